@@ -1,0 +1,63 @@
+# dorvex_package(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...])
+#
+# Declares one package laid out as include/<name_with_underscores>/, src/, tests/:
+# - a static library <name> from src/*.cpp, with include/ public;
+# - a GoogleTest executable <name>-tests from tests/*.cpp, registered with CTest;
+# - a Google Benchmark executable <name>-bench from tests/bench/*.cpp;
+# - with FUZZ=ON, one libFuzzer executable per tests/fuzz/*.cpp (<name>-fuzz-<file>).
+set(DORVEX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(dorvex_package name)
+  cmake_parse_arguments(PKG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*/*.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${dir}/include PRIVATE ${dir}/src)
+    target_link_libraries(${name} PUBLIC ${PKG_DEPS} PRIVATE ${PKG_PRIVATE_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${dir}/include)
+    target_link_libraries(${name} INTERFACE ${PKG_DEPS})
+  endif()
+
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+  if(tests)
+    add_executable(${name}-tests ${tests})
+    target_include_directories(${name}-tests PRIVATE ${dir}/src ${dir}/tests)
+    target_link_libraries(${name}-tests PRIVATE ${name} ${PKG_PRIVATE_DEPS} ${PKG_TEST_DEPS}
+                          GTest::gmock GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${name}-tests PRIVATE
+      DORVEX_TEST_DATA="${dir}/tests/data" DORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    gtest_discover_tests(${name}-tests DISCOVERY_MODE PRE_TEST
+                         WORKING_DIRECTORY ${dir}/tests PROPERTIES TIMEOUT 600)
+  endif()
+
+  file(GLOB benches CONFIGURE_DEPENDS ${dir}/tests/bench/*.cpp)
+  if(benches AND DORVEX_BENCH)
+    add_executable(${name}-bench ${benches})
+    target_include_directories(${name}-bench PRIVATE ${dir}/src)
+    target_link_libraries(${name}-bench PRIVATE ${name} ${PKG_PRIVATE_DEPS} ${PKG_TEST_DEPS}
+                          benchmark::benchmark benchmark::benchmark_main)
+  endif()
+
+  # Fuzz targets: real libFuzzer binaries with FUZZ=ON; otherwise a replay
+  # driver that runs the seed corpus (tests/fuzz/<stem>/) plus a bounded
+  # number of deterministic mutations of it, registered as a test.
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${dir}/tests/fuzz/*.cpp)
+  foreach(f ${fuzzers})
+    get_filename_component(stem ${f} NAME_WE)
+    set(target ${name}-fuzz-${stem})
+    if(FUZZ)
+      add_executable(${target} ${f})
+      target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    else()
+      add_executable(${target} ${f} ${DORVEX_CMAKE_DIR}/fuzz_replay_main.cpp)
+      add_test(NAME ${target} COMMAND ${target} ${dir}/tests/fuzz/${stem})
+      set_tests_properties(${target} PROPERTIES TIMEOUT 600)
+    endif()
+    target_include_directories(${target} PRIVATE ${dir}/src)
+    target_link_libraries(${target} PRIVATE ${name} ${PKG_PRIVATE_DEPS})
+  endforeach()
+endfunction()

@@ -1,0 +1,148 @@
+#pragma once
+// Arc<T>: a shared pointer whose atomic count lives in the allocation itself.
+//
+// A type deriving from RefCounted carries its own count (and may be shared as
+// a base, which then needs a virtual destructor); any other type is wrapped in
+// an ArcCell<T> that adds the count. `is_unique` is the test that
+// copy-on-write relies on.
+#include <atomic>
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+#include "morla_utils/panic.hpp"
+
+namespace morla_utils {
+
+class RefCounted {
+public:
+    RefCounted() noexcept = default;
+    RefCounted(const RefCounted&) noexcept {}
+    RefCounted& operator=(const RefCounted&) noexcept { return *this; }
+
+    void arc_retain() const noexcept {
+        // Counts are far below this in any real use; past it, something leaks
+        // references in a loop and wrapping would free live data.
+        if (rc_.fetch_add(1, std::memory_order_relaxed) > kMaxCount) overflow();
+    }
+    // True when this was the last reference; the caller then destroys.
+    bool arc_release() const noexcept {
+        if (rc_.fetch_sub(1, std::memory_order_release) == 1) {
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return true;
+        }
+        return false;
+    }
+    bool arc_is_unique() const noexcept { return rc_.load(std::memory_order_acquire) == 1; }
+    std::size_t arc_count() const noexcept { return rc_.load(std::memory_order_relaxed); }
+
+private:
+    static constexpr std::size_t kMaxCount = std::size_t(1) << 62;
+    [[noreturn]] static void overflow() noexcept;
+
+    mutable std::atomic<std::size_t> rc_{1};
+};
+
+template <class T>
+struct ArcCell final : RefCounted {
+    template <class... A>
+    explicit ArcCell(A&&... args) : value(std::forward<A>(args)...) {}
+    T value;
+};
+
+template <class T>
+class Arc {
+    static constexpr bool kIntrusive = std::is_base_of_v<RefCounted, T>;
+    using Node = std::conditional_t<kIntrusive, T, ArcCell<T>>;
+
+public:
+    Arc() noexcept = default;
+    Arc(std::nullptr_t) noexcept {}
+    Arc(const Arc& o) noexcept : p_(o.p_) {
+        if (p_) p_->arc_retain();
+    }
+    Arc(Arc&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    template <class U, std::enable_if_t<std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>, int> = 0>
+    Arc(const Arc<U>& o) noexcept : p_(o.get()) {
+        static_assert(kIntrusive && std::has_virtual_destructor_v<T>,
+                      "sharing as a base needs an intrusive base with a virtual destructor");
+        if (p_) p_->arc_retain();
+    }
+    template <class U, std::enable_if_t<std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>, int> = 0>
+    Arc(Arc<U>&& o) noexcept : p_(o.release()) {
+        static_assert(kIntrusive && std::has_virtual_destructor_v<T>,
+                      "sharing as a base needs an intrusive base with a virtual destructor");
+    }
+    ~Arc() { reset(); }
+
+    Arc& operator=(const Arc& o) noexcept {
+        Arc(o).swap(*this);
+        return *this;
+    }
+    Arc& operator=(Arc&& o) noexcept {
+        Arc(std::move(o)).swap(*this);
+        return *this;
+    }
+
+    // Takes over a node whose count (1 at creation) the caller owns.
+    static Arc adopt(Node* node) noexcept {
+        Arc a;
+        a.p_ = node;
+        return a;
+    }
+    // Gives up ownership of the node without releasing it.
+    Node* release() noexcept { return std::exchange(p_, nullptr); }
+
+    T* get() const noexcept {
+        if constexpr (kIntrusive) {
+            return p_;
+        } else {
+            return p_ ? &p_->value : nullptr;
+        }
+    }
+    T& operator*() const noexcept { return *get(); }
+    T* operator->() const noexcept { return get(); }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+
+    bool is_unique() const noexcept { return p_ && p_->arc_is_unique(); }
+    std::size_t use_count() const noexcept { return p_ ? p_->arc_count() : 0; }
+    bool ptr_eq(const Arc& o) const noexcept { return p_ == o.p_; }
+
+    // The value for changing: the same object when unique, else a copy made
+    // first (copy-on-write).
+    T& make_mut() {
+        if (!is_unique()) {
+            if constexpr (kIntrusive) {
+                *this = Arc::adopt(new T(*p_));
+            } else {
+                *this = Arc::adopt(new Node(p_->value));
+            }
+        }
+        return *get();
+    }
+
+    void reset() noexcept {
+        if (p_ && p_->arc_release()) delete p_;
+        p_ = nullptr;
+    }
+    void swap(Arc& o) noexcept { std::swap(p_, o.p_); }
+
+    friend bool operator==(const Arc& a, const Arc& b) noexcept { return a.p_ == b.p_; }
+    friend bool operator==(const Arc& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
+
+private:
+    template <class U>
+    friend class Arc;
+    Node* p_ = nullptr;
+};
+
+template <class T, class... A>
+Arc<T> make_arc(A&&... args) {
+    if constexpr (std::is_base_of_v<RefCounted, T>) {
+        return Arc<T>::adopt(new T(std::forward<A>(args)...));
+    } else {
+        return Arc<T>::adopt(new ArcCell<T>(std::forward<A>(args)...));
+    }
+}
+
+}  // namespace morla_utils

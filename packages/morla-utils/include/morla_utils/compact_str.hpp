@@ -1,0 +1,157 @@
+#pragma once
+// CompactStr: the engine's shared string. Up to 15 bytes are stored inline;
+// longer texts live in one reference-counted heap buffer shared by copies and
+// copied only when a shared one is changed. 16 bytes, no null terminator.
+#include <atomic>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "morla_utils/hash.hpp"
+
+namespace morla_utils {
+
+class CompactStr {
+public:
+    static constexpr std::size_t kInlineCap = 15;
+
+    CompactStr() noexcept { set_inline_len(0); }
+    CompactStr(std::string_view s) { init(s.data(), s.size()); }
+    CompactStr(const char* s) : CompactStr(std::string_view(s)) {}
+    CompactStr(const std::string& s) : CompactStr(std::string_view(s)) {}
+    CompactStr(const CompactStr& o) noexcept {
+        std::memcpy(raw_, o.raw_, sizeof raw_);
+        if (!is_inline()) heap()->rc.fetch_add(1, std::memory_order_relaxed);
+    }
+    CompactStr(CompactStr&& o) noexcept {
+        std::memcpy(raw_, o.raw_, sizeof raw_);
+        o.set_inline_len(0);
+    }
+    ~CompactStr() { drop(); }
+
+    CompactStr& operator=(const CompactStr& o) noexcept {
+        if (this != &o) {
+            CompactStr tmp(o);
+            swap(tmp);
+        }
+        return *this;
+    }
+    CompactStr& operator=(CompactStr&& o) noexcept {
+        if (this != &o) {
+            drop();
+            std::memcpy(raw_, o.raw_, sizeof raw_);
+            o.set_inline_len(0);
+        }
+        return *this;
+    }
+
+    std::size_t size() const noexcept { return is_inline() ? (raw_[15] & 0x7F) : heap_len(); }
+    bool empty() const noexcept { return size() == 0; }
+    const char* data() const noexcept { return is_inline() ? reinterpret_cast<const char*>(raw_) : heap()->data; }
+    std::string_view view() const noexcept { return {data(), size()}; }
+    operator std::string_view() const noexcept { return view(); }
+    std::string to_string() const { return std::string(view()); }
+    char operator[](std::size_t i) const noexcept { return data()[i]; }
+    const char* begin() const noexcept { return data(); }
+    const char* end() const noexcept { return data() + size(); }
+
+    bool is_inline() const noexcept { return (raw_[15] & 0x80) != 0; }
+    // True when no other string shares this one's heap buffer.
+    bool is_unique() const noexcept {
+        return is_inline() || heap()->rc.load(std::memory_order_acquire) == 1;
+    }
+    // Whether both strings share one heap buffer (false for inline texts).
+    bool ptr_eq(const CompactStr& o) const noexcept {
+        return !is_inline() && !o.is_inline() && heap() == o.heap();
+    }
+
+    void push(char c) { append(&c, 1); }
+    void append(std::string_view s) { append(s.data(), s.size()); }
+    void append(const char* s, std::size_t n);
+    CompactStr& operator+=(std::string_view s) {
+        append(s);
+        return *this;
+    }
+    void clear() noexcept {
+        drop();
+        set_inline_len(0);
+    }
+    void reserve(std::size_t additional);
+    void truncate(std::size_t n);
+    // Writable bytes; makes the buffer unique first.
+    char* make_mut();
+
+    void swap(CompactStr& o) noexcept {
+        unsigned char t[16];
+        std::memcpy(t, raw_, 16);
+        std::memcpy(raw_, o.raw_, 16);
+        std::memcpy(o.raw_, t, 16);
+    }
+
+    friend bool operator==(const CompactStr& a, const CompactStr& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const CompactStr& a, std::string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const CompactStr& a, const char* b) noexcept { return a.view() == std::string_view(b); }
+    friend std::strong_ordering operator<=>(const CompactStr& a, const CompactStr& b) noexcept {
+        return a.view() <=> b.view();
+    }
+    friend std::strong_ordering operator<=>(const CompactStr& a, std::string_view b) noexcept {
+        return a.view() <=> b;
+    }
+
+    template <int C, int D>
+    void hash_into(SipHasher<C, D>& h) const noexcept {
+        h.write_str(view());
+    }
+
+private:
+    struct Heap {
+        std::atomic<std::size_t> rc;
+        std::size_t cap;
+        char data[1];
+    };
+
+    static Heap* alloc(std::size_t cap);
+    void init(const char* s, std::size_t n);
+    void drop() noexcept {
+        if (!is_inline()) {
+            Heap* h = heap();
+            if (h->rc.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(h);
+        }
+    }
+
+    void set_inline_len(std::size_t n) noexcept {
+        std::memset(raw_ + n, 0, 15 - n);
+        raw_[15] = static_cast<unsigned char>(0x80 | n);
+    }
+    Heap* heap() const noexcept {
+        Heap* h;
+        std::memcpy(&h, raw_, sizeof h);
+        return h;
+    }
+    std::size_t heap_len() const noexcept {
+        uint64_t n;
+        std::memcpy(&n, raw_ + 8, 8);
+        return static_cast<std::size_t>(n);
+    }
+    void set_heap(Heap* h, std::size_t len) noexcept {
+        std::memcpy(raw_, &h, 8);
+        uint64_t n = len;  // top byte is 0 for any real length, so the inline flag is clear
+        std::memcpy(raw_ + 8, &n, 8);
+    }
+
+    alignas(8) unsigned char raw_[16];
+};
+
+static_assert(sizeof(CompactStr) == 16);
+
+}  // namespace morla_utils
+
+template <>
+struct std::hash<morla_utils::CompactStr> {
+    std::size_t operator()(const morla_utils::CompactStr& s) const noexcept {
+        return std::hash<std::string_view>{}(s.view());
+    }
+};

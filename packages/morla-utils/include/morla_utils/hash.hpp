@@ -1,0 +1,181 @@
+#pragma once
+// The engine's one hasher: SipHash with 128-bit output, 1 compression and
+// 3 finalisation rounds, zero keys. Every 128-bit key of the system (memo
+// keys, content hashes, locations, warning keys) is made with it.
+//
+// Feeding conventions, so that equal values hash equally everywhere:
+// - integers as their little-endian bytes at their own width (`write_u64`);
+//   sizes and lengths as 8-byte integers (`write_usize`);
+// - an enum variant's index as an 8-byte integer (`write_variant`);
+// - a string as its bytes followed by 0xFF (`write_str`);
+// - a float as its 8 bit-pattern bytes (`write_f64`);
+// - a bool as one byte 0 or 1;
+// - an optional as a presence word (`write_usize(0|1)`), then the value;
+// - a 128-bit hash as its low then high 8 bytes (`write_hash`).
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace morla_utils {
+
+struct Hash128 {
+    uint64_t lo = 0;
+    uint64_t hi = 0;
+
+    constexpr bool is_zero() const noexcept { return lo == 0 && hi == 0; }
+    constexpr unsigned __int128 to_u128() const noexcept {
+        return (static_cast<unsigned __int128>(hi) << 64) | lo;
+    }
+    static constexpr Hash128 from_u128(unsigned __int128 v) noexcept {
+        return {static_cast<uint64_t>(v), static_cast<uint64_t>(v >> 64)};
+    }
+    friend constexpr bool operator==(const Hash128&, const Hash128&) = default;
+    friend constexpr auto operator<=>(const Hash128& a, const Hash128& b) noexcept {
+        if (auto c = a.hi <=> b.hi; c != 0) return c;
+        return a.lo <=> b.lo;
+    }
+};
+
+// SipHash over a byte stream with the round counts as parameters; the
+// 2-4 instances exist for checking against the reference vectors.
+template <int C, int D>
+class SipHasher {
+public:
+    explicit SipHasher(uint64_t k0 = 0, uint64_t k1 = 0, bool wide = true) noexcept
+        : wide_(wide) {
+        v0_ = k0 ^ 0x736f6d6570736575ull;
+        v1_ = k1 ^ 0x646f72616e646f6dull;
+        v2_ = k0 ^ 0x6c7967656e657261ull;
+        v3_ = k1 ^ 0x7465646279746573ull;
+        if (wide_) v1_ ^= 0xee;
+    }
+
+    void write(const void* data, std::size_t len) noexcept {
+        const auto* p = static_cast<const unsigned char*>(data);
+        total_ += len;
+        if (ntail_ != 0) {
+            while (len > 0 && ntail_ < 8) {
+                tail_ |= static_cast<uint64_t>(*p++) << (8 * ntail_++);
+                --len;
+            }
+            if (ntail_ < 8) return;
+            compress(tail_);
+            tail_ = 0;
+            ntail_ = 0;
+        }
+        while (len >= 8) {
+            uint64_t m;
+            std::memcpy(&m, p, 8);  // little-endian host
+            compress(m);
+            p += 8;
+            len -= 8;
+        }
+        while (len > 0) {
+            tail_ |= static_cast<uint64_t>(*p++) << (8 * ntail_++);
+            --len;
+        }
+    }
+
+    void write_u8(uint8_t v) noexcept { write(&v, 1); }
+    void write_u16(uint16_t v) noexcept { write(&v, 2); }
+    void write_u32(uint32_t v) noexcept { write(&v, 4); }
+    void write_u64(uint64_t v) noexcept { write(&v, 8); }
+    void write_i64(int64_t v) noexcept { write(&v, 8); }
+    void write_usize(std::size_t v) noexcept { write_u64(static_cast<uint64_t>(v)); }
+    void write_variant(std::size_t index) noexcept { write_usize(index); }
+    void write_bool(bool v) noexcept { write_u8(v ? 1 : 0); }
+    void write_f64(double v) noexcept {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        write_u64(bits);
+    }
+    void write_str(std::string_view s) noexcept {
+        write(s.data(), s.size());
+        write_u8(0xFF);
+    }
+    void write_hash(Hash128 h) noexcept {
+        write_u64(h.lo);
+        write_u64(h.hi);
+    }
+
+    uint64_t finish64() const noexcept {
+        State s = final_state();
+        s.v2 ^= 0xff;
+        for (int i = 0; i < D; ++i) s.round();
+        return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+    }
+
+    Hash128 finish128() const noexcept {
+        State s = final_state();
+        s.v2 ^= 0xee;
+        for (int i = 0; i < D; ++i) s.round();
+        uint64_t lo = s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+        s.v1 ^= 0xdd;
+        for (int i = 0; i < D; ++i) s.round();
+        uint64_t hi = s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+        return {lo, hi};
+    }
+
+private:
+    struct State {
+        uint64_t v0, v1, v2, v3;
+        static constexpr uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+        void round() noexcept {
+            v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
+            v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
+            v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
+            v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+        }
+    };
+
+    void compress(uint64_t m) noexcept {
+        State s{v0_, v1_, v2_, v3_};
+        s.v3 ^= m;
+        for (int i = 0; i < C; ++i) s.round();
+        s.v0 ^= m;
+        v0_ = s.v0; v1_ = s.v1; v2_ = s.v2; v3_ = s.v3;
+    }
+
+    State final_state() const noexcept {
+        State s{v0_, v1_, v2_, v3_};
+        uint64_t b = (static_cast<uint64_t>(total_) << 56) | tail_;
+        s.v3 ^= b;
+        for (int i = 0; i < C; ++i) s.round();
+        s.v0 ^= b;
+        return s;
+    }
+
+    uint64_t v0_, v1_, v2_, v3_;
+    uint64_t tail_ = 0;
+    std::size_t ntail_ = 0;
+    std::size_t total_ = 0;
+    bool wide_;
+};
+
+// The system's hasher.
+using Hasher = SipHasher<1, 3>;
+
+// Hashes what `feed(hasher)` writes.
+template <class F>
+Hash128 hash128_with(F&& feed) {
+    Hasher h;
+    feed(h);
+    return h.finish128();
+}
+
+inline Hash128 hash128_bytes(const void* data, std::size_t len) noexcept {
+    Hasher h;
+    h.write(data, len);
+    return h.finish128();
+}
+
+}  // namespace morla_utils
+
+template <>
+struct std::hash<morla_utils::Hash128> {
+    std::size_t operator()(const morla_utils::Hash128& h) const noexcept {
+        return static_cast<std::size_t>(h.lo ^ (h.hi * 0x9E3779B97F4A7C15ull));
+    }
+};

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "morla_utils/arc.hpp"
+#include "morla_utils/compact_str.hpp"
+#include "morla_utils/cow_vec.hpp"
+
+using morla_utils::Arc;
+using morla_utils::CompactStr;
+using morla_utils::CowVec;
+using morla_utils::make_arc;
+using morla_utils::RefCounted;
+
+namespace {
+
+TEST(CompactStr, InlineUpTo15Bytes) {
+    CompactStr empty;
+    EXPECT_TRUE(empty.is_inline());
+    EXPECT_EQ(empty.size(), 0u);
+
+    CompactStr fifteen("abcdefghijklmno");
+    EXPECT_TRUE(fifteen.is_inline());
+    EXPECT_EQ(fifteen.view(), "abcdefghijklmno");
+
+    CompactStr sixteen("abcdefghijklmnop");
+    EXPECT_FALSE(sixteen.is_inline());
+    EXPECT_EQ(sixteen.view(), "abcdefghijklmnop");
+}
+
+TEST(CompactStr, CopiesShareAndWritesDetach) {
+    CompactStr a(std::string(40, 'x'));
+    CompactStr b = a;
+    EXPECT_TRUE(a.ptr_eq(b));
+    EXPECT_FALSE(a.is_unique());
+    b.push('y');
+    EXPECT_FALSE(a.ptr_eq(b));
+    EXPECT_EQ(a.view(), std::string(40, 'x'));
+    EXPECT_EQ(b.view(), std::string(40, 'x') + "y");
+    EXPECT_TRUE(a.is_unique());
+}
+
+TEST(CompactStr, AppendGrowsFromInlineToHeapAndAppendsItself) {
+    CompactStr s;
+    std::string expect;
+    for (int i = 0; i < 100; ++i) {
+        s.append("ab");
+        expect += "ab";
+        ASSERT_EQ(s.view(), expect);
+    }
+    s.append(s.view());  // aliasing source
+    expect += expect;
+    EXPECT_EQ(s.view(), expect);
+
+    s.truncate(3);
+    EXPECT_EQ(s.view(), "aba");
+    EXPECT_LT(CompactStr("a"), CompactStr("b"));
+    EXPECT_EQ(CompactStr("same text, long enough"), std::string_view("same text, long enough"));
+}
+
+TEST(CowVec, EmptyAllocatesNothingAndCopiesShare) {
+    CowVec<int> empty;
+    EXPECT_EQ(empty.capacity(), 0u);
+    EXPECT_EQ(empty.data(), nullptr);
+
+    CowVec<std::string> a{"one", "two"};
+    CowVec<std::string> b = a;
+    EXPECT_TRUE(a.ptr_eq(b));
+    b.push_back("three");
+    EXPECT_FALSE(a.ptr_eq(b));
+    EXPECT_EQ(a.size(), 2u);
+    EXPECT_EQ(b.size(), 3u);
+    EXPECT_EQ(b[2], "three");
+
+    CowVec<std::string> c = a;
+    c.mut_at(0) = "uno";
+    EXPECT_EQ(a[0], "one");
+    EXPECT_EQ(c[0], "uno");
+}
+
+TEST(CowVec, EditsKeepOrder) {
+    CowVec<int> v;
+    for (int i = 0; i < 10; ++i) v.push_back(i);
+    v.insert(0, -1);
+    v.erase(5);
+    v.pop_back();
+    EXPECT_EQ(std::vector<int>(v.begin(), v.end()), (std::vector<int>{-1, 0, 1, 2, 3, 5, 6, 7, 8}));
+    v.truncate(2);
+    EXPECT_EQ(std::vector<int>(v.begin(), v.end()), (std::vector<int>{-1, 0}));
+    v.append(v);
+    EXPECT_EQ(std::vector<int>(v.begin(), v.end()), (std::vector<int>{-1, 0, -1, 0}));
+    v.push_back(v[0]);  // aliasing push into a full block
+    EXPECT_EQ(v.back(), -1);
+}
+
+TEST(CowVec, DestroysItemsOnce) {
+    auto counter = make_arc<int>(7);
+    {
+        CowVec<Arc<int>> v;
+        for (int i = 0; i < 20; ++i) v.push_back(counter);
+        CowVec<Arc<int>> w = v;
+        w.pop_back();
+        EXPECT_EQ(counter.use_count(), 1u + 20u + 19u);
+    }
+    EXPECT_EQ(counter.use_count(), 1u);
+}
+
+struct Base : RefCounted {
+    virtual ~Base() = default;
+    virtual int id() const { return 1; }
+};
+struct Derived : Base {
+    explicit Derived(int* dtor) : dtor(dtor) {}
+    ~Derived() override { ++*dtor; }
+    int id() const override { return 2; }
+    int* dtor;
+};
+
+TEST(Arc, IntrusiveSharingAsBase) {
+    int destroyed = 0;
+    {
+        Arc<Derived> d = make_arc<Derived>(&destroyed);
+        Arc<Base> b = d;
+        EXPECT_EQ(b->id(), 2);
+        EXPECT_EQ(b.use_count(), 2u);
+        d.reset();
+        EXPECT_TRUE(b.is_unique());
+    }
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Arc, MakeMutCopiesOnlyWhenShared) {
+    auto a = make_arc<std::string>("text");
+    std::string* before = a.get();
+    a.make_mut() += "!";
+    EXPECT_EQ(a.get(), before);  // unique: changed in place
+    auto b = a;
+    b.make_mut() += "?";
+    EXPECT_EQ(*a, "text!");
+    EXPECT_EQ(*b, "text!?");
+}
+
+TEST(Arc, CountsStayRightAcrossThreads) {
+    auto shared = make_arc<int>(1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([shared] {
+            for (int i = 0; i < 10000; ++i) {
+                Arc<int> copy = shared;
+                (void)copy;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(shared.use_count(), 1u);
+}
+
+}  // namespace

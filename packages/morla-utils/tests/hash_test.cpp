@@ -1,0 +1,107 @@
+#include "morla_utils/hash.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "sip_vectors.hpp"
+
+using morla_utils::Hash128;
+using morla_utils::Hasher;
+using morla_utils::SipHasher;
+
+namespace {
+
+constexpr uint64_t kK0 = 0x0706050403020100ull;  // key bytes 00 .. 07
+constexpr uint64_t kK1 = 0x0f0e0d0c0b0a0908ull;  // key bytes 08 .. 0f
+
+std::array<uint8_t, 64> message() {
+    std::array<uint8_t, 64> m{};
+    for (int i = 0; i < 64; ++i) m[i] = static_cast<uint8_t>(i);
+    return m;
+}
+
+TEST(SipHash, MatchesReferenceVectors24) {
+    auto m = message();
+    for (int n = 0; n < 64; ++n) {
+        SipHasher<2, 4> narrow(kK0, kK1, /*wide=*/false);
+        narrow.write(m.data(), n);
+        EXPECT_EQ(narrow.finish64(), sip_vectors::k24_64[n]) << "length " << n;
+
+        SipHasher<2, 4> wide(kK0, kK1, /*wide=*/true);
+        wide.write(m.data(), n);
+        Hash128 h = wide.finish128();
+        EXPECT_EQ(h.lo, sip_vectors::k24_128[n][0]) << "length " << n;
+        EXPECT_EQ(h.hi, sip_vectors::k24_128[n][1]) << "length " << n;
+    }
+}
+
+TEST(SipHash, MatchesReferenceVectors13ZeroKey) {
+    auto m = message();
+    for (int n = 0; n < 64; ++n) {
+        Hasher h;
+        h.write(m.data(), n);
+        Hash128 r = h.finish128();
+        EXPECT_EQ(r.lo, sip_vectors::k13_128_zero[n][0]) << "length " << n;
+        EXPECT_EQ(r.hi, sip_vectors::k13_128_zero[n][1]) << "length " << n;
+    }
+}
+
+TEST(SipHash, MatchesPythonBytesHash) {
+    auto m = message();
+    for (int n = 1; n < 64; ++n) {
+        SipHasher<1, 3> h(0, 0, /*wide=*/false);
+        h.write(m.data(), n);
+        auto v = static_cast<int64_t>(h.finish64());
+        if (v == -1) v = -2;  // CPython reserves -1 for errors
+        EXPECT_EQ(v, sip_vectors::k13_64_python[n]) << "length " << n;
+    }
+}
+
+TEST(SipHash, SplitWritesEqualOneWrite) {
+    auto m = message();
+    Hasher whole;
+    whole.write(m.data(), 64);
+    for (int a = 0; a <= 64; a += 3) {
+        for (int b = a; b <= 64; b += 5) {
+            Hasher parts;
+            parts.write(m.data(), a);
+            parts.write(m.data() + a, b - a);
+            parts.write(m.data() + b, 64 - b);
+            EXPECT_EQ(parts.finish128(), whole.finish128()) << a << "," << b;
+        }
+    }
+}
+
+TEST(SipHash, FeedingConventions) {
+    // A string ends with 0xFF so that ("ab", "c") and ("a", "bc") differ.
+    Hasher a, b;
+    a.write_str("ab");
+    a.write_str("c");
+    b.write_str("a");
+    b.write_str("bc");
+    EXPECT_NE(a.finish128(), b.finish128());
+
+    Hasher s, raw;
+    s.write_str("xy");
+    const uint8_t bytes[] = {'x', 'y', 0xFF};
+    raw.write(bytes, 3);
+    EXPECT_EQ(s.finish128(), raw.finish128());
+
+    // Integers are little-endian at their width; variants and sizes are 8 bytes.
+    Hasher v, w;
+    v.write_variant(3);
+    const uint8_t eight[] = {3, 0, 0, 0, 0, 0, 0, 0};
+    w.write(eight, 8);
+    EXPECT_EQ(v.finish128(), w.finish128());
+
+    Hasher x, y;
+    x.write_u32(0x01020304);
+    const uint8_t four[] = {4, 3, 2, 1};
+    y.write(four, 4);
+    EXPECT_EQ(x.finish128(), y.finish128());
+}
+
+}  // namespace
