@@ -27,11 +27,9 @@ public:
     }
     // True when this was the last reference; the caller then destroys.
     bool arc_release() const noexcept {
-        if (rc_.fetch_sub(1, std::memory_order_release) == 1) {
-            std::atomic_thread_fence(std::memory_order_acquire);
-            return true;
-        }
-        return false;
+        // acq_rel rather than release plus a fence: same code on x86, and
+        // visible to ThreadSanitizer, which does not model fences.
+        return rc_.fetch_sub(1, std::memory_order_acq_rel) == 1;
     }
     bool arc_is_unique() const noexcept { return rc_.load(std::memory_order_acquire) == 1; }
     std::size_t arc_count() const noexcept { return rc_.load(std::memory_order_relaxed); }

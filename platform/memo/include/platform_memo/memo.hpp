@@ -1,0 +1,452 @@
+#pragma once
+// Incremental memoisation with tracked arguments.
+//
+// A memoised function keeps its results in a process-wide `Memo<R>` cache,
+// keyed by the 128-bit hash of its plain arguments. Its tracked arguments
+// (handles `Tracked<T>` and `TrackedMut<T>`) are handed to the body with a
+// recorder attached:
+// - every read made through a `Tracked<T>` handle (`handle.call<&T::m>(...)`)
+//   is recorded with the hash of its answer; a cached result is reused only
+//   when each recorded read, asked again of the caller's value, answers with
+//   the same hash;
+// - every mutation made through a `TrackedMut<T>` handle
+//   (`handle.mutate<&T::m>(...)`) is recorded and, when the result is reused,
+//   applied again to the caller's value in the recorded order.
+// A memoised call made inside another one hands its recorded reads and
+// mutations (whether it ran or was reused) to the handles it was given, so
+// the outer call depends on them too.
+//
+// A tracked type declares its surface with one line per operation on a handle
+// class of its own:
+//
+//   class TrackedWorld : public platform_memo::Tracked<World> {
+//   public:
+//       using Tracked::Tracked;
+//       auto source(FileId id) const { return call<&World::source>(id); }
+//       const FontBook& book() const { return call<&World::book, &hash_book>(); }
+//   };
+//
+// The method may be a member of T or a free function taking `const T&` (for
+// mutations `T&`) first. Its arguments are stored with the record (copied only
+// when a recorder is present) and must be hashable (`hash_value`); the answer
+// is hashed with `hash_value` or, when given, with the second template
+// argument `void (*)(Hasher&, const Answer&)`.
+//
+// Caches are safe for concurrent use; no lock is held while a body or a
+// replayed read runs. `evict(max_age)`, called once per compilation, ages
+// every entry and drops those not used for more than `max_age` evictions.
+// `set_enabled(false)` turns every cache into a pass-through.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "morla_utils/arc.hpp"
+#include "platform_memo/hash.hpp"
+
+namespace platform_memo {
+
+// Turns caching on or off for the whole process (on by default). Off, every
+// memoised function runs its body with the handles it was given; entries
+// already cached stay until evicted.
+void set_enabled(bool on) noexcept;
+bool enabled() noexcept;
+
+// Ages every entry of every cache by one and drops those whose age then
+// exceeds `max_age`; an entry's age returns to zero whenever it is used.
+// `evict(0)` empties every cache.
+void evict(std::size_t max_age);
+
+// Number of entries held by all caches together.
+std::size_t total_entries();
+
+namespace detail {
+
+class Constraint;
+
+// How to act on a recorded call's arguments, kept in a `Call`.
+struct CallOps {
+    Hash128 (*replay)(const void* value, const void* args);  // reads: ask again, hash the answer
+    void (*apply)(void* value, const void* args);            // mutations: apply again
+    void (*copy)(void* dst, const void* src) noexcept;
+    void (*destroy)(void* args) noexcept;
+};
+
+// Arguments too large for a `Call`'s own buffer live in a shared box, so that
+// copying a record (to an outer recorder, into a cache entry) only counts.
+struct ArgsBox : morla_utils::RefCounted {
+    virtual ~ArgsBox();
+};
+template <class Tup>
+struct ArgsBoxOf final : ArgsBox {
+    explicit ArgsBoxOf(Tup&& t) : tup(std::move(t)) {}
+    Tup tup;
+};
+void box_copy(void* dst, const void* src) noexcept;
+void box_destroy(void* args) noexcept;
+
+inline constexpr std::size_t kInlineArgs = 24;
+
+template <class Tup>
+inline constexpr bool kArgsInline =
+    sizeof(Tup) <= kInlineArgs &&
+    alignof(Tup) <= alignof(std::uint64_t) && std::is_nothrow_copy_constructible_v<Tup>;
+
+template <class Tup>
+const Tup& args_of(const void* storage) noexcept {
+    if constexpr (kArgsInline<Tup>) {
+        return *std::launder(static_cast<const Tup*>(storage));
+    } else {
+        const ArgsBox* box = *std::launder(static_cast<const ArgsBox* const*>(storage));
+        return static_cast<const ArgsBoxOf<Tup>*>(box)->tup;
+    }
+}
+
+template <class Tup>
+void inline_copy(void* dst, const void* src) noexcept {
+    ::new (dst) Tup(*std::launder(static_cast<const Tup*>(src)));
+}
+template <class Tup>
+void inline_destroy(void* p) noexcept {
+    std::launder(static_cast<Tup*>(p))->~Tup();
+}
+
+// One recorded call: the operation and a copy of its arguments.
+class Call {
+public:
+    template <class Tup>
+    Call(const CallOps* ops, Tup&& tup) : ops_(ops) {
+        using T = std::decay_t<Tup>;
+        if constexpr (kArgsInline<T>) {
+            ::new (static_cast<void*>(buf_)) T(std::forward<Tup>(tup));
+        } else {
+            ArgsBox* box = new ArgsBoxOf<T>(T(std::forward<Tup>(tup)));
+            ::new (static_cast<void*>(buf_)) ArgsBox*(box);
+        }
+    }
+    Call(const Call& o) noexcept : ops_(o.ops_) { ops_->copy(buf_, o.buf_); }
+    Call& operator=(const Call&) = delete;
+    ~Call() { ops_->destroy(buf_); }
+
+    Hash128 replay(const void* value) const { return ops_->replay(value, buf_); }
+    void apply(void* value) const { ops_->apply(value, buf_); }
+
+private:
+    const CallOps* ops_;
+    alignas(std::uint64_t) unsigned char buf_[kInlineArgs];
+};
+
+struct ReadRecord {
+    Call call;
+    Hash128 call_hash;  // the operation and its arguments: reads are kept once each
+    Hash128 answer;
+    std::uint32_t slot;  // which tracked argument of the memoised call
+};
+
+struct MutRecord {
+    Call call;
+    std::uint32_t slot;
+};
+
+void record_read(Constraint* c, Call&& call, Hash128 call_hash, Hash128 answer);
+void record_mut(Constraint* c, Call&& call);
+
+// The shape of a tracked operation: a member function or a free function
+// whose first parameter is the tracked value.
+template <class M>
+struct Op;
+template <class C, class R, class... P>
+struct Op<R (C::*)(P...) const> {
+    using Owner = const C;
+    using Ret = R;
+    using Args = std::tuple<std::decay_t<P>...>;
+};
+template <class C, class R, class... P>
+struct Op<R (C::*)(P...) const noexcept> : Op<R (C::*)(P...) const> {};
+template <class C, class R, class... P>
+struct Op<R (C::*)(P...)> {
+    using Owner = C;
+    using Ret = R;
+    using Args = std::tuple<std::decay_t<P>...>;
+};
+template <class C, class R, class... P>
+struct Op<R (C::*)(P...) noexcept> : Op<R (C::*)(P...)> {};
+template <class C, class R, class... P>
+struct Op<R (*)(C&, P...)> {
+    using Owner = C;
+    using Ret = R;
+    using Args = std::tuple<std::decay_t<P>...>;
+};
+template <class C, class R, class... P>
+struct Op<R (*)(C&, P...) noexcept> : Op<R (*)(C&, P...)> {};
+
+template <auto M, class V, class... A>
+decltype(auto) invoke_op(V& v, A&&... a) {
+    if constexpr (std::is_member_function_pointer_v<decltype(M)>) {
+        return (v.*M)(std::forward<A>(a)...);
+    } else {
+        return M(v, std::forward<A>(a)...);
+    }
+}
+
+// A distinct address per operation: part of a read's call hash.
+template <auto M>
+inline constexpr char kOpTag = 0;
+
+template <auto H, class A>
+Hash128 hash_answer(const A& answer) {
+    Hasher h;
+    if constexpr (std::is_same_v<decltype(H), std::nullptr_t>) {
+        hash_value(h, answer);
+    } else {
+        H(h, answer);
+    }
+    return h.finish128();
+}
+
+template <auto M, class Tup>
+Hash128 hash_call(const Tup& tup) {
+    Hasher h;
+    h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&kOpTag<M>)));
+    std::apply([&h](const auto&... a) { (hash_value(h, a), ...); }, tup);
+    return h.finish128();
+}
+
+template <class Tup>
+struct StorageOps {
+    static constexpr auto copy = kArgsInline<Tup> ? &inline_copy<Tup> : &box_copy;
+    static constexpr auto destroy = kArgsInline<Tup> ? &inline_destroy<Tup> : &box_destroy;
+};
+
+template <class T, auto M, auto H>
+struct ReadOps {
+    using Args = typename Op<decltype(M)>::Args;
+    static Hash128 replay(const void* value, const void* storage) {
+        const T& v = *static_cast<const T*>(value);
+        return std::apply([&v](const auto&... a) { return hash_answer<H>(invoke_op<M>(v, a...)); },
+                          args_of<Args>(storage));
+    }
+    static constexpr CallOps ops{&replay, nullptr, StorageOps<Args>::copy, StorageOps<Args>::destroy};
+};
+
+template <class T, auto M>
+struct MutOps {
+    using Args = typename Op<decltype(M)>::Args;
+    static void apply(void* value, const void* storage) {
+        T& v = *static_cast<T*>(value);
+        std::apply([&v](const auto&... a) { invoke_op<M>(v, a...); }, args_of<Args>(storage));
+    }
+    static constexpr CallOps ops{nullptr, &apply, StorageOps<Args>::copy, StorageOps<Args>::destroy};
+};
+
+struct Access;
+
+}  // namespace detail
+
+// What every tracked handle holds: the value and the recorder, if any, of the
+// memoised computation the handle was given to.
+class TrackedBase {
+public:
+    bool has_value() const noexcept { return value_ != nullptr; }
+    // True inside a memoised computation: operations are being recorded.
+    bool recording() const noexcept { return recorder_ != nullptr; }
+
+protected:
+    TrackedBase() noexcept = default;
+    TrackedBase(void* value, detail::Constraint* recorder) noexcept : value_(value), recorder_(recorder) {}
+
+    void* value_ = nullptr;
+    detail::Constraint* recorder_ = nullptr;
+
+    friend struct detail::Access;
+};
+
+// A read-only tracked argument. Reads go through `call`; `untracked` gives the
+// value itself for what must not be recorded (it breaks reuse if misused).
+template <class T>
+class Tracked : public TrackedBase {
+public:
+    Tracked() noexcept = default;
+    explicit Tracked(const T& value) noexcept : TrackedBase(const_cast<T*>(&value), nullptr) {}
+
+    const T& untracked() const noexcept { return *static_cast<const T*>(value_); }
+
+    // Performs the read `M` with `args` and, inside a memoised computation,
+    // records it with the hash of its answer. `H`, when given, hashes the
+    // answer instead of `hash_value`.
+    template <auto M, auto H = nullptr, class... A>
+    decltype(auto) call(A&&... args) const {
+        using O = detail::Op<decltype(M)>;
+        static_assert(std::is_const_v<typename O::Owner> &&
+                          std::is_base_of_v<std::remove_const_t<typename O::Owner>, T>,
+                      "a tracked read must be a const operation of the tracked type");
+        static_assert(!std::is_void_v<typename O::Ret>, "a tracked read must answer something");
+        const T& v = untracked();
+        if (recorder_ == nullptr) return detail::invoke_op<M>(v, std::forward<A>(args)...);
+        typename O::Args tup(std::forward<A>(args)...);
+        decltype(auto) answer = std::apply(
+            [&v](const auto&... a) -> decltype(auto) { return detail::invoke_op<M>(v, a...); }, tup);
+        Hash128 answer_hash = detail::hash_answer<H>(answer);
+        Hash128 call_hash = detail::hash_call<M>(tup);
+        detail::record_read(recorder_, detail::Call(&detail::ReadOps<T, M, H>::ops, std::move(tup)),
+                            call_hash, answer_hash);
+        return answer;
+    }
+};
+
+// A tracked argument that the computation changes, like the sink: mutations go
+// through `mutate` and are replayed in order when a cached result is reused.
+// Reads of the value are not tracked; surfaces of mutable types are
+// mutations only.
+template <class T>
+class TrackedMut : public TrackedBase {
+public:
+    TrackedMut() noexcept = default;
+    explicit TrackedMut(T& value) noexcept : TrackedBase(&value, nullptr) {}
+
+    T& untracked() const noexcept { return *static_cast<T*>(value_); }
+
+    template <auto M, class... A>
+    void mutate(A&&... args) const {
+        using O = detail::Op<decltype(M)>;
+        static_assert(!std::is_const_v<typename O::Owner> && std::is_base_of_v<typename O::Owner, T>,
+                      "a tracked mutation must be a non-const operation of the tracked type");
+        static_assert(std::is_void_v<typename O::Ret>,
+                      "a tracked mutation answers nothing (its answer is not tracked)");
+        T& v = untracked();
+        if (recorder_ == nullptr) {
+            detail::invoke_op<M>(v, std::forward<A>(args)...);
+            return;
+        }
+        // The record's copy is made before the operation may consume the arguments.
+        detail::Call call(&detail::MutOps<T, M>::ops, typename O::Args(std::as_const(args)...));
+        detail::invoke_op<M>(v, std::forward<A>(args)...);
+        detail::record_mut(recorder_, std::move(call));
+    }
+};
+
+template <class T>
+Tracked<T> track(const T& value) noexcept {
+    return Tracked<T>(value);
+}
+template <class T>
+TrackedMut<T> track_mut(T& value) noexcept {
+    return TrackedMut<T>(value);
+}
+
+namespace detail {
+
+struct Slot {
+    void* value;
+    Constraint* recorder;
+};
+
+struct Access {
+    static Slot slot(const TrackedBase& h) noexcept { return {h.value_, h.recorder_}; }
+    template <class H>
+    static H rebind(const H& h, Constraint* recorder) noexcept {
+        H copy = h;
+        static_cast<TrackedBase&>(copy).recorder_ = recorder;
+        return copy;
+    }
+};
+
+struct EntryBase : morla_utils::RefCounted {
+    EntryBase() noexcept = default;
+    virtual ~EntryBase();
+    std::vector<ReadRecord> reads;  // grouped by slot
+    std::vector<MutRecord> muts;    // in the order made
+    std::atomic<std::uint32_t> age{0};
+};
+
+template <class R>
+struct Entry final : EntryBase {
+    explicit Entry(R&& v) : value(std::move(v)) {}
+    R value;
+};
+
+// The recorders of one computation, one per tracked argument.
+class Run;
+struct RunDeleter {
+    void operator()(Run* run) const noexcept;
+};
+using RunPtr = std::unique_ptr<Run, RunDeleter>;
+RunPtr begin_run(std::size_t n);
+Constraint* run_constraint(Run* run, std::size_t i) noexcept;
+
+// The type-erased cache of one memoised function.
+class CacheCore {
+public:
+    explicit CacheCore(const char* name);
+    ~CacheCore();
+    CacheCore(const CacheCore&) = delete;
+    CacheCore& operator=(const CacheCore&) = delete;
+
+    // The first cached entry under `key` whose reads answer as recorded on
+    // the given slots; its records are then passed to the slots' recorders
+    // and its mutations replayed. Null when there is none.
+    morla_utils::Arc<EntryBase> lookup(Hash128 key, const Slot* slots, std::size_t n);
+    // Stores a computed entry with the records of `run`, after passing them
+    // to the slots' recorders.
+    void insert(Hash128 key, morla_utils::Arc<EntryBase> entry, RunPtr run, const Slot* slots, std::size_t n);
+
+    std::size_t size() const;
+    const char* name() const noexcept;
+
+    struct Impl;
+
+private:
+    Impl* impl_;
+};
+
+}  // namespace detail
+
+// The cache of one memoised function with result type R; make it a
+// function-local static of the function it serves.
+template <class R>
+class Memo {
+public:
+    explicit Memo(const char* name) : core_(name) {}
+
+    // The result of `body(tracked...)`, from the cache when an entry under
+    // `key` is valid for the given tracked handles, else computed (with
+    // recorders attached to the handles) and cached. The body must be a pure
+    // function of the key's inputs and of what it reads through the handles;
+    // the handles it is given must not outlive it (their recorders do not).
+    template <class F, class... H>
+    R call(Hash128 key, F&& body, const H&... tracked) {
+        static_assert((std::is_base_of_v<TrackedBase, H> && ...),
+                      "tracked arguments must be tracked handles");
+        if (!enabled()) return body(tracked...);
+        constexpr std::size_t n = sizeof...(H);
+        const detail::Slot slots[n + 1] = {detail::Access::slot(tracked)..., detail::Slot{nullptr, nullptr}};
+        if (morla_utils::Arc<detail::EntryBase> hit = core_.lookup(key, slots, n)) {
+            return static_cast<const detail::Entry<R>&>(*hit).value;
+        }
+        detail::RunPtr run = detail::begin_run(n);
+        auto entry = morla_utils::make_arc<detail::Entry<R>>(
+            run_body(body, run.get(), std::index_sequence_for<H...>{}, tracked...));
+        R out = entry->value;
+        core_.insert(key, std::move(entry), std::move(run), slots, n);
+        return out;
+    }
+
+    // Entries currently held.
+    std::size_t size() const { return core_.size(); }
+
+private:
+    template <class F, std::size_t... I, class... H>
+    static R run_body(F& body, detail::Run* run, std::index_sequence<I...>, const H&... tracked) {
+        (void)run;  // unused without tracked arguments
+        return body(detail::Access::rebind(tracked, detail::run_constraint(run, I))...);
+    }
+
+    detail::CacheCore core_;
+};
+
+}  // namespace platform_memo

@@ -1,0 +1,376 @@
+#include "platform_memo/memo.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace platform_memo {
+
+namespace {
+
+std::atomic<bool> g_enabled{true};
+
+}  // namespace
+
+void set_enabled(bool on) noexcept { g_enabled.store(on, std::memory_order_relaxed); }
+bool enabled() noexcept { return g_enabled.load(std::memory_order_relaxed); }
+
+namespace detail {
+
+ArgsBox::~ArgsBox() = default;
+EntryBase::~EntryBase() = default;
+
+void box_copy(void* dst, const void* src) noexcept {
+    ArgsBox* box = *std::launder(static_cast<ArgsBox* const*>(src));
+    box->arc_retain();
+    ::new (dst) ArgsBox*(box);
+}
+
+void box_destroy(void* args) noexcept {
+    ArgsBox* box = *std::launder(static_cast<ArgsBox**>(args));
+    if (box->arc_release()) delete box;
+}
+
+// The recorder of one tracked argument of one computation. Handles may be
+// copied to other threads (parallel page runs under one recorded layout), so
+// appends take the lock.
+class Constraint {
+public:
+    void add_read(const Call& call, Hash128 call_hash, Hash128 answer) {
+        std::lock_guard lock(mu_);
+        add_read_locked(call, call_hash, answer);
+    }
+
+    void add_reads(const ReadRecord* begin, const ReadRecord* end) {
+        std::lock_guard lock(mu_);
+        for (const ReadRecord* r = begin; r != end; ++r) add_read_locked(r->call, r->call_hash, r->answer);
+    }
+
+    void add_mut(const Call& call) {
+        std::lock_guard lock(mu_);
+        muts_.push_back(call);
+    }
+
+    // Called once the body has returned: no handle records any more.
+    std::vector<ReadRecord>& reads() noexcept { return reads_; }
+    std::vector<Call>& muts() noexcept { return muts_; }
+
+private:
+    // Short lists are searched; longer ones get an index.
+    static constexpr std::size_t kLinear = 16;
+
+    void add_read_locked(const Call& call, Hash128 call_hash, Hash128 answer) {
+        if (index_.empty()) {
+            for (const ReadRecord& r : reads_) {
+                if (r.call_hash == call_hash) return;
+            }
+        } else if (index_.count(call_hash) != 0) {
+            return;
+        }
+        reads_.push_back(ReadRecord{call, call_hash, answer, 0});
+        if (!index_.empty()) {
+            index_.insert(call_hash);
+        } else if (reads_.size() == kLinear) {
+            index_.reserve(2 * kLinear);
+            for (const ReadRecord& r : reads_) index_.insert(r.call_hash);
+        }
+    }
+
+    std::mutex mu_;
+    std::vector<ReadRecord> reads_;
+    std::unordered_set<Hash128> index_;
+    std::vector<Call> muts_;
+};
+
+void record_read(Constraint* c, Call&& call, Hash128 call_hash, Hash128 answer) {
+    c->add_read(call, call_hash, answer);
+}
+
+void record_mut(Constraint* c, Call&& call) { c->add_mut(call); }
+
+class Run {
+public:
+    explicit Run(std::size_t n) : constraints_(n == 0 ? nullptr : new Constraint[n]), n_(n) {}
+    Constraint& at(std::size_t i) noexcept { return constraints_[i]; }
+    std::size_t size() const noexcept { return n_; }
+
+private:
+    std::unique_ptr<Constraint[]> constraints_;
+    std::size_t n_;
+};
+
+void RunDeleter::operator()(Run* run) const noexcept { delete run; }
+
+RunPtr begin_run(std::size_t n) { return RunPtr(new Run(n)); }
+
+Constraint* run_constraint(Run* run, std::size_t i) noexcept { return &run->at(i); }
+
+namespace {
+
+using morla_utils::Arc;
+
+// The entries under one key. Immutable once published: readers take a
+// reference and validate without the lock; writers publish a new bucket.
+struct Bucket : morla_utils::RefCounted {
+    std::vector<Arc<EntryBase>> entries;
+};
+
+// Answers already replayed during one lookup. Entries under one key often
+// share their first questions (the same context asked for its location,
+// say); the caller's values answer each question the same way every time.
+class Answers {
+public:
+    Hash128 get(const ReadRecord& r, const void* value) {
+        for (const Known& k : known_) {
+            if (k.slot == r.slot && k.call_hash == r.call_hash) return k.answer;
+        }
+        Hash128 answer = r.call.replay(value);
+        known_.push_back(Known{r.call_hash, answer, r.slot});
+        return answer;
+    }
+
+private:
+    struct Known {
+        Hash128 call_hash;
+        Hash128 answer;
+        std::uint32_t slot;
+    };
+    std::vector<Known> known_;
+};
+
+bool is_valid(const EntryBase& e, const Slot* slots, std::size_t n, Answers* answers) {
+    for (const ReadRecord& r : e.reads) {
+        if (r.slot >= n) return false;
+        const void* value = slots[r.slot].value;
+        if (value == nullptr) return false;
+        Hash128 answer = answers != nullptr ? answers->get(r, value) : r.call.replay(value);
+        if (answer != r.answer) return false;
+    }
+    for (const MutRecord& m : e.muts) {
+        if (m.slot >= n || slots[m.slot].value == nullptr) return false;
+    }
+    return true;
+}
+
+// Hands an entry's reads to the callers' recorders, so that an enclosing
+// computation depends on them too.
+void pass_reads_outward(const EntryBase& e, const Slot* slots) {
+    const ReadRecord* begin = e.reads.data();
+    const ReadRecord* end = begin + e.reads.size();
+    while (begin != end) {
+        std::uint32_t slot = begin->slot;
+        const ReadRecord* run_end = begin;
+        while (run_end != end && run_end->slot == slot) ++run_end;
+        if (Constraint* c = slots[slot].recorder) c->add_reads(begin, run_end);
+        begin = run_end;
+    }
+}
+
+bool same_records(const EntryBase& a, const EntryBase& b) {
+    if (a.reads.size() != b.reads.size() || a.muts.size() != b.muts.size()) return false;
+    for (std::size_t i = 0; i < a.reads.size(); ++i) {
+        const ReadRecord& x = a.reads[i];
+        const ReadRecord& y = b.reads[i];
+        if (x.slot != y.slot || x.call_hash != y.call_hash || x.answer != y.answer) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct CacheCore::Impl {
+    // Keys are spread over shards, each behind its own reader-writer lock,
+    // so that threads hitting different keys do not share one lock word.
+    static constexpr std::size_t kShards = 16;
+
+    struct alignas(64) Shard {
+        mutable std::shared_mutex mu;
+        std::unordered_map<Hash128, Arc<Bucket>> map;
+        std::size_t entries = 0;
+    };
+
+    explicit Impl(const char* n) : name(n) {}
+
+    Shard& shard(Hash128 key) noexcept { return shards[key.hi % kShards]; }
+
+    // Ages every entry; drops those older than `max_age`. Buckets that lose
+    // entries are replaced (readers may still hold the old ones); what is
+    // dropped goes to `garbage`, to be released outside every lock.
+    void evict(std::uint32_t max_age, std::vector<Arc<Bucket>>& garbage) {
+        for (Shard& sh : shards) {
+            std::unique_lock lock(sh.mu);
+            for (auto it = sh.map.begin(); it != sh.map.end();) {
+                const std::vector<Arc<EntryBase>>& old = it->second->entries;
+                std::vector<Arc<EntryBase>> kept;
+                bool dropped = false;
+                for (const Arc<EntryBase>& e : old) {
+                    std::uint32_t age = e->age.fetch_add(1, std::memory_order_relaxed) + 1;
+                    if (age <= max_age) {
+                        kept.push_back(e);
+                    } else {
+                        dropped = true;
+                    }
+                }
+                if (!dropped) {
+                    ++it;
+                    continue;
+                }
+                sh.entries -= old.size() - kept.size();
+                garbage.push_back(std::move(it->second));
+                if (kept.empty()) {
+                    it = sh.map.erase(it);
+                } else {
+                    auto bucket = morla_utils::make_arc<Bucket>();
+                    bucket->entries = std::move(kept);
+                    it->second = std::move(bucket);
+                    ++it;
+                }
+            }
+        }
+    }
+
+    std::size_t size() const {
+        std::size_t total = 0;
+        for (const Shard& sh : shards) {
+            std::shared_lock lock(sh.mu);
+            total += sh.entries;
+        }
+        return total;
+    }
+
+    const char* name;
+    Shard shards[kShards];
+};
+
+namespace {
+
+struct Registry {
+    std::mutex mu;
+    std::vector<CacheCore::Impl*> caches;
+};
+
+// Never destroyed: caches of other translation units may outlive any order
+// of static destruction.
+Registry& registry() {
+    static Registry* r = new Registry;
+    return *r;
+}
+
+}  // namespace
+
+CacheCore::CacheCore(const char* name) : impl_(new Impl(name)) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mu);
+    r.caches.push_back(impl_);
+}
+
+CacheCore::~CacheCore() {
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mu);
+        r.caches.erase(std::remove(r.caches.begin(), r.caches.end(), impl_), r.caches.end());
+    }
+    delete impl_;
+}
+
+Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) {
+    Arc<Bucket> bucket;
+    {
+        Impl::Shard& sh = impl_->shard(key);
+        std::shared_lock lock(sh.mu);
+        auto it = sh.map.find(key);
+        if (it == sh.map.end()) return nullptr;
+        bucket = it->second;
+    }
+    // A single entry is checked directly; several share their answers.
+    Answers answers;
+    Answers* shared = bucket->entries.size() > 1 ? &answers : nullptr;
+    for (const Arc<EntryBase>& e : bucket->entries) {
+        if (!is_valid(*e, slots, n, shared)) continue;
+        // Written only when it changes, so that hits on other threads share the line.
+        if (e->age.load(std::memory_order_relaxed) != 0) e->age.store(0, std::memory_order_relaxed);
+        pass_reads_outward(*e, slots);
+        for (const MutRecord& m : e->muts) {
+            const Slot& s = slots[m.slot];
+            m.call.apply(s.value);
+            if (s.recorder != nullptr) s.recorder->add_mut(m.call);
+        }
+        return e;
+    }
+    return nullptr;
+}
+
+void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot* slots, std::size_t n) {
+    EntryBase& e = *entry;
+    std::size_t reads = 0;
+    std::size_t muts = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        reads += run->at(i).reads().size();
+        muts += run->at(i).muts().size();
+    }
+    e.reads.reserve(reads);
+    e.muts.reserve(muts);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto slot = static_cast<std::uint32_t>(i);
+        for (const ReadRecord& r : run->at(i).reads())
+            e.reads.push_back(ReadRecord{r.call, r.call_hash, r.answer, slot});
+        for (const Call& c : run->at(i).muts()) e.muts.push_back(MutRecord{c, slot});
+    }
+    run.reset();
+
+    // The computation's records belong to the enclosing computations as well.
+    pass_reads_outward(e, slots);
+    for (const MutRecord& m : e.muts) {
+        if (Constraint* c = slots[m.slot].recorder) c->add_mut(m.call);
+    }
+
+    Arc<Bucket> old;
+    {
+        Impl::Shard& sh = impl_->shard(key);
+        std::unique_lock lock(sh.mu);
+        Arc<Bucket>& slot = sh.map[key];
+        if (slot) {
+            // Another thread may have computed the same entry meanwhile.
+            for (const Arc<EntryBase>& other : slot->entries) {
+                if (same_records(*other, e)) return;
+            }
+        }
+        auto bucket = morla_utils::make_arc<Bucket>();
+        if (slot) {
+            bucket->entries.reserve(slot->entries.size() + 1);
+            bucket->entries = slot->entries;
+        }
+        bucket->entries.push_back(std::move(entry));
+        old = std::move(slot);
+        slot = std::move(bucket);
+        ++sh.entries;
+    }
+}
+
+std::size_t CacheCore::size() const { return impl_->size(); }
+
+const char* CacheCore::name() const noexcept { return impl_->name; }
+
+}  // namespace detail
+
+void evict(std::size_t max_age) {
+    auto age = static_cast<std::uint32_t>(
+        std::min<std::size_t>(max_age, std::numeric_limits<std::uint32_t>::max() - 1));
+    std::vector<morla_utils::Arc<detail::Bucket>> garbage;
+    detail::Registry& r = detail::registry();
+    std::lock_guard lock(r.mu);
+    for (detail::CacheCore::Impl* impl : r.caches) impl->evict(age, garbage);
+}
+
+std::size_t total_entries() {
+    detail::Registry& r = detail::registry();
+    std::lock_guard lock(r.mu);
+    std::size_t total = 0;
+    for (const detail::CacheCore::Impl* impl : r.caches) total += impl->size();
+    return total;
+}
+
+}  // namespace platform_memo

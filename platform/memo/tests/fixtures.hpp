@@ -1,0 +1,67 @@
+#pragma once
+// Small tracked types standing in for the engine's: a read-only store (like
+// the World or the introspector) and a log (like the sink).
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform_memo/memo.hpp"
+
+namespace memo_test {
+
+struct Store {
+    std::vector<int> values;
+    mutable std::atomic<int> reads{0};
+
+    explicit Store(std::vector<int> v) : values(std::move(v)) {}
+
+    int get(std::size_t i) const {
+        reads.fetch_add(1, std::memory_order_relaxed);
+        return values.at(i);
+    }
+    std::size_t len() const noexcept { return values.size(); }
+    // Arguments that do not fit a record's own buffer.
+    int sum_of(const std::vector<std::size_t>& indices) const {
+        int s = 0;
+        for (std::size_t i : indices) s += get(i);
+        return s;
+    }
+};
+
+// A read declared as a free function.
+inline bool contains(const Store& s, int value) {
+    for (int v : s.values) {
+        if (v == value) return true;
+    }
+    return false;
+}
+
+// Hashes only whether the answer is even: reuse then survives any change
+// that keeps the parity.
+inline void hash_parity(platform_memo::Hasher& h, const int& v) { h.write_bool(v % 2 == 0); }
+
+class TrackedStore : public platform_memo::Tracked<Store> {
+public:
+    using Tracked::Tracked;
+    int get(std::size_t i) const { return call<&Store::get>(i); }
+    std::size_t len() const { return call<&Store::len>(); }
+    int sum_of(std::vector<std::size_t> indices) const { return call<&Store::sum_of>(std::move(indices)); }
+    bool contains(int value) const { return call<&memo_test::contains>(value); }
+    int get_parity(std::size_t i) const { return call<&Store::get, &hash_parity>(i); }
+};
+
+struct Log {
+    std::vector<std::string> lines;
+    void push(std::string line) { lines.push_back(std::move(line)); }
+    void push_pair(int a, int b) { lines.push_back(std::to_string(a) + ":" + std::to_string(b)); }
+};
+
+class TrackedLog : public platform_memo::TrackedMut<Log> {
+public:
+    using TrackedMut::TrackedMut;
+    void push(std::string line) const { mutate<&Log::push>(std::move(line)); }
+    void push_pair(int a, int b) const { mutate<&Log::push_pair>(a, b); }
+};
+
+}  // namespace memo_test

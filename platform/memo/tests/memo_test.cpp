@@ -1,0 +1,498 @@
+#include "platform_memo/memo.hpp"
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures.hpp"
+#include "morla_utils/panic.hpp"
+
+namespace {
+
+using memo_test::Log;
+using memo_test::Store;
+using memo_test::TrackedLog;
+using memo_test::TrackedStore;
+using platform_memo::hash_key;
+using platform_memo::Memo;
+
+class MemoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform_memo::set_enabled(true);
+        platform_memo::evict(0);
+    }
+    void TearDown() override { platform_memo::set_enabled(true); }
+};
+
+// Sums the first n values of the store and logs the sum.
+int sum_first(TrackedStore store, TrackedLog log, std::size_t n, int& runs) {
+    static Memo<int> memo("test sum_first");
+    return memo.call(
+        hash_key(n),
+        [&](TrackedStore store, TrackedLog log) {
+            ++runs;
+            int s = 0;
+            for (std::size_t i = 0; i < n; ++i) s += store.get(i);
+            log.push("sum " + std::to_string(s));
+            return s;
+        },
+        store, log);
+}
+
+TEST_F(MemoTest, ReusesWhileTrackedAnswersAreTheSame) {
+    Store a({1, 2, 3, 100});
+    Log log;
+    int runs = 0;
+    EXPECT_EQ(sum_first(TrackedStore(a), TrackedLog(log), 3, runs), 6);
+    EXPECT_EQ(sum_first(TrackedStore(a), TrackedLog(log), 3, runs), 6);
+    EXPECT_EQ(runs, 1);
+
+    // Another store that answers the recorded reads alike: value 3 was never read.
+    Store b({1, 2, 3, -7});
+    EXPECT_EQ(sum_first(TrackedStore(b), TrackedLog(log), 3, runs), 6);
+    EXPECT_EQ(runs, 1);
+
+    // A different key runs the body.
+    EXPECT_EQ(sum_first(TrackedStore(a), TrackedLog(log), 4, runs), 106);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(MemoTest, RecomputesWhenARecordedAnswerDiffers) {
+    Store a({1, 2, 3});
+    Store changed({1, 5, 3});
+    Log log;
+    int runs = 0;
+    EXPECT_EQ(sum_first(TrackedStore(a), TrackedLog(log), 3, runs), 6);
+    EXPECT_EQ(sum_first(TrackedStore(changed), TrackedLog(log), 3, runs), 9);
+    EXPECT_EQ(runs, 2);
+    // Both entries stay under the key; each is found again.
+    EXPECT_EQ(sum_first(TrackedStore(a), TrackedLog(log), 3, runs), 6);
+    EXPECT_EQ(sum_first(TrackedStore(changed), TrackedLog(log), 3, runs), 9);
+    EXPECT_EQ(runs, 2);
+}
+
+// Reads of several kinds: free functions, boxed arguments, custom answer hashes.
+int mixed_reads(TrackedStore store, int& runs) {
+    static Memo<int> memo("test mixed_reads");
+    return memo.call(
+        hash_key(0),
+        [&](TrackedStore store) {
+            ++runs;
+            int r = store.sum_of({0, 2});
+            if (store.contains(42)) r += 1000;
+            return r + static_cast<int>(store.len());
+        },
+        store);
+}
+
+int parity_read(TrackedStore store, int& runs) {
+    static Memo<int> memo("test parity_read");
+    return memo.call(
+        hash_key(0),
+        [&](TrackedStore store) {
+            ++runs;
+            return store.get_parity(0) % 2;
+        },
+        store);
+}
+
+TEST_F(MemoTest, OperationKindsAndAnswerHashes) {
+    int runs = 0;
+    Store a({1, 2, 3});
+    EXPECT_EQ(mixed_reads(TrackedStore(a), runs), 4 + 3);
+    Store same_reads({1, 9, 3});  // sum_of({0, 2}), contains(42) and len() answer alike
+    EXPECT_EQ(mixed_reads(TrackedStore(same_reads), runs), 7);
+    EXPECT_EQ(runs, 1);
+    Store longer({1, 2, 3, 4});
+    EXPECT_EQ(mixed_reads(TrackedStore(longer), runs), 8);
+    Store with42({1, 2, 3, 42});
+    EXPECT_EQ(mixed_reads(TrackedStore(with42), runs), 1008);
+    EXPECT_EQ(runs, 3);
+
+    // The custom hash sees only the parity: 3 then 5 is the same answer, 4 is not.
+    int pruns = 0;
+    Store p3({3});
+    Store p5({5});
+    Store p4({4});
+    EXPECT_EQ(parity_read(TrackedStore(p3), pruns), 1);
+    EXPECT_EQ(parity_read(TrackedStore(p5), pruns), 1);
+    EXPECT_EQ(pruns, 1);
+    EXPECT_EQ(parity_read(TrackedStore(p4), pruns), 0);
+    EXPECT_EQ(pruns, 2);
+}
+
+// Reads the same value many times: validation asks it once.
+int repeated_reads(TrackedStore store, int& runs) {
+    static Memo<int> memo("test repeated_reads");
+    return memo.call(
+        hash_key(0),
+        [&](TrackedStore store) {
+            ++runs;
+            int s = 0;
+            for (int k = 0; k < 100; ++k) s += store.get(static_cast<std::size_t>(k % 20));
+            return s;
+        },
+        store);
+}
+
+TEST_F(MemoTest, RepeatedReadsAreRecordedOnce) {
+    Store a(std::vector<int>(20, 1));
+    int runs = 0;
+    EXPECT_EQ(repeated_reads(TrackedStore(a), runs), 100);
+    EXPECT_EQ(a.reads.load(), 100);
+    EXPECT_EQ(repeated_reads(TrackedStore(a), runs), 100);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(a.reads.load(), 120);  // 20 distinct reads replayed
+}
+
+// A loader has no tracked arguments: the key alone decides.
+std::string load(const std::string& bytes, int& runs) {
+    static Memo<std::string> memo("test load");
+    return memo.call(platform_memo::hash_key(bytes), [&] {
+        ++runs;
+        return "decoded " + bytes;
+    });
+}
+
+TEST_F(MemoTest, WithoutTrackedArgumentsTheKeyDecides) {
+    int runs = 0;
+    EXPECT_EQ(load("png", runs), "decoded png");
+    EXPECT_EQ(load("png", runs), "decoded png");
+    EXPECT_EQ(load("jpg", runs), "decoded jpg");
+    EXPECT_EQ(runs, 2);
+}
+
+// Like a header closure laid out on every page: one key, an entry per page,
+// each asking first which page it is on.
+int on_page(TrackedStore store, int& runs) {
+    static Memo<int> memo("test on_page");
+    return memo.call(
+        hash_key(0),
+        [&](TrackedStore store) {
+            ++runs;
+            int page = store.get(0);
+            return page * 10 + store.get(static_cast<std::size_t>(page));
+        },
+        store);
+}
+
+TEST_F(MemoTest, ManyEntriesUnderOneKeyAskEachQuestionOnce) {
+    int runs = 0;
+    for (int page = 1; page <= 8; ++page) {
+        std::vector<int> values(9, 0);
+        values[0] = page;
+        values[static_cast<std::size_t>(page)] = 1;
+        Store s(values);
+        EXPECT_EQ(on_page(TrackedStore(s), runs), page * 10 + 1);
+    }
+    EXPECT_EQ(runs, 8);
+    // The last page's entry is found after the seven others were rejected,
+    // with value 0 asked once and value 8 once.
+    std::vector<int> values(9, 0);
+    values[0] = 8;
+    values[8] = 1;
+    Store last(values);
+    EXPECT_EQ(on_page(TrackedStore(last), runs), 81);
+    EXPECT_EQ(runs, 8);
+    EXPECT_EQ(last.reads.load(), 2);
+}
+
+// --- Nesting -------------------------------------------------------------
+
+int inner(TrackedStore store, TrackedLog log, int& runs) {
+    static Memo<int> memo("test inner");
+    return memo.call(
+        hash_key(0),
+        [&](TrackedStore store, TrackedLog log) {
+            ++runs;
+            log.push("i1");
+            log.push("i2");
+            return store.get(5);
+        },
+        store, log);
+}
+
+int outer(TrackedStore store, TrackedLog log, int& outer_runs, int& inner_runs) {
+    static Memo<int> memo("test outer");
+    return memo.call(
+        hash_key(0),
+        [&](TrackedStore store, TrackedLog log) {
+            ++outer_runs;
+            log.push("o1");
+            int r = store.get(0) + inner(store, log, inner_runs);
+            log.push("o2");
+            return r;
+        },
+        store, log);
+}
+
+TEST_F(MemoTest, NestedCallsPassTheirConstraintsOutward) {
+    Store a({1, 0, 0, 0, 0, 10});
+    Log log;
+    int o = 0, i = 0;
+    EXPECT_EQ(outer(TrackedStore(a), TrackedLog(log), o, i), 11);
+    EXPECT_EQ(outer(TrackedStore(a), TrackedLog(log), o, i), 11);
+    EXPECT_EQ(o, 1);
+    EXPECT_EQ(i, 1);
+
+    // Only the inner call read value 5; the outer one depends on it all the same.
+    Store b({1, 0, 0, 0, 0, 20});
+    EXPECT_EQ(outer(TrackedStore(b), TrackedLog(log), o, i), 21);
+    EXPECT_EQ(o, 2);
+    EXPECT_EQ(i, 2);
+
+    // A change that neither read reuses both.
+    Store c({1, 7, 7, 7, 7, 20});
+    EXPECT_EQ(outer(TrackedStore(c), TrackedLog(log), o, i), 21);
+    EXPECT_EQ(o, 2);
+}
+
+TEST_F(MemoTest, AReusedInnerCallStillConstrainsTheOuterOne) {
+    Store a({1, 0, 0, 0, 0, 10});
+    Log log;
+    int o = 0, i = 0;
+    // The inner call is cached first, so the outer run reuses it.
+    EXPECT_EQ(inner(TrackedStore(a), TrackedLog(log), i), 10);
+    EXPECT_EQ(outer(TrackedStore(a), TrackedLog(log), o, i), 11);
+    EXPECT_EQ(i, 1);
+    Store b({1, 0, 0, 0, 0, 30});
+    EXPECT_EQ(outer(TrackedStore(b), TrackedLog(log), o, i), 31);
+    EXPECT_EQ(o, 2);
+    EXPECT_EQ(i, 2);
+    // And the replayed inner pushes were recorded for the outer call.
+    Log fresh;
+    EXPECT_EQ(outer(TrackedStore(a), TrackedLog(fresh), o, i), 11);
+    EXPECT_EQ(o, 2);
+    EXPECT_EQ(fresh.lines, (std::vector<std::string>{"o1", "i1", "i2", "o2"}));
+}
+
+// --- Mutable tracked arguments ------------------------------------------
+
+TEST_F(MemoTest, ReplaysPushesInOrderOnReuse) {
+    Store a({1, 0, 0, 0, 0, 10});
+    int o = 0, i = 0;
+    Log first;
+    first.push("before");
+    outer(TrackedStore(a), TrackedLog(first), o, i);
+    first.push("after");
+
+    Log second;
+    second.push("before");
+    outer(TrackedStore(a), TrackedLog(second), o, i);
+    second.push("after");
+    EXPECT_EQ(o, 1);
+    EXPECT_EQ(first.lines, (std::vector<std::string>{"before", "o1", "i1", "i2", "o2", "after"}));
+    EXPECT_EQ(second.lines, first.lines);
+}
+
+std::string push_pairs(TrackedLog log, int n, int& runs) {
+    static Memo<std::string> memo("test push_pairs");
+    return memo.call(
+        hash_key(n),
+        [&](TrackedLog log) {
+            ++runs;
+            for (int k = 0; k < n; ++k) log.push_pair(k, n);
+            return std::string("done");
+        },
+        log);
+}
+
+TEST_F(MemoTest, MutationsWithoutReadsReplayEveryCall) {
+    int runs = 0;
+    Log a, b;
+    EXPECT_EQ(push_pairs(TrackedLog(a), 3, runs), "done");
+    EXPECT_EQ(push_pairs(TrackedLog(b), 3, runs), "done");
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(b.lines, (std::vector<std::string>{"0:3", "1:3", "2:3"}));
+    EXPECT_EQ(a.lines, b.lines);
+}
+
+// --- Eviction and pass-through --------------------------------------------
+
+TEST_F(MemoTest, EvictsEntriesUnusedForMaxAgeCompiles) {
+    Store a({1, 2, 3});
+    Log log;
+    int runs = 0;
+    sum_first(TrackedStore(a), TrackedLog(log), 1, runs);  // used once, then left
+    sum_first(TrackedStore(a), TrackedLog(log), 2, runs);  // used every compile
+    EXPECT_EQ(platform_memo::total_entries(), 2u);
+    for (int compile = 0; compile < 3; ++compile) {
+        platform_memo::evict(2);
+        sum_first(TrackedStore(a), TrackedLog(log), 2, runs);
+    }
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(platform_memo::total_entries(), 1u);
+    sum_first(TrackedStore(a), TrackedLog(log), 1, runs);
+    EXPECT_EQ(runs, 3);
+
+    // An entry survives exactly max_age evictions without use.
+    platform_memo::evict(0);
+    sum_first(TrackedStore(a), TrackedLog(log), 1, runs);
+    platform_memo::evict(2);
+    platform_memo::evict(2);
+    EXPECT_EQ(platform_memo::total_entries(), 1u);
+    platform_memo::evict(2);
+    EXPECT_EQ(platform_memo::total_entries(), 0u);
+}
+
+TEST_F(MemoTest, PassThroughRunsEveryCall) {
+    Store a({1, 2, 3});
+    int runs = 0;
+    platform_memo::set_enabled(false);
+    Log log;
+    EXPECT_EQ(sum_first(TrackedStore(a), TrackedLog(log), 3, runs), 6);
+    EXPECT_EQ(sum_first(TrackedStore(a), TrackedLog(log), 3, runs), 6);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(platform_memo::total_entries(), 0u);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"sum 6", "sum 6"}));
+    platform_memo::set_enabled(true);
+    sum_first(TrackedStore(a), TrackedLog(log), 3, runs);
+    sum_first(TrackedStore(a), TrackedLog(log), 3, runs);
+    EXPECT_EQ(runs, 3);
+}
+
+// --- Failures ------------------------------------------------------------
+
+int failing(TrackedStore store, bool fail, int& runs) {
+    static Memo<int> memo("test failing");
+    return memo.call(
+        hash_key(0),
+        [&](TrackedStore store) {
+            ++runs;
+            int v = store.get(0);
+            if (fail) morla_utils::panic("broken invariant in a memoised body");
+            return v;
+        },
+        store);
+}
+
+TEST_F(MemoTest, ABodyThatPanicsCachesNothing) {
+    Store a({4});
+    int runs = 0;
+    EXPECT_THROW(failing(TrackedStore(a), true, runs), morla_utils::InternalError);
+    EXPECT_EQ(platform_memo::total_entries(), 0u);
+    EXPECT_EQ(failing(TrackedStore(a), false, runs), 4);
+    EXPECT_EQ(failing(TrackedStore(a), false, runs), 4);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(MemoTest, HandlesOutsideMemoisedWorkDoNotRecord) {
+    Store a({4});
+    TrackedStore h(a);
+    EXPECT_FALSE(h.recording());
+    EXPECT_EQ(h.get(0), 4);
+    bool seen_recording = false;
+    static Memo<int> memo("test recording flag");
+    memo.call(
+        hash_key(0),
+        [&](TrackedStore s) {
+            seen_recording = s.recording();
+            return 0;
+        },
+        h);
+    EXPECT_TRUE(seen_recording);
+}
+
+// --- Concurrency ---------------------------------------------------------
+
+// Like a page run: reads a few values, pushes a line.
+int run_page(TrackedStore store, TrackedLog log, std::size_t page, int& runs_unused) {
+    static Memo<int> memo("test run_page");
+    return memo.call(
+        hash_key(page),
+        [&](TrackedStore store, TrackedLog log) {
+            (void)runs_unused;
+            int s = store.get(page % store.len()) + store.get((page + 1) % store.len());
+            log.push("page " + std::to_string(page));
+            return s;
+        },
+        store, log);
+}
+
+// Like document layout: lays out its runs on several threads, each with its
+// own log, and merges the logs afterwards. The store handle (with its
+// recorder) is shared by all threads.
+int run_document(TrackedStore store, TrackedLog log, std::size_t pages, int& runs) {
+    static Memo<int> memo("test run_document");
+    return memo.call(
+        hash_key(pages),
+        [&](TrackedStore store, TrackedLog log) {
+            ++runs;
+            std::vector<int> results(pages);
+            std::vector<Log> logs(pages);
+            std::vector<std::thread> threads;
+            for (std::size_t p = 0; p < pages; ++p) {
+                threads.emplace_back([&, p] {
+                    int unused = 0;
+                    results[p] = run_page(store, TrackedLog(logs[p]), p, unused);
+                });
+            }
+            for (auto& t : threads) t.join();
+            int total = 0;
+            for (std::size_t p = 0; p < pages; ++p) {
+                total += results[p];
+                for (const std::string& line : logs[p].lines) log.push(line);
+            }
+            return total;
+        },
+        store, log);
+}
+
+TEST_F(MemoTest, ConcurrentUseFromManyThreads) {
+    const Store a({1, 2, 3, 4, 5, 6, 7});
+    const Store b({1, 2, 3, 4, 5, 6, 8});
+    constexpr int kThreads = 12;
+    constexpr int kIterations = 300;
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::thread evictor([&] {
+        while (!stop.load()) {
+            platform_memo::evict(1);
+            std::this_thread::yield();
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kIterations; ++k) {
+                const Store& s = (k + t) % 3 == 0 ? b : a;
+                std::size_t page = static_cast<std::size_t>((k * 7 + t) % 9);
+                Log log;
+                int unused = 0;
+                int got = run_page(TrackedStore(s), TrackedLog(log), page, unused);
+                int want = s.values[page % 7] + s.values[(page + 1) % 7];
+                if (got != want || log.lines != std::vector<std::string>{"page " + std::to_string(page)}) {
+                    failures.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    stop.store(true);
+    evictor.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+TEST_F(MemoTest, ParallelRunsInsideARecordedComputation) {
+    Store a({1, 2, 3, 4, 5, 6, 7});
+    int runs = 0;
+    Log first;
+    int total = run_document(TrackedStore(a), TrackedLog(first), 6, runs);
+    EXPECT_EQ(total, 3 + 5 + 7 + 9 + 11 + 13);
+    Log second;
+    EXPECT_EQ(run_document(TrackedStore(a), TrackedLog(second), 6, runs), total);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(second.lines, first.lines);
+    EXPECT_EQ(second.lines.front(), "page 0");
+
+    // Only page 5 read value 6, on a thread of its own.
+    Store b({1, 2, 3, 4, 5, 6, 70});
+    EXPECT_EQ(run_document(TrackedStore(b), TrackedLog(second), 6, runs), total - 7 + 70);
+    EXPECT_EQ(runs, 2);
+}
+
+}  // namespace
