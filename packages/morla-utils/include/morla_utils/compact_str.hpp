@@ -94,6 +94,7 @@ public:
     friend bool operator==(const CompactStr& a, const CompactStr& b) noexcept { return a.view() == b.view(); }
     friend bool operator==(const CompactStr& a, std::string_view b) noexcept { return a.view() == b; }
     friend bool operator==(const CompactStr& a, const char* b) noexcept { return a.view() == std::string_view(b); }
+    friend bool operator==(const CompactStr& a, const std::string& b) noexcept { return a.view() == b; }
     friend std::strong_ordering operator<=>(const CompactStr& a, const CompactStr& b) noexcept {
         return a.view() <=> b.view();
     }

@@ -1,0 +1,361 @@
+#include "morla_syntax/node.hpp"
+
+#include <string>
+#include <vector>
+
+#include "morla_utils/panic.hpp"
+#include "node_access.hpp"
+
+namespace morla_syntax {
+
+using detail::NodeAccess;
+using morla_utils::CompactStr;
+using morla_utils::panic;
+
+namespace {
+
+// Moves the subtree below `n` into `pending` when `n` holds the last
+// reference to its record, so that the record is then destroyed shallow.
+void take_subtree(SyntaxNode& n, std::vector<SyntaxNode>& pending) {
+    SyntaxNode* p = &n;
+    for (;;) {
+        switch (NodeAccess::tag(*p)) {
+            case NodeRepr::Inner: {
+                if (!NodeAccess::record(*p)->arc_is_unique()) return;
+                auto& kids = NodeAccess::inner_mut(*p).children;
+                for (SyntaxNode& c : kids) pending.push_back(std::move(c));
+                kids.clear();
+                return;
+            }
+            case NodeRepr::Warning:
+                if (!NodeAccess::record(*p)->arc_is_unique()) return;
+                p = &NodeAccess::warning_mut(*p).node;
+                break;
+            default:
+                return;
+        }
+    }
+}
+
+}  // namespace
+
+void SyntaxNode::drop_record(NodeRepr tag, const morla_utils::RefCounted* rec) noexcept {
+    switch (tag) {
+        case NodeRepr::Inner: {
+            // Dropping a deep tree level by level would recurse once per
+            // level; flatten it through a work list instead.
+            auto* inner = const_cast<InnerData*>(static_cast<const InnerData*>(rec));
+            std::vector<SyntaxNode> pending = std::move(inner->children);
+            delete inner;
+            try {
+                while (!pending.empty()) {
+                    SyntaxNode n = std::move(pending.back());
+                    pending.pop_back();
+                    take_subtree(n, pending);
+                }
+            } catch (...) {
+                // Out of memory while growing the work list: the rest is
+                // released the ordinary (recursive) way.
+            }
+            break;
+        }
+        case NodeRepr::Error:
+            delete static_cast<const ErrorData*>(rec);
+            break;
+        case NodeRepr::Warning: {
+            auto* w = const_cast<WarningData*>(static_cast<const WarningData*>(rec));
+            SyntaxNode wrapped = std::move(w->node);
+            delete w;
+            break;  // `wrapped` goes here, through the inner case above
+        }
+        case NodeRepr::Leaf:
+            break;
+    }
+}
+
+namespace node {
+namespace {
+
+const CompactStr kEmpty;
+
+void check_sub_range(const SyntaxNode& node, std::uint64_t start, std::uint64_t end) {
+    if (end > node_len(node)) panic("sub-range ends beyond the node");
+    if (start >= end) panic("a valid sub-range");
+}
+
+void push_hint(SyntaxNode& node, SyntaxHint hint) {
+    switch (NodeAccess::tag(node)) {
+        case NodeRepr::Error:
+            NodeAccess::error_mut(node).hints.push_back(std::move(hint));
+            break;
+        case NodeRepr::Warning:
+            NodeAccess::warning_mut(node).hints.push_back(std::move(hint));
+            break;
+        default:
+            panic("expected an error or warning");
+    }
+}
+
+void wrap_warning(SyntaxNode& node, SubRange range, CompactStr message) {
+    const SyntaxKind kind = node_kind(node);
+    const Span span = node_span(node);
+    auto* data = new WarningData();
+    data->node = std::move(node);
+    NodeAccess::set_span(data->node, span::span_detached());
+    data->range = range;
+    data->message = std::move(message);
+    node = NodeAccess::make_record(NodeRepr::Warning, kind, data);
+    NodeAccess::set_span(node, span);
+}
+
+}  // namespace
+
+SyntaxNode node_leaf(SyntaxKind kind, CompactStr text) {
+    return NodeAccess::make_leaf(kind, std::move(text));
+}
+
+SyntaxNode node_inner(SyntaxKind kind, std::vector<SyntaxNode> children) {
+    auto* data = new InnerData();
+    std::uint64_t len = 0;
+    std::uint64_t descendants = 1;
+    bool erroneous = false;
+    bool warned = false;
+    for (const SyntaxNode& child : children) {
+        if (NodeAccess::tag(child) == NodeRepr::Warning) warned = true;
+        const SyntaxNode& c = NodeAccess::unwrap(child);
+        switch (NodeAccess::tag(c)) {
+            case NodeRepr::Leaf:
+                len += NodeAccess::leaf_text(c).size();
+                descendants += 1;
+                break;
+            case NodeRepr::Error:
+                len += NodeAccess::error(c).text.size();
+                descendants += 1;
+                erroneous = true;
+                break;
+            case NodeRepr::Inner: {
+                const InnerData& in = NodeAccess::inner(c);
+                len += in.len;
+                descendants += in.descendants;
+                erroneous |= in.erroneous;
+                warned |= in.warned;
+                break;
+            }
+            case NodeRepr::Warning:
+                break;  // unwrapped above
+        }
+    }
+    data->children = std::move(children);
+    data->len = len;
+    data->descendants = descendants;
+    data->erroneous = erroneous;
+    data->warned = warned;
+    return NodeAccess::make_record(NodeRepr::Inner, kind, data);
+}
+
+SyntaxNode node_error(CompactStr message, CompactStr text) {
+    auto* data = new ErrorData();
+    data->text = std::move(text);
+    data->message = std::move(message);
+    return NodeAccess::make_record(NodeRepr::Error, SyntaxKind::Error, data);
+}
+
+SyntaxKind node_kind(const SyntaxNode& node) noexcept { return NodeAccess::kind(node); }
+
+NodeRepr node_repr(const SyntaxNode& node) noexcept { return NodeAccess::tag(NodeAccess::unwrap(node)); }
+
+const CompactStr& node_text(const SyntaxNode& node) noexcept {
+    const SyntaxNode& n = NodeAccess::unwrap(node);
+    switch (NodeAccess::tag(n)) {
+        case NodeRepr::Leaf:
+            return NodeAccess::leaf_text(n);
+        case NodeRepr::Error:
+            return NodeAccess::error(n).text;
+        default:
+            return kEmpty;
+    }
+}
+
+CompactStr node_full_text(const SyntaxNode& node) {
+    const SyntaxNode& root = NodeAccess::unwrap(node);
+    if (NodeAccess::tag(root) != NodeRepr::Inner) return node_text(root);
+    CompactStr buf;
+    buf.reserve(NodeAccess::inner(root).len);
+    // Iterative, so that a deep tree cannot exhaust the stack.
+    struct Frame {
+        const SyntaxNode* it;
+        const SyntaxNode* end;
+    };
+    std::vector<Frame> stack;
+    const auto& top = NodeAccess::inner(root).children;
+    stack.push_back({top.data(), top.data() + top.size()});
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.it == f.end) {
+            stack.pop_back();
+            continue;
+        }
+        const SyntaxNode& c = NodeAccess::unwrap(*f.it++);
+        if (NodeAccess::tag(c) == NodeRepr::Inner) {
+            const auto& kids = NodeAccess::inner(c).children;
+            stack.push_back({kids.data(), kids.data() + kids.size()});
+        } else {
+            buf.append(node_text(c).view());
+        }
+    }
+    return buf;
+}
+
+std::uint64_t node_len(const SyntaxNode& node) noexcept {
+    const SyntaxNode& n = NodeAccess::unwrap(node);
+    switch (NodeAccess::tag(n)) {
+        case NodeRepr::Leaf:
+            return NodeAccess::leaf_text(n).size();
+        case NodeRepr::Error:
+            return NodeAccess::error(n).text.size();
+        case NodeRepr::Inner:
+            return NodeAccess::inner(n).len;
+        default:
+            return 0;
+    }
+}
+
+Span node_span(const SyntaxNode& node) noexcept { return NodeAccess::span(node); }
+
+std::uint64_t node_descendants(const SyntaxNode& node) noexcept {
+    const SyntaxNode& n = NodeAccess::unwrap(node);
+    return NodeAccess::tag(n) == NodeRepr::Inner ? NodeAccess::inner(n).descendants : 1;
+}
+
+std::span<const SyntaxNode> node_children(const SyntaxNode& node) noexcept {
+    const SyntaxNode& n = NodeAccess::unwrap(node);
+    if (NodeAccess::tag(n) != NodeRepr::Inner) return {};
+    const auto& kids = NodeAccess::inner(n).children;
+    return {kids.data(), kids.size()};
+}
+
+std::span<SyntaxNode> node_children_mut(SyntaxNode& node) {
+    if (node_repr(node) != NodeRepr::Inner) return {};
+    auto& kids = NodeAccess::inner_mut(NodeAccess::unwrap_mut(node)).children;
+    return {kids.data(), kids.size()};
+}
+
+bool node_erroneous(const SyntaxNode& node) noexcept {
+    const SyntaxNode& n = NodeAccess::unwrap(node);
+    switch (NodeAccess::tag(n)) {
+        case NodeRepr::Error:
+            return true;
+        case NodeRepr::Inner:
+            return NodeAccess::inner(n).erroneous;
+        default:
+            return false;
+    }
+}
+
+SyntaxErrors node_errors(const SyntaxNode& node) {
+    SyntaxErrors out;
+    auto map_hints = [](const morla_utils::CowVec<SyntaxHint>& hints, Span s) {
+        morla_utils::CowVec<SyntaxErrorHint> mapped;
+        if (hints.empty()) return mapped;
+        mapped.reserve(hints.size());
+        for (const SyntaxHint& h : hints) {
+            // A hint without a sub-range points nowhere.
+            PreciseSpan at = h.range ? PreciseSpan(s, h.range) : PreciseSpan(span::span_detached());
+            mapped.push_back(SyntaxErrorHint{at, h.text});
+        }
+        return mapped;
+    };
+    // Preorder walk with an explicit stack; children pushed in reverse keep
+    // document order.
+    std::vector<const SyntaxNode*> stack{&node};
+    while (!stack.empty()) {
+        const SyntaxNode* n = stack.back();
+        stack.pop_back();
+        const Span s = node_span(*n);
+        while (NodeAccess::tag(*n) == NodeRepr::Warning) {
+            const WarningData& w = NodeAccess::warning(*n);
+            out.warnings.push_back(SyntaxError{PreciseSpan(s, w.range), map_hints(w.hints, s), w.message,
+                                               SyntaxError::kWarning});
+            n = &w.node;
+        }
+        switch (NodeAccess::tag(*n)) {
+            case NodeRepr::Inner: {
+                const InnerData& in = NodeAccess::inner(*n);
+                if (!in.erroneous && !in.warned) break;
+                for (auto it = in.children.rbegin(); it != in.children.rend(); ++it) stack.push_back(&*it);
+                break;
+            }
+            case NodeRepr::Error: {
+                const ErrorData& e = NodeAccess::error(*n);
+                out.errors.push_back(
+                    SyntaxError{PreciseSpan(s), map_hints(e.hints, s), e.message, SyntaxError::kError});
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
+void node_convert_to_error(SyntaxNode& node, CompactStr message) {
+    if (node_kind(node) == SyntaxKind::Error) return;
+    CompactStr text = node_full_text(node);
+    node = node_error(std::move(message), std::move(text));
+}
+
+void node_unexpected(SyntaxNode& node) {
+    std::string msg = "unexpected ";
+    msg += kind::name(node_kind(node));
+    node_convert_to_error(node, CompactStr(msg));
+}
+
+void node_expected(SyntaxNode& node, std::string_view what) {
+    const SyntaxKind k = node_kind(node);
+    std::string msg = "expected ";
+    msg += what;
+    msg += ", found ";
+    msg += kind::name(k);
+    const bool keyword = kind::is_keyword(k) && (what == "pattern" || what == "identifier");
+    CompactStr text = keyword ? node_text(node) : CompactStr();
+    node_convert_to_error(node, CompactStr(msg));
+    if (keyword) {
+        std::string hint = "keyword `";
+        hint += text.view();
+        hint += "` is not allowed as an identifier; try `";
+        hint += text.view();
+        hint += "_` instead";
+        node_hint(node, CompactStr(hint));
+    }
+}
+
+void node_convert_to_kind(SyntaxNode& node, SyntaxKind kind) {
+    if (node_kind(node) == SyntaxKind::Error) panic("cannot convert an error to a different kind");
+    NodeAccess::set_kind(node, kind);
+    SyntaxNode* n = &node;
+    while (NodeAccess::tag(*n) == NodeRepr::Warning) {
+        n = &NodeAccess::warning_mut(*n).node;
+        NodeAccess::set_kind(*n, kind);
+    }
+}
+
+void node_hint(SyntaxNode& node, CompactStr text) {
+    push_hint(node, SyntaxHint{std::move(text), SubRange::none()});
+}
+
+void node_hint_at(SyntaxNode& node, std::uint64_t start, std::uint64_t end, CompactStr text) {
+    check_sub_range(node, start, end);
+    push_hint(node, SyntaxHint{std::move(text), SubRange::from(start, end)});
+}
+
+void node_warn(SyntaxNode& node, CompactStr message) {
+    wrap_warning(node, SubRange::none(), std::move(message));
+}
+
+void node_warn_at(SyntaxNode& node, std::uint64_t start, std::uint64_t end, CompactStr message) {
+    check_sub_range(node, start, end);
+    wrap_warning(node, SubRange::from(start, end), std::move(message));
+}
+
+}  // namespace node
+}  // namespace morla_syntax

@@ -1,0 +1,37 @@
+#include "morla_syntax/source.hpp"
+
+#include "morla_syntax/linked.hpp"
+#include "morla_syntax/parser.hpp"
+#include "morla_timing/timing.hpp"
+#include "morla_utils/panic.hpp"
+
+namespace morla_syntax::source {
+
+Source source_new(path::PathId id, std::string text) {
+    MORLA_TIMING_SCOPE("create source");
+    SyntaxNode root = parser::parse(text);
+    if (node::node_numberize(root, id, Span::kNumberingLo, Span::kNumberingHi).is_err()) {
+        morla_utils::panic("source tree is too large to number");
+    }
+    auto lines = morla_utils::make_arc<Lines>(std::move(text));
+    return Source(morla_utils::make_arc<Source::Data>(id, std::move(root), std::move(lines)));
+}
+
+std::optional<span::ByteRange> source_span_range(const Source& s, std::uint64_t number, SubRange sub) {
+    const LinkedNode root = node::linked_node_new(source_root(s));
+    auto found = node::linked_node_find(root, number);
+    if (!found) return std::nullopt;
+    const span::ByteRange r = found->range();
+    if (!sub) return r;
+    if (sub.end > found->len()) morla_utils::panic("sub-range ends beyond its node");
+    return span::ByteRange{r.start + sub.start, r.start + sub.end};
+}
+
+std::optional<span::ByteRange> source_precise_range(const Source& s, const PreciseSpan& ps) {
+    const Span sp = ps.span;
+    if (sp.id_raw() == 0 || sp.id_raw() != source_id(s).raw()) return std::nullopt;
+    if (sp.is_range() || sp.is_offset()) return span::span_direct_range(ps);
+    return source_span_range(s, sp.number(), ps.sub_range());
+}
+
+}  // namespace morla_syntax::source
