@@ -1,0 +1,44 @@
+#pragma once
+// Methods of captured argument lists (`arguments`): `at`, `pos`, `named`,
+// `filter` and `map`.
+#include <optional>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/context.hpp"
+#include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/value.hpp"
+
+namespace morla_library::engine {
+class Engine;
+}
+
+namespace morla_library::foundations::args {
+
+// The key of `at`: an integer, or a string or symbol (by its text); else the
+// cast error naming integer and string.
+HintedResult<ArgsKey> args_key_from_value(Value v);
+
+// The positional item at an index (negative from the back) or the last named
+// item of a name, cloned; `fallback` (the `default`) when there is none, else
+// "no positional argument at index {i} and no default value was specified" /
+// "no named argument {key} and no default value was specified".
+StrResult<Value> at_impl(const Args& self, const ArgsKey& key, std::optional<Value> fallback);
+// The positional values, in order.
+Array to_pos_impl(const Args& self);
+// The named values; a repeated name keeps its first position and last value.
+Dict to_named_impl(const Args& self);
+// The items whose value passes `test`, names and spans kept; the list gets
+// the detached span.
+SourceResult<Args> filter_impl(Args self, const Func& test, engine::Engine& engine,
+                               const context::Context& context);
+// Every item's value passed through `mapper`, names and spans kept; the list
+// gets the detached span.
+SourceResult<Args> map_impl(Args self, const Func& mapper, engine::Engine& engine,
+                            const context::Context& context);
+
+// The records `Args::at`, `Args::to_pos`, `Args::to_named`, `Args::filter`,
+// `Args::map` (language names `at`, `pos`, `named`, `filter`, `map`).
+extern const native::NativeFuncRecord kArgsAt, kArgsPos, kArgsNamed, kArgsFilter, kArgsMap;
+
+}  // namespace morla_library::foundations::args

@@ -1,0 +1,19 @@
+#pragma once
+// Array: the language's array, a CowVec of values (shared, copy-on-write;
+// the empty array allocates nothing).
+#include "morla_library/foundations/value.hpp"
+#include "morla_utils/cow_vec.hpp"
+#include "morla_utils/hash.hpp"
+
+namespace morla_library::foundations::array {
+
+static_assert(sizeof(Array) == 8 && alignof(Array) <= 8);
+
+// Same length and items pairwise equal by values_equal.
+bool array_eq(const Array& a, const Array& b);
+void array_hash(const Array& a, morla_utils::Hasher& h);
+// The join of two arrays: the right items appended in order, moved out when
+// the right array has no other owner.
+Array array_join(Array lhs, Array rhs);
+
+}  // namespace morla_library::foundations::array

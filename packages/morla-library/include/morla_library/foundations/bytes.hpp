@@ -1,0 +1,60 @@
+#pragma once
+// Bytes: a shared, type-erased byte source. The plain form is an owned byte
+// vector; other sources (a mapped file, a font's data) derive from
+// BytesSource and are recognised by their 128-bit type identity.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "morla_utils/arc.hpp"
+#include "morla_utils/hash.hpp"
+
+namespace morla_library::foundations::bytes {
+
+class BytesSource : public morla_utils::RefCounted {
+public:
+    virtual ~BytesSource();
+    virtual std::span<const std::uint8_t> as_slice() const noexcept = 0;
+    virtual morla_utils::Hash128 type_id() const noexcept = 0;
+};
+
+// The plain form.
+class VecBytes final : public BytesSource {
+public:
+    explicit VecBytes(std::vector<std::uint8_t> data) noexcept : data(std::move(data)) {}
+    std::span<const std::uint8_t> as_slice() const noexcept override { return data; }
+    morla_utils::Hash128 type_id() const noexcept override { return kTypeId(); }
+    static morla_utils::Hash128 kTypeId() noexcept;
+
+    std::vector<std::uint8_t> data;
+};
+
+class Bytes {
+public:
+    // Empty bytes (a shared empty vector).
+    Bytes();
+    explicit Bytes(std::vector<std::uint8_t> data);
+    explicit Bytes(morla_utils::Arc<BytesSource> source) noexcept : src_(std::move(source)) {}
+
+    std::span<const std::uint8_t> as_slice() const noexcept { return src_->as_slice(); }
+    std::size_t size() const noexcept { return as_slice().size(); }
+    bool empty() const noexcept { return size() == 0; }
+    const BytesSource& source() const noexcept { return *src_; }
+    bool is_unique() const noexcept { return src_.is_unique(); }
+    bool ptr_eq(const Bytes& o) const noexcept { return src_.ptr_eq(o.src_); }
+    // The owned vector when this is the plain form and no one else shares it.
+    std::vector<std::uint8_t>* unique_vec() noexcept;
+
+private:
+    morla_utils::Arc<BytesSource> src_;
+};
+
+static_assert(sizeof(Bytes) == 8 && alignof(Bytes) <= 8);
+
+bool bytes_eq(const Bytes& a, const Bytes& b) noexcept;
+void bytes_hash(const Bytes& b, morla_utils::Hasher& h);
+// The join of two byte values: appends in place when the left side is an
+// unshared plain vector, otherwise makes a new vector of both.
+Bytes bytes_join(Bytes lhs, Bytes rhs);
+
+}  // namespace morla_library::foundations::bytes

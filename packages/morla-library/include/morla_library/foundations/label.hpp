@@ -1,0 +1,14 @@
+#pragma once
+// Label: an interned name (<intro>), compared and hashed as its handle.
+#include <string_view>
+
+#include "morla_library/foundations/value.hpp"
+#include "morla_utils/pico.hpp"
+
+namespace morla_library::foundations::label {
+
+inline Label label_from_str(std::string_view name) { return morla_utils::pico::pico_intern(name); }
+
+static_assert(sizeof(Label) == 8);
+
+}  // namespace morla_library::foundations::label

@@ -1,0 +1,64 @@
+#pragma once
+// The two text faces of a value: its representation (the source text that
+// would produce it) and its display (the content placed in a document), with
+// the building blocks that messages use.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "morla_library/foundations/value.hpp"
+
+namespace morla_library::visualize {
+struct Stroke;
+}
+namespace morla_library::foundations::native {
+struct NativeFuncRecord;
+}
+
+namespace morla_library::foundations::repr {
+
+// A float as text. With `digits`, rounded to that many decimals first.
+// NaN and infinities read "float.nan", "float.inf", "-float.inf" (plus
+// " * 1" and the unit when there is one). With `always_float`, the shortest
+// round-trip text with a decimal point, or in exponent form when |x| >= 1e16
+// or 0 < |x| < 1e-4 ("1.0", "1e20", "1e-5"); otherwise plain notation
+// without a forced point ("45", "12.5").
+std::string format_float(double x, std::optional<std::int16_t> digits, bool always_float,
+                         std::string_view unit);
+// The text of a float placed in a document: "NaN", "∞", "−2", "1".
+std::string float_display_text(double x);
+// The digits of n in the base (2 to 36), with the typographic minus.
+std::string int_base_text(std::int64_t n, std::uint32_t base);
+// A quoted string literal with escapes.
+std::string string_repr(std::string_view s);
+// "<name>" when the name reads as a label, otherwise label("name").
+std::string label_repr(Label label);
+// Whether a text can be written as a label literal <text>.
+bool is_label_literal(std::string_view name) noexcept;
+std::string stroke_repr(const visualize::Stroke& s);
+std::string length_repr(const layout::Length& l);
+std::string rel_repr(const layout::Rel& r);
+
+// The parenthesised list layout of list-like representations: one line
+// joined by ", " up to 50 bytes, otherwise one part per line, indented by
+// two spaces, each ending in a comma.
+std::string pretty_array_like(std::span<const std::string> parts, bool trailing_comma);
+
+// The representation of any value (the `repr` of the language).
+Str value_repr(const Value& v);
+
+// The record of the native function `repr`.
+const native::NativeFuncRecord& repr_native_record();
+
+}  // namespace morla_library::foundations::repr
+
+namespace morla_library::foundations::value {
+
+// The content that stands for the value in a document; consumes the value.
+content::Content value_display(Value v);
+// The module's content, moved out when the module's record is not shared.
+content::Content module_into_content(module::Module m);
+
+}  // namespace morla_library::foundations::value

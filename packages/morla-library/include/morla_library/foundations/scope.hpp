@@ -1,0 +1,178 @@
+#pragma once
+// Scopes, bindings and the evaluator's stack of scopes.
+//
+// A `Scope` maps names to bindings in definition order: iteration follows
+// definition order, lookups go through a hash index (keys hashed with fixed
+// keys, the same in every run); rebinding a name keeps its position.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/value.hpp"
+#include "morla_syntax/span.hpp"
+
+namespace morla_library::foundations::native {
+struct NativeFuncRecord;
+}
+
+namespace morla_library::foundations::scope {
+
+using diag::HintedResult;
+using diag::HintedString;
+using foundations::Value;
+using morla_syntax::Span;
+using morla_utils::CompactStr;
+
+// Documentation group of a definition; metadata only.
+enum class Category : std::uint8_t {
+    Foundations = 0,
+    Introspection = 1,
+    Layout = 2,
+    DataLoading = 3,
+    Math = 4,
+    Model = 5,
+    Symbols = 6,
+    Text = 7,
+    Visualize = 8,
+    Pdf = 9,
+    Html = 10,
+    None = 255,
+};
+
+enum class BindingKind : std::uint8_t {
+    CapturedByClosure = 0,
+    CapturedByContext = 1,
+    Normal = 2,
+};
+
+// A static note that makes uses of a name warn.
+struct Deprecation {
+    std::string_view message;
+    std::optional<std::string_view> until;  // the version that removes it
+};
+
+struct Binding {
+    Value value;
+    Span span;  // detached for library definitions
+    const Deprecation* deprecation = nullptr;
+    BindingKind kind = BindingKind::Normal;
+    Category category = Category::None;
+
+    Binding() = default;
+    Binding(Value v, Span s, Category c = Category::None) : value(std::move(v)), span(s), category(c) {}
+};
+
+// "the message", then "it will be removed in Morla {until}" when known.
+HintedString binding_deprecation_messages(const Deprecation& deprecation);
+
+class Scope {
+public:
+    struct Entry {
+        CompactStr name;
+        Binding binding;
+    };
+
+    Scope() noexcept = default;
+    explicit Scope(Category category) noexcept : category_(category) {}
+    Scope(const Scope&);
+    Scope& operator=(const Scope&);
+    Scope(Scope&&) noexcept = default;
+    Scope& operator=(Scope&&) noexcept = default;
+    ~Scope() = default;
+
+    Category category() const noexcept { return category_; }
+    std::size_t size() const noexcept { return entries_.size(); }
+    bool empty() const noexcept { return entries_.empty(); }
+    std::span<const Entry> entries() const noexcept { return entries_; }
+
+    // Binds `name`: a new name goes at the end, an existing one keeps its
+    // position and gets the new binding.
+    Binding& bind(CompactStr name, Binding binding);
+    // Binds a value with a detached span and this scope's category.
+    void define_value(std::string_view name, Value value);
+    // Binds a function value (detached span, this scope's category).
+    void define_func(std::string_view name, func::Func func);
+    // Binds a native function under its record's name.
+    void define_native(const native::NativeFuncRecord& record);
+    // Binds a `type` value for the record.
+    void define_type(std::string_view name, const ty::TypeRecord& record);
+
+    const Binding* get(std::string_view name) const noexcept;
+    Binding* get_mut(std::string_view name) noexcept;
+    bool contains(std::string_view name) const noexcept { return get(name) != nullptr; }
+
+private:
+    std::optional<std::size_t> find(std::string_view name) const noexcept;
+    void index_insert(std::size_t entry);
+    void rebuild_index();
+
+    std::vector<Entry> entries_;
+    // Open addressing over entry positions + 1 (0 = empty); only built once
+    // the scope outgrows a short linear scan.
+    std::vector<std::uint32_t> index_;
+    Category category_ = Category::None;
+};
+
+// The standard library's scopes that name lookup falls back to.
+struct LibraryScopes {
+    const Scope* global = nullptr;         // the `global` module's scope
+    const Scope* math = nullptr;           // the `math` module's scope
+    const Binding* std_binding = nullptr;  // `std`: the global module
+};
+
+// The evaluator's stack: the innermost scope, the enclosing ones (outermost
+// first) and the library beneath them all.
+class Scopes {
+public:
+    Scope top;
+    std::vector<Scope> scopes;
+    const LibraryScopes* base = nullptr;
+
+    Scopes() = default;
+    explicit Scopes(const LibraryScopes* library) : base(library) {}
+
+    void enter();
+    void exit();
+
+    HintedResult<const Binding*> get(std::string_view name) const;
+    HintedResult<const Binding*> get_in_math(std::string_view name) const;
+    HintedResult<Binding*> get_mut(std::string_view name);
+    // Whether a local binding hides a name of the global scope.
+    bool lookup(std::string_view name) const;
+
+private:
+    const Binding* find_local(std::string_view name) const noexcept;
+};
+
+inline void scopes_enter(Scopes& s) { s.enter(); }
+inline void scopes_exit(Scopes& s) { s.exit(); }
+inline HintedResult<const Binding*> scopes_get(const Scopes& s, std::string_view name) { return s.get(name); }
+inline HintedResult<const Binding*> scopes_get_math(const Scopes& s, std::string_view name) {
+    return s.get_in_math(name);
+}
+inline HintedResult<Binding*> scopes_get_mut(Scopes& s, std::string_view name) { return s.get_mut(name); }
+inline bool scopes_lookup(const Scopes& s, std::string_view name) { return s.lookup(name); }
+
+// The scope a value exposes to field access and imports: a module's, a
+// type's, a native or element function's (through partial applications);
+// none for any other value.
+const Scope* value_scope(const Value& value);
+
+HintedString unknown_variable(std::string_view name);
+HintedString unknown_variable_math(std::string_view name, bool in_global);
+HintedString cannot_mutate_constant(std::string_view name);
+// "{long name} does not contain field \"{field}\"".
+CompactStr missing_field(const ty::TypeRecord& type, std::string_view field);
+// "cannot access fields on type {long name}".
+CompactStr no_fields_on_type(const ty::TypeRecord& type);
+
+}  // namespace morla_library::foundations::scope
+
+namespace morla_library::foundations {
+using scope::Binding;
+using scope::Scope;
+}  // namespace morla_library::foundations

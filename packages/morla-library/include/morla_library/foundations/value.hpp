@@ -1,0 +1,358 @@
+#pragma once
+// Value: the one dynamic value of the language. 24 bytes: a tag word (the
+// variant index in its low byte, up to seven bytes of side data above it)
+// and a 16-byte payload stored inline. Every payload is at most 16 bytes,
+// aligned to at most 8 and relocatable as plain bytes, so a Value moves by
+// copying its bytes. Copying a payload only adds to reference counts; it
+// never allocates.
+//
+// This header only forward-declares the payload types; include a payload's
+// own header to use it. Copy and destruction of shared payloads happen out
+// of line (value.cpp); the scalar kinds stay inline.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <utility>
+
+#include "morla_library/layout/units.hpp"
+#include "morla_utils/compact_str.hpp"
+#include "morla_utils/cow_vec.hpp"
+#include "morla_utils/hash.hpp"
+#include "morla_utils/pico.hpp"
+#include "morla_utils/result.hpp"
+
+namespace morla_library::visualize {
+class Color;
+class Gradient;
+class Tiling;
+}  // namespace morla_library::visualize
+
+namespace morla_library::diag {
+class HintedString;
+}
+
+namespace morla_library::foundations {
+class Datetime;
+class Decimal;
+struct Duration;
+}  // namespace morla_library::foundations
+
+namespace morla_library::foundations::symbol {
+class Symbol;
+}
+namespace morla_library::foundations::version {
+class Version;
+}
+namespace morla_library::foundations::bytes {
+class Bytes;
+}
+namespace morla_library::foundations::content {
+class Content;
+}
+namespace morla_library::foundations::styles {
+class Styles;
+}
+namespace morla_library::foundations::dict {
+class Dict;
+}
+namespace morla_library::foundations::func {
+class Func;
+}
+namespace morla_library::foundations::args {
+class Args;
+}
+namespace morla_library::foundations::ty {
+class Type;
+struct TypeRecord;
+}  // namespace morla_library::foundations::ty
+namespace morla_library::foundations::module {
+class Module;
+}
+namespace morla_library::foundations::dynamic {
+class Dynamic;
+}
+
+namespace morla_library::foundations {
+
+class Value;
+
+// The variants, in their fixed order: casts test membership by the index
+// (bit masks), the type lookup and every switch on values use it.
+enum class ValueKind : std::uint8_t {
+    None = 0,
+    Auto = 1,
+    Bool = 2,
+    Int = 3,
+    Float = 4,
+    Length = 5,
+    Angle = 6,
+    Ratio = 7,
+    Relative = 8,
+    Fraction = 9,
+    Color = 10,
+    Gradient = 11,
+    Tiling = 12,
+    Symbol = 13,
+    Version = 14,
+    Str = 15,
+    Bytes = 16,
+    Label = 17,
+    Datetime = 18,
+    Decimal = 19,
+    Duration = 20,
+    Content = 21,
+    Styles = 22,
+    Array = 23,
+    Dict = 24,
+    Func = 25,
+    Args = 26,
+    Type = 27,
+    Module = 28,
+    Dyn = 29,
+};
+
+inline constexpr std::size_t kValueKindCount = 30;
+
+constexpr std::uint8_t kind_index(ValueKind k) noexcept { return static_cast<std::uint8_t>(k); }
+// The bit of a kind in a 32-bit membership mask.
+constexpr std::uint32_t kind_bit(ValueKind k) noexcept { return std::uint32_t(1) << kind_index(k); }
+
+using morla_utils::CompactStr;
+using Str = morla_utils::CompactStr;
+using Array = morla_utils::CowVec<Value>;
+using Label = morla_utils::pico::PicoStr;
+using args::Args;
+using bytes::Bytes;
+using content::Content;
+using dict::Dict;
+using dynamic::Dynamic;
+using func::Func;
+using module::Module;
+using styles::Styles;
+using symbol::Symbol;
+using ty::Type;
+using ty::TypeRecord;
+using version::Version;
+
+class Value {
+public:
+    // Kinds whose payload holds no reference count at all.
+    static constexpr std::uint32_t kPlainKinds =
+        kind_bit(ValueKind::None) | kind_bit(ValueKind::Auto) | kind_bit(ValueKind::Bool) |
+        kind_bit(ValueKind::Int) | kind_bit(ValueKind::Float) | kind_bit(ValueKind::Length) |
+        kind_bit(ValueKind::Angle) | kind_bit(ValueKind::Ratio) | kind_bit(ValueKind::Fraction) |
+        kind_bit(ValueKind::Label) | kind_bit(ValueKind::Datetime) | kind_bit(ValueKind::Decimal) |
+        kind_bit(ValueKind::Duration) | kind_bit(ValueKind::Type);
+
+    // none
+    Value() noexcept : tag_(0) { std::memset(payload_, 0, sizeof payload_); }
+    Value(const Value& o) : tag_(o.tag_) {
+        if (o.is_plain()) {
+            std::memcpy(payload_, o.payload_, sizeof payload_);
+        } else if (o.kind() == ValueKind::Str) {
+            new (payload_) morla_utils::CompactStr(o.ref<morla_utils::CompactStr>());
+        } else if (o.kind() == ValueKind::Array) {
+            new (payload_) morla_utils::CowVec<Value>(o.ref<morla_utils::CowVec<Value>>());
+        } else {
+            copy_payload_slow(o);
+        }
+    }
+    Value(Value&& o) noexcept : tag_(o.tag_) {
+        std::memcpy(payload_, o.payload_, sizeof payload_);
+        o.tag_ = 0;
+    }
+    ~Value() {
+        if (is_plain()) return;
+        if (kind() == ValueKind::Str) {
+            ref<morla_utils::CompactStr>().~CompactStr();
+        } else {
+            drop_payload_slow();
+        }
+    }
+    Value& operator=(const Value& o) {
+        if (this != &o) {
+            Value tmp(o);
+            swap(tmp);
+        }
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept {
+        if (this != &o) {
+            if (!is_plain()) drop_payload_slow();
+            tag_ = o.tag_;
+            std::memcpy(payload_, o.payload_, sizeof payload_);
+            o.tag_ = 0;
+        }
+        return *this;
+    }
+    void swap(Value& o) noexcept {
+        unsigned char t[sizeof(Value)];
+        std::memcpy(t, static_cast<void*>(this), sizeof(Value));
+        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&o), sizeof(Value));
+        std::memcpy(static_cast<void*>(&o), t, sizeof(Value));
+    }
+
+    // ---- construction -------------------------------------------------
+    static Value none() noexcept { return Value(); }
+    static Value auto_() noexcept { return Value(ValueKind::Auto); }
+    static Value from_bool(bool b) noexcept {
+        Value v(ValueKind::Bool);
+        v.payload_[0] = b ? 1 : 0;
+        return v;
+    }
+    static Value from_int(std::int64_t i) noexcept { return plain(ValueKind::Int, i); }
+    static Value from_float(double f) noexcept { return plain(ValueKind::Float, f); }
+    static Value from_length(const layout::Length& l) noexcept { return plain(ValueKind::Length, l); }
+    static Value from_angle(layout::Angle a) noexcept { return plain(ValueKind::Angle, a); }
+    static Value from_ratio(layout::Ratio r) noexcept { return plain(ValueKind::Ratio, r); }
+    static Value from_fraction(layout::Fr f) noexcept { return plain(ValueKind::Fraction, f); }
+    static Value from_label(morla_utils::pico::PicoStr l) noexcept { return plain(ValueKind::Label, l); }
+    static Value from_str(morla_utils::CompactStr s) noexcept {
+        Value v(ValueKind::Str);
+        new (v.payload_) morla_utils::CompactStr(std::move(s));
+        return v;
+    }
+    static Value from_str(std::string_view s) { return from_str(morla_utils::CompactStr(s)); }
+    static Value from_str(const char* s) { return from_str(morla_utils::CompactStr(s)); }
+    static Value from_array(morla_utils::CowVec<Value> a) noexcept {
+        Value v(ValueKind::Array);
+        new (v.payload_) morla_utils::CowVec<Value>(std::move(a));
+        return v;
+    }
+    // A relative length is boxed (24 bytes); this allocates.
+    static Value from_rel(const layout::Rel& r);
+    static Value from_color(const visualize::Color& c);
+    static Value from_gradient(visualize::Gradient g) noexcept;
+    static Value from_tiling(visualize::Tiling t) noexcept;
+    static Value from_symbol(symbol::Symbol s) noexcept;
+    static Value from_version(version::Version v) noexcept;
+    static Value from_bytes(bytes::Bytes b) noexcept;
+    static Value from_datetime(const Datetime& d) noexcept;
+    static Value from_decimal(const Decimal& d) noexcept;
+    static Value from_duration(const Duration& d) noexcept;
+    static Value from_content(content::Content c) noexcept;
+    static Value from_styles(styles::Styles s) noexcept;
+    static Value from_dict(dict::Dict d) noexcept;
+    static Value from_func(func::Func f) noexcept;
+    static Value from_args(args::Args a) noexcept;
+    static Value from_type(ty::Type t) noexcept;
+    static Value from_type_record(const ty::TypeRecord& r) noexcept { return plain(ValueKind::Type, &r); }
+    static Value from_module(module::Module m) noexcept;
+    static Value from_dynamic(dynamic::Dynamic d) noexcept;
+
+    // ---- kind ---------------------------------------------------------
+    ValueKind kind() const noexcept { return static_cast<ValueKind>(tag_ & 0xFF); }
+    std::uint8_t kind_index() const noexcept { return static_cast<std::uint8_t>(tag_ & 0xFF); }
+    bool is(ValueKind k) const noexcept { return kind() == k; }
+    bool is_none() const noexcept { return is(ValueKind::None); }
+    bool is_auto() const noexcept { return is(ValueKind::Auto); }
+    // Whether the kind is in a mask built with kind_bit.
+    bool in_mask(std::uint32_t mask) const noexcept { return ((mask >> kind_index()) & 1u) != 0; }
+
+    // Side data bytes 1..7 of the tag word (0 is the kind).
+    std::uint8_t side(unsigned i) const noexcept { return static_cast<std::uint8_t>(tag_ >> (8 * i)); }
+    void set_side(unsigned i, std::uint8_t b) noexcept {
+        tag_ = (tag_ & ~(std::uint64_t(0xFF) << (8 * i))) | (std::uint64_t(b) << (8 * i));
+    }
+
+    // ---- access (the caller has checked the kind) -----------------------
+    bool as_bool() const noexcept { return payload_[0] != 0; }
+    std::int64_t as_int() const noexcept { return load<std::int64_t>(); }
+    double as_float() const noexcept { return load<double>(); }
+    const layout::Length& as_length() const noexcept { return ref<layout::Length>(); }
+    layout::Angle as_angle() const noexcept { return load<layout::Angle>(); }
+    layout::Ratio as_ratio() const noexcept { return load<layout::Ratio>(); }
+    const layout::Rel& as_rel() const noexcept;
+    layout::Fr as_fraction() const noexcept { return load<layout::Fr>(); }
+    // A colour's kind and space live in the side bytes, so it is rebuilt.
+    visualize::Color as_color() const;
+    const visualize::Gradient& as_gradient() const noexcept { return ref<visualize::Gradient>(); }
+    visualize::Gradient& as_gradient() noexcept { return ref<visualize::Gradient>(); }
+    const visualize::Tiling& as_tiling() const noexcept { return ref<visualize::Tiling>(); }
+    visualize::Tiling& as_tiling() noexcept { return ref<visualize::Tiling>(); }
+    const symbol::Symbol& as_symbol() const noexcept { return ref<symbol::Symbol>(); }
+    symbol::Symbol& as_symbol() noexcept { return ref<symbol::Symbol>(); }
+    const version::Version& as_version() const noexcept { return ref<version::Version>(); }
+    version::Version& as_version() noexcept { return ref<version::Version>(); }
+    const morla_utils::CompactStr& as_str() const noexcept { return ref<morla_utils::CompactStr>(); }
+    morla_utils::CompactStr& as_str() noexcept { return ref<morla_utils::CompactStr>(); }
+    const bytes::Bytes& as_bytes() const noexcept { return ref<bytes::Bytes>(); }
+    bytes::Bytes& as_bytes() noexcept { return ref<bytes::Bytes>(); }
+    morla_utils::pico::PicoStr as_label() const noexcept { return load<morla_utils::pico::PicoStr>(); }
+    const Datetime& as_datetime() const noexcept { return ref<Datetime>(); }
+    const Decimal& as_decimal() const noexcept { return ref<Decimal>(); }
+    const Duration& as_duration() const noexcept { return ref<Duration>(); }
+    const content::Content& as_content() const noexcept { return ref<content::Content>(); }
+    content::Content& as_content() noexcept { return ref<content::Content>(); }
+    const styles::Styles& as_styles() const noexcept { return ref<styles::Styles>(); }
+    styles::Styles& as_styles() noexcept { return ref<styles::Styles>(); }
+    const morla_utils::CowVec<Value>& as_array() const noexcept { return ref<morla_utils::CowVec<Value>>(); }
+    morla_utils::CowVec<Value>& as_array() noexcept { return ref<morla_utils::CowVec<Value>>(); }
+    const dict::Dict& as_dict() const noexcept { return ref<dict::Dict>(); }
+    dict::Dict& as_dict() noexcept { return ref<dict::Dict>(); }
+    const func::Func& as_func() const noexcept { return ref<func::Func>(); }
+    func::Func& as_func() noexcept { return ref<func::Func>(); }
+    const args::Args& as_args() const noexcept { return ref<args::Args>(); }
+    args::Args& as_args() noexcept { return ref<args::Args>(); }
+    const ty::TypeRecord& as_type_record() const noexcept { return *load<const ty::TypeRecord*>(); }
+    ty::Type as_type() const noexcept;
+    const module::Module& as_module() const noexcept { return ref<module::Module>(); }
+    module::Module& as_module() noexcept { return ref<module::Module>(); }
+    const dynamic::Dynamic& as_dynamic() const noexcept { return ref<dynamic::Dynamic>(); }
+    dynamic::Dynamic& as_dynamic() noexcept { return ref<dynamic::Dynamic>(); }
+
+    // The raw payload bytes (for the payload headers' own helpers).
+    const unsigned char* payload_bytes() const noexcept { return payload_; }
+    unsigned char* payload_bytes() noexcept { return payload_; }
+
+private:
+    explicit Value(ValueKind k) noexcept : tag_(static_cast<std::uint8_t>(k)) {
+        std::memset(payload_, 0, sizeof payload_);
+    }
+    template <class T>
+    static Value plain(ValueKind k, const T& x) noexcept {
+        static_assert(sizeof(T) <= 16 && alignof(T) <= 8);
+        Value v(k);
+        std::memcpy(v.payload_, &x, sizeof(T));
+        return v;
+    }
+    template <class T>
+    T load() const noexcept {
+        T x;
+        std::memcpy(&x, payload_, sizeof(T));
+        return x;
+    }
+    template <class T>
+    const T& ref() const noexcept {
+        return *reinterpret_cast<const T*>(payload_);
+    }
+    template <class T>
+    T& ref() noexcept {
+        return *reinterpret_cast<T*>(payload_);
+    }
+    bool is_plain() const noexcept { return ((kPlainKinds >> (tag_ & 0xFF)) & 1u) != 0; }
+    void copy_payload_slow(const Value& o);
+    void drop_payload_slow() noexcept;
+
+    std::uint64_t tag_;
+    alignas(8) unsigned char payload_[16];
+};
+
+static_assert(sizeof(Value) == 24);
+
+// Feeds a value into the hasher: the variant index, then the payload.
+// Consistent with values_equal where that equality is structural.
+void value_hash(const Value& v, morla_utils::Hasher& h);
+
+// Field access on plain values (lengths, relative lengths, versions, strokes,
+// alignments); the evaluator handles content, dictionaries, modules and
+// functions itself.
+morla_utils::Result<Value, diag::HintedString> value_field(const Value& v, std::string_view field);
+
+// The language's one equality (==), defined with the operators; the payload
+// equalities (str_eq, array_eq, dict_eq, ...) are the payloads' own.
+bool values_equal(const Value& a, const Value& b);
+
+}  // namespace morla_library::foundations

@@ -1,0 +1,59 @@
+// Byte sources, equality, hashing and joining.
+#include "morla_library/foundations/bytes.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace morla_library::foundations::bytes {
+
+BytesSource::~BytesSource() = default;
+
+morla_utils::Hash128 VecBytes::kTypeId() noexcept {
+    static const morla_utils::Hash128 id = [] {
+        morla_utils::Hasher h;
+        h.write_str("morla_library::foundations::bytes::VecBytes");
+        return h.finish128();
+    }();
+    return id;
+}
+
+Bytes::Bytes() : Bytes(std::vector<std::uint8_t>{}) {}
+
+Bytes::Bytes(std::vector<std::uint8_t> data)
+    : src_(morla_utils::Arc<BytesSource>::adopt(new VecBytes(std::move(data)))) {}
+
+std::vector<std::uint8_t>* Bytes::unique_vec() noexcept {
+    if (!src_.is_unique() || src_->type_id() != VecBytes::kTypeId()) return nullptr;
+    return &static_cast<VecBytes*>(src_.get())->data;
+}
+
+bool bytes_eq(const Bytes& a, const Bytes& b) noexcept {
+    if (a.ptr_eq(b)) return true;
+    auto x = a.as_slice();
+    auto y = b.as_slice();
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin());
+}
+
+void bytes_hash(const Bytes& b, morla_utils::Hasher& h) {
+    auto s = b.as_slice();
+    h.write_usize(s.size());
+    h.write(s.data(), s.size());
+}
+
+Bytes bytes_join(Bytes lhs, Bytes rhs) {
+    if (rhs.empty()) return lhs;
+    if (lhs.empty()) return rhs;
+    auto right = rhs.as_slice();
+    if (std::vector<std::uint8_t>* vec = lhs.unique_vec()) {
+        vec->insert(vec->end(), right.begin(), right.end());
+        return lhs;
+    }
+    auto left = lhs.as_slice();
+    std::vector<std::uint8_t> both;
+    both.reserve(left.size() + right.size());
+    both.insert(both.end(), left.begin(), left.end());
+    both.insert(both.end(), right.begin(), right.end());
+    return Bytes(std::move(both));
+}
+
+}  // namespace morla_library::foundations::bytes

@@ -1,0 +1,125 @@
+// The joins of strings, symbols, content, bytes, arrays, dictionaries and
+// argument lists, shared by `+` and the block join, and the block join.
+#include <utility>
+
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/array.hpp"
+#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/str.hpp"
+#include "morla_library/foundations/symbol.hpp"
+#include "ops_internal.hpp"
+
+namespace morla_library::foundations::ops {
+
+namespace detail {
+
+namespace {
+
+using content::Content;
+using content::SequenceElem;
+
+bool is_sequence(const Content& c) noexcept { return &c.elem() == &content::kSequenceRecord; }
+
+// Concatenation of two pieces of content, flattening sequences on either
+// side. The content layer does not offer this yet; it moves there with it.
+Content concat_content(Content lhs, Content rhs) {
+    const bool ls = is_sequence(lhs);
+    const bool rs = is_sequence(rhs);
+    if (ls) {
+        auto& left = static_cast<SequenceElem&>(lhs.make_mut()).children;
+        if (rs) {
+            const auto& right = static_cast<const SequenceElem&>(rhs.inner()).children;
+            left.reserve(right.size());
+            for (const Content& c : right) left.push_back(c);
+        } else {
+            left.push_back(std::move(rhs));
+        }
+        return lhs;
+    }
+    if (rs) {
+        auto& right = static_cast<SequenceElem&>(rhs.make_mut()).children;
+        right.insert(0, std::move(lhs));
+        return rhs;
+    }
+    morla_utils::CowVec<Content> children;
+    children.reserve(2);
+    children.push_back(std::move(lhs));
+    children.push_back(std::move(rhs));
+    return Content::adopt(new SequenceElem(std::move(children)));
+}
+
+args::Args concat_args(args::Args lhs, args::Args rhs) {
+    if (lhs.items.empty()) {
+        lhs.items = std::move(rhs.items);
+        return lhs;
+    }
+    lhs.items.reserve(rhs.items.size());
+    if (rhs.items.is_unique()) {
+        for (args::Arg& a : rhs.items.make_mut()) lhs.items.push_back(std::move(a));
+    } else {
+        for (const args::Arg& a : rhs.items) lhs.items.push_back(a);
+    }
+    return lhs;
+}
+
+Str text_of(Value& v) {
+    if (v.is(ValueKind::Symbol)) return symbol::symbol_get(v.as_symbol());
+    return std::move(v.as_str());
+}
+
+Content content_of(Value& v) {
+    switch (v.kind()) {
+        case ValueKind::Symbol:
+            return symbol::symbol_elem_from_str(symbol::symbol_get(v.as_symbol()));
+        case ValueKind::Str:
+            return content::text_elem_from_str(std::move(v.as_str()));
+        default:
+            return std::move(v.as_content());
+    }
+}
+
+constexpr std::uint32_t kTextKinds = kind_bit(ValueKind::Symbol) | kind_bit(ValueKind::Str);
+constexpr std::uint32_t kContentKinds = kTextKinds | kind_bit(ValueKind::Content);
+
+}  // namespace
+
+std::optional<Value> join_shared(Value& lhs, Value& rhs) {
+    const ValueKind lk = lhs.kind();
+    const ValueKind rk = rhs.kind();
+    // A symbol meets a string or a symbol: text. (str and str too.)
+    if (lhs.in_mask(kTextKinds) && rhs.in_mask(kTextKinds)) {
+        Str left = text_of(lhs);
+        return Value::from_str(str::str_join(std::move(left), text_of(rhs)));
+    }
+    if (lhs.in_mask(kContentKinds) && rhs.in_mask(kContentKinds)) {
+        // At least one side is content here.
+        Content left = content_of(lhs);
+        return Value::from_content(concat_content(std::move(left), content_of(rhs)));
+    }
+    if (lk != rk) return std::nullopt;
+    switch (lk) {
+        case ValueKind::Bytes:
+            return Value::from_bytes(bytes::bytes_join(std::move(lhs.as_bytes()), std::move(rhs.as_bytes())));
+        case ValueKind::Array:
+            return Value::from_array(array::array_join(std::move(lhs.as_array()), std::move(rhs.as_array())));
+        case ValueKind::Dict:
+            return Value::from_dict(dict::dict_join(std::move(lhs.as_dict()), std::move(rhs.as_dict())));
+        case ValueKind::Args:
+            return Value::from_args(concat_args(std::move(lhs.as_args()), std::move(rhs.as_args())));
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace detail
+
+OpResult join_values(Value lhs, Value rhs) {
+    if (rhs.is_none()) return lhs;
+    if (lhs.is_none()) return rhs;
+    if (auto joined = detail::join_shared(lhs, rhs)) return std::move(*joined);
+    return morla_utils::err(detail::binary_mismatch("cannot join ", lhs, " with ", rhs));
+}
+
+}  // namespace morla_library::foundations::ops

@@ -1,0 +1,103 @@
+// Regex values over RE2, and the match records of plain-string searches.
+#include "morla_library/foundations/regex.hpp"
+
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <re2/re2.h>
+
+#include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/ty.hpp"
+
+namespace morla_library::foundations::str {
+
+struct RegexProgram {
+    explicit RegexProgram(std::string_view pattern, const re2::RE2::Options& options)
+        : re(re2::StringPiece(pattern.data(), pattern.size()), options) {}
+    re2::RE2 re;
+};
+
+namespace {
+
+using morla_utils::err;
+
+std::int64_t to_i64(std::size_t n) noexcept {
+    return n > static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())
+               ? std::numeric_limits<std::int64_t>::max()
+               : static_cast<std::int64_t>(n);
+}
+
+}  // namespace
+
+RegexData::~RegexData() { delete program; }
+
+diag::StrResult<Regex> Regex::compile(std::string_view pattern) {
+    re2::RE2::Options options;
+    options.set_log_errors(false);
+    auto program = std::make_unique<RegexProgram>(pattern, options);
+    if (!program->re.ok()) return err(Str(program->re.error()));
+    const int groups = program->re.NumberOfCapturingGroups();
+    Str source(pattern);
+    auto data = morla_utils::make_arc<RegexData>(std::move(source), program.get(),
+                                                 static_cast<std::size_t>(groups < 0 ? 0 : groups));
+    program.release();
+    return Regex(std::move(data));
+}
+
+bool Regex::is_match(std::string_view text) const {
+    return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), data_->program->re);
+}
+
+std::optional<RegexMatch> Regex::find_at(std::string_view text, std::size_t from) const {
+    if (from > text.size()) return std::nullopt;
+    const std::size_t n = data_->groups + 1;
+    std::vector<re2::StringPiece> pieces(n);
+    const re2::StringPiece whole(text.data(), text.size());
+    if (!data_->program->re.Match(whole, from, text.size(), re2::RE2::UNANCHORED, pieces.data(),
+                                  static_cast<int>(n))) {
+        return std::nullopt;
+    }
+    RegexMatch out;
+    out.groups.reserve(n);
+    for (const re2::StringPiece& p : pieces) {
+        if (p.data() == nullptr) {
+            out.groups.emplace_back();
+            continue;
+        }
+        const std::size_t start = static_cast<std::size_t>(p.data() - text.data());
+        out.groups.push_back(RegexMatch::Range{start, start + p.size()});
+    }
+    return out;
+}
+
+Str regex_repr(const Regex& regex) {
+    std::string out = "regex(";
+    out += repr::string_repr(regex.source().view());
+    out += ')';
+    return Str(out);
+}
+
+diag::HintedResult<Regex> regex_from_value(Value value) {
+    if (value.is(ValueKind::Dyn)) {
+        if (const Regex* r = value.as_dynamic().downcast<Regex>()) return *r;
+    }
+    return err(cast::expected_found_type(ty::kRegexType, value));
+}
+
+dict::Dict string_match_to_dict(std::size_t start, std::string_view text) {
+    dict::DictMap map;
+    map.reserve(4);
+    map.insert(Str("start"), Value::from_int(to_i64(start)));
+    map.insert(Str("end"), Value::from_int(to_i64(start + text.size())));
+    map.insert(Str("text"), Value::from_str(text));
+    map.insert(Str("captures"), Value::from_array(Array()));
+    return dict::Dict(std::move(map));
+}
+
+}  // namespace morla_library::foundations::str
+
+namespace morla_library::foundations::dynamic {
+const ty::TypeRecord& DynamicTraits<str::Regex>::type() { return ty::kRegexType; }
+}  // namespace morla_library::foundations::dynamic

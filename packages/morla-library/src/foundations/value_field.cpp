@@ -1,0 +1,96 @@
+// Field access on plain values.
+#include <string>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/dynamic.hpp"
+#include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/version.hpp"
+#include "morla_library/layout/align.hpp"
+#include "morla_library/visualize/stroke.hpp"
+
+namespace morla_library::foundations {
+
+namespace {
+
+using FieldResult = morla_utils::Result<Value, diag::HintedString>;
+
+FieldResult no_such_field(const Value& v, std::string_view field) {
+    std::string msg(value_type(v).long_name);
+    msg += " does not contain field \"";
+    msg += field;
+    msg += "\"";
+    return morla_utils::err(diag::hinted_from_str(msg));
+}
+
+FieldResult stroke_field(const Value& v, const visualize::Stroke& s, std::string_view field) {
+    if (field == "paint") {
+        return s.paint ? visualize::paint_to_value(*s.paint) : Value::auto_();
+    }
+    if (field == "thickness") return s.thickness ? Value::from_length(*s.thickness) : Value::auto_();
+    if (field == "cap") return s.cap ? Value::from_str(visualize::line_cap_name(*s.cap)) : Value::auto_();
+    if (field == "join") return s.join ? Value::from_str(visualize::line_join_name(*s.join)) : Value::auto_();
+    if (field == "dash") {
+        if (!s.dash) return Value::auto_();
+        if (!s.dash->has_value()) return Value::none();
+        const visualize::DashPattern& d = **s.dash;
+        Array items;
+        items.reserve(d.array.size());
+        for (const visualize::DashItem& item : d.array) {
+            items.push_back(item.is_dot ? Value::from_str("dot") : Value::from_length(item.length));
+        }
+        dict::DictMap map;
+        map.insert("array", Value::from_array(std::move(items)));
+        map.insert("phase", Value::from_length(d.phase));
+        return Value::from_dict(dict::Dict(std::move(map)));
+    }
+    if (field == "miter-limit") {
+        return s.miter_limit ? Value::from_float(s.miter_limit->get()) : Value::auto_();
+    }
+    return no_such_field(v, field);
+}
+
+FieldResult alignment_field(const Value& v, const layout::Alignment& a, std::string_view field) {
+    if (field == "x") {
+        auto x = a.x();
+        return x ? value_from_dynamic(layout::Alignment::horizontal(*x)) : Value::none();
+    }
+    if (field == "y") {
+        auto y = a.y();
+        return y ? value_from_dynamic(layout::Alignment::vertical(*y)) : Value::none();
+    }
+    return no_such_field(v, field);
+}
+
+}  // namespace
+
+FieldResult value_field(const Value& v, std::string_view field) {
+    switch (v.kind()) {
+        case ValueKind::Length:
+            if (field == "em") return Value::from_float(v.as_length().em.get());
+            if (field == "abs") return Value::from_length(layout::Length::from_abs(v.as_length().abs));
+            return no_such_field(v, field);
+        case ValueKind::Relative:
+            if (field == "ratio") return Value::from_ratio(v.as_rel().rel);
+            if (field == "length") return Value::from_length(v.as_rel().abs);
+            return no_such_field(v, field);
+        case ValueKind::Version:
+            if (field == "major" || field == "minor" || field == "patch")
+                return v.as_version().component(field);
+            return no_such_field(v, field);
+        case ValueKind::Dyn: {
+            const dynamic::Dynamic& d = v.as_dynamic();
+            if (const auto* s = d.downcast<visualize::Stroke>()) return stroke_field(v, *s, field);
+            if (const auto* a = d.downcast<layout::Alignment>()) return alignment_field(v, *a, field);
+            break;
+        }
+        default:
+            break;
+    }
+    std::string msg = "cannot access fields on type ";
+    msg += value_type(v).long_name;
+    return morla_utils::err(diag::hinted_from_str(msg));
+}
+
+}  // namespace morla_library::foundations

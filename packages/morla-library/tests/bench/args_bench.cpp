@@ -1,0 +1,106 @@
+// Native calls and argument reading. BM_NativeCall includes building its
+// list (BM_BuildArgs alone); its allocation counter counts only the call,
+// which allocates nothing beyond the argument list it is given.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <benchmark/benchmark.h>
+
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/native.hpp"
+
+namespace {
+std::atomic<std::size_t> g_allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+// The replaced operators pair malloc with free; GCC cannot see that.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+using namespace morla_library::foundations;
+using namespace morla_library::foundations::args;
+using morla_library::diag::SourceResult;
+using morla_syntax::Span;
+
+struct IntCast {
+    using Output = std::int64_t;
+    static morla_library::diag::HintedResult<std::int64_t> cast(Value&& v) {
+        if (v.is(ValueKind::Int)) return v.as_int();
+        return morla_utils::err(morla_library::diag::HintedString("expected integer"));
+    }
+};
+
+SourceResult<Value> sub_call(morla_library::engine::Engine&, const context::Context&, Args& args) {
+    MORLA_TRY_ASSIGN(std::int64_t a, expect_positional<IntCast>(args, "a"));
+    MORLA_TRY_ASSIGN(std::int64_t b, expect_positional<IntCast>(args, "b"));
+    MORLA_TRY_ASSIGN(std::optional<std::int64_t> scale, take_named<IntCast>(args, "scale"));
+    MORLA_TRY(args.finish());
+    return Value::from_int((a - b) * scale.value_or(1));
+}
+
+const native::NativeFuncRecord kSub = {.call = &sub_call, .name = "sub"};
+
+Args make_args() {
+    Args a(Span(2));
+    a.items.reserve(3);
+    a.push(Span(3), Value::from_int(7));
+    a.push(Span(4), Value::from_int(2));
+    a.push_named("scale", Span(5), Value::from_int(3));
+    return a;
+}
+
+void BM_NativeCall(benchmark::State& state) {
+    morla_library::diag::Sink sink;
+    morla_library::engine::Engine engine;
+    engine.sink = &sink;
+    context::Context context;
+    func::Func f = func::Func::native(kSub);
+    std::size_t calls = 0, allocs = 0;
+    for (auto _ : state) {
+        Args args = make_args();
+        std::size_t before = g_allocations.load(std::memory_order_relaxed);
+        auto r = f.call(engine, context, args);
+        benchmark::DoNotOptimize(r);
+        allocs += g_allocations.load(std::memory_order_relaxed) - before;
+        ++calls;
+    }
+    state.counters["allocs_per_call"] = calls ? double(allocs) / double(calls) : 0.0;
+}
+BENCHMARK(BM_NativeCall);
+
+// The list alone, to subtract from the call.
+void BM_BuildArgs(benchmark::State& state) {
+    for (auto _ : state) {
+        Args args = make_args();
+        benchmark::DoNotOptimize(args);
+    }
+}
+BENCHMARK(BM_BuildArgs);
+
+void BM_TakeNamedAbsent(benchmark::State& state) {
+    Args args = make_args();
+    for (auto _ : state) {
+        auto r = take_named<IntCast>(args, "missing");
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_TakeNamedAbsent);
+
+}  // namespace

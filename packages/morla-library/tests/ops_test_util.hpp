@@ -1,0 +1,78 @@
+#pragma once
+// Shorthands for the operator tests: value builders and the outcome of an
+// operation as text (the result's repr, or "error: " and the message).
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/decimal.hpp"
+#include "morla_library/foundations/duration.hpp"
+#include "morla_library/foundations/ops.hpp"
+#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/value.hpp"
+#include "morla_library/layout/units.hpp"
+
+namespace ops_test {
+
+using morla_library::foundations::Value;
+namespace ops = morla_library::foundations::ops;
+namespace layout = morla_library::layout;
+
+inline Value I(std::int64_t i) { return Value::from_int(i); }
+inline Value F(double f) { return Value::from_float(f); }
+inline Value B(bool b) { return Value::from_bool(b); }
+inline Value S(std::string_view s) { return Value::from_str(s); }
+inline Value None() { return Value::none(); }
+inline layout::Length len(double pt, double em = 0.0) { return {layout::Abs::pt(pt), layout::Em(em)}; }
+inline Value Pt(double pt) { return Value::from_length(len(pt)); }
+inline Value Em(double em) { return Value::from_length(len(0.0, em)); }
+inline Value PtEm(double pt, double em) { return Value::from_length(len(pt, em)); }
+inline Value Pct(double pct) { return Value::from_ratio(layout::Ratio(pct / 100.0)); }
+inline Value Rel(double pct, double pt, double em = 0.0) {
+    return Value::from_rel(layout::Rel{layout::Ratio(pct / 100.0), len(pt, em)});
+}
+inline Value Deg(double d) { return Value::from_angle(layout::Angle::deg(d)); }
+inline Value Fr(double f) { return Value::from_fraction(layout::Fr(f)); }
+inline Value Dec(std::string_view text) {
+    return Value::from_decimal(*morla_library::foundations::Decimal::parse(text));
+}
+inline Value Dur(std::int64_t s, std::int32_t ns = 0) {
+    return Value::from_duration(morla_library::foundations::Duration{s, ns});
+}
+
+inline std::string repr(const Value& v) {
+    return std::string(morla_library::foundations::repr::value_repr(v).view());
+}
+
+inline std::string outcome(const ops::OpResult& r) {
+    if (r.is_ok()) return repr(r.value());
+    const auto& e = r.error();
+    std::string out = "error: ";
+    out += e.message().view();
+    for (std::size_t i = 0; i < e.hint_count(); ++i) {
+        out += " | hint: ";
+        out += e.hint(i).view();
+    }
+    return out;
+}
+
+// One row of an operator table: operands and the expected outcome.
+struct BinCase {
+    Value lhs;
+    Value rhs;
+    std::string expected;
+};
+
+inline void run_table(ops::BinaryOpFn op, std::initializer_list<BinCase> cases, const char* what) {
+    int row = 0;
+    for (const BinCase& c : cases) {
+        const std::string l = repr(c.lhs), r = repr(c.rhs);
+        EXPECT_EQ(outcome(op(c.lhs, c.rhs)), c.expected) << what << " row " << row << ": " << l << ", " << r;
+        ++row;
+    }
+}
+
+}  // namespace ops_test

@@ -1,0 +1,135 @@
+#pragma once
+// Calls the natives of datetime, duration, decimal, version and path with
+// hand-built argument lists, in an engine whose world serves a few parsed
+// sources and a fixed clock.
+//
+// Spans: item i (from 1) has the value span `file | 10 * i` and the whole
+// span `file | 10 * i + 1`; the list has `file | 1000`. `file` is 0 unless a
+// test asks for a file's spans.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/native.hpp"
+#include "morla_library/world.hpp"
+#include "morla_syntax/source.hpp"
+
+namespace value_natives_test {
+
+using namespace morla_library::foundations;
+using morla_library::diag::DiagnosticList;
+using morla_library::diag::SourceResult;
+using morla_syntax::Span;
+using morla_utils::CompactStr;
+
+class TestWorld final : public morla_library::world::World {
+public:
+    std::map<std::uint16_t, morla_syntax::Source> sources;
+    std::optional<Datetime> now;
+    // The offsets `today` was asked with, in order.
+    mutable std::vector<std::optional<Duration>> offsets;
+
+    morla_utils::Result<morla_syntax::Source, morla_library::world::FileError> source(
+        morla_syntax::path::PathId id) const override {
+        auto it = sources.find(id.raw());
+        if (it == sources.end()) {
+            return morla_utils::err(morla_library::world::FileError{
+                morla_library::world::FileError::Kind::NotFound, CompactStr("missing")});
+        }
+        return it->second;
+    }
+    std::optional<Datetime> today(std::optional<Duration> offset) const override {
+        offsets.push_back(offset);
+        return now;
+    }
+};
+
+struct Named {
+    std::string_view name;
+    Value value;
+};
+
+class Harness {
+public:
+    TestWorld world;
+    morla_library::diag::Sink sink;
+    morla_library::engine::Engine engine;
+    context::Context context;
+    std::uint16_t file = 0;
+
+    Harness() {
+        engine.world = &world;
+        engine.sink = &sink;
+    }
+
+    Span sp(std::uint64_t n) const { return Span((std::uint64_t(file) << 48) | n); }
+    Span call_span() const { return sp(1000); }
+    Span value_span(std::uint64_t item) const { return sp(10 * item); }
+
+    args::Args make_args(std::vector<Value> pos, std::vector<Named> named = {}) const {
+        args::Args a(call_span());
+        std::uint64_t next = 1;
+        for (Value& v : pos) {
+            a.items.push_back(args::Arg{std::nullopt, std::move(v), sp(10 * next), sp(10 * next + 1)});
+            ++next;
+        }
+        for (Named& n : named) {
+            a.items.push_back(
+                args::Arg{CompactStr(n.name), std::move(n.value), sp(10 * next), sp(10 * next + 1)});
+            ++next;
+        }
+        return a;
+    }
+
+    SourceResult<Value> call(const native::NativeFuncRecord& record, std::vector<Value> pos,
+                             std::vector<Named> named = {}) {
+        args::Args a = make_args(std::move(pos), std::move(named));
+        return call_args(record, a);
+    }
+    SourceResult<Value> call_args(const native::NativeFuncRecord& record, args::Args& a) {
+        return native::native_call(record, engine, context, a);
+    }
+};
+
+inline Value I(std::int64_t v) { return Value::from_int(v); }
+inline Value F(double v) { return Value::from_float(v); }
+inline Value S(std::string_view v) { return Value::from_str(v); }
+inline Value B(bool v) { return Value::from_bool(v); }
+
+// The one error of a failed call: message, hints and span.
+struct Failure {
+    std::string message;
+    std::vector<std::string> hints;
+    Span span;
+};
+
+// "<error: {message}>" for a failed call (a result that should have held a value).
+inline std::string error_text(const DiagnosticList& list) {
+    std::string out = "<error: ";
+    if (!list.empty()) out += list[0].message.view();
+    out += ">";
+    return out;
+}
+
+inline Failure failure(const SourceResult<Value>& r) {
+    if (r.is_ok()) return {"<ok>", {}, Span()};
+    const DiagnosticList& list = r.error();
+    if (list.size() != 1) {
+        std::string many = "<";
+        many += std::to_string(list.size());
+        many += " errors>";
+        return {many, {}, Span()};
+    }
+    Failure f{list[0].message.to_string(), {}, list[0].span.span};
+    for (const auto& h : list[0].hints) f.hints.push_back(h.text.to_string());
+    return f;
+}
+
+}  // namespace value_natives_test
