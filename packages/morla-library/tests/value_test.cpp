@@ -228,7 +228,7 @@ TEST(ValueModel, Joins) {
 
 TEST(ValueModel, DictionaryKeepsOrderAndFindsKeys) {
     dict::Dict d;
-    for (int i = 0; i < 40; ++i) d.insert(Str("k" + std::to_string(i)), Value::from_int(i));
+    for (int i = 0; i < 40; ++i) d.insert(Str(std::string("k").append(std::to_string(i))), Value::from_int(i));
     d.insert("k3", Value::from_int(300));  // keeps its position
     ASSERT_EQ(d.size(), 40u);
     EXPECT_EQ(d.map().entries()[3].first, "k3");
