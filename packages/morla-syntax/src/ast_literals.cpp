@@ -11,6 +11,7 @@
 
 #include "morla_syntax/ast.hpp"
 #include "morla_utils/panic.hpp"
+#include "morla_utils/utf8.hpp"
 
 namespace morla_syntax::ast {
 
@@ -18,80 +19,21 @@ namespace {
 
 using morla_utils::CompactStr;
 
-constexpr char32_t kInvalid = 0xFFFFFFFF;
-
-// Decodes the UTF-8 character at `i` and moves past it; malformed bytes read
-// as one invalid character each.
-char32_t decode_utf8(std::string_view t, std::size_t& i) noexcept {
-    const auto b0 = static_cast<unsigned char>(t[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
+// Length in bytes of the UTF-8 character that starts at `i`, so that
+// slicing never splits a character.
+std::size_t char_len_at(std::string_view t, std::size_t i) noexcept {
     std::size_t len;
-    char32_t c;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2;
-        c = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3;
-        c = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4;
-        c = b0 & 0x07;
-    } else {
-        ++i;
-        return kInvalid;
-    }
-    if (i + len > t.size()) {
-        ++i;
-        return kInvalid;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(t[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return kInvalid;
-        }
-        c = (c << 6) | (b & 0x3F);
-    }
-    i += len;
-    return c;
+    morla_utils::utf8::decode(t, i, len);
+    return len;
 }
 
-// Length in bytes of the UTF-8 character that starts at `i` (1 for a stray
-// byte), so that slicing never splits a character.
-std::size_t char_len_at(std::string_view t, std::size_t i) noexcept {
-    std::size_t j = i;
-    decode_utf8(t, j);
-    return j - i;
+// The first character of a non-empty text.
+char32_t first_char(std::string_view t) noexcept {
+    std::size_t len;
+    return morla_utils::utf8::decode(t, 0, len);
 }
 
 bool is_scalar_value(uint32_t c) noexcept { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
-
-// Writes the UTF-8 form of a scalar value; returns its length.
-std::size_t encode_utf8(char32_t c, char* buf) noexcept {
-    if (c < 0x80) {
-        buf[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        buf[0] = static_cast<char>(0xC0 | (c >> 6));
-        buf[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        buf[0] = static_cast<char>(0xE0 | (c >> 12));
-        buf[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        buf[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    buf[0] = static_cast<char>(0xF0 | (c >> 18));
-    buf[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    buf[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    buf[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
-}
 
 bool is_hex_digit(char c) noexcept {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -298,7 +240,7 @@ CompactStr string_literal_value(std::string_view text) {
             std::size_t end = digits_at + n_digits;
             if (end < body.size() && body[end] == '}') ++end;
             if (auto cp = hex_code_point(body.substr(digits_at, n_digits))) {
-                out += encode_utf8(*cp, out);
+                out += morla_utils::utf8::encode(*cp, out);
             } else {
                 put(body.substr(start, end - start));
             }
@@ -322,9 +264,7 @@ char32_t escape_value(const SyntaxNode& n) {
         return hex_code_point(rest.substr(2, n_digits)).value_or(U'\0');
     }
     if (rest.empty()) return U'\0';
-    std::size_t i = 0;
-    const char32_t c = decode_utf8(rest, i);
-    return c == kInvalid ? U'\0' : c;
+    return first_char(rest);
 }
 
 char32_t shorthand_value(const SyntaxNode& n) noexcept {
@@ -393,11 +333,10 @@ MathTextValue math_text_value(const SyntaxNode& n) noexcept {
     const std::string_view t = node::node_text(n);
     MathTextKind kind = MathTextKind::Character;
     if (!t.empty()) {
-        std::size_t i = 0;
-        const char32_t c = decode_utf8(t, i);
+        const char32_t c = first_char(t);
         if (c >= '0' && c <= '9') {
             kind = MathTextKind::Number;
-        } else if (c != kInvalid && c >= 0x80) {
+        } else if (c >= 0x80) {
             const auto type = u_charType(static_cast<UChar32>(c));
             if (type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER) {
                 kind = MathTextKind::Number;

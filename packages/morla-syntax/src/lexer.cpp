@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lexer_internal.hpp"
+#include "node_access.hpp"
 
 namespace morla_syntax::lexer {
 
@@ -101,20 +102,6 @@ std::size_t newline_len(std::string_view text, std::size_t i) noexcept {
     return 0;
 }
 
-std::size_t count_newlines(std::string_view text) noexcept {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t len = newline_len(text, i);
-        if (len) {
-            ++n;
-            i += len;
-        } else {
-            ++i;
-        }
-    }
-    return n;
-}
-
 }  // namespace
 
 // --- scanner ----------------------------------------------------------------
@@ -144,24 +131,10 @@ char32_t Lexer::eat() noexcept {
     return c;
 }
 
-bool Lexer::eat_if(char c) noexcept {
-    if (!done() && text_[cursor_] == c) {
-        ++cursor_;
-        return true;
-    }
-    return false;
-}
-
-bool Lexer::eat_if(std::string_view s) noexcept {
-    if (at(s)) {
-        cursor_ += s.size();
-        return true;
-    }
-    return false;
-}
-
 char32_t Lexer::char_before(std::size_t offset) const noexcept {
     if (offset == 0) return kEnd;
+    const auto b = static_cast<unsigned char>(text_[offset - 1]);
+    if (b < 0x80) return b;
     return peek_at(uni::prev_boundary(text_, offset));
 }
 
@@ -205,14 +178,30 @@ void Lexer::hint(CompactStr message) {
 // --- next -------------------------------------------------------------------
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
+    std::pair<SyntaxKind, SyntaxNode> out;
+    out.first = next_into(out.second);
+    return out;
+}
+
+SyntaxKind Lexer::next_into(SyntaxNode& out) {
     newline_ = false;
     error_.reset();
-    std::size_t start = cursor_;
-    if (done()) return {SyntaxKind::End, node_leaf(SyntaxKind::End, CompactStr())};
+    const std::size_t start = cursor_;
+    if (done()) {
+        detail::NodeAccess::assign_leaf(out, SyntaxKind::End, {});
+        return SyntaxKind::End;
+    }
 
-    char32_t c = eat();
+    // ASCII first: most characters need no decoding.
+    const unsigned char b = static_cast<unsigned char>(text_[cursor_]);
+    char32_t c;
+    if (b < 0x80) {
+        c = b;
+        ++cursor_;
+    } else {
+        c = eat();
+    }
     SyntaxKind kind;
-    std::optional<SyntaxNode> built;
     if (is_space(c, mode_)) {
         kind = whitespace(start, c);
     } else if (c == '#' && start == 0 && eat_if('!')) {
@@ -227,15 +216,23 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
         kind = error("unexpected end of block comment");
         hint("consider escaping the `*` with a backslash or opening the block comment with `/*`");
     } else if (c == '`' && mode_ != LexMode::Math) {
-        return raw(start);
+        auto [k, n] = raw(start);
+        out = std::move(n);
+        return k;
     } else {
         switch (mode_) {
             case LexMode::Markup:
                 kind = markup(start, c);
                 break;
-            case LexMode::Math:
+            case LexMode::Math: {
+                std::optional<SyntaxNode> built;
                 kind = math(start, c, built);
+                if (built) {
+                    out = std::move(*built);
+                    return kind;
+                }
                 break;
+            }
             case LexMode::Code:
             default:
                 kind = code(start, c);
@@ -243,40 +240,57 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
         }
     }
 
-    if (built) return {kind, std::move(*built)};
-    std::string_view slice = text_.substr(start, cursor_ - start);
-    if (error_) {
+    const std::string_view slice = text_.substr(start, cursor_ - start);
+    if (error_) [[unlikely]] {
         PendingError e = std::move(*error_);
         error_.reset();
-        SyntaxNode n = node_error(std::move(e.message), CompactStr(slice));
-        for (CompactStr& h : e.hints) node_hint(n, std::move(h));
-        return {SyntaxKind::Error, std::move(n)};
+        out = node_error(std::move(e.message), CompactStr(slice));
+        for (CompactStr& h : e.hints) node_hint(out, std::move(h));
+        return SyntaxKind::Error;
     }
-    return {kind, node_leaf(kind, CompactStr(slice))};
+    detail::NodeAccess::assign_leaf(out, kind, slice);
+    return kind;
 }
 
 // --- trivia -----------------------------------------------------------------
 
 SyntaxKind Lexer::whitespace(std::size_t start, char32_t c) {
-    if (mode_ == LexMode::Markup) {
-        // Markup spaces are all ASCII except three newlines.
-        while (!done()) {
-            unsigned char b = static_cast<unsigned char>(text_[cursor_]);
-            if (b == ' ' || b == '\t' || (b >= 0x0A && b <= 0x0D)) {
-                ++cursor_;
-            } else if (b >= 0x80 && is_newline(peek())) {
-                eat();
-            } else {
+    // A single space between words: nothing to count.
+    if (c == ' ') {
+        if (done()) return SyntaxKind::Space;
+        const unsigned char n = static_cast<unsigned char>(text_[cursor_]);
+        if (n > ' ' && n < 0x80) return SyntaxKind::Space;
+    }
+    // One pass eats the spaces and counts the newlines (CR LF as one).
+    cursor_ = start;
+    std::size_t newlines = 0;
+    const bool markup = mode_ == LexMode::Markup;
+    while (!done()) {
+        const unsigned char b = static_cast<unsigned char>(text_[cursor_]);
+        if (b == ' ' || b == '\t') {
+            ++cursor_;
+        } else if (b == '\r') {
+            ++newlines;
+            ++cursor_;
+            if (!done() && text_[cursor_] == '\n') ++cursor_;
+        } else if (b >= 0x0A && b <= 0x0C) {
+            ++newlines;
+            ++cursor_;
+        } else if (b >= 0x80) {
+            std::size_t len;
+            const char32_t d = uni::decode(text_, cursor_, len);
+            if (is_newline(d)) {
+                ++newlines;
+            } else if (markup || !uni::white_space(d)) {
                 break;
             }
+            cursor_ += len;
+        } else {
+            break;
         }
-    } else {
-        eat_while([](char32_t d) { return uni::white_space(d); });
     }
-    std::size_t newlines = 0;
-    if (!(c == ' ' && cursor_ == start + 1)) newlines = count_newlines(text_.substr(start, cursor_ - start));
     newline_ = newlines > 0;
-    if (mode_ == LexMode::Markup && newlines >= 2) return SyntaxKind::Parbreak;
+    if (markup && newlines >= 2) return SyntaxKind::Parbreak;
     return SyntaxKind::Space;
 }
 

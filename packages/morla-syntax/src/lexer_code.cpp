@@ -77,24 +77,6 @@ std::optional<std::int64_t> parse_i64(std::string_view s, int base) noexcept {
     return v;
 }
 
-void push_char(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 }  // namespace
 
 SyntaxKind Lexer::code(std::size_t start, char32_t c) {
@@ -155,7 +137,18 @@ SyntaxKind Lexer::code(std::size_t start, char32_t c) {
 }
 
 SyntaxKind Lexer::ident(std::size_t start) {
-    eat_while(is_id_continue);
+    // ASCII runs without decoding; other characters take the Unicode test.
+    for (;;) {
+        while (!done()) {
+            const unsigned char b = static_cast<unsigned char>(text_[cursor_]);
+            if (!(uni::ascii_alnum(b) || b == '_' || b == '-')) break;
+            ++cursor_;
+        }
+        if (done() || static_cast<unsigned char>(text_[cursor_]) < 0x80) break;
+        std::size_t len;
+        if (!is_id_continue(uni::decode(text_, cursor_, len))) break;
+        cursor_ += len;
+    }
     std::string_view s = text_.substr(start, cursor_ - start);
     if (s == "_") return SyntaxKind::Underscore;
     // After "." or "@" the name is a field or a reference, never a keyword;
@@ -207,7 +200,10 @@ SyntaxKind Lexer::number(std::size_t start, char32_t first) {
     std::string_view number = text_.substr(start, number_end - start);
     std::string_view suffix = text_.substr(number_end, cursor_ - number_end);
 
-    if (base == 10 && !is_float && !parse_i64(number, 10) && parses_as_f64(number)) is_float = true;
+    // Up to 18 decimal digits always fit a signed 64-bit integer.
+    if (base == 10 && !is_float && number.size() > 18 && !parse_i64(number, 10) && parses_as_f64(number)) {
+        is_float = true;
+    }
 
     const char* base_name = base == 2 ? "binary" : base == 8 ? "octal" : "hexadecimal";
     std::optional<std::string> message;
@@ -263,7 +259,7 @@ SyntaxKind Lexer::string() {
 
 SyntaxKind Lexer::invalid_in_code(std::size_t start, char32_t c) {
     std::string ch;
-    push_char(ch, c);
+    morla_utils::utf8::append(ch, c);
     CompactStr message(std::string("the character `") + ch + "` is not valid in code");
     if (char_before(start) == '#') {
         error(message);

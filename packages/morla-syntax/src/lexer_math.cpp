@@ -43,6 +43,14 @@ using morla_utils::CompactStr;
 using node::node_inner;
 using node::node_leaf;
 
+namespace {
+
+// What may follow "<" in a shorthand, longest first.
+constexpr std::string_view kAfterLess[] = {"==>", "-->", "--", "-<", "->", "<-", "<<",
+                                           "=>",  "==",  "~~", "-",  "<",  "~",  "="};
+
+}  // namespace
+
 SyntaxKind Lexer::math(std::size_t start, char32_t c, std::optional<SyntaxNode>& node) {
     switch (c) {
         case '!':
@@ -61,8 +69,7 @@ SyntaxKind Lexer::math(std::size_t start, char32_t c, std::optional<SyntaxNode>&
             if (eat_if("=") || eat_if(":=")) return SyntaxKind::MathShorthand;
             break;
         case '<':
-            for (std::string_view rest :
-                 {"==>", "-->", "--", "-<", "->", "<-", "<<", "=>", "==", "~~", "-", "<", "~", "="}) {
+            for (std::string_view rest : kAfterLess) {
                 if (eat_if(rest)) return SyntaxKind::MathShorthand;
             }
             break;
@@ -115,15 +122,28 @@ SyntaxKind Lexer::math(std::size_t start, char32_t c, std::optional<SyntaxNode>&
             break;
     }
 
-    // Delimiters, identifiers and math text.
-    if (auto cls = math_class::default_math_class(c)) {
-        if (*cls == MathClass::Opening) return SyntaxKind::LeftBrace;
-        if (*cls == MathClass::Closing) return SyntaxKind::RightBrace;
+    // Delimiters, identifiers and math text. ASCII letters and digits are
+    // never delimiters: no class lookup for them.
+    const bool ascii = c < 0x80;
+    if (!ascii || !uni::ascii_alnum(c)) {
+        if (auto cls = math_class::default_math_class(c)) {
+            if (*cls == MathClass::Opening) return SyntaxKind::LeftBrace;
+            if (*cls == MathClass::Closing) return SyntaxKind::RightBrace;
+        }
     }
-    if (is_math_id_start(c) && is_math_id_continue(peek())) {
-        eat_while(is_math_id_continue);
-        // A letter with combining marks is one character of math text.
-        if (uni::grapheme_end(text_, start) == cursor_) return SyntaxKind::MathText;
+    if (uni::xid_start(c) && is_math_id_continue(peek())) {
+        bool all_ascii = ascii;
+        for (;;) {
+            while (!done() && uni::ascii_alnum(static_cast<unsigned char>(text_[cursor_]))) ++cursor_;
+            if (done() || static_cast<unsigned char>(text_[cursor_]) < 0x80) break;
+            std::size_t len;
+            if (!is_math_id_continue(uni::decode(text_, cursor_, len))) break;
+            cursor_ += len;
+            all_ascii = false;
+        }
+        // A letter with combining marks is one character of math text. Two
+        // or more ASCII letters are always more than one cluster.
+        if (!all_ascii && uni::grapheme_end(text_, start) == cursor_) return SyntaxKind::MathText;
         return math_ident_or_field(start, node);
     }
     if (uni::numeric(c)) {

@@ -1,47 +1,17 @@
 #pragma once
-// Character classes and UTF-8 helpers of the lexer. ASCII is answered
+// Character classes of the lexer (UTF-8 itself is in morla_utils/utf8.hpp). ASCII is answered
 // inline; everything else goes to ICU (lexer_unicode.cpp), whose headers stay
 // out of here. Text is valid UTF-8 by construction.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "morla_utils/utf8.hpp"
+
 namespace morla_syntax::lexer::uni {
 
-// Decodes the character starting at byte `i` (i < text.size()); sets `len`.
-inline char32_t decode(std::string_view text, std::size_t i, std::size_t& len) noexcept {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    unsigned char b0 = b(0);
-    if (b0 < 0x80) {
-        len = 1;
-        return b0;
-    }
-    // Truncated sequences cannot occur in valid UTF-8; guard anyway so a bad
-    // caller reads no further than the text.
-    std::size_t rest = text.size() - i;
-    if (b0 < 0xE0 && rest >= 2) {
-        len = 2;
-        return (char32_t(b0 & 0x1F) << 6) | (b(1) & 0x3F);
-    }
-    if (b0 < 0xF0 && rest >= 3) {
-        len = 3;
-        return (char32_t(b0 & 0x0F) << 12) | (char32_t(b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    }
-    if (rest >= 4) {
-        len = 4;
-        return (char32_t(b0 & 0x07) << 18) | (char32_t(b(1) & 0x3F) << 12) | (char32_t(b(2) & 0x3F) << 6) |
-               (b(3) & 0x3F);
-    }
-    len = 1;
-    return 0xFFFD;
-}
-
-// Start of the character that ends just before byte `i` (0 < i).
-inline std::size_t prev_boundary(std::string_view text, std::size_t i) noexcept {
-    do --i;
-    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80);
-    return i;
-}
+using morla_utils::utf8::decode;
+using morla_utils::utf8::prev_boundary;
 
 // Slow paths (non-ASCII), backed by ICU.
 bool white_space_slow(char32_t c) noexcept;

@@ -14,64 +14,156 @@ using morla_utils::panic;
 
 namespace {
 
-// Moves the subtree below `n` into `pending` when `n` holds the last
-// reference to its record, so that the record is then destroyed shallow.
-void take_subtree(SyntaxNode& n, std::vector<SyntaxNode>& pending) {
-    SyntaxNode* p = &n;
-    for (;;) {
-        switch (NodeAccess::tag(*p)) {
-            case NodeRepr::Inner: {
-                if (!NodeAccess::record(*p)->arc_is_unique()) return;
-                auto& kids = NodeAccess::inner_mut(*p).children;
-                for (SyntaxNode& c : kids) pending.push_back(std::move(c));
-                kids.clear();
-                return;
-            }
-            case NodeRepr::Warning:
-                if (!NodeAccess::record(*p)->arc_is_unique()) return;
-                p = &NodeAccess::warning_mut(*p).node;
-                break;
-            default:
-                return;
-        }
-    }
+InnerData* alloc_inner(std::size_t n) {
+    if (n > UINT32_MAX) panic("too many children in one syntax node");
+    void* mem = ::operator new(sizeof(InnerData) + n * sizeof(SyntaxNode));
+    return new (mem) InnerData();
 }
 
 }  // namespace
 
 void SyntaxNode::drop_record(NodeRepr tag, const morla_utils::RefCounted* rec) noexcept {
-    switch (tag) {
-        case NodeRepr::Inner: {
-            // Dropping a deep tree level by level would recurse once per
-            // level; flatten it through a work list instead.
-            auto* inner = const_cast<InnerData*>(static_cast<const InnerData*>(rec));
-            std::vector<SyntaxNode> pending = std::move(inner->children);
-            delete inner;
-            try {
-                while (!pending.empty()) {
-                    SyntaxNode n = std::move(pending.back());
-                    pending.pop_back();
-                    take_subtree(n, pending);
+    // Inner records whose last reference went, waiting for their children to
+    // be released. They are linked through their `len` field, which a dead
+    // record no longer needs: a deep tree is released in a loop, without
+    // recursion and without allocating a work list.
+    InnerData* dead = nullptr;
+    // Frees a record whose count reached zero. A warning layer releases the
+    // node it wraps in the same loop.
+    auto dispose = [&dead](NodeRepr t, const morla_utils::RefCounted* r) noexcept {
+        for (;;) {
+            switch (t) {
+                case NodeRepr::Inner: {
+                    auto* d = const_cast<InnerData*>(static_cast<const InnerData*>(r));
+                    d->len = reinterpret_cast<std::uintptr_t>(dead);
+                    dead = d;
+                    return;
                 }
-            } catch (...) {
-                // Out of memory while growing the work list: the rest is
-                // released the ordinary (recursive) way.
+                case NodeRepr::Error:
+                    delete static_cast<const ErrorData*>(r);
+                    return;
+                case NodeRepr::Warning: {
+                    auto* w = const_cast<WarningData*>(static_cast<const WarningData*>(r));
+                    SyntaxNode& in = w->node;
+                    if (in.tag_ == NodeRepr::Leaf) {
+                        delete w;
+                        return;
+                    }
+                    const NodeRepr t2 = in.tag_;
+                    const morla_utils::RefCounted* r2 = in.rec_;
+                    in.tag_ = NodeRepr::Leaf;  // detach: the layer goes without touching it
+                    new (&in.text_) morla_utils::CompactStr();
+                    delete w;
+                    if (!r2->arc_release()) return;
+                    t = t2;
+                    r = r2;
+                    break;
+                }
+                case NodeRepr::Leaf:
+                    return;
             }
-            break;
         }
-        case NodeRepr::Error:
-            delete static_cast<const ErrorData*>(rec);
-            break;
-        case NodeRepr::Warning: {
-            auto* w = const_cast<WarningData*>(static_cast<const WarningData*>(rec));
-            SyntaxNode wrapped = std::move(w->node);
-            delete w;
-            break;  // `wrapped` goes here, through the inner case above
+    };
+    dispose(tag, rec);
+    while (dead) {
+        InnerData* d = dead;
+        dead = reinterpret_cast<InnerData*>(static_cast<std::uintptr_t>(d->len));
+        for (SyntaxNode& c : d->children()) {
+            if (c.tag_ == NodeRepr::Leaf) {
+                c.text_.~CompactStr();
+            } else if (c.rec_->arc_release()) {
+                dispose(c.tag_, c.rec_);
+            }
         }
-        case NodeRepr::Leaf:
-            break;
+        d->~InnerData();
+        ::operator delete(d);
     }
 }
+
+namespace detail {
+
+SyntaxNode NodeAccess::make_inner(SyntaxKind kind, SyntaxNode* first, std::size_t n) {
+    InnerData* data = alloc_inner(n);
+    SyntaxNode* out = reinterpret_cast<SyntaxNode*>(data + 1);
+    std::uint64_t len = 0;
+    std::uint64_t descendants = 1;
+    bool erroneous = false;
+    bool warned = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        SyntaxNode& child = first[i];
+        switch (child.tag_) {
+            case NodeRepr::Leaf:
+                len += child.text_.size();
+                descendants += 1;
+                break;
+            case NodeRepr::Inner: {
+                const InnerData& in = inner(child);
+                len += in.len;
+                descendants += in.descendants;
+                erroneous |= in.erroneous;
+                warned |= in.warned;
+                break;
+            }
+            case NodeRepr::Error:
+                len += error(child).text.size();
+                descendants += 1;
+                erroneous = true;
+                break;
+            case NodeRepr::Warning: {
+                warned = true;
+                const SyntaxNode& c = unwrap(child);
+                switch (c.tag_) {
+                    case NodeRepr::Leaf:
+                        len += c.text_.size();
+                        descendants += 1;
+                        break;
+                    case NodeRepr::Error:
+                        len += error(c).text.size();
+                        descendants += 1;
+                        erroneous = true;
+                        break;
+                    case NodeRepr::Inner: {
+                        const InnerData& in = inner(c);
+                        len += in.len;
+                        descendants += in.descendants;
+                        erroneous |= in.erroneous;
+                        break;
+                    }
+                    case NodeRepr::Warning:
+                        break;  // unwrapped above
+                }
+                break;
+            }
+        }
+        new (out + i) SyntaxNode(std::move(child));
+    }
+    data->len = len;
+    data->descendants = descendants;
+    data->count = static_cast<std::uint32_t>(n);
+    data->erroneous = erroneous;
+    data->warned = warned;
+    return make_record(NodeRepr::Inner, kind, data);
+}
+
+InnerData& NodeAccess::inner_mut(SyntaxNode& n) {
+    const auto* old = static_cast<const InnerData*>(n.rec_);
+    if (!old->arc_is_unique()) {
+        InnerData* fresh = alloc_inner(old->count);
+        SyntaxNode* out = reinterpret_cast<SyntaxNode*>(fresh + 1);
+        const std::span<const SyntaxNode> kids = old->children();
+        for (std::size_t i = 0; i < kids.size(); ++i) new (out + i) SyntaxNode(kids[i]);
+        fresh->len = old->len;
+        fresh->descendants = old->descendants;
+        fresh->count = old->count;
+        fresh->erroneous = old->erroneous;
+        fresh->warned = old->warned;
+        if (old->arc_release()) SyntaxNode::drop_record(NodeRepr::Inner, old);
+        n.rec_ = fresh;
+    }
+    return *const_cast<InnerData*>(static_cast<const InnerData*>(n.rec_));
+}
+
+}  // namespace detail
 
 namespace node {
 namespace {
@@ -115,42 +207,7 @@ SyntaxNode node_leaf(SyntaxKind kind, CompactStr text) {
 }
 
 SyntaxNode node_inner(SyntaxKind kind, std::vector<SyntaxNode> children) {
-    auto* data = new InnerData();
-    std::uint64_t len = 0;
-    std::uint64_t descendants = 1;
-    bool erroneous = false;
-    bool warned = false;
-    for (const SyntaxNode& child : children) {
-        if (NodeAccess::tag(child) == NodeRepr::Warning) warned = true;
-        const SyntaxNode& c = NodeAccess::unwrap(child);
-        switch (NodeAccess::tag(c)) {
-            case NodeRepr::Leaf:
-                len += NodeAccess::leaf_text(c).size();
-                descendants += 1;
-                break;
-            case NodeRepr::Error:
-                len += NodeAccess::error(c).text.size();
-                descendants += 1;
-                erroneous = true;
-                break;
-            case NodeRepr::Inner: {
-                const InnerData& in = NodeAccess::inner(c);
-                len += in.len;
-                descendants += in.descendants;
-                erroneous |= in.erroneous;
-                warned |= in.warned;
-                break;
-            }
-            case NodeRepr::Warning:
-                break;  // unwrapped above
-        }
-    }
-    data->children = std::move(children);
-    data->len = len;
-    data->descendants = descendants;
-    data->erroneous = erroneous;
-    data->warned = warned;
-    return NodeAccess::make_record(NodeRepr::Inner, kind, data);
+    return NodeAccess::make_inner(kind, children.data(), children.size());
 }
 
 SyntaxNode node_error(CompactStr message, CompactStr text) {
@@ -187,7 +244,7 @@ CompactStr node_full_text(const SyntaxNode& node) {
         const SyntaxNode* end;
     };
     std::vector<Frame> stack;
-    const auto& top = NodeAccess::inner(root).children;
+    const auto top = NodeAccess::inner(root).children();
     stack.push_back({top.data(), top.data() + top.size()});
     while (!stack.empty()) {
         Frame& f = stack.back();
@@ -197,7 +254,7 @@ CompactStr node_full_text(const SyntaxNode& node) {
         }
         const SyntaxNode& c = NodeAccess::unwrap(*f.it++);
         if (NodeAccess::tag(c) == NodeRepr::Inner) {
-            const auto& kids = NodeAccess::inner(c).children;
+            const auto kids = NodeAccess::inner(c).children();
             stack.push_back({kids.data(), kids.data() + kids.size()});
         } else {
             buf.append(node_text(c).view());
@@ -230,14 +287,12 @@ std::uint64_t node_descendants(const SyntaxNode& node) noexcept {
 std::span<const SyntaxNode> node_children(const SyntaxNode& node) noexcept {
     const SyntaxNode& n = NodeAccess::unwrap(node);
     if (NodeAccess::tag(n) != NodeRepr::Inner) return {};
-    const auto& kids = NodeAccess::inner(n).children;
-    return {kids.data(), kids.size()};
+    return NodeAccess::inner(n).children();
 }
 
 std::span<SyntaxNode> node_children_mut(SyntaxNode& node) {
     if (node_repr(node) != NodeRepr::Inner) return {};
-    auto& kids = NodeAccess::inner_mut(NodeAccess::unwrap_mut(node)).children;
-    return {kids.data(), kids.size()};
+    return NodeAccess::inner_mut(NodeAccess::unwrap_mut(node)).children();
 }
 
 bool node_erroneous(const SyntaxNode& node) noexcept {
@@ -282,7 +337,8 @@ SyntaxErrors node_errors(const SyntaxNode& node) {
             case NodeRepr::Inner: {
                 const InnerData& in = NodeAccess::inner(*n);
                 if (!in.erroneous && !in.warned) break;
-                for (auto it = in.children.rbegin(); it != in.children.rend(); ++it) stack.push_back(&*it);
+                for (auto it = in.children().rbegin(); it != in.children().rend(); ++it)
+                    stack.push_back(&*it);
                 break;
             }
             case NodeRepr::Error: {

@@ -43,7 +43,8 @@ struct NodeAccess {
         }
         return *const_cast<R*>(static_cast<const R*>(n.rec_));
     }
-    static InnerData& inner_mut(SyntaxNode& n) { return make_mut<InnerData>(n); }
+    // A shared inner record is cloned (with its children) first.
+    static InnerData& inner_mut(SyntaxNode& n);
     static ErrorData& error_mut(SyntaxNode& n) { return make_mut<ErrorData>(n); }
     static WarningData& warning_mut(SyntaxNode& n) { return make_mut<WarningData>(n); }
 
@@ -61,6 +62,30 @@ struct NodeAccess {
         n.text_ = std::move(text);
         return n;
     }
+    // An inner node over `n` nodes moved out of `first..first+n` (they are
+    // left as empty leaves); len, descendants and flags are computed in the
+    // same pass. One allocation.
+    static SyntaxNode make_inner(SyntaxKind kind, SyntaxNode* first, std::size_t n);
+
+    // A leaf over a copy of `text`, built in place.
+    static SyntaxNode leaf(SyntaxKind kind, std::string_view text) {
+        SyntaxNode n;  // an empty inline leaf: nothing to release
+        n.kind_ = kind;
+        new (&n.text_) morla_utils::CompactStr(text);
+        return n;
+    }
+
+    // Makes `n` a detached leaf over a copy of `text`, in place.
+    static void assign_leaf(SyntaxNode& n, SyntaxKind kind, std::string_view text) {
+        if (n.tag_ != NodeRepr::Leaf || !n.text_.is_inline()) {
+            n.destroy();
+            n.tag_ = NodeRepr::Leaf;
+        }
+        new (&n.text_) morla_utils::CompactStr(text);  // an inline text needs no release
+        n.kind_ = kind;
+        n.span_ = Span();
+    }
+
     // Wraps a record whose count (one) the new node takes over.
     static SyntaxNode make_record(NodeRepr tag, SyntaxKind kind,
                                   const morla_utils::RefCounted* rec) noexcept {

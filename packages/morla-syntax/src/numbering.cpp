@@ -50,11 +50,11 @@ morla_utils::Result<void, Unnumberable> node_numberize(SyntaxNode& node, path::P
     if (!begin_inner(node, id, lo, hi, stack.back())) return morla_utils::err(Unnumberable{});
     while (!stack.empty()) {
         NumberFrame& f = stack.back();
-        if (f.next == f.inner->children.size()) {
+        if (f.next == f.inner->children().size()) {
             stack.pop_back();
             continue;
         }
-        SyntaxNode& child = f.inner->children[f.next++];
+        SyntaxNode& child = f.inner->children()[f.next++];
         const std::uint64_t start = f.lo;
         const std::uint64_t end = start + node_descendants(child) * f.stride;
         if (end <= start) return morla_utils::err(Unnumberable{});
@@ -104,7 +104,7 @@ void node_synthesize(SyntaxNode& node, Span span) {
                     drop_hint_ranges(NodeAccess::error_mut(*n).hints);
                 break;
             case NodeRepr::Inner:
-                for (SyntaxNode& c : NodeAccess::inner_mut(*n).children) stack.push_back(&c);
+                for (SyntaxNode& c : NodeAccess::inner_mut(*n).children()) stack.push_back(&c);
                 break;
             default:
                 break;
@@ -194,7 +194,7 @@ morla_utils::Result<void, CompactStr> node_map_spans(SyntaxNode& node, const Off
                 map.hints(NodeAccess::error_mut(*n).hints, a);
                 break;
             case NodeRepr::Inner: {
-                auto& kids = NodeAccess::inner_mut(*n).children;
+                const auto kids = NodeAccess::inner_mut(*n).children();
                 std::uint64_t off = a;
                 // Pushed in reverse so that children are visited in order.
                 std::vector<Item> level;

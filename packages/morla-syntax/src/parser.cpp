@@ -6,6 +6,8 @@
 
 #include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
+#include "morla_utils/utf8.hpp"
+#include "node_access.hpp"
 #include "parser_impl.hpp"
 
 namespace morla_syntax::parser {
@@ -57,7 +59,7 @@ Parser::Parser(std::string_view text, LexMode mode) : text_(text), lexer_(text, 
 
 SyntaxNode Parser::finish_root(SyntaxKind kind) {
     if (node_kind(token_.node) != SK::End) morla_utils::panic("parser stopped before the end of the text");
-    return node_inner(kind, std::move(nodes_));
+    return morla_syntax::detail::NodeAccess::make_inner(kind, nodes_.data(), nodes_.size());
 }
 
 std::string_view Parser::token_text() const noexcept {
@@ -72,15 +74,14 @@ void Parser::lex_token() {
     bool had_newline = false;
     bool parbreak = false;
     for (;;) {
-        auto [kind, node] = lexer_.next();
+        const SyntaxKind kind = lexer_.next_into(t.node);
         if (!kind::is_trivia(kind)) {
             t.kind = kind;
-            t.node = std::move(node);
             break;
         }
         had_newline |= lexer_.newline();
         parbreak |= kind == SK::Parbreak;
-        nodes_.push_back(std::move(node));
+        nodes_.push_back(std::move(t.node));
         ++t.n_trivia;
         t.start = lexer_.cursor();
     }
@@ -127,10 +128,7 @@ void Parser::replace_token(SyntaxNode node, std::size_t len) {
 std::size_t Parser::wrap_from(std::size_t mark, SyntaxKind kind) {
     const std::size_t e = end_before_trivia();
     const std::size_t s = std::min(mark, e);
-    std::vector<SyntaxNode> children;
-    children.reserve(e - s);
-    for (std::size_t i = s; i < e; ++i) children.push_back(std::move(nodes_[i]));
-    SyntaxNode inner = node_inner(kind, std::move(children));
+    SyntaxNode inner = morla_syntax::detail::NodeAccess::make_inner(kind, nodes_.data() + s, e - s);
     if (s == e) {
         nodes_.insert(nodes_.begin() + static_cast<std::ptrdiff_t>(s), std::move(inner));
     } else {
@@ -326,8 +324,19 @@ void Parser::math_top() { math_sequence(KindSet{SK::End}); }
 
 }  // namespace detail
 
+namespace {
+
+// The lexer steps by characters; on malformed UTF-8 its positions could
+// fall between them and it might never reach the end.
+void check_text(std::string_view text) {
+    if (!morla_utils::utf8::is_valid(text)) morla_utils::panic("source text is not valid UTF-8");
+}
+
+}  // namespace
+
 SyntaxNode parse(std::string_view text) {
     MORLA_TIMING_SCOPE("parse");
+    check_text(text);
     detail::Parser p(text, LexMode::Markup);
     p.markup_top();
     return p.finish_root(SyntaxKind::Markup);
@@ -335,6 +344,7 @@ SyntaxNode parse(std::string_view text) {
 
 SyntaxNode parse_code(std::string_view text) {
     MORLA_TIMING_SCOPE("parse code");
+    check_text(text);
     detail::Parser p(text, LexMode::Code);
     p.code_top();
     return p.finish_root(SyntaxKind::Code);
@@ -342,6 +352,7 @@ SyntaxNode parse_code(std::string_view text) {
 
 SyntaxNode parse_math(std::string_view text) {
     MORLA_TIMING_SCOPE("parse math");
+    check_text(text);
     detail::Parser p(text, LexMode::Math);
     p.math_top();
     return p.finish_root(SyntaxKind::Math);

@@ -1,6 +1,7 @@
 // Grammar rules of code: expressions, blocks, embedded code and statements.
 #include <optional>
 
+#include "morla_syntax/ast.hpp"
 #include "parser_impl.hpp"
 
 namespace morla_syntax::parser::detail {
@@ -10,41 +11,21 @@ using namespace morla_syntax::node;
 
 namespace {
 
-struct BinOp {
+// Operator strength and associativity come from the typed tree's operator
+// table, so the parser and the evaluator cannot disagree.
+struct OpInfo {
     int prec;
     bool right_assoc;
 };
 
-std::optional<BinOp> binary_op(SyntaxKind k) noexcept {
-    switch (k) {
-        case SK::Star:
-        case SK::Slash:
-            return BinOp{6, false};
-        case SK::Plus:
-        case SK::Minus:
-            return BinOp{5, false};
-        case SK::EqEq:
-        case SK::ExclEq:
-        case SK::Lt:
-        case SK::LtEq:
-        case SK::Gt:
-        case SK::GtEq:
-        case SK::In:
-            return BinOp{4, false};
-        case SK::And:
-            return BinOp{3, false};
-        case SK::Or:
-            return BinOp{2, false};
-        case SK::Eq:
-        case SK::PlusEq:
-        case SK::HyphEq:
-        case SK::StarEq:
-        case SK::SlashEq:
-            return BinOp{1, true};
-        default:
-            return std::nullopt;
-    }
+std::optional<OpInfo> binary_op(SyntaxKind k) noexcept {
+    const std::optional<ast::BinOp> op = ast::binop_from_token(k);
+    if (!op) return std::nullopt;
+    return OpInfo{ast::binop_precedence(*op), ast::binop_assoc(*op) == ast::Assoc::Right};
 }
+
+// `not in` binds as its comparison group; its right side one level tighter.
+int not_in_prec() noexcept { return ast::binop_precedence(ast::BinOp::NotIn); }
 
 // Where the rest of an operator chain that is nested too deeply ends.
 constexpr KindSet kChainStop = kListEnd | KindSet{SK::Comma};
@@ -61,7 +42,10 @@ void Parser::code_expr_at(bool atomic, int min_prec) {
 
     if (at(SK::Plus) || at(SK::Minus) || at(SK::Not)) {
         if (!atomic) {
-            const int prec = at(SK::Not) ? 4 : 7;
+            const ast::UnOp un = at(SK::Not)     ? ast::UnOp::Not
+                                 : at(SK::Minus) ? ast::UnOp::Neg
+                                                 : ast::UnOp::Pos;
+            const int prec = ast::unop_precedence(un);
             advance();
             code_expr_at(false, prec);
             wrap_from(m, SK::Unary);
@@ -79,7 +63,7 @@ void Parser::code_expr_at(bool atomic, int min_prec) {
     std::uint32_t links = 0;
     for (;;) {
         enum class Link { Call, Field, Binary, NotIn } link;
-        BinOp op{0, false};
+        OpInfo op{0, false};
         if (directly_at(SK::LeftParen) || directly_at(SK::LeftBracket)) {
             link = Link::Call;
         } else if (atomic) {
@@ -91,7 +75,7 @@ void Parser::code_expr_at(bool atomic, int min_prec) {
             if (b->prec < min_prec) break;
             op = *b;
             link = Link::Binary;
-        } else if (at(SK::Not) && min_prec <= 4) {
+        } else if (at(SK::Not) && min_prec <= not_in_prec()) {
             link = Link::NotIn;
         } else {
             break;
@@ -126,7 +110,7 @@ void Parser::code_expr_at(bool atomic, int min_prec) {
                 advance();
                 if (at(SK::In)) {
                     advance();
-                    code_expr_at(false, 5);
+                    code_expr_at(false, not_in_prec() + 1);
                     wrap_from(m, SK::Binary);
                     continue;
                 }

@@ -203,4 +203,22 @@ TEST(SyntaxNodeTest, DeepTreesDoNotExhaustTheStack) {
     // Leaving the scope drops the tree without recursion.
 }
 
+TEST(SyntaxNodeTest, DroppingReleasesOnlyWhatIsNoLongerShared) {
+    // A deep chain, every other level under a warning layer, released in one
+    // go while a subtree of it is still held elsewhere.
+    constexpr int kDepth = 100000;
+    SyntaxNode n = leaf(SyntaxKind::Text, "xxxxxxxxxxxxxxxxxxxx");  // a heap text
+    SyntaxNode kept;
+    for (int i = 0; i < kDepth; ++i) {
+        n = node_inner(SyntaxKind::Parenthesized, {leaf(SyntaxKind::LeftParen, "("), n});
+        if (i % 2) node_warn(n, "w");
+        if (i == kDepth / 2) kept = n;
+    }
+    EXPECT_EQ(node_descendants(n), 2u * kDepth + 1);
+    n = SyntaxNode();
+    EXPECT_EQ(node_len(kept), static_cast<std::uint64_t>(kDepth / 2) + 1 + 20);
+    EXPECT_EQ(node_full_text(kept).view().substr(kDepth / 2 + 1), std::string(20, 'x'));
+    EXPECT_EQ(node_errors(kept).warnings.size(), static_cast<std::size_t>(kDepth / 4));
+}
+
 }  // namespace

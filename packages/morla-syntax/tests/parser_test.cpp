@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "morla_timing/timing.hpp"
+#include "morla_utils/panic.hpp"
 #include "parser_testing.hpp"
 
 namespace {
@@ -33,6 +34,15 @@ TEST(ParserCore, RootKindsAndEmptyText) {
     EXPECT_EQ(dump(parse_in(Mode::Markup, "")), "(Markup)");
     EXPECT_EQ(dump(parse_in(Mode::Code, "")), "(Code)");
     EXPECT_EQ(dump(parse_in(Mode::Math, "")), "(Math)");
+}
+
+// Malformed UTF-8 once made the lexer loop for ever; now it is refused up
+// front as an internal error of the job.
+TEST(ParserCore, MalformedUtf8IsAnInternalErrorNotAHang) {
+    const std::string bad = "#{\n  for (k,\xE2v) in d { k + v }\n  retur\x9A";
+    for (Mode m : {Mode::Markup, Mode::Code, Mode::Math}) {
+        EXPECT_THROW((void)parse_in(m, bad), morla_utils::InternalError);
+    }
 }
 
 TEST(ParserCore, EntryPointsOpenTheirTimingScopes) {

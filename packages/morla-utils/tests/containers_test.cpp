@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "morla_utils/arc.hpp"
 #include "morla_utils/compact_str.hpp"
@@ -28,6 +28,26 @@ TEST(CompactStr, InlineUpTo15Bytes) {
     CompactStr sixteen("abcdefghijklmnop");
     EXPECT_FALSE(sixteen.is_inline());
     EXPECT_EQ(sixteen.view(), "abcdefghijklmnop");
+}
+
+TEST(CompactStr, EveryShortLengthKeepsItsBytes) {
+    // Slices from the middle of a larger text: the inline copy must take
+    // exactly the slice, whatever its length.
+    const std::string text = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (std::size_t n = 0; n <= 17; ++n) {
+        for (std::size_t at : {std::size_t(0), std::size_t(3), text.size() - n}) {
+            const std::string_view slice = std::string_view(text).substr(at, n);
+            CompactStr s(slice);
+            EXPECT_EQ(s.view(), slice) << n << " at " << at;
+            EXPECT_EQ(s.is_inline(), n <= CompactStr::kInlineCap);
+            CompactStr built;
+            for (char c : slice) built.push(c);
+            EXPECT_EQ(s, built);
+            // Appending continues after the inline bytes.
+            s.append("!");
+            EXPECT_EQ(s.view(), std::string(slice) + "!");
+        }
+    }
 }
 
 TEST(CompactStr, CopiesShareAndWritesDetach) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     // Lexes one token at the cursor and moves past it. At the end of the
     // text: `End` with an empty leaf.
     std::pair<SyntaxKind, SyntaxNode> next();
+    // The same, writing the token's node into `out` (whatever it held is
+    // released): the parser lexes straight into its current token.
+    SyntaxKind next_into(SyntaxNode& out);
 
     std::size_t cursor() const noexcept { return cursor_; }
     // Moves the cursor (clamped to the text, rounded down to a character
@@ -57,9 +61,24 @@ private:
     char32_t peek() const noexcept;
     char32_t peek_at(std::size_t offset) const noexcept;
     char32_t eat() noexcept;
-    bool at(std::string_view s) const noexcept { return text_.substr(cursor_).starts_with(s); }
-    bool eat_if(char c) noexcept;
-    bool eat_if(std::string_view s) noexcept;
+    // Inline, so that the literal's length is known where it is called and
+    // the comparison needs no library call.
+    bool at(std::string_view s) const noexcept {
+        return text_.size() - cursor_ >= s.size() &&
+               std::char_traits<char>::compare(text_.data() + cursor_, s.data(), s.size()) == 0;
+    }
+    bool eat_if(char c) noexcept {
+        if (cursor_ < text_.size() && text_[cursor_] == c) {
+            ++cursor_;
+            return true;
+        }
+        return false;
+    }
+    bool eat_if(std::string_view s) noexcept {
+        if (!at(s)) return false;
+        cursor_ += s.size();
+        return true;
+    }
     template <class F>
     void eat_while(F&& f) noexcept;
     template <class F>

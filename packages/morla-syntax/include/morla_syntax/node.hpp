@@ -123,14 +123,27 @@ private:
 
 static_assert(sizeof(SyntaxNode) == 32);
 
-// The shared record of an inner node.
+// The shared record of an inner node. Its children follow this header in
+// the same allocation (one allocation per inner node); records are made and
+// released only by the node operations.
 struct InnerData final : morla_utils::RefCounted {
-    std::vector<SyntaxNode> children;
     std::uint64_t len = 0;          // bytes of all text below
     std::uint64_t descendants = 1;  // nodes in the subtree, itself included
+    std::uint32_t count = 0;        // number of children
     bool erroneous = false;         // some node below is an error
     bool warned = false;            // some node below carries a warning
+
+    InnerData() noexcept = default;
+    InnerData(const InnerData&) = delete;
+    InnerData& operator=(const InnerData&) = delete;
+
+    std::span<const SyntaxNode> children() const noexcept {
+        return {reinterpret_cast<const SyntaxNode*>(this + 1), count};
+    }
+    std::span<SyntaxNode> children() noexcept { return {reinterpret_cast<SyntaxNode*>(this + 1), count}; }
 };
+
+static_assert(sizeof(InnerData) % alignof(SyntaxNode) == 0);
 
 // The shared record of an error node.
 struct ErrorData final : morla_utils::RefCounted {

@@ -6,6 +6,9 @@
 // Nesting is bounded (kMaxDepth), so the depth of every tree the parser
 // returns is bounded by a small multiple of it: recursive walks over parsed
 // trees may rely on that.
+//
+// The text must be valid UTF-8 (the text of every source is); malformed
+// text is an internal error (`morla_utils::panic`), never a hang.
 #include <cstdint>
 #include <string_view>
 

@@ -77,8 +77,21 @@ void BM_ParseMixedKeepTree(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
+// Dropping a parsed tree alone.
+void BM_DropTree(benchmark::State& state) {
+    const std::string& text = doc();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto root = morla_syntax::parser::parse(text);
+        state.ResumeTiming();
+        root = morla_syntax::SyntaxNode();
+        benchmark::DoNotOptimize(root);
+    }
+}
+
 BENCHMARK(BM_LexMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseMixedKeepTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DropTree)->Unit(benchmark::kMillisecond);
 
 }  // namespace

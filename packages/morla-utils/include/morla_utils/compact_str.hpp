@@ -3,6 +3,7 @@
 // longer texts live in one reference-counted heap buffer shared by copies and
 // copied only when a shared one is changed. 16 bytes, no null terminator.
 #include <atomic>
+#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +19,17 @@ class CompactStr {
 public:
     static constexpr std::size_t kInlineCap = 15;
 
-    CompactStr() noexcept { set_inline_len(0); }
-    CompactStr(std::string_view s) { init(s.data(), s.size()); }
+    CompactStr() noexcept { set_empty(); }
+    CompactStr(std::string_view s) {
+        // Short texts (most syntax tokens) are built inline here, in two
+        // whole-word stores, so that reading the string back right away
+        // does not stall on partial writes.
+        if (s.size() <= kInlineCap) {
+            init_inline(s.data(), s.size());
+        } else {
+            init(s.data(), s.size());
+        }
+    }
     CompactStr(const char* s) : CompactStr(std::string_view(s)) {}
     CompactStr(const std::string& s) : CompactStr(std::string_view(s)) {}
     CompactStr(const CompactStr& o) noexcept {
@@ -28,7 +38,7 @@ public:
     }
     CompactStr(CompactStr&& o) noexcept {
         std::memcpy(raw_, o.raw_, sizeof raw_);
-        o.set_inline_len(0);
+        o.set_empty();
     }
     ~CompactStr() { drop(); }
 
@@ -43,14 +53,16 @@ public:
         if (this != &o) {
             drop();
             std::memcpy(raw_, o.raw_, sizeof raw_);
-            o.set_inline_len(0);
+            o.set_empty();
         }
         return *this;
     }
 
     std::size_t size() const noexcept { return is_inline() ? (raw_[15] & 0x7F) : heap_len(); }
     bool empty() const noexcept { return size() == 0; }
-    const char* data() const noexcept { return is_inline() ? reinterpret_cast<const char*>(raw_) : heap()->data; }
+    const char* data() const noexcept {
+        return is_inline() ? reinterpret_cast<const char*>(raw_) : heap()->data;
+    }
     std::string_view view() const noexcept { return {data(), size()}; }
     operator std::string_view() const noexcept { return view(); }
     std::string to_string() const { return std::string(view()); }
@@ -60,9 +72,7 @@ public:
 
     bool is_inline() const noexcept { return (raw_[15] & 0x80) != 0; }
     // True when no other string shares this one's heap buffer.
-    bool is_unique() const noexcept {
-        return is_inline() || heap()->rc.load(std::memory_order_acquire) == 1;
-    }
+    bool is_unique() const noexcept { return is_inline() || heap()->rc.load(std::memory_order_acquire) == 1; }
     // Whether both strings share one heap buffer (false for inline texts).
     bool ptr_eq(const CompactStr& o) const noexcept {
         return !is_inline() && !o.is_inline() && heap() == o.heap();
@@ -93,7 +103,9 @@ public:
 
     friend bool operator==(const CompactStr& a, const CompactStr& b) noexcept { return a.view() == b.view(); }
     friend bool operator==(const CompactStr& a, std::string_view b) noexcept { return a.view() == b; }
-    friend bool operator==(const CompactStr& a, const char* b) noexcept { return a.view() == std::string_view(b); }
+    friend bool operator==(const CompactStr& a, const char* b) noexcept {
+        return a.view() == std::string_view(b);
+    }
     friend bool operator==(const CompactStr& a, const std::string& b) noexcept { return a.view() == b; }
     friend std::strong_ordering operator<=>(const CompactStr& a, const CompactStr& b) noexcept {
         return a.view() <=> b.view();
@@ -115,6 +127,38 @@ private:
     };
 
     static Heap* alloc(std::size_t cap);
+    static std::uint64_t load8(const char* p) noexcept {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    static std::uint32_t load4(const char* p) noexcept {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    void init_inline(const char* s, std::size_t n) noexcept {
+        std::uint64_t w0 = 0;
+        std::uint64_t w1 = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Overlapping loads within s[0..n); bytes past n stay zero.
+            if (n >= 8) {
+                w0 = load8(s);
+                if (n > 8) w1 = load8(s + n - 8) >> (8 * (16 - n));
+            } else if (n >= 4) {
+                w0 = load4(s) | (std::uint64_t(load4(s + n - 4)) << (8 * (n - 4)));
+            } else if (n > 0) {
+                const auto b = [s](std::size_t i) { return std::uint64_t(static_cast<unsigned char>(s[i])); };
+                w0 = b(0) | (b(n / 2) << (8 * (n / 2))) | (b(n - 1) << (8 * (n - 1)));
+            }
+            w1 |= std::uint64_t(0x80 | n) << 56;
+            std::memcpy(raw_, &w0, 8);
+            std::memcpy(raw_ + 8, &w1, 8);
+        } else {
+            std::memcpy(raw_, s, n);
+            set_inline_len(n);
+        }
+    }
     void init(const char* s, std::size_t n);
     void drop() noexcept {
         if (!is_inline()) {
@@ -123,6 +167,14 @@ private:
         }
     }
 
+    // The empty inline string, in two whole-word stores.
+    void set_empty() noexcept {
+        const std::uint64_t lo = 0;
+        const std::uint64_t hi =
+            std::endian::native == std::endian::little ? std::uint64_t(0x80) << 56 : 0x80;
+        std::memcpy(raw_, &lo, 8);
+        std::memcpy(raw_ + 8, &hi, 8);
+    }
     void set_inline_len(std::size_t n) noexcept {
         std::memset(raw_ + n, 0, 15 - n);
         raw_[15] = static_cast<unsigned char>(0x80 | n);
