@@ -15,12 +15,6 @@ Hint detached_hint(CompactStr text) {
     return Hint{WideSpan(morla_syntax::span::span_detached(), 0), std::move(text)};
 }
 
-CompactStr concat(std::initializer_list<std::string_view> parts) {
-    std::string s;
-    for (std::string_view p : parts) s += p;
-    return CompactStr(s);
-}
-
 std::string num(std::int64_t v) { return std::to_string(v); }
 std::string num(std::uint64_t v) { return std::to_string(v); }
 
@@ -130,6 +124,12 @@ DiagnosticList diagnostics_with_trace(DiagnosticList errors, TraceKind kind, Com
         d.trace.push_back(TraceEntry{kind, name, construct});
     }
     return errors;
+}
+
+CompactStr concat(std::initializer_list<std::string_view> parts) {
+    std::string s;
+    for (std::string_view p : parts) s += p;
+    return CompactStr(s);
 }
 
 CompactStr string_out_of_bounds(std::int64_t index, std::uint64_t len) {

@@ -20,21 +20,7 @@ using args::kArgsPos;
 
 // A captured list: positional and named items in the given order. Item i
 // (from 1) has value span 100 + i and whole span 200 + i.
-struct Captured {
-    Args args{sp(900)};
-    std::uint64_t next = 1;
-    Captured& pos(Value v) {
-        args.items.push_back(Arg{std::nullopt, std::move(v), sp(100 + next), sp(200 + next)});
-        ++next;
-        return *this;
-    }
-    Captured& named(std::string_view n, Value v) {
-        args.items.push_back(Arg{morla_utils::CompactStr(n), std::move(v), sp(100 + next), sp(200 + next)});
-        ++next;
-        return *this;
-    }
-    Value value() const { return Value::from_args(args); }
-};
+native_test::ArgsBuilder Captured() { return native_test::ArgsBuilder(sp(900), 100, 1, 100); }
 
 // -1, a: 0, b: 1, 2
 Value mixed() { return Captured().pos(I(-1)).named("a", I(0)).named("b", I(1)).pos(I(2)).value(); }
@@ -92,9 +78,7 @@ TEST(ArgsOpsTest, PosAndNamed) {
 
 // The items of an argument list result, with names and spans.
 std::string items_of(const std::string& what, const NativeFuncRecord& record, Call call) {
-    Engine engine;
-    Context context;
-    auto r = native::native_call(record, engine, context, call.args);
+    auto r = native_test::call_native(record, call.args);
     if (r.is_err())
         return "error: " + r.error()[0].message.to_string() + " @" +
                std::to_string(r.error()[0].span.span.number());

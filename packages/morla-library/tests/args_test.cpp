@@ -6,6 +6,7 @@
 #include "morla_library/foundations/bytes.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/symbol.hpp"
+#include "native_test_support.hpp"
 
 namespace {
 
@@ -14,29 +15,11 @@ using namespace morla_library::foundations::args;
 using morla_library::diag::Diagnostic;
 using morla_syntax::Span;
 
-Span sp(std::uint64_t n) { return Span((std::uint64_t(1) << 48) | n); }
+using native_test::ArgsBuilder;
+using native_test::sp;
 
-// Items are numbered from 1: item i has value span 10 * i and whole span
-// 10 * i + 1; the list itself has span 1000.
-struct ArgsBuilder {
-    Args args{sp(1000)};
-    std::uint64_t next = 1;
-
-    ArgsBuilder& pos(Value v) {
-        args.items.push_back(Arg{std::nullopt, std::move(v), sp(10 * next), sp(10 * next + 1)});
-        ++next;
-        return *this;
-    }
-    ArgsBuilder& named(std::string_view name, Value v) {
-        args.items.push_back(Arg{CompactStr(name), std::move(v), sp(10 * next), sp(10 * next + 1)});
-        ++next;
-        return *this;
-    }
-    Args build() { return std::move(args); }
-};
-
-Value i(std::int64_t v) { return Value::from_int(v); }
-Value s(std::string_view v) { return Value::from_str(v); }
+Value i(std::int64_t v) { return native_test::I(v); }
+Value s(std::string_view v) { return native_test::S(v); }
 
 void expect_error(const DiagnosticList& list, std::string_view message, Span span) {
     ASSERT_EQ(list.size(), 1u);

@@ -14,6 +14,7 @@
 #include "morla_library/foundations/ops.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/value.hpp"
+#include "native_test_support.hpp"
 
 namespace collections_test {
 
@@ -31,20 +32,18 @@ using morla_syntax::Span;
 namespace ops = morla_library::foundations::ops;
 namespace args_ns = morla_library::foundations::args;
 
-inline Span sp(std::uint64_t n) { return Span((std::uint64_t(1) << 48) | n); }
+using native_test::I;
+using native_test::repr;
+using native_test::S;
+using native_test::sp;
 // The span of the argument list the helpers build, and of every test function.
 inline const Span kCallSpan = sp(1000);
 inline const Span kFuncSpan = sp(500);
 // The span of the error that kFail reports.
 inline const Span kFailSpan = sp(777);
 
-inline Value I(std::int64_t i) { return Value::from_int(i); }
-inline Value S(std::string_view s) { return Value::from_str(s); }
-inline Value A(std::initializer_list<Value> items) { return Value::from_array(Array(items)); }
-
-inline std::string repr(const Value& v) {
-    return std::string(morla_library::foundations::repr::value_repr(v).view());
-}
+using native_test::Arr;
+using native_test::Dict;
 
 // Every call of a test native is counted here.
 inline int g_calls = 0;
@@ -110,31 +109,12 @@ inline const NativeFuncRecord kGt15 = {.call_with_data = &gt_call, .data = 15, .
 inline Value fn(const NativeFuncRecord& r) { return Value::from_func(Func::native(r, kFuncSpan)); }
 
 // An argument list for a method call: the receiver, then the other items.
-// Item i (from 1) has value span 10 * i and whole span 10 * i + 1.
-struct Call {
-    Args args{kCallSpan};
-    std::uint64_t next = 1;
-
-    Call& pos(Value v) {
-        args.items.push_back(Arg{std::nullopt, std::move(v), sp(10 * next), sp(10 * next + 1)});
-        ++next;
-        return *this;
-    }
-    Call& named(std::string_view name, Value v) {
-        args.items.push_back(
-            Arg{morla_utils::CompactStr(name), std::move(v), sp(10 * next), sp(10 * next + 1)});
-        ++next;
-        return *this;
-    }
-};
+using Call = native_test::ArgsBuilder;
 
 // Calls the record; the result's repr, or "error: " + message + " @" + span
 // number of the first diagnostic.
 inline std::string run(const NativeFuncRecord& record, Call call) {
-    Engine engine;
-    Context context;
-    SourceResult<Value> r =
-        morla_library::foundations::native::native_call(record, engine, context, call.args);
+    SourceResult<Value> r = native_test::call_native(record, call.args);
     if (r.is_ok()) return repr(r.value());
     const DiagnosticList& errors = r.error();
     if (errors.empty()) return "error without diagnostics";

@@ -8,6 +8,7 @@
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/units.hpp"
 #include "morla_library/visualize/stroke.hpp"
+#include "native_test_support.hpp"
 
 namespace {
 
@@ -15,9 +16,9 @@ using namespace morla_library::foundations;
 using namespace morla_library::foundations::enums;
 using morla_library::diag::HintedResult;
 
-Value S(std::string_view s) { return Value::from_str(s); }
-Value I(std::int64_t i) { return Value::from_int(i); }
-Value Sym(char32_t c) { return Value::from_symbol(symbol::Symbol::single(c)); }
+using native_test::I;
+using native_test::S;
+using native_test::Sym;
 
 template <class T>
 std::string message_of(const HintedResult<T>& r) {

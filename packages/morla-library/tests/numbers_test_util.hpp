@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "morla_library/engine.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/bytes.hpp"
 #include "morla_library/foundations/decimal.hpp"
 #include "morla_library/foundations/native.hpp"
+#include "native_test_support.hpp"
 
 namespace numbers_test {
 
@@ -24,35 +24,20 @@ using morla_library::diag::SourceResult;
 using morla_syntax::Span;
 using morla_utils::CompactStr;
 
-inline Span sp(std::uint64_t n) { return Span((std::uint64_t(1) << 48) | n); }
-inline constexpr std::uint64_t kCall = 1000;
-
-struct Named {
-    std::string_view name;
-    Value value;
-};
+using native_test::B;
+using native_test::F;
+using native_test::I;
+using native_test::Named;
+using native_test::S;
+using native_test::sp;
+inline constexpr std::uint64_t kCall = native_test::kListSpan;
 
 inline SourceResult<Value> call(native::NativeCall f, std::initializer_list<Value> pos,
                                 std::initializer_list<Named> named = {}) {
-    args::Args a(sp(kCall));
-    std::uint64_t next = 1;
-    for (const Value& v : pos) {
-        a.items.push_back(args::Arg{std::nullopt, v, sp(10 * next), sp(10 * next + 1)});
-        ++next;
-    }
-    for (const Named& n : named) {
-        a.items.push_back(args::Arg{CompactStr(n.name), n.value, sp(10 * next), sp(10 * next + 1)});
-        ++next;
-    }
-    morla_library::engine::Engine engine;
-    context::Context context;
-    return f(engine, context, a);
+    args::Args a = native_test::make_args(native_test::kTestFile, pos, named);
+    return native_test::call_native(f, a);
 }
 
-inline Value I(std::int64_t v) { return Value::from_int(v); }
-inline Value F(double v) { return Value::from_float(v); }
-inline Value S(std::string_view v) { return Value::from_str(v); }
-inline Value B(bool v) { return Value::from_bool(v); }
 inline Value D(std::string_view text) { return Value::from_decimal(*Decimal::parse(text)); }
 inline Value Raw(std::vector<std::uint8_t> v) { return Value::from_bytes(bytes::Bytes(std::move(v))); }
 

@@ -27,27 +27,7 @@ using layout::Alignment;
 using layout::HAlignment;
 using layout::VAlignment;
 
-constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-Value Arr(std::initializer_list<Value> items) {
-    Array a;
-    for (const Value& v : items) a.push_back(v);
-    return Value::from_array(std::move(a));
-}
-
-Value Dict(std::initializer_list<std::pair<std::string_view, Value>> entries) {
-    fnd::dict::DictMap map;
-    for (const auto& [k, v] : entries) map.insert(fnd::Str(k), v);
-    return Value::from_dict(fnd::dict::Dict(std::move(map)));
-}
-
 Value Bytes(std::vector<std::uint8_t> b) { return Value::from_bytes(fnd::bytes::Bytes(std::move(b))); }
-Value Sym(char32_t c) { return Value::from_symbol(fnd::symbol::Symbol::single(c)); }
-Value Date(int y, unsigned m, unsigned d) { return Value::from_datetime(*Datetime::from_ymd(y, m, d)); }
-Value DateTime(int y, unsigned m, unsigned d, unsigned h) {
-    return Value::from_datetime(*Datetime::from_ymd_hms(y, m, d, h, 0, 0));
-}
 Value Gray() {
     return Value::from_color(vis::Color::in_space(vis::ColorSpace::Luma, {0.5f, 1.0f, 0.0f, 0.0f}));
 }

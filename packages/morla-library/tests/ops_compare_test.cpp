@@ -28,31 +28,11 @@ namespace vis = morla_library::visualize;
 using morla_syntax::ast::BinOp;
 using morla_syntax::ast::UnOp;
 
-constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-
-Value Arr(std::initializer_list<Value> items) {
-    Array a;
-    for (const Value& v : items) a.push_back(v);
-    return Value::from_array(std::move(a));
-}
-
-Value Dict(std::initializer_list<std::pair<std::string_view, Value>> entries) {
-    fnd::dict::DictMap map;
-    for (const auto& [k, v] : entries) map.insert(fnd::Str(k), v);
-    return Value::from_dict(fnd::dict::Dict(std::move(map)));
-}
-
 Value Ver(std::initializer_list<std::uint32_t> parts) {
     morla_utils::CowVec<std::uint32_t> c;
     for (auto p : parts) c.push_back(p);
     return Value::from_version(fnd::version::Version(std::move(c)));
 }
-
-Value Date(int y, unsigned m, unsigned d) { return Value::from_datetime(*Datetime::from_ymd(y, m, d)); }
-Value DateTime(int y, unsigned m, unsigned d, unsigned h) {
-    return Value::from_datetime(*Datetime::from_ymd_hms(y, m, d, h, 0, 0));
-}
-Value Sym(char32_t c) { return Value::from_symbol(fnd::symbol::Symbol::single(c)); }
 
 class TestGradient final : public vis::GradientData {
 public:

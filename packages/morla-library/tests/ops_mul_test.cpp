@@ -12,15 +12,6 @@ using morla_library::foundations::Array;
 using morla_library::foundations::Duration;
 namespace fnd = morla_library::foundations;
 
-constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-Value Arr(std::initializer_list<Value> items) {
-    Array a;
-    for (const Value& v : items) a.push_back(v);
-    return Value::from_array(std::move(a));
-}
-
 TEST(OpsMul, NumbersAndQuantities) {
     run_table(ops::mul,
               {

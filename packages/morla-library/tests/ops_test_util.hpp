@@ -1,6 +1,8 @@
 #pragma once
 // Shorthands for the operator tests: value builders and the outcome of an
 // operation as text (the result's repr, or "error: " and the message).
+#include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,12 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/array.hpp"
+#include "morla_library/foundations/datetime.hpp"
 #include "morla_library/foundations/decimal.hpp"
+#include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/duration.hpp"
 #include "morla_library/foundations/ops.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/value.hpp"
 #include "morla_library/layout/units.hpp"
+#include "native_test_support.hpp"
 
 namespace ops_test {
 
@@ -21,10 +27,11 @@ using morla_library::foundations::Value;
 namespace ops = morla_library::foundations::ops;
 namespace layout = morla_library::layout;
 
-inline Value I(std::int64_t i) { return Value::from_int(i); }
-inline Value F(double f) { return Value::from_float(f); }
-inline Value B(bool b) { return Value::from_bool(b); }
-inline Value S(std::string_view s) { return Value::from_str(s); }
+using native_test::B;
+using native_test::F;
+using native_test::I;
+using native_test::repr;
+using native_test::S;
 inline Value None() { return Value::none(); }
 inline layout::Length len(double pt, double em = 0.0) { return {layout::Abs::pt(pt), layout::Em(em)}; }
 inline Value Pt(double pt) { return Value::from_length(len(pt)); }
@@ -43,8 +50,17 @@ inline Value Dur(std::int64_t s, std::int32_t ns = 0) {
     return Value::from_duration(morla_library::foundations::Duration{s, ns});
 }
 
-inline std::string repr(const Value& v) {
-    return std::string(morla_library::foundations::repr::value_repr(v).view());
+inline constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+using native_test::Arr;
+using native_test::Dict;
+using native_test::Sym;
+inline Value Date(int y, unsigned m, unsigned d) {
+    return Value::from_datetime(*morla_library::foundations::Datetime::from_ymd(y, m, d));
+}
+inline Value DateTime(int y, unsigned m, unsigned d, unsigned h) {
+    return Value::from_datetime(*morla_library::foundations::Datetime::from_ymd_hms(y, m, d, h, 0, 0));
 }
 
 inline std::string outcome(const ops::OpResult& r) {

@@ -20,6 +20,7 @@
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/world.hpp"
 #include "morla_syntax/source.hpp"
+#include "native_test_support.hpp"
 
 namespace value_natives_test {
 
@@ -51,10 +52,7 @@ public:
     }
 };
 
-struct Named {
-    std::string_view name;
-    Value value;
-};
+using native_test::Named;
 
 class Harness {
 public:
@@ -69,23 +67,12 @@ public:
         engine.sink = &sink;
     }
 
-    Span sp(std::uint64_t n) const { return Span((std::uint64_t(file) << 48) | n); }
-    Span call_span() const { return sp(1000); }
+    Span sp(std::uint64_t n) const { return native_test::span_in(file, n); }
+    Span call_span() const { return sp(native_test::kListSpan); }
     Span value_span(std::uint64_t item) const { return sp(10 * item); }
 
     args::Args make_args(std::vector<Value> pos, std::vector<Named> named = {}) const {
-        args::Args a(call_span());
-        std::uint64_t next = 1;
-        for (Value& v : pos) {
-            a.items.push_back(args::Arg{std::nullopt, std::move(v), sp(10 * next), sp(10 * next + 1)});
-            ++next;
-        }
-        for (Named& n : named) {
-            a.items.push_back(
-                args::Arg{CompactStr(n.name), std::move(n.value), sp(10 * next), sp(10 * next + 1)});
-            ++next;
-        }
-        return a;
+        return native_test::make_args(file, pos, named);
     }
 
     SourceResult<Value> call(const native::NativeFuncRecord& record, std::vector<Value> pos,
@@ -98,10 +85,10 @@ public:
     }
 };
 
-inline Value I(std::int64_t v) { return Value::from_int(v); }
-inline Value F(double v) { return Value::from_float(v); }
-inline Value S(std::string_view v) { return Value::from_str(v); }
-inline Value B(bool v) { return Value::from_bool(v); }
+using native_test::B;
+using native_test::F;
+using native_test::I;
+using native_test::S;
 
 // The one error of a failed call: message, hints and span.
 struct Failure {

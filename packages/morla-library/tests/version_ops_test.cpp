@@ -11,7 +11,7 @@ namespace {
 using namespace value_natives_test;
 namespace ver = morla_library::foundations::version;
 
-Value arr(std::vector<Value> items) { return Value::from_array(Array(items.begin(), items.end())); }
+using native_test::Arr;
 Version v(std::initializer_list<std::uint32_t> c) { return Version(morla_utils::CowVec<std::uint32_t>(c)); }
 
 std::string display(const SourceResult<Value>& r) {
@@ -21,8 +21,8 @@ std::string display(const SourceResult<Value>& r) {
 
 TEST(VersionNatives, ConstructorFlattensInOrder) {
     Harness h;
-    EXPECT_EQ(display(h.call(ver::kConstruct, {arr({I(1), I(2)}), I(3)}, {})), "1.2.3");
-    EXPECT_EQ(display(h.call(ver::kConstruct, {I(0), arr({}), I(4294967295)}, {})), "0.4294967295");
+    EXPECT_EQ(display(h.call(ver::kConstruct, {Arr({I(1), I(2)}), I(3)}, {})), "1.2.3");
+    EXPECT_EQ(display(h.call(ver::kConstruct, {I(0), Arr({}), I(4294967295)}, {})), "0.4294967295");
 
     // No components at all is a version too (equal to 0).
     auto empty = h.call(ver::kConstruct, {}, {});
@@ -36,7 +36,7 @@ TEST(VersionNatives, ConstructorFlattensInOrder) {
 TEST(VersionNatives, ConstructorReportsEveryFailingArgument) {
     Harness h;
     auto r =
-        h.call(ver::kConstruct, {I(-1), I(2), arr({I(1), I(4294967296)}), S("x"), arr({arr({I(1)})})}, {});
+        h.call(ver::kConstruct, {I(-1), I(2), Arr({I(1), I(4294967296)}), S("x"), Arr({Arr({I(1)})})}, {});
     ASSERT_TRUE(r.is_err());
     const DiagnosticList& errors = r.error();
     ASSERT_EQ(errors.size(), 4u);

@@ -6,6 +6,7 @@
 // Library code below the engine fails with a `HintedString` (message, then
 // hints) and leaves the placing to its caller, which knows the span.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -167,6 +168,9 @@ DiagnosticList diagnostics_with_trace(DiagnosticList errors, TraceKind kind, Com
                                       SpanRangeFn range, const void* world);
 
 // ---- shared messages ------------------------------------------------------
+
+// The parts of a message written one after the other.
+CompactStr concat(std::initializer_list<std::string_view> parts);
 
 CompactStr string_out_of_bounds(std::int64_t index, std::uint64_t len);
 CompactStr string_not_char_boundary(std::int64_t index);

@@ -8,15 +8,7 @@
 
 namespace morla_library::foundations::args {
 
-namespace {
-
-CompactStr concat(std::initializer_list<std::string_view> parts) {
-    std::string s;
-    for (std::string_view p : parts) s += p;
-    return CompactStr(s);
-}
-
-}  // namespace
+using diag::concat;
 
 void Args::push(Span value_span, Value value) {
     items.push_back(Arg{std::nullopt, std::move(value), value_span, value_span});
@@ -126,6 +118,20 @@ bool args_eq(const Args& a, const Args& b) {
         if (!found) return false;
     }
     return true;
+}
+
+Args args_join(Args lhs, Args rhs) {
+    if (lhs.items.empty()) {
+        lhs.items = std::move(rhs.items);
+        return lhs;
+    }
+    lhs.items.reserve(rhs.items.size());
+    if (rhs.items.is_unique()) {
+        for (Arg& a : rhs.items.make_mut()) lhs.items.push_back(std::move(a));
+    } else {
+        for (const Arg& a : rhs.items) lhs.items.push_back(a);
+    }
+    return lhs;
 }
 
 namespace detail {

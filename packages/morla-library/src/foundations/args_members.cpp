@@ -59,20 +59,9 @@ struct StrCast {
     }
 };
 
-// A value cast of value-core, wrapped.
-template <class T, HintedResult<T> (*F)(Value)>
-struct FnCast {
-    using Output = T;
-    static HintedResult<T> cast(Value&& v) { return F(std::move(v)); }
-};
-
-using U32Cast = FnCast<std::uint32_t, &cast::u32_from_value>;
 using U8Cast = FnCast<std::uint8_t, &cast::bounded_int_from_value>;
-using UintCast = FnCast<std::uint64_t, &cast::uint_from_value>;
 using NonzeroCast = FnCast<std::int64_t, &cast::nonzero_int_from_value>;
-using FloatCast = FnCast<double, &cast::f64_from_value>;
 using IntOrFloatCast = FnCast<cast::IntOrFloat, &cast::int_or_float_from_value>;
-using NumCast = FnCast<cast::Num, &cast::number_from_value>;
 using IntFloatAngleCast = FnCast<cast::IntFloatOrAngle, &cast::int_float_or_angle_from_value>;
 using ContentCast = FnCast<content::Content, &cast::content_from_value>;
 using FuncCast = FnCast<Func, &func::func_from_value>;
@@ -121,10 +110,10 @@ SourceResult<std::uint32_t> cast_required_arg_uint32(Args& args, std::string_vie
     return expect_positional<U32Cast>(args, name);
 }
 SourceResult<double> cast_required_arg_float(Args& args, std::string_view name) {
-    return expect_positional<FloatCast>(args, name);
+    return expect_positional<F64Cast>(args, name);
 }
 SourceResult<Spanned<double>> cast_required_arg_value_float(Args& args) {
-    return expect_positional<WithSpan<FloatCast>>(args, "value");
+    return expect_positional<WithSpan<F64Cast>>(args, "value");
 }
 SourceResult<Spanned<cast::IntOrFloat>> cast_required_arg_number(Args& args, std::string_view name) {
     return expect_positional<WithSpan<IntOrFloatCast>>(args, name);
@@ -196,7 +185,7 @@ SourceResult<std::optional<Func>> cast_named_arg_function(Args& args, std::strin
     return take_named<FuncCast>(args, name);
 }
 SourceResult<std::optional<Spanned<double>>> cast_named_arg_float(Args& args, std::string_view name) {
-    return take_named<WithSpan<FloatCast>>(args, name);
+    return take_named<WithSpan<F64Cast>>(args, name);
 }
 SourceResult<std::optional<std::uint64_t>> cast_named_arg_nonnegative_integer(Args& args,
                                                                               std::string_view name) {

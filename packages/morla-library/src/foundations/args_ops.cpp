@@ -4,6 +4,7 @@
 #include "callbacks.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
 
@@ -18,10 +19,7 @@ using morla_utils::err;
 
 constexpr std::string_view kSource = "foundations/args";
 
-struct KeyCast {
-    using Output = ArgsKey;
-    static HintedResult<ArgsKey> cast(Value&& v) { return args_key_from_value(std::move(v)); }
-};
+using KeyCast = FnCast<ArgsKey, &args_key_from_value>;
 
 }  // namespace
 
@@ -239,5 +237,13 @@ const native::NativeFuncRecord kArgsMap = {
     .params = &map_params,
     .returns = &native::returns_args,
 };
+
+scope::Scope args_scope() {
+    scope::Scope s;
+    for (const native::NativeFuncRecord* r : {&kArgsAt, &kArgsPos, &kArgsNamed, &kArgsFilter, &kArgsMap}) {
+        s.define_native(*r);
+    }
+    return s;
+}
 
 }  // namespace morla_library::foundations::args

@@ -7,15 +7,7 @@
 
 namespace morla_library::foundations::args {
 
-namespace {
-
-CompactStr concat(std::initializer_list<std::string_view> parts) {
-    std::string s;
-    for (std::string_view p : parts) s += p;
-    return CompactStr(s);
-}
-
-}  // namespace
+using diag::concat;
 
 StrResult<Value> Args::field(std::string_view name) const {
     for (std::size_t i = items.size(); i-- > 0;) {

@@ -8,6 +8,7 @@
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/ops.hpp"
+#include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/ty.hpp"
 
 namespace morla_library::foundations::array {
@@ -176,10 +177,7 @@ HintedResult<Array> enumerate_impl(Array self, std::int64_t start) {
 
 namespace {
 
-struct I64Cast {
-    using Output = std::int64_t;
-    static HintedResult<std::int64_t> cast(Value&& v) { return cast::i64_from_value(std::move(v)); }
-};
+using args::I64Cast;
 
 // Any integer but zero.
 struct NonZeroIntCast {
@@ -463,6 +461,16 @@ const NativeFuncRecord kArrayEnumerate = {
     .returns = &native::returns_array,
 };
 
+// In the order the methods are documented.
+scope::Scope array_scope() {
+    scope::Scope s;
+    for (const NativeFuncRecord* r : {&kArrayAll, &kArrayAny, &kArrayMap, &kArrayPosition, &kArrayDedup,
+                                      &kArraySum, &kArrayJoin, &kArrayRev, &kArrayRange, &kArrayEnumerate}) {
+        s.define_native(*r);
+    }
+    return s;
+}
+
 }  // namespace morla_library::foundations::array
 
 namespace morla_library::foundations::dict {
@@ -521,5 +529,11 @@ const native::NativeFuncRecord kDictFilter = {
     .params = &filter_params,
     .returns = &native::returns_dict,
 };
+
+scope::Scope dict_scope() {
+    scope::Scope s;
+    s.define_native(kDictFilter);
+    return s;
+}
 
 }  // namespace morla_library::foundations::dict

@@ -28,6 +28,7 @@ using layout::Angle;
 using morla_syntax::Span;
 using morla_utils::CompactStr;
 using morla_utils::err;
+using native::param_positional;
 using numbers_detail::at_call;
 using numbers_detail::I64Cast;
 
@@ -200,11 +201,6 @@ SourceResult<Value> arc(Args& args) {
 double std_asin(double x) { return std::asin(x); }
 double std_acos(double x) { return std::acos(x); }
 
-ParamInfo one_param(std::string_view name, AcceptedTypes accepted, std::string_view docs,
-                    std::string_view qualified) {
-    return native::param_positional(name, std::move(accepted), docs, qualified);
-}
-
 }  // namespace
 
 // ---- handlers -----------------------------------------------------------------
@@ -360,105 +356,105 @@ SourceResult<Value> erf(Engine&, const Context&, Args& args) { return float_fn<&
 // ---- parameter lists ----------------------------------------------------------
 
 std::vector<ParamInfo> abs_params() {
-    return {one_param("value", AbsCast::abs_types(), "The value whose absolute value to calculate.",
-                      "abs::value")};
+    return {param_positional("value", AbsCast::abs_types(), "The value whose absolute value to calculate.",
+                             "abs::value")};
 }
 std::vector<ParamInfo> pow_params() {
-    return {one_param("base", number_or_decimal_types(), "The base of the power.", "pow::base"),
-            one_param("exponent", number_types(), "The exponent of the power.", "pow::exponent")};
+    return {param_positional("base", number_or_decimal_types(), "The base of the power.", "pow::base"),
+            param_positional("exponent", number_types(), "The exponent of the power.", "pow::exponent")};
 }
 std::vector<ParamInfo> exp_params() {
-    return {one_param("exponent", number_types(), "The exponent of the power.", "exp::exponent")};
+    return {param_positional("exponent", number_types(), "The exponent of the power.", "exp::exponent")};
 }
 std::vector<ParamInfo> sqrt_params() {
-    return {one_param("value", number_types(),
-                      "The number whose square root to calculate. Must be non-negative.", "sqrt::value")};
+    return {param_positional("value", number_types(),
+                             "The number whose square root to calculate. Must be non-negative.",
+                             "sqrt::value")};
 }
 std::vector<ParamInfo> root_params() {
-    return {one_param("radicand", float_type(), "The expression to take the root of.", "root::radicand"),
-            one_param("index", detail::int_type(), "Which root of the radicand to take.", "root::index")};
+    return {
+        param_positional("radicand", float_type(), "The expression to take the root of.", "root::radicand"),
+        param_positional("index", detail::int_type(), "Which root of the radicand to take.", "root::index")};
 }
 std::vector<ParamInfo> sin_params() {
-    return {one_param("angle", cast::accepted_types_of({&ty::kIntType, &ty::kFloatType, &ty::kAngleType}),
-                      "The angle whose sine to calculate.", "sin::angle")};
+    return {param_positional("angle",
+                             cast::accepted_types_of({&ty::kIntType, &ty::kFloatType, &ty::kAngleType}),
+                             "The angle whose sine to calculate.", "sin::angle")};
 }
 std::vector<ParamInfo> cos_params() {
-    return {one_param("angle", cast::accepted_types_of({&ty::kIntType, &ty::kFloatType, &ty::kAngleType}),
-                      "The angle whose cosine to calculate.", "cos::angle")};
+    return {param_positional("angle",
+                             cast::accepted_types_of({&ty::kIntType, &ty::kFloatType, &ty::kAngleType}),
+                             "The angle whose cosine to calculate.", "cos::angle")};
 }
 std::vector<ParamInfo> tan_params() {
-    return {one_param("angle", cast::accepted_types_of({&ty::kIntType, &ty::kFloatType, &ty::kAngleType}),
-                      "The angle whose tangent to calculate.", "tan::angle")};
+    return {param_positional("angle",
+                             cast::accepted_types_of({&ty::kIntType, &ty::kFloatType, &ty::kAngleType}),
+                             "The angle whose tangent to calculate.", "tan::angle")};
 }
 std::vector<ParamInfo> asin_params() {
-    return {one_param("value", number_types(),
-                      "The number whose arcsine to calculate. Must be between -1 and 1.", "asin::value")};
+    return {param_positional("value", number_types(),
+                             "The number whose arcsine to calculate. Must be between -1 and 1.",
+                             "asin::value")};
 }
 std::vector<ParamInfo> acos_params() {
-    return {one_param("value", number_types(),
-                      "The number whose arccosine to calculate. Must be between -1 and 1.", "acos::value")};
+    return {param_positional("value", number_types(),
+                             "The number whose arccosine to calculate. Must be between -1 and 1.",
+                             "acos::value")};
 }
 std::vector<ParamInfo> atan_params() {
-    return {one_param("value", number_types(), "The number whose arctangent to calculate.", "atan::value")};
+    return {param_positional("value", number_types(), "The number whose arctangent to calculate.",
+                             "atan::value")};
 }
 std::vector<ParamInfo> atan2_params() {
-    return {one_param("x", number_types(), "The X coordinate.", "atan2::x"),
-            one_param("y", number_types(), "The Y coordinate.", "atan2::y")};
+    return {param_positional("x", number_types(), "The X coordinate.", "atan2::x"),
+            param_positional("y", number_types(), "The Y coordinate.", "atan2::y")};
 }
 std::vector<ParamInfo> sinh_params() {
-    return {one_param("value", float_type(), "The hyperbolic angle whose hyperbolic sine to calculate.",
-                      "sinh::value")};
+    return {param_positional("value", float_type(),
+                             "The hyperbolic angle whose hyperbolic sine to calculate.", "sinh::value")};
 }
 std::vector<ParamInfo> cosh_params() {
-    return {one_param("value", float_type(), "The hyperbolic angle whose hyperbolic cosine to calculate.",
-                      "cosh::value")};
+    return {param_positional("value", float_type(),
+                             "The hyperbolic angle whose hyperbolic cosine to calculate.", "cosh::value")};
 }
 std::vector<ParamInfo> tanh_params() {
-    return {one_param("value", float_type(), "The hyperbolic angle whose hyperbolic tangent to calculate.",
-                      "tanh::value")};
+    return {param_positional("value", float_type(),
+                             "The hyperbolic angle whose hyperbolic tangent to calculate.", "tanh::value")};
 }
 std::vector<ParamInfo> asinh_params() {
-    return {one_param("value", float_type(), "The number whose inverse hyperbolic sine to calculate.",
-                      "asinh::value")};
+    return {param_positional("value", float_type(), "The number whose inverse hyperbolic sine to calculate.",
+                             "asinh::value")};
 }
 std::vector<ParamInfo> acosh_params() {
-    return {one_param("value", float_type(),
-                      "The number whose inverse hyperbolic cosine to calculate. Must be at least 1.",
-                      "acosh::value")};
+    return {param_positional("value", float_type(),
+                             "The number whose inverse hyperbolic cosine to calculate. Must be at least 1.",
+                             "acosh::value")};
 }
 std::vector<ParamInfo> atanh_params() {
-    return {one_param("value", float_type(),
-                      "The number whose inverse hyperbolic tangent to calculate. Must be between -1 and 1 "
-                      "(exclusive).",
-                      "atanh::value")};
+    return {
+        param_positional("value", float_type(),
+                         "The number whose inverse hyperbolic tangent to calculate. Must be between -1 and 1 "
+                         "(exclusive).",
+                         "atanh::value")};
 }
 std::vector<ParamInfo> log_params() {
-    return {one_param("value", number_types(),
-                      "The number whose logarithm to calculate. Must be strictly positive.", "log::value"),
-            native::param_named("base", float_type(), "The base of the logarithm. May not be zero.",
-                                &default_log_base, "log::base")};
+    return {
+        param_positional("value", number_types(),
+                         "The number whose logarithm to calculate. Must be strictly positive.", "log::value"),
+        native::param_named("base", float_type(), "The base of the logarithm. May not be zero.",
+                            &default_log_base, "log::base")};
 }
 std::vector<ParamInfo> ln_params() {
-    return {one_param("value", number_types(),
-                      "The number whose logarithm to calculate. Must be strictly positive.", "ln::value")};
+    return {param_positional("value", number_types(),
+                             "The number whose logarithm to calculate. Must be strictly positive.",
+                             "ln::value")};
 }
 std::vector<ParamInfo> erf_params() {
-    return {one_param("value", float_type(), "The number whose error function to calculate.", "erf::value")};
+    return {param_positional("value", float_type(), "The number whose error function to calculate.",
+                             "erf::value")};
 }
 
 // ---- records ------------------------------------------------------------------
-
-#define MORLA_CALC_RECORD(fn, lang, title_text, docs_text, result) \
-    const NativeFuncRecord fn##_record = {                         \
-        .call = &fn,                                               \
-        .name = lang,                                              \
-        .title = title_text,                                       \
-        .docs = docs_text,                                         \
-        .source_path = kSource,                                    \
-        .qualified_name = #fn,                                     \
-        .params = &fn##_params,                                    \
-        .returns = &result,                                        \
-    };
 
 MORLA_CALC_RECORD(abs, "abs", "Absolute", "Calculates the absolute value of a numeric value.", returns_abs)
 MORLA_CALC_RECORD(pow, "pow", "Power", "Raises a value to some exponent.", returns_pow)
@@ -516,8 +512,6 @@ MORLA_CALC_RECORD(
 MORLA_CALC_RECORD(ln, "ln", "Natural Logarithm", "Calculates the natural logarithm of a number.",
                   returns_float)
 MORLA_CALC_RECORD(erf, "erf", "Error Function", "Calculates the error function of a number.", returns_float)
-
-#undef MORLA_CALC_RECORD
 
 // ---- the module ---------------------------------------------------------------
 

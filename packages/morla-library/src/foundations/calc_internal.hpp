@@ -24,3 +24,18 @@ inline AcceptedTypes int_type() { return AcceptedTypes::of_type(ty::kIntType); }
 inline AcceptedTypes float_type() { return AcceptedTypes::of_type(ty::kFloatType); }
 
 }  // namespace morla_library::foundations::calc::detail
+
+// The record of calc function `fn`, with its parameters from `fn##_params`;
+// used where the function's source file has `kSource` and `NativeFuncRecord`
+// in scope.
+#define MORLA_CALC_RECORD(fn, lang, title_text, docs_text, result) \
+    const NativeFuncRecord fn##_record = {                         \
+        .call = &fn,                                               \
+        .name = lang,                                              \
+        .title = title_text,                                       \
+        .docs = docs_text,                                         \
+        .source_path = kSource,                                    \
+        .qualified_name = #fn,                                     \
+        .params = &fn##_params,                                    \
+        .returns = &result,                                        \
+    };

@@ -26,6 +26,7 @@ using diag::DiagnosticList;
 using morla_syntax::Span;
 using morla_utils::CompactStr;
 using morla_utils::err;
+using native::param_positional;
 using numbers_detail::at_call;
 using numbers_detail::F64Cast;
 using numbers_detail::I64Cast;
@@ -239,11 +240,6 @@ AcceptedTypes returns_number() { return number_or_decimal_types(); }
 AcceptedTypes returns_any() { return AcceptedTypes::any(); }
 Value default_digits() { return Value::from_int(0); }
 Value default_p() { return Value::from_float(2.0); }
-
-ParamInfo positional(std::string_view name, AcceptedTypes accepted, std::string_view docs,
-                     std::string_view q) {
-    return native::param_positional(name, std::move(accepted), docs, q);
-}
 
 }  // namespace
 
@@ -464,40 +460,42 @@ SourceResult<Value> norm(Engine&, const Context&, Args& args) {
 // ---- parameter lists ------------------------------------------------------------
 
 std::vector<ParamInfo> fact_params() {
-    return {positional("number", int_type(), "The number whose factorial to calculate. Must be non-negative.",
-                       "fact::number")};
+    return {param_positional("number", int_type(),
+                             "The number whose factorial to calculate. Must be non-negative.",
+                             "fact::number")};
 }
 std::vector<ParamInfo> perm_params() {
-    return {positional("base", int_type(), "The base number. Must be non-negative.", "perm::base"),
-            positional("numbers", int_type(), "The number of permutations. Must be non-negative.",
-                       "perm::numbers")};
+    return {param_positional("base", int_type(), "The base number. Must be non-negative.", "perm::base"),
+            param_positional("numbers", int_type(), "The number of permutations. Must be non-negative.",
+                             "perm::numbers")};
 }
 std::vector<ParamInfo> binom_params() {
-    return {positional("n", int_type(), "The upper coefficient. Must be non-negative.", "binom::n"),
-            positional("k", int_type(), "The lower coefficient. Must be non-negative.", "binom::k")};
+    return {param_positional("n", int_type(), "The upper coefficient. Must be non-negative.", "binom::n"),
+            param_positional("k", int_type(), "The lower coefficient. Must be non-negative.", "binom::k")};
 }
 std::vector<ParamInfo> gcd_params() {
-    return {positional("a", int_type(), "The first integer.", "gcd::a"),
-            positional("b", int_type(), "The second integer.", "gcd::b")};
+    return {param_positional("a", int_type(), "The first integer.", "gcd::a"),
+            param_positional("b", int_type(), "The second integer.", "gcd::b")};
 }
 std::vector<ParamInfo> lcm_params() {
-    return {positional("a", int_type(), "The first integer.", "lcm::a"),
-            positional("b", int_type(), "The second integer.", "lcm::b")};
+    return {param_positional("a", int_type(), "The first integer.", "lcm::a"),
+            param_positional("b", int_type(), "The second integer.", "lcm::b")};
 }
 std::vector<ParamInfo> floor_params() {
-    return {positional("value", number_or_decimal_types(), "The number to round down.", "floor::value")};
+    return {
+        param_positional("value", number_or_decimal_types(), "The number to round down.", "floor::value")};
 }
 std::vector<ParamInfo> ceil_params() {
-    return {positional("value", number_or_decimal_types(), "The number to round up.", "ceil::value")};
+    return {param_positional("value", number_or_decimal_types(), "The number to round up.", "ceil::value")};
 }
 std::vector<ParamInfo> trunc_params() {
-    return {positional("value", number_or_decimal_types(), "The number to truncate.", "trunc::value")};
+    return {param_positional("value", number_or_decimal_types(), "The number to truncate.", "trunc::value")};
 }
 std::vector<ParamInfo> fract_params() {
-    return {positional("value", number_or_decimal_types(), "The number to truncate.", "fract::value")};
+    return {param_positional("value", number_or_decimal_types(), "The number to truncate.", "fract::value")};
 }
 std::vector<ParamInfo> round_params() {
-    return {positional("value", number_or_decimal_types(), "The number to round.", "round::value"),
+    return {param_positional("value", number_or_decimal_types(), "The number to round.", "round::value"),
             native::param_named(
                 "digits", int_type(),
                 "If positive, the number of decimal places. If negative, the number of significant "
@@ -505,9 +503,9 @@ std::vector<ParamInfo> round_params() {
                 &default_digits, "round::digits")};
 }
 std::vector<ParamInfo> clamp_params() {
-    return {positional("value", number_or_decimal_types(), "The number to clamp.", "clamp::value"),
-            positional("min", number_or_decimal_types(), "The inclusive minimum value.", "clamp::min"),
-            positional("max", number_or_decimal_types(), "The inclusive maximum value.", "clamp::max")};
+    return {param_positional("value", number_or_decimal_types(), "The number to clamp.", "clamp::value"),
+            param_positional("min", number_or_decimal_types(), "The inclusive minimum value.", "clamp::min"),
+            param_positional("max", number_or_decimal_types(), "The inclusive maximum value.", "clamp::max")};
 }
 std::vector<ParamInfo> min_params() {
     return {native::param_variadic("values", AcceptedTypes::any(),
@@ -522,32 +520,34 @@ std::vector<ParamInfo> max_params() {
                                    "max::values")};
 }
 std::vector<ParamInfo> even_params() {
-    return {positional("value", int_type(), "The number to check for evenness.", "even::value")};
+    return {param_positional("value", int_type(), "The number to check for evenness.", "even::value")};
 }
 std::vector<ParamInfo> odd_params() {
-    return {positional("value", int_type(), "The number to check for oddness.", "odd::value")};
+    return {param_positional("value", int_type(), "The number to check for oddness.", "odd::value")};
 }
 std::vector<ParamInfo> rem_params() {
-    return {
-        positional("dividend", number_or_decimal_types(), "The dividend of the remainder.", "rem::dividend"),
-        positional("divisor", number_or_decimal_types(), "The divisor of the remainder.", "rem::divisor")};
+    return {param_positional("dividend", number_or_decimal_types(), "The dividend of the remainder.",
+                             "rem::dividend"),
+            param_positional("divisor", number_or_decimal_types(), "The divisor of the remainder.",
+                             "rem::divisor")};
 }
 std::vector<ParamInfo> div_euclid_params() {
-    return {positional("dividend", number_or_decimal_types(), "The dividend of the division.",
-                       "div_euclid::dividend"),
-            positional("divisor", number_or_decimal_types(), "The divisor of the division.",
-                       "div_euclid::divisor")};
+    return {param_positional("dividend", number_or_decimal_types(), "The dividend of the division.",
+                             "div_euclid::dividend"),
+            param_positional("divisor", number_or_decimal_types(), "The divisor of the division.",
+                             "div_euclid::divisor")};
 }
 std::vector<ParamInfo> rem_euclid_params() {
-    return {positional("dividend", number_or_decimal_types(), "The dividend of the remainder.",
-                       "rem_euclid::dividend"),
-            positional("divisor", number_or_decimal_types(), "The divisor of the remainder.",
-                       "rem_euclid::divisor")};
+    return {param_positional("dividend", number_or_decimal_types(), "The dividend of the remainder.",
+                             "rem_euclid::dividend"),
+            param_positional("divisor", number_or_decimal_types(), "The divisor of the remainder.",
+                             "rem_euclid::divisor")};
 }
 std::vector<ParamInfo> quo_params() {
-    return {
-        positional("dividend", number_or_decimal_types(), "The dividend of the quotient.", "quo::dividend"),
-        positional("divisor", number_or_decimal_types(), "The divisor of the quotient.", "quo::divisor")};
+    return {param_positional("dividend", number_or_decimal_types(), "The dividend of the quotient.",
+                             "quo::dividend"),
+            param_positional("divisor", number_or_decimal_types(), "The divisor of the quotient.",
+                             "quo::divisor")};
 }
 std::vector<ParamInfo> norm_params() {
     return {native::param_named("p", float_type(), "The p value to calculate the p-norm of.", &default_p,
@@ -560,18 +560,6 @@ std::vector<ParamInfo> norm_params() {
 namespace {
 constexpr std::string_view kRemEuclidKeywords[] = {"modulo", "modulus"};
 }
-
-#define MORLA_CALC_RECORD(fn, lang, title_text, docs_text, result) \
-    const NativeFuncRecord fn##_record = {                         \
-        .call = &fn,                                               \
-        .name = lang,                                              \
-        .title = title_text,                                       \
-        .docs = docs_text,                                         \
-        .source_path = kSource,                                    \
-        .qualified_name = #fn,                                     \
-        .params = &fn##_params,                                    \
-        .returns = &result,                                        \
-    };
 
 MORLA_CALC_RECORD(fact, "fact", "Factorial", "Calculates the factorial of a number.", returns_int)
 MORLA_CALC_RECORD(perm, "perm", "Permutation", "Calculates a permutation.", returns_int)
@@ -603,8 +591,6 @@ MORLA_CALC_RECORD(quo, "quo", "Quotient", "Calculates the quotient (floored divi
                   returns_int)
 MORLA_CALC_RECORD(norm, "norm", "\xf0\x9d\x91\x9d-Norm", "Calculates the p-norm of a sequence of values.",
                   returns_float)
-
-#undef MORLA_CALC_RECORD
 
 const NativeFuncRecord rem_euclid_record = {
     .call = &rem_euclid,

@@ -71,13 +71,10 @@ std::optional<std::size_t> name_index(const Value& v, std::span<const std::strin
     return std::nullopt;
 }
 
-constexpr std::string_view kTopEdgeNames[] = {"ascender", "cap-height", "x-height", "baseline", "bounds"};
 constexpr std::string_view kArtifactNames[] = {
     "header", "footer", "watermark",        "page-number", "line-number", "redaction",
     "bates",  "page",   "pagination-other", "layout",      "background",  "other",
 };
-constexpr std::string_view kExportFormats[] = {"pdf", "png", "svg", "html"};
-constexpr std::string_view kRasterFormats[] = {"png", "jpg", "gif", "webp"};
 
 }  // namespace
 
@@ -327,15 +324,6 @@ HintedResult<std::optional<Scale>> smart_scale_from_value(Value v) {
         expected_found_error(accepted_types_of({&ty::kRatioType, &ty::kLengthType, &ty::kAutoType}), v));
 }
 
-bool top_edge_metric_admits(const Value& v) noexcept { return name_index(v, kTopEdgeNames).has_value(); }
-
-HintedResult<TopEdge> top_edge_from_value(Value v) {
-    if (auto i = name_index(v, kTopEdgeNames)) return TopEdge(static_cast<TopEdgeMetric>(*i));
-    if (v.is(ValueKind::Length)) return TopEdge(v.as_length());
-    return err(expected_found_error(
-        accepted_types_union(names_description(kTopEdgeNames), AcceptedTypes::of_type(ty::kLengthType)), v));
-}
-
 HintedResult<std::vector<std::int64_t>> int_or_ints_from_value(Value v) {
     if (v.is(ValueKind::Int)) return std::vector<std::int64_t>{v.as_int()};
     if (v.is(ValueKind::Array)) {
@@ -417,8 +405,5 @@ HintedResult<DecimalFromAny> decimal_from_any(Value v) {
                                      v));
     }
 }
-
-bool export_format_admits(const Value& v) noexcept { return name_index(v, kExportFormats).has_value(); }
-bool raster_format_admits(const Value& v) noexcept { return name_index(v, kRasterFormats).has_value(); }
 
 }  // namespace morla_library::foundations::cast

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "morla_library/diag.hpp"
 #include "morla_library/foundations/repr.hpp"
 
 namespace morla_library::foundations::content {
@@ -42,6 +43,51 @@ void content_hash(const Content& c, morla_utils::Hasher& h) {
 }
 
 morla_utils::CompactStr content_repr(const Content& c) { return c.inner().repr(); }
+
+namespace {
+bool is_sequence(const Content& c) noexcept { return &c.elem() == &kSequenceRecord; }
+// Vectors refuse capacities beyond this many bytes.
+constexpr std::uint64_t kMaxVectorBytes = std::uint64_t(1) << 56;
+}  // namespace
+
+Content content_concat(Content lhs, Content rhs) {
+    const bool ls = is_sequence(lhs);
+    const bool rs = is_sequence(rhs);
+    if (ls) {
+        auto& left = static_cast<SequenceElem&>(lhs.make_mut()).children;
+        if (rs) {
+            const auto& right = static_cast<const SequenceElem&>(rhs.inner()).children;
+            left.reserve(right.size());
+            for (const Content& c : right) left.push_back(c);
+        } else {
+            left.push_back(std::move(rhs));
+        }
+        return lhs;
+    }
+    if (rs) {
+        auto& right = static_cast<SequenceElem&>(rhs.make_mut()).children;
+        right.insert(0, std::move(lhs));
+        return rhs;
+    }
+    morla_utils::CowVec<Content> children;
+    children.reserve(2);
+    children.push_back(std::move(lhs));
+    children.push_back(std::move(rhs));
+    return Content::adopt(new SequenceElem(std::move(children)));
+}
+
+morla_utils::Result<Content, diag::HintedString> content_repeat(Content c, std::uint64_t count) {
+    if (count == 0) return content_empty();
+    if (count > kMaxVectorBytes / sizeof(Content)) {
+        return morla_utils::err(
+            diag::hinted_from_str("cannot repeat this content " + std::to_string(count) + " times"));
+    }
+    morla_utils::CowVec<Content> children;
+    children.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 1; i < count; ++i) children.push_back(c);
+    children.push_back(std::move(c));
+    return Content::adopt(new SequenceElem(std::move(children)));
+}
 
 bool SequenceElem::equals(const ContentInner& other) const {
     const auto& o = static_cast<const SequenceElem&>(other);

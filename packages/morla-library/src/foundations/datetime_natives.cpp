@@ -18,9 +18,13 @@ namespace morla_library::foundations::datetime {
 
 namespace {
 
+using args::Args;
 using cast::AcceptedTypes;
 using diag::HintedResult;
+using diag::SourceResult;
 using morla_utils::err;
+using native::Context;
+using native::Engine;
 using numbers_detail::at_call;
 
 constexpr std::string_view kSource = "foundations/datetime";
@@ -162,8 +166,6 @@ MORLA_DATETIME_SELF_PARAMS(second)
 AcceptedTypes returns_datetime() { return datetime_accepted(); }
 AcceptedTypes returns_int_or_none() { return cast::accepted_types_of({&ty::kIntType, &ty::kNoneType}); }
 
-}  // namespace
-
 // ---- handlers ---------------------------------------------------------------
 
 SourceResult<Value> construct(Engine&, const Context&, Args& args) {
@@ -229,6 +231,8 @@ SourceResult<Value> minute(Engine&, const Context&, Args& args) {
 SourceResult<Value> second(Engine&, const Context&, Args& args) {
     return accessor(args, [](const Datetime& d) { return widen(d.second()); });
 }
+
+}  // namespace
 
 // ---- records ----------------------------------------------------------------
 

@@ -19,9 +19,13 @@ namespace morla_library::foundations::decimal {
 
 namespace {
 
+using args::Args;
 using cast::AcceptedTypes;
+using diag::SourceResult;
 using morla_syntax::Span;
 using morla_utils::err;
+using native::Context;
+using native::Engine;
 
 constexpr std::string_view kSource = "foundations/decimal";
 
@@ -73,8 +77,6 @@ diag::DiagnosticList at_value(Span span, std::string message) {
     return diag::error_at_span_list(span, Str(message));
 }
 
-}  // namespace
-
 SourceResult<Value> construct(Engine& engine, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(args::Spanned<Value> arg,
                      args::expect_positional<args::SpannedValueCast>(args, "value"));
@@ -117,6 +119,8 @@ SourceResult<Value> construct(Engine& engine, const Context&, Args& args) {
     MORLA_TRY(args.finish());
     return Value::from_decimal(out);
 }
+
+}  // namespace
 
 const NativeFuncRecord kConstruct = {
     .call = &construct,

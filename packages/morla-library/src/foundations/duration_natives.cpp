@@ -11,8 +11,12 @@ namespace morla_library::foundations::duration {
 
 namespace {
 
+using args::Args;
 using cast::AcceptedTypes;
+using diag::SourceResult;
 using morla_utils::err;
+using native::Context;
+using native::Engine;
 using numbers_detail::at_call;
 
 constexpr std::string_view kSource = "foundations/duration";
@@ -56,8 +60,6 @@ MORLA_DURATION_SELF_PARAMS(weeks)
 
 AcceptedTypes returns_duration() { return duration_accepted(); }
 
-}  // namespace
-
 SourceResult<Value> construct(Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(std::optional<std::int64_t> s, args::cast_named_arg_integer(args, "seconds"));
     MORLA_TRY_ASSIGN(std::optional<std::int64_t> mi, args::cast_named_arg_integer(args, "minutes"));
@@ -84,6 +86,8 @@ SourceResult<Value> days(Engine&, const Context&, Args& args) { return measure(a
 SourceResult<Value> weeks(Engine&, const Context&, Args& args) {
     return measure(args, &Duration::total_weeks);
 }
+
+}  // namespace
 
 const NativeFuncRecord kConstruct = {
     .call = &construct,

@@ -194,15 +194,22 @@ HintedResult<std::uint8_t> enum_index_from_value(Value v, std::span<const EnumEn
     return err(cast::expected_found_error(enum_accepted(entries), v));
 }
 
+namespace {
+
+// A metric name of `E`, or a length: the text edges.
+template <class E>
+HintedResult<std::variant<E, layout::Length>> metric_or_length(Value v) {
+    using Edge = std::variant<E, layout::Length>;
+    if (std::optional<std::uint8_t> i = enum_index_of(v, enum_entries<E>())) return Edge(static_cast<E>(*i));
+    if (v.is(ValueKind::Length)) return Edge(v.as_length());
+    return err(cast::expected_found_error(
+        cast::accepted_types_union(enum_accepted<E>(), cast::AcceptedTypes::of_type(ty::kLengthType)), v));
+}
+
+}  // namespace
+
 HintedResult<BottomEdge> bottom_edge_from_value(Value v) {
-    if (std::optional<std::uint8_t> i = enum_index_of(v, kBottomEdgeMetric)) {
-        return BottomEdge(static_cast<BottomEdgeMetric>(*i));
-    }
-    if (v.is(ValueKind::Length)) return BottomEdge(v.as_length());
-    return err(
-        cast::expected_found_error(cast::accepted_types_union(enum_accepted(kBottomEdgeMetric),
-                                                              cast::AcceptedTypes::of_type(ty::kLengthType)),
-                                   v));
+    return metric_or_length<BottomEdgeMetric>(std::move(v));
 }
 
 HintedResult<ExportFormat> export_format_from_value(Value v) {
@@ -244,3 +251,18 @@ HintedResult<Region> region_from_value(Value v) {
 }
 
 }  // namespace morla_library::foundations::enums
+
+// The casts declared with their owner in cast.hpp read the names of the
+// tables above.
+namespace morla_library::foundations::cast {
+
+HintedResult<TopEdge> top_edge_from_value(Value v) {
+    return enums::metric_or_length<TopEdgeMetric>(std::move(v));
+}
+bool top_edge_metric_admits(const Value& v) noexcept { return enums::enum_admits<TopEdgeMetric>(v); }
+bool export_format_admits(const Value& v) noexcept {
+    return enums::enum_index_of(v, enums::kExportFormat).has_value();
+}
+bool raster_format_admits(const Value& v) noexcept { return enums::enum_admits<enums::ExchangeFormat>(v); }
+
+}  // namespace morla_library::foundations::cast

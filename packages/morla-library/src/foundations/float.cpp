@@ -267,7 +267,7 @@ SourceResult<Value> signum(Engine&, const Context&, Args& args) {
 SourceResult<Value> from_bytes(Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(std::optional<Bytes> bytes, args::cast_positional_arg_bytes(args));
     if (!bytes) return err(diag::diagnostic_list_of(args.missing_argument("bytes")));
-    MORLA_TRY_ASSIGN(std::optional<Endianness> endian, int_::cast_named_arg_endian(args));
+    MORLA_TRY_ASSIGN(std::optional<Endianness> endian, args::cast_named_arg_endian(args));
     MORLA_TRY(args.finish());
     MORLA_TRY_ASSIGN(
         double value,
@@ -278,7 +278,7 @@ SourceResult<Value> from_bytes(Engine&, const Context&, Args& args) {
 
 SourceResult<Value> to_bytes(Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(double self, take_self(args));
-    MORLA_TRY_ASSIGN(std::optional<Endianness> endian, int_::cast_named_arg_endian(args));
+    MORLA_TRY_ASSIGN(std::optional<Endianness> endian, args::cast_named_arg_endian(args));
     MORLA_TRY_ASSIGN(std::optional<std::uint32_t> size, args::take_named<U32Cast>(args, "size"));
     MORLA_TRY(args.finish());
     MORLA_TRY_ASSIGN(

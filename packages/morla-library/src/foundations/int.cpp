@@ -29,15 +29,8 @@ constexpr std::string_view kBigDocs =
 constexpr std::string_view kLittleDocs =
     "Little-endian byte order: the lowest-value byte is at the beginning of the bytes.";
 
-struct EndianCast {
-    using Output = Endianness;
-    static HintedResult<Endianness> cast(Value&& v) { return endianness_from_value(std::move(v)); }
-};
-
-struct IntFromAnyCast {
-    using Output = cast::IntFromAny;
-    static HintedResult<Output> cast(Value&& v) { return cast::int_from_any(std::move(v)); }
-};
+using EndianCast = args::FnCast<Endianness, &endianness_from_value>;
+using IntFromAnyCast = args::FnCast<cast::IntFromAny, &cast::int_from_any>;
 
 }  // namespace
 
@@ -205,10 +198,6 @@ HintedResult<Endianness> endianness_from_value(Value v) {
     return err(cast::expected_found_error(endian_accepted(), v));
 }
 
-SourceResult<std::optional<Endianness>> cast_named_arg_endian(Args& args) {
-    return args::take_named<EndianCast>(args, "endian");
-}
-
 morla_utils::Result<std::int64_t, IntParseFailure> parse_int(std::string_view text,
                                                              std::uint32_t base) noexcept {
     constexpr std::string_view kMinusSign = "\u2212";
@@ -355,7 +344,7 @@ SourceResult<Value> bit_rshift(Engine&, const Context&, Args& args) {
 SourceResult<Value> from_bytes(Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(std::optional<Bytes> bytes, args::cast_positional_arg_bytes(args));
     if (!bytes) return err(diag::diagnostic_list_of(args.missing_argument("bytes")));
-    MORLA_TRY_ASSIGN(std::optional<Endianness> endian, cast_named_arg_endian(args));
+    MORLA_TRY_ASSIGN(std::optional<Endianness> endian, args::cast_named_arg_endian(args));
     MORLA_TRY_ASSIGN(std::optional<bool> is_signed, args::cast_named_arg_boolean(args, "signed"));
     MORLA_TRY(args.finish());
     StrResult<std::int64_t> r =
@@ -366,7 +355,7 @@ SourceResult<Value> from_bytes(Engine&, const Context&, Args& args) {
 
 SourceResult<Value> to_bytes(Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(std::int64_t self, take_self(args));
-    MORLA_TRY_ASSIGN(std::optional<Endianness> endian, cast_named_arg_endian(args));
+    MORLA_TRY_ASSIGN(std::optional<Endianness> endian, args::cast_named_arg_endian(args));
     MORLA_TRY_ASSIGN(std::optional<std::uint64_t> size,
                      args::cast_named_arg_nonnegative_integer(args, "size"));
     MORLA_TRY(args.finish());
@@ -488,3 +477,11 @@ const NativeFuncRecord* constructor_record() { return &kConstruct; }
 scope::Scope int_scope() { return build_scope(); }
 
 }  // namespace morla_library::foundations::int_
+
+namespace morla_library::foundations::args {
+
+SourceResult<std::optional<int_::Endianness>> cast_named_arg_endian(Args& args) {
+    return take_named<int_::EndianCast>(args, "endian");
+}
+
+}  // namespace morla_library::foundations::args

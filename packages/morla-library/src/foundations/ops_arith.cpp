@@ -38,25 +38,21 @@ diag::HintedString binary_mismatch(std::string_view head, const Value& a, std::s
 
 diag::HintedString too_large() { return diag::hinted_from_str("value is too large"); }
 
-}  // namespace detail
-
-namespace {
-
-using detail::too_large;
-
-const layout::Alignment* alignment_of(const Value& v) noexcept {
-    return v.is(ValueKind::Dyn) ? v.as_dynamic().downcast<layout::Alignment>() : nullptr;
-}
-
 OpResult decimal_result(std::optional<Decimal> d) {
     if (!d) return err(too_large());
     return Value::from_decimal(*d);
 }
 
-template <class T>
-OpResult from_std_result(morla_utils::Result<T, std::string> r, Value (*wrap)(const T&) noexcept) {
-    if (r.is_err()) return err(diag::hinted_from_str(r.error()));
-    return wrap(r.value());
+}  // namespace detail
+
+namespace {
+
+using detail::decimal_result;
+using detail::from_std_result;
+using detail::too_large;
+
+const layout::Alignment* alignment_of(const Value& v) noexcept {
+    return v.is(ValueKind::Dyn) ? v.as_dynamic().downcast<layout::Alignment>() : nullptr;
 }
 
 constexpr std::uint32_t kPaintKinds =

@@ -161,18 +161,6 @@ CmpResult lengths(const layout::Length& x, const layout::Length& y, const Value&
     return err(unordered_values(a, b));
 }
 
-Ordering versions(const version::Version& a, const version::Version& b) noexcept {
-    const auto& x = a.components();
-    const auto& y = b.components();
-    const std::size_t n = std::max(x.size(), y.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t p = i < x.size() ? x[i] : 0;
-        const std::uint32_t q = i < y.size() ? y[i] : 0;
-        if (p != q) return p < q ? Ordering::less : Ordering::greater;
-    }
-    return Ordering::equal;
-}
-
 CmpResult arrays(const Array& x, const Array& y) {
     const std::size_t n = std::min(x.size(), y.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -238,7 +226,7 @@ CmpResult compare(const Value& a, const Value& b) {
             if (bk == ValueKind::Fraction) return a.as_fraction() <=> b.as_fraction();
             break;
         case ValueKind::Version:
-            if (bk == ValueKind::Version) return versions(a.as_version(), b.as_version());
+            if (bk == ValueKind::Version) return version::version_compare(a.as_version(), b.as_version());
             break;
         case ValueKind::Str:
             if (bk == ValueKind::Str) return a.as_str().view() <=> b.as_str().view();

@@ -23,6 +23,15 @@ diag::HintedString binary_mismatch(std::string_view head, const Value& a, std::s
                                    const Value& b);
 diag::HintedString too_large();
 
+// A checked decimal step: none is "value is too large".
+OpResult decimal_result(std::optional<Decimal> d);
+// A checked step of the calendar cores, whose failure is a plain message.
+template <class T>
+OpResult from_std_result(morla_utils::Result<T, std::string> r, Value (*wrap)(const T&) noexcept) {
+    if (r.is_err()) return morla_utils::err(diag::hinted_from_str(r.error()));
+    return wrap(r.value());
+}
+
 // Checked 64-bit steps (portable: no compiler builtins).
 inline std::optional<std::int64_t> checked_add(std::int64_t a, std::int64_t b) noexcept {
     if ((b > 0 && a > INT64_MAX - b) || (b < 0 && a < INT64_MIN - b)) return std::nullopt;

@@ -18,51 +18,6 @@ namespace detail {
 namespace {
 
 using content::Content;
-using content::SequenceElem;
-
-bool is_sequence(const Content& c) noexcept { return &c.elem() == &content::kSequenceRecord; }
-
-// Concatenation of two pieces of content, flattening sequences on either
-// side. The content layer does not offer this yet; it moves there with it.
-Content concat_content(Content lhs, Content rhs) {
-    const bool ls = is_sequence(lhs);
-    const bool rs = is_sequence(rhs);
-    if (ls) {
-        auto& left = static_cast<SequenceElem&>(lhs.make_mut()).children;
-        if (rs) {
-            const auto& right = static_cast<const SequenceElem&>(rhs.inner()).children;
-            left.reserve(right.size());
-            for (const Content& c : right) left.push_back(c);
-        } else {
-            left.push_back(std::move(rhs));
-        }
-        return lhs;
-    }
-    if (rs) {
-        auto& right = static_cast<SequenceElem&>(rhs.make_mut()).children;
-        right.insert(0, std::move(lhs));
-        return rhs;
-    }
-    morla_utils::CowVec<Content> children;
-    children.reserve(2);
-    children.push_back(std::move(lhs));
-    children.push_back(std::move(rhs));
-    return Content::adopt(new SequenceElem(std::move(children)));
-}
-
-args::Args concat_args(args::Args lhs, args::Args rhs) {
-    if (lhs.items.empty()) {
-        lhs.items = std::move(rhs.items);
-        return lhs;
-    }
-    lhs.items.reserve(rhs.items.size());
-    if (rhs.items.is_unique()) {
-        for (args::Arg& a : rhs.items.make_mut()) lhs.items.push_back(std::move(a));
-    } else {
-        for (const args::Arg& a : rhs.items) lhs.items.push_back(a);
-    }
-    return lhs;
-}
 
 Str text_of(Value& v) {
     if (v.is(ValueKind::Symbol)) return symbol::symbol_get(v.as_symbol());
@@ -96,7 +51,7 @@ std::optional<Value> join_shared(Value& lhs, Value& rhs) {
     if (lhs.in_mask(kContentKinds) && rhs.in_mask(kContentKinds)) {
         // At least one side is content here.
         Content left = content_of(lhs);
-        return Value::from_content(concat_content(std::move(left), content_of(rhs)));
+        return Value::from_content(content::content_concat(std::move(left), content_of(rhs)));
     }
     if (lk != rk) return std::nullopt;
     switch (lk) {
@@ -107,7 +62,7 @@ std::optional<Value> join_shared(Value& lhs, Value& rhs) {
         case ValueKind::Dict:
             return Value::from_dict(dict::dict_join(std::move(lhs.as_dict()), std::move(rhs.as_dict())));
         case ValueKind::Args:
-            return Value::from_args(concat_args(std::move(lhs.as_args()), std::move(rhs.as_args())));
+            return Value::from_args(args::args_join(std::move(lhs.as_args()), std::move(rhs.as_args())));
         default:
             return std::nullopt;
     }

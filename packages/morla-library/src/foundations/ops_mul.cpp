@@ -2,10 +2,12 @@
 #include <string>
 #include <utility>
 
+#include "morla_library/foundations/array.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/decimal.hpp"
 #include "morla_library/foundations/duration.hpp"
+#include "morla_library/foundations/str.hpp"
 #include "ops_internal.hpp"
 
 namespace morla_library::foundations::ops {
@@ -19,17 +21,9 @@ using morla_utils::err;
 
 namespace {
 
+using detail::decimal_result;
+using detail::from_std_result;
 using detail::too_large;
-
-OpResult decimal_result(std::optional<Decimal> d) {
-    if (!d) return err(too_large());
-    return Value::from_decimal(*d);
-}
-
-OpResult duration_result(morla_utils::Result<Duration, std::string> r) {
-    if (r.is_err()) return err(diag::hinted_from_str(r.error()));
-    return Value::from_duration(r.value());
-}
 
 constexpr std::uint32_t kNumberKinds = kind_bit(ValueKind::Int) | kind_bit(ValueKind::Float);
 // Quantities scaled part by part by a number or a ratio.
@@ -77,68 +71,25 @@ Value divide(const Value& q, double f) {
     }
 }
 
-// Vectors and strings refuse capacities beyond these many bytes; a
-// repetition that would need more fails like one whose size overflows.
-constexpr std::uint64_t kMaxVectorBytes = std::uint64_t(1) << 56;
-constexpr std::uint64_t kMaxStringBytes = std::uint64_t(1) << 48;
-
-diag::HintedString cannot_repeat(std::string_view what, std::uint64_t count) {
-    std::string msg = "cannot repeat this ";
-    msg += what;
-    msg += ' ';
-    msg += std::to_string(count);
-    msg += " times";
-    return diag::hinted_from_str(msg);
-}
-
-OpResult string_repeat(Str s, std::uint64_t count) {
-    const std::uint64_t len = s.size();
-    if (len != 0 && (count > UINT64_MAX / len || len * count > kMaxStringBytes))
-        return err(cannot_repeat("string", count));
-    if (count == 0 || len == 0) return Value::from_str(Str());
-    if (count == 1) return Value::from_str(std::move(s));
-    Str out;
-    out.reserve(static_cast<std::size_t>(len * count));
-    for (std::uint64_t i = 0; i < count; ++i) out.append(s.view());
-    return Value::from_str(std::move(out));
-}
-
-OpResult array_repeat(Array a, std::uint64_t count) {
-    const std::uint64_t len = a.size();
-    // Beyond what a vector can hold is the same failure as an overflow.
-    if (len != 0 && (count > UINT64_MAX / len || len * count > kMaxVectorBytes / sizeof(Value)))
-        return err(cannot_repeat("array", count));
-    if (count == 0 || len == 0) return Value::from_array(Array());
-    if (count == 1) return Value::from_array(std::move(a));
-    Array out;
-    out.reserve(static_cast<std::size_t>(len * count));
-    for (std::uint64_t i = 0; i < count; ++i) {
-        for (const Value& v : a) out.push_back(v);
-    }
-    return Value::from_array(std::move(out));
-}
-
-// A sequence holding the content count times, sharing it.
-OpResult content_repeat(content::Content c, std::uint64_t count) {
-    if (count == 0) return Value::from_content(content::content_empty());
-    if (count > kMaxVectorBytes / sizeof(content::Content)) return err(cannot_repeat("content", count));
-    morla_utils::CowVec<content::Content> children;
-    children.reserve(static_cast<std::size_t>(count));
-    for (std::uint64_t i = 1; i < count; ++i) children.push_back(c);
-    children.push_back(std::move(c));
-    return Value::from_content(content::Content::adopt(new content::SequenceElem(std::move(children))));
-}
-
 OpResult repeat(Value& seq, Value& count_value) {
     auto count = cast::uint_from_value(std::move(count_value));
     if (count.is_err()) return err(std::move(count).error());
     switch (seq.kind()) {
-        case ValueKind::Str:
-            return string_repeat(std::move(seq.as_str()), count.value());
-        case ValueKind::Array:
-            return array_repeat(std::move(seq.as_array()), count.value());
-        default:
-            return content_repeat(std::move(seq.as_content()), count.value());
+        case ValueKind::Str: {
+            auto r = str::string_repeat(std::move(seq.as_str()), count.value());
+            if (r.is_err()) return err(std::move(r).error());
+            return Value::from_str(std::move(r).value());
+        }
+        case ValueKind::Array: {
+            auto r = array::array_repeat(std::move(seq.as_array()), count.value());
+            if (r.is_err()) return err(std::move(r).error());
+            return Value::from_array(std::move(r).value());
+        }
+        default: {
+            auto r = content::content_repeat(std::move(seq.as_content()), count.value());
+            if (r.is_err()) return err(std::move(r).error());
+            return Value::from_content(std::move(r).value());
+        }
     }
 }
 
@@ -196,7 +147,8 @@ OpResult mul(Value lhs, Value rhs) {
     if (lhs.in_mask(kNumberKinds)) {
         if (rhs.in_mask(kNumberKinds)) return Value::from_float(number_of(lhs) * number_of(rhs));
         if (rhs.in_mask(kScaledKinds) || rk == ValueKind::Ratio) return scale(rhs, number_of(lhs));
-        if (rk == ValueKind::Duration) return duration_result(rhs.as_duration().checked_mul(number_of(lhs)));
+        if (rk == ValueKind::Duration)
+            return from_std_result(rhs.as_duration().checked_mul(number_of(lhs)), &Value::from_duration);
         if (lk == ValueKind::Int) {
             if (rk == ValueKind::Decimal)
                 return decimal_result(Decimal::from_i64(lhs.as_int()).checked_mul(rhs.as_decimal()));
@@ -213,7 +165,8 @@ OpResult mul(Value lhs, Value rhs) {
         if (rk == ValueKind::Int)
             return decimal_result(lhs.as_decimal().checked_mul(Decimal::from_i64(rhs.as_int())));
     } else if (lk == ValueKind::Duration) {
-        if (rhs.in_mask(kNumberKinds)) return duration_result(lhs.as_duration().checked_mul(number_of(rhs)));
+        if (rhs.in_mask(kNumberKinds))
+            return from_std_result(lhs.as_duration().checked_mul(number_of(rhs)), &Value::from_duration);
     } else if (lhs.in_mask(kRepeatedKinds)) {
         if (rk == ValueKind::Int) return repeat(lhs, rhs);
     }
@@ -273,7 +226,7 @@ OpResult div(Value lhs, Value rhs) {
             break;
         case ValueKind::Duration:
             if (rhs.in_mask(kNumberKinds))
-                return duration_result(lhs.as_duration().checked_div(number_of(rhs)));
+                return from_std_result(lhs.as_duration().checked_div(number_of(rhs)), &Value::from_duration);
             if (rk == ValueKind::Duration)
                 return Value::from_float(lhs.as_duration().ratio(rhs.as_duration()));
             break;

@@ -46,15 +46,8 @@ std::string forward_slash_hint(std::string_view text) {
 
 AcceptedTypes path_accepted() { return AcceptedTypes::of_type(ty::kPathType); }
 
-struct PathOrStrCast {
-    using Output = PathOrStr;
-    static HintedResult<PathOrStr> cast(Value&& v) { return path_or_str_from_value(std::move(v)); }
-};
-
-struct BundlePathCast {
-    using Output = VirtualPath;
-    static HintedResult<VirtualPath> cast(Value&& v) { return bundle_path_from_value(std::move(v)); }
-};
+using PathOrStrCast = args::FnCast<PathOrStr, &path_or_str_from_value>;
+using BundlePathCast = args::FnCast<VirtualPath, &bundle_path_from_value>;
 
 std::vector<native::ParamInfo> construct_params() {
     return {native::param_positional(

@@ -20,6 +20,7 @@
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/module.hpp"
 #include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/foundations/version.hpp"
@@ -30,10 +31,13 @@
 #include "morla_syntax/lexer.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/round.hpp"
+#include "morla_utils/utf8.hpp"
 
 namespace morla_library::foundations::repr {
 
 namespace {
+
+using morla_utils::utf8::append;
 
 constexpr std::string_view kMinus = "\u2212";
 
@@ -105,24 +109,6 @@ std::string exponent_magnitude(double x) {
     auto res = std::to_chars(e, e + sizeof e, d.exp);
     out.append(e, res.ptr);
     return out;
-}
-
-void push_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Decodes one UTF-8 character at s[i], advancing i; a malformed sequence
@@ -304,7 +290,7 @@ std::string string_repr(std::string_view s) {
         if (!is_printable(c) || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND)) {
             push_escape(out, c);
         } else if (c == 0xFFFD && i - start == 1) {
-            push_utf8(out, c);  // a malformed byte
+            append(out, c);  // a malformed byte
         } else {
             out.append(s.substr(start, i - start));
         }
@@ -552,15 +538,8 @@ content::Content value_display(Value v) {
             return std::move(v.as_content());
         case ValueKind::Module:
             return module_into_content(std::move(v.as_module()));
-        case ValueKind::Version: {
-            // The components joined by dots.
-            std::string text;
-            for (std::uint32_t c : v.as_version().components()) {
-                if (!text.empty()) text += '.';
-                text += std::to_string(c);
-            }
-            return content::text_elem_from_str(Str(text));
-        }
+        case ValueKind::Version:
+            return content::text_elem_from_str(version::version_display(v.as_version()));
         default:
             return content::raw_elem_inline(repr::value_repr(v), "mrlc");
     }

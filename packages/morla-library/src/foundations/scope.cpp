@@ -14,6 +14,8 @@ namespace morla_library::foundations::scope {
 
 namespace {
 
+using diag::concat;
+
 // Below this many entries a linear scan beats hashing.
 constexpr std::size_t kLinearLimit = 8;
 
@@ -21,12 +23,6 @@ std::uint64_t name_hash(std::string_view name) noexcept {
     morla_utils::Hasher h(0, 0, false);
     h.write_str(name);
     return h.finish64();
-}
-
-std::string concat(std::initializer_list<std::string_view> parts) {
-    std::string s;
-    for (std::string_view p : parts) s += p;
-    return s;
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 #include <string>
 
 #include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/str.hpp"
+#include "morla_utils/utf8.hpp"
 
 namespace morla_library::foundations::symbol {
 
 namespace {
+
+using morla_utils::utf8::append;
 
 // A variant seen the same way from either list.
 struct VariantView {
@@ -44,24 +48,6 @@ void hash_variant(const VariantView& v, morla_utils::Hasher& h) {
     h.write_str(v.text);
     h.write_usize(v.extra ? 1 : 0);
     if (v.extra) h.write_str(*v.extra);
-}
-
-void push_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 }  // namespace
@@ -121,7 +107,7 @@ morla_utils::CompactStr symbol_get(const Symbol& s) {
     switch (s.kind()) {
         case SymbolKind::Single: {
             std::string out;
-            push_utf8(out, s.single_char());
+            append(out, s.single_char());
             return morla_utils::CompactStr(out);
         }
         case SymbolKind::Static: {

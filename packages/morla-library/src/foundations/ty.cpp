@@ -4,17 +4,19 @@
 #include <mutex>
 
 #include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/args_ops.hpp"
+#include "morla_library/foundations/array_ops.hpp"
+#include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/datetime_natives.hpp"
 #include "morla_library/foundations/decimal_natives.hpp"
 #include "morla_library/foundations/duration_natives.hpp"
+#include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/float.hpp"
 #include "morla_library/foundations/int.hpp"
-#include "morla_library/foundations/path.hpp"
-#include "morla_library/foundations/version.hpp"
-#include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/path.hpp"
 #include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/version.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace morla_library::foundations::ty {
@@ -230,6 +232,7 @@ const TypeRecord kArrayType = {
     .docs = "A sequence of values.",
     .module = "foundations/array",
     .native_name = "Array",
+    .scope = &array::array_scope,
 };
 const TypeRecord kDictType = {
     .name = "dictionary",
@@ -238,6 +241,7 @@ const TypeRecord kDictType = {
     .docs = "A map from string keys to values.",
     .module = "foundations/dict",
     .native_name = "Dict",
+    .scope = &dict::dict_scope,
 };
 const TypeRecord kFuncType = {
     .name = "function",
@@ -254,6 +258,7 @@ const TypeRecord kArgsType = {
     .docs = "Captured arguments to a function.",
     .module = "foundations/args",
     .native_name = "Args",
+    .scope = &args::args_scope,
 };
 const TypeRecord kTypeType = {
     .name = "type",

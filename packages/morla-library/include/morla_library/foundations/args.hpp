@@ -22,11 +22,26 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/value.hpp"
+
+namespace morla_syntax::path {
+class VirtualPath;
+struct RootedPath;
+}  // namespace morla_syntax::path
+
+namespace morla_library::foundations::int_ {
+enum class Endianness : std::uint8_t;
+}
+
+namespace morla_library::foundations::path {
+// What a path parameter takes: a path value, or a string still to resolve.
+using PathOrStr = std::variant<morla_syntax::path::RootedPath, Str>;
+}  // namespace morla_library::foundations::path
 
 namespace morla_library::foundations::args {
 
@@ -102,6 +117,10 @@ void args_push(Args& args, std::size_t index, Span value_span, Value value);
 // Positional values equal in order, named arguments equal as dictionaries
 // (a repeated name counts with its last value, order does not matter).
 bool args_eq(const Args& a, const Args& b);
+// The concatenation of two lists (the `+` and join of arguments): the left
+// items, then the right ones, moved out when the right list is unshared.
+// The result keeps the left list's span.
+Args args_join(Args lhs, Args rhs);
 
 // "arguments(1, a: 2)".
 CompactStr args_repr(const Args& args);
@@ -259,6 +278,19 @@ struct AnyValueCast {
     static bool admits(const Value&) noexcept { return true; }
 };
 
+// A value cast of the cast layer (`cast::i64_from_value` …) as a cast trait.
+template <class T, HintedResult<T> (*F)(Value)>
+struct FnCast {
+    using Output = T;
+    static HintedResult<T> cast(Value&& v) { return F(std::move(v)); }
+};
+
+using I64Cast = FnCast<std::int64_t, &cast::i64_from_value>;
+using U32Cast = FnCast<std::uint32_t, &cast::u32_from_value>;
+using UintCast = FnCast<std::uint64_t, &cast::uint_from_value>;
+using F64Cast = FnCast<double, &cast::f64_from_value>;
+using NumCast = FnCast<cast::Num, &cast::number_from_value>;
+
 // Any value with its span.
 struct SpannedValueCast {
     using Output = Spanned<Value>;
@@ -317,6 +349,11 @@ SourceResult<std::int64_t> cast_required_arg_positive_integer(Args& args, std::s
 SourceResult<Spanned<Value>> cast_required_arg_value(Args& args, std::string_view name);
 SourceResult<Str> cast_required_arg_string(Args& args, std::string_view name);
 SourceResult<content::Content> cast_required_arg_content(Args& args, std::string_view name);
+// The first positional argument `path`: a path value or a string (path.cpp).
+SourceResult<path::PathOrStr> cast_required_arg_path(Args& args);
+// The first positional argument `path` of the bundle elements, checked with
+// bundle_path_from_value (path.cpp).
+SourceResult<morla_syntax::path::VirtualPath> cast_required_arg_path_string(Args& args);
 
 // Optional positional parameters (the caller reports absence).
 SourceResult<std::optional<std::int64_t>> cast_positional_arg_integer(Args& args);
@@ -344,5 +381,7 @@ SourceResult<std::optional<std::uint8_t>> cast_named_arg_uint8(Args& args, std::
 SourceResult<std::optional<Str>> cast_named_arg_string(Args& args, std::string_view name);
 // The named argument `default` as a string.
 SourceResult<std::optional<Str>> cast_named_arg_default_string(Args& args);
+// The named argument `endian`, the last occurrence winning (int.cpp).
+SourceResult<std::optional<int_::Endianness>> cast_named_arg_endian(Args& args);
 
 }  // namespace morla_library::foundations::args

@@ -13,6 +13,10 @@ namespace morla_library::engine {
 class Engine;
 }
 
+namespace morla_library::foundations::scope {
+class Scope;
+}
+
 namespace morla_library::foundations::args {
 
 // The key of `at`: an integer, or a string or symbol (by its text); else the
@@ -40,5 +44,8 @@ SourceResult<Args> map_impl(Args self, const Func& mapper, engine::Engine& engin
 // The records `Args::at`, `Args::to_pos`, `Args::to_named`, `Args::filter`,
 // `Args::map` (language names `at`, `pos`, `named`, `filter`, `map`).
 extern const native::NativeFuncRecord kArgsAt, kArgsPos, kArgsNamed, kArgsFilter, kArgsMap;
+
+// The methods of the `arguments` type, for its type record.
+scope::Scope args_scope();
 
 }  // namespace morla_library::foundations::args

@@ -1,9 +1,12 @@
 #pragma once
 // Array: the language's array, a CowVec of values (shared, copy-on-write;
 // the empty array allocates nothing).
+#include <cstdint>
+
 #include "morla_library/foundations/value.hpp"
 #include "morla_utils/cow_vec.hpp"
 #include "morla_utils/hash.hpp"
+#include "morla_utils/result.hpp"
 
 namespace morla_library::foundations::array {
 
@@ -15,5 +18,9 @@ void array_hash(const Array& a, morla_utils::Hasher& h);
 // The join of two arrays: the right items appended in order, moved out when
 // the right array has no other owner.
 Array array_join(Array lhs, Array rhs);
+// The items repeated count times in order. Fails with "cannot repeat this
+// array {count} times" when the size overflows or exceeds what a vector can
+// hold.
+morla_utils::Result<Array, diag::HintedString> array_repeat(Array a, std::uint64_t count);
 
 }  // namespace morla_library::foundations::array

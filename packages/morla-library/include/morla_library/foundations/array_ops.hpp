@@ -21,6 +21,10 @@ namespace morla_library::engine {
 class Engine;
 }
 
+namespace morla_library::foundations::scope {
+class Scope;
+}
+
 namespace morla_library::foundations::array {
 
 using context::Context;
@@ -64,6 +68,9 @@ HintedResult<Array> enumerate_impl(Array self, std::int64_t start);
 extern const NativeFuncRecord kArrayAll, kArrayAny, kArrayMap, kArrayPosition, kArrayDedup, kArraySum,
     kArrayJoin, kArrayRev, kArrayRange, kArrayEnumerate;
 
+// The methods of the `array` type, for its type record.
+scope::Scope array_scope();
+
 }  // namespace morla_library::foundations::array
 
 namespace morla_library::foundations::dict {
@@ -75,5 +82,8 @@ diag::SourceResult<Dict> filter_impl(Dict self, const Func& test, engine::Engine
 
 // `Dict::filter`.
 extern const native::NativeFuncRecord kDictFilter;
+
+// The methods of the `dictionary` type, for its type record.
+scope::Scope dict_scope();
 
 }  // namespace morla_library::foundations::dict

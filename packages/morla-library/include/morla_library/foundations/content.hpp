@@ -6,6 +6,7 @@
 // The element layer derives its element kinds from ContentInner and gives
 // them their equality, hashing and representation.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -14,6 +15,11 @@
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/cow_vec.hpp"
 #include "morla_utils/hash.hpp"
+#include "morla_utils/result.hpp"
+
+namespace morla_library::diag {
+class HintedString;
+}
 
 namespace morla_library::foundations::content {
 
@@ -136,5 +142,15 @@ Content content_empty();
 bool content_eq(const Content& a, const Content& b);
 void content_hash(const Content& c, morla_utils::Hasher& h);
 morla_utils::CompactStr content_repr(const Content& c);
+
+// The `+` of two contents, flattening sequences: sequence + sequence appends
+// the right children (in place when the left sequence is unshared), a
+// sequence takes other content as its last child, other content goes in
+// front of a sequence, and two other contents make a new sequence of the two.
+Content content_concat(Content lhs, Content rhs);
+// A sequence holding the content count times, sharing it; a count of 0 gives
+// the empty content. Fails with "cannot repeat this content {count} times"
+// when the sequence could not be held.
+morla_utils::Result<Content, diag::HintedString> content_repeat(Content c, std::uint64_t count);
 
 }  // namespace morla_library::foundations::content

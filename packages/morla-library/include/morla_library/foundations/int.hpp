@@ -36,8 +36,6 @@ enum class Endianness : std::uint8_t { Big, Little };
 cast::AcceptedTypes endian_accepted();
 // "big" or "little"; anything else fails with the list of both names.
 HintedResult<Endianness> endianness_from_value(Value v);
-// The named argument `endian`, the last occurrence winning.
-SourceResult<std::optional<Endianness>> cast_named_arg_endian(Args& args);
 
 // Parses `text` as an integer in `base` (2 to 36): an optional leading "-"
 // or U+2212, then an optional "+" and at least one digit.

@@ -34,8 +34,8 @@ using morla_syntax::path::PathId;
 using morla_syntax::path::RootedPath;
 using morla_syntax::path::VirtualPath;
 
-// What a path parameter takes: a path value, or a string still to resolve.
-using PathOrStr = std::variant<RootedPath, Str>;
+// `PathOrStr`, what a path parameter takes, is declared with the argument
+// casts (args.hpp).
 
 // A path value boxed into a Value; the path inside one, or null.
 Value path_value(RootedPath p);
@@ -71,13 +71,3 @@ extern const native::NativeFuncRecord kConstruct;
 const native::NativeFuncRecord* constructor_record();
 
 }  // namespace morla_library::foundations::path
-
-namespace morla_library::foundations::args {
-
-// The required first positional argument `path`: a path value or a string.
-SourceResult<path::PathOrStr> cast_required_arg_path(Args& args);
-// The required first positional argument `path` of the bundle elements,
-// checked with bundle_path_from_value.
-SourceResult<path::VirtualPath> cast_required_arg_path_string(Args& args);
-
-}  // namespace morla_library::foundations::args

@@ -1,0 +1,59 @@
+// Methods reached the way a method call finds them: through the scope of the
+// receiver's type.
+#include <gtest/gtest.h>
+
+#include "collections_test_util.hpp"
+#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/ty.hpp"
+
+namespace {
+
+using namespace collections_test;
+namespace ty = morla_library::foundations::ty;
+using morla_library::foundations::ValueKind;
+
+std::vector<std::string> method_names(const Value& receiver) {
+    std::vector<std::string> out;
+    for (const auto& e : ty::type_scope(ty::value_type(receiver)).entries())
+        out.push_back(e.name.to_string());
+    return out;
+}
+
+// Looks `method` up in the receiver's type scope and calls it with the
+// receiver first; the result's repr or "error: …".
+std::string call_method(const Value& receiver, std::string_view method, Call rest) {
+    const auto* binding = ty::type_scope(ty::value_type(receiver)).get(method);
+    if (binding == nullptr) return "no method";
+    if (binding->value.kind() != ValueKind::Func) return "not a function";
+    Call call;
+    call.pos(receiver);
+    for (auto& item : rest.args.items) call.args.items.push_back(item);
+    Engine engine;
+    Context context;
+    SourceResult<Value> r = binding->value.as_func().call(engine, context, call.args);
+    if (r.is_ok()) return repr(r.value());
+    return "error: " + r.error()[0].message.to_string();
+}
+
+TEST(TypeScopeTest, CollectionsListTheirMethodsInOrder) {
+    const Value array = Arr({I(1)});
+    const Value dict = Dict({{"a", I(1)}});
+    const Value args = Call().pos(I(1)).value();
+    EXPECT_EQ(method_names(array), (std::vector<std::string>{"all", "any", "map", "position", "dedup", "sum",
+                                                             "join", "rev", "range", "enumerate"}));
+    EXPECT_EQ(method_names(dict), (std::vector<std::string>{"filter"}));
+    EXPECT_EQ(method_names(args), (std::vector<std::string>{"at", "pos", "named", "filter", "map"}));
+}
+
+TEST(TypeScopeTest, MethodsFoundThroughTheTypeAreCalled) {
+    const Value dict = Dict({{"a", I(0)}, {"b", I(3)}});
+    EXPECT_EQ(call_method(Arr({I(1), I(2)}), "map", Call().pos(fn(kAddOne))), "(2, 3)");
+    EXPECT_EQ(call_method(Arr({I(1), I(2)}), "rev", Call()), "(2, 1)");
+    EXPECT_EQ(call_method(dict, "filter", Call().pos(fn(kGt0))), "(b: 3)");
+    EXPECT_EQ(call_method(Call().pos(I(4)).named("k", I(5)).value(), "named", Call()), "(k: 5)");
+    EXPECT_EQ(call_method(Arr({}), "sum", Call()),
+              "error: cannot calculate sum of empty array with no default");
+    EXPECT_EQ(call_method(Arr({}), "push", Call()), "no method");
+}
+
+}  // namespace
