@@ -96,7 +96,7 @@ struct PathRoot {
     std::optional<PackageSpec> package;  // none: the project
 
     static PathRoot project() { return {}; }
-    static PathRoot of_package(PackageSpec spec) { return {std::move(spec)}; }
+    static PathRoot of_package(PackageSpec package) { return {std::move(package)}; }
     RootKind kind() const noexcept { return package ? RootKind::Package : RootKind::Project; }
 
     friend bool operator==(const PathRoot&, const PathRoot&) = default;
@@ -121,7 +121,7 @@ struct RootedPath {
     }
 };
 
-// The path for a project root; the spec followed by the path for a package.
+// The path for a project root; the package specification followed by the path for a package.
 CompactStr rooted_path_display(const RootedPath& path);
 
 // The identifier of an interned rooted path: 1 to kMaxPathIds, in order of
