@@ -262,27 +262,29 @@ void Parser::restore(ParserSnapshot snap) {
     token_ = std::move(snap.token);
 }
 
+void Parser::take_counting_brackets(std::uint32_t& brackets) {
+    switch (token_.kind) {
+        case SK::LeftBrace:
+        case SK::LeftBracket:
+        case SK::LeftParen:
+            if (brackets != UINT32_MAX) ++brackets;
+            break;
+        case SK::RightBrace:
+        case SK::RightBracket:
+        case SK::RightParen:
+            if (brackets > 0) --brackets;
+            break;
+        default:
+            break;
+    }
+    advance();
+}
+
 void Parser::skip_too_deep(SkipMode mode, const KindSet& stop, bool keep_rule) {
     const std::size_t mark = nodes_.size();
     const NewlineRule saved = keep_rule ? rule_ : enter_rule(NewlineRule::ignore());
     std::uint32_t brackets = 0;
-    auto take = [&] {
-        switch (token_.kind) {
-            case SK::LeftBrace:
-            case SK::LeftBracket:
-            case SK::LeftParen:
-                if (brackets != UINT32_MAX) ++brackets;
-                break;
-            case SK::RightBrace:
-            case SK::RightBracket:
-            case SK::RightParen:
-                if (brackets > 0) --brackets;
-                break;
-            default:
-                break;
-        }
-        advance();
-    };
+    auto take = [&] { take_counting_brackets(brackets); };
     if (mode == SkipMode::ToStop) {
         // A stop right away is left to the caller (taking it would unbalance
         // the construct around us).

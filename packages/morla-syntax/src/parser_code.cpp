@@ -234,21 +234,7 @@ void Parser::skip_atomic_chain() {
         if (directly_at(SK::LeftParen) || directly_at(SK::LeftBracket)) {
             std::uint32_t brackets = 0;
             do {
-                switch (token_.kind) {
-                    case SK::LeftBrace:
-                    case SK::LeftBracket:
-                    case SK::LeftParen:
-                        if (brackets != UINT32_MAX) ++brackets;
-                        break;
-                    case SK::RightBrace:
-                    case SK::RightBracket:
-                    case SK::RightParen:
-                        if (brackets > 0) --brackets;
-                        break;
-                    default:
-                        break;
-                }
-                advance();
+                take_counting_brackets(brackets);
             } while (brackets > 0 && !at(SK::End));
         } else if (directly_at(SK::Dot) && ident_after_dot()) {
             advance();

@@ -228,6 +228,8 @@ public:
     void code_expr_at(bool atomic, int min_prec);
     void code_primary(bool atomic, std::size_t m);
     void skip_atomic_chain();
+    // Takes the current token while skipping, keeping count of open brackets.
+    void take_counting_brackets(std::uint32_t& brackets);
     bool ident_after_dot() const;
     void code_statement(const KindSet& stop);
     void code_block();
