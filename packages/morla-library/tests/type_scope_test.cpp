@@ -39,8 +39,13 @@ TEST(TypeScopeTest, CollectionsListTheirMethodsInOrder) {
     const Value array = Arr({I(1)});
     const Value dict = Dict({{"a", I(1)}});
     const Value args = Call().pos(I(1)).value();
-    EXPECT_EQ(method_names(array), (std::vector<std::string>{"all", "any", "map", "position", "dedup", "sum",
-                                                             "join", "rev", "range", "enumerate"}));
+    EXPECT_EQ(method_names(array),
+              (std::vector<std::string>{
+                  "len",     "first",     "last",     "at",      "push",     "pop",         "insert",
+                  "remove",  "slice",     "contains", "find",    "position", "range",       "filter",
+                  "map",     "enumerate", "zip",      "fold",    "sum",      "product",     "any",
+                  "all",     "flatten",   "rev",      "split",   "join",     "intersperse", "chunks",
+                  "windows", "sorted",    "dedup",    "to-dict", "reduce"}));
     EXPECT_EQ(method_names(dict), (std::vector<std::string>{"filter"}));
     EXPECT_EQ(method_names(args), (std::vector<std::string>{"at", "pos", "named", "filter", "map"}));
 }
@@ -53,7 +58,7 @@ TEST(TypeScopeTest, MethodsFoundThroughTheTypeAreCalled) {
     EXPECT_EQ(call_method(Call().pos(I(4)).named("k", I(5)).value(), "named", Call()), "(k: 5)");
     EXPECT_EQ(call_method(Arr({}), "sum", Call()),
               "error: cannot calculate sum of empty array with no default");
-    EXPECT_EQ(call_method(Arr({}), "push", Call()), "no method");
+    EXPECT_EQ(call_method(Arr({}), "shuffle", Call()), "no method");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "callbacks.hpp"
 #include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/array_methods.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/ops.hpp"
@@ -464,8 +465,14 @@ const NativeFuncRecord kArrayEnumerate = {
 // In the order the methods are documented.
 scope::Scope array_scope() {
     scope::Scope s;
-    for (const NativeFuncRecord* r : {&kArrayAll, &kArrayAny, &kArrayMap, &kArrayPosition, &kArrayDedup,
-                                      &kArraySum, &kArrayJoin, &kArrayRev, &kArrayRange, &kArrayEnumerate}) {
+    for (const NativeFuncRecord* r :
+         {&kArrayLen,       &kArrayFirst,       &kArrayLast,    &kArrayAt,      &kArrayPush,
+          &kArrayPop,       &kArrayInsert,      &kArrayRemove,  &kArraySlice,   &kArrayContains,
+          &kArrayFind,      &kArrayPosition,    &kArrayRange,   &kArrayFilter,  &kArrayMap,
+          &kArrayEnumerate, &kArrayZip,         &kArrayFold,    &kArraySum,     &kArrayProduct,
+          &kArrayAny,       &kArrayAll,         &kArrayFlatten, &kArrayRev,     &kArraySplit,
+          &kArrayJoin,      &kArrayIntersperse, &kArrayChunks,  &kArrayWindows, &kArraySorted,
+          &kArrayDedup,     &kArrayToDict,      &kArrayReduce}) {
         s.define_native(*r);
     }
     return s;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/array_methods.hpp"
 #include "morla_library/foundations/args_ops.hpp"
 #include "morla_library/foundations/array_ops.hpp"
 #include "morla_library/foundations/cast.hpp"
@@ -232,6 +233,7 @@ const TypeRecord kArrayType = {
     .docs = "A sequence of values.",
     .module = "foundations/array",
     .native_name = "Array",
+    .constructor = &array::constructor_record,
     .scope = &array::array_scope,
 };
 const TypeRecord kDictType = {
