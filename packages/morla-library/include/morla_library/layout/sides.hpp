@@ -1,0 +1,91 @@
+#pragma once
+// Per-side values: one value for all four sides of a box, or a dictionary
+// that sets sides one by one (left, top, right, bottom, x, y, rest).
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/dynamic.hpp"
+#include "morla_library/foundations/value.hpp"
+#include "morla_library/layout/units.hpp"
+#include "morla_library/visualize/stroke.hpp"
+
+namespace morla_library::layout {
+
+template <class T>
+struct Sides {
+    T left;
+    T top;
+    T right;
+    T bottom;
+
+    static Sides splat(const T& v) { return {v, v, v, v}; }
+    friend bool operator==(const Sides&, const Sides&) = default;
+};
+
+// A stroke shared by reference: a dynamic value known to hold a Stroke, so
+// that four sides share one allocation and it turns back into a value as is.
+class SharedStroke {
+public:
+    explicit SharedStroke(visualize::Stroke s) : d_(foundations::dynamic::Dynamic::make(std::move(s))) {}
+    const visualize::Stroke& get() const noexcept { return *d_.downcast<visualize::Stroke>(); }
+    const visualize::Stroke* operator->() const noexcept { return &get(); }
+    bool ptr_eq(const SharedStroke& o) const noexcept { return d_.ptr_eq(o.d_); }
+    foundations::Value to_value() const { return foundations::Value::from_dynamic(d_); }
+
+private:
+    foundations::dynamic::Dynamic d_;
+};
+
+// Outer optional: whether the side is set; inner: none (no stroke) or a stroke.
+using SharedStrokeSide = std::optional<std::optional<SharedStroke>>;
+using StrokeSide = std::optional<std::optional<visualize::Stroke>>;
+// Unset or a relative length.
+using RelSide = std::optional<Rel>;
+// Auto (empty) or a relative length.
+using SmartRel = std::optional<Rel>;
+
+using diag::HintedResult;
+
+// The expected names of a per-side dictionary, in message order.
+inline constexpr std::string_view kSideKeys[] = {"left", "top", "right", "bottom", "x", "y", "rest"};
+
+HintedResult<Sides<SharedStrokeSide>> stroke_sides_from_value_a(foundations::Value v);
+HintedResult<Sides<StrokeSide>> stroke_sides_from_value_b(foundations::Value v);
+HintedResult<Sides<RelSide>> rel_sides_from_value(foundations::Value v);
+
+// Take the key out of the dictionary and cast its value; an absent key is
+// unset.
+HintedResult<SharedStrokeSide> dict_take_shared_stroke(foundations::dict::Dict& d, std::string_view key);
+HintedResult<StrokeSide> dict_take_stroke(foundations::dict::Dict& d, std::string_view key);
+HintedResult<RelSide> dict_take_rel_length(foundations::dict::Dict& d, std::string_view key);
+// Outer optional: present; inner: auto or a relative length.
+HintedResult<std::optional<SmartRel>> dict_take_smart_rel(foundations::dict::Dict& d, std::string_view key);
+
+HintedResult<SmartRel> smart_rel_from_value(foundations::Value v);
+// A length, ratio or relative length as a relative length.
+HintedResult<Rel> rel_from_value(foundations::Value v);
+// None or a stroke, from none, a length, a paint, a dictionary of stroke
+// keys or a stroke value.
+HintedResult<std::optional<visualize::Stroke>> optional_stroke_from_value(foundations::Value v);
+
+// Insert "key: value" when the side is set (none stays none).
+void sides_insert_shared_stroke(foundations::dict::Dict& d, std::string_view key,
+                                const SharedStrokeSide& side);
+void sides_insert_stroke(foundations::dict::Dict& d, std::string_view key, const StrokeSide& side);
+
+bool sides_is_uniform(const Sides<StrokeSide>& s);
+bool sides_is_uniform(const Sides<SharedStrokeSide>& s);
+Sides<StrokeSide> sides_splat_stroke(const StrokeSide& side);
+
+// One value when all sides are equal (an unset side as none), else a
+// dictionary with the set sides under left, top, right, bottom.
+foundations::Value stroke_sides_to_value(const Sides<StrokeSide>& s);
+foundations::Value shared_stroke_sides_to_value(const Sides<SharedStrokeSide>& s);
+
+// "Sides::splat(...)" when uniform, else "Sides { left: ..., ... }".
+std::string sides_debug(const Sides<StrokeSide>& s);
+
+}  // namespace morla_library::layout

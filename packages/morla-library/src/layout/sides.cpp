@@ -1,0 +1,320 @@
+// Per-side readers: the one reading rule shared by strokes and insets, and
+// the conversion of per-side strokes back to values.
+#include "morla_library/layout/sides.hpp"
+
+#include <vector>
+
+#include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/dict_finish.hpp"
+#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/ty.hpp"
+#include "morla_library/visualize/color.hpp"
+#include "morla_library/visualize/gradient.hpp"
+#include "morla_library/visualize/tiling.hpp"
+
+namespace morla_library::layout {
+
+using foundations::Value;
+using foundations::ValueKind;
+using foundations::dict::Dict;
+using morla_utils::err;
+namespace cast = foundations::cast;
+namespace ty = foundations::ty;
+
+namespace {
+
+const cast::AcceptedTypes& stroke_accepted() {
+    static const cast::AcceptedTypes a =
+        cast::accepted_types_of({&ty::kLengthType, &ty::kColorType, &ty::kGradientType, &ty::kTilingType,
+                                 &ty::kDictType, &ty::kStrokeType, &ty::kNoneType});
+    return a;
+}
+
+bool has_side_key(const Dict& d) {
+    for (std::string_view k : kSideKeys)
+        if (d.contains(k)) return true;
+    return false;
+}
+
+// The reading rule. `take` casts one key's value into a set side.
+template <class Side, class Take, class Splat>
+HintedResult<Sides<Side>> read_sides(Value v, Take take, Splat splat) {
+    if (v.is(ValueKind::Dict)) {
+        Dict d = std::move(v.as_dict());
+        if (d.empty()) return Sides<Side>{};
+        if (has_side_key(d)) {
+            MORLA_TRY_ASSIGN(Side rest, take(d, "rest"));
+            MORLA_TRY_ASSIGN(Side x, take(d, "x"));
+            if (!x) x = rest;
+            MORLA_TRY_ASSIGN(Side y, take(d, "y"));
+            if (!y) y = rest;
+            Sides<Side> s;
+            MORLA_TRY_ASSIGN(s.left, take(d, "left"));
+            if (!s.left) s.left = x;
+            MORLA_TRY_ASSIGN(s.top, take(d, "top"));
+            if (!s.top) s.top = y;
+            MORLA_TRY_ASSIGN(s.right, take(d, "right"));
+            if (!s.right) s.right = x;
+            MORLA_TRY_ASSIGN(s.bottom, take(d, "bottom"));
+            if (!s.bottom) s.bottom = y;
+            MORLA_TRY(foundations::dict::finish(d, kSideKeys));
+            return s;
+        }
+        v = Value::from_dict(std::move(d));
+    }
+    return splat(std::move(v));
+}
+
+visualize::Paint paint_of(const Value& v) {
+    switch (v.kind()) {
+        case ValueKind::Color:
+            return v.as_color();
+        case ValueKind::Gradient:
+            return v.as_gradient();
+        default:
+            return v.as_tiling();
+    }
+}
+
+bool is_paint(const Value& v) {
+    return v.is(ValueKind::Color) || v.is(ValueKind::Gradient) || v.is(ValueKind::Tiling);
+}
+
+// One of the named values of an enumeration, by its position.
+template <class E, std::size_t N>
+HintedResult<E> named_from_value(const Value& v, const std::string_view (&names)[N]) {
+    if (v.is(ValueKind::Str)) {
+        for (std::size_t i = 0; i < N; ++i)
+            if (v.as_str().view() == names[i]) return static_cast<E>(i);
+    }
+    std::vector<cast::AcceptedTypes> items;
+    for (std::string_view n : names) items.push_back(cast::AcceptedTypes::of_value(Value::from_str(n)));
+    return err(cast::expected_found_error(cast::AcceptedTypes::union_of(std::move(items)), v));
+}
+
+constexpr std::string_view kCapNames[] = {"butt", "round", "square"};
+constexpr std::string_view kJoinNames[] = {"miter", "round", "bevel"};
+
+// A stroke from its own keys. Dash patterns are not read here yet: a `dash`
+// key is reported as unexpected.
+HintedResult<visualize::Stroke> stroke_from_dict(Dict d) {
+    static constexpr std::string_view kStrokeKeys[] = {"paint", "thickness", "cap", "join", "miter-limit"};
+    visualize::Stroke s;
+    if (auto p = d.remove("paint")) {
+        if (!is_paint(*p))
+            return err(cast::expected_found_error(
+                cast::accepted_types_of({&ty::kColorType, &ty::kGradientType, &ty::kTilingType}), *p));
+        s.paint = paint_of(*p);
+    }
+    if (auto t = d.remove("thickness")) {
+        if (!t->is(ValueKind::Length)) return err(cast::expected_found_type(ty::kLengthType, *t));
+        s.thickness = t->as_length();
+    }
+    if (auto c = d.remove("cap")) {
+        MORLA_TRY_ASSIGN(s.cap, (named_from_value<visualize::LineCap>(*c, kCapNames)));
+    }
+    if (auto j = d.remove("join")) {
+        MORLA_TRY_ASSIGN(s.join, (named_from_value<visualize::LineJoin>(*j, kJoinNames)));
+    }
+    if (auto m = d.remove("miter-limit")) {
+        MORLA_TRY_ASSIGN(double limit, cast::f64_from_value(std::move(*m)));
+        s.miter_limit = Scalar(limit);
+    }
+    MORLA_TRY(foundations::dict::finish(d, kStrokeKeys));
+    return s;
+}
+
+std::string side_debug(const StrokeSide& side) {
+    if (!side) return "unset";
+    if (!*side) return "none";
+    return foundations::repr::stroke_repr(**side);
+}
+
+bool stroke_side_eq(const StrokeSide& a, const StrokeSide& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    if (a->has_value() != b->has_value()) return false;
+    return !*a || visualize::stroke_eq(**a, **b);
+}
+
+bool shared_side_eq(const SharedStrokeSide& a, const SharedStrokeSide& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    if (a->has_value() != b->has_value()) return false;
+    return !*a || (*a)->ptr_eq(**b) || visualize::stroke_eq((*a)->get(), (*b)->get());
+}
+
+Value stroke_side_value(const StrokeSide& side) {
+    if (!side || !*side) return Value::none();
+    return foundations::value_from_dynamic(**side);
+}
+
+Value shared_side_value(const SharedStrokeSide& side) {
+    if (!side || !*side) return Value::none();
+    return (*side)->to_value();
+}
+
+}  // namespace
+
+HintedResult<std::optional<visualize::Stroke>> optional_stroke_from_value(Value v) {
+    switch (v.kind()) {
+        case ValueKind::None:
+            return std::optional<visualize::Stroke>();
+        case ValueKind::Length: {
+            visualize::Stroke s;
+            s.thickness = v.as_length();
+            return std::optional<visualize::Stroke>(std::move(s));
+        }
+        case ValueKind::Color:
+        case ValueKind::Gradient:
+        case ValueKind::Tiling: {
+            visualize::Stroke s;
+            s.paint = paint_of(v);
+            return std::optional<visualize::Stroke>(std::move(s));
+        }
+        case ValueKind::Dict: {
+            MORLA_TRY_ASSIGN(visualize::Stroke s, stroke_from_dict(std::move(v.as_dict())));
+            return std::optional<visualize::Stroke>(std::move(s));
+        }
+        case ValueKind::Dyn:
+            if (const auto* s = v.as_dynamic().downcast<visualize::Stroke>())
+                return std::optional<visualize::Stroke>(*s);
+            break;
+        default:
+            break;
+    }
+    return err(cast::expected_found_error(stroke_accepted(), v));
+}
+
+HintedResult<Rel> rel_from_value(Value v) {
+    switch (v.kind()) {
+        case ValueKind::Length:
+            return Rel::from_length(v.as_length());
+        case ValueKind::Ratio:
+            return Rel::from_ratio(v.as_ratio());
+        case ValueKind::Relative:
+            return v.as_rel();
+        default:
+            return err(cast::expected_found_type(ty::kRelativeType, v));
+    }
+}
+
+HintedResult<SmartRel> smart_rel_from_value(Value v) {
+    if (v.is(ValueKind::Auto)) return SmartRel();
+    if (v.is(ValueKind::Length) || v.is(ValueKind::Ratio) || v.is(ValueKind::Relative)) {
+        MORLA_TRY_ASSIGN(Rel r, rel_from_value(std::move(v)));
+        return SmartRel(r);
+    }
+    return err(cast::expected_found_error(cast::accepted_types_of({&ty::kRelativeType, &ty::kAutoType}), v));
+}
+
+HintedResult<StrokeSide> dict_take_stroke(Dict& d, std::string_view key) {
+    auto v = d.remove(key);
+    if (!v) return StrokeSide();
+    MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, optional_stroke_from_value(std::move(*v)));
+    return StrokeSide(std::move(s));
+}
+
+HintedResult<SharedStrokeSide> dict_take_shared_stroke(Dict& d, std::string_view key) {
+    MORLA_TRY_ASSIGN(StrokeSide s, dict_take_stroke(d, key));
+    if (!s) return SharedStrokeSide();
+    if (!*s) return SharedStrokeSide(std::optional<SharedStroke>());
+    return SharedStrokeSide(SharedStroke(std::move(**s)));
+}
+
+HintedResult<RelSide> dict_take_rel_length(Dict& d, std::string_view key) {
+    auto v = d.remove(key);
+    if (!v) return RelSide();
+    MORLA_TRY_ASSIGN(Rel r, rel_from_value(std::move(*v)));
+    return RelSide(r);
+}
+
+HintedResult<std::optional<SmartRel>> dict_take_smart_rel(Dict& d, std::string_view key) {
+    auto v = d.remove(key);
+    if (!v) return std::optional<SmartRel>();
+    MORLA_TRY_ASSIGN(SmartRel r, smart_rel_from_value(std::move(*v)));
+    return std::optional<SmartRel>(r);
+}
+
+HintedResult<Sides<StrokeSide>> stroke_sides_from_value_b(Value v) {
+    return read_sides<StrokeSide>(
+        std::move(v), dict_take_stroke, [](Value one) -> HintedResult<Sides<StrokeSide>> {
+            MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, optional_stroke_from_value(std::move(one)));
+            return Sides<StrokeSide>::splat(StrokeSide(std::move(s)));
+        });
+}
+
+HintedResult<Sides<SharedStrokeSide>> stroke_sides_from_value_a(Value v) {
+    return read_sides<SharedStrokeSide>(
+        std::move(v), dict_take_shared_stroke, [](Value one) -> HintedResult<Sides<SharedStrokeSide>> {
+            MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, optional_stroke_from_value(std::move(one)));
+            if (!s) return Sides<SharedStrokeSide>::splat(SharedStrokeSide(std::optional<SharedStroke>()));
+            return Sides<SharedStrokeSide>::splat(SharedStrokeSide(SharedStroke(std::move(*s))));
+        });
+}
+
+HintedResult<Sides<RelSide>> rel_sides_from_value(Value v) {
+    return read_sides<RelSide>(
+        std::move(v), dict_take_rel_length, [](Value one) -> HintedResult<Sides<RelSide>> {
+            if (one.is(ValueKind::Length) || one.is(ValueKind::Ratio) || one.is(ValueKind::Relative)) {
+                MORLA_TRY_ASSIGN(Rel r, rel_from_value(std::move(one)));
+                return Sides<RelSide>::splat(RelSide(r));
+            }
+            if (one.is(ValueKind::Dict)) {
+                std::vector<std::string_view> keys;
+                for (const auto& e : one.as_dict()) keys.push_back(e.first.view());
+                return err(
+                    diag::hinted_from_message(foundations::dict::unexpected_keys_error(keys, nullptr)));
+            }
+            return err(cast::expected_found_error(
+                cast::accepted_types_of({&ty::kRelativeType, &ty::kDictType}), one));
+        });
+}
+
+void sides_insert_shared_stroke(Dict& d, std::string_view key, const SharedStrokeSide& side) {
+    if (side) d.insert(foundations::Str(key), shared_side_value(side));
+}
+
+void sides_insert_stroke(Dict& d, std::string_view key, const StrokeSide& side) {
+    if (side) d.insert(foundations::Str(key), stroke_side_value(side));
+}
+
+bool sides_is_uniform(const Sides<StrokeSide>& s) {
+    return stroke_side_eq(s.left, s.top) && stroke_side_eq(s.top, s.right) &&
+           stroke_side_eq(s.right, s.bottom);
+}
+
+bool sides_is_uniform(const Sides<SharedStrokeSide>& s) {
+    return shared_side_eq(s.left, s.top) && shared_side_eq(s.top, s.right) &&
+           shared_side_eq(s.right, s.bottom);
+}
+
+Sides<StrokeSide> sides_splat_stroke(const StrokeSide& side) { return Sides<StrokeSide>::splat(side); }
+
+Value stroke_sides_to_value(const Sides<StrokeSide>& s) {
+    if (sides_is_uniform(s)) return stroke_side_value(s.left);
+    Dict d;
+    sides_insert_stroke(d, "left", s.left);
+    sides_insert_stroke(d, "top", s.top);
+    sides_insert_stroke(d, "right", s.right);
+    sides_insert_stroke(d, "bottom", s.bottom);
+    return Value::from_dict(std::move(d));
+}
+
+Value shared_stroke_sides_to_value(const Sides<SharedStrokeSide>& s) {
+    if (sides_is_uniform(s)) return shared_side_value(s.left);
+    Dict d;
+    sides_insert_shared_stroke(d, "left", s.left);
+    sides_insert_shared_stroke(d, "top", s.top);
+    sides_insert_shared_stroke(d, "right", s.right);
+    sides_insert_shared_stroke(d, "bottom", s.bottom);
+    return Value::from_dict(std::move(d));
+}
+
+std::string sides_debug(const Sides<StrokeSide>& s) {
+    if (sides_is_uniform(s)) return "Sides::splat(" + side_debug(s.left) + ")";
+    return "Sides { left: " + side_debug(s.left) + ", top: " + side_debug(s.top) +
+           ", right: " + side_debug(s.right) + ", bottom: " + side_debug(s.bottom) + " }";
+}
+
+}  // namespace morla_library::layout
