@@ -12,6 +12,7 @@
 #include "morla_syntax/node.hpp"
 #include "morla_syntax/parser.hpp"
 #include "morla_utils/panic.hpp"
+#include "tree_builders.hpp"
 
 namespace {
 
@@ -19,14 +20,7 @@ using namespace morla_syntax;
 using namespace morla_syntax::ast;
 using K = SyntaxKind;
 
-SyntaxNode leaf(K kind, std::string_view text) {
-    return node::node_leaf(kind, morla_utils::CompactStr(text));
-}
-SyntaxNode inner(K kind, std::vector<SyntaxNode> children) {
-    return node::node_inner(kind, std::move(children));
-}
-SyntaxNode sp() { return leaf(K::Space, " "); }
-SyntaxNode ident(std::string_view name) { return leaf(K::Ident, name); }
+using namespace tree_builders;
 SyntaxNode str_lit(std::string_view quoted) { return leaf(K::Str, quoted); }
 
 TEST(AstCast, EveryKindMapsToItsNamesakeOrNothing) {

@@ -10,6 +10,7 @@
 #include "morla_syntax/linked.hpp"
 #include "morla_syntax/node.hpp"
 #include "morla_syntax/parser.hpp"
+#include "tree_builders.hpp"
 
 namespace {
 
@@ -17,14 +18,7 @@ using namespace morla_syntax;
 using namespace morla_syntax::highlight;
 using K = SyntaxKind;
 
-SyntaxNode leaf(K kind, std::string_view text) {
-    return node::node_leaf(kind, morla_utils::CompactStr(text));
-}
-SyntaxNode inner(K kind, std::vector<SyntaxNode> children) {
-    return node::node_inner(kind, std::move(children));
-}
-SyntaxNode sp() { return leaf(K::Space, " "); }
-SyntaxNode ident(std::string_view name) { return leaf(K::Ident, name); }
+using namespace tree_builders;
 
 std::string_view short_name(HighlightTag tag) {
     static constexpr std::string_view kNames[] = {
