@@ -8,6 +8,7 @@
 
 #include "morla_library/foundations/decimal.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/text/text.hpp"
 
 namespace {
 
@@ -170,10 +171,10 @@ TEST(Cast, ChoiceCasts) {
 }
 
 TEST(Cast, ContentAndChecks) {
-    EXPECT_TRUE(content_from_value(Value::none()).value().ptr_eq(content::content_empty()));
+    EXPECT_TRUE(content_from_value(Value::none()).value().ptr_eq(content::Content::empty()));
     auto text = content_from_value(Value::from_str("hi"));
     ASSERT_TRUE(text.is_ok());
-    EXPECT_EQ(&text->elem(), &content::kTextRecord);
+    EXPECT_TRUE(text->is<morla_library::text::TextElem>());
     EXPECT_EQ(content_from_value(Value::from_int(1)).error().message(), "expected content, found integer");
 
     EXPECT_TRUE(export_format_admits(Value::from_str("html")));

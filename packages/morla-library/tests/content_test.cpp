@@ -1,80 +1,359 @@
-// Joining and repeating content.
+// Content handles, element and field records, structural operations and
+// the content fields, casts and methods.
 #include "morla_library/foundations/content.hpp"
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/content_fields.hpp"
+#include "morla_library/foundations/label.hpp"
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/symbol.hpp"
+#include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/text/text.hpp"
+#include "native_test_support.hpp"
+#include "test_elements.hpp"
 
 namespace {
 
-using namespace morla_library::foundations::content;
-using morla_utils::CompactStr;
+namespace fnd = morla_library::foundations;
+using namespace fnd::content;
+using fnd::Str;
+using fnd::Value;
+using fnd::styles::Property;
+using fnd::styles::StyleChain;
+using fnd::styles::Styles;
+using morla_library::text::text_elem_from_str;
+using morla_library::text::TextElem;
+using native_test::ArgsBuilder;
+using native_test::I;
+using native_test::S;
+using test_elements::Corners;
+using test_elements::ProbeElem;
 
-Content text(const char* s) { return text_elem_from_str(CompactStr(s)); }
+Content text(const char* s) { return text_elem_from_str(Str(s)); }
 
 Content seq(std::initializer_list<Content> children) {
-    return Content::adopt(new SequenceElem(morla_utils::CowVec<Content>(children)));
+    return sequence_new(morla_utils::CowVec<Content>(children));
 }
-
-bool is_sequence(const Content& c) { return &c.elem() == &kSequenceRecord; }
 
 // The texts of a sequence's children, "|"-joined; a lone text as itself.
 std::string shape(const Content& c) {
-    if (!is_sequence(c)) return static_cast<const TextLikeElem&>(c.inner()).text.to_string();
+    if (const auto* t = c.to_packed<TextElem>()) return t->text.to_string();
     std::string out = "[";
-    for (const Content& child : static_cast<const SequenceElem&>(c.inner()).children) {
+    for (const Content& child : c.as<SequenceElem>().children) {
         if (out.size() > 1) out += '|';
         out += shape(child);
     }
     return out + "]";
 }
 
-TEST(ContentConcat, FlattensSequencesOnEitherSide) {
+Content probe(std::optional<std::int64_t> level = std::nullopt, Content body = Content::empty()) {
+    ProbeElem e;
+    e.level = level;
+    e.body = std::move(body);
+    return content_new(std::move(e));
+}
+
+Styles one(Property p) { return fnd::styles::styles_from_one(std::move(p)); }
+
+TEST(ContentHandle, EmptyIsOneSharedSequence) {
+    Content a = Content::empty();
+    Content b = Content::empty();
+    EXPECT_TRUE(a.ptr_eq(b));
+    EXPECT_TRUE(a.is<SequenceElem>());
+    EXPECT_EQ(content_repr(a), "[]");
+    EXPECT_TRUE(a.span().is_detached());
+}
+
+TEST(ContentHandle, CopyOnWriteLeavesOtherHandlesAlone) {
+    Content a = probe(3);
+    Content b = a;
+    b.as_mut<ProbeElem>().level = 4;
+    EXPECT_FALSE(a.ptr_eq(b));
+    EXPECT_EQ(*a.as<ProbeElem>().level, 3);
+    EXPECT_EQ(*b.as<ProbeElem>().level, 4);
+    // A unique handle is changed in place.
+    const ContentHeader* before = &b.header();
+    b.as_mut<ProbeElem>().level = 5;
+    EXPECT_EQ(&b.header(), before);
+}
+
+TEST(ContentHandle, HashIsCachedAndClearedByFieldChangesOnly) {
+    Content a = probe(3);
+    EXPECT_FALSE(a.header().hash.get().has_value());
+    morla_utils::Hash128 h = content_field_hash(a);
+    EXPECT_EQ(*a.header().hash.get(), h);
+    a.set_label(fnd::label::label_from_str("x"));
+    EXPECT_TRUE(a.header().hash.get().has_value());  // header changes keep it
+    a.as_mut<ProbeElem>().level = 4;
+    EXPECT_FALSE(a.header().hash.get().has_value());
+    EXPECT_NE(content_field_hash(a), h);
+    // A copy carries the header, cached hash included.
+    Content b = a;
+    b.mark_rule_applied(70);
+    EXPECT_TRUE(b.is_rule_applied(70));
+    EXPECT_FALSE(a.is_rule_applied(70));
+    EXPECT_EQ(b.header().hash.get(), a.header().hash.get());
+}
+
+TEST(ContentHandle, ConcurrentHashingAgrees) {
+    Content c = seq({text("a"), text("b"), probe(2)});
+    std::vector<morla_utils::Hash128> seen(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&, i] { seen[i] = content_field_hash(c); });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& h : seen) EXPECT_EQ(h, seen[0]);
+}
+
+TEST(ContentStructure, SequenceOfNoneOneAndMany) {
+    EXPECT_TRUE(content_sequence({}).ptr_eq(Content::empty()));
+    Content a = text("a");
+    a.set_span(native_test::sp(7));
+    Content same = content_sequence(morla_utils::CowVec<Content>{a});
+    EXPECT_TRUE(same.ptr_eq(a));
+    EXPECT_EQ(same.span(), a.span());
+    EXPECT_EQ(shape(content_sequence(morla_utils::CowVec<Content>{text("a"), text("b")})), "[a|b]");
+    EXPECT_EQ(shape(content_sequence_of_three(text("a"), text("b"), text("c"))), "[a|b|c]");
+}
+
+TEST(ContentStructure, ConcatFlattensOneLevel) {
     EXPECT_EQ(shape(content_concat(seq({text("a")}), seq({text("b"), text("c")}))), "[a|b|c]");
     EXPECT_EQ(shape(content_concat(seq({text("a")}), text("b"))), "[a|b]");
     EXPECT_EQ(shape(content_concat(text("a"), seq({text("b"), text("c")}))), "[a|b|c]");
     EXPECT_EQ(shape(content_concat(text("a"), text("b"))), "[a|b]");
-    // Only one level is flattened: a nested sequence stays a child.
     EXPECT_EQ(shape(content_concat(seq({seq({text("a")})}), text("b"))), "[[a]|b]");
+
+    // Repeated += grows one flat sequence.
+    Content doc = Content::empty();
+    for (int i = 0; i < 5; ++i) content_add_assign(doc, text("x"));
+    EXPECT_EQ(shape(doc), "[x|x|x|x|x]");
+    EXPECT_EQ(shape(Content::empty()), "[]");  // the shared empty one is untouched
 }
 
-TEST(ContentConcat, ReusesAnUnsharedLeftSequenceAndCopiesASharedOne) {
+TEST(ContentStructure, ConcatCopiesSharedSequences) {
     Content left = seq({text("a")});
-    const ContentInner* allocation = &left.inner();
+    const ContentHeader* allocation = &left.header();
     Content joined = content_concat(std::move(left), text("b"));
-    EXPECT_EQ(&joined.inner(), allocation);
-    EXPECT_EQ(shape(joined), "[a|b]");
+    EXPECT_EQ(&joined.header(), allocation);
 
     Content shared = seq({text("a")});
     Content kept = shared;
-    Content copy = content_concat(shared, text("b"));
-    EXPECT_FALSE(copy.ptr_eq(kept));
+    EXPECT_EQ(shape(content_concat(shared, text("b"))), "[a|b]");
     EXPECT_EQ(shape(kept), "[a]");
-    EXPECT_EQ(shape(copy), "[a|b]");
 
-    // The same for a shared right sequence taking the left one in front.
     Content right = seq({text("b")});
     Content right_kept = right;
     EXPECT_EQ(shape(content_concat(text("a"), right)), "[a|b]");
     EXPECT_EQ(shape(right_kept), "[b]");
 }
 
-TEST(ContentRepeat, SharesTheContentCountTimes) {
-    auto none = content_repeat(text("a"), 0);
-    ASSERT_TRUE(none.is_ok());
-    EXPECT_TRUE(none.value().ptr_eq(content_empty()));
-
+TEST(ContentStructure, Repeat) {
     Content a = text("a");
-    auto three = content_repeat(a, 3);
-    ASSERT_TRUE(three.is_ok());
-    EXPECT_EQ(shape(three.value()), "[a|a|a]");
-    EXPECT_TRUE(static_cast<const SequenceElem&>(three.value().inner()).children[1].ptr_eq(a));
-
+    EXPECT_TRUE(content_repeat(a, 0).value().ptr_eq(Content::empty()));
+    EXPECT_TRUE(content_repeat(a, 1).value().ptr_eq(a));
+    Content three = content_repeat(a, 3).value();
+    EXPECT_EQ(shape(three), "[a|a|a]");
+    EXPECT_TRUE(three.as<SequenceElem>().children[1].ptr_eq(a));
     auto huge = content_repeat(a, UINT64_MAX);
     ASSERT_TRUE(huge.is_err());
     EXPECT_EQ(huge.error().message(), "cannot repeat this content 18446744073709551615 times");
+}
+
+TEST(ContentEquality, FieldsDecideAndHeadersDoNot) {
+    EXPECT_TRUE(content_equals(probe(2, text("a")), probe(2, text("a"))));
+    EXPECT_FALSE(content_equals(probe(2, text("a")), probe(3, text("a"))));
+    EXPECT_FALSE(content_equals(probe(2), probe()));  // set vs not set
+    EXPECT_FALSE(content_equals(text("a"), fnd::symbol::symbol_elem_from_str(Str("a"))));
+
+    Content labelled = probe(2);
+    labelled.set_label(fnd::label::label_from_str("l"));
+    labelled.set_location(Location(morla_utils::Hash128{1, 2}));
+    EXPECT_TRUE(content_equals(labelled, probe(2)));
+    morla_utils::Hasher h1, h2;
+    content_hash(labelled, h1);
+    content_hash(probe(2), h2);
+    EXPECT_NE(h1.finish128(), h2.finish128());
+
+    // Synthesized fields never take part.
+    Content a = probe(2);
+    a.as_mut<ProbeElem>().note = Str("x");
+    EXPECT_TRUE(content_equals(a, probe(2)));
+
+    // Styled content compares its children only.
+    Content s1 =
+        fnd::styles::content_styled_with_map(text("a"), one(fnd::element::property<ProbeElem, 0>(1)));
+    Content s2 =
+        fnd::styles::content_styled_with_map(text("a"), one(fnd::element::property<ProbeElem, 0>(9)));
+    EXPECT_TRUE(content_equals(s1, s2));
+}
+
+TEST(ContentTraverse, CollectsTextDepthFirstButNotFromDictionaries) {
+    Content styled =
+        fnd::styles::content_styled_with_map(text("c"), one(fnd::element::property<ProbeElem, 0>(1)));
+    Content p = probe(1, text("d"));
+    fnd::dict::Dict d;
+    d.insert(Str("k"), Value::from_content(text("hidden")));
+    p.as_mut<ProbeElem>().data = Value::from_dict(d);
+    Content c = seq({text("a"), fnd::symbol::symbol_elem_from_char(U'β'), styled, p});
+    std::string out;
+    content_traverse(c, out);
+    EXPECT_EQ(out, "aβcd");
+
+    // Deep nesting is walked without recursion.
+    Content deep = text("x");
+    for (int i = 0; i < 100000; ++i) deep = probe(std::nullopt, deep);
+    out.clear();
+    content_traverse(deep, out);
+    EXPECT_EQ(out, "x");
+}
+
+TEST(ElementRecords, FieldTableFromDeclarations) {
+    const ElementRecord& r = element_of<ProbeElem>();
+    EXPECT_EQ(r.name, "probe");
+    ASSERT_EQ(r.fields.size(), 7u);
+    EXPECT_EQ(r.fields[0].qualified_name, "ProbeElem::level");
+    EXPECT_TRUE(r.fields[0].settable);
+    EXPECT_NE(r.fields[0].default_value, nullptr);
+    EXPECT_TRUE(r.fields[6].required && r.fields[6].positional);
+    EXPECT_EQ(r.fields[6].default_value, nullptr);
+    EXPECT_TRUE(r.fields[4].synthesized);
+    EXPECT_EQ(r.field_index("level"), std::optional<std::uint8_t>(0));
+    EXPECT_EQ(r.field_index("body"), std::optional<std::uint8_t>(6));
+    EXPECT_EQ(r.field_index("x"), std::nullopt);  // not stored: not a field
+    EXPECT_EQ(r.field_index("lev"), std::nullopt);
+
+    const ElementRecord& seq_r = element_of<SequenceElem>();
+    EXPECT_EQ(seq_r.field_index("children"), std::optional<std::uint8_t>(0));
+    EXPECT_EQ(element_of<StyledElem>().field_index("styles"), std::optional<std::uint8_t>(1));
+    EXPECT_EQ(element_of<TargetElem>().field_index("target"), std::optional<std::uint8_t>(0));
+}
+
+TEST(ElementRecords, ConstructReadsFieldsInOrder) {
+    morla_library::engine::Engine engine;
+    {
+        auto args = ArgsBuilder().named("level", I(3)).pos(S("hi")).build();
+        auto c = element_of<ProbeElem>().construct(engine, args);
+        ASSERT_TRUE(c.is_ok());
+        EXPECT_EQ(*c.value().as<ProbeElem>().level, 3);
+        EXPECT_EQ(shape(c.value().as<ProbeElem>().body), "hi");
+        EXPECT_FALSE(c.value().as<ProbeElem>().radius.has_value());
+        EXPECT_TRUE(args.items.empty());
+    }
+    {
+        auto args = ArgsBuilder().named("level", I(3)).build();
+        auto c = element_of<ProbeElem>().construct(engine, args);
+        ASSERT_TRUE(c.is_err());
+        EXPECT_EQ(c.error()[0].message, "missing argument: body");
+    }
+    {
+        auto args = ArgsBuilder().named("level", S("no")).pos(S("hi")).build();
+        auto c = element_of<ProbeElem>().construct(engine, args);
+        ASSERT_TRUE(c.is_err());
+        EXPECT_EQ(c.error()[0].message, "expected integer, found string");
+        EXPECT_EQ(c.error()[0].span, native_test::sp(10));
+    }
+    {
+        auto args = ArgsBuilder().build();
+        auto c = element_of<ContextElem>().construct(engine, args);
+        ASSERT_TRUE(c.is_err());
+        EXPECT_EQ(c.error()[0].message, "cannot be constructed manually");
+    }
+    {
+        auto args = ArgsBuilder().pos(S("a")).pos(I(1)).build();
+        auto c = element_of<StyledElem>().construct(engine, args);
+        ASSERT_TRUE(c.is_err());
+        EXPECT_EQ(c.error()[0].message, "expected styles, found integer");
+    }
+}
+
+TEST(ElementRecords, SetRuleReadsSettableFieldsOnly) {
+    morla_library::engine::Engine engine;
+    auto args = ArgsBuilder().named("size", I(12)).named("level", I(2)).build();
+    auto s = element_of<ProbeElem>().set_rule(engine, args);
+    ASSERT_TRUE(s.is_ok());
+    ASSERT_EQ(s.value().size(), 2u);
+    // Field order, not argument order.
+    EXPECT_EQ(s.value().entries()[0].property()->field, 0);
+    EXPECT_EQ(s.value().entries()[1].property()->field, 2);
+    EXPECT_EQ(fnd::styles::styles_debug(s.value()), "[Set(probe.level: 2), Set(probe.size: 12)]");
+
+    auto targets = ArgsBuilder().named("target", S("html")).build();
+    auto t = element_of<TargetElem>().set_rule(engine, targets);
+    ASSERT_TRUE(t.is_ok());
+    StyleChain chain(t.value(), nullptr);
+    EXPECT_EQ(native_test::repr(*element_of<TargetElem>().fields[0].from_styles(chain)), "\"html\"");
+    EXPECT_EQ(native_test::repr(*element_of<TargetElem>().fields[0].from_styles(StyleChain())), "\"paged\"");
+}
+
+TEST(ContentFields, DictionaryAccessAndMessages) {
+    Content c = probe(2, text("b"));
+    c.set_label(fnd::label::label_from_str("intro"));
+    EXPECT_EQ(native_test::repr(Value::from_dict(content_fields_to_dict(c))),
+              "(level: 2, body: [b], label: <intro>)");
+    EXPECT_TRUE(content_has_field(c, "label"));
+    EXPECT_TRUE(content_has_field(c, "level"));
+    EXPECT_FALSE(content_has_field(c, "radius"));
+    EXPECT_FALSE(content_has_field(c, "nope"));
+
+    Content plain = probe();
+    EXPECT_FALSE(content_has_field(plain, "label"));
+    EXPECT_EQ(content_at_field(plain, "level", std::nullopt).error().message(),
+              "field \"level\" in probe is not known at this point and no default was specified");
+    EXPECT_EQ(content_at_field(plain, "nope", std::nullopt).error().message(),
+              "probe does not have field \"nope\" and no default was specified");
+    EXPECT_EQ(content_at_field(plain, "label", std::nullopt).error().message(),
+              "probe does not have field \"label\" and no default was specified");
+    EXPECT_EQ(native_test::repr(content_at_field(plain, "level", I(7)).value()), "7");
+    EXPECT_EQ(native_test::repr(content_at_field(c, "level", I(7)).value()), "2");
+}
+
+TEST(ContentFields, Repr) {
+    EXPECT_EQ(content_repr(probe(2, text("b"))), "probe(level: 2, body: [b])");
+    EXPECT_EQ(content_repr(seq({text("a"), text("b")})), "sequence([a], [b])");
+    Content styled =
+        fnd::styles::content_styled_with_map(text("a"), one(fnd::element::property<ProbeElem, 0>(1)));
+    EXPECT_EQ(content_repr(styled), "styled(child: [a], ..)");
+    Content long_one = probe(2, text("a rather long body text that needs its own line"));
+    EXPECT_EQ(content_repr(long_one),
+              "probe(\n  level: 2,\n  body: [a rather long body text that needs its own line],\n)");
+}
+
+TEST(ContentFields, Methods) {
+    Content c = probe(2, text("b"));
+    auto call = [&](const fnd::native::NativeFuncRecord& r, ArgsBuilder b) {
+        auto args = b.build();
+        return native_test::call_native(r, args);
+    };
+    EXPECT_EQ(native_test::repr(
+                  call(kContentHas, ArgsBuilder().pos(Value::from_content(c)).pos(S("level"))).value()),
+              "true");
+    EXPECT_EQ(
+        native_test::repr(
+            call(kContentAt, ArgsBuilder().pos(Value::from_content(c)).pos(S("x")).named("default", I(1)))
+                .value()),
+        "1");
+    auto missing = call(kContentAt, ArgsBuilder().pos(Value::from_content(c)));
+    ASSERT_TRUE(missing.is_err());
+    EXPECT_EQ(missing.error()[0].message, "missing argument: field");
+    Value f = call(kContentFunc, ArgsBuilder().pos(Value::from_content(c))).value();
+    EXPECT_TRUE(fnd::values_equal(f, Value::from_func(fnd::func::Func::element(element_of<ProbeElem>()))));
+    EXPECT_EQ(native_test::repr(call(kContentLocation, ArgsBuilder().pos(Value::from_content(c))).value()),
+              "none");
+}
+
+TEST(ContentFields, Casts) {
+    EXPECT_FALSE(optional_content_from_value(Value::none()).value().has_value());
+    EXPECT_TRUE(optional_content_from_value(S("a")).value()->is<TextElem>());
+    EXPECT_EQ(optional_content_from_value(I(1)).error().message(), "expected content or none, found integer");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "morla_library/foundations/array.hpp"
 #include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/text/text.hpp"
 #include "ops_test_util.hpp"
 
 namespace {
@@ -74,15 +76,15 @@ TEST(OpsMul, RepetitionAndDurations) {
         },
         "mul");
 
-    Value text = Value::from_content(fnd::content::text_elem_from_str(fnd::Str("x")));
+    Value text = Value::from_content(morla_library::text::text_elem_from_str(fnd::Str("x")));
     Value three = ops::mul(text, I(3)).value();
     ASSERT_TRUE(three.is(fnd::ValueKind::Content));
-    EXPECT_EQ(&three.as_content().elem(), &fnd::content::kSequenceRecord);
-    const auto& seq = static_cast<const fnd::content::SequenceElem&>(three.as_content().inner());
+    ASSERT_TRUE(three.as_content().is<fnd::content::SequenceElem>());
+    const auto& seq = three.as_content().as<fnd::content::SequenceElem>();
     ASSERT_EQ(seq.children.size(), 3u);
     for (const auto& c : seq.children) EXPECT_TRUE(c.ptr_eq(text.as_content()));
     Value none = ops::mul(I(0), text).value();
-    EXPECT_TRUE(none.as_content().ptr_eq(fnd::content::content_empty()));
+    EXPECT_TRUE(none.as_content().ptr_eq(fnd::content::Content::empty()));
 }
 
 TEST(OpsDiv, ZeroTestComesFirst) {

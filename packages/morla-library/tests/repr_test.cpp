@@ -17,12 +17,16 @@
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/foundations/version.hpp"
+#include "morla_library/text/raw.hpp"
+#include "morla_library/text/text.hpp"
 #include "morla_library/visualize/stroke.hpp"
 
 namespace {
 
 using namespace morla_library::foundations;
 using namespace morla_library::foundations::repr;
+namespace text = morla_library::text;
+namespace fnd = morla_library::foundations;
 using morla_library::layout::Abs;
 using morla_library::layout::Angle;
 using morla_library::layout::Em;
@@ -201,28 +205,26 @@ TEST(Repr, OtherKinds) {
     EXPECT_EQ(r(Value::from_type_record(ty::kStrType)), "str");
     EXPECT_EQ(r(Value::from_label(morla_utils::pico::pico_intern("intro"))), "<intro>");
     EXPECT_EQ(r(Value::from_styles(styles::Styles())), "styles(..)");
-    EXPECT_EQ(r(Value::from_content(content::content_empty())), "sequence()");
-    EXPECT_EQ(r(Value::from_content(content::text_elem_from_str("hi"))), "[hi]");
+    EXPECT_EQ(r(Value::from_content(content::Content::empty())), "[]");
+    EXPECT_EQ(r(Value::from_content(text::text_elem_from_str("hi"))), "[hi]");
 }
 
 TEST(Display, ValuesBecomeContent) {
-    auto text_of = [](const content::Content& c) {
-        return static_cast<const content::TextLikeElem&>(c.inner()).text.to_string();
-    };
+    auto text_of = [](const content::Content& c) { return c.as<text::TextElem>().text.to_string(); };
     content::Content n = value::value_display(Value::from_int(-2));
-    EXPECT_EQ(&n.elem(), &content::kTextRecord);
+    EXPECT_TRUE(n.is<text::TextElem>());
     EXPECT_EQ(text_of(n), "\u22122");
     EXPECT_EQ(text_of(value::value_display(Value::from_float(2.0))), "2");
     EXPECT_EQ(text_of(value::value_display(Value::from_float(std::nan("")))), "NaN");
     EXPECT_EQ(text_of(value::value_display(Value::from_str("abc"))), "abc");
-    EXPECT_TRUE(value::value_display(Value::none()).ptr_eq(content::content_empty()));
+    EXPECT_TRUE(value::value_display(Value::none()).ptr_eq(content::Content::empty()));
 
     dict::Dict d;
     d.insert("a", Value::from_int(1));
     content::Content raw = value::value_display(Value::from_dict(d));
-    EXPECT_EQ(&raw.elem(), &content::kRawRecord);
-    EXPECT_EQ(text_of(raw), "(a: 1)");
-    EXPECT_EQ(static_cast<const content::TextLikeElem&>(raw.inner()).lang, "mrlc");
+    ASSERT_TRUE(raw.is<text::RawElem>());
+    EXPECT_EQ(raw.as<text::RawElem>().text, "(a: 1)");
+    EXPECT_EQ(*raw.as<text::RawElem>().lang, std::optional<fnd::Str>("mrlc"));
 }
 
 TEST(Natives, TypeAndRepr) {

@@ -46,7 +46,8 @@ TEST(TypeScopeTest, CollectionsListTheirMethodsInOrder) {
                   "map",     "enumerate", "zip",      "fold",    "sum",      "product",     "any",
                   "all",     "flatten",   "rev",      "split",   "join",     "intersperse", "chunks",
                   "windows", "sorted",    "dedup",    "to-dict", "reduce"}));
-    EXPECT_EQ(method_names(dict), (std::vector<std::string>{"filter"}));
+    EXPECT_EQ(method_names(dict), (std::vector<std::string>{"at", "insert", "remove", "keys", "values",
+                                                            "pairs", "len", "map", "filter"}));
     EXPECT_EQ(method_names(args), (std::vector<std::string>{"at", "pos", "named", "filter", "map"}));
 }
 

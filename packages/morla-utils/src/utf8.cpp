@@ -5,7 +5,9 @@
 
 namespace morla_utils::utf8 {
 
-bool is_valid(std::string_view text) noexcept {
+bool is_valid(std::string_view text) noexcept { return valid_up_to(text) == text.size(); }
+
+std::size_t valid_up_to(std::string_view text) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
@@ -37,16 +39,16 @@ bool is_valid(std::string_view text) noexcept {
             if (b == 0xF0) lo = 0x90;  // overlong
             if (b == 0xF4) hi = 0x8F;  // above U+10FFFF
         } else {
-            return false;
+            return i;
         }
-        if (n - i < len) return false;
-        if (p[i + 1] < lo || p[i + 1] > hi) return false;
+        if (n - i < len) return i;
+        if (p[i + 1] < lo || p[i + 1] > hi) return i;
         for (std::size_t k = 2; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
+            if ((p[i + k] & 0xC0) != 0x80) return i;
         }
         i += len;
     }
-    return true;
+    return n;
 }
 
 }  // namespace morla_utils::utf8

@@ -19,17 +19,6 @@ namespace {
 using layout::Angle;
 using layout::Length;
 
-// A value of exactly one variant, moved out of it.
-template <ValueKind K, const ty::TypeRecord& Record, class T, auto Take>
-struct KindCast {
-    using Output = T;
-    static HintedResult<T> cast(Value&& v) {
-        if (v.is(K)) return Take(v);
-        return morla_utils::err(cast::expected_found_type(Record, v));
-    }
-    static bool admits(const Value& v) noexcept { return v.is(K); }
-};
-
 using ArrayCast =
     KindCast<ValueKind::Array, ty::kArrayType, Array, [](Value& v) { return std::move(v.as_array()); }>;
 using ArgsCast =
@@ -45,25 +34,13 @@ using GradientCast = KindCast<ValueKind::Gradient, ty::kGradientType, visualize:
 using LengthCast =
     KindCast<ValueKind::Length, ty::kLengthType, Length, [](Value& v) { return v.as_length(); }>;
 using AngleCast = KindCast<ValueKind::Angle, ty::kAngleType, Angle, [](Value& v) { return v.as_angle(); }>;
-using BoolCast = KindCast<ValueKind::Bool, ty::kBoolType, bool, [](Value& v) { return v.as_bool(); }>;
-using IntCast = KindCast<ValueKind::Int, ty::kIntType, std::int64_t, [](Value& v) { return v.as_int(); }>;
 using BytesCast =
     KindCast<ValueKind::Bytes, ty::kBytesType, Bytes, [](Value& v) { return std::move(v.as_bytes()); }>;
-// A string, or a symbol as its text.
-struct StrCast {
-    using Output = Str;
-    static HintedResult<Str> cast(Value&& v) {
-        if (v.is(ValueKind::Str)) return std::move(v.as_str());
-        if (v.is(ValueKind::Symbol)) return symbol::symbol_get(v.as_symbol());
-        return morla_utils::err(cast::expected_found_type(ty::kStrType, v));
-    }
-};
 
 using U8Cast = FnCast<std::uint8_t, &cast::bounded_int_from_value>;
 using NonzeroCast = FnCast<std::int64_t, &cast::nonzero_int_from_value>;
 using IntOrFloatCast = FnCast<cast::IntOrFloat, &cast::int_or_float_from_value>;
 using IntFloatAngleCast = FnCast<cast::IntFloatOrAngle, &cast::int_float_or_angle_from_value>;
-using ContentCast = FnCast<content::Content, &cast::content_from_value>;
 using FuncCast = FnCast<Func, &func::func_from_value>;
 
 // An integer, with none standing for "not given".
@@ -86,6 +63,17 @@ SourceResult<std::optional<T>> flatten(SourceResult<std::optional<std::optional<
 }
 
 }  // namespace
+
+HintedResult<Str> StrCast::cast(Value&& v) {
+    if (v.is(ValueKind::Str)) return std::move(v.as_str());
+    if (v.is(ValueKind::Symbol)) return symbol::symbol_get(v.as_symbol());
+    return morla_utils::err(cast::expected_found_type(ty::kStrType, v));
+}
+cast::AcceptedTypes StrCast::input() { return cast::AcceptedTypes::of_type(ty::kStrType); }
+
+HintedResult<content::Content> ContentCast::cast(Value&& v) { return cast::content_from_value(std::move(v)); }
+cast::AcceptedTypes ContentCast::input() { return cast::AcceptedTypes::of_type(ty::kContentType); }
+bool ContentCast::admits(const Value& v) noexcept { return cast::is_content_castable(v); }
 
 SourceResult<Array> cast_self_arg_array(Args& args) { return expect_positional<ArrayCast>(args, "self"); }
 SourceResult<Args> cast_self_arg_arguments(Args& args) { return expect_positional<ArgsCast>(args, "self"); }

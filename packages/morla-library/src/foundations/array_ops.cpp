@@ -537,10 +537,4 @@ const native::NativeFuncRecord kDictFilter = {
     .returns = &native::returns_dict,
 };
 
-scope::Scope dict_scope() {
-    scope::Scope s;
-    s.define_native(kDictFilter);
-    return s;
-}
-
 }  // namespace morla_library::foundations::dict

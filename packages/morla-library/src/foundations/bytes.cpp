@@ -17,10 +17,28 @@ morla_utils::Hash128 VecBytes::kTypeId() noexcept {
     return id;
 }
 
+morla_utils::Hash128 StrBytes::kTypeId() noexcept {
+    static const morla_utils::Hash128 id = [] {
+        morla_utils::Hasher h;
+        h.write_str("morla_library::foundations::bytes::StrBytes");
+        return h.finish128();
+    }();
+    return id;
+}
+
 Bytes::Bytes() : Bytes(std::vector<std::uint8_t>{}) {}
 
 Bytes::Bytes(std::vector<std::uint8_t> data)
     : src_(morla_utils::Arc<BytesSource>::adopt(new VecBytes(std::move(data)))) {}
+
+Bytes Bytes::from_str(morla_utils::CompactStr text) {
+    return Bytes(morla_utils::Arc<BytesSource>::adopt(new StrBytes(std::move(text))));
+}
+
+const morla_utils::CompactStr* Bytes::as_str_form() const noexcept {
+    if (src_->type_id() != StrBytes::kTypeId()) return nullptr;
+    return &static_cast<const StrBytes*>(src_.get())->text;
+}
 
 std::vector<std::uint8_t>* Bytes::unique_vec() noexcept {
     if (!src_.is_unique() || src_->type_id() != VecBytes::kTypeId()) return nullptr;

@@ -10,6 +10,7 @@
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/text/text.hpp"
 
 namespace morla_library::foundations::cast {
 
@@ -247,11 +248,11 @@ content::Content to_content(Value& v) {
         case ValueKind::Symbol:
             return symbol::symbol_elem_from_str(symbol::symbol_get(v.as_symbol()));
         case ValueKind::Str:
-            return content::text_elem_from_str(std::move(v.as_str()));
+            return text::text_elem_from_str(std::move(v.as_str()));
         case ValueKind::Content:
             return std::move(v.as_content());
         default:
-            return content::content_empty();
+            return content::Content::empty();
     }
 }
 }  // namespace

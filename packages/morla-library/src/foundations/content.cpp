@@ -1,62 +1,177 @@
-// Content handles, the empty content and the minimal elements of the value
-// layer.
+// Content handles: reference counting, copy-on-write, hashing, equality,
+// the developer-facing form and the structural operations.
 #include "morla_library/foundations/content.hpp"
 
 #include <string>
+#include <vector>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/repr.hpp"
 
 namespace morla_library::foundations::content {
 
-const ElementRecord kSequenceRecord{"sequence"};
-const ElementRecord kTextRecord{"text"};
-const ElementRecord kSymbolElemRecord{"symbol"};
-const ElementRecord kRawRecord{"raw"};
+const CapabilityTag PlainText::kTag{"PlainText"};
+const CapabilityTag Locatable::kTag{"Locatable"};
 
-ContentInner::~ContentInner() = default;
-
-ContentInner& Content::make_mut() {
-    if (!inner_->arc_is_unique()) {
-        ContentInner* copy = inner_->clone();
-        release();
-        inner_ = copy;
-    }
-    return *inner_;
-}
-
-Content content_empty() {
-    // Created on first use and never freed: every copy shares it.
-    static const Content* empty = new Content(Content::adopt(new SequenceElem()));
+Content Content::empty() {
+    // Made once and never freed: every call shares it.
+    static const Content* empty = new Content(content_new(SequenceElem{}));
     return *empty;
 }
 
-bool content_eq(const Content& a, const Content& b) {
-    if (&a.elem() != &b.elem()) return false;
-    if (a.ptr_eq(b)) return true;
-    return a.inner().equals(b.inner());
+namespace {
+
+// Destroying an element releases the contents in its fields, which may
+// destroy theirs in turn. Nesting comes from documents and may be far
+// deeper than the stack, so destruction below the first level is queued and
+// done in a loop instead of recursively.
+thread_local bool t_destroying = false;
+thread_local std::vector<ContentHeader*> t_pending;
+
+void destroy_iteratively(ContentHeader* raw) noexcept {
+    if (t_destroying) {
+        t_pending.push_back(raw);
+        return;
+    }
+    t_destroying = true;
+    raw->elem->destroy(raw);
+    while (!t_pending.empty()) {
+        ContentHeader* next = t_pending.back();
+        t_pending.pop_back();
+        next->elem->destroy(next);
+    }
+    t_destroying = false;
+}
+
+}  // namespace
+
+void Content::release() noexcept {
+    if (raw_ && raw_->arc_release()) destroy_iteratively(raw_);
+}
+
+ContentHeader& Content::make_unique() {
+    if (!raw_->arc_is_unique()) {
+        ContentHeader* copy = raw_->elem->copy(*raw_);
+        release();
+        raw_ = copy;
+    }
+    return *raw_;
+}
+
+ContentHeader& Content::make_mut() {
+    ContentHeader& h = make_unique();
+    h.hash.reset();
+    return h;
+}
+
+void Content::set_label(morla_utils::pico::PicoStr label) { make_unique().label = label.raw(); }
+
+void Content::set_location(Location loc) { make_unique().location = loc; }
+
+void Content::mark_rule_applied(std::size_t index) {
+    morla_utils::bitset::bitset_insert(make_unique().applied, index);
+}
+
+const scope::Scope& ElementRecord::scope_ref() const {
+    ElementStore& store = lazy_data();
+    if (const scope::Scope* s = store.scope.load(std::memory_order_acquire)) return *s;
+    // A racing thread may build it too; the loser's copy is dropped.
+    auto* built = new scope::Scope(scope());
+    const scope::Scope* expected = nullptr;
+    if (!store.scope.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) {
+        delete built;
+        return *expected;
+    }
+    return *built;
+}
+
+// ---- hashing and equality ---------------------------------------------------
+
+Hash128 content_field_hash(const Content& c) {
+    const ContentHeader& h = c.header();
+    if (auto cached = h.hash.get()) return *cached;
+    Hash128 computed = c.elem().hash(c);
+    h.hash.set(computed);
+    return computed;
 }
 
 void content_hash(const Content& c, morla_utils::Hasher& h) {
-    h.write_str(c.elem().name);
-    c.inner().hash(h);
+    const ContentHeader& head = c.header();
+    h.write_u64(reinterpret_cast<std::uintptr_t>(&c.elem()));
+    h.write_usize(head.label != 0 ? 1 : 0);
+    if (head.label != 0) h.write_u64(head.label);
+    h.write_usize(head.location ? 1 : 0);
+    if (head.location) h.write_hash(head.location->hash());
+    auto words = head.applied.words_view();
+    h.write_usize(words.size());
+    for (std::uint64_t w : words) h.write_u64(w);
+    h.write_hash(content_field_hash(c));
+    h.write_u64(c.span().raw());
 }
 
-morla_utils::CompactStr content_repr(const Content& c) { return c.inner().repr(); }
+bool content_equals(const Content& a, const Content& b) {
+    const ElementRecord& e = a.elem();
+    if (&e != &b.elem()) return false;
+    if (a.ptr_eq(b)) return true;
+    if (e.equals) return e.equals(a, b);
+    for (const FieldRecord& f : e.fields) {
+        if (!f.equals(a, b)) return false;
+    }
+    return true;
+}
+
+void content_debug_into(const Content& c, std::string& out, bool alternate) {
+    c.elem().debug(c, out, alternate);
+}
+
+std::string content_debug(const Content& c, bool alternate) {
+    std::string out;
+    content_debug_into(c, out, alternate);
+    return out;
+}
+
+// ---- structural operations --------------------------------------------------
 
 namespace {
-bool is_sequence(const Content& c) noexcept { return &c.elem() == &kSequenceRecord; }
 // Vectors refuse capacities beyond this many bytes.
 constexpr std::uint64_t kMaxVectorBytes = std::uint64_t(1) << 56;
 }  // namespace
 
+Content sequence_new(morla_utils::CowVec<Content> children) {
+    return content_new(SequenceElem{std::move(children)});
+}
+
+Content content_sequence(morla_utils::CowVec<Content> children) {
+    if (children.empty()) return Content::empty();
+    if (children.size() == 1) return children[0];
+    return sequence_new(std::move(children));
+}
+
+Content content_sequence_of_two(Content a, Content b) {
+    morla_utils::CowVec<Content> children;
+    children.reserve(2);
+    children.push_back(std::move(a));
+    children.push_back(std::move(b));
+    return sequence_new(std::move(children));
+}
+
+Content content_sequence_of_three(Content a, Content b, Content c) {
+    morla_utils::CowVec<Content> children;
+    children.reserve(3);
+    children.push_back(std::move(a));
+    children.push_back(std::move(b));
+    children.push_back(std::move(c));
+    return sequence_new(std::move(children));
+}
+
 Content content_concat(Content lhs, Content rhs) {
-    const bool ls = is_sequence(lhs);
-    const bool rs = is_sequence(rhs);
+    const bool ls = lhs.is<SequenceElem>();
+    const bool rs = rhs.is<SequenceElem>();
     if (ls) {
-        auto& left = static_cast<SequenceElem&>(lhs.make_mut()).children;
+        auto& left = lhs.as_mut<SequenceElem>().children;
         if (rs) {
-            const auto& right = static_cast<const SequenceElem&>(rhs.inner()).children;
+            const auto& right = rhs.as<SequenceElem>().children;
             left.reserve(right.size());
             for (const Content& c : right) left.push_back(c);
         } else {
@@ -65,82 +180,74 @@ Content content_concat(Content lhs, Content rhs) {
         return lhs;
     }
     if (rs) {
-        auto& right = static_cast<SequenceElem&>(rhs.make_mut()).children;
-        right.insert(0, std::move(lhs));
+        rhs.as_mut<SequenceElem>().children.insert(0, std::move(lhs));
         return rhs;
     }
-    morla_utils::CowVec<Content> children;
-    children.reserve(2);
-    children.push_back(std::move(lhs));
-    children.push_back(std::move(rhs));
-    return Content::adopt(new SequenceElem(std::move(children)));
+    return content_sequence_of_two(std::move(lhs), std::move(rhs));
 }
 
-morla_utils::Result<Content, diag::HintedString> content_repeat(Content c, std::uint64_t count) {
-    if (count == 0) return content_empty();
+void content_add_assign(Content& slot, Content rhs) {
+    Content old = std::exchange(slot, Content::empty());
+    slot = content_concat(std::move(old), std::move(rhs));
+}
+
+void content_push_in_place(Content& slot, const Content& rhs) { content_add_assign(slot, rhs); }
+
+morla_utils::CowVec<Content> clone_content_slice(std::span<const Content> items) {
+    morla_utils::CowVec<Content> out;
+    out.reserve(items.size());
+    for (const Content& c : items) out.push_back(c);
+    return out;
+}
+
+morla_utils::Result<Content, diag::HintedString> content_repeat(const Content& c, std::uint64_t count) {
+    if (count == 0) return Content::empty();
+    if (count == 1) return c;
     if (count > kMaxVectorBytes / sizeof(Content)) {
         return morla_utils::err(
             diag::hinted_from_str("cannot repeat this content " + std::to_string(count) + " times"));
     }
     morla_utils::CowVec<Content> children;
     children.reserve(static_cast<std::size_t>(count));
-    for (std::uint64_t i = 1; i < count; ++i) children.push_back(c);
-    children.push_back(std::move(c));
-    return Content::adopt(new SequenceElem(std::move(children)));
+    for (std::uint64_t i = 0; i < count; ++i) children.push_back(c);
+    return sequence_new(std::move(children));
 }
 
-bool SequenceElem::equals(const ContentInner& other) const {
-    const auto& o = static_cast<const SequenceElem&>(other);
-    if (children.size() != o.children.size()) return false;
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        if (!content_eq(children[i], o.children[i])) return false;
+Content content_located(Content c, Location loc) {
+    c.set_location(loc);
+    return c;
+}
+
+void content_traverse(const Content& root, std::string& out) {
+    // An explicit stack: nesting comes from documents and may be deep.
+    std::vector<Value> stack;
+    auto visit = [&](const Content& c) {
+        if (const auto* seq = c.to_packed<SequenceElem>()) {
+            for (std::size_t i = seq->children.size(); i-- > 0;) {
+                stack.push_back(Value::from_content(seq->children[i]));
+            }
+            return;
+        }
+        if (const auto* styled = c.to_packed<StyledElem>()) {
+            stack.push_back(Value::from_content(styled->child));
+            return;
+        }
+        if (const PlainText* pt = c.elem().capability_of<PlainText>()) pt->plain_text(c, out);
+        std::vector<Value> fields;
+        content_for_each_set_field(c, [&](const FieldRecord&, Value v) { fields.push_back(std::move(v)); });
+        for (auto it = fields.rbegin(); it != fields.rend(); ++it) stack.push_back(std::move(*it));
+    };
+    visit(root);
+    while (!stack.empty()) {
+        Value v = std::move(stack.back());
+        stack.pop_back();
+        if (v.kind() == ValueKind::Content) {
+            visit(v.as_content());
+        } else if (v.kind() == ValueKind::Array) {
+            const auto& items = v.as_array();
+            for (std::size_t i = items.size(); i-- > 0;) stack.push_back(items[i]);
+        }
     }
-    return true;
-}
-
-void SequenceElem::hash(morla_utils::Hasher& h) const {
-    h.write_usize(children.size());
-    for (const Content& c : children) content_hash(c, h);
-}
-
-morla_utils::CompactStr SequenceElem::repr() const {
-    std::vector<std::string> parts;
-    parts.reserve(children.size());
-    for (const Content& c : children) parts.push_back(content_repr(c).to_string());
-    return morla_utils::CompactStr("sequence" + repr::pretty_array_like(parts, false));
-}
-
-bool TextLikeElem::equals(const ContentInner& other) const {
-    const auto& o = static_cast<const TextLikeElem&>(other);
-    return text == o.text && lang == o.lang;
-}
-
-void TextLikeElem::hash(morla_utils::Hasher& h) const {
-    h.write_str(text.view());
-    h.write_str(lang.view());
-}
-
-morla_utils::CompactStr TextLikeElem::repr() const {
-    if (&elem() == &kRawRecord) {
-        std::string out = "raw(text: ";
-        out += repr::string_repr(text.view());
-        out += ", lang: ";
-        out += repr::string_repr(lang.view());
-        out += ")";
-        return morla_utils::CompactStr(out);
-    }
-    std::string out = "[";
-    out += text.view();
-    out += "]";
-    return morla_utils::CompactStr(out);
-}
-
-Content text_elem_from_str(morla_utils::CompactStr text) {
-    return Content::adopt(new TextLikeElem(kTextRecord, std::move(text)));
-}
-
-Content raw_elem_inline(morla_utils::CompactStr text, std::string_view lang) {
-    return Content::adopt(new TextLikeElem(kRawRecord, std::move(text), morla_utils::CompactStr(lang)));
 }
 
 }  // namespace morla_library::foundations::content

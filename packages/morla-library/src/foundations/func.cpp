@@ -24,14 +24,6 @@ using morla_utils::CowVec;
 
 namespace {
 
-std::atomic<const ElementHooks*> g_element_hooks{nullptr};
-
-const ElementHooks& element_hooks() {
-    const ElementHooks* h = g_element_hooks.load(std::memory_order_acquire);
-    if (!h) morla_utils::panic("element functions are not available in this build");
-    return *h;
-}
-
 // Values of a partially applied call: captured items first (copied, so the
 // capture stays intact), then the call's own (moved unless shared).
 args::Args merge_partial(const PartialApplication& partial, args::Args& call_args) {
@@ -64,12 +56,6 @@ struct BytesCast {
 std::atomic<SymbolFuncHook> g_symbol_func{nullptr};
 
 }  // namespace
-
-void set_element_hooks(const ElementHooks& hooks) noexcept {
-    static ElementHooks stored;
-    stored = hooks;
-    g_element_hooks.store(&stored, std::memory_order_release);
-}
 
 void set_symbol_func_hook(SymbolFuncHook hook) noexcept {
     g_symbol_func.store(hook, std::memory_order_release);
@@ -163,10 +149,8 @@ const scope::Scope* Func::scope() const {
     switch (f.kind()) {
         case FuncKind::Native:
             return &native::native_scope(f.native_record());
-        case FuncKind::Element: {
-            const ElementHooks& h = element_hooks();
-            return h.scope ? h.scope(f.element_record()) : nullptr;
-        }
+        case FuncKind::Element:
+            return &f.element_record().scope_ref();
         default:
             return nullptr;
     }
@@ -184,9 +168,7 @@ SourceResult<Value> Func::call(Engine& engine, const Context& context, args::Arg
             return out;
         }
         case FuncKind::Element: {
-            const ElementHooks& h = element_hooks();
-            if (!h.construct) morla_utils::panic("element functions are not available in this build");
-            auto built = h.construct(element_record(), engine, args);
+            auto built = element_record().construct(engine, args);
             if (built.is_err()) {
                 args.items = {};
                 return morla_utils::err(std::move(built).error());

@@ -18,9 +18,9 @@ Module Module::with_name(std::string_view name) const {
 }
 
 Module module_from_scope(std::string_view name, scope::Scope scope) {
-    return Module(std::move(scope), content::content_empty()).with_name(name);
+    return Module(std::move(scope), content::Content::empty()).with_name(name);
 }
 
-Module module_without_name(scope::Scope scope) { return Module(std::move(scope), content::content_empty()); }
+Module module_without_name(scope::Scope scope) { return Module(std::move(scope), content::Content::empty()); }
 
 }  // namespace morla_library::foundations::module

@@ -101,7 +101,7 @@ bool values_equal(const Value& a, const Value& b) {
         case ValueKind::Duration:
             return a.as_duration() == b.as_duration();
         case ValueKind::Content:
-            return content::content_eq(a.as_content(), b.as_content());
+            return content::content_equals(a.as_content(), b.as_content());
         case ValueKind::Array:
             return array::array_eq(a.as_array(), b.as_array());
         case ValueKind::Dict:

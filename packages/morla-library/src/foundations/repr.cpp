@@ -24,6 +24,8 @@
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/foundations/version.hpp"
+#include "morla_library/text/raw.hpp"
+#include "morla_library/text/text.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/gradient.hpp"
 #include "morla_library/visualize/stroke.hpp"
@@ -523,25 +525,25 @@ content::Content module_into_content(module::Module m) { return m.content(); }
 content::Content value_display(Value v) {
     switch (v.kind()) {
         case ValueKind::None:
-            return content::content_empty();
+            return content::Content::empty();
         case ValueKind::Int:
-            return content::text_elem_from_str(Str(repr::int_base_text(v.as_int(), 10)));
+            return text::text_elem_from_str(Str(repr::int_base_text(v.as_int(), 10)));
         case ValueKind::Float:
-            return content::text_elem_from_str(Str(repr::float_display_text(v.as_float())));
+            return text::text_elem_from_str(Str(repr::float_display_text(v.as_float())));
         case ValueKind::Symbol:
             return symbol::symbol_elem_from_str(symbol::symbol_get(v.as_symbol()));
         case ValueKind::Str:
-            return content::text_elem_from_str(std::move(v.as_str()));
+            return text::text_elem_from_str(std::move(v.as_str()));
         case ValueKind::Decimal:
-            return content::text_elem_from_str(Str(v.as_decimal().display_text()));
+            return text::text_elem_from_str(Str(v.as_decimal().display_text()));
         case ValueKind::Content:
             return std::move(v.as_content());
         case ValueKind::Module:
             return module_into_content(std::move(v.as_module()));
         case ValueKind::Version:
-            return content::text_elem_from_str(version::version_display(v.as_version()));
+            return text::text_elem_from_str(version::version_display(v.as_version()));
         default:
-            return content::raw_elem_inline(repr::value_repr(v), "mrlc");
+            return text::raw_elem_inline(repr::value_repr(v), "mrlc");
     }
 }
 

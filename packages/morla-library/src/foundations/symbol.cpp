@@ -130,10 +130,6 @@ morla_utils::CompactStr symbol_get(const Symbol& s) {
     return {};
 }
 
-content::Content symbol_elem_from_str(morla_utils::CompactStr text) {
-    return content::Content::adopt(new content::TextLikeElem(content::kSymbolElemRecord, std::move(text)));
-}
-
 morla_utils::CompactStr symbol_repr(const Symbol& s) {
     return morla_utils::CompactStr("symbol(" + repr::string_repr(symbol_get(s).view()) + ")");
 }

@@ -7,9 +7,11 @@
 #include "morla_library/foundations/array_methods.hpp"
 #include "morla_library/foundations/args_ops.hpp"
 #include "morla_library/foundations/array_ops.hpp"
+#include "morla_library/foundations/bytes_methods.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/datetime_natives.hpp"
 #include "morla_library/foundations/decimal_natives.hpp"
+#include "morla_library/foundations/dict_methods.hpp"
 #include "morla_library/foundations/duration_natives.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/float.hpp"
@@ -172,6 +174,8 @@ const TypeRecord kBytesType = {
     .docs = "A sequence of bytes.",
     .module = "foundations/bytes",
     .native_name = "Bytes",
+    .constructor = &bytes::constructor_record,
+    .scope = &bytes::bytes_scope,
 };
 const TypeRecord kLabelType = {
     .name = "label",
@@ -243,7 +247,8 @@ const TypeRecord kDictType = {
     .docs = "A map from string keys to values.",
     .module = "foundations/dict",
     .native_name = "Dict",
-    .scope = &dict::dict_scope,
+    .constructor = &dict::constructor_record,
+    .scope = &dict::dictionary_scope,
 };
 const TypeRecord kFuncType = {
     .name = "function",

@@ -10,6 +10,8 @@
 namespace morla_utils::utf8 {
 
 bool is_valid(std::string_view text) noexcept;
+// The length of the longest valid prefix (the text's size when it is valid).
+std::size_t valid_up_to(std::string_view text) noexcept;
 
 // Decodes the character starting at byte `i` (i < text.size()); sets `len`.
 inline char32_t decode(std::string_view text, std::size_t i, std::size_t& len) noexcept {

@@ -27,6 +27,7 @@
 
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/ty.hpp"
 #include "morla_library/foundations/value.hpp"
 
 namespace morla_syntax::path {
@@ -276,6 +277,36 @@ struct AnyValueCast {
     using Output = Value;
     static HintedResult<Value> cast(Value&& v) { return std::move(v); }
     static bool admits(const Value&) noexcept { return true; }
+};
+
+// A value of exactly one variant, moved out of it.
+template <ValueKind K, const ty::TypeRecord& Record, class T, auto Take>
+struct KindCast {
+    using Output = T;
+    static HintedResult<T> cast(Value&& v) {
+        if (v.is(K)) return Take(v);
+        return morla_utils::err(cast::expected_found_type(Record, v));
+    }
+    static bool admits(const Value& v) noexcept { return v.is(K); }
+    static cast::AcceptedTypes input() { return cast::AcceptedTypes::of_type(Record); }
+};
+
+using BoolCast = KindCast<ValueKind::Bool, ty::kBoolType, bool, [](Value& v) { return v.as_bool(); }>;
+using IntCast = KindCast<ValueKind::Int, ty::kIntType, std::int64_t, [](Value& v) { return v.as_int(); }>;
+
+// A string, or a symbol as its text.
+struct StrCast {
+    using Output = Str;
+    static HintedResult<Str> cast(Value&& v);
+    static cast::AcceptedTypes input();
+};
+
+// None, a symbol, a string or content, as content.
+struct ContentCast {
+    using Output = content::Content;
+    static HintedResult<content::Content> cast(Value&& v);
+    static cast::AcceptedTypes input();
+    static bool admits(const Value& v) noexcept;
 };
 
 // A value cast of the cast layer (`cast::i64_from_value` …) as a cast trait.

@@ -83,7 +83,4 @@ diag::SourceResult<Dict> filter_impl(Dict self, const Func& test, engine::Engine
 // `Dict::filter`.
 extern const native::NativeFuncRecord kDictFilter;
 
-// The methods of the `dictionary` type, for its type record.
-scope::Scope dict_scope();
-
 }  // namespace morla_library::foundations::dict

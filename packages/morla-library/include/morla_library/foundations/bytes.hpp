@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morla_utils/arc.hpp"
+#include "morla_utils/compact_str.hpp"
 #include "morla_utils/hash.hpp"
 
 namespace morla_library::foundations::bytes {
@@ -29,12 +30,28 @@ public:
     std::vector<std::uint8_t> data;
 };
 
+// Bytes made from a string keep the string, so that turning them back into
+// a string needs neither a copy nor a UTF-8 check.
+class StrBytes final : public BytesSource {
+public:
+    explicit StrBytes(morla_utils::CompactStr text) noexcept : text(std::move(text)) {}
+    std::span<const std::uint8_t> as_slice() const noexcept override {
+        return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    }
+    morla_utils::Hash128 type_id() const noexcept override { return kTypeId(); }
+    static morla_utils::Hash128 kTypeId() noexcept;
+
+    morla_utils::CompactStr text;
+};
+
 class Bytes {
 public:
     // Empty bytes (a shared empty vector).
     Bytes();
     explicit Bytes(std::vector<std::uint8_t> data);
     explicit Bytes(morla_utils::Arc<BytesSource> source) noexcept : src_(std::move(source)) {}
+    // The string form: shares the text.
+    static Bytes from_str(morla_utils::CompactStr text);
 
     std::span<const std::uint8_t> as_slice() const noexcept { return src_->as_slice(); }
     std::size_t size() const noexcept { return as_slice().size(); }
@@ -44,6 +61,8 @@ public:
     bool ptr_eq(const Bytes& o) const noexcept { return src_.ptr_eq(o.src_); }
     // The owned vector when this is the plain form and no one else shares it.
     std::vector<std::uint8_t>* unique_vec() noexcept;
+    // The string these bytes were made from, when they are the string form.
+    const morla_utils::CompactStr* as_str_form() const noexcept;
 
 private:
     morla_utils::Arc<BytesSource> src_;

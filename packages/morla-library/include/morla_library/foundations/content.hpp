@@ -1,63 +1,125 @@
 #pragma once
-// Content: the handle of a piece of content. A pointer to the shared element
-// allocation (which names its static element record) and the span where the
-// content was made. Copies share the allocation; changes copy it first.
+// Content: everything a document shows. A handle points at one shared
+// allocation: a header (count, element record, cached field hash, location,
+// applied show rules, label) followed by the element's own fields. Each
+// element type is described by one static ElementRecord and each field by a
+// FieldRecord; their operation tables let the engine create, copy, compare,
+// hash, print, query and restyle any content without knowing its type.
 //
-// The element layer derives its element kinds from ContentInner and gives
-// them their equality, hashing and representation.
+// Element types are declared with the templates of element.hpp (see the
+// package README); the four structural elements are in content_elems.hpp.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/value.hpp"
+#include "morla_library/introspection/location.hpp"
 #include "morla_syntax/span.hpp"
 #include "morla_utils/arc.hpp"
+#include "morla_utils/bitset.hpp"
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/cow_vec.hpp"
 #include "morla_utils/hash.hpp"
+#include "morla_utils/pico.hpp"
 #include "morla_utils/result.hpp"
 
-namespace morla_library::diag {
-class HintedString;
+namespace morla_library::engine {
+class Engine;
+}
+namespace morla_library::foundations::args {
+class Args;
+}
+namespace morla_library::foundations::scope {
+class Scope;
+}
+namespace morla_library::foundations::cast {
+class AcceptedTypes;
+}
+namespace morla_library::foundations::styles {
+class Styles;
+struct StyleChain;
+}  // namespace morla_library::foundations::styles
+namespace morla_library::foundations::selector {
+class Selector;
 }
 
 namespace morla_library::foundations::content {
 
-// The static record of an element kind; one per kind, compared by address.
-struct ElementRecord {
-    std::string_view name;  // as the language spells it ("heading", "sequence")
-};
+using introspection::location::Location;
+using morla_utils::CompactStr;
+using morla_utils::Hash128;
 
-class ContentInner : public morla_utils::RefCounted {
+struct ElementRecord;
+struct FieldRecord;
+class Content;
+
+// A 128-bit hash written and read atomically: two words and a ready flag.
+// Racing writers store the same value, so a reader that sees the flag sees
+// a complete hash.
+class HashCell {
 public:
-    explicit ContentInner(const ElementRecord& elem) noexcept : elem_(&elem) {}
-    ContentInner(const ContentInner&) = default;
-    virtual ~ContentInner();
+    HashCell() noexcept = default;
+    HashCell(const HashCell& o) noexcept { copy_from(o); }
+    HashCell& operator=(const HashCell& o) noexcept {
+        copy_from(o);
+        return *this;
+    }
 
-    const ElementRecord& elem() const noexcept { return *elem_; }
-
-    // Equality with an element of the same record: its own operation, or
-    // every field in field order.
-    virtual bool equals(const ContentInner& other) const = 0;
-    // Feeds the fields into the hasher (the record is fed by the caller).
-    virtual void hash(morla_utils::Hasher& h) const = 0;
-    virtual morla_utils::CompactStr repr() const = 0;
-    // A copy for changing a shared element.
-    virtual ContentInner* clone() const = 0;
+    std::optional<Hash128> get() const noexcept {
+        if (!ready_.load(std::memory_order_acquire)) return std::nullopt;
+        return Hash128{lo_.load(std::memory_order_relaxed), hi_.load(std::memory_order_relaxed)};
+    }
+    void set(Hash128 h) const noexcept {
+        lo_.store(h.lo, std::memory_order_relaxed);
+        hi_.store(h.hi, std::memory_order_relaxed);
+        ready_.store(true, std::memory_order_release);
+    }
+    // Only on an unshared owner.
+    void reset() noexcept { ready_.store(false, std::memory_order_relaxed); }
 
 private:
-    const ElementRecord* elem_;
+    void copy_from(const HashCell& o) noexcept {
+        if (auto h = o.get()) {
+            set(*h);
+        } else {
+            reset();
+        }
+    }
+    mutable std::atomic<std::uint64_t> lo_{0};
+    mutable std::atomic<std::uint64_t> hi_{0};
+    mutable std::atomic<bool> ready_{false};
+};
+
+// The header of every element allocation; the element's fields follow it
+// (ElemBox<E> in element.hpp).
+struct ContentHeader : morla_utils::RefCounted {
+    explicit ContentHeader(const ElementRecord& record) noexcept : elem(&record) {}
+    ContentHeader(const ContentHeader&) = default;
+
+    const ElementRecord* elem;
+    HashCell hash;  // of the fields only
+    std::optional<Location> location;
+    morla_utils::bitset::BitSet applied;  // indexes of show rules already applied
+    std::uint64_t label = 0;              // raw PicoStr handle; 0: no label
 };
 
 class Content {
 public:
-    // Takes over a new element (count 1).
-    static Content adopt(ContentInner* inner, morla_syntax::Span span = {}) noexcept {
-        return Content(inner, span);
+    // Takes over a new allocation (count 1) with the detached span.
+    static Content adopt(ContentHeader* raw, morla_syntax::Span span = {}) noexcept {
+        return Content(raw, span);
     }
+    // A handle to the one shared empty sequence.
+    static Content empty();
 
-    Content(const Content& o) noexcept : inner_(o.inner_), span_(o.span_) { inner_->arc_retain(); }
-    Content(Content&& o) noexcept : inner_(std::exchange(o.inner_, nullptr)), span_(o.span_) {}
+    Content(const Content& o) noexcept : raw_(o.raw_), span_(o.span_) { raw_->arc_retain(); }
+    Content(Content&& o) noexcept : raw_(std::exchange(o.raw_, nullptr)), span_(o.span_) {}
     ~Content() { release(); }
     Content& operator=(const Content& o) noexcept {
         Content(o).swap(*this);
@@ -68,89 +130,223 @@ public:
         return *this;
     }
     void swap(Content& o) noexcept {
-        std::swap(inner_, o.inner_);
+        std::swap(raw_, o.raw_);
         std::swap(span_, o.span_);
     }
 
-    const ElementRecord& elem() const noexcept { return inner_->elem(); }
-    const ContentInner& inner() const noexcept { return *inner_; }
+    const ElementRecord& elem() const noexcept { return *raw_->elem; }
+    template <class E>
+    bool is() const noexcept;
+    // The element's fields when it is of type E, else null.
+    template <class E>
+    const E* to_packed() const noexcept;
+    // The fields of an element known to be E (checked with is<E>() first).
+    template <class E>
+    const E& as() const noexcept;
+    // The fields for changing: makes the handle unique and clears the hash.
+    template <class E>
+    E& as_mut();
+
+    const ContentHeader& header() const noexcept { return *raw_; }
     morla_syntax::Span span() const noexcept { return span_; }
     void set_span(morla_syntax::Span s) noexcept { span_ = s; }
-    bool is_unique() const noexcept { return inner_->arc_is_unique(); }
-    bool ptr_eq(const Content& o) const noexcept { return inner_ == o.inner_; }
-    // The element for changing, copied first when shared.
-    ContentInner& make_mut();
+    // The span, or `s` when this content has none of its own.
+    Content spanned(morla_syntax::Span s) && noexcept {
+        if (span_.is_detached()) span_ = s;
+        return std::move(*this);
+    }
+    bool is_unique() const noexcept { return raw_->arc_is_unique(); }
+    bool ptr_eq(const Content& o) const noexcept { return raw_ == o.raw_; }
+
+    std::optional<morla_utils::pico::PicoStr> label() const noexcept {
+        if (raw_->label == 0) return std::nullopt;
+        return morla_utils::pico::PicoStr::from_raw(raw_->label);
+    }
+    std::optional<Location> location() const noexcept { return raw_->location; }
+    // Header changes keep the cached hash.
+    void set_label(morla_utils::pico::PicoStr label);
+    void set_location(Location loc);
+    void mark_rule_applied(std::size_t index);
+    bool is_rule_applied(std::size_t index) const noexcept { return raw_->applied.contains(index); }
+
+    // Copy-on-write: afterwards this is the only handle on its allocation.
+    ContentHeader& make_unique();
+    // make_unique, then clears the cached hash (the fields will change).
+    ContentHeader& make_mut();
 
 private:
-    Content(ContentInner* inner, morla_syntax::Span span) noexcept : inner_(inner), span_(span) {}
-    void release() noexcept {
-        if (inner_ && inner_->arc_release()) delete inner_;
-    }
+    Content(ContentHeader* raw, morla_syntax::Span span) noexcept : raw_(raw), span_(span) {}
+    void release() noexcept;
 
-    ContentInner* inner_;
+    ContentHeader* raw_;
     morla_syntax::Span span_;
 };
 
 static_assert(sizeof(Content) == 16 && alignof(Content) <= 8);
 
-// The record of sequences; the empty content is a sequence.
-extern const ElementRecord kSequenceRecord;
-// Records of the elements the value layer makes (text from strings, symbol
-// elements, inline raw code); the element layer gives them their fields.
-extern const ElementRecord kTextRecord;
-extern const ElementRecord kSymbolElemRecord;
-extern const ElementRecord kRawRecord;
+// Identity of an engine interface an element may implement: the address of
+// one static tag per interface.
+struct CapabilityTag {
+    std::string_view name;
+};
+using CapabilityId = const CapabilityTag*;
 
-// The children of a sequence (a sequence's element data).
-class SequenceElem final : public ContentInner {
-public:
-    SequenceElem() noexcept : ContentInner(kSequenceRecord) {}
-    explicit SequenceElem(morla_utils::CowVec<Content> children) noexcept
-        : ContentInner(kSequenceRecord), children(std::move(children)) {}
-    bool equals(const ContentInner& other) const override;
-    void hash(morla_utils::Hasher& h) const override;
-    morla_utils::CompactStr repr() const override;
-    ContentInner* clone() const override { return new SequenceElem(*this); }
-
-    morla_utils::CowVec<Content> children;
+// Cells of an element type built once on first use.
+struct ElementStore {
+    std::atomic<const scope::Scope*> scope{nullptr};
 };
 
-// An element that holds one text: text, symbol and raw elements until the
-// text layer gives them their full set of fields.
-class TextLikeElem final : public ContentInner {
-public:
-    TextLikeElem(const ElementRecord& record, morla_utils::CompactStr text,
-                 morla_utils::CompactStr lang = {}) noexcept
-        : ContentInner(record), text(std::move(text)), lang(std::move(lang)) {}
-    bool equals(const ContentInner& other) const override;
-    void hash(morla_utils::Hasher& h) const override;
-    morla_utils::CompactStr repr() const override;
-    ContentInner* clone() const override { return new TextLikeElem(*this); }
+struct FieldRecord {
+    std::string_view name;
+    std::string_view docs;
+    std::string_view source_path;
+    std::string_view qualified_name;
+    bool positional = false;
+    bool variadic = false;
+    bool required = false;
+    bool settable = false;
+    bool synthesized = false;
 
-    morla_utils::CompactStr text;
-    morla_utils::CompactStr lang;  // raw elements only
+    cast::AcceptedTypes (*input)() = nullptr;
+    // Null for required and synthesized fields.
+    Value (*default_value)() = nullptr;
+    bool (*is_set)(const Content&) = nullptr;
+    std::optional<Value> (*get)(const Content&) = nullptr;
+    std::optional<Value> (*resolve)(const Content&, const styles::StyleChain&) = nullptr;
+    std::optional<Value> (*from_styles)(const styles::StyleChain&) = nullptr;
+    void (*fill_from_styles)(Content&, const styles::StyleChain&) = nullptr;
+    bool (*equals)(const Content&, const Content&) = nullptr;
 };
 
-// Content holding one text element with that text.
-Content text_elem_from_str(morla_utils::CompactStr text);
-// Inline raw code with its language ("mrlc" for values shown as code).
-Content raw_elem_inline(morla_utils::CompactStr text, std::string_view lang);
+struct ElementRecord {
+    std::string_view name;
+    std::string_view title;
+    std::string_view docs;
+    std::string_view source_path;
+    std::string_view type_name;
+    std::span<const std::string_view> keywords;
+    std::span<const FieldRecord> fields;
 
-// The one shared empty sequence (created on first use).
-Content content_empty();
-// Same element record, then the element's own equality.
-bool content_eq(const Content& a, const Content& b);
+    std::optional<std::uint8_t> (*field_index)(std::string_view name) = nullptr;
+    diag::SourceResult<Content> (*construct)(engine::Engine&, args::Args&) = nullptr;
+    diag::SourceResult<styles::Styles> (*set_rule)(engine::Engine&, args::Args&) = nullptr;
+    // Null for elements without a translated name.
+    std::optional<CompactStr> (*local_name)(std::string_view lang, std::string_view region) = nullptr;
+    scope::Scope (*scope)() = nullptr;
+    const void* (*capability)(CapabilityId id) = nullptr;
+    void (*destroy)(ContentHeader*) = nullptr;
+    ContentHeader* (*copy)(const ContentHeader&) = nullptr;
+    Hash128 (*hash)(const Content&) = nullptr;
+    void (*debug)(const Content&, std::string& out, bool alternate) = nullptr;
+    // Null: field-by-field equality.
+    bool (*equals)(const Content&, const Content&) = nullptr;
+    // Null: the field-list representation.
+    CompactStr (*repr)(const Content&) = nullptr;
+    ElementStore& (*lazy_data)() = nullptr;
+
+    // The field of this element with that index, or null.
+    const FieldRecord* field(std::size_t index) const noexcept {
+        return index < fields.size() ? &fields[index] : nullptr;
+    }
+    // The element function's scope, built once.
+    const scope::Scope& scope_ref() const;
+    template <class I>
+    const I* capability_of() const noexcept {
+        return static_cast<const I*>(capability(&I::kTag));
+    }
+};
+
+// Specialised for every element type by MORLA_DECLARE_ELEMENT (element.hpp).
+template <class E>
+struct ElementRecordOf;
+
+// The element record of E.
+template <class E>
+const ElementRecord& element_of() noexcept {
+    return ElementRecordOf<E>::record;
+}
+
+template <class E>
+struct ElemBox;
+
+template <class E>
+bool Content::is() const noexcept {
+    return raw_->elem == &element_of<E>();
+}
+template <class E>
+const E* Content::to_packed() const noexcept {
+    return is<E>() ? &static_cast<const ElemBox<E>*>(raw_)->data : nullptr;
+}
+template <class E>
+const E& Content::as() const noexcept {
+    return static_cast<const ElemBox<E>*>(raw_)->data;
+}
+template <class E>
+E& Content::as_mut() {
+    return static_cast<ElemBox<E>&>(make_mut()).data;
+}
+
+// ---- handle operations ------------------------------------------------------
+
+// Feeds the whole content (type, header, field hash, span).
 void content_hash(const Content& c, morla_utils::Hasher& h);
-morla_utils::CompactStr content_repr(const Content& c);
+// The cached field hash, computed on first use.
+Hash128 content_field_hash(const Content& c);
+bool content_equals(const Content& a, const Content& b);
+// The textual representation (an element's own, else its field list).
+CompactStr content_repr(const Content& c);
+// The developer-facing form.
+std::string content_debug(const Content& c, bool alternate = false);
+void content_debug_into(const Content& c, std::string& out, bool alternate);
 
-// The `+` of two contents, flattening sequences: sequence + sequence appends
-// the right children (in place when the left sequence is unshared), a
-// sequence takes other content as its last child, other content goes in
-// front of a sequence, and two other contents make a new sequence of the two.
+// ---- structural operations --------------------------------------------------
+
+// No items: the empty content; one: that item; more: a new sequence.
+Content content_sequence(morla_utils::CowVec<Content> children);
+Content content_sequence_of_two(Content a, Content b);
+Content content_sequence_of_three(Content a, Content b, Content c);
+// The `+` of content; never nests a sequence at the top of either operand.
 Content content_concat(Content lhs, Content rhs);
-// A sequence holding the content count times, sharing it; a count of 0 gives
-// the empty content. Fails with "cannot repeat this content {count} times"
-// when the sequence could not be held.
-morla_utils::Result<Content, diag::HintedString> content_repeat(Content c, std::uint64_t count);
+void content_add_assign(Content& slot, Content rhs);
+void content_push_in_place(Content& slot, const Content& rhs);
+morla_utils::CowVec<Content> clone_content_slice(std::span<const Content> items);
+// 0 times: empty; once: the content; more: a sequence of clones. Fails with
+// "cannot repeat this content {count} times" past what a sequence can hold.
+morla_utils::Result<Content, diag::HintedString> content_repeat(const Content& c, std::uint64_t count);
+Content content_located(Content c, Location loc);
+// Appends the plain text of the content, depth first.
+void content_traverse(const Content& c, std::string& out);
+// The first element, depth first and pre-order, that the selector matches.
+std::optional<Content> content_query_walk(const Content& c, const selector::Selector& sel);
+
+// ---- the plain-text interface ----------------------------------------------
+
+struct PlainText {
+    static const CapabilityTag kTag;
+    void (*plain_text)(const Content&, std::string& out);
+};
+
+// The locatable marker (no operations).
+struct Locatable {
+    static const CapabilityTag kTag;
+};
+
+// Walks the set fields of an element as values, in field order.
+template <class F>
+void content_for_each_set_field(const Content& c, F&& f);
+
+}  // namespace morla_library::foundations::content
+
+namespace morla_library::foundations::content {
+
+template <class F>
+void content_for_each_set_field(const Content& c, F&& f) {
+    const ElementRecord& e = c.elem();
+    for (std::size_t i = 0; i < e.fields.size(); ++i) {
+        const FieldRecord& fr = e.fields[i];
+        if (!fr.is_set(c)) continue;
+        if (std::optional<Value> v = fr.get(c)) f(fr, std::move(*v));
+    }
+}
 
 }  // namespace morla_library::foundations::content

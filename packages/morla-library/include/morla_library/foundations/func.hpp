@@ -80,15 +80,6 @@ public:
 
 class Func;
 
-// How element functions are called and scoped, supplied by the element layer
-// when it is linked in (until element records carry these operations).
-struct ElementHooks {
-    SourceResult<content::Content> (*construct)(const content::ElementRecord& record, Engine& engine,
-                                                args::Args& args) = nullptr;
-    const scope::Scope* (*scope)(const content::ElementRecord& record) = nullptr;
-};
-void set_element_hooks(const ElementHooks& hooks) noexcept;
-
 // The function a symbol stands for ("symbol {} is not callable" otherwise),
 // supplied by the symbol layer.
 using SymbolFuncHook = HintedResult<Func> (*)(const symbol::Symbol& symbol);

@@ -1,20 +1,170 @@
 #pragma once
-// Styles: a list of style entries (set rules, show rules, ...), shared and
-// copy-on-write. The entries' kinds come with the style layer, which derives
-// them from StyleEntryData.
+// Styles: set rules, show rules and the engine's own restyling. A Style is a
+// property (a value for one field of one element type), a recipe (a show
+// rule) or a revocation; a Styles list holds entries in application order
+// (later wins). During realisation and layout the lists around a piece of
+// content are stacked into a StyleChain of links on the callers' stacks,
+// through which every settable field is looked up, newest first.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/field_value.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/value.hpp"
+#include "morla_syntax/span.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/cow_vec.hpp"
 #include "morla_utils/hash.hpp"
+#include "morla_utils/panic.hpp"
 
 namespace morla_library::foundations::styles {
 
-class StyleEntryData : public morla_utils::RefCounted {
+using content::Content;
+using content::ElementRecord;
+using morla_syntax::Span;
+using morla_utils::Hash128;
+
+// The field index that names an element's label.
+inline constexpr std::uint8_t kLabelField = 255;
+
+// ---- the property value box -------------------------------------------------
+
+// Per native type, one address: tells the stored types apart.
+template <class T>
+const void* type_id_of() noexcept {
+    static const char tag = 0;
+    return &tag;
+}
+
+// A property's value: an immutable, shared heap value of the field's native
+// type with its type identity. Copies share the value.
+class PropertyValue {
+    struct Cell : morla_utils::RefCounted {
+        explicit Cell(const void* id) noexcept : type_id(id) {}
+        virtual ~Cell();
+        virtual void debug(std::string& out) const = 0;
+        virtual void hash(morla_utils::Hasher& h) const = 0;
+        const void* type_id;
+    };
+    template <class T>
+    struct TypedCell final : Cell {
+        explicit TypedCell(T v) : Cell(type_id_of<T>()), value(std::move(v)) {}
+        void debug(std::string& out) const override { field_value::field_debug(value, out); }
+        void hash(morla_utils::Hasher& h) const override {
+            h.write_u64(reinterpret_cast<std::uintptr_t>(type_id));
+            field_value::field_hash(value, h);
+        }
+        T value;
+    };
+
 public:
-    virtual ~StyleEntryData();
-    virtual void hash(morla_utils::Hasher& h) const = 0;
+    template <class T>
+    static PropertyValue make(T v) {
+        return PropertyValue(
+            morla_utils::Arc<const Cell>::adopt(new TypedCell<std::decay_t<T>>(std::move(v))));
+    }
+
+    const void* type_id() const noexcept { return cell_->type_id; }
+    template <class T>
+    bool holds() const noexcept {
+        return cell_->type_id == type_id_of<T>();
+    }
+    // The value when it is a T, else null.
+    template <class T>
+    const T* get_if() const noexcept {
+        return holds<T>() ? &static_cast<const TypedCell<T>&>(*cell_).value : nullptr;
+    }
+    void debug(std::string& out) const { cell_->debug(out); }
+    void hash(morla_utils::Hasher& h) const { cell_->hash(h); }
+    bool ptr_eq(const PropertyValue& o) const noexcept { return cell_.get() == o.cell_.get(); }
+
+private:
+    explicit PropertyValue(morla_utils::Arc<const Cell> cell) noexcept : cell_(std::move(cell)) {}
+    morla_utils::Arc<const Cell> cell_;
 };
 
-using StyleEntry = morla_utils::Arc<StyleEntryData>;
+// ---- style entries ------------------------------------------------------------
+
+struct Property {
+    const ElementRecord* elem;
+    std::uint8_t field;  // kLabelField: the label; past the field table: internal
+    PropertyValue value;
+    Span span{};
+    bool from_set_rule = false;
+    bool from_outside = false;
+
+    template <class T>
+    static Property make(const ElementRecord& elem, std::uint8_t field, T value) {
+        return Property{&elem, field, PropertyValue::make(std::move(value))};
+    }
+};
+
+class Styles;
+
+// A shared style list held by a recipe (the list type is not complete here).
+class RecipeStyles {
+public:
+    explicit RecipeStyles(Styles s);
+    RecipeStyles(const RecipeStyles& o) noexcept;
+    RecipeStyles(RecipeStyles&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    RecipeStyles& operator=(RecipeStyles o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~RecipeStyles();
+    const Styles& get() const noexcept { return *p_; }
+
+private:
+    Styles* p_;
+};
+
+// A show rule's transformation.
+using Transformation = std::variant<Content, func::Func, RecipeStyles>;
+
+struct Recipe {
+    // None when the rule applies to everything; otherwise a selector value.
+    Value selector;
+    Transformation transform;
+    Span span{};
+    bool from_outside = false;
+};
+
+struct Revocation {
+    std::size_t index;
+};
+
+using Style = std::variant<Property, Recipe, Revocation>;
+
+// An entry of a list: the style with its cached hash.
+struct StyleEntry {
+    explicit StyleEntry(Style s) noexcept : style(std::move(s)) {
+        if (const Property* p = std::get_if<Property>(&style)) {
+            key_elem = p->elem;
+            key_field = p->field;
+        }
+    }
+    // Whether this is a property of that element's field; read without
+    // touching the variant, since chain walks test every entry.
+    bool is_property_of(const ElementRecord* elem, std::uint8_t field) const noexcept {
+        return key_elem == elem && key_field == field;
+    }
+
+    const ElementRecord* key_elem = nullptr;  // a property's element, else null
+    std::uint8_t key_field = 0;
+    content::HashCell hash;
+    Style style;
+
+    const Property* property() const noexcept { return std::get_if<Property>(&style); }
+    const Recipe* recipe() const noexcept { return std::get_if<Recipe>(&style); }
+    const Revocation* revocation() const noexcept { return std::get_if<Revocation>(&style); }
+};
 
 class Styles {
 public:
@@ -23,7 +173,11 @@ public:
 
     const morla_utils::CowVec<StyleEntry>& entries() const noexcept { return entries_; }
     morla_utils::CowVec<StyleEntry>& entries_mut() noexcept { return entries_; }
+    std::span<const StyleEntry> view() const noexcept { return {entries_.data(), entries_.size()}; }
     bool empty() const noexcept { return entries_.empty(); }
+    std::size_t size() const noexcept { return entries_.size(); }
+    void push(Style s) { entries_.push_back(StyleEntry(std::move(s))); }
+    bool ptr_eq(const Styles& o) const noexcept { return entries_.data() == o.entries_.data(); }
 
 private:
     morla_utils::CowVec<StyleEntry> entries_;
@@ -31,6 +185,111 @@ private:
 
 static_assert(sizeof(Styles) == 8);
 
+Styles styles_from_one(Style s);
+// The inner list becomes the outer entries followed by its own.
+void styles_append(Styles& inner, Styles outer);
+void styles_make_mut(Styles& s);
+StyleEntry style_clone(const StyleEntry& e);
+// The cached hash of one entry.
+Hash128 style_entry_hash(const StyleEntry& e);
+// Length, then each entry's cached hash.
 void styles_hash(const Styles& s, morla_utils::Hasher& h);
+void style_debug(const Style& s, std::string& out);
+std::string styles_debug(const Styles& s);
+
+// Marks every property and recipe of the list as coming from outside the
+// content being laid out.
+void styles_mark_outside(Styles& s);
+
+// ---- applying styles to content ---------------------------------------------
+
+// A styled element gets the property in front of its list; other content is
+// wrapped.
+Content content_styled(Content c, Property p);
+// An empty list returns the content itself; a styled element takes the new
+// entries in front of its own; other content is wrapped with the detached span.
+Content content_styled_with_map(Content c, Styles s);
+void content_style_in_place(Content& slot, Styles s);
+
+// ---- style chains -------------------------------------------------------------
+
+// One link: the entries one level contributes and the next older level.
+struct StyleChain {
+    const StyleEntry* entries = nullptr;
+    std::size_t len = 0;
+    const StyleChain* parent = nullptr;
+
+    constexpr StyleChain() noexcept = default;
+    StyleChain(const Styles& s, const StyleChain* parent_) noexcept
+        : entries(s.entries().data()), len(s.size()), parent(parent_) {}
+    StyleChain(std::span<const StyleEntry> s, const StyleChain* parent_) noexcept
+        : entries(s.data()), len(s.size()), parent(parent_) {}
+
+    // A new link for `s` on top of this chain (lives on the caller's stack).
+    StyleChain chain(const Styles& s) const noexcept { return StyleChain(s, this); }
+    // Number of links (the empty root counts as one).
+    std::size_t depth() const noexcept;
+    friend bool operator==(const StyleChain& a, const StyleChain& b) noexcept {
+        return a.entries == b.entries && a.len == b.len && a.parent == b.parent;
+    }
+};
+
+// The newest property for that element and field, or null.
+const Property* style_chain_find(const StyleChain& chain, const ElementRecord& elem,
+                                 std::uint8_t field) noexcept;
+// The entries of the newest `n - depth` links, cloned, oldest first.
+Styles style_chain_suffix(const StyleChain& chain, std::size_t depth);
+Styles style_chain_flatten(const StyleChain& chain);
+
+// The deepest chain shared by every pair (tags skipped); none when no pair
+// counts. The result points into one of the pairs' chains.
+struct ContentWithChain {
+    const Content* content;
+    const StyleChain* chain;
+};
+std::optional<const StyleChain*> common_style_trunk(std::span<const ContentWithChain> run);
+
+namespace detail {
+[[noreturn]] void type_mismatch(const ElementRecord& elem, std::uint8_t field, const PropertyValue& value);
+}
+
+// The newest value of a field of native type T in the chain, or null. A
+// stored value of another type is a broken element definition.
+template <class T>
+const T* style_chain_get(const StyleChain& chain, const ElementRecord& elem, std::uint8_t field) {
+    const Property* p = style_chain_find(chain, elem, field);
+    if (!p) return nullptr;
+    const T* v = p->value.get_if<T>();
+    if (!v) detail::type_mismatch(elem, field, p->value);
+    return v;
+}
+
+// Walks every matching property newest first, calling f(const T&) until it
+// returns false.
+template <class T, class F>
+void style_chain_each(const StyleChain& chain, const ElementRecord& elem, std::uint8_t field, F&& f) {
+    for (const StyleChain* link = &chain; link; link = link->parent) {
+        for (std::size_t i = link->len; i-- > 0;) {
+            if (!link->entries[i].is_property_of(&elem, field)) continue;
+            const Property* p = link->entries[i].property();
+            const T* v = p->value.get_if<T>();
+            if (!v) detail::type_mismatch(elem, field, p->value);
+            if (!f(*v)) return;
+        }
+    }
+}
+
+// A folding lookup: the newest value is the innermost; each older value is
+// folded under it with fold(inner, outer), and the default last.
+template <class T, class Fold>
+T style_chain_fold(const StyleChain& chain, const ElementRecord& elem, std::uint8_t field, T fallback,
+                   Fold&& fold) {
+    std::optional<T> acc;
+    style_chain_each<T>(chain, elem, field, [&](const T& v) {
+        acc = acc ? fold(std::move(*acc), v) : v;
+        return true;
+    });
+    return acc ? fold(std::move(*acc), fallback) : std::move(fallback);
+}
 
 }  // namespace morla_library::foundations::styles

@@ -1,0 +1,67 @@
+// The shared parts of the element declaration mechanism: the debug struct
+// form and the casts of the structural fields.
+#include "morla_library/foundations/element.hpp"
+
+#include <string>
+
+#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/ty.hpp"
+
+namespace morla_library::foundations::field_value {
+
+std::string value_debug(const Value& v) { return repr::value_repr(v).to_string(); }
+
+bool FieldValue<styles::Styles>::equals(const styles::Styles& a, const styles::Styles& b) {
+    if (a.ptr_eq(b)) return true;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (styles::style_entry_hash(a.entries()[i]) != styles::style_entry_hash(b.entries()[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace morla_library::foundations::field_value
+
+namespace morla_library::foundations::element {
+
+namespace detail {
+
+void debug_struct(const Content& c, std::string& out, bool alternate) {
+    const ElementRecord& e = c.elem();
+    out += e.type_name;
+    bool any = false;
+    content::content_for_each_set_field(c, [&](const FieldRecord& f, Value v) {
+        out += any ? (alternate ? ",\n    " : ", ") : (alternate ? " {\n    " : " { ");
+        any = true;
+        out += f.name;
+        out += ": ";
+        out += field_value::value_debug(v);
+    });
+    if (any) out += alternate ? ",\n}" : " }";
+}
+
+}  // namespace detail
+
+diag::HintedResult<morla_utils::CowVec<Content>> ContentArrayCast::cast(Value&& v) {
+    if (v.kind() != ValueKind::Array) return morla_utils::err(cast::expected_found_type(ty::kArrayType, v));
+    const auto& items = v.as_array();
+    morla_utils::CowVec<Content> out;
+    out.reserve(items.size());
+    for (const Value& item : items) {
+        MORLA_TRY_ASSIGN(Content c, cast::content_from_value(item));
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+cast::AcceptedTypes ContentArrayCast::input() { return cast::AcceptedTypes::of_type(ty::kArrayType); }
+
+diag::HintedResult<Styles> StylesCast::cast(Value&& v) {
+    if (v.kind() != ValueKind::Styles) return morla_utils::err(cast::expected_found_type(ty::kStylesType, v));
+    return std::move(v.as_styles());
+}
+
+cast::AcceptedTypes StylesCast::input() { return cast::AcceptedTypes::of_type(ty::kStylesType); }
+
+}  // namespace morla_library::foundations::element

@@ -1,0 +1,194 @@
+// Style lists, applying them to content, style chains and field lookups.
+#include "morla_library/foundations/styles.hpp"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/text/text.hpp"
+#include "morla_utils/panic.hpp"
+#include "native_test_support.hpp"
+#include "test_elements.hpp"
+
+namespace {
+
+namespace fnd = morla_library::foundations;
+using fnd::Str;
+using fnd::Value;
+using fnd::content::Content;
+using fnd::content::element_of;
+using fnd::content::StyledElem;
+using fnd::element::property;
+using fnd::styles::Property;
+using fnd::styles::Style;
+using fnd::styles::StyleChain;
+using fnd::styles::Styles;
+using test_elements::Corners;
+using test_elements::ProbeElem;
+
+Content text(const char* s) { return morla_library::text::text_elem_from_str(Str(s)); }
+
+Styles list(std::initializer_list<Property> props) {
+    Styles s;
+    for (const Property& p : props) s.push(Style(p));
+    return s;
+}
+
+Property level(std::int64_t v) { return property<ProbeElem, 0>(v); }
+Property radius(Corners c) { return property<ProbeElem, 1>(c); }
+Property size(std::int64_t v) { return property<ProbeElem, 2>(v); }
+
+std::string resolve(const Content& c, std::size_t field, const StyleChain& chain) {
+    return native_test::repr(*element_of<ProbeElem>().fields[field].resolve(c, chain));
+}
+
+Content probe(std::optional<std::int64_t> lvl = std::nullopt) {
+    ProbeElem e;
+    e.level = lvl;
+    return fnd::content::content_new(std::move(e));
+}
+
+TEST(StyleLookup, OwnValueThenNewestPropertyThenDefault) {
+    Content p = probe();
+    Content own = probe(7);
+    StyleChain root;
+    EXPECT_EQ(resolve(p, 0, root), "1");  // default
+
+    Styles outer = list({level(2)});
+    Styles inner = list({level(3), level(4)});  // later in one list wins
+    StyleChain c1 = root.chain(outer);
+    StyleChain c2 = c1.chain(inner);
+    EXPECT_EQ(resolve(p, 0, c1), "2");
+    EXPECT_EQ(resolve(p, 0, c2), "4");
+    EXPECT_EQ(resolve(own, 0, c2), "7");
+    EXPECT_EQ(native_test::repr(*element_of<ProbeElem>().fields[0].from_styles(c2)), "4");
+
+    // Style-only fields never look at the content; synthesized ones only do.
+    Styles sizes = list({size(12)});
+    StyleChain c3 = c2.chain(sizes);
+    EXPECT_EQ(resolve(p, 2, c3), "12");
+    EXPECT_EQ(resolve(p, 2, root), "10");
+    EXPECT_FALSE(element_of<ProbeElem>().fields[2].is_set(p));
+    EXPECT_FALSE(element_of<ProbeElem>().fields[4].resolve(p, c3).has_value());
+    EXPECT_FALSE(element_of<ProbeElem>().fields[4].from_styles(c3).has_value());
+
+    EXPECT_EQ(fnd::element::get_resolved<&ProbeElem::level>(p.as<ProbeElem>(), c2), 4);
+}
+
+TEST(StyleLookup, FoldingTakesEachPartFromTheNewestThatGivesIt) {
+    Content p = probe();
+    Styles outer = list({radius(Corners{2, 2, 2, 2})});
+    Styles inner = list({radius(Corners{5, {}, {}, {}})});
+    StyleChain root;
+    StyleChain c1 = root.chain(outer);
+    StyleChain c2 = c1.chain(inner);
+    EXPECT_EQ(resolve(p, 1, c2),
+              "(\n  top-left: 5,\n  top-right: 2,\n  bottom-right: 2,\n  bottom-left: 2,\n)");
+    // An own value folds over the chain's.
+    Content own = probe();
+    own.as_mut<ProbeElem>().radius = Corners{{}, 9, {}, {}};
+    EXPECT_EQ(resolve(own, 1, c2),
+              "(\n  top-left: 5,\n  top-right: 9,\n  bottom-right: 2,\n  bottom-left: 2,\n)");
+    EXPECT_EQ(resolve(p, 1, root), "(:)");
+}
+
+TEST(StyleLookup, FillFromStylesStoresTheChainsValueInAUniqueCopy) {
+    Content shared = probe();
+    Content keep = shared;
+    (void)fnd::content::content_field_hash(shared);
+    Styles s = list({level(5)});
+    StyleChain chain = StyleChain().chain(s);
+    element_of<ProbeElem>().fields[0].fill_from_styles(shared, chain);
+    EXPECT_EQ(*shared.as<ProbeElem>().level, 5);
+    EXPECT_FALSE(keep.as<ProbeElem>().level.has_value());
+    EXPECT_FALSE(shared.header().hash.get().has_value());
+    // A set field stays as it is.
+    Styles t = list({level(6)});
+    StyleChain chain2 = chain.chain(t);
+    element_of<ProbeElem>().fields[0].fill_from_styles(shared, chain2);
+    EXPECT_EQ(*shared.as<ProbeElem>().level, 5);
+}
+
+TEST(StyleLookup, ATypeMismatchIsAnInternalError) {
+    Styles wrong = list({Property::make(element_of<ProbeElem>(), 0, Str("oops"))});
+    StyleChain chain = StyleChain().chain(wrong);
+    try {
+        (void)element_of<ProbeElem>().fields[0].from_styles(chain);
+        FAIL() << "no panic";
+    } catch (const morla_utils::InternalError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "attempted to read a value of a different type than was written probe.level: \"oops\"");
+    }
+}
+
+TEST(StyleApply, StyledContent) {
+    Content a = text("a");
+    // An empty list gives back the very same content.
+    EXPECT_TRUE(fnd::styles::content_styled_with_map(a, Styles()).ptr_eq(a));
+    a.set_span(native_test::sp(3));
+    Content s = fnd::styles::content_styled_with_map(a, list({level(1)}));
+    ASSERT_TRUE(s.is<StyledElem>());
+    EXPECT_TRUE(s.span().is_detached());
+    EXPECT_TRUE(s.as<StyledElem>().child.ptr_eq(a));
+    // Styling styled content puts the new entries in front (inner wins).
+    Content twice = fnd::styles::content_styled_with_map(s, list({level(2)}));
+    EXPECT_TRUE(twice.as<StyledElem>().child.ptr_eq(a));
+    EXPECT_EQ(fnd::styles::styles_debug(twice.as<StyledElem>().styles),
+              "[Set(probe.level: 2), Set(probe.level: 1)]");
+    Content thrice = fnd::styles::content_styled(twice, level(3));
+    EXPECT_EQ(thrice.as<StyledElem>().styles.size(), 3u);
+    EXPECT_EQ(fnd::content::content_debug(thrice),
+              "#Set(probe.level: 3)\n#Set(probe.level: 2)\n#Set(probe.level: 1)\nTextElem { text: \"a\" }");
+    // The original styled content is unchanged.
+    EXPECT_EQ(s.as<StyledElem>().styles.size(), 1u);
+}
+
+TEST(StyleChains, SuffixFlattenAndTrunk) {
+    Styles l1 = list({level(1)});
+    Styles l2 = list({level(2), size(3)});
+    Styles l3 = list({size(4)});
+    StyleChain root;
+    StyleChain a = root.chain(l1);
+    StyleChain b = a.chain(l2);
+    StyleChain c = b.chain(l3);
+    EXPECT_EQ(c.depth(), 4u);
+    EXPECT_EQ(fnd::styles::style_chain_suffix(c, 4).size(), 0u);
+    EXPECT_EQ(fnd::styles::styles_debug(fnd::styles::style_chain_suffix(c, 0)),
+              "[Set(probe.level: 1), Set(probe.level: 2), Set(probe.size: 3), Set(probe.size: 4)]");
+    EXPECT_EQ(fnd::styles::styles_debug(fnd::styles::style_chain_suffix(c, 2)),
+              "[Set(probe.level: 2), Set(probe.size: 3), Set(probe.size: 4)]");
+    EXPECT_EQ(fnd::styles::style_chain_flatten(b).size(), 3u);
+
+    Content x = text("x");
+    using Pair = fnd::styles::ContentWithChain;
+    EXPECT_EQ(fnd::styles::common_style_trunk(std::vector<Pair>{}), std::nullopt);
+    Pair same[] = {{&x, &c}, {&x, &c}};
+    EXPECT_EQ(*fnd::styles::common_style_trunk(same), &c);
+    Styles l4 = list({size(5)});
+    StyleChain d = b.chain(l4);  // a sibling of c
+    Pair siblings[] = {{&x, &c}, {&x, &d}};
+    EXPECT_EQ(*fnd::styles::common_style_trunk(siblings), &b);
+    Pair uneven[] = {{&x, &c}, {&x, &a}};
+    EXPECT_EQ(*fnd::styles::common_style_trunk(uneven), &a);
+}
+
+TEST(StyleEntries, HashesAndDebugForms) {
+    Styles a = list({level(1)});
+    Styles b = list({level(1)});
+    Styles c = list({level(2)});
+    EXPECT_EQ(fnd::styles::style_entry_hash(a.entries()[0]), fnd::styles::style_entry_hash(b.entries()[0]));
+    EXPECT_NE(fnd::styles::style_entry_hash(a.entries()[0]), fnd::styles::style_entry_hash(c.entries()[0]));
+    EXPECT_TRUE(a.entries()[0].hash.get().has_value());  // cached
+
+    Styles misc;
+    misc.push(Style(Property::make(element_of<ProbeElem>(), fnd::styles::kLabelField, Str("l"))));
+    misc.push(Style(Property::make(element_of<ProbeElem>(), 40, std::int64_t{1})));
+    misc.push(Style(fnd::styles::Revocation{3}));
+    misc.push(Style(fnd::styles::Recipe{Value::none(), text("r")}));
+    EXPECT_EQ(
+        fnd::styles::styles_debug(misc),
+        "[Set(probe.label: \"l\"), Set(probe.internal: 1), RecipeIndex(3), Show(TextElem { text: \"r\" })]");
+}
+
+}  // namespace
