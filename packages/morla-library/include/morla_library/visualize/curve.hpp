@@ -1,0 +1,58 @@
+#pragma once
+// Curve: the outline of a drawn shape or of a clip, as an ordered list of
+// path items. A curve may hold several subpaths; each builder here starts
+// its subpath with a move.
+#include <variant>
+#include <vector>
+
+#include "morla_library/layout/geometry.hpp"
+
+namespace morla_library::visualize::curve {
+
+using layout::Point;
+using layout::Size;
+
+// Starts a new subpath at `point`.
+struct Move {
+    Point point;
+    friend constexpr bool operator==(const Move&, const Move&) noexcept = default;
+};
+// A straight segment from the current point to `point`.
+struct Line {
+    Point point;
+    friend constexpr bool operator==(const Line&, const Line&) noexcept = default;
+};
+// A cubic Bézier segment from the current point.
+struct Cubic {
+    Point control_start;
+    Point control_end;
+    Point end;
+    friend constexpr bool operator==(const Cubic&, const Cubic&) noexcept = default;
+};
+// A straight segment back to the subpath's start, closing it.
+struct Close {
+    friend constexpr bool operator==(const Close&, const Close&) noexcept = default;
+};
+
+using CurveItem = std::variant<Move, Line, Cubic, Close>;
+
+struct Curve {
+    std::vector<CurveItem> items;
+
+    // The outline of the box from (0, 0) to `size`, clockwise on the page:
+    // four sharp corners and a close.
+    static Curve rect(Size size);
+    // The ellipse inscribed in that box as four cubic arcs, starting at the
+    // left end of the horizontal axis and passing the top first. Closed in
+    // geometry only: the last arc ends on the start and no close follows.
+    static Curve ellipse(Size size);
+
+    friend bool operator==(const Curve&, const Curve&) = default;
+};
+
+}  // namespace morla_library::visualize::curve
+
+namespace morla_library::visualize {
+using curve::Curve;
+using curve::CurveItem;
+}  // namespace morla_library::visualize
