@@ -8,6 +8,7 @@
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/duration.hpp"
 #include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/visualize/gradient.hpp"
@@ -64,11 +65,7 @@ SourceResult<std::optional<T>> flatten(SourceResult<std::optional<std::optional<
 
 }  // namespace
 
-HintedResult<Str> StrCast::cast(Value&& v) {
-    if (v.is(ValueKind::Str)) return std::move(v.as_str());
-    if (v.is(ValueKind::Symbol)) return symbol::symbol_get(v.as_symbol());
-    return morla_utils::err(cast::expected_found_type(ty::kStrType, v));
-}
+HintedResult<Str> StrCast::cast(Value&& v) { return str::str_from_value(std::move(v)); }
 cast::AcceptedTypes StrCast::input() { return cast::AcceptedTypes::of_type(ty::kStrType); }
 
 HintedResult<content::Content> ContentCast::cast(Value&& v) { return cast::content_from_value(std::move(v)); }

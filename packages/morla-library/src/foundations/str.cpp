@@ -4,17 +4,17 @@
 #include <string>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/symbol.hpp"
+#include "morla_library/foundations/ty.hpp"
 
 namespace morla_library::foundations::str {
 
-namespace {
-// Strings refuse capacities beyond this many bytes.
-constexpr std::uint64_t kMaxStringBytes = std::uint64_t(1) << 48;
-}  // namespace
-
 morla_utils::Result<Str, diag::HintedString> string_repeat(Str s, std::uint64_t count) {
     const std::uint64_t len = s.size();
-    if (len != 0 && (count > UINT64_MAX / len || len * count > kMaxStringBytes)) {
+    // Beyond the size limit it is the same error: a document must not be able
+    // to ask for more memory than a string may take.
+    if (len != 0 && (count > UINT64_MAX / len || len * count > kMaxBuiltStrBytes)) {
         return morla_utils::err(
             diag::hinted_from_str("cannot repeat this string " + std::to_string(count) + " times"));
     }
@@ -24,6 +24,17 @@ morla_utils::Result<Str, diag::HintedString> string_repeat(Str s, std::uint64_t 
     out.reserve(static_cast<std::size_t>(len * count));
     for (std::uint64_t i = 0; i < count; ++i) out.append(s.view());
     return out;
+}
+
+morla_utils::Result<Str, diag::HintedString> str_from_value(Value value) {
+    if (value.is(ValueKind::Str)) return std::move(value.as_str());
+    return str_from_value_checked(value);
+}
+
+morla_utils::Result<Str, diag::HintedString> str_from_value_checked(const Value& value) {
+    if (value.is(ValueKind::Str)) return value.as_str();
+    if (value.is(ValueKind::Symbol)) return symbol::symbol_get(value.as_symbol());
+    return morla_utils::err(cast::expected_found_type(ty::kStrType, value));
 }
 
 }  // namespace morla_library::foundations::str

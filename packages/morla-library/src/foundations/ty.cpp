@@ -19,6 +19,7 @@
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/path.hpp"
 #include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/str_methods.hpp"
 #include "morla_library/foundations/version.hpp"
 #include "morla_utils/panic.hpp"
 
@@ -166,6 +167,8 @@ const TypeRecord kStrType = {
     .docs = "A sequence of Unicode codepoints.",
     .module = "foundations/str",
     .native_name = "Str",
+    .constructor = &str::constructor_record,
+    .scope = &str::str_scope,
 };
 const TypeRecord kBytesType = {
     .name = "bytes",
