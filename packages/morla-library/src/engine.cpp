@@ -1,9 +1,268 @@
-// The engine's handles.
+// The engine's handles, the route and its limits.
 #include "morla_library/engine.hpp"
 
+#include "morla_library/foundations/datetime.hpp"
+#include "morla_library/foundations/duration.hpp"
+#include "morla_library/introspection/introspector.hpp"
+#include "morla_library/world.hpp"
+#include "morla_syntax/source.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace morla_library::engine {
+
+namespace {
+
+using morla_utils::Hasher;
+
+// ---- world operations, as the recorder stores them ---------------------------
+
+// File ids travel as their raw number: that is what a record hashes.
+morla_utils::Result<morla_syntax::Source, world::FileError> world_source(const world::World& w,
+                                                                         std::uint16_t raw) {
+    return w.source(PathId(raw));
+}
+
+morla_utils::Result<foundations::bytes::Bytes, world::FileError> world_file(const world::World& w,
+                                                                            std::uint16_t raw) {
+    return w.file(PathId(raw));
+}
+
+struct OffsetArg {
+    std::optional<foundations::Duration> offset;
+
+    void hash_into(Hasher& h) const {
+        h.write_bool(offset.has_value());
+        if (offset) {
+            h.write_i64(offset->seconds);
+            h.write_i64(offset->nanoseconds);
+        }
+    }
+};
+
+std::optional<foundations::Datetime> world_today(const world::World& w, OffsetArg arg) {
+    return w.today(arg.offset);
+}
+
+void hash_file_error(Hasher& h, const world::FileError& e) {
+    h.write_variant(static_cast<std::size_t>(e.kind));
+    h.write_str(e.detail.view());
+}
+
+// A source answers with what it holds; a failure hashes as a failure.
+void hash_source_answer(Hasher& h, const morla_utils::Result<morla_syntax::Source, world::FileError>& r) {
+    h.write_variant(r.is_ok() ? 0 : 1);
+    if (r.is_ok()) {
+        h.write_u16(morla_syntax::source::source_id(r.value()).raw());
+        h.write_str(morla_syntax::source::source_text(r.value()));
+    } else {
+        hash_file_error(h, r.error());
+    }
+}
+
+void hash_file_answer(Hasher& h, const morla_utils::Result<foundations::bytes::Bytes, world::FileError>& r) {
+    h.write_variant(r.is_ok() ? 0 : 1);
+    if (r.is_ok()) {
+        foundations::bytes::bytes_hash(r.value(), h);
+    } else {
+        hash_file_error(h, r.error());
+    }
+}
+
+void hash_today_answer(Hasher& h, const std::optional<foundations::Datetime>& d) {
+    h.write_bool(d.has_value());
+    if (!d) return;
+    h.write_variant(static_cast<std::size_t>(d->kind()));
+    if (d->has_date()) {
+        h.write_i64(*d->year());
+        h.write_u8(*d->month());
+        h.write_u8(*d->day());
+    }
+    if (d->has_time()) {
+        h.write_u8(*d->hour());
+        h.write_u8(*d->minute());
+        h.write_u8(*d->second());
+        h.write_u32(*d->nanosecond());
+    }
+}
+
+// ---- introspector questions -----------------------------------------------------
+
+using introspection::introspector::Introspector;
+using introspection::location::Location;
+
+std::optional<Location> introspector_locator(const Introspector& i, morla_utils::Hash128 key,
+                                             morla_utils::Hash128 base) {
+    return i.locator(key, Location(base));
+}
+
+std::optional<foundations::content::Content> introspector_element_at(const Introspector& i,
+                                                                     morla_utils::Hash128 location) {
+    return i.element_at(Location(location));
+}
+
+void hash_location_answer(Hasher& h, const std::optional<Location>& l) {
+    h.write_bool(l.has_value());
+    if (l) h.write_hash(l->hash());
+}
+
+void hash_element_answer(Hasher& h, const std::optional<foundations::content::Content>& c) {
+    h.write_bool(c.has_value());
+    if (c) foundations::content::content_hash(*c, h);
+}
+
+// ---- route operations -----------------------------------------------------------
+
+bool route_contains_raw(const Route& r, std::uint16_t raw) { return r.contains(PathId(raw)); }
+
+// ---- sink mutations ---------------------------------------------------------------
+
+void op_warn(diag::Sink& s, diag::Diagnostic warning) { diag::push_warning_once(s, std::move(warning)); }
+void op_delay(diag::Sink& s, diag::DiagnosticList errors) { diag::sink_delay(s, std::move(errors)); }
+void op_value(diag::Sink& s, diag::TracedValue value) { diag::sink_push_value(s, std::move(value)); }
+void op_introspection(diag::Sink& s, morla_utils::Arc<diag::Introspection> i) {
+    diag::sink_push_introspection(s, std::move(i));
+}
+
+diag::HintedResult<void> limit_error(diag::HintedString message) {
+    return morla_utils::err(std::move(message));
+}
+
+}  // namespace
+
+// ---- handles ------------------------------------------------------------------------
+
+TrackedWorld::TrackedWorld(const world::World* world) noexcept {
+    if (world) *this = TrackedWorld(*world);
+}
+
+morla_utils::Result<morla_syntax::Source, world::FileError> TrackedWorld::source(PathId id) const {
+    if (!has_value()) morla_utils::panic("engine without a world");
+    return call<&world_source, &hash_source_answer>(id.raw());
+}
+
+morla_utils::Result<foundations::bytes::Bytes, world::FileError> TrackedWorld::file(PathId id) const {
+    if (!has_value()) morla_utils::panic("engine without a world");
+    return call<&world_file, &hash_file_answer>(id.raw());
+}
+
+std::optional<foundations::Datetime> TrackedWorld::today(std::optional<foundations::Duration> offset) const {
+    if (!has_value()) morla_utils::panic("engine without a world");
+    return call<&world_today, &hash_today_answer>(OffsetArg{offset});
+}
+
+TrackedIntrospector::TrackedIntrospector(
+    const introspection::introspector::Introspector* introspector) noexcept {
+    if (introspector) *this = TrackedIntrospector(*introspector);
+}
+
+std::optional<Location> TrackedIntrospector::locator(morla_utils::Hash128 key, Location base) const {
+    if (!has_value()) morla_utils::panic("engine without an introspector");
+    return call<&introspector_locator, &hash_location_answer>(key, base.hash());
+}
+
+std::optional<foundations::content::Content> TrackedIntrospector::element_at(Location location) const {
+    if (!has_value()) morla_utils::panic("engine without an introspector");
+    return call<&introspector_element_at, &hash_element_answer>(location.hash());
+}
+
+TrackedSink::TrackedSink(diag::Sink* sink) noexcept {
+    if (sink) *this = TrackedSink(*sink);
+}
+
+void TrackedSink::warn(diag::Diagnostic warning) const {
+    if (!has_value()) morla_utils::panic("engine without a sink");
+    mutate<&op_warn>(std::move(warning));
+}
+
+void TrackedSink::delay(diag::DiagnosticList errors) const {
+    if (!has_value()) morla_utils::panic("engine without a sink");
+    mutate<&op_delay>(std::move(errors));
+}
+
+void TrackedSink::push_value(diag::TracedValue value) const {
+    if (!has_value()) morla_utils::panic("engine without a sink");
+    mutate<&op_value>(std::move(value));
+}
+
+void TrackedSink::push_introspection(morla_utils::Arc<diag::Introspection> introspection) const {
+    if (!has_value()) morla_utils::panic("engine without a sink");
+    mutate<&op_introspection>(std::move(introspection));
+}
+
+void TrackedSink::extend(diag::Sink&& other) const {
+    diag::Sink drained = std::move(other);
+    for (const auto& i : drained.introspections()) push_introspection(i);
+    if (!drained.delayed().empty()) delay(drained.delayed());
+    for (const diag::Diagnostic& w : drained.warnings()) warn(w);
+    for (std::size_t i = 0; i < drained.traced_value_count(); ++i) push_value(drained.traced_value(i));
+}
+
+TrackedRoute::TrackedRoute(const Route* route) noexcept {
+    if (route) *this = TrackedRoute(*route);
+}
+
+bool TrackedRoute::contains(PathId id) const {
+    if (!has_value()) return false;
+    return call<&route_contains_raw>(id.raw());
+}
+
+bool TrackedRoute::within(std::size_t depth) const {
+    if (!has_value()) return true;
+    return call<&route_within>(depth);
+}
+
+// ---- route ----------------------------------------------------------------------------
+
+bool Route::contains(PathId file) const {
+    if (id && *id == file) return true;
+    return outer.contains(file);
+}
+
+bool Route::within(std::size_t depth) const {
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    // Relaxed is enough: the bound is a hint about this segment alone, and
+    // the answer never depends on which thread lowered it.
+    std::size_t known = upper.load(std::memory_order_relaxed);
+    const std::size_t reach = known > kMax - len ? kMax : known + len;
+    if (reach <= depth) return true;
+    if (!outer) return true;
+    if (depth < len) return false;
+    const bool fits = outer.within(depth - len);
+    if (fits && depth < known) {
+        // A lost race leaves the other thread's bound; never raise it.
+        upper.compare_exchange_strong(known, depth, std::memory_order_relaxed, std::memory_order_relaxed);
+    }
+    return fits;
+}
+
+bool route_within(const Route& route, std::size_t depth) { return route.within(depth); }
+
+bool route_contains_file(const TrackedRoute& route, PathId id) { return route.contains(id); }
+
+diag::HintedResult<void> call_depth_check(const TrackedRoute& route) {
+    if (route.within(Route::kMaxCallDepth)) return {};
+    return limit_error(diag::HintedString("maximum function call depth exceeded"));
+}
+
+diag::HintedResult<void> show_rule_depth_check(const TrackedRoute& route) {
+    if (route.within(Route::kMaxShowRuleDepth)) return {};
+    return limit_error(diag::HintedString(
+        morla_utils::CompactStr("maximum show rule depth exceeded"),
+        {"maybe a show rule matches its own output", "maybe there are too deeply nested elements"}));
+}
+
+diag::HintedResult<void> layout_depth_check(const TrackedRoute& route) {
+    if (route.within(Route::kMaxLayoutDepth)) return {};
+    return limit_error(diag::HintedString(morla_utils::CompactStr("maximum layout depth exceeded"),
+                                          {"try to reduce the amount of nesting in your layout"}));
+}
+
+diag::HintedResult<void> import_cycle_check(const TrackedRoute& route, PathId file) {
+    if (!route.contains(file)) return {};
+    return limit_error(diag::HintedString("cyclic import"));
+}
+
+// ---- engine ----------------------------------------------------------------------------
 
 const Routines& Engine::routines_ref() const {
     if (!routines) morla_utils::panic("engine without routines");
@@ -12,11 +271,15 @@ const Routines& Engine::routines_ref() const {
 
 diag::Sink& Engine::sink_ref() const {
     if (!sink) morla_utils::panic("engine without a sink");
-    return *sink;
+    return sink.untracked();
 }
 
-void engine_push_warning(Engine& engine, diag::Diagnostic warning) {
-    diag::push_warning_once(engine.sink_ref(), std::move(warning));
+void engine_push_warning(Engine& engine, diag::Diagnostic warning) { engine.sink.warn(std::move(warning)); }
+
+void sink_push_introspection(const TrackedSink& sink, morla_utils::Arc<diag::Introspection> introspection) {
+    sink.push_introspection(std::move(introspection));
 }
+
+void sink_extend(const TrackedSink& sink, diag::Sink&& other) { sink.extend(std::move(other)); }
 
 }  // namespace morla_library::engine

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -24,6 +25,9 @@
 namespace morla_library {
 namespace engine {
 class Engine;
+}
+namespace introspection::introspector {
+class Introspector;
 }
 namespace foundations {
 class Value;
@@ -191,10 +195,26 @@ HintedString int_parse_error(IntParseFailure failure, std::optional<std::uint32_
 
 // ---- the sink -------------------------------------------------------------
 
-// A recorded question to the introspector; its kinds derive from this.
+// A recorded question to the introspector, kept so that the convergence
+// check can ask it again; its kinds (introspection/introspection.hpp) derive
+// from this.
 class Introspection : public morla_utils::RefCounted {
 public:
     virtual ~Introspection();
+    // The kind's name and its fields.
+    virtual void debug(std::string& out) const = 0;
+    // The kind's 128-bit identity.
+    virtual morla_utils::Hash128 type_id() const = 0;
+    // Asks again of each introspector of a compilation that did not converge
+    // (five runs and the final one, in order) with an engine like `engine`;
+    // a warning when the answer did not settle.
+    virtual std::optional<Diagnostic> check(
+        engine::Engine& engine,
+        std::span<const introspection::introspector::Introspector* const> history) const = 0;
+    // Same kind and all fields equal.
+    virtual bool equals(const Introspection& other) const = 0;
+    // The kind's identity, then every field in order.
+    virtual morla_utils::Hash128 hash() const = 0;
 };
 
 // A value recorded for the traced span, with the styles active there

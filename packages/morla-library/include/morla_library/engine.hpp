@@ -1,79 +1,268 @@
 #pragma once
 // Engine: what every evaluation, call and layout step receives: the world,
 // the introspector of the previous pass, the routines into higher packages,
-// the sink and the route. Held as pointers so that a later stage can turn
-// them into tracked handles without changing what callers write.
+// the sink and the route.
+//
+// The world, the introspector, the sink and the route are tracked handles
+// (platform_memo): outside memoised work they behave like the pointers they
+// hold; inside, every question asked through them is recorded with the hash
+// of its answer and every push into the sink is recorded for replay. They
+// keep the pointer syntax (`engine.world->source(id)`, `engine.sink = &sink`)
+// so that callers write the same code either way; `->` reaches the tracked
+// operations, never the raw value.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/context.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/value.hpp"
+#include "morla_syntax/lexer.hpp"
 #include "morla_syntax/path.hpp"
+#include "morla_utils/arc.hpp"
+#include "platform_memo/memo.hpp"
 
+namespace morla_syntax {
+class Source;
+}
 namespace morla_library::world {
 class World;
+struct FileError;
+}  // namespace morla_library::world
+namespace morla_library::foundations {
+class Datetime;
+struct Duration;
+}  // namespace morla_library::foundations
+namespace morla_library::foundations::bytes {
+class Bytes;
+}
+namespace morla_library::foundations::module {
+class Module;
+}
+namespace morla_library::foundations::scope {
+class Scope;
 }
 namespace morla_library::introspection::introspector {
 class Introspector;
 }
+namespace morla_library::introspection::locator {
+class Locator;
+}
+namespace morla_library::native_rules {
+class NativeRuleMap;
+}
+namespace morla_library::layout {
+struct Size;
+}
+namespace morla_library::layout::frame {
+class Frame;
+}
+namespace morla_library::realize {
+enum class RealizationKind : std::uint8_t;
+class Pairs;
+}  // namespace morla_library::realize
 
 namespace morla_library::engine {
 
 class Engine;
+struct Route;
 using foundations::context::Context;
+using morla_syntax::path::PathId;
 
-// The entry points into higher packages (the evaluator fills them in when the
-// library is assembled). A slot left empty is a broken invariant when used.
-struct Routines {
-    // Calls a closure with its arguments (binding, defaults and leftovers are
-    // the evaluator's business).
-    diag::SourceResult<foundations::Value> (*call_closure)(const foundations::func::Func& func,
-                                                           Engine& engine, const Context& context,
-                                                           foundations::args::Args& args) = nullptr;
+// ---- tracked handles ------------------------------------------------------
+
+// The world through a tracked handle. Only the operations the World has so
+// far are surfaced; each is recorded with the hash of its answer (a failure
+// hashes as a failure).
+class TrackedWorld : public platform_memo::Tracked<world::World> {
+public:
+    TrackedWorld() noexcept = default;
+    TrackedWorld(const world::World* world) noexcept;
+    TrackedWorld(const world::World& world) noexcept : Tracked(world) {}
+
+    explicit operator bool() const noexcept { return has_value(); }
+    const TrackedWorld* operator->() const noexcept { return this; }
+
+    morla_utils::Result<morla_syntax::Source, world::FileError> source(PathId id) const;
+    morla_utils::Result<foundations::bytes::Bytes, world::FileError> file(PathId id) const;
+    std::optional<foundations::Datetime> today(std::optional<foundations::Duration> offset) const;
 };
 
-// One segment of the chain of evaluations: the cyclic-import check and the
-// depth limits walk it.
+// The introspector through a tracked handle: each question is recorded with
+// the hash of its answer.
+class TrackedIntrospector : public platform_memo::Tracked<introspection::introspector::Introspector> {
+public:
+    TrackedIntrospector() noexcept = default;
+    TrackedIntrospector(const introspection::introspector::Introspector* introspector) noexcept;
+    TrackedIntrospector(const introspection::introspector::Introspector& introspector) noexcept
+        : Tracked(introspector) {}
+
+    explicit operator bool() const noexcept { return has_value(); }
+    const TrackedIntrospector* operator->() const noexcept { return this; }
+
+    std::optional<introspection::location::Location> locator(morla_utils::Hash128 key,
+                                                             introspection::location::Location base) const;
+    std::optional<foundations::content::Content> element_at(introspection::location::Location location) const;
+};
+
+// The sink through a tracked mutable handle: inside memoised work every push
+// is applied and recorded, and a reused result replays the pushes into the
+// caller's sink in the order they were made.
+class TrackedSink : public platform_memo::TrackedMut<diag::Sink> {
+public:
+    TrackedSink() noexcept = default;
+    TrackedSink(diag::Sink* sink) noexcept;
+    TrackedSink(diag::Sink& sink) noexcept : TrackedMut(sink) {}
+
+    explicit operator bool() const noexcept { return has_value(); }
+    const TrackedSink* operator->() const noexcept { return this; }
+
+    // The de-duplicating warning push (`push_warning_once`).
+    void warn(diag::Diagnostic warning) const;
+    void delay(diag::DiagnosticList errors) const;
+    void push_value(diag::TracedValue value) const;
+    void push_introspection(morla_utils::Arc<diag::Introspection> introspection) const;
+    // Everything of `other`, item by item through the pushes above:
+    // introspections, delayed errors, warnings, traced values.
+    void extend(diag::Sink&& other) const;
+};
+
+// A route segment through a tracked handle. An empty handle is no route.
+class TrackedRoute : public platform_memo::Tracked<Route> {
+public:
+    TrackedRoute() noexcept = default;
+    TrackedRoute(const Route* route) noexcept;
+    TrackedRoute(const Route& route) noexcept : Tracked(route) {}
+
+    explicit operator bool() const noexcept { return has_value(); }
+    const TrackedRoute* operator->() const noexcept { return this; }
+
+    // Recorded as contains(id) with the answer, whichever way it was found.
+    bool contains(PathId id) const;
+    // Recorded as within(depth) with the answer.
+    bool within(std::size_t depth) const;
+};
+
+// ---- the route ------------------------------------------------------------
+
+// One segment of the chain of evaluations from the outermost file to the
+// current call: file evaluation opens {caller's route, the file, len 1}, a
+// closure call {caller's route, no file, len 1}. Segments live on the stack
+// of whoever opened them.
 struct Route {
-    // Nested function calls (closures) before "maximum function call depth
-    // exceeded".
+    // Nested closure calls before "maximum function call depth exceeded".
     static constexpr std::size_t kMaxCallDepth = 80;
     // Nested show-rule applications.
     static constexpr std::size_t kMaxShowRuleDepth = 64;
+    // Nested layouts.
+    static constexpr std::size_t kMaxLayoutDepth = 72;
 
-    const Route* outer = nullptr;
-    std::optional<morla_syntax::path::PathId> id;  // the file this segment evaluates
-    std::size_t len = 0;                           // depth this segment adds
-    // Cached bound of the depth below this segment; lowered only by
-    // compare-and-exchange.
+    TrackedRoute outer;        // none for the outermost segment
+    std::optional<PathId> id;  // the file this segment evaluates
+    std::size_t len = 0;       // the nesting levels this segment adds
+    // A bound learnt for the depth below this segment (the largest value:
+    // nothing known yet). Only ever lowered, by compare-and-exchange.
     mutable std::atomic<std::size_t> upper{std::numeric_limits<std::size_t>::max()};
 
+    // The outermost segment: no outer, no file.
     Route() noexcept = default;
-    Route(const Route* outer_, std::optional<morla_syntax::path::PathId> id_, std::size_t len_) noexcept
+    Route(TrackedRoute outer_, std::optional<PathId> id_, std::size_t len_) noexcept
         : outer(outer_), id(id_), len(len_) {}
     Route(const Route&) = delete;
     Route& operator=(const Route&) = delete;
+
+    // Whether this segment or any outer one evaluates the file.
+    bool contains(PathId file) const;
+    // Whether the depth of the route (the lens of all segments that have an
+    // outer) stays within `depth`.
+    bool within(std::size_t depth) const;
 };
+
+bool route_within(const Route& route, std::size_t depth);
+// Through the handle: recorded when it carries a recorder.
+bool route_contains_file(const TrackedRoute& route, PathId id);
+
+// The limits with their messages; each asks `route_within` through the
+// handle and only describes the failure, the caller places it.
+// "maximum function call depth exceeded" past 80.
+diag::HintedResult<void> call_depth_check(const TrackedRoute& route);
+// "maximum show rule depth exceeded" past 64, with its two hints.
+diag::HintedResult<void> show_rule_depth_check(const TrackedRoute& route);
+// "maximum layout depth exceeded" past 72, with its hint.
+diag::HintedResult<void> layout_depth_check(const TrackedRoute& route);
+// "cyclic import" when the file is the route's own or one of its chain.
+diag::HintedResult<void> import_cycle_check(const TrackedRoute& route, PathId file);
+
+// ---- the routines ---------------------------------------------------------
+
+// The entry points into higher packages, which the library must not depend
+// on. One process-wide record, filled in by whoever assembles the system and
+// never changed afterwards; a slot left empty is a broken invariant when
+// used.
+struct Routines {
+    // 0: builds the native show rules of every element and target.
+    native_rules::NativeRuleMap (*native_rules)() = nullptr;
+    // 1: evaluates a text in a syntax mode with a scope of extra names; the
+    // evaluation's diagnostics point into the text through `span`.
+    diag::SourceResult<foundations::Value> (*eval_string)(Engine& engine, const Context& context,
+                                                          std::string_view text, morla_syntax::Span span,
+                                                          morla_syntax::lexer::LexMode mode,
+                                                          const foundations::scope::Scope& scope) = nullptr;
+    // 2: calls a closure with its arguments (binding, defaults and leftovers
+    // are the evaluator's business).
+    diag::SourceResult<foundations::Value> (*call_closure)(const foundations::func::Func& func,
+                                                           Engine& engine, const Context& context,
+                                                           foundations::args::Args& args) = nullptr;
+    // 3: realises content through show rules into layoutable pieces.
+    diag::SourceResult<realize::Pairs> (*realize)(realize::RealizationKind kind, Engine& engine,
+                                                  introspection::locator::Locator& locator,
+                                                  const foundations::content::Content& content,
+                                                  const foundations::styles::StyleChain& styles) = nullptr;
+    // 4: lays content out into one region of the given size, expanding along
+    // the axes asked for; an error unless that gives exactly one frame.
+    diag::SourceResult<layout::frame::Frame> (*layout_frame)(Engine& engine,
+                                                             const foundations::content::Content& content,
+                                                             const introspection::locator::Locator& locator,
+                                                             const foundations::styles::StyleChain& styles,
+                                                             const layout::Size& region, bool expand_x,
+                                                             bool expand_y) = nullptr;
+    // 5: builds the `html` module.
+    foundations::module::Module (*html_module)() = nullptr;
+    // 6: for an HTML element of one of a fixed set of tags, the field the
+    // HTML target asks for, set on the element or taken from the chain.
+    std::optional<foundations::Value> (*html_elem_field)(const foundations::content::Content& content,
+                                                         const foundations::styles::StyleChain& styles) =
+        nullptr;
+    // 7: builds an HTML element from its arguments.
+    diag::SourceResult<foundations::content::Content> (*html_elem)(Engine& engine,
+                                                                   foundations::args::Args& args) = nullptr;
+};
+
+// ---- the engine -----------------------------------------------------------
 
 class Engine {
 public:
     const Routines* routines = nullptr;
-    const world::World* world = nullptr;
-    const introspection::introspector::Introspector* introspector = nullptr;
-    diag::Sink* sink = nullptr;
-    const Route* route = nullptr;
+    TrackedWorld world;
+    TrackedIntrospector introspector;
+    TrackedSink sink;
+    TrackedRoute route;
 
     const Routines& routines_ref() const;
+    // The sink itself, for reading; pushes go through `sink`.
     diag::Sink& sink_ref() const;
 };
 
-// Pushes a warning once into the engine's sink.
+// Pushes a warning once into the engine's sink (recorded when tracked).
 void engine_push_warning(Engine& engine, diag::Diagnostic warning);
+
+// The sink operations through the tracked handle.
+void sink_push_introspection(const TrackedSink& sink, morla_utils::Arc<diag::Introspection> introspection);
+void sink_extend(const TrackedSink& sink, diag::Sink&& other);
 
 }  // namespace morla_library::engine
 

@@ -7,7 +7,11 @@
 // Only the operations the library calls so far are declared here.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "morla_library/foundations/bytes.hpp"
 #include "morla_library/foundations/datetime.hpp"
 #include "morla_library/foundations/duration.hpp"
 #include "morla_syntax/path.hpp"
@@ -33,6 +37,32 @@ struct FileError {
     morla_utils::CompactStr detail;
 };
 
+// The text of a file error, as diagnostics show it.
+inline morla_utils::CompactStr file_error_text(const FileError& e) {
+    const std::string detail(e.detail.view());
+    switch (e.kind) {
+        case FileError::Kind::NotFound:
+            return morla_utils::CompactStr("file not found (searched at " + detail + ")");
+        case FileError::Kind::AccessDenied:
+            return morla_utils::CompactStr("failed to load file (access denied)");
+        case FileError::Kind::IsDirectory:
+            return morla_utils::CompactStr("failed to load file (is a directory)");
+        case FileError::Kind::NotSource:
+            return morla_utils::CompactStr("not a Morla source file");
+        case FileError::Kind::InvalidUtf8:
+            return morla_utils::CompactStr("file is not valid UTF-8");
+        case FileError::Kind::InvalidComponent:
+            return morla_utils::CompactStr("failed to load file (path contains invalid component `" + detail +
+                                           "`)");
+        case FileError::Kind::Package:
+            return e.detail;
+        case FileError::Kind::Other:
+            break;
+    }
+    if (detail.empty()) return morla_utils::CompactStr("failed to load file");
+    return morla_utils::CompactStr("failed to load file (" + detail + ")");
+}
+
 class World {
 public:
     virtual ~World() = default;
@@ -40,6 +70,15 @@ public:
     // The parsed source of a file.
     virtual morla_utils::Result<morla_syntax::Source, FileError> source(
         morla_syntax::path::PathId id) const = 0;
+    // The bytes of a file. A world that holds only sources may keep this
+    // default, which serves a source's text.
+    virtual morla_utils::Result<foundations::bytes::Bytes, FileError> file(
+        morla_syntax::path::PathId id) const {
+        auto src = source(id);
+        if (src.is_err()) return morla_utils::err(std::move(src).error());
+        const std::string_view text = morla_syntax::source::source_text(src.value());
+        return foundations::bytes::Bytes(std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
     // The current date (and time of day) shifted by the offset from UTC;
     // no offset means the local one. None when the world has no clock.
     virtual std::optional<foundations::Datetime> today(std::optional<foundations::Duration> offset) const = 0;

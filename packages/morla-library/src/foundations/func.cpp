@@ -11,6 +11,7 @@
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace morla_library::foundations::func {
@@ -157,6 +158,7 @@ const scope::Scope* Func::scope() const {
 }
 
 SourceResult<Value> Func::call(Engine& engine, const Context& context, args::Args& args) const {
+    MORLA_TIMING_SCOPE("func call", span().raw());
     switch (kind()) {
         case FuncKind::Native: {
             SourceResult<Value> out = native::native_call(native_record(), engine, context, args);

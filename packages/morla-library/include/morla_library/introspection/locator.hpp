@@ -1,0 +1,72 @@
+#pragma once
+// Locator: how an element being laid out finds its location. A locator is a
+// local 128-bit key plus an optional link to an outer locator; the link's
+// resolution is computed once, on first use, and shared by every locator
+// under it. Measurement links to an anchor instead: locations handed out
+// below it are matched against the real document later.
+#include <mutex>
+#include <variant>
+
+#include "morla_library/introspection/location.hpp"
+#include "morla_syntax/span.hpp"
+#include "morla_utils/hash.hpp"
+
+namespace morla_library::introspection::locator {
+
+using location::Location;
+
+// The place measurement ran: the `measure` call and the location of its
+// context.
+struct MeasureAnchor {
+    morla_syntax::Span span;
+    Location base;
+
+    friend bool operator==(const MeasureAnchor& a, const MeasureAnchor& b) noexcept {
+        return a.span.raw() == b.span.raw() && a.base == b.base;
+    }
+};
+
+// A location, or the anchor of the measurement the locator lies under.
+using Resolution = std::variant<Location, MeasureAnchor>;
+
+class LocatorLink;
+
+class Locator {
+public:
+    constexpr Locator() noexcept = default;
+    constexpr Locator(morla_utils::Hash128 local, const LocatorLink* outer) noexcept
+        : local_(local), outer_(outer) {}
+
+    morla_utils::Hash128 local() const noexcept { return local_; }
+    // The link must outlive the locator (links live on their users' stacks).
+    const LocatorLink* outer() const noexcept { return outer_; }
+
+private:
+    morla_utils::Hash128 local_{};
+    const LocatorLink* outer_ = nullptr;
+};
+
+class LocatorLink {
+public:
+    // A link to an outer locator, resolved through it.
+    explicit LocatorLink(Locator outer) noexcept : kind_(outer) {}
+    // The link under which `measure` lays its content out.
+    explicit LocatorLink(MeasureAnchor anchor) noexcept : kind_(anchor) {}
+    LocatorLink(const LocatorLink&) = delete;
+    LocatorLink& operator=(const LocatorLink&) = delete;
+
+    // Computed once, whichever thread asks first; later calls read it.
+    const Resolution& resolve() const;
+
+private:
+    std::variant<Locator, MeasureAnchor> kind_;
+    mutable std::once_flag once_;
+    mutable Resolution resolved_;
+};
+
+// No link: the local key is the location. A measurement anchor above is
+// returned unchanged; a location L gives the hash of the local key followed
+// by L.
+Resolution locator_resolve(const Locator& locator);
+
+}  // namespace morla_library::introspection::locator
