@@ -85,6 +85,8 @@ public:
     ~Scope() = default;
 
     Category category() const noexcept { return category_; }
+    // The category of the bindings defined from now on.
+    void set_category(Category c) noexcept { category_ = c; }
     std::size_t size() const noexcept { return entries_.size(); }
     bool empty() const noexcept { return entries_.empty(); }
     std::span<const Entry> entries() const noexcept { return entries_; }

@@ -1,0 +1,153 @@
+// Assembly of the standard library.
+#include "morla_library/library.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "morla_library/foundations/array_ops.hpp"
+#include "morla_library/foundations/calc.hpp"
+#include "morla_library/foundations/dynamic.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/sys.hpp"
+#include "morla_library/foundations/ty.hpp"
+#include "morla_library/layout/align.hpp"
+#include "morla_library/text/raw.hpp"
+#include "morla_library/text/text.hpp"
+#include "morla_library/visualize/color.hpp"
+
+namespace morla_library::library {
+
+namespace {
+
+namespace fnd = foundations;
+namespace ty = fnd::ty;
+using fnd::Value;
+using fnd::scope::Category;
+using fnd::scope::Scope;
+
+template <class E>
+void bind_element(Scope& s) {
+    const fnd::content::ElementRecord& r = fnd::content::element_of<E>();
+    s.define_func(r.name, fnd::func::Func::element(r));
+}
+
+void define_foundations(Scope& s, fnd::dict::Dict inputs) {
+    s.set_category(Category::Foundations);
+    for (const ty::TypeRecord* t :
+         {&ty::kBoolType,     &ty::kIntType,     &ty::kFloatType,  &ty::kStrType,      &ty::kLabelType,
+          &ty::kBytesType,    &ty::kContentType, &ty::kArrayType,  &ty::kDictType,     &ty::kFuncType,
+          &ty::kArgsType,     &ty::kTypeType,    &ty::kModuleType, &ty::kRegexType,    &ty::kSelectorType,
+          &ty::kDatetimeType, &ty::kDecimalType, &ty::kSymbolType, &ty::kDurationType, &ty::kVersionType,
+          &ty::kPathType}) {
+        s.define_type(t->name, *t);
+    }
+    s.define_native(fnd::repr::repr_native_record());
+    s.define_value("calc", Value::from_module(fnd::calc::define_calc_module()));
+    s.define_value("sys", Value::from_module(fnd::sys::define_sys_module(std::move(inputs))));
+}
+
+void define_text(Scope& s) {
+    s.set_category(Category::Text);
+    bind_element<text::TextElem>(s);
+    bind_element<text::RawElem>(s);
+}
+
+void define_layout(Scope& s) {
+    s.set_category(Category::Layout);
+    for (const ty::TypeRecord* t : {&ty::kLengthType, &ty::kAngleType, &ty::kRatioType, &ty::kRelativeType,
+                                    &ty::kFractionType, &ty::kAlignmentType}) {
+        s.define_type(t->name, *t);
+    }
+}
+
+void define_visualize(Scope& s) {
+    s.set_category(Category::Visualize);
+    for (const ty::TypeRecord* t :
+         {&ty::kColorType, &ty::kGradientType, &ty::kTilingType, &ty::kStrokeType}) {
+        s.define_type(t->name, *t);
+    }
+}
+
+void define_introspection(Scope& s) {
+    s.set_category(Category::Introspection);
+    for (const ty::TypeRecord* t : {&ty::kLocationType, &ty::kCounterType, &ty::kStateType}) {
+        s.define_type(t->name, *t);
+    }
+}
+
+Value luma(int v) {
+    return Value::from_color(visualize::Color::in_space(visualize::ColorSpace::Luma,
+                                                        {static_cast<float>(v) / 255.0f, 1.0f, 0.0f, 0.0f}));
+}
+
+Value rgb(std::uint32_t hex) {
+    auto c = [&](int shift) { return static_cast<float>((hex >> shift) & 0xFF) / 255.0f; };
+    return Value::from_color(
+        visualize::Color::in_space(visualize::ColorSpace::Srgb, {c(16), c(8), c(0), 1.0f}));
+}
+
+void define_constants(Scope& s) {
+    s.set_category(Category::None);
+    s.define_value("black", luma(0));
+    s.define_value("gray", luma(170));
+    s.define_value("silver", luma(221));
+    s.define_value("white", luma(255));
+    constexpr std::array<std::pair<std::string_view, std::uint32_t>, 14> kRgb{{
+        {"navy", 0x001f3f},
+        {"blue", 0x0074d9},
+        {"aqua", 0x7fdbff},
+        {"teal", 0x39cccc},
+        {"eastern", 0x239dad},
+        {"purple", 0xb10dc9},
+        {"fuchsia", 0xf012be},
+        {"maroon", 0x85144b},
+        {"red", 0xff4136},
+        {"orange", 0xff851b},
+        {"yellow", 0xffdc00},
+        {"olive", 0x3d9970},
+        {"green", 0x2ecc40},
+        {"lime", 0x01ff70},
+    }};
+    for (const auto& [name, hex] : kRgb) s.define_value(name, rgb(hex));
+
+    s.define_native(fnd::array::kArrayRange);
+
+    using layout::Alignment;
+    using layout::HAlignment;
+    using layout::VAlignment;
+    auto align = [](Alignment a) { return Value::from_dynamic(fnd::dynamic::Dynamic::make(a)); };
+    s.define_value("start", align(Alignment::horizontal(HAlignment::Start)));
+    s.define_value("left", align(Alignment::horizontal(HAlignment::Left)));
+    s.define_value("center", align(Alignment::horizontal(HAlignment::Center)));
+    s.define_value("right", align(Alignment::horizontal(HAlignment::Right)));
+    s.define_value("end", align(Alignment::horizontal(HAlignment::End)));
+    s.define_value("top", align(Alignment::vertical(VAlignment::Top)));
+    s.define_value("horizon", align(Alignment::vertical(VAlignment::Horizon)));
+    s.define_value("bottom", align(Alignment::vertical(VAlignment::Bottom)));
+}
+
+}  // namespace
+
+Library build_global_module(const LibraryBuilder& builder) {
+    fnd::module::Module math = fnd::module::module_from_scope("math", Scope(Category::Math));
+
+    Scope global(Category::Foundations);
+    define_foundations(global, builder.inputs.value_or(fnd::dict::Dict()));
+    define_text(global);
+    define_layout(global);
+    define_visualize(global);
+    define_introspection(global);
+    global.set_category(Category::None);
+    global.define_value("math", Value::from_module(math));
+    define_constants(global);
+
+    fnd::module::Module global_module = fnd::module::module_from_scope("global", std::move(global));
+    fnd::scope::Binding std_binding(Value::from_module(global_module), morla_syntax::Span());
+    native_rules::NativeRuleMap rules;
+    if (builder.routines && builder.routines->native_rules) rules = builder.routines->native_rules();
+    return Library{std::move(global_module), std::move(math),       std::move(std_binding), std::move(rules),
+                   builder.routines,         fnd::styles::Styles(), builder.features};
+}
+
+}  // namespace morla_library::library

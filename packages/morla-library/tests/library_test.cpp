@@ -1,0 +1,76 @@
+// Assembly of the standard library.
+#include "morla_library/library.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "morla_library/foundations/repr.hpp"
+#include "morla_library/visualize/color.hpp"
+#include "native_test_support.hpp"
+
+namespace {
+
+namespace fnd = morla_library::foundations;
+using morla_library::library::build_global_module;
+using morla_library::library::Library;
+using morla_library::library::LibraryBuilder;
+
+const Library& lib() {
+    static const Library l = build_global_module(LibraryBuilder{});
+    return l;
+}
+
+std::string repr_of(std::string_view name) {
+    const fnd::scope::Binding* b = lib().global.scope().get(name);
+    return b ? native_test::repr(b->value) : "<unbound>";
+}
+
+TEST(Library, GlobalNamesInOrderWithTheirCategories) {
+    const auto entries = lib().global.scope().entries();
+    ASSERT_GE(entries.size(), 21u);
+    EXPECT_EQ(entries[0].name, "bool");
+    EXPECT_EQ(entries[20].name, "path");
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name.to_string());
+    auto index = [&](std::string_view n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    EXPECT_LT(index("repr"), index("calc"));
+    EXPECT_LT(index("calc"), index("sys"));
+    EXPECT_LT(index("text"), index("length"));
+    EXPECT_LT(index("math"), index("black"));
+    EXPECT_LT(index("lime"), index("range"));
+    EXPECT_LT(index("range"), index("start"));
+    EXPECT_EQ(names.back(), "bottom");
+
+    EXPECT_EQ(lib().global.scope().get("int")->category, fnd::scope::Category::Foundations);
+    EXPECT_EQ(lib().global.scope().get("text")->category, fnd::scope::Category::Text);
+    EXPECT_EQ(lib().global.scope().get("length")->category, fnd::scope::Category::Layout);
+    EXPECT_EQ(lib().global.scope().get("red")->category, fnd::scope::Category::None);
+    EXPECT_EQ(lib().global.scope().get("math")->category, fnd::scope::Category::None);
+    EXPECT_EQ(lib().global.scope().get("html"), nullptr);
+}
+
+TEST(Library, StdMathAndSys) {
+    const fnd::Value& std_value = lib().std_binding.value;
+    ASSERT_EQ(std_value.kind(), fnd::ValueKind::Module);
+    EXPECT_TRUE(&std_value.as_module().scope() == &lib().global.scope());
+    const fnd::Value& math = lib().global.scope().get("math")->value;
+    EXPECT_TRUE(&math.as_module().scope() == &lib().math.scope());
+    const fnd::Value& sys = lib().global.scope().get("sys")->value;
+    EXPECT_EQ(native_test::repr(sys.as_module().scope().get("inputs")->value), "(:)");
+    auto scopes = lib().scopes();
+    EXPECT_EQ(scopes.global, &lib().global.scope());
+}
+
+TEST(Library, Constants) {
+    const fnd::Value& red = lib().global.scope().get("red")->value;
+    ASSERT_EQ(red.kind(), fnd::ValueKind::Color);
+    EXPECT_EQ(red.as_color().space(), morla_library::visualize::ColorSpace::Srgb);
+    EXPECT_FLOAT_EQ(red.as_color().components()[1], 0x41 / 255.0f);
+    EXPECT_EQ(lib().global.scope().get("gray")->value.as_color().components()[0], 170 / 255.0f);
+    EXPECT_EQ(repr_of("start"), "start");
+    EXPECT_EQ(repr_of("bottom"), "bottom");
+}
+
+}  // namespace
