@@ -161,6 +161,15 @@ TEST(EncodeWalk, NestingIsBounded) {
     EXPECT_EQ(deep.error().view(), "maximum nesting depth exceeded");
 }
 
+TEST(EncodeWalk, SharedArraysCannotExpandWithoutBound) {
+    // 2^40 leaves through 40 levels of one shared array, twice over.
+    Value v = Value::from_int(1);
+    for (int i = 0; i < 40; ++i) v = Value::from_array(morla_library::foundations::Array({v, v}));
+    RecordingWriter w(true);
+    EXPECT_FALSE(enc::value_serialization(v, w));
+    EXPECT_EQ(w.error().view(), "the value is too large to encode");
+}
+
 // ---- JSON -------------------------------------------------------------------------
 
 struct TextCase {

@@ -64,6 +64,7 @@ bool write_seq(const Array& a, DataWriter& w, std::size_t depth) {
 // Recursion is bounded by kMaxEncodeDepth: every level is an array, a
 // dictionary or a content value.
 bool write_value(const Value& v, DataWriter& w, std::size_t depth) {
+    if (!w.count_item()) return false;
     switch (v.kind()) {
         case ValueKind::None:
             return w.write_null();

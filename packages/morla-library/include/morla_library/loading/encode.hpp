@@ -65,8 +65,18 @@ public:
     // Records the message (only the first one counts) and returns false.
     bool fail(std::string_view message);
 
+    // Values written so far may not exceed this: a value that shares one
+    // array many times over would otherwise expand without bound.
+    static constexpr std::uint64_t kMaxItems = std::uint64_t(1) << 24;
+    // Counts one value; false (with the error) past the limit.
+    bool count_item() {
+        if (++items_ > kMaxItems) return fail("the value is too large to encode");
+        return true;
+    }
+
 private:
     morla_utils::CompactStr error_;
+    std::uint64_t items_ = 0;
 };
 
 // Walks `value` depth first into `writer`: none as null, symbols as their
