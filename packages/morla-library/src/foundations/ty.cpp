@@ -15,10 +15,12 @@
 #include "morla_library/foundations/duration_natives.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/float.hpp"
+#include "morla_library/foundations/func_methods.hpp"
 #include "morla_library/foundations/int.hpp"
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/path.hpp"
 #include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/str_methods.hpp"
 #include "morla_library/foundations/version.hpp"
 #include "morla_utils/panic.hpp"
@@ -260,6 +262,7 @@ const TypeRecord kFuncType = {
     .docs = "A mapping from argument values to a return value.",
     .module = "foundations/func",
     .native_name = "Func",
+    .scope = &func::func_scope,
 };
 const TypeRecord kArgsType = {
     .name = "arguments",
@@ -343,6 +346,8 @@ const TypeRecord kSelectorType = {
     .docs = "A filter for selecting elements within the document.",
     .module = "foundations/selector",
     .native_name = "Selector",
+    .constructor = &selector::constructor_record,
+    .scope = &selector::selector_scope,
 };
 const TypeRecord kLocationType = {
     .name = "location",

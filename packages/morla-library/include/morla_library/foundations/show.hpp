@@ -1,0 +1,31 @@
+#pragma once
+// Show rules applied to content: attaching a recipe to the content that
+// follows its rule, and applying one recipe's transformation to one element.
+// Which elements a recipe reaches, in which order, how deep rules may nest
+// and that none applies twice are realisation's business.
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/context.hpp"
+#include "morla_library/foundations/styles.hpp"
+
+namespace morla_library::engine {
+class Engine;
+}
+
+namespace morla_library::foundations::content {
+
+// A recipe without selector is applied to the whole content at once; one
+// with a selector goes in front of the content's style list (a styled
+// element keeps its span; other content is wrapped, detached).
+diag::SourceResult<Content> content_styled_with_recipe(Content content, engine::Engine& engine,
+                                                       const context::Context& context,
+                                                       styles::Recipe recipe);
+
+// The recipe's transformation of one element: its content, the result of its
+// function called with the element, or the element restyled. A result
+// without a span of its own takes the recipe's. A failing function of a rule
+// with a selector gets a show-rule trace entry naming the element.
+diag::SourceResult<Content> apply_show_transformation(const styles::Recipe& recipe, engine::Engine& engine,
+                                                      const context::Context& context, Content elem);
+
+}  // namespace morla_library::foundations::content

@@ -1,0 +1,311 @@
+// The `selector` type's constructor and methods, and the resolution of a
+// locatable selector to one location through the introspector.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/ty.hpp"
+#include "morla_library/introspection/introspection.hpp"
+#include "morla_library/introspection/introspector.hpp"
+#include "morla_utils/panic.hpp"
+
+namespace morla_library::foundations::selector {
+
+namespace {
+
+using args::Args;
+using context::Context;
+using diag::SourceResult;
+using engine::Engine;
+using morla_utils::err;
+using native::NativeFuncRecord;
+
+constexpr std::string_view kSource = "foundations/selector";
+
+// ---- call wrappers -----------------------------------------------------------------
+
+SourceResult<Selector> self_arg(Args& args) { return args::expect_positional<SelectorCast>(args, "self"); }
+
+SourceResult<Value> construct_call(Engine&, const Context&, Args& args) {
+    MORLA_TRY_ASSIGN(Selector target, args::expect_positional<SelectorCast>(args, "target"));
+    MORLA_TRY(args.finish());
+    return selector_value(std::move(target));
+}
+
+// `or` and `and`: self followed by every other selector, unflattened.
+template <HintedResult<Selector> (*Build)(CowVec<Selector>)>
+SourceResult<Value> list_call(Engine&, const Context&, Args& args) {
+    MORLA_TRY_ASSIGN(Selector self, self_arg(args));
+    MORLA_TRY_ASSIGN(std::vector<Selector> others, args::take_all_positional<SelectorCast>(args));
+    MORLA_TRY(args.finish());
+    CowVec<Selector> members;
+    members.reserve(others.size() + 1);
+    members.push_back(std::move(self));
+    for (Selector& s : others) members.push_back(std::move(s));
+    MORLA_TRY_ASSIGN(Selector r, diag::hinted_at_span(Build(std::move(members)), args.span));
+    return selector_value(std::move(r));
+}
+
+// `before` and `after`: self and a locatable bound, inclusive unless told not.
+template <HintedResult<Selector> (*Build)(Selector, Selector, bool)>
+SourceResult<Value> ordered_call(Engine&, const Context&, Args& args, std::string_view bound) {
+    MORLA_TRY_ASSIGN(Selector self, self_arg(args));
+    MORLA_TRY_ASSIGN(Selector other, args::expect_positional<LocatableSelectorCast>(args, bound));
+    MORLA_TRY_ASSIGN(std::optional<bool> inclusive, args::cast_named_arg_boolean(args, "inclusive"));
+    MORLA_TRY(args.finish());
+    MORLA_TRY_ASSIGN(
+        Selector r,
+        diag::hinted_at_span(Build(std::move(self), std::move(other), inclusive.value_or(true)), args.span));
+    return selector_value(std::move(r));
+}
+
+SourceResult<Value> before_call(Engine& engine, const Context& context, Args& args) {
+    return ordered_call<&Selector::before>(engine, context, args, "end");
+}
+SourceResult<Value> after_call(Engine& engine, const Context& context, Args& args) {
+    return ordered_call<&Selector::after>(engine, context, args, "start");
+}
+
+SourceResult<Value> within_call(Engine&, const Context&, Args& args) {
+    MORLA_TRY_ASSIGN(Selector self, self_arg(args));
+    MORLA_TRY_ASSIGN(Selector ancestor, args::expect_positional<LocatableSelectorCast>(args, "ancestor"));
+    MORLA_TRY(args.finish());
+    MORLA_TRY_ASSIGN(Selector r,
+                     diag::hinted_at_span(Selector::within(std::move(self), std::move(ancestor)), args.span));
+    return selector_value(std::move(r));
+}
+
+// ---- parameter lists -------------------------------------------------------------------
+
+cast::AcceptedTypes returns_selector() { return cast::AcceptedTypes::of_type(ty::kSelectorType); }
+Value true_value() { return Value::from_bool(true); }
+
+std::vector<native::ParamInfo> construct_params() {
+    return {native::param_positional(
+        "target", SelectorCast::input(),
+        "Can be an element function like a `heading` or `figure`, a `<label>` or a more complex selector "
+        "like `{heading.where(level: 1)}`.",
+        "Selector::construct::target")};
+}
+
+native::ParamInfo others_p(std::string_view qualified) {
+    return native::param_variadic("others", SelectorCast::input(), "The other selectors to match on.",
+                                  qualified);
+}
+std::vector<native::ParamInfo> or_params() {
+    return {native::param_self(SelectorCast::input(), "Selector::or::self_"),
+            others_p("Selector::or::others")};
+}
+std::vector<native::ParamInfo> and_params() {
+    return {native::param_self(SelectorCast::input(), "Selector::and::self_"),
+            others_p("Selector::and::others")};
+}
+
+constexpr std::string_view kInclusiveBefore =
+    "Whether `end` itself should match or not. This is only relevant if both selectors match the same type "
+    "of "
+    "element. Defaults to `{true}`.";
+constexpr std::string_view kInclusiveAfter =
+    "Whether `start` itself should match or not. This is only relevant if both selectors match the same type "
+    "of element. Defaults to `{true}`.";
+
+native::ParamInfo inclusive_p(std::string_view docs, std::string_view qualified) {
+    return native::param_named("inclusive", cast::AcceptedTypes::of_type(ty::kBoolType), docs, &true_value,
+                               qualified);
+}
+std::vector<native::ParamInfo> before_params() {
+    return {native::param_self(SelectorCast::input(), "Selector::before::self_"),
+            native::param_positional("end", LocatableSelectorCast::input(),
+                                     "The original selection will end at the first match of `end`.",
+                                     "Selector::before::end"),
+            inclusive_p(kInclusiveBefore, "Selector::before::inclusive")};
+}
+std::vector<native::ParamInfo> after_params() {
+    return {native::param_self(SelectorCast::input(), "Selector::after::self_"),
+            native::param_positional("start", LocatableSelectorCast::input(),
+                                     "The original selection will start at the first match of `start`.",
+                                     "Selector::after::start"),
+            inclusive_p(kInclusiveAfter, "Selector::after::inclusive")};
+}
+std::vector<native::ParamInfo> within_params() {
+    return {native::param_self(SelectorCast::input(), "Selector::within::self_"),
+            native::param_positional("ancestor", LocatableSelectorCast::input(),
+                                     "Only matches of `self` that are descendants of an element matching "
+                                     "`ancestor` are included. An element is not its own ancestor.",
+                                     "Selector::within::ancestor")};
+}
+
+}  // namespace
+
+const NativeFuncRecord kSelectorConstruct = {
+    .call = &construct_call,
+    .name = "selector",
+    .title = "Construct",
+    .docs =
+        "Turns a value into a selector. The following values are accepted:\n"
+        "- An element function like a `heading` or `figure`.\n"
+        "- A `{<label>}`.\n"
+        "- A more complex selector like `{heading.where(level: 1)}`.",
+    .source_path = kSource,
+    .qualified_name = "Selector::construct",
+    .params = &construct_params,
+    .returns = &returns_selector,
+};
+const NativeFuncRecord kSelectorOr = {
+    .call = &list_call<&Selector::or_of>,
+    .name = "or",
+    .title = "Or",
+    .docs = "Selects all elements that match this or any of the other selectors.",
+    .source_path = kSource,
+    .qualified_name = "Selector::or",
+    .params = &or_params,
+    .returns = &returns_selector,
+};
+const NativeFuncRecord kSelectorAnd = {
+    .call = &list_call<&Selector::and_of>,
+    .name = "and",
+    .title = "And",
+    .docs = "Selects all elements that match this and all of the other selectors.",
+    .source_path = kSource,
+    .qualified_name = "Selector::and",
+    .params = &and_params,
+    .returns = &returns_selector,
+};
+const NativeFuncRecord kSelectorBefore = {
+    .call = &before_call,
+    .name = "before",
+    .title = "Before",
+    .docs =
+        "Returns a modified selector that will only match elements that occur before the first match of "
+        "`end`.\n\nThis selector is currently only supported with introspection functions, not in show "
+        "rules.",
+    .source_path = kSource,
+    .qualified_name = "Selector::before",
+    .params = &before_params,
+    .returns = &returns_selector,
+};
+const NativeFuncRecord kSelectorAfter = {
+    .call = &after_call,
+    .name = "after",
+    .title = "After",
+    .docs =
+        "Returns a modified selector that will only match elements that occur after the first match of "
+        "`start`.\n\nThis selector is currently only supported with introspection functions, not in show "
+        "rules.",
+    .source_path = kSource,
+    .qualified_name = "Selector::after",
+    .params = &after_params,
+    .returns = &returns_selector,
+};
+const NativeFuncRecord kSelectorWithin = {
+    .call = &within_call,
+    .name = "within",
+    .title = "Within",
+    .docs =
+        "Returns a modified selector that will only match elements that are descendants of an element "
+        "matching `ancestor`.\n\nThis selector is currently only supported with introspection functions, not "
+        "in show rules.\n\n```example\n#context query(heading.within(figure)).len()\n```\n\nCounting the "
+        "matches inside the current context:\n\n```example\n#context query(strong.within(here())).len()\n```",
+    .source_path = kSource,
+    .qualified_name = "Selector::within",
+    .params = &within_params,
+    .returns = &returns_selector,
+};
+
+const NativeFuncRecord* constructor_record() { return &kSelectorConstruct; }
+
+scope::Scope selector_scope() {
+    scope::Scope s;
+    for (const NativeFuncRecord* r :
+         {&kSelectorOr, &kSelectorAnd, &kSelectorBefore, &kSelectorAfter, &kSelectorWithin}) {
+        s.define_native(*r);
+    }
+    return s;
+}
+
+// ---- the unique query ---------------------------------------------------------------------
+
+UniqueQuery::~UniqueQuery() = default;
+
+diag::StrResult<Content> introspector_query_unique(
+    const introspection::introspector::Introspector& introspector, const Selector& selector) {
+    if (const auto* l = selector.get_if<LocationSelector>()) {
+        if (std::optional<Content> found = introspector.element_at(l->location)) return std::move(*found);
+        return err(CompactStr("element does not exist in the document"));
+    }
+    if (const auto* q = dynamic_cast<const UniqueQuery*>(&introspector)) return q->query_unique(selector);
+    return err(CompactStr("selector does not match any element"));
+}
+
+namespace {
+
+void hash_unique_answer(morla_utils::Hasher& h, const diag::StrResult<Content>& answer) {
+    h.write_bool(answer.is_ok());
+    if (answer.is_ok()) {
+        content::content_hash(answer.value(), h);
+    } else {
+        h.write_str(answer.error().view());
+    }
+}
+
+}  // namespace
+
+diag::SourceResult<Location> locatable_selector_resolve_unique(engine::Engine& engine,
+                                                               const context::Context& context,
+                                                               const Selector& selector, Span span) {
+    if (const auto* l = selector.get_if<LocationSelector>()) return l->location;
+    if (diag::HintedResult<void> known = context::tracked_context_check(context); known.is_err()) {
+        return err(diag::error_at_span_list_lib(span, std::move(known).error()));
+    }
+    if (!engine.introspector) morla_utils::panic("engine without an introspector");
+    diag::StrResult<Content> found =
+        engine.introspector.call<&introspector_query_unique, &hash_unique_answer>(selector);
+    engine::sink_push_introspection(engine.sink,
+                                    morla_utils::make_arc<QueryUniqueIntrospection>(selector, span));
+    if (found.is_err()) return err(diag::error_at_span_list(span, std::move(found).error()));
+    std::optional<Location> location = found.value().location();
+    if (!location) morla_utils::panic("the introspector answered with an element that has no location");
+    return *location;
+}
+
+// ---- the record of a unique query ---------------------------------------------------------
+
+morla_utils::Hash128 QueryUniqueIntrospection::kind_id() {
+    static const morla_utils::Hash128 id =
+        introspection::introspection::introspection_type_id("QueryUniqueIntrospection");
+    return id;
+}
+
+void QueryUniqueIntrospection::debug(std::string& out) const {
+    out += "QueryUniqueIntrospection { selector: ";
+    out += selector_repr(selector).view();
+    out += ", span: Span(";
+    out += std::to_string(span.raw());
+    out += ") }";
+}
+
+std::optional<diag::Diagnostic> QueryUniqueIntrospection::check(
+    engine::Engine&, std::span<const introspection::introspector::Introspector* const>) const {
+    return std::nullopt;
+}
+
+bool QueryUniqueIntrospection::equals(const diag::Introspection& other) const {
+    if (other.type_id() != kind_id()) return false;
+    const auto& o = static_cast<const QueryUniqueIntrospection&>(other);
+    return o.span == span && selector_eq(o.selector, selector);
+}
+
+morla_utils::Hash128 QueryUniqueIntrospection::hash() const {
+    morla_utils::Hasher h;
+    h.write_hash(kind_id());
+    selector_hash(selector, h);
+    h.write_u64(span.raw());
+    return h.finish128();
+}
+
+}  // namespace morla_library::foundations::selector
