@@ -86,6 +86,19 @@ TEST(ValueModel, ClonesShareAndDropsReleaseHeapPayloads) {
     EXPECT_EQ(moved.as_array()[0].as_int(), 1);
 }
 
+TEST(ValueModel, DeeplyNestedValuesDropWithoutRecursion) {
+    // 200,000 levels of arrays in dictionaries: a recursive drop would
+    // run out of stack long before the end.
+    Value v = Value::from_int(1);
+    for (int i = 0; i < 200'000; ++i) {
+        morla_library::foundations::dict::Dict d;
+        d.insert(morla_library::foundations::Str("a"), Value::from_array(Array({std::move(v)})));
+        v = Value::from_dict(std::move(d));
+    }
+    v = Value::none();
+    EXPECT_TRUE(v.is_none());
+}
+
 TEST(ValueModel, RelativeColorsAndDynamicsRoundTrip) {
     Rel r{Ratio(0.5), Length::from_abs(Abs::pt(1))};
     Value rv = Value::from_rel(r);
@@ -228,7 +241,8 @@ TEST(ValueModel, Joins) {
 
 TEST(ValueModel, DictionaryKeepsOrderAndFindsKeys) {
     dict::Dict d;
-    for (int i = 0; i < 40; ++i) d.insert(Str(std::string("k").append(std::to_string(i))), Value::from_int(i));
+    for (int i = 0; i < 40; ++i)
+        d.insert(Str(std::string("k").append(std::to_string(i))), Value::from_int(i));
     d.insert("k3", Value::from_int(300));  // keeps its position
     ASSERT_EQ(d.size(), 40u);
     EXPECT_EQ(d.map().entries()[3].first, "k3");

@@ -3,6 +3,7 @@
 
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/array.hpp"
@@ -176,7 +177,54 @@ void Value::copy_payload_slow(const Value& o) {
     }
 }
 
+namespace {
+
+// Dropping a container drops the values in it, which may be containers in
+// turn. Values nest as deep as documents make them, far deeper than the
+// stack, so values dropped while another drop runs are queued and dropped
+// in a loop instead of recursively.
+thread_local bool t_dropping = false;
+thread_local std::vector<Value> t_pending_drops;
+
+bool may_nest(ValueKind k) noexcept {
+    switch (k) {
+        case ValueKind::Content:
+        case ValueKind::Styles:
+        case ValueKind::Array:
+        case ValueKind::Dict:
+        case ValueKind::Func:
+        case ValueKind::Args:
+        case ValueKind::Module:
+        case ValueKind::Dyn:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void Value::drop_payload_slow() noexcept {
+    if (!may_nest(kind())) {
+        drop_payload_now();
+        return;
+    }
+    if (t_dropping) {
+        t_pending_drops.push_back(std::move(*this));
+        return;
+    }
+    t_dropping = true;
+    drop_payload_now();
+    while (!t_pending_drops.empty()) {
+        Value next = std::move(t_pending_drops.back());
+        t_pending_drops.pop_back();
+        next.drop_payload_now();
+        next.tag_ = 0;
+    }
+    t_dropping = false;
+}
+
+void Value::drop_payload_now() noexcept {
     switch (kind()) {
         case ValueKind::Relative:
             ref<RelBox>().~RelBox();

@@ -335,6 +335,7 @@ private:
     bool is_plain() const noexcept { return ((kPlainKinds >> (tag_ & 0xFF)) & 1u) != 0; }
     void copy_payload_slow(const Value& o);
     void drop_payload_slow() noexcept;
+    void drop_payload_now() noexcept;
 
     std::uint64_t tag_;
     alignas(8) unsigned char payload_[16];

@@ -46,7 +46,7 @@ namespace morla_library::engine {
 class Engine;
 }
 namespace morla_library::foundations::context {
-struct Context;
+class Context;
 }
 namespace morla_library::foundations::native {
 struct NativeFuncRecord;
