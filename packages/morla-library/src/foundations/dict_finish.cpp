@@ -3,34 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "morla_library/foundations/dict_methods.hpp"
+
 namespace morla_library::foundations::dict {
-
-namespace {
-
-void append_list(std::string& out, std::span<const std::string_view> items) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            if (items.size() == 2) {
-                out += " and ";
-            } else {
-                out += i + 1 == items.size() ? ", and " : ", ";
-            }
-        }
-        out += '"';
-        out += items[i];
-        out += '"';
-    }
-}
-
-}  // namespace
 
 morla_utils::CompactStr unexpected_keys_error(std::span<const std::string_view> keys,
                                               const std::span<const std::string_view>* expected) {
     std::string out = keys.size() == 1 ? "unexpected key " : "unexpected keys ";
-    append_list(out, keys);
+    out += valid_keys_list(keys).view();
     if (expected) {
         out += ", valid keys are ";
-        append_list(out, *expected);
+        out += valid_keys_list(*expected).view();
     }
     return morla_utils::CompactStr(out);
 }
