@@ -297,7 +297,8 @@ struct QualifiedName {
         for (char ch : type) out[n++] = ch;
         out[n++] = ':';
         out[n++] = ':';
-        for (char ch : field) out[n++] = ch;
+        // Native field names use underscores ("body_indent" for body-indent).
+        for (char ch : field) out[n++] = ch == '-' ? '_' : ch;
         return out;
     }();
 };

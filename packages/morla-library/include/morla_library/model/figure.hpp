@@ -1,0 +1,214 @@
+#pragma once
+// The figure element (a body with an optional caption, numbered on a track
+// of its own kind) and its caption element. Counters, references and
+// outlines read a figure through its capabilities.
+#include <cstdint>
+#include <optional>
+#include <tuple>
+#include <variant>
+
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/enums.hpp"
+#include "morla_library/foundations/smart.hpp"
+#include "morla_library/introspection/counter.hpp"
+#include "morla_library/introspection/location.hpp"
+#include "morla_library/layout/align.hpp"
+#include "morla_library/model/numbering.hpp"
+#include "morla_library/model/reference.hpp"
+
+namespace morla_library::model::figure {
+
+using foundations::Str;
+using foundations::Value;
+using foundations::content::Content;
+using foundations::content::ElementRecord;
+using foundations::smart::Smart;
+using introspection::counter::Counter;
+using numbering::Numbering;
+using reference::Supplement;
+
+namespace el = foundations::element;
+namespace ec = foundations::elem_casts;
+
+// What a figure counts as: an element type (image, table, code, ...) or a
+// name of the document's own choosing. Figures of one kind share a counter.
+class FigureKind {
+public:
+    FigureKind(const ElementRecord& elem) noexcept : v_(&elem) {}
+    FigureKind(Str name) noexcept : v_(std::move(name)) {}
+
+    const ElementRecord* elem() const noexcept {
+        const ElementRecord* const* e = std::get_if<const ElementRecord*>(&v_);
+        return e ? *e : nullptr;
+    }
+    const Str* name() const noexcept { return std::get_if<Str>(&v_); }
+
+    friend bool operator==(const FigureKind& a, const FigureKind& b) noexcept;
+
+private:
+    std::variant<const ElementRecord*, Str> v_;
+};
+
+// The element function, or the name.
+Value figure_kind_to_value(const FigureKind& kind);
+
+// ---- casts ------------------------------------------------------------------------
+
+// A string as a name, an element function (or a type whose constructor is
+// one) as an element type; other functions fail with "expected element".
+struct FigureKindCast {
+    using Output = FigureKind;
+    static diag::HintedResult<FigureKind> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static foundations::cast::AcceptedTypes input();
+};
+
+// None, `auto`, or an alignment reduced to its vertical part.
+struct PlacementCast {
+    using Output = std::optional<Smart<layout::VAlignment>>;
+    static diag::HintedResult<Output> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+
+// None, or content as a caption: a caption element stays as it is, any
+// other content becomes the body of a new caption.
+struct CaptionCast {
+    using Output = std::optional<Content>;
+    static diag::HintedResult<Output> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+
+// "column" or "parent".
+struct ScopeCast : foundations::enums::EnumCast<foundations::enums::PlacementScope> {
+    static foundations::cast::AcceptedTypes input() {
+        return foundations::enums::enum_accepted<foundations::enums::PlacementScope>();
+    }
+};
+
+// The alignment `top` or `bottom`.
+struct CaptionPositionCast {
+    using Output = layout::VAlignment;
+    static diag::HintedResult<layout::VAlignment> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+
+// ---- the elements ------------------------------------------------------------------
+
+struct FigureElem {
+    Content body = Content::empty();
+    std::optional<std::optional<Str>> alt;
+    std::optional<std::optional<Smart<layout::VAlignment>>> placement;
+    std::optional<foundations::enums::PlacementScope> place_scope;  // the field `scope`
+    std::optional<std::optional<Content>> caption;                  // a caption element
+    std::optional<Smart<FigureKind>> kind;
+    std::optional<Smart<std::optional<Supplement>>> supplement;
+    std::optional<std::optional<Numbering>> numbering;
+    std::optional<layout::Length> gap;
+    std::optional<bool> outlined;
+    std::optional<std::optional<Counter>> counter;  // synthesized
+
+    static constexpr el::ElementInfo kInfo{.name = "figure",
+                                           .title = "Figure",
+                                           .docs = "A figure with an optional caption.",
+                                           .source_path = "model/figure",
+                                           .type_name = "FigureElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Required<&FigureElem::body, foundations::args::ContentCast>{"body", "The content of the figure."},
+        el::Settable<&FigureElem::alt, ec::OptionalStrCast, [] { return std::optional<Str>(); }>{
+            "alt", "An alternative description of the figure."},
+        el::Settable<&FigureElem::placement, PlacementCast,
+                     [] { return std::optional<Smart<layout::VAlignment>>(); }>{
+            "placement", "The figure's placement on the page."},
+        el::Settable<&FigureElem::place_scope, ScopeCast,
+                     [] { return foundations::enums::PlacementScope::Column; }>{
+            "scope", "Relative to which containing scope the figure is placed."},
+        el::Settable<&FigureElem::caption, CaptionCast, [] { return std::optional<Content>(); }>{
+            "caption", "The figure's caption."},
+        el::Settable<&FigureElem::kind, ec::SmartCast<FigureKindCast>,
+                     [] { return Smart<FigureKind>::auto_(); }>{"kind", "The kind of figure this is."},
+        el::Settable<&FigureElem::supplement, reference::SupplementCast,
+                     [] { return Smart<std::optional<Supplement>>::auto_(); }>{"supplement",
+                                                                               "The figure's supplement."},
+        el::Settable<&FigureElem::numbering, numbering::OptionalNumberingCast,
+                     [] { return std::optional<Numbering>(numbering::numbering_arabic()); }>{
+            "numbering", "How to number the figure."},
+        el::Settable<&FigureElem::gap, ec::LengthCast,
+                     [] { return layout::Length::from_em(layout::Em(0.65)); }>{
+            "gap", "The vertical gap between the body and caption."},
+        el::Settable<&FigureElem::outlined, foundations::args::BoolCast, [] { return true; }>{
+            "outlined", "Whether the figure should appear in an outline of figures."},
+        el::Synthesized<&FigureElem::counter>{"counter", "The counter that numbers the figure."},
+    };
+
+    // One binding: `caption`, the caption's element function.
+    static foundations::scope::Scope scope();
+    static const void* capability(foundations::content::CapabilityId id);
+};
+
+struct FigureCaption {
+    std::optional<layout::VAlignment> position;
+    std::optional<Smart<Content>> separator;
+    Content body = Content::empty();
+    std::optional<FigureKind> kind;                     // synthesized
+    std::optional<std::optional<Content>> supplement;   // synthesized
+    std::optional<std::optional<Numbering>> numbering;  // synthesized
+    std::optional<std::optional<Counter>> counter;      // synthesized
+    // The location of the figure that owns the caption; no field record.
+    std::optional<introspection::location::Location> figure_location;
+
+    static constexpr el::ElementInfo kInfo{.name = "caption",
+                                           .title = "Caption",
+                                           .docs = "The caption of a figure.",
+                                           .source_path = "model/figure",
+                                           .type_name = "FigureCaption"};
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&FigureCaption::position, CaptionPositionCast,
+                     [] { return layout::VAlignment::Bottom; }>{"position",
+                                                                "The caption's position in the figure."},
+        el::Settable<&FigureCaption::separator, ec::SmartCast<foundations::args::ContentCast>,
+                     [] { return Smart<Content>::auto_(); }>{
+            "separator", "The separator which will appear between the number and body."},
+        el::Required<&FigureCaption::body, foundations::args::ContentCast>{"body", "The caption's body."},
+        el::Synthesized<&FigureCaption::kind>{"kind", "The figure's kind."},
+        el::Synthesized<&FigureCaption::supplement>{"supplement", "The figure's supplement."},
+        el::Synthesized<&FigureCaption::numbering>{"numbering", "How to number the figure."},
+        el::Synthesized<&FigureCaption::counter>{"counter", "The counter for the figure."},
+    };
+
+    static const void* capability(foundations::content::CapabilityId id);
+    void hash_internal(morla_utils::Hasher& h) const;
+};
+
+// The counter of all figures, whatever their kind.
+Counter figure_counter_of_all();
+
+}  // namespace morla_library::model::figure
+
+namespace morla_library::foundations::field_value {
+template <>
+struct FieldValue<model::figure::FigureKind> {
+    static Value into_value(const model::figure::FigureKind& k) {
+        return model::figure::figure_kind_to_value(k);
+    }
+    static void hash(const model::figure::FigureKind& k, morla_utils::Hasher& h);
+};
+template <>
+struct FieldValue<layout::VAlignment> {
+    static Value into_value(layout::VAlignment a);
+    static void hash(layout::VAlignment a, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(a));
+    }
+};
+template <>
+struct FieldValue<enums::PlacementScope> {
+    static Value into_value(enums::PlacementScope s) { return Value::from_str(enums::enum_name(s)); }
+    static void hash(enums::PlacementScope s, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(s));
+    }
+};
+}  // namespace morla_library::foundations::field_value
+
+MORLA_DECLARE_ELEMENT(morla_library::model::figure::FigureElem)
+MORLA_DECLARE_ELEMENT(morla_library::model::figure::FigureCaption)

@@ -1,0 +1,83 @@
+#pragma once
+// The heading element: a section title with a nesting level. Outlines,
+// references and the heading counter find it through its capabilities.
+#include <cstdint>
+#include <optional>
+#include <tuple>
+
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/smart.hpp"
+#include "morla_library/model/numbering.hpp"
+#include "morla_library/model/reference.hpp"
+
+namespace morla_library::model::heading {
+
+using foundations::Str;
+using foundations::content::Content;
+using foundations::smart::Smart;
+using numbering::Numbering;
+using reference::Supplement;
+
+namespace el = foundations::element;
+namespace ec = foundations::elem_casts;
+
+struct HeadingElem {
+    std::optional<Smart<std::int64_t>> level;  // auto or a positive integer
+    std::optional<std::int64_t> depth;         // positive
+    std::optional<std::uint64_t> offset;
+    std::optional<std::optional<Numbering>> numbering;
+    std::optional<Smart<std::optional<Supplement>>> supplement;
+    std::optional<bool> outlined;
+    std::optional<Smart<bool>> bookmarked;
+    std::optional<Smart<layout::Length>> hanging_indent;
+    Content body = Content::empty();
+    // The plain text of the heading's number, filled in by its synthesis; no
+    // field record, so it cannot be named.
+    std::optional<Str> numbers;
+
+    static constexpr el::ElementInfo kInfo{.name = "heading",
+                                           .title = "Heading",
+                                           .docs = "A section heading.",
+                                           .source_path = "model/heading",
+                                           .type_name = "HeadingElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&HeadingElem::level, ec::SmartCast<ec::PositiveIntCast>,
+                     [] { return Smart<std::int64_t>::auto_(); }>{
+            "level", "The absolute nesting depth of the heading, starting from one."},
+        el::Settable<&HeadingElem::depth, ec::PositiveIntCast, [] { return std::int64_t{1}; }>{
+            "depth", "The relative nesting depth of the heading, starting from one."},
+        el::Settable<&HeadingElem::offset, ec::NonNegativeIntCast, [] { return std::uint64_t{0}; }>{
+            "offset", "The starting offset of each heading's level."},
+        el::Settable<&HeadingElem::numbering, numbering::OptionalNumberingCast,
+                     [] { return std::optional<Numbering>(); }>{"numbering", "How to number the heading."},
+        el::Settable<&HeadingElem::supplement, reference::SupplementCast,
+                     [] { return Smart<std::optional<Supplement>>::auto_(); }>{
+            "supplement", "A supplement for the heading."},
+        el::Settable<&HeadingElem::outlined, foundations::args::BoolCast, [] { return true; }>{
+            "outlined", "Whether the heading should appear in the outline."},
+        el::Settable<&HeadingElem::bookmarked, ec::SmartCast<foundations::args::BoolCast>,
+                     [] { return Smart<bool>::auto_(); }>{
+            "bookmarked", "Whether the heading should appear as a bookmark in the exported PDF's outline."},
+        el::Settable<&HeadingElem::hanging_indent, ec::SmartCast<ec::LengthCast>,
+                     [] { return Smart<layout::Length>::auto_(); }>{
+            "hanging-indent", "The indent all but the first line of a heading should have."},
+        el::Required<&HeadingElem::body, foundations::args::ContentCast>{"body", "The heading's title."},
+    };
+
+    static const void* capability(foundations::content::CapabilityId id);
+    void hash_internal(morla_utils::Hasher& h) const;
+};
+
+// The level in force: the heading's or the chain's `level` when it is a
+// number, otherwise offset + depth.
+std::uint64_t heading_effective_level(const HeadingElem& heading,
+                                      const foundations::styles::StyleChain& chain);
+
+// The counter that counts headings.
+introspection::counter::Counter heading_counter();
+
+}  // namespace morla_library::model::heading
+
+MORLA_DECLARE_ELEMENT(morla_library::model::heading::HeadingElem)

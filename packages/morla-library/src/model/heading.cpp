@@ -1,0 +1,91 @@
+// The heading element: its record, effective level and capabilities.
+#include "morla_library/model/heading.hpp"
+
+#include <limits>
+
+#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/introspection/counter.hpp"
+#include "morla_library/model/outline.hpp"
+
+MORLA_DEFINE_ELEMENT(morla_library::model::heading::HeadingElem)
+
+namespace morla_library::model::heading {
+
+namespace fnd = foundations;
+using introspection::counter::Count;
+using introspection::counter::Counter;
+using introspection::counter::CounterKey;
+using introspection::counter::CounterUpdate;
+
+std::uint64_t heading_effective_level(const HeadingElem& heading, const fnd::styles::StyleChain& chain) {
+    // An explicit `auto` on the heading hides an older `level` property.
+    const Smart<std::int64_t> level = el::get_resolved<&HeadingElem::level>(heading, chain);
+    if (level.is_custom()) return static_cast<std::uint64_t>(level.get());
+    const std::uint64_t offset = el::get_resolved<&HeadingElem::offset>(heading, chain);
+    const auto depth = static_cast<std::uint64_t>(el::get_resolved<&HeadingElem::depth>(heading, chain));
+    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    return offset > max - depth ? max : offset + depth;
+}
+
+Counter heading_counter() {
+    return Counter{
+        CounterKey::selector(fnd::selector::Selector::elem(fnd::content::element_of<HeadingElem>()))};
+}
+
+namespace {
+
+// The capability operations run on a heading that realisation has already
+// filled from its styles, so they read its own fields, an unset field
+// counting as its default.
+
+const HeadingElem& fields(const Content& c) { return c.as<HeadingElem>(); }
+
+Content op_supplement(const Content& c) {
+    const auto& s = fields(c).supplement;
+    if (s && s->is_custom() && s->get() && s->get()->content()) return *s->get()->content();
+    return Content::empty();
+}
+
+Counter op_counter(const Content&) { return heading_counter(); }
+
+const Numbering* op_numbering_of(const Content& c) {
+    const auto& n = fields(c).numbering;
+    return n && *n ? &**n : nullptr;
+}
+
+bool op_outlined(const Content& c) { return fields(c).outlined.value_or(true); }
+
+std::uint64_t op_level(const Content& c) {
+    return heading_effective_level(fields(c), fnd::styles::StyleChain());
+}
+
+Content op_prefix(const Content&, Content numbers) { return numbers; }
+
+Content op_body(const Content& c) { return fields(c).body; }
+
+std::optional<CounterUpdate> op_update(const Content& c) {
+    if (!op_numbering_of(c)) return std::nullopt;
+    return CounterUpdate::step(op_level(c));
+}
+
+}  // namespace
+
+const void* HeadingElem::capability(fnd::content::CapabilityId id) {
+    static const reference::Referenceable kRefable{&op_supplement, &op_counter, &op_numbering_of};
+    static const outline::Outlinable kOutlinable{kRefable, &op_outlined, &op_level, &op_prefix, &op_body};
+    static const Count kCount{&op_update};
+    static const fnd::content::Locatable kLocatable{};
+    if (id == &outline::Outlinable::kTag) return &kOutlinable;
+    if (id == &reference::Referenceable::kTag) return &kRefable;
+    if (id == &Count::kTag) return &kCount;
+    if (id == &fnd::content::Locatable::kTag) return &kLocatable;
+    return nullptr;
+}
+
+void HeadingElem::hash_internal(morla_utils::Hasher& h) const {
+    h.write_usize(numbers ? 1 : 0);
+    if (numbers) h.write_str(numbers->view());
+}
+
+}  // namespace morla_library::model::heading
