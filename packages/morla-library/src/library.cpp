@@ -7,11 +7,13 @@
 #include "morla_library/foundations/array_ops.hpp"
 #include "morla_library/foundations/calc.hpp"
 #include "morla_library/foundations/dynamic.hpp"
+#include "morla_library/foundations/foundations.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/sys.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/align.hpp"
+#include "morla_library/layout/dir.hpp"
 #include "morla_library/text/raw.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/color.hpp"
@@ -42,7 +44,10 @@ void define_foundations(Scope& s, fnd::dict::Dict inputs) {
           &ty::kPathType}) {
         s.define_type(t->name, *t);
     }
-    s.define_native(fnd::repr::repr_native_record());
+    for (const fnd::native::NativeFuncRecord* r :
+         {&fnd::repr::repr_native_record(), &fnd::kPanic, &fnd::kAssert, &fnd::kEval, &fnd::kTarget}) {
+        s.define_native(*r);
+    }
     s.define_value("calc", Value::from_module(fnd::calc::define_calc_module()));
     s.define_value("sys", Value::from_module(fnd::sys::define_sys_module(std::move(inputs))));
 }
@@ -56,7 +61,7 @@ void define_text(Scope& s) {
 void define_layout(Scope& s) {
     s.set_category(Category::Layout);
     for (const ty::TypeRecord* t : {&ty::kLengthType, &ty::kAngleType, &ty::kRatioType, &ty::kRelativeType,
-                                    &ty::kFractionType, &ty::kAlignmentType}) {
+                                    &ty::kFractionType, &ty::kDirectionType, &ty::kAlignmentType}) {
         s.define_type(t->name, *t);
     }
 }
@@ -112,6 +117,11 @@ void define_constants(Scope& s) {
     for (const auto& [name, hex] : kRgb) s.define_value(name, rgb(hex));
 
     s.define_native(fnd::array::kArrayRange);
+
+    s.define_value("ltr", layout::dir_value(layout::Dir::Ltr));
+    s.define_value("rtl", layout::dir_value(layout::Dir::Rtl));
+    s.define_value("ttb", layout::dir_value(layout::Dir::Ttb));
+    s.define_value("btt", layout::dir_value(layout::Dir::Btt));
 
     using layout::Alignment;
     using layout::HAlignment;

@@ -35,7 +35,10 @@ TEST(Library, GlobalNamesInOrderWithTheirCategories) {
     std::vector<std::string> names;
     for (const auto& e : entries) names.push_back(e.name.to_string());
     auto index = [&](std::string_view n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
-    EXPECT_LT(index("repr"), index("calc"));
+    EXPECT_LT(index("repr"), index("panic"));
+    EXPECT_LT(index("target"), index("calc"));
+    EXPECT_LT(index("range"), index("ltr"));
+    EXPECT_LT(index("btt"), index("start"));
     EXPECT_LT(index("calc"), index("sys"));
     EXPECT_LT(index("text"), index("length"));
     EXPECT_LT(index("math"), index("black"));

@@ -17,6 +17,7 @@
 #include "morla_library/foundations/float.hpp"
 #include "morla_library/foundations/func_methods.hpp"
 #include "morla_library/foundations/int.hpp"
+#include "morla_library/foundations/label.hpp"
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/path.hpp"
 #include "morla_library/foundations/scope.hpp"
@@ -189,6 +190,7 @@ const TypeRecord kLabelType = {
     .docs = "A label for an element.",
     .module = "foundations/label",
     .native_name = "Label",
+    .constructor = &label::constructor_record,
 };
 const TypeRecord kDatetimeType = {
     .name = "datetime",

@@ -2,12 +2,26 @@
 #include "morla_library/text/text.hpp"
 
 #include <string>
+#include <string_view>
+#include <tuple>
 
 MORLA_DEFINE_ELEMENT(morla_library::text::TextElem)
 
 namespace morla_library::text {
 
 namespace {
+
+// The style readers name fields by these indices.
+template <std::size_t I>
+constexpr std::string_view field_name() {
+    return std::get<I>(TextElem::kFields).name;
+}
+static_assert(field_name<TextElem::kText>() == "text" && field_name<TextElem::kSize>() == "size" &&
+              field_name<TextElem::kTopEdge>() == "top-edge" &&
+              field_name<TextElem::kBottomEdge>() == "bottom-edge" &&
+              field_name<TextElem::kLang>() == "lang" && field_name<TextElem::kRegion>() == "region" &&
+              field_name<TextElem::kDir>() == "dir");
+
 void plain_text(const Content& c, std::string& out) { out += c.as<TextElem>().text.view(); }
 }  // namespace
 

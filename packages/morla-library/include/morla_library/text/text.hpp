@@ -1,18 +1,30 @@
 #pragma once
 // The text element: a run of text. Its styling fields live in style
 // properties and come with the text layer.
+#include <optional>
 #include <tuple>
 
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/layout/dir.hpp"
+#include "morla_library/text/lang.hpp"
 
 namespace morla_library::text {
 
 using foundations::Str;
 using foundations::content::Content;
 
+// The `size` setting: only a length; an em part is relative to the size set
+// further out.
+using TextSizeCast =
+    foundations::args::KindCast<foundations::ValueKind::Length, foundations::ty::kLengthType, layout::Length,
+                                [](foundations::Value& v) { return v.as_length(); }>;
+
 struct TextElem {
     Str text;
+
+    // The field indices the style readers use.
+    enum Field : std::uint8_t { kText = 0, kSize, kTopEdge, kBottomEdge, kLang, kRegion, kDir };
 
     static constexpr foundations::element::ElementInfo kInfo{
         .name = "text",
@@ -22,6 +34,31 @@ struct TextElem {
         .type_name = "TextElem"};
     static constexpr auto kFields = std::tuple{
         foundations::element::Required<&TextElem::text, foundations::args::StrCast>{"text", "The text."},
+        foundations::element::StyleOnly<layout::Length, TextSizeCast,
+                                        [] { return layout::Length::from_abs(layout::Abs::pt(11.0)); },
+                                        [](layout::Length inner, const layout::Length& outer) {
+                                            return layout::Length{
+                                                inner.abs + outer.abs * inner.em.get(),
+                                                layout::Em(inner.em.get() * outer.em.get())};
+                                        }>{"size", "The size of the glyphs."},
+        foundations::element::StyleOnly<layout::TopEdge, layout::TopEdgeCast,
+                                        [] { return layout::TopEdge(layout::TopEdgeMetric::CapHeight); }>{
+            "top-edge",
+            "The top end of the conceptual frame around the text used for layout and positioning."},
+        foundations::element::StyleOnly<layout::BottomEdge, layout::BottomEdgeCast,
+                                        [] {
+                                            return layout::BottomEdge(layout::BottomEdgeMetric::Baseline);
+                                        }>{
+            "bottom-edge",
+            "The bottom end of the conceptual frame around the text used for layout and positioning."},
+        foundations::element::StyleOnly<lang::Lang, lang::LangCast, [] { return lang::Lang::english(); }>{
+            "lang", "An ISO 639-1/2/3 language code."},
+        foundations::element::StyleOnly<std::optional<lang::Region>, lang::OptionalRegionCast,
+                                        [] { return std::optional<lang::Region>(); }>{
+            "region", "An ISO 3166-1 alpha-2 region code."},
+        foundations::element::StyleOnly<layout::TextDir, layout::TextDirCast,
+                                        [] { return layout::TextDir(); }>{
+            "dir", "The dominant direction for text and inline objects."},
     };
     static morla_utils::CompactStr repr(const Content& c);
     static const void* capability(foundations::content::CapabilityId id);

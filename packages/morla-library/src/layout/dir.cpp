@@ -1,0 +1,284 @@
+// Directions, the text direction of a chain and what follows from it, text
+// edges, font-relative lengths and justification limits.
+#include "morla_library/layout/dir.hpp"
+
+#include <cmath>
+
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/ty.hpp"
+#include "morla_library/text/lang.hpp"
+#include "morla_library/text/text.hpp"
+
+namespace morla_library::layout {
+
+namespace {
+
+using foundations::Value;
+using foundations::ValueKind;
+using foundations::cast::AcceptedTypes;
+using foundations::styles::StyleChain;
+using morla_utils::err;
+using text::TextElem;
+
+// A product that is not a finite number counts as 0.
+double finite_or_zero(double x) noexcept { return std::isfinite(x) ? x : 0.0; }
+// A sum that is not a number counts as 0.
+double number_or_zero(double x) noexcept { return std::isnan(x) ? 0.0 : x; }
+
+// a + b × size, with both rules applied; in raw units.
+Abs length_at(const Length& l, Abs size) noexcept {
+    const double product = finite_or_zero(l.em.get() * size.to_raw());
+    return Abs::raw(number_or_zero(l.abs.to_raw() + product));
+}
+
+// metric (fractions of the em) × size.
+Abs em_at(Em e, Abs size) noexcept { return Abs::raw(finite_or_zero(e.get() * size.to_raw())); }
+
+// The text size in force. Equations scale it by their script level once math
+// exists; until then the text size is the effective one.
+Abs effective_font_size(const StyleChain& styles) {
+    return foundations::element::get_from_styles<TextElem, TextElem::kSize>(styles).abs;
+}
+
+}  // namespace
+
+// ---- directions -------------------------------------------------------------------
+
+std::string_view dir_name(Dir d) noexcept {
+    switch (d) {
+        case Dir::Ltr:
+            return "ltr";
+        case Dir::Rtl:
+            return "rtl";
+        case Dir::Ttb:
+            return "ttb";
+        case Dir::Btt:
+            return "btt";
+    }
+    return "ltr";
+}
+
+Value dir_value(Dir d) { return foundations::value_from_dynamic(d); }
+
+const Dir* value_as_dir(const Value& v) noexcept {
+    if (!v.is(ValueKind::Dyn)) return nullptr;
+    return v.as_dynamic().downcast<Dir>();
+}
+
+diag::HintedResult<TextDir> text_dir_from_value(Value v) {
+    if (v.is(ValueKind::Auto)) return TextDir::auto_();
+    if (const Dir* d = value_as_dir(v)) {
+        if (!dir_is_horizontal(*d)) return err(diag::hinted_from_str("text direction must be horizontal"));
+        return TextDir::custom(*d);
+    }
+    return err(foundations::cast::expected_found_error(TextDirCast::input(), v));
+}
+
+AcceptedTypes TextDirCast::input() {
+    return foundations::cast::accepted_types_of(
+        {&foundations::ty::kDirectionType, &foundations::ty::kAutoType});
+}
+
+Dir text_dir_from_styles(const StyleChain& styles) {
+    const TextDir dir = foundations::element::get_from_styles<TextElem, TextElem::kDir>(styles);
+    if (dir.is_custom()) return dir.get();
+    const text::lang::Lang lang = foundations::element::get_from_styles<TextElem, TextElem::kLang>(styles);
+    return text::lang::lang_is_rtl(lang) ? Dir::Rtl : Dir::Ltr;
+}
+
+// ---- alignments -----------------------------------------------------------------------
+
+ResolvedAlignment alignment_resolve_in(const Alignment& alignment, Dir dir) noexcept {
+    const bool positive = dir_is_positive(dir);
+    AxisAlignment x = AxisAlignment::Start;
+    switch (alignment.x().value_or(HAlignment::Start)) {
+        case HAlignment::Start:
+            x = positive ? AxisAlignment::Start : AxisAlignment::End;
+            break;
+        case HAlignment::Left:
+            x = AxisAlignment::Start;
+            break;
+        case HAlignment::Center:
+            x = AxisAlignment::Center;
+            break;
+        case HAlignment::Right:
+            x = AxisAlignment::End;
+            break;
+        case HAlignment::End:
+            x = positive ? AxisAlignment::End : AxisAlignment::Start;
+            break;
+    }
+    AxisAlignment y = AxisAlignment::Start;
+    switch (alignment.y().value_or(VAlignment::Top)) {
+        case VAlignment::Top:
+            y = AxisAlignment::Start;
+            break;
+        case VAlignment::Horizon:
+            y = AxisAlignment::Center;
+            break;
+        case VAlignment::Bottom:
+            y = AxisAlignment::End;
+            break;
+    }
+    return {x, y};
+}
+
+AxisAlignment outer_alignment_resolve_in(OuterHAlignment alignment, Dir dir) noexcept {
+    const bool positive = dir_is_positive(dir);
+    switch (alignment) {
+        case OuterHAlignment::Start:
+            return positive ? AxisAlignment::Start : AxisAlignment::End;
+        case OuterHAlignment::Left:
+            return AxisAlignment::Start;
+        case OuterHAlignment::Right:
+            return AxisAlignment::End;
+        case OuterHAlignment::End:
+            return positive ? AxisAlignment::End : AxisAlignment::Start;
+    }
+    return AxisAlignment::Start;
+}
+
+ResolvedAlignment alignment_resolve(const Alignment& alignment, const StyleChain& styles) {
+    return alignment_resolve_in(alignment, text_dir_from_styles(styles));
+}
+
+AxisAlignment outer_alignment_resolve(OuterHAlignment alignment, const StyleChain& styles) {
+    return outer_alignment_resolve_in(alignment, text_dir_from_styles(styles));
+}
+
+// ---- text edges -------------------------------------------------------------------------
+
+std::pair<Abs, Abs> text_edge_resolve_with(const FontEdgeMetrics& font, const TopEdge& top,
+                                           const BottomEdge& bottom, Abs font_size, const EdgeBounds& bounds,
+                                           const std::optional<GlyphBox>& glyph_box) {
+    // A box coordinate in font units at the font size.
+    const auto box_at = [&](double units) {
+        return Abs::raw(finite_or_zero(units / font.units_per_em * font_size.to_raw()));
+    };
+    const EdgeFrame* frame = std::get_if<EdgeFrame>(&bounds);
+    const bool glyph = std::holds_alternative<EdgeGlyph>(bounds);
+
+    Abs t;
+    if (const Length* l = std::get_if<Length>(&top)) {
+        t = length_at(*l, font_size);
+    } else {
+        switch (std::get<TopEdgeMetric>(top)) {
+            case TopEdgeMetric::Ascender:
+                t = em_at(font.ascender, font_size);
+                break;
+            case TopEdgeMetric::CapHeight:
+                t = em_at(font.cap_height, font_size);
+                break;
+            case TopEdgeMetric::XHeight:
+                t = em_at(font.x_height, font_size);
+                break;
+            case TopEdgeMetric::Baseline:
+                break;
+            case TopEdgeMetric::Bounds:
+                if (glyph && glyph_box) {
+                    t = box_at(glyph_box->top);
+                } else if (frame) {
+                    t = frame->baseline.value_or(frame->height);
+                }
+                break;
+        }
+    }
+
+    Abs b;
+    if (const Length* l = std::get_if<Length>(&bottom)) {
+        b = -length_at(*l, font_size);
+    } else {
+        switch (std::get<BottomEdgeMetric>(bottom)) {
+            case BottomEdgeMetric::Baseline:
+                break;
+            case BottomEdgeMetric::Descender:
+                b = -em_at(font.descender, font_size);
+                break;
+            case BottomEdgeMetric::Bounds:
+                if (glyph && glyph_box) {
+                    b = -box_at(glyph_box->bottom);
+                } else if (frame) {
+                    b = frame->height - frame->baseline.value_or(frame->height);
+                }
+                break;
+        }
+    }
+    return {t, b};
+}
+
+AcceptedTypes TopEdgeCast::input() {
+    return foundations::cast::accepted_types_union(foundations::enums::enum_accepted<TopEdgeMetric>(),
+                                                   AcceptedTypes::of_type(foundations::ty::kLengthType));
+}
+
+AcceptedTypes BottomEdgeCast::input() {
+    return foundations::cast::accepted_types_union(foundations::enums::enum_accepted<BottomEdgeMetric>(),
+                                                   AcceptedTypes::of_type(foundations::ty::kLengthType));
+}
+
+// ---- relative lengths -------------------------------------------------------------------
+
+Rel rel_resolve_at(const Rel& rel, Abs font_size) noexcept {
+    if (rel.abs.em.is_zero()) return rel;
+    return Rel{rel.rel, Length::from_abs(length_at(rel.abs, font_size))};
+}
+
+std::pair<Rel, Rel> rel_axes_resolve(const std::pair<Rel, Rel>& rels, const StyleChain& styles) {
+    // The chain is only asked when a part needs it.
+    if (rels.first.abs.em.is_zero() && rels.second.abs.em.is_zero()) return rels;
+    const Abs size = effective_font_size(styles);
+    return {rel_resolve_at(rels.first, size), rel_resolve_at(rels.second, size)};
+}
+
+// ---- justification limits ---------------------------------------------------------------
+
+JustificationLimits justification_limits_fold(JustificationLimits newer, const JustificationLimits& older) {
+    if (!newer.spacing) newer.spacing = older.spacing;
+    if (!newer.tracking) newer.tracking = older.tracking;
+    return newer;
+}
+
+}  // namespace morla_library::layout
+
+namespace morla_library::foundations::dynamic {
+
+const ty::TypeRecord& DynamicTraits<layout::Dir>::type() { return ty::kDirectionType; }
+
+morla_utils::CompactStr DynamicTraits<layout::Dir>::repr(layout::Dir d) {
+    return morla_utils::CompactStr(layout::dir_name(d));
+}
+
+}  // namespace morla_library::foundations::dynamic
+
+namespace morla_library::foundations::field_value {
+
+Value FieldValue<cast::TopEdge>::into_value(const cast::TopEdge& e) {
+    if (const layout::Length* l = std::get_if<layout::Length>(&e)) return Value::from_length(*l);
+    return Value::from_str(enums::enum_name(std::get<cast::TopEdgeMetric>(e)));
+}
+
+void FieldValue<cast::TopEdge>::hash(const cast::TopEdge& e, morla_utils::Hasher& h) {
+    h.write_variant(e.index());
+    if (const layout::Length* l = std::get_if<layout::Length>(&e)) {
+        l->hash_into(h);
+    } else {
+        h.write_u8(static_cast<std::uint8_t>(std::get<cast::TopEdgeMetric>(e)));
+    }
+}
+
+Value FieldValue<enums::BottomEdge>::into_value(const enums::BottomEdge& e) {
+    if (const layout::Length* l = std::get_if<layout::Length>(&e)) return Value::from_length(*l);
+    return Value::from_str(enums::enum_name(std::get<enums::BottomEdgeMetric>(e)));
+}
+
+void FieldValue<enums::BottomEdge>::hash(const enums::BottomEdge& e, morla_utils::Hasher& h) {
+    h.write_variant(e.index());
+    if (const layout::Length* l = std::get_if<layout::Length>(&e)) {
+        l->hash_into(h);
+    } else {
+        h.write_u8(static_cast<std::uint8_t>(std::get<enums::BottomEdgeMetric>(e)));
+    }
+}
+
+}  // namespace morla_library::foundations::field_value
