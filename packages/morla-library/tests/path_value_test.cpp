@@ -101,14 +101,14 @@ TEST(PathValue, ConstructorResolvesAtTheCallsFile) {
     Failure f = failure(h.call(fp::kConstruct, {S("../../x")}, {}));
     EXPECT_EQ(f.message, "path `\"../../x\"` would escape the project root");
     EXPECT_EQ(f.hints.size(), 2u);
-    EXPECT_EQ(f.span, h.call_span());
+    EXPECT_EQ(f.span, h.value_span(1));  // failures point at the argument
 }
 
 TEST(PathValue, ConstructorErrors) {
     Harness nowhere;  // spans of no file
     Failure f = failure(nowhere.call(fp::kConstruct, {S("a.txt")}, {}));
     EXPECT_EQ(f.message, "cannot access file system from here");
-    EXPECT_EQ(f.span, nowhere.call_span());
+    EXPECT_EQ(f.span, nowhere.value_span(1));
 
     Harness h;
     h.file = file_id(sx::PathRoot::project(), "/main.mrl").raw();

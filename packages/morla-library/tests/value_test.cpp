@@ -15,6 +15,7 @@
 #include "morla_library/layout/align.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/stroke.hpp"
+#include "morla_utils/panic.hpp"
 
 namespace {
 
@@ -97,6 +98,32 @@ TEST(ValueModel, DeeplyNestedValuesDropWithoutRecursion) {
     }
     v = Value::none();
     EXPECT_TRUE(v.is_none());
+}
+
+TEST(ValueModel, WalksOfTooDeepValuesStopWithAnInternalError) {
+    auto deep = [] {
+        Value v = Value::from_int(1);
+        for (int i = 0; i < 100'000; ++i) v = Value::from_array(Array({std::move(v)}));
+        return v;
+    };
+    Value v = deep();
+    Value w = deep();
+    morla_utils::Hasher h;
+    EXPECT_THROW(value_hash(v, h), morla_utils::InternalError);
+    EXPECT_THROW(values_equal(v, w), morla_utils::InternalError);
+    EXPECT_THROW(morla_library::foundations::repr::value_repr(v), morla_utils::InternalError);
+    // The guard unwinds: shallow values work afterwards.
+    EXPECT_TRUE(values_equal(Value::from_int(1), Value::from_int(1)));
+}
+
+TEST(ValueModel, ValuesHeldByStaticsDropAtExit) {
+    // Dropped after the thread's own storage is gone; must not touch it.
+    static Value held = [] {
+        Value v = Value::from_int(1);
+        for (int i = 0; i < 3; ++i) v = Value::from_array(Array({v, v}));
+        return v;
+    }();
+    EXPECT_EQ(held.as_array().size(), 2u);
 }
 
 TEST(ValueModel, RelativeColorsAndDynamicsRoundTrip) {

@@ -26,22 +26,24 @@ namespace {
 // destroy theirs in turn. Nesting comes from documents and may be far
 // deeper than the stack, so destruction below the first level is queued and
 // done in a loop instead of recursively.
-thread_local bool t_destroying = false;
-thread_local std::vector<ContentHeader*> t_pending;
+// The queue lives in the outermost call's frame: no thread-local object with
+// a destructor, so contents held by statics can still be released at exit.
+thread_local std::vector<ContentHeader*>* t_pending = nullptr;
 
 void destroy_iteratively(ContentHeader* raw) noexcept {
-    if (t_destroying) {
-        t_pending.push_back(raw);
+    if (t_pending) {
+        t_pending->push_back(raw);
         return;
     }
-    t_destroying = true;
+    std::vector<ContentHeader*> pending;
+    t_pending = &pending;
     raw->elem->destroy(raw);
-    while (!t_pending.empty()) {
-        ContentHeader* next = t_pending.back();
-        t_pending.pop_back();
+    while (!pending.empty()) {
+        ContentHeader* next = pending.back();
+        pending.pop_back();
         next->elem->destroy(next);
     }
-    t_destroying = false;
+    t_pending = nullptr;
 }
 
 }  // namespace

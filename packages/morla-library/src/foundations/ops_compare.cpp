@@ -32,6 +32,7 @@ bool ratio_eq_rel(layout::Ratio q, const layout::Rel& r) noexcept { return r.abs
 }  // namespace
 
 bool values_equal(const Value& a, const Value& b) {
+    const NestingGuard guard;
     const ValueKind ak = a.kind();
     const ValueKind bk = b.kind();
     if (ak != bk) {

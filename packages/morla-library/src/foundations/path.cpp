@@ -144,12 +144,11 @@ StrResult<VirtualPath> bundle_path_component_check(VirtualPath p) {
 }
 
 SourceResult<Value> construct(native::Engine&, const native::Context&, args::Args& args) {
-    MORLA_TRY_ASSIGN(PathOrStr p, args::cast_required_arg_path(args));
-    HintedResult<RootedPath> resolved = resolve_path_from_span(p, args.span);
-    if (resolved.is_err()) return err(diag::error_at_span_list_lib(args.span, std::move(resolved).error()));
-    Value out = path_value(std::move(resolved).value());
+    MORLA_TRY_ASSIGN(auto p, args::expect_positional<args::WithSpan<PathOrStrCast>>(args, "path"));
     MORLA_TRY(args.finish());
-    return out;
+    HintedResult<RootedPath> resolved = resolve_path_from_span(p.v, p.span);
+    if (resolved.is_err()) return err(diag::error_at_span_list_lib(p.span, std::move(resolved).error()));
+    return path_value(std::move(resolved).value());
 }
 
 const native::NativeFuncRecord kConstruct = {
@@ -157,8 +156,10 @@ const native::NativeFuncRecord kConstruct = {
     .name = "path",
     .title = "Construct",
     .docs =
-        "Converts a string to a path, resolved relative to the file where the function is called. A path can "
-        "be handed to a package and still names the same file there.",
+        "Creates a path from a string. A relative path may start with `./` and is resolved from the "
+        "directory "
+        "of the file where the function is called; an absolute path starts with a slash and is resolved from "
+        "the root of the project or package. A path value is returned unchanged.",
     .source_path = kSource,
     .qualified_name = "RootedPath::construct",
     .params = &construct_params,

@@ -413,6 +413,7 @@ std::string pretty_array_like(std::span<const std::string> parts, bool trailing_
 }
 
 Str value_repr(const Value& v) {
+    const NestingGuard guard;
     switch (v.kind()) {
         case ValueKind::None:
             return "none";

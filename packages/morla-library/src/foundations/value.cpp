@@ -183,8 +183,10 @@ namespace {
 // turn. Values nest as deep as documents make them, far deeper than the
 // stack, so values dropped while another drop runs are queued and dropped
 // in a loop instead of recursively.
-thread_local bool t_dropping = false;
-thread_local std::vector<Value> t_pending_drops;
+// The queue lives in the outermost drop's frame, so no thread-local object
+// with a destructor is involved (values held by statics are dropped after
+// those are gone).
+thread_local std::vector<Value>* t_pending_drops = nullptr;
 
 bool may_nest(ValueKind k) noexcept {
     switch (k) {
@@ -209,19 +211,20 @@ void Value::drop_payload_slow() noexcept {
         drop_payload_now();
         return;
     }
-    if (t_dropping) {
-        t_pending_drops.push_back(std::move(*this));
+    if (t_pending_drops) {
+        t_pending_drops->push_back(std::move(*this));
         return;
     }
-    t_dropping = true;
+    std::vector<Value> pending;
+    t_pending_drops = &pending;
     drop_payload_now();
-    while (!t_pending_drops.empty()) {
-        Value next = std::move(t_pending_drops.back());
-        t_pending_drops.pop_back();
+    while (!pending.empty()) {
+        Value next = std::move(pending.back());
+        pending.pop_back();
         next.drop_payload_now();
         next.tag_ = 0;
     }
-    t_dropping = false;
+    t_pending_drops = nullptr;
 }
 
 void Value::drop_payload_now() noexcept {
@@ -285,7 +288,15 @@ void Value::drop_payload_now() noexcept {
 
 // ---- hashing ------------------------------------------------------------------
 
+thread_local int NestingGuard::depth_ = 0;
+
+void NestingGuard::too_deep() {
+    --depth_;
+    morla_utils::panic("a value is nested too deeply to be processed");
+}
+
 void value_hash(const Value& v, morla_utils::Hasher& h) {
+    const NestingGuard guard;
     h.write_variant(v.kind_index());
     switch (v.kind()) {
         case ValueKind::None:

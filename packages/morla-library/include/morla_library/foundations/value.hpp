@@ -343,6 +343,25 @@ private:
 
 static_assert(sizeof(Value) == 24);
 
+// Guards the walks that recurse into nested values (representation,
+// equality, hashing): values can nest as deep as a loop makes them, far
+// beyond the stack, so a walk deeper than kMaxDepth stops the job with an
+// internal error instead of overflowing.
+class NestingGuard {
+public:
+    static constexpr int kMaxDepth = 2000;
+    NestingGuard() {
+        if (++depth_ > kMaxDepth) too_deep();
+    }
+    ~NestingGuard() { --depth_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    [[noreturn]] static void too_deep();
+    static thread_local int depth_;
+};
+
 // Feeds a value into the hasher: the variant index, then the payload.
 // Consistent with values_equal where that equality is structural.
 void value_hash(const Value& v, morla_utils::Hasher& h);
