@@ -10,10 +10,14 @@
 #include "morla_library/foundations/foundations.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/symbol_catalogue.hpp"
 #include "morla_library/foundations/sys.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/introspection/introspection.hpp"
 #include "morla_library/layout/align.hpp"
 #include "morla_library/layout/dir.hpp"
+#include "morla_library/layout/layout.hpp"
+#include "morla_library/model/model.hpp"
 #include "morla_library/text/raw.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/color.hpp"
@@ -58,25 +62,10 @@ void define_text(Scope& s) {
     bind_element<text::RawElem>(s);
 }
 
-void define_layout(Scope& s) {
-    s.set_category(Category::Layout);
-    for (const ty::TypeRecord* t : {&ty::kLengthType, &ty::kAngleType, &ty::kRatioType, &ty::kRelativeType,
-                                    &ty::kFractionType, &ty::kDirectionType, &ty::kAlignmentType}) {
-        s.define_type(t->name, *t);
-    }
-}
-
 void define_visualize(Scope& s) {
     s.set_category(Category::Visualize);
     for (const ty::TypeRecord* t :
          {&ty::kColorType, &ty::kGradientType, &ty::kTilingType, &ty::kStrokeType}) {
-        s.define_type(t->name, *t);
-    }
-}
-
-void define_introspection(Scope& s) {
-    s.set_category(Category::Introspection);
-    for (const ty::TypeRecord* t : {&ty::kLocationType, &ty::kCounterType, &ty::kStateType}) {
         s.define_type(t->name, *t);
     }
 }
@@ -140,14 +129,20 @@ void define_constants(Scope& s) {
 }  // namespace
 
 Library build_global_module(const LibraryBuilder& builder) {
-    fnd::module::Module math = fnd::module::module_from_scope("math", Scope(Category::Math));
+    Scope math_scope(Category::Math);
+    symbols::define_symbol_tree(math_scope, symbols::sym_table());
+    fnd::module::Module math = fnd::module::module_from_scope("math", std::move(math_scope));
 
     Scope global(Category::Foundations);
     define_foundations(global, builder.inputs.value_or(fnd::dict::Dict()));
+    global.set_category(Category::None);
+    model::define_model_module(global, builder.features);
     define_text(global);
-    define_layout(global);
+    layout::define_layout_module(global);
     define_visualize(global);
-    define_introspection(global);
+    introspection::define_introspection_module(global);
+    global.set_category(Category::Symbols);
+    symbols::define_symbol_tree(global);
     global.set_category(Category::None);
     global.define_value("math", Value::from_module(math));
     define_constants(global);

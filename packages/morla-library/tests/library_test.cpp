@@ -41,6 +41,7 @@ TEST(Library, GlobalNamesInOrderWithTheirCategories) {
     EXPECT_LT(index("btt"), index("start"));
     EXPECT_LT(index("calc"), index("sys"));
     EXPECT_LT(index("text"), index("length"));
+    EXPECT_LT(index("figure"), index("text"));
     EXPECT_LT(index("math"), index("black"));
     EXPECT_LT(index("lime"), index("range"));
     EXPECT_LT(index("range"), index("start"));
@@ -52,6 +53,10 @@ TEST(Library, GlobalNamesInOrderWithTheirCategories) {
     EXPECT_EQ(lib().global.scope().get("red")->category, fnd::scope::Category::None);
     EXPECT_EQ(lib().global.scope().get("math")->category, fnd::scope::Category::None);
     EXPECT_EQ(lib().global.scope().get("html"), nullptr);
+    EXPECT_EQ(lib().global.scope().get("sym")->category, fnd::scope::Category::Symbols);
+    EXPECT_LT(index("emoji"), index("sym"));
+    EXPECT_LT(index("sym"), index("math"));
+    EXPECT_EQ(lib().global.scope().get("heading")->category, fnd::scope::Category::Model);
 }
 
 TEST(Library, StdMathAndSys) {
@@ -60,6 +65,8 @@ TEST(Library, StdMathAndSys) {
     EXPECT_TRUE(&std_value.as_module().scope() == &lib().global.scope());
     const fnd::Value& math = lib().global.scope().get("math")->value;
     EXPECT_TRUE(&math.as_module().scope() == &lib().math.scope());
+    // The math scope holds the symbols directly.
+    EXPECT_NE(lib().math.scope().get("arrow"), nullptr);
     const fnd::Value& sys = lib().global.scope().get("sys")->value;
     EXPECT_EQ(native_test::repr(sys.as_module().scope().get("inputs")->value), "(:)");
     auto scopes = lib().scopes();

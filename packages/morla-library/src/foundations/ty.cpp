@@ -23,6 +23,7 @@
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/str_methods.hpp"
+#include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/version.hpp"
 #include "morla_utils/panic.hpp"
 
@@ -152,6 +153,7 @@ const TypeRecord kSymbolType = {
     .docs = "A Unicode symbol with named variants.",
     .module = "foundations/symbol",
     .native_name = "Symbol",
+    .constructor = &symbol::constructor_record,
 };
 const TypeRecord kVersionType = {
     .name = "version",

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/ty.hpp"
 #include "morla_library/introspection/introspector.hpp"
 
 namespace morla_library::introspection::introspection {
@@ -256,3 +258,16 @@ bool state_at_introspection_eq(const StateAtIntrospection& record, const Introsp
 }
 
 }  // namespace morla_library::introspection::introspection
+
+namespace morla_library::introspection {
+
+void define_introspection_module(foundations::scope::Scope& global) {
+    namespace ty = foundations::ty;
+    global.set_category(foundations::scope::Category::Introspection);
+    for (const ty::TypeRecord* t : {&ty::kLocationType, &ty::kCounterType, &ty::kStateType}) {
+        global.define_type(t->name, *t);
+    }
+    global.set_category(foundations::scope::Category::None);
+}
+
+}  // namespace morla_library::introspection

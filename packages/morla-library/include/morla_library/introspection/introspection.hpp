@@ -132,3 +132,16 @@ diag::Diagnostic link_anchor_unstable_warning(
     std::span<const std::optional<morla_utils::CompactStr>> anchors);
 
 }  // namespace morla_library::introspection::introspection
+
+namespace morla_library::foundations::scope {
+class Scope;
+}
+
+namespace morla_library::introspection {
+
+// Binds the introspection group with category 1 (the types location,
+// counter, state, the element `metadata`, the functions `here`, `query`,
+// `locate`), then resets the category.
+void define_introspection_module(foundations::scope::Scope& global);
+
+}  // namespace morla_library::introspection

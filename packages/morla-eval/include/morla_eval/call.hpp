@@ -1,0 +1,112 @@
+#pragma once
+// Call expressions, argument lists, closures and the capture analysis.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "morla_eval/vm.hpp"
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/scope.hpp"
+
+namespace morla_eval::call {
+
+using morla_library::foundations::args::Args;
+using morla_library::foundations::func::Func;
+using morla_library::foundations::scope::BindingKind;
+using morla_library::foundations::scope::Scope;
+using morla_library::foundations::scope::Scopes;
+using vm::SourceResult;
+using vm::Span;
+using vm::SyntaxNode;
+using vm::Value;
+using vm::Vm;
+
+SourceResult<Value> eval_func_call(const SyntaxNode& node, Vm& vm);
+
+// What a field access in callee position resolved to.
+struct FieldCall {
+    enum class Kind : std::uint8_t { Method, Function, NotCallable };
+    Kind kind = Kind::NotCallable;
+    std::optional<Func> func;                        // Method, Function
+    Value target;                                    // Method: the receiver; NotCallable: the field's value
+    morla_library::diag::HintedString message = "";  // NotCallable: the cast message
+};
+
+// Resolves `target.field` as a callee: a method of the target's type, a
+// member of a module, type, function or symbol, or an error at the callee.
+SourceResult<FieldCall> resolve_field_call(Vm& vm, const SyntaxNode& callee, std::string_view field,
+                                           Span field_span, Value target, bool in_math);
+
+// Evaluates an argument list (code mode); the result has the detached span.
+SourceResult<Args> eval_args(const SyntaxNode& args, Vm& vm);
+
+// Calls the function at the call's span, adding a trace point to errors
+// that come from outside the call.
+SourceResult<Value> call_func_at(Vm& vm, Func func, Args args, Span span);
+
+// Adds a call trace point (named when `name` is given) to every error that
+// does not lie inside the call's span.
+vm::DiagnosticList add_call_trace(const Vm& vm, vm::DiagnosticList errors,
+                                  std::optional<std::string_view> name, Span call_span);
+
+// ---- closures ---------------------------------------------------------------
+
+// The record behind a closure value: the syntax it runs, the defaults of its
+// named parameters and the variables it captured, fixed when it was made.
+class ClosureRecord final : public morla_library::foundations::func::Closure {
+public:
+    // `node`: a `Closure` expression, or (for `context` bodies) any
+    // expression, which then has no name and no parameters.
+    ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<Value> defaults, Scope captured,
+                  std::uint64_t positional_params);
+
+    std::optional<std::string_view> name() const override;
+    const SyntaxNode& node() const noexcept { return node_; }
+    bool is_context_body() const noexcept { return is_context_body_; }
+    const std::vector<Value>& defaults() const noexcept { return defaults_; }
+    const Scope& captured() const noexcept { return captured_; }
+    std::uint64_t positional_params() const noexcept { return positional_params_; }
+
+protected:
+    morla_utils::Hash128 compute_hash() const override;
+
+private:
+    SyntaxNode node_;
+    bool is_context_body_;
+    std::vector<Value> defaults_;
+    Scope captured_;
+    std::uint64_t positional_params_;
+};
+
+SourceResult<Value> eval_closure(const SyntaxNode& node, Vm& vm);
+
+// Finds the variables a piece of syntax reads from outside itself and binds
+// copies of them (read-only, of the capturer's kind) in a scope.
+class CapturesVisitor {
+public:
+    CapturesVisitor(const Scopes& outer, BindingKind capturer) : outer_(outer), capturer_(capturer) {}
+    void visit(const SyntaxNode& node);
+    Scope finish() { return std::move(captured_); }
+
+private:
+    void capture(const SyntaxNode& ident, bool in_math);
+    void bind(std::string_view name);
+    void push() { marks_.push_back(stack_.size()); }
+    void pop();
+    bool bound(std::string_view name) const;
+    void visit_closure(const SyntaxNode& node);
+
+    const Scopes& outer_;
+    BindingKind capturer_;
+    Scope captured_;
+    // Names bound inside the analysed code, innermost last, with the stack
+    // positions where the internal scopes begin.
+    std::vector<std::string_view> stack_;
+    std::vector<std::size_t> marks_;
+    std::unordered_map<std::string_view, std::uint32_t> counts_;
+};
+
+}  // namespace morla_eval::call

@@ -1,0 +1,54 @@
+#pragma once
+// Code expressions: identifiers, numbers with units, blocks, array and
+// dictionary literals, operators and assignments, the code sequence, and
+// field access with its style fallback.
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "morla_eval/vm.hpp"
+#include "morla_library/foundations/ops.hpp"
+
+namespace morla_eval::code {
+
+using morla_syntax::ast::BinOp;
+using vm::Diagnostic;
+using vm::SourceResult;
+using vm::Span;
+using vm::SyntaxNode;
+using vm::Value;
+using vm::Vm;
+
+SourceResult<Value> eval_ident(const SyntaxNode& node, Vm& vm);
+Value eval_unit_number(const SyntaxNode& node);
+SourceResult<Value> eval_code_block(const SyntaxNode& node, Vm& vm);
+SourceResult<Value> eval_content_block(const SyntaxNode& node, Vm& vm);
+SourceResult<Value> eval_array(const SyntaxNode& node, Vm& vm);
+SourceResult<Value> eval_dict(const SyntaxNode& node, Vm& vm);
+SourceResult<Value> eval_unary(const SyntaxNode& node, Vm& vm);
+SourceResult<Value> eval_binary(const SyntaxNode& node, Vm& vm);
+// An operator row: both operands evaluated (with short-circuit `and`/`or`).
+SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, BinOp op);
+// An assignment row: the right side first, then the place; yields none.
+SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm, BinOp op);
+// The operation of `=`: the old value is dropped, the right one kept.
+morla_library::foundations::ops::OpResult assign_value(Value old, Value right);
+
+// "{rule} is only allowed directly in code and content blocks".
+Diagnostic rule_outside_block_error(Span span, std::string_view rule);
+
+// The children of a `Code` node still to evaluate.
+struct CodeCursor {
+    std::span<const SyntaxNode> children;
+    std::size_t pos = 0;
+};
+
+// Evaluates the rest of a code sequence, joining the values.
+SourceResult<Value> eval_code(Vm& vm, CodeCursor& cursor);
+
+SourceResult<Value> eval_field_access(const SyntaxNode& node, Vm& vm);
+// `target.field`, with the style-chain fallback for fields of element
+// functions; takes the target over.
+SourceResult<Value> field_access_or_style(Vm& vm, Value target, std::string_view field, Span field_span);
+
+}  // namespace morla_eval::code

@@ -1,0 +1,110 @@
+#pragma once
+// The evaluator's entry points: a parsed source file into a module, a string
+// of Morla text into a value, and the call of a closure (the closure slot of
+// the library's `Routines`).
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/context.hpp"
+#include "morla_library/foundations/module.hpp"
+#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/value.hpp"
+#include "morla_syntax/lexer.hpp"
+#include "morla_syntax/path.hpp"
+#include "morla_syntax/source.hpp"
+#include "morla_syntax/span.hpp"
+
+namespace morla_library::world {
+class World;
+}
+
+namespace morla_eval {
+
+using morla_library::diag::SourceResult;
+using morla_library::diag::WideSpan;
+using morla_library::engine::Engine;
+using morla_library::engine::Route;
+using morla_library::foundations::Value;
+using morla_library::foundations::args::Args;
+using morla_library::foundations::context::Context;
+using morla_library::foundations::func::Func;
+using morla_library::foundations::module::Module;
+using morla_library::foundations::scope::Scope;
+using morla_library::world::World;
+using morla_syntax::Source;
+using morla_syntax::Span;
+using morla_syntax::path::PathId;
+
+// The standard library as the evaluator sees it: the scopes that name lookup
+// falls back to and the routines into the higher packages. Both must live as
+// long as anything evaluated against them.
+struct Library {
+    morla_library::foundations::scope::LibraryScopes scopes;
+    const morla_library::engine::Routines* routines = nullptr;
+};
+
+// Names at most one span of a compilation whose values are wanted.
+class Traced {
+public:
+    Traced() noexcept = default;
+    explicit Traced(Span span) noexcept : span_(span) {}
+    // The traced span when it lies in the file `id`.
+    std::optional<Span> get(PathId id) const noexcept;
+
+private:
+    std::optional<Span> span_;
+};
+
+// The syntax mode of an evaluated string: markup (as a file), math (as the
+// inside of an equation) or code (as after a hash).
+using EvalMode = morla_syntax::lexer::LexMode;
+
+// How the tree of an evaluated string gets its spans.
+struct SpanSingle {
+    Span span;  // every node gets it (detached leaves them detached)
+};
+struct SpanNumbered {
+    morla_syntax::OffsetMapper mapper;  // text offsets to offsets in its file
+    Span error_span;                    // where a too short mapper is reported
+};
+using SpanSpec = std::variant<SpanSingle, SpanNumbered>;
+
+// Evaluates a source file into a module named after the file. `route` is the
+// caller's chain of files; the source's file must not be on it. Memoised: a
+// cached module is reused while the world, the route and the traced holder
+// answer as before, and its warnings are pushed into `sink` again.
+SourceResult<Module> eval(const World& world, const Library& library, const Traced& traced,
+                          morla_library::diag::Sink& sink, const Route& route, const Source& source);
+
+// Evaluates a text in the given mode with the bindings of `scope` visible.
+// `route` is the caller's: calls made by the text count towards the caller's
+// call depth, so that a text cannot start the depth count afresh.
+SourceResult<Value> eval_string(const World& world, const Library& library, morla_library::diag::Sink& sink,
+                                const morla_library::introspection::introspector::Introspector* introspector,
+                                const Context& context, const Route& route, std::string_view text,
+                                const SpanSpec& span, EvalMode mode, const Scope& scope);
+// The same, with the world, sink, introspector and route of a caller's
+// engine (the way the library's `eval` function reaches it).
+SourceResult<Value> eval_string_in(Engine& engine, const Library& library, const Context& context,
+                                   std::string_view text, const SpanSpec& span, EvalMode mode,
+                                   const Scope& scope);
+
+// Calls a closure value with its arguments (consumed). The closure slot of
+// the `Routines` record.
+SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context& context, Args& args);
+
+// The byte range of a span within its file: a range span directly, a
+// numbered span through the source the world gives; none for detached spans,
+// spans of no file and files the world cannot provide.
+std::optional<morla_library::diag::SpanRange> span_byte_range(
+    const morla_library::engine::TrackedWorld& world, Span span);
+// The same, narrowed to a diagnostic's stored sub-range.
+std::optional<morla_library::diag::SpanRange> spanned_byte_range(
+    const morla_library::engine::TrackedWorld& world, const WideSpan& span);
+
+}  // namespace morla_eval

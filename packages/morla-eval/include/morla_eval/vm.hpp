@@ -1,0 +1,149 @@
+#pragma once
+// The evaluation state and the expression dispatcher.
+//
+// One `Vm` serves one evaluation: of a file, of a string or of one closure
+// call. It carries the pending flow event (break, continue, return), the
+// scope stack, the engine and the context, and the span whose values are
+// traced. Every evaluation step takes it by exclusive reference.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/context.hpp"
+#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/value.hpp"
+#include "morla_syntax/ast.hpp"
+#include "morla_syntax/span.hpp"
+
+namespace morla_eval::vm {
+
+using morla_library::diag::Diagnostic;
+using morla_library::diag::DiagnosticList;
+using morla_library::diag::HintedString;
+using morla_library::diag::SourceResult;
+using morla_library::engine::Engine;
+using morla_library::foundations::Value;
+using morla_library::foundations::context::Context;
+using morla_library::foundations::scope::Binding;
+using morla_library::foundations::scope::Scopes;
+using morla_syntax::Span;
+using morla_syntax::SyntaxNode;
+using morla_syntax::ast::Expr;
+
+// A `break`, `continue` or `return` on its way to the construct that
+// consumes it.
+struct FlowEvent {
+    enum class Kind : std::uint8_t { Break, Continue, Return };
+
+    Kind kind = Kind::Break;
+    Span span;
+    std::optional<Value> value;  // the value of a `return` that has one
+    // Set once the `return` left a conditional or a loop.
+    bool conditional = false;
+
+    static FlowEvent break_at(Span s) { return FlowEvent{Kind::Break, s, std::nullopt, false}; }
+    static FlowEvent continue_at(Span s) { return FlowEvent{Kind::Continue, s, std::nullopt, false}; }
+    static FlowEvent return_at(Span s, std::optional<Value> v) {
+        return FlowEvent{Kind::Return, s, std::move(v), false};
+    }
+};
+
+class Vm {
+public:
+    // `traced`: the span the traced holder names for the file of
+    // `root_span`, if any; it is kept only when it lies in that file and the
+    // root is not detached.
+    Vm(Engine engine, Context context, Scopes scopes, Span root_span, std::optional<Span> traced);
+    Vm(const Vm&) = delete;
+    Vm& operator=(const Vm&) = delete;
+
+    std::optional<FlowEvent> flow;
+    Scopes scopes;
+    Engine engine;
+    Context context;
+    std::optional<Span> traced_span;
+
+    // Binds the identifier's name in the innermost scope (tracing the value
+    // and warning about the name `is`).
+    void define(const SyntaxNode& ident, Binding binding);
+
+    // Scopes of blocks and loops. They are entered lazily: one that nothing
+    // is defined in is never pushed, which lookups cannot tell apart.
+    void enter_scope() noexcept { ++pending_scopes_; }
+    void exit_scope() {
+        if (pending_scopes_ > 0) {
+            --pending_scopes_;
+        } else {
+            scopes.exit();
+        }
+    }
+    // The innermost scope, made real.
+    morla_library::foundations::scope::Scope& innermost() {
+        for (; pending_scopes_ > 0; --pending_scopes_) scopes.enter();
+        return scopes.top;
+    }
+
+    bool has_flow() const noexcept { return flow.has_value(); }
+    // Raises the event unless one is pending already (the first one wins).
+    void raise(FlowEvent event) {
+        if (!flow) flow = std::move(event);
+    }
+
+private:
+    std::size_t pending_scopes_ = 0;
+};
+
+// How deeply evaluation steps may nest on one thread (over all closure calls
+// in progress) before "maximum evaluation depth exceeded". Keeps input-driven
+// recursion far from the end of the thread's stack.
+inline constexpr std::size_t kMaxEvalDepth = 3000;
+
+// Counts one nesting level of evaluation on this thread for its lifetime.
+class DepthGuard {
+public:
+    DepthGuard() noexcept;
+    ~DepthGuard();
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+    // Whether this level is beyond the limit.
+    bool exceeded() const noexcept { return exceeded_; }
+    // The nesting depth on this thread right now.
+    static std::size_t current() noexcept;
+
+    // How deep a memoised computation went, so that its cached result is
+    // reused only where the depth limit would treat it alike. `start_measure`
+    // begins a measurement (its value goes to `end_measure`, which gives the
+    // levels used below the current depth); `note_used` counts the levels of
+    // a reused result as reached.
+    static std::size_t start_measure() noexcept;
+    static std::size_t end_measure(std::size_t started) noexcept;
+    static void note_used(std::size_t used) noexcept;
+
+private:
+    bool exceeded_;
+};
+
+// The error of a step that nests too deeply.
+DiagnosticList depth_exceeded_error(Span span);
+
+// Evaluates one expression of any kind.
+SourceResult<Value> eval_expr(Expr expr, Vm& vm);
+
+// The error for an event still pending where it cannot be consumed.
+Diagnostic flow_event_error(const FlowEvent& event);
+
+// Appends the hint about a shadowed standard-library name when the callee is
+// an identifier that a local binding hides.
+HintedString std_shadow_hint(const Vm& vm, Expr callee, HintedString hints);
+
+// Records a copy of the value as the traced value.
+void trace_value(Vm& vm, const Value& value);
+
+// Traces the value when `span` is the traced span.
+inline void trace_if_traced(Vm& vm, Span span, const Value& value) {
+    if (vm.traced_span && *vm.traced_span == span) trace_value(vm, value);
+}
+
+}  // namespace morla_eval::vm

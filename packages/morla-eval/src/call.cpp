@@ -1,0 +1,290 @@
+// Call expressions and argument lists.
+#include "morla_eval/call.hpp"
+
+#include <string>
+
+#include "morla_eval/access.hpp"
+#include "morla_eval/lib.hpp"
+#include "morla_eval/methods.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/ty.hpp"
+#include "morla_syntax/node.hpp"
+
+namespace morla_eval::call {
+
+using morla_library::diag::concat;
+using morla_library::diag::Diagnostic;
+using morla_library::diag::DiagnosticList;
+using morla_library::diag::error_at_span_list;
+using morla_library::diag::error_at_span_list_lib;
+using morla_library::diag::HintedString;
+using morla_library::foundations::Array;
+using morla_library::foundations::ValueKind;
+using morla_library::foundations::args::Arg;
+using morla_library::foundations::dict::Dict;
+using morla_library::foundations::scope::Binding;
+using morla_syntax::SyntaxKind;
+using morla_syntax::ast::Expr;
+using morla_syntax::ast::ExprKind;
+using morla_syntax::node::node_children;
+using morla_syntax::node::node_full_text;
+using morla_syntax::node::node_kind;
+using morla_syntax::node::node_span;
+using morla_syntax::node::node_text;
+using morla_utils::CompactStr;
+using morla_utils::err;
+namespace ast = morla_syntax::ast;
+namespace ty = morla_library::foundations::ty;
+
+namespace {
+
+std::optional<morla_library::diag::SpanRange> range_of(const void* world,
+                                                       morla_library::diag::WideSpan span) {
+    return spanned_byte_range(*static_cast<const morla_library::engine::TrackedWorld*>(world), span);
+}
+
+// The error for a field access in callee position whose value is no
+// method of the target.
+DiagnosticList not_a_method(Vm& vm, const SyntaxNode& callee, std::string_view field, const Value& target,
+                            bool in_math) {
+    const bool is_content = target.is(ValueKind::Content);
+    const std::string_view kind = is_content ? "element" : "type";
+    const std::string_view name = is_content ? target.as_content().elem().name
+                                             : morla_library::foundations::value_type(target).long_name;
+    const Span span = node_span(callee);
+    morla_library::diag::StrResult<Value> found = access::field_access(target, field, vm.engine, span);
+    if (found.is_err()) {
+        return error_at_span_list(span, concat({kind, " ", name, " has no method `", field, "`"}));
+    }
+    const bool is_dict = target.is(ValueKind::Dict);
+    const bool is_args = target.is(ValueKind::Args);
+    Diagnostic d = Diagnostic::error(
+        span, is_dict   ? CompactStr("cannot directly call dictionary keys as functions")
+              : is_args ? CompactStr("cannot directly call named argument fields as functions")
+                        : concat({"`", field, "` is not a valid method for ", kind, " `", name, "`"}));
+    const std::string text = node_full_text(callee).to_string();
+    if (found.value().is(ValueKind::Func)) {
+        morla_library::diag::diagnostic_push_hint(
+            d, concat({"to call the stored function, ", in_math ? "use code mode and " : "",
+                       "wrap the field access in parentheses: `", in_math ? "#" : "", "(", text, ")(..)`"}));
+    } else if (in_math) {
+        morla_library::diag::diagnostic_push_hint(d, "try adding a space before the parentheses");
+    } else {
+        morla_library::diag::diagnostic_push_hint(d,
+                                                  concat({"to access the `", field, "` ",
+                                                          is_dict   ? "key"
+                                                          : is_args ? "argument"
+                                                                    : "field",
+                                                          ", remove the function arguments: `", text, "`"}));
+    }
+    if (is_dict) {
+        morla_library::diag::diagnostic_push_hint(
+            d,
+            "dictionary keys cannot be used with method syntax as keys could conflict with built-in method "
+            "names");
+    } else if (is_args) {
+        morla_library::diag::diagnostic_push_hint(
+            d,
+            "named arguments cannot be used with method syntax as argument names could conflict with "
+            "built-in method names");
+    }
+    return morla_library::diag::diagnostic_list_of(std::move(d));
+}
+
+// Adds one positional argument per item of an array, moved out when the
+// array is not shared.
+void spread_array(Args& args, Value&& value, Span span) {
+    Array& items = value.as_array();
+    args.items.reserve(items.size());
+    if (items.is_unique()) {
+        for (Value& v : items.make_mut()) args.items.push_back(Arg{std::nullopt, std::move(v), span, span});
+    } else {
+        for (const Value& v : items) args.items.push_back(Arg{std::nullopt, v, span, span});
+    }
+}
+
+void spread_dict(Args& args, const Dict& dict, Span span) {
+    args.items.reserve(dict.size());
+    for (const auto& [key, v] : dict) args.items.push_back(Arg{key, v, span, span});
+}
+
+}  // namespace
+
+DiagnosticList add_call_trace(const Vm& vm, DiagnosticList errors, std::optional<std::string_view> name,
+                              Span call_span) {
+    using morla_library::diag::TraceKind;
+    return morla_library::diag::diagnostics_with_trace(
+        std::move(errors), name ? TraceKind::FunctionCall : TraceKind::FunctionCallUnnamed,
+        name ? CompactStr(*name) : CompactStr(), call_span, &range_of, &vm.engine.world);
+}
+
+SourceResult<Value> eval_func_call(const SyntaxNode& node, Vm& vm) {
+    const Span span = node_span(node);
+    const Expr callee = ast::first_expr_child(node);
+    if (auto depth = morla_library::engine::call_depth_check(vm.engine.route); depth.is_err()) {
+        return err(error_at_span_list_lib(span, std::move(depth).error()));
+    }
+    const SyntaxNode& args_node = ast::func_call_args(node);
+    auto evaluate_args = [&]() -> SourceResult<Args> {
+        MORLA_TRY_ASSIGN(Args args, eval_args(args_node, vm));
+        if (args.span.is_detached()) args.span = span;
+        return args;
+    };
+
+    if (callee.kind != ExprKind::FieldAccess) {
+        MORLA_TRY_ASSIGN(Value callee_value, vm::eval_expr(callee, vm));
+        auto func = morla_library::foundations::func::func_from_value(std::move(callee_value));
+        if (func.is_err()) {
+            return err(error_at_span_list_lib(node_span(*callee.node),
+                                              vm::std_shadow_hint(vm, callee, std::move(func).error())));
+        }
+        MORLA_TRY_ASSIGN(Args args, evaluate_args());
+        return call_func_at(vm, std::move(func).value(), std::move(args), span);
+    }
+
+    const SyntaxNode& access = *callee.node;
+    const Expr target_expr = ast::first_expr_child(access);
+    const SyntaxNode& field_node = ast::last_ident_child(access);
+    const std::string_view field = node_text(field_node).view();
+    std::optional<Args> early_args;
+    Value target;
+    if (methods::is_place_method(field)) {
+        // The mutating methods run on the place that holds the collection.
+        MORLA_TRY_ASSIGN(Args args, evaluate_args());
+        MORLA_TRY_ASSIGN(Value * place, access::access_mut(target_expr, vm));
+        if (place->is(ValueKind::Array) ||
+            (place->is(ValueKind::Dict) && methods::is_mutating_method(field))) {
+            SourceResult<Value> result = methods::call_method_mut(*place, field, std::move(args), span);
+            if (result.is_err()) return err(add_call_trace(vm, std::move(result).error(), field, span));
+            return result;
+        }
+        target = *place;
+        early_args = std::move(args);
+    } else {
+        MORLA_TRY_ASSIGN(target, vm::eval_expr(target_expr, vm));
+    }
+
+    MORLA_TRY_ASSIGN(FieldCall resolved,
+                     resolve_field_call(vm, access, field, node_span(field_node), std::move(target), false));
+    if (resolved.kind == FieldCall::Kind::NotCallable) {
+        return err(error_at_span_list(node_span(access), resolved.message.message()));
+    }
+    Args args;
+    if (early_args) {
+        args = std::move(*early_args);
+    } else {
+        MORLA_TRY_ASSIGN(args, evaluate_args());
+    }
+    if (resolved.kind == FieldCall::Kind::Method) {
+        morla_library::foundations::args::args_push(args, 0, node_span(*target_expr.node),
+                                                    std::move(resolved.target));
+    }
+    return call_func_at(vm, std::move(*resolved.func), std::move(args), span);
+}
+
+SourceResult<FieldCall> resolve_field_call(Vm& vm, const SyntaxNode& callee, std::string_view field,
+                                           Span field_span, Value target, bool in_math) {
+    const ty::TypeRecord& type = morla_library::foundations::value_type(target);
+    const Binding* binding = ty::type_scope(type).get(field);
+    if (!binding && target.is(ValueKind::Content))
+        binding = target.as_content().elem().scope_ref().get(field);
+    Value callee_value;
+    bool method = false;
+    if (binding) {
+        if (binding->deprecation) {
+            morla_library::diag::warn_with_hints(
+                vm.engine, field_span,
+                morla_library::foundations::scope::binding_deprecation_messages(*binding->deprecation));
+        }
+        callee_value = binding->value;
+        method = true;
+    } else if (target.is(ValueKind::Symbol) || target.is(ValueKind::Func) || target.is(ValueKind::Type) ||
+               target.is(ValueKind::Module)) {
+        auto found = access::field_access(target, field, vm.engine, field_span);
+        if (found.is_err()) return err(error_at_span_list(field_span, std::move(found).error()));
+        callee_value = std::move(found).value();
+    } else {
+        return err(not_a_method(vm, callee, field, target, in_math));
+    }
+    vm::trace_if_traced(vm, node_span(callee), callee_value);
+    FieldCall out;
+    auto func = morla_library::foundations::func::func_from_value(callee_value);
+    if (func.is_err()) {
+        out.kind = FieldCall::Kind::NotCallable;
+        out.target = std::move(callee_value);
+        out.message = std::move(func).error();
+        return out;
+    }
+    out.kind = method ? FieldCall::Kind::Method : FieldCall::Kind::Function;
+    out.func = std::move(func).value();
+    if (method) out.target = std::move(target);
+    return out;
+}
+
+SourceResult<Args> eval_args(const SyntaxNode& args_node, Vm& vm) {
+    const std::span<const SyntaxNode> children = node_children(args_node);
+    Args args;
+    std::size_t count = 0;
+    for (const SyntaxNode& child : children) {
+        const SyntaxKind k = node_kind(child);
+        if (k == SyntaxKind::Named || k == SyntaxKind::Spread || ast::expr_from_node(child)) ++count;
+    }
+    args.items.reserve(count);
+    for (const SyntaxNode& child : children) {
+        switch (node_kind(child)) {
+            case SyntaxKind::Named: {
+                const SyntaxNode& name = ast::child_or_placeholder(child, SyntaxKind::Ident);
+                const Expr value_expr = ast::last_expr_child(child);
+                MORLA_TRY_ASSIGN(Value v, vm::eval_expr(value_expr, vm));
+                args.items.push_back(
+                    Arg{node_text(name), std::move(v), node_span(*value_expr.node), node_span(child)});
+                continue;
+            }
+            case SyntaxKind::Spread: {
+                const Span span = node_span(child);
+                MORLA_TRY_ASSIGN(Value v, vm::eval_expr(ast::first_expr_child(child), vm));
+                switch (v.kind()) {
+                    case ValueKind::None:
+                        break;
+                    case ValueKind::Array:
+                        spread_array(args, std::move(v), span);
+                        break;
+                    case ValueKind::Dict:
+                        spread_dict(args, v.as_dict(), span);
+                        break;
+                    case ValueKind::Args: {
+                        const Args& spread = v.as_args();
+                        args.items.reserve(spread.items.size());
+                        for (const Arg& a : spread.items) args.items.push_back(a);
+                        break;
+                    }
+                    default:
+                        return err(error_at_span_list(
+                            span,
+                            concat({"cannot spread ", morla_library::foundations::value_type(v).long_name})));
+                }
+                continue;
+            }
+            default:
+                break;
+        }
+        const std::optional<Expr> expr = ast::expr_from_node(child);
+        if (!expr) continue;
+        MORLA_TRY_ASSIGN(Value v, vm::eval_expr(*expr, vm));
+        const Span span = node_span(child);
+        args.items.push_back(Arg{std::nullopt, std::move(v), span, span});
+    }
+    return args;
+}
+
+SourceResult<Value> call_func_at(Vm& vm, Func func, Args args, Span span) {
+    if (func.span().is_detached()) func = func.spanned(span);
+    if (args.span.is_detached()) args.span = func.span();
+    SourceResult<Value> result = func.call(vm.engine, vm.context, args);
+    if (result.is_err()) return err(add_call_trace(vm, std::move(result).error(), func.name(), span));
+    return result;
+}
+
+}  // namespace morla_eval::call

@@ -1,0 +1,347 @@
+// Closures: their making, the capture analysis and their call.
+#include <string>
+
+#include "morla_eval/binding.hpp"
+#include "morla_eval/call.hpp"
+#include "morla_eval/lib.hpp"
+#include "morla_library/foundations/args.hpp"
+#include "morla_syntax/node.hpp"
+#include "morla_utils/panic.hpp"
+
+namespace morla_eval::call {
+
+using morla_library::diag::diagnostic_list_of;
+using morla_library::diag::DiagnosticList;
+using morla_library::foundations::ValueKind;
+using morla_library::foundations::args::Arg;
+using morla_library::foundations::scope::Binding;
+using morla_syntax::SyntaxKind;
+using morla_syntax::ast::Expr;
+using morla_syntax::ast::ExprKind;
+using morla_syntax::node::node_children;
+using morla_syntax::node::node_kind;
+using morla_syntax::node::node_span;
+using morla_syntax::node::node_text;
+using morla_utils::err;
+namespace ast = morla_syntax::ast;
+
+namespace {
+
+bool is_pattern_param(SyntaxKind kind) noexcept {
+    return kind == SyntaxKind::Underscore || kind == SyntaxKind::Parenthesized ||
+           kind == SyntaxKind::Destructuring;
+}
+
+// The name of a closure node: its first child, when that is an identifier.
+const SyntaxNode* closure_name(const SyntaxNode& node) {
+    std::span<const SyntaxNode> children = node_children(node);
+    if (!children.empty() && node_kind(children[0]) == SyntaxKind::Ident) return &children[0];
+    return nullptr;
+}
+
+// The identifier after the dots of an argument sink, if any.
+const SyntaxNode* sink_name(const SyntaxNode& spread) { return ast::find_child(spread, SyntaxKind::Ident); }
+
+}  // namespace
+
+ClosureRecord::ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<Value> defaults,
+                             Scope captured, std::uint64_t positional_params)
+    : node_(std::move(node)),
+      is_context_body_(is_context_body),
+      defaults_(std::move(defaults)),
+      captured_(std::move(captured)),
+      positional_params_(positional_params) {}
+
+std::optional<std::string_view> ClosureRecord::name() const {
+    if (is_context_body_) return std::nullopt;
+    if (const SyntaxNode* name = closure_name(node_)) return node_text(*name).view();
+    return std::nullopt;
+}
+
+morla_utils::Hash128 ClosureRecord::compute_hash() const {
+    morla_utils::Hasher h;
+    h.write_u64(node_span(node_).raw());
+    h.write_str(morla_syntax::node::node_full_text(node_).view());
+    h.write_bool(is_context_body_);
+    h.write_usize(defaults_.size());
+    for (const Value& v : defaults_) morla_library::foundations::value_hash(v, h);
+    h.write_usize(captured_.size());
+    for (const Scope::Entry& e : captured_.entries()) {
+        h.write_str(e.name.view());
+        morla_library::foundations::value_hash(e.binding.value, h);
+        h.write_u64(e.binding.span.raw());
+        h.write_variant(static_cast<std::size_t>(e.binding.kind));
+    }
+    h.write_u64(positional_params_);
+    return h.finish128();
+}
+
+SourceResult<Value> eval_closure(const SyntaxNode& node, Vm& vm) {
+    const SyntaxNode& params = ast::child_or_placeholder(node, SyntaxKind::Params);
+    std::vector<Value> defaults;
+    std::uint64_t positional = 0;
+    for (const SyntaxNode& param : node_children(params)) {
+        const SyntaxKind kind = node_kind(param);
+        if (kind == SyntaxKind::Named) {
+            MORLA_TRY_ASSIGN(Value v, vm::eval_expr(ast::last_expr_child(param), vm));
+            defaults.push_back(std::move(v));
+        } else if (kind == SyntaxKind::Ident || is_pattern_param(kind)) {
+            ++positional;
+        }
+    }
+    CapturesVisitor visitor(vm.scopes, BindingKind::CapturedByClosure);
+    visitor.visit(node);
+    auto record =
+        morla_utils::make_arc<ClosureRecord>(node, false, std::move(defaults), visitor.finish(), positional);
+    return Value::from_func(Func::closure(std::move(record), node_span(params)));
+}
+
+// ---- the capture analysis ---------------------------------------------------
+
+void CapturesVisitor::bind(std::string_view name) {
+    stack_.push_back(name);
+    ++counts_[name];
+}
+
+void CapturesVisitor::pop() {
+    const std::size_t mark = marks_.back();
+    marks_.pop_back();
+    while (stack_.size() > mark) {
+        auto it = counts_.find(stack_.back());
+        if (--it->second == 0) counts_.erase(it);
+        stack_.pop_back();
+    }
+}
+
+bool CapturesVisitor::bound(std::string_view name) const { return counts_.find(name) != counts_.end(); }
+
+void CapturesVisitor::capture(const SyntaxNode& ident, bool in_math) {
+    const std::string_view name = node_text(ident).view();
+    if (bound(name)) return;
+    auto found = in_math ? outer_.get_in_math(name) : outer_.get(name);
+    if (found.is_err()) return;
+    Binding copy = *found.value();
+    copy.kind = capturer_;
+    captured_.bind(node_text(ident), std::move(copy));
+}
+
+void CapturesVisitor::visit_closure(const SyntaxNode& node) {
+    const SyntaxNode& params = ast::child_or_placeholder(node, SyntaxKind::Params);
+    for (const SyntaxNode& param : node_children(params)) {
+        if (node_kind(param) == SyntaxKind::Named) visit(*ast::last_expr_child(param).node);
+    }
+    push();
+    if (const SyntaxNode* name = closure_name(node)) bind(node_text(*name).view());
+    for (const SyntaxNode& param : node_children(params)) {
+        const SyntaxKind kind = node_kind(param);
+        if (kind == SyntaxKind::Ident) {
+            bind(node_text(param).view());
+        } else if (kind == SyntaxKind::Named) {
+            bind(node_text(ast::child_or_placeholder(param, SyntaxKind::Ident)).view());
+        } else if (kind == SyntaxKind::Spread) {
+            if (const SyntaxNode* name = sink_name(param)) bind(node_text(*name).view());
+        } else if (is_pattern_param(kind)) {
+            if (std::optional<ast::Pattern> pattern = ast::pattern_from_node(param)) {
+                for (const SyntaxNode* id : ast::pattern_bindings(*pattern)) bind(node_text(*id).view());
+            }
+        }
+    }
+    visit(*ast::last_expr_child(node).node);
+    pop();
+}
+
+void CapturesVisitor::visit(const SyntaxNode& node) {
+    switch (node_kind(node)) {
+        case SyntaxKind::Ident:
+            capture(node, false);
+            return;
+        case SyntaxKind::MathIdent:
+            capture(node, true);
+            return;
+        case SyntaxKind::FieldAccess:
+            visit(*ast::first_expr_child(node).node);
+            return;
+        case SyntaxKind::MathFieldAccess:
+            for (const SyntaxNode& child : node_children(node)) {
+                const SyntaxKind k = node_kind(child);
+                if (k == SyntaxKind::MathIdent || k == SyntaxKind::MathFieldAccess) {
+                    visit(child);
+                    break;
+                }
+            }
+            return;
+        case SyntaxKind::CodeBlock:
+        case SyntaxKind::ContentBlock:
+            push();
+            for (const SyntaxNode& child : node_children(node)) visit(child);
+            pop();
+            return;
+        case SyntaxKind::Named:
+            visit(*ast::last_expr_child(node).node);
+            return;
+        case SyntaxKind::Closure:
+            visit_closure(node);
+            return;
+        case SyntaxKind::LetBinding: {
+            if (std::optional<Expr> init = ast::expr_after_pattern(node)) visit(*init->node);
+            for (const SyntaxNode& child : node_children(node)) {
+                std::optional<ast::Pattern> pattern = ast::pattern_from_node(child);
+                if (!pattern) continue;
+                if (pattern->kind == ast::PatternKind::Normal && pattern->expr_kind == ExprKind::Closure) {
+                    if (const SyntaxNode* name = closure_name(child)) bind(node_text(*name).view());
+                } else {
+                    for (const SyntaxNode* id : ast::pattern_bindings(*pattern)) bind(node_text(*id).view());
+                }
+                break;
+            }
+            return;
+        }
+        case SyntaxKind::ForLoop: {
+            std::span<const SyntaxNode> children = node_children(node);
+            std::optional<ast::Pattern> pattern;
+            const SyntaxNode* iterable = &ast::placeholder(SyntaxKind::None);
+            bool after_in = false;
+            for (const SyntaxNode& child : children) {
+                if (node_kind(child) == SyntaxKind::In) {
+                    after_in = true;
+                } else if (!after_in) {
+                    if (!pattern) pattern = ast::pattern_from_node(child);
+                } else if (ast::expr_from_node(child)) {
+                    iterable = &child;
+                    break;
+                }
+            }
+            visit(*iterable);
+            push();
+            if (pattern) {
+                for (const SyntaxNode* id : ast::pattern_bindings(*pattern)) bind(node_text(*id).view());
+            }
+            visit(*ast::last_expr_child(node).node);
+            pop();
+            return;
+        }
+        case SyntaxKind::ModuleImport: {
+            visit(*ast::first_expr_child(node).node);
+            const SyntaxNode* items = ast::find_child(node, SyntaxKind::ImportItems);
+            if (!items) return;
+            for (const SyntaxNode& item : node_children(*items)) {
+                if (node_kind(item) == SyntaxKind::ImportItemPath) {
+                    bind(node_text(ast::last_ident_child(item)).view());
+                } else if (node_kind(item) == SyntaxKind::RenamedImportItem) {
+                    bind(node_text(ast::last_ident_child(item)).view());
+                }
+            }
+            return;
+        }
+        default:
+            for (const SyntaxNode& child : node_children(node)) visit(child);
+            return;
+    }
+}
+
+namespace {
+
+SourceResult<Value> call_closure_body(const Func& func, morla_library::engine::Engine& engine,
+                                      const morla_library::foundations::context::Context& context,
+                                      Args& args) {
+    using morla_library::engine::Route;
+    const auto* record = dynamic_cast<const ClosureRecord*>(&func.closure());
+    if (!record) morla_utils::panic("a closure that the evaluator did not make");
+    const SyntaxNode& node = record->node();
+    const SyntaxNode* name = nullptr;
+    const SyntaxNode* params = nullptr;
+    Expr body = ast::default_expr();
+    if (record->is_context_body()) {
+        if (std::optional<Expr> e = ast::expr_from_node(node)) body = *e;
+    } else {
+        name = closure_name(node);
+        params = &ast::child_or_placeholder(node, SyntaxKind::Params);
+        body = ast::last_expr_child(node);
+    }
+
+    // The body sees only what it captured and what it binds itself.
+    Scopes scopes;
+    scopes.top = record->captured();
+    // One call level more: what the call-depth limit counts.
+    const Route route(engine.route, std::nullopt, 1);
+    Engine inner = engine;
+    inner.route = morla_library::engine::TrackedRoute(route);
+    vm::Vm vm(inner, context, std::move(scopes), node_span(*body.node), std::nullopt);
+    if (name) vm.define(*name, Binding(Value::from_func(func), node_span(*name)));
+
+    if (params) {
+        std::size_t positional_args = 0;
+        for (const Arg& a : args.items) positional_args += a.name ? 0 : 1;
+        const std::uint64_t positional_params = record->positional_params();
+        const std::size_t sink_share =
+            positional_args >= positional_params ? positional_args - positional_params : 0;
+        const SyntaxNode* sink = nullptr;
+        std::vector<Arg> sink_items;
+        std::size_t next_default = 0;
+        for (const SyntaxNode& param : node_children(*params)) {
+            const SyntaxKind kind = node_kind(param);
+            if (kind == SyntaxKind::Ident) {
+                const std::optional<std::size_t> at = args.first_positional();
+                if (!at) return err(diagnostic_list_of(args.missing_argument(node_text(param).view())));
+                Arg arg = args.remove_item(*at);
+                vm.define(param, Binding(std::move(arg.value), node_span(param)));
+            } else if (kind == SyntaxKind::Named) {
+                const SyntaxNode& param_name = ast::child_or_placeholder(param, SyntaxKind::Ident);
+                MORLA_TRY_ASSIGN(
+                    std::optional<Value> given,
+                    morla_library::foundations::args::take_named<
+                        morla_library::foundations::args::AnyValueCast>(args, node_text(param_name).view()));
+                Value value = given ? std::move(*given) : record->defaults().at(next_default);
+                ++next_default;
+                vm.define(param_name, Binding(std::move(value), node_span(param_name)));
+            } else if (kind == SyntaxKind::Spread) {
+                sink = &param;
+                MORLA_TRY_ASSIGN(sink_items, args.consume(sink_share));
+            } else if (is_pattern_param(kind)) {
+                const std::optional<std::size_t> at = args.first_positional();
+                if (!at) return err(diagnostic_list_of(args.missing_argument("pattern parameter")));
+                Arg arg = args.remove_item(*at);
+                const std::optional<ast::Pattern> pattern = ast::pattern_from_node(param);
+                MORLA_TRY(binding::destructure_define(vm, *pattern, std::move(arg.value)));
+            }
+        }
+        if (sink) {
+            Args collected(args.span);
+            collected.items.reserve(sink_items.size() + args.items.size());
+            for (Arg& a : sink_items) collected.items.push_back(std::move(a));
+            Args rest = args.take();
+            if (rest.items.is_unique()) {
+                for (Arg& a : rest.items.make_mut()) collected.items.push_back(std::move(a));
+            } else {
+                for (const Arg& a : rest.items) collected.items.push_back(a);
+            }
+            if (const SyntaxNode* sink_ident = sink_name(*sink)) {
+                vm.define(*sink_ident,
+                          Binding(Value::from_args(std::move(collected)), node_span(*sink_ident)));
+            }
+        }
+    }
+    MORLA_TRY(args.finish());
+
+    MORLA_TRY_ASSIGN(Value output, vm::eval_expr(body, vm));
+    if (!vm.flow) return output;
+    vm::FlowEvent event = std::move(*vm.flow);
+    vm.flow.reset();
+    if (event.kind == vm::FlowEvent::Kind::Return) {
+        if (event.value) return std::move(*event.value);
+        return output;
+    }
+    return err(diagnostic_list_of(vm::flow_event_error(event)));
+}
+
+}  // namespace
+
+}  // namespace morla_eval::call
+
+namespace morla_eval {
+
+SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context& context, Args& args) {
+    return call::call_closure_body(func, engine, context, args);
+}
+
+}  // namespace morla_eval

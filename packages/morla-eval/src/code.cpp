@@ -1,0 +1,381 @@
+// Code expressions: identifiers, numbers with units, blocks, literals,
+// operators, assignments and the code sequence.
+#include "morla_eval/code.hpp"
+
+#include <string>
+
+#include "key_cast.hpp"
+#include "morla_eval/access.hpp"
+#include "morla_eval/markup.hpp"
+#include "morla_eval/rules.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/context.hpp"
+#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/ty.hpp"
+#include "morla_library/layout/units.hpp"
+#include "morla_syntax/node.hpp"
+
+namespace morla_eval::code {
+
+using morla_library::diag::concat;
+using morla_library::diag::DiagnosticList;
+using morla_library::diag::error_at_span_list;
+using morla_library::diag::error_at_span_list_lib;
+using morla_library::foundations::Array;
+using morla_library::foundations::Str;
+using morla_library::foundations::ValueKind;
+using morla_library::foundations::dict::Dict;
+using morla_library::foundations::dict::DictMap;
+using morla_library::layout::Abs;
+using morla_library::layout::Angle;
+using morla_library::layout::Em;
+using morla_library::layout::Fr;
+using morla_library::layout::Length;
+using morla_library::layout::Ratio;
+using morla_syntax::SyntaxKind;
+using morla_syntax::ast::ExprKind;
+using morla_syntax::node::node_children;
+using morla_syntax::node::node_kind;
+using morla_syntax::node::node_span;
+using morla_syntax::node::node_text;
+using morla_utils::CompactStr;
+using morla_utils::err;
+namespace ast = morla_syntax::ast;
+namespace ops = morla_library::foundations::ops;
+
+namespace {
+
+std::string_view type_name(const Value& v) { return morla_library::foundations::value_type(v).long_name; }
+
+// Appends the items of an array value, moving them out when it is the only
+// holder of its storage.
+void append_items(Array& out, Value&& value) {
+    Array& items = value.as_array();
+    if (items.empty()) return;
+    out.reserve(items.size());
+    if (items.is_unique()) {
+        for (Value& v : items.make_mut()) out.push_back(std::move(v));
+    } else {
+        for (const Value& v : items) out.push_back(v);
+    }
+}
+
+// Whether every expression after the first spread of an array literal is a
+// spread of a dictionary, so that the literal was likely meant as one.
+bool only_dict_spreads_after(std::span<const SyntaxNode> children, std::size_t first, Vm& vm) {
+    for (std::size_t j = first + 1; j < children.size(); ++j) {
+        const SyntaxNode& child = children[j];
+        if (node_kind(child) == SyntaxKind::Spread) {
+            SourceResult<Value> v = vm::eval_expr(ast::first_expr_child(child), vm);
+            if (v.is_err() || !v.value().is(ValueKind::Dict)) return false;
+        } else if (ast::expr_from_node(child)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+DiagnosticList dict_spread_into_array(const SyntaxNode& array, const SyntaxNode& spread, bool hint) {
+    Diagnostic d = Diagnostic::error(node_span(spread), "cannot spread dictionary into array");
+    if (hint) {
+        std::string text = morla_syntax::node::node_full_text(array).to_string();
+        const std::size_t paren = text.find('(');
+        if (paren != std::string::npos) text.replace(paren, 1, "(: ");
+        morla_library::diag::diagnostic_push_hint(
+            d, concat({"add a colon to create a dictionary instead: `", text, "`"}));
+    }
+    return morla_library::diag::diagnostic_list_of(std::move(d));
+}
+
+// A block's scope, left again on every path.
+class ScopeGuard {
+public:
+    explicit ScopeGuard(Vm& vm) : vm_(vm) { vm_.enter_scope(); }
+    ~ScopeGuard() { vm_.exit_scope(); }
+    ScopeGuard(const ScopeGuard&) = delete;
+    ScopeGuard& operator=(const ScopeGuard&) = delete;
+
+private:
+    Vm& vm_;
+};
+
+}  // namespace
+
+SourceResult<Value> eval_ident(const SyntaxNode& node, Vm& vm) {
+    const std::string_view name = node_text(node).view();
+    auto found = vm.scopes.get(name);
+    if (found.is_err()) return err(error_at_span_list_lib(node_span(node), std::move(found).error()));
+    const morla_library::foundations::scope::Binding* binding = found.value();
+    if (binding->deprecation) {
+        morla_library::diag::warn_with_hints(
+            vm.engine, node_span(node),
+            morla_library::foundations::scope::binding_deprecation_messages(*binding->deprecation));
+    }
+    return binding->value;
+}
+
+Value eval_unit_number(const SyntaxNode& node) {
+    const ast::NumericValue n = ast::numeric_literal_value(node);
+    switch (n.unit) {
+        case ast::Unit::Pt:
+            return Value::from_length(Length::from_abs(Abs::pt(n.value)));
+        case ast::Unit::Mm:
+            return Value::from_length(Length::from_abs(Abs::mm(n.value)));
+        case ast::Unit::Cm:
+            return Value::from_length(Length::from_abs(Abs::cm(n.value)));
+        case ast::Unit::In:
+            return Value::from_length(Length::from_abs(Abs::inches(n.value)));
+        case ast::Unit::Rad:
+            return Value::from_angle(Angle::rad(n.value));
+        case ast::Unit::Deg:
+            return Value::from_angle(Angle::deg(n.value));
+        case ast::Unit::Em:
+            return Value::from_length(Length::from_em(Em(n.value != n.value ? 0.0 : n.value)));
+        case ast::Unit::Fr:
+            return Value::from_fraction(Fr(n.value != n.value ? 0.0 : n.value));
+        case ast::Unit::Percent:
+            break;
+    }
+    return Value::from_ratio(Ratio(n.value != n.value ? 0.0 : n.value / 100.0));
+}
+
+SourceResult<Value> eval_code_block(const SyntaxNode& node, Vm& vm) {
+    ScopeGuard scope(vm);
+    const SyntaxNode& code = ast::child_or_placeholder(node, SyntaxKind::Code);
+    CodeCursor cursor{node_children(code), 0};
+    return eval_code(vm, cursor);
+}
+
+SourceResult<Value> eval_content_block(const SyntaxNode& node, Vm& vm) {
+    ScopeGuard scope(vm);
+    const SyntaxNode& markup = ast::child_or_placeholder(node, SyntaxKind::Markup);
+    MORLA_TRY_ASSIGN(markup::Content content, markup::eval_markup_children(vm, markup));
+    return Value::from_content(std::move(content));
+}
+
+SourceResult<Value> eval_array(const SyntaxNode& node, Vm& vm) {
+    const std::span<const SyntaxNode> children = node_children(node);
+    Array out;
+    bool nothing_added = true;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const SyntaxNode& child = children[i];
+        if (node_kind(child) == SyntaxKind::Spread) {
+            MORLA_TRY_ASSIGN(Value v, vm::eval_expr(ast::first_expr_child(child), vm));
+            switch (v.kind()) {
+                case ValueKind::None:
+                    continue;
+                case ValueKind::Array:
+                    append_items(out, std::move(v));
+                    nothing_added = false;
+                    continue;
+                case ValueKind::Dict:
+                    if (nothing_added) {
+                        return err(
+                            dict_spread_into_array(node, child, only_dict_spreads_after(children, i, vm)));
+                    }
+                    break;
+                default:
+                    break;
+            }
+            return err(error_at_span_list(node_span(child),
+                                          concat({"cannot spread ", type_name(v), " into array"})));
+        }
+        const std::optional<ast::Expr> expr = ast::expr_from_node(child);
+        if (!expr) continue;
+        MORLA_TRY_ASSIGN(Value v, vm::eval_expr(*expr, vm));
+        out.push_back(std::move(v));
+        nothing_added = false;
+    }
+    return Value::from_array(std::move(out));
+}
+
+SourceResult<Value> eval_dict(const SyntaxNode& node, Vm& vm) {
+    DictMap map;
+    DiagnosticList key_errors;
+    for (const SyntaxNode& child : node_children(node)) {
+        switch (node_kind(child)) {
+            case SyntaxKind::Named: {
+                const SyntaxNode& name = ast::child_or_placeholder(child, SyntaxKind::Ident);
+                MORLA_TRY_ASSIGN(Value v, vm::eval_expr(ast::last_expr_child(child), vm));
+                map.insert(node_text(name), std::move(v));
+                break;
+            }
+            case SyntaxKind::Keyed: {
+                const ast::Expr key_expr = ast::first_expr_child(child);
+                MORLA_TRY_ASSIGN(Value key_value, vm::eval_expr(key_expr, vm));
+                Str key;
+                auto cast = detail::key_from_value(std::move(key_value));
+                if (cast.is_ok()) {
+                    key = std::move(cast).value();
+                } else {
+                    for (const Diagnostic& d :
+                         error_at_span_list_lib(node_span(*key_expr.node), std::move(cast).error())) {
+                        key_errors.push_back(d);
+                    }
+                }
+                MORLA_TRY_ASSIGN(Value v, vm::eval_expr(ast::last_expr_child(child), vm));
+                map.insert(std::move(key), std::move(v));
+                break;
+            }
+            case SyntaxKind::Spread: {
+                MORLA_TRY_ASSIGN(Value v, vm::eval_expr(ast::first_expr_child(child), vm));
+                if (v.is_none()) break;
+                if (!v.is(ValueKind::Dict)) {
+                    return err(error_at_span_list(
+                        node_span(child), concat({"cannot spread ", type_name(v), " into dictionary"})));
+                }
+                Dict& d = v.as_dict();
+                if (d.is_unique()) {
+                    for (auto& [k, value] : d.map_mut().take_entries())
+                        map.insert(std::move(k), std::move(value));
+                } else {
+                    for (const auto& [k, value] : d) map.insert(k, value);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    if (!key_errors.empty()) return err(std::move(key_errors));
+    return Value::from_dict(Dict(std::move(map)));
+}
+
+SourceResult<Value> eval_unary(const SyntaxNode& node, Vm& vm) {
+    MORLA_TRY_ASSIGN(Value operand, vm::eval_expr(ast::last_expr_child(node), vm));
+    const ops::UnaryOpFn op = ops::unary_operator(ast::unary_op(node));
+    return morla_library::diag::hinted_at_span(op(std::move(operand)), node_span(node));
+}
+
+SourceResult<Value> eval_binary(const SyntaxNode& node, Vm& vm) {
+    const BinOp op = ast::binary_op(node);
+    switch (op) {
+        case BinOp::Assign:
+        case BinOp::AddAssign:
+        case BinOp::SubAssign:
+        case BinOp::MulAssign:
+        case BinOp::DivAssign:
+            return apply_assignment(node, vm, op);
+        default:
+            return apply_binary(node, vm, op);
+    }
+}
+
+SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, BinOp op) {
+    MORLA_TRY_ASSIGN(Value lhs, vm::eval_expr(ast::first_expr_child(node), vm));
+    if (lhs.is(ValueKind::Bool)) {
+        if (op == BinOp::And && !lhs.as_bool()) return lhs;
+        if (op == BinOp::Or && lhs.as_bool()) return lhs;
+    }
+    MORLA_TRY_ASSIGN(Value rhs, vm::eval_expr(ast::last_expr_child(node), vm));
+    const ops::BinaryOpFn fn = ops::binary_operator(op);
+    return morla_library::diag::hinted_at_span(fn(std::move(lhs), std::move(rhs)), node_span(node));
+}
+
+ops::OpResult assign_value(Value, Value right) { return right; }
+
+SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm, BinOp op) {
+    const ast::Expr lhs = ast::first_expr_child(node);
+    MORLA_TRY_ASSIGN(Value rhs, vm::eval_expr(ast::last_expr_child(node), vm));
+    if (op == BinOp::Assign && lhs.kind == ExprKind::FieldAccess) {
+        MORLA_TRY_ASSIGN(Dict * dict, access::access_dict_mut(*lhs.node, vm));
+        dict->insert(node_text(ast::last_ident_child(*lhs.node)), std::move(rhs));
+        return Value::none();
+    }
+    MORLA_TRY_ASSIGN(Value * place, access::access_mut(lhs, vm));
+    if (op == BinOp::Assign) {
+        *place = std::move(rhs);
+        return Value::none();
+    }
+    Value old = std::move(*place);
+    ops::OpResult result = ops::binary_operator(op)(std::move(old), std::move(rhs));
+    if (result.is_err()) return err(error_at_span_list_lib(node_span(node), std::move(result).error()));
+    *place = std::move(result).value();
+    return Value::none();
+}
+
+Diagnostic rule_outside_block_error(Span span, std::string_view rule) {
+    return Diagnostic::error(span, concat({rule, " is only allowed directly in code and content blocks"}));
+}
+
+SourceResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
+    std::optional<vm::FlowEvent> set_aside;
+    if (vm.flow) set_aside = std::exchange(vm.flow, std::nullopt);
+    Value output;
+    while (cursor.pos < cursor.children.size()) {
+        const SyntaxNode& child = cursor.children[cursor.pos++];
+        const std::optional<ast::Expr> expr = ast::expr_from_node(child);
+        if (!expr) continue;
+        Value value;
+        if (expr->kind == ExprKind::SetRule || expr->kind == ExprKind::ShowRule) {
+            MORLA_TRY_ASSIGN(rules::RuleEffect effect, rules::eval_rule(child, vm));
+            if (vm.flow) break;
+            // The rule styles the rest of the sequence, which is therefore
+            // evaluated first.
+            vm::DepthGuard depth;
+            if (depth.exceeded()) return err(vm::depth_exceeded_error(node_span(child)));
+            MORLA_TRY_ASSIGN(Value rest, eval_code(vm, cursor));
+            MORLA_TRY_ASSIGN(
+                rules::Content styled,
+                rules::apply_rule(std::move(effect),
+                                  morla_library::foundations::value::value_display(std::move(rest)), vm));
+            value = Value::from_content(std::move(styled));
+        } else {
+            MORLA_TRY_ASSIGN(value, vm::eval_expr(*expr, vm));
+        }
+        if (!value.is_none()) {
+            ops::OpResult joined = ops::join_values(std::move(output), std::move(value));
+            if (joined.is_err())
+                return err(error_at_span_list_lib(node_span(child), std::move(joined).error()));
+            output = std::move(joined).value();
+        }
+        if (vm.flow) {
+            const vm::FlowEvent& event = *vm.flow;
+            if (event.kind == vm::FlowEvent::Kind::Return && event.value && !event.conditional &&
+                output.is(ValueKind::Content)) {
+                morla_library::diag::warn_with_hints(
+                    vm.engine, event.span,
+                    vm::HintedString(CompactStr("this return unconditionally discards the content before it"),
+                                     {"try omitting the `return` to automatically join all values"}));
+            }
+            break;
+        }
+    }
+    if (set_aside) vm.flow = std::move(set_aside);
+    return output;
+}
+
+SourceResult<Value> eval_field_access(const SyntaxNode& node, Vm& vm) {
+    MORLA_TRY_ASSIGN(Value target, vm::eval_expr(ast::first_expr_child(node), vm));
+    const SyntaxNode& field = ast::last_ident_child(node);
+    return field_access_or_style(vm, std::move(target), node_text(field).view(), node_span(field));
+}
+
+SourceResult<Value> field_access_or_style(Vm& vm, Value target, std::string_view field, Span field_span) {
+    morla_library::diag::StrResult<Value> found = access::field_access(target, field, vm.engine, field_span);
+    if (found.is_ok()) return std::move(found).value();
+    // A field of an element function reads the value the style chain gives
+    // it, inside a context.
+    if (target.is(ValueKind::Func) &&
+        target.as_func().kind() == morla_library::foundations::func::FuncKind::Element && field != "label") {
+        const morla_library::foundations::content::ElementRecord& elem = target.as_func().element_record();
+        const std::optional<std::uint8_t> index = elem.field_index ? elem.field_index(field) : std::nullopt;
+        const morla_library::foundations::content::FieldRecord* record = index ? elem.field(*index) : nullptr;
+        if (record && record->from_styles) {
+            auto styles = morla_library::foundations::context::tracked_context_styles(vm.context);
+            const morla_library::foundations::styles::StyleChain chain =
+                styles.is_ok() ? styles.value() : morla_library::foundations::styles::StyleChain();
+            if (std::optional<Value> v = record->from_styles(chain)) {
+                if (styles.is_ok()) return std::move(*v);
+                return err(error_at_span_list_lib(field_span, std::move(styles).error()));
+            }
+        }
+    }
+    return err(error_at_span_list(field_span, std::move(found).error()));
+}
+
+}  // namespace morla_eval::code

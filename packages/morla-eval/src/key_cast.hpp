@@ -1,0 +1,13 @@
+#pragma once
+// The string cast of dictionary keys and method keys: a string as it is, a
+// symbol as its text, anything else the cast error naming `str`. (Stands
+// in for the library's string cast until strings provide it.)
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/value.hpp"
+
+namespace morla_eval::detail {
+
+morla_library::diag::HintedResult<morla_library::foundations::Str> key_from_value(
+    morla_library::foundations::Value value);
+
+}  // namespace morla_eval::detail

@@ -1,0 +1,285 @@
+// The evaluator's entry points.
+#include "morla_eval/lib.hpp"
+
+#include <string>
+
+#include "morla_eval/code.hpp"
+#include "morla_eval/markup.hpp"
+#include "morla_eval/math.hpp"
+#include "morla_eval/vm.hpp"
+#include "morla_library/introspection/introspector.hpp"
+#include "morla_library/world.hpp"
+#include "morla_syntax/node.hpp"
+#include "morla_syntax/parser.hpp"
+#include "morla_timing/timing.hpp"
+#include "morla_utils/panic.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace morla_eval {
+
+using morla_library::diag::Diagnostic;
+using morla_library::diag::DiagnosticList;
+using morla_library::diag::Sink;
+using morla_library::diag::SpanRange;
+using morla_library::engine::TrackedIntrospector;
+using morla_library::engine::TrackedRoute;
+using morla_library::engine::TrackedSink;
+using morla_library::engine::TrackedWorld;
+using morla_library::foundations::scope::Scopes;
+using morla_syntax::SyntaxNode;
+using morla_syntax::node::node_span;
+using morla_utils::err;
+
+namespace {
+
+const morla_library::introspection::introspector::Introspector& empty_introspector() {
+    static const morla_library::introspection::introspector::EmptyIntrospector kEmpty;
+    return kEmpty;
+}
+
+// A syntax error or warning of the tree as a diagnostic.
+Diagnostic diagnostic_of(const morla_syntax::SyntaxError& e, morla_library::diag::DiagnosticLevel level) {
+    Diagnostic d;
+    d.span = e.span;
+    d.message = e.message;
+    d.severity = level;
+    for (const morla_syntax::SyntaxErrorHint& h : e.hints)
+        d.hints.push_back(morla_library::diag::Hint{h.span, h.text});
+    return d;
+}
+
+// Pushes the tree's warnings and gives its errors.
+DiagnosticList syntax_diagnostics(const SyntaxNode& root, const TrackedSink& sink) {
+    morla_syntax::SyntaxErrors found = morla_syntax::node::node_errors(root);
+    for (const morla_syntax::SyntaxError& w : found.warnings) {
+        sink.warn(diagnostic_of(w, morla_library::diag::DiagnosticLevel::Warning));
+    }
+    DiagnosticList errors;
+    for (const morla_syntax::SyntaxError& e : found.errors) {
+        errors.push_back(diagnostic_of(e, morla_library::diag::DiagnosticLevel::Error));
+    }
+    return errors;
+}
+
+// A broken invariant ends this evaluation with one error, not the process.
+DiagnosticList internal_error(const morla_utils::InternalError& e) {
+    return morla_library::diag::error_at_span_list(
+        morla_syntax::span::span_detached(), morla_library::diag::concat({"internal error: ", e.message()}));
+}
+
+// ---- memoisation inputs -------------------------------------------------------
+
+std::optional<Span> traced_get(const Traced& traced, std::uint16_t raw) { return traced.get(PathId(raw)); }
+
+class TrackedTraced : public platform_memo::Tracked<Traced> {
+public:
+    using Tracked::Tracked;
+    std::optional<Span> get(PathId id) const { return call<&traced_get>(id.raw()); }
+};
+
+// The evaluation depth a call has left: the nesting depth on this thread
+// when it began. A cached result is reused only when the depth it went to
+// would fit (or overflow) alike from where the caller stands.
+struct DepthBudget {
+    std::size_t entry = 0;
+    bool allows(std::size_t used) const noexcept { return entry + used <= vm::kMaxEvalDepth; }
+};
+
+class TrackedBudget : public platform_memo::Tracked<DepthBudget> {
+public:
+    using Tracked::Tracked;
+    bool allows(std::size_t used) const { return call<&DepthBudget::allows>(used); }
+};
+
+struct EvalOutcome {
+    SourceResult<Module> result;
+    std::size_t depth_used = 0;
+};
+
+// The library by identity: one value per process.
+struct LibraryKey {
+    const Library* library;
+    void hash_into(morla_utils::Hasher& h) const {
+        h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(library)));
+    }
+};
+
+struct SourceKey {
+    const Source* source;
+    void hash_into(morla_utils::Hasher& h) const {
+        h.write_u16(morla_syntax::source::source_id(*source).raw());
+        h.write_str(morla_syntax::source::source_text(*source));
+    }
+};
+
+SourceResult<Module> eval_file(const Library& library, const Source& source, const TrackedWorld& world,
+                               const TrackedTraced& traced, const TrackedSink& sink,
+                               const TrackedRoute& route) {
+    const SyntaxNode& root = morla_syntax::source::source_root(source);
+    const PathId id = morla_syntax::source::source_id(source);
+    const morla_syntax::path::RootedPath& path = morla_syntax::path::path_id_resolve(id);
+    if (route.contains(id)) {
+        morla_utils::panic("Tried to cyclicly evaluate " + std::string(path.path.view()));
+    }
+    const Route file_route(route, id, 1);
+
+    Engine engine;
+    engine.routines = library.routines;
+    engine.world = world;
+    engine.introspector = TrackedIntrospector(empty_introspector());
+    engine.sink = sink;
+    engine.route = TrackedRoute(file_route);
+
+    const Span root_span = node_span(root);
+    std::optional<Span> traced_span;
+    if (std::optional<PathId> file = morla_syntax::span::span_id(root_span)) traced_span = traced.get(*file);
+    vm::Vm vm(engine, Context(), Scopes(&library.scopes), root_span, traced_span);
+
+    DiagnosticList errors = syntax_diagnostics(root, sink);
+    if (!errors.empty() && !vm.traced_span) return err(std::move(errors));
+
+    MORLA_TRY_ASSIGN(morla_library::foundations::content::Content content,
+                     markup::eval_markup_children(vm, root));
+    if (vm.flow) return err(morla_library::diag::diagnostic_list_of(vm::flow_event_error(*vm.flow)));
+
+    const std::string_view name = morla_syntax::path::vpath_file_stem(path.path).value_or("");
+    return Module(std::move(vm.scopes.top), std::move(content), id).with_name(name);
+}
+
+SourceResult<Value> eval_text(const Library& library, const TrackedWorld& world, const TrackedSink& sink,
+                              const TrackedIntrospector& introspector, const Context& context,
+                              const TrackedRoute& route, std::string_view text, const SpanSpec& span,
+                              EvalMode mode, const Scope& scope) {
+    SyntaxNode root = mode == EvalMode::Markup ? morla_syntax::parser::parse(text)
+                      : mode == EvalMode::Math ? morla_syntax::parser::parse_math(text)
+                                               : morla_syntax::parser::parse_code(text);
+    if (const SpanSingle* single = std::get_if<SpanSingle>(&span)) {
+        morla_syntax::node::node_synthesize(root, single->span);
+    } else {
+        const SpanNumbered& numbered = std::get<SpanNumbered>(span);
+        auto mapped = morla_syntax::node::node_map_spans(root, numbered.mapper);
+        if (mapped.is_err()) {
+            return err(
+                morla_library::diag::error_at_span_list(numbered.error_span, std::move(mapped).error()));
+        }
+    }
+    DiagnosticList errors = syntax_diagnostics(root, sink);
+    if (!errors.empty()) return err(std::move(errors));
+
+    Engine engine;
+    engine.routines = library.routines;
+    engine.world = world;
+    engine.introspector = introspector;
+    engine.sink = sink;
+    // The caller's route, so that the text's calls count on from the
+    // caller's depth (a text that evaluates a call of its own function meets
+    // the call-depth limit instead of starting over).
+    engine.route = route;
+
+    Scopes scopes(&library.scopes);
+    scopes.scopes.push_back(scope);
+    vm::Vm vm(engine, context, std::move(scopes), node_span(root), std::nullopt);
+
+    Value out;
+    switch (mode) {
+        case EvalMode::Code: {
+            code::CodeCursor cursor{morla_syntax::node::node_children(root), 0};
+            MORLA_TRY_ASSIGN(out, code::eval_code(vm, cursor));
+            break;
+        }
+        case EvalMode::Markup: {
+            MORLA_TRY_ASSIGN(morla_library::foundations::content::Content content,
+                             markup::eval_markup_children(vm, root));
+            out = Value::from_content(std::move(content));
+            break;
+        }
+        case EvalMode::Math: {
+            MORLA_TRY_ASSIGN(out, math::eval_math_root(root, vm));
+            break;
+        }
+    }
+    if (vm.flow) return err(morla_library::diag::diagnostic_list_of(vm::flow_event_error(*vm.flow)));
+    return out;
+}
+
+}  // namespace
+
+std::optional<Span> Traced::get(PathId id) const noexcept {
+    if (span_ && morla_syntax::span::span_id(*span_) == id) return span_;
+    return std::nullopt;
+}
+
+SourceResult<Module> eval(const World& world, const Library& library, const Traced& traced, Sink& sink,
+                          const Route& route, const Source& source) {
+    MORLA_TIMING_SCOPE("eval", node_span(morla_syntax::source::source_root(source)).raw());
+    // Never destroyed: cached modules must not be dropped after the threads'
+    // own storage is gone at exit.
+    static platform_memo::Memo<EvalOutcome>& memo = *new platform_memo::Memo<EvalOutcome>("morla_eval::eval");
+    const DepthBudget budget{vm::DepthGuard::current()};
+    try {
+        EvalOutcome outcome = memo.call(
+            platform_memo::hash_key(LibraryKey{&library}, SourceKey{&source}),
+            [&](const TrackedWorld& w, const TrackedTraced& t, const TrackedSink& s, const TrackedRoute& r,
+                const TrackedBudget& b) {
+                const std::size_t before = vm::DepthGuard::start_measure();
+                SourceResult<Module> result = eval_file(library, source, w, t, s, r);
+                const std::size_t used = vm::DepthGuard::end_measure(before);
+                b.allows(used);
+                return EvalOutcome{std::move(result), used};
+            },
+            TrackedWorld(world), TrackedTraced(traced), TrackedSink(sink), TrackedRoute(route),
+            TrackedBudget(budget));
+        vm::DepthGuard::note_used(outcome.depth_used);
+        return std::move(outcome.result);
+    } catch (const morla_utils::InternalError& e) {
+        return err(internal_error(e));
+    }
+}
+
+SourceResult<Value> eval_string(const World& world, const Library& library, Sink& sink,
+                                const morla_library::introspection::introspector::Introspector* introspector,
+                                const Context& context, const Route& route, std::string_view text,
+                                const SpanSpec& span, EvalMode mode, const Scope& scope) {
+    try {
+        return eval_text(library, TrackedWorld(world), TrackedSink(sink),
+                         TrackedIntrospector(introspector ? *introspector : empty_introspector()), context,
+                         TrackedRoute(route), text, span, mode, scope);
+    } catch (const morla_utils::InternalError& e) {
+        return err(internal_error(e));
+    }
+}
+
+SourceResult<Value> eval_string_in(Engine& engine, const Library& library, const Context& context,
+                                   std::string_view text, const SpanSpec& span, EvalMode mode,
+                                   const Scope& scope) {
+    try {
+        return eval_text(
+            library, engine.world, engine.sink,
+            engine.introspector ? engine.introspector : TrackedIntrospector(empty_introspector()), context,
+            engine.route, text, span, mode, scope);
+    } catch (const morla_utils::InternalError& e) {
+        return err(internal_error(e));
+    }
+}
+
+std::optional<SpanRange> span_byte_range(const TrackedWorld& world, Span span) {
+    return spanned_byte_range(world, WideSpan(span));
+}
+
+std::optional<SpanRange> spanned_byte_range(const TrackedWorld& world, const WideSpan& span) {
+    const std::optional<PathId> id = morla_syntax::span::span_id(span.span);
+    if (!id || span.span.is_detached()) return std::nullopt;
+    std::optional<morla_syntax::span::ByteRange> range;
+    if (span.span.is_numbered()) {
+        if (!world) return std::nullopt;
+        auto source = world->source(*id);
+        if (source.is_err()) return std::nullopt;
+        range = morla_syntax::source::source_precise_range(source.value(), span);
+    } else if (span.span.is_range()) {
+        range = morla_syntax::span::span_direct_range(span);
+    }
+    if (!range) return std::nullopt;
+    return SpanRange{range->start, range->end};
+}
+
+}  // namespace morla_eval

@@ -1,0 +1,251 @@
+// The evaluation state and the expression dispatcher.
+#include "morla_eval/vm.hpp"
+
+#include "morla_eval/binding.hpp"
+#include "morla_eval/call.hpp"
+#include "morla_eval/code.hpp"
+#include "morla_eval/flow.hpp"
+#include "morla_eval/import.hpp"
+#include "morla_eval/markup.hpp"
+#include "morla_eval/math.hpp"
+#include "morla_eval/rules.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/symbol.hpp"
+#include "morla_syntax/node.hpp"
+
+namespace morla_eval::vm {
+
+using morla_library::diag::concat;
+using morla_syntax::SyntaxKind;
+using morla_syntax::ast::ExprKind;
+using morla_syntax::node::node_kind;
+using morla_syntax::node::node_span;
+using morla_syntax::node::node_text;
+using morla_utils::CompactStr;
+namespace ast = morla_syntax::ast;
+
+namespace {
+
+thread_local std::size_t t_depth = 0;
+// The deepest level reached since the innermost measurement began.
+thread_local std::size_t t_high = 0;
+
+Value symbol_value(char32_t c) { return morla_library::foundations::symbol::symbol_from_char(c); }
+
+SourceResult<Value> dispatch(Expr expr, Vm& vm) {
+    const SyntaxNode& node = *expr.node;
+    switch (expr.kind) {
+        case ExprKind::None:
+            return Value::none();
+        case ExprKind::Auto:
+            return Value::auto_();
+        case ExprKind::Bool:
+            return Value::from_bool(ast::bool_literal_value(node));
+        case ExprKind::Int:
+            return Value::from_int(ast::int_literal_value(node));
+        case ExprKind::Float:
+            return Value::from_float(ast::float_literal_value(node));
+        case ExprKind::Str:
+            return Value::from_str(ast::string_literal_value(node));
+        case ExprKind::Escape:
+            return symbol_value(ast::escape_value(node));
+        case ExprKind::Shorthand:
+            return symbol_value(ast::shorthand_value(node));
+        case ExprKind::MathShorthand:
+            return symbol_value(ast::math_shorthand_value(node));
+        case ExprKind::Space:
+            return Value::from_content(markup::space_content());
+        case ExprKind::Linebreak:
+            return Value::from_content(markup::linebreak_content());
+        case ExprKind::Parbreak:
+            return Value::from_content(markup::parbreak_content());
+        case ExprKind::Parenthesized:
+            return eval_expr(ast::first_expr_child(node), vm);
+        case ExprKind::LoopBreak:
+            vm.raise(FlowEvent::break_at(node_span(node)));
+            return Value::none();
+        case ExprKind::LoopContinue:
+            vm.raise(FlowEvent::continue_at(node_span(node)));
+            return Value::none();
+        case ExprKind::SetRule:
+            return morla_utils::err(morla_library::diag::diagnostic_list_of(
+                code::rule_outside_block_error(node_span(node), "set")));
+        case ExprKind::ShowRule:
+            return morla_utils::err(morla_library::diag::diagnostic_list_of(
+                code::rule_outside_block_error(node_span(node), "show")));
+
+        case ExprKind::Text:
+            return markup::eval_text(node);
+        case ExprKind::Label:
+            return markup::eval_label(node);
+        case ExprKind::SmartQuote:
+        case ExprKind::Strong:
+        case ExprKind::Emph:
+        case ExprKind::Raw:
+        case ExprKind::Link:
+        case ExprKind::Ref:
+        case ExprKind::Heading:
+        case ExprKind::ListItem:
+        case ExprKind::EnumItem:
+        case ExprKind::TermItem:
+            return markup::eval_markup_expr(node, vm);
+
+        case ExprKind::Equation:
+        case ExprKind::Math:
+        case ExprKind::MathText:
+        case ExprKind::MathIdent:
+        case ExprKind::MathFieldAccess:
+        case ExprKind::MathAlignPoint:
+        case ExprKind::MathCall:
+        case ExprKind::MathDelimited:
+        case ExprKind::MathAttach:
+        case ExprKind::MathPrimes:
+        case ExprKind::MathFrac:
+        case ExprKind::MathRoot:
+            return math::eval_math_expr(node, vm);
+
+        case ExprKind::Ident:
+            return code::eval_ident(node, vm);
+        case ExprKind::Numeric:
+            return code::eval_unit_number(node);
+        case ExprKind::CodeBlock:
+            return code::eval_code_block(node, vm);
+        case ExprKind::ContentBlock:
+            return code::eval_content_block(node, vm);
+        case ExprKind::Array:
+            return code::eval_array(node, vm);
+        case ExprKind::Dict:
+            return code::eval_dict(node, vm);
+        case ExprKind::Unary:
+            return code::eval_unary(node, vm);
+        case ExprKind::Binary:
+            return code::eval_binary(node, vm);
+        case ExprKind::FieldAccess:
+            return code::eval_field_access(node, vm);
+
+        case ExprKind::FuncCall:
+            return call::eval_func_call(node, vm);
+        case ExprKind::Closure:
+            return call::eval_closure(node, vm);
+
+        case ExprKind::LetBinding:
+            return binding::eval_let(node, vm);
+        case ExprKind::DestructAssignment:
+            return binding::eval_destruct_assignment(node, vm);
+
+        case ExprKind::Contextual:
+            return rules::eval_contextual(node, vm);
+
+        case ExprKind::Conditional:
+            return flow::eval_conditional(node, vm);
+        case ExprKind::WhileLoop:
+            return flow::eval_while_loop(node, vm);
+        case ExprKind::ForLoop:
+            return flow::eval_for_loop(node, vm);
+        case ExprKind::FuncReturn:
+            return flow::eval_func_return(node, vm);
+
+        case ExprKind::ModuleImport:
+            return import::eval_module_import(node, vm);
+        case ExprKind::ModuleInclude:
+            return import::eval_module_include(node, vm);
+    }
+    morla_utils::panic("expression of an unknown kind");
+}
+
+}  // namespace
+
+Vm::Vm(Engine engine_, Context context_, Scopes scopes_, Span root_span, std::optional<Span> traced)
+    : scopes(std::move(scopes_)), engine(engine_), context(context_) {
+    if (root_span.is_detached() || !traced) return;
+    const std::optional<morla_syntax::path::PathId> id = morla_syntax::span::span_id(root_span);
+    if (id && morla_syntax::span::span_id(*traced) == id) traced_span = traced;
+}
+
+void Vm::define(const SyntaxNode& ident, Binding binding) {
+    const Span span = node_span(ident);
+    trace_if_traced(*this, span, binding.value);
+    const CompactStr& name = node_text(ident);
+    if (name.view() == "is") {
+        morla_library::diag::warn_with_hints(
+            engine, span,
+            HintedString(CompactStr("`is` will likely become a keyword in future versions and will not be "
+                                    "allowed as an identifier"),
+                         {"rename this variable to avoid future errors", "try `is_` instead"}));
+    }
+    innermost().bind(name, std::move(binding));
+}
+
+DepthGuard::DepthGuard() noexcept : exceeded_(++t_depth > kMaxEvalDepth) {
+    if (t_depth > t_high) t_high = t_depth;
+}
+DepthGuard::~DepthGuard() { --t_depth; }
+std::size_t DepthGuard::current() noexcept { return t_depth; }
+
+std::size_t DepthGuard::start_measure() noexcept {
+    const std::size_t outer = t_high;
+    t_high = t_depth;
+    return outer;
+}
+
+std::size_t DepthGuard::end_measure(std::size_t started) noexcept {
+    const std::size_t used = t_high - t_depth;
+    if (started > t_high) t_high = started;
+    return used;
+}
+
+void DepthGuard::note_used(std::size_t used) noexcept {
+    if (t_depth + used > t_high) t_high = t_depth + used;
+}
+
+DiagnosticList depth_exceeded_error(Span span) {
+    return morla_library::diag::error_at_span_list(span, "maximum evaluation depth exceeded");
+}
+
+SourceResult<Value> eval_expr(Expr expr, Vm& vm) {
+    DepthGuard guard;
+    // One result object, returned as it is (no moves on the way out).
+    SourceResult<Value> result =
+        guard.exceeded() ? SourceResult<Value>(morla_utils::err(depth_exceeded_error(node_span(*expr.node))))
+                         : dispatch(expr, vm);
+    if (result.is_ok()) {
+        Value& v = result.value();
+        // The span is read only where it is needed: most values carry none.
+        if (v.is(morla_library::foundations::ValueKind::Content)) {
+            if (v.as_content().span().is_detached()) v.as_content().set_span(node_span(*expr.node));
+        } else if (v.is(morla_library::foundations::ValueKind::Func)) {
+            if (v.as_func().span().is_detached()) v.as_func() = v.as_func().spanned(node_span(*expr.node));
+        }
+        if (vm.traced_span) trace_if_traced(vm, node_span(*expr.node), v);
+    }
+    return result;
+}
+
+Diagnostic flow_event_error(const FlowEvent& event) {
+    switch (event.kind) {
+        case FlowEvent::Kind::Break:
+            return Diagnostic::error(event.span, "cannot break outside of loop");
+        case FlowEvent::Kind::Continue:
+            return Diagnostic::error(event.span, "cannot continue outside of loop");
+        case FlowEvent::Kind::Return:
+            break;
+    }
+    return Diagnostic::error(event.span, "cannot return outside of function");
+}
+
+HintedString std_shadow_hint(const Vm& vm, Expr callee, HintedString hints) {
+    if (callee.kind != ExprKind::Ident) return hints;
+    const std::string_view name = node_text(*callee.node).view();
+    if (!vm.scopes.lookup(name)) return hints;
+    hints.push_hint(concat({"use `std.", name, "` to access the shadowed standard library function"}));
+    return hints;
+}
+
+void trace_value(Vm& vm, const Value& value) {
+    // The styles of the context cannot be captured as a list yet; the value
+    // goes without them.
+    vm.engine.sink->push_value(morla_library::diag::TracedValue{value, std::nullopt});
+}
+
+}  // namespace morla_eval::vm

@@ -1,0 +1,68 @@
+// Evaluation speed: a tight loop, recursive closure calls, and building a
+// string and an array element by element.
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "morla_eval/foundations_library.hpp"
+#include "morla_eval/lib.hpp"
+#include "morla_library/diag.hpp"
+#include "morla_library/world.hpp"
+
+namespace {
+
+class NoFiles final : public morla_library::world::World {
+public:
+    morla_utils::Result<morla_syntax::Source, morla_library::world::FileError> source(
+        morla_syntax::path::PathId) const override {
+        return morla_utils::err(morla_library::world::FileError{});
+    }
+    std::optional<morla_library::foundations::Datetime> today(
+        std::optional<morla_library::foundations::Duration>) const override {
+        return std::nullopt;
+    }
+};
+
+void run(benchmark::State& state, const std::string& code) {
+    const NoFiles world;
+    const morla_library::engine::Route root;
+    for (auto _ : state) {
+        morla_library::diag::Sink sink;
+        auto result = morla_eval::eval_string(world, morla_eval::foundations_library(), sink, nullptr,
+                                              morla_library::foundations::context::Context(), root, code,
+                                              morla_eval::SpanSingle{}, morla_eval::EvalMode::Code,
+                                              morla_library::foundations::scope::Scope());
+        if (result.is_err()) state.SkipWithError(std::string(result.error()[0].message.view()).c_str());
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+// x += i, ten million times.
+void BM_LoopAdd(benchmark::State& state) {
+    run(state, "let x = 0\nfor i in range(" + std::to_string(state.range(0)) + ") { x += i }\nx");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LoopAdd)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+// fib(20): 21891 closure calls.
+void BM_Fib(benchmark::State& state) {
+    run(state, "let fib(n) = if n <= 1 { n } else { fib(n - 1) + fib(n - 2) }\nfib(" +
+                   std::to_string(state.range(0)) + ")");
+}
+BENCHMARK(BM_Fib)->Arg(20)->Unit(benchmark::kMillisecond);
+
+void BM_StringBuild(benchmark::State& state) {
+    run(state,
+        "let s = \"\"\nfor i in range(" + std::to_string(state.range(0)) + ") { s += \"ab\" }\ns.len()");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StringBuild)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_ArrayBuild(benchmark::State& state) {
+    run(state,
+        "let a = ()\nfor i in range(" + std::to_string(state.range(0)) + ") { a.push(i * 2) }\na.len()");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ArrayBuild)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

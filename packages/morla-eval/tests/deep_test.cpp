@@ -1,0 +1,108 @@
+// Deeply nested input ends in a depth error, never in a stack overflow.
+// The inputs are generated; each runs on a thread of a fixed 8 MiB stack, the
+// size of a default main thread.
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include "eval_test_support.hpp"
+
+namespace {
+
+// The parts one after the other (appending keeps GCC's -Wrestrict quiet).
+std::string cat(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view p : parts) out.append(p);
+    return out;
+}
+
+std::string repeat(std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Runs `f` on a new thread with an 8 MiB stack.
+void on_thread(std::function<void()> f) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 8u << 20);
+    pthread_t thread;
+    auto* task = new std::function<void()>(std::move(f));
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* p) -> void* {
+                      auto* t = static_cast<std::function<void()>*>(p);
+                      (*t)();
+                      delete t;
+                      return nullptr;
+                  },
+                  task),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+std::string outcome_of(std::string text, bool file = false) {
+    std::string out;
+    on_thread([&] { out = eval_test::render(file ? eval_test::run_file(text) : eval_test::run_code(text)); });
+    return out;
+}
+
+TEST(Deep, NestingAcrossCallsMeetsTheEvaluationDepth) {
+    // Every call level nests 200 parentheses around the next call: 80 levels
+    // of that are far beyond what the evaluator lets nest.
+    const std::string out = outcome_of(cat(
+        {"let f(n) = ", repeat("(", 200), "if n == 0 { 0 } else { f(n - 1) }", repeat(")", 200), "\nf(80)"}));
+    EXPECT_NE(out.find("maximum evaluation depth exceeded"), std::string::npos) << out.substr(0, 200);
+}
+
+TEST(Deep, ShallowNestingAcrossCallsStillWorks) {
+    EXPECT_EQ(outcome_of(cat({"let f(n) = ", repeat("(", 20), "if n == 0 { 0 } else { 1 + f(n - 1) }",
+                              repeat(")", 20), "\nf(60)"})),
+              "60");
+}
+
+TEST(Deep, ParserLimitsNestingWithinOneTree) {
+    for (const std::string& text :
+         {cat({repeat("(", 5000), "1", repeat(")", 5000)}), cat({"let x = (a: none)\nx", repeat(".a", 5000)}),
+          cat({"1", repeat(" + 1", 5000)}), cat({repeat("{", 5000), repeat("}", 5000)}),
+          cat({repeat("(x) => ", 5000), "1"}),
+          cat({"let f(x) = x\n", repeat("f(", 5000), "1", repeat(")", 5000)})}) {
+        const std::string out = outcome_of(text);
+        EXPECT_EQ(out.rfind("error ", 0), 0u) << out.substr(0, 200);
+    }
+}
+
+TEST(Deep, NestingJustBelowTheParserLimitEvaluates) {
+    EXPECT_EQ(outcome_of(cat({repeat("(", 200), "1", repeat(")", 200)})), "1");
+    EXPECT_EQ(outcome_of(cat({repeat("{", 200), "2", repeat("}", 200)})), "2");
+    EXPECT_EQ(outcome_of(cat({repeat("[#", 100), "[a]", repeat("]", 100)})), "[a]");
+    EXPECT_EQ(outcome_of(cat({"let f(x) = x\n", repeat("f(", 100), "3", repeat(")", 100)})), "3");
+}
+
+TEST(Deep, NestedClosuresAreCalledThroughEveryLevel) {
+    // Each closure returns the next one; the innermost adds up the captures.
+    std::string text = "let a0 = 0\n";
+    std::string expr = "a0";
+    for (int i = 1; i <= 100; ++i) expr.append(" + a").append(std::to_string(i));
+    for (int i = 100; i >= 1; --i) expr = cat({"(a", std::to_string(i), ") => ", expr});
+    text.append("let f = ").append(expr).append("\nlet g = f\n");
+    for (int i = 1; i <= 100; ++i) text += "g = g(1)\n";
+    text += "g";
+    EXPECT_EQ(outcome_of(text), "100");
+}
+
+TEST(Deep, LongSequencesAreNoNesting) {
+    std::string file;
+    for (int i = 0; i < 20000; ++i)
+        file.append(cat({"#let x", std::to_string(i), " = ", std::to_string(i), "\n"}));
+    file += "#x19999";
+    const std::string out = outcome_of(file, true);
+    EXPECT_NE(out.find("[19999]"), std::string::npos) << out.substr(out.size() > 200 ? out.size() - 200 : 0);
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// The entry points and what the snippets cannot show: module names and
+// scopes, memoised reuse, string evaluation, the route of nested string
+// evaluation, call traces, traced values, deprecations, captures and
+// broken invariants.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "eval_test_support.hpp"
+#include "morla_eval/call.hpp"
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/module.hpp"
+#include "morla_library/foundations/native.hpp"
+#include "morla_syntax/node.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace {
+
+using eval_test::MemoryWorld;
+using eval_test::run_code;
+using eval_test::run_file;
+using morla_eval::Library;
+using morla_library::diag::Sink;
+using morla_library::engine::Route;
+using morla_library::foundations::Value;
+using morla_library::foundations::ValueKind;
+using morla_library::foundations::scope::Binding;
+using morla_library::foundations::scope::Scope;
+using morla_syntax::SyntaxNode;
+
+const Library& lib() { return morla_eval::foundations_library(); }
+
+std::string first_error(const eval_test::Outcome& o) {
+    return o.errors.empty() ? std::string("(no error)") : std::string(o.errors[0].message.view());
+}
+
+TEST(EvalFile, ModuleIsNamedAfterTheFileStem) {
+    const std::vector<std::pair<std::string, std::string>> cases = {{"/chapter.mrl", "chapter"},
+                                                                    {"/dir/archive.tar.mrl", "archive.tar"},
+                                                                    {"/.hidden", ".hidden"},
+                                                                    {"/notes", "notes"}};
+    for (const auto& [path, name] : cases) {
+        eval_test::Outcome o = run_file("text", path);
+        ASSERT_TRUE(o.value) << path;
+        EXPECT_EQ(o.value->as_module().name()->view(), name) << path;
+    }
+}
+
+TEST(EvalFile, TopLevelDefinitionsFormTheScope) {
+    eval_test::Outcome o = run_file("#let x = 1\n#let f(a) = a\n#{ let hidden = 2 }\n#for i in (1,) {}");
+    ASSERT_TRUE(o.value) << eval_test::render(o);
+    const Scope& scope = o.value->as_module().scope();
+    ASSERT_EQ(scope.size(), 2u);
+    EXPECT_EQ(scope.entries()[0].name.view(), "x");
+    EXPECT_EQ(scope.entries()[1].name.view(), "f");
+    EXPECT_EQ(scope.get("x")->value.as_int(), 1);
+    EXPECT_TRUE(scope.get("f")->value.is(ValueKind::Func));
+}
+
+TEST(EvalFile, ReusesTheCachedModuleAndItsWarnings) {
+    platform_memo::set_enabled(true);
+    MemoryWorld world;
+    morla_syntax::Source source = world.add("/memo.mrl", "#let is = 1\n#is");
+    const Route root;
+    Sink first, second;
+    auto a = morla_eval::eval(world, lib(), morla_eval::Traced(), first, root, source);
+    auto b = morla_eval::eval(world, lib(), morla_eval::Traced(), second, root, source);
+    ASSERT_TRUE(a.is_ok() && b.is_ok());
+    EXPECT_TRUE(a.value().ptr_eq(b.value()));
+    ASSERT_EQ(first.warnings().size(), 1u);
+    ASSERT_EQ(second.warnings().size(), 1u);
+    EXPECT_EQ(first.warnings()[0].message, second.warnings()[0].message);
+
+    // Another text under the same file is evaluated afresh.
+    morla_syntax::Source changed = world.add("/memo.mrl", "#let is = 2\n#is");
+    Sink third;
+    auto c = morla_eval::eval(world, lib(), morla_eval::Traced(), third, root, changed);
+    ASSERT_TRUE(c.is_ok());
+    EXPECT_FALSE(c.value().ptr_eq(a.value()));
+}
+
+TEST(EvalFile, AFileOnTheRouteIsAnErrorOfThisCompile) {
+    MemoryWorld world;
+    morla_syntax::Source source = world.add("/cycle.mrl", "text");
+    const Route root;
+    const Route on_route(morla_library::engine::TrackedRoute(root), morla_syntax::source::source_id(source),
+                         1);
+    Sink sink;
+    auto result = morla_eval::eval(world, lib(), morla_eval::Traced(), sink, on_route, source);
+    ASSERT_TRUE(result.is_err());
+    ASSERT_EQ(result.error().size(), 1u);
+    EXPECT_EQ(result.error()[0].message.view(), "internal error: Tried to cyclicly evaluate /cycle.mrl");
+}
+
+// The span of the first node of `kind` whose text is `text`.
+std::optional<morla_syntax::Span> find_span(const SyntaxNode& node, morla_syntax::SyntaxKind kind,
+                                            std::string_view text) {
+    using namespace morla_syntax::node;
+    if (node_kind(node) == kind && node_text(node).view() == text) return node_span(node);
+    for (const SyntaxNode& child : node_children(node)) {
+        if (auto s = find_span(child, kind, text)) return s;
+    }
+    return std::nullopt;
+}
+
+TEST(EvalFile, TracesTheValuesAtTheTracedSpan) {
+    platform_memo::set_enabled(false);
+    MemoryWorld world;
+    morla_syntax::Source source = world.add("/traced.mrl", "#let x = 1\n#for i in range(3) { x += i }\n#x");
+    const SyntaxNode& root = morla_syntax::source::source_root(source);
+    std::optional<morla_syntax::Span> span = find_span(root, morla_syntax::SyntaxKind::Ident, "i");
+    ASSERT_TRUE(span);
+    // The first `i` is the loop's pattern: defined three times.
+    const Route route;
+    Sink sink;
+    auto result = morla_eval::eval(world, lib(), morla_eval::Traced(*span), sink, route, source);
+    platform_memo::set_enabled(true);
+    ASSERT_TRUE(result.is_ok());
+    ASSERT_EQ(sink.traced_value_count(), 3u);
+    EXPECT_EQ(sink.traced_value(2).value.as_int(), 2);
+}
+
+TEST(EvalFile, SyntaxErrorsComeAllAndInOrder) {
+    eval_test::Outcome o = run_file("#(1 +) and #let\n#f(");
+    ASSERT_EQ(o.errors.size(), 3u) << eval_test::render(o);
+    EXPECT_EQ(eval_test::position(o, o.errors[0]), "1:6");
+    EXPECT_EQ(eval_test::position(o, o.errors[1]), "1:16");
+    EXPECT_EQ(eval_test::position(o, o.errors[2]), "2:3");
+}
+
+TEST(EvalString, BindingsStayInsideTheText) {
+    Scope given;
+    given.define_value("base", Value::from_int(10));
+    eval_test::Outcome o = run_code("let x = 5\nbase = 1\nx + base", given);
+    ASSERT_TRUE(o.value) << eval_test::render(o);
+    EXPECT_EQ(o.value->as_int(), 6);
+    EXPECT_FALSE(given.contains("x"));
+    EXPECT_EQ(given.get("base")->value.as_int(), 10);
+}
+
+TEST(EvalString, EveryDiagnosticPointsAtASingleSpan) {
+    const morla_syntax::Span at(0x0005000000000042ull);
+    MemoryWorld world;
+    Sink sink;
+    const Route root;
+    for (std::string_view text : {"1 + ", "1 + \"a\"", "break"}) {
+        auto result = morla_eval::eval_string(
+            world, lib(), sink, nullptr, morla_library::foundations::context::Context(), root, text,
+            morla_eval::SpanSingle{at}, morla_eval::EvalMode::Code, Scope());
+        ASSERT_TRUE(result.is_err()) << text;
+        for (const auto& d : result.error()) EXPECT_EQ(d.span.span, at) << text;
+    }
+}
+
+TEST(EvalString, MarkupModeGivesContent) {
+    MemoryWorld world;
+    Sink sink;
+    const Route root;
+    auto result = morla_eval::eval_string(world, lib(), sink, nullptr,
+                                          morla_library::foundations::context::Context(), root, "a #(1 + 2)",
+                                          morla_eval::SpanSingle{}, morla_eval::EvalMode::Markup, Scope());
+    ASSERT_TRUE(result.is_ok());
+    EXPECT_EQ(eval_test::repr_of(result.value()), "sequence([a], [ ], [3])");
+}
+
+TEST(EvalString, TooShortAMapperFails) {
+    MemoryWorld world;
+    Sink sink;
+    const Route root;
+    const morla_syntax::Span at(0x0006000000000010ull);
+    morla_syntax::OffsetMapper mapper{eval_test::intern("/short.mrlc"), {{0, 0}}, 2};
+    auto result = morla_eval::eval_string(
+        world, lib(), sink, nullptr, morla_library::foundations::context::Context(), root, "1 + 2",
+        morla_eval::SpanNumbered{mapper, at}, morla_eval::EvalMode::Code, Scope());
+    ASSERT_TRUE(result.is_err());
+    EXPECT_EQ(result.error()[0].message.view(), "text length (5) is greater than mapper length (2)");
+    EXPECT_EQ(result.error()[0].span.span, at);
+}
+
+// A native `ev(text, scope: (..))` that evaluates code from within a call,
+// as the library's `eval` function does.
+morla_library::diag::SourceResult<Value> ev_call(morla_library::engine::Engine& engine,
+                                                 const morla_library::foundations::context::Context& context,
+                                                 morla_library::foundations::args::Args& args) {
+    MORLA_TRY_ASSIGN(morla_library::foundations::Str text,
+                     morla_library::foundations::args::cast_required_arg_string(args, "source"));
+    MORLA_TRY_ASSIGN(std::optional<Value> bindings,
+                     morla_library::foundations::args::cast_named_arg_value(args, "scope"));
+    Scope scope;
+    if (bindings && bindings->is(ValueKind::Dict)) {
+        for (const auto& [k, v] : bindings->as_dict()) scope.define_value(k.view(), v);
+    }
+    return morla_eval::eval_string_in(engine, lib(), context, text.view(), morla_eval::SpanSingle{args.span},
+                                      morla_eval::EvalMode::Code, scope);
+}
+
+const morla_library::foundations::native::NativeFuncRecord kEv = {.call = &ev_call, .name = "ev"};
+
+TEST(EvalString, ANestedTextCountsTowardsTheCallDepth) {
+    Scope scope;
+    scope.define_native(kEv);
+    eval_test::Outcome o = run_code("let f() = ev(\"f()\", scope: (f: f))\nf()", scope);
+    EXPECT_EQ(first_error(o), "maximum function call depth exceeded");
+}
+
+TEST(Calls, CallsAroundTheErrorAddNoTracePoint) {
+    // The failing expression is the recursive call itself: the recursive
+    // calls lie around it and add nothing; the call in g and the call of g
+    // add one each.
+    eval_test::Outcome o = run_code("let f() = f()\nlet g() = f()\ng()");
+    ASSERT_EQ(o.errors.size(), 1u) << eval_test::render(o);
+    EXPECT_EQ(o.errors[0].message.view(), "maximum function call depth exceeded");
+    const auto& trace = o.errors[0].trace;
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_EQ(trace[0].name.view(), "f");
+    EXPECT_EQ(trace[1].name.view(), "g");
+    EXPECT_EQ(trace[1].kind, morla_library::diag::TraceKind::FunctionCall);
+}
+
+TEST(Calls, EveryCallOutsideTheErrorAddsATracePoint) {
+    eval_test::Outcome o = run_code("let f(n) = if n == 0 { 1 + \"a\" } else { f(n - 1) }\nf(2)");
+    ASSERT_EQ(o.errors.size(), 1u) << eval_test::render(o);
+    ASSERT_EQ(o.errors[0].trace.size(), 3u);
+    EXPECT_EQ(eval_test::position(o, o.errors[0]), "1:24");
+}
+
+TEST(Calls, AnUnnamedClosureAddsAnUnnamedTracePoint) {
+    eval_test::Outcome o = run_code("let h = (x) => x + \"a\"\nh(1)");
+    ASSERT_EQ(o.errors.size(), 1u);
+    // `h` names the binding, not the closure.
+    ASSERT_EQ(o.errors[0].trace.size(), 1u);
+    EXPECT_EQ(o.errors[0].trace[0].kind, morla_library::diag::TraceKind::FunctionCallUnnamed);
+}
+
+TEST(Calls, EndlessRecursionStopsAtTheLimit) {
+    eval_test::Outcome o = run_code("let f(n) = f(n + 1)\nf(0)");
+    EXPECT_EQ(first_error(o), "maximum function call depth exceeded");
+    // A call proceeds while at most 80 calls are in progress: 81 nest. The
+    // text of a string counts no level of its own.
+    o = run_code("let depth(n) = if n == 81 { n } else { depth(n + 1) }\ndepth(1)");
+    ASSERT_TRUE(o.value) << eval_test::render(o);
+    o = run_code("let depth(n) = if n == 82 { n } else { depth(n + 1) }\ndepth(1)");
+    EXPECT_EQ(first_error(o), "maximum function call depth exceeded");
+}
+
+TEST(Deprecations, WarnOncePerPlace) {
+    static const morla_library::foundations::scope::Deprecation kOld{"`old` is deprecated", "0.9"};
+    Scope scope;
+    Binding b(Value::from_int(1), morla_syntax::span::span_detached());
+    b.deprecation = &kOld;
+    scope.bind("old", b);
+    eval_test::Outcome o = run_code("for i in range(3) { let x = old }\nold", scope);
+    ASSERT_TRUE(o.value) << eval_test::render(o);
+    ASSERT_EQ(o.warnings.size(), 2u);
+    EXPECT_EQ(o.warnings[0].message.view(), "`old` is deprecated");
+    ASSERT_EQ(o.warnings[0].hints.size(), 1u);
+    EXPECT_EQ(o.warnings[0].hints[0].text.view(), "it will be removed in Morla 0.9");
+}
+
+TEST(Captures, InOrderOfFirstUseAndReadOnly) {
+    eval_test::Outcome o = run_code(
+        "let a = 1\nlet b = 2\nlet c = 3\n"
+        "(x, y: a) => { let a = x; for k in (c,) { k }; b + c + a + calc.pi + ((z) => z + b)(y) }");
+    ASSERT_TRUE(o.value) << eval_test::render(o);
+    const auto& closure = static_cast<const morla_eval::call::ClosureRecord&>(o.value->as_func().closure());
+    std::vector<std::string> names;
+    for (const auto& e : closure.captured().entries()) {
+        names.emplace_back(e.name.view());
+        EXPECT_EQ(e.binding.kind, morla_library::foundations::scope::BindingKind::CapturedByClosure);
+    }
+    // The default's `a` first: defaults are visited too.
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "b", "calc"}));
+    EXPECT_EQ(closure.defaults().size(), 1u);
+    EXPECT_EQ(closure.positional_params(), 1u);
+}
+
+TEST(Values, ContentAndFunctionsGetTheExpressionSpan) {
+    eval_test::Outcome o = run_code("([a], (x) => x)");
+    ASSERT_TRUE(o.value);
+    const auto& items = o.value->as_array();
+    EXPECT_FALSE(items[0].as_content().span().is_detached());
+    EXPECT_FALSE(items[1].as_func().span().is_detached());
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#pragma once
+// What the evaluator's tests share: a world held in memory, evaluation of
+// code snippets and of whole files, and a plain-text rendering of values and
+// diagnostics with 1-based line:column positions.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "morla_eval/foundations_library.hpp"
+#include "morla_eval/lib.hpp"
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/repr.hpp"
+#include "morla_library/world.hpp"
+#include "morla_syntax/lines.hpp"
+#include "morla_syntax/path.hpp"
+#include "morla_syntax/source.hpp"
+
+namespace eval_test {
+
+using morla_library::diag::Diagnostic;
+using morla_library::diag::DiagnosticList;
+using morla_library::diag::Sink;
+using morla_library::foundations::Value;
+using morla_syntax::Source;
+using morla_syntax::path::PathId;
+
+inline PathId intern(std::string_view vpath) {
+    morla_syntax::path::RootedPath p{morla_syntax::path::PathRoot::project(),
+                                     morla_syntax::path::vpath_new(vpath).value()};
+    return morla_syntax::path::path_id_intern(std::move(p)).value();
+}
+
+// Serves the sources added to it; every other file is not found.
+class MemoryWorld final : public morla_library::world::World {
+public:
+    Source add(std::string_view vpath, std::string text) {
+        const PathId id = intern(vpath);
+        Source s = morla_syntax::source::source_new(id, std::move(text));
+        sources_.insert_or_assign(id.raw(), s);
+        return s;
+    }
+    morla_utils::Result<Source, morla_library::world::FileError> source(PathId id) const override {
+        auto it = sources_.find(id.raw());
+        if (it == sources_.end()) {
+            return morla_utils::err(morla_library::world::FileError{
+                morla_library::world::FileError::Kind::NotFound,
+                morla_utils::CompactStr(morla_syntax::path::path_id_resolve(id).path.view())});
+        }
+        return it->second;
+    }
+    std::optional<morla_library::foundations::Datetime> today(
+        std::optional<morla_library::foundations::Duration>) const override {
+        return std::nullopt;
+    }
+
+private:
+    std::unordered_map<std::uint16_t, Source> sources_;
+};
+
+// The outcome of one evaluation: the value's repr (or the module content's),
+// or the errors; and the warnings left in the sink.
+struct Outcome {
+    std::optional<std::string> repr;
+    std::optional<Value> value;
+    DiagnosticList errors;
+    DiagnosticList warnings;
+    std::string text;  // what the positions refer to
+    std::optional<Source> source;
+};
+
+inline std::string repr_of(const Value& v) {
+    return std::string(morla_library::foundations::repr::value_repr(v).view());
+}
+
+// 1-based "line:column" of a diagnostic's place in the evaluated text, or
+// "?:?" when it has none there.
+inline std::string position(const Outcome& o, const Diagnostic& d) {
+    std::optional<std::uint64_t> start;
+    const morla_syntax::Span span = d.span.span;
+    if (span.is_range()) {
+        start = span.range_start() + d.span.sub_range().start;
+    } else if (o.source && !span.is_detached() && span.is_numbered()) {
+        if (auto r = morla_syntax::source::source_precise_range(*o.source, d.span)) start = r->start;
+    }
+    if (!start) return "?:?";
+    morla_syntax::Lines lines(std::string(o.text));
+    auto lc = morla_syntax::lines::lines_byte_to_line_column(lines, *start);
+    if (!lc) return "?:?";
+    return std::to_string(lc->first + 1) + ":" + std::to_string(lc->second + 1);
+}
+
+inline void render_diagnostic(const Outcome& o, const Diagnostic& d, std::string& out) {
+    out += d.is_error() ? "error " : "warning ";
+    out += position(o, d);
+    out += ' ';
+    out += d.message.view();
+    out += '\n';
+    for (const auto& h : d.hints) {
+        out += "hint: ";
+        out += h.text.view();
+        out += '\n';
+    }
+}
+
+// The value's repr, or the errors; then the warnings.
+inline std::string render(const Outcome& o) {
+    std::string out;
+    if (o.repr) {
+        out += *o.repr;
+        out += '\n';
+    }
+    for (const Diagnostic& d : o.errors) render_diagnostic(o, d, out);
+    for (const Diagnostic& d : o.warnings) render_diagnostic(o, d, out);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+inline Outcome finish(Outcome o, Sink&& sink) {
+    o.warnings = morla_library::diag::sink_into_warnings(std::move(sink));
+    return o;
+}
+
+// Evaluates code as after a hash; its spans are byte ranges of `text`.
+inline Outcome run_code(std::string_view text, const morla_library::foundations::scope::Scope& scope = {}) {
+    static const PathId kId = intern("/snippet.mrlc");
+    MemoryWorld world;
+    Sink sink;
+    morla_library::engine::Route root;
+    morla_syntax::OffsetMapper mapper{kId, {{0, 0}}, text.size()};
+    auto result =
+        morla_eval::eval_string(world, morla_eval::foundations_library(), sink, nullptr,
+                                morla_library::foundations::context::Context(), root, text,
+                                morla_eval::SpanNumbered{mapper, morla_syntax::span::span_detached()},
+                                morla_eval::EvalMode::Code, scope);
+    Outcome o;
+    o.text = std::string(text);
+    if (result.is_ok()) {
+        o.repr = repr_of(result.value());
+        o.value = std::move(result).value();
+    } else {
+        o.errors = std::move(result).error();
+    }
+    return finish(std::move(o), std::move(sink));
+}
+
+// Evaluates a file of markup; the repr is the module's content's.
+inline Outcome run_file(std::string_view text, std::string_view vpath = "/main.mrl") {
+    MemoryWorld world;
+    Source source = world.add(vpath, std::string(text));
+    Sink sink;
+    morla_library::engine::Route root;
+    auto result =
+        morla_eval::eval(world, morla_eval::foundations_library(), morla_eval::Traced(), sink, root, source);
+    Outcome o;
+    o.text = std::string(text);
+    o.source = source;
+    if (result.is_ok()) {
+        o.repr =
+            std::string(morla_library::foundations::content::content_repr(result.value().content()).view());
+        o.value = Value::from_module(std::move(result).value());
+    } else {
+        o.errors = std::move(result).error();
+    }
+    return finish(std::move(o), std::move(sink));
+}
+
+}  // namespace eval_test

@@ -1,0 +1,18 @@
+// The layout group of the standard library.
+#include "morla_library/layout/layout.hpp"
+
+#include "morla_library/foundations/ty.hpp"
+
+namespace morla_library::layout {
+
+void define_layout_module(foundations::scope::Scope& global) {
+    namespace ty = foundations::ty;
+    global.set_category(foundations::scope::Category::Layout);
+    for (const ty::TypeRecord* t : {&ty::kLengthType, &ty::kAngleType, &ty::kRatioType, &ty::kRelativeType,
+                                    &ty::kFractionType, &ty::kDirectionType, &ty::kAlignmentType}) {
+        global.define_type(t->name, *t);
+    }
+    global.set_category(foundations::scope::Category::None);
+}
+
+}  // namespace morla_library::layout

@@ -1,0 +1,26 @@
+// The model group of the standard library.
+#include "morla_library/model/model.hpp"
+
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/library.hpp"
+#include "morla_library/model/figure.hpp"
+#include "morla_library/model/heading.hpp"
+
+namespace morla_library::model {
+
+namespace {
+template <class E>
+void bind_element(foundations::scope::Scope& s) {
+    const foundations::content::ElementRecord& r = foundations::content::element_of<E>();
+    s.define_func(r.name, foundations::func::Func::element(r));
+}
+}  // namespace
+
+void define_model_module(foundations::scope::Scope& global, const library::Features&) {
+    global.set_category(foundations::scope::Category::Model);
+    bind_element<heading::HeadingElem>(global);
+    bind_element<figure::FigureElem>(global);
+    global.set_category(foundations::scope::Category::None);
+}
+
+}  // namespace morla_library::model

@@ -1,0 +1,85 @@
+// The world of mrl-eval.
+#include "file_world.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "morla_syntax/path.hpp"
+#include "morla_syntax/source.hpp"
+#include "morla_utils/utf8.hpp"
+
+namespace mrl_eval {
+
+using morla_library::world::FileError;
+using morla_utils::CompactStr;
+using morla_utils::err;
+
+namespace {
+
+// Whether `path` lies inside `root` (both absolute and normal).
+bool inside(const std::filesystem::path& root, const std::filesystem::path& path) {
+    auto r = root.begin();
+    auto p = path.begin();
+    for (; r != root.end(); ++r, ++p) {
+        if (p == path.end() || *r != *p) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FileWorld::FileWorld(std::filesystem::path root) : root_(std::filesystem::canonical(root)) {}
+
+morla_utils::Result<std::string, FileError> FileWorld::read(morla_syntax::path::PathId id) const {
+    const morla_syntax::path::RootedPath& rooted = morla_syntax::path::path_id_resolve(id);
+    if (rooted.root.package) {
+        return err(
+            FileError{FileError::Kind::Package,
+                      CompactStr("package not found (searched for " +
+                                 std::string(morla_syntax::path::rooted_path_display(rooted).view()) + ")")});
+    }
+    const std::string_view relative = morla_syntax::path::vpath_without_slash(rooted.path);
+    const FileError not_found{FileError::Kind::NotFound, CompactStr(relative)};
+    std::error_code ec;
+    // Resolving links first keeps a link from leading out of the root.
+    const std::filesystem::path path = std::filesystem::weakly_canonical(root_ / relative, ec);
+    if (ec) return err(not_found);
+    if (!inside(root_, path)) return err(FileError{FileError::Kind::AccessDenied, {}});
+    if (std::filesystem::is_directory(path, ec)) return err(FileError{FileError::Kind::IsDirectory, {}});
+    if (!std::filesystem::exists(path, ec)) return err(not_found);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return err(FileError{FileError::Kind::AccessDenied, {}});
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+morla_utils::Result<morla_syntax::Source, FileError> FileWorld::source(morla_syntax::path::PathId id) const {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = sources_.find(id.raw());
+        if (it != sources_.end()) return it->second;
+    }
+    auto text = read(id);
+    if (text.is_err()) return err(std::move(text).error());
+    if (!morla_utils::utf8::is_valid(text.value())) return err(FileError{FileError::Kind::InvalidUtf8, {}});
+    morla_syntax::Source source = morla_syntax::source::source_new(id, std::move(text).value());
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sources_.emplace(id.raw(), std::move(source)).first->second;
+}
+
+morla_utils::Result<morla_library::foundations::bytes::Bytes, FileError> FileWorld::file(
+    morla_syntax::path::PathId id) const {
+    auto text = read(id);
+    if (text.is_err()) return err(std::move(text).error());
+    const std::string& s = text.value();
+    return morla_library::foundations::bytes::Bytes(std::vector<std::uint8_t>(s.begin(), s.end()));
+}
+
+std::optional<morla_library::foundations::Datetime> FileWorld::today(
+    std::optional<morla_library::foundations::Duration>) const {
+    // A tool run is reproducible: it has no clock.
+    return std::nullopt;
+}
+
+}  // namespace mrl_eval

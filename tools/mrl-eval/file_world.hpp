@@ -1,0 +1,34 @@
+#pragma once
+// The world of mrl-eval: the files below one folder, the project root.
+// Paths never leave that folder, symbolic links included.
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "morla_library/world.hpp"
+
+namespace mrl_eval {
+
+class FileWorld final : public morla_library::world::World {
+public:
+    // `root` must be an existing folder.
+    explicit FileWorld(std::filesystem::path root);
+
+    morla_utils::Result<morla_syntax::Source, morla_library::world::FileError> source(
+        morla_syntax::path::PathId id) const override;
+    morla_utils::Result<morla_library::foundations::bytes::Bytes, morla_library::world::FileError> file(
+        morla_syntax::path::PathId id) const override;
+    std::optional<morla_library::foundations::Datetime> today(
+        std::optional<morla_library::foundations::Duration> offset) const override;
+
+private:
+    morla_utils::Result<std::string, morla_library::world::FileError> read(
+        morla_syntax::path::PathId id) const;
+
+    std::filesystem::path root_;
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<std::uint16_t, morla_syntax::Source> sources_;
+};
+
+}  // namespace mrl_eval
