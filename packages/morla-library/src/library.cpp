@@ -17,6 +17,7 @@
 #include "morla_library/layout/align.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/layout.hpp"
+#include "morla_library/loading/loaders.hpp"
 #include "morla_library/model/model.hpp"
 #include "morla_library/text/raw.hpp"
 #include "morla_library/text/text.hpp"
@@ -141,6 +142,8 @@ Library build_global_module(const LibraryBuilder& builder) {
     layout::define_layout_module(global);
     define_visualize(global);
     introspection::define_introspection_module(global);
+    global.set_category(Category::DataLoading);
+    loading::define_loaders(global);
     global.set_category(Category::Symbols);
     symbols::define_symbol_tree(global);
     global.set_category(Category::None);

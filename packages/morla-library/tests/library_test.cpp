@@ -55,6 +55,9 @@ TEST(Library, GlobalNamesInOrderWithTheirCategories) {
     EXPECT_EQ(lib().global.scope().get("html"), nullptr);
     EXPECT_EQ(lib().global.scope().get("sym")->category, fnd::scope::Category::Symbols);
     EXPECT_LT(index("emoji"), index("sym"));
+    EXPECT_LT(index("state"), index("read"));
+    EXPECT_LT(index("xml"), index("emoji"));
+    EXPECT_EQ(lib().global.scope().get("json")->category, fnd::scope::Category::DataLoading);
     EXPECT_LT(index("sym"), index("math"));
     EXPECT_EQ(lib().global.scope().get("heading")->category, fnd::scope::Category::Model);
 }
