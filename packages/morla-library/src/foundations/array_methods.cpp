@@ -12,6 +12,7 @@
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/index.hpp"
 #include "morla_library/foundations/ops.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
@@ -55,16 +56,6 @@ HintedString out_of_bounds_no_default(std::int64_t index, std::size_t len) {
                                  ", len: " + std::to_string(len) + ") and no default value was specified");
 }
 
-// A negative index counts from the back; in range when 0 <= i < len (or
-// <= len when `end_ok`).
-std::optional<std::size_t> resolve(std::int64_t index, std::size_t len, bool end_ok) {
-    const auto n = static_cast<std::int64_t>(len);  // arrays never reach 2^63 items
-    std::int64_t i = index;
-    if (i < 0 && __builtin_add_overflow(i, n, &i)) return std::nullopt;
-    if (i < 0 || i > n || (!end_ok && i == n)) return std::nullopt;
-    return static_cast<std::size_t>(i);
-}
-
 std::string_view type_name(const Value& v) { return ty::value_type(v).name; }
 
 }  // namespace
@@ -72,26 +63,26 @@ std::string_view type_name(const Value& v) { return ty::value_type(v).name; }
 // ---- bodies -------------------------------------------------------------------
 
 HintedResult<Value> array_at(const Array& self, std::int64_t index, std::optional<Value> fallback) {
-    if (auto i = resolve(index, self.size(), false)) return self[*i];
+    if (auto i = index::resolve_index(index, self.size(), false)) return self[*i];
     if (fallback) return std::move(*fallback);
     return err(out_of_bounds_no_default(index, self.size()));
 }
 
 HintedResult<Value*> array_at_checked(Array& self, std::int64_t index) {
-    auto i = resolve(index, self.size(), false);
+    auto i = index::resolve_index(index, self.size(), false);
     if (!i) return err(out_of_bounds(index, self.size()));
     return &array_make_mut(self)[*i];
 }
 
 HintedResult<void> array_insert(Array& self, std::int64_t index, Value value) {
-    auto i = resolve(index, self.size(), true);
+    auto i = index::resolve_index(index, self.size(), true);
     if (!i) return err(out_of_bounds(index, self.size()));
     self.insert(*i, std::move(value));
     return morla_utils::ok;
 }
 
 HintedResult<Value> array_remove(Array& self, std::int64_t index, std::optional<Value> fallback) {
-    auto i = resolve(index, self.size(), false);
+    auto i = index::resolve_index(index, self.size(), false);
     if (!i) {
         if (fallback) return std::move(*fallback);
         return err(out_of_bounds_no_default(index, self.size()));
@@ -103,25 +94,11 @@ HintedResult<Value> array_remove(Array& self, std::int64_t index, std::optional<
 
 HintedResult<Array> array_slice(const Array& self, std::int64_t start, std::optional<std::int64_t> end,
                                 std::optional<std::int64_t> count) {
-    if (end && count) return err(diag::hinted_from_str("`end` and `count` are mutually exclusive"));
-    const std::size_t len = self.size();
-    auto from = resolve(start, len, true);
-    if (!from) return err(out_of_bounds(start, len));
-    std::int64_t end_value = static_cast<std::int64_t>(len);
-    if (end) {
-        end_value = *end;
-    } else if (count) {
-        // The resolved start plus the count; an overflow is out of bounds.
-        if (__builtin_add_overflow(static_cast<std::int64_t>(*from), *count, &end_value)) {
-            return err(out_of_bounds(std::numeric_limits<std::int64_t>::max(), len));
-        }
-    }
-    auto to = resolve(end_value, len, true);
-    if (!to) return err(out_of_bounds(end_value, len));
-    const std::size_t stop = std::max(*from, *to);
+    MORLA_TRY_ASSIGN(index::SliceRange r,
+                     index::resolve_slice(start, end, count, self.size(), &out_of_bounds));
     Array out;
-    out.reserve(stop - *from);
-    for (std::size_t i = *from; i < stop; ++i) out.push_back(self[i]);
+    out.reserve(r.to - r.from);
+    for (std::size_t i = r.from; i < r.to; ++i) out.push_back(self[i]);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/index.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
@@ -25,17 +26,6 @@ using engine::Engine;
 using morla_utils::err;
 
 constexpr std::string_view kSource = "foundations/bytes";
-
-// A negative index counts from the end; in range when 0 <= i < len (or
-// <= len when `end_ok`). Overflow is out of range.
-std::optional<std::size_t> resolve(std::int64_t index, std::size_t len, bool end_ok) {
-    // No byte buffer reaches 2^63 bytes.
-    const auto n = static_cast<std::int64_t>(len);
-    std::int64_t i = index;
-    if (i < 0 && __builtin_add_overflow(i, n, &i)) return std::nullopt;
-    if (i < 0 || i > n || (!end_ok && i == n)) return std::nullopt;
-    return static_cast<std::size_t>(i);
-}
 
 diag::HintedString out_of_bounds(std::int64_t index, std::size_t len) {
     return diag::HintedString(diag::bytes_out_of_bounds(index, len));
@@ -80,33 +70,18 @@ HintedResult<Bytes> bytes_from_value(Value value) {
 
 HintedResult<Value> bytes_at(const Bytes& self, std::int64_t index, std::optional<Value> fallback) {
     const auto data = self.as_slice();
-    if (auto i = resolve(index, data.size(), false)) return Value::from_int(data[*i]);
+    if (auto i = index::resolve_index(index, data.size(), false)) return Value::from_int(data[*i]);
     if (fallback) return std::move(*fallback);
     return err(diag::HintedString(diag::bytes_out_of_bounds_no_default(index, data.size())));
 }
 
 HintedResult<Bytes> bytes_slice(const Bytes& self, std::int64_t start, std::optional<std::int64_t> end,
                                 std::optional<std::int64_t> count) {
-    if (end && count) return err(diag::HintedString("`end` and `count` are mutually exclusive"));
     const auto data = self.as_slice();
-    const std::size_t len = data.size();
-    auto from = resolve(start, len, true);
-    if (!from) return err(out_of_bounds(start, len));
-    std::int64_t end_value = static_cast<std::int64_t>(len);
-    if (end) {
-        end_value = *end;
-    } else if (count) {
-        // The resolved start plus the count; past the 64-bit range it is
-        // out of bounds at the largest index.
-        if (__builtin_add_overflow(static_cast<std::int64_t>(*from), *count, &end_value)) {
-            return err(out_of_bounds(std::numeric_limits<std::int64_t>::max(), len));
-        }
-    }
-    auto to = resolve(end_value, len, true);
-    if (!to) return err(out_of_bounds(end_value, len));
-    const std::size_t stop = std::max(*from, *to);
-    return Bytes(std::vector<std::uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(*from),
-                                           data.begin() + static_cast<std::ptrdiff_t>(stop)));
+    MORLA_TRY_ASSIGN(index::SliceRange r,
+                     index::resolve_slice(start, end, count, data.size(), &out_of_bounds));
+    return Bytes(std::vector<std::uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(r.from),
+                                           data.begin() + static_cast<std::ptrdiff_t>(r.to)));
 }
 
 // ---- call wrappers --------------------------------------------------------------
