@@ -2,6 +2,8 @@
 // operators, assignments and the code sequence.
 #include "morla_eval/code.hpp"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "key_cast.hpp"
@@ -290,6 +292,22 @@ SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm, BinOp op) {
     if (op == BinOp::Assign) {
         *place = std::move(rhs);
         return Value::none();
+    }
+    // Integer counters are updated in place; overflow and every other type
+    // take the operator's own path (and its errors).
+    if (place->is(ValueKind::Int) && rhs.is(ValueKind::Int) &&
+        (op == BinOp::AddAssign || op == BinOp::SubAssign)) {
+        constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+        constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+        const std::int64_t a = place->as_int();
+        const std::int64_t b = op == BinOp::AddAssign ? rhs.as_int() : 0;
+        const std::int64_t c = op == BinOp::SubAssign ? rhs.as_int() : 0;
+        const bool add_ok = b >= 0 ? a <= kMax - b : a >= kMin - b;
+        const bool sub_ok = c >= 0 ? a >= kMin + c : a <= kMax + c;
+        if (add_ok && sub_ok) {
+            *place = Value::from_int(a + b - c);
+            return Value::none();
+        }
     }
     Value old = std::move(*place);
     ops::OpResult result = ops::binary_operator(op)(std::move(old), std::move(rhs));

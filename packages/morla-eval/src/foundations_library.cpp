@@ -1,48 +1,34 @@
-// A standard library of the parts that exist so far.
+// The standard library with the evaluator's routines.
 #include "morla_eval/foundations_library.hpp"
 
-#include "morla_library/foundations/array_ops.hpp"
-#include "morla_library/foundations/calc.hpp"
-#include "morla_library/foundations/dict.hpp"
-#include "morla_library/foundations/func.hpp"
-#include "morla_library/foundations/repr.hpp"
-#include "morla_library/foundations/sys.hpp"
-#include "morla_library/foundations/ty.hpp"
+#include "morla_library/library.hpp"
 
 namespace morla_eval {
 
 namespace {
 
-namespace foundations = morla_library::foundations;
-namespace ty = foundations::ty;
-
 struct Built {
-    foundations::module::Module global;
-    foundations::scope::Binding std_binding;
+    morla_library::library::Library global;
     Library library;
 
-    Built() : global(foundations::module::module_from_scope("global", global_scope())) {
-        std_binding = foundations::scope::Binding(foundations::Value::from_module(global),
-                                                  morla_syntax::span::span_detached());
-        library.scopes.global = &global.scope();
-        library.scopes.std_binding = &std_binding;
+    Built() : global(build()) {
+        library.scopes = global.scopes();
         library.routines = &eval_routines();
     }
 
-    static foundations::scope::Scope global_scope() {
-        foundations::scope::Scope s;
-        for (const ty::TypeRecord* record : ty::all_type_records()) {
-            // `none` and `auto` are keywords; style lists are no user type.
-            if (record == &ty::kNoneType || record == &ty::kAutoType || record == &ty::kStylesType) continue;
-            s.define_type(record->name, *record);
-        }
-        s.define_native(foundations::repr::repr_native_record());
-        s.define_native(foundations::array::kArrayRange);
-        s.define_value("calc", foundations::Value::from_module(foundations::calc::define_calc_module()));
-        s.define_value("sys", foundations::Value::from_module(foundations::sys::define_sys_module({})));
-        return s;
+    static morla_library::library::Library build() {
+        morla_library::library::LibraryBuilder builder;
+        builder.routines = &eval_routines();
+        return morla_library::library::build_global_module(builder);
     }
 };
+
+// The library's `eval` function: a text evaluated against this library,
+// every node of it at the caller's span.
+SourceResult<Value> eval_string_routine(Engine& engine, const Context& context, std::string_view text,
+                                        Span span, EvalMode mode, const Scope& scope) {
+    return eval_string_in(engine, foundations_library(), context, text, SpanSingle{span}, mode, scope);
+}
 
 }  // namespace
 
@@ -50,6 +36,7 @@ const morla_library::engine::Routines& eval_routines() noexcept {
     static const morla_library::engine::Routines kRoutines = [] {
         morla_library::engine::Routines r;
         r.call_closure = &call_closure;
+        r.eval_string = &eval_string_routine;
         return r;
     }();
     return kRoutines;

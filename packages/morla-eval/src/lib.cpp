@@ -211,6 +211,11 @@ std::optional<Span> Traced::get(PathId id) const noexcept {
 
 SourceResult<Module> eval(const World& world, const Library& library, const Traced& traced, Sink& sink,
                           const Route& route, const Source& source) {
+    return eval_tracked(library, TrackedWorld(world), traced, TrackedSink(sink), TrackedRoute(route), source);
+}
+
+SourceResult<Module> eval_tracked(const Library& library, const TrackedWorld& world, const Traced& traced,
+                                  const TrackedSink& sink, const TrackedRoute& route, const Source& source) {
     MORLA_TIMING_SCOPE("eval", node_span(morla_syntax::source::source_root(source)).raw());
     // Never destroyed: cached modules must not be dropped after the threads'
     // own storage is gone at exit.
@@ -227,8 +232,7 @@ SourceResult<Module> eval(const World& world, const Library& library, const Trac
                 b.allows(used);
                 return EvalOutcome{std::move(result), used};
             },
-            TrackedWorld(world), TrackedTraced(traced), TrackedSink(sink), TrackedRoute(route),
-            TrackedBudget(budget));
+            world, TrackedTraced(traced), sink, route, TrackedBudget(budget));
         vm::DepthGuard::note_used(outcome.depth_used);
         return std::move(outcome.result);
     } catch (const morla_utils::InternalError& e) {

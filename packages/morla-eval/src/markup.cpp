@@ -6,50 +6,23 @@
 #include "morla_eval/rules.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/repr.hpp"
+#include "morla_library/model/emph.hpp"
+#include "morla_library/model/enum.hpp"
+#include "morla_library/model/heading.hpp"
+#include "morla_library/model/link.hpp"
+#include "morla_library/model/list.hpp"
+#include "morla_library/model/par.hpp"
+#include "morla_library/model/reference.hpp"
+#include "morla_library/model/strong.hpp"
+#include "morla_library/model/terms.hpp"
+#include "morla_library/text/linebreak.hpp"
+#include "morla_library/text/raw.hpp"
+#include "morla_library/text/smartquote_elem.hpp"
+#include "morla_library/text/space.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_syntax/kind.hpp"
 #include "morla_syntax/node.hpp"
 #include "morla_utils/pico.hpp"
-#include "unsupported.hpp"
-
-namespace morla_eval::markup::standin {
-
-// Stand-ins for the space, line-break and paragraph-break elements until
-// the text and model layers declare theirs: elements without fields.
-struct SpaceElem {
-    static constexpr morla_library::foundations::element::ElementInfo kInfo{.name = "space",
-                                                                            .title = "Space",
-                                                                            .docs = "A text space.",
-                                                                            .source_path = "text",
-                                                                            .type_name = "SpaceElem"};
-    static constexpr std::tuple<> kFields{};
-    static morla_utils::CompactStr repr(const morla_library::foundations::content::Content&) { return "[ ]"; }
-};
-struct LinebreakElem {
-    static constexpr morla_library::foundations::element::ElementInfo kInfo{.name = "linebreak",
-                                                                            .title = "Line Break",
-                                                                            .docs = "Inserts a line break.",
-                                                                            .source_path = "text",
-                                                                            .type_name = "LinebreakElem"};
-    static constexpr std::tuple<> kFields{};
-};
-struct ParbreakElem {
-    static constexpr morla_library::foundations::element::ElementInfo kInfo{.name = "parbreak",
-                                                                            .title = "Paragraph Break",
-                                                                            .docs = "A paragraph break.",
-                                                                            .source_path = "model",
-                                                                            .type_name = "ParbreakElem"};
-    static constexpr std::tuple<> kFields{};
-};
-
-}  // namespace morla_eval::markup::standin
-
-MORLA_DECLARE_ELEMENT(morla_eval::markup::standin::SpaceElem)
-MORLA_DECLARE_ELEMENT(morla_eval::markup::standin::LinebreakElem)
-MORLA_DECLARE_ELEMENT(morla_eval::markup::standin::ParbreakElem)
-MORLA_DEFINE_ELEMENT(morla_eval::markup::standin::SpaceElem)
-MORLA_DEFINE_ELEMENT(morla_eval::markup::standin::LinebreakElem)
-MORLA_DEFINE_ELEMENT(morla_eval::markup::standin::ParbreakElem)
 
 namespace morla_eval::markup {
 
@@ -82,10 +55,10 @@ bool is_statement(SyntaxKind kind) noexcept {
     }
 }
 
-// Content that a label written after it passes over. (Until the library
-// has the capability for it: the space and paragraph-break elements.)
+// Content that a label written after it passes over. (The library has no
+// capability for it yet: the space and paragraph-break elements.)
 bool not_labellable(const Content& c) noexcept {
-    return c.is<standin::SpaceElem>() || c.is<standin::ParbreakElem>();
+    return c.is<morla_library::text::SpaceElem>() || c.is<morla_library::model::par::ParbreakElem>();
 }
 
 // A label written in markup names the content before it in this sequence.
@@ -111,25 +84,11 @@ void attach_label(Vm& vm, morla_utils::CowVec<Content>& out, morla_utils::pico::
 
 }  // namespace
 
-// The shared instances are never destroyed, as the library's own shared
-// values are not: nothing is dropped after threads' storage is gone at exit.
-Content space_content() {
-    static const Content* const kSpace =
-        new Content(morla_library::foundations::content::content_new(standin::SpaceElem{}));
-    return *kSpace;
-}
+Content space_content() { return morla_library::text::space_content(); }
 
-Content linebreak_content() {
-    static const Content* const kLinebreak =
-        new Content(morla_library::foundations::content::content_new(standin::LinebreakElem{}));
-    return *kLinebreak;
-}
+Content linebreak_content() { return morla_library::text::linebreak_content(); }
 
-Content parbreak_content() {
-    static const Content* const kParbreak =
-        new Content(morla_library::foundations::content::content_new(standin::ParbreakElem{}));
-    return *kParbreak;
-}
+Content parbreak_content() { return morla_library::model::par::parbreak_content(); }
 
 SourceResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
     std::optional<vm::FlowEvent> set_aside = std::exchange(vm.flow, std::nullopt);
@@ -186,11 +145,144 @@ SourceResult<Value> eval_text(const SyntaxNode& node) {
 }
 
 Value eval_label(const SyntaxNode& node) {
+    if (ast::label_value(node).empty()) morla_utils::panic("unexpected empty label");
     return Value::from_label(morla_utils::pico::pico_intern(ast::label_value(node)));
 }
 
-SourceResult<Value> eval_unsupported_markup(const SyntaxNode& node) {
-    return err(detail::not_yet_supported(node_span(node), morla_syntax::kind::name(node_kind(node))));
+namespace {
+
+using morla_library::foundations::content::content_new;
+
+Value content_value(Content c) { return Value::from_content(std::move(c)); }
+
+// The markup sequence of the node's first `Markup` child (empty without one).
+SourceResult<Content> first_markup_body(Vm& vm, const SyntaxNode& node) {
+    return eval_markup_children(vm, ast::child_or_placeholder(node, SyntaxKind::Markup));
+}
+
+SourceResult<Value> eval_smart_quote(const SyntaxNode& node) {
+    morla_library::text::smartquote::SmartQuoteElem elem;
+    elem.double_ = node_text(node).view() == "\"";
+    return content_value(content_new(std::move(elem)));
+}
+
+SourceResult<Value> eval_raw(const SyntaxNode& node) {
+    morla_utils::CowVec<morla_library::text::RawLineText> lines;
+    for (const SyntaxNode& child : node_children(node)) {
+        if (node_kind(child) == SyntaxKind::Text) lines.push_back({node_text(child), node_span(child)});
+    }
+    morla_library::text::RawElem elem;
+    elem.text = morla_library::text::RawTextValue(std::move(lines));
+    elem.block = ast::raw_is_block(node);
+    if (const SyntaxNode* lang = ast::raw_lang(node)) {
+        elem.lang = std::optional<morla_library::foundations::Str>(node_text(*lang));
+    }
+    return content_value(content_new(std::move(elem)));
+}
+
+SourceResult<Value> eval_heading(Vm& vm, const SyntaxNode& node) {
+    const SyntaxNode* marker = ast::find_child(node, SyntaxKind::HeadingMarker);
+    const std::size_t len = marker ? node_text(*marker).size() : 1;
+    morla_library::model::heading::HeadingElem elem;
+    elem.depth = static_cast<std::int64_t>(len == 0 ? 1 : len);
+    MORLA_TRY_ASSIGN(elem.body, first_markup_body(vm, node));
+    return content_value(content_new(std::move(elem)));
+}
+
+SourceResult<Value> eval_enum_item(Vm& vm, const SyntaxNode& node) {
+    morla_library::model::enum_::EnumItem elem;
+    if (std::optional<std::uint64_t> n = ast::enum_item_number(node)) {
+        elem.number = morla_library::foundations::smart::Smart<std::uint64_t>::custom(*n);
+    }
+    MORLA_TRY_ASSIGN(elem.body, first_markup_body(vm, node));
+    return content_value(content_new(std::move(elem)));
+}
+
+SourceResult<Value> eval_strong(Vm& vm, const SyntaxNode& node) {
+    morla_library::model::strong::StrongElem elem;
+    MORLA_TRY_ASSIGN(elem.body, first_markup_body(vm, node));
+    return content_value(content_new(std::move(elem)));
+}
+
+SourceResult<Value> eval_emph(Vm& vm, const SyntaxNode& node) {
+    morla_library::model::emph::EmphElem elem;
+    MORLA_TRY_ASSIGN(elem.body, first_markup_body(vm, node));
+    return content_value(content_new(std::move(elem)));
+}
+
+SourceResult<Value> eval_link(const SyntaxNode& node) {
+    namespace link = morla_library::model::link;
+    const CompactStr& url = node_text(node);
+    if (url.size() > link::kMaxUrlLen)
+        return err(morla_library::diag::error_at_span_list(node_span(node), "URL is too long"));
+    if (url.empty())
+        return err(morla_library::diag::error_at_span_list(node_span(node), "URL must not be empty"));
+    link::LinkElem elem;
+    elem.dest = link::LinkTarget(link::LinkDest(url));
+    elem.body = link::url_body_text(url.view());
+    return content_value(content_new(std::move(elem)));
+}
+
+SourceResult<Value> eval_ref(Vm& vm, const SyntaxNode& node) {
+    namespace reference = morla_library::model::reference;
+    const std::string_view target = ast::ref_target(node);
+    if (target.empty()) morla_utils::panic("unexpected empty reference");
+    reference::RefElem elem;
+    elem.target = morla_utils::pico::pico_intern(target);
+    if (const SyntaxNode* block = ast::find_last_child(node, SyntaxKind::ContentBlock)) {
+        // The supplement is a content block with a scope of its own.
+        vm.enter_scope();
+        MORLA_TRY_ASSIGN(Content supplement, first_markup_body(vm, *block));
+        vm.exit_scope();
+        elem.supplement =
+            morla_library::foundations::smart::Smart<std::optional<reference::Supplement>>::custom(
+                reference::Supplement(std::move(supplement)));
+    }
+    return content_value(content_new(std::move(elem)));
+}
+
+SourceResult<Value> eval_list_item(Vm& vm, const SyntaxNode& node) {
+    morla_library::model::list::ListItem elem;
+    MORLA_TRY_ASSIGN(elem.body, first_markup_body(vm, node));
+    return content_value(content_new(std::move(elem)));
+}
+
+SourceResult<Value> eval_term_item(Vm& vm, const SyntaxNode& node) {
+    morla_library::model::terms::TermItem elem;
+    MORLA_TRY_ASSIGN(elem.term, first_markup_body(vm, node));
+    MORLA_TRY_ASSIGN(elem.description,
+                     eval_markup_children(vm, ast::last_child_or_placeholder(node, SyntaxKind::Markup)));
+    return content_value(content_new(std::move(elem)));
+}
+
+}  // namespace
+
+SourceResult<Value> eval_markup_expr(const SyntaxNode& node, Vm& vm) {
+    switch (node_kind(node)) {
+        case SyntaxKind::SmartQuote:
+            return eval_smart_quote(node);
+        case SyntaxKind::Raw:
+            return eval_raw(node);
+        case SyntaxKind::Heading:
+            return eval_heading(vm, node);
+        case SyntaxKind::EnumItem:
+            return eval_enum_item(vm, node);
+        case SyntaxKind::Strong:
+            return eval_strong(vm, node);
+        case SyntaxKind::Emph:
+            return eval_emph(vm, node);
+        case SyntaxKind::Link:
+            return eval_link(node);
+        case SyntaxKind::Ref:
+            return eval_ref(vm, node);
+        case SyntaxKind::ListItem:
+            return eval_list_item(vm, node);
+        case SyntaxKind::TermItem:
+            return eval_term_item(vm, node);
+        default:
+            break;
+    }
+    morla_utils::panic("a markup handler for a kind without one");
 }
 
 }  // namespace morla_eval::markup

@@ -89,7 +89,7 @@ SourceResult<Value> dispatch(Expr expr, Vm& vm) {
         case ExprKind::ListItem:
         case ExprKind::EnumItem:
         case ExprKind::TermItem:
-            return markup::eval_unsupported_markup(node);
+            return markup::eval_markup_expr(node, vm);
 
         case ExprKind::Equation:
         case ExprKind::Math:

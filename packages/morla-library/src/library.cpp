@@ -18,8 +18,11 @@
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/layout.hpp"
 #include "morla_library/loading/loaders.hpp"
+#include "morla_library/math/math.hpp"
 #include "morla_library/model/model.hpp"
+#include "morla_library/text/linebreak.hpp"
 #include "morla_library/text/raw.hpp"
+#include "morla_library/text/smartquote_elem.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/color.hpp"
 
@@ -60,6 +63,8 @@ void define_foundations(Scope& s, fnd::dict::Dict inputs) {
 void define_text(Scope& s) {
     s.set_category(Category::Text);
     bind_element<text::TextElem>(s);
+    bind_element<text::LinebreakElem>(s);
+    bind_element<text::smartquote::SmartQuoteElem>(s);
     bind_element<text::RawElem>(s);
 }
 
@@ -130,9 +135,7 @@ void define_constants(Scope& s) {
 }  // namespace
 
 Library build_global_module(const LibraryBuilder& builder) {
-    Scope math_scope(Category::Math);
-    symbols::define_symbol_tree(math_scope, symbols::sym_table());
-    fnd::module::Module math = fnd::module::module_from_scope("math", std::move(math_scope));
+    fnd::module::Module math = math::define_math_module();
 
     Scope global(Category::Foundations);
     define_foundations(global, builder.inputs.value_or(fnd::dict::Dict()));

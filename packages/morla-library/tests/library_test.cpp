@@ -42,6 +42,9 @@ TEST(Library, GlobalNamesInOrderWithTheirCategories) {
     EXPECT_LT(index("calc"), index("sys"));
     EXPECT_LT(index("text"), index("length"));
     EXPECT_LT(index("figure"), index("text"));
+    EXPECT_LT(index("par"), index("strong"));
+    EXPECT_LT(index("heading"), index("ref"));
+    EXPECT_LT(index("linebreak"), index("raw"));
     EXPECT_LT(index("math"), index("black"));
     EXPECT_LT(index("lime"), index("range"));
     EXPECT_LT(index("range"), index("start"));
@@ -70,6 +73,7 @@ TEST(Library, StdMathAndSys) {
     EXPECT_TRUE(&math.as_module().scope() == &lib().math.scope());
     // The math scope holds the symbols directly.
     EXPECT_NE(lib().math.scope().get("arrow"), nullptr);
+    EXPECT_NE(lib().math.scope().get("frac"), nullptr);
     const fnd::Value& sys = lib().global.scope().get("sys")->value;
     EXPECT_EQ(native_test::repr(sys.as_module().scope().get("inputs")->value), "(:)");
     auto scopes = lib().scopes();

@@ -8,6 +8,7 @@
 #include "morla_syntax/lexer.hpp"
 #include "morla_syntax/package.hpp"
 #include "morla_utils/panic.hpp"
+#include "node_access.hpp"
 
 namespace morla_syntax::ast {
 
@@ -65,7 +66,15 @@ constexpr std::array<uint8_t, 256> make_expr_of_kind() {
 }
 constexpr std::array<uint8_t, 256> kExprOfKind = make_expr_of_kind();
 
-SyntaxKind kind_of(const SyntaxNode& n) noexcept { return node::node_kind(n); }
+// Inlined reads of the node: the evaluator runs these for every step.
+inline SyntaxKind kind_of(const SyntaxNode& n) noexcept { return detail::NodeAccess::kind(n); }
+
+inline std::span<const SyntaxNode> children_of(const SyntaxNode& n) noexcept {
+    using detail::NodeAccess;
+    const SyntaxNode& u = NodeAccess::tag(n) == NodeRepr::Warning ? NodeAccess::unwrap(n) : n;
+    if (NodeAccess::tag(u) != NodeRepr::Inner) return {};
+    return NodeAccess::inner(u).children();
+}
 
 }  // namespace
 
@@ -136,14 +145,14 @@ const SyntaxNode& placeholder(SyntaxKind kind) {
 }
 
 const SyntaxNode* find_child(const SyntaxNode& n, SyntaxKind kind) noexcept {
-    for (const SyntaxNode& c : node::node_children(n)) {
+    for (const SyntaxNode& c : children_of(n)) {
         if (kind_of(c) == kind) return &c;
     }
     return nullptr;
 }
 
 const SyntaxNode* find_last_child(const SyntaxNode& n, SyntaxKind kind) noexcept {
-    const auto& children = node::node_children(n);
+    const auto& children = children_of(n);
     for (std::size_t i = children.size(); i-- > 0;) {
         if (kind_of(children[i]) == kind) return &children[i];
     }
@@ -161,14 +170,14 @@ const SyntaxNode& last_child_or_placeholder(const SyntaxNode& n, SyntaxKind kind
 }
 
 Expr first_expr_child(const SyntaxNode& n) noexcept {
-    for (const SyntaxNode& c : node::node_children(n)) {
+    for (const SyntaxNode& c : children_of(n)) {
         if (auto e = expr_from_node(c)) return *e;
     }
     return default_expr();
 }
 
 Expr last_expr_child(const SyntaxNode& n) noexcept {
-    const auto& children = node::node_children(n);
+    const auto& children = children_of(n);
     for (std::size_t i = children.size(); i-- > 0;) {
         if (auto e = expr_from_node(children[i])) return *e;
     }
@@ -176,7 +185,7 @@ Expr last_expr_child(const SyntaxNode& n) noexcept {
 }
 
 std::optional<Expr> expr_after_pattern(const SyntaxNode& let_binding) noexcept {
-    const auto& children = node::node_children(let_binding);
+    const auto& children = children_of(let_binding);
     // The pattern decides whether it is itself an expression child: a plain
     // name or a parenthesized pattern is, a discard or destructuring is not,
     // and a function definition's closure is the value.
@@ -247,14 +256,14 @@ bool contains_newline(std::string_view t) noexcept {
 bool raw_is_block(const SyntaxNode& raw) noexcept {
     const SyntaxNode* delim = find_child(raw, SyntaxKind::RawDelim);
     if (!delim || node::node_len(*delim) < 3) return false;
-    for (const SyntaxNode& c : node::node_children(raw)) {
+    for (const SyntaxNode& c : children_of(raw)) {
         if (kind_of(c) == SyntaxKind::RawTrimmed && contains_newline(node::node_text(c))) return true;
     }
     return false;
 }
 
 std::optional<uint8_t> math_root_index(const SyntaxNode& root) noexcept {
-    const auto& children = node::node_children(root);
+    const auto& children = children_of(root);
     if (children.size() == 0) return std::nullopt;
     const std::string_view t = node::node_text(children[0]);
     if (t == "\u221C") return 4;
@@ -276,7 +285,7 @@ void collect_bindings(const Pattern& p, std::vector<const SyntaxNode*>& out) {
         case PatternKind::Placeholder:
             return;
         case PatternKind::Parenthesized:
-            for (const SyntaxNode& c : node::node_children(*p.node)) {
+            for (const SyntaxNode& c : children_of(*p.node)) {
                 if (auto inner = pattern_from_node(c)) {
                     collect_bindings(*inner, out);
                     return;
@@ -284,7 +293,7 @@ void collect_bindings(const Pattern& p, std::vector<const SyntaxNode*>& out) {
             }
             return;  // no pattern child: the default expression binds nothing
         case PatternKind::Destructuring:
-            for (const SyntaxNode& c : node::node_children(*p.node)) {
+            for (const SyntaxNode& c : children_of(*p.node)) {
                 auto item = destructuring_item_from_node(c);
                 if (!item) continue;
                 switch (item->kind) {
@@ -292,7 +301,7 @@ void collect_bindings(const Pattern& p, std::vector<const SyntaxNode*>& out) {
                         collect_bindings(item->pattern, out);
                         break;
                     case DestructuringItemKind::Named: {
-                        const auto& named = node::node_children(c);
+                        const auto& named = children_of(c);
                         for (std::size_t i = named.size(); i-- > 0;) {
                             if (auto value = pattern_from_node(named[i])) {
                                 collect_bindings(*value, out);
@@ -366,7 +375,7 @@ std::optional<BinOp> binop_from_token(SyntaxKind kind) noexcept {
 
 BinOp binary_op(const SyntaxNode& n) noexcept {
     bool not_seen = false;
-    for (const SyntaxNode& c : node::node_children(n)) {
+    for (const SyntaxNode& c : children_of(n)) {
         const SyntaxKind k = kind_of(c);
         if (k == SyntaxKind::Not) {
             not_seen = true;
@@ -381,7 +390,7 @@ BinOp binary_op(const SyntaxNode& n) noexcept {
 }
 
 UnOp unary_op(const SyntaxNode& n) noexcept {
-    for (const SyntaxNode& c : node::node_children(n)) {
+    for (const SyntaxNode& c : children_of(n)) {
         switch (kind_of(c)) {
             case SyntaxKind::Plus:
                 return UnOp::Pos;
@@ -482,7 +491,7 @@ std::optional<std::string_view> path_file_stem(std::string_view path) noexcept {
 
 morla_utils::Result<CompactStr, BareNameError> import_bare_name(const SyntaxNode& import) {
     std::optional<Expr> source;
-    for (const SyntaxNode& c : node::node_children(import)) {
+    for (const SyntaxNode& c : children_of(import)) {
         if ((source = expr_from_node(c))) break;
     }
     if (!source) return morla_utils::err(BareNameError::NotStatic);

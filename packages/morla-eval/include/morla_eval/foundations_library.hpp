@@ -1,8 +1,7 @@
 #pragma once
-// A standard library made of what the library provides so far (its types
-// with their methods, `calc`, `sys`, `repr`, `range`, `type`), with the
-// evaluator's routines. For tests and tools until the library's own
-// assembly exists; built once, shared by all threads.
+// The standard library (`morla_library::library::build_global_module`) with
+// the evaluator's routines, for tests and tools. Built once, shared by all
+// threads.
 #include "morla_eval/lib.hpp"
 
 namespace morla_eval {

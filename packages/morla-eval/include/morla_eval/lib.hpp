@@ -80,6 +80,12 @@ using SpanSpec = std::variant<SpanSingle, SpanNumbered>;
 // answer as before, and its warnings are pushed into `sink` again.
 SourceResult<Module> eval(const World& world, const Library& library, const Traced& traced,
                           morla_library::diag::Sink& sink, const Route& route, const Source& source);
+// The same through a caller's tracked handles (an import inside an
+// evaluation), so that the caller's memoised evaluation depends on what the
+// imported file read and replays what it pushed.
+SourceResult<Module> eval_tracked(const Library& library, const morla_library::engine::TrackedWorld& world,
+                                  const Traced& traced, const morla_library::engine::TrackedSink& sink,
+                                  const morla_library::engine::TrackedRoute& route, const Source& source);
 
 // Evaluates a text in the given mode with the bindings of `scope` visible.
 // `route` is the caller's: calls made by the text count towards the caller's

@@ -34,7 +34,8 @@ Content parbreak_content();
 
 SourceResult<Value> eval_text(const SyntaxNode& node);
 Value eval_label(const SyntaxNode& node);
-// The markup kinds whose elements the library does not provide yet.
-SourceResult<Value> eval_unsupported_markup(const SyntaxNode& node);
+// The markup kinds with an element of their own (strong, emphasis, raw,
+// links, references, headings, list items, smart quotes).
+SourceResult<Value> eval_markup_expr(const SyntaxNode& node, Vm& vm);
 
 }  // namespace morla_eval::markup

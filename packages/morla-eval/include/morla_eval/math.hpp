@@ -1,9 +1,11 @@
 #pragma once
-// Math evaluation (equations and the math syntax kinds).
+// Math evaluation: equations, the math syntax kinds and calls in math.
 #include "morla_eval/vm.hpp"
+#include "morla_library/foundations/args.hpp"
 
 namespace morla_eval::math {
 
+using morla_library::foundations::args::Args;
 using vm::SourceResult;
 using vm::SyntaxNode;
 using vm::Value;
@@ -13,5 +15,12 @@ using vm::Vm;
 SourceResult<Value> eval_math_expr(const SyntaxNode& node, Vm& vm);
 // The content of a math tree's root (eval of a string in math mode).
 SourceResult<Value> eval_math_root(const SyntaxNode& root, Vm& vm);
+
+// A call in math. A callee that is no function is shown with its
+// arguments as math content.
+SourceResult<Value> eval_math_call(const SyntaxNode& node, Vm& vm);
+// A math argument list: named arguments first, then the positional ones;
+// semicolons gather the positional arguments of each row into one array.
+SourceResult<Args> eval_math_args(const SyntaxNode& args, Vm& vm);
 
 }  // namespace morla_eval::math

@@ -1,6 +1,7 @@
 // Scopes, the scope stack and the name-lookup errors.
 #include "morla_library/foundations/scope.hpp"
 
+#include <cstring>
 #include <string>
 
 #include "morla_library/foundations/func.hpp"
@@ -45,19 +46,54 @@ Scope& Scope::operator=(const Scope& o) {
     return *this;
 }
 
-std::optional<std::size_t> Scope::find(std::string_view name) const noexcept {
-    if (index_.empty()) {
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].name.view() == name) return i;
-        }
-        return std::nullopt;
+namespace {
+
+// Whether a bound name is `name`. Lengths and first bytes settle almost every
+// mismatch; names are short, so the rest is compared here rather than in a
+// call to memcmp.
+inline bool same_name(const CompactStr& bound, std::string_view name) noexcept {
+    const std::size_t n = name.size();
+    if (bound.size() != n) return false;
+    if (n == 0) return true;
+    const char* a = bound.data();
+    const char* b = name.data();
+    if (a[0] != b[0]) return false;
+    if (n > 16) return std::memcmp(a, b, n) == 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (a[i] != b[i]) return false;
     }
-    const std::size_t mask = index_.size() - 1;
+    return true;
+}
+
+// Position of `name` + 1, or 0. Inlined into the lookups: a miss in a small
+// scope is a few compares, not a call.
+// The hashed path stays out of line, so that the short scan carries no
+// register spills for the hash.
+[[gnu::noinline]] std::size_t find_hashed(const Scope::Entry* entries,
+                                          const std::vector<std::uint32_t>& index,
+                                          std::string_view name) noexcept {
+    const std::size_t mask = index.size() - 1;
     for (std::size_t slot = name_hash(name) & mask;; slot = (slot + 1) & mask) {
-        std::uint32_t at = index_[slot];
-        if (at == 0) return std::nullopt;
-        if (entries_[at - 1].name.view() == name) return at - 1;
+        const std::uint32_t at = index[slot];
+        if (at == 0 || same_name(entries[at - 1].name, name)) return at;
     }
+}
+
+inline std::size_t find_entry(const Scope::Entry* entries, std::size_t count,
+                              const std::vector<std::uint32_t>& index, std::string_view name) noexcept {
+    if (!index.empty()) return find_hashed(entries, index, name);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (same_name(entries[i].name, name)) return i + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::size_t> Scope::find(std::string_view name) const noexcept {
+    const std::size_t at = find_entry(entries_.data(), entries_.size(), index_, name);
+    if (at == 0) return std::nullopt;
+    return at - 1;
 }
 
 void Scope::index_insert(std::size_t entry) {
@@ -109,13 +145,13 @@ void Scope::define_type(std::string_view name, const ty::TypeRecord& record) {
 }
 
 const Binding* Scope::get(std::string_view name) const noexcept {
-    std::optional<std::size_t> at = find(name);
-    return at ? &entries_[*at].binding : nullptr;
+    const std::size_t at = find_entry(entries_.data(), entries_.size(), index_, name);
+    return at ? &entries_[at - 1].binding : nullptr;
 }
 
 Binding* Scope::get_mut(std::string_view name) noexcept {
-    std::optional<std::size_t> at = find(name);
-    return at ? &entries_[*at].binding : nullptr;
+    const std::size_t at = find_entry(entries_.data(), entries_.size(), index_, name);
+    return at ? &entries_[at - 1].binding : nullptr;
 }
 
 // ---- the stack --------------------------------------------------------------

@@ -3,8 +3,13 @@
 
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/library.hpp"
+#include "morla_library/model/emph.hpp"
 #include "morla_library/model/figure.hpp"
 #include "morla_library/model/heading.hpp"
+#include "morla_library/model/link.hpp"
+#include "morla_library/model/par.hpp"
+#include "morla_library/model/reference.hpp"
+#include "morla_library/model/strong.hpp"
 
 namespace morla_library::model {
 
@@ -18,8 +23,14 @@ void bind_element(foundations::scope::Scope& s) {
 
 void define_model_module(foundations::scope::Scope& global, const library::Features&) {
     global.set_category(foundations::scope::Category::Model);
+    bind_element<par::ParElem>(global);
+    bind_element<par::ParbreakElem>(global);
+    bind_element<strong::StrongElem>(global);
+    bind_element<emph::EmphElem>(global);
+    bind_element<link::LinkElem>(global);
     bind_element<heading::HeadingElem>(global);
     bind_element<figure::FigureElem>(global);
+    bind_element<reference::RefElem>(global);
     global.set_category(foundations::scope::Category::None);
 }
 

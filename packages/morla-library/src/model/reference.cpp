@@ -4,6 +4,8 @@
 #include "morla_library/foundations/cast_func.hpp"
 #include "morla_library/foundations/ty.hpp"
 
+MORLA_DEFINE_ELEMENT(morla_library::model::reference::RefElem)
+
 namespace morla_library::model::reference {
 
 namespace fnd = foundations;
@@ -38,6 +40,11 @@ diag::HintedResult<SupplementCast::Output> SupplementCast::cast(Value&& v) {
 fnd::cast::AcceptedTypes SupplementCast::input() {
     return fnd::cast::accepted_types_of(
         {&fnd::ty::kContentType, &fnd::ty::kFuncType, &fnd::ty::kNoneType, &fnd::ty::kAutoType});
+}
+
+const void* RefElem::capability(fnd::content::CapabilityId id) {
+    static const fnd::content::Locatable kLocatable{};
+    return id == &fnd::content::Locatable::kTag ? &kLocatable : nullptr;
 }
 
 }  // namespace morla_library::model::reference

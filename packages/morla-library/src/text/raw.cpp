@@ -1,38 +1,272 @@
-// The raw element.
+// The raw element, its lines, and the loading of its syntaxes and theme.
 #include "morla_library/text/raw.hpp"
 
 #include <string>
 
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/dynamic.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/path.hpp"
+#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/loading/loaders.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::text::RawElem)
+MORLA_DEFINE_ELEMENT(morla_library::text::RawLine)
+
+namespace morla_library::layout {
+
+namespace fnd = foundations;
+
+diag::HintedResult<HAlignment> HAlignmentCast::cast(fnd::Value&& v) {
+    const Alignment* a = v.is(fnd::ValueKind::Dyn) ? v.as_dynamic().downcast<Alignment>() : nullptr;
+    if (!a) return morla_utils::err(fnd::cast::expected_found_type(fnd::ty::kAlignmentType, v));
+    if (a->shape() != Alignment::Shape::H) {
+        std::string msg = "expected `start`, `left`, `center`, `right`, or `end`, found ";
+        msg += fnd::dynamic::DynamicTraits<Alignment>::repr(*a).view();
+        return morla_utils::err(diag::HintedString(morla_utils::CompactStr(msg)));
+    }
+    return *a->x();
+}
+
+fnd::cast::AcceptedTypes HAlignmentCast::input() {
+    return fnd::cast::AcceptedTypes::of_type(fnd::ty::kAlignmentType);
+}
+
+}  // namespace morla_library::layout
+
+namespace morla_library::foundations::field_value {
+
+Value FieldValue<layout::HAlignment>::into_value(layout::HAlignment h) {
+    return value_from_dynamic(layout::Alignment::horizontal(h));
+}
+
+bool FieldValue<text::raw::RawSyntaxes>::equals(const text::raw::RawSyntaxes& a,
+                                                const text::raw::RawSyntaxes& b) {
+    if (a.sources.size() != b.sources.size()) return false;
+    for (std::size_t i = 0; i < a.sources.size(); ++i) {
+        if (!loading::data_source_eq(a.sources[i], b.sources[i])) return false;
+    }
+    return true;
+}
+
+bool FieldValue<text::raw::RawThemeSource>::equals(const text::raw::RawThemeSource& a,
+                                                   const text::raw::RawThemeSource& b) {
+    return loading::data_source_eq(a.source, b.source);
+}
+
+}  // namespace morla_library::foundations::field_value
 
 namespace morla_library::text {
 
 namespace fnd = foundations;
+using fnd::Value;
+using fnd::ValueKind;
+using morla_utils::err;
+
+// ---- the text value -------------------------------------------------------------
+
+Str RawTextValue::joined() const {
+    if (const Str* s = str()) return *s;
+    const auto& ls = *lines();
+    if (ls.size() == 1) return ls[0].text;
+    std::string out;
+    for (std::size_t i = 0; i < ls.size(); ++i) {
+        if (i > 0) out += '\n';
+        out += ls[i].text.view();
+    }
+    return Str(out);
+}
+
+bool operator==(const RawTextValue& a, const RawTextValue& b) {
+    const auto* la = a.lines();
+    const auto* lb = b.lines();
+    if (la && lb) {
+        if (la->size() != lb->size()) return false;
+        for (std::size_t i = 0; i < la->size(); ++i) {
+            if ((*la)[i].text != (*lb)[i].text) return false;
+        }
+        return true;
+    }
+    if (!la && !lb) return *a.str() == *b.str();
+    return a.joined() == b.joined();
+}
+
+diag::HintedResult<RawTextValue> RawTextCast::cast(Value&& v) {
+    MORLA_TRY_ASSIGN(Str s, fnd::args::StrCast::cast(std::move(v)));
+    return RawTextValue(std::move(s));
+}
+
+fnd::cast::AcceptedTypes RawTextCast::input() { return fnd::cast::AcceptedTypes::of_type(fnd::ty::kStrType); }
+
+// ---- syntaxes and themes ---------------------------------------------------------
+
+namespace raw {
+
+diag::SourceResult<std::vector<morla_utils::Arc<RawSyntax>>> load_syntax_sources(
+    const std::vector<loading::DataInput>& sources, Span span, const engine::TrackedWorld& world) {
+    std::vector<loading::LoadedData> loaded;
+    loaded.reserve(sources.size());
+    for (const loading::DataInput& source : sources) {
+        MORLA_TRY_ASSIGN(loading::LoadedData data, loading::load_source_bytes(source, span, world));
+        loaded.push_back(std::move(data));
+    }
+    std::vector<morla_utils::Arc<RawSyntax>> out;
+    out.reserve(loaded.size());
+    for (loading::LoadedData& data : loaded) {
+        if (std::optional<loading::Utf8Failure> bad = loading::utf8_check(data.data.as_slice())) {
+            return err(diag::DiagnosticList{loading::utf8_error_to_load_error(*bad, data)});
+        }
+        out.push_back(morla_utils::make_arc<RawSyntax>(std::move(data)));
+    }
+    return out;
+}
+
+diag::SourceResult<morla_utils::Arc<RawTheme>> load_raw_theme(const loading::DataInput& source, Span span,
+                                                              const engine::TrackedWorld& world) {
+    MORLA_TRY_ASSIGN(loading::LoadedData data, loading::load_source_bytes(source, span, world));
+    return morla_utils::make_arc<RawTheme>(std::move(data));
+}
+
+Value data_input_to_value(const loading::DataInput& input) {
+    if (const auto* s = std::get_if<Str>(&input)) return Value::from_str(*s);
+    if (const auto* p = std::get_if<morla_syntax::path::RootedPath>(&input)) return fnd::path::path_value(*p);
+    return Value::from_bytes(std::get<loading::Bytes>(input));
+}
+
+Value raw_syntaxes_into_value(const RawSyntaxes& syntaxes) {
+    fnd::Array out;
+    out.reserve(syntaxes.sources.size());
+    for (const loading::DataInput& s : syntaxes.sources) out.push_back(data_input_to_value(s));
+    return Value::from_array(std::move(out));
+}
+
+diag::HintedResult<SyntaxesArgCast::Output> SyntaxesArgCast::cast(Value&& v, Span span) {
+    MORLA_TRY_ASSIGN(loading::DataSources sources, loading::data_sources_from_value(std::move(v), span));
+    return Output{std::move(sources.sources), span};
+}
+
+fnd::cast::AcceptedTypes SyntaxesArgCast::input() {
+    return fnd::cast::accepted_types_union(loading::data_source_accepted(),
+                                           fnd::cast::AcceptedTypes::of_type(fnd::ty::kArrayType));
+}
+
+diag::HintedResult<ThemeArgCast::Output> ThemeArgCast::cast(Value&& v, Span span) {
+    if (v.is_auto()) return Output::auto_();
+    if (v.is_none()) return Output::custom(std::nullopt);
+    if (!v.is(ValueKind::Str) && !v.is(ValueKind::Symbol) && !v.is(ValueKind::Bytes) &&
+        !fnd::path::value_as_path(v)) {
+        return err(fnd::cast::expected_found_error(input(), v));
+    }
+    MORLA_TRY_ASSIGN(loading::DataInput source, loading::data_source_from_value(std::move(v)));
+    return Output::custom(Given{std::move(source), span});
+}
+
+fnd::cast::AcceptedTypes ThemeArgCast::input() {
+    return fnd::cast::accepted_types_union(
+        loading::data_source_accepted(),
+        fnd::cast::accepted_types_of({&fnd::ty::kNoneType, &fnd::ty::kAutoType}));
+}
+
+}  // namespace raw
+
+// ---- the element ------------------------------------------------------------------
 
 namespace {
-void plain_text(const Content& c, std::string& out) { out += c.as<RawElem>().text.view(); }
+
+void raw_plain_text(const Content& c, std::string& out) { out += c.as<RawElem>().text.joined().view(); }
+void line_plain_text(const Content& c, std::string& out) { out += c.as<RawLine>().text.view(); }
+
+template <std::size_t I, class C>
+diag::SourceResult<std::optional<typename C::Output>> named(fnd::args::Args& args) {
+    return fnd::args::take_named<C>(args, std::get<I>(RawElem::kFields).name);
+}
+
+// The settings of a call or set rule, cast in field order and then loaded.
+diag::SourceResult<void> read_settings(engine::Engine& engine, fnd::args::Args& args, RawElem& e) {
+    MORLA_TRY_ASSIGN(e.block, (named<1, fnd::args::BoolCast>(args)));
+    MORLA_TRY_ASSIGN(e.lang, (named<2, RawElem::LangCast>(args)));
+    MORLA_TRY_ASSIGN(e.align, (named<3, layout::HAlignmentCast>(args)));
+    MORLA_TRY_ASSIGN(auto syntaxes, (named<4, raw::SyntaxesArgCast>(args)));
+    MORLA_TRY_ASSIGN(auto theme, (named<5, raw::ThemeArgCast>(args)));
+    MORLA_TRY_ASSIGN(e.tab_size, (named<6, fnd::elem_casts::NonNegativeIntCast>(args)));
+    if (syntaxes) {
+        MORLA_TRY_ASSIGN(auto loaded,
+                         raw::load_syntax_sources(syntaxes->sources, syntaxes->span, engine.world));
+        e.syntaxes = raw::RawSyntaxes{std::move(syntaxes->sources), std::move(loaded)};
+    }
+    if (theme) {
+        if (theme->is_auto()) {
+            e.theme = raw::RawTheming::auto_();
+        } else if (!theme->get()) {
+            e.theme = raw::RawTheming::custom(std::nullopt);
+        } else {
+            raw::ThemeArgCast::Given& given = *theme->get();
+            MORLA_TRY_ASSIGN(auto loaded, raw::load_raw_theme(given.source, given.span, engine.world));
+            e.theme =
+                raw::RawTheming::custom(raw::RawThemeSource{std::move(given.source), std::move(loaded)});
+        }
+    }
+    return {};
+}
+
+template <std::size_t I, class T>
+void push_if(fnd::styles::Styles& out, std::optional<T>& v) {
+    if (v) out.push(el::property<RawElem, I>(std::move(*v)));
+}
+
 }  // namespace
 
-diag::HintedResult<std::optional<Str>> RawElem::LangCast::cast(fnd::Value&& v) {
+diag::HintedResult<std::optional<Str>> RawElem::LangCast::cast(Value&& v) {
     if (v.is_none()) return std::optional<Str>();
-    if (v.kind() == fnd::ValueKind::Str) return std::optional<Str>(std::move(v.as_str()));
-    return morla_utils::err(fnd::cast::expected_found_error(input(), v));
+    if (v.kind() == ValueKind::Str) return std::optional<Str>(std::move(v.as_str()));
+    return err(fnd::cast::expected_found_error(input(), v));
 }
 
 fnd::cast::AcceptedTypes RawElem::LangCast::input() {
     return fnd::cast::accepted_types_of({&fnd::ty::kStrType, &fnd::ty::kNoneType});
 }
 
+diag::SourceResult<Content> RawElem::construct(engine::Engine& engine, fnd::args::Args& args) {
+    RawElem e;
+    MORLA_TRY_ASSIGN(e.text, fnd::args::expect_positional<RawTextCast>(args, "text"));
+    MORLA_TRY(read_settings(engine, args, e));
+    return fnd::content::content_new(std::move(e));
+}
+
+diag::SourceResult<fnd::styles::Styles> RawElem::set_rule(engine::Engine& engine, fnd::args::Args& args) {
+    RawElem e;
+    MORLA_TRY(read_settings(engine, args, e));
+    fnd::styles::Styles out;
+    push_if<1>(out, e.block);
+    push_if<2>(out, e.lang);
+    push_if<3>(out, e.align);
+    push_if<4>(out, e.syntaxes);
+    push_if<5>(out, e.theme);
+    push_if<6>(out, e.tab_size);
+    return out;
+}
+
+fnd::scope::Scope RawElem::scope() {
+    fnd::scope::Scope s;
+    s.define_func("line", fnd::func::Func::element(fnd::content::element_of<RawLine>()));
+    return s;
+}
+
 const void* RawElem::capability(fnd::content::CapabilityId id) {
-    static const fnd::content::PlainText kPlainText{&plain_text};
+    static const fnd::content::PlainText kPlainText{&raw_plain_text};
+    return id == &fnd::content::PlainText::kTag ? &kPlainText : nullptr;
+}
+
+const void* RawLine::capability(fnd::content::CapabilityId id) {
+    static const fnd::content::PlainText kPlainText{&line_plain_text};
     return id == &fnd::content::PlainText::kTag ? &kPlainText : nullptr;
 }
 
 Content raw_elem_inline(Str text, std::string_view lang) {
     RawElem e;
-    e.text = std::move(text);
+    e.text = RawTextValue(std::move(text));
     e.block = false;
     e.lang = std::optional<Str>(Str(lang));
     return fnd::content::content_new(std::move(e));

@@ -1,13 +1,17 @@
 #pragma once
 // What references need of the elements they point at: the referencing
 // capability, and the supplement setting (the word in front of a number,
-// such as "Figure") that referenceable elements share.
+// such as "Figure") that referenceable elements share; and the reference
+// element itself.
 #include <optional>
+#include <tuple>
 #include <variant>
 
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/field_value.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/smart.hpp"
@@ -71,3 +75,74 @@ struct FieldValue<model::reference::Supplement> {
     }
 };
 }  // namespace morla_library::foundations::field_value
+
+namespace morla_library::foundations::field_value {
+// A label (`ref`'s target).
+template <>
+struct FieldValue<morla_utils::pico::PicoStr> {
+    static Value into_value(morla_utils::pico::PicoStr l) { return Value::from_label(l); }
+    static bool equals(morla_utils::pico::PicoStr a, morla_utils::pico::PicoStr b) {
+        return a.raw() == b.raw();
+    }
+    static void hash(morla_utils::pico::PicoStr l, morla_utils::Hasher& h) { h.write_u64(l.raw()); }
+};
+template <>
+struct FieldValue<enums::RefForm> {
+    static Value into_value(enums::RefForm f) { return Value::from_str(enums::enum_name(f)); }
+    static void hash(enums::RefForm f, morla_utils::Hasher& h) {
+        h.write_variant(static_cast<std::size_t>(f));
+    }
+};
+}  // namespace morla_library::foundations::field_value
+
+namespace morla_library::model::reference {
+
+using foundations::Label;
+using foundations::enums::RefForm;
+namespace el = foundations::element;
+
+using LabelCast = foundations::args::KindCast<foundations::ValueKind::Label, foundations::ty::kLabelType,
+                                              Label, [](Value& v) { return v.as_label(); }>;
+
+// "normal" or "page", with their documentation.
+struct RefFormCast : foundations::enums::EnumCast<RefForm> {
+    static foundations::cast::AcceptedTypes input() { return foundations::enums::enum_accepted<RefForm>(); }
+};
+
+// A reference to a labelled element (by its supplement and number, or by
+// its page) or, when the label is a bibliography key, a citation.
+struct RefElem {
+    Label target;
+    std::optional<foundations::smart::Smart<std::optional<Supplement>>> supplement;
+    std::optional<RefForm> form;
+    // Filled in by synthesis: the citation the reference stands for and the
+    // element its label names (none when there is none).
+    std::optional<std::optional<Content>> citation;
+    std::optional<std::optional<Content>> element;
+
+    static constexpr el::ElementInfo kInfo{
+        .name = "ref",
+        .title = "Reference",
+        .docs =
+            "A reference to a label or bibliography.\n\nTakes a label and cross-references it. There "
+            "are two kind of references, determined by its `form`: `\"normal\"` and `\"page\"`.\n\n"
+            "# Syntax\nThis function also has dedicated syntax: A reference to a label can be created "
+            "by typing an `@` followed by the name of the label.",
+        .source_path = "model/reference",
+        .type_name = "RefElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Required<&RefElem::target, LabelCast>{"target", "The target label that should be referenced."},
+        el::Settable<&RefElem::supplement, SupplementCast,
+                     [] { return foundations::smart::Smart<std::optional<Supplement>>::auto_(); }>{
+            "supplement", "A supplement for the reference."},
+        el::Settable<&RefElem::form, RefFormCast, [] { return RefForm::Normal; }>{
+            "form", "The kind of reference to produce."},
+        el::Synthesized<&RefElem::citation>{"citation", "A synthesized citation."},
+        el::Synthesized<&RefElem::element>{"element", "The referenced element."},
+    };
+    static const void* capability(foundations::content::CapabilityId id);
+};
+
+}  // namespace morla_library::model::reference
+
+MORLA_DECLARE_ELEMENT(morla_library::model::reference::RefElem)

@@ -1,18 +1,174 @@
 #pragma once
-// Raw text with an optional language, inline or as a block.
+// Raw text with an optional language, inline or as a block, and its lines
+// (`raw.line`), which realisation fills in from the highlighted text. Also
+// the horizontal alignment setting that raw text and math matrices share.
+#include <cstdint>
 #include <optional>
+#include <string_view>
 #include <tuple>
+#include <variant>
+#include <vector>
 
+#include "morla_library/diag.hpp"
 #include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/field_value.hpp"
+#include "morla_library/foundations/smart.hpp"
+#include "morla_library/layout/align.hpp"
+#include "morla_library/loading/data_source.hpp"
 #include "morla_library/text/text.hpp"
+#include "morla_syntax/span.hpp"
+#include "morla_utils/arc.hpp"
+#include "morla_utils/cow_vec.hpp"
+
+namespace morla_library::engine {
+class TrackedWorld;
+}
+
+namespace morla_library::layout {
+
+// A horizontal alignment: an alignment value with only a horizontal part;
+// another alignment fails with "expected `start`, `left`, `center`,
+// `right`, or `end`, found {}", any other value with the alignment cast
+// error.
+struct HAlignmentCast {
+    using Output = HAlignment;
+    static diag::HintedResult<HAlignment> cast(foundations::Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+
+}  // namespace morla_library::layout
+
+namespace morla_library::foundations::field_value {
+template <>
+struct FieldValue<layout::HAlignment> {
+    static Value into_value(layout::HAlignment h);
+    static void hash(layout::HAlignment h, morla_utils::Hasher& hasher) {
+        hasher.write_u8(static_cast<std::uint8_t>(h));
+    }
+};
+}  // namespace morla_library::foundations::field_value
 
 namespace morla_library::text {
 
-struct RawElem {
+using morla_syntax::Span;
+
+// One line of raw text written in markup, with the span it came from.
+struct RawLineText {
     Str text;
+    Span span;
+};
+
+// The text of raw: one string (from a call of `raw`) or the lines of markup
+// raw text. Read as a value it is always one string, the lines joined with
+// "\n"; spans never count for equality.
+class RawTextValue {
+public:
+    RawTextValue() = default;
+    RawTextValue(Str text) noexcept : v_(std::move(text)) {}
+    explicit RawTextValue(morla_utils::CowVec<RawLineText> lines) noexcept : v_(std::move(lines)) {}
+
+    const Str* str() const noexcept { return std::get_if<Str>(&v_); }
+    const morla_utils::CowVec<RawLineText>* lines() const noexcept {
+        return std::get_if<morla_utils::CowVec<RawLineText>>(&v_);
+    }
+    // The single string itself (shared), or the lines joined.
+    Str joined() const;
+
+    friend bool operator==(const RawTextValue& a, const RawTextValue& b);
+    friend bool operator==(const RawTextValue& a, std::string_view b) { return a.joined().view() == b; }
+
+private:
+    std::variant<Str, morla_utils::CowVec<RawLineText>> v_;
+};
+
+// A string, or a symbol as its text.
+struct RawTextCast {
+    using Output = RawTextValue;
+    static diag::HintedResult<RawTextValue> cast(foundations::Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+
+namespace raw {
+
+// One loaded syntax definition file. Parsing its definition is the
+// highlighting engine's; until then the set keeps the checked text.
+struct RawSyntax : morla_utils::RefCounted {
+    loading::LoadedData data;
+    explicit RawSyntax(loading::LoadedData d) noexcept : data(std::move(d)) {}
+};
+
+// One loaded theme file (a property list); as for syntaxes, the engine's
+// conversion into a theme works on the loaded data.
+struct RawTheme : morla_utils::RefCounted {
+    loading::LoadedData data;
+    explicit RawTheme(loading::LoadedData d) noexcept : data(std::move(d)) {}
+};
+
+// The `syntaxes` setting: the sources as given, and what was loaded from
+// each, in the same order.
+struct RawSyntaxes {
+    std::vector<loading::DataInput> sources;
+    std::vector<morla_utils::Arc<RawSyntax>> syntaxes;
+};
+
+// A `theme` given as a data source, with the theme loaded from it.
+struct RawThemeSource {
+    loading::DataInput source;
+    morla_utils::Arc<RawTheme> theme;
+};
+
+// Reads every source in order, then checks each file in order (a syntax
+// file must be UTF-8: "failed to convert to string (file is not valid
+// UTF-8)" at the first invalid bytes); the first failure is the result.
+diag::SourceResult<std::vector<morla_utils::Arc<RawSyntax>>> load_syntax_sources(
+    const std::vector<loading::DataInput>& sources, Span span, const engine::TrackedWorld& world);
+// Reads the theme's source.
+diag::SourceResult<morla_utils::Arc<RawTheme>> load_raw_theme(const loading::DataInput& source, Span span,
+                                                              const engine::TrackedWorld& world);
+
+// A data source as the value it was given as: a string, path or bytes.
+foundations::Value data_input_to_value(const loading::DataInput& input);
+// An array with one value per source, in order.
+foundations::Value raw_syntaxes_into_value(const RawSyntaxes& syntaxes);
+
+// The argument casts of `syntaxes` and `theme`: the sources with the span
+// of the argument (files are found relative to it), loaded afterwards.
+struct SyntaxesArgCast {
+    struct Output {
+        std::vector<loading::DataInput> sources;
+        Span span;
+    };
+    static diag::HintedResult<Output> cast(foundations::Value&& v, Span span);
+    static foundations::cast::AcceptedTypes input();
+};
+struct ThemeArgCast {
+    struct Given {
+        loading::DataInput source;
+        Span span;
+    };
+    // Auto, none, or a source.
+    using Output = foundations::smart::Smart<std::optional<Given>>;
+    static diag::HintedResult<Output> cast(foundations::Value&& v, Span span);
+    static foundations::cast::AcceptedTypes input();
+};
+
+using RawTheming = foundations::smart::Smart<std::optional<RawThemeSource>>;
+
+}  // namespace raw
+
+namespace el = foundations::element;
+
+struct RawElem {
+    RawTextValue text;
     std::optional<bool> block;
     std::optional<std::optional<Str>> lang;
+    std::optional<layout::HAlignment> align;
+    std::optional<raw::RawSyntaxes> syntaxes;
+    std::optional<raw::RawTheming> theme;
+    std::optional<std::uint64_t> tab_size;
+    std::optional<morla_utils::CowVec<Content>> lines;
 
     struct LangCast {
         using Output = std::optional<Str>;
@@ -20,18 +176,67 @@ struct RawElem {
         static foundations::cast::AcceptedTypes input();
     };
 
-    static constexpr foundations::element::ElementInfo kInfo{
-        .name = "raw",
-        .title = "Raw Text / Code",
-        .docs = "Raw text with optional syntax highlighting.",
-        .source_path = "text/raw",
-        .type_name = "RawElem"};
+    static constexpr el::ElementInfo kInfo{.name = "raw",
+                                           .title = "Raw Text / Code",
+                                           .docs =
+                                               "Raw text with optional syntax highlighting.\n\nDisplays "
+                                               "the text verbatim and in a monospace font. This is "
+                                               "typically used to embed computer code into your "
+                                               "document.",
+                                           .source_path = "text/raw",
+                                           .type_name = "RawElem"};
     static constexpr auto kFields = std::tuple{
-        foundations::element::Required<&RawElem::text, foundations::args::StrCast>{"text", "The raw text."},
-        foundations::element::Settable<&RawElem::block, foundations::args::BoolCast, [] { return false; }>{
+        el::Required<&RawElem::text, RawTextCast>{"text", "The raw text."},
+        el::Settable<&RawElem::block, foundations::args::BoolCast, [] { return false; }>{
             "block", "Whether the raw text is displayed as a separate block."},
-        foundations::element::Settable<&RawElem::lang, LangCast, [] { return std::optional<Str>(); }>{
+        el::Settable<&RawElem::lang, LangCast, [] { return std::optional<Str>(); }>{
             "lang", "The language to syntax-highlight in."},
+        el::Settable<&RawElem::align, layout::HAlignmentCast, [] { return layout::HAlignment::Start; }>{
+            "align", "The horizontal alignment that each line in a raw block should have."},
+        el::Settable<&RawElem::syntaxes, raw::SyntaxesArgCast, [] { return raw::RawSyntaxes{}; }>{
+            "syntaxes", "Additional syntax definitions to load."},
+        el::Settable<&RawElem::theme, raw::ThemeArgCast, [] { return raw::RawTheming::auto_(); }>{
+            "theme", "The theme to use for syntax highlighting."},
+        el::Settable<&RawElem::tab_size, foundations::elem_casts::NonNegativeIntCast,
+                     [] { return std::uint64_t{2}; }>{"tab-size",
+                                                      "The size for a tab stop in spaces. A tab is replaced "
+                                                      "with enough spaces to align with the next multiple of "
+                                                      "the size."},
+        el::Synthesized<&RawElem::lines>{"lines", "The stylized lines of raw text."},
+    };
+
+    // Both read their settings in field order; `syntaxes` and `theme` are
+    // loaded once every setting is cast.
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+    static diag::SourceResult<foundations::styles::Styles> set_rule(engine::Engine& engine,
+                                                                    foundations::args::Args& args);
+    static foundations::scope::Scope scope();
+    static const void* capability(foundations::content::CapabilityId id);
+};
+
+// One highlighted line of raw text (`raw.line`).
+struct RawLine {
+    std::int64_t number = 0;
+    std::int64_t count = 0;
+    Str text;
+    Content body = Content::empty();
+
+    static constexpr el::ElementInfo kInfo{.name = "line",
+                                           .title = "Raw Text / Code Line",
+                                           .docs =
+                                               "A highlighted line of raw text.\n\nThis is a helper "
+                                               "element that is synthesized by `raw` elements.",
+                                           .source_path = "text/raw",
+                                           .type_name = "RawLine"};
+    static constexpr auto kFields = std::tuple{
+        el::Required<&RawLine::number, foundations::args::IntCast>{"number",
+                                                                   "The line number of the raw line inside "
+                                                                   "of the raw block, starts at 1."},
+        el::Required<&RawLine::count, foundations::args::IntCast>{"count",
+                                                                  "The total number of lines in the raw "
+                                                                  "block."},
+        el::Required<&RawLine::text, foundations::args::StrCast>{"text", "The line of raw text."},
+        el::Required<&RawLine::body, foundations::args::ContentCast>{"body", "The highlighted raw text."},
     };
     static const void* capability(foundations::content::CapabilityId id);
 };
@@ -41,4 +246,31 @@ Content raw_elem_inline(Str text, std::string_view lang);
 
 }  // namespace morla_library::text
 
+namespace morla_library::foundations::field_value {
+
+template <>
+struct FieldValue<text::RawTextValue> {
+    static Value into_value(const text::RawTextValue& v) { return Value::from_str(v.joined()); }
+    static bool equals(const text::RawTextValue& a, const text::RawTextValue& b) { return a == b; }
+    // Of the joined text, so that equal values hash alike.
+    static void hash(const text::RawTextValue& v, morla_utils::Hasher& h) { h.write_str(v.joined().view()); }
+};
+
+template <>
+struct FieldValue<text::raw::RawSyntaxes> {
+    static Value into_value(const text::raw::RawSyntaxes& v) { return text::raw::raw_syntaxes_into_value(v); }
+    static bool equals(const text::raw::RawSyntaxes& a, const text::raw::RawSyntaxes& b);
+};
+
+template <>
+struct FieldValue<text::raw::RawThemeSource> {
+    static Value into_value(const text::raw::RawThemeSource& v) {
+        return text::raw::data_input_to_value(v.source);
+    }
+    static bool equals(const text::raw::RawThemeSource& a, const text::raw::RawThemeSource& b);
+};
+
+}  // namespace morla_library::foundations::field_value
+
 MORLA_DECLARE_ELEMENT(morla_library::text::RawElem)
+MORLA_DECLARE_ELEMENT(morla_library::text::RawLine)

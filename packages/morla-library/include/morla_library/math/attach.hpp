@@ -1,0 +1,83 @@
+#pragma once
+// Attachments (sub- and superscripts, limits, corner scripts) and the primes
+// of math markup.
+#include <cstdint>
+#include <optional>
+#include <tuple>
+
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/math/math.hpp"
+
+namespace morla_library::math::attach {
+
+using foundations::content::Content;
+namespace el = foundations::element;
+
+// A base with up to six attachments. Unset looks at the chain; none (set or
+// found there) means no attachment.
+struct AttachElem {
+    Content base = Content::empty();
+    std::optional<std::optional<Content>> t;
+    std::optional<std::optional<Content>> b;
+    std::optional<std::optional<Content>> tl;
+    std::optional<std::optional<Content>> bl;
+    std::optional<std::optional<Content>> tr;
+    std::optional<std::optional<Content>> br;
+
+    static constexpr el::ElementInfo kInfo{
+        .name = "attach",
+        .title = "Attach",
+        .docs =
+            "A base with optional attachments.\n\n```example\n$ attach(\n  Pi, t: alpha, b: beta,\n  "
+            "tl: 1, tr: 2+3, bl: 4+5, br: 6,\n) $\n```\n\nFor hats, tildes and arrows on a base, see "
+            "`accent`.",
+        .source_path = "math/attach",
+        .type_name = "AttachElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Required<&AttachElem::base, foundations::args::ContentCast>{"base",
+                                                                        "The base to which things are "
+                                                                        "attached."},
+        el::Settable<&AttachElem::t, OptionalContentCast, [] { return std::optional<Content>(); }>{
+            "t",
+            "The top attachment, smartly positioned at top-right or above the base.\n\nYou can wrap the "
+            "base in `limits()` or `scripts()` to override the smart positioning."},
+        el::Settable<&AttachElem::b, OptionalContentCast, [] { return std::optional<Content>(); }>{
+            "b",
+            "The bottom attachment, smartly positioned at the bottom-right or below the base.\n\nYou can "
+            "wrap the base in `limits()` or `scripts()` to override the smart positioning."},
+        el::Settable<&AttachElem::tl, OptionalContentCast, [] { return std::optional<Content>(); }>{
+            "tl", "The top-left attachment (before the base)."},
+        el::Settable<&AttachElem::bl, OptionalContentCast, [] { return std::optional<Content>(); }>{
+            "bl", "The bottom-left attachment (before base)."},
+        el::Settable<&AttachElem::tr, OptionalContentCast, [] { return std::optional<Content>(); }>{
+            "tr", "The top-right attachment (after the base)."},
+        el::Settable<&AttachElem::br, OptionalContentCast, [] { return std::optional<Content>(); }>{
+            "br", "The bottom-right attachment (after the base)."},
+    };
+};
+
+// Grouped primes, attached to the base before them.
+struct PrimesElem {
+    std::uint64_t count = 0;
+
+    static constexpr el::ElementInfo kInfo{
+        .name = "primes",
+        .title = "Primes",
+        .docs =
+            "Grouped primes.\n\n```example\n$ a'''_b = a^'''_b $\n```\n\n# Syntax\nThis function has "
+            "dedicated syntax: use apostrophes instead of primes. They will automatically attach to the "
+            "previous element, moving superscripts to the next level.",
+        .source_path = "math/attach",
+        .type_name = "PrimesElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Required<&PrimesElem::count, foundations::elem_casts::NonNegativeIntCast>{
+            "count", "The number of grouped primes."},
+    };
+};
+
+}  // namespace morla_library::math::attach
+
+MORLA_DECLARE_ELEMENT(morla_library::math::attach::AttachElem)
+MORLA_DECLARE_ELEMENT(morla_library::math::attach::PrimesElem)

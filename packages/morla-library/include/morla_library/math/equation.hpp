@@ -1,0 +1,127 @@
+#pragma once
+// The equation: the container of all math, inline or as a block, with the
+// numbering, supplement and description that references, outlines and
+// tagged output need.
+#include <cstdint>
+#include <optional>
+#include <tuple>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/enums.hpp"
+#include "morla_library/foundations/field_value.hpp"
+#include "morla_library/foundations/smart.hpp"
+#include "morla_library/introspection/counter.hpp"
+#include "morla_library/layout/align.hpp"
+#include "morla_library/model/numbering.hpp"
+#include "morla_library/model/reference.hpp"
+#include "morla_library/text/lang.hpp"
+
+namespace morla_library::math::equation {
+
+using foundations::Value;
+using foundations::content::Content;
+using foundations::smart::Smart;
+using model::numbering::Numbering;
+using model::reference::Supplement;
+namespace el = foundations::element;
+
+// Where the number of a block equation sits: a horizontal part (never the
+// centre), a vertical part, or both; the layouter completes a missing part.
+struct NumberAlign {
+    std::optional<layout::HAlignment> x;
+    std::optional<layout::VAlignment> y;
+    friend bool operator==(const NumberAlign&, const NumberAlign&) = default;
+};
+
+// An alignment without a centred horizontal part ("expected `start`,
+// `left`, `right`, or `end`, found {}").
+struct NumberAlignCast {
+    using Output = NumberAlign;
+    static diag::HintedResult<NumberAlign> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+
+// The language and region an equation was synthesised in.
+struct EquationLocale {
+    text::lang::Lang lang;
+    std::optional<foundations::enums::Region> region;
+    friend bool operator==(const EquationLocale&, const EquationLocale&) = default;
+};
+
+struct EquationElem {
+    std::optional<bool> block;
+    std::optional<std::optional<Numbering>> numbering;
+    std::optional<NumberAlign> number_align;
+    std::optional<Smart<std::optional<Supplement>>> supplement;
+    std::optional<std::optional<foundations::Str>> alt;
+    Content body = Content::empty();
+    // Filled in by synthesis; no field record, so it cannot be named.
+    std::optional<EquationLocale> locale;
+
+    // The math style state: style-only properties past the public fields.
+    enum Internal : std::uint8_t {
+        kMathSize = 6,
+        kMathAlphabet,
+        kCramped,
+        kBold,
+        kItalic,
+        kScriptPercents,
+    };
+
+    static constexpr el::ElementInfo kInfo{
+        .name = "equation",
+        .title = "Equation",
+        .docs =
+            "A mathematical equation.\n\nCan be displayed inline with text or as a separate block. An "
+            "equation becomes block-level through the presence of whitespace after the opening dollar "
+            "sign and whitespace before the closing dollar sign. Block-level equations do not break "
+            "across pages by default and are centered horizontally.",
+        .source_path = "math/equation",
+        .type_name = "EquationElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&EquationElem::block, foundations::args::BoolCast, [] { return false; }>{
+            "block", "Whether the equation is displayed as a separate block."},
+        el::Settable<&EquationElem::numbering, model::numbering::OptionalNumberingCast,
+                     [] { return std::optional<Numbering>(); }>{"numbering",
+                                                                "How to number block-level equations."},
+        el::Settable<&EquationElem::number_align, NumberAlignCast,
+                     [] {
+                         return NumberAlign{layout::HAlignment::End, layout::VAlignment::Horizon};
+                     }>{"number-align", "The alignment of the equation numbering."},
+        el::Settable<&EquationElem::supplement, model::reference::SupplementCast,
+                     [] { return Smart<std::optional<Supplement>>::auto_(); }>{
+            "supplement", "A supplement for the equation."},
+        el::Settable<&EquationElem::alt, foundations::elem_casts::OptionalStrCast,
+                     [] { return std::optional<foundations::Str>(); }>{
+            "alt", "An alternative description of the mathematical equation."},
+        el::Required<&EquationElem::body, foundations::args::ContentCast>{"body",
+                                                                          "The contents of the equation."},
+    };
+
+    static const void* capability(foundations::content::CapabilityId id);
+    // The hidden locale takes part in both.
+    static bool equals(const Content& a, const Content& b);
+    void hash_internal(morla_utils::Hasher& h) const;
+};
+
+// The counter all equations share.
+introspection::counter::Counter equation_counter();
+
+}  // namespace morla_library::math::equation
+
+namespace morla_library::foundations::field_value {
+template <>
+struct FieldValue<math::equation::NumberAlign> {
+    static Value into_value(const math::equation::NumberAlign& a);
+    static void hash(const math::equation::NumberAlign& a, morla_utils::Hasher& h) {
+        h.write_u8(a.x ? static_cast<std::uint8_t>(*a.x) : 0xFF);
+        h.write_u8(a.y ? static_cast<std::uint8_t>(*a.y) : 0xFF);
+    }
+};
+}  // namespace morla_library::foundations::field_value
+
+MORLA_DECLARE_ELEMENT(morla_library::math::equation::EquationElem)

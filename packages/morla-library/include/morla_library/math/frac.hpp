@@ -1,0 +1,78 @@
+#pragma once
+// Fractions: stacked with a bar, skewed with a slash, or inline.
+#include <cstdint>
+#include <optional>
+#include <tuple>
+
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/enums.hpp"
+#include "morla_library/foundations/field_value.hpp"
+#include "morla_library/foundations/styles.hpp"
+
+namespace morla_library::math::frac {
+
+using foundations::content::Content;
+using foundations::enums::FracStyle;
+namespace el = foundations::element;
+
+// "vertical", "skewed" or "horizontal", with their documentation.
+struct FracStyleCast : foundations::enums::EnumCast<FracStyle> {
+    static foundations::cast::AcceptedTypes input() { return foundations::enums::enum_accepted<FracStyle>(); }
+};
+
+struct FracElem {
+    Content num = Content::empty();
+    Content denom = Content::empty();
+    std::optional<FracStyle> style;
+    // Set by the `/` shorthand: the operand was one group in round
+    // parentheses, which the parser took off. No field record: never an
+    // argument, never read by name.
+    std::optional<bool> num_deparenthesized;
+    std::optional<bool> denom_deparenthesized;
+
+    // Style keys of the two internal flags.
+    static constexpr std::uint8_t kNumDeparenthesized = 3;
+    static constexpr std::uint8_t kDenomDeparenthesized = 4;
+
+    static constexpr el::ElementInfo kInfo{.name = "frac",
+                                           .title = "Fraction",
+                                           .docs =
+                                               "A mathematical fraction.\n\n# Syntax\nThis function also "
+                                               "has dedicated syntax: Use a slash to turn neighbouring "
+                                               "expressions into a fraction. Multiple atoms can be "
+                                               "grouped into a single expression using round grouping "
+                                               "parentheses. Such parentheses are removed from the "
+                                               "output, but you can nest multiple to force them.",
+                                           .source_path = "math/frac",
+                                           .type_name = "FracElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Required<&FracElem::num, foundations::args::ContentCast>{"num", "The fraction's numerator."},
+        el::Required<&FracElem::denom, foundations::args::ContentCast>{"denom",
+                                                                       "The fraction's denominator."},
+        el::Settable<&FracElem::style, FracStyleCast, [] { return FracStyle::Vertical; }>{
+            "style", "How the fraction should be laid out."},
+    };
+
+    // The internal flags take part in both.
+    static bool equals(const Content& a, const Content& b);
+    void hash_internal(morla_utils::Hasher& h) const;
+};
+
+// The internal flags: the element's own value, else the chain's, else false.
+bool frac_num_deparenthesized(const FracElem& frac, const foundations::styles::StyleChain& chain);
+bool frac_denom_deparenthesized(const FracElem& frac, const foundations::styles::StyleChain& chain);
+
+}  // namespace morla_library::math::frac
+
+namespace morla_library::foundations::field_value {
+template <>
+struct FieldValue<enums::FracStyle> {
+    static Value into_value(enums::FracStyle s) { return Value::from_str(enums::enum_name(s)); }
+    static void hash(enums::FracStyle s, morla_utils::Hasher& h) {
+        h.write_variant(static_cast<std::size_t>(s));
+    }
+};
+}  // namespace morla_library::foundations::field_value
+
+MORLA_DECLARE_ELEMENT(morla_library::math::frac::FracElem)

@@ -1,0 +1,44 @@
+#pragma once
+// Left/right groups: delimiters scaled to the height of what they enclose.
+#include <optional>
+#include <tuple>
+
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/layout/units.hpp"
+#include "morla_library/math/math.hpp"
+
+namespace morla_library::math::lr {
+
+using foundations::content::Content;
+using layout::Rel;
+namespace el = foundations::element;
+
+struct LrElem {
+    std::optional<Rel> size;
+    Content body = Content::empty();
+
+    static constexpr el::ElementInfo kInfo{
+        .name = "lr",
+        .title = "Left/Right",
+        .docs =
+            "Scales delimiters.\n\nWhile matched delimiters scale by default, this can be used to scale "
+            "unmatched delimiters and to control the delimiter scaling more precisely.",
+        .source_path = "math/lr",
+        .type_name = "LrElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&LrElem::size, RelCast, [] { return Rel::from_ratio(layout::Ratio::one()); }>{
+            "size", "The size of the brackets, relative to the height of the wrapped content."},
+        el::Required<&LrElem::body, foundations::args::ContentCast>{"body",
+                                                                    "The delimited content, including the "
+                                                                    "delimiters."},
+    };
+
+    // `size`, then every positional argument: the first is the body, each
+    // further one is joined on after a "," symbol; none gives an empty body.
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+};
+
+}  // namespace morla_library::math::lr
+
+MORLA_DECLARE_ELEMENT(morla_library::math::lr::LrElem)

@@ -1,0 +1,56 @@
+#pragma once
+// The `math` module: its scope of element functions, functions and symbols;
+// the alignment point of multi-line math; and a cast the math elements share.
+#include <optional>
+#include <tuple>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/module.hpp"
+#include "morla_library/layout/units.hpp"
+
+namespace morla_library::math {
+
+using foundations::Value;
+using foundations::content::Content;
+namespace el = foundations::element;
+
+// The `math` module: every math element function and math function that
+// exists, then the top-level entries of the `sym` catalogue.
+foundations::module::Module define_math_module();
+
+// Content, or none kept as none (not as empty content).
+struct OptionalContentCast {
+    using Output = std::optional<Content>;
+    static diag::HintedResult<Output> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+    // What the cast takes: none, a string, a symbol or content.
+    static bool admits(const Value& v) noexcept;
+};
+
+// A length, ratio or relative length.
+struct RelCast {
+    using Output = layout::Rel;
+    static diag::HintedResult<layout::Rel> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+
+// The `&` of math markup: where the columns of multi-line math align.
+struct AlignPointElem {
+    static constexpr el::ElementInfo kInfo{.name = "align-point",
+                                           .title = "Alignment Point",
+                                           .docs = "A math alignment point: `&`, `&&`.",
+                                           .source_path = "math/mod",
+                                           .type_name = "AlignPointElem"};
+    static constexpr std::tuple<> kFields{};
+};
+
+// The one alignment-point content of the process, built on first use; every
+// call hands out a new reference to it.
+Content align_point_content();
+
+}  // namespace morla_library::math
+
+MORLA_DECLARE_ELEMENT(morla_library::math::AlignPointElem)

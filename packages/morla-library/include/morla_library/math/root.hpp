@@ -1,0 +1,41 @@
+#pragma once
+// Roots: a radicand under a radical sign, with an optional index.
+#include <optional>
+#include <tuple>
+
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/math/math.hpp"
+
+namespace morla_library::math::root {
+
+using foundations::content::Content;
+namespace el = foundations::element;
+
+struct RootElem {
+    std::optional<std::optional<Content>> index;
+    Content radicand = Content::empty();
+
+    static constexpr el::ElementInfo kInfo{.name = "root",
+                                           .title = "Root",
+                                           .docs = "A general root.\n\n```example\n$ root(3, x) $\n```",
+                                           .source_path = "math/root",
+                                           .type_name = "RootElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&RootElem::index, OptionalContentCast, [] { return std::optional<Content>(); }>{
+            "index", "Which root of the radicand to take.", true},
+        el::Required<&RootElem::radicand, foundations::args::ContentCast>{"radicand",
+                                                                          "The expression to take the root "
+                                                                          "of."},
+    };
+
+    // The index is the first positional argument that is none, a string, a
+    // symbol or content; the radicand the first remaining one.
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+    static diag::SourceResult<foundations::styles::Styles> set_rule(engine::Engine& engine,
+                                                                    foundations::args::Args& args);
+};
+
+}  // namespace morla_library::math::root
+
+MORLA_DECLARE_ELEMENT(morla_library::math::root::RootElem)

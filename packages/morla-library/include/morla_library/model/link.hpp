@@ -1,0 +1,139 @@
+#pragma once
+// Links: content that leads to a web address, a point on a page, or an
+// element of the document (a label is resolved when the link is shown).
+#include <cstddef>
+#include <string_view>
+#include <tuple>
+#include <variant>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/field_value.hpp"
+#include "morla_library/introspection/location.hpp"
+
+namespace morla_library::model::link {
+
+using diag::HintedResult;
+using foundations::Label;
+using foundations::Str;
+using foundations::Value;
+using foundations::content::Content;
+using introspection::location::Location;
+namespace el = foundations::element;
+
+// A web address of 1 to kMaxUrlLen bytes, kept as written.
+inline constexpr std::size_t kMaxUrlLen = 8000;
+
+// A point on a page of the laid-out document.
+using PagedPosition = foundations::elem_casts::Position;
+
+// Where a link leads.
+class LinkDest {
+public:
+    LinkDest(Str url) noexcept : v_(std::move(url)) {}
+    LinkDest(PagedPosition p) noexcept : v_(p) {}
+    LinkDest(Location loc) noexcept : v_(loc) {}
+
+    const Str* url() const noexcept { return std::get_if<Str>(&v_); }
+    const PagedPosition* position() const noexcept { return std::get_if<PagedPosition>(&v_); }
+    const Location* location() const noexcept { return std::get_if<Location>(&v_); }
+
+    friend bool operator==(const LinkDest&, const LinkDest&) = default;
+
+private:
+    std::variant<Str, PagedPosition, Location> v_;
+};
+
+// What a link stores: a destination, or a label still to resolve.
+class LinkTarget {
+public:
+    LinkTarget(LinkDest dest) noexcept : v_(std::move(dest)) {}
+    LinkTarget(Label label) noexcept : v_(label) {}
+
+    const LinkDest* dest() const noexcept { return std::get_if<LinkDest>(&v_); }
+    const Label* label() const noexcept { return std::get_if<Label>(&v_); }
+
+    friend bool operator==(const LinkTarget&, const LinkTarget&) = default;
+
+private:
+    std::variant<LinkDest, Label> v_;
+};
+
+// The text of a string or symbol, 1 to kMaxUrlLen bytes ("URL must not be
+// empty", "URL is too long").
+HintedResult<Str> url_from_value(Value v);
+// A string or symbol (a URL), a position dictionary or a location; else the
+// cast error naming str, dictionary and location.
+HintedResult<LinkDest> link_dest_from_value(Value v);
+// A destination as above, or a label; else the cast error naming str,
+// dictionary, location and label.
+HintedResult<LinkTarget> link_target_from_value(Value v);
+// A URL as its string, a position as {page, x, y}, a location as itself.
+Value link_dest_to_value(const LinkDest& dest);
+// A label as itself, else the destination's value.
+Value link_target_to_value(const LinkTarget& target);
+
+// Text content of the URL without a leading "mailto:" or "tel:".
+Content url_body_text(std::string_view url);
+
+struct LinkTargetCast {
+    using Output = LinkTarget;
+    static HintedResult<LinkTarget> cast(Value&& v) { return link_target_from_value(std::move(v)); }
+    static foundations::cast::AcceptedTypes input();
+};
+
+struct LinkElem {
+    LinkTarget dest = LinkTarget(LinkDest(Str()));
+    Content body = Content::empty();
+
+    static constexpr el::ElementInfo kInfo{
+        .name = "link",
+        .title = "Link",
+        .docs =
+            "Links to a URL or a location in the document.\n\nBy default, links do not look any "
+            "different from normal text. However, you can easily apply a style of your choice with a "
+            "show rule.\n\n# Syntax\nThis function also has dedicated syntax: Text that starts with "
+            "`http://` or `https://` is automatically turned into a link.",
+        .source_path = "model/link",
+        .type_name = "LinkElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Required<&LinkElem::dest, LinkTargetCast>{
+            "dest",
+            "The destination the link points to.\n\n- To link to web pages, `dest` should be a "
+            "valid URL string.\n- To link to another part of the document, `dest` can take one of "
+            "three forms: a label, a location or a dictionary with a `page` key and `x` and `y` "
+            "coordinates."},
+        el::Required<&LinkElem::body, foundations::args::ContentCast>{
+            "body",
+            "The content that should become a link.\n\nIf `dest` is an URL string, the parameter "
+            "can be omitted. In this case, the URL will be shown as the link."},
+    };
+    // The field index of the internal property `current`: the destination
+    // of the innermost link around some content.
+    static constexpr std::uint8_t kCurrent = 2;
+
+    // The destination, then the body (for a URL, the URL's text when none
+    // is given).
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+    static const void* capability(foundations::content::CapabilityId id);
+};
+
+}  // namespace morla_library::model::link
+
+namespace morla_library::foundations::field_value {
+template <>
+struct FieldValue<model::link::LinkDest> {
+    static Value into_value(const model::link::LinkDest& d) { return model::link::link_dest_to_value(d); }
+    static void hash(const model::link::LinkDest& d, morla_utils::Hasher& h);
+};
+template <>
+struct FieldValue<model::link::LinkTarget> {
+    static Value into_value(const model::link::LinkTarget& t) { return model::link::link_target_to_value(t); }
+    static void hash(const model::link::LinkTarget& t, morla_utils::Hasher& h);
+};
+}  // namespace morla_library::foundations::field_value
+
+MORLA_DECLARE_ELEMENT(morla_library::model::link::LinkElem)

@@ -1,0 +1,203 @@
+#pragma once
+// Paragraphs and paragraph breaks. The paragraph's settings are what the
+// flow and paragraph layout read from the style chain; two of them
+// (`first-line-indent`, `justification-limits`) fold part by part.
+#include <cstdint>
+#include <optional>
+#include <tuple>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/enums.hpp"
+#include "morla_library/foundations/field_value.hpp"
+#include "morla_library/foundations/smart.hpp"
+#include "morla_library/layout/units.hpp"
+
+namespace morla_library::model::par {
+
+using diag::HintedResult;
+using foundations::Value;
+using foundations::content::Content;
+using foundations::enums::Linebreaks;
+using foundations::smart::Smart;
+using layout::Length;
+using layout::Rel;
+namespace el = foundations::element;
+
+template <class T>
+struct Bounds {
+    T min;
+    T max;
+    friend bool operator==(const Bounds&, const Bounds&) = default;
+};
+
+// How far word spaces (`spacing`) and the spacing between characters
+// (`tracking`) may shrink and stretch when justifying. Each pair is given
+// whole or not at all.
+struct JustificationLimits {
+    std::optional<Bounds<Rel>> spacing;
+    std::optional<Bounds<Length>> tracking;
+    friend bool operator==(const JustificationLimits&, const JustificationLimits&) = default;
+};
+
+// The indent of a paragraph's first line, and whether every paragraph gets
+// it (not only those that follow another paragraph).
+struct FirstLineIndent {
+    std::optional<Length> amount;
+    std::optional<bool> all;
+    friend bool operator==(const FirstLineIndent&, const FirstLineIndent&) = default;
+};
+
+// The newer value's present parts win; the others come from the older.
+JustificationLimits justification_limits_fold(JustificationLimits inner, const JustificationLimits& outer);
+FirstLineIndent first_line_indent_fold(FirstLineIndent inner, const FirstLineIndent& outer);
+// Spacing 2/3 to 1.5 (ratios only), tracking 0pt to 0pt.
+JustificationLimits justification_limits_default();
+
+// A length (the amount), or a dictionary of `amount` and `all`.
+HintedResult<FirstLineIndent> first_line_indent_from_value(Value v);
+// A dictionary of `spacing` ({min, max} of relative lengths: ratios above
+// zero, minimum lengths at most zero and maximum lengths at least zero) and
+// `tracking` ({min, max} of lengths, with the same signs).
+HintedResult<JustificationLimits> justification_limits_from_value(Value v);
+// Dictionaries of the present parts only.
+Value first_line_indent_to_value(const FirstLineIndent& f);
+Value justification_limits_to_value(const JustificationLimits& j);
+
+struct FirstLineIndentCast {
+    using Output = FirstLineIndent;
+    static HintedResult<FirstLineIndent> cast(Value&& v) {
+        return first_line_indent_from_value(std::move(v));
+    }
+    static foundations::cast::AcceptedTypes input();
+};
+struct JustificationLimitsCast {
+    using Output = JustificationLimits;
+    static HintedResult<JustificationLimits> cast(Value&& v) {
+        return justification_limits_from_value(std::move(v));
+    }
+    static foundations::cast::AcceptedTypes input();
+};
+struct LinebreaksCast : foundations::enums::EnumCast<Linebreaks> {
+    static foundations::cast::AcceptedTypes input();
+};
+
+struct ParElem {
+    std::optional<Length> leading;
+    std::optional<Length> spacing;
+    std::optional<bool> justify;
+    std::optional<JustificationLimits> justification_limits;
+    std::optional<Smart<Linebreaks>> linebreaks;
+    std::optional<FirstLineIndent> first_line_indent;
+    std::optional<Length> hanging_indent;
+    Content body = Content::empty();
+
+    // The field indices the layout readers use.
+    enum Field : std::uint8_t {
+        kLeading = 0,
+        kSpacing,
+        kJustify,
+        kJustificationLimits,
+        kLinebreaks,
+        kFirstLineIndent,
+        kHangingIndent,
+        kBody
+    };
+
+    static constexpr el::ElementInfo kInfo{
+        .name = "par",
+        .title = "Paragraph",
+        .docs =
+            "A logical subdivison of textual content.\n\nMorla automatically collects inline-level "
+            "elements into paragraphs. Inline-level elements include text, horizontal spacing, boxes, "
+            "and inline equations.",
+        .source_path = "model/par",
+        .type_name = "ParElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&ParElem::leading, foundations::elem_casts::LengthCast,
+                     [] { return Length::from_em(layout::Em(0.65)); }>{
+            "leading",
+            "The spacing between lines.\n\nLeading defines the spacing between the bottom edge of "
+            "one line and the top edge of the following line."},
+        el::Settable<&ParElem::spacing, foundations::elem_casts::LengthCast,
+                     [] { return Length::from_em(layout::Em(1.2)); }>{
+            "spacing",
+            "The spacing between paragraphs.\n\nJust like leading, this defines the spacing "
+            "between the bottom edge of a paragraph's last line and the top edge of the next "
+            "paragraph's first line."},
+        el::Settable<&ParElem::justify, foundations::args::BoolCast, [] { return false; }>{
+            "justify", "Whether to justify text in its line."},
+        el::Settable<&ParElem::justification_limits, JustificationLimitsCast, &justification_limits_default,
+                     [](JustificationLimits inner, const JustificationLimits& outer) {
+                         return justification_limits_fold(std::move(inner), outer);
+                     }>{"justification-limits",
+                        "How much the spacing between words and characters may be adjusted during "
+                        "justification."},
+        el::Settable<&ParElem::linebreaks, foundations::elem_casts::SmartCast<LinebreaksCast>,
+                     [] { return Smart<Linebreaks>::auto_(); }>{"linebreaks",
+                                                                "How to determine line breaks."},
+        el::Settable<&ParElem::first_line_indent, FirstLineIndentCast,
+                     [] {
+                         return FirstLineIndent{Length(), false};
+                     },
+                     [](FirstLineIndent inner, const FirstLineIndent& outer) {
+                         return first_line_indent_fold(std::move(inner), outer);
+                     }>{"first-line-indent", "The indent the first line of a paragraph should have."},
+        el::Settable<&ParElem::hanging_indent, foundations::elem_casts::LengthCast, [] { return Length(); }>{
+            "hanging-indent", "The indent that all but the first line of a paragraph should have."},
+        el::Required<&ParElem::body, foundations::args::ContentCast>{"body",
+                                                                     "The contents of the paragraph."},
+    };
+    static const void* capability(foundations::content::CapabilityId id);
+};
+
+// A break between paragraphs. Markup breaks all share one instance.
+struct ParbreakElem {
+    static constexpr el::ElementInfo kInfo{.name = "parbreak",
+                                           .title = "Paragraph Break",
+                                           .docs =
+                                               "A paragraph break.\n\nThis starts a new paragraph. "
+                                               "Especially useful when used within code like for "
+                                               "loops. Multiple consecutive paragraph breaks collapse "
+                                               "into a single one.",
+                                           .source_path = "model/par",
+                                           .type_name = "ParbreakElem"};
+    static constexpr std::tuple<> kFields{};
+};
+
+// The one markup paragraph-break content of the process, built on first
+// use; every call hands out a new reference to it.
+Content parbreak_content();
+
+// Appends a `justify` property of `par`.
+void styles_push_par_flag(foundations::styles::Styles& styles, bool justify);
+
+}  // namespace morla_library::model::par
+
+namespace morla_library::foundations::field_value {
+template <>
+struct FieldValue<model::par::JustificationLimits> {
+    static Value into_value(const model::par::JustificationLimits& j) {
+        return model::par::justification_limits_to_value(j);
+    }
+};
+template <>
+struct FieldValue<model::par::FirstLineIndent> {
+    static Value into_value(const model::par::FirstLineIndent& f) {
+        return model::par::first_line_indent_to_value(f);
+    }
+};
+template <>
+struct FieldValue<enums::Linebreaks> {
+    static Value into_value(enums::Linebreaks l) { return Value::from_str(enums::enum_name(l)); }
+    static void hash(enums::Linebreaks l, morla_utils::Hasher& h) {
+        h.write_variant(static_cast<std::size_t>(l));
+    }
+};
+}  // namespace morla_library::foundations::field_value
+
+MORLA_DECLARE_ELEMENT(morla_library::model::par::ParElem)
+MORLA_DECLARE_ELEMENT(morla_library::model::par::ParbreakElem)

@@ -1,0 +1,82 @@
+// The `math` module, the alignment point and the casts the math elements
+// share.
+#include "morla_library/math/math.hpp"
+
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/symbol_catalogue.hpp"
+#include "morla_library/foundations/ty.hpp"
+#include "morla_library/layout/sides.hpp"
+#include "morla_library/math/attach.hpp"
+#include "morla_library/math/equation.hpp"
+#include "morla_library/math/frac.hpp"
+#include "morla_library/math/lr.hpp"
+#include "morla_library/math/matrix.hpp"
+#include "morla_library/math/root.hpp"
+#include "morla_library/text/text.hpp"
+
+MORLA_DEFINE_ELEMENT(morla_library::math::AlignPointElem)
+
+namespace morla_library::math {
+
+namespace fnd = foundations;
+using fnd::scope::Category;
+using fnd::scope::Scope;
+
+namespace {
+
+template <class E>
+void bind_element(Scope& s) {
+    const fnd::content::ElementRecord& r = fnd::content::element_of<E>();
+    s.define_func(r.name, fnd::func::Func::element(r));
+}
+
+}  // namespace
+
+fnd::module::Module define_math_module() {
+    Scope s(Category::Math);
+    // The element functions, in the module's order. Still to come in their
+    // places: mid (after lr); stretch, scripts, limits, accent and the
+    // under/over family, cancel (after attach); binom (after frac); vec
+    // (before mat); cases (after mat); class and op (after root).
+    bind_element<equation::EquationElem>(s);
+    bind_element<text::TextElem>(s);
+    bind_element<lr::LrElem>(s);
+    bind_element<attach::AttachElem>(s);
+    bind_element<frac::FracElem>(s);
+    bind_element<matrix::MatElem>(s);
+    bind_element<root::RootElem>(s);
+    bind_element<attach::PrimesElem>(s);
+    // Next come the native functions (abs, norm, round, sqrt, the alphabet
+    // and size functions), the text operators and the spacing constants
+    // thin, med, thick, quad and wide, as their records and the `h` element
+    // arrive.
+    symbols::define_symbol_tree(s, symbols::sym_table());
+    return fnd::module::module_from_scope("math", std::move(s));
+}
+
+diag::HintedResult<OptionalContentCast::Output> OptionalContentCast::cast(Value&& v) {
+    if (v.is_none()) return Output();
+    if (!admits(v)) return morla_utils::err(fnd::cast::expected_found_error(input(), v));
+    MORLA_TRY_ASSIGN(Content c, fnd::args::ContentCast::cast(std::move(v)));
+    return Output(std::move(c));
+}
+
+fnd::cast::AcceptedTypes OptionalContentCast::input() {
+    return fnd::cast::accepted_types_of({&fnd::ty::kContentType, &fnd::ty::kNoneType});
+}
+
+bool OptionalContentCast::admits(const Value& v) noexcept { return fnd::args::ContentCast::admits(v); }
+
+diag::HintedResult<layout::Rel> RelCast::cast(Value&& v) { return layout::rel_from_value(std::move(v)); }
+
+fnd::cast::AcceptedTypes RelCast::input() {
+    return fnd::cast::AcceptedTypes::of_type(fnd::ty::kRelativeType);
+}
+
+Content align_point_content() {
+    static const Content* const kAlignPoint = new Content(fnd::content::content_new(AlignPointElem{}));
+    return *kAlignPoint;
+}
+
+}  // namespace morla_library::math

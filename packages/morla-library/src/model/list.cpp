@@ -1,0 +1,4 @@
+// The bullet list item.
+#include "morla_library/model/list.hpp"
+
+MORLA_DEFINE_ELEMENT(morla_library::model::list::ListItem)

@@ -1,0 +1,181 @@
+// The paragraph and paragraph-break elements, and the casts, value forms and
+// folds of the paragraph's structured settings.
+#include "morla_library/model/par.hpp"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/dict_finish.hpp"
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/ty.hpp"
+#include "morla_library/layout/sides.hpp"
+
+MORLA_DEFINE_ELEMENT(morla_library::model::par::ParElem)
+MORLA_DEFINE_ELEMENT(morla_library::model::par::ParbreakElem)
+
+namespace morla_library::model::par {
+
+namespace fnd = foundations;
+namespace cast = fnd::cast;
+namespace ty = fnd::ty;
+using diag::HintedString;
+using fnd::Str;
+using fnd::ValueKind;
+using morla_utils::CompactStr;
+using morla_utils::err;
+
+namespace {
+
+bool at_most_zero(const Length& l) noexcept { return l.abs.to_raw() <= 0.0 && l.em.get() <= 0.0; }
+bool at_least_zero(const Length& l) noexcept { return l.abs.to_raw() >= 0.0 && l.em.get() >= 0.0; }
+
+HintedResult<Length> length_from_value(Value v) {
+    if (!v.is(ValueKind::Length)) return err(cast::expected_found_type(ty::kLengthType, v));
+    return v.as_length();
+}
+
+// A relative length bound: the ratio must be positive, the length part must
+// lie on the bound's side of zero.
+HintedResult<Rel> rel_bound(Value v, bool is_min) {
+    MORLA_TRY_ASSIGN(Rel r, layout::rel_from_value(std::move(v)));
+    if (!(r.rel.get() > 0.0)) return err(HintedString(CompactStr("ratio must be positive")));
+    if (is_min && !at_most_zero(r.abs))
+        return err(HintedString(CompactStr("length must be negative or zero")));
+    if (!is_min && !at_least_zero(r.abs))
+        return err(HintedString(CompactStr("length must be positive or zero")));
+    return r;
+}
+
+HintedResult<Length> length_bound(Value v, bool is_min) {
+    MORLA_TRY_ASSIGN(Length l, length_from_value(std::move(v)));
+    if (is_min && !at_most_zero(l)) return err(HintedString(CompactStr("length must be negative or zero")));
+    if (!is_min && !at_least_zero(l)) return err(HintedString(CompactStr("length must be positive or zero")));
+    return l;
+}
+
+// "`{inner}` value of `{outer}` is invalid ({message})".
+HintedString invalid_bound(std::string_view inner, std::string_view outer, const HintedString& e) {
+    std::string msg = "`";
+    msg += inner;
+    msg += "` value of `";
+    msg += outer;
+    msg += "` is invalid (";
+    msg += e.message().view();
+    msg += ")";
+    return HintedString(CompactStr(msg));
+}
+
+// The {min, max} pair under `key`, when present.
+template <class T, class F>
+HintedResult<std::optional<Bounds<T>>> take_bounds(fnd::Dict& outer, std::string_view key, F&& bound) {
+    static constexpr std::array<std::string_view, 2> kKeys{"min", "max"};
+    std::optional<Value> v = outer.remove(key);
+    if (!v) return std::optional<Bounds<T>>();
+    if (!v->is(ValueKind::Dict)) return err(cast::expected_found_type(ty::kDictType, *v));
+    fnd::Dict d = std::move(v->as_dict());
+    Bounds<T> out{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string_view name = kKeys[i];
+        std::optional<Value> x = d.remove(name);
+        if (!x) return err(HintedString(diag::dict_missing_key(name)));
+        HintedResult<T> r = bound(std::move(*x), i == 0);
+        if (r.is_err()) return err(invalid_bound(name, key, r.error()));
+        (i == 0 ? out.min : out.max) = std::move(r).value();
+    }
+    MORLA_TRY(fnd::dict::finish(d, kKeys));
+    return std::optional<Bounds<T>>(std::move(out));
+}
+
+template <class T>
+Value bounds_value(const Bounds<T>& b) {
+    fnd::Dict d;
+    d.insert(Str("min"), fnd::field_value::into_value(b.min));
+    d.insert(Str("max"), fnd::field_value::into_value(b.max));
+    return Value::from_dict(std::move(d));
+}
+
+}  // namespace
+
+JustificationLimits justification_limits_fold(JustificationLimits inner, const JustificationLimits& outer) {
+    if (!inner.spacing) inner.spacing = outer.spacing;
+    if (!inner.tracking) inner.tracking = outer.tracking;
+    return inner;
+}
+
+FirstLineIndent first_line_indent_fold(FirstLineIndent inner, const FirstLineIndent& outer) {
+    if (!inner.amount) inner.amount = outer.amount;
+    if (!inner.all) inner.all = outer.all;
+    return inner;
+}
+
+JustificationLimits justification_limits_default() {
+    return JustificationLimits{
+        Bounds<Rel>{Rel::from_ratio(layout::Ratio(2.0 / 3.0)), Rel::from_ratio(layout::Ratio(1.5))},
+        Bounds<Length>{Length(), Length()}};
+}
+
+HintedResult<FirstLineIndent> first_line_indent_from_value(Value v) {
+    if (v.is(ValueKind::Length)) return FirstLineIndent{v.as_length(), std::nullopt};
+    if (!v.is(ValueKind::Dict)) return err(cast::expected_found_error(FirstLineIndentCast::input(), v));
+    static constexpr std::array<std::string_view, 2> kKeys{"amount", "all"};
+    fnd::Dict d = std::move(v.as_dict());
+    FirstLineIndent out;
+    if (std::optional<Value> amount = d.remove("amount")) {
+        MORLA_TRY_ASSIGN(out.amount, length_from_value(std::move(*amount)));
+    }
+    if (std::optional<Value> all = d.remove("all")) {
+        if (!all->is(ValueKind::Bool)) return err(cast::expected_found_type(ty::kBoolType, *all));
+        out.all = all->as_bool();
+    }
+    MORLA_TRY(fnd::dict::finish(d, kKeys));
+    return out;
+}
+
+HintedResult<JustificationLimits> justification_limits_from_value(Value v) {
+    if (!v.is(ValueKind::Dict)) return err(cast::expected_found_type(ty::kDictType, v));
+    static constexpr std::array<std::string_view, 2> kKeys{"spacing", "tracking"};
+    fnd::Dict d = std::move(v.as_dict());
+    JustificationLimits out;
+    MORLA_TRY_ASSIGN(out.spacing, take_bounds<Rel>(d, "spacing", rel_bound));
+    MORLA_TRY_ASSIGN(out.tracking, take_bounds<Length>(d, "tracking", length_bound));
+    MORLA_TRY(fnd::dict::finish(d, kKeys));
+    return out;
+}
+
+Value first_line_indent_to_value(const FirstLineIndent& f) {
+    fnd::Dict d;
+    if (f.amount) d.insert(Str("amount"), Value::from_length(*f.amount));
+    if (f.all) d.insert(Str("all"), Value::from_bool(*f.all));
+    return Value::from_dict(std::move(d));
+}
+
+Value justification_limits_to_value(const JustificationLimits& j) {
+    fnd::Dict d;
+    if (j.spacing) d.insert(Str("spacing"), bounds_value(*j.spacing));
+    if (j.tracking) d.insert(Str("tracking"), bounds_value(*j.tracking));
+    return Value::from_dict(std::move(d));
+}
+
+cast::AcceptedTypes FirstLineIndentCast::input() {
+    return cast::accepted_types_of({&ty::kLengthType, &ty::kDictType});
+}
+cast::AcceptedTypes JustificationLimitsCast::input() { return cast::AcceptedTypes::of_type(ty::kDictType); }
+cast::AcceptedTypes LinebreaksCast::input() { return fnd::enums::enum_accepted<Linebreaks>(); }
+
+const void* ParElem::capability(fnd::content::CapabilityId id) {
+    static const fnd::content::Locatable kLocatable{};
+    return id == &fnd::content::Locatable::kTag ? &kLocatable : nullptr;
+}
+
+Content parbreak_content() {
+    static const Content* const kParbreak = new Content(fnd::content::content_new(ParbreakElem{}));
+    return *kParbreak;
+}
+
+void styles_push_par_flag(fnd::styles::Styles& styles, bool justify) {
+    styles.push(el::property<ParElem, ParElem::kJustify>(justify));
+}
+
+}  // namespace morla_library::model::par
