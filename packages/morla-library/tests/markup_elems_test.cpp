@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "element_test_support.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content_elems.hpp"
@@ -54,16 +55,6 @@ using native_test::I;
 using native_test::repr;
 using native_test::S;
 
-struct TestEngine {
-    morla_library::diag::Sink sink;
-    morla_library::introspection::introspector::EmptyIntrospector introspector;
-    morla_library::engine::Engine engine;
-    TestEngine() {
-        engine.sink = &sink;
-        engine.introspector = &introspector;
-    }
-};
-
 // Serves the files it was given; every other path is missing.
 class FileWorld final : public morla_library::world::World {
 public:
@@ -93,47 +84,12 @@ morla_syntax::path::PathId intern(std::string_view path) {
         .value();
 }
 
-// A call of the element function: construct, then the leftover check.
-morla_library::diag::SourceResult<Content> call(const ElementRecord& elem, ArgsBuilder b,
-                                                const morla_library::world::World* world = nullptr) {
-    TestEngine t;
-    if (world) t.engine.world = morla_library::engine::TrackedWorld(*world);
-    fnd::args::Args args = b.build();
-    auto r = elem.construct(t.engine, args);
-    if (r.is_err()) return r;
-    MORLA_TRY(args.finish());
-    return r;
-}
-
-morla_library::diag::SourceResult<Styles> set_rule(const ElementRecord& elem, ArgsBuilder b) {
-    TestEngine t;
-    fnd::args::Args args = b.build();
-    auto r = elem.set_rule(t.engine, args);
-    if (r.is_err()) return r;
-    MORLA_TRY(args.finish());
-    return r;
-}
-
-template <class T>
-std::string error_of(const morla_library::diag::SourceResult<T>& r) {
-    return r.is_err() ? r.error()[0].message.to_string() : std::string("(no error)");
-}
-
-Content built(const ElementRecord& elem, ArgsBuilder b) {
-    auto r = call(elem, std::move(b));
-    EXPECT_TRUE(r.is_ok()) << error_of(r);
-    return r.is_ok() ? r.value() : Content::empty();
-}
-
-// A field as a value: own, or resolved through `chain`.
-std::string field(const Content& c, std::string_view name, const StyleChain* chain = nullptr) {
-    const ElementRecord& e = c.elem();
-    const std::optional<std::uint8_t> i = e.field_index(name);
-    if (!i) return "(no field)";
-    const content::FieldRecord& f = e.fields[*i];
-    std::optional<Value> v = chain ? f.resolve(c, *chain) : f.get(c);
-    return v ? repr(*v) : std::string("(unset)");
-}
+using element_test::built;
+using element_test::call;
+using element_test::error_of;
+using element_test::field;
+using element_test::set_rule;
+using element_test::TestEngine;
 
 std::string plain(const Content& c) {
     std::string out;

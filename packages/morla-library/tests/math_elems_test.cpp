@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "element_test_support.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content_elems.hpp"
@@ -50,42 +51,12 @@ using native_test::I;
 using native_test::repr;
 using native_test::S;
 
-morla_library::diag::SourceResult<Content> call(const ElementRecord& elem, ArgsBuilder b) {
-    morla_library::engine::Engine engine;
-    fnd::args::Args args = b.build();
-    auto r = elem.construct(engine, args);
-    if (r.is_err()) return r;
-    MORLA_TRY(args.finish());
-    return r;
-}
-
-morla_library::diag::SourceResult<Styles> set_rule(const ElementRecord& elem, ArgsBuilder b) {
-    morla_library::engine::Engine engine;
-    fnd::args::Args args = b.build();
-    auto r = elem.set_rule(engine, args);
-    if (r.is_err()) return r;
-    MORLA_TRY(args.finish());
-    return r;
-}
-
-template <class T>
-std::string error_of(const morla_library::diag::SourceResult<T>& r) {
-    return r.is_err() ? r.error()[0].message.to_string() : std::string("(no error)");
-}
-
-Content built(const ElementRecord& elem, ArgsBuilder b) {
-    auto r = call(elem, std::move(b));
-    EXPECT_TRUE(r.is_ok()) << error_of(r);
-    return r.is_ok() ? r.value() : Content::empty();
-}
-
-std::string field(const Content& c, std::string_view name, const StyleChain* chain = nullptr) {
-    const ElementRecord& e = c.elem();
-    const std::optional<std::uint8_t> i = e.field_index(name);
-    if (!i) return "(no field)";
-    std::optional<Value> v = chain ? e.fields[*i].resolve(c, *chain) : e.fields[*i].get(c);
-    return v ? repr(*v) : std::string("(unset)");
-}
+using element_test::built;
+using element_test::call;
+using element_test::error_of;
+using element_test::field;
+using element_test::set_rule;
+using element_test::TestEngine;
 
 Value align(layout::Alignment a) { return fnd::value_from_dynamic(a); }
 
