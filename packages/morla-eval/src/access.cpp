@@ -96,6 +96,11 @@ SourceResult<Value*> access_mut(Expr expr, Vm& vm) {
     while (expr.kind == ExprKind::Parenthesized) expr = ast::first_expr_child(*expr.node);
     switch (expr.kind) {
         case ExprKind::Ident:
+            // The cached place, without the call.
+            if (!vm.traced_span) {
+                Binding* b = vm.cached_binding(*expr.node, true);
+                if (b && b->kind == BindingKind::Normal) return &b->value;
+            }
             return access_ident_mut(*expr.node, vm);
         case ExprKind::FieldAccess:
             return access_field_mut(*expr.node, vm);
@@ -109,6 +114,8 @@ SourceResult<Value*> access_mut(Expr expr, Vm& vm) {
 }
 
 SourceResult<Value*> access_ident_mut(const SyntaxNode& ident, Vm& vm) {
+    Binding* binding = vm.traced_span ? nullptr : vm.cached_binding(ident, true);
+    if (binding && binding->kind == BindingKind::Normal) return &binding->value;
     const Span span = node_span(ident);
     const std::string_view name = node_text(ident).view();
     if (vm.traced_span && *vm.traced_span == span) {
@@ -117,7 +124,8 @@ SourceResult<Value*> access_ident_mut(const SyntaxNode& ident, Vm& vm) {
     }
     auto found = vm.scopes.get_mut(name);
     if (found.is_err()) return err(error_at_span_list_lib(span, std::move(found).error()));
-    Binding* binding = found.value();
+    binding = found.value();
+    vm.remember_binding(ident, name, binding, true);
     switch (binding->kind) {
         case BindingKind::Normal:
             return &binding->value;

@@ -45,12 +45,14 @@ const SyntaxNode* sink_name(const SyntaxNode& spread) { return ast::find_child(s
 }  // namespace
 
 ClosureRecord::ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<Value> defaults,
-                             Scope captured, std::uint64_t positional_params)
+                             Scope captured, std::uint64_t positional_params,
+                             const morla_library::foundations::scope::LibraryScopes* library)
     : node_(std::move(node)),
       is_context_body_(is_context_body),
       defaults_(std::move(defaults)),
       captured_(std::move(captured)),
-      positional_params_(positional_params) {}
+      positional_params_(positional_params),
+      library_(library) {}
 
 std::optional<std::string_view> ClosureRecord::name() const {
     if (is_context_body_) return std::nullopt;
@@ -91,8 +93,8 @@ SourceResult<Value> eval_closure(const SyntaxNode& node, Vm& vm) {
     }
     CapturesVisitor visitor(vm.scopes, BindingKind::CapturedByClosure);
     visitor.visit(node);
-    auto record =
-        morla_utils::make_arc<ClosureRecord>(node, false, std::move(defaults), visitor.finish(), positional);
+    auto record = morla_utils::make_arc<ClosureRecord>(node, false, std::move(defaults), visitor.finish(),
+                                                       positional, vm.scopes.base);
     return Value::from_func(Func::closure(std::move(record), node_span(params)));
 }
 
@@ -259,8 +261,9 @@ SourceResult<Value> call_closure_body(const Func& func, morla_library::engine::E
         body = ast::last_expr_child(node);
     }
 
-    // The body sees only what it captured and what it binds itself.
-    Scopes scopes;
+    // The body sees only what it captured and what it binds itself; the
+    // library stays reachable for imports and math lookups.
+    Scopes scopes(record->library());
     scopes.top = record->captured();
     // One call level more: what the call-depth limit counts.
     const Route route(engine.route, std::nullopt, 1);

@@ -108,11 +108,15 @@ private:
 }  // namespace
 
 SourceResult<Value> eval_ident(const SyntaxNode& node, Vm& vm) {
-    const std::string_view name = node_text(node).view();
-    auto found = vm.scopes.get(name);
-    if (found.is_err()) return err(error_at_span_list_lib(node_span(node), std::move(found).error()));
-    const morla_library::foundations::scope::Binding* binding = found.value();
-    if (binding->deprecation) {
+    const morla_library::foundations::scope::Binding* binding = vm.cached_binding(node, false);
+    if (!binding) {
+        const std::string_view name = node_text(node).view();
+        auto found = vm.scopes.get(name);
+        if (found.is_err()) return err(error_at_span_list_lib(node_span(node), std::move(found).error()));
+        binding = found.value();
+        vm.remember_binding(node, name, binding, false);
+    }
+    if (binding->deprecation) [[unlikely]] {
         morla_library::diag::warn_with_hints(
             vm.engine, node_span(node),
             morla_library::foundations::scope::binding_deprecation_messages(*binding->deprecation));

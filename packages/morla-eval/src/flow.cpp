@@ -239,10 +239,17 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, Vm& vm) {
         pattern->kind == PatternKind::Normal && pattern->expr_kind == ExprKind::Ident && !vm.traced_span;
     const std::string_view name = plain_name ? morla_syntax::node::node_text(*pattern->node).view() : "";
     bool defined = false;
+    // The binding of the plain name, kept while its name class is unchanged.
+    morla_library::foundations::scope::Binding* slot = nullptr;
+    std::uint32_t slot_epoch = 0;
+    const std::uint32_t* const name_epoch = &vm.name_epoch_ref(name);
     // One iteration; false ends the loop (an event or an error).
     auto step = [&](Value item) -> bool {
-        morla_library::foundations::scope::Binding* slot = defined ? vm.innermost().get_mut(name) : nullptr;
-        if (slot) {
+        if (defined && !(slot && *name_epoch == slot_epoch)) {
+            slot = vm.innermost().get_mut(name);
+            slot_epoch = *name_epoch;
+        }
+        if (defined && slot) {
             slot->value = std::move(item);
         } else {
             auto bound = binding::destructure_define(vm, *pattern, std::move(item));
@@ -257,10 +264,12 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, Vm& vm) {
             failure = std::move(value).error();
             return false;
         }
-        auto joined = join_into(output, std::move(value).value(), body_span);
-        if (joined.is_err()) {
-            failure = std::move(joined).error();
-            return false;
+        if (!value.value().is_none()) {
+            auto joined = join_into(output, std::move(value).value(), body_span);
+            if (joined.is_err()) {
+                failure = std::move(joined).error();
+                return false;
+            }
         }
         return after_iteration(vm);
     };

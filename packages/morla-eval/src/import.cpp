@@ -253,9 +253,8 @@ SourceResult<Value> eval_module_include(const SyntaxNode& node, Vm& vm) {
             error_at_span_list(source_span, concat({"expected path or module, found ", type_name(value)})));
     }
     bool loaded = false;
-    // Includes have no trace kind of their own yet; they trace as imports.
-    MORLA_TRY_ASSIGN(value, load_source(vm, std::move(value), source_span, node_span(node),
-                                        TraceKind::ModuleImport, loaded));
+    MORLA_TRY_ASSIGN(
+        value, load_source(vm, std::move(value), source_span, node_span(node), TraceKind::Include, loaded));
     return Value::from_content(value.as_module().content());
 }
 
@@ -271,7 +270,7 @@ SourceResult<Module> import_file(const Library& library, Engine& engine, PathId 
 }
 
 SourceResult<Module> import_string(const Library& library, Engine& engine, std::string_view text, Span span) {
-    if (!text.empty() && text.front() == '@') return import_package(engine, text, span);
+    if (!text.empty() && text.front() == '@') return import_package(library, engine, text, span);
     MORLA_TRY_ASSIGN(
         morla_syntax::path::RootedPath path,
         morla_library::diag::hinted_at_span(
@@ -279,12 +278,6 @@ SourceResult<Module> import_string(const Library& library, Engine& engine, std::
     auto id = morla_syntax::path::path_id_intern(std::move(path));
     if (id.is_err()) return err(error_at_span_list(span, std::move(id).error()));
     return import_file(library, engine, id.value(), span);
-}
-
-SourceResult<Module> import_package(Engine&, std::string_view spec, Span span) {
-    auto parsed = morla_syntax::package::parse_package_spec(spec);
-    if (parsed.is_err()) return err(error_at_span_list(span, std::move(parsed).error()));
-    return err(error_at_span_list(span, concat({"package not found (searched for ", spec, ")"})));
 }
 
 DiagnosticList add_import_trace(const Engine& engine, DiagnosticList errors, Span span, TraceKind kind,

@@ -55,10 +55,10 @@ bool is_statement(SyntaxKind kind) noexcept {
     }
 }
 
-// Content that a label written after it passes over. (The library has no
-// capability for it yet: the space and paragraph-break elements.)
+// Content that a label written after it passes over (spaces, paragraph
+// breaks, introspection tags).
 bool not_labellable(const Content& c) noexcept {
-    return c.is<morla_library::text::SpaceElem>() || c.is<morla_library::model::par::ParbreakElem>();
+    return c.elem().capability_of<morla_library::foundations::content::NotLabellable>() != nullptr;
 }
 
 // A label written in markup names the content before it in this sequence.

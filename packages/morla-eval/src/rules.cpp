@@ -205,8 +205,9 @@ SourceResult<Value> eval_contextual(const SyntaxNode& node, Vm& vm) {
     const Expr body = ast::first_expr_child(node);
     call::CapturesVisitor visitor(vm.scopes, fnd::scope::BindingKind::CapturedByContext);
     visitor.visit(*body.node);
+    // The library stays reachable from the body (imports, math lookups).
     auto record = morla_utils::make_arc<call::ClosureRecord>(*body.node, true, std::vector<Value>{},
-                                                             visitor.finish(), 0);
+                                                             visitor.finish(), 0, vm.scopes.base);
     const Span span = node_span(*body.node);
     fnd::content::Content content = fnd::content::content_new(
         fnd::content::ContextElem{fnd::func::Func::closure(std::move(record), span)});

@@ -31,6 +31,9 @@ thread_local std::size_t t_depth = 0;
 // The deepest level reached since the innermost measurement began.
 thread_local std::size_t t_high = 0;
 
+thread_local LookupSlot t_lookup_cache[kLookupSlots] = {};
+thread_local std::uint64_t t_vm_serial = 0;
+
 Value symbol_value(char32_t c) { return morla_library::foundations::symbol::symbol_from_char(c); }
 
 SourceResult<Value> dispatch(Expr expr, Vm& vm) {
@@ -106,6 +109,8 @@ SourceResult<Value> dispatch(Expr expr, Vm& vm) {
             return math::eval_math_expr(node, vm);
 
         case ExprKind::Ident:
+            // A cached binding without a deprecation is read without the call.
+            if (const Binding* b = vm.cached_binding(node, false); b && !b->deprecation) return b->value;
             return code::eval_ident(node, vm);
         case ExprKind::Numeric:
             return code::eval_unit_number(node);
@@ -157,7 +162,12 @@ SourceResult<Value> dispatch(Expr expr, Vm& vm) {
 }  // namespace
 
 Vm::Vm(Engine engine_, Context context_, Scopes scopes_, Span root_span, std::optional<Span> traced)
-    : scopes(std::move(scopes_)), engine(engine_), context(context_) {
+    : scopes(std::move(scopes_)),
+      engine(engine_),
+      context(context_),
+      cache_(t_lookup_cache),
+      epochs_(morla_library::foundations::scope::name_class_epochs()),
+      serial_(++t_vm_serial) {
     if (root_span.is_detached() || !traced) return;
     const std::optional<morla_syntax::path::PathId> id = morla_syntax::span::span_id(root_span);
     if (id && morla_syntax::span::span_id(*traced) == id) traced_span = traced;

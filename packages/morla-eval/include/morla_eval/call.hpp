@@ -60,8 +60,11 @@ class ClosureRecord final : public morla_library::foundations::func::Closure {
 public:
     // `node`: a `Closure` expression, or (for `context` bodies) any
     // expression, which then has no name and no parameters.
+    // `library`: the standard library of the evaluation that made it, which
+    // the body's imports and math lookups fall back to.
     ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<Value> defaults, Scope captured,
-                  std::uint64_t positional_params);
+                  std::uint64_t positional_params,
+                  const morla_library::foundations::scope::LibraryScopes* library = nullptr);
 
     std::optional<std::string_view> name() const override;
     const SyntaxNode& node() const noexcept { return node_; }
@@ -69,6 +72,7 @@ public:
     const std::vector<Value>& defaults() const noexcept { return defaults_; }
     const Scope& captured() const noexcept { return captured_; }
     std::uint64_t positional_params() const noexcept { return positional_params_; }
+    const morla_library::foundations::scope::LibraryScopes* library() const noexcept { return library_; }
 
 protected:
     morla_utils::Hash128 compute_hash() const override;
@@ -79,6 +83,7 @@ private:
     std::vector<Value> defaults_;
     Scope captured_;
     std::uint64_t positional_params_;
+    const morla_library::foundations::scope::LibraryScopes* library_;
 };
 
 SourceResult<Value> eval_closure(const SyntaxNode& node, Vm& vm);

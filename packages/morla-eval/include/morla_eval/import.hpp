@@ -25,9 +25,12 @@ SourceResult<Module> import_file(const Library& library, morla_library::engine::
 // the path, relative to the file of `span`.
 SourceResult<Module> import_string(const Library& library, morla_library::engine::Engine& engine,
                                    std::string_view text, Span span);
-// A package import. Packages are never downloaded: a valid specification
-// that the project does not hold is "package not found".
-SourceResult<Module> import_package(morla_library::engine::Engine& engine, std::string_view spec, Span span);
+// A package import: the manifest `morla.toml` is read through the world,
+// checked against the specification and the engine's version, and its
+// entrypoint evaluated. Packages are never downloaded: whether a package's
+// files exist is the world's answer.
+SourceResult<Module> import_package(const Library& library, morla_library::engine::Engine& engine,
+                                    std::string_view spec, Span span);
 
 // Gives every error that does not lie inside the import or include
 // expression at `span` a trace entry of `kind` naming `text`.

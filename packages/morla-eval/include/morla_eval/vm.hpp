@@ -50,6 +50,17 @@ struct FlowEvent {
     }
 };
 
+// Where an identifier was last found by one Vm (see `Vm::cached_binding`).
+struct LookupSlot {
+    const SyntaxNode* node = nullptr;
+    std::uint64_t owner = 0;  // the Vm's serial
+    Binding* binding = nullptr;
+    std::uint32_t epoch = 0;  // the name class's counter when it was found
+    std::uint8_t name_class = 0;
+    bool mutable_local = false;  // found by a mutable lookup (a local binding)
+};
+inline constexpr std::size_t kLookupSlots = 256;
+
 class Vm {
 public:
     // `traced`: the span the traced holder names for the file of
@@ -85,6 +96,31 @@ public:
         return scopes.top;
     }
 
+    // The binding an identifier node resolved to last time, if nothing
+    // since can have changed what its name resolves to; `mutable_local`
+    // asks for a binding found by a mutable lookup.
+    Binding* cached_binding(const SyntaxNode& node, bool mutable_local) const noexcept {
+        const LookupSlot& s = cache_[slot_of(&node)];
+        if (s.node == &node && s.owner == serial_ && epochs_[s.name_class] == s.epoch &&
+            (s.mutable_local || !mutable_local))
+            return s.binding;
+        return nullptr;
+    }
+    void remember_binding(const SyntaxNode& node, std::string_view name, const Binding* binding,
+                          bool mutable_local) noexcept {
+        const std::size_t cls = morla_library::foundations::scope::name_class(name);
+        cache_[slot_of(&node)] = LookupSlot{&node,
+                                            serial_,
+                                            const_cast<Binding*>(binding),
+                                            epochs_[cls],
+                                            static_cast<std::uint8_t>(cls),
+                                            mutable_local};
+    }
+    // The counter of a name's class (see scope.hpp), read where it lives.
+    const std::uint32_t& name_epoch_ref(std::string_view name) const noexcept {
+        return epochs_[morla_library::foundations::scope::name_class(name)];
+    }
+
     bool has_flow() const noexcept { return flow.has_value(); }
     // Raises the event unless one is pending already (the first one wins).
     void raise(FlowEvent event) {
@@ -92,7 +128,18 @@ public:
     }
 
 private:
+    static std::size_t slot_of(const SyntaxNode* node) noexcept {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(node) * 0x9E3779B97F4A7C15ull) >>
+                                        56) &
+               (kLookupSlots - 1);
+    }
+
     std::size_t pending_scopes_ = 0;
+    // This thread's lookup cache (shared by the thread's Vms, told apart by
+    // serial) and name-class counters.
+    LookupSlot* cache_;
+    const std::uint32_t* epochs_;
+    std::uint64_t serial_;
 };
 
 // How deeply evaluation steps may nest on one thread (over all closure calls

@@ -57,6 +57,7 @@ enum class TraceKind : std::uint8_t {
     FunctionCall = 1,
     ShowRule = 2,
     ModuleImport = 3,
+    Include = 4,
 };
 
 struct TraceEntry {

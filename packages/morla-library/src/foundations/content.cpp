@@ -13,6 +13,11 @@ namespace morla_library::foundations::content {
 
 const CapabilityTag PlainText::kTag{"PlainText"};
 const CapabilityTag Locatable::kTag{"Locatable"};
+const CapabilityTag NotLabellable::kTag{"NotLabellable"};
+const CapabilityTag Taggable::kTag{"Taggable"};
+const CapabilityTag MathLike::kTag{"MathLike"};
+const CapabilityTag ShowSettable::kTag{"ShowSettable"};
+const CapabilityTag Synthesizable::kTag{"Synthesizable"};
 
 Content Content::empty() {
     // Made once and never freed: every call shares it.

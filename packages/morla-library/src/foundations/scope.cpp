@@ -35,16 +35,58 @@ HintedString binding_deprecation_messages(const Deprecation& deprecation) {
     return h;
 }
 
-Scope::Scope(const Scope& o) : entries_(o.entries_), index_(o.index_), category_(o.category_) {}
+namespace {
+
+thread_local std::uint32_t t_class_epochs[kNameClasses] = {};
+
+inline void bump(std::string_view name) noexcept { ++t_class_epochs[name_class(name)]; }
+
+}  // namespace
+
+const std::uint32_t* name_class_epochs() noexcept { return t_class_epochs; }
+
+void Scope::bump_all() const noexcept {
+    for (const Entry& e : entries_) bump(e.name.view());
+}
+
+void Scope::take_quiet(Scope& from) noexcept {
+    entries_ = std::move(from.entries_);
+    index_ = std::move(from.index_);
+    category_ = from.category_;
+    from.entries_.clear();
+    from.index_.clear();
+}
+
+Scope::Scope(const Scope& o) : entries_(o.entries_), index_(o.index_), category_(o.category_) { bump_all(); }
+
+Scope::Scope(Scope&& o) noexcept
+    : entries_(std::move(o.entries_)), index_(std::move(o.index_)), category_(o.category_) {
+    o.entries_.clear();
+    o.index_.clear();
+    bump_all();
+}
 
 Scope& Scope::operator=(const Scope& o) {
     if (this != &o) {
+        bump_all();
         entries_ = o.entries_;
         index_ = o.index_;
         category_ = o.category_;
+        bump_all();
     }
     return *this;
 }
+
+Scope& Scope::operator=(Scope&& o) noexcept {
+    if (this != &o) {
+        bump_all();
+        take_quiet(o);
+        bump_all();
+    }
+    return *this;
+}
+
+Scope::~Scope() { bump_all(); }
 
 namespace {
 
@@ -116,6 +158,9 @@ Binding& Scope::bind(CompactStr name, Binding binding) {
         return entries_[*at].binding;
     }
     if (entries_.size() >= 0xFFFFFFFEu) morla_utils::panic("too many bindings in one scope");
+    // Bindings of other names move when the storage grows.
+    if (entries_.size() == entries_.capacity()) bump_all();
+    bump(name.view());
     entries_.push_back(Entry{std::move(name), std::move(binding)});
     const std::size_t n = entries_.size();
     if (n > kLinearLimit) {
@@ -156,14 +201,17 @@ Binding* Scope::get_mut(std::string_view name) noexcept {
 
 // ---- the stack --------------------------------------------------------------
 
+// Entering and leaving keep every remaining binding in its place in the
+// lookup order and in memory, so only the names of a left scope are bumped.
 void Scopes::enter() {
-    scopes.push_back(std::move(top));
-    top = Scope();
+    scopes.emplace_back();
+    scopes.back().take_quiet(top);
 }
 
 void Scopes::exit() {
     if (scopes.empty()) morla_utils::panic("no pushed scope");
-    top = std::move(scopes.back());
+    top.bump_all();
+    top.take_quiet(scopes.back());
     scopes.pop_back();
 }
 

@@ -106,6 +106,8 @@ const void* EquationElem::capability(fnd::content::CapabilityId id) {
                                                         &op_body};
     static const Count kCount{&op_update};
     static const fnd::content::Locatable kLocatable{};
+    static const fnd::content::Taggable kTaggable{};
+    if (id == &fnd::content::Taggable::kTag) return &kTaggable;
     if (id == &fnd::content::Locatable::kTag) return &kLocatable;
     if (id == &model::reference::Referenceable::kTag) return &kRefable;
     if (id == &model::outline::Outlinable::kTag) return &kOutlinable;

@@ -7,7 +7,9 @@ namespace morla_library::model::emph {
 
 const void* EmphElem::capability(foundations::content::CapabilityId id) {
     static const foundations::content::Locatable kLocatable{};
-    return id == &foundations::content::Locatable::kTag ? &kLocatable : nullptr;
+    static const foundations::content::Taggable kTaggable{};
+    if (id == &foundations::content::Locatable::kTag) return &kLocatable;
+    return id == &foundations::content::Taggable::kTag ? &kTaggable : nullptr;
 }
 
 }  // namespace morla_library::model::emph

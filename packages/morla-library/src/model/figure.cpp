@@ -183,16 +183,20 @@ const void* FigureElem::capability(fnd::content::CapabilityId id) {
     static const outline::Outlinable kOutlinable{kRefable, &op_outlined, &op_level, &op_prefix, &op_body};
     static const Count kCount{&op_update};
     static const fnd::content::Locatable kLocatable{};
+    static const fnd::content::Taggable kTaggable{};
     if (id == &Count::kTag) return &kCount;
     if (id == &reference::Referenceable::kTag) return &kRefable;
     if (id == &outline::Outlinable::kTag) return &kOutlinable;
+    if (id == &fnd::content::Taggable::kTag) return &kTaggable;
     if (id == &fnd::content::Locatable::kTag) return &kLocatable;
     return nullptr;
 }
 
 const void* FigureCaption::capability(fnd::content::CapabilityId id) {
     static const fnd::content::Locatable kLocatable{};
-    return id == &fnd::content::Locatable::kTag ? &kLocatable : nullptr;
+    static const fnd::content::Taggable kTaggable{};
+    if (id == &fnd::content::Locatable::kTag) return &kLocatable;
+    return id == &fnd::content::Taggable::kTag ? &kTaggable : nullptr;
 }
 
 void FigureCaption::hash_internal(morla_utils::Hasher& h) const {

@@ -76,9 +76,11 @@ const void* HeadingElem::capability(fnd::content::CapabilityId id) {
     static const outline::Outlinable kOutlinable{kRefable, &op_outlined, &op_level, &op_prefix, &op_body};
     static const Count kCount{&op_update};
     static const fnd::content::Locatable kLocatable{};
+    static const fnd::content::Taggable kTaggable{};
     if (id == &outline::Outlinable::kTag) return &kOutlinable;
     if (id == &reference::Referenceable::kTag) return &kRefable;
     if (id == &Count::kTag) return &kCount;
+    if (id == &fnd::content::Taggable::kTag) return &kTaggable;
     if (id == &fnd::content::Locatable::kTag) return &kLocatable;
     return nullptr;
 }

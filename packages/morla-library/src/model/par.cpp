@@ -166,7 +166,9 @@ cast::AcceptedTypes LinebreaksCast::input() { return fnd::enums::enum_accepted<L
 
 const void* ParElem::capability(fnd::content::CapabilityId id) {
     static const fnd::content::Locatable kLocatable{};
-    return id == &fnd::content::Locatable::kTag ? &kLocatable : nullptr;
+    static const fnd::content::Taggable kTaggable{};
+    if (id == &fnd::content::Locatable::kTag) return &kLocatable;
+    return id == &fnd::content::Taggable::kTag ? &kTaggable : nullptr;
 }
 
 Content parbreak_content() {

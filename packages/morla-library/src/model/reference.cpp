@@ -44,7 +44,9 @@ fnd::cast::AcceptedTypes SupplementCast::input() {
 
 const void* RefElem::capability(fnd::content::CapabilityId id) {
     static const fnd::content::Locatable kLocatable{};
-    return id == &fnd::content::Locatable::kTag ? &kLocatable : nullptr;
+    static const fnd::content::Taggable kTaggable{};
+    if (id == &fnd::content::Locatable::kTag) return &kLocatable;
+    return id == &fnd::content::Taggable::kTag ? &kTaggable : nullptr;
 }
 
 }  // namespace morla_library::model::reference

@@ -256,11 +256,15 @@ fnd::scope::Scope RawElem::scope() {
 
 const void* RawElem::capability(fnd::content::CapabilityId id) {
     static const fnd::content::PlainText kPlainText{&raw_plain_text};
+    static const fnd::content::Taggable kTaggable{};
+    if (id == &fnd::content::Taggable::kTag) return &kTaggable;
     return id == &fnd::content::PlainText::kTag ? &kPlainText : nullptr;
 }
 
 const void* RawLine::capability(fnd::content::CapabilityId id) {
     static const fnd::content::PlainText kPlainText{&line_plain_text};
+    static const fnd::content::Taggable kTaggable{};
+    if (id == &fnd::content::Taggable::kTag) return &kTaggable;
     return id == &fnd::content::PlainText::kTag ? &kPlainText : nullptr;
 }
 

@@ -20,6 +20,8 @@ morla_utils::CompactStr SpaceElem::repr(const Content&) { return morla_utils::Co
 
 const void* SpaceElem::capability(fnd::content::CapabilityId id) {
     static const fnd::content::PlainText kPlainText{&space_plain_text};
+    static const fnd::content::NotLabellable kNotLabellable{};
+    if (id == &fnd::content::NotLabellable::kTag) return &kNotLabellable;
     return id == &fnd::content::PlainText::kTag ? &kPlainText : nullptr;
 }
 

@@ -331,6 +331,46 @@ struct Locatable {
     static const CapabilityTag kTag;
 };
 
+// Markers (no operations) and the realisation interfaces. A marker is
+// answered with any non-null table; one empty table may answer several.
+
+// A label written in markup passes over this content to the one before it.
+struct NotLabellable {
+    static const CapabilityTag kTag;
+};
+
+// Takes part in accessibility tagging: realisation locates and tags it.
+struct Taggable {
+    static const CapabilityTag kTag;
+};
+
+// Belongs in an equation: realisation wraps it in one outside math.
+struct MathLike {
+    static const CapabilityTag kTag;
+};
+
+// Brings built-in show-set styles for its own realisation.
+struct ShowSettable {
+    static const CapabilityTag kTag;
+    styles::Styles (*show_set)(const Content& elem, const styles::StyleChain& chain);
+};
+
+// Computes its synthesized fields; `elem` is changed in place.
+struct Synthesizable {
+    static const CapabilityTag kTag;
+    diag::SourceResult<void> (*synthesize)(Content& elem, engine::Engine& engine,
+                                           const styles::StyleChain& chain);
+};
+
+// The capability lookup of an element that has only the listed markers:
+// each is answered with one shared empty table.
+template <class... Markers>
+const void* marker_capability(CapabilityId id) noexcept {
+    static constexpr struct {
+    } kEmptyTable{};
+    return ((id == &Markers::kTag) || ...) ? &kEmptyTable : nullptr;
+}
+
 // Walks the set fields of an element as values, in field order.
 template <class F>
 void content_for_each_set_field(const Content& c, F&& f);

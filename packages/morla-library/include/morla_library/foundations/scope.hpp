@@ -66,6 +66,20 @@ struct Binding {
     Binding(Value v, Span s, Category c = Category::None) : value(std::move(v)), span(s), category(c) {}
 };
 
+// Lookup caches: names fall into classes, and every change that can make a
+// name of a class resolve elsewhere (a binding appears, vanishes or moves in
+// memory) bumps that class's counter on the current thread. A cached lookup
+// stays valid while its class's counter is unchanged.
+inline constexpr std::size_t kNameClasses = 64;
+inline std::size_t name_class(std::string_view name) noexcept {
+    if (name.empty()) return 0;
+    const std::size_t h = static_cast<unsigned char>(name.front()) * 7u +
+                          static_cast<unsigned char>(name.back()) * 13u + name.size() * 29u;
+    return h & (kNameClasses - 1);
+}
+// This thread's counters, one per name class.
+const std::uint32_t* name_class_epochs() noexcept;
+
 // "the message", then "it will be removed in Morla {until}" when known.
 HintedString binding_deprecation_messages(const Deprecation& deprecation);
 
@@ -80,9 +94,9 @@ public:
     explicit Scope(Category category) noexcept : category_(category) {}
     Scope(const Scope&);
     Scope& operator=(const Scope&);
-    Scope(Scope&&) noexcept = default;
-    Scope& operator=(Scope&&) noexcept = default;
-    ~Scope() = default;
+    Scope(Scope&&) noexcept;
+    Scope& operator=(Scope&&) noexcept;
+    ~Scope();
 
     Category category() const noexcept { return category_; }
     // The category of the bindings defined from now on.
@@ -108,6 +122,13 @@ public:
     bool contains(std::string_view name) const noexcept { return get(name) != nullptr; }
 
 private:
+    friend class Scopes;
+    // Bumps the classes of every bound name.
+    void bump_all() const noexcept;
+    // Takes `from`'s bindings over without bumping: the stack uses it where
+    // a scope keeps its place in the lookup order.
+    void take_quiet(Scope& from) noexcept;
+
     std::optional<std::size_t> find(std::string_view name) const noexcept;
     void index_insert(std::size_t entry);
     void rebuild_index();

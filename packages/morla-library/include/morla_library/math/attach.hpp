@@ -56,6 +56,9 @@ struct AttachElem {
         el::Settable<&AttachElem::br, OptionalContentCast, [] { return std::optional<Content>(); }>{
             "br", "The bottom-right attachment (after the base)."},
     };
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::MathLike>(id);
+    }
 };
 
 // Grouped primes, attached to the base before them.
@@ -75,6 +78,9 @@ struct PrimesElem {
         el::Required<&PrimesElem::count, foundations::elem_casts::NonNegativeIntCast>{
             "count", "The number of grouped primes."},
     };
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::MathLike>(id);
+    }
 };
 
 }  // namespace morla_library::math::attach

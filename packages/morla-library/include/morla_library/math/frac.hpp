@@ -57,6 +57,9 @@ struct FracElem {
     // The internal flags take part in both.
     static bool equals(const Content& a, const Content& b);
     void hash_internal(morla_utils::Hasher& h) const;
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::MathLike>(id);
+    }
 };
 
 // The internal flags: the element's own value, else the chain's, else false.

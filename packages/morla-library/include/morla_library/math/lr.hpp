@@ -37,6 +37,9 @@ struct LrElem {
     // `size`, then every positional argument: the first is the body, each
     // further one is joined on after a "," symbol; none gives an empty body.
     static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::MathLike>(id);
+    }
 };
 
 }  // namespace morla_library::math::lr

@@ -45,6 +45,9 @@ struct AlignPointElem {
                                            .source_path = "math/mod",
                                            .type_name = "AlignPointElem"};
     static constexpr std::tuple<> kFields{};
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::MathLike>(id);
+    }
 };
 
 // The one alignment-point content of the process, built on first use; every

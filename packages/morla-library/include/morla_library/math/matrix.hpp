@@ -166,6 +166,9 @@ struct MatElem {
     static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
     static diag::SourceResult<foundations::styles::Styles> set_rule(engine::Engine& engine,
                                                                     foundations::args::Args& args);
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::MathLike>(id);
+    }
 };
 
 // The augmentation in force: the element's own folded onto the chain's.

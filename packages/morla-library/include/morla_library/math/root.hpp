@@ -34,6 +34,9 @@ struct RootElem {
     static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
     static diag::SourceResult<foundations::styles::Styles> set_rule(engine::Engine& engine,
                                                                     foundations::args::Args& args);
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::MathLike>(id);
+    }
 };
 
 }  // namespace morla_library::math::root

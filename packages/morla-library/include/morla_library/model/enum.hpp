@@ -38,6 +38,9 @@ struct EnumItem {
     static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
     static diag::SourceResult<foundations::styles::Styles> set_rule(engine::Engine& engine,
                                                                     foundations::args::Args& args);
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::Taggable>(id);
+    }
 };
 
 }  // namespace morla_library::model::enum_

@@ -21,6 +21,9 @@ struct ListItem {
     static constexpr auto kFields = std::tuple{
         el::Required<&ListItem::body, foundations::args::ContentCast>{"body", "The item's body."},
     };
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::Taggable>(id);
+    }
 };
 
 }  // namespace morla_library::model::list

@@ -166,6 +166,9 @@ struct ParbreakElem {
                                            .source_path = "model/par",
                                            .type_name = "ParbreakElem"};
     static constexpr std::tuple<> kFields{};
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::NotLabellable>(id);
+    }
 };
 
 // The one markup paragraph-break content of the process, built on first

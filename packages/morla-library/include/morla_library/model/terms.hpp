@@ -25,6 +25,9 @@ struct TermItem {
         el::Required<&TermItem::description, foundations::args::ContentCast>{"description",
                                                                              "The description of the term."},
     };
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::Taggable>(id);
+    }
 };
 
 }  // namespace morla_library::model::terms
