@@ -147,16 +147,15 @@ inline Outcome run_code(std::string_view text, const morla_library::foundations:
     return finish(std::move(o), std::move(sink));
 }
 
-// Evaluates a file of markup; the repr is the module's content's.
-inline Outcome run_file(std::string_view text, std::string_view vpath = "/main.mrl") {
-    MemoryWorld world;
-    Source source = world.add(vpath, std::string(text));
+// Evaluates `source` (whose text is `text`) in `world`; the repr is the
+// module's content's.
+inline Outcome eval_source(const morla_library::world::World& world, Source source, std::string text) {
     Sink sink;
     morla_library::engine::Route root;
     auto result =
         morla_eval::eval(world, morla_eval::foundations_library(), morla_eval::Traced(), sink, root, source);
     Outcome o;
-    o.text = std::string(text);
+    o.text = std::move(text);
     o.source = source;
     if (result.is_ok()) {
         o.repr =
@@ -166,6 +165,22 @@ inline Outcome run_file(std::string_view text, std::string_view vpath = "/main.m
         o.errors = std::move(result).error();
     }
     return finish(std::move(o), std::move(sink));
+}
+
+// Evaluates a file of markup.
+inline Outcome run_file(std::string_view text, std::string_view vpath = "/main.mrl") {
+    MemoryWorld world;
+    Source source = world.add(vpath, std::string(text));
+    return eval_source(world, source, std::string(text));
+}
+
+// Evaluates `/main.mrl` of a project of files; the outcome's positions are
+// those of the main file.
+inline Outcome run_project(std::string main, std::vector<std::pair<std::string, std::string>> files) {
+    MemoryWorld world;
+    for (auto& [path, text] : files) world.add(path, std::move(text));
+    Source source = world.add("/main.mrl", main);
+    return eval_source(world, source, std::move(main));
 }
 
 }  // namespace eval_test

@@ -10,23 +10,7 @@
 namespace {
 
 eval_test::Outcome evaluate(std::string main, std::vector<std::pair<std::string, std::string>> files) {
-    eval_test::MemoryWorld world;
-    for (auto& [path, text] : files) world.add(path, std::move(text));
-    morla_syntax::Source source = world.add("/main.mrl", main);
-    morla_library::diag::Sink sink;
-    morla_library::engine::Route root;
-    auto result =
-        morla_eval::eval(world, morla_eval::foundations_library(), morla_eval::Traced(), sink, root, source);
-    eval_test::Outcome o;
-    o.text = main;
-    o.source = source;
-    if (result.is_ok()) {
-        o.repr =
-            std::string(morla_library::foundations::content::content_repr(result.value().content()).view());
-    } else {
-        o.errors = std::move(result).error();
-    }
-    return eval_test::finish(std::move(o), std::move(sink));
+    return eval_test::run_project(std::move(main), std::move(files));
 }
 
 std::string run_project(std::string main, std::vector<std::pair<std::string, std::string>> files) {

@@ -12,28 +12,7 @@ namespace {
 using eval_test::MemoryWorld;
 using eval_test::Outcome;
 
-// Evaluates `/main.mrl` of a project of files; the outcome's positions are
-// those of the main file.
-Outcome run_project(std::string main, std::vector<std::pair<std::string, std::string>> files) {
-    MemoryWorld world;
-    for (auto& [path, text] : files) world.add(path, std::move(text));
-    morla_syntax::Source source = world.add("/main.mrl", main);
-    morla_library::diag::Sink sink;
-    morla_library::engine::Route root;
-    auto result =
-        morla_eval::eval(world, morla_eval::foundations_library(), morla_eval::Traced(), sink, root, source);
-    Outcome o;
-    o.text = main;
-    o.source = source;
-    if (result.is_ok()) {
-        o.repr =
-            std::string(morla_library::foundations::content::content_repr(result.value().content()).view());
-        o.value = morla_library::foundations::Value::from_module(std::move(result).value());
-    } else {
-        o.errors = std::move(result).error();
-    }
-    return eval_test::finish(std::move(o), std::move(sink));
-}
+using eval_test::run_project;
 
 std::string run(std::string main, std::vector<std::pair<std::string, std::string>> files = {}) {
     return eval_test::render(run_project(std::move(main), std::move(files)));

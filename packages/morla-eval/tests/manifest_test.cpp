@@ -132,21 +132,7 @@ std::string run(std::string main, std::vector<std::pair<std::string, std::string
     for (auto& [path, text] : files) world.add(in_package(path), std::move(text));
     const spath::PathId main_id = eval_test::intern("/main.mrl");
     world.add(spath::path_id_resolve(main_id), main);
-    morla_library::diag::Sink sink;
-    morla_library::engine::Route root;
-    auto source = world.source(main_id).value();
-    auto result =
-        morla_eval::eval(world, morla_eval::foundations_library(), morla_eval::Traced(), sink, root, source);
-    eval_test::Outcome o;
-    o.text = main;
-    o.source = source;
-    if (result.is_ok()) {
-        o.repr =
-            std::string(morla_library::foundations::content::content_repr(result.value().content()).view());
-    } else {
-        o.errors = std::move(result).error();
-    }
-    return eval_test::render(eval_test::finish(std::move(o), std::move(sink)));
+    return eval_test::render(eval_test::eval_source(world, world.source(main_id).value(), std::move(main)));
 }
 
 TEST(PackageImport, ImportsTheEntrypointUnderThePackageName) {
