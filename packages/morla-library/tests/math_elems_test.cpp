@@ -13,9 +13,11 @@
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/dynamic.hpp"
+#include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/module.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/symbol_elem.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/layout/align.hpp"
@@ -419,6 +421,29 @@ TEST(MathElems, MathModuleBindsItsElementsAndSymbols) {
     ASSERT_NE(s.get("alpha"), nullptr);
     EXPECT_TRUE(s.get("alpha")->value.is(fnd::ValueKind::Symbol));
     EXPECT_NE(s.get("floor"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MathElems, FloorAndCeilWrapTheirBodyInAGroup) {
+    auto args = ArgsBuilder().pos(S("x")).build();
+    auto r = native_test::call_native(math::lr::kFloor, args);
+    ASSERT_TRUE(r.is_ok());
+    EXPECT_EQ(repr(r.value()), "lr(body: sequence([⌊], [x], [⌋]))");
+    auto sized =
+        ArgsBuilder().pos(S("x")).named("size", Value::from_ratio(morla_library::layout::Ratio(2.0))).build();
+    EXPECT_EQ(repr(native_test::call_native(math::lr::kCeil, sized).value()),
+              "lr(\n  size: 200% + 0pt,\n  body: sequence([⌈], [x], [⌉]),\n)");
+    auto missing = ArgsBuilder().build();
+    EXPECT_EQ(native_test::call_native(math::lr::kFloor, missing).error()[0].message,
+              "missing argument: body");
+    // Calling the symbol ⌊ reaches `floor`.
+    auto f = fnd::symbol::callable_symbol_lookup_a("\u230A");
+    ASSERT_TRUE(f.has_value());
+    EXPECT_TRUE(
+        fnd::values_equal(Value::from_func(*f), Value::from_func(fnd::func::Func::native(math::lr::kFloor))));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/native.hpp"
 #include "morla_library/layout/units.hpp"
 #include "morla_library/math/math.hpp"
 
@@ -41,6 +42,13 @@ struct LrElem {
         return foundations::content::marker_capability<foundations::content::MathLike>(id);
     }
 };
+
+// `body` between the two delimiters in one `lr`; `size` set only when given.
+// The result carries the body's span.
+Content lr_wrap_delimiters(Content body, char32_t left, char32_t right, std::optional<Rel> size);
+
+// `floor` (⌊ ⌋) and `ceil` (⌈ ⌉): reached by calling the symbols ⌊ and ⌈.
+extern const foundations::native::NativeFuncRecord kFloor, kCeil;
 
 }  // namespace morla_library::math::lr
 
