@@ -22,9 +22,9 @@ SourceResult<Module> import_package(const Library& library, morla_library::engin
                                     std::string_view text, Span span) {
     auto parsed = pkg::parse_package_spec(text);
     if (parsed.is_err()) return err(error_at_span_list(span, std::move(parsed).error()));
-    const pkg::PackageSpec spec = std::move(parsed).value();
+    const pkg::PackageSpec package = std::move(parsed).value();
 
-    spath::RootedPath manifest_path{spath::PathRoot::of_package(spec), spath::VirtualPath()};
+    spath::RootedPath manifest_path{spath::PathRoot::of_package(package), spath::VirtualPath()};
     auto joined = spath::vpath_join(manifest_path.path, "morla.toml");
     if (joined.is_err())
         return err(error_at_span_list(span, "internal error: cannot build the manifest path"));
@@ -38,7 +38,7 @@ SourceResult<Module> import_package(const Library& library, morla_library::engin
         if (bytes.error().kind == morla_library::world::FileError::Kind::NotFound) {
             return err(error_at_span_list(
                 span, CompactStr("package not found (searched for " +
-                                 std::string(pkg::package_spec_display(spec).view()) + ")")));
+                                 std::string(pkg::package_spec_display(package).view()) + ")")));
         }
         return err(error_at_span_list(span, morla_library::world::file_error_text(bytes.error())));
     }
@@ -54,7 +54,7 @@ SourceResult<Module> import_package(const Library& library, morla_library::engin
             span, CompactStr("package manifest is malformed (" + std::string(read.error().view()) + ")")));
     }
     const pkg::PackageManifest& manifest = read.value().manifest;
-    if (auto checked = pkg::check_package_manifest(manifest, spec); checked.is_err()) {
+    if (auto checked = pkg::check_package_manifest(manifest, package); checked.is_err()) {
         return err(error_at_span_list(span, std::move(checked).error()));
     }
 

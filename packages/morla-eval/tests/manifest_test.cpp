@@ -118,8 +118,8 @@ private:
 };
 
 spath::RootedPath in_package(std::string_view vpath) {
-    auto spec = morla_syntax::package::parse_package_spec("@ns/foo:1.0.0").value();
-    return {spath::PathRoot::of_package(spec), spath::vpath_new(vpath).value()};
+    auto package = morla_syntax::package::parse_package_spec("@ns/foo:1.0.0").value();
+    return {spath::PathRoot::of_package(package), spath::vpath_new(vpath).value()};
 }
 
 std::string manifest(std::string_view extra) {

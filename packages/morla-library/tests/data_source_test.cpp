@@ -25,8 +25,8 @@ RootedPath project_path(std::string_view p) {
     return RootedPath{PathRoot::project(), morla_syntax::path::vpath_new(p).value()};
 }
 RootedPath package_path(std::string_view p) {
-    morla_syntax::package::PackageSpec spec{"preview", "pkg", {1, 2, 3}};
-    return RootedPath{PathRoot::of_package(spec), morla_syntax::path::vpath_new(p).value()};
+    morla_syntax::package::PackageSpec package{"preview", "pkg", {1, 2, 3}};
+    return RootedPath{PathRoot::of_package(package), morla_syntax::path::vpath_new(p).value()};
 }
 PathId intern(const RootedPath& p) { return morla_syntax::path::path_id_intern(p).value(); }
 
