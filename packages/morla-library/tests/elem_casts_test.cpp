@@ -9,6 +9,7 @@
 #include "morla_library/foundations/regex.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/model/enum.hpp"
+#include "morla_library/model/list.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "native_test_support.hpp"
@@ -77,6 +78,19 @@ TEST(EnumItemCast, ContentKeepsAnItemAndWrapsTheRest) {
     EXPECT_EQ(text_of(e.body), "plain");
 
     EXPECT_EQ(error_of(ec::enum_item_from_value(I(1))), "expected array or content, found integer");
+}
+
+TEST(ListItemCast, ContentKeepsAnItemAndWrapsTheRest) {
+    using morla_library::model::list::ListItem;
+    const Content item =
+        fnd::content::content_new(ListItem{morla_library::text::text_elem_from_str(fnd::Str("a"))});
+    auto same = ec::list_item_from_value(Value::from_content(item));
+    ASSERT_TRUE(same.is_ok());
+    EXPECT_TRUE(same.value().ptr_eq(item));
+    auto wrapped = ec::list_item_from_value(S("plain"));
+    ASSERT_TRUE(wrapped.is_ok());
+    EXPECT_EQ(text_of(wrapped.value().as<ListItem>().body), "plain");
+    EXPECT_EQ(error_of(ec::list_item_from_value(I(1))), "expected content, found integer");
 }
 
 TEST(PositionCast, ReadsExactlyPageXAndY) {

@@ -8,6 +8,7 @@
 #include "morla_library/foundations/regex.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/model/enum.hpp"
+#include "morla_library/model/list.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "morla_utils/panic.hpp"
 
@@ -28,6 +29,15 @@ cast::AcceptedTypes OptionalStrCast::input() {
 }
 
 // ---- enumeration items -----------------------------------------------------------
+
+HintedResult<Content> list_item_from_value(Value v) {
+    using model::list::ListItem;
+    MORLA_TRY_ASSIGN(Content c, cast::content_from_value(std::move(v)));
+    if (c.is<ListItem>()) return c;
+    ListItem item;
+    item.body = std::move(c);
+    return content::content_new(std::move(item));
+}
 
 HintedResult<Content> enum_item_from_value(Value v) {
     using model::enum_::EnumItem;

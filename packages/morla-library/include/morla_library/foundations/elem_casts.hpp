@@ -101,6 +101,10 @@ using LengthCast = args::KindCast<ValueKind::Length, ty::kLengthType, layout::Le
 // `auto`; else the cast error naming array and content.
 HintedResult<Content> enum_item_from_value(Value v);
 
+// A bullet-list item: content that already is one stays as it is, other
+// content becomes the body of a new item; else the content cast error.
+HintedResult<Content> list_item_from_value(Value v);
+
 // ---- positions -----------------------------------------------------------------
 
 // A place on a page: the page number (from 1) and a point on it.
