@@ -96,11 +96,7 @@ SourceResult<Value*> access_mut(Expr expr, Vm& vm) {
     while (expr.kind == ExprKind::Parenthesized) expr = ast::first_expr_child(*expr.node);
     switch (expr.kind) {
         case ExprKind::Ident:
-            // The cached place, without the call.
-            if (!vm.traced_span) {
-                Binding* b = vm.cached_binding(*expr.node, true);
-                if (b && b->kind == BindingKind::Normal) return &b->value;
-            }
+            if (Value* place = cached_place(expr, vm)) return place;
             return access_ident_mut(*expr.node, vm);
         case ExprKind::FieldAccess:
             return access_field_mut(*expr.node, vm);

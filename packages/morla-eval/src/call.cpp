@@ -6,6 +6,7 @@
 #include "morla_eval/access.hpp"
 #include "morla_eval/lib.hpp"
 #include "morla_eval/methods.hpp"
+#include "morla_library/foundations/array_ops.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/scope.hpp"
@@ -120,28 +121,89 @@ DiagnosticList add_call_trace(const Vm& vm, DiagnosticList errors, std::optional
         name ? CompactStr(*name) : CompactStr(), call_span, &range_of, &vm.engine.world);
 }
 
+namespace {
+
+SourceResult<Args> eval_call_args(const SyntaxNode& call, Vm& vm) {
+    MORLA_TRY_ASSIGN(Args args, eval_args(ast::func_call_args(call), vm));
+    if (args.span.is_detached()) args.span = node_span(call);
+    return args;
+}
+
+// The rest of a call whose callee (not a field access) has been evaluated.
+SourceResult<Value> call_callee_value(const SyntaxNode& node, Expr callee, Value callee_value, Vm& vm) {
+    auto func = morla_library::foundations::func::func_from_value(std::move(callee_value));
+    if (func.is_err()) {
+        return err(error_at_span_list_lib(node_span(*callee.node),
+                                          vm::std_shadow_hint(vm, callee, std::move(func).error())));
+    }
+    MORLA_TRY_ASSIGN(Args args, eval_call_args(node, vm));
+    return call_func_at(vm, std::move(func).value(), std::move(args), node_span(node));
+}
+
+// The numbers of `range` for arguments of the plain forms (one or two
+// integers, an integer `step` that is not zero, a boolean `inclusive`, each
+// once); none for anything else, which the function itself then reads.
+std::optional<CountedRange> plain_range(const Args& args) {
+    std::int64_t bounds[2] = {0, 0};
+    std::size_t positional = 0;
+    std::optional<std::int64_t> step;
+    std::optional<bool> inclusive;
+    for (const Arg& a : args.items) {
+        if (!a.name) {
+            if (positional == 2 || !a.value.is(ValueKind::Int)) return std::nullopt;
+            bounds[positional++] = a.value.as_int();
+        } else if (a.name->view() == "step" && !step && a.value.is(ValueKind::Int) && a.value.as_int() != 0) {
+            step = a.value.as_int();
+        } else if (a.name->view() == "inclusive" && !inclusive && a.value.is(ValueKind::Bool)) {
+            inclusive = a.value.as_bool();
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (positional == 0) return std::nullopt;
+    const std::int64_t start = positional == 2 ? bounds[0] : 0;
+    const std::int64_t end = positional == 2 ? bounds[1] : bounds[0];
+    return CountedRange(start, end, step.value_or(1), inclusive.value_or(false));
+}
+
+bool is_range_func(const Value& v) {
+    return v.is(ValueKind::Func) &&
+           v.as_func().kind() == morla_library::foundations::func::FuncKind::Native &&
+           &v.as_func().native_record() == &morla_library::foundations::array::kArrayRange;
+}
+
+}  // namespace
+
+SourceResult<Value> eval_iterable(Expr iterable, Vm& vm, std::optional<CountedRange>& counted) {
+    if (iterable.kind != ExprKind::FuncCall || vm.traced_span) return vm::eval_expr(iterable, vm);
+    const SyntaxNode& node = *iterable.node;
+    const Expr callee = ast::first_expr_child(node);
+    if (callee.kind != ExprKind::Ident) return vm::eval_expr(iterable, vm);
+    // The steps of `eval_expr` and `eval_func_call` for this call, up to
+    // where the array would be built.
+    vm::DepthGuard depth;
+    if (depth.exceeded()) return err(vm::depth_exceeded_error(node_span(node)));
+    if (auto limit = morla_library::engine::call_depth_check(vm.engine.route); limit.is_err()) {
+        return err(error_at_span_list_lib(node_span(node), std::move(limit).error()));
+    }
+    MORLA_TRY_ASSIGN(Value callee_value, vm::eval_expr(callee, vm));
+    if (!is_range_func(callee_value)) return call_callee_value(node, callee, std::move(callee_value), vm);
+    MORLA_TRY_ASSIGN(Args args, eval_call_args(node, vm));
+    if ((counted = plain_range(args))) return Value::from_array({});
+    return call_func_at(vm, callee_value.as_func(), std::move(args), node_span(node));
+}
+
 SourceResult<Value> eval_func_call(const SyntaxNode& node, Vm& vm) {
     const Span span = node_span(node);
     const Expr callee = ast::first_expr_child(node);
     if (auto depth = morla_library::engine::call_depth_check(vm.engine.route); depth.is_err()) {
         return err(error_at_span_list_lib(span, std::move(depth).error()));
     }
-    const SyntaxNode& args_node = ast::func_call_args(node);
-    auto evaluate_args = [&]() -> SourceResult<Args> {
-        MORLA_TRY_ASSIGN(Args args, eval_args(args_node, vm));
-        if (args.span.is_detached()) args.span = span;
-        return args;
-    };
+    auto evaluate_args = [&]() { return eval_call_args(node, vm); };
 
     if (callee.kind != ExprKind::FieldAccess) {
         MORLA_TRY_ASSIGN(Value callee_value, vm::eval_expr(callee, vm));
-        auto func = morla_library::foundations::func::func_from_value(std::move(callee_value));
-        if (func.is_err()) {
-            return err(error_at_span_list_lib(node_span(*callee.node),
-                                              vm::std_shadow_hint(vm, callee, std::move(func).error())));
-        }
-        MORLA_TRY_ASSIGN(Args args, evaluate_args());
-        return call_func_at(vm, std::move(func).value(), std::move(args), span);
+        return call_callee_value(node, callee, std::move(callee_value), vm);
     }
 
     const SyntaxNode& access = *callee.node;

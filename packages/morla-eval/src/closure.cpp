@@ -65,15 +65,11 @@ morla_utils::Hash128 ClosureRecord::compute_hash() const {
     h.write_u64(node_span(node_).raw());
     h.write_str(morla_syntax::node::node_full_text(node_).view());
     h.write_bool(is_context_body_);
+    // By identity: calls are memoised under this hash, and the body can
+    // observe (say) the order of a captured dictionary.
     h.write_usize(defaults_.size());
-    for (const Value& v : defaults_) morla_library::foundations::value_hash(v, h);
-    h.write_usize(captured_.size());
-    for (const Scope::Entry& e : captured_.entries()) {
-        h.write_str(e.name.view());
-        morla_library::foundations::value_hash(e.binding.value, h);
-        h.write_u64(e.binding.span.raw());
-        h.write_variant(static_cast<std::size_t>(e.binding.kind));
-    }
+    for (const Value& v : defaults_) morla_library::foundations::value_identity_hash(v, h);
+    morla_library::foundations::scope_identity_hash(captured_, h);
     h.write_u64(positional_params_);
     return h.finish128();
 }
@@ -241,19 +237,16 @@ void CapturesVisitor::visit(const SyntaxNode& node) {
     }
 }
 
-namespace {
-
-SourceResult<Value> call_closure_body(const Func& func, morla_library::engine::Engine& engine,
+SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& func,
+                                      morla_library::engine::Engine& engine,
                                       const morla_library::foundations::context::Context& context,
                                       Args& args) {
     using morla_library::engine::Route;
-    const auto* record = dynamic_cast<const ClosureRecord*>(&func.closure());
-    if (!record) morla_utils::panic("a closure that the evaluator did not make");
-    const SyntaxNode& node = record->node();
+    const SyntaxNode& node = record.node();
     const SyntaxNode* name = nullptr;
     const SyntaxNode* params = nullptr;
     Expr body = ast::default_expr();
-    if (record->is_context_body()) {
+    if (record.is_context_body()) {
         if (std::optional<Expr> e = ast::expr_from_node(node)) body = *e;
     } else {
         name = closure_name(node);
@@ -263,8 +256,8 @@ SourceResult<Value> call_closure_body(const Func& func, morla_library::engine::E
 
     // The body sees only what it captured and what it binds itself; the
     // library stays reachable for imports and math lookups.
-    Scopes scopes(record->library());
-    scopes.top = record->captured();
+    Scopes scopes(record.library());
+    scopes.top = record.captured();
     // One call level more: what the call-depth limit counts.
     const Route route(engine.route, std::nullopt, 1);
     Engine inner = engine;
@@ -275,7 +268,7 @@ SourceResult<Value> call_closure_body(const Func& func, morla_library::engine::E
     if (params) {
         std::size_t positional_args = 0;
         for (const Arg& a : args.items) positional_args += a.name ? 0 : 1;
-        const std::uint64_t positional_params = record->positional_params();
+        const std::uint64_t positional_params = record.positional_params();
         const std::size_t sink_share =
             positional_args >= positional_params ? positional_args - positional_params : 0;
         const SyntaxNode* sink = nullptr;
@@ -294,7 +287,7 @@ SourceResult<Value> call_closure_body(const Func& func, morla_library::engine::E
                     std::optional<Value> given,
                     morla_library::foundations::args::take_named<
                         morla_library::foundations::args::AnyValueCast>(args, node_text(param_name).view()));
-                Value value = given ? std::move(*given) : record->defaults().at(next_default);
+                Value value = given ? std::move(*given) : record.defaults().at(next_default);
                 ++next_default;
                 vm.define(param_name, Binding(std::move(value), node_span(param_name)));
             } else if (kind == SyntaxKind::Spread) {
@@ -337,14 +330,4 @@ SourceResult<Value> call_closure_body(const Func& func, morla_library::engine::E
     return err(diagnostic_list_of(vm::flow_event_error(event)));
 }
 
-}  // namespace
-
 }  // namespace morla_eval::call
-
-namespace morla_eval {
-
-SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context& context, Args& args) {
-    return call::call_closure_body(func, engine, context, args);
-}
-
-}  // namespace morla_eval

@@ -3,7 +3,6 @@
 #include "morla_eval/code.hpp"
 
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "key_cast.hpp"
@@ -91,6 +90,55 @@ DiagnosticList dict_spread_into_array(const SyntaxNode& array, const SyntaxNode&
             d, concat({"add a colon to create a dictionary instead: `", text, "`"}));
     }
     return morla_library::diag::diagnostic_list_of(std::move(d));
+}
+
+// Whether the content holds, anywhere inside (through the contents and
+// arrays in its fields), a state or counter update. The update elements
+// are known by their names.
+bool holds_update(const markup::Content& root) {
+    std::vector<Value> stack;
+    stack.push_back(Value::from_content(root));
+    while (!stack.empty()) {
+        const Value v = std::move(stack.back());
+        stack.pop_back();
+        if (v.is(ValueKind::Array)) {
+            for (const Value& item : v.as_array()) stack.push_back(item);
+            continue;
+        }
+        if (!v.is(ValueKind::Content)) continue;
+        const std::string_view name = v.as_content().elem().name;
+        if (name == "state-update" || name == "counter-update") return true;
+        morla_library::foundations::content::content_for_each_set_field(
+            v.as_content(), [&](const auto&, Value field) {
+                if (field.is(ValueKind::Content) || field.is(ValueKind::Array))
+                    stack.push_back(std::move(field));
+            });
+    }
+    return false;
+}
+
+// The warning of a `return` that throws away the content before it.
+void warn_discarded_content(Vm& vm, const vm::FlowEvent& event, const markup::Content& output) {
+    vm::HintedString warning(CompactStr("this return unconditionally discards the content before it"),
+                             {"try omitting the `return` to automatically join all values"});
+    if (holds_update(output))
+        warning.push_hint(
+            "state/counter updates are content that must end up in the document to have an effect");
+    morla_library::diag::warn_with_hints(vm.engine, event.span, std::move(warning));
+}
+
+// `place += right` or `place -= right` on integers, in place; false (and
+// nothing changed) for other types and on overflow, which take the
+// operator's own path and its errors.
+bool add_in_place(Value& place, const Value& right, BinOp op) noexcept {
+    if (!place.is(ValueKind::Int) || !right.is(ValueKind::Int)) return false;
+    std::int64_t out = 0;
+    const bool overflow = op == BinOp::AddAssign
+                              ? __builtin_add_overflow(place.as_int(), right.as_int(), &out)
+                              : __builtin_sub_overflow(place.as_int(), right.as_int(), &out);
+    if (overflow) return false;
+    place = Value::from_int(out);
+    return true;
 }
 
 // A block's scope, left again on every path.
@@ -258,60 +306,58 @@ SourceResult<Value> eval_unary(const SyntaxNode& node, Vm& vm) {
 }
 
 SourceResult<Value> eval_binary(const SyntaxNode& node, Vm& vm) {
-    const BinOp op = ast::binary_op(node);
-    switch (op) {
+    const ast::BinaryParts parts = vm.binary_parts(node);
+    switch (parts.op) {
         case BinOp::Assign:
         case BinOp::AddAssign:
         case BinOp::SubAssign:
         case BinOp::MulAssign:
         case BinOp::DivAssign:
-            return apply_assignment(node, vm, op);
+            return apply_assignment(node, vm, parts);
         default:
-            return apply_binary(node, vm, op);
+            return apply_binary(node, vm, parts);
     }
 }
 
-SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, BinOp op) {
-    MORLA_TRY_ASSIGN(Value lhs, vm::eval_expr(ast::first_expr_child(node), vm));
+SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, const ast::BinaryParts& parts) {
+    const BinOp op = parts.op;
+    MORLA_TRY_ASSIGN(Value lhs, vm::eval_expr(parts.lhs, vm));
     if (lhs.is(ValueKind::Bool)) {
         if (op == BinOp::And && !lhs.as_bool()) return lhs;
         if (op == BinOp::Or && lhs.as_bool()) return lhs;
     }
-    MORLA_TRY_ASSIGN(Value rhs, vm::eval_expr(ast::last_expr_child(node), vm));
+    MORLA_TRY_ASSIGN(Value rhs, vm::eval_expr(parts.rhs, vm));
     const ops::BinaryOpFn fn = ops::binary_operator(op);
     return morla_library::diag::hinted_at_span(fn(std::move(lhs), std::move(rhs)), node_span(node));
 }
 
 ops::OpResult assign_value(Value, Value right) { return right; }
 
-SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm, BinOp op) {
-    const ast::Expr lhs = ast::first_expr_child(node);
-    MORLA_TRY_ASSIGN(Value rhs, vm::eval_expr(ast::last_expr_child(node), vm));
+SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm, const ast::BinaryParts& parts) {
+    const BinOp op = parts.op;
+    const ast::Expr lhs = parts.lhs;
+    // A counter `x += n` of cached variables: no copies, no calls.
+    if (op == BinOp::AddAssign || op == BinOp::SubAssign) {
+        const Value* right = vm::cached_value(parts.rhs, vm);
+        Value* place = right ? access::cached_place(lhs, vm) : nullptr;
+        if (place && add_in_place(*place, *right, op)) return Value::none();
+    }
+    MORLA_TRY_ASSIGN(Value rhs, vm::eval_expr(parts.rhs, vm));
     if (op == BinOp::Assign && lhs.kind == ExprKind::FieldAccess) {
         MORLA_TRY_ASSIGN(Dict * dict, access::access_dict_mut(*lhs.node, vm));
         dict->insert(node_text(ast::last_ident_child(*lhs.node)), std::move(rhs));
         return Value::none();
     }
-    MORLA_TRY_ASSIGN(Value * place, access::access_mut(lhs, vm));
+    Value* place = access::cached_place(lhs, vm);
+    if (!place) {
+        MORLA_TRY_ASSIGN(place, access::access_mut(lhs, vm));
+    }
     if (op == BinOp::Assign) {
         *place = std::move(rhs);
         return Value::none();
     }
-    // Integer counters are updated in place; overflow and every other type
-    // take the operator's own path (and its errors).
-    if (place->is(ValueKind::Int) && rhs.is(ValueKind::Int) &&
-        (op == BinOp::AddAssign || op == BinOp::SubAssign)) {
-        constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-        constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-        const std::int64_t a = place->as_int();
-        const std::int64_t b = op == BinOp::AddAssign ? rhs.as_int() : 0;
-        const std::int64_t c = op == BinOp::SubAssign ? rhs.as_int() : 0;
-        const bool add_ok = b >= 0 ? a <= kMax - b : a >= kMin - b;
-        const bool sub_ok = c >= 0 ? a >= kMin + c : a <= kMax + c;
-        if (add_ok && sub_ok) {
-            *place = Value::from_int(a + b - c);
-            return Value::none();
-        }
+    if ((op == BinOp::AddAssign || op == BinOp::SubAssign) && add_in_place(*place, rhs, op)) {
+        return Value::none();
     }
     Value old = std::move(*place);
     ops::OpResult result = ops::binary_operator(op)(std::move(old), std::move(rhs));
@@ -359,10 +405,7 @@ SourceResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
             const vm::FlowEvent& event = *vm.flow;
             if (event.kind == vm::FlowEvent::Kind::Return && event.value && !event.conditional &&
                 output.is(ValueKind::Content)) {
-                morla_library::diag::warn_with_hints(
-                    vm.engine, event.span,
-                    vm::HintedString(CompactStr("this return unconditionally discards the content before it"),
-                                     {"try omitting the `return` to automatically join all values"}));
+                warn_discarded_content(vm, event, output.as_content());
             }
             break;
         }

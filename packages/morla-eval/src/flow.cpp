@@ -5,6 +5,7 @@
 #include <unicode/utext.h>
 
 #include "morla_eval/binding.hpp"
+#include "morla_eval/call.hpp"
 #include "morla_library/foundations/bytes.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/dict.hpp"
@@ -213,7 +214,9 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, Vm& vm) {
     if (!pattern) morla_utils::panic("for loop without a pattern");
     const Expr body = ast::last_expr_child(node);
     const Span body_span = node_span(*body.node);
-    MORLA_TRY_ASSIGN(Value items, vm::eval_expr(iterable, vm));
+    // `range(..)` written here is counted through, not built.
+    std::optional<call::CountedRange> counted;
+    MORLA_TRY_ASSIGN(Value items, call::eval_iterable(iterable, vm, counted));
 
     const std::string_view type = morla_library::foundations::value_type(items).long_name;
     const Span iterable_span = node_span(*iterable.node);
@@ -288,6 +291,12 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, Vm& vm) {
             break;
         }
         case ValueKind::Array: {
+            if (counted) {
+                while (std::optional<std::int64_t> n = counted->take()) {
+                    if (!step(Value::from_int(*n))) break;
+                }
+                break;
+            }
             Array array = std::move(items.as_array());
             if (array.is_unique()) {
                 for (Value& v : array.make_mut()) {

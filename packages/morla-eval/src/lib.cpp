@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "morla_eval/call.hpp"
 #include "morla_eval/code.hpp"
 #include "morla_eval/markup.hpp"
 #include "morla_eval/math.hpp"
@@ -91,10 +92,29 @@ public:
     bool allows(std::size_t used) const { return call<&DepthBudget::allows>(used); }
 };
 
-struct EvalOutcome {
-    SourceResult<Module> result;
+// A memoised result with the evaluation depth it went to below its caller.
+template <class T>
+struct Measured {
+    SourceResult<T> result;
     std::size_t depth_used = 0;
 };
+
+// Runs `f` and measures how deep it went; `budget` records the depth, so
+// that a reuse from where that depth does not fit misses.
+template <class F>
+auto measured(const TrackedBudget& budget, F&& f) {
+    const std::size_t before = vm::DepthGuard::start_measure();
+    auto result = f();
+    const std::size_t used = vm::DepthGuard::end_measure(before);
+    budget.allows(used);
+    return Measured<typename decltype(result)::value_type>{std::move(result), used};
+}
+
+template <class T>
+SourceResult<T> reached(Measured<T>&& outcome) {
+    vm::DepthGuard::note_used(outcome.depth_used);
+    return std::move(outcome.result);
+}
 
 // The library by identity: one value per process.
 struct LibraryKey {
@@ -109,6 +129,34 @@ struct SourceKey {
     void hash_into(morla_utils::Hasher& h) const {
         h.write_u16(morla_syntax::source::source_id(*source).raw());
         h.write_str(morla_syntax::source::source_text(*source));
+    }
+};
+
+struct SpanSpecKey {
+    const SpanSpec* span;
+    void hash_into(morla_utils::Hasher& h) const {
+        h.write_variant(span->index());
+        if (const SpanSingle* single = std::get_if<SpanSingle>(span)) {
+            h.write_u64(single->span.raw());
+            return;
+        }
+        const SpanNumbered& numbered = std::get<SpanNumbered>(*span);
+        h.write_u64(numbered.mapper.id.raw());
+        h.write_usize(numbered.mapper.pairs.size());
+        for (const auto& [from, to] : numbered.mapper.pairs) {
+            h.write_u64(from);
+            h.write_u64(to);
+        }
+        h.write_u64(numbered.mapper.len);
+        h.write_u64(numbered.error_span.raw());
+    }
+};
+
+// Values by what the evaluation can observe of them (entry order included).
+struct ScopeKey {
+    const Scope* scope;
+    void hash_into(morla_utils::Hasher& h) const {
+        morla_library::foundations::scope_identity_hash(*scope, h);
     }
 };
 
@@ -146,10 +194,10 @@ SourceResult<Module> eval_file(const Library& library, const Source& source, con
     return Module(std::move(vm.scopes.top), std::move(content), id).with_name(name);
 }
 
-SourceResult<Value> eval_text(const Library& library, const TrackedWorld& world, const TrackedSink& sink,
-                              const TrackedIntrospector& introspector, const Context& context,
-                              const TrackedRoute& route, std::string_view text, const SpanSpec& span,
-                              EvalMode mode, const Scope& scope) {
+SourceResult<Value> eval_text_body(const Library& library, const TrackedWorld& world, const TrackedSink& sink,
+                                   const TrackedIntrospector& introspector, const Context& context,
+                                   const TrackedRoute& route, std::string_view text, const SpanSpec& span,
+                                   EvalMode mode, const Scope& scope) {
     SyntaxNode root = mode == EvalMode::Markup ? morla_syntax::parser::parse(text)
                       : mode == EvalMode::Math ? morla_syntax::parser::parse_math(text)
                                                : morla_syntax::parser::parse_code(text);
@@ -202,6 +250,52 @@ SourceResult<Value> eval_text(const Library& library, const TrackedWorld& world,
     return out;
 }
 
+SourceResult<Value> eval_text(const Library& library, const TrackedWorld& world, const TrackedSink& sink,
+                              const TrackedIntrospector& introspector, const Context& context,
+                              const TrackedRoute& route, std::string_view text, const SpanSpec& span,
+                              EvalMode mode, const Scope& scope) {
+    // Never destroyed, as the cache of `eval`.
+    static platform_memo::Memo<Measured<Value>>& memo =
+        *new platform_memo::Memo<Measured<Value>>("morla_eval::eval_string");
+    if (!platform_memo::enabled()) {
+        return eval_text_body(library, world, sink, introspector, context, route, text, span, mode, scope);
+    }
+    const DepthBudget budget{vm::DepthGuard::current()};
+    // The text last: its bytes leave the hasher off the word boundary.
+    const morla_utils::Hash128 key =
+        platform_memo::hash_key(LibraryKey{&library}, SpanSpecKey{&span}, mode, ScopeKey{&scope}, text);
+    return reached(memo.call(
+        key,
+        [&](const TrackedWorld& w, const TrackedSink& s, const TrackedIntrospector& i, const Context& c,
+            const TrackedRoute& r, const TrackedBudget& b) {
+            return measured(b,
+                            [&] { return eval_text_body(library, w, s, i, c, r, text, span, mode, scope); });
+        },
+        world, sink, introspector, context, route, TrackedBudget(budget)));
+}
+
+// The standard library a closure call runs against, by identity.
+struct CallLibraryKey {
+    const morla_library::engine::Routines* routines;
+    const morla_library::foundations::scope::LibraryScopes* scopes;
+    void hash_into(morla_utils::Hasher& h) const {
+        h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(routines)));
+        h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(scopes)));
+    }
+};
+
+struct FuncKey {
+    const Func* func;
+    void hash_into(morla_utils::Hasher& h) const {
+        morla_library::foundations::value_identity_hash(Value::from_func(*func), h);
+    }
+};
+
+struct ArgsKey {
+    const Args* args;
+    void hash_into(morla_utils::Hasher& h) const { morla_library::foundations::args_identity_hash(*args, h); }
+};
+
 }  // namespace
 
 std::optional<Span> Traced::get(PathId id) const noexcept {
@@ -219,22 +313,17 @@ SourceResult<Module> eval_tracked(const Library& library, const TrackedWorld& wo
     MORLA_TIMING_SCOPE("eval", node_span(morla_syntax::source::source_root(source)).raw());
     // Never destroyed: cached modules must not be dropped after the threads'
     // own storage is gone at exit.
-    static platform_memo::Memo<EvalOutcome>& memo = *new platform_memo::Memo<EvalOutcome>("morla_eval::eval");
+    static platform_memo::Memo<Measured<Module>>& memo =
+        *new platform_memo::Memo<Measured<Module>>("morla_eval::eval");
     const DepthBudget budget{vm::DepthGuard::current()};
     try {
-        EvalOutcome outcome = memo.call(
+        return reached(memo.call(
             platform_memo::hash_key(LibraryKey{&library}, SourceKey{&source}),
             [&](const TrackedWorld& w, const TrackedTraced& t, const TrackedSink& s, const TrackedRoute& r,
                 const TrackedBudget& b) {
-                const std::size_t before = vm::DepthGuard::start_measure();
-                SourceResult<Module> result = eval_file(library, source, w, t, s, r);
-                const std::size_t used = vm::DepthGuard::end_measure(before);
-                b.allows(used);
-                return EvalOutcome{std::move(result), used};
+                return measured(b, [&] { return eval_file(library, source, w, t, s, r); });
             },
-            world, TrackedTraced(traced), sink, route, TrackedBudget(budget));
-        vm::DepthGuard::note_used(outcome.depth_used);
-        return std::move(outcome.result);
+            world, TrackedTraced(traced), sink, route, TrackedBudget(budget)));
     } catch (const morla_utils::InternalError& e) {
         return err(internal_error(e));
     }
@@ -264,6 +353,32 @@ SourceResult<Value> eval_string_in(Engine& engine, const Library& library, const
     } catch (const morla_utils::InternalError& e) {
         return err(internal_error(e));
     }
+}
+
+SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context& context, Args& args) {
+    // Never destroyed, as the cache of `eval`.
+    static platform_memo::Memo<Measured<Value>>& memo =
+        *new platform_memo::Memo<Measured<Value>>("morla_eval::call_closure");
+    // The call takes the arguments over, from the cache as well.
+    Args taken = args.take();
+    const auto* record = dynamic_cast<const call::ClosureRecord*>(&func.closure());
+    if (!record) morla_utils::panic("a closure that the evaluator did not make");
+    if (!platform_memo::enabled()) return call::call_closure_body(*record, func, engine, context, taken);
+    const morla_utils::Hash128 key = platform_memo::hash_key(
+        FuncKey{&func}, CallLibraryKey{engine.routines, record->library()}, ArgsKey{&taken});
+    const DepthBudget budget{vm::DepthGuard::current()};
+    return reached(memo.call(
+        key,
+        [&](const TrackedWorld& w, const TrackedIntrospector& i, const TrackedSink& s, const TrackedRoute& r,
+            const Context& c, const TrackedBudget& b) {
+            Engine inner = engine;
+            inner.world = w;
+            inner.introspector = i;
+            inner.sink = s;
+            inner.route = r;
+            return measured(b, [&] { return call::call_closure_body(*record, func, inner, c, taken); });
+        },
+        engine.world, engine.introspector, engine.sink, engine.route, context, TrackedBudget(budget)));
 }
 
 std::optional<SpanRange> span_byte_range(const TrackedWorld& world, Span span) {

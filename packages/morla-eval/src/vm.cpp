@@ -11,6 +11,7 @@
 #include "morla_eval/rules.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_syntax/node.hpp"
 
@@ -32,11 +33,13 @@ thread_local std::size_t t_depth = 0;
 thread_local std::size_t t_high = 0;
 
 thread_local LookupSlot t_lookup_cache[kLookupSlots] = {};
+thread_local BinarySlot t_binary_cache[kLookupSlots] = {};
 thread_local std::uint64_t t_vm_serial = 0;
 
 Value symbol_value(char32_t c) { return morla_library::foundations::symbol::symbol_from_char(c); }
 
-SourceResult<Value> dispatch(Expr expr, Vm& vm) {
+// Inlined into the one caller: a call level less on every step.
+[[gnu::always_inline]] inline SourceResult<Value> dispatch(Expr expr, Vm& vm) {
     const SyntaxNode& node = *expr.node;
     switch (expr.kind) {
         case ExprKind::None:
@@ -166,6 +169,7 @@ Vm::Vm(Engine engine_, Context context_, Scopes scopes_, Span root_span, std::op
       engine(engine_),
       context(context_),
       cache_(t_lookup_cache),
+      binaries_(t_binary_cache),
       epochs_(morla_library::foundations::scope::name_class_epochs()),
       serial_(++t_vm_serial) {
     if (root_span.is_detached() || !traced) return;
@@ -213,7 +217,7 @@ DiagnosticList depth_exceeded_error(Span span) {
     return morla_library::diag::error_at_span_list(span, "maximum evaluation depth exceeded");
 }
 
-SourceResult<Value> eval_expr(Expr expr, Vm& vm) {
+SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm) {
     DepthGuard guard;
     // One result object, returned as it is (no moves on the way out).
     SourceResult<Value> result =
@@ -253,9 +257,12 @@ HintedString std_shadow_hint(const Vm& vm, Expr callee, HintedString hints) {
 }
 
 void trace_value(Vm& vm, const Value& value) {
-    // The styles of the context cannot be captured as a list yet; the value
-    // goes without them.
-    vm.engine.sink->push_value(morla_library::diag::TracedValue{value, std::nullopt});
+    // The styles in force, when the context knows them (asked through the
+    // tracked context, so that a memoised evaluation asks again).
+    std::optional<morla_library::foundations::styles::Styles> styles;
+    auto chain = morla_library::foundations::context::tracked_context_styles(vm.context);
+    if (chain.is_ok()) styles = morla_library::foundations::styles::style_chain_flatten(chain.value());
+    vm.engine.sink->push_value(morla_library::diag::TracedValue{value, std::move(styles)});
 }
 
 }  // namespace morla_eval::vm

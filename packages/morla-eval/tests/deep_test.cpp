@@ -60,6 +60,18 @@ TEST(Deep, NestingAcrossCallsMeetsTheEvaluationDepth) {
     EXPECT_NE(out.find("maximum evaluation depth exceeded"), std::string::npos) << out.substr(0, 200);
 }
 
+TEST(Deep, ACachedCallMadeDeeperStillMeetsTheEvaluationDepth) {
+    // f(8) fits from the top and is cached there; from within g(6), which
+    // nests as deep per level, the same call goes past the limit.
+    const std::string nest = repeat("(", 200);
+    const std::string close = repeat(")", 200);
+    const std::string defs = cat({"let f(n) = ", nest, "if n == 0 { 0 } else { f(n - 1) }", close, "\n",
+                                  "let g(n) = ", nest, "if n == 0 { f(8) } else { g(n - 1) }", close, "\n"});
+    EXPECT_EQ(outcome_of(cat({defs, "(f(8), g(2))"})), "(0, 0)");
+    const std::string out = outcome_of(cat({defs, "(f(8), g(6))"}));
+    EXPECT_NE(out.find("maximum evaluation depth exceeded"), std::string::npos) << out.substr(0, 200);
+}
+
 TEST(Deep, ShallowNestingAcrossCallsStillWorks) {
     EXPECT_EQ(outcome_of(cat({"let f(n) = ", repeat("(", 20), "if n == 0 { 0 } else { 1 + f(n - 1) }",
                               repeat(")", 20), "\nf(60)"})),

@@ -20,11 +20,13 @@
 #include "morla_library/loading/loaders.hpp"
 #include "morla_library/math/math.hpp"
 #include "morla_library/model/model.hpp"
+#include "morla_library/text/deco.hpp"
 #include "morla_library/text/linebreak.hpp"
 #include "morla_library/text/raw.hpp"
 #include "morla_library/text/smartquote_elem.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/color.hpp"
+#include "morla_library/visualize/line.hpp"
 
 namespace morla_library::library {
 
@@ -66,6 +68,9 @@ void define_text(Scope& s) {
     bind_element<text::LinebreakElem>(s);
     bind_element<text::smartquote::SmartQuoteElem>(s);
     bind_element<text::RawElem>(s);
+    bind_element<text::deco::UnderlineElem>(s);
+    bind_element<text::deco::OverlineElem>(s);
+    bind_element<text::deco::StrikeElem>(s);
 }
 
 void define_visualize(Scope& s) {
@@ -74,6 +79,7 @@ void define_visualize(Scope& s) {
          {&ty::kColorType, &ty::kGradientType, &ty::kTilingType, &ty::kStrokeType}) {
         s.define_type(t->name, *t);
     }
+    bind_element<visualize::LineElem>(s);
 }
 
 Value luma(int v) {

@@ -74,6 +74,7 @@ TEST(CalcTest, PowOfIntegersAndFloats) {
     expect_float(call(&calc::pow, {I(0), F(0.5)}), 0.0);
     expect_float(call(&calc::pow, {F(-8.0), I(3)}), -512.0);
     expect_float(call(&calc::pow, {F(NAN), I(2)}), 0.0);
+    expect_float(call(&calc::pow, {F(NAN), I(-1)}), 0.0);
     expect_float(call(&calc::pow, {F(10.0), I(400)}), kInf);
     expect_float(call(&calc::pow, {F(std::numbers::e), F(2.0)}), std::exp(2.0));
     expect_float(call(&calc::pow, {F(2.0), F(0.5)}), std::exp2(0.5));

@@ -389,6 +389,57 @@ BinOp binary_op(const SyntaxNode& n) noexcept {
     return BinOp::Add;
 }
 
+namespace {
+
+constexpr uint8_t kNoOp = 0xFF;
+
+// Syntax kind number -> operator (kNoOp when the kind is none).
+std::array<uint8_t, 256> make_binop_of_kind() {
+    std::array<uint8_t, 256> table{};
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const std::optional<BinOp> op = binop_from_token(static_cast<SyntaxKind>(k));
+        table[k] = op ? static_cast<uint8_t>(*op) : kNoOp;
+    }
+    return table;
+}
+const std::array<uint8_t, 256> kBinopOfKind = make_binop_of_kind();
+
+}  // namespace
+
+BinaryParts binary_parts(const SyntaxNode& n) noexcept {
+    const std::span<const SyntaxNode> children = children_of(n);
+    // Forwards to the first operand and the operator, then backwards to the
+    // last operand: the children after the operator are not looked at.
+    const SyntaxNode* lhs = nullptr;
+    ExprKind lhs_kind = ExprKind::None;
+    uint8_t op = kNoOp;
+    bool not_seen = false;
+    for (const SyntaxNode& c : children) {
+        const uint8_t k = static_cast<uint8_t>(kind_of(c));
+        if (const uint8_t e = kExprOfKind[k]; e != kNoExpr) {
+            if (!lhs) {
+                lhs = &c;
+                lhs_kind = static_cast<ExprKind>(e);
+            }
+        } else if (op == kNoOp) {
+            if (k == static_cast<uint8_t>(SyntaxKind::Not)) {
+                not_seen = true;
+            } else if ((op = kBinopOfKind[k]) == static_cast<uint8_t>(BinOp::In) && not_seen) {
+                op = static_cast<uint8_t>(BinOp::NotIn);
+            }
+        }
+        if (lhs && op != kNoOp) break;
+    }
+    const BinOp binop = op == kNoOp ? BinOp::Add : static_cast<BinOp>(op);
+    if (!lhs) return BinaryParts{binop, default_expr(), default_expr()};
+    for (std::size_t i = children.size(); i-- > 0;) {
+        const uint8_t e = kExprOfKind[static_cast<uint8_t>(kind_of(children[i]))];
+        if (e != kNoExpr)
+            return BinaryParts{binop, Expr{lhs_kind, lhs}, Expr{static_cast<ExprKind>(e), &children[i]}};
+    }
+    return BinaryParts{binop, Expr{lhs_kind, lhs}, Expr{lhs_kind, lhs}};  // not reached: lhs is one
+}
+
 UnOp unary_op(const SyntaxNode& n) noexcept {
     for (const SyntaxNode& c : children_of(n)) {
         switch (kind_of(c)) {

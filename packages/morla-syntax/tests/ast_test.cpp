@@ -204,8 +204,13 @@ TEST(AstOperators, BinaryOperatorFromFirstOperatorToken) {
             children.push_back(sp());
         }
         children.push_back(ident("b"));
-        EXPECT_EQ(binary_op(inner(K::Binary, std::move(children))), c.expected)
-            << static_cast<int>(c.expected);
+        const SyntaxNode node = inner(K::Binary, std::move(children));
+        EXPECT_EQ(binary_op(node), c.expected) << static_cast<int>(c.expected);
+        // The one-pass accessor agrees and finds both operands.
+        const BinaryParts parts = binary_parts(node);
+        EXPECT_EQ(parts.op, c.expected) << static_cast<int>(c.expected);
+        EXPECT_EQ(node::node_text(*parts.lhs.node).view(), "a");
+        EXPECT_EQ(node::node_text(*parts.rhs.node).view(), "b");
     }
     // A `not` inside the left operand is no part of the operator.
     const SyntaxNode left = inner(K::Unary, {leaf(K::Not, "not"), sp(), ident("a")});

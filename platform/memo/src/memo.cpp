@@ -58,6 +58,13 @@ public:
     std::vector<ReadRecord>& reads() noexcept { return reads_; }
     std::vector<Call>& muts() noexcept { return muts_; }
 
+    // Forgets every record, keeping the storage for the next run.
+    void clear() noexcept {
+        reads_.clear();
+        if (!index_.empty()) index_.clear();
+        muts_.clear();
+    }
+
 private:
     // Short lists are searched; longer ones get an index.
     static constexpr std::size_t kLinear = 16;
@@ -96,15 +103,72 @@ public:
     explicit Run(std::size_t n) : constraints_(n == 0 ? nullptr : new Constraint[n]), n_(n) {}
     Constraint& at(std::size_t i) noexcept { return constraints_[i]; }
     std::size_t size() const noexcept { return n_; }
+    void clear() noexcept {
+        for (std::size_t i = 0; i < n_; ++i) constraints_[i].clear();
+    }
 
 private:
     std::unique_ptr<Constraint[]> constraints_;
     std::size_t n_;
 };
 
-void RunDeleter::operator()(Run* run) const noexcept { delete run; }
+namespace {
 
-RunPtr begin_run(std::size_t n) { return RunPtr(new Run(n)); }
+// Set while this thread's pool exists: a run that ends during the thread's
+// exit is simply deleted.
+thread_local bool t_pool_alive = false;
+
+// Finished runs of this thread, kept for reuse: a run and its recorders
+// cost several allocations, and most computations are small. A run ends on
+// the thread that began it.
+class RunPool {
+public:
+    RunPool() {
+        free_.reserve(kMaxKept);
+        t_pool_alive = true;
+    }
+    ~RunPool() {
+        t_pool_alive = false;
+        for (Run* run : free_) delete run;
+    }
+    Run* take(std::size_t n) {
+        for (std::size_t i = free_.size(); i-- > 0;) {
+            if (free_[i]->size() == n) {
+                Run* run = free_[i];
+                free_[i] = free_.back();
+                free_.pop_back();
+                return run;
+            }
+        }
+        return new Run(n);
+    }
+    void give(Run* run) noexcept {
+        if (free_.size() >= kMaxKept) {
+            delete run;
+            return;
+        }
+        run->clear();
+        free_.push_back(run);  // capacity reserved: cannot throw
+    }
+
+private:
+    static constexpr std::size_t kMaxKept = 32;
+    std::vector<Run*> free_;
+};
+
+thread_local RunPool t_runs;
+
+}  // namespace
+
+void RunDeleter::operator()(Run* run) const noexcept {
+    if (t_pool_alive) {
+        t_runs.give(run);
+    } else {
+        delete run;
+    }
+}
+
+RunPtr begin_run(std::size_t n) { return RunPtr(t_runs.take(n)); }
 
 Constraint* run_constraint(Run* run, std::size_t i) noexcept { return &run->at(i); }
 
@@ -114,8 +178,21 @@ using morla_utils::Arc;
 
 // The entries under one key. Immutable once published: readers take a
 // reference and validate without the lock; writers publish a new bucket.
+// Most keys hold one entry: it is kept in the bucket itself.
 struct Bucket : morla_utils::RefCounted {
-    std::vector<Arc<EntryBase>> entries;
+    explicit Bucket(std::vector<Arc<EntryBase>> all) : first(all.front()), rest(all.begin() + 1, all.end()) {}
+    Bucket(const Bucket& older, Arc<EntryBase> added) : first(older.first) {
+        rest.reserve(older.rest.size() + 1);
+        rest = older.rest;
+        rest.push_back(std::move(added));
+    }
+    explicit Bucket(Arc<EntryBase> only) : first(std::move(only)) {}
+
+    std::size_t size() const noexcept { return 1 + rest.size(); }
+    const Arc<EntryBase>& at(std::size_t i) const noexcept { return i == 0 ? first : rest[i - 1]; }
+
+    Arc<EntryBase> first;
+    std::vector<Arc<EntryBase>> rest;
 };
 
 // Answers already replayed during one lookup. Entries under one key often
@@ -203,10 +280,11 @@ struct CacheCore::Impl {
         for (Shard& sh : shards) {
             std::unique_lock lock(sh.mu);
             for (auto it = sh.map.begin(); it != sh.map.end();) {
-                const std::vector<Arc<EntryBase>>& old = it->second->entries;
+                const Bucket& old = *it->second;
                 std::vector<Arc<EntryBase>> kept;
                 bool dropped = false;
-                for (const Arc<EntryBase>& e : old) {
+                for (std::size_t i = 0; i < old.size(); ++i) {
+                    const Arc<EntryBase>& e = old.at(i);
                     std::uint32_t age = e->age.fetch_add(1, std::memory_order_relaxed) + 1;
                     if (age <= max_age) {
                         kept.push_back(e);
@@ -223,9 +301,7 @@ struct CacheCore::Impl {
                 if (kept.empty()) {
                     it = sh.map.erase(it);
                 } else {
-                    auto bucket = morla_utils::make_arc<Bucket>();
-                    bucket->entries = std::move(kept);
-                    it->second = std::move(bucket);
+                    it->second = morla_utils::make_arc<Bucket>(std::move(kept));
                     ++it;
                 }
             }
@@ -287,8 +363,9 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
     }
     // A single entry is checked directly; several share their answers.
     Answers answers;
-    Answers* shared = bucket->entries.size() > 1 ? &answers : nullptr;
-    for (const Arc<EntryBase>& e : bucket->entries) {
+    Answers* shared = bucket->size() > 1 ? &answers : nullptr;
+    for (std::size_t i = 0; i < bucket->size(); ++i) {
+        const Arc<EntryBase>& e = bucket->at(i);
         if (!is_valid(*e, slots, n, shared)) continue;
         // Written only when it changes, so that hits on other threads share the line.
         if (e->age.load(std::memory_order_relaxed) != 0) e->age.store(0, std::memory_order_relaxed);
@@ -334,16 +411,12 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
         Arc<Bucket>& slot = sh.map[key];
         if (slot) {
             // Another thread may have computed the same entry meanwhile.
-            for (const Arc<EntryBase>& other : slot->entries) {
-                if (same_records(*other, e)) return;
+            for (std::size_t i = 0; i < slot->size(); ++i) {
+                if (same_records(*slot->at(i), e)) return;
             }
         }
-        auto bucket = morla_utils::make_arc<Bucket>();
-        if (slot) {
-            bucket->entries.reserve(slot->entries.size() + 1);
-            bucket->entries = slot->entries;
-        }
-        bucket->entries.push_back(std::move(entry));
+        Arc<Bucket> bucket = slot ? morla_utils::make_arc<Bucket>(*slot, std::move(entry))
+                                  : morla_utils::make_arc<Bucket>(std::move(entry));
         old = std::move(slot);
         slot = std::move(bucket);
         ++sh.entries;

@@ -28,6 +28,13 @@ using vm::Value;
 using vm::Vm;
 
 SourceResult<Value*> access_mut(Expr expr, Vm& vm);
+// The place of a variable whose mutable lookup is cached, without a call;
+// null where `access_mut` has to look (or fail).
+inline Value* cached_place(Expr expr, Vm& vm) {
+    if (expr.kind != morla_syntax::ast::ExprKind::Ident || vm.traced_span) return nullptr;
+    morla_library::foundations::scope::Binding* b = vm.cached_binding(*expr.node, true);
+    return b && b->kind == morla_library::foundations::scope::BindingKind::Normal ? &b->value : nullptr;
+}
 SourceResult<Value*> access_ident_mut(const SyntaxNode& ident, Vm& vm);
 SourceResult<Value*> access_field_mut(const SyntaxNode& field_access, Vm& vm);
 // The target of a field access as a dictionary to write into.

@@ -26,6 +26,34 @@ using vm::Vm;
 
 SourceResult<Value> eval_func_call(const SyntaxNode& node, Vm& vm);
 
+// The numbers a `range` array would hold, one after the other.
+class CountedRange {
+public:
+    CountedRange(std::int64_t start, std::int64_t end, std::int64_t step, bool inclusive) noexcept
+        : next_(start), end_(end), step_(step), inclusive_(inclusive) {}
+    std::optional<std::int64_t> take() noexcept {
+        if (done_) return std::nullopt;
+        const bool more = step_ > 0 ? (inclusive_ ? next_ <= end_ : next_ < end_)
+                                    : (inclusive_ ? next_ >= end_ : next_ > end_);
+        if (!more) return std::nullopt;
+        const std::int64_t out = next_;
+        // As the array would: it ends where the next number would overflow.
+        done_ = __builtin_add_overflow(next_, step_, &next_);
+        return out;
+    }
+
+private:
+    std::int64_t next_, end_, step_;
+    bool inclusive_;
+    bool done_ = false;
+};
+
+// Evaluates the iterable of a `for` loop. A call of the library's `range`
+// with arguments of its plain forms is not carried out: its numbers are
+// given as `counted` and the value is an empty array, as no array is built;
+// any other expression is evaluated as usual.
+SourceResult<Value> eval_iterable(vm::Expr iterable, Vm& vm, std::optional<CountedRange>& counted);
+
 // What a field access in callee position resolved to.
 struct FieldCall {
     enum class Kind : std::uint8_t { Method, Function, NotCallable };
@@ -87,6 +115,14 @@ private:
 };
 
 SourceResult<Value> eval_closure(const SyntaxNode& node, Vm& vm);
+
+// The call of a closure itself, unmemoised (`morla_eval::call_closure` is
+// the memoised entry): binds the arguments (consumed) in a fresh state and
+// evaluates the body. `func` is the function value of `closure`.
+SourceResult<Value> call_closure_body(const ClosureRecord& closure, const Func& func,
+                                      morla_library::engine::Engine& engine,
+                                      const morla_library::foundations::context::Context& context,
+                                      Args& args);
 
 // Finds the variables a piece of syntax reads from outside itself and binds
 // copies of them (read-only, of the capturer's kind) in a scope.

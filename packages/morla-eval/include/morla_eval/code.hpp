@@ -28,9 +28,10 @@ SourceResult<Value> eval_dict(const SyntaxNode& node, Vm& vm);
 SourceResult<Value> eval_unary(const SyntaxNode& node, Vm& vm);
 SourceResult<Value> eval_binary(const SyntaxNode& node, Vm& vm);
 // An operator row: both operands evaluated (with short-circuit `and`/`or`).
-SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, BinOp op);
+SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, const morla_syntax::ast::BinaryParts& parts);
 // An assignment row: the right side first, then the place; yields none.
-SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm, BinOp op);
+SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm,
+                                     const morla_syntax::ast::BinaryParts& parts);
 // The operation of `=`: the old value is dropped, the right one kept.
 morla_library::foundations::ops::OpResult assign_value(Value old, Value right);
 

@@ -89,7 +89,11 @@ SourceResult<Module> eval_tracked(const Library& library, const morla_library::e
 
 // Evaluates a text in the given mode with the bindings of `scope` visible.
 // `route` is the caller's: calls made by the text count towards the caller's
-// call depth, so that a text cannot start the depth count afresh.
+// call depth, so that a text cannot start the depth count afresh. Memoised
+// under the library, the text, the span spec, the mode and the scope (by
+// what the text can observe of it); a cached value is reused while the
+// world, the introspector, the context and the route answer as before, and
+// its warnings are pushed into `sink` again.
 SourceResult<Value> eval_string(const World& world, const Library& library, morla_library::diag::Sink& sink,
                                 const morla_library::introspection::introspector::Introspector* introspector,
                                 const Context& context, const Route& route, std::string_view text,
@@ -101,7 +105,11 @@ SourceResult<Value> eval_string_in(Engine& engine, const Library& library, const
                                    const Scope& scope);
 
 // Calls a closure value with its arguments (consumed). The closure slot of
-// the `Routines` record.
+// the `Routines` record. Memoised under the function value (its closure's
+// hash and its span), the library and the arguments (spans, names and
+// values by what the body can observe of them); a cached value is reused
+// while the engine's world, introspector and route and the context answer
+// as before, and its warnings are pushed into the engine's sink again.
 SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context& context, Args& args);
 
 // The byte range of a span within its file: a range span directly, a

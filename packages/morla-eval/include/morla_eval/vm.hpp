@@ -61,6 +61,13 @@ struct LookupSlot {
 };
 inline constexpr std::size_t kLookupSlots = 256;
 
+// The decoded parts of a `Binary` node, as one Vm found them last.
+struct BinarySlot {
+    const SyntaxNode* node = nullptr;
+    std::uint64_t owner = 0;  // the Vm's serial
+    morla_syntax::ast::BinaryParts parts{};
+};
+
 class Vm {
 public:
     // `traced`: the span the traced holder names for the file of
@@ -116,6 +123,16 @@ public:
                                             static_cast<std::uint8_t>(cls),
                                             mutable_local};
     }
+    // The operator and operands of a `Binary` node, found in its children
+    // once per Vm. Every node a Vm evaluates outlives the Vm, so while the
+    // Vm lives a node's address names it (as for `cached_binding`).
+    morla_syntax::ast::BinaryParts binary_parts(const SyntaxNode& node) noexcept {
+        BinarySlot& s = binaries_[slot_of(&node)];
+        if (s.node != &node || s.owner != serial_)
+            s = BinarySlot{&node, serial_, morla_syntax::ast::binary_parts(node)};
+        return s.parts;
+    }
+
     // The counter of a name's class (see scope.hpp), read where it lives.
     const std::uint32_t& name_epoch_ref(std::string_view name) const noexcept {
         return epochs_[morla_library::foundations::scope::name_class(name)];
@@ -135,9 +152,10 @@ private:
     }
 
     std::size_t pending_scopes_ = 0;
-    // This thread's lookup cache (shared by the thread's Vms, told apart by
-    // serial) and name-class counters.
+    // This thread's lookup and binary-node caches (shared by the thread's
+    // Vms, told apart by serial) and name-class counters.
     LookupSlot* cache_;
+    BinarySlot* binaries_;
     const std::uint32_t* epochs_;
     std::uint64_t serial_;
 };
@@ -175,8 +193,27 @@ private:
 // The error of a step that nests too deeply.
 DiagnosticList depth_exceeded_error(Span span);
 
-// Evaluates one expression of any kind.
-SourceResult<Value> eval_expr(Expr expr, Vm& vm);
+// Evaluates one expression of any kind through the dispatcher.
+SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm);
+
+// The value of a variable whose binding is cached, read in place; null
+// where the dispatcher has to run (no cached binding, a deprecation to warn
+// about, a traced evaluation, or content and functions, which take spans).
+inline const Value* cached_value(Expr expr, const Vm& vm) noexcept {
+    if (expr.kind != morla_syntax::ast::ExprKind::Ident || vm.traced_span) return nullptr;
+    const Binding* b = vm.cached_binding(*expr.node, false);
+    if (!b || b->deprecation || b->value.is(morla_library::foundations::ValueKind::Content) ||
+        b->value.is(morla_library::foundations::ValueKind::Func))
+        return nullptr;
+    return &b->value;
+}
+
+// Evaluates one expression of any kind. A cached variable is read at once:
+// a leaf needs no depth count.
+inline SourceResult<Value> eval_expr(Expr expr, Vm& vm) {
+    if (const Value* v = cached_value(expr, vm)) return *v;
+    return eval_expr_dispatched(expr, vm);
+}
 
 // The error for an event still pending where it cannot be consumed.
 Diagnostic flow_event_error(const FlowEvent& event);

@@ -1,5 +1,6 @@
-// Evaluation speed: a tight loop, recursive closure calls, and building a
-// string and an array element by element.
+// Evaluation speed: a tight loop, recursive closure calls (memoised and
+// not), a closure called once per item, and building a string and an array
+// element by element.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include "morla_eval/lib.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/world.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace {
 
@@ -23,10 +25,14 @@ public:
     }
 };
 
+// Each run evaluates afresh: the caches are emptied first.
 void run(benchmark::State& state, const std::string& code) {
     const NoFiles world;
     const morla_library::engine::Route root;
     for (auto _ : state) {
+        state.PauseTiming();
+        platform_memo::evict(0);
+        state.ResumeTiming();
         morla_library::diag::Sink sink;
         auto result = morla_eval::eval_string(world, morla_eval::foundations_library(), sink, nullptr,
                                               morla_library::foundations::context::Context(), root, code,
@@ -43,13 +49,39 @@ void BM_LoopAdd(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_LoopAdd)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+// Single runs for counting instructions (callgrind): the difference of the
+// two, over 200,000, is the cost of one iteration.
+BENCHMARK(BM_LoopAdd)->Arg(200'000)->Arg(400'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// fib(20): 21891 closure calls.
+// fib(20): 21891 closure calls, 21 of them distinct (the rest are reused).
 void BM_Fib(benchmark::State& state) {
     run(state, "let fib(n) = if n <= 1 { n } else { fib(n - 1) + fib(n - 2) }\nfib(" +
                    std::to_string(state.range(0)) + ")");
 }
 BENCHMARK(BM_Fib)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// One closure call per item, each with other arguments: what memoising
+// calls costs where it never pays.
+void BM_MapClosure(benchmark::State& state) {
+    run(state, "range(" + std::to_string(state.range(0)) + ").map(x => x * 2).len()");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MapClosure)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The same and fib without caching, for comparison.
+void BM_MapClosurePassThrough(benchmark::State& state) {
+    platform_memo::set_enabled(false);
+    BM_MapClosure(state);
+    platform_memo::set_enabled(true);
+}
+BENCHMARK(BM_MapClosurePassThrough)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_FibPassThrough(benchmark::State& state) {
+    platform_memo::set_enabled(false);
+    BM_Fib(state);
+    platform_memo::set_enabled(true);
+}
+BENCHMARK(BM_FibPassThrough)->Arg(20)->Unit(benchmark::kMillisecond);
 
 void BM_StringBuild(benchmark::State& state) {
     run(state,

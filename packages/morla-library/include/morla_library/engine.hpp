@@ -58,6 +58,9 @@ class NativeRuleMap;
 namespace morla_library::layout {
 struct Size;
 }
+namespace morla_library::visualize {
+class Color;
+}
 namespace morla_library::layout::frame {
 class Frame;
 }
@@ -240,6 +243,10 @@ struct Routines {
     // 7: builds an HTML element from its arguments.
     diag::SourceResult<foundations::content::Content> (*html_elem)(Engine& engine,
                                                                    foundations::args::Args& args) = nullptr;
+    // 8: wraps content in an HTML element that carries a colour (highlighted
+    // raw text on the HTML target).
+    foundations::content::Content (*color_wrap)(const foundations::content::Content& content,
+                                                visualize::Color color) = nullptr;
 };
 
 // ---- the engine -----------------------------------------------------------

@@ -589,8 +589,7 @@ SourceResult<Value> slice_call(Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(std::optional<std::int64_t> end, args::cast_positional_arg_integer_or_none(args));
     MORLA_TRY_ASSIGN(std::optional<std::int64_t> count, args::cast_named_arg_integer(args, "count"));
     MORLA_TRY(args.finish());
-    MORLA_TRY_ASSIGN(Array r, diag::hinted_at_span(array_slice(self, start, end, count), args.span));
-    return Value::from_array(std::move(r));
+    return cast::array_result_at(array_slice(self, start, end, count), args.span);
 }
 
 SourceResult<Value> contains_call(Engine&, const Context&, Args& args) {

@@ -8,6 +8,7 @@
 #include "morla_library/foundations/array_methods.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/int.hpp"
 #include "morla_library/foundations/ops.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/ty.hpp"
@@ -180,15 +181,7 @@ namespace {
 
 using args::I64Cast;
 
-// Any integer but zero.
-struct NonZeroIntCast {
-    using Output = std::int64_t;
-    static HintedResult<std::int64_t> cast(Value&& v) {
-        MORLA_TRY_ASSIGN(std::int64_t i, cast::i64_from_value(std::move(v)));
-        if (i == 0) return err(diag::hinted_from_str("number must not be zero"));
-        return i;
-    }
-};
+using NonZeroIntCast = args::FnCast<std::int64_t, &int_::nonzero_step_from_value>;
 
 SourceResult<Value> all_call(Engine& engine, const Context& context, Args& args) {
     MORLA_TRY_ASSIGN(Array self, args::cast_self_arg_array(args));

@@ -129,8 +129,7 @@ SourceResult<Value> slice_call(Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(std::optional<std::int64_t> end, args::cast_positional_arg_integer_or_none(args));
     MORLA_TRY_ASSIGN(std::optional<std::int64_t> count, args::cast_named_arg_integer(args, "count"));
     MORLA_TRY(args.finish());
-    MORLA_TRY_ASSIGN(Bytes r, diag::hinted_at_span(bytes_slice(self, start, end, count), args.span));
-    return Value::from_bytes(std::move(r));
+    return cast::bytes_result_at(bytes_slice(self, start, end, count), args.span);
 }
 
 SourceResult<Value> len_call(Engine&, const Context&, Args& args) {

@@ -112,20 +112,6 @@ std::optional<std::int64_t> checked_ipow(std::int64_t base, std::uint32_t exp) n
     }
 }
 
-double float_powi(double base, std::int64_t n) noexcept {
-    if (std::isnan(base)) base = 0.0;
-    std::uint64_t m =
-        n < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    double acc = (m & 1) ? base : 1.0;
-    m >>= 1;
-    while (m != 0) {
-        base *= base;
-        if (m & 1) acc *= base;
-        m >>= 1;
-    }
-    return n < 0 ? 1.0 / acc : acc;
-}
-
 SourceResult<Value> float_pow(const Args& args, double b, const cast::IntOrFloat& x) {
     double r;
     if (b == std::numbers::e) {
@@ -133,7 +119,8 @@ SourceResult<Value> float_pow(const Args& args, double b, const cast::IntOrFloat
     } else if (b == 2.0) {
         r = std::exp2(to_f64(x));
     } else if (x.index() == 0) {
-        r = float_powi(b, std::get<0>(x));
+        // In the 32-bit range: checked by check_exponent.
+        r = float_powi(b, static_cast<std::int32_t>(std::get<0>(x)));
     } else {
         r = std::pow(b, std::get<1>(x));
     }
@@ -532,6 +519,18 @@ module::Module define_calc_module() {
     s.define_value("tau", Value::from_float(2.0 * std::numbers::pi));
     s.define_value("e", Value::from_float(std::numbers::e));
     return module::module_from_scope("calc", std::move(s));
+}
+
+double float_powi(double x, std::int32_t n) noexcept {
+    double r = n % 2 != 0 ? x : 1.0;
+    const bool negative = n < 0;
+    while (n != -1 && n != 0 && n != 1) {
+        n /= 2;
+        x *= x;
+        if (n % 2 != 0) r *= x;
+    }
+    if (negative) r = 1.0 / r;
+    return std::isnan(r) ? 0.0 : r;
 }
 
 }  // namespace morla_library::foundations::calc

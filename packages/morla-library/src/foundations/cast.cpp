@@ -7,7 +7,9 @@
 #include <cmath>
 #include <string>
 
+#include "morla_library/foundations/bytes.hpp"
 #include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/text/text.hpp"
@@ -262,6 +264,18 @@ HintedResult<content::Content> content_from_value(Value v) {
     return err(expected_found_type(ty::kContentType, v));
 }
 
+HintedResult<StrOrContent> str_or_content_from_value(Value v) {
+    if (v.is(ValueKind::Str) || v.is(ValueKind::Symbol)) {
+        MORLA_TRY_ASSIGN(Str s, str::str_from_value(std::move(v)));
+        return StrOrContent(std::move(s));
+    }
+    if (v.is_none() || v.is(ValueKind::Content)) {
+        MORLA_TRY_ASSIGN(content::Content c, content_from_value(std::move(v)));
+        return StrOrContent(std::move(c));
+    }
+    return err(expected_found_error(accepted_types_of({&ty::kStrType, &ty::kContentType}), v));
+}
+
 HintedResult<std::uint32_t> alternates_from_value(Value v) {
     if (v.is(ValueKind::Bool)) return v.as_bool() ? 1u : 0u;
     if (v.is(ValueKind::Int)) return u32_from_value(std::move(v));
@@ -405,6 +419,32 @@ HintedResult<DecimalFromAny> decimal_from_any(Value v) {
                                                         &ty::kFloatType, &ty::kStrType}),
                                      v));
     }
+}
+
+// ---- results of native bodies ---------------------------------------------
+
+namespace {
+
+// One place for the three: the value on success, else the message at `span`.
+template <class T>
+diag::SourceResult<Value> result_at(HintedResult<T> result, morla_syntax::Span span, Value (*make)(T)) {
+    if (result.is_err()) return err(diag::error_at_span_list_lib(span, std::move(result).error()));
+    return make(std::move(result).value());
+}
+
+}  // namespace
+
+diag::SourceResult<Value> string_result_at(HintedResult<Str> result, morla_syntax::Span span) {
+    return result_at<Str>(std::move(result), span, [](Str s) { return Value::from_str(std::move(s)); });
+}
+
+diag::SourceResult<Value> array_result_at(HintedResult<Array> result, morla_syntax::Span span) {
+    return result_at<Array>(std::move(result), span, [](Array a) { return Value::from_array(std::move(a)); });
+}
+
+diag::SourceResult<Value> bytes_result_at(HintedResult<bytes::Bytes> result, morla_syntax::Span span) {
+    return result_at<bytes::Bytes>(std::move(result), span,
+                                   [](bytes::Bytes b) { return Value::from_bytes(std::move(b)); });
 }
 
 }  // namespace morla_library::foundations::cast

@@ -225,6 +225,12 @@ Content content_located(Content c, Location loc) {
     return c;
 }
 
+CompactStr content_plain_text(const Content& c) {
+    std::string out;
+    content_traverse(c, out);
+    return CompactStr(out);
+}
+
 void content_traverse(const Content& root, std::string& out) {
     // An explicit stack: nesting comes from documents and may be deep.
     std::vector<Value> stack;

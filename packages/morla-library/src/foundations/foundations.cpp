@@ -15,6 +15,7 @@
 #include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_syntax/lexer.hpp"
@@ -158,23 +159,16 @@ struct EvalModeCast {
 using DictCast = args::KindCast<ValueKind::Dict, ty::kDictType, dict::Dict,
                                 [](Value& v) { return std::move(v.as_dict()); }>;
 
+using EvalSourceCast = args::FnCast<std::string, &eval_source_from_value>;
+
 SourceResult<Value> eval_call(Engine& engine, const Context& context, Args& args) {
-    MORLA_TRY_ASSIGN(args::Spanned<Str> source,
-                     args::expect_positional<args::WithSpan<args::StrCast>>(args, "source"));
+    MORLA_TRY_ASSIGN(args::Spanned<std::string> source,
+                     args::expect_positional<args::WithSpan<EvalSourceCast>>(args, "source"));
     MORLA_TRY_ASSIGN(std::optional<LexMode> mode, args::take_named<EvalModeCast>(args, "mode"));
     MORLA_TRY_ASSIGN(std::optional<dict::Dict> names, args::take_named<DictCast>(args, "scope"));
     MORLA_TRY(args.finish());
-
-    // The names are bound where the text was written, so that a reference to
-    // one points at the source argument.
-    scope::Scope scope;
-    if (names) {
-        for (const auto& [key, value] : *names) scope.bind(key, scope::Binding(value, source.span));
-    }
-    const engine::Routines& routines = engine.routines_ref();
-    if (!routines.eval_string) morla_utils::panic("routines without the string evaluator");
-    return routines.eval_string(engine, context, source.v.view(), source.span, mode.value_or(LexMode::Code),
-                                scope);
+    return eval_impl(engine, context, source.v, source.span, mode.value_or(LexMode::Code),
+                     names ? *names : dict::Dict());
 }
 
 Value default_mode() { return Value::from_str("code"); }
@@ -218,6 +212,27 @@ HintedString panic_impl(std::span<const Value> values) {
         }
     }
     return diag::hinted_from_str(text);
+}
+
+std::string owned_text_from_str(Str s) { return std::string(s.view()); }
+
+HintedResult<std::string> eval_source_from_value(Value v) {
+    if (!v.is(ValueKind::Str) && !v.is(ValueKind::Symbol)) {
+        return err(cast::expected_found_type(ty::kStrType, v));
+    }
+    MORLA_TRY_ASSIGN(Str s, str::str_from_value(std::move(v)));
+    return owned_text_from_str(std::move(s));
+}
+
+SourceResult<Value> eval_impl(Engine& engine, const Context& context, std::string_view source,
+                              morla_syntax::Span span, LexMode mode, const dict::Dict& names) {
+    // The names are bound where the text was written, so that a reference to
+    // one points at the source argument.
+    scope::Scope scope;
+    for (const auto& [key, value] : names) scope.bind(key, scope::Binding(value, span));
+    const engine::Routines& routines = engine.routines_ref();
+    if (!routines.eval_string) morla_utils::panic("routines without the string evaluator");
+    return routines.eval_string(engine, context, source, span, mode, scope);
 }
 
 target::Target target_from_styles(const styles::StyleChain& chain) {

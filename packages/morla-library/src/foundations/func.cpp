@@ -216,13 +216,9 @@ HintedResult<Func> func_from_value(Value value) {
                            " is not callable")));
         }
         case ValueKind::Type: {
-            const ty::TypeRecord& record = value.as_type_record();
-            const native::NativeFuncRecord* ctor = record.constructor ? record.constructor() : nullptr;
-            if (!ctor) {
-                return morla_utils::err(HintedString(CompactStr(
-                    std::string("type ") + std::string(record.long_name) + " does not have a constructor")));
-            }
-            return Func::native(*ctor);
+            diag::StrResult<Func> ctor = ty::type_constructor_func(value.as_type_record());
+            if (ctor.is_err()) return morla_utils::err(HintedString(std::move(ctor).error()));
+            return std::move(ctor).value();
         }
         default:
             break;

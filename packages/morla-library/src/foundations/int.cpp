@@ -198,6 +198,12 @@ HintedResult<Endianness> endianness_from_value(Value v) {
     return err(cast::expected_found_error(endian_accepted(), v));
 }
 
+HintedResult<std::int64_t> nonzero_step_from_value(Value v) {
+    if (!v.is(ValueKind::Int)) return err(cast::expected_found_type(ty::kIntType, v));
+    if (v.as_int() == 0) return err(diag::hinted_from_str("number must not be zero"));
+    return v.as_int();
+}
+
 morla_utils::Result<std::int64_t, IntParseFailure> parse_int(std::string_view text,
                                                              std::uint32_t base) noexcept {
     constexpr std::string_view kMinusSign = "\u2212";

@@ -5,6 +5,7 @@
 
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_syntax/span.hpp"
@@ -76,7 +77,10 @@ HintedResult<RootedPath> rooted_path_from_value(Value v) {
 
 HintedResult<PathOrStr> path_or_str_from_value(Value v) {
     if (const RootedPath* p = value_as_path(v)) return PathOrStr(*p);
-    if (v.is(ValueKind::Str)) return PathOrStr(std::move(v.as_str()));
+    if (v.is(ValueKind::Str) || v.is(ValueKind::Symbol)) {
+        MORLA_TRY_ASSIGN(Str s, str::str_from_value(std::move(v)));
+        return PathOrStr(std::move(s));
+    }
     return err(cast::expected_found_error(cast::accepted_types_of({&ty::kPathType, &ty::kStrType}), v));
 }
 

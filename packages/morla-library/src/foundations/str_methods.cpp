@@ -106,8 +106,7 @@ SourceResult<Value> slice_call(Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(std::optional<std::int64_t> end, args::cast_positional_arg_integer_or_none(args));
     MORLA_TRY_ASSIGN(std::optional<std::int64_t> count, args::cast_named_arg_integer(args, "count"));
     MORLA_TRY(args.finish());
-    MORLA_TRY_ASSIGN(Str out, diag::hinted_at_span(slice_impl(self, *start, end, count), args.span));
-    return Value::from_str(std::move(out));
+    return cast::string_result_at(slice_impl(self, *start, end, count), args.span);
 }
 
 SourceResult<Value> clusters_call(Engine&, const Context&, Args& args) {

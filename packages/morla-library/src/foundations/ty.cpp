@@ -2,19 +2,22 @@
 #include "morla_library/foundations/ty.hpp"
 
 #include <mutex>
+#include <string>
 
 #include "morla_library/foundations/args.hpp"
-#include "morla_library/foundations/array_methods.hpp"
 #include "morla_library/foundations/args_ops.hpp"
+#include "morla_library/foundations/array_methods.hpp"
 #include "morla_library/foundations/array_ops.hpp"
 #include "morla_library/foundations/bytes_methods.hpp"
 #include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/content_fields.hpp"
 #include "morla_library/foundations/datetime_natives.hpp"
 #include "morla_library/foundations/decimal_natives.hpp"
 #include "morla_library/foundations/dict_methods.hpp"
 #include "morla_library/foundations/duration_natives.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/float.hpp"
+#include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/func_methods.hpp"
 #include "morla_library/foundations/int.hpp"
 #include "morla_library/foundations/label.hpp"
@@ -25,6 +28,8 @@
 #include "morla_library/foundations/str_methods.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/version.hpp"
+#include "morla_library/introspection/state.hpp"
+#include "morla_library/visualize/color.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace morla_library::foundations::ty {
@@ -128,6 +133,7 @@ const TypeRecord kColorType = {
     .docs = "A color in a specific color space.",
     .module = "visualize/color",
     .native_name = "Color",
+    .scope = &visualize::color_scope,
 };
 const TypeRecord kGradientType = {
     .name = "gradient",
@@ -230,6 +236,7 @@ const TypeRecord kContentType = {
     .docs = "A piece of document content.",
     .module = "foundations/content",
     .native_name = "Content",
+    .scope = &content::content_scope,
 };
 const TypeRecord kStylesType = {
     .name = "styles",
@@ -376,6 +383,8 @@ const TypeRecord kStateType = {
     .docs = "Manages stateful parts of your document.",
     .module = "introspection/state",
     .native_name = "State",
+    .constructor = &introspection::state::constructor_record,
+    .scope = &introspection::state::state_scope,
 };
 
 namespace {
@@ -432,6 +441,16 @@ const scope::Scope& type_scope(const TypeRecord& record) {
     const scope::Scope* built = record.scope ? new scope::Scope(record.scope()) : new scope::Scope();
     record.scope_cache.store(built, std::memory_order_release);
     return *built;
+}
+
+diag::StrResult<func::Func> type_constructor_func(const TypeRecord& record) {
+    std::call_once(record.constructor_once,
+                   [&] { record.constructor_cell = record.constructor ? record.constructor() : nullptr; });
+    if (!record.constructor_cell) {
+        return morla_utils::err(
+            diag::CompactStr("type " + std::string(record.long_name) + " does not have a constructor"));
+    }
+    return func::Func::native(*record.constructor_cell);
 }
 
 const TypeRecord& type_of_kind(ValueKind kind) noexcept {

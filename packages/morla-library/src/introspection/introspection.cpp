@@ -8,6 +8,7 @@
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/introspection/state.hpp"
 
 namespace morla_library::introspection::introspection {
 
@@ -233,8 +234,8 @@ void StateAtIntrospection::debug(std::string& out) const {
 }
 
 std::optional<diag::Diagnostic> StateAtIntrospection::check(
-    engine::Engine&, std::span<const introspector::Introspector* const>) const {
-    return std::nullopt;
+    engine::Engine& engine, std::span<const introspector::Introspector* const> history) const {
+    return state::state_convergence_check(state::State{key, init}, location, span, engine, history);
 }
 
 bool StateAtIntrospection::equals(const Introspection& other) const {

@@ -1,7 +1,9 @@
 // The layout group of the standard library.
 #include "morla_library/layout/layout.hpp"
 
+#include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/layout/grid.hpp"
 
 namespace morla_library::layout {
 
@@ -12,6 +14,8 @@ void define_layout_module(foundations::scope::Scope& global) {
                                     &ty::kFractionType, &ty::kDirectionType, &ty::kAlignmentType}) {
         global.define_type(t->name, *t);
     }
+    global.define_func("grid",
+                       foundations::func::Func::element(foundations::content::element_of<grid::GridElem>()));
     global.set_category(foundations::scope::Category::None);
 }
 

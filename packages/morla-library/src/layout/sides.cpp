@@ -199,6 +199,19 @@ HintedResult<Rel> rel_from_value(Value v) {
     }
 }
 
+HintedResult<Axes<Rel>> axes_rel_from_value(Value v) {
+    if (!v.is(ValueKind::Array)) return err(cast::expected_found_type(ty::kArrayType, v));
+    const foundations::Array& items = v.as_array();
+    if (items.size() != 2) {
+        return err(diag::HintedString("array must contain exactly two items",
+                                      {"the first item determines the value for the X axis and the second "
+                                       "item the value for the Y axis"}));
+    }
+    MORLA_TRY_ASSIGN(Rel x, rel_from_value(items[0]));
+    MORLA_TRY_ASSIGN(Rel y, rel_from_value(items[1]));
+    return Axes<Rel>{x, y};
+}
+
 HintedResult<SmartRel> smart_rel_from_value(Value v) {
     if (v.is(ValueKind::Auto)) return SmartRel();
     if (v.is(ValueKind::Length) || v.is(ValueKind::Ratio) || v.is(ValueKind::Relative)) {
@@ -292,7 +305,7 @@ bool sides_is_uniform(const Sides<SharedStrokeSide>& s) {
 Sides<StrokeSide> sides_splat_stroke(const StrokeSide& side) { return Sides<StrokeSide>::splat(side); }
 
 Value stroke_sides_to_value(const Sides<StrokeSide>& s) {
-    if (sides_is_uniform(s)) return stroke_side_value(s.left);
+    if (s.left && sides_is_uniform(s)) return stroke_side_value(s.left);
     Dict d;
     sides_insert_stroke(d, "left", s.left);
     sides_insert_stroke(d, "top", s.top);
@@ -302,12 +315,22 @@ Value stroke_sides_to_value(const Sides<StrokeSide>& s) {
 }
 
 Value shared_stroke_sides_to_value(const Sides<SharedStrokeSide>& s) {
-    if (sides_is_uniform(s)) return shared_side_value(s.left);
+    if (s.left && sides_is_uniform(s)) return shared_side_value(s.left);
     Dict d;
     sides_insert_shared_stroke(d, "left", s.left);
     sides_insert_shared_stroke(d, "top", s.top);
     sides_insert_shared_stroke(d, "right", s.right);
     sides_insert_shared_stroke(d, "bottom", s.bottom);
+    return Value::from_dict(std::move(d));
+}
+
+Value sides_rel_to_value(const Sides<RelSide>& s) {
+    if (s.left && s.left == s.top && s.top == s.right && s.right == s.bottom) return Value::from_rel(*s.left);
+    Dict d;
+    if (s.left) d.insert(foundations::Str("left"), Value::from_rel(*s.left));
+    if (s.top) d.insert(foundations::Str("top"), Value::from_rel(*s.top));
+    if (s.right) d.insert(foundations::Str("right"), Value::from_rel(*s.right));
+    if (s.bottom) d.insert(foundations::Str("bottom"), Value::from_rel(*s.bottom));
     return Value::from_dict(std::move(d));
 }
 

@@ -84,6 +84,14 @@ Msg read_strings(const toml::node& node, std::vector<CompactStr>& out) {
     return {};
 }
 
+// The `version` of a package: a string, parsed as a package version; the
+// parser's message is the error.
+morla_utils::Result<pkg::PackageVersion, CompactStr> manifest_version_field(const toml::node& node) {
+    CompactStr text;
+    MORLA_TRY(read_string(node, text));
+    return pkg::parse_package_version(text.view());
+}
+
 Msg read_package(const toml::node& node, pkg::PackageInfo& info, TomlMap& extra) {
     const toml::table* table = node.as_table();
     if (!table) return err(invalid_type(node, "struct PackageInfo"));
@@ -94,11 +102,7 @@ Msg read_package(const toml::node& node, pkg::PackageInfo& info, TomlMap& extra)
             MORLA_TRY(read_string(value, info.name));
             has_name = true;
         } else if (k == "version") {
-            CompactStr text;
-            MORLA_TRY(read_string(value, text));
-            auto v = pkg::parse_package_version(text.view());
-            if (v.is_err()) return err(std::move(v).error());
-            info.version = v.value();
+            MORLA_TRY_ASSIGN(info.version, manifest_version_field(value));
             has_version = true;
         } else if (k == "entrypoint") {
             MORLA_TRY(read_string(value, info.entrypoint));

@@ -204,17 +204,6 @@ HintedResult<visualize::Stroke> stroke_from_value(Value v) {
     return std::move(*s);
 }
 
-// Every part the inner stroke leaves unset comes from the outer one.
-visualize::Stroke stroke_fold(visualize::Stroke inner, const visualize::Stroke& outer) {
-    if (!inner.paint) inner.paint = outer.paint;
-    if (!inner.thickness) inner.thickness = outer.thickness;
-    if (!inner.cap) inner.cap = outer.cap;
-    if (!inner.join) inner.join = outer.join;
-    if (!inner.dash) inner.dash = outer.dash;
-    if (!inner.miter_limit) inner.miter_limit = outer.miter_limit;
-    return inner;
-}
-
 Value offsets_value(const AugmentOffsets& o) {
     fnd::Array out;
     out.reserve(o.size());
@@ -257,7 +246,7 @@ std::optional<Augment> augment_fold(std::optional<Augment> inner, const std::opt
     if (!inner->stroke) {
         inner->stroke = outer->stroke;
     } else if (outer->stroke) {
-        inner->stroke = stroke_fold(std::move(*inner->stroke), *outer->stroke);
+        inner->stroke = visualize::stroke_fold(std::move(*inner->stroke), *outer->stroke);
     }
     return inner;
 }

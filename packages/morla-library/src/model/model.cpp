@@ -10,6 +10,7 @@
 #include "morla_library/model/par.hpp"
 #include "morla_library/model/reference.hpp"
 #include "morla_library/model/strong.hpp"
+#include "morla_library/model/table.hpp"
 
 namespace morla_library::model {
 
@@ -31,6 +32,7 @@ void define_model_module(foundations::scope::Scope& global, const library::Featu
     bind_element<heading::HeadingElem>(global);
     bind_element<figure::FigureElem>(global);
     bind_element<reference::RefElem>(global);
+    bind_element<table::TableElem>(global);
     global.set_category(foundations::scope::Category::None);
 }
 

@@ -180,4 +180,28 @@ void styles_push_par_flag(fnd::styles::Styles& styles, bool justify) {
     styles.push(el::property<ParElem, ParElem::kJustify>(justify));
 }
 
+HintedResult<LineNumberingScope> line_number_scope_from_value(Value v) {
+    return fnd::enums::enum_from_value<LineNumberingScope>(std::move(v));
+}
+
 }  // namespace morla_library::model::par
+
+namespace morla_library::foundations::enums {
+
+namespace {
+
+constexpr EnumEntry kLineNumberingScope[] = {
+    {"document",
+     "Indicates that the line number counter spans the whole document, i.e.,\nit's never automatically "
+     "reset."},
+    {"page", "Indicates that the line number counter should be reset at the start of\nevery new page."},
+};
+
+}  // namespace
+
+template <>
+std::span<const EnumEntry> enum_entries<model::par::LineNumberingScope>() noexcept {
+    return kLineNumberingScope;
+}
+
+}  // namespace morla_library::foundations::enums

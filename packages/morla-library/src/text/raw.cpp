@@ -1,6 +1,8 @@
 // The raw element, its lines, and the loading of its syntaxes and theme.
 #include "morla_library/text/raw.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "morla_library/engine.hpp"
@@ -11,6 +13,7 @@
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/loading/loaders.hpp"
+#include "platform_memo/memo.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::text::RawElem)
 MORLA_DEFINE_ELEMENT(morla_library::text::RawLine)
@@ -123,10 +126,45 @@ diag::SourceResult<std::vector<morla_utils::Arc<RawSyntax>>> load_syntax_sources
     return out;
 }
 
+namespace {
+
+morla_utils::Hash128 bytes_hash_of(const loading::Bytes& bytes) {
+    morla_utils::Hasher h;
+    fnd::bytes::bytes_hash(bytes, h);
+    return h.finish128();
+}
+
+using ThemeResult = morla_utils::Result<morla_utils::Arc<RawTheme>, platform_highlight::ThemeError>;
+
+// Keyed by content: a theme named in many places is read once.
+ThemeResult read_theme(const loading::Bytes& bytes) {
+    static platform_memo::Memo<ThemeResult>& memo = *new platform_memo::Memo<ThemeResult>("load_raw_theme");
+    const morla_utils::Hash128 key = bytes_hash_of(bytes);
+    return memo.call(key, [&]() -> ThemeResult {
+        const auto data = bytes.as_slice();
+        auto theme = platform_highlight::theme_from_plist(
+            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        if (theme.is_err()) return err(std::move(theme).error());
+        return morla_utils::make_arc<RawTheme>(std::move(theme).value(), key);
+    });
+}
+
+}  // namespace
+
+RawSyntax::RawSyntax(loading::LoadedData d, platform_highlight::SyntaxSet s)
+    : data(std::move(d)), set(std::move(s)), hash(bytes_hash_of(data.data)) {}
+
 diag::SourceResult<morla_utils::Arc<RawTheme>> load_raw_theme(const loading::DataInput& source, Span span,
                                                               const engine::TrackedWorld& world) {
     MORLA_TRY_ASSIGN(loading::LoadedData data, loading::load_source_bytes(source, span, world));
-    return morla_utils::make_arc<RawTheme>(std::move(data));
+    ThemeResult theme = read_theme(data.data);
+    if (theme.is_ok()) return std::move(theme).value();
+    const platform_highlight::ThemeError& e = theme.error();
+    const auto at = e.offset ? static_cast<std::uint32_t>(std::min<std::size_t>(*e.offset, UINT32_MAX)) : 0;
+    const loading::ErrorPosition position =
+        e.offset ? loading::ErrorPosition::range(at, at) : loading::ErrorPosition::nowhere();
+    return err(diag::DiagnosticList{loading::load_error_at_position(
+        data, position, morla_utils::CompactStr("failed to parse theme (" + e.message + ")"))});
 }
 
 Value data_input_to_value(const loading::DataInput& input) {
@@ -257,7 +295,9 @@ fnd::scope::Scope RawElem::scope() {
 const void* RawElem::capability(fnd::content::CapabilityId id) {
     static const fnd::content::PlainText kPlainText{&raw_plain_text};
     static const fnd::content::Taggable kTaggable{};
+    static const fnd::content::Synthesizable kSynthesizable{&raw::raw_synthesize};
     if (id == &fnd::content::Taggable::kTag) return &kTaggable;
+    if (id == &fnd::content::Synthesizable::kTag) return &kSynthesizable;
     return id == &fnd::content::PlainText::kTag ? &kPlainText : nullptr;
 }
 

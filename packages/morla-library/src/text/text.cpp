@@ -20,7 +20,9 @@ static_assert(field_name<TextElem::kText>() == "text" && field_name<TextElem::kS
               field_name<TextElem::kTopEdge>() == "top-edge" &&
               field_name<TextElem::kBottomEdge>() == "bottom-edge" &&
               field_name<TextElem::kLang>() == "lang" && field_name<TextElem::kRegion>() == "region" &&
-              field_name<TextElem::kDir>() == "dir");
+              field_name<TextElem::kDir>() == "dir" && field_name<TextElem::kFill>() == "fill");
+// Internal fields come after every public one.
+static_assert(std::tuple_size_v<decltype(TextElem::kFields)> <= TextElem::kSourceOffset);
 
 void plain_text(const Content& c, std::string& out) { out += c.as<TextElem>().text.view(); }
 }  // namespace

@@ -174,6 +174,15 @@ enum class Assoc : uint8_t { Left, Right };
 // before `in` makes `NotIn`. A node without operator counts as `Add`.
 BinOp binary_op(const SyntaxNode& node) noexcept;
 
+// A `Binary` node's operator (as `binary_op`) and its first and last
+// expression children, found in one pass over the children.
+struct BinaryParts {
+    BinOp op;
+    Expr lhs;
+    Expr rhs;
+};
+BinaryParts binary_parts(const SyntaxNode& node) noexcept;
+
 // The operator of a `Unary` node: its first `Plus`, `Minus` or `Not` child;
 // a node with none counts as `Pos`.
 UnOp unary_op(const SyntaxNode& node) noexcept;

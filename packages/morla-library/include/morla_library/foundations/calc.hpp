@@ -2,6 +2,7 @@
 // The `calc` module: mathematical functions and constants. Each member is a
 // native function; its handler is declared here under the member's name
 // (with "-" written "_"), its parameter list builder as `{name}_params`.
+#include <cstdint>
 #include <vector>
 
 #include "morla_library/diag.hpp"
@@ -17,6 +18,10 @@ using native::Context;
 using native::Engine;
 using native::NativeFuncRecord;
 using native::ParamInfo;
+
+// x to the power n by repeated squaring (1 / x^|n| for a negative n); 0 for
+// n gives 1 for every x, NaN included, and a NaN result is returned as 0.
+double float_powi(double x, std::int32_t n) noexcept;
 
 // Builds the module: the functions in their listing order, then the
 // constants `inf`, `pi`, `tau` and `e`.

@@ -104,6 +104,11 @@ HintedResult<content::Content> content_from_value(Value v);
 // Whether the content cast would accept the value.
 bool is_content_castable(const Value& v) noexcept;
 
+// The text of a string or symbol, or the content of none or content; the
+// error names `str` and `content`.
+using StrOrContent = std::variant<Str, content::Content>;
+HintedResult<StrOrContent> str_or_content_from_value(Value v);
+
 // Boolean gives 0 or 1, an integer goes through u32_from_value.
 HintedResult<std::uint32_t> alternates_from_value(Value v);
 // Integer or float as a 32-bit float; a ratio r as r * 0.4.
@@ -159,6 +164,14 @@ using DecimalFromAny = std::variant<Decimal, std::int64_t, bool, double, Str>;
 HintedResult<IntFromAny> int_from_any(Value v);
 HintedResult<FloatFromAny> float_from_any(Value v);
 HintedResult<DecimalFromAny> decimal_from_any(Value v);
+
+// ---- results of native bodies ---------------------------------------------
+// A body's string, array or bytes becomes a value of that type; its failure
+// one error at `span`.
+
+diag::SourceResult<Value> string_result_at(HintedResult<Str> result, morla_syntax::Span span);
+diag::SourceResult<Value> array_result_at(HintedResult<Array> result, morla_syntax::Span span);
+diag::SourceResult<Value> bytes_result_at(HintedResult<bytes::Bytes> result, morla_syntax::Span span);
 
 // ---- acceptance checks ----------------------------------------------------
 // True only for a string value that is exactly one of the names.

@@ -316,6 +316,8 @@ morla_utils::Result<Content, diag::HintedString> content_repeat(const Content& c
 Content content_located(Content c, Location loc);
 // Appends the plain text of the content, depth first.
 void content_traverse(const Content& c, std::string& out);
+// The plain text of the whole content (alternative descriptions and the like).
+CompactStr content_plain_text(const Content& c);
 // The first element, depth first and pre-order, that the selector matches.
 std::optional<Content> content_query_walk(const Content& c, const selector::Selector& sel);
 

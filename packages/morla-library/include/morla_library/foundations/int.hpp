@@ -37,6 +37,10 @@ cast::AcceptedTypes endian_accepted();
 // "big" or "little"; anything else fails with the list of both names.
 HintedResult<Endianness> endianness_from_value(Value v);
 
+// Any integer but 0 (the step of `range`): "number must not be zero" for 0,
+// the cast error naming `int` for anything else.
+HintedResult<std::int64_t> nonzero_step_from_value(Value v);
+
 // Parses `text` as an integer in `base` (2 to 36): an optional leading "-"
 // or U+2212, then an optional "+" and at least one digit.
 morla_utils::Result<std::int64_t, IntParseFailure> parse_int(std::string_view text,

@@ -3,13 +3,18 @@
 // value of variant `type` points at one; messages name types by their long
 // name ("integer", "relative length").
 #include <atomic>
+#include <mutex>
 #include <span>
 #include <string_view>
 
+#include "morla_library/diag.hpp"
 #include "morla_library/foundations/value.hpp"
 
 namespace morla_library::foundations::native {
 struct NativeFuncRecord;
+}
+namespace morla_library::foundations::func {
+class Func;
 }
 namespace morla_library::foundations::scope {
 class Scope;
@@ -31,11 +36,19 @@ struct TypeRecord {
     scope::Scope (*scope)() = nullptr;
     // The scope, built once on first use.
     mutable std::atomic<const scope::Scope*> scope_cache{nullptr};
+    // The constructor's record, looked up once on first use
+    // (`type_constructor_func`).
+    mutable std::once_flag constructor_once{};
+    mutable const native::NativeFuncRecord* constructor_cell = nullptr;
 };
 
 // The type's scope, built on first use (thread-safe) and kept for the
 // process.
 const scope::Scope& type_scope(const TypeRecord& record);
+
+// The type's constructor as a function value, or "type {} does not have a
+// constructor" with its long name. Used when a type value is called.
+diag::StrResult<func::Func> type_constructor_func(const TypeRecord& record);
 
 // The records of the value variants, in variant order.
 extern const TypeRecord kNoneType, kAutoType, kBoolType, kIntType, kFloatType, kLengthType, kAngleType,

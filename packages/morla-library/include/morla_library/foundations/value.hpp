@@ -73,6 +73,9 @@ class Module;
 namespace morla_library::foundations::dynamic {
 class Dynamic;
 }
+namespace morla_library::foundations::scope {
+class Scope;
+}
 
 namespace morla_library::foundations {
 
@@ -365,6 +368,14 @@ private:
 // Feeds a value into the hasher: the variant index, then the payload.
 // Consistent with values_equal where that equality is structural.
 void value_hash(const Value& v, morla_utils::Hasher& h);
+
+// Feeds what a computation can observe of a value, for memo keys: unlike
+// `value_hash`, dictionary entries and named arguments in their order,
+// floats by their bits, functions with their spans. Argument lists and
+// scopes (in order, with spans) feed the same way.
+void value_identity_hash(const Value& v, morla_utils::Hasher& h);
+void args_identity_hash(const args::Args& a, morla_utils::Hasher& h);
+void scope_identity_hash(const scope::Scope& s, morla_utils::Hasher& h);
 
 // Field access on plain values (lengths, relative lengths, versions, strokes,
 // alignments); the evaluator handles content, dictionaries, modules and

@@ -101,8 +101,8 @@ public:
     static Hash128 kind_id();
     void debug(std::string& out) const override;
     Hash128 type_id() const override { return kind_id(); }
-    // Recomputed with the state's value at the location, which comes with
-    // states; until then every record counts as settled.
+    // Recomputed with the state's value at the location (see
+    // state::state_convergence_check).
     std::optional<diag::Diagnostic> check(
         engine::Engine& engine, std::span<const introspector::Introspector* const> history) const override;
     bool equals(const Introspection& other) const override;

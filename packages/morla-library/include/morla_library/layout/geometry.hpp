@@ -19,6 +19,15 @@ struct Point {
     }
 };
 
+// A pair of values, one for each axis.
+template <class T>
+struct Axes {
+    T x;
+    T y;
+
+    friend constexpr bool operator==(const Axes&, const Axes&) = default;
+};
+
 // `x` is the width, `y` the height.
 struct Size {
     Abs x;

@@ -9,6 +9,7 @@
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/value.hpp"
+#include "morla_library/layout/geometry.hpp"
 #include "morla_library/layout/units.hpp"
 #include "morla_library/visualize/stroke.hpp"
 
@@ -67,6 +68,8 @@ HintedResult<std::optional<SmartRel>> dict_take_smart_rel(foundations::dict::Dic
 HintedResult<SmartRel> smart_rel_from_value(foundations::Value v);
 // A length, ratio or relative length as a relative length.
 HintedResult<Rel> rel_from_value(foundations::Value v);
+// An array of exactly two relative lengths, x then y.
+HintedResult<Axes<Rel>> axes_rel_from_value(foundations::Value v);
 // None or a stroke, from none, a length, a paint, a dictionary of stroke
 // keys or a stroke value.
 HintedResult<std::optional<visualize::Stroke>> optional_stroke_from_value(foundations::Value v);
@@ -80,10 +83,11 @@ bool sides_is_uniform(const Sides<StrokeSide>& s);
 bool sides_is_uniform(const Sides<SharedStrokeSide>& s);
 Sides<StrokeSide> sides_splat_stroke(const StrokeSide& side);
 
-// One value when all sides are equal (an unset side as none), else a
-// dictionary with the set sides under left, top, right, bottom.
+// One value when all sides are set and equal, else a dictionary with the
+// set sides under left, top, right, bottom (no set side: the empty one).
 foundations::Value stroke_sides_to_value(const Sides<StrokeSide>& s);
 foundations::Value shared_stroke_sides_to_value(const Sides<SharedStrokeSide>& s);
+foundations::Value sides_rel_to_value(const Sides<RelSide>& s);
 
 // "Sides::splat(...)" when uniform, else "Sides { left: ..., ... }".
 std::string sides_debug(const Sides<StrokeSide>& s);

@@ -85,6 +85,13 @@ struct LinebreaksCast : foundations::enums::EnumCast<Linebreaks> {
     static foundations::cast::AcceptedTypes input();
 };
 
+// Where the line-number counter of paragraph lines restarts (the
+// `numbering-scope` of paragraph lines).
+enum class LineNumberingScope : std::uint8_t { Document, Page };
+
+// "document" or "page"; anything else fails with the cast error listing both.
+HintedResult<LineNumberingScope> line_number_scope_from_value(Value v);
+
 struct ParElem {
     std::optional<Length> leading;
     std::optional<Length> spacing;
@@ -179,6 +186,11 @@ Content parbreak_content();
 void styles_push_par_flag(foundations::styles::Styles& styles, bool justify);
 
 }  // namespace morla_library::model::par
+
+namespace morla_library::foundations::enums {
+template <>
+std::span<const EnumEntry> enum_entries<model::par::LineNumberingScope>() noexcept;
+}
 
 namespace morla_library::foundations::field_value {
 template <>

@@ -4,6 +4,7 @@
 // the horizontal alignment setting that raw text and math matrices share.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <variant>
@@ -15,16 +16,21 @@
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/field_value.hpp"
 #include "morla_library/foundations/smart.hpp"
+#include "morla_library/foundations/target.hpp"
 #include "morla_library/layout/align.hpp"
 #include "morla_library/loading/data_source.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_syntax/span.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/cow_vec.hpp"
+#include "platform_highlight/style.hpp"
+#include "platform_highlight/syntax.hpp"
+#include "platform_highlight/theme.hpp"
 
 namespace morla_library::engine {
 class TrackedWorld;
-}
+struct Routines;
+}  // namespace morla_library::engine
 
 namespace morla_library::layout {
 
@@ -92,18 +98,21 @@ struct RawTextCast {
 
 namespace raw {
 
-// One loaded syntax definition file. Parsing its definition is the
-// highlighting engine's; until then the set keeps the checked text.
+// One loaded syntax definition file and the set of the one definition read
+// from it. Reading definitions is the syntax engine's, which is still to
+// come: until then a file's set is empty, so it names no language.
 struct RawSyntax : morla_utils::RefCounted {
     loading::LoadedData data;
-    explicit RawSyntax(loading::LoadedData d) noexcept : data(std::move(d)) {}
+    platform_highlight::SyntaxSet set;
+    morla_utils::Hash128 hash;  // of the file's bytes
+    explicit RawSyntax(loading::LoadedData d, platform_highlight::SyntaxSet s = {});
 };
 
-// One loaded theme file (a property list); as for syntaxes, the engine's
-// conversion into a theme works on the loaded data.
+// A theme read from a theme file.
 struct RawTheme : morla_utils::RefCounted {
-    loading::LoadedData data;
-    explicit RawTheme(loading::LoadedData d) noexcept : data(std::move(d)) {}
+    platform_highlight::Theme theme;
+    morla_utils::Hash128 hash;  // of the file's bytes
+    RawTheme(platform_highlight::Theme t, morla_utils::Hash128 h) noexcept : theme(std::move(t)), hash(h) {}
 };
 
 // The `syntaxes` setting: the sources as given, and what was loaded from
@@ -124,7 +133,9 @@ struct RawThemeSource {
 // UTF-8)" at the first invalid bytes); the first failure is the result.
 diag::SourceResult<std::vector<morla_utils::Arc<RawSyntax>>> load_syntax_sources(
     const std::vector<loading::DataInput>& sources, Span span, const engine::TrackedWorld& world);
-// Reads the theme's source.
+// Reads the theme's source and the theme in it (read once per distinct
+// file content): "failed to parse theme ({detail})", inside the file where
+// the reader stopped when it is project text.
 diag::SourceResult<morla_utils::Arc<RawTheme>> load_raw_theme(const loading::DataInput& source, Span span,
                                                               const engine::TrackedWorld& world);
 
@@ -243,6 +254,50 @@ struct RawLine {
 
 // Inline raw code in a language ("mrlc" for values shown as code).
 Content raw_elem_inline(Str text, std::string_view lang);
+
+namespace raw {
+
+// ---- highlighting ------------------------------------------------------------
+
+// The built-in theme ("Morla Light"), built once; `theme: auto` selects it.
+const platform_highlight::Theme& default_raw_theme();
+
+// The lines of a raw element under `styles`: tabs expanded, split into
+// lines, each with its highlighted body. Memoised on everything it reads;
+// never fails. `routines` is needed only on the HTML target.
+morla_utils::CowVec<Content> highlight_raw(const engine::Routines* routines,
+                                           const foundations::styles::StyleChain& styles, const RawElem& elem,
+                                           Span span);
+
+// Where a piece is shown: on the HTML target its colour comes from the
+// routines' colour wrapper.
+struct PieceTarget {
+    foundations::target::Target target = foundations::target::Target::Paged;
+    const engine::Routines* routines = nullptr;
+};
+
+// One highlighted piece: text carrying its span (and its byte offset in the
+// line when not 0), filled with the style's foreground where that differs
+// from `default_foreground`, then in strong, emph and underline for the
+// bold, italic and underline bits, strong innermost.
+Content styled_piece(std::string_view text, platform_highlight::Color default_foreground,
+                     const platform_highlight::Style& style, Span span, std::uint64_t offset,
+                     const PieceTarget& target);
+
+// Turns working lines into unhighlighted `raw.line`s, one per call: the
+// line's text as its body, numbered from 1, every one with the same count.
+struct RawLinesIter {
+    std::span<const RawLineText> lines;
+    std::size_t next = 0;
+};
+std::optional<Content> raw_lines_next(RawLinesIter& it);
+
+// The synthesis of a raw element: its `lines` from the highlighter, stored
+// in the element (made unique first, its cached hash cleared).
+diag::SourceResult<void> raw_synthesize(Content& elem, engine::Engine& engine,
+                                        const foundations::styles::StyleChain& styles);
+
+}  // namespace raw
 
 }  // namespace morla_library::text
 

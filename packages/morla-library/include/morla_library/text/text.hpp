@@ -8,6 +8,7 @@
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/text/lang.hpp"
+#include "morla_library/visualize/stroke.hpp"
 
 namespace morla_library::text {
 
@@ -24,7 +25,11 @@ struct TextElem {
     Str text;
 
     // The field indices the style readers use.
-    enum Field : std::uint8_t { kText = 0, kSize, kTopEdge, kBottomEdge, kLang, kRegion, kDir };
+    enum Field : std::uint8_t { kText = 0, kSize, kTopEdge, kBottomEdge, kLang, kRegion, kDir, kFill };
+    // Internal fields: no record, no name; only engine code sets them.
+    // The byte offset of the text inside its source span (raw highlighting
+    // sets it on a piece that does not start its line); absent means 0.
+    static constexpr std::uint8_t kSourceOffset = 35;
 
     static constexpr foundations::element::ElementInfo kInfo{
         .name = "text",
@@ -59,6 +64,9 @@ struct TextElem {
         foundations::element::StyleOnly<layout::TextDir, layout::TextDirCast,
                                         [] { return layout::TextDir(); }>{
             "dir", "The dominant direction for text and inline objects."},
+        foundations::element::StyleOnly<visualize::Paint, visualize::PaintCast,
+                                        [] { return visualize::Paint(visualize::Color()); }>{
+            "fill", "A color to fill the text with."},
     };
     static morla_utils::CompactStr repr(const Content& c);
     static const void* capability(foundations::content::CapabilityId id);

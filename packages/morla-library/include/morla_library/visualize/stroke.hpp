@@ -6,7 +6,10 @@
 #include <variant>
 #include <vector>
 
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/dynamic.hpp"
+#include "morla_library/foundations/field_value.hpp"
 #include "morla_library/layout/units.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/gradient.hpp"
@@ -51,9 +54,50 @@ morla_utils::CompactStr paint_repr(const Paint& p);
 foundations::Value paint_to_value(const Paint& p);
 
 bool stroke_eq(const Stroke& a, const Stroke& b);
+// Every part the inner stroke leaves unset comes from the outer one (a dash
+// of none counts as set).
+Stroke stroke_fold(Stroke inner, const Stroke& outer);
 void stroke_hash(const Stroke& s, morla_utils::Hasher& h);
 
+// A colour, gradient or tiling.
+struct PaintCast {
+    using Output = Paint;
+    static diag::HintedResult<Paint> cast(foundations::Value&& v);
+    static bool admits(const foundations::Value& v) noexcept;
+    static foundations::cast::AcceptedTypes input();
+};
+
+// A stroke from a length, a paint, a dictionary of stroke keys or a stroke.
+struct StrokeCast {
+    using Output = Stroke;
+    static diag::HintedResult<Stroke> cast(foundations::Value&& v);
+    static bool admits(const foundations::Value& v) noexcept;
+    static foundations::cast::AcceptedTypes input();
+};
+
 }  // namespace morla_library::visualize
+
+namespace morla_library::foundations::field_value {
+
+template <>
+struct FieldValue<visualize::Paint> {
+    static Value into_value(const visualize::Paint& p) { return visualize::paint_to_value(p); }
+    static bool equals(const visualize::Paint& a, const visualize::Paint& b) {
+        return visualize::paint_eq(a, b);
+    }
+    static void hash(const visualize::Paint& p, morla_utils::Hasher& h) { visualize::paint_hash(p, h); }
+};
+
+template <>
+struct FieldValue<visualize::Stroke> {
+    static Value into_value(const visualize::Stroke& s);
+    static bool equals(const visualize::Stroke& a, const visualize::Stroke& b) {
+        return visualize::stroke_eq(a, b);
+    }
+    static void hash(const visualize::Stroke& s, morla_utils::Hasher& h) { visualize::stroke_hash(s, h); }
+};
+
+}  // namespace morla_library::foundations::field_value
 
 namespace morla_library::foundations::dynamic {
 template <>

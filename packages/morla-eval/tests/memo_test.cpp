@@ -1,0 +1,248 @@
+// Memoised string evaluation and closure calls: reuse with its warnings,
+// misses on changed answers, keys that tell apart what a body can observe,
+// the depth limits across cached calls, and the pass-through mode.
+#include "platform_memo/memo.hpp"
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "eval_test_support.hpp"
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/scope.hpp"
+
+namespace memo_elements {
+
+// Stands in for the counter's update element, which the hint knows by name.
+struct CounterUpdateStandIn {
+    static constexpr morla_library::foundations::element::ElementInfo kInfo{
+        .name = "counter-update",
+        .title = "Counter Update",
+        .docs = "A test element named as the counter's update element.",
+        .source_path = "tests/memo",
+        .type_name = "CounterUpdateStandIn"};
+    static constexpr std::tuple<> kFields{};
+};
+
+}  // namespace memo_elements
+
+MORLA_DECLARE_ELEMENT(memo_elements::CounterUpdateStandIn)
+MORLA_DEFINE_ELEMENT(memo_elements::CounterUpdateStandIn)
+
+namespace {
+
+using eval_test::MemoryWorld;
+using eval_test::run_code;
+using morla_library::diag::Sink;
+using morla_library::engine::Route;
+using morla_library::foundations::Value;
+using morla_library::foundations::scope::Scope;
+
+class Memo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform_memo::set_enabled(true);
+        platform_memo::evict(0);
+    }
+    void TearDown() override { platform_memo::set_enabled(true); }
+};
+
+// `tick()`: how often it ran, counting this run.
+int g_ticks = 0;
+morla_library::diag::SourceResult<Value> tick_call(morla_library::engine::Engine&,
+                                                   const morla_library::foundations::context::Context&,
+                                                   morla_library::foundations::args::Args&) {
+    return Value::from_int(++g_ticks);
+}
+const morla_library::foundations::native::NativeFuncRecord kTick = {.call = &tick_call, .name = "tick"};
+
+Scope with_tick() {
+    Scope scope;
+    scope.define_native(kTick);
+    return scope;
+}
+
+TEST_F(Memo, AReusedStringEvaluationReplaysItsWarnings) {
+    g_ticks = 0;
+    const std::string text = "let is = tick()\nis";
+    eval_test::Outcome first = run_code(text, with_tick());
+    eval_test::Outcome second = run_code(text, with_tick());
+    EXPECT_EQ(g_ticks, 1);
+    EXPECT_EQ(eval_test::render(second), eval_test::render(first));
+    ASSERT_EQ(second.warnings.size(), 1u);
+    EXPECT_EQ(second.warnings[0].message.view().substr(0, 4), "`is`");
+
+    // Another scope is another key.
+    Scope other = with_tick();
+    other.define_value("unused", Value::from_int(1));
+    run_code(text, other);
+    EXPECT_EQ(g_ticks, 2);
+}
+
+TEST_F(Memo, AReusedClosureCallReplaysItsWarnings) {
+    g_ticks = 0;
+    // Two texts alike up to the call of the closure `x => f(x)`: the second
+    // is evaluated afresh, its call of that closure is reused.
+    const std::string text = "let f(x) = { let is = tick(); x }\n(1,).map(x => f(x))";
+    eval_test::Outcome first = run_code(text, with_tick());
+    eval_test::Outcome second = run_code(text + ".len()", with_tick());
+    ASSERT_TRUE(second.value) << eval_test::render(second);
+    EXPECT_EQ(*first.repr, "(1,)");
+    EXPECT_EQ(*second.repr, "1");
+    EXPECT_EQ(g_ticks, 1);
+    ASSERT_EQ(second.warnings.size(), 1u);
+    EXPECT_EQ(eval_test::position(second, second.warnings[0]), "1:18");
+
+    // At the same call site, a call with other arguments runs.
+    eval_test::Outcome both = run_code("let f(x) = tick()\n(1, 1, 2).map(x => f(x))", with_tick());
+    EXPECT_EQ(*both.repr, "(2, 2, 3)");
+}
+
+// Evaluates `text` (code) against `world`, which may serve `/a.mrl`.
+std::string eval_in(const MemoryWorld& world, std::string_view text) {
+    static const morla_syntax::path::PathId kId = eval_test::intern("/memo.mrlc");
+    Sink sink;
+    const Route root;
+    morla_syntax::OffsetMapper mapper{kId, {{0, 0}}, text.size()};
+    auto result =
+        morla_eval::eval_string(world, morla_eval::foundations_library(), sink, nullptr,
+                                morla_library::foundations::context::Context(), root, text,
+                                morla_eval::SpanNumbered{mapper, morla_syntax::span::span_detached()},
+                                morla_eval::EvalMode::Code, Scope());
+    if (result.is_err()) return "error: " + std::string(result.error()[0].message.view());
+    return eval_test::repr_of(result.value());
+}
+
+TEST_F(Memo, AChangedFileIsReadAgainThroughStringsAndClosures) {
+    for (std::string_view text : {"import \"/a.mrl\": x\nx", "let f() = { import \"/a.mrl\": x; x }\nf()"}) {
+        MemoryWorld world;
+        world.add("/a.mrl", "#let x = 1");
+        EXPECT_EQ(eval_in(world, text), "1") << text;
+        EXPECT_EQ(eval_in(world, text), "1") << text;
+        world.add("/a.mrl", "#let x = 2");
+        EXPECT_EQ(eval_in(world, text), "2") << text;
+    }
+}
+
+// Pairs of values that compare equal but that a body can tell apart, made
+// at the same call site so that only the values differ.
+TEST_F(Memo, CallsWithValuesAlikeButDistinguishableAreNotShared) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"let f(d) = d.keys()\n((a: 1, b: 2), (b: 2, a: 1)).map(d => f(d))",
+         "((\"a\", \"b\"), (\"b\", \"a\"))"},
+        // The same through a closure's captured variable.
+        {"((a: 1, b: 2), (b: 2, a: 1)).map(d => (() => d.keys())())", "((\"a\", \"b\"), (\"b\", \"a\"))"},
+        {"let f(x) = repr(x)\n(0.0, -0.0).map(x => f(x))", "(\"0.0\", \"-0.0\")"},
+        {"let f(v) = v.len()\n((1, (a: 1)), (1, (a: 1, b: 2))).map(p => f(p.at(1)))", "(1, 2)"},
+    };
+    for (const auto& [code, expected] : cases) {
+        eval_test::Outcome o = run_code(code);
+        ASSERT_TRUE(o.value) << code << "\n" << eval_test::render(o);
+        EXPECT_EQ(*o.repr, expected) << code;
+    }
+}
+
+TEST_F(Memo, IdentityHashesOrderEntriesAndKeepEqualValuesTogether) {
+    auto identity = [](const Value& v) {
+        morla_utils::Hasher h;
+        morla_library::foundations::value_identity_hash(v, h);
+        return h.finish128();
+    };
+    auto equality = [](const Value& v) {
+        morla_utils::Hasher h;
+        morla_library::foundations::value_hash(v, h);
+        return h.finish128();
+    };
+    // Equal values (equal hashes) that the identity hash tells apart.
+    for (std::string_view code :
+         {"((a: 1, b: 2), (b: 2, a: 1))", "(0.0, -0.0)", "(decimal(\"1.0\"), decimal(\"1.00\"))",
+          "(version(1), version(1, 0))", "(((a: 1, b: 2),), ((b: 2, a: 1),))"}) {
+        eval_test::Outcome o = run_code(code);
+        ASSERT_TRUE(o.value) << code << "\n" << eval_test::render(o);
+        const auto& pair = o.value->as_array();
+        EXPECT_EQ(equality(pair[0]), equality(pair[1])) << code;
+        EXPECT_NE(identity(pair[0]), identity(pair[1])) << code;
+    }
+    // Named arguments in another order, at the same spans.
+    const morla_syntax::Span at = morla_syntax::span::span_detached();
+    morla_library::foundations::args::Args ab(at), ba(at);
+    ab.push_named("a", at, Value::from_int(1));
+    ab.push_named("b", at, Value::from_int(2));
+    ba.push_named("b", at, Value::from_int(2));
+    ba.push_named("a", at, Value::from_int(1));
+    EXPECT_EQ(equality(Value::from_args(ab)), equality(Value::from_args(ba)));
+    EXPECT_NE(identity(Value::from_args(ab)), identity(Value::from_args(ba)));
+    // Values built apart but alike share their identity; a function's is
+    // that of the expression that made it.
+    for (std::string_view code :
+         {"((a: 1, b: (1, \"x\")), (a: 1, b: (1, \"x\")))", "let h = calc.abs\n(h, h)"}) {
+        eval_test::Outcome o = run_code(code);
+        ASSERT_TRUE(o.value) << code << "\n" << eval_test::render(o);
+        EXPECT_EQ(identity(o.value->as_array()[0]), identity(o.value->as_array()[1])) << code;
+    }
+}
+
+TEST_F(Memo, ACachedCallMadeDeeperStillMeetsTheCallDepthLimit) {
+    // f(70) is cached from the top level; from 21 calls down the same call
+    // nests past the limit.
+    const std::string code =
+        "let f(n) = if n == 0 { 0 } else { f(n - 1) + 1 }\n"
+        "let g(n) = if n == 0 { f(70) } else { g(n - 1) }\n";
+    eval_test::Outcome shallow = run_code(code + "(f(70), g(5))");
+    ASSERT_TRUE(shallow.value) << eval_test::render(shallow);
+    EXPECT_EQ(*shallow.repr, "(70, 70)");
+    eval_test::Outcome deep = run_code(code + "(f(70), g(20))");
+    ASSERT_EQ(deep.errors.size(), 1u) << eval_test::render(deep);
+    EXPECT_EQ(deep.errors[0].message.view(), "maximum function call depth exceeded");
+}
+
+TEST_F(Memo, PassThroughGivesTheSameOutcomes) {
+    const std::vector<std::string> programs = {
+        "let fib(n) = if n <= 1 { n } else { fib(n - 1) + fib(n - 2) }\nfib(15)",
+        "let f(d) = d.keys()\n((a: 1, b: 2), (b: 2, a: 1)).map(d => f(d))",
+        "let f(x) = { let is = x; is }\n(f(1), f(1), f(2))",
+        "let f(n) = if n == 0 { 0 } else { f(n - 1) + 1 }\nlet g(n) = if n == 0 { f(70) } else { g(n - 1) }\n"
+        "(f(70), g(20))",
+        "let f(x) = x + \"a\"\n(f(\"b\"), f(1))",
+    };
+    for (const std::string& program : programs) {
+        platform_memo::set_enabled(true);
+        const std::string cold = eval_test::render(run_code(program));
+        const std::string warm = eval_test::render(run_code(program));
+        platform_memo::set_enabled(false);
+        const std::string plain = eval_test::render(run_code(program));
+        platform_memo::set_enabled(true);
+        EXPECT_EQ(cold, plain) << program;
+        EXPECT_EQ(warm, plain) << program;
+    }
+}
+
+TEST_F(Memo, TheReturnWarningHintsAtDiscardedUpdates) {
+    Scope scope;
+    scope.define_value("upd", Value::from_content(morla_library::foundations::content::content_new(
+                                  memo_elements::CounterUpdateStandIn{})));
+    const std::string second_hint =
+        "state/counter updates are content that must end up in the document to have "
+        "an effect";
+    // Directly, nested in other content, and not at all.
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"let f() = { upd; return 1 }\nf()", 2},
+        {"let f() = { strong[a #upd]; return 1 }\nf()", 2},
+        {"let f() = { [a]; return 1 }\nf()", 1}};
+    for (const auto& [code, hints] : cases) {
+        eval_test::Outcome o = run_code(code, scope);
+        ASSERT_EQ(o.warnings.size(), 1u) << code << "\n" << eval_test::render(o);
+        const auto& w = o.warnings[0];
+        EXPECT_EQ(w.message.view(), "this return unconditionally discards the content before it") << code;
+        ASSERT_EQ(w.hints.size(), hints) << code;
+        if (hints == 2) {
+            EXPECT_EQ(w.hints[1].text.view(), second_hint) << code;
+        }
+    }
+}
+
+}  // namespace

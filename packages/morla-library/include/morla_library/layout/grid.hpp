@@ -1,0 +1,468 @@
+#pragma once
+// The grid and its children: `grid`, `grid.cell`, `grid.header`,
+// `grid.footer`, `grid.hline` and `grid.vline`, and the conversion of the
+// values given as children into them.
+//
+// Tables (model/table.hpp) are a twin family with the same fields and casts
+// but their own element records, so rules on one never reach the other.
+// Both are instances of the templates below over a family: the family gives
+// the records' texts, the defaults that differ, and the casts of children.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/smart.hpp"
+#include "morla_library/layout/grid/per_cell.hpp"
+#include "morla_library/layout/sizing.hpp"
+#include "morla_utils/cow_vec.hpp"
+
+namespace morla_library::engine {
+class Engine;
+}
+
+namespace morla_library::layout::grid {
+
+using foundations::Str;
+using foundations::content::Content;
+using foundations::content::ElementRecord;
+namespace el = foundations::element;
+namespace ec = foundations::elem_casts;
+
+// ---- children ------------------------------------------------------------------------
+
+// What a child of a grid or table is. Headers and footers hold only lines
+// and cells (their items).
+enum class GridChildKind : std::uint8_t { Header, Footer, HLine, VLine, Cell };
+
+// A converted child: its kind and its element, which keeps its span.
+struct CellGridChild {
+    GridChildKind kind;
+    Content elem;
+};
+// A child of a header or footer: a line or a cell.
+using CellGridItem = CellGridChild;
+
+// The children of a grid, table, header or footer as stored: the elements in
+// argument order (each element's type tells its kind).
+struct GridChildren {
+    using value_type = Content;
+    morla_utils::CowVec<Content> items;
+
+    void push_back(Content c) { items.push_back(std::move(c)); }
+    std::size_t size() const noexcept { return items.size(); }
+    const Content* begin() const noexcept { return items.begin(); }
+    const Content* end() const noexcept { return items.end(); }
+};
+
+// ---- line positions -------------------------------------------------------------------
+
+// Where a horizontal line lies with respect to its row.
+enum class OuterVAlignment : std::uint8_t { Top, Bottom };
+// Where a vertical line lies with respect to its column; left and right
+// follow the text direction.
+enum class OuterHAlignment : std::uint8_t { Start, Left, Right, End };
+
+// The alignment `top` or `bottom`, else "expected `top` or `bottom`, found
+// {alignment}".
+struct HLinePositionCast {
+    using Output = OuterVAlignment;
+    static diag::HintedResult<OuterVAlignment> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+// `start`, `left`, `right` or `end`.
+struct VLinePositionCast {
+    using Output = OuterHAlignment;
+    static diag::HintedResult<OuterHAlignment> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+
+// None, or an integer of at least 1.
+struct OptionalPositiveIntCast {
+    using Output = std::optional<std::uint64_t>;
+    static diag::HintedResult<Output> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+
+// None, or anything a stroke is made from, held shared.
+struct LineStrokeCast {
+    using Output = std::optional<SharedStroke>;
+    static diag::HintedResult<Output> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+
+// A header's level: 1 to 4294967295.
+using LevelCast = foundations::args::FnCast<std::uint32_t, &foundations::cast::positive_int_from_value>;
+struct PositiveLevelCast : LevelCast {
+    static foundations::cast::AcceptedTypes input();
+};
+
+// One stroke with every part unset, shared by all lines of one element type
+// that take the default.
+template <class E>
+SharedStroke default_line_stroke() {
+    static const SharedStroke stroke{visualize::Stroke{}};
+    return stroke;
+}
+
+// ---- the element templates ----------------------------------------------------------
+//
+// A family F provides:
+//   kElemInfo, kCellInfo, kHeaderInfo, kFooterInfo, kHLineInfo, kVLineInfo
+//   ChildCast, ItemCast        the casts of the element's and a section's children
+//   default_inset(), default_stroke()   the element's per-cell defaults
+//   elem_capability(id)        the element's capabilities
+//   CellRole, kCellHasRole      the table cell's tagging role (an empty type
+//                               for grids)
+//   Summary                     the table's summary (an empty type for grids)
+
+template <class F>
+struct GridLikeElem {
+    std::optional<TrackSizings> columns;
+    std::optional<TrackSizings> rows;
+    std::optional<TrackSizings> column_gutter;
+    std::optional<TrackSizings> row_gutter;
+    std::optional<PerCell<InsetSides>> inset;
+    std::optional<PerCell<SmartAlign>> align;
+    std::optional<PerCell<OptionalPaint>> fill;
+    std::optional<PerCell<StrokeSides>> stroke;
+    GridChildren children;
+    [[no_unique_address]] typename F::Summary summary;  // internal
+
+    static constexpr el::ElementInfo kInfo = F::kElemInfo;
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&GridLikeElem::columns, TrackSizingsCast, [] { return TrackSizings(); }>{
+            "columns",
+            "The column sizes: a list of track sizes, or an integer for that many `auto` columns."},
+        el::Settable<&GridLikeElem::rows, TrackSizingsCast, [] { return TrackSizings(); }>{
+            "rows", "The row sizes; if there are more cells than fit the rows, the last row size repeats."},
+        el::External<TrackSizingsCast>{"gutter", "The gaps between rows and columns: a shorthand for both."},
+        el::Settable<&GridLikeElem::column_gutter, TrackSizingsCast, [] { return TrackSizings(); }>{
+            "column-gutter", "The gaps between columns; the last one repeats."},
+        el::Settable<&GridLikeElem::row_gutter, TrackSizingsCast, [] { return TrackSizings(); }>{
+            "row-gutter", "The gaps between rows; the last one repeats."},
+        el::Settable<&GridLikeElem::inset, PerCellCast<InsetSides>, [] { return F::default_inset(); },
+                     [](PerCell<InsetSides> inner, const PerCell<InsetSides>& outer) {
+                         return fold_per_cell(std::move(inner), outer);
+                     }>{"inset",
+                        "How much to pad the cells' content: one value, an array by column, or a function of "
+                        "the column and row."},
+        el::Settable<&GridLikeElem::align, PerCellCast<SmartAlign>,
+                     [] { return PerCell<SmartAlign>::of_value(SmartAlign::auto_()); }>{
+            "align", "How to align the cells' content: one value, an array by column, or a function."},
+        el::Settable<&GridLikeElem::fill, PerCellCast<OptionalPaint>,
+                     [] { return PerCell<OptionalPaint>::of_value(OptionalPaint()); }>{
+            "fill", "How to fill the cells: one value, an array by column, or a function."},
+        el::Settable<&GridLikeElem::stroke, PerCellCast<StrokeSides>, [] { return F::default_stroke(); },
+                     [](PerCell<StrokeSides> inner, const PerCell<StrokeSides>& outer) {
+                         return fold_per_cell(std::move(inner), outer);
+                     }>{"stroke", "How to stroke the cells: one value, an array by column, or a function."},
+        el::Required<&GridLikeElem::children, typename F::ChildCast>{
+            "children", "The contents of the cells, with any headers, footers and lines.", true, true},
+    };
+
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+    static diag::SourceResult<foundations::styles::Styles> set_rule(engine::Engine& engine,
+                                                                    foundations::args::Args& args);
+    // `cell`, `hline`, `vline`, `header`, `footer`.
+    static foundations::scope::Scope scope();
+    static const void* capability(foundations::content::CapabilityId id) { return F::elem_capability(id); }
+    void hash_internal(morla_utils::Hasher& h) const;
+};
+
+template <class F>
+struct CellElem {
+    Content body = Content::empty();
+    std::optional<Smart<std::uint64_t>> x;
+    std::optional<Smart<std::uint64_t>> y;
+    std::optional<std::int64_t> colspan;
+    std::optional<std::int64_t> rowspan;
+    std::optional<Smart<InsetSides>> inset;
+    std::optional<SmartAlign> align;
+    std::optional<Smart<OptionalPaint>> fill;
+    std::optional<StrokeSides> stroke;
+    std::optional<Smart<bool>> breakable;
+    [[no_unique_address]] typename F::CellRole kind;  // internal (tables)
+    bool is_repeated = false;                         // internal
+
+    static constexpr el::ElementInfo kInfo = F::kCellInfo;
+    static constexpr auto kFields = std::tuple{
+        el::Required<&CellElem::body, foundations::args::ContentCast>{"body", "The cell's body."},
+        el::Settable<&CellElem::x, ec::SmartCast<ec::NonNegativeIntCast>,
+                     [] { return Smart<std::uint64_t>::auto_(); }>{"x", "The cell's column (zero-based)."},
+        el::Settable<&CellElem::y, ec::SmartCast<ec::NonNegativeIntCast>,
+                     [] { return Smart<std::uint64_t>::auto_(); }>{"y", "The cell's row (zero-based)."},
+        el::Settable<&CellElem::colspan, ec::PositiveIntCast, [] { return std::int64_t{1}; }>{
+            "colspan", "The number of columns the cell spans."},
+        el::Settable<&CellElem::rowspan, ec::PositiveIntCast, [] { return std::int64_t{1}; }>{
+            "rowspan", "The number of rows the cell spans."},
+        el::Settable<&CellElem::inset, ec::SmartCast<InsetCast>, [] { return Smart<InsetSides>::auto_(); }>{
+            "inset", "The cell's inset override."},
+        el::Settable<&CellElem::align, AlignCast, [] { return SmartAlign::auto_(); }>{
+            "align", "The cell's alignment override."},
+        el::Settable<&CellElem::fill, ec::SmartCast<FillCast>, [] { return Smart<OptionalPaint>::auto_(); }>{
+            "fill", "The cell's fill override."},
+        el::Settable<&CellElem::stroke, StrokeSidesCast, [] { return StrokeSides(); },
+                     [](StrokeSides inner, const StrokeSides& outer) {
+                         return fold_stroke_sides(std::move(inner), outer);
+                     }>{"stroke", "The cell's stroke override."},
+        el::Settable<&CellElem::breakable, ec::SmartCast<foundations::args::BoolCast>,
+                     [] { return Smart<bool>::auto_(); }>{
+            "breakable", "Whether rows spanned by this cell can be placed in different pages."},
+    };
+
+    // The set fields, then always the internal ones (unset role, not
+    // repeated).
+    static diag::SourceResult<foundations::styles::Styles> set_rule(engine::Engine& engine,
+                                                                    foundations::args::Args& args);
+    static const void* capability(foundations::content::CapabilityId) noexcept { return nullptr; }
+    void hash_internal(morla_utils::Hasher& h) const;
+};
+
+template <class F>
+struct HeaderElem {
+    std::optional<bool> repeat;
+    std::optional<std::uint32_t> level;
+    GridChildren children;
+
+    static constexpr el::ElementInfo kInfo = F::kHeaderInfo;
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&HeaderElem::repeat, foundations::args::BoolCast, [] { return true; }>{
+            "repeat", "Whether this header should be repeated across pages."},
+        el::Settable<&HeaderElem::level, PositiveLevelCast, [] { return std::uint32_t{1}; }>{
+            "level", "The level of the header; headers of ascending levels repeat together."},
+        el::Required<&HeaderElem::children, typename F::ItemCast>{
+            "children", "The cells and lines in the header.", true, true},
+    };
+    // The named fields, then every positional argument as an item, all
+    // errors reported.
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+    static const void* capability(foundations::content::CapabilityId) noexcept { return nullptr; }
+};
+
+template <class F>
+struct FooterElem {
+    std::optional<bool> repeat;
+    GridChildren children;
+
+    static constexpr el::ElementInfo kInfo = F::kFooterInfo;
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&FooterElem::repeat, foundations::args::BoolCast, [] { return true; }>{
+            "repeat", "Whether this footer should be repeated across pages."},
+        el::Required<&FooterElem::children, typename F::ItemCast>{
+            "children", "The cells and lines in the footer.", true, true},
+    };
+    // The named fields, then every positional argument as an item, all
+    // errors reported.
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+    static const void* capability(foundations::content::CapabilityId) noexcept { return nullptr; }
+};
+
+template <class F>
+struct HLineElem {
+    std::optional<Smart<std::uint64_t>> y;
+    std::optional<std::uint64_t> start;
+    std::optional<std::optional<std::uint64_t>> end;
+    std::optional<std::optional<SharedStroke>> stroke;
+    std::optional<OuterVAlignment> position;
+
+    static constexpr el::ElementInfo kInfo = F::kHLineInfo;
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&HLineElem::y, ec::SmartCast<ec::NonNegativeIntCast>,
+                     [] { return Smart<std::uint64_t>::auto_(); }>{
+            "y", "The row above which the line is placed (zero-based)."},
+        el::Settable<&HLineElem::start, ec::NonNegativeIntCast, [] { return std::uint64_t{0}; }>{
+            "start", "The column at which the line starts (zero-based, inclusive)."},
+        el::Settable<&HLineElem::end, OptionalPositiveIntCast, [] { return std::optional<std::uint64_t>(); }>{
+            "end", "The column before which the line ends (zero-based, exclusive); none for the last one."},
+        el::Settable<&HLineElem::stroke, LineStrokeCast,
+                     [] { return std::optional<SharedStroke>(default_line_stroke<HLineElem>()); },
+                     [](std::optional<SharedStroke> inner, const std::optional<SharedStroke>& outer) {
+                         return fold_shared_stroke(std::move(inner), outer);
+                     }>{"stroke", "The line's stroke; none removes the lines along its range."},
+        el::Settable<&HLineElem::position, HLinePositionCast, [] { return OuterVAlignment::Top; }>{
+            "position", "Whether the line lies above (top) or below (bottom) its row."},
+    };
+    static const void* capability(foundations::content::CapabilityId) noexcept { return nullptr; }
+};
+
+template <class F>
+struct VLineElem {
+    std::optional<Smart<std::uint64_t>> x;
+    std::optional<std::uint64_t> start;
+    std::optional<std::optional<std::uint64_t>> end;
+    std::optional<std::optional<SharedStroke>> stroke;
+    std::optional<OuterHAlignment> position;
+
+    static constexpr el::ElementInfo kInfo = F::kVLineInfo;
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&VLineElem::x, ec::SmartCast<ec::NonNegativeIntCast>,
+                     [] { return Smart<std::uint64_t>::auto_(); }>{
+            "x", "The column before which the line is placed (zero-based)."},
+        el::Settable<&VLineElem::start, ec::NonNegativeIntCast, [] { return std::uint64_t{0}; }>{
+            "start", "The row at which the line starts (zero-based, inclusive)."},
+        el::Settable<&VLineElem::end, OptionalPositiveIntCast, [] { return std::optional<std::uint64_t>(); }>{
+            "end", "The row on top of which the line ends (zero-based, exclusive); none for the last one."},
+        el::Settable<&VLineElem::stroke, LineStrokeCast,
+                     [] { return std::optional<SharedStroke>(default_line_stroke<VLineElem>()); },
+                     [](std::optional<SharedStroke> inner, const std::optional<SharedStroke>& outer) {
+                         return fold_shared_stroke(std::move(inner), outer);
+                     }>{"stroke", "The line's stroke; none removes the lines along its range."},
+        el::Settable<&VLineElem::position, VLinePositionCast, [] { return OuterHAlignment::Start; }>{
+            "position", "Whether the line lies before (start) or after (end) its column."},
+    };
+    static const void* capability(foundations::content::CapabilityId) noexcept { return nullptr; }
+};
+
+// ---- the grid family ----------------------------------------------------------------
+
+struct NoCellRole {
+    friend bool operator==(NoCellRole, NoCellRole) noexcept { return true; }
+};
+struct NoSummary {
+    friend bool operator==(NoSummary, NoSummary) noexcept { return true; }
+};
+
+// A grid child: a grid header or footer, or an item (`grid_child_from_value`).
+struct GridChildCast {
+    using Output = Content;
+    static diag::HintedResult<Content> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+// An item of a grid header or footer (`grid_item_from_value`).
+struct GridItemCast {
+    using Output = Content;
+    static diag::HintedResult<Content> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+
+struct GridFamily {
+    static constexpr std::string_view kName = "grid";
+    static constexpr el::ElementInfo kElemInfo{.name = "grid",
+                                               .title = "Grid",
+                                               .docs = "Arranges content in a grid.",
+                                               .source_path = "layout/grid",
+                                               .type_name = "GridElem"};
+    static constexpr el::ElementInfo kCellInfo{
+        .name = "cell",
+        .title = "Grid Cell",
+        .docs = "A cell in the grid. Use it to override the grid's styling or to position one cell.",
+        .source_path = "layout/grid",
+        .type_name = "GridCell"};
+    static constexpr el::ElementInfo kHeaderInfo{.name = "header",
+                                                 .title = "Grid Header",
+                                                 .docs = "A repeatable grid header.",
+                                                 .source_path = "layout/grid",
+                                                 .type_name = "GridHeader"};
+    static constexpr el::ElementInfo kFooterInfo{.name = "footer",
+                                                 .title = "Grid Footer",
+                                                 .docs = "A repeatable grid footer.",
+                                                 .source_path = "layout/grid",
+                                                 .type_name = "GridFooter"};
+    static constexpr el::ElementInfo kHLineInfo{.name = "hline",
+                                                .title = "Grid Horizontal Line",
+                                                .docs = "A horizontal line in the grid.",
+                                                .source_path = "layout/grid",
+                                                .type_name = "GridHLine"};
+    static constexpr el::ElementInfo kVLineInfo{.name = "vline",
+                                                .title = "Grid Vertical Line",
+                                                .docs = "A vertical line in the grid.",
+                                                .source_path = "layout/grid",
+                                                .type_name = "GridVLine"};
+    using ChildCast = GridChildCast;
+    using ItemCast = GridItemCast;
+    using CellRole = NoCellRole;
+    using Summary = NoSummary;
+    static constexpr bool kCellHasRole = false;
+
+    // No side.
+    static PerCell<InsetSides> default_inset();
+    static PerCell<StrokeSides> default_stroke();
+    static const void* elem_capability(foundations::content::CapabilityId id) noexcept;
+};
+
+using GridElem = GridLikeElem<GridFamily>;
+using GridCell = CellElem<GridFamily>;
+using GridHeader = HeaderElem<GridFamily>;
+using GridFooter = FooterElem<GridFamily>;
+using GridHLine = HLineElem<GridFamily>;
+using GridVLine = VLineElem<GridFamily>;
+
+// ---- conversions ------------------------------------------------------------------------
+
+// The element records of one family, to tell twins apart.
+struct GridFamilyRecords {
+    std::string_view name;  // "grid", "table"
+    const ElementRecord* header;
+    const ElementRecord* footer;
+    const ElementRecord* cell;
+    const ElementRecord* hline;
+    const ElementRecord* vline;
+    Content (*new_cell)(Content body);  // a cell with that body, every other field unset
+};
+const GridFamilyRecords& grid_family_records();
+
+// A child of a family's element: its own header or footer, else an item.
+// The twin family's header and footer are refused with a hint.
+diag::HintedResult<CellGridChild> child_from_content(const GridFamilyRecords& own,
+                                                     const GridFamilyRecords& twin, Content c);
+// An item of a family's header or footer: its own lines and cells; any
+// header or footer, and the twin's lines and cells, are refused; any other
+// content becomes the body of a new cell that carries the content's span.
+diag::HintedResult<CellGridItem> item_from_content(const GridFamilyRecords& own,
+                                                   const GridFamilyRecords& twin, Content c);
+
+// None, a symbol, a string or content, made content, then converted; other
+// values fail with the content cast error.
+diag::HintedResult<CellGridChild> grid_child_from_value(Value v);
+diag::HintedResult<CellGridItem> grid_item_from_value(Value v);
+diag::HintedResult<CellGridChild> grid_child_from_content(Content c);
+diag::HintedResult<CellGridItem> grid_item_from_content(Content c);
+
+// Content that is a grid cell is used as it is; other content becomes the
+// body of a new cell; other values fail with the content cast error.
+diag::HintedResult<Content> grid_cell_from_value(Value v);
+
+}  // namespace morla_library::layout::grid
+
+namespace morla_library::foundations::field_value {
+
+template <>
+struct FieldValue<layout::grid::GridChildren> {
+    static Value into_value(const layout::grid::GridChildren& c) {
+        return elem_casts::grid_children_to_array(c.items);
+    }
+    static bool equals(const layout::grid::GridChildren& a, const layout::grid::GridChildren& b) {
+        return field_eq(a.items, b.items);
+    }
+    static void hash(const layout::grid::GridChildren& c, morla_utils::Hasher& h) { field_hash(c.items, h); }
+};
+template <>
+struct FieldValue<layout::grid::OuterVAlignment> {
+    static Value into_value(layout::grid::OuterVAlignment a);
+    static void hash(layout::grid::OuterVAlignment a, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(a));
+    }
+};
+template <>
+struct FieldValue<layout::grid::OuterHAlignment> {
+    static Value into_value(layout::grid::OuterHAlignment a);
+    static void hash(layout::grid::OuterHAlignment a, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(a));
+    }
+};
+
+}  // namespace morla_library::foundations::field_value
+
+MORLA_DECLARE_ELEMENT(morla_library::layout::grid::GridElem)
+MORLA_DECLARE_ELEMENT(morla_library::layout::grid::GridCell)
+MORLA_DECLARE_ELEMENT(morla_library::layout::grid::GridHeader)
+MORLA_DECLARE_ELEMENT(morla_library::layout::grid::GridFooter)
+MORLA_DECLARE_ELEMENT(morla_library::layout::grid::GridHLine)
+MORLA_DECLARE_ELEMENT(morla_library::layout::grid::GridVLine)

@@ -1,0 +1,218 @@
+#pragma once
+// Per-cell values: a property of a grid or table that the author gives once
+// for every cell, as an array cycled over the columns, or as a function of a
+// cell's column and row. Its four instances (inset, align, fill, stroke),
+// their casts, folds and value forms, and the per-side stroke fold that cells
+// and lines share.
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/field_value.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/smart.hpp"
+#include "morla_library/foundations/value.hpp"
+#include "morla_library/layout/align.hpp"
+#include "morla_library/layout/sides.hpp"
+#include "morla_library/visualize/stroke.hpp"
+#include "morla_utils/cow_vec.hpp"
+
+namespace morla_library::engine {
+class Engine;
+}
+namespace morla_library::foundations::styles {
+struct StyleChain;
+}
+
+namespace morla_library::layout::grid {
+
+using foundations::Value;
+using foundations::func::Func;
+using foundations::smart::Smart;
+
+// Each side unset or a relative length.
+using InsetSides = Sides<RelSide>;
+// Each side unset, none, or a shared stroke.
+using StrokeSides = Sides<SharedStrokeSide>;
+using SmartAlign = Smart<Alignment>;
+using OptionalPaint = std::optional<visualize::Paint>;
+
+// ---- the inner casts ---------------------------------------------------------
+
+// One relative length for every side, or a dictionary of sides.
+struct InsetCast {
+    using Output = InsetSides;
+    static diag::HintedResult<InsetSides> cast(Value&& v) { return rel_sides_from_value(std::move(v)); }
+    static bool admits(const Value& v) noexcept;
+    static foundations::cast::AcceptedTypes input();  // relative length, dictionary
+};
+
+// `auto` or an alignment.
+struct AlignCast {
+    using Output = SmartAlign;
+    static diag::HintedResult<SmartAlign> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static foundations::cast::AcceptedTypes input();  // alignment, auto
+};
+
+// None or a paint.
+struct FillCast {
+    using Output = OptionalPaint;
+    static diag::HintedResult<OptionalPaint> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static foundations::cast::AcceptedTypes input();  // color, gradient, tiling, none
+};
+
+// Strokes side by side: one for every side (none for no line), or a
+// dictionary of sides.
+struct StrokeSidesCast {
+    using Output = StrokeSides;
+    static diag::HintedResult<StrokeSides> cast(Value&& v) { return stroke_sides_from_value_a(std::move(v)); }
+    static bool admits(const Value& v) noexcept;
+    // length, color, gradient, tiling, dictionary, stroke, none
+    static foundations::cast::AcceptedTypes input();
+};
+
+// ---- folds -----------------------------------------------------------------------
+
+// One side, the more specific (a cell over its grid, a newer rule over an
+// older one) over the other: an unset side takes the other; a none on
+// either side keeps the inner one; two strokes fold part by part.
+SharedStrokeSide fold_side_stroke(SharedStrokeSide inner, const SharedStrokeSide& outer);
+StrokeSides fold_stroke_sides(StrokeSides inner, const StrokeSides& outer);
+// Each side the inner value leaves unset comes from the outer one.
+InsetSides fold_inset_sides(InsetSides inner, const InsetSides& outer);
+// None or a stroke, inner over outer: an inner none wins, an outer none
+// gives the inner stroke, two strokes fold part by part.
+std::optional<SharedStroke> fold_shared_stroke(std::optional<SharedStroke> inner,
+                                               const std::optional<SharedStroke>& outer);
+
+// ---- per-cell values ----------------------------------------------------------------
+
+// What a per-cell value needs of its inner type: the cast, and the value an
+// empty array gives.
+template <class T>
+struct PerCellTraits;
+template <>
+struct PerCellTraits<InsetSides> {
+    using Cast = InsetCast;
+    static InsetSides empty() { return {}; }
+};
+template <>
+struct PerCellTraits<SmartAlign> {
+    using Cast = AlignCast;
+    static SmartAlign empty() { return SmartAlign::auto_(); }
+};
+template <>
+struct PerCellTraits<OptionalPaint> {
+    using Cast = FillCast;
+    static OptionalPaint empty() { return std::nullopt; }
+};
+template <>
+struct PerCellTraits<StrokeSides> {
+    using Cast = StrokeSidesCast;
+    static StrokeSides empty() { return {}; }
+};
+
+template <class T>
+class PerCell {
+public:
+    enum class Kind : std::uint8_t { Value, Func, Array };
+
+    static PerCell of_value(T v) { return PerCell(Storage(std::in_place_index<0>, std::move(v))); }
+    static PerCell of_func(Func f) { return PerCell(Storage(std::in_place_index<1>, std::move(f))); }
+    static PerCell of_array(morla_utils::CowVec<T> items) {
+        return PerCell(Storage(std::in_place_index<2>, std::move(items)));
+    }
+
+    Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
+    const T* as_value() const noexcept { return std::get_if<0>(&v_); }
+    const Func* as_func() const noexcept { return std::get_if<1>(&v_); }
+    const morla_utils::CowVec<T>* as_array() const noexcept { return std::get_if<2>(&v_); }
+    T* as_value_mut() noexcept { return std::get_if<0>(&v_); }
+
+    // The value for the cell at column x and row y (zero-based), with the
+    // styles at the grid. A function is called with x and y; a result it
+    // cannot cast fails at the function's span. An array is cycled over the
+    // columns only.
+    diag::SourceResult<T> value_at(std::uint64_t x, std::uint64_t y, engine::Engine& engine,
+                                   const foundations::styles::StyleChain& styles) const;
+
+private:
+    using Storage = std::variant<T, Func, morla_utils::CowVec<T>>;
+    explicit PerCell(Storage v) : v_(std::move(v)) {}
+    Storage v_;
+};
+
+// The newer value over the older: two single values combine side by side;
+// otherwise the newer one wins whole.
+PerCell<InsetSides> fold_per_cell(PerCell<InsetSides> inner, const PerCell<InsetSides>& outer);
+PerCell<StrokeSides> fold_per_cell(PerCell<StrokeSides> inner, const PerCell<StrokeSides>& outer);
+
+// What the inner type accepts (one value for every cell), an array of
+// them (one per column), or a function of the column and row.
+template <class T>
+struct PerCellCast {
+    using Output = PerCell<T>;
+    static diag::HintedResult<PerCell<T>> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+
+// The value, the function, or the array of values.
+template <class T>
+Value per_cell_to_value(const PerCell<T>& p);
+template <class T>
+bool per_cell_eq(const PerCell<T>& a, const PerCell<T>& b);
+template <class T>
+void per_cell_hash(const PerCell<T>& p, morla_utils::Hasher& h);
+
+}  // namespace morla_library::layout::grid
+
+namespace morla_library::foundations::field_value {
+
+template <>
+struct FieldValue<layout::Alignment> {
+    static Value into_value(const layout::Alignment& a);
+    static void hash(const layout::Alignment& a, morla_utils::Hasher& h) { a.hash_into(h); }
+};
+
+template <>
+struct FieldValue<layout::SharedStroke> {
+    static Value into_value(const layout::SharedStroke& s) { return s.to_value(); }
+    static bool equals(const layout::SharedStroke& a, const layout::SharedStroke& b) {
+        return a.ptr_eq(b) || visualize::stroke_eq(a.get(), b.get());
+    }
+    static void hash(const layout::SharedStroke& s, morla_utils::Hasher& h) {
+        visualize::stroke_hash(s.get(), h);
+    }
+};
+
+template <>
+struct FieldValue<layout::grid::InsetSides> {
+    static Value into_value(const layout::grid::InsetSides& s) { return layout::sides_rel_to_value(s); }
+    static void hash(const layout::grid::InsetSides& s, morla_utils::Hasher& h);
+};
+
+template <>
+struct FieldValue<layout::grid::StrokeSides> {
+    static Value into_value(const layout::grid::StrokeSides& s) {
+        return layout::shared_stroke_sides_to_value(s);
+    }
+    static bool equals(const layout::grid::StrokeSides& a, const layout::grid::StrokeSides& b);
+    static void hash(const layout::grid::StrokeSides& s, morla_utils::Hasher& h);
+};
+
+template <class T>
+struct FieldValue<layout::grid::PerCell<T>> {
+    static Value into_value(const layout::grid::PerCell<T>& p) { return layout::grid::per_cell_to_value(p); }
+    static bool equals(const layout::grid::PerCell<T>& a, const layout::grid::PerCell<T>& b) {
+        return layout::grid::per_cell_eq(a, b);
+    }
+    static void hash(const layout::grid::PerCell<T>& p, morla_utils::Hasher& h) {
+        layout::grid::per_cell_hash(p, h);
+    }
+};
+
+}  // namespace morla_library::foundations::field_value

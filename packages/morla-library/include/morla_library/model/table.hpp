@@ -1,0 +1,137 @@
+#pragma once
+// The table and its children: `table`, `table.cell`, `table.header`,
+// `table.footer`, `table.hline` and `table.vline` — the grid's twin family
+// (layout/grid.hpp) with a cell inset of 5pt and a stroke on every side by
+// default, and the conversion of values into table children.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/layout/grid.hpp"
+
+namespace morla_library::model::table {
+
+using foundations::Str;
+using foundations::Value;
+using foundations::content::Content;
+using layout::grid::GridFamilyRecords;
+namespace el = foundations::element;
+namespace lg = layout::grid;
+
+// The tagging role that the PDF module's `header-cell` and `data-cell` give
+// a cell.
+enum class TableCellKind : std::uint8_t { Header, Data };
+
+// A table child: a table header or footer, or an item
+// (`table_child_from_value`).
+struct TableChildCast {
+    using Output = Content;
+    static diag::HintedResult<Content> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+// An item of a table header or footer (`table_section_child_from_value`).
+struct TableSectionChildCast {
+    using Output = Content;
+    static diag::HintedResult<Content> cast(Value&& v);
+    static foundations::cast::AcceptedTypes input();
+};
+
+struct TableFamily {
+    static constexpr std::string_view kName = "table";
+    static constexpr el::ElementInfo kElemInfo{.name = "table",
+                                               .title = "Table",
+                                               .docs = "A table of items.",
+                                               .source_path = "model/table",
+                                               .type_name = "TableElem"};
+    static constexpr el::ElementInfo kCellInfo{
+        .name = "cell",
+        .title = "Table Cell",
+        .docs = "A cell in the table. Use it to override the table's styling or to position one cell.",
+        .source_path = "model/table",
+        .type_name = "TableCell"};
+    static constexpr el::ElementInfo kHeaderInfo{.name = "header",
+                                                 .title = "Table Header",
+                                                 .docs = "A repeatable table header.",
+                                                 .source_path = "model/table",
+                                                 .type_name = "TableHeader"};
+    static constexpr el::ElementInfo kFooterInfo{.name = "footer",
+                                                 .title = "Table Footer",
+                                                 .docs = "A repeatable table footer.",
+                                                 .source_path = "model/table",
+                                                 .type_name = "TableFooter"};
+    static constexpr el::ElementInfo kHLineInfo{.name = "hline",
+                                                .title = "Table Horizontal Line",
+                                                .docs = "A horizontal line in the table.",
+                                                .source_path = "model/table",
+                                                .type_name = "TableHLine"};
+    static constexpr el::ElementInfo kVLineInfo{.name = "vline",
+                                                .title = "Table Vertical Line",
+                                                .docs = "A vertical line in the table.",
+                                                .source_path = "model/table",
+                                                .type_name = "TableVLine"};
+    using ChildCast = TableChildCast;
+    using ItemCast = TableSectionChildCast;
+    using CellRole = std::optional<TableCellKind>;
+    using Summary = std::optional<Str>;
+    static constexpr bool kCellHasRole = true;
+
+    // 5pt on every side.
+    static lg::PerCell<lg::InsetSides> default_inset();
+    // One shared stroke with every part unset on every side.
+    static lg::PerCell<lg::StrokeSides> default_stroke();
+    // Locatable and taggable.
+    static const void* elem_capability(foundations::content::CapabilityId id) noexcept;
+};
+
+using TableElem = lg::GridLikeElem<TableFamily>;
+using TableCell = lg::CellElem<TableFamily>;
+using TableHeader = lg::HeaderElem<TableFamily>;
+using TableFooter = lg::FooterElem<TableFamily>;
+using TableHLine = lg::HLineElem<TableFamily>;
+using TableVLine = lg::VLineElem<TableFamily>;
+
+// A stored child of a table, and of a table header or footer.
+using TableChildEntry = lg::CellGridChild;
+using TableSectionChild = lg::CellGridItem;
+
+const GridFamilyRecords& table_family_records();
+
+// None, a symbol, a string or content, made content, then converted; other
+// values fail with the content cast error.
+diag::HintedResult<TableChildEntry> table_child_from_value(Value v);
+diag::HintedResult<TableSectionChild> table_section_child_from_value(Value v);
+// A table header or footer as such; a grid header or footer is refused with
+// a hint; anything else is a section child.
+diag::HintedResult<TableChildEntry> table_child_from_content(Content c);
+// Table lines and cells as they are; any header or footer and the grid's
+// lines and cells are refused; other content becomes a new cell's body.
+diag::HintedResult<TableSectionChild> table_section_child_from_content(Content c);
+
+// The fields of a table given as content; other content fails with
+// "expected table", other values with the content cast error.
+diag::HintedResult<TableElem> table_from_value(Value v);
+
+// The cell-grid resolution's error for a cell whose position does not fit.
+diag::HintedString cell_position_too_large();
+
+}  // namespace morla_library::model::table
+
+namespace morla_library::foundations::field_value {
+template <>
+struct FieldValue<model::table::TableCellKind> {
+    static Value into_value(model::table::TableCellKind k) {
+        return Value::from_str(k == model::table::TableCellKind::Header ? "header" : "data");
+    }
+    static void hash(model::table::TableCellKind k, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(k));
+    }
+};
+}  // namespace morla_library::foundations::field_value
+
+MORLA_DECLARE_ELEMENT(morla_library::model::table::TableElem)
+MORLA_DECLARE_ELEMENT(morla_library::model::table::TableCell)
+MORLA_DECLARE_ELEMENT(morla_library::model::table::TableHeader)
+MORLA_DECLARE_ELEMENT(morla_library::model::table::TableFooter)
+MORLA_DECLARE_ELEMENT(morla_library::model::table::TableHLine)
+MORLA_DECLARE_ELEMENT(morla_library::model::table::TableVLine)

@@ -1,0 +1,162 @@
+// The identity hash of values: what a memo key needs. Two values that hash
+// alike here cannot be told apart by any computation, so dictionaries and
+// named arguments go in order (iteration shows it), floats and decimals as
+// they are written (-0.0 and 1.00 show in their representations), and
+// functions with their spans (errors about their results go there).
+#include <bit>
+#include <cstdint>
+
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/array.hpp"
+#include "morla_library/foundations/decimal.hpp"
+#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/module.hpp"
+#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/value.hpp"
+#include "morla_library/foundations/version.hpp"
+
+namespace morla_library::foundations {
+
+namespace {
+
+void address_hash(const void* p, morla_utils::Hasher& h) {
+    h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p)));
+}
+
+void func_identity_hash(const func::Func& f, morla_utils::Hasher& h) {
+    using func::FuncKind;
+    h.write_variant(static_cast<std::size_t>(f.kind()));
+    switch (f.kind()) {
+        // Static records: their addresses are their identities.
+        case FuncKind::Native:
+            address_hash(&f.native_record(), h);
+            break;
+        case FuncKind::Element:
+            address_hash(&f.element_record(), h);
+            break;
+        case FuncKind::Closure:
+            h.write_hash(f.closure().hash());
+            break;
+        case FuncKind::Plugin:
+            // No content hash yet: the name and the shared record.
+            h.write_str(f.plugin_func().name());
+            address_hash(&f.plugin_func(), h);
+            break;
+        case FuncKind::With:
+            func_identity_hash(f.partial().func, h);
+            args_identity_hash(f.partial().args, h);
+            break;
+    }
+    h.write_u64(f.span().raw());
+}
+
+void module_identity_hash(const module::Module& m, morla_utils::Hasher& h) {
+    h.write_u64(m.name_handle().raw());  // 0 for none
+    if (!m.file()) {
+        // A library module: it lives as long as its library.
+        address_hash(&m.scope(), h);
+        return;
+    }
+    // A file's module is made afresh on each evaluation, and a freed one's
+    // address may come back: it goes by what it holds.
+    h.write_u64(m.file()->raw());
+    scope_identity_hash(m.scope(), h);
+    content::content_hash(m.content(), h);
+}
+
+}  // namespace
+
+void args_identity_hash(const args::Args& a, morla_utils::Hasher& h) {
+    h.write_u64(a.span.raw());
+    h.write_usize(a.items.size());
+    for (const args::Arg& item : a.items) {
+        h.write_u64(item.span.raw());
+        h.write_usize(item.name.has_value() ? 1 : 0);
+        if (item.name) {
+            const std::string_view name = item.name->view();
+            h.write(name.data(), name.size());
+            h.write_u8(0xFF);
+        }
+        value_identity_hash(item.value, h);
+        h.write_u64(item.value_span.raw());
+    }
+}
+
+void scope_identity_hash(const scope::Scope& s, morla_utils::Hasher& h) {
+    h.write_usize(s.size());
+    for (const scope::Scope::Entry& e : s.entries()) {
+        h.write_str(e.name.view());
+        value_identity_hash(e.binding.value, h);
+        h.write_u64(e.binding.span.raw());
+        address_hash(e.binding.deprecation, h);  // static notes
+        h.write_u64(static_cast<std::uint64_t>(e.binding.kind) << 8 |
+                    static_cast<std::uint64_t>(e.binding.category));
+    }
+}
+
+// Fields go in as whole words where the format allows, which keeps the
+// hasher on its fast path.
+void value_identity_hash(const Value& v, morla_utils::Hasher& h) {
+    const NestingGuard guard;
+    switch (v.kind()) {
+        case ValueKind::Float:
+            h.write_variant(v.kind_index());
+            h.write_u64(std::bit_cast<std::uint64_t>(v.as_float()));
+            return;
+        case ValueKind::Decimal: {
+            const Decimal& d = v.as_decimal();
+            h.write_variant(v.kind_index());
+            h.write_u64(d.raw_lo());
+            h.write_u32(d.raw_hi());
+            h.write_u32(d.raw_flags());
+            return;
+        }
+        case ValueKind::Version: {
+            const auto& components = v.as_version().components();
+            h.write_variant(v.kind_index());
+            h.write_usize(components.size());
+            for (std::uint32_t c : components) h.write_u64(c);
+            return;
+        }
+        case ValueKind::Array: {
+            const Array& a = v.as_array();
+            h.write_variant(v.kind_index());
+            h.write_usize(a.size());
+            for (const Value& item : a) value_identity_hash(item, h);
+            return;
+        }
+        case ValueKind::Dict: {
+            const dict::Dict& d = v.as_dict();
+            h.write_variant(v.kind_index());
+            h.write_usize(d.size());
+            for (const auto& [key, value] : d) {
+                h.write_str(key.view());
+                value_identity_hash(value, h);
+            }
+            return;
+        }
+        case ValueKind::Func:
+            h.write_variant(v.kind_index());
+            func_identity_hash(v.as_func(), h);
+            return;
+        case ValueKind::Args:
+            h.write_variant(v.kind_index());
+            args_identity_hash(v.as_args(), h);
+            return;
+        case ValueKind::Type:
+            h.write_variant(v.kind_index());
+            address_hash(&v.as_type_record(), h);
+            return;
+        case ValueKind::Module:
+            h.write_variant(v.kind_index());
+            module_identity_hash(v.as_module(), h);
+            return;
+        default:
+            // The rest as for equality (content and styles by their own hashes).
+            value_hash(v, h);
+            return;
+    }
+}
+
+}  // namespace morla_library::foundations

@@ -1,0 +1,281 @@
+// Per-cell values of grids and tables: casts, resolution for one cell,
+// folds, equality, hashing and value forms.
+#include <array>
+
+#include "morla_library/foundations/context.hpp"
+#include "morla_library/foundations/dynamic.hpp"
+#include "morla_library/foundations/ty.hpp"
+#include "morla_library/layout/grid/per_cell.hpp"
+
+namespace morla_library::layout::grid {
+
+using foundations::ValueKind;
+using morla_utils::err;
+namespace cast = foundations::cast;
+namespace ty = foundations::ty;
+
+namespace {
+
+const Alignment* alignment_of(const Value& v) noexcept {
+    return v.is(ValueKind::Dyn) ? v.as_dynamic().downcast<Alignment>() : nullptr;
+}
+
+}  // namespace
+
+// ---- the inner casts ---------------------------------------------------------
+
+bool InsetCast::admits(const Value& v) noexcept {
+    return v.is(ValueKind::Length) || v.is(ValueKind::Ratio) || v.is(ValueKind::Relative) ||
+           v.is(ValueKind::Dict);
+}
+
+cast::AcceptedTypes InsetCast::input() {
+    return cast::accepted_types_of({&ty::kRelativeType, &ty::kDictType});
+}
+
+diag::HintedResult<SmartAlign> AlignCast::cast(Value&& v) {
+    if (v.is_auto()) return SmartAlign::auto_();
+    if (const Alignment* a = alignment_of(v)) return SmartAlign::custom(*a);
+    return err(cast::expected_found_error(input(), v));
+}
+
+bool AlignCast::admits(const Value& v) noexcept { return v.is_auto() || alignment_of(v) != nullptr; }
+
+cast::AcceptedTypes AlignCast::input() {
+    return cast::accepted_types_of({&ty::kAlignmentType, &ty::kAutoType});
+}
+
+diag::HintedResult<OptionalPaint> FillCast::cast(Value&& v) {
+    if (v.is_none()) return OptionalPaint();
+    if (!visualize::PaintCast::admits(v)) return err(cast::expected_found_error(input(), v));
+    MORLA_TRY_ASSIGN(visualize::Paint p, visualize::PaintCast::cast(std::move(v)));
+    return OptionalPaint(std::move(p));
+}
+
+bool FillCast::admits(const Value& v) noexcept { return v.is_none() || visualize::PaintCast::admits(v); }
+
+cast::AcceptedTypes FillCast::input() {
+    return cast::accepted_types_of({&ty::kColorType, &ty::kGradientType, &ty::kTilingType, &ty::kNoneType});
+}
+
+bool StrokeSidesCast::admits(const Value& v) noexcept {
+    switch (v.kind()) {
+        case ValueKind::None:
+        case ValueKind::Length:
+        case ValueKind::Color:
+        case ValueKind::Gradient:
+        case ValueKind::Tiling:
+        case ValueKind::Dict:
+            return true;
+        case ValueKind::Dyn:
+            return v.as_dynamic().downcast<visualize::Stroke>() != nullptr;
+        default:
+            return false;
+    }
+}
+
+cast::AcceptedTypes StrokeSidesCast::input() {
+    return cast::accepted_types_of({&ty::kLengthType, &ty::kColorType, &ty::kGradientType, &ty::kTilingType,
+                                    &ty::kDictType, &ty::kStrokeType, &ty::kNoneType});
+}
+
+// ---- folds -----------------------------------------------------------------------
+
+namespace {
+
+SharedStroke fold_two_strokes(const SharedStroke& inner, const SharedStroke& outer) {
+    return SharedStroke(visualize::stroke_fold(inner.get(), outer.get()));
+}
+
+}  // namespace
+
+SharedStrokeSide fold_side_stroke(SharedStrokeSide inner, const SharedStrokeSide& outer) {
+    if (!inner) return outer;
+    if (!outer || !*inner || !*outer) return inner;
+    return SharedStrokeSide(fold_two_strokes(**inner, **outer));
+}
+
+StrokeSides fold_stroke_sides(StrokeSides inner, const StrokeSides& outer) {
+    inner.left = fold_side_stroke(std::move(inner.left), outer.left);
+    inner.top = fold_side_stroke(std::move(inner.top), outer.top);
+    inner.right = fold_side_stroke(std::move(inner.right), outer.right);
+    inner.bottom = fold_side_stroke(std::move(inner.bottom), outer.bottom);
+    return inner;
+}
+
+InsetSides fold_inset_sides(InsetSides inner, const InsetSides& outer) {
+    if (!inner.left) inner.left = outer.left;
+    if (!inner.top) inner.top = outer.top;
+    if (!inner.right) inner.right = outer.right;
+    if (!inner.bottom) inner.bottom = outer.bottom;
+    return inner;
+}
+
+std::optional<SharedStroke> fold_shared_stroke(std::optional<SharedStroke> inner,
+                                               const std::optional<SharedStroke>& outer) {
+    if (!inner || !outer) return inner;
+    return fold_two_strokes(*inner, *outer);
+}
+
+PerCell<InsetSides> fold_per_cell(PerCell<InsetSides> inner, const PerCell<InsetSides>& outer) {
+    InsetSides* in = inner.as_value_mut();
+    const InsetSides* out = outer.as_value();
+    if (in && out) *in = fold_inset_sides(std::move(*in), *out);
+    return inner;
+}
+
+PerCell<StrokeSides> fold_per_cell(PerCell<StrokeSides> inner, const PerCell<StrokeSides>& outer) {
+    StrokeSides* in = inner.as_value_mut();
+    const StrokeSides* out = outer.as_value();
+    if (in && out) *in = fold_stroke_sides(std::move(*in), *out);
+    return inner;
+}
+
+// ---- per-cell values ----------------------------------------------------------------
+
+template <class T>
+diag::SourceResult<T> PerCell<T>::value_at(std::uint64_t x, std::uint64_t y, engine::Engine& engine,
+                                           const foundations::styles::StyleChain& styles) const {
+    using Cast = typename PerCellTraits<T>::Cast;
+    if (const T* v = as_value()) return *v;
+    if (const morla_utils::CowVec<T>* items = as_array()) {
+        if (items->empty()) return PerCellTraits<T>::empty();
+        return (*items)[x % items->size()];
+    }
+    const Func& f = *as_func();
+    const foundations::context::Context context(std::nullopt, &styles);
+    const std::array<std::uint64_t, 2> position{x, y};
+    MORLA_TRY_ASSIGN(Value out, foundations::func::call_func_with_integers(f, engine, context, position));
+    return diag::hinted_at_span(Cast::cast(std::move(out)), f.span());
+}
+
+template <class T>
+diag::HintedResult<PerCell<T>> PerCellCast<T>::cast(Value&& v) {
+    using Cast = typename PerCellTraits<T>::Cast;
+    if (Cast::admits(v)) {
+        MORLA_TRY_ASSIGN(T one, Cast::cast(std::move(v)));
+        return PerCell<T>::of_value(std::move(one));
+    }
+    if (v.is(ValueKind::Array)) {
+        morla_utils::CowVec<T> items;
+        items.reserve(v.as_array().size());
+        for (const Value& item : v.as_array()) {
+            MORLA_TRY_ASSIGN(T one, Cast::cast(Value(item)));
+            items.push_back(std::move(one));
+        }
+        return PerCell<T>::of_array(std::move(items));
+    }
+    if (v.is(ValueKind::Func)) return PerCell<T>::of_func(v.as_func());
+    return err(cast::expected_found_error(input(), v));
+}
+
+template <class T>
+cast::AcceptedTypes PerCellCast<T>::input() {
+    return cast::accepted_types_union(PerCellTraits<T>::Cast::input(),
+                                      cast::accepted_types_of({&ty::kArrayType, &ty::kFuncType}));
+}
+
+template <class T>
+Value per_cell_to_value(const PerCell<T>& p) {
+    namespace fv = foundations::field_value;
+    if (const T* v = p.as_value()) return fv::into_value(*v);
+    if (const Func* f = p.as_func()) return Value::from_func(*f);
+    const morla_utils::CowVec<T>& items = *p.as_array();
+    foundations::Array out;
+    out.reserve(items.size());
+    for (const T& item : items) out.push_back(fv::into_value(item));
+    return Value::from_array(std::move(out));
+}
+
+template <class T>
+bool per_cell_eq(const PerCell<T>& a, const PerCell<T>& b) {
+    namespace fv = foundations::field_value;
+    if (a.kind() != b.kind()) return false;
+    if (const T* v = a.as_value()) return fv::field_eq(*v, *b.as_value());
+    if (const Func* f = a.as_func()) return foundations::func::func_eq(*f, *b.as_func());
+    const morla_utils::CowVec<T>& x = *a.as_array();
+    const morla_utils::CowVec<T>& y = *b.as_array();
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!fv::field_eq(x[i], y[i])) return false;
+    }
+    return true;
+}
+
+template <class T>
+void per_cell_hash(const PerCell<T>& p, morla_utils::Hasher& h) {
+    namespace fv = foundations::field_value;
+    h.write_variant(static_cast<std::uint64_t>(p.kind()));
+    if (const T* v = p.as_value()) {
+        fv::field_hash(*v, h);
+    } else if (const Func* f = p.as_func()) {
+        foundations::value_hash(Value::from_func(*f), h);
+    } else {
+        const morla_utils::CowVec<T>& items = *p.as_array();
+        h.write_usize(items.size());
+        for (const T& item : items) fv::field_hash(item, h);
+    }
+}
+
+#define MORLA_PER_CELL_INSTANCE(T)                                      \
+    template class PerCell<T>;                                          \
+    template struct PerCellCast<T>;                                     \
+    template Value per_cell_to_value<T>(const PerCell<T>&);             \
+    template bool per_cell_eq<T>(const PerCell<T>&, const PerCell<T>&); \
+    template void per_cell_hash<T>(const PerCell<T>&, morla_utils::Hasher&);
+
+MORLA_PER_CELL_INSTANCE(InsetSides)
+MORLA_PER_CELL_INSTANCE(SmartAlign)
+MORLA_PER_CELL_INSTANCE(OptionalPaint)
+MORLA_PER_CELL_INSTANCE(StrokeSides)
+
+#undef MORLA_PER_CELL_INSTANCE
+
+}  // namespace morla_library::layout::grid
+
+namespace morla_library::foundations::field_value {
+
+Value FieldValue<layout::Alignment>::into_value(const layout::Alignment& a) { return value_from_dynamic(a); }
+
+namespace {
+
+void hash_rel_side(const layout::RelSide& s, morla_utils::Hasher& h) {
+    h.write_usize(s ? 1 : 0);
+    if (s) s->hash_into(h);
+}
+
+void hash_stroke_side(const layout::SharedStrokeSide& s, morla_utils::Hasher& h) {
+    h.write_usize(!s ? 0 : (*s ? 2 : 1));
+    if (s && *s) visualize::stroke_hash((*s)->get(), h);
+}
+
+bool stroke_side_eq(const layout::SharedStrokeSide& a, const layout::SharedStrokeSide& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    if (a->has_value() != b->has_value()) return false;
+    return !*a || FieldValue<layout::SharedStroke>::equals(**a, **b);
+}
+
+}  // namespace
+
+void FieldValue<layout::grid::InsetSides>::hash(const layout::grid::InsetSides& s, morla_utils::Hasher& h) {
+    hash_rel_side(s.left, h);
+    hash_rel_side(s.top, h);
+    hash_rel_side(s.right, h);
+    hash_rel_side(s.bottom, h);
+}
+
+bool FieldValue<layout::grid::StrokeSides>::equals(const layout::grid::StrokeSides& a,
+                                                   const layout::grid::StrokeSides& b) {
+    return stroke_side_eq(a.left, b.left) && stroke_side_eq(a.top, b.top) &&
+           stroke_side_eq(a.right, b.right) && stroke_side_eq(a.bottom, b.bottom);
+}
+
+void FieldValue<layout::grid::StrokeSides>::hash(const layout::grid::StrokeSides& s, morla_utils::Hasher& h) {
+    hash_stroke_side(s.left, h);
+    hash_stroke_side(s.top, h);
+    hash_stroke_side(s.right, h);
+    hash_stroke_side(s.bottom, h);
+}
+
+}  // namespace morla_library::foundations::field_value

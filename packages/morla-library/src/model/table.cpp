@@ -1,0 +1,82 @@
+// The table elements and the conversion of values into table children.
+#include "morla_library/model/table.hpp"
+
+#include "layout/grid_elems.hpp"
+#include "morla_library/foundations/ty.hpp"
+
+MORLA_DEFINE_ELEMENT(morla_library::model::table::TableElem)
+MORLA_DEFINE_ELEMENT(morla_library::model::table::TableCell)
+MORLA_DEFINE_ELEMENT(morla_library::model::table::TableHeader)
+MORLA_DEFINE_ELEMENT(morla_library::model::table::TableFooter)
+MORLA_DEFINE_ELEMENT(morla_library::model::table::TableHLine)
+MORLA_DEFINE_ELEMENT(morla_library::model::table::TableVLine)
+
+namespace morla_library::model::table {
+
+using morla_utils::err;
+namespace cast = foundations::cast;
+namespace ty = foundations::ty;
+
+lg::PerCell<lg::InsetSides> TableFamily::default_inset() {
+    static const lg::PerCell<lg::InsetSides> inset = lg::PerCell<lg::InsetSides>::of_value(
+        lg::InsetSides::splat(layout::Rel::from_length(layout::Length::from_abs(layout::Abs::pt(5.0)))));
+    return inset;
+}
+
+lg::PerCell<lg::StrokeSides> TableFamily::default_stroke() {
+    static const lg::PerCell<lg::StrokeSides> stroke = lg::PerCell<lg::StrokeSides>::of_value(
+        lg::StrokeSides::splat(layout::SharedStrokeSide(layout::SharedStroke(visualize::Stroke{}))));
+    return stroke;
+}
+
+const void* TableFamily::elem_capability(foundations::content::CapabilityId id) noexcept {
+    return foundations::content::marker_capability<foundations::content::Locatable,
+                                                   foundations::content::Taggable>(id);
+}
+
+const GridFamilyRecords& table_family_records() { return lg::family_records_of<TableFamily>(); }
+
+diag::HintedResult<TableChildEntry> table_child_from_content(Content c) {
+    return lg::child_from_content(table_family_records(), lg::grid_family_records(), std::move(c));
+}
+
+diag::HintedResult<TableSectionChild> table_section_child_from_content(Content c) {
+    return lg::item_from_content(table_family_records(), lg::grid_family_records(), std::move(c));
+}
+
+diag::HintedResult<TableChildEntry> table_child_from_value(Value v) {
+    if (!cast::is_content_castable(v)) return err(cast::expected_found_type(ty::kContentType, v));
+    MORLA_TRY_ASSIGN(Content c, cast::content_from_value(std::move(v)));
+    return table_child_from_content(std::move(c));
+}
+
+diag::HintedResult<TableSectionChild> table_section_child_from_value(Value v) {
+    if (!cast::is_content_castable(v)) return err(cast::expected_found_type(ty::kContentType, v));
+    MORLA_TRY_ASSIGN(Content c, cast::content_from_value(std::move(v)));
+    return table_section_child_from_content(std::move(c));
+}
+
+diag::HintedResult<TableElem> table_from_value(Value v) {
+    if (!cast::is_content_castable(v)) return err(cast::expected_found_type(ty::kContentType, v));
+    MORLA_TRY_ASSIGN(Content c, cast::content_from_value(std::move(v)));
+    if (!c.is<TableElem>()) return err(diag::HintedString("expected table"));
+    return c.as<TableElem>();
+}
+
+diag::HintedString cell_position_too_large() { return diag::HintedString("cell position too large"); }
+
+diag::HintedResult<Content> TableChildCast::cast(Value&& v) {
+    MORLA_TRY_ASSIGN(TableChildEntry child, table_child_from_value(std::move(v)));
+    return std::move(child.elem);
+}
+
+cast::AcceptedTypes TableChildCast::input() { return cast::AcceptedTypes::of_type(ty::kContentType); }
+
+diag::HintedResult<Content> TableSectionChildCast::cast(Value&& v) {
+    MORLA_TRY_ASSIGN(TableSectionChild child, table_section_child_from_value(std::move(v)));
+    return std::move(child.elem);
+}
+
+cast::AcceptedTypes TableSectionChildCast::input() { return cast::AcceptedTypes::of_type(ty::kContentType); }
+
+}  // namespace morla_library::model::table

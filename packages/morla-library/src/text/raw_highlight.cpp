@@ -1,0 +1,499 @@
+// Raw highlighting: the working lines of a raw text (tabs expanded), the
+// choice of highlighter (the typesetting language's own source, a syntax
+// definition, or none), and the styled pieces of each line.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "../foundations/str_unicode.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/foundations.hpp"
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/model/emph.hpp"
+#include "morla_library/model/strong.hpp"
+#include "morla_library/text/deco.hpp"
+#include "morla_library/text/raw.hpp"
+#include "morla_library/visualize/color.hpp"
+#include "morla_syntax/highlight.hpp"
+#include "morla_syntax/lexer.hpp"
+#include "morla_syntax/linked.hpp"
+#include "morla_syntax/parser.hpp"
+#include "morla_utils/panic.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace morla_library::text::raw {
+
+namespace {
+
+namespace fnd = foundations;
+namespace ph = platform_highlight;
+using fnd::content::content_new;
+using fnd::styles::StyleChain;
+using morla_utils::CowVec;
+
+// Tab stops further apart than this are taken as this far apart, so that a
+// huge `tab-size` cannot blow a short text up beyond memory.
+constexpr std::uint64_t kMaxTabSize = 256;
+
+// The length of the line break starting at byte `i`, 0 when there is none:
+// "\n", vertical tab, form feed, "\r", "\r\n", U+0085, U+2028, U+2029.
+std::size_t newline_len(std::string_view s, std::size_t i) noexcept {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == '\n' || b == 0x0B || b == 0x0C) return 1;
+    if (b == '\r') return i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+    if (b == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) return 2;
+    if (b == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80) {
+        const auto c = static_cast<unsigned char>(s[i + 2]);
+        if (c == 0xA8 || c == 0xA9) return 3;
+    }
+    return 0;
+}
+
+// Each tab becomes the spaces up to the next multiple of `tab_size`,
+// counted in grapheme clusters from the last line break; a tab size of 0
+// removes tabs.
+std::string expand_tabs(std::string_view text, std::uint64_t tab_size) {
+    const std::uint64_t w = std::min(tab_size, kMaxTabSize);
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    std::uint64_t column = 0;
+    fnd::str::unicode::each_grapheme(text, [&](std::size_t start, std::size_t end) {
+        const std::string_view cluster = text.substr(start, end - start);
+        if (newline_len(cluster, 0) == cluster.size()) {
+            out += cluster;
+            column = 0;
+        } else if (cluster == "\t") {
+            const std::uint64_t k = w == 0 ? 0 : w - column % w;
+            out.append(k, ' ');
+            column += k;
+        } else {
+            out += cluster;
+            ++column;
+        }
+        return true;
+    });
+    return out;
+}
+
+bool contains_tab(std::string_view s) noexcept { return s.find('\t') != std::string_view::npos; }
+
+// Steps 1 to 3: a line list without tabs as it is (spans kept, nothing
+// copied); anything else as one string, tabs expanded, split into lines
+// that all take the element's span.
+CowVec<RawLineText> working_lines(const RawTextValue& text, std::uint64_t tab_size, Span span) {
+    if (const auto* lines = text.lines()) {
+        const bool tabs = std::any_of(lines->begin(), lines->end(),
+                                      [](const RawLineText& l) { return contains_tab(l.text.view()); });
+        if (!tabs) return *lines;
+    }
+    const Str joined = text.joined();
+    std::string expanded;
+    std::string_view whole = joined.view();
+    if (contains_tab(whole)) {
+        expanded = expand_tabs(whole, tab_size);
+        whole = expanded;
+    }
+    CowVec<RawLineText> out;
+    for (std::string_view part : morla_syntax::lexer::split_newlines(whole)) {
+        out.push_back(RawLineText{Str(part), span});
+    }
+    return out;
+}
+
+Content raw_line(std::size_t index, std::size_t count, Str text, Content body, Span span) {
+    Content c = content_new(RawLine{static_cast<std::int64_t>(index + 1), static_cast<std::int64_t>(count),
+                                    std::move(text), std::move(body)});
+    c.set_span(span);
+    return c;
+}
+
+CowVec<Content> unhighlighted(const CowVec<RawLineText>& lines) {
+    CowVec<Content> out;
+    out.reserve(lines.size());
+    RawLinesIter it{std::span<const RawLineText>(lines.data(), lines.size())};
+    while (std::optional<Content> line = raw_lines_next(it)) out.push_back(std::move(*line));
+    return out;
+}
+
+ph::Color default_foreground(const ph::Theme& theme) noexcept {
+    return theme.settings.foreground.value_or(ph::kBlack);
+}
+
+fnd::styles::Property source_offset(std::uint64_t offset) {
+    return fnd::styles::Property::make<std::uint64_t>(fnd::content::element_of<TextElem>(),
+                                                      TextElem::kSourceOffset, offset);
+}
+
+// The fill properties of one highlighting run, one per colour: pieces of a
+// colour share its property value.
+class FillCache {
+public:
+    const fnd::styles::Property& get(const visualize::Color& color, ph::Color key) {
+        for (const auto& [k, p] : fills_) {
+            if (k == key) return p;
+        }
+        fills_.emplace_back(key, fnd::element::property<TextElem, TextElem::kFill>(visualize::Paint(color)));
+        return fills_.back().second;
+    }
+
+private:
+    std::vector<std::pair<ph::Color, fnd::styles::Property>> fills_;
+};
+
+Content make_piece(std::string_view text, ph::Color default_foreground, const ph::Style& style, Span span,
+                   std::uint64_t offset, const PieceTarget& target, FillCache* fills) {
+    Content c = text_elem_from_str(Str(text));
+    c.set_span(span);
+    fnd::styles::Styles styles;
+    if (style.foreground != default_foreground) {
+        const ph::Color f = style.foreground;
+        const visualize::Color color = visualize::Color::in_space(
+            visualize::ColorSpace::Srgb, {f.r / 255.0f, f.g / 255.0f, f.b / 255.0f, f.a / 255.0f});
+        if (target.target == fnd::target::Target::Html) {
+            if (!target.routines || !target.routines->color_wrap) {
+                morla_utils::panic("the routines lack the HTML colour wrapper");
+            }
+            if (offset != 0) c = fnd::styles::content_styled(std::move(c), source_offset(offset));
+            c = target.routines->color_wrap(c, color);
+        } else {
+            styles.entries_mut().reserve(offset != 0 ? 2 : 1);
+            styles.push(fills ? fills->get(color, f)
+                              : fnd::element::property<TextElem, TextElem::kFill>(visualize::Paint(color)));
+            if (offset != 0) styles.push(source_offset(offset));
+            c = fnd::styles::content_styled_with_map(std::move(c), std::move(styles));
+        }
+    } else if (offset != 0) {
+        c = fnd::styles::content_styled(std::move(c), source_offset(offset));
+    }
+    if (style.font_style & ph::kBold) c = content_new(model::strong::StrongElem{std::nullopt, std::move(c)});
+    if (style.font_style & ph::kItalic) c = content_new(model::emph::EmphElem{std::move(c)});
+    if (style.font_style & ph::kUnderline) {
+        deco::UnderlineElem u;
+        u.body = std::move(c);
+        c = content_new(std::move(u));
+    }
+    return c;
+}
+
+// ---- the typesetting language's own source ---------------------------------------
+
+// Collects the pieces of the walk into lines.
+class LineCollector {
+public:
+    LineCollector(std::string_view text, std::span<const RawLineText> lines, ph::Color fg, PieceTarget target)
+        : text_(text), lines_(lines), fg_(fg), target_(target) {}
+
+    // A leaf's text at byte `at`: its parts between line breaks, each a
+    // piece, the line finished at every break.
+    void leaf(std::string_view leaf, std::size_t at, const ph::Style& style) {
+        std::size_t part = 0;
+        for (std::size_t i = 0; i < leaf.size();) {
+            const std::size_t n = newline_len(leaf, i);
+            if (n == 0) {
+                ++i;
+                continue;
+            }
+            piece(leaf.substr(part, i - part), at + part, style);
+            finish(at + i);
+            line_start_ = at + i + n;
+            i += n;
+            part = i;
+        }
+        piece(leaf.substr(part), at + part, style);
+    }
+
+    CowVec<Content> done() && {
+        if (!pieces_.empty()) finish(text_.size());
+        return std::move(out_);
+    }
+
+private:
+    Span line_span() const noexcept {
+        return line_ < lines_.size() ? lines_[line_].span : morla_syntax::span::span_detached();
+    }
+
+    void piece(std::string_view t, std::size_t pos, const ph::Style& style) {
+        pieces_.push_back(make_piece(t, fg_, style, line_span(), pos - line_start_, target_, &fills_));
+    }
+
+    void finish(std::size_t end) {
+        Content body = fnd::content::content_sequence(std::move(pieces_));
+        pieces_ = CowVec<Content>();
+        out_.push_back(raw_line(line_, lines_.size(), Str(text_.substr(line_start_, end - line_start_)),
+                                std::move(body), line_span()));
+        ++line_;
+    }
+
+    std::string_view text_;
+    std::span<const RawLineText> lines_;
+    ph::Color fg_;
+    PieceTarget target_;
+    FillCache fills_;
+    CowVec<Content> out_;
+    CowVec<Content> pieces_;
+    std::size_t line_start_ = 0;
+    std::size_t line_ = 0;
+};
+
+morla_syntax::SyntaxNode parse_as(std::string_view lang, std::string_view text) {
+    if (lang == "mrlc") return morla_syntax::parser::parse_code(text);
+    if (lang == "mrlm") return morla_syntax::parser::parse_math(text);
+    return morla_syntax::parser::parse(text);
+}
+
+// Walks the tree depth first on an explicit stack, with the scope of every
+// classified node pushed while its subtree is walked.
+CowVec<Content> highlight_morla(const CowVec<RawLineText>& lines, std::string_view lang,
+                                const ph::Theme& theme, const PieceTarget& target) {
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) joined += '\n';
+        joined += lines[i].text.view();
+    }
+    const morla_syntax::SyntaxNode root = parse_as(lang, joined);
+    const ph::Color fg = default_foreground(theme);
+    LineCollector collector(joined, std::span<const RawLineText>(lines.data(), lines.size()), fg, target);
+
+    std::vector<std::string_view> scopes;
+    // The style of each depth of `scopes`, the empty stack first.
+    std::vector<ph::Style> styles{ph::style_for_stack(theme, {}, ph::Style{fg, ph::kWhite, 0})};
+    struct Frame {
+        morla_syntax::LinkedChildren children;
+        bool pushed;
+    };
+    std::vector<Frame> stack;
+
+    const morla_syntax::LinkedNode top = morla_syntax::node::linked_node_new(root);
+    if (morla_syntax::node::node_children(root).empty()) {
+        collector.leaf(morla_syntax::node::node_text(root).view(), 0, styles.back());
+    } else {
+        stack.push_back(Frame{morla_syntax::node::linked_node_children(top), false});
+    }
+    auto pop_scope = [&] {
+        scopes.pop_back();
+        styles.pop_back();
+    };
+    while (!stack.empty()) {
+        std::optional<morla_syntax::LinkedNode> child = stack.back().children.next();
+        if (!child) {
+            if (stack.back().pushed) pop_scope();
+            stack.pop_back();
+            continue;
+        }
+        bool pushed = false;
+        if (std::optional<morla_syntax::highlight::HighlightTag> tag =
+                morla_syntax::highlight::classify_node(*child)) {
+            scopes.push_back(morla_syntax::highlight::scope_name(*tag));
+            styles.push_back(ph::style_for_stack(theme, scopes, ph::Style{fg, ph::kWhite, 0}));
+            pushed = true;
+        }
+        if (morla_syntax::node::node_children(child->get()).empty()) {
+            collector.leaf(morla_syntax::node::node_text(child->get()).view(), child->offset(),
+                           styles.back());
+            if (pushed) pop_scope();
+        } else {
+            stack.push_back(Frame{morla_syntax::node::linked_node_children(*child), pushed});
+        }
+    }
+    return std::move(collector).done();
+}
+
+// ---- syntax definitions -------------------------------------------------------------
+
+// The user's sets in their order, then the built-in one.
+const ph::SyntaxDefinition* find_syntax(const RawSyntaxes& syntaxes, std::string_view token) {
+    for (const morla_utils::Arc<RawSyntax>& s : syntaxes.syntaxes) {
+        if (const ph::SyntaxDefinition* d = s->set.find_by_token(token)) return d;
+    }
+    return ph::builtin_syntax_set().find_by_token(token);
+}
+
+CowVec<Content> highlight_with_syntax(const CowVec<RawLineText>& lines, const ph::SyntaxDefinition& syntax,
+                                      const ph::Theme& theme, const PieceTarget& target) {
+    const ph::Color fg = default_foreground(theme);
+    ph::LineHighlighter highlighter(syntax, theme);
+    FillCache fills;
+    CowVec<Content> out;
+    out.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const RawLineText& line = lines[i];
+        CowVec<Content> pieces;
+        // A line the highlighter cannot read stays without pieces.
+        auto highlighted = highlighter.highlight_line(line.text.view());
+        if (highlighted.is_ok()) {
+            std::uint64_t offset = 0;
+            for (const ph::HighlightedPiece& p : highlighted.value()) {
+                pieces.push_back(make_piece(p.text, fg, p.style, line.span, offset, target, &fills));
+                offset += p.text.size();
+            }
+        }
+        out.push_back(raw_line(i, lines.size(), line.text, fnd::content::content_sequence(std::move(pieces)),
+                               line.span));
+    }
+    return out;
+}
+
+// ---- the memo key -------------------------------------------------------------------
+
+void hash_text(const RawTextValue& text, morla_utils::Hasher& h) {
+    if (const Str* s = text.str()) {
+        h.write_variant(0);
+        h.write_str(s->view());
+        return;
+    }
+    const auto& lines = *text.lines();
+    h.write_variant(1);
+    h.write_usize(lines.size());
+    for (const RawLineText& l : lines) {
+        h.write_str(l.text.view());
+        h.write_u64(l.span.raw());
+    }
+}
+
+void hash_theme(const RawTheming& theme, morla_utils::Hasher& h) {
+    if (theme.is_auto()) {
+        h.write_variant(0);
+    } else if (!theme.get()) {
+        h.write_variant(1);
+    } else {
+        h.write_variant(2);
+        h.write_hash(theme.get()->theme->hash);
+    }
+}
+
+template <std::size_t I, class T>
+const T& resolved_ref(const std::optional<T>& own, const StyleChain& chain, const T& fallback) {
+    if (own) return *own;
+    if (const T* v = fnd::styles::style_chain_get<T>(chain, fnd::content::element_of<RawElem>(),
+                                                     static_cast<std::uint8_t>(I)))
+        return *v;
+    return fallback;
+}
+
+}  // namespace
+
+// ---- the default theme ----------------------------------------------------------------
+
+const ph::Theme& default_raw_theme() {
+    static const ph::Theme theme = [] {
+        struct Rule {
+            std::string_view selector;
+            std::string_view color;  // empty: no colour
+            std::uint8_t font_style;
+            bool sets_font_style;
+        };
+        static constexpr Rule kRules[] = {
+            {"comment", "#74747c", 0, false},
+            {"constant.character.escape", "#1d6c76", 0, false},
+            {"markup.bold", "", ph::kBold, true},
+            {"markup.italic", "", ph::kItalic, true},
+            {"markup.underline", "", ph::kUnderline, true},
+            {"markup.raw", "#6b6b6f", 0, false},
+            {"string.other.math.morla", "", 0, false},
+            {"punctuation.definition.math", "#198810", 0, false},
+            {"keyword.operator.math, punctuation.math.morla", "#1d6c76", 0, false},
+            {"markup.heading, entity.name.section", "", ph::kBold, true},
+            {"markup.heading.morla", "", ph::kBold | ph::kUnderline, true},
+            {"punctuation.definition.list", "#8b41b1", 0, false},
+            {"markup.list.term", "", ph::kBold, true},
+            {"entity.name.label, markup.other.reference", "#1d6c76", 0, false},
+            {"keyword, constant.language, variable.language", "#d73948", 0, false},
+            {"storage.type, storage.modifier", "#d73948", 0, false},
+            {"constant", "#b60157", 0, false},
+            {"string", "#198810", 0, false},
+            {"entity.name, variable.function, support", "#4b69c6", 0, false},
+            {"support.macro", "#16718d", 0, false},
+            {"meta.annotation", "#301414", 0, false},
+            {"entity.other, meta.interpolation", "#8b41b1", 0, false},
+            {"meta.diff.range", "#8b41b1", 0, false},
+            {"markup.inserted, meta.diff.header.to-file", "#198810", 0, false},
+            {"markup.deleted, meta.diff.header.from-file", "#d73948", 0, false},
+            {"meta.mapping.key.json string.quoted.double.json", "#4b69c6", 0, false},
+            {"meta.mapping.value.json string.quoted.double.json", "#198810", 0, false},
+        };
+        ph::Theme t;
+        t.name = "Morla Light";
+        t.author = "The Morla developers";
+        for (const Rule& r : kRules) {
+            auto selectors = ph::ScopeSelectors::parse(r.selector);
+            if (selectors.is_err()) morla_utils::panic("a selector of the default theme does not parse");
+            ph::StyleModifier style;
+            if (!r.color.empty()) {
+                style.foreground = ph::color_from_hex(r.color);
+                if (!style.foreground) morla_utils::panic("a colour of the default theme does not parse");
+            }
+            if (r.sets_font_style) style.font_style = r.font_style;
+            t.scopes.push_back(ph::ThemeItem{std::move(selectors).value(), style});
+        }
+        return t;
+    }();
+    return theme;
+}
+
+// ---- pieces and lines -------------------------------------------------------------------
+
+Content styled_piece(std::string_view text, ph::Color default_foreground, const ph::Style& style, Span span,
+                     std::uint64_t offset, const PieceTarget& target) {
+    return make_piece(text, default_foreground, style, span, offset, target, nullptr);
+}
+
+std::optional<Content> raw_lines_next(RawLinesIter& it) {
+    if (it.next >= it.lines.size()) return std::nullopt;
+    const std::size_t i = it.next++;
+    const RawLineText& line = it.lines[i];
+    Content body = text_elem_from_str(line.text);
+    body.set_span(line.span);
+    return raw_line(i, it.lines.size(), line.text, std::move(body), line.span);
+}
+
+// ---- the highlighter ----------------------------------------------------------------------
+
+CowVec<Content> highlight_raw(const engine::Routines* routines, const StyleChain& styles, const RawElem& elem,
+                              Span span) {
+    static const std::optional<Str> kNoLang;
+    static const RawSyntaxes kNoSyntaxes;
+    static const RawTheming kAutoTheme = RawTheming::auto_();
+    const std::uint64_t tab_size = fnd::element::get_resolved<&RawElem::tab_size>(elem, styles);
+    const std::optional<Str>& lang = resolved_ref<2>(elem.lang, styles, kNoLang);
+    const RawTheming& theming = resolved_ref<5>(elem.theme, styles, kAutoTheme);
+    const RawSyntaxes& syntaxes = resolved_ref<4>(elem.syntaxes, styles, kNoSyntaxes);
+    const PieceTarget target{fnd::target_from_styles(styles), routines};
+
+    morla_utils::Hasher h;
+    h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(routines)));
+    hash_text(elem.text, h);
+    h.write_u64(span.raw());
+    h.write_u64(tab_size);
+    h.write_usize(lang ? 1 : 0);
+    if (lang) h.write_str(lang->view());
+    hash_theme(theming, h);
+    h.write_usize(syntaxes.syntaxes.size());
+    for (const morla_utils::Arc<RawSyntax>& s : syntaxes.syntaxes) h.write_hash(s->hash);
+    h.write_u8(static_cast<std::uint8_t>(target.target));
+
+    static platform_memo::Memo<CowVec<Content>>& memo =
+        *new platform_memo::Memo<CowVec<Content>>("highlight_raw");
+    return memo.call(h.finish128(), [&]() -> CowVec<Content> {
+        const CowVec<RawLineText> lines = working_lines(elem.text, tab_size, span);
+        const std::string_view language = lang ? lang->view() : std::string_view("txt");
+        if (!theming.is_auto() && !theming.get()) return unhighlighted(lines);
+        const ph::Theme& theme = theming.is_auto() ? default_raw_theme() : theming.get()->theme->theme;
+        if (language == "mrl" || language == "morla" || language == "mrlc" || language == "mrlm") {
+            return highlight_morla(lines, language, theme, target);
+        }
+        if (const ph::SyntaxDefinition* syntax = find_syntax(syntaxes, language)) {
+            return highlight_with_syntax(lines, *syntax, theme, target);
+        }
+        return unhighlighted(lines);
+    });
+}
+
+diag::SourceResult<void> raw_synthesize(Content& elem, engine::Engine& engine, const StyleChain& styles) {
+    CowVec<Content> lines = highlight_raw(engine.routines, styles, elem.as<RawElem>(), elem.span());
+    elem.as_mut<RawElem>().lines = std::move(lines);
+    return {};
+}
+
+}  // namespace morla_library::text::raw
