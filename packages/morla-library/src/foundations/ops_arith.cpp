@@ -51,10 +51,6 @@ using detail::decimal_result;
 using detail::from_std_result;
 using detail::too_large;
 
-const layout::Alignment* alignment_of(const Value& v) noexcept {
-    return v.is(ValueKind::Dyn) ? v.as_dynamic().downcast<layout::Alignment>() : nullptr;
-}
-
 constexpr std::uint32_t kPaintKinds =
     kind_bit(ValueKind::Color) | kind_bit(ValueKind::Gradient) | kind_bit(ValueKind::Tiling);
 
@@ -98,7 +94,8 @@ OpResult pos(Value value) {
         case ValueKind::Dict:
             return err(detail::unary_mismatch("cannot apply unary '+' to ", value));
         case ValueKind::Dyn:
-            if (alignment_of(value)) return err(detail::unary_mismatch("cannot apply unary '+' to ", value));
+            if (layout::alignment_of_value(value))
+                return err(detail::unary_mismatch("cannot apply unary '+' to ", value));
             break;
         default:
             break;
@@ -225,8 +222,8 @@ OpResult add(Value lhs, Value rhs) {
                 return decimal_result(lhs.as_decimal().checked_add(Decimal::from_i64(rhs.as_int())));
             break;
         case ValueKind::Dyn:
-            if (const layout::Alignment* a = alignment_of(lhs)) {
-                if (const layout::Alignment* b = alignment_of(rhs)) {
+            if (const layout::Alignment* a = layout::alignment_of_value(lhs)) {
+                if (const layout::Alignment* b = layout::alignment_of_value(rhs)) {
                     auto sum = alignment_add(*a, *b);
                     if (sum.is_err()) return err(std::move(sum).error());
                     return value_from_dynamic(sum.value());

@@ -125,8 +125,7 @@ HintedResult<StrPattern> str_pattern_from_value(Value value) {
 }
 
 HintedResult<StrSide> trim_side_from_value(Value value) {
-    const layout::Alignment* align =
-        value.is(ValueKind::Dyn) ? value.as_dynamic().downcast<layout::Alignment>() : nullptr;
+    const layout::Alignment* align = layout::alignment_of_value(value);
     if (!align) return err(cast::expected_found_type(ty::kAlignmentType, value));
     if (align->shape() == layout::Alignment::Shape::H) {
         if (*align->x() == layout::HAlignment::Start) return StrSide::Start;

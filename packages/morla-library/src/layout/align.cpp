@@ -4,8 +4,13 @@
 #include <string>
 
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/foundations/value.hpp"
 
 namespace morla_library::layout {
+
+const Alignment* alignment_of_value(const foundations::Value& v) noexcept {
+    return v.is(foundations::ValueKind::Dyn) ? v.as_dynamic().downcast<Alignment>() : nullptr;
+}
 
 std::string_view h_alignment_name(HAlignment h) noexcept {
     switch (h) {

@@ -24,10 +24,6 @@ namespace ty = foundations::ty;
 
 namespace {
 
-const Alignment* alignment_of(const Value& v) noexcept {
-    return v.is(ValueKind::Dyn) ? v.as_dynamic().downcast<Alignment>() : nullptr;
-}
-
 diag::HintedString expected_alignment(std::string_view names, const Alignment& a) {
     return diag::HintedString(diag::concat(
         {"expected ", names, ", found ", foundations::dynamic::DynamicTraits<Alignment>::repr(a).view()}));
@@ -38,7 +34,7 @@ diag::HintedString expected_alignment(std::string_view names, const Alignment& a
 // ---- line casts -------------------------------------------------------------------------
 
 diag::HintedResult<OuterVAlignment> HLinePositionCast::cast(Value&& v) {
-    const Alignment* a = alignment_of(v);
+    const Alignment* a = alignment_of_value(v);
     if (!a) return err(cast::expected_found_type(ty::kAlignmentType, v));
     if (a->shape() == Alignment::Shape::V) {
         if (a->y() == VAlignment::Top) return OuterVAlignment::Top;
@@ -50,7 +46,7 @@ diag::HintedResult<OuterVAlignment> HLinePositionCast::cast(Value&& v) {
 cast::AcceptedTypes HLinePositionCast::input() { return cast::AcceptedTypes::of_type(ty::kAlignmentType); }
 
 diag::HintedResult<OuterHAlignment> VLinePositionCast::cast(Value&& v) {
-    const Alignment* a = alignment_of(v);
+    const Alignment* a = alignment_of_value(v);
     if (!a) return err(cast::expected_found_type(ty::kAlignmentType, v));
     if (a->shape() == Alignment::Shape::H) {
         switch (*a->x()) {

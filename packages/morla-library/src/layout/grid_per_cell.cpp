@@ -14,14 +14,6 @@ using morla_utils::err;
 namespace cast = foundations::cast;
 namespace ty = foundations::ty;
 
-namespace {
-
-const Alignment* alignment_of(const Value& v) noexcept {
-    return v.is(ValueKind::Dyn) ? v.as_dynamic().downcast<Alignment>() : nullptr;
-}
-
-}  // namespace
-
 // ---- the inner casts ---------------------------------------------------------
 
 bool InsetCast::admits(const Value& v) noexcept {
@@ -35,11 +27,11 @@ cast::AcceptedTypes InsetCast::input() {
 
 diag::HintedResult<SmartAlign> AlignCast::cast(Value&& v) {
     if (v.is_auto()) return SmartAlign::auto_();
-    if (const Alignment* a = alignment_of(v)) return SmartAlign::custom(*a);
+    if (const Alignment* a = alignment_of_value(v)) return SmartAlign::custom(*a);
     return err(cast::expected_found_error(input(), v));
 }
 
-bool AlignCast::admits(const Value& v) noexcept { return v.is_auto() || alignment_of(v) != nullptr; }
+bool AlignCast::admits(const Value& v) noexcept { return v.is_auto() || alignment_of_value(v) != nullptr; }
 
 cast::AcceptedTypes AlignCast::input() {
     return cast::accepted_types_of({&ty::kAlignmentType, &ty::kAutoType});

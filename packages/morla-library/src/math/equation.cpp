@@ -34,7 +34,7 @@ using layout::Alignment;
 using morla_utils::err;
 
 diag::HintedResult<NumberAlign> NumberAlignCast::cast(Value&& v) {
-    const Alignment* a = v.is(fnd::ValueKind::Dyn) ? v.as_dynamic().downcast<Alignment>() : nullptr;
+    const Alignment* a = layout::alignment_of_value(v);
     if (!a) return err(fnd::cast::expected_found_type(fnd::ty::kAlignmentType, v));
     if (a->x() == layout::HAlignment::Center) {
         std::string msg = "expected `start`, `left`, `right`, or `end`, found ";

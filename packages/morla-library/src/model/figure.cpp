@@ -54,19 +54,12 @@ fnd::cast::AcceptedTypes FigureKindCast::input() {
     return fnd::cast::accepted_types_of({&fnd::ty::kFuncType, &fnd::ty::kStrType});
 }
 
-namespace {
-
-const layout::Alignment* alignment_of(const Value& v) noexcept {
-    if (!v.is(fnd::ValueKind::Dyn)) return nullptr;
-    return v.as_dynamic().downcast<layout::Alignment>();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 diag::HintedResult<PlacementCast::Output> PlacementCast::cast(Value&& v) {
     if (v.is_none()) return Output();
     if (v.is_auto()) return Output(Smart<layout::VAlignment>::auto_());
-    if (const layout::Alignment* a = alignment_of(v)) {
+    if (const layout::Alignment* a = layout::alignment_of_value(v)) {
         if (std::optional<layout::VAlignment> y = a->y())
             return Output(Smart<layout::VAlignment>::custom(*y));
         return err(diag::HintedString(diag::concat(
@@ -94,7 +87,7 @@ fnd::cast::AcceptedTypes CaptionCast::input() {
 }
 
 diag::HintedResult<layout::VAlignment> CaptionPositionCast::cast(Value&& v) {
-    const layout::Alignment* a = alignment_of(v);
+    const layout::Alignment* a = layout::alignment_of_value(v);
     if (!a) return err(fnd::cast::expected_found_error(input(), v));
     if (a->shape() == layout::Alignment::Shape::V && a->y() != layout::VAlignment::Horizon) return *a->y();
     return err(diag::HintedString(

@@ -23,7 +23,7 @@ namespace morla_library::layout {
 namespace fnd = foundations;
 
 diag::HintedResult<HAlignment> HAlignmentCast::cast(fnd::Value&& v) {
-    const Alignment* a = v.is(fnd::ValueKind::Dyn) ? v.as_dynamic().downcast<Alignment>() : nullptr;
+    const Alignment* a = layout::alignment_of_value(v);
     if (!a) return morla_utils::err(fnd::cast::expected_found_type(fnd::ty::kAlignmentType, v));
     if (a->shape() != Alignment::Shape::H) {
         std::string msg = "expected `start`, `left`, `center`, `right`, or `end`, found ";

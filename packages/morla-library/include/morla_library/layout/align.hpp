@@ -7,6 +7,10 @@
 
 #include "morla_library/foundations/dynamic.hpp"
 
+namespace morla_library::foundations {
+class Value;
+}
+
 namespace morla_library::layout {
 
 enum class HAlignment : std::uint8_t { Start, Left, Center, Right, End };
@@ -49,6 +53,9 @@ private:
 
 std::string_view h_alignment_name(HAlignment h) noexcept;  // "start", "left", ...
 std::string_view v_alignment_name(VAlignment v) noexcept;  // "top", "horizon", "bottom"
+
+// The alignment a value holds, or null for other values.
+const Alignment* alignment_of_value(const foundations::Value& v) noexcept;
 
 }  // namespace morla_library::layout
 
