@@ -140,7 +140,7 @@ private:
         } else if (parent.value.kind == Value::Kind::Array) {
             parent.value.items.push_back(std::move(done.value));
         } else {
-            parent.value.entries.emplace_back(std::move(*parent.key), std::move(done.value));
+            parent.value.entries.push_back(Value::Entry{std::move(*parent.key), std::move(done.value)});
             parent.key.reset();
         }
     }

@@ -19,14 +19,20 @@ inline constexpr std::size_t kMaxValues = std::size_t(1) << 20;
 inline constexpr std::size_t kMaxBytes = std::size_t(64) << 20;
 
 struct Value {
+    struct Entry;
     enum class Kind { String, Integer, Real, Bool, Date, Data, Array, Dict };
     Kind kind = Kind::String;
     std::string text;  // scalars: the text as written; booleans "true" or "false"
     std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> entries;
+    std::vector<Entry> entries;  // in document order
 
     // The value under `key` of a dictionary (the last one, when repeated).
     const Value* get(std::string_view key) const noexcept;
+};
+
+struct Value::Entry {
+    std::string first;  // the key
+    Value second;
 };
 
 struct Error {
