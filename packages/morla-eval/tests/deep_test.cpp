@@ -1,14 +1,14 @@
 // Deeply nested input ends in a depth error, never in a stack overflow.
-// The inputs are generated; each runs on a thread of a fixed 8 MiB stack, the
-// size of a default main thread.
+// The inputs are generated; each runs on a thread with an 8 MiB stack, the
+// size of a default main thread (scaled in instrumented builds).
 #include <functional>
 #include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include "eval_test_support.hpp"
+#include "morla_utils/stack.hpp"
 
 namespace {
 
@@ -25,25 +25,10 @@ std::string repeat(std::string_view s, int n) {
     return out;
 }
 
-// Runs `f` on a new thread with an 8 MiB stack.
+// Runs `f` on a new thread with an 8 MiB stack (more in builds whose frames
+// are padded by instrumentation).
 void on_thread(std::function<void()> f) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 8u << 20);
-    pthread_t thread;
-    auto* task = new std::function<void()>(std::move(f));
-    ASSERT_EQ(pthread_create(
-                  &thread, &attr,
-                  [](void* p) -> void* {
-                      auto* t = static_cast<std::function<void()>*>(p);
-                      (*t)();
-                      delete t;
-                      return nullptr;
-                  },
-                  task),
-              0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
+    morla_utils::run_with_stack((std::size_t(8) << 20) * morla_utils::stack_scale(), std::move(f));
 }
 
 std::string outcome_of(std::string text, bool file = false) {

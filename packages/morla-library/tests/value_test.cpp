@@ -16,6 +16,7 @@
 #include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "morla_utils/panic.hpp"
+#include "morla_utils/stack.hpp"
 
 namespace {
 
@@ -106,14 +107,17 @@ TEST(ValueModel, WalksOfTooDeepValuesStopWithAnInternalError) {
         for (int i = 0; i < 100'000; ++i) v = Value::from_array(Array({std::move(v)}));
         return v;
     };
-    Value v = deep();
-    Value w = deep();
-    morla_utils::Hasher h;
-    EXPECT_THROW(value_hash(v, h), morla_utils::InternalError);
-    EXPECT_THROW(values_equal(v, w), morla_utils::InternalError);
-    EXPECT_THROW(morla_library::foundations::repr::value_repr(v), morla_utils::InternalError);
-    // The guard unwinds: shallow values work afterwards.
-    EXPECT_TRUE(values_equal(Value::from_int(1), Value::from_int(1)));
+    // On a stack of the size of a default main thread.
+    morla_utils::run_with_stack((std::size_t(8) << 20) * morla_utils::stack_scale(), [&] {
+        Value v = deep();
+        Value w = deep();
+        morla_utils::Hasher h;
+        EXPECT_THROW(value_hash(v, h), morla_utils::InternalError);
+        EXPECT_THROW(values_equal(v, w), morla_utils::InternalError);
+        EXPECT_THROW(morla_library::foundations::repr::value_repr(v), morla_utils::InternalError);
+        // The guard unwinds: shallow values work afterwards.
+        EXPECT_TRUE(values_equal(Value::from_int(1), Value::from_int(1)));
+    });
 }
 
 TEST(ValueModel, ValuesHeldByStaticsDropAtExit) {

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "morla_utils/bitset.hpp"
 #include "morla_utils/round.hpp"
+#include "morla_utils/stack.hpp"
 #include "morla_utils/version.hpp"
 
 using morla_utils::bitset::BitSet;
@@ -154,3 +156,20 @@ TEST(EngineVersion, ParsedOnceFromItsText) {
 }
 
 }  // namespace
+
+TEST(RunWithStack, RunsOnAThreadOfItsOwnAndPassesFailuresBack) {
+    // A 64 MiB frame chain would overflow a default 8 MiB stack.
+    struct Deep {
+        static int down(int n) {
+            volatile char pad[1024];
+            pad[0] = static_cast<char>(n);
+            return n == 0 ? pad[0] : down(n - 1) + 1;
+        }
+    };
+    int depth = 0;
+    morla_utils::run_with_stack((std::size_t(96) << 20) * morla_utils::stack_scale(),
+                                [&] { depth = Deep::down(64 * 1024); });
+    EXPECT_EQ(depth, 64 * 1024);
+    EXPECT_THROW(morla_utils::run_with_stack(std::size_t(1) << 20, [] { throw std::runtime_error("x"); }),
+                 std::runtime_error);
+}
