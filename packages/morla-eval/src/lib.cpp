@@ -1,6 +1,7 @@
 // The evaluator's entry points.
 #include "morla_eval/lib.hpp"
 
+#include <optional>
 #include <string>
 
 #include "morla_eval/call.hpp"
@@ -250,6 +251,17 @@ SourceResult<Value> eval_text_body(const Library& library, const TrackedWorld& w
     return out;
 }
 
+// The key of a call, or none when a value in it nests too deeply to be
+// hashed: such a call runs without the cache rather than failing.
+template <class F>
+std::optional<morla_utils::Hash128> key_unless_too_deep(F&& key) {
+    try {
+        return key();
+    } catch (const morla_utils::InternalError&) {
+        return std::nullopt;
+    }
+}
+
 SourceResult<Value> eval_text(const Library& library, const TrackedWorld& world, const TrackedSink& sink,
                               const TrackedIntrospector& introspector, const Context& context,
                               const TrackedRoute& route, std::string_view text, const SpanSpec& span,
@@ -262,10 +274,14 @@ SourceResult<Value> eval_text(const Library& library, const TrackedWorld& world,
     }
     const DepthBudget budget{vm::DepthGuard::current()};
     // The text last: its bytes leave the hasher off the word boundary.
-    const morla_utils::Hash128 key =
-        platform_memo::hash_key(LibraryKey{&library}, SpanSpecKey{&span}, mode, ScopeKey{&scope}, text);
+    const std::optional<morla_utils::Hash128> key = key_unless_too_deep([&] {
+        return platform_memo::hash_key(LibraryKey{&library}, SpanSpecKey{&span}, mode, ScopeKey{&scope},
+                                       text);
+    });
+    if (!key)
+        return eval_text_body(library, world, sink, introspector, context, route, text, span, mode, scope);
     return reached(memo.call(
-        key,
+        *key,
         [&](const TrackedWorld& w, const TrackedSink& s, const TrackedIntrospector& i, const Context& c,
             const TrackedRoute& r, const TrackedBudget& b) {
             return measured(b,
@@ -364,11 +380,14 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
     const auto* record = dynamic_cast<const call::ClosureRecord*>(&func.closure());
     if (!record) morla_utils::panic("a closure that the evaluator did not make");
     if (!platform_memo::enabled()) return call::call_closure_body(*record, func, engine, context, taken);
-    const morla_utils::Hash128 key = platform_memo::hash_key(
-        FuncKey{&func}, CallLibraryKey{engine.routines, record->library()}, ArgsKey{&taken});
+    const std::optional<morla_utils::Hash128> key = key_unless_too_deep([&] {
+        return platform_memo::hash_key(FuncKey{&func}, CallLibraryKey{engine.routines, record->library()},
+                                       ArgsKey{&taken});
+    });
+    if (!key) return call::call_closure_body(*record, func, engine, context, taken);
     const DepthBudget budget{vm::DepthGuard::current()};
     return reached(memo.call(
-        key,
+        *key,
         [&](const TrackedWorld& w, const TrackedIntrospector& i, const TrackedSink& s, const TrackedRoute& r,
             const Context& c, const TrackedBudget& b) {
             Engine inner = engine;
