@@ -57,7 +57,9 @@ DiagnosticList not_a_method(Vm& vm, const SyntaxNode& callee, std::string_view f
     const Span span = node_span(callee);
     morla_library::diag::StrResult<Value> found = access::field_access(target, field, vm.engine, span);
     if (found.is_err()) {
-        return error_at_span_list(span, concat({kind, " ", name, " has no method `", field, "`"}));
+        if (!is_content)
+            return methods::missing_method(morla_library::foundations::value_type(target), field, span);
+        return error_at_span_list(span, concat({"element ", name, " has no method `", field, "`"}));
     }
     const bool is_dict = target.is(ValueKind::Dict);
     const bool is_args = target.is(ValueKind::Args);
