@@ -60,13 +60,13 @@ int compare_distance(const FontVariantDistance& a, bool a_var, const FontVariant
     return 0;
 }
 
-std::size_t shared_leading_words(std::string_view a, const Words& aw, std::string_view b, const Words& bw) {
+std::size_t shared_leading_words(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
     std::size_t n = 0;
-    while (n < aw.size() && n < bw.size() &&
-           a.substr(aw[n].first, aw[n].second) == b.substr(bw[n].first, bw[n].second))
-        ++n;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
     return n;
 }
+
+constexpr std::uint32_t kBlocks = 0x110000 >> 8;
 
 }  // namespace
 
@@ -101,10 +101,59 @@ Words font_family_words(std::string_view family) {
 }
 
 void FontBook::push(FontInfo info) {
-    families_[font_family_key(info.family)].push_back(infos_.size());
-    words_.push_back(font_family_words(info.family));
+    const auto index = static_cast<std::uint32_t>(infos_.size());
+    families_[font_family_key(info.family)].push_back(index);
+    std::vector<std::uint32_t> ids;
+    for (auto [start, len] : font_family_words(info.family)) {
+        const auto it = words_.emplace(info.family.substr(start, len), std::uint32_t(words_.size())).first;
+        ids.push_back(it->second);
+    }
+    word_ids_.push_back(std::move(ids));
+    index_coverage(index, info.coverage);
     infos_.push_back(std::move(info));
     hash_.reset();
+}
+
+std::uint32_t FontBook::word_id(std::string_view word) const {
+    const auto it = words_.find(std::string(word));
+    return it == words_.end() ? kNoWord : it->second;
+}
+
+void FontBook::index_coverage(std::uint32_t face, const Coverage& coverage) {
+    constexpr std::uint32_t kPending = kFull - 1;
+    if (blocks_.empty()) blocks_.resize(kBlocks);
+    const auto& runs = coverage.runs();
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::uint64_t start = at;
+        at += runs[i];
+        if (i % 2 == 0) continue;  // not covered
+        const std::uint64_t end = std::min<std::uint64_t>(at, 0x110000);
+        for (std::uint64_t lo = start; lo < end;) {
+            const auto block = static_cast<std::uint32_t>(lo >> 8);
+            const std::uint64_t block_start = std::uint64_t(block) << 8;
+            const std::uint64_t hi = std::min(end, block_start + 256);
+            auto& list = blocks_[block];
+            if (list.empty() || list.back().face != face) list.push_back(BlockEntry{face, kPending});
+            BlockEntry& e = list.back();
+            if (e.bits == kPending && lo == block_start && hi == block_start + 256) {
+                e.bits = kFull;  // ranges are disjoint: nothing else of this face lands here
+            } else {
+                if (e.bits == kPending) {
+                    e.bits = static_cast<std::uint32_t>(bitmaps_.size());
+                    bitmaps_.push_back({});
+                }
+                auto& bits = bitmaps_[e.bits];
+                for (std::uint64_t c = lo; c < hi; ++c) bits[(c >> 6) & 3] |= std::uint64_t(1) << (c & 63);
+            }
+            lo = hi;
+        }
+    }
+}
+
+const std::vector<FontBook::BlockEntry>* FontBook::block(std::uint32_t c) const noexcept {
+    if (blocks_.empty() || c >= 0x110000) return nullptr;
+    return &blocks_[c >> 8];
 }
 
 morla_utils::Hash128 FontBook::hash() const {
@@ -123,8 +172,14 @@ morla_utils::Hash128 FontBook::hash() const {
 }
 
 FontVariantDistance font_variant_distance(const FontInfo& info, FontVariant variant) noexcept {
-    const StandardAxes axes = font_variation_axes_pick(info.axes);
     FontVariantDistance d;
+    if (info.axes.empty()) {
+        d.style = font_style_distance(info.variant.style, variant.style);
+        d.stretch = info.variant.stretch.distance(variant.stretch);
+        d.weight = info.variant.weight.distance(variant.weight);
+        return d;
+    }
+    const StandardAxes axes = font_variation_axes_pick(info.axes);
 
     d.style = font_style_distance(info.variant.style, variant.style);
     if (axes.ital) {
@@ -195,31 +250,32 @@ std::optional<std::size_t> font_book_select_fallback(const FontBook& book, const
     }
     if (!wanted) return std::nullopt;
 
-    const Words like_words = like ? font_family_words(like->family) : Words();
+    std::vector<std::uint32_t> like_words;
+    if (like) {
+        for (auto [start, len] : font_family_words(like->family))
+            like_words.push_back(book.word_id(std::string_view(like->family).substr(start, len)));
+    }
+    const std::vector<FontBook::BlockEntry>* candidates = book.block(*wanted);
+    if (!candidates) return std::nullopt;
     std::optional<std::size_t> best;
     LikeKey best_like{};
     FontVariantDistance best_d;
     bool best_var = false;
-    for (std::size_t index = 0; index < book.size(); ++index) {
+    for (const FontBook::BlockEntry& entry : *candidates) {
+        if (!book.block_has(entry, *wanted)) continue;
+        const std::size_t index = entry.face;
         const FontInfo& info = book.infos()[index];
-        if (!info.coverage.contains(*wanted)) continue;
         LikeKey key{};
         if (like) {
             key.mono_differs = info.flags.monospace() != like->flags.monospace();
             key.serif_differs = info.flags.serif() != like->flags.serif();
             key.family_len = info.family.size();
-            // Words only matter when the flags tie with the best so far.
-            if (best && (key.mono_differs != best_like.mono_differs ||
-                         key.serif_differs != best_like.serif_differs)) {
-                key.shared_words = 0;
-                if (compare_like(key, best_like) > 0) continue;
-            }
-            key.shared_words =
-                shared_leading_words(info.family, book.family_words(index), like->family, like_words);
+            key.shared_words = shared_leading_words(book.family_word_ids(index), like_words);
         }
+        int c = best ? (like ? compare_like(key, best_like) : 0) : -1;
+        if (c > 0) continue;
         const FontVariantDistance d = font_variant_distance(info, variant);
         const bool var = info.flags.variable();
-        int c = best ? (like ? compare_like(key, best_like) : 0) : -1;
         if (c == 0) c = compare_distance(d, var, best_d, best_var);
         if (c < 0) {
             best = index;

@@ -366,16 +366,25 @@ std::string typographic_family(std::string_view name) {
 StandardAxes font_variation_axes_pick(const std::vector<FontAxis>& axes) noexcept {
     StandardAxes out;
     for (const FontAxis& a : axes) {
-        if (a.tag == font_tag("ital"))
-            out.ital = &a;
-        else if (a.tag == font_tag("opsz"))
-            out.opsz = &a;
-        else if (a.tag == font_tag("slnt"))
-            out.slnt = &a;
-        else if (a.tag == font_tag("wdth"))
-            out.wdth = &a;
-        else if (a.tag == font_tag("wght"))
-            out.wght = &a;
+        switch (font_tag_number(a.tag)) {
+            case font_tag_number(font_tag("ital")):
+                out.ital = &a;
+                break;
+            case font_tag_number(font_tag("opsz")):
+                out.opsz = &a;
+                break;
+            case font_tag_number(font_tag("slnt")):
+                out.slnt = &a;
+                break;
+            case font_tag_number(font_tag("wdth")):
+                out.wdth = &a;
+                break;
+            case font_tag_number(font_tag("wght")):
+                out.wght = &a;
+                break;
+            default:
+                break;
+        }
     }
     return out;
 }

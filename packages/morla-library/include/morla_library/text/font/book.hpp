@@ -2,12 +2,14 @@
 // FontBook: the index of every face one compilation may use, by family. A
 // face is known by its position (its font index); the loaded font comes from
 // the world by that index. Built once, then shared read-only.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,21 +32,38 @@ public:
     const std::map<std::string, std::vector<std::size_t>, std::less<>>& families() const noexcept {
         return families_;
     }
-    // The words of a face's family that count for likeness (letters or
-    // digits in them), as byte ranges of its family.
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& family_words(std::size_t index) const {
-        return words_[index];
-    }
-
     // Over `families`, then `infos`; computed once.
     morla_utils::Hash128 hash() const;
     void hash_into(morla_utils::Hasher& h) const { h.write_hash(hash()); }
 
+    // What fallback selection reads instead of walking every coverage: per
+    // block of 256 code points, the faces with code points in it (in index
+    // order), each with the block's bits or none when it covers all of it.
+    struct BlockEntry {
+        std::uint32_t face;
+        std::uint32_t bits;  // index into the bitmaps; kFull for a whole block
+    };
+    static constexpr std::uint32_t kFull = 0xFFFFFFFF;
+    const std::vector<BlockEntry>* block(std::uint32_t c) const noexcept;
+    bool block_has(const BlockEntry& e, std::uint32_t c) const noexcept {
+        return e.bits == kFull || ((bitmaps_[e.bits][(c >> 6) & 3] >> (c & 63)) & 1) != 0;
+    }
+    // The interned words of a face's family (see font_family_words).
+    const std::vector<std::uint32_t>& family_word_ids(std::size_t index) const { return word_ids_[index]; }
+    // The id of a word, or kNoWord for a word no family of the book has.
+    static constexpr std::uint32_t kNoWord = 0xFFFFFFFF;
+    std::uint32_t word_id(std::string_view word) const;
+
 private:
+    void index_coverage(std::uint32_t face, const Coverage& coverage);
+
     std::map<std::string, std::vector<std::size_t>, std::less<>> families_;
     std::vector<FontInfo> infos_;
-    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> words_;
     morla_utils::LazyHash128 hash_;
+    std::vector<std::vector<BlockEntry>> blocks_;
+    std::vector<std::array<std::uint64_t, 4>> bitmaps_;
+    std::vector<std::vector<std::uint32_t>> word_ids_;
+    std::unordered_map<std::string, std::uint32_t> words_;
 };
 
 // How far a face is from a requested variant, compared in this order.
