@@ -220,6 +220,7 @@ TEST(FontCoverage, RangesAgreeWithCodepoints) {
     for (auto [lo, hi] : ranges)
         for (std::uint32_t c = lo; c <= hi && lo <= hi; ++c) points.push_back(c);
     EXPECT_EQ(Coverage::from_ranges(ranges), Coverage::from_codepoints(points));
+    EXPECT_EQ(Coverage::from_ranges({{0, 0xFFFFFFFF}}).runs(), (std::vector<std::uint32_t>{0, 0x110000}));
 }
 
 TEST(FontCoverage, EveryCmapFormat) {

@@ -85,6 +85,8 @@ Coverage Coverage::from_codepoints(std::vector<std::uint32_t> codepoints) {
 }
 
 Coverage Coverage::from_ranges(std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges) {
+    // Code points end at U+10FFFF; clamping also keeps every run within 32 bits.
+    for (auto& r : ranges) r.second = std::min<std::uint32_t>(r.second, 0x10FFFF);
     std::erase_if(ranges, [](const auto& r) { return r.first > r.second; });
     std::sort(ranges.begin(), ranges.end());
     Coverage out;

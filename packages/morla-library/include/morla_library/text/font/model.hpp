@@ -124,9 +124,9 @@ class Coverage {
 public:
     Coverage() = default;
     static Coverage from_codepoints(std::vector<std::uint32_t> codepoints);
-    // Inclusive ranges in any order, overlapping or not; the same list as
-    // from_codepoints of every code point of every range, without
-    // enumerating them.
+    // Inclusive ranges in any order, overlapping or not, cut at U+10FFFF;
+    // the same list as from_codepoints of every code point of every range,
+    // without enumerating them.
     static Coverage from_ranges(std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges);
     static Coverage from_runs(std::vector<std::uint32_t> runs);
 
