@@ -30,7 +30,14 @@ bool inside(const std::filesystem::path& root, const std::filesystem::path& path
 
 }  // namespace
 
-FileWorld::FileWorld(std::filesystem::path root) : root_(std::filesystem::canonical(root)) {}
+FileWorld::FileWorld(std::filesystem::path root)
+    : root_(std::filesystem::canonical(root)), fonts_(morla_kit::fonts::embedded_font_set()) {}
+
+const morla_library::text::font::FontBook& FileWorld::book() const { return fonts_->book(); }
+
+std::optional<morla_library::text::font::FontData> FileWorld::font(std::size_t index) const {
+    return fonts_->font(index);
+}
 
 morla_utils::Result<std::string, FileError> FileWorld::read(morla_syntax::path::PathId id) const {
     const morla_syntax::path::RootedPath& rooted = morla_syntax::path::path_id_resolve(id);

@@ -1,11 +1,12 @@
 #pragma once
-// The world of mrl-eval: the files below one folder, the project root.
-// Paths never leave that folder, symbolic links included.
+// The world of mrl-eval: the files below one folder, the project root, and
+// the built-in fonts. Paths never leave that folder, symbolic links included.
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 
+#include "morla_kit/fonts.hpp"
 #include "morla_library/world.hpp"
 
 namespace mrl_eval {
@@ -21,12 +22,15 @@ public:
         morla_syntax::path::PathId id) const override;
     std::optional<morla_library::foundations::Datetime> today(
         std::optional<morla_library::foundations::Duration> offset) const override;
+    const morla_library::text::font::FontBook& book() const override;
+    std::optional<morla_library::text::font::FontData> font(std::size_t index) const override;
 
 private:
     morla_utils::Result<std::string, morla_library::world::FileError> read(
         morla_syntax::path::PathId id) const;
 
     std::filesystem::path root_;
+    morla_utils::Arc<morla_kit::fonts::FontSet> fonts_;
     mutable std::mutex mutex_;
     mutable std::unordered_map<std::uint16_t, morla_syntax::Source> sources_;
 };

@@ -4,6 +4,8 @@
 #include "morla_library/foundations/datetime.hpp"
 #include "morla_library/foundations/duration.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/text/font/book.hpp"
+#include "morla_library/text/font/font.hpp"
 #include "morla_library/world.hpp"
 #include "morla_syntax/source.hpp"
 #include "morla_utils/panic.hpp"
@@ -41,6 +43,19 @@ struct OffsetArg {
 
 std::optional<foundations::Datetime> world_today(const world::World& w, OffsetArg arg) {
     return w.today(arg.offset);
+}
+
+const text::font::FontBook& world_book(const world::World& w) { return w.book(); }
+
+void hash_book_answer(Hasher& h, const text::font::FontBook& book) { h.write_hash(book.hash()); }
+
+std::optional<text::font::FontData> world_font(const world::World& w, std::uint64_t index) {
+    return w.font(static_cast<std::size_t>(index));
+}
+
+void hash_font_answer(Hasher& h, const std::optional<text::font::FontData>& font) {
+    h.write_bool(font.has_value());
+    if (font) font->hash_into(h);
 }
 
 void hash_file_error(Hasher& h, const world::FileError& e) {
@@ -148,6 +163,16 @@ morla_utils::Result<foundations::bytes::Bytes, world::FileError> TrackedWorld::f
 std::optional<foundations::Datetime> TrackedWorld::today(std::optional<foundations::Duration> offset) const {
     if (!has_value()) morla_utils::panic("engine without a world");
     return call<&world_today, &hash_today_answer>(OffsetArg{offset});
+}
+
+const text::font::FontBook& TrackedWorld::book() const {
+    if (!has_value()) morla_utils::panic("engine without a world");
+    return call<&world_book, &hash_book_answer>();
+}
+
+std::optional<text::font::FontData> TrackedWorld::font(std::size_t index) const {
+    if (!has_value()) morla_utils::panic("engine without a world");
+    return call<&world_font, &hash_font_answer>(std::uint64_t(index));
 }
 
 TrackedIntrospector::TrackedIntrospector(

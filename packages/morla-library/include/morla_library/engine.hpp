@@ -40,6 +40,10 @@ struct Duration;
 namespace morla_library::foundations::bytes {
 class Bytes;
 }
+namespace morla_library::text::font {
+class FontBook;
+class FontData;
+}  // namespace morla_library::text::font
 namespace morla_library::foundations::module {
 class Module;
 }
@@ -93,6 +97,10 @@ public:
     morla_utils::Result<morla_syntax::Source, world::FileError> source(PathId id) const;
     morla_utils::Result<foundations::bytes::Bytes, world::FileError> file(PathId id) const;
     std::optional<foundations::Datetime> today(std::optional<foundations::Duration> offset) const;
+    // Recorded with the book's cached hash.
+    const text::font::FontBook& book() const;
+    // Recorded with the identity of the face (its bytes' hash and index).
+    std::optional<text::font::FontData> font(std::size_t index) const;
 };
 
 // The introspector through a tracked handle: each question is recorded with

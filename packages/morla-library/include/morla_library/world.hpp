@@ -1,10 +1,11 @@
 #pragma once
-// World: everything a compilation reads from outside (sources, files, the
-// clock) comes through this interface, so that the library never opens a
+// World: everything a compilation reads from outside (sources, files, fonts,
+// the clock) comes through this interface, so that the library never opens a
 // file or reads the clock itself. Implementations are shared between
 // threads; every operation may be called from several at once.
 //
 // Only the operations the library calls so far are declared here.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@
 #include "morla_syntax/source.hpp"
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/result.hpp"
+
+namespace morla_library::text::font {
+class FontBook;
+class FontData;
+}  // namespace morla_library::text::font
 
 namespace morla_library::world {
 
@@ -82,6 +88,12 @@ public:
     // The current date (and time of day) shifted by the offset from UTC;
     // no offset means the local one. None when the world has no clock.
     virtual std::optional<foundations::Datetime> today(std::optional<foundations::Duration> offset) const = 0;
+    // The book of the world's fonts; it lives as long as the world. A world
+    // without fonts may keep this default, an empty book.
+    virtual const text::font::FontBook& book() const;
+    // The face of a font index of the book, loaded on its first request;
+    // none past the book's end or when it fails to load.
+    virtual std::optional<text::font::FontData> font(std::size_t index) const;
 };
 
 }  // namespace morla_library::world

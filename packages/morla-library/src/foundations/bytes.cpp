@@ -8,6 +8,16 @@ namespace morla_library::foundations::bytes {
 
 BytesSource::~BytesSource() = default;
 
+morla_utils::Hash128 BytesSource::content_hash() const noexcept {
+    return hash_.get([this] {
+        const auto s = as_slice();
+        morla_utils::Hasher h;
+        h.write_usize(s.size());
+        h.write(s.data(), s.size());
+        return h.finish128();
+    });
+}
+
 morla_utils::Hash128 VecBytes::kTypeId() noexcept {
     static const morla_utils::Hash128 id = [] {
         morla_utils::Hasher h;
@@ -42,6 +52,7 @@ const morla_utils::CompactStr* Bytes::as_str_form() const noexcept {
 
 std::vector<std::uint8_t>* Bytes::unique_vec() noexcept {
     if (!src_.is_unique() || src_->type_id() != VecBytes::kTypeId()) return nullptr;
+    src_->forget_hash();
     return &static_cast<VecBytes*>(src_.get())->data;
 }
 
@@ -52,11 +63,7 @@ bool bytes_eq(const Bytes& a, const Bytes& b) noexcept {
     return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin());
 }
 
-void bytes_hash(const Bytes& b, morla_utils::Hasher& h) {
-    auto s = b.as_slice();
-    h.write_usize(s.size());
-    h.write(s.data(), s.size());
-}
+void bytes_hash(const Bytes& b, morla_utils::Hasher& h) { h.write_hash(b.content_hash()); }
 
 Bytes bytes_join(Bytes lhs, Bytes rhs) {
     if (rhs.empty()) return lhs;

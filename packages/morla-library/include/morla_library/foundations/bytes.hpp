@@ -2,6 +2,10 @@
 // Bytes: a shared, type-erased byte source. The plain form is an owned byte
 // vector; other sources (a mapped file, a font's data) derive from
 // BytesSource and are recognised by their 128-bit type identity.
+//
+// Every source keeps the 128-bit hash of its content, computed on first
+// request, so that hashing bytes again (a font's identity in a memo key)
+// costs a constant rather than a pass over megabytes.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -9,6 +13,7 @@
 #include "morla_utils/arc.hpp"
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/hash.hpp"
+#include "morla_utils/lazy_hash.hpp"
 
 namespace morla_library::foundations::bytes {
 
@@ -17,6 +22,15 @@ public:
     virtual ~BytesSource();
     virtual std::span<const std::uint8_t> as_slice() const noexcept = 0;
     virtual morla_utils::Hash128 type_id() const noexcept = 0;
+
+    // The hash of the content (its length, then its bytes), computed once.
+    // Threads that compute it together store the same value.
+    morla_utils::Hash128 content_hash() const noexcept;
+    // Forgets the cached hash; whoever changes the content calls it.
+    void forget_hash() noexcept { hash_.reset(); }
+
+private:
+    morla_utils::LazyHash128 hash_;
 };
 
 // The plain form.
@@ -59,8 +73,11 @@ public:
     const BytesSource& source() const noexcept { return *src_; }
     bool is_unique() const noexcept { return src_.is_unique(); }
     bool ptr_eq(const Bytes& o) const noexcept { return src_.ptr_eq(o.src_); }
-    // The owned vector when this is the plain form and no one else shares it.
+    // The owned vector when this is the plain form and no one else shares it;
+    // its cached hash is forgotten, since the caller may change it.
     std::vector<std::uint8_t>* unique_vec() noexcept;
+    // The cached hash of the content.
+    morla_utils::Hash128 content_hash() const noexcept { return src_->content_hash(); }
     // The string these bytes were made from, when they are the string form.
     const morla_utils::CompactStr* as_str_form() const noexcept;
 
@@ -71,6 +88,7 @@ private:
 static_assert(sizeof(Bytes) == 8 && alignof(Bytes) <= 8);
 
 bool bytes_eq(const Bytes& a, const Bytes& b) noexcept;
+// Feeds the cached content hash: constant cost after the first time.
 void bytes_hash(const Bytes& b, morla_utils::Hasher& h);
 // The join of two byte values: appends in place when the left side is an
 // unshared plain vector, otherwise makes a new vector of both.

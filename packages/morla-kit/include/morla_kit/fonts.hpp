@@ -1,0 +1,96 @@
+#pragma once
+// Fonts for a world: the built-in set embedded in the program, the faces
+// installed on the system, lazy slots that load a system face on first use,
+// and the font sets (a book and its slots) that a world serves.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "morla_library/text/font/book.hpp"
+#include "morla_library/text/font/font.hpp"
+#include "morla_utils/arc.hpp"
+
+namespace morla_kit::fonts {
+
+using morla_library::text::font::FontBook;
+using morla_library::text::font::FontData;
+using morla_library::text::font::FontInfo;
+
+// One file of the built-in set: a label and the program's own read-only
+// copy of its bytes.
+struct EmbeddedFont {
+    std::string_view file_name;
+    std::span<const std::uint8_t> data;
+};
+std::span<const EmbeddedFont> embedded_fonts() noexcept;
+
+// One usable face found on the system.
+struct ScanEntry {
+    std::filesystem::path path;
+    std::uint32_t index = 0;
+    FontInfo info;
+};
+
+// The faces of the system's font folders, in the font database's order.
+// Never fails: unreadable folders, files and faces are left out.
+std::vector<ScanEntry> scan_system_fonts();
+// The same over the given folders (searched with their subfolders) instead
+// of the system's.
+std::vector<ScanEntry> scan_font_folders(const std::vector<std::filesystem::path>& folders);
+
+// Reads the whole file and loads its face; nothing when the file cannot be
+// read or the face cannot be parsed or has no info.
+std::optional<FontData> load_font(const std::filesystem::path& path, std::uint32_t index);
+
+// A font index's source: filled (a built-in face) or filled on the first
+// request by loading its file, at most once; concurrent first requests wait
+// for the one load.
+class FontSlot {
+public:
+    explicit FontSlot(FontData loaded);
+    FontSlot(std::filesystem::path path, std::uint32_t index);
+    FontSlot(const FontSlot&) = delete;
+    FontSlot& operator=(const FontSlot&) = delete;
+
+    const std::optional<FontData>& get() const;
+
+private:
+    std::filesystem::path path_;
+    std::uint32_t index_ = 0;
+    mutable std::once_flag once_;
+    mutable std::optional<FontData> value_;
+};
+
+// A book and one slot per book entry, in the same order: the built-in faces
+// first, then (for the full set) the system's.
+class FontSet final : public morla_utils::RefCounted {
+public:
+    FontSet() = default;
+    const FontBook& book() const noexcept { return book_; }
+    std::size_t size() const noexcept { return slots_.size(); }
+    // The face of a font index, loaded on its first request.
+    std::optional<FontData> font(std::size_t index) const;
+
+    void push_loaded(FontData data);
+    void push_lazy(ScanEntry entry);
+
+private:
+    FontBook book_;
+    std::vector<std::unique_ptr<FontSlot>> slots_;
+};
+
+// Builds a set: every face of every built-in file, then with `system` the
+// faces of the system scan.
+morla_utils::Arc<FontSet> load_embedded_fonts();
+morla_utils::Arc<FontSet> load_fonts();
+
+// The process-wide sets, each built on first use.
+const morla_utils::Arc<FontSet>& embedded_font_set();
+const morla_utils::Arc<FontSet>& full_font_set();
+
+}  // namespace morla_kit::fonts

@@ -1,0 +1,83 @@
+// Font slots and the font sets built from the embedded fonts and the system.
+#include "morla_kit/fonts.hpp"
+#include "morla_library/text/font/face.hpp"
+
+namespace morla_kit::fonts {
+
+namespace {
+
+using morla_library::foundations::bytes::Bytes;
+using morla_library::foundations::bytes::BytesSource;
+
+// The program's own read-only data as bytes, without a copy.
+class StaticBytes final : public BytesSource {
+public:
+    explicit StaticBytes(std::span<const std::uint8_t> data) noexcept : data_(data) {}
+    std::span<const std::uint8_t> as_slice() const noexcept override { return data_; }
+    morla_utils::Hash128 type_id() const noexcept override {
+        static const morla_utils::Hash128 id = morla_utils::hash128_with(
+            [](morla_utils::Hasher& h) { h.write_str("morla_kit::fonts::StaticBytes"); });
+        return id;
+    }
+
+private:
+    std::span<const std::uint8_t> data_;
+};
+
+morla_utils::Arc<FontSet> build(bool system) {
+    auto set = morla_utils::make_arc<FontSet>();
+    for (const EmbeddedFont& file : embedded_fonts()) {
+        const Bytes bytes(morla_utils::Arc<BytesSource>::adopt(new StaticBytes(file.data)));
+        const std::uint32_t count = morla_library::text::font::font_face_count(file.data);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (auto data = FontData::make(bytes, i)) set->push_loaded(std::move(*data));
+        }
+    }
+    if (system) {
+        for (ScanEntry& entry : scan_system_fonts()) set->push_lazy(std::move(entry));
+    }
+    return set;
+}
+
+}  // namespace
+
+FontSlot::FontSlot(FontData loaded) {
+    std::call_once(once_, [&] { value_ = std::move(loaded); });
+}
+
+FontSlot::FontSlot(std::filesystem::path path, std::uint32_t index) : path_(std::move(path)), index_(index) {}
+
+const std::optional<FontData>& FontSlot::get() const {
+    std::call_once(once_, [this] { value_ = load_font(path_, index_); });
+    return value_;
+}
+
+std::optional<FontData> FontSet::font(std::size_t index) const {
+    if (index >= slots_.size()) return std::nullopt;
+    return slots_[index]->get();
+}
+
+void FontSet::push_loaded(FontData data) {
+    book_.push(data.info());
+    slots_.push_back(std::make_unique<FontSlot>(std::move(data)));
+}
+
+void FontSet::push_lazy(ScanEntry entry) {
+    book_.push(std::move(entry.info));
+    slots_.push_back(std::make_unique<FontSlot>(std::move(entry.path), entry.index));
+}
+
+morla_utils::Arc<FontSet> load_embedded_fonts() { return build(false); }
+morla_utils::Arc<FontSet> load_fonts() { return build(true); }
+
+const morla_utils::Arc<FontSet>& embedded_font_set() {
+    static const morla_utils::Arc<FontSet> set = load_embedded_fonts();
+    return set;
+}
+
+const morla_utils::Arc<FontSet>& full_font_set() {
+    static const morla_utils::Arc<FontSet> set = load_fonts();
+    return set;
+}
+
+}  // namespace morla_kit::fonts

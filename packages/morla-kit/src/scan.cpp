@@ -1,0 +1,187 @@
+// System font search: fontconfig lists the faces of the font folders; we
+// read each face's tables ourselves (never mapping a file: a file truncated
+// by another program while mapped would kill the process) and compute its
+// info.
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <utility>
+
+#include <fontconfig/fontconfig.h>
+
+#include "morla_kit/fonts.hpp"
+#include "morla_library/text/font/face.hpp"
+#include "morla_library/text/font/info.hpp"
+#include "morla_timing/timing.hpp"
+
+namespace morla_kit::fonts {
+
+namespace {
+
+using morla_library::text::font::FontFace;
+
+// Font files larger than this are not read.
+constexpr std::uint64_t kMaxFontFile = 512ull << 20;
+// The tables the metadata reads; anything else of the file is never read.
+constexpr const char* kInfoTables[] = {"head", "name", "OS/2", "post", "cmap", "fvar", "MATH"};
+
+class File {
+public:
+    explicit File(const std::filesystem::path& path) : in_(path, std::ios::binary) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (!ec) size_ = size;
+    }
+    bool ok() const { return static_cast<bool>(in_) && size_ > 0; }
+    std::uint64_t size() const { return size_; }
+
+    // The bytes at [offset, offset + len), or nothing past the end.
+    std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t len) {
+        if (offset > size_ || len > size_ - offset) return std::nullopt;
+        std::vector<std::uint8_t> out(len);
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(offset));
+        if (len > 0 && !in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(len)))
+            return std::nullopt;
+        return out;
+    }
+
+private:
+    std::ifstream in_;
+    std::uint64_t size_ = 0;
+};
+
+std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
+           b[at + 3];
+}
+void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    b[at] = std::uint8_t(v >> 24);
+    b[at + 1] = std::uint8_t(v >> 16);
+    b[at + 2] = std::uint8_t(v >> 8);
+    b[at + 3] = std::uint8_t(v);
+}
+
+// A compact single-face file holding only the tables the metadata needs,
+// read from the face at `index` of the file.
+std::optional<std::vector<std::uint8_t>> read_info_tables(File& file, std::uint32_t index) {
+    auto head = file.read(0, 12);
+    if (!head) return std::nullopt;
+    std::uint64_t start = 0;
+    if (be32(*head, 0) == 0x74746366) {  // "ttcf"
+        if (index >= be32(*head, 8)) return std::nullopt;
+        auto offset = file.read(12 + std::uint64_t(index) * 4, 4);
+        if (!offset) return std::nullopt;
+        start = be32(*offset, 0);
+    } else if (index != 0) {
+        return std::nullopt;
+    }
+    auto header = file.read(start, 12);
+    if (!header) return std::nullopt;
+    const std::uint16_t count = static_cast<std::uint16_t>((*header)[4] << 8 | (*header)[5]);
+    auto directory = file.read(start + 12, std::uint64_t(count) * 16);
+    if (!directory) return std::nullopt;
+
+    std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> kept;  // record index, data
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t tag = be32(*directory, i * 16);
+        const bool wanted = std::any_of(std::begin(kInfoTables), std::end(kInfoTables), [tag](const char* t) {
+            return tag == (std::uint32_t(std::uint8_t(t[0])) << 24 | std::uint32_t(std::uint8_t(t[1])) << 16 |
+                           std::uint32_t(std::uint8_t(t[2])) << 8 | std::uint8_t(t[3]));
+        });
+        if (!wanted) continue;
+        // The MATH table only has to be present.
+        const bool math = tag == 0x4D415448;
+        auto data = file.read(be32(*directory, i * 16 + 8), math ? 0 : be32(*directory, i * 16 + 12));
+        if (data) kept.emplace_back(i, std::move(*data));
+    }
+    std::vector<std::uint8_t> out(12 + kept.size() * 16);
+    std::copy(header->begin(), header->begin() + 4, out.begin());
+    out[4] = std::uint8_t(kept.size() >> 8);
+    out[5] = std::uint8_t(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const std::size_t rec = 12 + k * 16;
+        std::copy_n(directory->begin() + kept[k].first * 16, 16, out.begin() + rec);
+        while (out.size() % 4) out.push_back(0);
+        put32(out, rec + 8, static_cast<std::uint32_t>(out.size()));
+        put32(out, rec + 12, static_cast<std::uint32_t>(kept[k].second.size()));
+        out.insert(out.end(), kept[k].second.begin(), kept[k].second.end());
+    }
+    return out;
+}
+
+// The faces of a font set, de-duplicated by (path, index), without the
+// named instances of variable fonts (they share their face's tables).
+std::vector<std::pair<std::filesystem::path, std::uint32_t>> faces_of(
+    FcFontSet* set, std::set<std::pair<std::string, int>>& seen) {
+    std::vector<std::pair<std::filesystem::path, std::uint32_t>> out;
+    if (!set) return out;
+    for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+        if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+        if (index < 0 || (index >> 16) != 0) continue;
+        const std::string path(reinterpret_cast<const char*>(file));
+        if (!seen.emplace(path, index).second) continue;
+        out.emplace_back(path, static_cast<std::uint32_t>(index));
+    }
+    return out;
+}
+
+std::vector<ScanEntry> read_infos(const std::vector<std::pair<std::filesystem::path, std::uint32_t>>& faces) {
+    std::vector<ScanEntry> out;
+    std::optional<File> file;
+    std::filesystem::path open;
+    for (const auto& [path, index] : faces) {
+        if (!file || open != path) {
+            file.emplace(path);
+            open = path;
+        }
+        if (!file->ok() || file->size() > kMaxFontFile) continue;
+        auto bytes = read_info_tables(*file, index);
+        if (!bytes) continue;
+        auto face = FontFace::parse(*bytes, 0);
+        if (face.is_err()) continue;
+        auto info = morla_library::text::font::font_info_from_font(face.value());
+        if (!info) continue;
+        out.push_back(ScanEntry{path, index, std::move(*info)});
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<ScanEntry> scan_system_fonts() {
+    MORLA_TIMING_SCOPE("scan system fonts");
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return {};
+    std::set<std::pair<std::string, int>> seen;
+    auto faces = faces_of(FcConfigGetFonts(config, FcSetSystem), seen);
+    FcConfigDestroy(config);
+    return read_infos(faces);
+}
+
+std::vector<ScanEntry> scan_font_folders(const std::vector<std::filesystem::path>& folders) {
+    MORLA_TIMING_SCOPE("scan system fonts");
+    FcConfig* config = FcConfigCreate();
+    if (!config) return {};
+    for (const auto& folder : folders) {
+        FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder.c_str()));
+    }
+    std::set<std::pair<std::string, int>> seen;
+    auto faces = faces_of(FcConfigGetFonts(config, FcSetApplication), seen);
+    FcConfigDestroy(config);
+    return read_infos(faces);
+}
+
+std::optional<FontData> load_font(const std::filesystem::path& path, std::uint32_t index) {
+    MORLA_TIMING_SCOPE("load font");
+    File file(path);
+    if (!file.ok() || file.size() > kMaxFontFile) return std::nullopt;
+    auto bytes = file.read(0, file.size());
+    if (!bytes) return std::nullopt;
+    return FontData::make(morla_library::foundations::bytes::Bytes(std::move(*bytes)), index);
+}
+
+}  // namespace morla_kit::fonts

@@ -1,0 +1,215 @@
+// The built-in set, the system scan over temporary folders, font loading
+// and the font sets.
+#include "morla_kit/fonts.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <hb-ot.h>
+
+#include "morla_library/engine.hpp"
+#include "morla_library/text/font/font.hpp"
+#include "morla_library/text/font/math.hpp"
+#include "morla_library/world.hpp"
+#include "platform_memo/memo.hpp"
+#include "sfnt_builder.hpp"
+
+namespace {
+
+using namespace morla_kit::fonts;
+using namespace morla_library::text::font;
+using morla_library::layout::Abs;
+
+class TempDir {
+public:
+    TempDir() {
+        char name[] = "/tmp/morla-kit-test-XXXXXX";
+        path_ = mkdtemp(name);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path write(const std::string& name, const sfnt_test::Bytes& bytes) const {
+        const auto p = path_ / name;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return p;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+sfnt_test::Bytes named_font(std::u16string family) {
+    sfnt_test::TestFont f;
+    f.family = family;
+    f.full = family;
+    f.postscript = family;
+    return sfnt_test::build(f);
+}
+
+TEST(EmbeddedFonts, EveryFileGivesItsFaces) {
+    const auto& set = embedded_font_set();
+    std::size_t faces = 0;
+    for (const EmbeddedFont& file : embedded_fonts()) {
+        EXPECT_GT(file.data.size(), 1000u) << file.file_name;
+        faces += font_face_count(file.data);
+    }
+    EXPECT_EQ(set->size(), faces);
+    EXPECT_EQ(set->book().size(), faces);
+    EXPECT_EQ(&embedded_font_set(), &set);
+    // A built-in face is loaded from the start and refers to the program's data.
+    const auto first = set->font(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->data().as_slice().data(), embedded_fonts()[0].data.data());
+    EXPECT_FALSE(set->font(set->size()));
+    bool math = false;
+    for (const FontInfo& info : set->book().infos()) math |= info.flags.math();
+    EXPECT_TRUE(math);
+}
+
+TEST(SystemScan, TemporaryFolders) {
+    TempDir dir;
+    dir.write("plain.ttf", named_font(u"Plain Sans"));
+    dir.write("sub/noextension", named_font(u"Hidden Serif"));
+    dir.write("notafont.ttf", {'h', 'e', 'l', 'l', 'o'});
+    sfnt_test::TestFont a, unnamed, c;
+    a.family = u"Coll A";
+    unnamed.family.reset();
+    unnamed.postscript.reset();
+    c.family = u"Coll C";
+    dir.write("three.ttc", sfnt_test::font_file({sfnt_test::font_tables(a), sfnt_test::font_tables(unnamed),
+                                                 sfnt_test::font_tables(c)}));
+    const std::vector<ScanEntry> entries = scan_font_folders({dir.path(), dir.path() / "missing"});
+    std::map<std::string, std::pair<std::string, std::uint32_t>> found;
+    for (const ScanEntry& e : entries) found[e.info.family] = {e.path.filename().string(), e.index};
+    EXPECT_EQ(entries.size(), 4u);
+    EXPECT_EQ(found["Plain Sans"], std::make_pair(std::string("plain.ttf"), 0u));
+    EXPECT_EQ(found["Hidden Serif"], std::make_pair(std::string("noextension"), 0u));
+    EXPECT_EQ(found["Coll A"], std::make_pair(std::string("three.ttc"), 0u));
+    EXPECT_EQ(found["Coll C"], std::make_pair(std::string("three.ttc"), 2u));
+    // What the scan read of a face agrees with loading the whole file.
+    for (const ScanEntry& e : entries) {
+        const auto data = load_font(e.path, e.index);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->info(), e.info);
+    }
+}
+
+TEST(SystemScan, SlotOfADeletedFileStaysEmpty) {
+    TempDir dir;
+    const auto path = dir.write("gone.ttf", named_font(u"Gone"));
+    auto entries = scan_font_folders({dir.path()});
+    ASSERT_EQ(entries.size(), 1u);
+    std::filesystem::remove(path);
+    FontSet set;
+    set.push_lazy(std::move(entries[0]));
+    EXPECT_EQ(set.book().size(), 1u);
+    EXPECT_FALSE(set.font(0));
+    dir.write("gone.ttf", named_font(u"Gone"));
+    EXPECT_FALSE(set.font(0));  // filled once, with nothing
+}
+
+TEST(SystemScan, ConcurrentFirstRequestsShareOneLoad) {
+    TempDir dir;
+    auto entries = scan_font_folders({dir.path()});
+    EXPECT_TRUE(entries.empty());
+    const auto path = dir.write("one.ttf", named_font(u"One"));
+    FontSet set;
+    set.push_lazy(ScanEntry{path, 0, {}});
+    std::vector<std::optional<FontData>> got(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < got.size(); ++i) threads.emplace_back([&, i] { got[i] = set.font(0); });
+    for (auto& t : threads) t.join();
+    for (const auto& g : got) {
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->data().as_slice().data(), got[0]->data().as_slice().data());
+    }
+    EXPECT_FALSE(load_font(dir.path() / "absent.ttf", 0));
+    EXPECT_FALSE(load_font(path, 1));
+}
+
+// STIX Math's constants come from its MATH table: they agree with what
+// HarfBuzz reads (the font has no device corrections), and differ from the
+// fallbacks a text font gets.
+TEST(MathConstants, StixMathAgainstTheFallbacks) {
+    const FontBook& book = embedded_font_set()->book();
+    std::optional<std::size_t> math_index, text_index;
+    for (std::size_t i = 0; i < book.size(); ++i) {
+        if (book.infos()[i].flags.math()) math_index = i;
+        if (book.infos()[i].family == "Source Serif 4") text_index = i;
+    }
+    ASSERT_TRUE(math_index && text_index);
+    const FontVariant v{};
+    const Font stix = font_with_variations(*embedded_font_set()->font(*math_index), v, Abs::pt(11), {});
+    const MathConstants& m = stix.math();
+    const double upem = stix.units_per_em();
+    hb_font_t* hb = stix.shaping_face();
+    auto hb_em = [&](hb_ot_math_constant_t c) { return hb_ot_math_get_constant(hb, c) / upem; };
+    EXPECT_EQ(m.script_percent_scale_down,
+              hb_ot_math_get_constant(hb, HB_OT_MATH_CONSTANT_SCRIPT_PERCENT_SCALE_DOWN));
+    EXPECT_DOUBLE_EQ(m.axis_height.get(), hb_em(HB_OT_MATH_CONSTANT_AXIS_HEIGHT));
+    EXPECT_DOUBLE_EQ(m.fraction_rule_thickness.get(), hb_em(HB_OT_MATH_CONSTANT_FRACTION_RULE_THICKNESS));
+    EXPECT_DOUBLE_EQ(m.subscript_shift_down.get(), hb_em(HB_OT_MATH_CONSTANT_SUBSCRIPT_SHIFT_DOWN));
+    EXPECT_DOUBLE_EQ(m.radical_kern_after_degree.get(), hb_em(HB_OT_MATH_CONSTANT_RADICAL_KERN_AFTER_DEGREE));
+    EXPECT_DOUBLE_EQ(m.display_operator_min_height.get(),
+                     hb_em(HB_OT_MATH_CONSTANT_DISPLAY_OPERATOR_MIN_HEIGHT));
+    EXPECT_DOUBLE_EQ(
+        m.radical_degree_bottom_raise_percent,
+        hb_ot_math_get_constant(hb, HB_OT_MATH_CONSTANT_RADICAL_DEGREE_BOTTOM_RAISE_PERCENT) / 100.0);
+    EXPECT_GT(m.space_width.get(), 0.1);
+
+    const Font serif = font_with_variations(*embedded_font_set()->font(*text_index), v, Abs::pt(11), {});
+    const MathConstants& f = serif.math();
+    EXPECT_EQ(f.script_percent_scale_down, 70);
+    EXPECT_DOUBLE_EQ(f.axis_height.get(), serif.metrics().x_height.get() / 2);
+    EXPECT_DOUBLE_EQ(f.fraction_rule_thickness.get(), serif.metrics().underline.thickness.get());
+    EXPECT_GT(f.subscript_shift_down.get(), 0);  // downward, as a MATH table gives it
+    EXPECT_GT(m.subscript_shift_down.get(), 0);
+}
+
+// A world serving a given book, for the tracked operations.
+class BookWorld final : public morla_library::world::World {
+public:
+    explicit BookWorld(const FontSet& set) : set_(set) {}
+    morla_utils::Result<morla_syntax::Source, morla_library::world::FileError> source(
+        morla_syntax::path::PathId) const override {
+        return morla_utils::err(morla_library::world::FileError{});
+    }
+    std::optional<morla_library::foundations::Datetime> today(
+        std::optional<morla_library::foundations::Duration>) const override {
+        return std::nullopt;
+    }
+    const FontBook& book() const override { return set_.book(); }
+    std::optional<FontData> font(std::size_t index) const override { return set_.font(index); }
+
+private:
+    const FontSet& set_;
+};
+
+TEST(TrackedWorld, BookAndFontAreRecorded) {
+    static platform_memo::Memo<std::size_t> memo("test: book size");
+    int runs = 0;
+    auto size_of = [&](const morla_library::engine::TrackedWorld& world) {
+        return memo.call(
+            platform_memo::hash_key(1),
+            [&](const morla_library::engine::TrackedWorld& w) {
+                ++runs;
+                return w.book().size() + (w.font(0) ? 100 : 0);
+            },
+            world);
+    };
+    const BookWorld embedded(*embedded_font_set());
+    FontSet empty;
+    const BookWorld none(empty);
+    const std::size_t n = embedded_font_set()->size();
+    EXPECT_EQ(size_of(morla_library::engine::TrackedWorld(embedded)), n + 100);
+    EXPECT_EQ(size_of(morla_library::engine::TrackedWorld(embedded)), n + 100);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(size_of(morla_library::engine::TrackedWorld(none)), 0u);
+    EXPECT_EQ(runs, 2);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#pragma once
+// FontBook: the index of every face one compilation may use, by family. A
+// face is known by its position (its font index); the loaded font comes from
+// the world by that index. Built once, then shared read-only.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "morla_library/text/font/model.hpp"
+#include "morla_utils/lazy_hash.hpp"
+
+namespace morla_library::text::font {
+
+class FontBook {
+public:
+    // Appends the info and files its index under its lowercase family.
+    void push(FontInfo info);
+
+    const std::vector<FontInfo>& infos() const noexcept { return infos_; }
+    const FontInfo* info(std::size_t index) const noexcept {
+        return index < infos_.size() ? &infos_[index] : nullptr;
+    }
+    std::size_t size() const noexcept { return infos_.size(); }
+    // Lowercase family -> its font indices in the order they were pushed.
+    const std::map<std::string, std::vector<std::size_t>, std::less<>>& families() const noexcept {
+        return families_;
+    }
+    // Over `families`, then `infos`; computed once.
+    morla_utils::Hash128 hash() const;
+    void hash_into(morla_utils::Hasher& h) const { h.write_hash(hash()); }
+
+    // What fallback selection reads instead of walking every coverage: per
+    // block of 256 code points, the faces with code points in it (in index
+    // order), each with the block's bits or none when it covers all of it.
+    struct BlockEntry {
+        std::uint32_t face;
+        std::uint32_t bits;  // index into the bitmaps; kFull for a whole block
+    };
+    static constexpr std::uint32_t kFull = 0xFFFFFFFF;
+    const std::vector<BlockEntry>* block(std::uint32_t c) const noexcept;
+    bool block_has(const BlockEntry& e, std::uint32_t c) const noexcept {
+        return e.bits == kFull || ((bitmaps_[e.bits][(c >> 6) & 3] >> (c & 63)) & 1) != 0;
+    }
+    // The interned words of a face's family (see font_family_words).
+    const std::vector<std::uint32_t>& family_word_ids(std::size_t index) const { return word_ids_[index]; }
+    // The id of a word, or kNoWord for a word no family of the book has.
+    static constexpr std::uint32_t kNoWord = 0xFFFFFFFF;
+    std::uint32_t word_id(std::string_view word) const;
+
+private:
+    void index_coverage(std::uint32_t face, const Coverage& coverage);
+
+    std::map<std::string, std::vector<std::size_t>, std::less<>> families_;
+    std::vector<FontInfo> infos_;
+    morla_utils::LazyHash128 hash_;
+    std::vector<std::vector<BlockEntry>> blocks_;
+    std::vector<std::array<std::uint64_t, 4>> bitmaps_;
+    std::vector<std::vector<std::uint32_t>> word_ids_;
+    std::unordered_map<std::string, std::uint32_t> words_;
+};
+
+// How far a face is from a requested variant, compared in this order.
+struct FontVariantDistance {
+    std::uint16_t style = 0;
+    double stretch = 0;  // never NaN
+    std::uint16_t weight = 0;
+
+    friend bool operator==(const FontVariantDistance&, const FontVariantDistance&) = default;
+};
+FontVariantDistance font_variant_distance(const FontInfo& info, FontVariant variant) noexcept;
+
+// The best face of a family (its lowercase name), or nothing without one.
+std::optional<std::size_t> font_book_select_family(const FontBook& book, std::string_view family,
+                                                   FontVariant variant);
+// The best face that covers the first character of `text` that is neither
+// white space nor default-ignorable; faces like `like` rank first.
+std::optional<std::size_t> font_book_select_fallback(const FontBook& book, const FontInfo* like,
+                                                     FontVariant variant, std::string_view text);
+
+// The words (UAX #29, keeping those with a letter or digit) of a family, as
+// byte ranges.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> font_family_words(std::string_view family);
+
+}  // namespace morla_library::text::font
