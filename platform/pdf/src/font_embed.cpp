@@ -487,7 +487,8 @@ Job font_job(DocumentImpl& d, const FontUsage& usage) {
             uint16_t cid = f.cid(g);
             float w = f.width1000(g);
             widths.push_back({cid, w});
-            ++freq[w];
+            // Some readers take the default width only as an integer.
+            if (w == std::floor(w)) ++freq[w];
             if (u->text_state[g] == GlyphText::Text) texts.push_back({cid, u->texts[g]});
         }
         std::sort(widths.begin(), widths.end());
@@ -520,7 +521,7 @@ Job font_job(DocumentImpl& d, const FontUsage& usage) {
                 info.pair("Supplement", 0);
             }
             d.pair_ref("FontDescriptor", descriptor);
-            d.pair_real("DW", dw);
+            if (dw != 1000) d.pair_real("DW", dw);
             write_widths(d, widths, dw);
             if (!cff) d.pair_ref("CIDToGIDMap", cid_to_gid);
         });

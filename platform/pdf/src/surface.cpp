@@ -501,8 +501,10 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
                 seg_y = want_y;
                 tx = want_x;
             } else {
+                // Differences below half a thousandth of an em are carried
+                // on rather than written.
                 float n = std::round((tx - want_x) * 10000.0f) / 10.0f;
-                if (n != 0) {
+                if (std::fabs(n) >= 0.5f) {
                     if (!tj.open()) tj.begin();
                     tj.adjust(n);
                     tx -= n / 1000.0f;

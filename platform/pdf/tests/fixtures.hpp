@@ -1,0 +1,201 @@
+#pragma once
+// Helpers of the writer's tests: fonts of the machine, shaping with
+// HarfBuzz, files in a temporary folder and the PDF tools that check them.
+#include <hb.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform_pdf/document.hpp"
+
+namespace pdf_test {
+
+namespace fs = std::filesystem;
+using morla_utils::Arc;
+using platform_pdf::Font;
+using platform_pdf::Glyph;
+
+// Fonts that deps/debian.txt installs.
+inline const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const char* kStix = "/usr/share/fonts/opentype/stix-word/STIX-Regular.otf";
+inline const char* kInterVariable = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
+inline const char* kEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+
+inline std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline Arc<platform_pdf::Blob> file_blob(const char* path) {
+    if (!fs::exists(path)) ADD_FAILURE() << "missing test font " << path;
+    return platform_pdf::make_blob(read_file(path));
+}
+
+inline Arc<Font> load_font(const char* path, std::vector<platform_pdf::Variation> coords = {}) {
+    auto r = Font::create(file_blob(path), 0, coords);
+    if (r.is_err()) {
+        ADD_FAILURE() << "font " << path << ": " << r.error();
+        return {};
+    }
+    return std::move(r).value();
+}
+
+// Shapes `text` with the font's own data and coordinates.
+inline std::vector<Glyph> shape(const char* path, std::string_view text,
+                                const std::vector<platform_pdf::Variation>& coords = {}) {
+    hb_blob_t* blob = hb_blob_create_from_file(path);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    std::vector<hb_variation_t> vars;
+    for (auto v : coords) vars.push_back({v.tag, v.value});
+    if (!vars.empty()) hb_font_set_variations(font, vars.data(), static_cast<unsigned>(vars.size()));
+    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(font, buf, nullptr, 0);
+    unsigned n = 0;
+    auto* info = hb_buffer_get_glyph_infos(buf, &n);
+    auto* pos = hb_buffer_get_glyph_positions(buf, &n);
+    float upem = static_cast<float>(hb_face_get_upem(face));
+    std::vector<Glyph> out;
+    for (unsigned i = 0; i < n; ++i) {
+        uint32_t start = info[i].cluster;
+        uint32_t end = static_cast<uint32_t>(text.size());
+        for (unsigned k = 0; k < n; ++k)
+            if (info[k].cluster > start && info[k].cluster < end) end = info[k].cluster;
+        out.push_back({static_cast<uint16_t>(info[i].codepoint), pos[i].x_advance / upem, pos[i].x_offset / upem,
+                       pos[i].y_advance / upem, pos[i].y_offset / upem, start, end});
+    }
+    hb_buffer_destroy(buf);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return out;
+}
+
+struct ToolResult {
+    int status = -1;
+    std::string out;
+};
+
+// Runs a shell command, stdout and stderr together.
+inline ToolResult run(const std::string& cmd) {
+    ToolResult r;
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// A folder of its own for each test.
+inline fs::path temp_dir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info->test_suite_name();
+    name += '.';
+    name += info->name();
+    fs::path dir = fs::temp_directory_path() / "platform-pdf-tests" / name;
+    // Emptied once, when a test first asks.
+    static std::string last;
+    if (last != name) {
+        fs::remove_all(dir);
+        last = name;
+    }
+    fs::create_directories(dir);
+    return dir;
+}
+
+inline fs::path write_pdf(const std::string& bytes, const std::string& name = "out.pdf") {
+    fs::path p = temp_dir() / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+}
+
+inline platform_pdf::PageSettings page_size(float w, float h) {
+    platform_pdf::PageSettings p;
+    p.width = w;
+    p.height = h;
+    return p;
+}
+
+inline std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// qpdf's check passes without warnings.
+inline void expect_valid(const fs::path& p) {
+    auto r = run("qpdf --check " + q(p));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+}
+
+inline std::string finish_ok(platform_pdf::Document& doc) {
+    auto r = doc.finish();
+    if (r.is_err()) {
+        for (const auto& e : r.error()) ADD_FAILURE() << "writer error: " << e.message;
+        return {};
+    }
+    return std::move(r).value();
+}
+
+// A rendered page as RGB pixels.
+struct Raster {
+    int width = 0, height = 0;
+    std::string rgb;
+    std::array<int, 3> at(int x, int y) const {
+        std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return {static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
+                static_cast<unsigned char>(rgb[i + 2])};
+    }
+};
+
+// Renders page `page` (from 1) at 72 dpi, so that a pixel is a point.
+inline Raster render(const fs::path& pdf, int page = 1, int dpi = 72) {
+    std::string stem = "page";
+    stem += std::to_string(page);
+    fs::path base = pdf.parent_path() / stem;
+    auto r = run("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                 " -singlefile " + q(pdf) + " " + q(base));
+    Raster out;
+    if (r.status != 0) {
+        ADD_FAILURE() << r.out;
+        return out;
+    }
+    std::string ppm = read_file(base.string() + ".ppm");
+    std::istringstream in(ppm);
+    std::string magic;
+    int maxval;
+    in >> magic >> out.width >> out.height >> maxval;
+    in.get();
+    out.rgb = ppm.substr(static_cast<std::size_t>(in.tellg()));
+    return out;
+}
+
+}  // namespace pdf_test
+
+namespace pdf_test {
+
+// The file with every stream uncompressed, as qpdf writes it for reading.
+inline std::string uncompressed(const fs::path& pdf) {
+    fs::path out = pdf.parent_path() / "qdf.pdf";
+    auto r = run("qpdf --qdf --object-streams=disable " + q(pdf) + " " + q(out));
+    if (r.status != 0 && r.status != 3) ADD_FAILURE() << r.out;
+    return read_file(out);
+}
+
+inline std::size_t count(std::string_view hay, std::string_view needle) {
+    std::size_t n = 0;
+    for (auto p = hay.find(needle); p != std::string_view::npos; p = hay.find(needle, p + needle.size())) ++n;
+    return n;
+}
+
+}  // namespace pdf_test
