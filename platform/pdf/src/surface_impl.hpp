@@ -2,6 +2,7 @@
 // A surface: the operators of one content stream, its resources, and two
 // views of the graphics state: the one the caller asked for and the one the
 // stream has set so far (so that unchanged state is not written again).
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,7 @@ struct SurfaceImpl {
     void draw_text(const morla_utils::Arc<Font>& font, float size, std::span<const Glyph> glyphs,
                    std::string_view text, const Fill* f, const Stroke* s);
     void num(float v) {
+        if (doc->limits.strict && std::fabs(v) > Limits::kMaxReal && std::isfinite(v)) doc->limits.real_too_large = true;
         push_real(out, v);
         out += ' ';
     }

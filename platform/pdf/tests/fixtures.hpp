@@ -129,7 +129,12 @@ inline platform_pdf::PageSettings page_size(float w, float h) {
     return p;
 }
 
-inline std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+inline std::string q(const fs::path& p) {
+    std::string s = "'";
+    s += p.string();
+    s += '\'';
+    return s;
+}
 
 // qpdf's check passes without warnings.
 inline void expect_valid(const fs::path& p) {
@@ -190,6 +195,20 @@ inline std::string uncompressed(const fs::path& pdf) {
     auto r = run("qpdf --qdf --object-streams=disable " + q(pdf) + " " + q(out));
     if (r.status != 0 && r.status != 3) ADD_FAILURE() << r.out;
     return read_file(out);
+}
+
+// The value of the line `key:` of a tool's report, spaces trimmed.
+inline std::string field(const std::string& report, const std::string& key) {
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + ":", 0) != 0) continue;
+        std::string v = line.substr(key.size() + 1);
+        v.erase(0, v.find_first_not_of(' '));
+        v.erase(v.find_last_not_of(' ') + 1);
+        return v;
+    }
+    return "(no " + key + ")";
 }
 
 inline std::size_t count(std::string_view hay, std::string_view needle) {

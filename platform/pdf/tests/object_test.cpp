@@ -83,7 +83,7 @@ TEST(Object, StrictLimitsAreRecorded) {
     EXPECT_TRUE(limits.array_too_long);
     {
         Dict d = w.value().dict();
-        for (std::size_t i = 0; i <= Limits::kMaxDict; ++i) d.pair("K" + std::to_string(i), 1);
+        for (std::size_t i = 0; i <= Limits::kMaxDict; ++i) d.pair(std::to_string(i), 1);
     }
     EXPECT_TRUE(limits.dict_too_large);
     w.value().real(32767);
