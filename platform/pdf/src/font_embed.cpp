@@ -156,11 +156,7 @@ void pin_axes(hb_subset_input_t* input, const Font::Impl& f) {
     }
 }
 
-struct Subset {
-    std::string program;
-    std::vector<uint16_t> new_gid;  // by old glyph id (TrueType)
-    bool ok = false;
-};
+}  // namespace
 
 Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, bool cff) {
     Subset out;
@@ -206,6 +202,8 @@ Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, boo
     hb_face_destroy(result);
     return out;
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Type 3 glyphs.

@@ -48,6 +48,16 @@ struct Font::Impl {
 
 namespace detail {
 
+// A subset font program: TrueType fonts renumbered (`new_gid` by old glyph
+// id), CFF fonts (the bare CFF table) keeping their glyph ids; variable
+// fonts pinned at their coordinates.
+struct Subset {
+    std::string program;
+    std::vector<uint16_t> new_gid;
+    bool ok = false;
+};
+Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, bool cff);
+
 // The character id of every glyph of a CID-keyed CFF table, or nothing when
 // the table is not CID-keyed or cannot be read.
 std::vector<uint16_t> cff_cids(std::string_view cff, uint32_t glyph_count);
