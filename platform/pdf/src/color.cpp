@@ -1,8 +1,8 @@
 // Colour spaces and opacity states.
-#include <lcms2.h>
-
 #include <array>
 #include <cstring>
+
+#include <lcms2.h>
 
 #include "paint_objects.hpp"
 
@@ -85,11 +85,15 @@ namespace {
 void device_space(DocumentImpl& doc, Obj o, const DeviceColor& c) {
     bool indep = doc.settings.device_independent_color;
     if (std::holds_alternative<Gray>(c)) {
-        if (indep) o.ref(doc.gray_space());
-        else o.name("DeviceGray");
+        if (indep)
+            o.ref(doc.gray_space());
+        else
+            o.name("DeviceGray");
     } else if (std::holds_alternative<Rgb>(c)) {
-        if (indep) o.ref(doc.srgb_space());
-        else o.name("DeviceRGB");
+        if (indep)
+            o.ref(doc.srgb_space());
+        else
+            o.name("DeviceRGB");
     } else {
         o.name("DeviceCMYK");
     }
@@ -128,9 +132,15 @@ Ref separation_space(DocumentImpl& doc, const Separation& sep) {
         Array a = o.array();
         a.push_name("Separation");
         switch (sep.colorant) {
-            case Separation::Colorant::All: a.push_name("All"); break;
-            case Separation::Colorant::None: a.push_name("None"); break;
-            case Separation::Colorant::Named: a.push_name(sep.name.empty() ? "Unnamed" : sep.name); break;
+            case Separation::Colorant::All:
+                a.push_name("All");
+                break;
+            case Separation::Colorant::None:
+                a.push_name("None");
+                break;
+            case Separation::Colorant::Named:
+                a.push_name(sep.name.empty() ? "Unnamed" : sep.name);
+                break;
         }
         device_space(doc, a.item(), sep.fallback);
         Dict f = a.item().dict();

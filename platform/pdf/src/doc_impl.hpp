@@ -118,7 +118,9 @@ struct DocumentImpl {
         return Ref{static_cast<int32_t>(objects.size())};
     }
     void put(Ref r, std::string bytes) { objects[static_cast<std::size_t>(r.num - 1)] = std::move(bytes); }
-    detail::StreamOptions stream_options() { return {settings.readable, settings.compression_level, &limits}; }
+    detail::StreamOptions stream_options() {
+        return {settings.readable, settings.compression_level, &limits};
+    }
     // A stream object written now.
     template <class F>
     void put_stream(Ref r, std::string_view data, detail::StreamKind kind, F&& extra,

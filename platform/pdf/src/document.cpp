@@ -1,9 +1,9 @@
 // The document: pages and content streams, the registries of fonts and
 // images, and `finish`, which writes the rest and lays the file out.
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "nav.hpp"
@@ -31,7 +31,8 @@ bool Resources::empty() const {
 }
 
 void Resources::write(Obj slot) const {
-    static constexpr const char* kKey[kCount] = {"Font", "XObject", "ExtGState", "Pattern", "ColorSpace", "Shading"};
+    static constexpr const char* kKey[kCount] = {"Font",    "XObject",    "ExtGState",
+                                                 "Pattern", "ColorSpace", "Shading"};
     Dict d = slot.dict();
     for (int c = 0; c < kCount; ++c) {
         if (entries_[c].empty()) continue;
@@ -150,7 +151,8 @@ void close_surface(SurfaceImpl& s) {
 uint32_t Document::finish_page(Surface&& surface) {
     auto& d = *impl_;
     auto impl = std::move(surface.impl_);
-    if (!impl || impl->doc != impl_.get() || !impl->is_page) morla_utils::panic("a page was finished on another document");
+    if (!impl || impl->doc != impl_.get() || !impl->is_page)
+        morla_utils::panic("a page was finished on another document");
     close_surface(*impl);
     auto& rec = d.pages[impl->index];
     rec.finished = true;
@@ -162,7 +164,8 @@ uint32_t Document::finish_page(Surface&& surface) {
     d.jobs.push_back([ref = rec.contents, data = std::move(impl->out), o = d.stream_options()]() mutable {
         detail::JobOutput out;
         o.limits = &out.limits;
-        out.objects.push_back({ref, detail::stream_object(ref, data, detail::StreamKind::Content, o, [](Dict&) {})});
+        out.objects.push_back(
+            {ref, detail::stream_object(ref, data, detail::StreamKind::Content, o, [](Dict&) {})});
         return out;
     });
     return impl->index;
@@ -181,7 +184,8 @@ Surface Document::start_stream() {
 ContentStream Document::finish_stream(Surface&& surface) {
     auto& d = *impl_;
     auto impl = std::move(surface.impl_);
-    if (!impl || impl->doc != impl_.get() || impl->is_page) morla_utils::panic("a stream was finished on another document");
+    if (!impl || impl->doc != impl_.get() || impl->is_page)
+        morla_utils::panic("a stream was finished on another document");
     close_surface(*impl);
     Ref form = d.alloc();
     d.stream_forms[impl->index] = form;
@@ -205,7 +209,8 @@ void Document::add_link(uint32_t page, LinkAnnotation link) {
 morla_utils::Result<void, Error> Document::add_named_destination(std::string name, Destination dest) {
     auto& d = *impl_;
     if (d.destinations.count(name))
-        return morla_utils::err(Error{ErrorKind::DuplicateDestination, "duplicate named destination", {}, {}, {}});
+        return morla_utils::err(
+            Error{ErrorKind::DuplicateDestination, "duplicate named destination", {}, {}, {}});
     d.destinations.emplace(std::move(name), dest);
     return {};
 }
@@ -213,8 +218,11 @@ morla_utils::Result<void, Error> Document::add_named_destination(std::string nam
 morla_utils::Result<void, Error> Document::embed_file(EmbeddedFile file) {
     auto& d = *impl_;
     if (!d.file_names.insert(file.name).second)
-        return morla_utils::err(Error{ErrorKind::DuplicateAttachment, "attempted to attach file " + file.name + " twice",
-                                      file.location, {}, {}});
+        return morla_utils::err(Error{ErrorKind::DuplicateAttachment,
+                                      "attempted to attach file " + file.name + " twice",
+                                      file.location,
+                                      {},
+                                      {}});
     d.files.push_back(std::move(file));
     return {};
 }
@@ -228,11 +236,16 @@ namespace {
 
 const char* version_text(PdfVersion v) {
     switch (v) {
-        case PdfVersion::Pdf14: return "1.4";
-        case PdfVersion::Pdf15: return "1.5";
-        case PdfVersion::Pdf16: return "1.6";
-        case PdfVersion::Pdf17: return "1.7";
-        case PdfVersion::Pdf20: return "2.0";
+        case PdfVersion::Pdf14:
+            return "1.4";
+        case PdfVersion::Pdf15:
+            return "1.5";
+        case PdfVersion::Pdf16:
+            return "1.6";
+        case PdfVersion::Pdf17:
+            return "1.7";
+        case PdfVersion::Pdf20:
+            return "2.0";
     }
     return "1.7";
 }
@@ -240,7 +253,8 @@ const char* version_text(PdfVersion v) {
 // Pages under nodes of at most kFanout kids each.
 constexpr std::size_t kFanout = 256;
 
-Ref build_page_tree(DocumentImpl& d, std::size_t lo, std::size_t hi, Ref parent, std::vector<Ref>& page_parent) {
+Ref build_page_tree(DocumentImpl& d, std::size_t lo, std::size_t hi, Ref parent,
+                    std::vector<Ref>& page_parent) {
     Ref node = d.alloc();
     std::size_t n = hi - lo;
     std::vector<Ref> kids;
@@ -252,7 +266,8 @@ Ref build_page_tree(DocumentImpl& d, std::size_t lo, std::size_t hi, Ref parent,
     } else {
         std::size_t step = 1;
         while (step * kFanout < n) step *= kFanout;
-        for (std::size_t a = lo; a < hi; a += step) kids.push_back(build_page_tree(d, a, std::min(hi, a + step), node, page_parent));
+        for (std::size_t a = lo; a < hi; a += step)
+            kids.push_back(build_page_tree(d, a, std::min(hi, a + step), node, page_parent));
     }
     d.put_object(node, [&](Obj o) {
         Dict t = o.dict();
@@ -275,7 +290,8 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
     d.finished = true;
     std::vector<Error> errors = std::move(d.errors);
     if (d.settings.pdfa || d.settings.ua1)
-        errors.push_back({ErrorKind::UnsupportedStandard, "PDF/A and PDF/UA output are not supported yet", {}, {}, {}});
+        errors.push_back(
+            {ErrorKind::UnsupportedStandard, "PDF/A and PDF/UA output are not supported yet", {}, {}, {}});
     for (const auto& p : d.pages)
         if (!p.finished) morla_utils::panic("a page was started but not finished");
     for (Ref f : d.stream_forms)
@@ -287,7 +303,8 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
     if (d.pages.empty()) page_parent.clear();
 
     std::vector<std::vector<Ref>> annots(d.pages.size());
-    for (std::size_t i = 0; i < d.pages.size(); ++i) annots[i] = detail::write_links(d, static_cast<uint32_t>(i));
+    for (std::size_t i = 0; i < d.pages.size(); ++i)
+        annots[i] = detail::write_links(d, static_cast<uint32_t>(i));
 
     for (std::size_t i = 0; i < d.pages.size(); ++i) {
         const auto& p = d.pages[i];
@@ -394,7 +411,8 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
         std::string second(reinterpret_cast<const char*>(&content), 16);
         std::string first = second;
         if (d.metadata && d.metadata->document_id) {
-            auto ih = morla_utils::hash128_bytes(d.metadata->document_id->data(), d.metadata->document_id->size());
+            auto ih =
+                morla_utils::hash128_bytes(d.metadata->document_id->data(), d.metadata->document_id->size());
             first.assign(reinterpret_cast<const char*>(&ih), 16);
         }
         id.item().hex(first);

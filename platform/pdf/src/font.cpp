@@ -1,11 +1,11 @@
 #include "platform_pdf/font.hpp"
 
-#include <hb-ot.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+
+#include <hb-ot.h>
 
 #include "font_impl.hpp"
 
@@ -54,7 +54,8 @@ std::string name_entry(hb_face_t* face, hb_ot_name_id_t id) {
 std::string clean_postscript_name(std::string_view raw) {
     std::string out;
     for (char c : raw) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_')
             out += c;
         if (out.size() == 63) break;
     }
@@ -90,8 +91,9 @@ hb_draw_funcs_t* outline_funcs() {
             f,
             [](hb_draw_funcs_t*, void* d, hb_draw_state_t* st, float cx, float cy, float x, float y, void*) {
                 float x0 = st->current_x, y0 = st->current_y;
-                static_cast<ShapeSink*>(d)->builder.cubic_to(x0 + 2.0f / 3 * (cx - x0), y0 + 2.0f / 3 * (cy - y0),
-                                                              x + 2.0f / 3 * (cx - x), y + 2.0f / 3 * (cy - y), x, y);
+                static_cast<ShapeSink*>(d)->builder.cubic_to(
+                    x0 + 2.0f / 3 * (cx - x0), y0 + 2.0f / 3 * (cy - y0), x + 2.0f / 3 * (cx - x),
+                    y + 2.0f / 3 * (cy - y), x, y);
             },
             nullptr, nullptr);
         hb_draw_funcs_set_cubic_to_func(
@@ -100,7 +102,10 @@ hb_draw_funcs_t* outline_funcs() {
                float y, void*) { static_cast<ShapeSink*>(d)->builder.cubic_to(x1, y1, x2, y2, x, y); },
             nullptr, nullptr);
         hb_draw_funcs_set_close_path_func(
-            f, [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, void*) { static_cast<ShapeSink*>(d)->builder.close(); },
+            f,
+            [](hb_draw_funcs_t*, void* d, hb_draw_state_t*, void*) {
+                static_cast<ShapeSink*>(d)->builder.close();
+            },
             nullptr, nullptr);
         hb_draw_funcs_make_immutable(f);
         return f;
@@ -191,30 +196,40 @@ morla_utils::Result<Arc<Font>, std::string> Font::create(Arc<Blob> data, uint32_
     if (bytes.size() > 0x7FFFFFFF) return morla_utils::err(std::string("the font file is too large"));
     // The blob keeps the caller's bytes alive through their count.
     data->arc_retain();
-    impl->blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
-                                HB_MEMORY_MODE_READONLY, data.get(), release_blob);
-    if (index >= hb_face_count(impl->blob)) return morla_utils::err(std::string("the font file has no face ") + std::to_string(index));
+    impl->blob =
+        hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+                       HB_MEMORY_MODE_READONLY, data.get(), release_blob);
+    if (index >= hb_face_count(impl->blob))
+        return morla_utils::err(std::string("the font file has no face ") + std::to_string(index));
     impl->face = hb_face_create(impl->blob, index);
     hb_face_make_immutable(impl->face);
     impl->glyph_count = hb_face_get_glyph_count(impl->face);
     impl->upem = hb_face_get_upem(impl->face);
     if (impl->glyph_count == 0 || impl->glyph_count > 65535)
         return morla_utils::err(std::string("the font has no usable glyph table"));
-    if (impl->upem < 16 || impl->upem > 16384) return morla_utils::err(std::string("the font's units per em are out of range"));
+    if (impl->upem < 16 || impl->upem > 16384)
+        return morla_utils::err(std::string("the font's units per em are out of range"));
 
     bool glyf = has_table(impl->face, HB_TAG('g', 'l', 'y', 'f'));
     bool cff = has_table(impl->face, HB_TAG('C', 'F', 'F', ' '));
     bool cff2 = has_table(impl->face, HB_TAG('C', 'F', 'F', '2'));
-    bool cbdt = has_table(impl->face, HB_TAG('C', 'B', 'D', 'T')) && has_table(impl->face, HB_TAG('C', 'B', 'L', 'C'));
-    if (cbdt && !glyf && !cff && !cff2) impl->embedding = FontEmbedding::BitmapType3;
-    else if (glyf) impl->embedding = FontEmbedding::TrueType;
-    else if (cff) impl->embedding = FontEmbedding::Cff;
-    else if (cff2) impl->embedding = FontEmbedding::OutlineType3;
-    else return morla_utils::err(std::string("the font has no glyph outlines or bitmaps"));
+    bool cbdt = has_table(impl->face, HB_TAG('C', 'B', 'D', 'T')) &&
+                has_table(impl->face, HB_TAG('C', 'B', 'L', 'C'));
+    if (cbdt && !glyf && !cff && !cff2)
+        impl->embedding = FontEmbedding::BitmapType3;
+    else if (glyf)
+        impl->embedding = FontEmbedding::TrueType;
+    else if (cff)
+        impl->embedding = FontEmbedding::Cff;
+    else if (cff2)
+        impl->embedding = FontEmbedding::OutlineType3;
+    else
+        return morla_utils::err(std::string("the font has no glyph outlines or bitmaps"));
 
     impl->font = hb_font_create(impl->face);
     impl->variable = hb_ot_var_has_data(impl->face);
-    if (impl->variable && impl->embedding == FontEmbedding::TrueType && !glyf_is_sound(impl->face, impl->glyph_count))
+    if (impl->variable && impl->embedding == FontEmbedding::TrueType &&
+        !glyf_is_sound(impl->face, impl->glyph_count))
         return morla_utils::err(std::string("the font's glyph outlines are damaged"));
     if (!impl->coordinates.empty()) {
         std::vector<hb_variation_t> vars;
@@ -233,7 +248,8 @@ morla_utils::Result<Arc<Font>, std::string> Font::create(Arc<Blob> data, uint32_
         impl->widths1000.resize(impl->glyph_count);
         for (uint32_t i = 0; i < impl->glyph_count; ++i) {
             impl->advances[i] = static_cast<float>(adv[i]);
-            impl->widths1000[i] = std::round(impl->advances[i] * 10000.0f / static_cast<float>(impl->upem)) / 10.0f;
+            impl->widths1000[i] =
+                std::round(impl->advances[i] * 10000.0f / static_cast<float>(impl->upem)) / 10.0f;
         }
     }
 
@@ -242,8 +258,10 @@ morla_utils::Result<Arc<Font>, std::string> Font::create(Arc<Blob> data, uint32_
     if (impl->family_name.empty()) impl->family_name = name_entry(impl->face, HB_OT_NAME_ID_FONT_FAMILY);
 
     hb_position_t pos = 0;
-    if (hb_ot_metrics_get_position(impl->font, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &pos)) impl->ascent = pos;
-    if (hb_ot_metrics_get_position(impl->font, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &pos)) impl->descent = pos;
+    if (hb_ot_metrics_get_position(impl->font, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &pos))
+        impl->ascent = pos;
+    if (hb_ot_metrics_get_position(impl->font, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &pos))
+        impl->descent = pos;
     if (hb_ot_metrics_get_position(impl->font, HB_OT_METRICS_TAG_CAP_HEIGHT, &pos)) impl->cap_height = pos;
     if (impl->cap_height == 0) impl->cap_height = impl->ascent;
     std::string head = table(impl->face, HB_TAG('h', 'e', 'a', 'd'));
@@ -327,7 +345,8 @@ bool read_index(std::string_view s, std::size_t at, CffIndex& ix) {
     ix.data_start = ix.offsets_at + offsets_len - 1;
     auto off = [&](std::size_t i) {
         std::size_t v = 0;
-        for (std::size_t k = 0; k < ix.off_size; ++k) v = (v << 8) | static_cast<uint8_t>(s[ix.offsets_at + i * ix.off_size + k]);
+        for (std::size_t k = 0; k < ix.off_size; ++k)
+            v = (v << 8) | static_cast<uint8_t>(s[ix.offsets_at + i * ix.off_size + k]);
         return v;
     };
     ix.end = ix.data_start + off(ix.count);
@@ -338,7 +357,8 @@ bool index_item(std::string_view s, const CffIndex& ix, std::size_t i, std::size
     if (i >= ix.count) return false;
     auto off = [&](std::size_t k) {
         std::size_t v = 0;
-        for (std::size_t b = 0; b < ix.off_size; ++b) v = (v << 8) | static_cast<uint8_t>(s[ix.offsets_at + k * ix.off_size + b]);
+        for (std::size_t b = 0; b < ix.off_size; ++b)
+            v = (v << 8) | static_cast<uint8_t>(s[ix.offsets_at + k * ix.off_size + b]);
         return v;
     };
     from = ix.data_start + off(i);
@@ -418,7 +438,8 @@ std::vector<uint16_t> cff_cids(std::string_view s, uint32_t glyph_count) {
             uint32_t first = be16(&s[p]);
             uint32_t left = format == 1 ? static_cast<uint8_t>(s[p + 2]) : be16(&s[p + 2]);
             p += need;
-            for (uint32_t k = 0; k <= left && gid < glyph_count; ++k) cids[gid++] = static_cast<uint16_t>(first + k);
+            for (uint32_t k = 0; k <= left && gid < glyph_count; ++k)
+                cids[gid++] = static_cast<uint16_t>(first + k);
         }
     } else {
         return {};

@@ -1,13 +1,13 @@
 // Writing a font into the file: the subset program (glyph ids kept as
 // character ids), the CID font with its widths, the character map back to
 // text, and Type 3 fonts for glyphs that cannot be embedded as outlines.
-#include <hb-ot.h>
-#include <hb-subset.h>
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
+
+#include <hb-ot.h>
+#include <hb-subset.h>
+#include <png.h>
 
 #include "doc_impl.hpp"
 #include "text.hpp"
@@ -171,10 +171,10 @@ Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, boo
     if (cff) flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
     hb_subset_input_set_flags(input, flags);
     hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-    for (const char* t : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG", "LTSH", "VDMX", "hdmx",
-                          "gasp", "PCLT", "vhea", "vmtx", "VORG", "STAT", "COLR", "CPAL", "SVG ", "sbix", "CBDT",
-                          "CBLC", "EBDT", "EBLC", "EBSC", "meta", "morx", "mort", "feat", "trak", "fpgm", "prep",
-                          "cvt "})
+    for (const char* t :
+         {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG", "LTSH", "VDMX", "hdmx", "gasp",
+          "PCLT", "vhea", "vmtx", "VORG", "STAT", "COLR", "CPAL", "SVG ", "sbix", "CBDT", "CBLC", "EBDT",
+          "EBLC", "EBSC", "meta", "morx", "mort", "feat", "trak", "fpgm", "prep", "cvt "})
         hb_set_add(drop, hb_tag_from_string(t, 4));
     if (f.variable) pin_axes(input, f);
     hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(f.face, input);
@@ -191,7 +191,8 @@ Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, boo
     hb_face_t* result = hb_subset_plan_execute_or_fail(plan);
     hb_subset_plan_destroy(plan);
     if (!result) return out;
-    hb_blob_t* blob = cff ? hb_face_reference_table(result, HB_TAG('C', 'F', 'F', ' ')) : hb_face_reference_blob(result);
+    hb_blob_t* blob =
+        cff ? hb_face_reference_table(result, HB_TAG('C', 'F', 'F', ' ')) : hb_face_reference_blob(result);
     unsigned len = 0;
     const char* data = hb_blob_get_data(blob, &len);
     if (data && len > 0) {
@@ -254,8 +255,14 @@ void append_path(std::string& s, const Path& p, float scale) {
     };
     for (auto v : p.verbs()) {
         switch (v) {
-            case Path::Verb::Move: pt(i++); s += "m\n"; break;
-            case Path::Verb::Line: pt(i++); s += "l\n"; break;
+            case Path::Verb::Move:
+                pt(i++);
+                s += "m\n";
+                break;
+            case Path::Verb::Line:
+                pt(i++);
+                s += "l\n";
+                break;
             case Path::Verb::Cubic:
                 pt(i);
                 pt(i + 1);
@@ -263,7 +270,9 @@ void append_path(std::string& s, const Path& p, float scale) {
                 i += 3;
                 s += "c\n";
                 break;
-            case Path::Verb::Close: s += "h\n"; break;
+            case Path::Verb::Close:
+                s += "h\n";
+                break;
         }
     }
 }
@@ -297,7 +306,8 @@ JobOutput type3_fonts(const FontUsage& u, const std::vector<std::vector<Ref>>& g
                 const char* data = hb_blob_get_data(png, &len);
                 hb_glyph_extents_t ext{};
                 std::optional<Rgba> img;
-                if (data && len > 0 && hb_font_get_glyph_extents(f.font, gid, &ext)) img = decode_png(data, len);
+                if (data && len > 0 && hb_font_get_glyph_extents(f.font, gid, &ext))
+                    img = decode_png(data, len);
                 hb_blob_destroy(png);
                 if (img && ext.width != 0 && ext.height != 0) {
                     has_image[code] = true;
@@ -322,13 +332,14 @@ JobOutput type3_fonts(const FontUsage& u, const std::vector<std::vector<Ref>>& g
                         d.pair("BitsPerComponent", 8);
                         d.pair_bool("Interpolate", true);
                     };
-                    out.objects.push_back({image, stream_object(image, img->rgb, StreamKind::Binary, o, [&](Dict& d) {
-                                               image_dict(d, "DeviceRGB");
-                                               d.pair_ref("SMask", mask);
-                                           })});
-                    out.objects.push_back({mask, stream_object(mask, img->alpha, StreamKind::Binary, o, [&](Dict& d) {
-                                               image_dict(d, "DeviceGray");
-                                           })});
+                    out.objects.push_back(
+                        {image, stream_object(image, img->rgb, StreamKind::Binary, o, [&](Dict& d) {
+                             image_dict(d, "DeviceRGB");
+                             d.pair_ref("SMask", mask);
+                         })});
+                    out.objects.push_back(
+                        {mask, stream_object(mask, img->alpha, StreamKind::Binary, o,
+                                             [&](Dict& d) { image_dict(d, "DeviceGray"); })});
                 }
             } else {
                 auto outline = u.font->outline(gid);
@@ -351,11 +362,12 @@ JobOutput type3_fonts(const FontUsage& u, const std::vector<std::vector<Ref>>& g
         std::vector<std::pair<uint32_t, std::string>> cmap;
         for (std::size_t code = 0; code < chunk.glyphs.size(); ++code) {
             uint16_t gid = chunk.glyphs[code];
-            if (u.text_state[gid] == GlyphText::Text) cmap.push_back({static_cast<uint32_t>(code), u.texts[gid]});
+            if (u.text_state[gid] == GlyphText::Text)
+                cmap.push_back({static_cast<uint32_t>(code), u.texts[gid]});
         }
         Ref cmap_ref = cmap_refs[c];
-        out.objects.push_back(
-            {cmap_ref, stream_object(cmap_ref, to_unicode_cmap(cmap, 1), StreamKind::Content, o, [](Dict&) {})});
+        out.objects.push_back({cmap_ref, stream_object(cmap_ref, to_unicode_cmap(cmap, 1),
+                                                       StreamKind::Content, o, [](Dict&) {})});
 
         std::string font;
         Writer w(font, o.readable, o.limits);
@@ -456,18 +468,24 @@ Job font_job(DocumentImpl& d, const FontUsage& usage) {
             auto cids = cff_cids(sub.program, f.glyph_count);
             for (uint16_t g : glyphs) {
                 if (cids.size() != f.glyph_count || cids[g] != f.cids[g]) {
-                    out.errors.push_back(
-                        {ErrorKind::FontFailed, "the CFF font's character ids changed in subsetting", {}, u->font, {}});
+                    out.errors.push_back({ErrorKind::FontFailed,
+                                          "the CFF font's character ids changed in subsetting",
+                                          {},
+                                          u->font,
+                                          {}});
                     return out;
                 }
             }
         }
         std::string name = subset_tag(*u, glyphs) + "+" + f.postscript_name;
 
-        out.objects.push_back({program, stream_object(program, sub.program, StreamKind::Binary, o, [&](Dict& s) {
-                                   if (cff) s.pair_name("Subtype", "CIDFontType0C");
-                                   else s.pair("Length1", static_cast<int64_t>(sub.program.size()));
-                               })});
+        out.objects.push_back(
+            {program, stream_object(program, sub.program, StreamKind::Binary, o, [&](Dict& s) {
+                 if (cff)
+                     s.pair_name("Subtype", "CIDFontType0C");
+                 else
+                     s.pair("Length1", static_cast<int64_t>(sub.program.size()));
+             })});
         if (!cff) {
             uint16_t max_cid = glyphs.back();
             std::string map(std::size_t(max_cid + 1) * 2, '\0');
@@ -475,7 +493,8 @@ Job font_job(DocumentImpl& d, const FontUsage& usage) {
                 map[2 * g] = static_cast<char>(sub.new_gid[g] >> 8);
                 map[2 * g + 1] = static_cast<char>(sub.new_gid[g] & 0xFF);
             }
-            out.objects.push_back({cid_to_gid, stream_object(cid_to_gid, map, StreamKind::Binary, o, [](Dict&) {})});
+            out.objects.push_back(
+                {cid_to_gid, stream_object(cid_to_gid, map, StreamKind::Binary, o, [](Dict&) {})});
         }
 
         std::vector<std::pair<uint32_t, std::string>> texts;
@@ -495,7 +514,8 @@ Job font_job(DocumentImpl& d, const FontUsage& usage) {
         std::size_t best = 0;
         for (const auto& [w, n] : freq)
             if (n > best) best = n, dw = w;
-        out.objects.push_back({cmap, stream_object(cmap, to_unicode_cmap(texts, 2), StreamKind::Content, o, [](Dict&) {})});
+        out.objects.push_back(
+            {cmap, stream_object(cmap, to_unicode_cmap(texts, 2), StreamKind::Content, o, [](Dict&) {})});
 
         auto put = [&](Ref r, auto&& body) {
             std::string s;

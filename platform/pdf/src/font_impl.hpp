@@ -1,10 +1,10 @@
 #pragma once
 // What a font knows once it is made: the HarfBuzz face and font at its
 // coordinates, the metrics the file needs, and the advances of every glyph.
-#include <hb.h>
-
 #include <string>
 #include <vector>
+
+#include <hb.h>
 
 #include "platform_pdf/font.hpp"
 
@@ -21,7 +21,7 @@ struct Font::Impl {
     FontEmbedding embedding = FontEmbedding::TrueType;
     uint32_t upem = 1000;
     uint32_t glyph_count = 0;
-    std::vector<float> advances;  // font units
+    std::vector<float> advances;    // font units
     std::vector<float> widths1000;  // advances in thousandths of an em, to a tenth
     std::string postscript_name;
     std::string family_name;

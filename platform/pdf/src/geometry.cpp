@@ -9,8 +9,8 @@ namespace platform_pdf {
 
 Transform Transform::pre_concat(const Transform& in) const {
     return {
-        sx * in.sx + kx * in.ky,       ky * in.sx + sy * in.ky,       sx * in.kx + kx * in.sy,
-        ky * in.kx + sy * in.sy,       sx * in.tx + kx * in.ty + tx, ky * in.tx + sy * in.ty + ty,
+        sx * in.sx + kx * in.ky, ky * in.sx + sy * in.ky,      sx * in.kx + kx * in.sy,
+        ky * in.kx + sy * in.sy, sx * in.tx + kx * in.ty + tx, ky * in.tx + sy * in.ty + ty,
     };
 }
 

@@ -27,17 +27,21 @@ morla_utils::Result<JpegInfo, std::string> read_jpeg_info(std::span<const uint8_
         }
         if (marker == 0xD9 || marker == 0xDA) break;
         std::size_t len = (std::size_t(d[i + 2]) << 8) | d[i + 3];
-        if (len < 2 || i + 2 + len > d.size()) return morla_utils::err(std::string("the JPEG file is damaged"));
+        if (len < 2 || i + 2 + len > d.size())
+            return morla_utils::err(std::string("the JPEG file is damaged"));
         const uint8_t* seg = &d[i + 4];
         std::size_t seg_len = len - 2;
-        if (marker == 0xEE && seg_len >= 5 && std::string_view(reinterpret_cast<const char*>(seg), 5) == "Adobe")
+        if (marker == 0xEE && seg_len >= 5 &&
+            std::string_view(reinterpret_cast<const char*>(seg), 5) == "Adobe")
             info.adobe = true;
         bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (sof) {
             if (marker != 0xC0 && marker != 0xC1 && marker != 0xC2)
-                return morla_utils::err(std::string("JPEG files of this coding (lossless, hierarchical or arithmetic) are not supported"));
+                return morla_utils::err(std::string(
+                    "JPEG files of this coding (lossless, hierarchical or arithmetic) are not supported"));
             if (seg_len < 6) return morla_utils::err(std::string("the JPEG file is damaged"));
-            if (seg[0] != 8) return morla_utils::err(std::string("JPEG files with 12 bits per sample are not supported"));
+            if (seg[0] != 8)
+                return morla_utils::err(std::string("JPEG files with 12 bits per sample are not supported"));
             info.height = (uint32_t(seg[1]) << 8) | seg[2];
             info.width = (uint32_t(seg[3]) << 8) | seg[4];
             info.components = seg[5];
@@ -45,9 +49,11 @@ morla_utils::Result<JpegInfo, std::string> read_jpeg_info(std::span<const uint8_
         i += 2 + len;
     }
     if (info.components == 0) return morla_utils::err(std::string("the JPEG file has no frame header"));
-    if (info.width == 0 || info.height == 0) return morla_utils::err(std::string("the JPEG image has no pixels"));
+    if (info.width == 0 || info.height == 0)
+        return morla_utils::err(std::string("the JPEG image has no pixels"));
     if (info.components != 1 && info.components != 3 && info.components != 4)
-        return morla_utils::err(std::string("JPEG images with ") + std::to_string(info.components) + " components are not supported");
+        return morla_utils::err(std::string("JPEG images with ") + std::to_string(info.components) +
+                                " components are not supported");
     return info;
 }
 
@@ -56,7 +62,8 @@ morla_utils::Result<JpegInfo, std::string> read_jpeg_info(std::span<const uint8_
 Image::Image(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Image::~Image() = default;
 
-morla_utils::Result<Arc<Image>, std::string> Image::from_jpeg(Arc<Blob> data, Arc<Blob> icc, bool interpolate) {
+morla_utils::Result<Arc<Image>, std::string> Image::from_jpeg(Arc<Blob> data, Arc<Blob> icc,
+                                                              bool interpolate) {
     if (!data) return morla_utils::err(std::string("no image data"));
     MORLA_TRY_ASSIGN(detail::JpegInfo info, detail::read_jpeg_info(data->bytes()));
     auto impl = std::make_unique<Impl>();

@@ -12,7 +12,8 @@ namespace {
 
 // PNG row filters (the Flate predictors 10 to 14), chosen per row by the
 // smallest sum of absolute differences.
-std::string predict_rows(std::span<const uint8_t> data, std::size_t row_bytes, std::size_t rows, std::size_t bpp) {
+std::string predict_rows(std::span<const uint8_t> data, std::size_t row_bytes, std::size_t rows,
+                         std::size_t bpp) {
     std::string out;
     out.resize((row_bytes + 1) * rows);
     std::vector<uint8_t> zero(row_bytes, 0);
@@ -32,10 +33,18 @@ std::string predict_rows(std::span<const uint8_t> data, std::size_t row_bytes, s
                 int c = i >= bpp ? up[i - bpp] : 0;
                 int pred = 0;
                 switch (f) {
-                    case 0: pred = 0; break;
-                    case 1: pred = a; break;
-                    case 2: pred = b; break;
-                    case 3: pred = (a + b) / 2; break;
+                    case 0:
+                        pred = 0;
+                        break;
+                    case 1:
+                        pred = a;
+                        break;
+                    case 2:
+                        pred = b;
+                        break;
+                    case 3:
+                        pred = (a + b) / 2;
+                        break;
                     case 4: {
                         int p = a + b - c;
                         int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -79,10 +88,10 @@ int icc_components(std::span<const uint8_t> icc) {
 
 Job image_job(DocumentImpl& d, const ImageUsage& usage) {
     const Image::Impl& im = usage.image->impl();
-    int comps = im.kind == Image::Impl::Kind::Jpeg ? im.components
+    int comps = im.kind == Image::Impl::Kind::Jpeg  ? im.components
                 : im.space == ImageColorSpace::Gray ? 1
                 : im.space == ImageColorSpace::Rgb  ? 3
-                                                     : 4;
+                                                    : 4;
     bool use_icc = im.icc && icc_components(im.icc->bytes()) == comps;
     Ref icc_ref = use_icc ? d.alloc() : Ref{};
     Ref device_space;
@@ -93,17 +102,16 @@ Job image_job(DocumentImpl& d, const ImageUsage& usage) {
     Ref mask = im.kind == Image::Impl::Kind::Pixels && im.alpha ? d.alloc() : Ref{};
     StreamOptions o = d.stream_options();
     o.limits = nullptr;
-    return [image = usage.image, ref = usage.ref, location = usage.location, comps, icc_ref, device_space, mask,
-            o]() mutable {
+    return [image = usage.image, ref = usage.ref, location = usage.location, comps, icc_ref, device_space,
+            mask, o]() mutable {
         JobOutput out;
         o.limits = &out.limits;
         const Image::Impl& im = image->impl();
         if (icc_ref.valid()) {
             auto b = im.icc->bytes();
             std::string_view icc(reinterpret_cast<const char*>(b.data()), b.size());
-            out.objects.push_back({icc_ref, stream_object(icc_ref, icc, StreamKind::Binary, o, [&](Dict& s) {
-                                       s.pair("N", comps);
-                                   })});
+            out.objects.push_back({icc_ref, stream_object(icc_ref, icc, StreamKind::Binary, o,
+                                                          [&](Dict& s) { s.pair("N", comps); })});
         }
         auto common = [&](Dict& s) {
             s.pair_name("Type", "XObject");
@@ -116,7 +124,9 @@ Job image_job(DocumentImpl& d, const ImageUsage& usage) {
             } else if (device_space.valid()) {
                 s.pair_ref("ColorSpace", device_space);
             } else {
-                s.pair_name("ColorSpace", comps == 1 ? "DeviceGray" : comps == 3 ? "DeviceRGB" : "DeviceCMYK");
+                s.pair_name("ColorSpace", comps == 1   ? "DeviceGray"
+                                          : comps == 3 ? "DeviceRGB"
+                                                       : "DeviceCMYK");
             }
             s.pair("BitsPerComponent", 8);
             if (im.interpolate) s.pair_bool("Interpolate", true);

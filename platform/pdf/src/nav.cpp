@@ -23,8 +23,8 @@ void write_key(Obj o, const std::string& k) { o.string(k); }
 void write_key(Obj o, int64_t k) { o.integer(k); }
 
 template <class Key>
-Ref write_tree(DocumentImpl& d, const std::vector<TreeEntry<Key>>& entries, const char* leaf_key, std::size_t lo,
-               std::size_t hi, bool root) {
+Ref write_tree(DocumentImpl& d, const std::vector<TreeEntry<Key>>& entries, const char* leaf_key,
+               std::size_t lo, std::size_t hi, bool root) {
     Ref node = d.alloc();
     std::size_t n = hi - lo;
     std::vector<Ref> kids;
@@ -70,7 +70,8 @@ void write_destination(DocumentImpl& d, Obj o, const Destination& dest) {
 }
 
 Rect pdf_rect(const Rect& r, float height) {
-    return {std::min(r.x0, r.x1), height - std::max(r.y0, r.y1), std::max(r.x0, r.x1), height - std::min(r.y0, r.y1)};
+    return {std::min(r.x0, r.x1), height - std::max(r.y0, r.y1), std::max(r.x0, r.x1),
+            height - std::min(r.y0, r.y1)};
 }
 
 struct OutlineWriter {
@@ -115,17 +116,23 @@ struct OutlineWriter {
 
 const char* label_style(PageLabelStyle s) {
     switch (s) {
-        case PageLabelStyle::Decimal: return "D";
-        case PageLabelStyle::LowerRoman: return "r";
-        case PageLabelStyle::UpperRoman: return "R";
-        case PageLabelStyle::LowerAlpha: return "a";
-        case PageLabelStyle::UpperAlpha: return "A";
+        case PageLabelStyle::Decimal:
+            return "D";
+        case PageLabelStyle::LowerRoman:
+            return "r";
+        case PageLabelStyle::UpperRoman:
+            return "R";
+        case PageLabelStyle::LowerAlpha:
+            return "a";
+        case PageLabelStyle::UpperAlpha:
+            return "A";
     }
     return "D";
 }
 
 Ref write_page_labels(DocumentImpl& d) {
-    bool any = std::any_of(d.pages.begin(), d.pages.end(), [](const PageRecord& p) { return p.settings.label.has_value(); });
+    bool any = std::any_of(d.pages.begin(), d.pages.end(),
+                           [](const PageRecord& p) { return p.settings.label.has_value(); });
     if (!any) return {};
     std::vector<TreeEntry<int64_t>> entries;
     std::optional<PageLabel> prev;
@@ -133,7 +140,8 @@ Ref write_page_labels(DocumentImpl& d) {
     for (std::size_t i = 0; i < d.pages.size(); ++i) {
         // A page without a label of its own shows its number in the file.
         PageLabel l = d.pages[i].settings.label.value_or(
-            PageLabel{PageLabelStyle::Decimal, std::nullopt, static_cast<uint32_t>(std::min<std::size_t>(i + 1, UINT32_MAX))});
+            PageLabel{PageLabelStyle::Decimal, std::nullopt,
+                      static_cast<uint32_t>(std::min<std::size_t>(i + 1, UINT32_MAX))});
         if (l.start && *l.start == 0) l.start.reset();
         bool continues = false;
         if (prev && prev->style == l.style && prev->prefix == l.prefix) {
@@ -155,11 +163,16 @@ Ref write_page_labels(DocumentImpl& d) {
 
 const char* relationship_name(FileRelationship r) {
     switch (r) {
-        case FileRelationship::Source: return "Source";
-        case FileRelationship::Data: return "Data";
-        case FileRelationship::Alternative: return "Alternative";
-        case FileRelationship::Supplement: return "Supplement";
-        case FileRelationship::Unspecified: return "Unspecified";
+        case FileRelationship::Source:
+            return "Source";
+        case FileRelationship::Data:
+            return "Data";
+        case FileRelationship::Alternative:
+            return "Alternative";
+        case FileRelationship::Supplement:
+            return "Supplement";
+        case FileRelationship::Unspecified:
+            return "Unspecified";
     }
     return "Unspecified";
 }
@@ -168,11 +181,21 @@ std::string xml_escape(std::string_view s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
             default:
                 // Control characters other than tab and line ends are not XML.
                 if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
@@ -195,7 +218,8 @@ std::string uuid_text(morla_utils::Hash128 h) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(h.hi >> 32),
                   static_cast<unsigned>((h.hi >> 16) & 0xFFFF), static_cast<unsigned>(h.hi & 0xFFFF),
-                  static_cast<unsigned>(h.lo >> 48), static_cast<unsigned long long>(h.lo & 0xFFFFFFFFFFFFull));
+                  static_cast<unsigned>(h.lo >> 48),
+                  static_cast<unsigned long long>(h.lo & 0xFFFFFFFFFFFFull));
     return buf;
 }
 
@@ -252,11 +276,13 @@ std::vector<Ref> write_links(DocumentImpl& d, uint32_t page) {
     float height = d.pages[page].settings.height;
     for (const auto& link : d.pages[page].links) {
         if (link.quads.empty()) continue;
-        if (auto* dest = std::get_if<Destination>(&link.target); dest && dest->page >= d.pages.size()) continue;
+        if (auto* dest = std::get_if<Destination>(&link.target); dest && dest->page >= d.pages.size())
+            continue;
         Rect all = pdf_rect(link.quads[0], height);
         for (const auto& q : link.quads) {
             Rect r = pdf_rect(q, height);
-            all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+            all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1),
+                   std::max(all.y1, r.y1)};
         }
         Ref r = d.alloc();
         d.put_object(r, [&](Obj o) {
@@ -353,7 +379,8 @@ CatalogParts write_navigation(DocumentImpl& d) {
             parts.associated_files.push_back(spec);
             entries.push_back({text_string_bytes(f.name), [spec](Obj o) { o.ref(spec); }});
         }
-        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return a.key < b.key; });
         parts.files = write_tree(d, entries, "Names", 0, entries.size(), true);
     }
     return parts;
@@ -416,7 +443,8 @@ void write_xmp(DocumentImpl& d, Ref ref, morla_utils::Hash128 content) {
     x += "<dc:format>application/pdf</dc:format>\n";
     std::string lang = m.language ? xml_escape(*m.language) : "x-default";
     if (m.title && !m.title->empty()) {
-        x += "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + xml_escape(*m.title) + "</rdf:li></rdf:Alt></dc:title>\n";
+        x += "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + xml_escape(*m.title) +
+             "</rdf:li></rdf:Alt></dc:title>\n";
     }
     if (!m.authors.empty()) {
         x += "<dc:creator><rdf:Seq>";
@@ -434,7 +462,8 @@ void write_xmp(DocumentImpl& d, Ref ref, morla_utils::Hash128 content) {
         x += "<pdf:Keywords>" + xml_escape(join(m.keywords, ", ")) + "</pdf:Keywords>\n";
     }
     if (m.language) x += "<dc:language><rdf:Bag><rdf:li>" + lang + "</rdf:li></rdf:Bag></dc:language>\n";
-    if (m.creator && !m.creator->empty()) x += "<xmp:CreatorTool>" + xml_escape(*m.creator) + "</xmp:CreatorTool>\n";
+    if (m.creator && !m.creator->empty())
+        x += "<xmp:CreatorTool>" + xml_escape(*m.creator) + "</xmp:CreatorTool>\n";
     if (m.date) {
         std::string date = xmp_date_text(*m.date);
         x += "<xmp:CreateDate>" + date + "</xmp:CreateDate>\n";
@@ -461,17 +490,28 @@ namespace {
 bool is_token_char(char c) {
     if (c <= 0x20 || c >= 0x7F) return false;
     switch (c) {
-        case '(': case ')': case '<': case '>': case '@': case ',': case ';': case ':':
-        case '\\': case '"': case '/': case '[': case ']': case '?': case '=':
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case '@':
+        case ',':
+        case ';':
+        case ':':
+        case '\\':
+        case '"':
+        case '/':
+        case '[':
+        case ']':
+        case '?':
+        case '=':
             return false;
         default:
             return true;
     }
 }
 
-bool is_token(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), is_token_char);
-}
+bool is_token(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_token_char); }
 
 }  // namespace
 

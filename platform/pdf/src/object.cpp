@@ -1,7 +1,7 @@
 #include "platform_pdf/object.hpp"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "text.hpp"
@@ -17,8 +17,17 @@ constexpr char kHex[] = "0123456789ABCDEF";
 bool is_regular_name_byte(unsigned char c) {
     if (c < 0x21 || c > 0x7E) return false;
     switch (c) {
-        case '(': case ')': case '<': case '>': case '[': case ']':
-        case '{': case '}': case '/': case '%': case '#':
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case '/':
+        case '%':
+        case '#':
             return false;
         default:
             return true;
@@ -45,13 +54,20 @@ void push_real(std::string& out, double v) {
     }
     double a = std::fabs(v);
     int decimals;
-    if (a >= 1000) decimals = 2;
-    else if (a >= 100) decimals = 3;
-    else if (a >= 10) decimals = 4;
-    else if (a >= 1) decimals = 5;
-    else if (a >= 0.1) decimals = 6;
-    else if (a >= 0.01) decimals = 7;
-    else decimals = 8;
+    if (a >= 1000)
+        decimals = 2;
+    else if (a >= 100)
+        decimals = 3;
+    else if (a >= 10)
+        decimals = 4;
+    else if (a >= 1)
+        decimals = 5;
+    else if (a >= 0.1)
+        decimals = 6;
+    else if (a >= 0.01)
+        decimals = 7;
+    else
+        decimals = 8;
     if (a >= 1e12) {
         // Far beyond any coordinate; whole numbers are precise enough.
         push_int(out, static_cast<int64_t>(std::clamp(std::round(v), -9.2e18, 9.2e18)));
@@ -100,11 +116,21 @@ void push_literal(std::string& out, std::string_view bytes, bool ascii) {
     out += '(';
     for (unsigned char c : bytes) {
         switch (c) {
-            case '(': out += "\\("; break;
-            case ')': out += "\\)"; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
+            case '(':
+                out += "\\(";
+                break;
+            case ')':
+                out += "\\)";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 if (ascii && (c < 0x20 || c > 0x7E)) {
                     out += '\\';
@@ -186,7 +212,11 @@ Array::Array(std::string& out, bool readable, int indent, Limits* limits)
 }
 
 Array::Array(Array&& o) noexcept
-    : out_(o.out_), readable_(o.readable_), indent_(o.indent_), limits_(o.limits_), count_(o.count_),
+    : out_(o.out_),
+      readable_(o.readable_),
+      indent_(o.indent_),
+      limits_(o.limits_),
+      count_(o.count_),
       open_(o.open_) {
     o.open_ = false;
 }
@@ -210,7 +240,11 @@ Dict::Dict(std::string& out, bool readable, int indent, Limits* limits)
 }
 
 Dict::Dict(Dict&& o) noexcept
-    : out_(o.out_), readable_(o.readable_), indent_(o.indent_), limits_(o.limits_), count_(o.count_),
+    : out_(o.out_),
+      readable_(o.readable_),
+      indent_(o.indent_),
+      limits_(o.limits_),
+      count_(o.count_),
       open_(o.open_) {
     o.open_ = false;
 }

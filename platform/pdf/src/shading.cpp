@@ -19,9 +19,7 @@ Rgb to_rgb(const DeviceColor& c) {
     if (auto* g = std::get_if<Gray>(&c)) return {g->v, g->v, g->v};
     if (auto* r = std::get_if<Rgb>(&c)) return *r;
     const auto& k = std::get<Cmyk>(c);
-    auto ch = [&](uint8_t v) {
-        return static_cast<uint8_t>(std::lround((255 - v) * (255 - k.k) / 255.0));
-    };
+    auto ch = [&](uint8_t v) { return static_cast<uint8_t>(std::lround((255 - v) * (255 - k.k) / 255.0)); };
     return {ch(k.c), ch(k.m), ch(k.y)};
 }
 
@@ -51,22 +49,28 @@ StopList stop_list(const std::vector<Stop>& stops_in) {
             if (sep.colorant != first.colorant || sep.name != first.name || !(sep.fallback == first.fallback))
                 out.space = StopSpace::Rgb;
         }
-        if (out.space == StopSpace::Separation) out.separation = &std::get<Separation>(stops_in.empty() ? stops[0].color : stops_in[0].color);
+        if (out.space == StopSpace::Separation)
+            out.separation = &std::get<Separation>(stops_in.empty() ? stops[0].color : stops_in[0].color);
     }
     float last = 0;
     auto push = [&](const Stop& s, float offset) {
         out.offsets.push_back(offset);
-        out.alphas.push_back(static_cast<uint8_t>(std::lround(std::clamp(std::isfinite(s.opacity) ? s.opacity : 1.0f, 0.0f, 1.0f) * 255)));
+        out.alphas.push_back(static_cast<uint8_t>(
+            std::lround(std::clamp(std::isfinite(s.opacity) ? s.opacity : 1.0f, 0.0f, 1.0f) * 255)));
         std::vector<uint8_t> c;
         const Color& col = s.color;
         switch (out.space) {
-            case StopSpace::Gray: c = {std::get<Gray>(col).v}; break;
+            case StopSpace::Gray:
+                c = {std::get<Gray>(col).v};
+                break;
             case StopSpace::Cmyk: {
                 auto k = std::get<Cmyk>(col);
                 c = {k.c, k.m, k.y, k.k};
                 break;
             }
-            case StopSpace::Separation: c = {std::get<Separation>(col).tint}; break;
+            case StopSpace::Separation:
+                c = {std::get<Separation>(col).tint};
+                break;
             case StopSpace::Rgb: {
                 Rgb r;
                 if (auto* sep = std::get_if<Separation>(&col)) {
@@ -78,8 +82,10 @@ StopList stop_list(const std::vector<Stop>& stops_in) {
                 } else {
                     DeviceColor dc = std::visit(
                         [](const auto& v) -> DeviceColor {
-                            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, Separation>) return Gray{0};
-                            else return v;
+                            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, Separation>)
+                                return Gray{0};
+                            else
+                                return v;
                         },
                         col);
                     r = to_rgb(dc);
@@ -105,15 +111,23 @@ void write_space(DocumentImpl& doc, Obj o, const StopList& l) {
     bool indep = doc.settings.device_independent_color;
     switch (l.space) {
         case StopSpace::Gray:
-            if (indep) o.ref(doc.gray_space());
-            else o.name("DeviceGray");
+            if (indep)
+                o.ref(doc.gray_space());
+            else
+                o.name("DeviceGray");
             break;
         case StopSpace::Rgb:
-            if (indep) o.ref(doc.srgb_space());
-            else o.name("DeviceRGB");
+            if (indep)
+                o.ref(doc.srgb_space());
+            else
+                o.name("DeviceRGB");
             break;
-        case StopSpace::Cmyk: o.name("DeviceCMYK"); break;
-        case StopSpace::Separation: o.ref(separation_space(doc, *l.separation)); break;
+        case StopSpace::Cmyk:
+            o.name("DeviceCMYK");
+            break;
+        case StopSpace::Separation:
+            o.ref(separation_space(doc, *l.separation));
+            break;
     }
 }
 
@@ -311,8 +325,10 @@ Ref shading_for(DocumentImpl& doc, const Paint& p, bool alpha) {
     Ref r = doc.alloc();
     auto common = [&](Dict& d, int type, bool anti_alias) {
         d.pair("ShadingType", type);
-        if (alpha) d.pair_name("ColorSpace", "DeviceGray");
-        else write_space(doc, d.key("ColorSpace"), l);
+        if (alpha)
+            d.pair_name("ColorSpace", "DeviceGray");
+        else
+            write_space(doc, d.key("ColorSpace"), l);
         if (anti_alias) d.pair_bool("AntiAlias", true);
     };
     if (auto* sw = std::get_if<SweepGradient>(&p)) {
@@ -417,7 +433,8 @@ std::optional<Ref> paint_pattern(DocumentImpl& doc, const Paint& paint, const Tr
 }
 
 std::optional<Ref> paint_soft_mask(DocumentImpl& doc, const Paint& paint, const Rect& bounds) {
-    if (std::holds_alternative<Color>(paint) || std::holds_alternative<TilingPattern>(paint)) return std::nullopt;
+    if (std::holds_alternative<Color>(paint) || std::holds_alternative<TilingPattern>(paint))
+        return std::nullopt;
     Ref shading = shading_for(doc, paint, true);
     const Transform& t = gradient_transform(paint);
     auto key = morla_utils::hash128_with([&](Hasher& hs) {

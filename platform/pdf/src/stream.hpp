@@ -10,11 +10,11 @@
 namespace platform_pdf::detail {
 
 enum class StreamKind : uint8_t {
-    Content,   // operators: compressed, or plain text in the readable form
-    Binary,    // font programs, samples, maps: compressed, hex on top in the readable form
-    Stored,    // binary kept as it is (already compressed): hex in the readable form
-    Jpeg,      // a JPEG file passed through
-    Plain,     // text that stays uncompressed (XMP)
+    Content,  // operators: compressed, or plain text in the readable form
+    Binary,   // font programs, samples, maps: compressed, hex on top in the readable form
+    Stored,   // binary kept as it is (already compressed): hex in the readable form
+    Jpeg,     // a JPEG file passed through
+    Plain,    // text that stays uncompressed (XMP)
 };
 
 struct StreamOptions {

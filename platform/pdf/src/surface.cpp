@@ -198,7 +198,8 @@ void SurfaceImpl::set_stroke_params(const Stroke& s) {
 }
 
 std::optional<Ref> SurfaceImpl::paint_mask(const Paint& paint, const Rect& bounds) {
-    if (std::holds_alternative<Color>(paint) || std::holds_alternative<TilingPattern>(paint)) return std::nullopt;
+    if (std::holds_alternative<Color>(paint) || std::holds_alternative<TilingPattern>(paint))
+        return std::nullopt;
     if (paint_is_opaque(paint, 1)) return std::nullopt;
     return detail::paint_soft_mask(*doc, paint, bounds);
 }
@@ -259,9 +260,12 @@ void SurfaceImpl::draw_path_once(const Path& path, const Fill* f, const Stroke* 
         set_alpha(f ? f->opacity : em.fill_alpha, s ? s->opacity : em.stroke_alpha);
         if (s) set_stroke_params(*s);
         write_path(path);
-        if (f && s) out += f->rule == FillRule::EvenOdd ? "B*\n" : "B\n";
-        else if (f) out += f->rule == FillRule::EvenOdd ? "f*\n" : "f\n";
-        else out += "S\n";
+        if (f && s)
+            out += f->rule == FillRule::EvenOdd ? "B*\n" : "B\n";
+        else if (f)
+            out += f->rule == FillRule::EvenOdd ? "f*\n" : "f\n";
+        else
+            out += "S\n";
     }
     if (mask) {
         out += "Q\n";
@@ -349,12 +353,23 @@ public:
                 continue;
             }
             switch (byte) {
-                case '(': out_ += "\\("; break;
-                case ')': out_ += "\\)"; break;
-                case '\\': out_ += "\\\\"; break;
-                case '\r': out_ += "\\r"; break;
-                case '\n': out_ += "\\n"; break;
-                default: out_ += static_cast<char>(byte);
+                case '(':
+                    out_ += "\\(";
+                    break;
+                case ')':
+                    out_ += "\\)";
+                    break;
+                case '\\':
+                    out_ += "\\\\";
+                    break;
+                case '\r':
+                    out_ += "\\r";
+                    break;
+                case '\n':
+                    out_ += "\\n";
+                    break;
+                default:
+                    out_ += static_cast<char>(byte);
             }
         }
     }
@@ -453,7 +468,8 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
                glyphs[j].text_end == glyphs[i].text_end)
             ++j;
         std::size_t a = std::min<std::size_t>(glyphs[i].text_start, text.size());
-        std::size_t b = std::min<std::size_t>(std::max(glyphs[i].text_end, glyphs[i].text_start), text.size());
+        std::size_t b =
+            std::min<std::size_t>(std::max(glyphs[i].text_end, glyphs[i].text_start), text.size());
         std::string_view cluster_text = text.substr(a, b - a);
         bool actual = !claim_text(usage, &gids[i], j - i, cluster_text);
         if (actual) {
@@ -593,7 +609,8 @@ void Surface::draw_path(const Path& path) {
     const Stroke* st = s.stroke ? &*s.stroke : nullptr;
     if (!f && !st) return;
     bool fill_mask = f && !paint_is_opaque(f->paint, 1) && !std::holds_alternative<TilingPattern>(f->paint);
-    bool stroke_mask = st && !paint_is_opaque(st->paint, 1) && !std::holds_alternative<TilingPattern>(st->paint);
+    bool stroke_mask =
+        st && !paint_is_opaque(st->paint, 1) && !std::holds_alternative<TilingPattern>(st->paint);
     if (f && st && (fill_mask || stroke_mask)) {
         // One soft mask at a time: fill and stroke apart.
         s.draw_path_once(path, f, nullptr);
@@ -611,7 +628,8 @@ void Surface::draw_glyphs(const Arc<Font>& font, float size, std::span<const Gly
     const Stroke* st = s.stroke ? &*s.stroke : nullptr;
     if (!f && !st) return;
     bool fill_mask = f && !paint_is_opaque(f->paint, 1) && !std::holds_alternative<TilingPattern>(f->paint);
-    bool stroke_mask = st && !paint_is_opaque(st->paint, 1) && !std::holds_alternative<TilingPattern>(st->paint);
+    bool stroke_mask =
+        st && !paint_is_opaque(st->paint, 1) && !std::holds_alternative<TilingPattern>(st->paint);
     if (f && st && (fill_mask || stroke_mask)) {
         s.draw_text(font, size, glyphs, text, f, nullptr);
         s.draw_text(font, size, glyphs, text, nullptr, st);
@@ -698,8 +716,8 @@ ContentId Surface::begin_span(const SpanProperties& props) {
 void Surface::begin_artifact(ArtifactType type, ArtifactSubtype subtype, std::optional<Rect> bbox) {
     auto& s = *impl_;
     static constexpr const char* kTypes[] = {"Pagination", "Layout", "Page", "Background"};
-    static constexpr const char* kSubtypes[] = {"", "Header", "Footer", "Watermark", "PageNum", "Bates",
-                                                "LineNum", "Redaction"};
+    static constexpr const char* kSubtypes[] = {"",        "Header", "Footer",  "Watermark",
+                                                "PageNum", "Bates",  "LineNum", "Redaction"};
     s.out += "/Artifact<</Type/";
     s.out += kTypes[static_cast<int>(type)];
     if (subtype != ArtifactSubtype::None) {

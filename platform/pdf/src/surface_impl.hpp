@@ -70,7 +70,8 @@ struct SurfaceImpl {
     void draw_text(const morla_utils::Arc<Font>& font, float size, std::span<const Glyph> glyphs,
                    std::string_view text, const Fill* f, const Stroke* s);
     void num(float v) {
-        if (doc->limits.strict && std::fabs(v) > Limits::kMaxReal && std::isfinite(v)) doc->limits.real_too_large = true;
+        if (doc->limits.strict && std::fabs(v) > Limits::kMaxReal && std::isfinite(v))
+            doc->limits.real_too_large = true;
         push_real(out, v);
         out += ' ';
     }

@@ -56,20 +56,27 @@ TEST(Document, LinksDestinationsOutlineAndLabels) {
     Document doc(s);
     for (int i = 0; i < 5; ++i) {
         PageSettings ps = page_size(200, 300);
-        if (i < 2) ps.label = PageLabel{PageLabelStyle::LowerRoman, std::nullopt, uint32_t(i + 1)};
-        else if (i < 4) ps.label = PageLabel{PageLabelStyle::Decimal, std::string("A-"), uint32_t(i - 1)};
+        if (i < 2)
+            ps.label = PageLabel{PageLabelStyle::LowerRoman, std::nullopt, uint32_t(i + 1)};
+        else if (i < 4)
+            ps.label = PageLabel{PageLabelStyle::Decimal, std::string("A-"), uint32_t(i - 1)};
         auto p = doc.start_page(ps);
         doc.finish_page(std::move(p));
     }
-    doc.add_link(0, LinkAnnotation{{Rect{10, 10, 60, 30}}, UriTarget{"https://example.com/a(b)"}, std::string("Site"), {}});
-    doc.add_link(0, LinkAnnotation{{Rect{10, 40, 60, 50}, Rect{10, 60, 40, 70}}, NamedTarget{"intro"}, {}, {}});
+    doc.add_link(0,
+                 LinkAnnotation{
+                     {Rect{10, 10, 60, 30}}, UriTarget{"https://example.com/a(b)"}, std::string("Site"), {}});
+    doc.add_link(0,
+                 LinkAnnotation{{Rect{10, 40, 60, 50}, Rect{10, 60, 40, 70}}, NamedTarget{"intro"}, {}, {}});
     doc.add_link(1, LinkAnnotation{{Rect{0, 0, 5, 5}}, Destination{3, 0, 50}, {}, {}});
     ASSERT_TRUE(doc.add_named_destination("intro", Destination{2, 10, 20}).is_ok());
     auto dup = doc.add_named_destination("intro", Destination{1, 0, 0});
     ASSERT_TRUE(dup.is_err());
     EXPECT_EQ(dup.error().kind, ErrorKind::DuplicateDestination);
-    doc.set_outline({OutlineNode{"Chapter 1", Destination{0, 0, 0}, {OutlineNode{"Section 1.1", Destination{1, 0, 10}, {}}}},
-                     OutlineNode{"Kapitel zwei \xE2\x80\x93 Ende", Destination{4, 0, 0}, {}}});
+    doc.set_outline(
+        {OutlineNode{
+             "Chapter 1", Destination{0, 0, 0}, {OutlineNode{"Section 1.1", Destination{1, 0, 10}, {}}}},
+         OutlineNode{"Kapitel zwei \xE2\x80\x93 Ende", Destination{4, 0, 0}, {}}});
     std::string pdf = finish_ok(doc);
     auto path = write_pdf(pdf);
     expect_valid(path);
@@ -86,7 +93,8 @@ TEST(Document, LinksDestinationsOutlineAndLabels) {
     EXPECT_NE(json.find("Kapitel zwei \xE2\x80\x93 Ende"), std::string::npos);
     EXPECT_NE(pdf.find("/URI (https://example.com/a\\(b\\))"), std::string::npos);
     // Two quads: one annotation covering both.
-    EXPECT_NE(pdf.find("/QuadPoints [10 250 60 250 60 260 10 260 10 230 40 230 40 240 10 240]"), std::string::npos);
+    EXPECT_NE(pdf.find("/QuadPoints [10 250 60 250 60 260 10 260 10 230 40 230 40 240 10 240]"),
+              std::string::npos);
     EXPECT_NE(pdf.find("/Rect [10 230 60 260]"), std::string::npos);
 }
 
@@ -113,7 +121,9 @@ TEST(Document, MetadataInfoAndXmp) {
     EXPECT_EQ(field(info, "Creator"), "Dorvex 1.8.3");
     EXPECT_EQ(field(info, "CreationDate"), "2026-01-01T12:30:05-05:30");
     auto xmp = run("pdfinfo -meta " + q(path)).out;
-    EXPECT_NE(xmp.find("<rdf:li xml:lang=\"x-default\">Über &lt;Titel&gt; &amp; more</rdf:li>"), std::string::npos) << xmp;
+    EXPECT_NE(xmp.find("<rdf:li xml:lang=\"x-default\">Über &lt;Titel&gt; &amp; more</rdf:li>"),
+              std::string::npos)
+        << xmp;
     EXPECT_NE(xmp.find("<xmp:CreateDate>2026-01-01T12:30:05-05:30</xmp:CreateDate>"), std::string::npos);
     EXPECT_NE(xmp.find("<rdf:li>de-AT</rdf:li>"), std::string::npos);
     std::string qdf = uncompressed(path);
@@ -123,9 +133,11 @@ TEST(Document, MetadataInfoAndXmp) {
 
 TEST(Document, DatesAsTheyAreWritten) {
     EXPECT_EQ(detail::pdf_date_text(PdfDate{2026, 1, 1, {}, {}}), "D:20260101");
-    EXPECT_EQ(detail::pdf_date_text(PdfDate{2026, 1, 1, PdfDate::Time{0, 0, 0}, PdfDate::Offset{0, 0}}), "D:20260101000000Z");
-    EXPECT_EQ(detail::pdf_date_text(PdfDate{65535, 13, 0, PdfDate::Time{30, 70, 70}, PdfDate::Offset{23, 99}}),
-              "D:99991201235959+23'59'");
+    EXPECT_EQ(detail::pdf_date_text(PdfDate{2026, 1, 1, PdfDate::Time{0, 0, 0}, PdfDate::Offset{0, 0}}),
+              "D:20260101000000Z");
+    EXPECT_EQ(
+        detail::pdf_date_text(PdfDate{65535, 13, 0, PdfDate::Time{30, 70, 70}, PdfDate::Offset{23, 99}}),
+        "D:99991201235959+23'59'");
 }
 
 TEST(Document, AttachedFiles) {
@@ -231,8 +243,13 @@ std::string rich_document(unsigned threads, bool readable) {
     auto stix = load_font(kStix);
     for (int i = 0; i < 6; ++i) {
         auto p = doc.start_page(page_size(200, 200));
-        p.set_fill(Fill{LinearGradient{0, 0, 1, 0, Transform::scale(200, 200),
-                                       {{Color(Rgb{255, 0, 0}), 0, 1}, {Color(Rgb{0, 0, 255}), 1, 0.5f}}, false}});
+        p.set_fill(Fill{LinearGradient{0,
+                                       0,
+                                       1,
+                                       0,
+                                       Transform::scale(200, 200),
+                                       {{Color(Rgb{255, 0, 0}), 0, 1}, {Color(Rgb{0, 0, 255}), 1, 0.5f}},
+                                       false}});
         p.draw_path(rect(0, 0, 200, 20));
         p.set_fill(Fill{Color(Cmyk{0, 0, 0, 255})});
         std::string text = "Page " + std::to_string(i);

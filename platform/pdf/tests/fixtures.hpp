@@ -1,8 +1,6 @@
 #pragma once
 // Helpers of the writer's tests: fonts of the machine, shaping with
 // HarfBuzz, files in a temporary folder and the PDF tools that check them.
-#include <hb.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <hb.h>
 
 #include "platform_pdf/document.hpp"
 
@@ -71,8 +70,8 @@ inline std::vector<Glyph> shape(const char* path, std::string_view text,
         uint32_t end = static_cast<uint32_t>(text.size());
         for (unsigned k = 0; k < n; ++k)
             if (info[k].cluster > start && info[k].cluster < end) end = info[k].cluster;
-        out.push_back({static_cast<uint16_t>(info[i].codepoint), pos[i].x_advance / upem, pos[i].x_offset / upem,
-                       pos[i].y_advance / upem, pos[i].y_offset / upem, start, end});
+        out.push_back({static_cast<uint16_t>(info[i].codepoint), pos[i].x_advance / upem,
+                       pos[i].x_offset / upem, pos[i].y_advance / upem, pos[i].y_offset / upem, start, end});
     }
     hb_buffer_destroy(buf);
     hb_font_destroy(font);
@@ -168,8 +167,8 @@ inline Raster render(const fs::path& pdf, int page = 1, int dpi = 72) {
     std::string stem = "page";
     stem += std::to_string(page);
     fs::path base = pdf.parent_path() / stem;
-    auto r = run("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                 " -singlefile " + q(pdf) + " " + q(base));
+    auto r = run("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                 std::to_string(page) + " -singlefile " + q(pdf) + " " + q(base));
     Raster out;
     if (r.status != 0) {
         ADD_FAILURE() << r.out;

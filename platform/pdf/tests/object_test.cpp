@@ -1,7 +1,7 @@
 // The low-level object layer: token formatting and the structure writers.
-#include <gtest/gtest.h>
-
 #include "platform_pdf/object.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -19,9 +19,9 @@ TEST(Object, RealsAreShortAndExact) {
         const char* text;
     };
     for (Case c : {Case{0, "0"}, Case{-0.0, "0"}, Case{1, "1"}, Case{-2.5, "-2.5"}, Case{595.2756, "595.276"},
-                   Case{0.000488281, "0.00048828"}, Case{1e-12, "0"}, Case{0.1, "0.1"}, Case{12345.678, "12345.68"},
-                   Case{1.0 / 3, "0.333333"}, Case{0.00000004, "0.00000004"}, Case{-0.000000001, "0"},
-                   Case{999.9999, "1000"}, Case{1e13, "10000000000000"}}) {
+                   Case{0.000488281, "0.00048828"}, Case{1e-12, "0"}, Case{0.1, "0.1"},
+                   Case{12345.678, "12345.68"}, Case{1.0 / 3, "0.333333"}, Case{0.00000004, "0.00000004"},
+                   Case{-0.000000001, "0"}, Case{999.9999, "1000"}, Case{1e13, "10000000000000"}}) {
         EXPECT_EQ(real(c.v), c.text) << c.v;
     }
     EXPECT_EQ(real(std::numeric_limits<double>::quiet_NaN()), "0");

@@ -60,8 +60,15 @@ TEST(Paint, GradientsAndOpacity) {
     p.pop();
     // A radial one, white in the middle.
     p.push_transform(Transform::translate(100, 0));
-    p.set_fill(Fill{RadialGradient{0.5f, 0.5f, 0, 0.5f, 0.5f, 0.5f, Transform::scale(100, 100),
-                                   {{Color(Rgb{255, 255, 255}), 0, 1}, {Color(Rgb{0, 0, 0}), 1, 1}}, false}});
+    p.set_fill(Fill{RadialGradient{0.5f,
+                                   0.5f,
+                                   0,
+                                   0.5f,
+                                   0.5f,
+                                   0.5f,
+                                   Transform::scale(100, 100),
+                                   {{Color(Rgb{255, 255, 255}), 0, 1}, {Color(Rgb{0, 0, 0}), 1, 1}},
+                                   false}});
     p.draw_path(rect(0, 0, 100, 100));
     p.pop();
     // A sweep: red to the right of the centre, blue after half a turn.
@@ -77,9 +84,9 @@ TEST(Paint, GradientsAndOpacity) {
     EXPECT_TRUE(near(r.at(97, 50), {0, 0, 255}));
     EXPECT_TRUE(near(r.at(150, 50), {255, 255, 255}));
     EXPECT_TRUE(near(r.at(105, 5), {0, 0, 0}, 60));
-    EXPECT_TRUE(near(r.at(290, 52), {255, 0, 0}, 60));   // just after 0 degrees
-    EXPECT_TRUE(near(r.at(210, 50), {128, 0, 128}, 60)); // half a turn
-    EXPECT_TRUE(near(r.at(290, 47), {0, 0, 255}, 60));   // just before a full turn
+    EXPECT_TRUE(near(r.at(290, 52), {255, 0, 0}, 60));    // just after 0 degrees
+    EXPECT_TRUE(near(r.at(210, 50), {128, 0, 128}, 60));  // half a turn
+    EXPECT_TRUE(near(r.at(290, 47), {0, 0, 255}, 60));    // just before a full turn
 }
 
 TEST(Paint, TransparentStopsAndOpacityBlend) {
@@ -88,8 +95,13 @@ TEST(Paint, TransparentStopsAndOpacityBlend) {
     p.set_fill(Fill{Color(Rgb{0, 0, 0})});
     p.draw_path(rect(0, 50, 200, 50));
     // Red fading out over black and white, and a half-opaque green.
-    p.set_fill(Fill{LinearGradient{0, 0, 1, 0, Transform::scale(200, 100),
-                                   {{Color(Rgb{255, 0, 0}), 0, 1}, {Color(Rgb{255, 0, 0}), 1, 0}}, false}});
+    p.set_fill(Fill{LinearGradient{0,
+                                   0,
+                                   1,
+                                   0,
+                                   Transform::scale(200, 100),
+                                   {{Color(Rgb{255, 0, 0}), 0, 1}, {Color(Rgb{255, 0, 0}), 1, 0}},
+                                   false}});
     p.draw_path(rect(0, 0, 200, 100));
     p.set_fill(Fill{Color(Rgb{0, 255, 0}), FillRule::NonZero, 0.5f});
     p.draw_path(rect(90, 0, 20, 20));
@@ -220,7 +232,8 @@ TEST(Paint, JpegFilesPassThrough) {
     EXPECT_TRUE(near(r.at(25, 25), {255, 0, 0}));
     EXPECT_TRUE(near(r.at(75, 25), {255, 255, 255}));
 
-    for (std::string broken : {std::string("not a jpeg"), jpeg.substr(0, 20), std::string("\xFF\xD8\xFF\xD9", 4)}) {
+    for (std::string broken :
+         {std::string("not a jpeg"), jpeg.substr(0, 20), std::string("\xFF\xD8\xFF\xD9", 4)}) {
         auto r2 = Image::from_jpeg(make_blob(broken), {}, false);
         EXPECT_TRUE(r2.is_err());
     }

@@ -10,12 +10,12 @@ using namespace pdf_test;
 using platform_pdf::Color;
 using platform_pdf::Document;
 using platform_pdf::Fill;
+using platform_pdf::font_tag;
 using platform_pdf::Rgb;
 using platform_pdf::Settings;
 using platform_pdf::Stroke;
 using platform_pdf::Transform;
 using platform_pdf::Variation;
-using platform_pdf::font_tag;
 
 void draw_line(platform_pdf::Surface& page, const Arc<Font>& font, const std::vector<Glyph>& glyphs,
                std::string_view text, float x = 10, float y = 50, float size = 12) {
@@ -72,8 +72,10 @@ TEST(Text, EmbedsSubsetsThatGiveTheTextBack) {
 }
 
 TEST(Text, VariableFontsAreEmbeddedPinned) {
-    auto regular = write_pdf(one_line(kInterVariable, "Heavy", {}, {{font_tag('w', 'g', 'h', 't'), 400}}), "r.pdf");
-    auto bold = write_pdf(one_line(kInterVariable, "Heavy", {}, {{font_tag('w', 'g', 'h', 't'), 800}}), "b.pdf");
+    auto regular =
+        write_pdf(one_line(kInterVariable, "Heavy", {}, {{font_tag('w', 'g', 'h', 't'), 400}}), "r.pdf");
+    auto bold =
+        write_pdf(one_line(kInterVariable, "Heavy", {}, {{font_tag('w', 'g', 'h', 't'), 800}}), "b.pdf");
     for (const auto& p : {regular, bold}) {
         expect_valid(p);
         std::string qdf = uncompressed(p);

@@ -34,10 +34,10 @@ constexpr uint32_t font_tag(char a, char b, char c, char d) {
 
 // How glyphs of the font reach the file.
 enum class FontEmbedding : uint8_t {
-    TrueType,       // subset TrueType outlines in a CIDFontType2
-    Cff,            // subset CFF outlines in a CIDFontType0
-    OutlineType3,   // outlines that cannot be embedded (CFF2) drawn in Type 3 glyphs
-    BitmapType3,    // colour bitmaps (CBDT) drawn as images in Type 3 glyphs
+    TrueType,      // subset TrueType outlines in a CIDFontType2
+    Cff,           // subset CFF outlines in a CIDFontType0
+    OutlineType3,  // outlines that cannot be embedded (CFF2) drawn in Type 3 glyphs
+    BitmapType3,   // colour bitmaps (CBDT) drawn as images in Type 3 glyphs
 };
 
 class Font : public morla_utils::RefCounted {

@@ -43,8 +43,9 @@ public:
     // The JPEG file goes into the PDF as it is; fails with a reason when it
     // is not a JPEG the format can carry (baseline or progressive, 8 bits,
     // 1, 3 or 4 components).
-    static morla_utils::Result<morla_utils::Arc<Image>, std::string> from_jpeg(
-        morla_utils::Arc<Blob> data, morla_utils::Arc<Blob> icc, bool interpolate);
+    static morla_utils::Result<morla_utils::Arc<Image>, std::string> from_jpeg(morla_utils::Arc<Blob> data,
+                                                                               morla_utils::Arc<Blob> icc,
+                                                                               bool interpolate);
     static morla_utils::Arc<Image> from_pixels(morla_utils::Arc<PixelSource> source, bool interpolate);
     ~Image();
 

@@ -1,11 +1,11 @@
 // The writer's speed on one core: a 100-page document of 3,000 glyphs a
 // page in 3 fonts, and subsetting 300 glyphs of a static and of a variable
 // font.
-#include <benchmark/benchmark.h>
-#include <hb.h>
-
 #include <fstream>
 #include <sstream>
+
+#include <benchmark/benchmark.h>
+#include <hb.h>
 
 #include "font_impl.hpp"
 #include "platform_pdf/document.hpp"
@@ -46,8 +46,9 @@ std::vector<Glyph> shape(const char* path, const std::string& text) {
     float upem = static_cast<float>(hb_face_get_upem(face));
     std::vector<Glyph> out;
     for (unsigned i = 0; i < n; ++i)
-        out.push_back({static_cast<uint16_t>(info[i].codepoint), pos[i].x_advance / upem, pos[i].x_offset / upem, 0,
-                       pos[i].y_offset / upem, info[i].cluster, info[i].cluster + 1});
+        out.push_back({static_cast<uint16_t>(info[i].codepoint), pos[i].x_advance / upem,
+                       pos[i].x_offset / upem, 0, pos[i].y_offset / upem, info[i].cluster,
+                       info[i].cluster + 1});
     hb_buffer_destroy(buf);
     hb_font_destroy(font);
     hb_face_destroy(face);

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (font.is_err()) return 0;
     std::vector<Glyph> glyphs;
     for (std::size_t i = 0; i < 8 && i < size; ++i)
-        glyphs.push_back({static_cast<uint16_t>(data[i] * 3 + i), 0.5f, 0, 0, 0, uint32_t(i), uint32_t(i + 1)});
+        glyphs.push_back(
+            {static_cast<uint16_t>(data[i] * 3 + i), 0.5f, 0, 0, 0, uint32_t(i), uint32_t(i + 1)});
     Document doc;
     auto page = doc.start_page(PageSettings{});
     page.set_fill(Fill{});

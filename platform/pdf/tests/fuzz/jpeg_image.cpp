@@ -9,7 +9,8 @@
 using namespace platform_pdf;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto image = Image::from_jpeg(make_blob(std::string(reinterpret_cast<const char*>(data), size)), {}, false);
+    auto image =
+        Image::from_jpeg(make_blob(std::string(reinterpret_cast<const char*>(data), size)), {}, false);
     if (image.is_err()) return 0;
     Document doc;
     auto page = doc.start_page(PageSettings{});
