@@ -225,51 +225,38 @@ std::string uuid_text(morla_utils::Hash128 h) {
 
 }  // namespace
 
-std::string pdf_date_text(const PdfDate& date) {
+namespace {
+
+// A date in the information dictionary's form (D:YYYYMMDDHHmmSS+HH'mm')
+// or in XMP's (YYYY-MM-DDTHH:mm:SS+HH:mm).
+std::string date_text(const PdfDate& date, bool xmp) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "D:%04u%02u%02u", std::min<unsigned>(date.year, 9999),
-                  std::clamp<unsigned>(date.month, 1, 12), std::clamp<unsigned>(date.day, 1, 31));
+    std::snprintf(buf, sizeof buf, xmp ? "%04u-%02u-%02u" : "D:%04u%02u%02u",
+                  std::min<unsigned>(date.year, 9999), std::clamp<unsigned>(date.month, 1, 12),
+                  std::clamp<unsigned>(date.day, 1, 31));
     std::string out = buf;
-    if (date.time) {
-        std::snprintf(buf, sizeof buf, "%02u%02u%02u", std::min<unsigned>(date.time->hour, 23),
-                      std::min<unsigned>(date.time->minute, 59), std::min<unsigned>(date.time->second, 59));
+    if (!date.time) return out;
+    std::snprintf(buf, sizeof buf, xmp ? "T%02u:%02u:%02u" : "%02u%02u%02u",
+                  std::min<unsigned>(date.time->hour, 23), std::min<unsigned>(date.time->minute, 59),
+                  std::min<unsigned>(date.time->second, 59));
+    out += buf;
+    if (!date.utc_offset) return out;
+    int h = std::clamp<int>(date.utc_offset->hours, -23, 23);
+    unsigned m = std::min<unsigned>(date.utc_offset->minutes, 59);
+    if (h == 0 && m == 0) {
+        out += 'Z';
+    } else {
+        std::snprintf(buf, sizeof buf, xmp ? "%c%02d:%02u" : "%c%02d'%02u'", h < 0 ? '-' : '+', std::abs(h),
+                      m);
         out += buf;
-        if (date.utc_offset) {
-            int h = std::clamp<int>(date.utc_offset->hours, -23, 23);
-            unsigned m = std::min<unsigned>(date.utc_offset->minutes, 59);
-            if (h == 0 && m == 0) {
-                out += 'Z';
-            } else {
-                std::snprintf(buf, sizeof buf, "%c%02d'%02u'", h < 0 ? '-' : '+', std::abs(h), m);
-                out += buf;
-            }
-        }
     }
     return out;
 }
 
-std::string xmp_date_text(const PdfDate& date) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", std::min<unsigned>(date.year, 9999),
-                  std::clamp<unsigned>(date.month, 1, 12), std::clamp<unsigned>(date.day, 1, 31));
-    std::string out = buf;
-    if (date.time) {
-        std::snprintf(buf, sizeof buf, "T%02u:%02u:%02u", std::min<unsigned>(date.time->hour, 23),
-                      std::min<unsigned>(date.time->minute, 59), std::min<unsigned>(date.time->second, 59));
-        out += buf;
-        if (date.utc_offset) {
-            int h = std::clamp<int>(date.utc_offset->hours, -23, 23);
-            unsigned m = std::min<unsigned>(date.utc_offset->minutes, 59);
-            if (h == 0 && m == 0) {
-                out += 'Z';
-            } else {
-                std::snprintf(buf, sizeof buf, "%c%02d:%02u", h < 0 ? '-' : '+', std::abs(h), m);
-                out += buf;
-            }
-        }
-    }
-    return out;
-}
+}  // namespace
+
+std::string pdf_date_text(const PdfDate& date) { return date_text(date, false); }
+std::string xmp_date_text(const PdfDate& date) { return date_text(date, true); }
 
 std::vector<Ref> write_links(DocumentImpl& d, uint32_t page) {
     std::vector<Ref> refs;

@@ -207,18 +207,8 @@ Array Obj::array() { return Array(*out_, readable_, indent_, limits_); }
 Dict Obj::dict() { return Dict(*out_, readable_, indent_, limits_); }
 
 Array::Array(std::string& out, bool readable, int indent, Limits* limits)
-    : out_(&out), readable_(readable), indent_(indent), limits_(limits) {
+    : Container(out, readable, indent, limits) {
     *out_ += '[';
-}
-
-Array::Array(Array&& o) noexcept
-    : out_(o.out_),
-      readable_(o.readable_),
-      indent_(o.indent_),
-      limits_(o.limits_),
-      count_(o.count_),
-      open_(o.open_) {
-    o.open_ = false;
 }
 
 Obj Array::item() {
@@ -235,18 +225,8 @@ void Array::finish() {
 }
 
 Dict::Dict(std::string& out, bool readable, int indent, Limits* limits)
-    : out_(&out), readable_(readable), indent_(indent), limits_(limits) {
+    : Container(out, readable, indent, limits) {
     *out_ += "<<";
-}
-
-Dict::Dict(Dict&& o) noexcept
-    : out_(o.out_),
-      readable_(o.readable_),
-      indent_(o.indent_),
-      limits_(o.limits_),
-      count_(o.count_),
-      open_(o.open_) {
-    o.open_ = false;
 }
 
 Obj Dict::key(std::string_view name) {

@@ -93,23 +93,21 @@ void SurfaceImpl::set_color(bool stroke, const Color& color) {
             want += ' ';
         }
     };
-    bool indep = doc->settings.device_independent_color;
+    // Grey and RGB: in ICC-based spaces, or the device spaces' shorthands.
+    auto gray_or_rgb = [&](Ref (DocumentImpl::*space)(), const char* fill_op, const char* stroke_op) {
+        if (doc->settings.device_independent_color) {
+            want_space = res.name(detail::Resources::ColorSpace, (doc->*space)());
+            want += stroke ? "SCN" : "scn";
+        } else {
+            want += stroke ? stroke_op : fill_op;
+        }
+    };
     if (auto* g = std::get_if<Gray>(&color)) {
         comps({g->v});
-        if (indep) {
-            want_space = res.name(detail::Resources::ColorSpace, doc->gray_space());
-            want += stroke ? "SCN" : "scn";
-        } else {
-            want += stroke ? "G" : "g";
-        }
+        gray_or_rgb(&DocumentImpl::gray_space, "g", "G");
     } else if (auto* c = std::get_if<Rgb>(&color)) {
         comps({c->r, c->g, c->b});
-        if (indep) {
-            want_space = res.name(detail::Resources::ColorSpace, doc->srgb_space());
-            want += stroke ? "SCN" : "scn";
-        } else {
-            want += stroke ? "RG" : "rg";
-        }
+        gray_or_rgb(&DocumentImpl::srgb_space, "rg", "RG");
     } else if (auto* k = std::get_if<Cmyk>(&color)) {
         comps({k->c, k->m, k->y, k->k});
         want += stroke ? "K" : "k";

@@ -10,12 +10,6 @@ namespace {
 using namespace pdf_test;
 using namespace platform_pdf;
 
-Path rect(float x, float y, float w, float h) {
-    PathBuilder b;
-    b.push_rect(x, y, w, h);
-    return *b.finish();
-}
-
 void blank_pages(Document& doc, int n, float w = 200, float h = 100) {
     for (int i = 0; i < n; ++i) {
         auto page = doc.start_page(page_size(w, h));

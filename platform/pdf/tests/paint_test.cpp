@@ -7,12 +7,6 @@ namespace {
 using namespace pdf_test;
 using namespace platform_pdf;
 
-Path rect(float x, float y, float w, float h) {
-    PathBuilder b;
-    b.push_rect(x, y, w, h);
-    return *b.finish();
-}
-
 std::vector<Stop> red_to_blue(float end_opacity = 1) {
     return {{Color(Rgb{255, 0, 0}), 0, 1}, {Color(Rgb{0, 0, 255}), 1, end_opacity}};
 }

@@ -89,11 +89,39 @@ private:
     Limits* limits_;
 };
 
-class Array {
+// What arrays and dictionaries share: where they write and how many
+// entries they hold.
+class Container {
 public:
-    Array(Array&& o) noexcept;
-    Array(const Array&) = delete;
-    Array& operator=(const Array&) = delete;
+    Container(const Container&) = delete;
+    Container& operator=(const Container&) = delete;
+    std::size_t len() const noexcept { return count_; }
+
+protected:
+    Container(std::string& out, bool readable, int indent, Limits* limits)
+        : out_(&out), readable_(readable), indent_(indent), limits_(limits) {}
+    Container(Container&& o) noexcept
+        : out_(o.out_),
+          readable_(o.readable_),
+          indent_(o.indent_),
+          limits_(o.limits_),
+          count_(o.count_),
+          open_(o.open_) {
+        o.open_ = false;
+    }
+    ~Container() = default;
+
+    std::string* out_;
+    bool readable_;
+    int indent_;
+    Limits* limits_;
+    std::size_t count_ = 0;
+    bool open_ = true;
+};
+
+class Array : public Container {
+public:
+    Array(Array&& o) noexcept = default;
     ~Array() { finish(); }
 
     Obj item();
@@ -113,26 +141,16 @@ public:
         item().ref(r);
         return *this;
     }
-    std::size_t len() const noexcept { return count_; }
     void finish();
 
 private:
     friend class Obj;
     Array(std::string& out, bool readable, int indent, Limits* limits);
-
-    std::string* out_;
-    bool readable_;
-    int indent_;
-    Limits* limits_;
-    std::size_t count_ = 0;
-    bool open_ = true;
 };
 
-class Dict {
+class Dict : public Container {
 public:
-    Dict(Dict&& o) noexcept;
-    Dict(const Dict&) = delete;
-    Dict& operator=(const Dict&) = delete;
+    Dict(Dict&& o) noexcept = default;
     ~Dict() { finish(); }
 
     Obj key(std::string_view name);
@@ -160,19 +178,11 @@ public:
         key(k).text(utf8);
         return *this;
     }
-    std::size_t len() const noexcept { return count_; }
     void finish();
 
 private:
     friend class Obj;
     Dict(std::string& out, bool readable, int indent, Limits* limits);
-
-    std::string* out_;
-    bool readable_;
-    int indent_;
-    Limits* limits_;
-    std::size_t count_ = 0;
-    bool open_ = true;
 };
 
 // Writes whole values and indirect objects into one buffer.

@@ -1,59 +1,28 @@
 // The writer's speed on one core: a 100-page document of 3,000 glyphs a
 // page in 3 fonts, and subsetting 300 glyphs of a static and of a variable
 // font.
-#include <fstream>
-#include <sstream>
 
 #include <benchmark/benchmark.h>
-#include <hb.h>
 
+#include "../shaping.hpp"
 #include "font_impl.hpp"
 #include "platform_pdf/document.hpp"
 
 namespace {
 
 using namespace platform_pdf;
+using pdf_test::read_file;
+using pdf_test::shape;
 
 const char* kFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                         "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
                         "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"};
 const char* kVariable = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
 
-std::string read_file(const char* p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 morla_utils::Arc<Font> load(const char* path, std::vector<Variation> coords = {}) {
     auto r = Font::create(make_blob(read_file(path)), 0, coords);
     if (r.is_err()) std::abort();
     return std::move(r).value();
-}
-
-std::vector<Glyph> shape(const char* path, const std::string& text) {
-    hb_blob_t* blob = hb_blob_create_from_file(path);
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    hb_buffer_t* buf = hb_buffer_create();
-    hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-    hb_buffer_guess_segment_properties(buf);
-    hb_shape(font, buf, nullptr, 0);
-    unsigned n = 0;
-    auto* info = hb_buffer_get_glyph_infos(buf, &n);
-    auto* pos = hb_buffer_get_glyph_positions(buf, &n);
-    float upem = static_cast<float>(hb_face_get_upem(face));
-    std::vector<Glyph> out;
-    for (unsigned i = 0; i < n; ++i)
-        out.push_back({static_cast<uint16_t>(info[i].codepoint), pos[i].x_advance / upem,
-                       pos[i].x_offset / upem, 0, pos[i].y_offset / upem, info[i].cluster,
-                       info[i].cluster + 1});
-    hb_buffer_destroy(buf);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
-    return out;
 }
 
 const char* kWords =
