@@ -1,5 +1,7 @@
 #include "deflate.hpp"
 
+#include <cmath>
+
 #include <zlib.h>
 
 #include "morla_utils/panic.hpp"

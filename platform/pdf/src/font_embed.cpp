@@ -244,39 +244,6 @@ std::optional<Rgba> decode_png(const char* data, unsigned len) {
     return out;
 }
 
-void append_path(std::string& s, const Path& p, float scale) {
-    const auto& pts = p.points();
-    std::size_t i = 0;
-    auto pt = [&](std::size_t k) {
-        push_real(s, std::round(pts[k].x * scale * 100) / 100);
-        s += ' ';
-        push_real(s, std::round(pts[k].y * scale * 100) / 100);
-        s += ' ';
-    };
-    for (auto v : p.verbs()) {
-        switch (v) {
-            case Path::Verb::Move:
-                pt(i++);
-                s += "m\n";
-                break;
-            case Path::Verb::Line:
-                pt(i++);
-                s += "l\n";
-                break;
-            case Path::Verb::Cubic:
-                pt(i);
-                pt(i + 1);
-                pt(i + 2);
-                i += 3;
-                s += "c\n";
-                break;
-            case Path::Verb::Close:
-                s += "h\n";
-                break;
-        }
-    }
-}
-
 JobOutput type3_fonts(const FontUsage& u, const std::vector<std::vector<Ref>>& glyph_refs,
                       const std::vector<Ref>& cmap_refs, const StreamOptions& o_in) {
     JobOutput out;
@@ -351,7 +318,7 @@ JobOutput type3_fonts(const FontUsage& u, const std::vector<std::vector<Ref>>& g
                         body += ' ';
                     }
                     body += "d1\n";
-                    append_path(body, *outline, k);
+                    write_path_ops(body, *outline, k, o.limits);
                     body += "f\n";
                 } else {
                     body += " 0 0 0 0 0 d1\n";

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform_pdf/paint.hpp"
+#include "stream.hpp"
 
 namespace platform_pdf {
 
@@ -100,3 +101,42 @@ bool paint_is_opaque(const Paint& paint, float opacity) {
 }
 
 }  // namespace platform_pdf
+
+namespace platform_pdf::detail {
+
+void write_path_ops(std::string& out, const Path& path, float scale, Limits* limits) {
+    const auto& pts = path.points();
+    std::size_t i = 0;
+    auto point = [&](std::size_t k) {
+        for (float v : {pts[k].x * scale, pts[k].y * scale}) {
+            if (limits && limits->strict && std::isfinite(v) && std::fabs(v) > Limits::kMaxReal)
+                limits->real_too_large = true;
+            push_real(out, v);
+            out += ' ';
+        }
+    };
+    for (auto v : path.verbs()) {
+        switch (v) {
+            case Path::Verb::Move:
+                point(i++);
+                out += "m\n";
+                break;
+            case Path::Verb::Line:
+                point(i++);
+                out += "l\n";
+                break;
+            case Path::Verb::Cubic:
+                point(i);
+                point(i + 1);
+                point(i + 2);
+                i += 3;
+                out += "c\n";
+                break;
+            case Path::Verb::Close:
+                out += "h\n";
+                break;
+        }
+    }
+}
+
+}  // namespace platform_pdf::detail

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "deflate.hpp"
+#include "platform_pdf/geometry.hpp"
 #include "platform_pdf/object.hpp"
 
 namespace platform_pdf::detail {
@@ -22,6 +23,9 @@ struct StreamOptions {
     int level = 6;
     Limits* limits = nullptr;
 };
+
+// Path construction operators (m, l, c, h) for `path` scaled by `scale`.
+void write_path_ops(std::string& out, const Path& path, float scale, Limits* limits);
 
 // One stream object, `n 0 obj ... endobj`. `extra` writes further entries of
 // the stream dictionary; `flate_parms` are decode parameters of the Flate

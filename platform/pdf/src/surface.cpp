@@ -205,37 +205,7 @@ std::optional<Ref> SurfaceImpl::paint_mask(const Paint& paint, const Rect& bound
 // ---------------------------------------------------------------------------
 // Paths
 
-void SurfaceImpl::write_path(const Path& path) {
-    const auto& pts = path.points();
-    std::size_t p = 0;
-    for (auto v : path.verbs()) {
-        switch (v) {
-            case Path::Verb::Move:
-                num(pts[p].x);
-                num(pts[p].y);
-                out += "m\n";
-                ++p;
-                break;
-            case Path::Verb::Line:
-                num(pts[p].x);
-                num(pts[p].y);
-                out += "l\n";
-                ++p;
-                break;
-            case Path::Verb::Cubic:
-                for (int k = 0; k < 3; ++k) {
-                    num(pts[p + k].x);
-                    num(pts[p + k].y);
-                }
-                out += "c\n";
-                p += 3;
-                break;
-            case Path::Verb::Close:
-                out += "h\n";
-                break;
-        }
-    }
-}
+void SurfaceImpl::write_path(const Path& path) { detail::write_path_ops(out, path, 1, &doc->limits); }
 
 void SurfaceImpl::draw_path_once(const Path& path, const Fill* f, const Stroke* s) {
     Rect bounds = path.bounds();
