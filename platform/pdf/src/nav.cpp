@@ -94,7 +94,9 @@ struct OutlineWriter {
         int64_t total = 0;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const OutlineNode& n = *list[i];
-            auto [kids, count] = write(n.children, refs[i]);
+            auto written = write(n.children, refs[i]);
+            const auto& kids = written.first;
+            int64_t count = written.second;
             total += 1 + count;
             d.put_object(refs[i], [&](Obj o) {
                 Dict t = o.dict();
@@ -323,7 +325,9 @@ CatalogParts write_navigation(DocumentImpl& d) {
     if (!d.outline.empty()) {
         Ref root = d.alloc();
         OutlineWriter w{d};
-        auto [kids, count] = w.write(d.outline, root);
+        auto written = w.write(d.outline, root);
+        const auto& kids = written.first;
+        int64_t count = written.second;
         d.put_object(root, [&](Obj o) {
             Dict t = o.dict();
             t.pair_name("Type", "Outlines");
