@@ -1,0 +1,65 @@
+#pragma once
+// Images of the writer: JPEG files passed through unchanged, and pixels
+// from a source that the writer reads (and compresses) on worker threads
+// when the document is finished. Shared and immutable like fonts.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "morla_utils/arc.hpp"
+#include "morla_utils/hash.hpp"
+#include "morla_utils/result.hpp"
+#include "platform_pdf/blob.hpp"
+
+namespace platform_pdf {
+
+enum class ImageColorSpace : uint8_t { Gray, Rgb, Cmyk };
+
+// Pixels with 8 bits per component, rows top to bottom. The writer asks for
+// the size, the colour space, the profile and whether there is alpha when
+// the image is made; the samples are read later, possibly on another
+// thread, so a source must answer from any thread.
+class PixelSource : public morla_utils::RefCounted {
+public:
+    virtual ~PixelSource();
+    virtual uint32_t width() const = 0;
+    virtual uint32_t height() const = 0;
+    virtual ImageColorSpace color_space() const = 0;
+    virtual bool has_alpha() const = 0;
+    // components x width x height bytes.
+    virtual std::span<const uint8_t> color_samples() const = 0;
+    // width x height bytes; only asked for when `has_alpha`.
+    virtual std::span<const uint8_t> alpha_samples() const = 0;
+    virtual morla_utils::Arc<Blob> icc_profile() const { return {}; }
+    virtual morla_utils::Hash128 identity() const = 0;
+};
+
+class Image : public morla_utils::RefCounted {
+public:
+    struct Impl;
+
+    // The JPEG file goes into the PDF as it is; fails with a reason when it
+    // is not a JPEG the format can carry (baseline or progressive, 8 bits,
+    // 1, 3 or 4 components).
+    static morla_utils::Result<morla_utils::Arc<Image>, std::string> from_jpeg(morla_utils::Arc<Blob> data,
+                                                                               morla_utils::Arc<Blob> icc,
+                                                                               bool interpolate);
+    static morla_utils::Arc<Image> from_pixels(morla_utils::Arc<PixelSource> source, bool interpolate);
+    ~Image();
+
+    uint32_t width() const;
+    uint32_t height() const;
+    // Hash of the source and the interpolation flag: images with equal
+    // identities are one image in the file.
+    morla_utils::Hash128 identity() const;
+
+    const Impl& impl() const { return *impl_; }
+
+private:
+    explicit Image(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform_pdf

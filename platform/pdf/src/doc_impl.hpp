@@ -1,0 +1,156 @@
+#pragma once
+// The state of one document being written, and of its surfaces. Object
+// numbers are handed out in the order of the calls that need them; objects
+// are kept by number and written in that order, so that equal calls give
+// equal files.
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "font_impl.hpp"
+#include "image_impl.hpp"
+#include "platform_pdf/document.hpp"
+#include "platform_pdf/object.hpp"
+#include "stream.hpp"
+
+namespace platform_pdf {
+
+namespace detail {
+
+struct ObjectBytes {
+    Ref ref;
+    std::string bytes;
+};
+
+// Work left for `finish` (subsetting, compressing); run on worker threads,
+// its output placed by object number.
+struct JobOutput {
+    std::vector<ObjectBytes> objects;
+    std::vector<Error> errors;
+    Limits limits;
+};
+using Job = std::function<JobOutput()>;
+
+// The named resources of one content stream, in order of first use.
+class Resources {
+public:
+    enum Category : uint8_t { Font, XObject, ExtGState, Pattern, ColorSpace, Shading, kCount };
+
+    // The name under which `ref` is used, made on first use.
+    const std::string& name(Category c, Ref ref);
+    bool empty() const;
+    void write(Obj slot) const;
+
+private:
+    struct Entry {
+        std::string name;
+        Ref ref;
+    };
+    std::vector<Entry> entries_[kCount];
+    std::unordered_map<int32_t, uint32_t> index_[kCount];
+};
+
+enum class GlyphText : uint8_t { Unset, Text, Empty };
+
+struct FontUsage {
+    morla_utils::Arc<Font> font;
+    const Font::Impl* f = nullptr;
+    Ref ref;  // the Type0 font (embedded outlines)
+    std::vector<uint8_t> used;
+    std::vector<GlyphText> text_state;
+    std::vector<std::string> texts;
+
+    // Type 3 fonts of at most 256 glyphs each, codes in order of first use.
+    struct Chunk {
+        Ref ref;
+        std::vector<uint16_t> glyphs;
+    };
+    std::vector<Chunk> chunks;
+    std::vector<uint32_t> slot;  // per glyph: 0 unassigned, else chunk * 256 + code + 1
+};
+
+struct ImageUsage {
+    morla_utils::Arc<Image> image;
+    Ref ref;
+    std::optional<uint64_t> location;
+};
+
+struct PageRecord {
+    Ref ref;
+    Ref contents;
+    PageSettings settings;
+    std::string resources;  // the resource dictionary, as syntax
+    std::vector<LinkAnnotation> links;
+    bool finished = false;
+};
+
+}  // namespace detail
+
+struct DocumentImpl {
+    Settings settings;
+    Limits limits;
+    std::vector<std::string> objects;  // by object number - 1
+    std::vector<detail::Job> jobs;
+    std::vector<Error> errors;
+    std::vector<detail::PageRecord> pages;
+    std::vector<detail::FontUsage> fonts;
+    std::unordered_map<morla_utils::Hash128, uint32_t> font_index;
+    std::vector<detail::ImageUsage> images;
+    std::unordered_map<morla_utils::Hash128, uint32_t> image_index;
+    // Objects written once and shared: graphics states, colour spaces,
+    // shadings, patterns, masks; keyed by the hash of what they say.
+    std::unordered_map<morla_utils::Hash128, Ref> shared;
+    std::vector<Ref> stream_forms;  // by content-stream id
+    std::map<std::string, Destination> destinations;
+    std::vector<EmbeddedFile> files;
+    std::set<std::string> file_names;
+    std::vector<OutlineNode> outline;
+    std::optional<Metadata> metadata;
+    bool finished = false;
+
+    explicit DocumentImpl(Settings s);
+
+    Ref alloc() {
+        objects.emplace_back();
+        return Ref{static_cast<int32_t>(objects.size())};
+    }
+    void put(Ref r, std::string bytes) { objects[static_cast<std::size_t>(r.num - 1)] = std::move(bytes); }
+    detail::StreamOptions stream_options() {
+        return {settings.readable, settings.compression_level, &limits};
+    }
+    // A stream object written now.
+    template <class F>
+    void put_stream(Ref r, std::string_view data, detail::StreamKind kind, F&& extra,
+                    std::string_view flate_parms = {}) {
+        put(r, detail::stream_object(r, data, kind, stream_options(), extra, flate_parms));
+    }
+    // A direct object written now.
+    template <class F>
+    void put_object(Ref r, F&& body) {
+        std::string out;
+        Writer w(out, settings.readable, &limits);
+        w.indirect(r, body);
+        put(r, std::move(out));
+    }
+
+    detail::FontUsage& font_usage(const morla_utils::Arc<Font>& font);
+    detail::ImageUsage& image_usage(const morla_utils::Arc<Image>& image, std::optional<uint64_t> location);
+
+    // ICC-based colour spaces (device-independent colour).
+    Ref srgb_space();
+    Ref gray_space();
+};
+
+// Fonts and images at the end: one job each, writing their objects under
+// numbers handed out now.
+namespace detail {
+Job font_job(DocumentImpl& d, const FontUsage& usage);
+Job image_job(DocumentImpl& d, const ImageUsage& usage);
+}  // namespace detail
+
+struct SurfaceImpl;
+
+}  // namespace platform_pdf

@@ -1,0 +1,427 @@
+// The document: pages and content streams, the registries of fonts and
+// images, and `finish`, which writes the rest and lays the file out.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "nav.hpp"
+#include "surface_impl.hpp"
+
+namespace platform_pdf {
+
+using morla_utils::Arc;
+
+namespace detail {
+
+const std::string& Resources::name(Category c, Ref ref) {
+    auto [it, fresh] = index_[c].try_emplace(ref.num, static_cast<uint32_t>(entries_[c].size()));
+    if (fresh) {
+        static constexpr const char* kPrefix[kCount] = {"F", "X", "Gs", "P", "Cs", "Sh"};
+        entries_[c].push_back({std::string(kPrefix[c]) + std::to_string(entries_[c].size()), ref});
+    }
+    return entries_[c][it->second].name;
+}
+
+bool Resources::empty() const {
+    for (const auto& e : entries_)
+        if (!e.empty()) return false;
+    return true;
+}
+
+void Resources::write(Obj slot) const {
+    static constexpr const char* kKey[kCount] = {"Font",    "XObject",    "ExtGState",
+                                                 "Pattern", "ColorSpace", "Shading"};
+    Dict d = slot.dict();
+    for (int c = 0; c < kCount; ++c) {
+        if (entries_[c].empty()) continue;
+        Dict sub = d.key(kKey[c]).dict();
+        for (const auto& e : entries_[c]) sub.pair_ref(e.name, e.ref);
+    }
+}
+
+namespace {
+
+std::vector<JobOutput> run_jobs(std::vector<Job>& jobs, unsigned threads) {
+    std::vector<JobOutput> out(jobs.size());
+    if (jobs.empty()) return out;
+    if (threads == 0) threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min<unsigned>(threads, static_cast<unsigned>(jobs.size()));
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(jobs.size());
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+            try {
+                out[i] = jobs[i]();
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    if (threads <= 1) {
+        work();
+    } else {
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+        work();
+        for (auto& t : pool) t.join();
+    }
+    for (auto& f : failures)
+        if (f) std::rethrow_exception(f);
+    return out;
+}
+
+}  // namespace
+
+}  // namespace detail
+
+DocumentImpl::DocumentImpl(Settings s) : settings(s) {
+    limits.strict = settings.version == PdfVersion::Pdf14;
+    settings.compression_level = std::clamp(settings.compression_level, 1, 9);
+}
+
+detail::FontUsage& DocumentImpl::font_usage(const Arc<Font>& font) {
+    auto [it, fresh] = font_index.try_emplace(font->identity(), static_cast<uint32_t>(fonts.size()));
+    if (fresh) {
+        detail::FontUsage u;
+        u.font = font;
+        u.f = &font->impl();
+        uint32_t n = u.f->glyph_count;
+        u.text_state.assign(n, detail::GlyphText::Unset);
+        u.texts.resize(n);
+        if (u.f->embedding == FontEmbedding::TrueType || u.f->embedding == FontEmbedding::Cff) {
+            u.ref = alloc();
+            u.used.assign(n, 0);
+            u.used[0] = 1;
+        } else {
+            u.slot.assign(n, 0);
+        }
+        fonts.push_back(std::move(u));
+    }
+    return fonts[it->second];
+}
+
+detail::ImageUsage& DocumentImpl::image_usage(const Arc<Image>& image, std::optional<uint64_t> location) {
+    auto [it, fresh] = image_index.try_emplace(image->identity(), static_cast<uint32_t>(images.size()));
+    if (fresh) images.push_back({image, alloc(), location});
+    return images[it->second];
+}
+
+// ---------------------------------------------------------------------------
+
+Document::Document(Settings settings) : impl_(std::make_unique<DocumentImpl>(settings)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+const Settings& Document::settings() const { return impl_->settings; }
+
+Surface Document::start_page(const PageSettings& page) {
+    auto& d = *impl_;
+    if (d.finished) morla_utils::panic("a page was started on a finished document");
+    detail::PageRecord rec;
+    rec.ref = d.alloc();
+    rec.settings = page;
+    auto s = std::make_unique<SurfaceImpl>();
+    s->doc = impl_.get();
+    s->is_page = true;
+    s->index = static_cast<uint32_t>(d.pages.size());
+    s->height = page.height;
+    s->ctm = {1, 0, 0, -1, 0, page.height};
+    s->out = "1 0 0 -1 0 ";
+    push_real(s->out, page.height);
+    s->out += " cm\n";
+    d.pages.push_back(std::move(rec));
+    return Surface(std::move(s));
+}
+
+namespace {
+
+void close_surface(SurfaceImpl& s) {
+    while (s.marked_depth > 0) s.out += "EMC\n", --s.marked_depth;
+    while (!s.levels.empty()) {
+        if (s.levels.back().saved) s.out += "Q\n";
+        s.levels.pop_back();
+    }
+}
+
+}  // namespace
+
+uint32_t Document::finish_page(Surface&& surface) {
+    auto& d = *impl_;
+    auto impl = std::move(surface.impl_);
+    if (!impl || impl->doc != impl_.get() || !impl->is_page)
+        morla_utils::panic("a page was finished on another document");
+    close_surface(*impl);
+    auto& rec = d.pages[impl->index];
+    rec.finished = true;
+    rec.contents = d.alloc();
+    {
+        Writer w(rec.resources, d.settings.readable, &d.limits);
+        impl->res.write(w.value());
+    }
+    d.jobs.push_back([ref = rec.contents, data = std::move(impl->out), o = d.stream_options()]() mutable {
+        detail::JobOutput out;
+        o.limits = &out.limits;
+        out.objects.push_back(
+            {ref, detail::stream_object(ref, data, detail::StreamKind::Content, o, [](Dict&) {})});
+        return out;
+    });
+    return impl->index;
+}
+
+Surface Document::start_stream() {
+    auto& d = *impl_;
+    auto s = std::make_unique<SurfaceImpl>();
+    s->doc = impl_.get();
+    s->is_page = false;
+    s->index = static_cast<uint32_t>(d.stream_forms.size());
+    d.stream_forms.push_back(Ref{});
+    return Surface(std::move(s));
+}
+
+ContentStream Document::finish_stream(Surface&& surface) {
+    auto& d = *impl_;
+    auto impl = std::move(surface.impl_);
+    if (!impl || impl->doc != impl_.get() || impl->is_page)
+        morla_utils::panic("a stream was finished on another document");
+    close_surface(*impl);
+    Ref form = d.alloc();
+    d.stream_forms[impl->index] = form;
+    d.put_stream(form, impl->out, detail::StreamKind::Content, [&](Dict& dict) {
+        dict.pair_name("Type", "XObject");
+        dict.pair_name("Subtype", "Form");
+        Array b = dict.key("BBox").array();
+        b.push(-32767).push(-32767).push(32767).push(32767);
+        b.finish();
+        impl->res.write(dict.key("Resources"));
+    });
+    return ContentStream{impl->index, impl_.get()};
+}
+
+void Document::add_link(uint32_t page, LinkAnnotation link) {
+    auto& d = *impl_;
+    if (page >= d.pages.size()) morla_utils::panic("a link was added to a page that does not exist");
+    d.pages[page].links.push_back(std::move(link));
+}
+
+morla_utils::Result<void, Error> Document::add_named_destination(std::string name, Destination dest) {
+    auto& d = *impl_;
+    if (d.destinations.count(name))
+        return morla_utils::err(
+            Error{ErrorKind::DuplicateDestination, "duplicate named destination", {}, {}, {}});
+    d.destinations.emplace(std::move(name), dest);
+    return {};
+}
+
+morla_utils::Result<void, Error> Document::embed_file(EmbeddedFile file) {
+    auto& d = *impl_;
+    if (!d.file_names.insert(file.name).second)
+        return morla_utils::err(Error{ErrorKind::DuplicateAttachment,
+                                      "attempted to attach file " + file.name + " twice",
+                                      file.location,
+                                      {},
+                                      {}});
+    d.files.push_back(std::move(file));
+    return {};
+}
+
+void Document::set_outline(std::vector<OutlineNode> outline) { impl_->outline = std::move(outline); }
+void Document::set_metadata(Metadata metadata) { impl_->metadata = std::move(metadata); }
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const char* version_text(PdfVersion v) {
+    switch (v) {
+        case PdfVersion::Pdf14:
+            return "1.4";
+        case PdfVersion::Pdf15:
+            return "1.5";
+        case PdfVersion::Pdf16:
+            return "1.6";
+        case PdfVersion::Pdf17:
+            return "1.7";
+        case PdfVersion::Pdf20:
+            return "2.0";
+    }
+    return "1.7";
+}
+
+// Pages under nodes of at most kFanout kids each.
+constexpr std::size_t kFanout = 256;
+
+Ref build_page_tree(DocumentImpl& d, std::size_t lo, std::size_t hi, Ref parent,
+                    std::vector<Ref>& page_parent) {
+    Ref node = d.alloc();
+    std::size_t n = hi - lo;
+    std::vector<Ref> kids;
+    if (n <= kFanout) {
+        for (std::size_t i = lo; i < hi; ++i) {
+            kids.push_back(d.pages[i].ref);
+            page_parent[i] = node;
+        }
+    } else {
+        std::size_t step = 1;
+        while (step * kFanout < n) step *= kFanout;
+        for (std::size_t a = lo; a < hi; a += step)
+            kids.push_back(build_page_tree(d, a, std::min(hi, a + step), node, page_parent));
+    }
+    d.put_object(node, [&](Obj o) {
+        Dict t = o.dict();
+        t.pair_name("Type", "Pages");
+        if (parent.valid()) t.pair_ref("Parent", parent);
+        {
+            Array k = t.key("Kids").array();
+            for (Ref r : kids) k.push_ref(r);
+        }
+        t.pair("Count", static_cast<int64_t>(n));
+    });
+    return node;
+}
+
+}  // namespace
+
+morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
+    auto& d = *impl_;
+    if (d.finished) morla_utils::panic("a document was finished twice");
+    d.finished = true;
+    std::vector<Error> errors = std::move(d.errors);
+    if (d.settings.pdfa || d.settings.ua1)
+        errors.push_back(
+            {ErrorKind::UnsupportedStandard, "PDF/A and PDF/UA output are not supported yet", {}, {}, {}});
+    for (const auto& p : d.pages)
+        if (!p.finished) morla_utils::panic("a page was started but not finished");
+    for (Ref f : d.stream_forms)
+        if (!f.valid()) morla_utils::panic("a content stream was started but not finished");
+
+    Ref catalog = d.alloc();
+    std::vector<Ref> page_parent(d.pages.size());
+    Ref page_root = build_page_tree(d, 0, d.pages.size(), Ref{}, page_parent);
+    if (d.pages.empty()) page_parent.clear();
+
+    std::vector<std::vector<Ref>> annots(d.pages.size());
+    for (std::size_t i = 0; i < d.pages.size(); ++i)
+        annots[i] = detail::write_links(d, static_cast<uint32_t>(i));
+
+    for (std::size_t i = 0; i < d.pages.size(); ++i) {
+        const auto& p = d.pages[i];
+        const auto& ps = p.settings;
+        d.put_object(p.ref, [&](Obj o) {
+            Dict pg = o.dict();
+            pg.pair_name("Type", "Page");
+            pg.pair_ref("Parent", page_parent[i]);
+            {
+                Array mb = pg.key("MediaBox").array();
+                mb.push(0).push(0).push_real(ps.width).push_real(ps.height);
+            }
+            if (ps.crop) {
+                Array cb = pg.key("CropBox").array();
+                cb.push_real(ps.crop->x0).push_real(ps.height - ps.crop->y1);
+                cb.push_real(ps.crop->x1).push_real(ps.height - ps.crop->y0);
+            }
+            pg.key("Resources").raw(p.resources);
+            pg.pair_ref("Contents", p.contents);
+            if (!annots[i].empty()) {
+                Array a = pg.key("Annots").array();
+                for (Ref r : annots[i]) a.push_ref(r);
+            }
+        });
+    }
+
+    // Fonts and images: their objects are made on worker threads.
+    for (const auto& f : d.fonts) d.jobs.push_back(detail::font_job(d, f));
+    for (const auto& img : d.images) d.jobs.push_back(detail::image_job(d, img));
+
+    detail::CatalogParts parts = detail::write_navigation(d);
+    Ref info = detail::write_info(d);
+    Ref metadata = d.alloc();
+
+    // Fonts allocate their sub-objects when their jobs are made; jobs run now.
+    auto outputs = detail::run_jobs(d.jobs, d.settings.threads);
+    d.jobs.clear();
+    for (auto& o : outputs) {
+        for (auto& obj : o.objects) d.put(obj.ref, std::move(obj.bytes));
+        for (auto& e : o.errors) errors.push_back(std::move(e));
+        d.limits.array_too_long |= o.limits.array_too_long;
+        d.limits.dict_too_large |= o.limits.dict_too_large;
+        d.limits.real_too_large |= o.limits.real_too_large;
+    }
+
+    d.put_object(catalog, [&](Obj o) {
+        Dict c = o.dict();
+        c.pair_name("Type", "Catalog");
+        c.pair_ref("Pages", page_root);
+        detail::write_catalog_entries(d, c, parts);
+        c.pair_ref("Metadata", metadata);
+    });
+
+    if (d.limits.real_too_large)
+        errors.push_back({ErrorKind::NumberTooLarge, "a number is larger than PDF 1.4 allows", {}, {}, {}});
+    if (d.limits.array_too_long)
+        errors.push_back({ErrorKind::ArrayTooLong, "an array is longer than PDF 1.4 allows", {}, {}, {}});
+    if (d.limits.dict_too_large)
+        errors.push_back({ErrorKind::DictTooLarge, "a dictionary is larger than PDF 1.4 allows", {}, {}, {}});
+    if (!errors.empty()) return morla_utils::err(std::move(errors));
+
+    // The file's identity is the hash of everything but the metadata, which
+    // names it.
+    morla_utils::Hasher h;
+    for (const auto& obj : d.objects) h.write_str(obj);
+    morla_utils::Hash128 content = h.finish128();
+    detail::write_xmp(d, metadata, content);
+
+    std::string file = "%PDF-";
+    file += version_text(d.settings.version);
+    file += "\n%\xE2\xE3\xCF\xD3\n";
+    std::size_t total = file.size();
+    for (const auto& obj : d.objects) total += obj.size();
+    file.reserve(total + d.objects.size() * 20 + 256);
+    std::vector<std::size_t> offsets(d.objects.size(), 0);
+    for (std::size_t i = 0; i < d.objects.size(); ++i) {
+        offsets[i] = file.size();
+        if (d.objects[i].empty()) {
+            // A number handed out but never used holds null.
+            push_int(file, static_cast<int64_t>(i + 1));
+            file += " 0 obj\nnull\nendobj\n";
+            continue;
+        }
+        file += d.objects[i];
+        std::string().swap(d.objects[i]);
+    }
+    std::size_t xref = file.size();
+    file += "xref\n0 ";
+    push_int(file, static_cast<int64_t>(d.objects.size() + 1));
+    file += "\n0000000000 65535 f\r\n";
+    char line[24];
+    for (std::size_t off : offsets) {
+        std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", off);
+        file += line;
+    }
+    file += "trailer\n";
+    {
+        Writer w(file, d.settings.readable);
+        Dict t = w.value().dict();
+        t.pair("Size", static_cast<int64_t>(d.objects.size() + 1));
+        t.pair_ref("Root", catalog);
+        if (info.valid()) t.pair_ref("Info", info);
+        Array id = t.key("ID").array();
+        std::string second(reinterpret_cast<const char*>(&content), 16);
+        std::string first = second;
+        if (d.metadata && d.metadata->document_id) {
+            auto ih =
+                morla_utils::hash128_bytes(d.metadata->document_id->data(), d.metadata->document_id->size());
+            first.assign(reinterpret_cast<const char*>(&ih), 16);
+        }
+        id.item().hex(first);
+        id.item().hex(second);
+    }
+    file += "\nstartxref\n";
+    push_int(file, static_cast<int64_t>(xref));
+    file += "\n%%EOF\n";
+    return file;
+}
+
+}  // namespace platform_pdf

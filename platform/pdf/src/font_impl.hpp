@@ -1,0 +1,67 @@
+#pragma once
+// What a font knows once it is made: the HarfBuzz face and font at its
+// coordinates, the metrics the file needs, and the advances of every glyph.
+#include <string>
+#include <vector>
+
+#include <hb.h>
+
+#include "platform_pdf/font.hpp"
+
+namespace platform_pdf {
+
+struct Font::Impl {
+    morla_utils::Arc<Blob> data;
+    uint32_t index = 0;
+    std::vector<Variation> coordinates;
+    hb_blob_t* blob = nullptr;
+    hb_face_t* face = nullptr;
+    hb_font_t* font = nullptr;
+
+    FontEmbedding embedding = FontEmbedding::TrueType;
+    uint32_t upem = 1000;
+    uint32_t glyph_count = 0;
+    std::vector<float> advances;    // font units
+    std::vector<float> widths1000;  // advances in thousandths of an em, to a tenth
+    std::string postscript_name;
+    std::string family_name;
+    bool variable = false;  // has variation axes
+
+    // Metrics in font units.
+    float ascent = 0, descent = 0, cap_height = 0, italic_angle = 0;
+    Rect bbox;
+    bool fixed_pitch = false, serif = false, italic = false;
+
+    // The character id of each glyph of a CID-keyed CFF font; empty when
+    // glyph ids are the character ids.
+    std::vector<uint16_t> cids;
+    morla_utils::Hash128 identity;
+
+    ~Impl();
+    // Glyph ids the font does not have stand for its missing glyph.
+    uint16_t clamp(uint16_t gid) const { return gid < glyph_count ? gid : 0; }
+    uint16_t cid(uint16_t gid) const { return cids.empty() ? gid : cids[gid]; }
+    // The advance that the file states: the same in widths and in the
+    // positioning of text.
+    float width1000(uint16_t gid) const { return widths1000[gid]; }
+};
+
+namespace detail {
+
+// A subset font program: TrueType fonts renumbered (`new_gid` by old glyph
+// id), CFF fonts (the bare CFF table) keeping their glyph ids; variable
+// fonts pinned at their coordinates.
+struct Subset {
+    std::string program;
+    std::vector<uint16_t> new_gid;
+    bool ok = false;
+};
+Subset subset_font(const Font::Impl& f, const std::vector<uint16_t>& glyphs, bool cff);
+
+// The character id of every glyph of a CID-keyed CFF table, or nothing when
+// the table is not CID-keyed or cannot be read.
+std::vector<uint16_t> cff_cids(std::string_view cff, uint32_t glyph_count);
+
+}  // namespace detail
+
+}  // namespace platform_pdf

@@ -1,0 +1,42 @@
+#pragma once
+#include <optional>
+
+#include "platform_pdf/image.hpp"
+
+namespace platform_pdf {
+
+struct Image::Impl {
+    enum class Kind : uint8_t { Jpeg, Pixels };
+    Kind kind = Kind::Pixels;
+    uint32_t width = 0, height = 0;
+    bool interpolate = false;
+    morla_utils::Hash128 identity;
+
+    // JPEG: the file, its components and whether its CMYK is stored
+    // inverted (as Adobe's encoders do).
+    morla_utils::Arc<Blob> jpeg;
+    uint8_t components = 3;
+    bool inverted_cmyk = false;
+
+    // Pixels.
+    morla_utils::Arc<PixelSource> source;
+    ImageColorSpace space = ImageColorSpace::Rgb;
+    bool alpha = false;
+
+    morla_utils::Arc<Blob> icc;
+};
+
+namespace detail {
+
+struct JpegInfo {
+    uint32_t width = 0, height = 0;
+    uint8_t components = 0;
+    bool adobe = false;
+};
+
+// Reads the frame header of a JPEG file; fails with a reason.
+morla_utils::Result<JpegInfo, std::string> read_jpeg_info(std::span<const uint8_t> data);
+
+}  // namespace detail
+
+}  // namespace platform_pdf

@@ -1,0 +1,261 @@
+#include "platform_pdf/object.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "text.hpp"
+
+namespace platform_pdf {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// Bytes that may stand in a name as they are: printable ASCII other than the
+// delimiters and the number sign.
+bool is_regular_name_byte(unsigned char c) {
+    if (c < 0x21 || c > 0x7E) return false;
+    switch (c) {
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case '/':
+        case '%':
+        case '#':
+            return false;
+        default:
+            return true;
+    }
+}
+
+void newline_indent(std::string& out, int indent) {
+    out += '\n';
+    out.append(static_cast<std::size_t>(indent) * 2, ' ');
+}
+
+}  // namespace
+
+void push_int(std::string& out, int64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void push_real(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        out += '0';
+        return;
+    }
+    double a = std::fabs(v);
+    int decimals;
+    if (a >= 1000)
+        decimals = 2;
+    else if (a >= 100)
+        decimals = 3;
+    else if (a >= 10)
+        decimals = 4;
+    else if (a >= 1)
+        decimals = 5;
+    else if (a >= 0.1)
+        decimals = 6;
+    else if (a >= 0.01)
+        decimals = 7;
+    else
+        decimals = 8;
+    if (a >= 1e12) {
+        // Far beyond any coordinate; whole numbers are precise enough.
+        push_int(out, static_cast<int64_t>(std::clamp(std::round(v), -9.2e18, 9.2e18)));
+        return;
+    }
+    static constexpr double kPow[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    int64_t scaled = std::llround(a * kPow[decimals]);
+    int64_t div = static_cast<int64_t>(kPow[decimals]);
+    int64_t whole = scaled / div;
+    int64_t frac = scaled % div;
+    if (whole == 0 && frac == 0) {
+        out += '0';
+        return;
+    }
+    if (v < 0) out += '-';
+    push_int(out, whole);
+    if (frac != 0) {
+        while (frac % 10 == 0) {
+            frac /= 10;
+            --decimals;
+        }
+        char digits[8];
+        for (int i = decimals - 1; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + frac % 10);
+            frac /= 10;
+        }
+        out += '.';
+        out.append(digits, static_cast<std::size_t>(decimals));
+    }
+}
+
+void push_name(std::string& out, std::string_view name) {
+    out += '/';
+    for (unsigned char c : name) {
+        if (is_regular_name_byte(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '#';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+}
+
+void push_literal(std::string& out, std::string_view bytes, bool ascii) {
+    out += '(';
+    for (unsigned char c : bytes) {
+        switch (c) {
+            case '(':
+                out += "\\(";
+                break;
+            case ')':
+                out += "\\)";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (ascii && (c < 0x20 || c > 0x7E)) {
+                    out += '\\';
+                    out += static_cast<char>('0' + (c >> 6));
+                    out += static_cast<char>('0' + ((c >> 3) & 7));
+                    out += static_cast<char>('0' + (c & 7));
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += ')';
+}
+
+void push_hex(std::string& out, std::string_view bytes) {
+    out += '<';
+    for (unsigned char c : bytes) {
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    out += '>';
+}
+
+std::string text_string_bytes(std::string_view utf8) {
+    bool ascii = true;
+    for (unsigned char c : utf8) {
+        if (c >= 0x80 || (c < 0x20 && c != '\n' && c != '\r' && c != '\t')) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) return std::string(utf8);
+    std::string out = "\xFE\xFF";
+    detail::push_utf16be(out, utf8);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+void Obj::real_checked(double v) {
+    if (limits_ && limits_->strict && std::isfinite(v) && std::fabs(v) > Limits::kMaxReal)
+        limits_->real_too_large = true;
+    push_real(*out_, v);
+}
+
+void Obj::null() { *out_ += "null"; }
+void Obj::boolean(bool v) { *out_ += v ? "true" : "false"; }
+void Obj::integer(int64_t v) { push_int(*out_, v); }
+void Obj::real(double v) { real_checked(v); }
+void Obj::name(std::string_view v) { push_name(*out_, v); }
+
+void Obj::string(std::string_view bytes) {
+    if (readable_) {
+        for (unsigned char c : bytes) {
+            if (c < 0x20 || c > 0x7E) {
+                push_hex(*out_, bytes);
+                return;
+            }
+        }
+    }
+    push_literal(*out_, bytes, readable_);
+}
+
+void Obj::hex(std::string_view bytes) { push_hex(*out_, bytes); }
+void Obj::text(std::string_view utf8) { string(text_string_bytes(utf8)); }
+
+void Obj::ref(Ref r) {
+    push_int(*out_, r.num);
+    *out_ += " 0 R";
+}
+
+void Obj::raw(std::string_view syntax) { *out_ += syntax; }
+Array Obj::array() { return Array(*out_, readable_, indent_, limits_); }
+Dict Obj::dict() { return Dict(*out_, readable_, indent_, limits_); }
+
+Array::Array(std::string& out, bool readable, int indent, Limits* limits)
+    : Container(out, readable, indent, limits) {
+    *out_ += '[';
+}
+
+Obj Array::item() {
+    if (count_ > 0) *out_ += ' ';
+    ++count_;
+    return Obj(*out_, readable_, indent_ + 1, limits_);
+}
+
+void Array::finish() {
+    if (!open_) return;
+    open_ = false;
+    *out_ += ']';
+    if (limits_ && limits_->strict && count_ > Limits::kMaxArray) limits_->array_too_long = true;
+}
+
+Dict::Dict(std::string& out, bool readable, int indent, Limits* limits)
+    : Container(out, readable, indent, limits) {
+    *out_ += "<<";
+}
+
+Obj Dict::key(std::string_view name) {
+    if (readable_) newline_indent(*out_, indent_ + 1);
+    ++count_;
+    push_name(*out_, name);
+    *out_ += ' ';
+    return Obj(*out_, readable_, indent_ + 1, limits_);
+}
+
+void Dict::finish() {
+    if (!open_) return;
+    open_ = false;
+    if (readable_ && count_ > 0) newline_indent(*out_, indent_);
+    *out_ += ">>";
+    if (limits_ && limits_->strict && count_ > Limits::kMaxDict) limits_->dict_too_large = true;
+}
+
+void Writer::begin_indirect(Ref r) {
+    push_int(*out_, r.num);
+    *out_ += " 0 obj\n";
+}
+
+void Writer::end_indirect() { *out_ += "\nendobj\n"; }
+
+void Writer::write_stream_body(std::string_view data) {
+    *out_ += "\nstream\n";
+    *out_ += data;
+    *out_ += "\nendstream";
+}
+
+}  // namespace platform_pdf

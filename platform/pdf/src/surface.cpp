@@ -1,0 +1,721 @@
+// The operators of a content stream: graphics state, paths, colour, text,
+// images and marked content.
+#include <cmath>
+
+#include "paint_objects.hpp"
+#include "surface_impl.hpp"
+#include "text.hpp"
+
+namespace platform_pdf {
+
+using morla_utils::Arc;
+
+namespace {
+
+// TJ arrays and content strings stay well inside the array limit.
+constexpr std::size_t kMaxTjItems = 8000;
+
+void push_matrix(std::string& out, const Transform& t) {
+    push_real(out, t.sx);
+    out += ' ';
+    push_real(out, t.ky);
+    out += ' ';
+    push_real(out, t.kx);
+    out += ' ';
+    push_real(out, t.sy);
+    out += ' ';
+    push_real(out, t.tx);
+    out += ' ';
+    push_real(out, t.ty);
+}
+
+std::string dash_text(const std::optional<Dash>& dash) {
+    std::string s = "[";
+    float phase = 0;
+    if (dash) {
+        bool any_positive = false;
+        for (float v : dash->array) any_positive = any_positive || v > 0;
+        if (any_positive) {
+            for (std::size_t i = 0; i < dash->array.size(); ++i) {
+                if (i) s += ' ';
+                push_real(s, std::max(0.0f, dash->array[i]));
+            }
+            phase = dash->phase;
+        }
+    }
+    s += "] ";
+    push_real(s, phase);
+    return s;
+}
+
+bool finite_positive(float v) { return std::isfinite(v) && v > 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// State
+
+void SurfaceImpl::push_level(std::string ops, const Transform& new_ctm) {
+    Level l;
+    l.ctm_before = ctm;
+    if (saved_depth < kMaxSaved) {
+        l.saved = true;
+        l.emitted_before = em;
+        ++saved_depth;
+        out += "q\n";
+    }
+    out += ops;
+    l.ops = std::move(ops);
+    levels.push_back(std::move(l));
+    ctm = new_ctm;
+}
+
+void SurfaceImpl::set_alpha(float fa, float sa) {
+    fa = std::clamp(std::isfinite(fa) ? fa : 1.0f, 0.0f, 1.0f);
+    sa = std::clamp(std::isfinite(sa) ? sa : 1.0f, 0.0f, 1.0f);
+    if (fa == em.fill_alpha && sa == em.stroke_alpha) return;
+    Ref gs = detail::alpha_state(*doc, fa, sa);
+    out += '/';
+    out += res.name(detail::Resources::ExtGState, gs);
+    out += " gs\n";
+    em.fill_alpha = fa;
+    em.stroke_alpha = sa;
+}
+
+void SurfaceImpl::set_color(bool stroke, const Color& color) {
+    std::string& space = stroke ? em.stroke_space : em.fill_space;
+    std::string& current = stroke ? em.stroke_color : em.fill_color;
+    std::string want;
+    std::string want_space;
+    auto comps = [&](std::initializer_list<uint8_t> vs) {
+        for (uint8_t v : vs) {
+            want += detail::unit_byte(v);
+            want += ' ';
+        }
+    };
+    // Grey and RGB: in ICC-based spaces, or the device spaces' shorthands.
+    auto gray_or_rgb = [&](Ref (DocumentImpl::*space)(), const char* fill_op, const char* stroke_op) {
+        if (doc->settings.device_independent_color) {
+            want_space = res.name(detail::Resources::ColorSpace, (doc->*space)());
+            want += stroke ? "SCN" : "scn";
+        } else {
+            want += stroke ? stroke_op : fill_op;
+        }
+    };
+    if (auto* g = std::get_if<Gray>(&color)) {
+        comps({g->v});
+        gray_or_rgb(&DocumentImpl::gray_space, "g", "G");
+    } else if (auto* c = std::get_if<Rgb>(&color)) {
+        comps({c->r, c->g, c->b});
+        gray_or_rgb(&DocumentImpl::srgb_space, "rg", "RG");
+    } else if (auto* k = std::get_if<Cmyk>(&color)) {
+        comps({k->c, k->m, k->y, k->k});
+        want += stroke ? "K" : "k";
+    } else {
+        const auto& sep = std::get<Separation>(color);
+        comps({sep.tint});
+        want_space = res.name(detail::Resources::ColorSpace, detail::separation_space(*doc, sep));
+        want += stroke ? "SCN" : "scn";
+    }
+    if (want_space.empty()) {
+        // Shorthand operators set the device space too.
+        if (current != want || !space.empty()) {
+            out += want;
+            out += '\n';
+            current = want;
+            space.clear();
+        }
+        return;
+    }
+    if (space != want_space) {
+        out += '/';
+        out += want_space;
+        out += stroke ? " CS\n" : " cs\n";
+        space = want_space;
+        current.clear();
+    }
+    if (current != want) {
+        out += want;
+        out += '\n';
+        current = want;
+    }
+}
+
+bool SurfaceImpl::set_paint(const Paint& paint, bool stroke, const Rect&) {
+    if (auto* c = std::get_if<Color>(&paint)) {
+        set_color(stroke, *c);
+        return true;
+    }
+    auto pattern = detail::paint_pattern(*doc, paint, ctm);
+    if (!pattern) return false;
+    std::string& space = stroke ? em.stroke_space : em.fill_space;
+    std::string& current = stroke ? em.stroke_color : em.fill_color;
+    if (space != "Pattern") {
+        out += stroke ? "/Pattern CS\n" : "/Pattern cs\n";
+        space = "Pattern";
+        current.clear();
+    }
+    std::string want = "/" + res.name(detail::Resources::Pattern, *pattern) + (stroke ? " SCN" : " scn");
+    if (current != want) {
+        out += want;
+        out += '\n';
+        current = want;
+    }
+    return true;
+}
+
+void SurfaceImpl::set_stroke_params(const Stroke& s) {
+    float w = std::isfinite(s.width) ? std::max(0.0f, s.width) : 0.0f;
+    if (w != em.line_width) {
+        num(w);
+        out += "w\n";
+        em.line_width = w;
+    }
+    if (s.cap != em.cap) {
+        out += static_cast<char>('0' + static_cast<int>(s.cap));
+        out += " J\n";
+        em.cap = s.cap;
+    }
+    if (s.join != em.join) {
+        out += static_cast<char>('0' + static_cast<int>(s.join));
+        out += " j\n";
+        em.join = s.join;
+    }
+    float miter = std::isfinite(s.miter_limit) ? std::max(1.0f, s.miter_limit) : 10.0f;
+    if (s.join == LineJoin::Miter && miter != em.miter_limit) {
+        num(miter);
+        out += "M\n";
+        em.miter_limit = miter;
+    }
+    std::string d = dash_text(s.dash);
+    if (d != em.dash) {
+        out += d;
+        out += " d\n";
+        em.dash = std::move(d);
+    }
+}
+
+std::optional<Ref> SurfaceImpl::paint_mask(const Paint& paint, const Rect& bounds) {
+    if (std::holds_alternative<Color>(paint) || std::holds_alternative<TilingPattern>(paint))
+        return std::nullopt;
+    if (paint_is_opaque(paint, 1)) return std::nullopt;
+    return detail::paint_soft_mask(*doc, paint, bounds);
+}
+
+// ---------------------------------------------------------------------------
+// Paths
+
+void SurfaceImpl::write_path(const Path& path) { detail::write_path_ops(out, path, 1, &doc->limits); }
+
+void SurfaceImpl::draw_path_once(const Path& path, const Fill* f, const Stroke* s) {
+    Rect bounds = path.bounds();
+    if (s) {
+        float grow = s->width * std::max(1.0f, s->miter_limit);
+        bounds = {bounds.x0 - grow, bounds.y0 - grow, bounds.x1 + grow, bounds.y1 + grow};
+    }
+    std::optional<Ref> mask;
+    if (f) mask = paint_mask(f->paint, bounds);
+    if (!mask && s) mask = paint_mask(s->paint, bounds);
+    if (mask) {
+        out += "q\n/";
+        out += res.name(detail::Resources::ExtGState, *mask);
+        out += " gs\n";
+    }
+    Emitted before = em;
+    if (f && !set_paint(f->paint, false, bounds)) f = nullptr;
+    if (s && !set_paint(s->paint, true, bounds)) s = nullptr;
+    if (f || s) {
+        set_alpha(f ? f->opacity : em.fill_alpha, s ? s->opacity : em.stroke_alpha);
+        if (s) set_stroke_params(*s);
+        write_path(path);
+        if (f && s)
+            out += f->rule == FillRule::EvenOdd ? "B*\n" : "B\n";
+        else if (f)
+            out += f->rule == FillRule::EvenOdd ? "f*\n" : "f\n";
+        else
+            out += "S\n";
+    }
+    if (mask) {
+        out += "Q\n";
+        em = before;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+namespace {
+
+// Whether the font's character map can give this cluster's text; claims
+// the glyphs' texts when it can. Otherwise the cluster needs ActualText.
+bool claim_text(detail::FontUsage& u, const uint16_t* gids, std::size_t n, std::string_view text) {
+    using detail::GlyphText;
+    auto& st = u.text_state;
+    if (n == 1) {
+        uint16_t g = gids[0];
+        switch (st[g]) {
+            case GlyphText::Unset:
+                if (text.empty()) {
+                    st[g] = GlyphText::Empty;
+                } else {
+                    st[g] = GlyphText::Text;
+                    u.texts[g] = std::string(text);
+                }
+                return true;
+            case GlyphText::Text:
+                return u.texts[g] == text;
+            case GlyphText::Empty:
+                return text.empty();
+        }
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (gids[i] == gids[j]) return text.empty();
+    uint16_t first = gids[0];
+    bool ok = st[first] == GlyphText::Unset || (st[first] == GlyphText::Text && u.texts[first] == text) ||
+              (st[first] == GlyphText::Empty && text.empty());
+    for (std::size_t i = 1; ok && i < n; ++i) ok = st[gids[i]] != GlyphText::Text;
+    if (!ok) return false;
+    if (st[first] == GlyphText::Unset) {
+        if (text.empty()) {
+            st[first] = GlyphText::Empty;
+        } else {
+            st[first] = GlyphText::Text;
+            u.texts[first] = std::string(text);
+        }
+    }
+    for (std::size_t i = 1; i < n; ++i) st[gids[i]] = GlyphText::Empty;
+    return true;
+}
+
+// Appends glyph codes to a TJ array, splitting it before the limit.
+class TjWriter {
+public:
+    TjWriter(std::string& out, bool hex) : out_(out), hex_(hex) {}
+    bool open() const { return open_; }
+    void begin() {
+        out_ += '[';
+        open_ = true;
+        items_ = 0;
+    }
+    void adjust(float n) {
+        close_string();
+        if (items_ > 0) out_ += ' ';
+        push_real(out_, n);
+        count();
+    }
+    void code(uint32_t c, int bytes) {
+        if (!in_string_) {
+            if (items_ > 0 && !hex_) out_ += ' ';
+            out_ += hex_ ? '<' : '(';
+            in_string_ = true;
+            count();
+        }
+        for (int b = bytes - 1; b >= 0; --b) {
+            unsigned char byte = static_cast<unsigned char>((c >> (8 * b)) & 0xFF);
+            if (hex_) {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                out_ += kHex[byte >> 4];
+                out_ += kHex[byte & 15];
+                continue;
+            }
+            switch (byte) {
+                case '(':
+                    out_ += "\\(";
+                    break;
+                case ')':
+                    out_ += "\\)";
+                    break;
+                case '\\':
+                    out_ += "\\\\";
+                    break;
+                case '\r':
+                    out_ += "\\r";
+                    break;
+                case '\n':
+                    out_ += "\\n";
+                    break;
+                default:
+                    out_ += static_cast<char>(byte);
+            }
+        }
+    }
+    void end() {
+        if (!open_) return;
+        close_string();
+        out_ += "]TJ\n";
+        open_ = false;
+    }
+
+private:
+    void close_string() {
+        if (!in_string_) return;
+        out_ += hex_ ? '>' : ')';
+        in_string_ = false;
+    }
+    void count() {
+        if (++items_ >= kMaxTjItems) {
+            end();
+            begin();
+        }
+    }
+
+    std::string& out_;
+    bool hex_;
+    bool open_ = false;
+    bool in_string_ = false;
+    std::size_t items_ = 0;
+};
+
+}  // namespace
+
+void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const Glyph> glyphs,
+                            std::string_view text, const Fill* f, const Stroke* s) {
+    detail::FontUsage& usage = doc->font_usage(font);
+    const Font::Impl& fi = *usage.f;
+    bool type3 = fi.embedding == FontEmbedding::OutlineType3 || fi.embedding == FontEmbedding::BitmapType3;
+
+    // Bounds for soft masks: the run's advance by the font's box.
+    float advance = 0;
+    for (const auto& g : glyphs) advance += g.x_advance;
+    float em_scale = size / static_cast<float>(fi.upem);
+    Rect bounds{std::min(0.0f, advance * size), -fi.bbox.y1 * em_scale, std::max(0.0f, advance * size),
+                -fi.bbox.y0 * em_scale};
+    std::optional<Ref> mask;
+    if (f) mask = paint_mask(f->paint, bounds);
+    if (!mask && s) mask = paint_mask(s->paint, bounds);
+    Emitted before = em;
+    if (mask) {
+        out += "q\n/";
+        out += res.name(detail::Resources::ExtGState, *mask);
+        out += " gs\n";
+    }
+    if (f && !set_paint(f->paint, false, bounds)) f = nullptr;
+    if (s && !set_paint(s->paint, true, bounds)) s = nullptr;
+    if (!f && !s) {
+        if (mask) {
+            out += "Q\n";
+            em = before;
+        }
+        return;
+    }
+    set_alpha(f ? f->opacity : em.fill_alpha, s ? s->opacity : em.stroke_alpha);
+    if (s) set_stroke_params(*s);
+    int mode = f && s ? 2 : s ? 1 : 0;
+    if (mode != em.render_mode) {
+        out += static_cast<char>('0' + mode);
+        out += " Tr\n";
+        em.render_mode = mode;
+    }
+
+    out += "BT\n";
+    auto set_font = [&](Ref r) {
+        if (em.font == r.num && em.font_size == size) return;
+        out += '/';
+        out += res.name(detail::Resources::Font, r);
+        out += ' ';
+        num(size);
+        out += "Tf\n";
+        em.font = r.num;
+        em.font_size = size;
+    };
+    if (!type3) set_font(usage.ref);
+
+    TjWriter tj(out, doc->settings.readable);
+    bool segment = false;
+    float seg_y = 0, tx = 0, pen_x = 0, pen_y = 0;
+    std::vector<uint16_t> gids(glyphs.size());
+    for (std::size_t i = 0; i < glyphs.size(); ++i) gids[i] = fi.clamp(glyphs[i].id);
+
+    std::size_t i = 0;
+    while (i < glyphs.size()) {
+        // One cluster: glyphs that share a text range.
+        std::size_t j = i + 1;
+        while (j < glyphs.size() && glyphs[j].text_start == glyphs[i].text_start &&
+               glyphs[j].text_end == glyphs[i].text_end)
+            ++j;
+        std::size_t a = std::min<std::size_t>(glyphs[i].text_start, text.size());
+        std::size_t b =
+            std::min<std::size_t>(std::max(glyphs[i].text_end, glyphs[i].text_start), text.size());
+        std::string_view cluster_text = text.substr(a, b - a);
+        bool actual = !claim_text(usage, &gids[i], j - i, cluster_text);
+        if (actual) {
+            tj.end();
+            out += "/Span<</ActualText ";
+            push_literal(out, text_string_bytes(cluster_text), doc->settings.readable);
+            out += ">>BDC\n";
+        }
+        for (std::size_t k = i; k < j; ++k) {
+            const Glyph& g = glyphs[k];
+            uint16_t gid = gids[k];
+            uint32_t code;
+            int code_bytes;
+            if (type3) {
+                if (usage.slot[gid] == 0) {
+                    if (usage.chunks.empty() || usage.chunks.back().glyphs.size() == 256)
+                        usage.chunks.push_back({doc->alloc(), {}});
+                    auto& chunk = usage.chunks.back();
+                    chunk.glyphs.push_back(gid);
+                    usage.slot[gid] =
+                        static_cast<uint32_t>((usage.chunks.size() - 1) * 256 + chunk.glyphs.size() - 1 + 1);
+                }
+                uint32_t slot = usage.slot[gid] - 1;
+                Ref chunk_ref = usage.chunks[slot / 256].ref;
+                if (em.font != chunk_ref.num || em.font_size != size) {
+                    tj.end();
+                    set_font(chunk_ref);
+                }
+                code = slot % 256;
+                code_bytes = 1;
+            } else {
+                usage.used[gid] = 1;
+                code = fi.cid(gid);
+                code_bytes = 2;
+            }
+            float want_x = pen_x + g.x_offset;
+            float want_y = pen_y + g.y_offset;
+            if (!segment || want_y != seg_y) {
+                tj.end();
+                out += "1 0 0 -1 ";
+                num(want_x * size);
+                num(-want_y * size);
+                out += "Tm\n";
+                segment = true;
+                seg_y = want_y;
+                tx = want_x;
+            } else {
+                // Differences below half a thousandth of an em are carried
+                // on rather than written.
+                float n = std::round((tx - want_x) * 10000.0f) / 10.0f;
+                if (std::fabs(n) >= 0.5f) {
+                    if (!tj.open()) tj.begin();
+                    tj.adjust(n);
+                    tx -= n / 1000.0f;
+                }
+            }
+            if (!tj.open()) tj.begin();
+            tj.code(code, code_bytes);
+            tx += fi.width1000(gid) / 1000.0f;
+            pen_x += g.x_advance;
+            pen_y += g.y_advance;
+        }
+        if (actual) {
+            tj.end();
+            out += "EMC\n";
+        }
+        i = j;
+    }
+    tj.end();
+    out += "ET\n";
+    if (mask) {
+        out += "Q\n";
+        em = before;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The public surface
+
+Surface::Surface(std::unique_ptr<SurfaceImpl> impl) : impl_(std::move(impl)) {}
+Surface::Surface(Surface&&) noexcept = default;
+Surface& Surface::operator=(Surface&&) noexcept = default;
+Surface::~Surface() = default;
+
+void Surface::push_transform(const Transform& t) {
+    std::string ops;
+    if (!t.is_identity()) {
+        push_matrix(ops, t);
+        ops += " cm\n";
+    }
+    impl_->push_level(std::move(ops), impl_->ctm.pre_concat(t));
+}
+
+void Surface::push_clip(const Path& path, FillRule rule) {
+    std::string saved;
+    std::swap(saved, impl_->out);
+    impl_->write_path(path);
+    impl_->out += rule == FillRule::EvenOdd ? "W* n\n" : "W n\n";
+    std::string ops;
+    std::swap(ops, impl_->out);
+    impl_->out = std::move(saved);
+    impl_->push_level(std::move(ops), impl_->ctm);
+}
+
+void Surface::pop() {
+    auto& s = *impl_;
+    if (s.levels.empty()) morla_utils::panic("a surface was popped more often than pushed");
+    SurfaceImpl::Level l = std::move(s.levels.back());
+    s.levels.pop_back();
+    s.ctm = l.ctm_before;
+    if (l.saved) {
+        s.out += "Q\n";
+        s.em = l.emitted_before;
+        --s.saved_depth;
+        return;
+    }
+    // Back to the innermost saved level, then on again to the level below
+    // the popped one.
+    std::size_t r = s.levels.size();
+    while (r > 0 && !s.levels[r - 1].saved) --r;
+    if (r == 0) morla_utils::panic("a surface lost its saved graphics state");
+    s.out += "Q\nq\n";
+    s.em = s.levels[r - 1].emitted_before;
+    for (std::size_t k = r - 1; k < s.levels.size(); ++k) s.out += s.levels[k].ops;
+}
+
+void Surface::set_fill(std::optional<Fill> fill) { impl_->fill = std::move(fill); }
+void Surface::set_stroke(std::optional<Stroke> stroke) { impl_->stroke = std::move(stroke); }
+
+bool Surface::fill_is_opaque() const {
+    return impl_->fill && paint_is_opaque(impl_->fill->paint, impl_->fill->opacity);
+}
+
+void Surface::draw_path(const Path& path) {
+    auto& s = *impl_;
+    const Fill* f = s.fill ? &*s.fill : nullptr;
+    const Stroke* st = s.stroke ? &*s.stroke : nullptr;
+    if (!f && !st) return;
+    bool fill_mask = f && !paint_is_opaque(f->paint, 1) && !std::holds_alternative<TilingPattern>(f->paint);
+    bool stroke_mask =
+        st && !paint_is_opaque(st->paint, 1) && !std::holds_alternative<TilingPattern>(st->paint);
+    if (f && st && (fill_mask || stroke_mask)) {
+        // One soft mask at a time: fill and stroke apart.
+        s.draw_path_once(path, f, nullptr);
+        s.draw_path_once(path, nullptr, st);
+        return;
+    }
+    s.draw_path_once(path, f, st);
+}
+
+void Surface::draw_glyphs(const Arc<Font>& font, float size, std::span<const Glyph> glyphs,
+                          std::string_view text) {
+    auto& s = *impl_;
+    if (!font || glyphs.empty() || !finite_positive(size)) return;
+    const Fill* f = s.fill ? &*s.fill : nullptr;
+    const Stroke* st = s.stroke ? &*s.stroke : nullptr;
+    if (!f && !st) return;
+    bool fill_mask = f && !paint_is_opaque(f->paint, 1) && !std::holds_alternative<TilingPattern>(f->paint);
+    bool stroke_mask =
+        st && !paint_is_opaque(st->paint, 1) && !std::holds_alternative<TilingPattern>(st->paint);
+    if (f && st && (fill_mask || stroke_mask)) {
+        s.draw_text(font, size, glyphs, text, f, nullptr);
+        s.draw_text(font, size, glyphs, text, nullptr, st);
+        return;
+    }
+    s.draw_text(font, size, glyphs, text, f, st);
+}
+
+void Surface::draw_glyph_outline(const Arc<Font>& font, uint16_t glyph, const Transform& t) {
+    if (!font) return;
+    auto outline = font->outline(glyph);
+    if (!outline) return;
+    PathBuilder b;
+    const auto& pts = outline->points();
+    std::size_t p = 0;
+    for (auto v : outline->verbs()) {
+        auto at = [&](std::size_t k) { return t.apply(pts[p + k]); };
+        switch (v) {
+            case Path::Verb::Move: {
+                auto q = at(0);
+                b.move_to(q.x, q.y);
+                ++p;
+                break;
+            }
+            case Path::Verb::Line: {
+                auto q = at(0);
+                b.line_to(q.x, q.y);
+                ++p;
+                break;
+            }
+            case Path::Verb::Cubic: {
+                auto q1 = at(0), q2 = at(1), q3 = at(2);
+                b.cubic_to(q1.x, q1.y, q2.x, q2.y, q3.x, q3.y);
+                p += 3;
+                break;
+            }
+            case Path::Verb::Close:
+                b.close();
+                break;
+        }
+    }
+    if (auto path = b.finish()) draw_path(*path);
+}
+
+void Surface::draw_image(const Arc<Image>& image, float width, float height) {
+    auto& s = *impl_;
+    if (!image || !finite_positive(width) || !finite_positive(height)) return;
+    auto& usage = s.doc->image_usage(image, s.location);
+    s.out += "q\n";
+    s.num(width);
+    s.out += "0 0 ";
+    s.num(-height);
+    s.out += "0 ";
+    s.num(height);
+    s.out += "cm\n/";
+    s.out += s.res.name(detail::Resources::XObject, usage.ref);
+    s.out += " Do\nQ\n";
+}
+
+ContentId Surface::begin_span(const SpanProperties& props) {
+    auto& s = *impl_;
+    ContentId id{s.index, -1};
+    bool readable = s.doc->settings.readable;
+    s.out += "/Span<<";
+    auto text_entry = [&](const char* key, const std::optional<std::string>& v) {
+        if (!v) return;
+        s.out += key;
+        push_literal(s.out, text_string_bytes(*v), readable);
+    };
+    text_entry("/Lang", props.lang);
+    text_entry("/Alt", props.alt);
+    text_entry("/ActualText", props.actual_text);
+    text_entry("/E", props.expansion);
+    if (s.doc->settings.tagged && s.is_page) {
+        id.mcid = s.next_mcid++;
+        s.out += "/MCID ";
+        push_int(s.out, id.mcid);
+    }
+    s.out += ">>BDC\n";
+    ++s.marked_depth;
+    return id;
+}
+
+void Surface::begin_artifact(ArtifactType type, ArtifactSubtype subtype, std::optional<Rect> bbox) {
+    auto& s = *impl_;
+    static constexpr const char* kTypes[] = {"Pagination", "Layout", "Page", "Background"};
+    static constexpr const char* kSubtypes[] = {"",        "Header", "Footer",  "Watermark",
+                                                "PageNum", "Bates",  "LineNum", "Redaction"};
+    s.out += "/Artifact<</Type/";
+    s.out += kTypes[static_cast<int>(type)];
+    if (subtype != ArtifactSubtype::None) {
+        s.out += "/Subtype/";
+        s.out += kSubtypes[static_cast<int>(subtype)];
+    }
+    if (bbox) {
+        float y0 = bbox->y0, y1 = bbox->y1;
+        if (s.is_page) {
+            y0 = s.height - bbox->y1;
+            y1 = s.height - bbox->y0;
+        }
+        s.out += "/BBox[";
+        s.num(bbox->x0);
+        s.num(y0);
+        s.num(bbox->x1);
+        push_real(s.out, y1);
+        s.out += ']';
+    }
+    s.out += ">>BDC\n";
+    ++s.marked_depth;
+}
+
+void Surface::end_marked() {
+    auto& s = *impl_;
+    if (s.marked_depth == 0) morla_utils::panic("marked content was ended more often than begun");
+    --s.marked_depth;
+    s.out += "EMC\n";
+}
+
+void Surface::set_location(std::optional<uint64_t> location) { impl_->location = location; }
+
+}  // namespace platform_pdf

@@ -1,0 +1,80 @@
+#pragma once
+// A surface: the operators of one content stream, its resources, and two
+// views of the graphics state: the one the caller asked for and the one the
+// stream has set so far (so that unchanged state is not written again).
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "doc_impl.hpp"
+
+namespace platform_pdf {
+
+struct SurfaceImpl {
+    // The graphics state as the stream has set it.
+    struct Emitted {
+        std::string fill_space, stroke_space;  // empty: a device space set by shorthand
+        std::string fill_color, stroke_color;  // the operator text last written
+        float line_width = 1, miter_limit = 10;
+        LineCap cap = LineCap::Butt;
+        LineJoin join = LineJoin::Miter;
+        std::string dash = "[] 0";
+        float fill_alpha = 1, stroke_alpha = 1;
+        int32_t font = -1;  // object number of the font set by Tf
+        float font_size = -1;
+        int render_mode = 0;
+    };
+
+    // One pushed transform or clip. Only the outer levels save the state
+    // with `q`; deeper ones are applied in place and re-applied after a
+    // `Q q` when they are popped, so that nesting stays within the limit.
+    struct Level {
+        bool saved = false;
+        Transform ctm_before;
+        std::string ops;
+        Emitted emitted_before;
+    };
+    static constexpr int kMaxSaved = 20;
+
+    DocumentImpl* doc = nullptr;
+    bool is_page = false;
+    uint32_t index = 0;  // page index or content-stream id
+    float height = 0;    // page height
+    std::string out;
+    detail::Resources res;
+
+    Transform ctm;  // user space to the stream's own space
+    std::optional<Fill> fill;
+    std::optional<Stroke> stroke;
+    std::optional<uint64_t> location;
+    Emitted em;
+    std::vector<Level> levels;
+    int saved_depth = 0;
+    int marked_depth = 0;
+    int32_t next_mcid = 0;
+
+    // Drawing helpers (surface.cpp).
+    void push_level(std::string ops, const Transform& new_ctm);
+    // Writes what makes `paint` current for filling or stroking; false when
+    // it paints nothing. `bounds` (user space) bounds what is painted.
+    bool set_paint(const Paint& paint, bool stroke, const Rect& bounds);
+    void set_color(bool stroke, const Color& color);
+    void set_alpha(float fill_alpha, float stroke_alpha);
+    void set_stroke_params(const Stroke& s);
+    // The soft mask (an ExtGState) of a paint whose stops are not all
+    // opaque, or none.
+    std::optional<Ref> paint_mask(const Paint& paint, const Rect& bounds);
+    void write_path(const Path& path);
+    void draw_path_once(const Path& path, const Fill* f, const Stroke* s);
+    void draw_text(const morla_utils::Arc<Font>& font, float size, std::span<const Glyph> glyphs,
+                   std::string_view text, const Fill* f, const Stroke* s);
+    void num(float v) {
+        if (doc->limits.strict && std::fabs(v) > Limits::kMaxReal && std::isfinite(v))
+            doc->limits.real_too_large = true;
+        push_real(out, v);
+        out += ' ';
+    }
+};
+
+}  // namespace platform_pdf

@@ -1,0 +1,101 @@
+// The writer's speed on one core: a 100-page document of 3,000 glyphs a
+// page in 3 fonts, and subsetting 300 glyphs of a static and of a variable
+// font.
+
+#include <benchmark/benchmark.h>
+
+#include "../shaping.hpp"
+#include "font_impl.hpp"
+#include "platform_pdf/document.hpp"
+
+namespace {
+
+using namespace platform_pdf;
+using pdf_test::read_file;
+using pdf_test::shape;
+
+const char* kFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                        "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"};
+const char* kVariable = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
+
+morla_utils::Arc<Font> load(const char* path, std::vector<Variation> coords = {}) {
+    auto r = Font::create(make_blob(read_file(path)), 0, coords);
+    if (r.is_err()) std::abort();
+    return std::move(r).value();
+}
+
+const char* kWords =
+    "Typesetting turns text into pages: lines are broken, hyphenated and justified, glyphs placed by "
+    "the shaper, and every page written with its fonts subset to the glyphs it uses. Quick brown foxes "
+    "jump over lazy dogs; Zwölf Boxkämpfer jagen Viktor quer über den großen Sylter Deich (1234567890).";
+
+void BM_Document100Pages(benchmark::State& state) {
+    struct Line {
+        int font;
+        std::string text;
+        std::vector<Glyph> glyphs;
+    };
+    std::vector<morla_utils::Arc<Font>> fonts;
+    for (const char* f : kFonts) fonts.push_back(load(f));
+    // 50 lines of 60 glyphs a page, each from another part of the text.
+    std::string words(kWords);
+    std::vector<Line> lines;
+    for (int i = 0; i < 150; ++i) {
+        std::size_t start = (i * 37) % (words.size() - 60);
+        Line l{i % 3, words.substr(start, 60), {}};
+        l.glyphs = shape(kFonts[l.font], l.text);
+        lines.push_back(std::move(l));
+    }
+    std::size_t bytes = 0, glyphs = 0;
+    for (auto _ : state) {
+        Settings s;
+        s.threads = 1;
+        Document doc(s);
+        glyphs = 0;
+        for (int p = 0; p < 100; ++p) {
+            PageSettings ps;
+            auto page = doc.start_page(ps);
+            page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+            for (int l = 0; l < 50; ++l) {
+                const Line& line = lines[(p * 50 + l) % lines.size()];
+                page.push_transform(Transform::translate(50, 60 + l * 14.0f));
+                page.draw_glyphs(fonts[line.font], 10, line.glyphs, line.text);
+                page.pop();
+                glyphs += line.glyphs.size();
+            }
+            doc.finish_page(std::move(page));
+        }
+        auto r = doc.finish();
+        if (r.is_err()) std::abort();
+        bytes = r.value().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["KB/page"] = bytes / 100.0 / 1024.0;
+    state.counters["glyphs/page"] = glyphs / 100.0;
+}
+BENCHMARK(BM_Document100Pages)->Unit(benchmark::kMillisecond);
+
+void subset_bench(benchmark::State& state, morla_utils::Arc<Font> font) {
+    std::vector<uint16_t> glyphs;
+    for (uint16_t g = 0; g < 300; ++g) glyphs.push_back(static_cast<uint16_t>(g * 3 % font->glyph_count()));
+    std::sort(glyphs.begin(), glyphs.end());
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto sub = detail::subset_font(font->impl(), glyphs, false);
+        if (!sub.ok) std::abort();
+        size = sub.program.size();
+    }
+    state.counters["KB"] = size / 1024.0;
+}
+
+void BM_Subset300TrueType(benchmark::State& state) { subset_bench(state, load(kFonts[0])); }
+BENCHMARK(BM_Subset300TrueType)->Unit(benchmark::kMillisecond);
+
+void BM_Subset300Instanced(benchmark::State& state) {
+    subset_bench(state, load(kVariable, {{font_tag('w', 'g', 'h', 't'), 650}}));
+}
+BENCHMARK(BM_Subset300Instanced)->Unit(benchmark::kMillisecond);
+
+}  // namespace

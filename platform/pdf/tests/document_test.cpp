@@ -1,0 +1,285 @@
+// Documents: pages and their tree, navigation, metadata, attachments, the
+// writer's errors and limits, and equal bytes for equal calls.
+#include <thread>
+
+#include "fixtures.hpp"
+#include "nav.hpp"
+
+namespace {
+
+using namespace pdf_test;
+using namespace platform_pdf;
+
+void blank_pages(Document& doc, int n, float w = 200, float h = 100) {
+    for (int i = 0; i < n; ++i) {
+        auto page = doc.start_page(page_size(w, h));
+        doc.finish_page(std::move(page));
+    }
+}
+
+TEST(Document, PagesSizesCropAndTree) {
+    Settings s;
+    s.readable = true;
+    Document doc(s);
+    PageSettings first = page_size(300, 400);
+    first.crop = Rect{10, 20, 290, 380};
+    auto p = doc.start_page(first);
+    p.set_fill(Fill{Color(Gray{0})});
+    p.draw_path(rect(0, 0, 50, 50));
+    EXPECT_EQ(doc.finish_page(std::move(p)), 0u);
+    blank_pages(doc, 599);
+    std::string pdf = finish_ok(doc);
+    auto path = write_pdf(pdf);
+    expect_valid(path);
+    auto info = run("pdfinfo -f 1 -l 2 -box " + q(path));
+    EXPECT_EQ(field(info.out, "Pages"), "600");
+    EXPECT_EQ(field(info.out, "Page    1 MediaBox"), "0.00     0.00   300.00   400.00");
+    EXPECT_EQ(field(info.out, "Page    1 CropBox"), "10.00    20.00   290.00   380.00");
+    EXPECT_EQ(field(info.out, "Page    2 size"), "200 x 100 pts");
+    // Kids arrays stay small: the tree has inner nodes.
+    EXPECT_EQ(count(pdf, "/Type /Pages"), 4u);
+    // The square is drawn at the top left (y down).
+    Raster r = render(path);
+    EXPECT_LT(r.at(25 - 10, 25 - 20)[0], 50);
+    EXPECT_GT(r.at(100, 300)[0], 200);
+}
+
+TEST(Document, LinksDestinationsOutlineAndLabels) {
+    Settings s;
+    s.readable = true;
+    Document doc(s);
+    for (int i = 0; i < 5; ++i) {
+        PageSettings ps = page_size(200, 300);
+        if (i < 2)
+            ps.label = PageLabel{PageLabelStyle::LowerRoman, std::nullopt, uint32_t(i + 1)};
+        else if (i < 4)
+            ps.label = PageLabel{PageLabelStyle::Decimal, std::string("A-"), uint32_t(i - 1)};
+        auto p = doc.start_page(ps);
+        doc.finish_page(std::move(p));
+    }
+    doc.add_link(0,
+                 LinkAnnotation{
+                     {Rect{10, 10, 60, 30}}, UriTarget{"https://example.com/a(b)"}, std::string("Site"), {}});
+    doc.add_link(0,
+                 LinkAnnotation{{Rect{10, 40, 60, 50}, Rect{10, 60, 40, 70}}, NamedTarget{"intro"}, {}, {}});
+    doc.add_link(1, LinkAnnotation{{Rect{0, 0, 5, 5}}, Destination{3, 0, 50}, {}, {}});
+    ASSERT_TRUE(doc.add_named_destination("intro", Destination{2, 10, 20}).is_ok());
+    auto dup = doc.add_named_destination("intro", Destination{1, 0, 0});
+    ASSERT_TRUE(dup.is_err());
+    EXPECT_EQ(dup.error().kind, ErrorKind::DuplicateDestination);
+    doc.set_outline(
+        {OutlineNode{
+             "Chapter 1", Destination{0, 0, 0}, {OutlineNode{"Section 1.1", Destination{1, 0, 10}, {}}}},
+         OutlineNode{"Kapitel zwei \xE2\x80\x93 Ende", Destination{4, 0, 0}, {}}});
+    std::string pdf = finish_ok(doc);
+    auto path = write_pdf(pdf);
+    expect_valid(path);
+    auto dests = run("pdfinfo -dests " + q(path));
+    EXPECT_NE(dests.out.find("intro"), std::string::npos) << dests.out;
+    EXPECT_NE(dests.out.find("3 [ XYZ   10  280 null      ] \"intro\""), std::string::npos) << dests.out;
+    // Labels continue their ranges: three entries for five pages.
+    auto json = run("qpdf --json --json-key=pagelabels " + q(path)).out;
+    EXPECT_EQ(count(json, "\"index\""), 3u) << json;
+    EXPECT_NE(json.find("\"/P\": \"u:A-\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"/St\": 5"), std::string::npos) << json;
+    json = run("qpdf --json --json-key=outlines " + q(path)).out;
+    EXPECT_NE(json.find("Section 1.1"), std::string::npos);
+    EXPECT_NE(json.find("Kapitel zwei \xE2\x80\x93 Ende"), std::string::npos);
+    EXPECT_NE(pdf.find("/URI (https://example.com/a\\(b\\))"), std::string::npos);
+    // Two quads: one annotation covering both.
+    EXPECT_NE(pdf.find("/QuadPoints [10 250 60 250 60 260 10 260 10 230 40 230 40 240 10 240]"),
+              std::string::npos);
+    EXPECT_NE(pdf.find("/Rect [10 230 60 260]"), std::string::npos);
+}
+
+TEST(Document, MetadataInfoAndXmp) {
+    Document doc;
+    blank_pages(doc, 1);
+    Metadata m;
+    m.title = "Über <Titel> & more";
+    m.authors = {"Ada", "Grace"};
+    m.keywords = {"pdf", "writer"};
+    m.subject = "A test";
+    m.language = "de-AT";
+    m.creator = "Dorvex 1.8.3";
+    m.document_id = "dorvex-deterministic";
+    m.date = PdfDate{2026, 1, 1, PdfDate::Time{12, 30, 5}, PdfDate::Offset{-5, 30}};
+    m.direction = TextDirection::RightToLeft;
+    doc.set_metadata(m);
+    auto path = write_pdf(finish_ok(doc));
+    expect_valid(path);
+    auto info = run("pdfinfo -isodates " + q(path)).out;
+    EXPECT_EQ(field(info, "Title"), "Über <Titel> & more");
+    EXPECT_EQ(field(info, "Author"), "Ada, Grace");
+    EXPECT_EQ(field(info, "Keywords"), "pdf, writer");
+    EXPECT_EQ(field(info, "Creator"), "Dorvex 1.8.3");
+    EXPECT_EQ(field(info, "CreationDate"), "2026-01-01T12:30:05-05:30");
+    auto xmp = run("pdfinfo -meta " + q(path)).out;
+    EXPECT_NE(xmp.find("<rdf:li xml:lang=\"x-default\">Über &lt;Titel&gt; &amp; more</rdf:li>"),
+              std::string::npos)
+        << xmp;
+    EXPECT_NE(xmp.find("<xmp:CreateDate>2026-01-01T12:30:05-05:30</xmp:CreateDate>"), std::string::npos);
+    EXPECT_NE(xmp.find("<rdf:li>de-AT</rdf:li>"), std::string::npos);
+    std::string qdf = uncompressed(path);
+    EXPECT_NE(qdf.find("/Direction /R2L"), std::string::npos);
+    EXPECT_NE(qdf.find("/Lang (de-AT)"), std::string::npos);
+}
+
+TEST(Document, DatesAsTheyAreWritten) {
+    EXPECT_EQ(detail::pdf_date_text(PdfDate{2026, 1, 1, {}, {}}), "D:20260101");
+    EXPECT_EQ(detail::pdf_date_text(PdfDate{2026, 1, 1, PdfDate::Time{0, 0, 0}, PdfDate::Offset{0, 0}}),
+              "D:20260101000000Z");
+    EXPECT_EQ(
+        detail::pdf_date_text(PdfDate{65535, 13, 0, PdfDate::Time{30, 70, 70}, PdfDate::Offset{23, 99}}),
+        "D:99991201235959+23'59'");
+}
+
+TEST(Document, AttachedFiles) {
+    Document doc;
+    blank_pages(doc, 1);
+    EmbeddedFile f;
+    f.name = "data.csv";
+    f.mime_type = MimeType::parse("text/csv");
+    f.description = "The numbers";
+    f.relationship = FileRelationship::Data;
+    f.data = make_blob("a,b\n1,2\n");
+    f.date = PdfDate{2026, 1, 1, {}, {}};
+    ASSERT_TRUE(doc.embed_file(f).is_ok());
+    EmbeddedFile zip = f;
+    zip.name = "archive.zip";
+    zip.compress = false;
+    zip.data = make_blob(std::string("PK\x03\x04rest", 8));
+    ASSERT_TRUE(doc.embed_file(zip).is_ok());
+    auto dup = doc.embed_file(f);
+    ASSERT_TRUE(dup.is_err());
+    EXPECT_EQ(dup.error().kind, ErrorKind::DuplicateAttachment);
+    EXPECT_EQ(dup.error().message, "attempted to attach file data.csv twice");
+    auto path = write_pdf(finish_ok(doc));
+    expect_valid(path);
+    auto list = run("pdfdetach -list " + q(path)).out;
+    EXPECT_NE(list.find("data.csv"), std::string::npos) << list;
+    EXPECT_NE(list.find("archive.zip"), std::string::npos) << list;
+    fs::path saved = path.parent_path() / "saved.csv";
+    run("pdfdetach -savefile data.csv -o " + q(saved) + " " + q(path));
+    EXPECT_EQ(read_file(saved), "a,b\n1,2\n");
+    EXPECT_FALSE(MimeType::parse("text"));
+    EXPECT_FALSE(MimeType::parse("te xt/plain"));
+    EXPECT_FALSE(MimeType::parse("/plain"));
+    EXPECT_EQ(MimeType::parse("text/plain; charset=utf-8")->text(), "text/plain; charset=utf-8");
+}
+
+TEST(Document, LimitsOfPdf14AreReported) {
+    Settings s;
+    s.version = PdfVersion::Pdf14;
+    Document doc(s);
+    auto p = doc.start_page(page_size(100, 100));
+    Stroke st;
+    st.dash = Dash{std::vector<float>(9000, 1.0f), 0};
+    p.set_stroke(st);
+    p.draw_path(rect(0, 0, 50000, 10));
+    doc.finish_page(std::move(p));
+    auto r = doc.finish();
+    ASSERT_TRUE(r.is_err());
+    std::vector<ErrorKind> kinds;
+    for (const auto& e : r.error()) kinds.push_back(e.kind);
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), ErrorKind::NumberTooLarge), kinds.end());
+    // Dash arrays live in content, which readers do not hold to the limit;
+    // a standards request is refused until the writer can keep it.
+    Settings a;
+    a.pdfa = 3;
+    Document doc2(a);
+    blank_pages(doc2, 1);
+    auto r2 = doc2.finish();
+    ASSERT_TRUE(r2.is_err());
+    EXPECT_EQ(r2.error()[0].kind, ErrorKind::UnsupportedStandard);
+}
+
+TEST(Document, DeepNestingStaysShallow) {
+    Settings s;
+    s.readable = true;
+    Document doc(s);
+    auto p = doc.start_page(page_size(200, 200));
+    p.set_fill(Fill{Color(Gray{0})});
+    for (int i = 0; i < 100; ++i) p.push_transform(Transform::translate(1, 1));
+    p.push_clip(rect(0, 0, 20, 20), FillRule::NonZero);
+    p.draw_path(rect(0, 0, 50, 50));  // clipped to 20 x 20 at (100, 100)
+    p.pop();
+    for (int i = 0; i < 60; ++i) p.pop();
+    p.draw_path(rect(0, 0, 10, 10));  // at (40, 40)
+    for (int i = 0; i < 40; ++i) p.pop();
+    doc.finish_page(std::move(p));
+    std::string pdf = finish_ok(doc);
+    int depth = 0, max_depth = 0;
+    for (std::size_t i = 0; i + 1 < pdf.size(); ++i) {
+        if ((pdf[i] == 'q' || pdf[i] == 'Q') && pdf[i + 1] == '\n' && (i == 0 || pdf[i - 1] == '\n')) {
+            depth += pdf[i] == 'q' ? 1 : -1;
+            max_depth = std::max(max_depth, depth);
+        }
+    }
+    EXPECT_EQ(depth, 0);
+    EXPECT_LE(max_depth, 28);
+    auto path = write_pdf(pdf);
+    expect_valid(path);
+    Raster r = render(path);
+    EXPECT_LT(r.at(110, 110)[0], 50);
+    EXPECT_GT(r.at(125, 125)[0], 200);
+    EXPECT_LT(r.at(45, 45)[0], 50);
+    EXPECT_GT(r.at(55, 55)[0], 200);
+}
+
+// A document with a bit of everything, written twice.
+std::string rich_document(unsigned threads, bool readable) {
+    Settings s;
+    s.threads = threads;
+    s.readable = readable;
+    Document doc(s);
+    auto font = load_font(kDejaVu);
+    auto stix = load_font(kStix);
+    for (int i = 0; i < 6; ++i) {
+        auto p = doc.start_page(page_size(200, 200));
+        p.set_fill(Fill{LinearGradient{0,
+                                       0,
+                                       1,
+                                       0,
+                                       Transform::scale(200, 200),
+                                       {{Color(Rgb{255, 0, 0}), 0, 1}, {Color(Rgb{0, 0, 255}), 1, 0.5f}},
+                                       false}});
+        p.draw_path(rect(0, 0, 200, 20));
+        p.set_fill(Fill{Color(Cmyk{0, 0, 0, 255})});
+        std::string text = "Page " + std::to_string(i);
+        p.push_transform(Transform::translate(10, 50));
+        p.draw_glyphs(i % 2 ? font : stix, 12, shape(i % 2 ? kDejaVu : kStix, text), text);
+        p.pop();
+        doc.finish_page(std::move(p));
+    }
+    doc.set_outline({OutlineNode{"One", Destination{0, 0, 0}, {}}});
+    Metadata m;
+    m.title = "Same";
+    doc.set_metadata(m);
+    return finish_ok(doc);
+}
+
+TEST(Document, EqualCallsGiveEqualBytes) {
+    std::string a = rich_document(1, false);
+    std::string b = rich_document(4, false);
+    std::string c;
+    std::thread t([&] { c = rich_document(3, false); });
+    std::string d = rich_document(2, false);
+    t.join();
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(a, d);
+    // The readable form: uncompressed content, binary streams in hex.
+    std::string r = rich_document(2, true);
+    EXPECT_EQ(r, rich_document(1, true));
+    EXPECT_NE(r.find("BT\n"), std::string::npos);
+    EXPECT_NE(r.find("/ASCIIHexDecode"), std::string::npos);
+    std::size_t binary = 0;
+    for (std::size_t i = 16; i < r.size(); ++i) binary += static_cast<unsigned char>(r[i]) >= 0x80;
+    EXPECT_EQ(binary, 3u);  // the byte-order mark of the XMP packet
+    auto path = write_pdf(r);
+    expect_valid(path);
+}
+
+}  // namespace

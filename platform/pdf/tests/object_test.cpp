@@ -1,0 +1,95 @@
+// The low-level object layer: token formatting and the structure writers.
+#include "platform_pdf/object.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform_pdf;
+
+std::string real(double v) {
+    std::string s;
+    push_real(s, v);
+    return s;
+}
+
+TEST(Object, RealsAreShortAndExact) {
+    struct Case {
+        double v;
+        const char* text;
+    };
+    for (Case c : {Case{0, "0"}, Case{-0.0, "0"}, Case{1, "1"}, Case{-2.5, "-2.5"}, Case{595.2756, "595.276"},
+                   Case{0.000488281, "0.00048828"}, Case{1e-12, "0"}, Case{0.1, "0.1"},
+                   Case{12345.678, "12345.68"}, Case{1.0 / 3, "0.333333"}, Case{0.00000004, "0.00000004"},
+                   Case{-0.000000001, "0"}, Case{999.9999, "1000"}, Case{1e13, "10000000000000"}}) {
+        EXPECT_EQ(real(c.v), c.text) << c.v;
+    }
+    EXPECT_EQ(real(std::numeric_limits<double>::quiet_NaN()), "0");
+    EXPECT_EQ(real(std::numeric_limits<double>::infinity()), "0");
+}
+
+TEST(Object, NamesAndStringsAreEscaped) {
+    std::string s;
+    push_name(s, "A B/#(x)\xC3\xA9");
+    EXPECT_EQ(s, "/A#20B#2F#23#28x#29#C3#A9");
+    s.clear();
+    push_literal(s, "a(b)c\\d\re\n");
+    EXPECT_EQ(s, "(a\\(b\\)c\\\\d\\re\\n)");
+    s.clear();
+    push_literal(s, "\x01\xFF", true);
+    EXPECT_EQ(s, "(\\001\\377)");
+    s.clear();
+    push_hex(s, std::string_view("\x00\xAB", 2));
+    EXPECT_EQ(s, std::string("<00AB>"));
+    EXPECT_EQ(text_string_bytes("plain"), "plain");
+    // Outside ASCII: UTF-16BE with a byte-order mark, surrogates above the
+    // basic plane, U+FFFD for broken bytes.
+    EXPECT_EQ(text_string_bytes("\xC3\xA9"), std::string("\xFE\xFF\x00\xE9", 4));
+    EXPECT_EQ(text_string_bytes("\xF0\x9F\x98\x80"), std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6));
+    EXPECT_EQ(text_string_bytes("\xFF"), std::string("\xFE\xFF\xFF\xFD", 4));
+}
+
+TEST(Object, StructuresCompactAndReadable) {
+    std::string compact, readable;
+    for (auto* out : {&compact, &readable}) {
+        Writer w(*out, out == &readable);
+        w.indirect(Ref{3}, [](Obj o) {
+            Dict d = o.dict();
+            d.pair_name("Type", "Page");
+            d.pair_ref("Parent", Ref{1});
+            Array a = d.key("Box").array();
+            a.push(0).push_real(1.5);
+            a.item().null();
+        });
+    }
+    EXPECT_EQ(compact, "3 0 obj\n<</Type /Page/Parent 1 0 R/Box [0 1.5 null]>>\nendobj\n");
+    EXPECT_EQ(readable, "3 0 obj\n<<\n  /Type /Page\n  /Parent 1 0 R\n  /Box [0 1.5 null]\n>>\nendobj\n");
+}
+
+TEST(Object, StrictLimitsAreRecorded) {
+    Limits limits;
+    limits.strict = true;
+    std::string out;
+    Writer w(out, false, &limits);
+    {
+        Array a = w.value().array();
+        for (std::size_t i = 0; i < Limits::kMaxArray; ++i) a.push(1);
+    }
+    EXPECT_FALSE(limits.array_too_long);
+    {
+        Array a = w.value().array();
+        for (std::size_t i = 0; i <= Limits::kMaxArray; ++i) a.push(1);
+    }
+    EXPECT_TRUE(limits.array_too_long);
+    {
+        Dict d = w.value().dict();
+        for (std::size_t i = 0; i <= Limits::kMaxDict; ++i) d.pair(std::to_string(i), 1);
+    }
+    EXPECT_TRUE(limits.dict_too_large);
+    w.value().real(32767);
+    EXPECT_FALSE(limits.real_too_large);
+    w.value().real(-40000);
+    EXPECT_TRUE(limits.real_too_large);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Paints and images: colour spaces, gradients with opaque and transparent
+// stops, tilings, opacity, raw pixels with alpha and JPEG files.
+#include "fixtures.hpp"
+
+namespace {
+
+using namespace pdf_test;
+using namespace platform_pdf;
+
+std::vector<Stop> red_to_blue(float end_opacity = 1) {
+    return {{Color(Rgb{255, 0, 0}), 0, 1}, {Color(Rgb{0, 0, 255}), 1, end_opacity}};
+}
+
+bool near(std::array<int, 3> p, std::array<int, 3> want, int tol = 40) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(p[i] - want[i]) > tol) return false;
+    return true;
+}
+
+TEST(Paint, ColoursInEverySpace) {
+    for (bool indep : {false, true}) {
+        SCOPED_TRACE(indep);
+        Settings s;
+        s.device_independent_color = indep;
+        Document doc(s);
+        auto p = doc.start_page(page_size(100, 40));
+        Separation spot{Separation::Colorant::Named, "Pantone Orange", Rgb{255, 128, 0}, 255};
+        Color colors[] = {Gray{128}, Rgb{0, 200, 0}, Cmyk{0, 0, 255, 0}, spot};
+        for (int i = 0; i < 4; ++i) {
+            p.set_fill(Fill{colors[i]});
+            p.draw_path(rect(i * 25.0f, 0, 25, 40));
+        }
+        doc.finish_page(std::move(p));
+        auto path = write_pdf(finish_ok(doc));
+        expect_valid(path);
+        std::string qdf = uncompressed(path);
+        EXPECT_EQ(qdf.find("/ICCBased") != std::string::npos, indep);
+        EXPECT_NE(qdf.find("/Pantone#20Orange"), std::string::npos);
+        Raster r = render(path);
+        EXPECT_TRUE(near(r.at(12, 20), {128, 128, 128}, 10));
+        EXPECT_TRUE(near(r.at(37, 20), {0, 200, 0}, 30));
+        EXPECT_TRUE(near(r.at(62, 20), {255, 240, 0}, 40));
+        EXPECT_TRUE(near(r.at(87, 20), {255, 128, 0}, 40));
+    }
+}
+
+TEST(Paint, GradientsAndOpacity) {
+    Document doc;
+    auto p = doc.start_page(page_size(300, 100));
+    // A linear gradient over the first square, in its own unit square.
+    p.push_transform(Transform::translate(0, 0));
+    p.set_fill(Fill{LinearGradient{0, 0, 1, 0, Transform::scale(100, 100), red_to_blue(), false}});
+    p.draw_path(rect(0, 0, 100, 100));
+    p.pop();
+    // A radial one, white in the middle.
+    p.push_transform(Transform::translate(100, 0));
+    p.set_fill(Fill{RadialGradient{0.5f,
+                                   0.5f,
+                                   0,
+                                   0.5f,
+                                   0.5f,
+                                   0.5f,
+                                   Transform::scale(100, 100),
+                                   {{Color(Rgb{255, 255, 255}), 0, 1}, {Color(Rgb{0, 0, 0}), 1, 1}},
+                                   false}});
+    p.draw_path(rect(0, 0, 100, 100));
+    p.pop();
+    // A sweep: red to the right of the centre, blue after half a turn.
+    p.push_transform(Transform::translate(250, 50));
+    p.set_fill(Fill{SweepGradient{0, 0, 0, 360, Transform{}, red_to_blue(), false}});
+    p.draw_path(rect(-50, -50, 100, 100));
+    p.pop();
+    doc.finish_page(std::move(p));
+    auto path = write_pdf(finish_ok(doc));
+    expect_valid(path);
+    Raster r = render(path);
+    EXPECT_TRUE(near(r.at(3, 50), {255, 0, 0}));
+    EXPECT_TRUE(near(r.at(97, 50), {0, 0, 255}));
+    EXPECT_TRUE(near(r.at(150, 50), {255, 255, 255}));
+    EXPECT_TRUE(near(r.at(105, 5), {0, 0, 0}, 60));
+    EXPECT_TRUE(near(r.at(290, 52), {255, 0, 0}, 60));    // just after 0 degrees
+    EXPECT_TRUE(near(r.at(210, 50), {128, 0, 128}, 60));  // half a turn
+    EXPECT_TRUE(near(r.at(290, 47), {0, 0, 255}, 60));    // just before a full turn
+}
+
+TEST(Paint, TransparentStopsAndOpacityBlend) {
+    Document doc;
+    auto p = doc.start_page(page_size(200, 100));
+    p.set_fill(Fill{Color(Rgb{0, 0, 0})});
+    p.draw_path(rect(0, 50, 200, 50));
+    // Red fading out over black and white, and a half-opaque green.
+    p.set_fill(Fill{LinearGradient{0,
+                                   0,
+                                   1,
+                                   0,
+                                   Transform::scale(200, 100),
+                                   {{Color(Rgb{255, 0, 0}), 0, 1}, {Color(Rgb{255, 0, 0}), 1, 0}},
+                                   false}});
+    p.draw_path(rect(0, 0, 200, 100));
+    p.set_fill(Fill{Color(Rgb{0, 255, 0}), FillRule::NonZero, 0.5f});
+    p.draw_path(rect(90, 0, 20, 20));
+    doc.finish_page(std::move(p));
+    auto path = write_pdf(finish_ok(doc));
+    expect_valid(path);
+    Raster r = render(path);
+    EXPECT_TRUE(near(r.at(2, 25), {255, 0, 0}));
+    EXPECT_TRUE(near(r.at(197, 25), {255, 255, 255}));
+    EXPECT_TRUE(near(r.at(197, 75), {0, 0, 0}));
+    EXPECT_TRUE(near(r.at(100, 10), {128, 191, 64}, 50));
+}
+
+TEST(Paint, TilingsRepeatAndZeroStepsPaintNothing) {
+    Document doc;
+    auto tile = doc.start_stream();
+    tile.set_fill(Fill{Color(Rgb{0, 0, 255})});
+    tile.draw_path(rect(0, 0, 10, 10));
+    ContentStream content = doc.finish_stream(std::move(tile));
+    auto p = doc.start_page(page_size(200, 100));
+    p.set_fill(Fill{TilingPattern{content, Transform{}, 20, 20}});
+    p.draw_path(rect(0, 0, 100, 100));
+    p.set_fill(Fill{TilingPattern{content, Transform{}, 0, 20}});
+    p.draw_path(rect(100, 0, 100, 100));
+    doc.finish_page(std::move(p));
+    auto path = write_pdf(finish_ok(doc));
+    expect_valid(path);
+    EXPECT_EQ(count(uncompressed(path), "/PatternType 1"), 1u);
+    Raster r = render(path);
+    EXPECT_TRUE(near(r.at(5, 5), {0, 0, 255}));
+    EXPECT_TRUE(near(r.at(15, 5), {255, 255, 255}));
+    EXPECT_TRUE(near(r.at(25, 25), {0, 0, 255}));
+    EXPECT_TRUE(near(r.at(150, 50), {255, 255, 255}));
+}
+
+class Pixels final : public PixelSource {
+public:
+    Pixels(uint32_t w, uint32_t h, bool alpha, std::string color, std::string a = {})
+        : w_(w), h_(h), alpha_(alpha), color_(std::move(color)), a_(std::move(a)) {}
+    uint32_t width() const override { return w_; }
+    uint32_t height() const override { return h_; }
+    ImageColorSpace color_space() const override { return ImageColorSpace::Rgb; }
+    bool has_alpha() const override { return alpha_; }
+    std::span<const uint8_t> color_samples() const override { return as_span(color_); }
+    std::span<const uint8_t> alpha_samples() const override { return as_span(a_); }
+    morla_utils::Hash128 identity() const override {
+        return morla_utils::hash128_bytes(color_.data(), color_.size());
+    }
+
+private:
+    static std::span<const uint8_t> as_span(const std::string& s) {
+        return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+    }
+    uint32_t w_, h_;
+    bool alpha_;
+    std::string color_, a_;
+};
+
+TEST(Paint, RawPixelsWithAlpha) {
+    // Left half red and opaque, right half green and transparent.
+    std::string rgb, alpha;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            rgb += x < 4 ? std::string("\xFF\x00\x00", 3) : std::string("\x00\xFF\x00", 3);
+            alpha += x < 4 ? '\xFF' : '\x00';
+        }
+    auto img = Image::from_pixels(morla_utils::make_arc<Pixels>(8, 8, true, rgb, alpha), false);
+    auto same = Image::from_pixels(morla_utils::make_arc<Pixels>(8, 8, true, rgb, alpha), false);
+    Document doc;
+    auto p = doc.start_page(page_size(100, 100));
+    p.draw_image(img, 80, 80);
+    p.push_transform(Transform::translate(90, 90));
+    p.draw_image(same, 10, 10);
+    p.pop();
+    doc.finish_page(std::move(p));
+    auto path = write_pdf(finish_ok(doc));
+    expect_valid(path);
+    auto list = run("pdfimages -list " + q(path)).out;
+    // Drawn twice, written once, with its soft mask.
+    EXPECT_EQ(count(list, "smask"), 2u) << list;
+    EXPECT_EQ(count(list, "  2  0 "), 4u) << list;
+    Raster r = render(path);
+    EXPECT_TRUE(near(r.at(20, 40), {255, 0, 0}));
+    EXPECT_TRUE(near(r.at(60, 40), {255, 255, 255}));
+
+    // Samples that do not fit their size fail the document, naming the image.
+    auto bad = Image::from_pixels(morla_utils::make_arc<Pixels>(8, 9, false, rgb), false);
+    Document doc2;
+    auto p2 = doc2.start_page(page_size(100, 100));
+    p2.set_location(77);
+    p2.draw_image(bad, 10, 10);
+    doc2.finish_page(std::move(p2));
+    auto res = doc2.finish();
+    ASSERT_TRUE(res.is_err());
+    EXPECT_EQ(res.error()[0].kind, ErrorKind::ImageFailed);
+    EXPECT_EQ(res.error()[0].location, std::optional<uint64_t>(77));
+    EXPECT_TRUE(res.error()[0].image == bad);
+}
+
+TEST(Paint, JpegFilesPassThrough) {
+    // A JPEG made by rendering a page: a red square on white.
+    Document src;
+    auto sp = src.start_page(page_size(40, 20));
+    sp.set_fill(Fill{Color(Rgb{255, 0, 0})});
+    sp.draw_path(rect(0, 0, 20, 20));
+    src.finish_page(std::move(sp));
+    auto src_path = write_pdf(finish_ok(src), "src.pdf");
+    fs::path jpeg_base = src_path.parent_path() / "picture";
+    ASSERT_EQ(run("pdftoppm -jpeg -r 72 -singlefile " + q(src_path) + " " + q(jpeg_base)).status, 0);
+    std::string jpeg = read_file(jpeg_base.string() + ".jpg");
+    ASSERT_GT(jpeg.size(), 100u);
+
+    auto img = Image::from_jpeg(make_blob(jpeg), {}, true);
+    ASSERT_TRUE(img.is_ok()) << img.error();
+    EXPECT_EQ(img.value()->width(), 40u);
+    EXPECT_EQ(img.value()->height(), 20u);
+    Document doc;
+    auto p = doc.start_page(page_size(100, 50));
+    p.draw_image(img.value(), 100, 50);
+    doc.finish_page(std::move(p));
+    std::string pdf = finish_ok(doc);
+    // The file's bytes are in the PDF as they are.
+    EXPECT_NE(pdf.find(jpeg), std::string::npos);
+    auto path = write_pdf(pdf);
+    expect_valid(path);
+    EXPECT_NE(run("pdfimages -list " + q(path)).out.find("jpeg"), std::string::npos);
+    Raster r = render(path);
+    EXPECT_TRUE(near(r.at(25, 25), {255, 0, 0}));
+    EXPECT_TRUE(near(r.at(75, 25), {255, 255, 255}));
+
+    for (std::string broken :
+         {std::string("not a jpeg"), jpeg.substr(0, 20), std::string("\xFF\xD8\xFF\xD9", 4)}) {
+        auto r2 = Image::from_jpeg(make_blob(broken), {}, false);
+        EXPECT_TRUE(r2.is_err());
+    }
+}
+
+}  // namespace

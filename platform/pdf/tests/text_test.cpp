@@ -1,0 +1,217 @@
+// Text: embedded subsets keeping the shaped glyph ids, widths, the
+// character maps that give the text back, and the cases that need more.
+#include <regex>
+
+#include "fixtures.hpp"
+
+namespace {
+
+using namespace pdf_test;
+using platform_pdf::Color;
+using platform_pdf::Document;
+using platform_pdf::Fill;
+using platform_pdf::font_tag;
+using platform_pdf::Rgb;
+using platform_pdf::Settings;
+using platform_pdf::Stroke;
+using platform_pdf::Transform;
+using platform_pdf::Variation;
+
+void draw_line(platform_pdf::Surface& page, const Arc<Font>& font, const std::vector<Glyph>& glyphs,
+               std::string_view text, float x = 10, float y = 50, float size = 12) {
+    page.push_transform(Transform::translate(x, y));
+    page.draw_glyphs(font, size, glyphs, text);
+    page.pop();
+}
+
+std::string one_line(const char* font_path, std::string_view text, Settings settings = {},
+                     std::vector<Variation> coords = {}) {
+    Document doc(settings);
+    auto font = load_font(font_path, coords);
+    if (!font) return {};
+    auto page = doc.start_page(page_size(300, 100));
+    page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+    draw_line(page, font, shape(font_path, text, coords), text);
+    doc.finish_page(std::move(page));
+    return finish_ok(doc);
+}
+
+int ink(const Raster& r) {
+    int n = 0;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x)
+            if (r.at(x, y)[0] < 128) ++n;
+    return n;
+}
+
+TEST(Text, EmbedsSubsetsThatGiveTheTextBack) {
+    struct Case {
+        const char* font;
+        const char* type;
+    };
+    for (Case c : {Case{kDejaVu, "CID TrueType"}, Case{kStix, "CID Type 0C"}}) {
+        SCOPED_TRACE(c.font);
+        std::string pdf = one_line(c.font, "Hello, Wörld! fi");
+        auto path = write_pdf(pdf);
+        expect_valid(path);
+        auto fonts = run("pdffonts " + q(path));
+        EXPECT_NE(fonts.out.find(c.type), std::string::npos) << fonts.out;
+        EXPECT_NE(fonts.out.find("yes yes yes"), std::string::npos) << fonts.out;
+        auto text = run("pdftotext " + q(path) + " -");
+        EXPECT_NE(text.out.find("Hello, Wörld! fi"), std::string::npos) << text.out;
+        // The words sit where the shaping put them.
+        auto bbox = run("pdftotext -bbox " + q(path) + " -");
+        std::smatch m;
+        std::string out = bbox.out;
+        ASSERT_TRUE(std::regex_search(out, m, std::regex("xMin=\"([0-9.]+)\"[^>]*>W")));
+        auto glyphs = shape(c.font, "Hello, ");
+        float advance = 0;
+        for (auto& g : glyphs) advance += g.x_advance;
+        EXPECT_NEAR(std::stof(m[1]), 10 + advance * 12, 1.0);
+    }
+}
+
+TEST(Text, VariableFontsAreEmbeddedPinned) {
+    auto regular =
+        write_pdf(one_line(kInterVariable, "Heavy", {}, {{font_tag('w', 'g', 'h', 't'), 400}}), "r.pdf");
+    auto bold =
+        write_pdf(one_line(kInterVariable, "Heavy", {}, {{font_tag('w', 'g', 'h', 't'), 800}}), "b.pdf");
+    for (const auto& p : {regular, bold}) {
+        expect_valid(p);
+        std::string qdf = uncompressed(p);
+        // A static instance: outlines, no variation tables.
+        EXPECT_EQ(count(qdf, "fvar"), 0u);
+        EXPECT_EQ(count(qdf, "gvar"), 0u);
+        EXPECT_GE(count(qdf, "glyf"), 1u);
+        EXPECT_NE(run("pdftotext " + q(p) + " -").out.find("Heavy"), std::string::npos);
+    }
+    EXPECT_GT(ink(render(bold, 1, 144)), ink(render(regular, 1, 144)) * 5 / 4);
+}
+
+TEST(Text, AGlyphWithTwoTextsGetsActualText) {
+    Settings s;
+    s.readable = true;
+    Document doc(s);
+    auto font = load_font(kDejaVu);
+    auto page = doc.start_page(page_size(300, 100));
+    page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+    auto a = shape(kDejaVu, "A");
+    // The glyph of A first stands for "A", then for "Å" (as a stand-in);
+    // a cluster of two glyphs stands for one text.
+    std::string text = "A\xC3\x85xy";
+    std::vector<Glyph> glyphs = {a[0], a[0], shape(kDejaVu, "x")[0], shape(kDejaVu, "y")[0]};
+    glyphs[0].text_start = 0, glyphs[0].text_end = 1;
+    glyphs[1].text_start = 1, glyphs[1].text_end = 3;
+    glyphs[2].text_start = 3, glyphs[2].text_end = 5;
+    glyphs[3].text_start = 3, glyphs[3].text_end = 5;
+    draw_line(page, font, glyphs, text);
+    doc.finish_page(std::move(page));
+    std::string pdf = finish_ok(doc);
+    EXPECT_EQ(count(pdf, "/ActualText"), 1u);
+    auto path = write_pdf(pdf);
+    expect_valid(path);
+    EXPECT_NE(run("pdftotext " + q(path) + " -").out.find("A\xC3\x85xy"), std::string::npos);
+}
+
+TEST(Text, MissingGlyphsAreDrawnAndLongRunsSplit) {
+    Settings s;
+    s.readable = true;
+    Document doc(s);
+    auto font = load_font(kDejaVu);
+    auto page = doc.start_page(page_size(7000, 100));
+    page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+    // An id beyond the font's glyphs stands for its missing glyph.
+    std::vector<Glyph> missing = {{60000, 0.6f, 0, 0, 0, 0, 1}};
+    draw_line(page, font, missing, "?");
+    // 20000 glyphs with kerning between each: TJ arrays stay in the limit.
+    std::string text(20000, 'x');
+    auto x = shape(kDejaVu, "x")[0];
+    std::vector<Glyph> many;
+    for (uint32_t i = 0; i < 20000; ++i) {
+        Glyph g = x;
+        g.x_advance = x.x_advance * (i % 2 ? 0.9f : 1.1f);
+        g.text_start = i, g.text_end = i + 1;
+        many.push_back(g);
+    }
+    draw_line(page, font, many, text, 10, 80, 0.5f);
+    doc.finish_page(std::move(page));
+    std::string pdf = finish_ok(doc);
+    auto path = write_pdf(pdf);
+    expect_valid(path);
+    EXPECT_GT(ink(render(path, 1, 144)), 20);
+    std::size_t arrays = 0;
+    for (std::size_t p = pdf.find('['); p != std::string::npos; p = pdf.find('[', p + 1)) {
+        std::size_t end = pdf.find("]TJ", p);
+        if (end == std::string::npos) break;
+        if (pdf.find('[', p + 1) < end) continue;
+        std::string_view arr(pdf.data() + p, end - p);
+        EXPECT_LE(count(arr, "<") + count(arr, " "), 8001u);
+        ++arrays;
+    }
+    EXPECT_GE(arrays, 4u);
+    EXPECT_EQ(count(run("pdftotext " + q(path) + " -").out, "x"), 20000u);
+}
+
+TEST(Text, ColourBitmapGlyphsBecomeType3) {
+    Document doc;
+    auto font = load_font(kEmoji);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->embedding(), platform_pdf::FontEmbedding::BitmapType3);
+    auto page = doc.start_page(page_size(300, 300));
+    page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+    std::string face = "\xF0\x9F\x98\x80";
+    draw_line(page, font, shape(kEmoji, face), face, 10, 100, 80);
+    // More glyphs than one Type 3 font can hold.
+    std::vector<Glyph> lots;
+    for (uint16_t g = 4; g < 304; ++g) lots.push_back({g, 1, 0, 0, 0, 0, 0});
+    draw_line(page, font, lots, "", 0, 290, 1);
+    doc.finish_page(std::move(page));
+    auto path = write_pdf(finish_ok(doc));
+    expect_valid(path);
+    auto fonts = run("pdffonts " + q(path));
+    EXPECT_EQ(count(fonts.out, "Type 3"), 2u) << fonts.out;
+    EXPECT_NE(run("pdftotext " + q(path) + " -").out.find(face), std::string::npos);
+    Raster r = render(path);
+    bool yellow = false;
+    for (int y = 30; y < 110; ++y)
+        for (int x = 10; x < 90; ++x) {
+            auto p = r.at(x, y);
+            yellow = yellow || (p[0] > 200 && p[1] > 150 && p[2] < 100);
+        }
+    EXPECT_TRUE(yellow);
+}
+
+TEST(Text, FillStrokeAndOutlines) {
+    Document doc;
+    auto font = load_font(kDejaVu);
+    auto page = doc.start_page(page_size(300, 100));
+    page.set_fill(Fill{Color(Rgb{255, 0, 0})});
+    Stroke stroke;
+    stroke.paint = Color(Rgb{0, 0, 255});
+    stroke.width = 0.5f;
+    page.set_stroke(stroke);
+    EXPECT_TRUE(page.fill_is_opaque());
+    draw_line(page, font, shape(kDejaVu, "Stroked"), "Stroked", 10, 40, 20);
+    page.set_fill(Fill{Color(Rgb{255, 0, 0}), platform_pdf::FillRule::NonZero, 0.5f});
+    EXPECT_FALSE(page.fill_is_opaque());
+    auto o = shape(kDejaVu, "O")[0];
+    float k = 40.0f / font->units_per_em();
+    page.draw_glyph_outline(font, o.id, Transform{k, 0, 0, -k, 200, 80});
+    doc.finish_page(std::move(page));
+    auto path = write_pdf(finish_ok(doc));
+    expect_valid(path);
+    std::string qdf = uncompressed(path);
+    EXPECT_NE(qdf.find("2 Tr"), std::string::npos);
+    Raster r = render(path);
+    int blue = 0, pink = 0;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            auto p = r.at(x, y);
+            if (p[2] > 150 && p[0] < 100) ++blue;
+            if (x > 190 && p[0] > 200 && p[1] > 100 && p[1] < 160) ++pink;
+        }
+    EXPECT_GT(blue, 10);
+    EXPECT_GT(pink, 20);
+}
+
+}  // namespace
