@@ -310,27 +310,40 @@ const ph::SyntaxDefinition* find_syntax(const RawSyntaxes& syntaxes, std::string
     return ph::builtin_syntax_set().find_by_token(token);
 }
 
-CowVec<Content> highlight_with_syntax(const CowVec<RawLineText>& lines, const ph::SyntaxDefinition& syntax,
-                                      const ph::Theme& theme, const PieceTarget& target) {
+// The lines, and whether the highlighter hit a limit on any of them.
+struct Highlighted {
+    CowVec<Content> lines;
+    bool limited = false;
+};
+
+Highlighted highlight_with_syntax(const CowVec<RawLineText>& lines, const ph::SyntaxDefinition& syntax,
+                                  const ph::Theme& theme, const PieceTarget& target) {
     const ph::Color fg = default_foreground(theme);
     ph::LineHighlighter highlighter(syntax, theme);
     FillCache fills;
-    CowVec<Content> out;
-    out.reserve(lines.size());
+    Highlighted out;
+    out.lines.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const RawLineText& line = lines[i];
         CowVec<Content> pieces;
-        // A line the highlighter cannot read stays without pieces.
         auto highlighted = highlighter.highlight_line(line.text.view());
         if (highlighted.is_ok()) {
+            pieces.reserve(highlighted.value().size());
             std::uint64_t offset = 0;
             for (const ph::HighlightedPiece& p : highlighted.value()) {
                 pieces.push_back(make_piece(p.text, fg, p.style, line.span, offset, target, &fills));
                 offset += p.text.size();
             }
+        } else if (!line.text.view().empty()) {
+            // A line the highlighter gave up on keeps its text, unstyled.
+            out.limited = true;
+            pieces.push_back(make_piece(line.text.view(), fg, ph::Style{fg, ph::kWhite, 0}, line.span, 0, target,
+                                        &fills));
+        } else {
+            out.limited = true;
         }
-        out.push_back(raw_line(i, lines.size(), line.text, fnd::content::content_sequence(std::move(pieces)),
-                               line.span));
+        out.lines.push_back(raw_line(i, lines.size(), line.text,
+                                     fnd::content::content_sequence(std::move(pieces)), line.span));
     }
     return out;
 }
@@ -450,8 +463,10 @@ std::optional<Content> raw_lines_next(RawLinesIter& it) {
 
 // ---- the highlighter ----------------------------------------------------------------------
 
-CowVec<Content> highlight_raw(const engine::Routines* routines, const StyleChain& styles, const RawElem& elem,
-                              Span span) {
+namespace {
+
+Highlighted highlight_raw_lines(const engine::Routines* routines, const StyleChain& styles, const RawElem& elem,
+                                Span span) {
     static const std::optional<Str> kNoLang;
     static const RawSyntaxes kNoSyntaxes;
     static const RawTheming kAutoTheme = RawTheming::auto_();
@@ -473,26 +488,38 @@ CowVec<Content> highlight_raw(const engine::Routines* routines, const StyleChain
     for (const morla_utils::Arc<RawSyntax>& s : syntaxes.syntaxes) h.write_hash(s->hash);
     h.write_u8(static_cast<std::uint8_t>(target.target));
 
-    static platform_memo::Memo<CowVec<Content>>& memo =
-        *new platform_memo::Memo<CowVec<Content>>("highlight_raw");
-    return memo.call(h.finish128(), [&]() -> CowVec<Content> {
+    static platform_memo::Memo<Highlighted>& memo = *new platform_memo::Memo<Highlighted>("highlight_raw");
+    return memo.call(h.finish128(), [&]() -> Highlighted {
         const CowVec<RawLineText> lines = working_lines(elem.text, tab_size, span);
         const std::string_view language = lang ? lang->view() : std::string_view("txt");
-        if (!theming.is_auto() && !theming.get()) return unhighlighted(lines);
+        if (!theming.is_auto() && !theming.get()) return {unhighlighted(lines)};
         const ph::Theme& theme = theming.is_auto() ? default_raw_theme() : theming.get()->theme->theme;
         if (language == "mrl" || language == "morla" || language == "mrlc" || language == "mrlm") {
-            return highlight_morla(lines, language, theme, target);
+            return {highlight_morla(lines, language, theme, target)};
         }
         if (const ph::SyntaxDefinition* syntax = find_syntax(syntaxes, language)) {
             return highlight_with_syntax(lines, *syntax, theme, target);
         }
-        return unhighlighted(lines);
+        return {unhighlighted(lines)};
     });
 }
 
+}  // namespace
+
+CowVec<Content> highlight_raw(const engine::Routines* routines, const StyleChain& styles, const RawElem& elem,
+                              Span span) {
+    return highlight_raw_lines(routines, styles, elem, span).lines;
+}
+
 diag::SourceResult<void> raw_synthesize(Content& elem, engine::Engine& engine, const StyleChain& styles) {
-    CowVec<Content> lines = highlight_raw(engine.routines, styles, elem.as<RawElem>(), elem.span());
-    elem.as_mut<RawElem>().lines = std::move(lines);
+    Highlighted done = highlight_raw_lines(engine.routines, styles, elem.as<RawElem>(), elem.span());
+    if (done.limited) {
+        engine::engine_push_warning(
+            engine, diag::Diagnostic::warning(elem.span(), morla_utils::CompactStr(
+                                                               "some lines of this raw text are too complex to "
+                                                               "highlight and are shown without highlighting")));
+    }
+    elem.as_mut<RawElem>().lines = std::move(done.lines);
     return {};
 }
 
