@@ -107,7 +107,9 @@ public:
     struct Entry {
         const Regex* key = nullptr;
         std::uint64_t line = 0;
+        bool searched = false;
         bool found = false;
+        std::size_t from = 0;  // where the search started
         int start = 0;
         int end = 0;
         std::unique_ptr<Region> region;
@@ -126,8 +128,7 @@ public:
             if (e.line != line_) {
                 e.key = key;
                 e.line = line_;
-                e.found = false;
-                e.start = -1;
+                e.searched = false;
                 if (!e.region) e.region = std::make_unique<Region>();
                 ++used_;
                 return e;
@@ -239,32 +240,53 @@ private:
         return it->second;
     }
 
-    // The earliest match of `p` at or after `pos`, through the cache.
+    // The earliest match of `re` at or after `pos`, through the cache; null
+    // when there is none.
     const SearchCache::Entry* search(const Regex& re, std::size_t pos) {
         SearchCache::Entry& e = cache_.slot(&re);
-        if (e.start >= 0 && !re.anchored_at_start()) {
-            if (!e.found) return nullptr;
-            if (e.start >= static_cast<int>(pos)) return &e;
+        if (e.searched && e.from <= pos) {
+            if (e.found && e.start < pos) {
+                // Passed: search again below.
+            } else if (!re.anchored_at_start() || e.from == pos) {
+                return e.found ? &e : nullptr;
+            } else {
+                // \G held where that search started and holds here now; the
+                // earlier answer stands for every other place.
+                regex_t* compiled = re.get();
+                switch (searcher_.match_at(compiled, buf_, pos, *e.region)) {
+                    case SearchOutcome::Found:
+                        e.from = pos;
+                        e.found = true;
+                        e.start = static_cast<int>(pos);
+                        e.end = e.region->end(0);
+                        return &e;
+                    case SearchOutcome::NotFound:
+                        // The region may have been written: search afresh
+                        // when the earlier match is what is wanted.
+                        if (!e.found) return nullptr;
+                        break;
+                    case SearchOutcome::Limit:
+                        limit("a pattern search took too long");
+                        e.searched = false;
+                        return nullptr;
+                }
+            }
         }
         regex_t* compiled = re.get();
-        if (!compiled) {
-            e.found = false;
-            e.start = 0;
-            return nullptr;
-        }
+        e.searched = true;
+        e.from = pos;
+        e.found = false;
+        if (!compiled) return nullptr;
         switch (searcher_.search(compiled, buf_, pos, *e.region)) {
             case SearchOutcome::Found:
                 e.found = true;
                 e.start = e.region->begin(0);
                 e.end = e.region->end(0);
                 return &e;
-            case SearchOutcome::NotFound:
-                e.found = false;
-                e.start = 0;
-                return nullptr;
+            case SearchOutcome::NotFound: return nullptr;
             case SearchOutcome::Limit:
                 limit("a pattern search took too long");
-                e.start = -1;
+                e.searched = false;
                 return nullptr;
         }
         return nullptr;
@@ -284,13 +306,15 @@ private:
         best = Match{p, escape_of, is_escape, e->start, e->end, e->region.get()};
     }
 
+    // The earliest match at or after `pos`, ties to the earlier pattern:
+    // escapes of enclosing embeds, with_prototype patterns (outermost
+    // first), then the context's own.
     Match find(std::size_t pos) {
         Match best;
         for (std::size_t i = 0; i < frames_.size(); ++i) {
             if (frames_[i].escape) consider(frames_[i].escape, frames_[i], pos, best, true, i);
         }
         const Frame& top = frames_.back();
-        // with_prototype patterns, outermost first.
         if (top.protos) {
             protos_scratch_.clear();
             for (const ProtoLink* l = top.protos; l; l = l->parent) protos_scratch_.push_back(l->context);

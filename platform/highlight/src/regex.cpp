@@ -1,6 +1,7 @@
 // Oniguruma behind lazily compiled, shared patterns and bounded searches.
 #include "regex.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include "morla_utils/panic.hpp"
@@ -29,6 +30,11 @@ void init_once() {
         onig_copy_syntax(&g_syntax, ONIG_SYNTAX_RUBY);
         onig_set_syntax_behavior(&g_syntax, onig_get_syntax_behavior(&g_syntax) | ONIG_SYN_VARIABLE_LEN_LOOK_BEHIND);
     });
+}
+
+SearchOutcome outcome(int r) noexcept {
+    if (r >= 0) return SearchOutcome::Found;
+    return r == ONIG_MISMATCH ? SearchOutcome::NotFound : SearchOutcome::Limit;
 }
 
 // Whether the text at `i` (just after a backslash) starts a group
@@ -116,10 +122,12 @@ Searcher::~Searcher() { onig_free_match_param(param_); }
 SearchOutcome Searcher::search(regex_t* re, std::string_view text, std::size_t start, Region& region) const {
     const auto* s = reinterpret_cast<const OnigUChar*>(text.data());
     const OnigUChar* end = s + text.size();
-    const int r =
-        onig_search_with_param(re, s, end, s + start, end, region.get(), ONIG_OPTION_NONE, param_);
-    if (r >= 0) return SearchOutcome::Found;
-    return r == ONIG_MISMATCH ? SearchOutcome::NotFound : SearchOutcome::Limit;
+    return outcome(onig_search_with_param(re, s, end, s + start, end, region.get(), ONIG_OPTION_NONE, param_));
+}
+
+SearchOutcome Searcher::match_at(regex_t* re, std::string_view text, std::size_t at, Region& region) const {
+    const auto* s = reinterpret_cast<const OnigUChar*>(text.data());
+    return outcome(onig_match_with_param(re, s, s + text.size(), s + at, region.get(), ONIG_OPTION_NONE, param_));
 }
 
 std::string regex_escape(std::string_view text) {

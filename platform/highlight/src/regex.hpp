@@ -68,8 +68,10 @@ public:
     Searcher(const Searcher&) = delete;
     Searcher& operator=(const Searcher&) = delete;
 
-    // The leftmost match of `re` in `text` starting at or after `start`.
+    // The leftmost match of `re` in `text` that starts at or after `start`.
     SearchOutcome search(regex_t* re, std::string_view text, std::size_t start, Region& region) const;
+    // A match that starts at `at`.
+    SearchOutcome match_at(regex_t* re, std::string_view text, std::size_t at, Region& region) const;
 
 private:
     OnigMatchParam* param_;
