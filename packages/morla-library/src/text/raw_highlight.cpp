@@ -2,6 +2,7 @@
 // choice of highlighter (the typesetting language's own source, a syntax
 // definition, or none), and the styled pieces of each line.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -221,8 +222,9 @@ private:
     void finish(std::size_t end) {
         Content body = fnd::content::content_sequence(std::move(pieces_));
         pieces_ = CowVec<Content>();
-        out_.push_back(raw_line(line_, lines_.size(), Str(text_.substr(line_start_, end - line_start_)),
-                                std::move(body), line_span()));
+        // The text joins the working lines, so its line is the working line's.
+        Str text = line_ < lines_.size() ? lines_[line_].text : Str(text_.substr(line_start_, end - line_start_));
+        out_.push_back(raw_line(line_, lines_.size(), std::move(text), std::move(body), line_span()));
         ++line_;
     }
 
@@ -243,22 +245,68 @@ morla_syntax::SyntaxNode parse_as(std::string_view lang, std::string_view text) 
     return morla_syntax::parser::parse(text);
 }
 
+// Whether `text` breaks lines with "\n" only, so that its lines joined
+// with "\n" give it back.
+bool only_line_feeds(std::string_view text) noexcept {
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '\r' || b == 0x0B || b == 0x0C || b == 0xC2 || b == 0xE2) {
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] != '\n' && newline_len(text, i) != 0) return false;
+            }
+            return true;
+        }
+    }
+    return true;
+}
+
 // Walks the tree depth first on an explicit stack, with the scope of every
 // classified node pushed while its subtree is walked.
-CowVec<Content> highlight_morla(const CowVec<RawLineText>& lines, std::string_view lang,
-                                const ph::Theme& theme, const PieceTarget& target) {
-    std::string joined;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) joined += '\n';
-        joined += lines[i].text.view();
+CowVec<Content> highlight_morla(const CowVec<RawLineText>& lines, const RawTextValue& text,
+                                std::string_view lang, const ph::Theme& theme, const PieceTarget& target) {
+    // The lines joined with "\n": the text itself when that is what it is.
+    std::string owned;
+    std::string_view joined;
+    const Str* whole = text.str();
+    if (whole && !contains_tab(whole->view()) && only_line_feeds(whole->view())) {
+        joined = whole->view();
+    } else {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) owned += '\n';
+            owned += lines[i].text.view();
+        }
+        joined = owned;
     }
     const morla_syntax::SyntaxNode root = parse_as(lang, joined);
     const ph::Color fg = default_foreground(theme);
     LineCollector collector(joined, std::span<const RawLineText>(lines.data(), lines.size()), fg, target);
 
     std::vector<std::string_view> scopes;
-    // The style of each depth of `scopes`, the empty stack first.
-    std::vector<ph::Style> styles{ph::style_for_stack(theme, {}, ph::Style{fg, ph::kWhite, 0})};
+    // Every stack of tags met so far as a node of a tree, with its style
+    // worked out once; `path` holds the node of each depth, the root first.
+    struct StyleNode {
+        ph::Style style;
+        std::array<std::int32_t, morla_syntax::highlight::kHighlightTagCount> child;
+    };
+    std::vector<StyleNode> tree;
+    auto new_node = [&](const ph::Style& style) {
+        tree.push_back(StyleNode{style, {}});
+        tree.back().child.fill(-1);
+        return static_cast<std::int32_t>(tree.size() - 1);
+    };
+    new_node(ph::style_for_stack(theme, {}, ph::Style{fg, ph::kWhite, 0}));
+    std::vector<std::int32_t> path{0};
+    auto push_tag = [&](morla_syntax::highlight::HighlightTag tag) {
+        scopes.push_back(morla_syntax::highlight::scope_name(tag));
+        const auto t = static_cast<std::size_t>(tag);
+        std::int32_t next = tree[static_cast<std::size_t>(path.back())].child[t];
+        if (next < 0) {
+            next = new_node(ph::style_for_stack(theme, scopes, ph::Style{fg, ph::kWhite, 0}));
+            tree[static_cast<std::size_t>(path.back())].child[t] = next;
+        }
+        path.push_back(next);
+    };
+    auto style_now = [&]() -> const ph::Style& { return tree[static_cast<std::size_t>(path.back())].style; };
     struct Frame {
         morla_syntax::LinkedChildren children;
         bool pushed;
@@ -267,13 +315,13 @@ CowVec<Content> highlight_morla(const CowVec<RawLineText>& lines, std::string_vi
 
     const morla_syntax::LinkedNode top = morla_syntax::node::linked_node_new(root);
     if (morla_syntax::node::node_children(root).empty()) {
-        collector.leaf(morla_syntax::node::node_text(root).view(), 0, styles.back());
+        collector.leaf(morla_syntax::node::node_text(root).view(), 0, style_now());
     } else {
         stack.push_back(Frame{morla_syntax::node::linked_node_children(top), false});
     }
     auto pop_scope = [&] {
         scopes.pop_back();
-        styles.pop_back();
+        path.pop_back();
     };
     while (!stack.empty()) {
         std::optional<morla_syntax::LinkedNode> child = stack.back().children.next();
@@ -285,13 +333,11 @@ CowVec<Content> highlight_morla(const CowVec<RawLineText>& lines, std::string_vi
         bool pushed = false;
         if (std::optional<morla_syntax::highlight::HighlightTag> tag =
                 morla_syntax::highlight::classify_node(*child)) {
-            scopes.push_back(morla_syntax::highlight::scope_name(*tag));
-            styles.push_back(ph::style_for_stack(theme, scopes, ph::Style{fg, ph::kWhite, 0}));
+            push_tag(*tag);
             pushed = true;
         }
         if (morla_syntax::node::node_children(child->get()).empty()) {
-            collector.leaf(morla_syntax::node::node_text(child->get()).view(), child->offset(),
-                           styles.back());
+            collector.leaf(morla_syntax::node::node_text(child->get()).view(), child->offset(), style_now());
             if (pushed) pop_scope();
         } else {
             stack.push_back(Frame{morla_syntax::node::linked_node_children(*child), pushed});
@@ -495,7 +541,7 @@ Highlighted highlight_raw_lines(const engine::Routines* routines, const StyleCha
         if (!theming.is_auto() && !theming.get()) return {unhighlighted(lines)};
         const ph::Theme& theme = theming.is_auto() ? default_raw_theme() : theming.get()->theme->theme;
         if (language == "mrl" || language == "morla" || language == "mrlc" || language == "mrlm") {
-            return {highlight_morla(lines, language, theme, target)};
+            return {highlight_morla(lines, elem.text, language, theme, target)};
         }
         if (const ph::SyntaxDefinition* syntax = find_syntax(syntaxes, language)) {
             return highlight_with_syntax(lines, *syntax, theme, target);

@@ -36,6 +36,23 @@ void BM_HighlightMorlaCode(benchmark::State& state) {
 }
 BENCHMARK(BM_HighlightMorlaCode)->Arg(100)->Arg(1000);
 
+// The same without the freeing of the lines made: what a compilation pays,
+// whose memo cache keeps them.
+void BM_HighlightMorlaCodeKept(benchmark::State& state) {
+    const text::RawElem e = listing(static_cast<int>(state.range(0)));
+    platform_memo::set_enabled(false);
+    for (auto _ : state) {
+        auto lines = text::raw::highlight_raw(nullptr, {}, e, {});
+        benchmark::DoNotOptimize(lines);
+        state.PauseTiming();
+        lines = {};
+        state.ResumeTiming();
+    }
+    platform_memo::set_enabled(true);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_HighlightMorlaCodeKept)->Arg(100)->Arg(1000);
+
 void BM_HighlightCached(benchmark::State& state) {
     const text::RawElem e = listing(1000);
     for (auto _ : state) {
