@@ -337,7 +337,8 @@ TEST(RawHighlight, SyntaxFiles) {
     const fc::ElementRecord& raw_elem = element_of<text::RawElem>();
     // The file's definition answers its tokens before the built-in set.
     const Content c = element_test::built(
-        raw_elem, ArgsBuilder().pos(S("do it")).named("lang", S("rust")).named("syntaxes", bytes(kMiniSyntax)));
+        raw_elem,
+        ArgsBuilder().pos(S("do it")).named("lang", S("rust")).named("syntaxes", bytes(kMiniSyntax)));
     EXPECT_EQ(highlight(c.as<text::RawElem>()).body(0), "fill(#d73948 [do]) off(2 [ it])");
 
     fnd::Array two;

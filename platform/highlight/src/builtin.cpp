@@ -1,13 +1,14 @@
 // The built-in syntax set: definitions converted at build time and embedded
 // as one blob: a text index, then each definition's file compressed on its
 // own, so that only the definitions in use are ever unpacked and read.
+#include "builtin.hpp"
+
 #include <charconv>
 #include <string>
 #include <unordered_map>
 
 #include <zlib.h>
 
-#include "builtin.hpp"
 #include "platform_highlight/syntax.hpp"
 #include "rules.hpp"
 #include "syntax_file.hpp"
@@ -67,8 +68,9 @@ std::string unpack(std::string_view data, const Entry& e) {
     if (e.offset > data.size() || e.packed > data.size() - e.offset) return {};
     std::string out(e.size, '\0');
     uLongf size = static_cast<uLongf>(e.size);
-    const int r = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                             reinterpret_cast<const Bytef*>(data.data() + e.offset), static_cast<uLong>(e.packed));
+    const int r =
+        uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                   reinterpret_cast<const Bytef*>(data.data() + e.offset), static_cast<uLong>(e.packed));
     if (r != Z_OK || size != e.size) return {};
     return out;
 }

@@ -21,6 +21,7 @@ struct ScopedLine {
     std::string error;  // the limit hit, if any
 };
 
-std::vector<ScopedLine> highlight_scopes(const SyntaxDefinition& syntax, std::span<const std::string_view> lines);
+std::vector<ScopedLine> highlight_scopes(const SyntaxDefinition& syntax,
+                                         std::span<const std::string_view> lines);
 
 }  // namespace platform_highlight::detail

@@ -6,9 +6,9 @@
 #include <map>
 #include <unordered_map>
 
+#include "highlight_scopes.hpp"
 #include "morla_utils/utf8.hpp"
 #include "platform_highlight/syntax.hpp"
-#include "highlight_scopes.hpp"
 #include "rules.hpp"
 
 namespace platform_highlight {
@@ -109,6 +109,7 @@ public:
         std::uint64_t line = 0;
         bool searched = false;
         bool found = false;
+        bool absent = false;   // the line lacks what the pattern needs
         std::size_t from = 0;  // where the search started
         int start = 0;
         int end = 0;
@@ -129,6 +130,7 @@ public:
                 e.key = key;
                 e.line = line_;
                 e.searched = false;
+                e.absent = false;
                 if (!e.region) e.region = std::make_unique<Region>();
                 ++used_;
                 return e;
@@ -189,10 +191,12 @@ public:
     // Keeps the scopes of each piece, joining only pieces of one scope.
     void record_scopes() { record_ = true; }
     std::string scopes_of(std::size_t piece) const {
+        std::vector<std::string_view> names;
+        for (const ScopeNode* n = nodes_[piece]; n && n->parent; n = n->parent) names.push_back(n->scope);
         std::string out;
-        for (const ScopeNode* n = nodes_[piece]; n && n->parent; n = n->parent) {
-            out.insert(0, n->scope);
-            if (n->parent->parent) out.insert(0, " ");
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            if (!out.empty()) out += ' ';
+            out += *it;
         }
         return out;
     }
@@ -244,15 +248,28 @@ private:
     // when there is none.
     const SearchCache::Entry* search(const Regex& re, std::size_t pos) {
         SearchCache::Entry& e = cache_.slot(&re);
+        if (!e.searched && re.required()) {
+            // A line without any text the pattern needs: no search at all.
+            const auto& need = *re.required();
+            if (std::none_of(need.begin(), need.end(),
+                             [&](const std::string& s) { return buf_.find(s) != std::string::npos; })) {
+                e.searched = true;
+                e.found = false;
+                e.absent = true;
+                e.from = 0;
+                return nullptr;
+            }
+        }
+        if (e.absent) return nullptr;
         if (e.searched && e.from <= pos) {
-            if (e.found && e.start < pos) {
+            if (e.found && static_cast<std::size_t>(e.start) < pos) {
                 // Passed: search again below.
             } else if (!re.anchored_at_start() || e.from == pos) {
                 return e.found ? &e : nullptr;
             } else {
                 // \G held where that search started and holds here now; the
                 // earlier answer stands for every other place.
-                regex_t* compiled = re.get();
+                const CompiledRegex* compiled = re.get();
                 switch (searcher_.match_at(compiled, buf_, pos, *e.region)) {
                     case SearchOutcome::Found:
                         e.from = pos;
@@ -272,7 +289,7 @@ private:
                 }
             }
         }
-        regex_t* compiled = re.get();
+        const CompiledRegex* compiled = re.get();
         e.searched = true;
         e.from = pos;
         e.found = false;
@@ -283,7 +300,8 @@ private:
                 e.start = e.region->begin(0);
                 e.end = e.region->end(0);
                 return &e;
-            case SearchOutcome::NotFound: return nullptr;
+            case SearchOutcome::NotFound:
+                return nullptr;
             case SearchOutcome::Limit:
                 limit("a pattern search took too long");
                 e.searched = false;
@@ -332,7 +350,8 @@ private:
         const bool same = record_ ? !nodes_.empty() && nodes_.back() == node
                                   : !pieces_.empty() && pieces_.back().style == node->style;
         if (same && pieces_.back().text.data() + pieces_.back().text.size() == line_.data() + a) {
-            pieces_.back().text = std::string_view(pieces_.back().text.data(), pieces_.back().text.size() + b - a);
+            pieces_.back().text =
+                std::string_view(pieces_.back().text.data(), pieces_.back().text.size() + b - a);
             return;
         }
         pieces_.push_back(HighlightedPiece{node->style, line_.substr(a, b - a)});
@@ -423,8 +442,9 @@ private:
                         ++n;
                     }
                 }
-                if (!last) return p.op == Pattern::Op::Set && d > 1 ? std::pair{d - 1, frames_[d - 2].context}
-                                                                   : std::pair{d, frames_.back().context};
+                if (!last)
+                    return p.op == Pattern::Op::Set && d > 1 ? std::pair{d - 1, frames_[d - 2].context}
+                                                             : std::pair{d, frames_.back().context};
                 return {p.op == Pattern::Op::Push ? d + n : d - 1 + n, last};
             }
             case Pattern::Op::Pop: {
@@ -435,7 +455,8 @@ private:
                 const Context* c = p.targets[0]->resolve();
                 return {d + 1, c};
             }
-            case Pattern::Op::None: break;
+            case Pattern::Op::None:
+                break;
         }
         return {d, frames_.back().context};
     }
@@ -451,7 +472,9 @@ private:
         const Pattern& p = *m.pattern;
         const Frame& top = frames_.back();
         switch (p.op) {
-            case Pattern::Op::None: emit_match(m, top.content, p); return;
+            case Pattern::Op::None:
+                emit_match(m, top.content, p);
+                return;
             case Pattern::Op::Pop: {
                 emit_match(m, top.meta, p);
                 const std::size_t k = std::min<std::size_t>(p.pop_count, frames_.size() - 1);
@@ -466,7 +489,8 @@ private:
                 const ProtoLink* protos = with_proto(top.protos, p.with_prototype);
                 const ScopeNode* node = base;
                 for (const ContextRef* r : p.targets) {
-                    if (const Context* c = r->resolve()) node = tree_.push(tree_.clear(node, c->clear_scopes), c->meta_scope);
+                    if (const Context* c = r->resolve())
+                        node = tree_.push(tree_.clear(node, c->clear_scopes), c->meta_scope);
                 }
                 emit_match(m, node, p);
                 if (replace) frames_.pop_back();
@@ -522,7 +546,8 @@ private:
 };
 
 morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::line(std::string_view text) {
-    if (!morla_utils::utf8::is_valid(text)) return morla_utils::err(std::string("the line is not valid UTF-8"));
+    if (!morla_utils::utf8::is_valid(text))
+        return morla_utils::err(std::string("the line is not valid UTF-8"));
     line_ = text;
     // Patterns see the line break, so that `\n` and `$\n?` match at its end.
     buf_.assign(text);
@@ -591,7 +616,8 @@ morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::
     return std::move(pieces_);
 }
 
-std::vector<ScopedLine> highlight_scopes(const SyntaxDefinition& syntax, std::span<const std::string_view> lines) {
+std::vector<ScopedLine> highlight_scopes(const SyntaxDefinition& syntax,
+                                         std::span<const std::string_view> lines) {
     static const Theme kPlain;
     HighlightState state(syntax, kPlain);
     state.record_scopes();

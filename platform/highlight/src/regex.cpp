@@ -4,11 +4,20 @@
 #include <algorithm>
 #include <mutex>
 
+#include <oniguruma.h>
+
+#include "literals.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace platform_highlight::detail {
 
 namespace {
+
+regex_t* onig(const CompiledRegex* r) noexcept {
+    return reinterpret_cast<regex_t*>(const_cast<CompiledRegex*>(r));
+}
+OnigRegion* onig(RegionData* r) noexcept { return reinterpret_cast<OnigRegion*>(r); }
+OnigMatchParam* onig(MatchParams* p) noexcept { return reinterpret_cast<OnigMatchParam*>(p); }
 
 // Effort bounds: backtracking steps at one start position and over one
 // whole search, and the nesting a pattern may have.
@@ -28,7 +37,8 @@ void init_once() {
         onig_initialize(encodings, 1);
         onig_set_parse_depth_limit(kParseDepth);
         onig_copy_syntax(&g_syntax, ONIG_SYNTAX_RUBY);
-        onig_set_syntax_behavior(&g_syntax, onig_get_syntax_behavior(&g_syntax) | ONIG_SYN_VARIABLE_LEN_LOOK_BEHIND);
+        onig_set_syntax_behavior(&g_syntax,
+                                 onig_get_syntax_behavior(&g_syntax) | ONIG_SYN_VARIABLE_LEN_LOOK_BEHIND);
     });
 }
 
@@ -66,16 +76,18 @@ void scan_escapes(std::string_view pattern, Ref on_ref, G on_g) {
 
 }  // namespace
 
-Regex::Regex(std::string source) : source_(std::move(source)), anchored_(false) {
-    scan_escapes(source_, [](std::size_t, int) {}, [&](std::size_t) { anchored_ = true; });
+Regex::Regex(std::string source)
+    : source_(std::move(source)), anchored_(false), required_(required_literals(source_)) {
+    scan_escapes(
+        source_, [](std::size_t, int) {}, [&](std::size_t) { anchored_ = true; });
 }
 
 Regex::~Regex() {
-    if (regex_t* r = compiled_.load(std::memory_order_acquire)) onig_free(r);
+    if (CompiledRegex* r = compiled_.load(std::memory_order_acquire)) onig_free(onig(r));
 }
 
-regex_t* Regex::get() const {
-    regex_t* r = compiled_.load(std::memory_order_acquire);
+const CompiledRegex* Regex::get() const {
+    const CompiledRegex* r = compiled_.load(std::memory_order_acquire);
     if (r || invalid_.load(std::memory_order_relaxed)) return r;
     (void)check();
     return compiled_.load(std::memory_order_acquire);
@@ -87,47 +99,56 @@ std::optional<std::string> Regex::check() const {
     regex_t* r = nullptr;
     OnigErrorInfo info;
     const auto* p = reinterpret_cast<const OnigUChar*>(source_.data());
-    const int code = onig_new(&r, p, p + source_.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8,
-                              &g_syntax, &info);
+    const int code =
+        onig_new(&r, p, p + source_.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8, &g_syntax, &info);
     if (code != ONIG_NORMAL) {
         invalid_.store(true, std::memory_order_relaxed);
         OnigUChar buf[ONIG_MAX_ERROR_MESSAGE_LEN];
         const int n = onig_error_code_to_str(buf, code, &info);
         return std::string(reinterpret_cast<const char*>(buf), n > 0 ? static_cast<std::size_t>(n) : 0);
     }
-    regex_t* expected = nullptr;
+    CompiledRegex* expected = nullptr;
     // Another thread may have compiled it meanwhile: keep one.
-    if (!compiled_.compare_exchange_strong(expected, r, std::memory_order_acq_rel)) onig_free(r);
+    if (!compiled_.compare_exchange_strong(expected, reinterpret_cast<CompiledRegex*>(r),
+                                           std::memory_order_acq_rel))
+        onig_free(r);
     return std::nullopt;
 }
 
-Region::Region() : r_(onig_region_new()) {
+Region::Region() : r_(reinterpret_cast<RegionData*>(onig_region_new())) {
     if (!r_) morla_utils::panic("out of memory for a match region");
 }
 
-Region::~Region() { onig_region_free(r_, 1); }
+Region::~Region() { onig_region_free(onig(r_), 1); }
 
-void Region::copy_from(const Region& other) { onig_region_copy(r_, other.r_); }
+int Region::groups() const noexcept { return onig(r_)->num_regs; }
+int Region::begin(int i) const noexcept { return onig(r_)->beg[i]; }
+int Region::end(int i) const noexcept { return onig(r_)->end[i]; }
 
-Searcher::Searcher() : param_(onig_new_match_param()) {
+Searcher::Searcher() : param_(reinterpret_cast<MatchParams*>(onig_new_match_param())) {
     if (!param_) morla_utils::panic("out of memory for match parameters");
-    onig_initialize_match_param(param_);
-    onig_set_retry_limit_in_match_of_match_param(param_, kRetriesInMatch);
-    onig_set_retry_limit_in_search_of_match_param(param_, kRetriesInSearch);
-    onig_set_match_stack_limit_size_of_match_param(param_, kMatchStack);
+    OnigMatchParam* p = onig(param_);
+    onig_initialize_match_param(p);
+    onig_set_retry_limit_in_match_of_match_param(p, kRetriesInMatch);
+    onig_set_retry_limit_in_search_of_match_param(p, kRetriesInSearch);
+    onig_set_match_stack_limit_size_of_match_param(p, kMatchStack);
 }
 
-Searcher::~Searcher() { onig_free_match_param(param_); }
+Searcher::~Searcher() { onig_free_match_param(onig(param_)); }
 
-SearchOutcome Searcher::search(regex_t* re, std::string_view text, std::size_t start, Region& region) const {
+SearchOutcome Searcher::search(const CompiledRegex* re, std::string_view text, std::size_t start,
+                               Region& region) const {
     const auto* s = reinterpret_cast<const OnigUChar*>(text.data());
     const OnigUChar* end = s + text.size();
-    return outcome(onig_search_with_param(re, s, end, s + start, end, region.get(), ONIG_OPTION_NONE, param_));
+    return outcome(onig_search_with_param(onig(re), s, end, s + start, end, onig(region.get()),
+                                          ONIG_OPTION_NONE, onig(param_)));
 }
 
-SearchOutcome Searcher::match_at(regex_t* re, std::string_view text, std::size_t at, Region& region) const {
+SearchOutcome Searcher::match_at(const CompiledRegex* re, std::string_view text, std::size_t at,
+                                 Region& region) const {
     const auto* s = reinterpret_cast<const OnigUChar*>(text.data());
-    return outcome(onig_match_with_param(re, s, s + text.size(), s + at, region.get(), ONIG_OPTION_NONE, param_));
+    return outcome(onig_match_with_param(onig(re), s, s + text.size(), s + at, onig(region.get()),
+                                         ONIG_OPTION_NONE, onig(param_)));
 }
 
 std::string regex_escape(std::string_view text) {
@@ -135,18 +156,43 @@ std::string regex_escape(std::string_view text) {
     out.reserve(text.size() + 8);
     for (char c : text) {
         switch (c) {
-            case '\\': case '^': case '$': case '.': case '|': case '?': case '*': case '+':
-            case '(': case ')': case '[': case ']': case '{': case '}': case '-': case '#':
+            case '\\':
+            case '^':
+            case '$':
+            case '.':
+            case '|':
+            case '?':
+            case '*':
+            case '+':
+            case '(':
+            case ')':
+            case '[':
+            case ']':
+            case '{':
+            case '}':
+            case '-':
+            case '#':
             case ' ':
                 out += '\\';
                 out += c;
                 break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\f': out += "\\f"; break;
-            case '\v': out += "\\v"; break;
-            default: out += c;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\v':
+                out += "\\v";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -154,7 +200,8 @@ std::string regex_escape(std::string_view text) {
 
 bool has_backreferences(std::string_view pattern) noexcept {
     bool any = false;
-    scan_escapes(pattern, [&](std::size_t, int) { any = true; }, [](std::size_t) {});
+    scan_escapes(
+        pattern, [&](std::size_t, int) { any = true; }, [](std::size_t) {});
     return any;
 }
 

@@ -8,10 +8,15 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <oniguruma.h>
+#include <vector>
 
 namespace platform_highlight::detail {
+
+// Oniguruma's compiled pattern, match region and match parameters, kept
+// opaque here: its header clashes with the system's POSIX one.
+struct CompiledRegex;
+struct RegionData;
+struct MatchParams;
 
 class Regex {
 public:
@@ -24,17 +29,21 @@ public:
     // Whether the pattern uses `\G`, whose meaning depends on where a search
     // starts, so that an earlier search's answer cannot be reused.
     bool anchored_at_start() const noexcept { return anchored_; }
+    // Strings of which every match needs one in its line; none when
+    // nothing is known.
+    const std::optional<std::vector<std::string>>& required() const noexcept { return required_; }
 
     // The compiled pattern, compiled on first use; null when it does not
     // compile.
-    regex_t* get() const;
+    const CompiledRegex* get() const;
     // Compiles now; the compiler's description when the pattern is invalid.
     std::optional<std::string> check() const;
 
 private:
     std::string source_;
     bool anchored_;
-    mutable std::atomic<regex_t*> compiled_{nullptr};
+    std::optional<std::vector<std::string>> required_;
+    mutable std::atomic<CompiledRegex*> compiled_{nullptr};
     mutable std::atomic<bool> invalid_{false};
 };
 
@@ -45,16 +54,15 @@ public:
     ~Region();
     Region(const Region&) = delete;
     Region& operator=(const Region&) = delete;
-    OnigRegion* get() const noexcept { return r_; }
-    int groups() const noexcept { return r_->num_regs; }
+    RegionData* get() const noexcept { return r_; }
+    int groups() const noexcept;
     // The byte range of group `i`; begin is negative when it did not take
     // part in the match.
-    int begin(int i) const noexcept { return r_->beg[i]; }
-    int end(int i) const noexcept { return r_->end[i]; }
-    void copy_from(const Region& other);
+    int begin(int i) const noexcept;
+    int end(int i) const noexcept;
 
 private:
-    OnigRegion* r_;
+    RegionData* r_;
 };
 
 enum class SearchOutcome { Found, NotFound, Limit };
@@ -69,12 +77,14 @@ public:
     Searcher& operator=(const Searcher&) = delete;
 
     // The leftmost match of `re` in `text` that starts at or after `start`.
-    SearchOutcome search(regex_t* re, std::string_view text, std::size_t start, Region& region) const;
+    SearchOutcome search(const CompiledRegex* re, std::string_view text, std::size_t start,
+                         Region& region) const;
     // A match that starts at `at`.
-    SearchOutcome match_at(regex_t* re, std::string_view text, std::size_t at, Region& region) const;
+    SearchOutcome match_at(const CompiledRegex* re, std::string_view text, std::size_t at,
+                           Region& region) const;
 
 private:
-    OnigMatchParam* param_;
+    MatchParams* param_;
 };
 
 // `text` with every character that is special in a pattern escaped.

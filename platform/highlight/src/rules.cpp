@@ -16,10 +16,10 @@ const Context* ContextRef::resolve() const {
     if (kind != Kind::ByScope) return local;
     if (const Context* c = resolved_.load(std::memory_order_acquire)) return c;
     if (missing_.load(std::memory_order_relaxed)) return nullptr;
-    const SyntaxRules* rules = !owner                ? nullptr
+    const SyntaxRules* rules = !owner                  ? nullptr
                                : scope == owner->scope ? owner
-                               : owner->resolver      ? owner->resolver(scope)
-                                                      : nullptr;
+                               : owner->resolver       ? owner->resolver(scope)
+                                                       : nullptr;
     const Context* c = rules ? rules->find(name) : nullptr;
     if (!c) {
         missing_.store(true, std::memory_order_relaxed);

@@ -36,9 +36,9 @@ struct Capture {
 struct ContextRef {
     enum class Kind : std::uint8_t { Local, Inline, ByScope };
     Kind kind = Kind::Local;
-    std::string name;   // Local: the context; ByScope: the context in that syntax
-    std::string scope;  // ByScope: the top-level scope of the syntax
-    const Context* local = nullptr;  // Local (once linked) and Inline
+    std::string name;                    // Local: the context; ByScope: the context in that syntax
+    std::string scope;                   // ByScope: the top-level scope of the syntax
+    const Context* local = nullptr;      // Local (once linked) and Inline
     const SyntaxRules* owner = nullptr;  // the rules it is written in
 
     // The context, or null when it names a syntax or context that does not
@@ -71,7 +71,7 @@ struct Pattern {
 
 struct Context {
     struct Item {
-        const Pattern* pattern = nullptr;   // a match
+        const Pattern* pattern = nullptr;     // a match
         const ContextRef* include = nullptr;  // or an include
     };
 

@@ -180,7 +180,8 @@ bool Reader::expand(const YamlNode& at, std::string_view text, std::string& out,
         const std::string* value = nullptr;
         if (!variable(at, std::string(text.substr(open + 2, j - open - 2)), &value, depth)) return false;
         out += *value;
-        if (out.size() > kMaxPatternBytes) return fail(at, "a pattern is too long once its variables are put in");
+        if (out.size() > kMaxPatternBytes)
+            return fail(at, "a pattern is too long once its variables are put in");
         i = j + 2;
     }
     out.append(text.substr(i));
@@ -260,7 +261,7 @@ bool Reader::targets(const YamlNode& n, std::string_view what, std::vector<const
         const Context* c = anonymous(body);
         if (!c) return false;
         ContextRef& r = rules_.new_ref();
-    r.owner = &rules_;
+        r.owner = &rules_;
         r.kind = ContextRef::Kind::Inline;
         r.local = c;
         out.push_back(&r);
@@ -360,7 +361,8 @@ bool Reader::match(const YamlNode& n, Context& c) {
         return fail(at, "`escape`, `embed_scope` and `escape_captures` belong with `embed`");
     }
     if (with_prototype) {
-        if (!push && !set && !embed) return fail(*with_prototype, "`with_prototype` needs `push`, `set` or `embed`");
+        if (!push && !set && !embed)
+            return fail(*with_prototype, "`with_prototype` needs `push`, `set` or `embed`");
         p.with_prototype = anonymous(*with_prototype);
         if (!p.with_prototype) return false;
     }
@@ -438,7 +440,8 @@ bool Reader::read(const YamlNode& root, SyntaxDefinition& out) {
             if (!boolean(*v, key, out.hidden)) return false;
         } else if (key == "version") {
             std::uint32_t version = 0;
-            if (!number(*v, version) || version < 1 || version > 2) return fail(*v, "`version` must be 1 or 2");
+            if (!number(*v, version) || version < 1 || version > 2)
+                return fail(*v, "`version` must be 1 or 2");
         } else if (key == "variables") {
             if (!variables(*v)) return false;
         } else if (key == "contexts") {
@@ -513,8 +516,8 @@ morla_utils::Result<SyntaxDefinition, SyntaxError> read_syntax(std::string_view 
     return def;
 }
 
-morla_utils::Result<SyntaxDefinition, SyntaxError> read_syntax_into(std::string_view text, bool check_patterns,
-                                                                    SyntaxRules& rules) {
+morla_utils::Result<SyntaxDefinition, SyntaxError> read_syntax_into(std::string_view text,
+                                                                    bool check_patterns, SyntaxRules& rules) {
     auto doc = YamlDocument::parse(text);
     if (doc.is_err()) return err(std::move(doc).error());
     SyntaxDefinition def;

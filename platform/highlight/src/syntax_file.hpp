@@ -14,7 +14,7 @@ morla_utils::Result<SyntaxDefinition, SyntaxError> read_syntax(std::string_view 
 
 class SyntaxRules;
 // The same into rules made beforehand (for rules read on first use).
-morla_utils::Result<SyntaxDefinition, SyntaxError> read_syntax_into(std::string_view text, bool check_patterns,
-                                                                    SyntaxRules& rules);
+morla_utils::Result<SyntaxDefinition, SyntaxError> read_syntax_into(std::string_view text,
+                                                                    bool check_patterns, SyntaxRules& rules);
 
 }  // namespace platform_highlight::detail

@@ -21,8 +21,8 @@ struct YamlNode {
     Kind kind = Kind::Null;
     bool plain = false;  // a scalar written without quotes (so `true` may be a boolean)
     TextPosition at;
-    std::string text;                                           // Scalar
-    std::vector<const YamlNode*> items;                         // Sequence
+    std::string text;                                                  // Scalar
+    std::vector<const YamlNode*> items;                                // Sequence
     std::vector<std::pair<const YamlNode*, const YamlNode*>> entries;  // Mapping, in order
 
     bool is_scalar() const noexcept { return kind == Kind::Scalar; }

@@ -1,7 +1,11 @@
 // The syntax engine: reading sublime-syntax files (and their errors), the
 // line machine on small definitions, the PowerShell definition, limits,
 // and the built-in set.
+#include "platform_highlight/syntax.hpp"
+
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -11,7 +15,9 @@
 
 #include "builtin.hpp"
 #include "highlight_scopes.hpp"
-#include "platform_highlight/syntax.hpp"
+#include "literals.hpp"
+#include "regex.hpp"
+#include "rules.hpp"
 
 namespace {
 
@@ -25,7 +31,8 @@ SyntaxDefinition read(std::string_view yaml) {
 }
 
 // Each line as "text|scopes" pieces, or "error: …".
-std::vector<std::vector<std::string>> scopes(const SyntaxDefinition& def, std::vector<std::string_view> lines) {
+std::vector<std::vector<std::string>> scopes(const SyntaxDefinition& def,
+                                             std::vector<std::string_view> lines) {
     std::vector<std::vector<std::string>> out;
     for (const detail::ScopedLine& l : detail::highlight_scopes(def, lines)) {
         std::vector<std::string> line;
@@ -67,7 +74,8 @@ contexts:
       pop: true
 )");
     EXPECT_EQ(scopes(def, {"f(a", "b)x", "(=1)", "[x]y"}),
-              (Lines{{"f|source.t", "(|source.t meta.paren punctuation.open", "a|source.t meta.paren meta.inner word"},
+              (Lines{{"f|source.t", "(|source.t meta.paren punctuation.open",
+                      "a|source.t meta.paren meta.inner word"},
                      {"b|source.t meta.paren meta.inner word", ")|source.t meta.paren punctuation.close",
                       "x|source.t"},
                      // `set` replaces the context: its text takes the new
@@ -239,8 +247,9 @@ contexts:
     - match: '$\n?'
       pop: true
 )");
-    EXPECT_EQ(scopes(def, {"ax x", "// c", "x"}),
-              (Lines{{"ax |source.t", "x|source.t x.last"}, {"// c|source.t comment"}, {"x|source.t x.last"}}));
+    EXPECT_EQ(
+        scopes(def, {"ax x", "// c", "x"}),
+        (Lines{{"ax |source.t", "x|source.t x.last"}, {"// c|source.t comment"}, {"x|source.t x.last"}}));
 }
 
 TEST(Syntax, MatchesThatTakeNothing) {
@@ -261,7 +270,8 @@ contexts:
     // An empty match without a stack operation gives way to the next rule;
     // an empty push and pop that would come back to the same context steps
     // over one character instead.
-    EXPECT_EQ(scopes(def, {"axyb", "yé"}), (Lines{{"a|source.t", "x|source.t ex", "yb|source.t"}, {"yé|source.t"}}));
+    EXPECT_EQ(scopes(def, {"axyb", "yé"}),
+              (Lines{{"a|source.t", "x|source.t ex", "yb|source.t"}, {"yé|source.t"}}));
 }
 
 TEST(Syntax, LimitsEndOnlyTheirLine) {
@@ -302,21 +312,23 @@ TEST(Syntax, ParseErrorsSayWhere) {
     };
     const Case cases[] = {
         {"scope: s\ncontexts:\n  main: []\nextends: x\n", "unsupported key `extends`", 3, 0},
-        {"scope: s\ncontexts:\n  main:\n    - match: a\n      branch_point: b\n", "unsupported key `branch_point`", 4,
-         6},
+        {"scope: s\ncontexts:\n  main:\n    - match: a\n      branch_point: b\n",
+         "unsupported key `branch_point`", 4, 6},
         {"scope: s\ncontexts:\n  main:\n    - include: a\n      apply_prototype: true\n",
          "unsupported key `apply_prototype`", 4, 6},
         {"scope: s\ncontexts:\n  other: []\n", "the definition has no context `main`", 2, 2},
-        {"scope: s\ncontexts:\n  main:\n    - match: '(a'\n", "invalid pattern: end pattern with unmatched parenthesis",
-         3, 13},
-        {"scope: s\ncontexts:\n  main:\n    - match: a\n      push: nowhere\n", "no context `nowhere`", 4, 12},
+        {"scope: s\ncontexts:\n  main:\n    - match: '(a'\n",
+         "invalid pattern: end pattern with unmatched parenthesis", 3, 13},
+        {"scope: s\ncontexts:\n  main:\n    - match: a\n      push: nowhere\n", "no context `nowhere`", 4,
+         12},
         {"scope: s\nvariables:\n  a: '{{b}}'\n  b: 'x{{a}}'\ncontexts:\n  main:\n    - match: '{{a}}'\n",
          "the variable `a` refers to itself", 2, 5},
         {"scope: s\ncontexts:\n  main:\n    - match: '{{nope}}'\n", "no variable `nope`", 3, 13},
         {"scope: s\ncontexts:\n  main:\n    - match: a\n      embed: main\n", "`embed` needs `escape`", 3, 6},
         {"scope: s\ncontexts:\n  main:\n    - match: a\n      push: main\n      pop: true\n",
          "only one of `push`, `set`, `pop` and `embed` may be given", 3, 6},
-        {"scope: s\ncontexts:\n  main:\n    - match: a\n      pop: maybe\n", "`pop` must be true or false", 4, 11},
+        {"scope: s\ncontexts:\n  main:\n    - match: a\n      pop: maybe\n", "`pop` must be true or false", 4,
+         11},
         {"scope: s\ncontexts:\n  main: [\n", "end of sequence flow not found", 3, 0},
         {"name: x\ncontexts:\n  main: []\n", "the definition has no `scope`", 0, 0},
     };
@@ -367,29 +379,96 @@ TEST(Syntax, PowerShell) {
     EXPECT_EQ(def.scope, "source.powershell");
     EXPECT_EQ(def.file_extensions, (std::vector<std::string>{"ps1", "psm1", "psd1", "powershell"}));
     const std::string p = "source.powershell ";
-    EXPECT_EQ(scopes(def, {"Get-ChildItem -Path $env:HOME", "$a -eq $true -notmatch $_", "@\"", "x \"@ `n $v",
-                           "\"@", "<# c", "#> 0x1F 2.5kb [string[]]"}),
-              (Lines{{"Get-ChildItem|" + p + "support.function.powershell", " |source.powershell",
-                      "-Path|" + p + "entity.other.attribute-name.parameter.powershell", " |source.powershell",
-                      "$env:HOME|" + p + "variable.other.readwrite.powershell"},
-                     {"$a|" + p + "variable.other.readwrite.powershell", " |source.powershell",
-                      "-eq|" + p + "keyword.operator.powershell", " |source.powershell",
-                      "$true|" + p + "constant.language.powershell", " |source.powershell",
-                      "-notmatch|" + p + "keyword.operator.powershell", " |source.powershell",
-                      "$_|" + p + "variable.language.powershell"},
-                     {"@\"|" + p + "string.quoted.double.heredoc.powershell punctuation.definition.string.begin.powershell"},
-                     // Only a line that starts with the closing quote ends it.
-                     {"x \"@ |" + p + "string.quoted.double.heredoc.powershell",
-                      "`n|" + p + "string.quoted.double.heredoc.powershell constant.character.escape.powershell",
-                      " |" + p + "string.quoted.double.heredoc.powershell",
-                      "$v|" + p + "string.quoted.double.heredoc.powershell variable.other.readwrite.powershell"},
-                     {"\"@|" + p + "string.quoted.double.heredoc.powershell"},
-                     {"<#|" + p + "comment.block.powershell punctuation.definition.comment.begin.powershell",
-                      " c|" + p + "comment.block.powershell"},
-                     {"#>|" + p + "comment.block.powershell", " |source.powershell",
-                      "0x1F|" + p + "constant.numeric.powershell", " |source.powershell",
-                      "2.5kb|" + p + "constant.numeric.powershell", " |source.powershell",
-                      "[string[]]|" + p + "storage.type.powershell"}}));
+    EXPECT_EQ(
+        scopes(def, {"Get-ChildItem -Path $env:HOME", "$a -eq $true -notmatch $_", "@\"", "x \"@ `n $v",
+                     "\"@", "<# c", "#> 0x1F 2.5kb [string[]]"}),
+        (Lines{{"Get-ChildItem|" + p + "support.function.powershell", " |source.powershell",
+                "-Path|" + p + "entity.other.attribute-name.parameter.powershell", " |source.powershell",
+                "$env:HOME|" + p + "variable.other.readwrite.powershell"},
+               {"$a|" + p + "variable.other.readwrite.powershell", " |source.powershell",
+                "-eq|" + p + "keyword.operator.powershell", " |source.powershell",
+                "$true|" + p + "constant.language.powershell", " |source.powershell",
+                "-notmatch|" + p + "keyword.operator.powershell", " |source.powershell",
+                "$_|" + p + "variable.language.powershell"},
+               {"@\"|" + p +
+                "string.quoted.double.heredoc.powershell punctuation.definition.string.begin.powershell"},
+               // Only a line that starts with the closing quote ends it.
+               {"x \"@ |" + p + "string.quoted.double.heredoc.powershell",
+                "`n|" + p + "string.quoted.double.heredoc.powershell constant.character.escape.powershell",
+                " |" + p + "string.quoted.double.heredoc.powershell",
+                "$v|" + p + "string.quoted.double.heredoc.powershell variable.other.readwrite.powershell"},
+               {"\"@|" + p + "string.quoted.double.heredoc.powershell"},
+               {"<#|" + p + "comment.block.powershell punctuation.definition.comment.begin.powershell",
+                " c|" + p + "comment.block.powershell"},
+               {"#>|" + p + "comment.block.powershell", " |source.powershell",
+                "0x1F|" + p + "constant.numeric.powershell", " |source.powershell",
+                "2.5kb|" + p + "constant.numeric.powershell", " |source.powershell",
+                "[string[]]|" + p + "storage.type.powershell"}}));
+}
+
+TEST(Syntax, RequiredLiterals) {
+    using Set = std::optional<std::vector<std::string>>;
+    struct Case {
+        std::string_view pattern;
+        Set need;
+    };
+    const Case cases[] = {
+        {"abc", Set({{"abc"}})},
+        {"\\bif\\b|\\belse\\b", Set({{"if", "else"}})},
+        {"(?:struct|class)\\s+(\\w+)", Set({{"struct", "class"}})},
+        {"ab?c", Set({{"a"}})},
+        {"a+bc", Set({{"bc"}})},
+        {"x{0,1}yz", Set({{"yz"}})},
+        {"\\s+{0,1}(->)", Set({{"->"}})},
+        {"\\(\\s*\\)", Set({{"("}})},
+        {"é?x", Set({{"x"}})},
+        {"(?=foo)\\w+", Set({{"foo"}})},
+        {"(?!foo)\\w+", std::nullopt},
+        {"[abc]+", std::nullopt},
+        {"a|\\w", std::nullopt},
+        {"(?i)abc", std::nullopt},
+        {"(?x) a b", std::nullopt},
+        {"(abc)*", std::nullopt},
+        {"\\x{41}BC", Set({{"BC"}})},
+        {"[[:alpha:]]_(\\])", Set({{"_"}})},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(detail::required_literals(c.pattern), c.need) << c.pattern;
+
+    // Every match the built-in patterns find has one of what they need.
+    const std::vector<std::string> samples = {
+        "template <class T> auto f(T t) -> int { return R\"x(a)x\" + 0x1F; } // c\n",
+        "def f(x: int = 1) -> list[str]: return [f\"{x!r}\", 'a', b'c']  # c\n",
+        "{\"a\": [1, -2.5e3, true, null], \"b\": {\"c\": \"\\u00e9\"}}\n",
+        "<div class=\"a\">&amp; <script>let x = `a${b}`;</script></div>\n",
+        "# Title **bold** _it_ [link](http://x) `code`\n",
+        "SELECT a.b, COUNT(*) FROM t WHERE c = 'd' -- e\n"};
+    std::size_t checked = 0;
+    detail::Searcher searcher;
+    detail::Region region;
+    for (std::string_view token :
+         {"cpp", "python", "json", "html", "markdown", "sql", "js", "rust", "c", "css"}) {
+        const SyntaxDefinition* def = builtin_syntax_set().find_by_token(token);
+        ASSERT_NE(def, nullptr) << token;
+        auto& rules = const_cast<detail::SyntaxRules&>(def->rules->ready());
+        for (const detail::Pattern& p : rules.all_patterns()) {
+            const auto& need = p.regex.required();
+            if (!need || p.backrefs || !p.regex.get()) continue;
+            for (const std::string& line : samples) {
+                for (std::size_t at = 0; at < line.size(); ++at) {
+                    if (searcher.search(p.regex.get(), line, at, region) != detail::SearchOutcome::Found)
+                        break;
+                    const bool has = std::any_of(need->begin(), need->end(), [&](const std::string& s) {
+                        return line.find(s) != std::string::npos;
+                    });
+                    ASSERT_TRUE(has) << token << ": " << p.regex.source() << " on " << line;
+                    ++checked;
+                    at = static_cast<std::size_t>(region.begin(0));
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 500u);
 }
 
 // ---- the built-in set ---------------------------------------------------------

@@ -223,7 +223,8 @@ private:
         Content body = fnd::content::content_sequence(std::move(pieces_));
         pieces_ = CowVec<Content>();
         // The text joins the working lines, so its line is the working line's.
-        Str text = line_ < lines_.size() ? lines_[line_].text : Str(text_.substr(line_start_, end - line_start_));
+        Str text =
+            line_ < lines_.size() ? lines_[line_].text : Str(text_.substr(line_start_, end - line_start_));
         out_.push_back(raw_line(line_, lines_.size(), std::move(text), std::move(body), line_span()));
         ++line_;
     }
@@ -383,8 +384,8 @@ Highlighted highlight_with_syntax(const CowVec<RawLineText>& lines, const ph::Sy
         } else if (!line.text.view().empty()) {
             // A line the highlighter gave up on keeps its text, unstyled.
             out.limited = true;
-            pieces.push_back(make_piece(line.text.view(), fg, ph::Style{fg, ph::kWhite, 0}, line.span, 0, target,
-                                        &fills));
+            pieces.push_back(
+                make_piece(line.text.view(), fg, ph::Style{fg, ph::kWhite, 0}, line.span, 0, target, &fills));
         } else {
             out.limited = true;
         }
@@ -511,8 +512,8 @@ std::optional<Content> raw_lines_next(RawLinesIter& it) {
 
 namespace {
 
-Highlighted highlight_raw_lines(const engine::Routines* routines, const StyleChain& styles, const RawElem& elem,
-                                Span span) {
+Highlighted highlight_raw_lines(const engine::Routines* routines, const StyleChain& styles,
+                                const RawElem& elem, Span span) {
     static const std::optional<Str> kNoLang;
     static const RawSyntaxes kNoSyntaxes;
     static const RawTheming kAutoTheme = RawTheming::auto_();
@@ -561,9 +562,10 @@ diag::SourceResult<void> raw_synthesize(Content& elem, engine::Engine& engine, c
     Highlighted done = highlight_raw_lines(engine.routines, styles, elem.as<RawElem>(), elem.span());
     if (done.limited) {
         engine::engine_push_warning(
-            engine, diag::Diagnostic::warning(elem.span(), morla_utils::CompactStr(
-                                                               "some lines of this raw text are too complex to "
-                                                               "highlight and are shown without highlighting")));
+            engine,
+            diag::Diagnostic::warning(
+                elem.span(), morla_utils::CompactStr("some lines of this raw text are too complex to "
+                                                     "highlight and are shown without highlighting")));
     }
     elem.as_mut<RawElem>().lines = std::move(done.lines);
     return {};

@@ -15,8 +15,9 @@ using namespace platform_highlight;
 
 Theme bench_theme() {
     Theme t;
-    for (std::string_view s : {"comment", "string", "constant", "keyword", "storage", "entity.name", "support",
-                               "variable", "punctuation", "meta.mapping.key.json string.quoted.double.json"}) {
+    for (std::string_view s :
+         {"comment", "string", "constant", "keyword", "storage", "entity.name", "support", "variable",
+          "punctuation", "meta.mapping.key.json string.quoted.double.json"}) {
         StyleModifier m;
         m.foreground = Color{static_cast<std::uint8_t>(s.size() * 7), 0x40, 0x80, 255};
         t.scopes.push_back(ThemeItem{ScopeSelectors::parse(s).value(), m});
@@ -40,10 +41,12 @@ std::string cpp_text() {
         const std::string n = std::to_string(i);
         s += "// Returns the sum of the widths of item " + n + ".\n";
         s += "template <class T, std::size_t N>\n";
-        s += "static inline auto width_of_" + n + "(const std::array<T, N>& items, int scale) -> std::size_t {\n";
+        s += "static inline auto width_of_" + n +
+             "(const std::array<T, N>& items, int scale) -> std::size_t {\n";
         s += "    std::size_t total = 0;  /* running sum */\n";
         s += "    for (const auto& item : items) {\n";
-        s += "        if (item.visible && item.width > 0x1F) total += static_cast<std::size_t>(item.width * scale);\n";
+        s += "        if (item.visible && item.width > 0x1F) total += static_cast<std::size_t>(item.width * "
+             "scale);\n";
         s += "        else if (item.name == \"spacer\\t\") continue;\n";
         s += "    }\n";
         s += "    return total + sizeof(T) * N;\n";
