@@ -129,7 +129,6 @@ public:
     std::string_view intern(std::string_view s);
     void name_context(const std::string& name, const Context* c) { named_[name] = c; }
     std::deque<Pattern>& all_patterns() noexcept { return patterns_; }
-    std::deque<ContextRef>& all_refs() noexcept { return refs_; }
 
 private:
     std::function<void(SyntaxRules&)> loader_;
