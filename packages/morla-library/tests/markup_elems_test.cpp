@@ -218,7 +218,8 @@ TEST(MarkupElems, ConstructionErrors) {
                                                       morla_library::layout::VAlignment::Top))),
          "expected `start`, `left`, `center`, `right`, or `end`, found top"},
         {"raw syntax not UTF-8", element_of<text::RawElem>(),
-         ArgsBuilder().pos(S("x")).named("syntaxes", Arr({bytes("ok"), bytes("a\xff")})),
+         ArgsBuilder().pos(S("x")).named("syntaxes",
+                                         Arr({bytes("scope: s\ncontexts: {main: []}"), bytes("a\xff")})),
          "failed to convert to string (file is not valid UTF-8 at 1:2)"},
         {"raw theme of another type", element_of<text::RawElem>(),
          ArgsBuilder().pos(S("x")).named("theme", I(1)),
@@ -346,7 +347,8 @@ TEST(MarkupElems, RawTextAndSettings) {
     // The tab stays in the text; settings read back as they were given.
     FileWorld world;
     const morla_syntax::path::PathId main = intern("/main.mrl");
-    world.files.emplace(intern("/syntax.yaml").raw(), fnd::Bytes::from_str(fnd::Str("name: x")));
+    world.files.emplace(intern("/syntax.yaml").raw(),
+                        fnd::Bytes::from_str(fnd::Str("scope: s\ncontexts: {main: []}")));
     auto made = call(element_of<text::RawElem>(),
                      ArgsBuilder(main.raw())
                          .pos(S("a\tb"))
@@ -374,12 +376,14 @@ TEST(MarkupElems, RawTextAndSettings) {
 
 TEST(MarkupElems, RawSyntaxesAreLoadedWhenGiven) {
     const ElementRecord& raw = element_of<text::RawElem>();
-    const Content c = built(
-        raw, ArgsBuilder().pos(S("x")).named("syntaxes", bytes("name: x")).named("theme", Value::none()));
+    const Content c = built(raw, ArgsBuilder()
+                                     .pos(S("x"))
+                                     .named("syntaxes", bytes("scope: s\ncontexts: {main: []}"))
+                                     .named("theme", Value::none()));
     const auto& e = c.as<text::RawElem>();
     ASSERT_TRUE(e.syntaxes.has_value());
     ASSERT_EQ(e.syntaxes->syntaxes.size(), 1u);
-    EXPECT_EQ(field(c, "syntaxes"), "(bytes(7),)");
+    EXPECT_EQ(field(c, "syntaxes"), "(bytes(29),)");
     EXPECT_EQ(field(c, "theme"), "none");
 
     // A set rule loads the same way and fails the same way.

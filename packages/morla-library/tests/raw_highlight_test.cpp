@@ -200,10 +200,16 @@ TEST(RawHighlight, TabExpansion) {
             EXPECT_EQ(l.body(i), bracketed(c.lines[i])) << c.text;
         }
     }
-    // Absurd tab sizes are bounded.
+    // Absurd tab sizes are bounded: stops stand at most 256 columns apart.
     text::RawElem e = elem_of("\t");
     e.tab_size = std::uint64_t(1) << 62;
     EXPECT_EQ(highlight(e).at(0).text.view(), std::string(256, ' '));
+    e = elem_of("a\tb");
+    e.tab_size = 1000;
+    std::string wide(257, ' ');
+    wide.front() = 'a';
+    wide.back() = 'b';
+    EXPECT_EQ(highlight(e).at(0).text.view(), wide);
 }
 
 TEST(RawHighlight, LinesWithATabLoseTheirSpans) {
@@ -261,6 +267,15 @@ Value bytes(std::string_view s) {
     return Value::from_bytes(fnd::Bytes(std::vector<std::uint8_t>(s.begin(), s.end())));
 }
 
+// A definition that only names a language.
+ph::SyntaxDefinition named_syntax(std::string name, std::string extension, std::string scope) {
+    ph::SyntaxDefinition d;
+    d.name = std::move(name);
+    d.file_extensions = {std::move(extension)};
+    d.scope = std::move(scope);
+    return d;
+}
+
 TEST(RawHighlight, LoadedThemesAndSyntaxLookup) {
     const fc::ElementRecord& raw_elem = element_of<text::RawElem>();
     const Content a =
@@ -277,13 +292,11 @@ TEST(RawHighlight, LoadedThemesAndSyntaxLookup) {
     e.lang = std::optional<fnd::Str>(fnd::Str("mrlc"));
     EXPECT_EQ(highlight(e).body(0), "strong([let]) off(3 [])");
 
-    // No syntax set knows "rs" yet: plain lines. A set that knows it (as the
-    // syntax engine will fill them) highlights each line in the syntax's
-    // scope.
+    // A set of the element's own comes before the built-in one: a definition
+    // without rules highlights each line in its scope.
     e.lang = std::optional<fnd::Str>(fnd::Str("rs"));
-    EXPECT_EQ(highlight(e).body(0), "[let]");
     ph::SyntaxSet set;
-    set.add(ph::SyntaxDefinition{"Rust", {"rs"}, "source.rust"});
+    set.add(named_syntax("Rust", "rs", "source.rust"));
     morla_library::loading::LoadedData data{sp(1), std::nullopt, fnd::Bytes::from_str(fnd::Str("x"))};
     e.syntaxes = raw::RawSyntaxes{{}, {morla_utils::make_arc<raw::RawSyntax>(data, std::move(set))}};
     e.text = text::RawTextValue(fnd::Str("fn a\n\nb"));
@@ -293,6 +306,67 @@ TEST(RawHighlight, LoadedThemesAndSyntaxLookup) {
     EXPECT_EQ(l.body(1), "");
     EXPECT_EQ(l.body(2), "fill(#ff0000 [b])");
     EXPECT_EQ(l.at(2).count, 3);
+}
+
+TEST(RawHighlight, BuiltinSyntaxesUnderTheDefaultTheme) {
+    // raw("fn main() {}", lang: "rust"): the keyword in the default theme's
+    // keyword colour, the rest black (no fill).
+    const Content c = element_test::built(element_of<text::RawElem>(),
+                                          ArgsBuilder().pos(S("fn main() {}")).named("lang", S("rust")));
+    const std::string body = highlight(c.as<text::RawElem>()).body(0);
+    EXPECT_TRUE(body.starts_with("fill(#d73948 [fn]) ")) << body;
+    EXPECT_NE(body.find("fill(#4b69c6 off(3 [main]))"), std::string::npos) << body;
+    // Block comments carry from line to line.
+    const Lines l = highlight(elem_of("/* a\nb */ x", "c"));
+    EXPECT_EQ(l.body(0), "fill(#74747c [/* a])");
+    EXPECT_EQ(l.body(1), "fill(#74747c [b */]) off(4 [ x])");
+}
+
+constexpr std::string_view kMiniSyntax = R"(name: Mini
+file_extensions: [mini, rust]
+scope: source.mini
+contexts:
+  main:
+    - match: '\bdo\b'
+      scope: keyword.mini
+    - match: 'a'
+      push: main
+)";
+
+TEST(RawHighlight, SyntaxFiles) {
+    const fc::ElementRecord& raw_elem = element_of<text::RawElem>();
+    // The file's definition answers its tokens before the built-in set.
+    const Content c = element_test::built(
+        raw_elem,
+        ArgsBuilder().pos(S("do it")).named("lang", S("rust")).named("syntaxes", bytes(kMiniSyntax)));
+    EXPECT_EQ(highlight(c.as<text::RawElem>()).body(0), "fill(#d73948 [do]) off(2 [ it])");
+
+    fnd::Array two;
+    two.push_back(bytes(kMiniSyntax));
+    two.push_back(bytes("scope: s\ncontexts:\n  main:\n    - match: x\n      pussh: main\n"));
+    EXPECT_EQ(element_test::error_of(element_test::call(
+                  raw_elem, ArgsBuilder().pos(S("x")).named("syntaxes", Value::from_array(std::move(two))))),
+              "failed to parse syntax (unsupported key `pussh` at 5:7)");
+    EXPECT_EQ(element_test::error_of(element_test::set_rule(
+                  raw_elem, ArgsBuilder().named("syntaxes", bytes("scope: s\ncontexts: {}\n")))),
+              "failed to parse syntax (the definition has no context `main` at 2:11)");
+}
+
+TEST(RawHighlight, LinesPastALimitKeepTheirText) {
+    const fc::ElementRecord& raw_elem = element_of<text::RawElem>();
+    const std::string deep(600, 'a');
+    Content c = element_test::built(
+        raw_elem,
+        ArgsBuilder().pos(S(deep + "\ndo")).named("lang", S("mini")).named("syntaxes", bytes(kMiniSyntax)));
+    element_test::TestEngine t;
+    ASSERT_TRUE(raw_elem.capability_of<fc::Synthesizable>()->synthesize(c, t.engine, StyleChain()).is_ok());
+    const CowVec<Content>& lines = *c.as<text::RawElem>().lines;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(describe(lines[0].as<text::RawLine>().body), bracketed(deep));
+    EXPECT_EQ(describe(lines[1].as<text::RawLine>().body), "fill(#d73948 [do])");
+    ASSERT_EQ(t.sink.warnings().size(), 1u);
+    EXPECT_EQ(t.sink.warnings()[0].message.view(),
+              "some lines of this raw text are too complex to highlight and are shown without highlighting");
 }
 
 TEST(RawHighlight, ThemeLoadErrors) {

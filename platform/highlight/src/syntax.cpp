@@ -1,7 +1,9 @@
-// Syntax sets, the token lookup and the line highlighter.
+// Syntax sets, the token lookup and the reading of definition files.
 #include "platform_highlight/syntax.hpp"
 
 #include <algorithm>
+
+#include "syntax_file.hpp"
 
 namespace platform_highlight {
 
@@ -27,21 +29,15 @@ const SyntaxDefinition* SyntaxSet::find_by_token(std::string_view token) const n
     return nullptr;
 }
 
-const SyntaxSet& builtin_syntax_set() {
-    // Filled once the definition reader and the bundled definitions exist.
-    static const SyntaxSet set;
-    return set;
+const SyntaxDefinition* SyntaxSet::find_by_scope(std::string_view scope) const noexcept {
+    for (auto it = syntaxes_.rbegin(); it != syntaxes_.rend(); ++it) {
+        if (it->scope == scope) return &*it;
+    }
+    return nullptr;
 }
 
-morla_utils::Result<std::vector<HighlightedPiece>, std::string> LineHighlighter::highlight_line(
-    std::string_view line) {
-    // A definition without rules puts the whole line in its own scope.
-    std::vector<HighlightedPiece> out;
-    if (line.empty()) return out;
-    const std::string_view scope = syntax_->scope;
-    const ScopeStack stack = scope.empty() ? ScopeStack() : ScopeStack(&scope, 1);
-    out.push_back(HighlightedPiece{style_for_stack(*theme_, stack, theme_default_style(*theme_)), line});
-    return out;
+morla_utils::Result<SyntaxDefinition, SyntaxError> syntax_from_yaml(std::string_view text) {
+    return detail::read_syntax(text, true);
 }
 
 }  // namespace platform_highlight

@@ -216,11 +216,20 @@ TEST(Highlight, ThemeFileErrors) {
     EXPECT_EQ(theme_from_plist("not a theme").error().offset, std::optional<std::size_t>(0));
 }
 
+// A definition that only names a language.
+SyntaxDefinition named_syntax(std::string name, std::string extension, std::string scope) {
+    SyntaxDefinition d;
+    d.name = std::move(name);
+    d.file_extensions = {std::move(extension)};
+    d.scope = std::move(scope);
+    return d;
+}
+
 TEST(Highlight, SyntaxLookup) {
     SyntaxSet set;
-    set.add(SyntaxDefinition{"Rust", {"rs"}, "source.rust"});
-    set.add(SyntaxDefinition{"RS", {"rsx"}, "source.rs"});
-    set.add(SyntaxDefinition{"Other Rust", {"RS"}, "source.other"});
+    set.add(named_syntax("Rust", "rs", "source.rust"));
+    set.add(named_syntax("RS", "rsx", "source.rs"));
+    set.add(named_syntax("Other Rust", "RS", "source.other"));
     // Extensions come before names; later definitions first; ASCII case does
     // not count.
     EXPECT_EQ(set.find_by_token("rs")->scope, "source.other");
@@ -228,7 +237,6 @@ TEST(Highlight, SyntaxLookup) {
     EXPECT_EQ(set.find_by_token("RSX")->scope, "source.rs");
     EXPECT_EQ(set.find_by_token("other rust")->scope, "source.other");
     EXPECT_EQ(set.find_by_token("python"), nullptr);
-    EXPECT_EQ(builtin_syntax_set().find_by_token("rs"), nullptr);
 
     // A line in the definition's own scope.
     Theme t = theme_of({{"source.rust", StyleModifier{Color{1, 2, 3, 255}, std::nullopt, std::nullopt}}});

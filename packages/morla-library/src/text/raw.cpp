@@ -13,6 +13,7 @@
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/loading/loaders.hpp"
+#include "morla_timing/timing.hpp"
 #include "platform_memo/memo.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::text::RawElem)
@@ -121,7 +122,8 @@ diag::SourceResult<std::vector<morla_utils::Arc<RawSyntax>>> load_syntax_sources
         if (std::optional<loading::Utf8Failure> bad = loading::utf8_check(data.data.as_slice())) {
             return err(diag::DiagnosticList{loading::utf8_error_to_load_error(*bad, data)});
         }
-        out.push_back(morla_utils::make_arc<RawSyntax>(std::move(data)));
+        MORLA_TRY_ASSIGN(auto syntax, load_syntaxes(std::move(data)));
+        out.push_back(std::move(syntax));
     }
     return out;
 }
@@ -133,6 +135,38 @@ morla_utils::Hash128 bytes_hash_of(const loading::Bytes& bytes) {
     fnd::bytes::bytes_hash(bytes, h);
     return h.finish128();
 }
+
+using SyntaxResult = morla_utils::Result<platform_highlight::SyntaxSet, platform_highlight::SyntaxError>;
+
+// Keyed by content: a file named in many places is read once.
+SyntaxResult read_syntax(const loading::Bytes& bytes) {
+    static platform_memo::Memo<SyntaxResult>& memo = *new platform_memo::Memo<SyntaxResult>("load_syntaxes");
+    return memo.call(bytes_hash_of(bytes), [&]() -> SyntaxResult {
+        morla_timing::TimingScope scope("load syntaxes");
+        const auto data = bytes.as_slice();
+        auto def = platform_highlight::syntax_from_yaml(
+            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        if (def.is_err()) return err(std::move(def).error());
+        platform_highlight::SyntaxSet set;
+        set.add(std::move(def).value());
+        return set;
+    });
+}
+
+}  // namespace
+
+diag::SourceResult<morla_utils::Arc<RawSyntax>> load_syntaxes(loading::LoadedData data) {
+    SyntaxResult set = read_syntax(data.data);
+    if (set.is_ok()) return morla_utils::make_arc<RawSyntax>(std::move(data), std::move(set).value());
+    const platform_highlight::SyntaxError& e = set.error();
+    const loading::ErrorPosition position =
+        e.position ? loading::ErrorPosition::line_column(e.position->line, e.position->column)
+                   : loading::ErrorPosition::nowhere();
+    return err(diag::DiagnosticList{loading::load_error_at_position(
+        data, position, morla_utils::CompactStr("failed to parse syntax (" + e.message + ")"))});
+}
+
+namespace {
 
 using ThemeResult = morla_utils::Result<morla_utils::Arc<RawTheme>, platform_highlight::ThemeError>;
 

@@ -2,6 +2,7 @@
 // choice of highlighter (the typesetting language's own source, a syntax
 // definition, or none), and the styled pieces of each line.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -221,8 +222,10 @@ private:
     void finish(std::size_t end) {
         Content body = fnd::content::content_sequence(std::move(pieces_));
         pieces_ = CowVec<Content>();
-        out_.push_back(raw_line(line_, lines_.size(), Str(text_.substr(line_start_, end - line_start_)),
-                                std::move(body), line_span()));
+        // The text joins the working lines, so its line is the working line's.
+        Str text =
+            line_ < lines_.size() ? lines_[line_].text : Str(text_.substr(line_start_, end - line_start_));
+        out_.push_back(raw_line(line_, lines_.size(), std::move(text), std::move(body), line_span()));
         ++line_;
     }
 
@@ -243,22 +246,68 @@ morla_syntax::SyntaxNode parse_as(std::string_view lang, std::string_view text) 
     return morla_syntax::parser::parse(text);
 }
 
+// Whether `text` breaks lines with "\n" only, so that its lines joined
+// with "\n" give it back.
+bool only_line_feeds(std::string_view text) noexcept {
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '\r' || b == 0x0B || b == 0x0C || b == 0xC2 || b == 0xE2) {
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] != '\n' && newline_len(text, i) != 0) return false;
+            }
+            return true;
+        }
+    }
+    return true;
+}
+
 // Walks the tree depth first on an explicit stack, with the scope of every
 // classified node pushed while its subtree is walked.
-CowVec<Content> highlight_morla(const CowVec<RawLineText>& lines, std::string_view lang,
-                                const ph::Theme& theme, const PieceTarget& target) {
-    std::string joined;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) joined += '\n';
-        joined += lines[i].text.view();
+CowVec<Content> highlight_morla(const CowVec<RawLineText>& lines, const RawTextValue& text,
+                                std::string_view lang, const ph::Theme& theme, const PieceTarget& target) {
+    // The lines joined with "\n": the text itself when that is what it is.
+    std::string owned;
+    std::string_view joined;
+    const Str* whole = text.str();
+    if (whole && !contains_tab(whole->view()) && only_line_feeds(whole->view())) {
+        joined = whole->view();
+    } else {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) owned += '\n';
+            owned += lines[i].text.view();
+        }
+        joined = owned;
     }
     const morla_syntax::SyntaxNode root = parse_as(lang, joined);
     const ph::Color fg = default_foreground(theme);
     LineCollector collector(joined, std::span<const RawLineText>(lines.data(), lines.size()), fg, target);
 
     std::vector<std::string_view> scopes;
-    // The style of each depth of `scopes`, the empty stack first.
-    std::vector<ph::Style> styles{ph::style_for_stack(theme, {}, ph::Style{fg, ph::kWhite, 0})};
+    // Every stack of tags met so far as a node of a tree, with its style
+    // worked out once; `path` holds the node of each depth, the root first.
+    struct StyleNode {
+        ph::Style style;
+        std::array<std::int32_t, morla_syntax::highlight::kHighlightTagCount> child;
+    };
+    std::vector<StyleNode> tree;
+    auto new_node = [&](const ph::Style& style) {
+        tree.push_back(StyleNode{style, {}});
+        tree.back().child.fill(-1);
+        return static_cast<std::int32_t>(tree.size() - 1);
+    };
+    new_node(ph::style_for_stack(theme, {}, ph::Style{fg, ph::kWhite, 0}));
+    std::vector<std::int32_t> path{0};
+    auto push_tag = [&](morla_syntax::highlight::HighlightTag tag) {
+        scopes.push_back(morla_syntax::highlight::scope_name(tag));
+        const auto t = static_cast<std::size_t>(tag);
+        std::int32_t next = tree[static_cast<std::size_t>(path.back())].child[t];
+        if (next < 0) {
+            next = new_node(ph::style_for_stack(theme, scopes, ph::Style{fg, ph::kWhite, 0}));
+            tree[static_cast<std::size_t>(path.back())].child[t] = next;
+        }
+        path.push_back(next);
+    };
+    auto style_now = [&]() -> const ph::Style& { return tree[static_cast<std::size_t>(path.back())].style; };
     struct Frame {
         morla_syntax::LinkedChildren children;
         bool pushed;
@@ -267,13 +316,13 @@ CowVec<Content> highlight_morla(const CowVec<RawLineText>& lines, std::string_vi
 
     const morla_syntax::LinkedNode top = morla_syntax::node::linked_node_new(root);
     if (morla_syntax::node::node_children(root).empty()) {
-        collector.leaf(morla_syntax::node::node_text(root).view(), 0, styles.back());
+        collector.leaf(morla_syntax::node::node_text(root).view(), 0, style_now());
     } else {
         stack.push_back(Frame{morla_syntax::node::linked_node_children(top), false});
     }
     auto pop_scope = [&] {
         scopes.pop_back();
-        styles.pop_back();
+        path.pop_back();
     };
     while (!stack.empty()) {
         std::optional<morla_syntax::LinkedNode> child = stack.back().children.next();
@@ -285,13 +334,11 @@ CowVec<Content> highlight_morla(const CowVec<RawLineText>& lines, std::string_vi
         bool pushed = false;
         if (std::optional<morla_syntax::highlight::HighlightTag> tag =
                 morla_syntax::highlight::classify_node(*child)) {
-            scopes.push_back(morla_syntax::highlight::scope_name(*tag));
-            styles.push_back(ph::style_for_stack(theme, scopes, ph::Style{fg, ph::kWhite, 0}));
+            push_tag(*tag);
             pushed = true;
         }
         if (morla_syntax::node::node_children(child->get()).empty()) {
-            collector.leaf(morla_syntax::node::node_text(child->get()).view(), child->offset(),
-                           styles.back());
+            collector.leaf(morla_syntax::node::node_text(child->get()).view(), child->offset(), style_now());
             if (pushed) pop_scope();
         } else {
             stack.push_back(Frame{morla_syntax::node::linked_node_children(*child), pushed});
@@ -310,27 +357,40 @@ const ph::SyntaxDefinition* find_syntax(const RawSyntaxes& syntaxes, std::string
     return ph::builtin_syntax_set().find_by_token(token);
 }
 
-CowVec<Content> highlight_with_syntax(const CowVec<RawLineText>& lines, const ph::SyntaxDefinition& syntax,
-                                      const ph::Theme& theme, const PieceTarget& target) {
+// The lines, and whether the highlighter hit a limit on any of them.
+struct Highlighted {
+    CowVec<Content> lines;
+    bool limited = false;
+};
+
+Highlighted highlight_with_syntax(const CowVec<RawLineText>& lines, const ph::SyntaxDefinition& syntax,
+                                  const ph::Theme& theme, const PieceTarget& target) {
     const ph::Color fg = default_foreground(theme);
     ph::LineHighlighter highlighter(syntax, theme);
     FillCache fills;
-    CowVec<Content> out;
-    out.reserve(lines.size());
+    Highlighted out;
+    out.lines.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const RawLineText& line = lines[i];
         CowVec<Content> pieces;
-        // A line the highlighter cannot read stays without pieces.
         auto highlighted = highlighter.highlight_line(line.text.view());
         if (highlighted.is_ok()) {
+            pieces.reserve(highlighted.value().size());
             std::uint64_t offset = 0;
             for (const ph::HighlightedPiece& p : highlighted.value()) {
                 pieces.push_back(make_piece(p.text, fg, p.style, line.span, offset, target, &fills));
                 offset += p.text.size();
             }
+        } else if (!line.text.view().empty()) {
+            // A line the highlighter gave up on keeps its text, unstyled.
+            out.limited = true;
+            pieces.push_back(
+                make_piece(line.text.view(), fg, ph::Style{fg, ph::kWhite, 0}, line.span, 0, target, &fills));
+        } else {
+            out.limited = true;
         }
-        out.push_back(raw_line(i, lines.size(), line.text, fnd::content::content_sequence(std::move(pieces)),
-                               line.span));
+        out.lines.push_back(raw_line(i, lines.size(), line.text,
+                                     fnd::content::content_sequence(std::move(pieces)), line.span));
     }
     return out;
 }
@@ -450,8 +510,10 @@ std::optional<Content> raw_lines_next(RawLinesIter& it) {
 
 // ---- the highlighter ----------------------------------------------------------------------
 
-CowVec<Content> highlight_raw(const engine::Routines* routines, const StyleChain& styles, const RawElem& elem,
-                              Span span) {
+namespace {
+
+Highlighted highlight_raw_lines(const engine::Routines* routines, const StyleChain& styles,
+                                const RawElem& elem, Span span) {
     static const std::optional<Str> kNoLang;
     static const RawSyntaxes kNoSyntaxes;
     static const RawTheming kAutoTheme = RawTheming::auto_();
@@ -473,26 +535,39 @@ CowVec<Content> highlight_raw(const engine::Routines* routines, const StyleChain
     for (const morla_utils::Arc<RawSyntax>& s : syntaxes.syntaxes) h.write_hash(s->hash);
     h.write_u8(static_cast<std::uint8_t>(target.target));
 
-    static platform_memo::Memo<CowVec<Content>>& memo =
-        *new platform_memo::Memo<CowVec<Content>>("highlight_raw");
-    return memo.call(h.finish128(), [&]() -> CowVec<Content> {
+    static platform_memo::Memo<Highlighted>& memo = *new platform_memo::Memo<Highlighted>("highlight_raw");
+    return memo.call(h.finish128(), [&]() -> Highlighted {
         const CowVec<RawLineText> lines = working_lines(elem.text, tab_size, span);
         const std::string_view language = lang ? lang->view() : std::string_view("txt");
-        if (!theming.is_auto() && !theming.get()) return unhighlighted(lines);
+        if (!theming.is_auto() && !theming.get()) return {unhighlighted(lines)};
         const ph::Theme& theme = theming.is_auto() ? default_raw_theme() : theming.get()->theme->theme;
         if (language == "mrl" || language == "morla" || language == "mrlc" || language == "mrlm") {
-            return highlight_morla(lines, language, theme, target);
+            return {highlight_morla(lines, elem.text, language, theme, target)};
         }
         if (const ph::SyntaxDefinition* syntax = find_syntax(syntaxes, language)) {
             return highlight_with_syntax(lines, *syntax, theme, target);
         }
-        return unhighlighted(lines);
+        return {unhighlighted(lines)};
     });
 }
 
+}  // namespace
+
+CowVec<Content> highlight_raw(const engine::Routines* routines, const StyleChain& styles, const RawElem& elem,
+                              Span span) {
+    return highlight_raw_lines(routines, styles, elem, span).lines;
+}
+
 diag::SourceResult<void> raw_synthesize(Content& elem, engine::Engine& engine, const StyleChain& styles) {
-    CowVec<Content> lines = highlight_raw(engine.routines, styles, elem.as<RawElem>(), elem.span());
-    elem.as_mut<RawElem>().lines = std::move(lines);
+    Highlighted done = highlight_raw_lines(engine.routines, styles, elem.as<RawElem>(), elem.span());
+    if (done.limited) {
+        engine::engine_push_warning(
+            engine,
+            diag::Diagnostic::warning(
+                elem.span(), morla_utils::CompactStr("some lines of this raw text are too complex to "
+                                                     "highlight and are shown without highlighting")));
+    }
+    elem.as_mut<RawElem>().lines = std::move(done.lines);
     return {};
 }
 

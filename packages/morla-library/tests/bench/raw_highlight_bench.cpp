@@ -24,17 +24,26 @@ text::RawElem listing(int lines) {
     return e;
 }
 
-void BM_HighlightMorlaCode(benchmark::State& state) {
+// Uncached highlighting; `kept` leaves the freeing of the lines made out
+// of the time, as a compilation's memo cache keeps them.
+void highlight_morla_code(benchmark::State& state, bool kept) {
     const text::RawElem e = listing(static_cast<int>(state.range(0)));
     platform_memo::set_enabled(false);
     for (auto _ : state) {
         auto lines = text::raw::highlight_raw(nullptr, {}, e, {});
         benchmark::DoNotOptimize(lines);
+        if (kept) state.PauseTiming();
+        lines = {};
+        if (kept) state.ResumeTiming();
     }
     platform_memo::set_enabled(true);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_HighlightMorlaCode(benchmark::State& state) { highlight_morla_code(state, false); }
+void BM_HighlightMorlaCodeKept(benchmark::State& state) { highlight_morla_code(state, true); }
 BENCHMARK(BM_HighlightMorlaCode)->Arg(100)->Arg(1000);
+BENCHMARK(BM_HighlightMorlaCodeKept)->Arg(100)->Arg(1000);
 
 void BM_HighlightCached(benchmark::State& state) {
     const text::RawElem e = listing(1000);

@@ -99,8 +99,7 @@ struct RawTextCast {
 namespace raw {
 
 // One loaded syntax definition file and the set of the one definition read
-// from it. Reading definitions is the syntax engine's, which is still to
-// come: until then a file's set is empty, so it names no language.
+// from it.
 struct RawSyntax : morla_utils::RefCounted {
     loading::LoadedData data;
     platform_highlight::SyntaxSet set;
@@ -128,9 +127,14 @@ struct RawThemeSource {
     morla_utils::Arc<RawTheme> theme;
 };
 
-// Reads every source in order, then checks each file in order (a syntax
-// file must be UTF-8: "failed to convert to string (file is not valid
-// UTF-8)" at the first invalid bytes); the first failure is the result.
+// One checked file read as a syntax definition ("failed to parse syntax
+// (…)" at the reader's line and column otherwise); memoised on the bytes.
+diag::SourceResult<morla_utils::Arc<RawSyntax>> load_syntaxes(loading::LoadedData data);
+
+// Reads every source in order, then checks and reads each file in order (a
+// syntax file must be UTF-8: "failed to convert to string (file is not
+// valid UTF-8)" at the first invalid bytes); the first failure is the
+// result.
 diag::SourceResult<std::vector<morla_utils::Arc<RawSyntax>>> load_syntax_sources(
     const std::vector<loading::DataInput>& sources, Span span, const engine::TrackedWorld& world);
 // Reads the theme's source and the theme in it (read once per distinct

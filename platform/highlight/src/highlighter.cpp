@@ -1,0 +1,652 @@
+// The line machine: a stack of contexts carried from line to line; at each
+// place the earliest match of the top context's patterns wins (ties by
+// order), its text is scoped and its stack operation applied.
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <unordered_map>
+
+#include "highlight_scopes.hpp"
+#include "morla_utils/utf8.hpp"
+#include "platform_highlight/syntax.hpp"
+#include "rules.hpp"
+
+namespace platform_highlight {
+
+namespace detail {
+
+namespace {
+
+// Limits of one line: contexts on the stack, and steps of the machine.
+constexpr std::size_t kMaxDepth = 512;
+constexpr std::size_t kBaseSteps = 4096;
+constexpr std::size_t kStepsPerByte = 64;
+
+// One stack of scopes, as a node of a tree of all stacks seen, with the
+// theme's style for it worked out once.
+struct ScopeNode {
+    const ScopeNode* parent = nullptr;
+    std::string_view scope;
+    std::uint32_t depth = 0;
+    Style style;
+    mutable std::vector<std::pair<std::string_view, const ScopeNode*>> children;
+};
+
+class ScopeTree {
+public:
+    explicit ScopeTree(const Theme& theme) : theme_(theme) {
+        ScopeNode& r = nodes_.emplace_back();
+        r.style = style_for_stack(theme_, {}, theme_default_style(theme_));
+        root_ = &r;
+    }
+
+    const ScopeNode* root() const noexcept { return root_; }
+
+    const ScopeNode* child(const ScopeNode* n, std::string_view scope) {
+        for (const auto& [s, c] : n->children) {
+            if (s.data() == scope.data() || s == scope) return c;
+        }
+        ScopeNode& c = nodes_.emplace_back();
+        c.parent = n;
+        c.scope = scope;
+        c.depth = n->depth + 1;
+        stack_.resize(c.depth);
+        const ScopeNode* at = &c;
+        for (std::size_t i = c.depth; i-- > 0; at = at->parent) stack_[i] = at->scope;
+        c.style = style_for_stack(theme_, stack_, theme_default_style(theme_));
+        n->children.emplace_back(scope, &c);
+        return &c;
+    }
+
+    const ScopeNode* push(const ScopeNode* n, const Scopes& scopes) {
+        for (std::string_view s : scopes) n = child(n, s);
+        return n;
+    }
+
+    const ScopeNode* clear(const ScopeNode* n, std::uint32_t count) const noexcept {
+        if (count == kClearAll) return root_;
+        for (std::uint32_t i = 0; i < count && n->parent; ++i) n = n->parent;
+        return n;
+    }
+
+private:
+    const Theme& theme_;
+    std::deque<ScopeNode> nodes_;
+    const ScopeNode* root_;
+    std::vector<std::string_view> stack_;
+};
+
+// with_prototype patterns in force, innermost last.
+struct ProtoLink {
+    const Context* context;
+    const ProtoLink* parent;
+};
+
+// The texts of the groups of a match that pushed a context, for the
+// context's patterns that refer to them.
+struct Groups {
+    std::uint64_t id;
+    std::vector<std::string> texts;
+};
+
+struct Frame {
+    const Context* context;
+    const ScopeNode* base;     // the scopes it was pushed on
+    const ScopeNode* meta;     // base, cleared, with its meta scope
+    const ScopeNode* content;  // and its meta content scope
+    const ProtoLink* protos;
+    std::shared_ptr<const Groups> groups;
+    const Pattern* escape;  // set when an embed pushed it
+};
+
+// Search results of the current line, by pattern: an answer found from an
+// earlier place still holds where it starts at or after the current place,
+// and "no match" holds for the rest of the line.
+class SearchCache {
+public:
+    struct Entry {
+        const Regex* key = nullptr;
+        std::uint64_t line = 0;
+        bool searched = false;
+        bool found = false;
+        bool absent = false;   // the line lacks what the pattern needs
+        std::size_t from = 0;  // where the search started
+        int start = 0;
+        int end = 0;
+        std::unique_ptr<Region> region;
+    };
+
+    void next_line() noexcept {
+        ++line_;
+        used_ = 0;
+    }
+
+    Entry& slot(const Regex* key) {
+        if (used_ * 2 >= table_.size()) grow();
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+            Entry& e = table_[i];
+            if (e.line != line_) {
+                e.key = key;
+                e.line = line_;
+                e.searched = false;
+                e.absent = false;
+                if (!e.region) e.region = std::make_unique<Region>();
+                ++used_;
+                return e;
+            }
+            if (e.key == key) return e;
+        }
+    }
+
+private:
+    static std::size_t hash(const Regex* p) noexcept {
+        auto x = reinterpret_cast<std::uintptr_t>(p);
+        x ^= x >> 17;
+        x *= 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(x >> 20);
+    }
+
+    void grow() {
+        std::vector<Entry> old = std::move(table_);
+        table_ = std::vector<Entry>(old.empty() ? 256 : old.size() * 2);
+        used_ = 0;
+        const std::size_t mask = table_.size() - 1;
+        for (Entry& e : old) {
+            if (e.line != line_) continue;
+            for (std::size_t i = hash(e.key) & mask;; i = (i + 1) & mask) {
+                if (table_[i].line != line_) {
+                    table_[i] = std::move(e);
+                    ++used_;
+                    break;
+                }
+            }
+        }
+    }
+
+    std::vector<Entry> table_;
+    std::size_t used_ = 0;
+    std::uint64_t line_ = 1;
+};
+
+}  // namespace
+
+class HighlightState {
+public:
+    HighlightState(const SyntaxDefinition& syntax, const Theme& theme) : tree_(theme) {
+        static const Context kEmpty;
+        const Context* main = syntax.rules ? syntax.rules->ready().main : nullptr;
+        const ScopeNode* root = tree_.root();
+        if (main) {
+            frames_.push_back(frame_for(main, root, nullptr, nullptr, nullptr, nullptr));
+        } else {
+            // A definition without rules: its lines in its own scope.
+            const ScopeNode* top = syntax.scope.empty() ? root : tree_.child(root, intern(syntax.scope));
+            frames_.push_back(Frame{&kEmpty, root, root, top, nullptr, nullptr, nullptr});
+        }
+    }
+
+    morla_utils::Result<std::vector<HighlightedPiece>, std::string> line(std::string_view text);
+
+    // Keeps the scopes of each piece, joining only pieces of one scope.
+    void record_scopes() { record_ = true; }
+    std::string scopes_of(std::size_t piece) const {
+        std::vector<std::string_view> names;
+        for (const ScopeNode* n = nodes_[piece]; n && n->parent; n = n->parent) names.push_back(n->scope);
+        std::string out;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            if (!out.empty()) out += ' ';
+            out += *it;
+        }
+        return out;
+    }
+
+private:
+    struct Match {
+        const Pattern* pattern = nullptr;
+        std::size_t escape_frame = 0;  // for an escape: the frame its embed pushed
+        bool is_escape = false;
+        int start = 0;
+        int end = 0;
+        const Region* region = nullptr;
+    };
+
+    std::string_view intern(std::string_view s) { return owned_.emplace_back(s); }
+
+    Frame frame_for(const Context* c, const ScopeNode* base, const ProtoLink* protos,
+                    std::shared_ptr<const Groups> groups, const Pattern* escape, const Scopes* embed_scope) {
+        const ScopeNode* meta = tree_.clear(base, c->clear_scopes);
+        if (embed_scope) meta = tree_.push(meta, *embed_scope);
+        meta = tree_.push(meta, c->meta_scope);
+        const ScopeNode* content = tree_.push(meta, c->meta_content_scope);
+        return Frame{c, base, meta, content, protos, std::move(groups), escape};
+    }
+
+    const ProtoLink* with_proto(const ProtoLink* parent, const Context* c) {
+        if (!c) return parent;
+        auto [it, fresh] = protos_.try_emplace({parent, c});
+        if (fresh) it->second = &links_.emplace_back(ProtoLink{c, parent});
+        return it->second;
+    }
+
+    const Regex* regex_of(const Pattern& p, const Frame& f) {
+        if (!p.backrefs) return &p.regex;
+        const std::uint64_t id = f.groups ? f.groups->id : 0;
+        auto [it, fresh] = dynamic_.try_emplace({id, &p});
+        if (fresh) {
+            const std::span<const std::string> texts =
+                f.groups ? std::span<const std::string>(f.groups->texts) : std::span<const std::string>();
+            std::string src = substitute_backreferences(p.regex.source(), texts);
+            auto [rit, added] = compiled_.try_emplace(src, nullptr);
+            if (added) rit->second = std::make_unique<Regex>(std::move(src));
+            it->second = rit->second.get();
+        }
+        return it->second;
+    }
+
+    // The earliest match of `re` at or after `pos`, through the cache; null
+    // when there is none.
+    const SearchCache::Entry* search(const Regex& re, std::size_t pos) {
+        SearchCache::Entry& e = cache_.slot(&re);
+        if (!e.searched && re.required()) {
+            // A line without any text the pattern needs: no search at all.
+            const auto& need = *re.required();
+            if (std::none_of(need.begin(), need.end(),
+                             [&](const std::string& s) { return buf_.find(s) != std::string::npos; })) {
+                e.searched = true;
+                e.found = false;
+                e.absent = true;
+                e.from = 0;
+                return nullptr;
+            }
+        }
+        if (e.absent) return nullptr;
+        if (e.searched && e.from <= pos) {
+            if (e.found && static_cast<std::size_t>(e.start) < pos) {
+                // Passed: search again below.
+            } else if (!re.anchored_at_start() || e.from == pos) {
+                return e.found ? &e : nullptr;
+            } else {
+                // \G held where that search started and holds here now; the
+                // earlier answer stands for every other place.
+                const CompiledRegex* compiled = re.get();
+                switch (searcher_.match_at(compiled, buf_, pos, *e.region)) {
+                    case SearchOutcome::Found:
+                        e.from = pos;
+                        e.found = true;
+                        e.start = static_cast<int>(pos);
+                        e.end = e.region->end(0);
+                        return &e;
+                    case SearchOutcome::NotFound:
+                        // The region may have been written: search afresh
+                        // when the earlier match is what is wanted.
+                        if (!e.found) return nullptr;
+                        break;
+                    case SearchOutcome::Limit:
+                        limit("a pattern search took too long");
+                        e.searched = false;
+                        return nullptr;
+                }
+            }
+        }
+        const CompiledRegex* compiled = re.get();
+        e.searched = true;
+        e.from = pos;
+        e.found = false;
+        if (!compiled) return nullptr;
+        switch (searcher_.search(compiled, buf_, pos, *e.region)) {
+            case SearchOutcome::Found:
+                e.found = true;
+                e.start = e.region->begin(0);
+                e.end = e.region->end(0);
+                return &e;
+            case SearchOutcome::NotFound:
+                return nullptr;
+            case SearchOutcome::Limit:
+                limit("a pattern search took too long");
+                e.searched = false;
+                return nullptr;
+        }
+        return nullptr;
+    }
+
+    bool excluded(const Pattern* p) const noexcept {
+        return std::find(excluded_.begin(), excluded_.end(), p) != excluded_.end();
+    }
+
+    // Consider `p` (from the top frame, or the escape of frame `escape_of`).
+    void consider(const Pattern* p, const Frame& f, std::size_t pos, Match& best, bool is_escape,
+                  std::size_t escape_of) {
+        if (limit_ || (best.pattern && best.start == static_cast<int>(pos))) return;
+        if (excluded(p)) return;
+        const SearchCache::Entry* e = search(*regex_of(*p, f), pos);
+        if (!e || (best.pattern && e->start >= best.start)) return;
+        best = Match{p, escape_of, is_escape, e->start, e->end, e->region.get()};
+    }
+
+    // The earliest match at or after `pos`, ties to the earlier pattern:
+    // escapes of enclosing embeds, with_prototype patterns (outermost
+    // first), then the context's own.
+    Match find(std::size_t pos) {
+        Match best;
+        for (std::size_t i = 0; i < frames_.size(); ++i) {
+            if (frames_[i].escape) consider(frames_[i].escape, frames_[i], pos, best, true, i);
+        }
+        const Frame& top = frames_.back();
+        if (top.protos) {
+            protos_scratch_.clear();
+            for (const ProtoLink* l = top.protos; l; l = l->parent) protos_scratch_.push_back(l->context);
+            for (auto it = protos_scratch_.rbegin(); it != protos_scratch_.rend(); ++it) {
+                for (const Pattern* p : (*it)->patterns()) consider(p, top, pos, best, false, 0);
+            }
+        }
+        for (const Pattern* p : top.context->patterns()) consider(p, top, pos, best, false, 0);
+        return best;
+    }
+
+    void emit(std::size_t a, std::size_t b, const ScopeNode* node) {
+        b = std::min(b, line_.size());
+        if (a >= b) return;
+        const bool same = record_ ? !nodes_.empty() && nodes_.back() == node
+                                  : !pieces_.empty() && pieces_.back().style == node->style;
+        if (same && pieces_.back().text.data() + pieces_.back().text.size() == line_.data() + a) {
+            pieces_.back().text =
+                std::string_view(pieces_.back().text.data(), pieces_.back().text.size() + b - a);
+            return;
+        }
+        pieces_.push_back(HighlightedPiece{node->style, line_.substr(a, b - a)});
+        if (record_) nodes_.push_back(node);
+    }
+
+    // The text of a match: the pattern's scope on `node`, and the scopes of
+    // its groups, nested as the groups nest.
+    void emit_match(const Match& m, const ScopeNode* node, const Pattern& p) {
+        node = tree_.push(node, p.scope);
+        const auto s = static_cast<std::size_t>(m.start);
+        const auto e = static_cast<std::size_t>(m.end);
+        if (p.captures.empty() || s == e) return emit(s, e, node);
+        spans_.clear();
+        for (const Capture& c : p.captures) {
+            if (c.group >= m.region->groups() || m.region->begin(c.group) < 0) continue;
+            const auto b = std::clamp<std::size_t>(static_cast<std::size_t>(m.region->begin(c.group)), s, e);
+            const auto en = std::clamp<std::size_t>(static_cast<std::size_t>(m.region->end(c.group)), s, e);
+            if (b < en) spans_.push_back({b, en, &c.scopes, c.group});
+        }
+        std::sort(spans_.begin(), spans_.end(), [](const auto& x, const auto& y) {
+            if (x.begin != y.begin) return x.begin < y.begin;
+            if (x.end != y.end) return x.end > y.end;
+            return x.group < y.group;
+        });
+        open_.clear();
+        std::size_t cursor = s;
+        for (const auto& sp : spans_) {
+            while (!open_.empty() && open_.back().first <= sp.begin) {
+                emit(cursor, open_.back().first, open_.back().second);
+                cursor = open_.back().first;
+                open_.pop_back();
+            }
+            const ScopeNode* current = open_.empty() ? node : open_.back().second;
+            emit(cursor, sp.begin, current);
+            cursor = sp.begin;
+            const std::size_t end = open_.empty() ? sp.end : std::min(sp.end, open_.back().first);
+            open_.emplace_back(end, tree_.push(current, *sp.scopes));
+        }
+        while (!open_.empty()) {
+            emit(cursor, open_.back().first, open_.back().second);
+            cursor = open_.back().first;
+            open_.pop_back();
+        }
+        emit(cursor, e, node);
+    }
+
+    std::shared_ptr<const Groups> groups_for(const Match& m, bool needed) {
+        if (!needed || m.region->groups() <= 1) return nullptr;
+        auto g = std::make_shared<Groups>();
+        g->id = ++groups_id_;
+        const int count = std::min(m.region->groups(), 10);
+        g->texts.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const int b = m.region->begin(i);
+            const int e = m.region->end(i);
+            if (b >= 0 && e >= b) g->texts[static_cast<std::size_t>(i)] = buf_.substr(b, e - b);
+        }
+        return g;
+    }
+
+    static bool needs_groups(const Context* c, const Pattern& p) {
+        return c->uses_backrefs() || (p.with_prototype && p.with_prototype->uses_backrefs());
+    }
+
+    void push(Frame f) {
+        if (frames_.size() >= kMaxDepth) return limit("contexts nest too deeply");
+        frames_.push_back(std::move(f));
+    }
+
+    void limit(const char* message) {
+        if (!limit_) limit_ = message;
+    }
+
+    // The top of the stack after `m`, to tell a loop: depth and context.
+    std::pair<std::size_t, const Context*> state_after(const Match& m) {
+        const std::size_t d = frames_.size();
+        if (m.is_escape) return {m.escape_frame, frames_[m.escape_frame - 1].context};
+        const Pattern& p = *m.pattern;
+        switch (p.op) {
+            case Pattern::Op::Push:
+            case Pattern::Op::Set: {
+                const Context* last = nullptr;
+                std::size_t n = 0;
+                for (const ContextRef* r : p.targets) {
+                    if (const Context* c = r->resolve()) {
+                        last = c;
+                        ++n;
+                    }
+                }
+                if (!last)
+                    return p.op == Pattern::Op::Set && d > 1 ? std::pair{d - 1, frames_[d - 2].context}
+                                                             : std::pair{d, frames_.back().context};
+                return {p.op == Pattern::Op::Push ? d + n : d - 1 + n, last};
+            }
+            case Pattern::Op::Pop: {
+                const std::size_t k = std::min<std::size_t>(p.pop_count, d - 1);
+                return {d - k, frames_[d - k - 1].context};
+            }
+            case Pattern::Op::Embed: {
+                const Context* c = p.targets[0]->resolve();
+                return {d + 1, c};
+            }
+            case Pattern::Op::None:
+                break;
+        }
+        return {d, frames_.back().context};
+    }
+
+    void apply(const Match& m) {
+        static const Context kEmpty;
+        if (m.is_escape) {
+            const Frame& embedded = frames_[m.escape_frame];
+            emit_match(m, embedded.base, *m.pattern);
+            frames_.resize(m.escape_frame);
+            return;
+        }
+        const Pattern& p = *m.pattern;
+        const Frame& top = frames_.back();
+        switch (p.op) {
+            case Pattern::Op::None:
+                emit_match(m, top.content, p);
+                return;
+            case Pattern::Op::Pop: {
+                emit_match(m, top.meta, p);
+                const std::size_t k = std::min<std::size_t>(p.pop_count, frames_.size() - 1);
+                frames_.resize(frames_.size() - k);
+                return;
+            }
+            case Pattern::Op::Push:
+            case Pattern::Op::Set: {
+                // The bottom context is never taken away: there a set pushes.
+                const bool replace = p.op == Pattern::Op::Set && frames_.size() > 1;
+                const ScopeNode* base = replace ? top.base : top.content;
+                const ProtoLink* protos = with_proto(top.protos, p.with_prototype);
+                const ScopeNode* node = base;
+                for (const ContextRef* r : p.targets) {
+                    if (const Context* c = r->resolve())
+                        node = tree_.push(tree_.clear(node, c->clear_scopes), c->meta_scope);
+                }
+                emit_match(m, node, p);
+                if (replace) frames_.pop_back();
+                for (const ContextRef* r : p.targets) {
+                    const Context* c = r->resolve();
+                    if (!c) continue;
+                    push(frame_for(c, base, protos, groups_for(m, needs_groups(c, p)), nullptr, nullptr));
+                    base = frames_.back().content;
+                }
+                return;
+            }
+            case Pattern::Op::Embed: {
+                emit_match(m, top.content, p);
+                const Context* c = p.targets[0]->resolve();
+                if (!c) c = &kEmpty;
+                const ProtoLink* protos = with_proto(top.protos, p.with_prototype);
+                const bool groups = p.escape->backrefs || needs_groups(c, p);
+                push(frame_for(c, top.content, protos, groups_for(m, groups), p.escape, &p.embed_scope));
+                return;
+            }
+        }
+    }
+
+    ScopeTree tree_;
+    Searcher searcher_;
+    SearchCache cache_;
+    std::vector<Frame> frames_;
+    std::vector<Frame> saved_;
+    std::deque<std::string> owned_;
+    std::deque<ProtoLink> links_;
+    std::map<std::pair<const ProtoLink*, const Context*>, const ProtoLink*> protos_;
+    std::map<std::pair<std::uint64_t, const Pattern*>, const Regex*> dynamic_;
+    std::unordered_map<std::string, std::unique_ptr<Regex>> compiled_;
+    std::uint64_t groups_id_ = 0;
+    bool record_ = false;
+    std::vector<const ScopeNode*> nodes_;
+    const char* limit_ = nullptr;  // the limit hit on this line
+
+    // Per line.
+    std::string_view line_;
+    std::string buf_;
+    std::vector<HighlightedPiece> pieces_;
+    std::vector<const Pattern*> excluded_;
+    std::vector<std::pair<std::size_t, const Context*>> seen_;
+    std::vector<const Context*> protos_scratch_;
+    std::vector<std::pair<std::size_t, const ScopeNode*>> open_;
+    struct CaptureSpan {
+        std::size_t begin, end;
+        const Scopes* scopes;
+        int group;
+    };
+    std::vector<CaptureSpan> spans_;
+};
+
+morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::line(std::string_view text) {
+    if (!morla_utils::utf8::is_valid(text))
+        return morla_utils::err(std::string("the line is not valid UTF-8"));
+    line_ = text;
+    // Patterns see the line break, so that `\n` and `$\n?` match at its end.
+    buf_.assign(text);
+    buf_ += '\n';
+    cache_.next_line();
+    saved_ = frames_;
+    pieces_.clear();
+    nodes_.clear();
+    excluded_.clear();
+    seen_.clear();
+    const std::size_t n = text.size();
+    const std::size_t max_steps = kBaseSteps + kStepsPerByte * n;
+    std::size_t pos = 0;
+    limit_ = nullptr;
+    for (std::size_t steps = 0; !limit_; ++steps) {
+        if (steps > max_steps) {
+            limit("the line takes too many steps");
+            break;
+        }
+        const Match m = find(pos);
+        if (limit_) break;
+        if (!m.pattern || static_cast<std::size_t>(m.start) > n) {
+            emit(pos, n, frames_.back().content);
+            break;
+        }
+        const auto start = static_cast<std::size_t>(m.start);
+        if (start > pos) {
+            emit(pos, start, frames_.back().content);
+            pos = start;
+            excluded_.clear();
+            seen_.clear();
+        }
+        const bool empty = m.end == m.start;
+        if (empty) {
+            if (!m.is_escape && m.pattern->op == Pattern::Op::None) {
+                // Nothing to take and nothing to do: try the others here.
+                excluded_.push_back(m.pattern);
+                continue;
+            }
+            const auto state = state_after(m);
+            if (std::find(seen_.begin(), seen_.end(), state) != seen_.end()) {
+                // It would come back to where it was: step over one character.
+                if (pos >= n) break;
+                std::size_t len = 1;
+                (void)morla_utils::utf8::decode(text, pos, len);
+                emit(pos, pos + len, frames_.back().content);
+                pos += len;
+                excluded_.clear();
+                seen_.clear();
+                continue;
+            }
+            seen_.push_back(state);
+        }
+        apply(m);
+        excluded_.clear();
+        if (!empty) {
+            pos = static_cast<std::size_t>(m.end);
+            seen_.clear();
+            if (pos > n) break;
+        }
+    }
+    if (limit_) {
+        frames_ = std::move(saved_);
+        return morla_utils::err(std::string(limit_));
+    }
+    return std::move(pieces_);
+}
+
+std::vector<ScopedLine> highlight_scopes(const SyntaxDefinition& syntax,
+                                         std::span<const std::string_view> lines) {
+    static const Theme kPlain;
+    HighlightState state(syntax, kPlain);
+    state.record_scopes();
+    std::vector<ScopedLine> out;
+    for (std::string_view l : lines) {
+        ScopedLine line;
+        auto pieces = state.line(l);
+        if (pieces.is_err()) {
+            line.error = pieces.error();
+        } else {
+            for (std::size_t i = 0; i < pieces.value().size(); ++i) {
+                line.pieces.push_back({std::string(pieces.value()[i].text), state.scopes_of(i)});
+            }
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+}  // namespace detail
+
+LineHighlighter::LineHighlighter(const SyntaxDefinition& syntax, const Theme& theme)
+    : state_(std::make_unique<detail::HighlightState>(syntax, theme)) {}
+
+LineHighlighter::~LineHighlighter() = default;
+
+morla_utils::Result<std::vector<HighlightedPiece>, std::string> LineHighlighter::highlight_line(
+    std::string_view line) {
+    return state_->line(line);
+}
+
+}  // namespace platform_highlight

@@ -1,0 +1,308 @@
+// A small reading of Oniguruma's Ruby syntax for the literals a pattern
+// needs. It errs only on the side of needing nothing: whatever it does not
+// follow makes a part need nothing, and case-insensitive or extended
+// patterns give up altogether.
+#include "literals.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace platform_highlight::detail {
+
+namespace {
+
+constexpr std::size_t kMaxSet = 16;
+
+std::size_t utf8_length(char lead) noexcept {
+    const auto b = static_cast<unsigned char>(lead);
+    return b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+}
+constexpr int kMaxDepth = 64;
+
+// A set of needed strings, or nothing needed (`any`).
+struct Need {
+    bool any = true;
+    std::vector<std::string> set;
+
+    static Need of(std::string s) { return Need{false, {std::move(s)}}; }
+    // How much it narrows: the shortest string, less a little per string.
+    int score() const {
+        if (any) return -1000;
+        std::size_t shortest = SIZE_MAX;
+        for (const std::string& s : set) shortest = std::min(shortest, s.size());
+        return static_cast<int>(shortest) * 8 - static_cast<int>(set.size());
+    }
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view p) : p_(p) {}
+
+    std::optional<Need> run() {
+        Need n = alternation(0);
+        if (failed_ || i_ != p_.size()) return std::nullopt;
+        return n;
+    }
+
+private:
+    bool at_end() const { return i_ >= p_.size(); }
+    char peek() const { return p_[i_]; }
+
+    Need alternation(int depth) {
+        if (depth > kMaxDepth) {
+            failed_ = true;
+            return {};
+        }
+        std::vector<Need> branches{sequence(depth)};
+        while (!failed_ && !at_end() && peek() == '|') {
+            ++i_;
+            branches.push_back(sequence(depth));
+        }
+        Need out{false, {}};
+        for (Need& b : branches) {
+            if (b.any) return Need{};
+            for (std::string& s : b.set) {
+                if (std::find(out.set.begin(), out.set.end(), s) == out.set.end())
+                    out.set.push_back(std::move(s));
+            }
+        }
+        if (out.set.size() > kMaxSet) return Need{};
+        return out;
+    }
+
+    // After an atom: whether it may be absent, whether it may repeat.
+    struct Quantity {
+        bool optional = false;
+        bool repeats = false;
+    };
+    Quantity quantifier() {
+        Quantity q;
+        if (at_end()) return q;
+        const char c = peek();
+        if (c == '?' || c == '*') {
+            q.optional = true;
+            q.repeats = c == '*';
+            ++i_;
+        } else if (c == '+') {
+            q.repeats = true;
+            ++i_;
+        } else if (c == '{') {
+            // {n}, {n,}, {n,m}, {,m}; anything else is a plain brace.
+            std::size_t j = i_ + 1;
+            std::size_t lo = 0;
+            bool digits = false;
+            while (j < p_.size() && std::isdigit(static_cast<unsigned char>(p_[j]))) {
+                lo = std::min<std::size_t>(lo * 10 + static_cast<std::size_t>(p_[j] - '0'), 1000);
+                digits = true;
+                ++j;
+            }
+            if (j < p_.size() && p_[j] == ',') {
+                ++j;
+                while (j < p_.size() && std::isdigit(static_cast<unsigned char>(p_[j]))) {
+                    digits = true;
+                    ++j;
+                }
+            }
+            if (!digits || j >= p_.size() || p_[j] != '}') return q;
+            q.optional = lo == 0;
+            q.repeats = true;
+            i_ = j + 1;
+        } else {
+            return q;
+        }
+        // Lazy or possessive.
+        if (!at_end() && (peek() == '?' || peek() == '+')) ++i_;
+        return q;
+    }
+
+    // Skips a character class; it matches one character of a set.
+    void skip_class() {
+        int depth = 0;
+        // The opening bracket, a leading caret and a leading bracket are its own.
+        while (!at_end()) {
+            const char c = peek();
+            if (c == '\\') {
+                i_ += 2;
+                continue;
+            }
+            if (c == '[') {
+                ++depth;
+                ++i_;
+                if (!at_end() && peek() == '^') ++i_;
+                if (!at_end() && peek() == ']') ++i_;
+                continue;
+            }
+            ++i_;
+            if (c == ']' && --depth == 0) return;
+        }
+        failed_ = true;
+    }
+
+    Need sequence(int depth) {
+        std::vector<Need> needs;
+        std::string run;
+        auto flush = [&] {
+            if (!run.empty()) needs.push_back(Need::of(std::move(run)));
+            run.clear();
+        };
+        while (!failed_ && !at_end() && peek() != '|' && peek() != ')') {
+            const char c = peek();
+            // The atom: a literal character, or something else that needs
+            // `inner` (or nothing).
+            std::optional<std::string> literal;
+            Need inner;
+            bool zero_width = false;
+            if (c == '\\') {
+                if (i_ + 1 >= p_.size()) {
+                    failed_ = true;
+                    break;
+                }
+                const char n = p_[i_ + 1];
+                i_ += 2;
+                if (static_cast<unsigned char>(n) >= 0x80) {
+                    literal = std::string(p_.substr(i_ - 1, utf8_length(n)));
+                    i_ += utf8_length(n) - 1;
+                } else if (!std::isalnum(static_cast<unsigned char>(n))) {
+                    literal = std::string(1, n);
+                } else if (n == 't') {
+                    literal = "\t";
+                } else if (n == 'n') {
+                    literal = "\n";
+                } else if (n == 'k' || n == 'g') {
+                    // \k<name>, \g<name>: skip the name.
+                    if (!at_end() && (peek() == '<' || peek() == '\'')) {
+                        const char close = peek() == '<' ? '>' : '\'';
+                        const std::size_t e = p_.find(close, i_ + 1);
+                        if (e == std::string_view::npos) {
+                            failed_ = true;
+                            break;
+                        }
+                        i_ = e + 1;
+                    }
+                } else if (n == 'x' || n == 'u' || n == 'p' || n == 'P' || n == 'o' || n == 'c' || n == 'C' ||
+                           n == 'M') {
+                    // Forms with arguments: nothing known; skip what follows.
+                    if (!at_end() && peek() == '{') {
+                        const std::size_t e = p_.find('}', i_);
+                        if (e == std::string_view::npos) {
+                            failed_ = true;
+                            break;
+                        }
+                        i_ = e + 1;
+                    } else if (n == 'x') {
+                        while (!at_end() && std::isxdigit(static_cast<unsigned char>(peek())) &&
+                               i_ < p_.size())
+                            ++i_;
+                    } else if (n == 'u') {
+                        i_ = std::min(p_.size(), i_ + 4);
+                    } else if (n == 'c' || n == 'C' || n == 'M') {
+                        failed_ = true;
+                        break;
+                    }
+                } else if (n == 'b' || n == 'B' || n == 'A' || n == 'z' || n == 'Z' || n == 'G' || n == 'K' ||
+                           n == 'y' || n == 'Y') {
+                    zero_width = true;
+                }
+                // Other escapes (\w, \d, \s, \h, \1, \0...) match something unknown.
+            } else if (c == '[') {
+                skip_class();
+            } else if (c == '(') {
+                ++i_;
+                bool needed = true;
+                if (!at_end() && peek() == '?') {
+                    ++i_;
+                    if (at_end()) {
+                        failed_ = true;
+                        break;
+                    }
+                    const char k = peek();
+                    if (k == ':' || k == '>' || k == '=') {
+                        ++i_;
+                        zero_width = k == '=';
+                    } else if (k == '!') {
+                        ++i_;
+                        needed = false;
+                        zero_width = true;
+                    } else if (k == '<' && i_ + 1 < p_.size() && (p_[i_ + 1] == '=' || p_[i_ + 1] == '!')) {
+                        needed = p_[i_ + 1] == '=';
+                        zero_width = true;
+                        i_ += 2;
+                    } else if (k == '<' || k == '\'') {
+                        const char close = k == '<' ? '>' : '\'';
+                        const std::size_t e = p_.find(close, i_ + 1);
+                        if (e == std::string_view::npos) {
+                            failed_ = true;
+                            break;
+                        }
+                        i_ = e + 1;
+                    } else if (k == '#') {
+                        const std::size_t e = p_.find(')', i_);
+                        if (e == std::string_view::npos) {
+                            failed_ = true;
+                            break;
+                        }
+                        i_ = e + 1;
+                        continue;
+                    } else {
+                        // Options ((?i), (?x:...), (?~...), conditions...): give up.
+                        failed_ = true;
+                        break;
+                    }
+                }
+                Need n = alternation(depth + 1);
+                if (failed_ || at_end() || peek() != ')') {
+                    failed_ = true;
+                    break;
+                }
+                ++i_;
+                if (needed) inner = std::move(n);
+            } else if (c == '^' || c == '$') {
+                ++i_;
+                zero_width = true;
+            } else if (c == '.') {
+                ++i_;
+            } else {
+                // One character, whole.
+                const std::size_t len = std::min(utf8_length(c), p_.size() - i_);
+                literal = std::string(p_.substr(i_, len));
+                i_ += len;
+            }
+            // Quantifiers may follow one another ("\\s+{0,1}").
+            Quantity q = quantifier();
+            for (std::size_t before = i_ + 1; before != i_;) {
+                before = i_;
+                const Quantity more = quantifier();
+                q.optional = q.optional || more.optional;
+                q.repeats = q.repeats || more.repeats;
+            }
+            if (literal && !q.optional) {
+                run += *literal;
+                if (q.repeats) flush();
+                continue;
+            }
+            if (zero_width && !literal && inner.any) continue;  // an assertion: the run goes on
+            flush();
+            if (!q.optional && !inner.any) needs.push_back(std::move(inner));
+        }
+        flush();
+        Need best;
+        for (Need& n : needs) {
+            if (n.score() > best.score()) best = std::move(n);
+        }
+        return best;
+    }
+
+    std::string_view p_;
+    std::size_t i_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+std::optional<std::vector<std::string>> required_literals(std::string_view pattern) {
+    std::optional<Need> n = Reader(pattern).run();
+    if (!n || n->any) return std::nullopt;
+    return std::move(n->set);
+}
+
+}  // namespace platform_highlight::detail

@@ -1,0 +1,224 @@
+// Oniguruma behind lazily compiled, shared patterns and bounded searches.
+#include "regex.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include <oniguruma.h>
+
+#include "literals.hpp"
+#include "morla_utils/panic.hpp"
+
+namespace platform_highlight::detail {
+
+namespace {
+
+regex_t* onig(const CompiledRegex* r) noexcept {
+    return reinterpret_cast<regex_t*>(const_cast<CompiledRegex*>(r));
+}
+OnigRegion* onig(RegionData* r) noexcept { return reinterpret_cast<OnigRegion*>(r); }
+OnigMatchParam* onig(MatchParams* p) noexcept { return reinterpret_cast<OnigMatchParam*>(p); }
+
+// Effort bounds: backtracking steps at one start position and over one
+// whole search, and the nesting a pattern may have.
+constexpr unsigned long kRetriesInMatch = 1'000'000;
+constexpr unsigned long kRetriesInSearch = 4'000'000;
+constexpr unsigned int kParseDepth = 512;
+constexpr unsigned int kMatchStack = 4'000'000;
+
+// Ruby's syntax, with look-behind of alternatives of different lengths
+// ("(?<!super|self)"), which grammars rely on.
+OnigSyntaxType g_syntax;
+
+void init_once() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        OnigEncoding encodings[] = {ONIG_ENCODING_UTF8};
+        onig_initialize(encodings, 1);
+        onig_set_parse_depth_limit(kParseDepth);
+        onig_copy_syntax(&g_syntax, ONIG_SYNTAX_RUBY);
+        onig_set_syntax_behavior(&g_syntax,
+                                 onig_get_syntax_behavior(&g_syntax) | ONIG_SYN_VARIABLE_LEN_LOOK_BEHIND);
+    });
+}
+
+SearchOutcome outcome(int r) noexcept {
+    if (r >= 0) return SearchOutcome::Found;
+    return r == ONIG_MISMATCH ? SearchOutcome::NotFound : SearchOutcome::Limit;
+}
+
+// Whether the text at `i` (just after a backslash) starts a group
+// reference \1 to \9 that is not part of a longer number.
+bool is_group_digit(char c) noexcept { return c >= '1' && c <= '9'; }
+
+// Walks `pattern` outside character classes, calling `on_ref(start, group)`
+// for each \1 to \9 and `on_g(start)` for each \G.
+template <class Ref, class G>
+void scan_escapes(std::string_view pattern, Ref on_ref, G on_g) {
+    int class_depth = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\') {
+            if (i + 1 >= pattern.size()) break;
+            const char n = pattern[i + 1];
+            if (class_depth == 0) {
+                if (is_group_digit(n)) on_ref(i, n - '0');
+                if (n == 'G') on_g(i);
+            }
+            ++i;
+        } else if (c == '[') {
+            ++class_depth;
+        } else if (c == ']' && class_depth > 0) {
+            --class_depth;
+        }
+    }
+}
+
+}  // namespace
+
+Regex::Regex(std::string source)
+    : source_(std::move(source)), anchored_(false), required_(required_literals(source_)) {
+    scan_escapes(
+        source_, [](std::size_t, int) {}, [&](std::size_t) { anchored_ = true; });
+}
+
+Regex::~Regex() {
+    if (CompiledRegex* r = compiled_.load(std::memory_order_acquire)) onig_free(onig(r));
+}
+
+const CompiledRegex* Regex::get() const {
+    const CompiledRegex* r = compiled_.load(std::memory_order_acquire);
+    if (r || invalid_.load(std::memory_order_relaxed)) return r;
+    (void)check();
+    return compiled_.load(std::memory_order_acquire);
+}
+
+std::optional<std::string> Regex::check() const {
+    if (compiled_.load(std::memory_order_acquire)) return std::nullopt;
+    init_once();
+    regex_t* r = nullptr;
+    OnigErrorInfo info;
+    const auto* p = reinterpret_cast<const OnigUChar*>(source_.data());
+    const int code =
+        onig_new(&r, p, p + source_.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8, &g_syntax, &info);
+    if (code != ONIG_NORMAL) {
+        invalid_.store(true, std::memory_order_relaxed);
+        OnigUChar buf[ONIG_MAX_ERROR_MESSAGE_LEN];
+        const int n = onig_error_code_to_str(buf, code, &info);
+        return std::string(reinterpret_cast<const char*>(buf), n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    CompiledRegex* expected = nullptr;
+    // Another thread may have compiled it meanwhile: keep one.
+    if (!compiled_.compare_exchange_strong(expected, reinterpret_cast<CompiledRegex*>(r),
+                                           std::memory_order_acq_rel))
+        onig_free(r);
+    return std::nullopt;
+}
+
+Region::Region() : r_(reinterpret_cast<RegionData*>(onig_region_new())) {
+    if (!r_) morla_utils::panic("out of memory for a match region");
+}
+
+Region::~Region() { onig_region_free(onig(r_), 1); }
+
+int Region::groups() const noexcept { return onig(r_)->num_regs; }
+int Region::begin(int i) const noexcept { return onig(r_)->beg[i]; }
+int Region::end(int i) const noexcept { return onig(r_)->end[i]; }
+
+Searcher::Searcher() : param_(reinterpret_cast<MatchParams*>(onig_new_match_param())) {
+    if (!param_) morla_utils::panic("out of memory for match parameters");
+    OnigMatchParam* p = onig(param_);
+    onig_initialize_match_param(p);
+    onig_set_retry_limit_in_match_of_match_param(p, kRetriesInMatch);
+    onig_set_retry_limit_in_search_of_match_param(p, kRetriesInSearch);
+    onig_set_match_stack_limit_size_of_match_param(p, kMatchStack);
+}
+
+Searcher::~Searcher() { onig_free_match_param(onig(param_)); }
+
+SearchOutcome Searcher::search(const CompiledRegex* re, std::string_view text, std::size_t start,
+                               Region& region) const {
+    const auto* s = reinterpret_cast<const OnigUChar*>(text.data());
+    const OnigUChar* end = s + text.size();
+    return outcome(onig_search_with_param(onig(re), s, end, s + start, end, onig(region.get()),
+                                          ONIG_OPTION_NONE, onig(param_)));
+}
+
+SearchOutcome Searcher::match_at(const CompiledRegex* re, std::string_view text, std::size_t at,
+                                 Region& region) const {
+    const auto* s = reinterpret_cast<const OnigUChar*>(text.data());
+    return outcome(onig_match_with_param(onig(re), s, s + text.size(), s + at, onig(region.get()),
+                                         ONIG_OPTION_NONE, onig(param_)));
+}
+
+std::string regex_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        switch (c) {
+            case '\\':
+            case '^':
+            case '$':
+            case '.':
+            case '|':
+            case '?':
+            case '*':
+            case '+':
+            case '(':
+            case ')':
+            case '[':
+            case ']':
+            case '{':
+            case '}':
+            case '-':
+            case '#':
+            case ' ':
+                out += '\\';
+                out += c;
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\v':
+                out += "\\v";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+bool has_backreferences(std::string_view pattern) noexcept {
+    bool any = false;
+    scan_escapes(
+        pattern, [&](std::size_t, int) { any = true; }, [](std::size_t) {});
+    return any;
+}
+
+std::string substitute_backreferences(std::string_view pattern, std::span<const std::string> groups) {
+    std::string out;
+    out.reserve(pattern.size() + 16);
+    std::size_t copied = 0;
+    scan_escapes(
+        pattern,
+        [&](std::size_t at, int group) {
+            out.append(pattern.substr(copied, at - copied));
+            if (static_cast<std::size_t>(group) < groups.size()) out += regex_escape(groups[group]);
+            copied = at + 2;
+        },
+        [](std::size_t) {});
+    out.append(pattern.substr(copied));
+    return out;
+}
+
+}  // namespace platform_highlight::detail

@@ -1,0 +1,101 @@
+#pragma once
+// Regular expressions of syntax definitions: Oniguruma in its Ruby syntax
+// over UTF-8, compiled on first use and shared by every thread, searched
+// with bounded effort.
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform_highlight::detail {
+
+// Oniguruma's compiled pattern, match region and match parameters, kept
+// opaque here: its header clashes with the system's POSIX one.
+struct CompiledRegex;
+struct RegionData;
+struct MatchParams;
+
+class Regex {
+public:
+    explicit Regex(std::string source);
+    ~Regex();
+    Regex(const Regex&) = delete;
+    Regex& operator=(const Regex&) = delete;
+
+    const std::string& source() const noexcept { return source_; }
+    // Whether the pattern uses `\G`, whose meaning depends on where a search
+    // starts, so that an earlier search's answer cannot be reused.
+    bool anchored_at_start() const noexcept { return anchored_; }
+    // Strings of which every match needs one in its line; none when
+    // nothing is known.
+    const std::optional<std::vector<std::string>>& required() const noexcept { return required_; }
+
+    // The compiled pattern, compiled on first use; null when it does not
+    // compile.
+    const CompiledRegex* get() const;
+    // Compiles now; the compiler's description when the pattern is invalid.
+    std::optional<std::string> check() const;
+
+private:
+    std::string source_;
+    bool anchored_;
+    std::optional<std::vector<std::string>> required_;
+    mutable std::atomic<CompiledRegex*> compiled_{nullptr};
+    mutable std::atomic<bool> invalid_{false};
+};
+
+// Matches of one search: group offsets, reused between searches.
+class Region {
+public:
+    Region();
+    ~Region();
+    Region(const Region&) = delete;
+    Region& operator=(const Region&) = delete;
+    RegionData* get() const noexcept { return r_; }
+    int groups() const noexcept;
+    // The byte range of group `i`; begin is negative when it did not take
+    // part in the match.
+    int begin(int i) const noexcept;
+    int end(int i) const noexcept;
+
+private:
+    RegionData* r_;
+};
+
+enum class SearchOutcome { Found, NotFound, Limit };
+
+// Bounds on the effort of one search, so that a pathological pattern ends
+// in an error rather than running for ever.
+class Searcher {
+public:
+    Searcher();
+    ~Searcher();
+    Searcher(const Searcher&) = delete;
+    Searcher& operator=(const Searcher&) = delete;
+
+    // The leftmost match of `re` in `text` that starts at or after `start`.
+    SearchOutcome search(const CompiledRegex* re, std::string_view text, std::size_t start,
+                         Region& region) const;
+    // A match that starts at `at`.
+    SearchOutcome match_at(const CompiledRegex* re, std::string_view text, std::size_t at,
+                           Region& region) const;
+
+private:
+    MatchParams* param_;
+};
+
+// `text` with every character that is special in a pattern escaped.
+std::string regex_escape(std::string_view text);
+
+// Whether `pattern` refers to groups \1 to \9 (outside character classes).
+bool has_backreferences(std::string_view pattern) noexcept;
+
+// `pattern` with \1 to \9 replaced by the escaped texts of those groups of
+// an earlier match (`groups[i]` for group i; a missing one stands for
+// nothing).
+std::string substitute_backreferences(std::string_view pattern, std::span<const std::string> groups);
+
+}  // namespace platform_highlight::detail

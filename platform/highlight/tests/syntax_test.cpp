@@ -1,0 +1,578 @@
+// The syntax engine: reading sublime-syntax files (and their errors), the
+// line machine on small definitions, the PowerShell definition, limits,
+// and the built-in set.
+#include "platform_highlight/syntax.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "builtin.hpp"
+#include "highlight_scopes.hpp"
+#include "literals.hpp"
+#include "regex.hpp"
+#include "rules.hpp"
+
+namespace {
+
+using namespace platform_highlight;
+using detail::ScopedPiece;
+
+SyntaxDefinition read(std::string_view yaml) {
+    auto r = syntax_from_yaml(yaml);
+    EXPECT_TRUE(r.is_ok()) << (r.is_err() ? r.error().message : "");
+    return r.is_ok() ? std::move(r).value() : SyntaxDefinition{};
+}
+
+// Each line as "text|scopes" pieces, or "error: …".
+std::vector<std::vector<std::string>> scopes(const SyntaxDefinition& def,
+                                             std::vector<std::string_view> lines) {
+    std::vector<std::vector<std::string>> out;
+    for (const detail::ScopedLine& l : detail::highlight_scopes(def, lines)) {
+        std::vector<std::string> line;
+        if (!l.error.empty()) line.push_back("error: " + l.error);
+        for (const ScopedPiece& p : l.pieces) line.push_back(p.text + "|" + p.scopes);
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+using Lines = std::vector<std::vector<std::string>>;
+
+TEST(Syntax, PushPopAndSetCarryAcrossLines) {
+    const SyntaxDefinition def = read(R"(
+name: T
+scope: source.t
+contexts:
+  main:
+    - match: '\('
+      scope: punctuation.open
+      push: paren
+    - match: '\['
+      push: [[{meta_scope: first}], [{meta_scope: second}, {match: '\]', pop: 2}]]
+  paren:
+    - meta_scope: meta.paren
+    - meta_content_scope: meta.inner
+    - match: '\)'
+      scope: punctuation.close
+      pop: true
+    - match: '='
+      scope: keyword.set
+      set: value
+    - match: '\w+'
+      scope: word
+  value:
+    - meta_scope: meta.value
+    - match: '\d+'
+      scope: number
+      pop: true
+)");
+    EXPECT_EQ(scopes(def, {"f(a", "b)x", "(=1)", "[x]y"}),
+              (Lines{{"f|source.t", "(|source.t meta.paren punctuation.open",
+                      "a|source.t meta.paren meta.inner word"},
+                     {"b|source.t meta.paren meta.inner word", ")|source.t meta.paren punctuation.close",
+                      "x|source.t"},
+                     // `set` replaces the context: its text takes the new
+                     // meta scope, not the old ones.
+                     {"(|source.t meta.paren punctuation.open", "=|source.t meta.value keyword.set",
+                      "1|source.t meta.value number", ")|source.t"},
+                     // Two contexts pushed at once, both popped.
+                     {"[x]|source.t first second", "y|source.t"}}));
+}
+
+TEST(Syntax, EmbedAndEscape) {
+    const SyntaxDefinition def = read(R"(
+scope: text.t
+contexts:
+  main:
+    - match: '<(js)>'
+      captures:
+        1: tag.name
+      embed: code
+      embed_scope: source.embedded
+      escape: '</(\1)>'
+      escape_captures:
+        0: tag.end
+        1: tag.name
+  code:
+    - match: '"'
+      push: str
+    - match: '\w+'
+      scope: ident
+  str:
+    - meta_scope: string
+    - match: '"'
+      pop: true
+)");
+    // The escape ends the embedded text even inside its string, and its
+    // back-reference takes the text of the opening tag.
+    EXPECT_EQ(scopes(def, {"<js>a \"x</js> b", "<js>\"", "</xs>\"</js>"}),
+              (Lines{{"<|text.t", "js|text.t tag.name", ">|text.t", "a|text.t source.embedded ident",
+                      " |text.t source.embedded", "\"x|text.t source.embedded string", "</|text.t tag.end",
+                      "js|text.t tag.end tag.name", ">|text.t tag.end", " b|text.t"},
+                     {"<|text.t", "js|text.t tag.name", ">|text.t", "\"|text.t source.embedded string"},
+                     {"</xs>\"|text.t source.embedded string", "</|text.t tag.end",
+                      "js|text.t tag.end tag.name", ">|text.t tag.end"}}));
+}
+
+TEST(Syntax, CapturesAndBackReferences) {
+    const SyntaxDefinition def = read(R"(
+scope: source.t
+contexts:
+  main:
+    - match: '((\w+)(=))(\d+)?'
+      scope: assign
+      captures:
+        1: lhs
+        2: name
+        3: op
+        4: value
+    - match: '<<(\S+)'
+      scope: heredoc.start
+      push: heredoc
+  heredoc:
+    - meta_content_scope: string.heredoc
+    - match: '^\1$'
+      scope: heredoc.end
+      pop: true
+)");
+    EXPECT_EQ(scopes(def, {"ab=12 c=", "<<a.b", "axb", "a.b", "x=1"}),
+              (Lines{{"ab|source.t assign lhs name", "=|source.t assign lhs op", "12|source.t assign value",
+                      " |source.t", "c|source.t assign lhs name", "=|source.t assign lhs op"},
+                     {"<<a.b|source.t heredoc.start"},
+                     // The pushing match's text is taken literally.
+                     {"axb|source.t string.heredoc"},
+                     {"a.b|source.t heredoc.end"},
+                     {"x|source.t assign lhs name", "=|source.t assign lhs op", "1|source.t assign value"}}));
+}
+
+TEST(Syntax, PrototypeAndWithPrototype) {
+    const SyntaxDefinition def = read(R"(
+scope: source.t
+contexts:
+  prototype:
+    - match: '#.*'
+      scope: comment
+  main:
+    - match: '"'
+      push: str
+    - match: '\('
+      push: group
+      with_prototype:
+        - match: '(?=\))'
+          pop: true
+  str:
+    - meta_include_prototype: false
+    - meta_scope: string
+    - match: '"'
+      pop: true
+  group:
+    - meta_scope: group
+    - match: '\['
+      push: inner
+  inner:
+    - meta_scope: inner
+)");
+    EXPECT_EQ(scopes(def, {"a # b", "\"# c\" # d", "([x)y"}),
+              (Lines{{"a |source.t", "# b|source.t comment"},
+                     {"\"# c\"|source.t string", " |source.t", "# d|source.t comment"},
+                     // The pop that with_prototype adds works in every context
+                     // pushed from there, one at a time.
+                     {"(|source.t group", "[x|source.t group inner", ")y|source.t"}}));
+}
+
+TEST(Syntax, ClearScopes) {
+    const SyntaxDefinition def = read(R"(
+scope: source.t
+contexts:
+  main:
+    - match: 'a'
+      push: outer
+  outer:
+    - meta_scope: outer
+    - match: 'b'
+      push: cleared
+    - match: 'd'
+      push: all
+  cleared:
+    - clear_scopes: 1
+    - meta_scope: cleared
+    - match: 'c'
+      scope: cee
+      pop: true
+  all:
+    - clear_scopes: true
+    - match: 'e'
+      pop: true
+)");
+    EXPECT_EQ(scopes(def, {"abcxdyez"}),
+              (Lines{{"a|source.t outer", "b|source.t cleared", "c|source.t cleared cee", "x|source.t outer",
+                      "dye|", "z|source.t outer"}}));
+}
+
+TEST(Syntax, VariablesAreSubstitutedRecursively) {
+    const SyntaxDefinition def = read(R"(
+scope: source.t
+variables:
+  ident: '[a-z]+'
+  call: '{{ident}}(?=\()'
+contexts:
+  main:
+    - match: '{{call}}'
+      scope: call
+    - match: '{{ident}}'
+      scope: word
+)");
+    EXPECT_EQ(scopes(def, {"f(x) {{"}),
+              (Lines{{"f|source.t call", "(|source.t", "x|source.t word", ") {{|source.t"}}));
+}
+
+TEST(Syntax, LineBreakIsSeenAtTheEndOfALine) {
+    const SyntaxDefinition def = read(R"(
+scope: source.t
+contexts:
+  main:
+    - match: '//'
+      push: comment
+    - match: 'x\n'
+      scope: x.last
+  comment:
+    - meta_scope: comment
+    - match: '$\n?'
+      pop: true
+)");
+    EXPECT_EQ(
+        scopes(def, {"ax x", "// c", "x"}),
+        (Lines{{"ax |source.t", "x|source.t x.last"}, {"// c|source.t comment"}, {"x|source.t x.last"}}));
+}
+
+TEST(Syntax, MatchesThatTakeNothing) {
+    const SyntaxDefinition def = read(R"(
+scope: source.t
+contexts:
+  main:
+    - match: '(?=x)'
+      scope: nothing
+    - match: '(?=y)'
+      push: y
+    - match: 'x'
+      scope: ex
+  y:
+    - match: '(?=y)'
+      pop: true
+)");
+    // An empty match without a stack operation gives way to the next rule;
+    // an empty push and pop that would come back to the same context steps
+    // over one character instead.
+    EXPECT_EQ(scopes(def, {"axyb", "yé"}),
+              (Lines{{"a|source.t", "x|source.t ex", "yb|source.t"}, {"yé|source.t"}}));
+}
+
+TEST(Syntax, LimitsEndOnlyTheirLine) {
+    const SyntaxDefinition deep = read(R"(
+scope: source.t
+contexts:
+  main:
+    - match: 'a'
+      push: main
+    - match: 'b'
+      scope: bee
+)");
+    const std::string many(600, 'a');
+    const auto deep_lines = detail::highlight_scopes(deep, std::vector<std::string_view>{many, "b"});
+    EXPECT_EQ(deep_lines[0].error, "contexts nest too deeply");
+    EXPECT_TRUE(deep_lines[0].pieces.empty());
+    ASSERT_EQ(deep_lines[1].pieces.size(), 1u);
+    EXPECT_EQ(deep_lines[1].pieces[0].scopes, "source.t bee");
+
+    const SyntaxDefinition slow = read(R"(
+scope: source.t
+contexts:
+  main:
+    - match: '(\w+\s?)*$'
+      scope: slow
+)");
+    const std::string words = std::string(40, 'a') + "!";
+    const auto slow_lines = detail::highlight_scopes(slow, std::vector<std::string_view>{words, "ok"});
+    EXPECT_EQ(slow_lines[0].error, "a pattern search took too long");
+    EXPECT_EQ(slow_lines[1].error, "");
+}
+
+TEST(Syntax, ParseErrorsSayWhere) {
+    struct Case {
+        std::string_view yaml;
+        std::string_view message;
+        std::uint32_t line, column;
+    };
+    const Case cases[] = {
+        {"scope: s\ncontexts:\n  main: []\nextends: x\n", "unsupported key `extends`", 3, 0},
+        {"scope: s\ncontexts:\n  main:\n    - match: a\n      branch_point: b\n",
+         "unsupported key `branch_point`", 4, 6},
+        {"scope: s\ncontexts:\n  main:\n    - include: a\n      apply_prototype: true\n",
+         "unsupported key `apply_prototype`", 4, 6},
+        {"scope: s\ncontexts:\n  other: []\n", "the definition has no context `main`", 2, 2},
+        {"scope: s\ncontexts:\n  main:\n    - match: '(a'\n",
+         "invalid pattern: end pattern with unmatched parenthesis", 3, 13},
+        {"scope: s\ncontexts:\n  main:\n    - match: a\n      push: nowhere\n", "no context `nowhere`", 4,
+         12},
+        {"scope: s\nvariables:\n  a: '{{b}}'\n  b: 'x{{a}}'\ncontexts:\n  main:\n    - match: '{{a}}'\n",
+         "the variable `a` refers to itself", 2, 5},
+        {"scope: s\ncontexts:\n  main:\n    - match: '{{nope}}'\n", "no variable `nope`", 3, 13},
+        {"scope: s\ncontexts:\n  main:\n    - match: a\n      embed: main\n", "`embed` needs `escape`", 3, 6},
+        {"scope: s\ncontexts:\n  main:\n    - match: a\n      push: main\n      pop: true\n",
+         "only one of `push`, `set`, `pop` and `embed` may be given", 3, 6},
+        {"scope: s\ncontexts:\n  main:\n    - match: a\n      pop: maybe\n", "`pop` must be true or false", 4,
+         11},
+        {"scope: s\ncontexts:\n  main: [\n", "end of sequence flow not found", 3, 0},
+        {"name: x\ncontexts:\n  main: []\n", "the definition has no `scope`", 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto r = syntax_from_yaml(c.yaml);
+        ASSERT_TRUE(r.is_err()) << c.yaml;
+        EXPECT_EQ(r.error().message, c.message) << c.yaml;
+        ASSERT_TRUE(r.error().position.has_value()) << c.yaml;
+        EXPECT_EQ(r.error().position->line, c.line) << c.yaml;
+        EXPECT_EQ(r.error().position->column, c.column) << c.yaml;
+    }
+    auto bad = syntax_from_yaml("scope: s\ncontexts:\n  main: []\n# \xff\n");
+    ASSERT_TRUE(bad.is_err());
+    EXPECT_EQ(bad.error().message, "the file is not valid UTF-8");
+    EXPECT_EQ(bad.error().position->line, 3u);
+    EXPECT_EQ(bad.error().position->column, 2u);
+}
+
+TEST(Syntax, DefinitionFields) {
+    const SyntaxDefinition def = read(R"(%YAML 1.2
+---
+file_extensions: [a, b]
+hidden_file_extensions: [c]
+first_line_match: '^#!'
+hidden: true
+version: 2
+scope: source.t
+contexts:
+  main: []
+)");
+    EXPECT_EQ(def.name, "Unnamed");
+    EXPECT_EQ(def.file_extensions, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(def.hidden);
+    EXPECT_EQ(def.first_line_match, "^#!");
+    EXPECT_EQ(scopes(def, {"", "x"}), (Lines{{}, {"x|source.t"}}));
+}
+
+std::string file(const std::string& name) {
+    std::ifstream in(std::string(DORVEX_TEST_DATA) + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(Syntax, PowerShell) {
+    const SyntaxDefinition def = read(file("powershell.sublime-syntax"));
+    EXPECT_EQ(def.name, "PowerShell");
+    EXPECT_EQ(def.scope, "source.powershell");
+    EXPECT_EQ(def.file_extensions, (std::vector<std::string>{"ps1", "psm1", "psd1", "powershell"}));
+    const std::string p = "source.powershell ";
+    EXPECT_EQ(
+        scopes(def, {"Get-ChildItem -Path $env:HOME", "$a -eq $true -notmatch $_", "@\"", "x \"@ `n $v",
+                     "\"@", "<# c", "#> 0x1F 2.5kb [string[]]"}),
+        (Lines{{"Get-ChildItem|" + p + "support.function.powershell", " |source.powershell",
+                "-Path|" + p + "entity.other.attribute-name.parameter.powershell", " |source.powershell",
+                "$env:HOME|" + p + "variable.other.readwrite.powershell"},
+               {"$a|" + p + "variable.other.readwrite.powershell", " |source.powershell",
+                "-eq|" + p + "keyword.operator.powershell", " |source.powershell",
+                "$true|" + p + "constant.language.powershell", " |source.powershell",
+                "-notmatch|" + p + "keyword.operator.powershell", " |source.powershell",
+                "$_|" + p + "variable.language.powershell"},
+               {"@\"|" + p +
+                "string.quoted.double.heredoc.powershell punctuation.definition.string.begin.powershell"},
+               // Only a line that starts with the closing quote ends it.
+               {"x \"@ |" + p + "string.quoted.double.heredoc.powershell",
+                "`n|" + p + "string.quoted.double.heredoc.powershell constant.character.escape.powershell",
+                " |" + p + "string.quoted.double.heredoc.powershell",
+                "$v|" + p + "string.quoted.double.heredoc.powershell variable.other.readwrite.powershell"},
+               {"\"@|" + p + "string.quoted.double.heredoc.powershell"},
+               {"<#|" + p + "comment.block.powershell punctuation.definition.comment.begin.powershell",
+                " c|" + p + "comment.block.powershell"},
+               {"#>|" + p + "comment.block.powershell", " |source.powershell",
+                "0x1F|" + p + "constant.numeric.powershell", " |source.powershell",
+                "2.5kb|" + p + "constant.numeric.powershell", " |source.powershell",
+                "[string[]]|" + p + "storage.type.powershell"}}));
+}
+
+TEST(Syntax, RequiredLiterals) {
+    using Set = std::optional<std::vector<std::string>>;
+    struct Case {
+        std::string_view pattern;
+        Set need;
+    };
+    const Case cases[] = {
+        {"abc", Set({{"abc"}})},
+        {"\\bif\\b|\\belse\\b", Set({{"if", "else"}})},
+        {"(?:struct|class)\\s+(\\w+)", Set({{"struct", "class"}})},
+        {"ab?c", Set({{"a"}})},
+        {"a+bc", Set({{"bc"}})},
+        {"x{0,1}yz", Set({{"yz"}})},
+        {"\\s+{0,1}(->)", Set({{"->"}})},
+        {"\\(\\s*\\)", Set({{"("}})},
+        {"é?x", Set({{"x"}})},
+        {"(?=foo)\\w+", Set({{"foo"}})},
+        {"(?!foo)\\w+", std::nullopt},
+        {"[abc]+", std::nullopt},
+        {"a|\\w", std::nullopt},
+        {"(?i)abc", std::nullopt},
+        {"(?x) a b", std::nullopt},
+        {"(abc)*", std::nullopt},
+        {"\\x{41}BC", Set({{"BC"}})},
+        {"[[:alpha:]]_(\\])", Set({{"_"}})},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(detail::required_literals(c.pattern), c.need) << c.pattern;
+
+    // Every match the built-in patterns find has one of what they need.
+    const std::vector<std::string> samples = {
+        "template <class T> auto f(T t) -> int { return R\"x(a)x\" + 0x1F; } // c\n",
+        "def f(x: int = 1) -> list[str]: return [f\"{x!r}\", 'a', b'c']  # c\n",
+        "{\"a\": [1, -2.5e3, true, null], \"b\": {\"c\": \"\\u00e9\"}}\n",
+        "<div class=\"a\">&amp; <script>let x = `a${b}`;</script></div>\n",
+        "# Title **bold** _it_ [link](http://x) `code`\n",
+        "SELECT a.b, COUNT(*) FROM t WHERE c = 'd' -- e\n"};
+    std::size_t checked = 0;
+    detail::Searcher searcher;
+    detail::Region region;
+    for (std::string_view token :
+         {"cpp", "python", "json", "html", "markdown", "sql", "js", "rust", "c", "css"}) {
+        const SyntaxDefinition* def = builtin_syntax_set().find_by_token(token);
+        ASSERT_NE(def, nullptr) << token;
+        auto& rules = const_cast<detail::SyntaxRules&>(def->rules->ready());
+        for (const detail::Pattern& p : rules.all_patterns()) {
+            const auto& need = p.regex.required();
+            if (!need || p.backrefs || !p.regex.get()) continue;
+            for (const std::string& line : samples) {
+                for (std::size_t at = 0; at < line.size(); ++at) {
+                    if (searcher.search(p.regex.get(), line, at, region) != detail::SearchOutcome::Found)
+                        break;
+                    const bool has = std::any_of(need->begin(), need->end(), [&](const std::string& s) {
+                        return line.find(s) != std::string::npos;
+                    });
+                    ASSERT_TRUE(has) << token << ": " << p.regex.source() << " on " << line;
+                    ++checked;
+                    at = static_cast<std::size_t>(region.begin(0));
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 500u);
+}
+
+// ---- the built-in set ---------------------------------------------------------
+
+TEST(BuiltinSyntaxes, AnswerTheTokensOfCodeListings) {
+    struct Case {
+        std::string_view token, scope, sample;
+    };
+    const Case cases[] = {
+        {"python", "source.python", "def f(x): return 'a'  # c"},
+        {"js", "source.js", "const x = `a${b}` // c"},
+        {"ts", "source.ts", "let x: number = 1;"},
+        {"tsx", "source.tsx", "const a = <div className=\"x\">{b}</div>;"},
+        {"json", "source.json", "{\"a\": [1, true, null]}"},
+        {"yaml", "source.yaml", "key: [1, 'two'] # c"},
+        {"xml", "text.xml", "<a href=\"x\">&amp;</a>"},
+        {"sql", "source.sql", "SELECT a FROM t WHERE b = 'c';"},
+        {"cs", "source.cs", "public class A { int x = 1; }"},
+        {"java", "source.java", "public static void main(String[] a) {}"},
+        {"c", "source.c", "#include <stdio.h>\nint main(void) { return 0; }"},
+        {"cpp", "source.cpp", "template <class T> auto f(T t) -> int { return 0; }"},
+        {"go", "source.go", "func main() { fmt.Println(\"hi\") }"},
+        {"rust", "source.rust", "fn main() { let x = 1; }"},
+        {"ruby", "source.ruby", "def f; puts \"a#{b}\"; end"},
+        {"php", "source.php", "<?php echo $a; ?>"},
+        {"bash", "source.shell", "if [ -f x ]; then echo \"$a\"; fi"},
+        {"bat", "source.batchfile", "@echo off\nset A=1"},
+        {"ini", "source.ini", "[section]\nkey = value"},
+        {"toml", "source.toml", "[a]\nb = \"c\""},
+        {"css", "source.css", "a { color: red; }"},
+        {"scss", "source.css.scss", "$x: 1px; a { b: $x; }"},
+        {"kotlin", "source.kotlin", "fun main() { val x = 1 }"},
+        {"swift", "source.swift", "func f() -> Int { return 1 }"},
+        {"r", "source.r", "x <- function(a) a + 1"},
+        {"lua", "source.lua", "local function f() return 1 end"},
+        {"perl", "source.perl", "my $x = 1; print \"$x\\n\";"},
+        {"txt", "text.plain", "plain"},
+        {"RUST", "source.rust", "fn f() {}"},
+    };
+    for (const Case& c : cases) {
+        const SyntaxDefinition* def = builtin_syntax_set().find_by_token(c.token);
+        ASSERT_NE(def, nullptr) << c.token;
+        EXPECT_EQ(def->scope, c.scope) << c.token;
+        std::vector<std::string_view> lines;
+        for (std::string_view rest = c.sample; !rest.empty();) {
+            const std::size_t nl = rest.find('\n');
+            lines.push_back(rest.substr(0, nl));
+            rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+        }
+        std::vector<std::string> seen;
+        for (const detail::ScopedLine& l : detail::highlight_scopes(*def, lines)) {
+            EXPECT_EQ(l.error, "") << c.token;
+            for (const ScopedPiece& p : l.pieces) {
+                if (std::find(seen.begin(), seen.end(), p.scopes) == seen.end()) seen.push_back(p.scopes);
+            }
+        }
+        // Real rules at work: more than the one top-level scope.
+        if (c.token != "txt") {
+            EXPECT_GT(seen.size(), 2u) << c.token;
+        }
+    }
+    EXPECT_EQ(builtin_syntax_set().find_by_token("powershell"), nullptr);
+}
+
+TEST(BuiltinSyntaxes, RustKeywords) {
+    const SyntaxDefinition* rust = builtin_syntax_set().find_by_token("rust");
+    ASSERT_NE(rust, nullptr);
+    const auto lines = detail::highlight_scopes(*rust, std::vector<std::string_view>{"fn main() {}"});
+    ASSERT_FALSE(lines[0].pieces.empty());
+    EXPECT_EQ(lines[0].pieces[0].text, "fn");
+    EXPECT_NE(lines[0].pieces[0].scopes.find("keyword"), std::string::npos) << lines[0].pieces[0].scopes;
+}
+
+TEST(BuiltinSyntaxes, EveryDefinitionReadsAndItsPatternsCompile) {
+    std::size_t count = 0;
+    for (const SyntaxDefinition& def : builtin_syntax_set().syntaxes()) {
+        const std::string text = detail::builtin_syntax_source(def.scope);
+        ASSERT_FALSE(text.empty()) << def.scope;
+        auto r = syntax_from_yaml(text);
+        EXPECT_TRUE(r.is_ok()) << def.scope << ": " << (r.is_err() ? r.error().message : "") << " at line "
+                               << (r.is_err() && r.error().position ? r.error().position->line + 1 : 0);
+        ++count;
+    }
+    EXPECT_GT(count, 200u);
+    const std::string notices = builtin_syntax_notices();
+    EXPECT_NE(notices.find("MIT License"), std::string::npos);
+    EXPECT_NE(notices.find("THIRD-PARTY SOFTWARE NOTICES"), std::string::npos);
+}
+
+TEST(BuiltinSyntaxes, EmbeddedSyntaxesAreReachedByScope) {
+    const SyntaxDefinition def = read(R"(
+scope: text.t
+contexts:
+  main:
+    - match: '<json>'
+      embed: scope:source.json
+      escape: '</json>'
+)");
+    const auto lines = detail::highlight_scopes(def, std::vector<std::string_view>{"<json>[true]</json>"});
+    bool json = false;
+    for (const ScopedPiece& p : lines[0].pieces) {
+        if (p.text == "true") json = p.scopes.find("constant.language.json") != std::string::npos;
+    }
+    EXPECT_TRUE(json);
+}
+
+}  // namespace
