@@ -39,22 +39,32 @@ std::string place(const mrl_eval::FileWorld& world, const morla_library::diag::W
     return out + ":" + std::to_string(lc->first + 1) + ":" + std::to_string(lc->second + 1);
 }
 
+// One diagnostic, written at once (the error stream is unbuffered).
 void print(const mrl_eval::FileWorld& world, const Diagnostic& d) {
     const std::string at = place(world, d.span);
-    std::cerr << (at.empty() ? "" : at + ": ") << (d.is_error() ? "error: " : "warning: ") << d.message.view()
-              << "\n";
-    for (const auto& h : d.hints) std::cerr << "  hint: " << h.text.view() << "\n";
+    std::string out = at.empty() ? "" : at + ": ";
+    out += d.is_error() ? "error: " : "warning: ";
+    out += d.message.view();
+    out += "\n";
+    for (const auto& h : d.hints) {
+        out += "  hint: ";
+        out += h.text.view();
+        out += "\n";
+    }
     for (const auto& t : d.trace) {
         const std::string where = place(world, morla_library::diag::WideSpan(t.span));
-        std::cerr << "  in ";
+        out += "  in ";
         if (t.name.empty()) {
-            std::cerr << "a call";
+            out += "a call";
         } else {
-            std::cerr << '`' << t.name.view() << '`';
+            out += '`';
+            out += t.name.view();
+            out += '`';
         }
-        if (!where.empty()) std::cerr << " at " << where;
-        std::cerr << "\n";
+        if (!where.empty()) out += " at " + where;
+        out += "\n";
     }
+    std::cerr << out;
 }
 
 }  // namespace
