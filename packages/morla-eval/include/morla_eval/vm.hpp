@@ -82,6 +82,9 @@ public:
     Engine engine;
     Context context;
     std::optional<Span> traced_span;
+    // Links of chains whose first operands are being evaluated by recursion
+    // (see chain.hpp).
+    std::uint32_t recursive_links = 0;
 
     // Binds the identifier's name in the innermost scope (tracing the value
     // and warning about the name `is`).
@@ -195,6 +198,10 @@ DiagnosticList depth_exceeded_error(Span span);
 
 // Evaluates one expression of any kind through the dispatcher.
 SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm);
+// What the dispatcher does to the value of every expression it evaluated:
+// content and functions without a span get the node's, and the value is
+// traced when the node is the traced one.
+void settle_value(Value& value, const SyntaxNode& node, Vm& vm);
 
 // The value of a variable whose binding is cached, read in place; null
 // where the dispatcher has to run (no cached binding, a deprecation to warn
