@@ -199,6 +199,11 @@ SourceResult<Value> eval_text_body(const Library& library, const TrackedWorld& w
                                    const TrackedIntrospector& introspector, const Context& context,
                                    const TrackedRoute& route, std::string_view text, const SpanSpec& span,
                                    EvalMode mode, const Scope& scope) {
+    const vm::DepthGuard nested(vm::kNestedEvalLevels);
+    if (nested.exceeded()) {
+        const SpanSingle* single = std::get_if<SpanSingle>(&span);
+        return err(vm::depth_exceeded_error(single ? single->span : std::get<SpanNumbered>(span).error_span));
+    }
     SyntaxNode root = mode == EvalMode::Markup ? morla_syntax::parser::parse(text)
                       : mode == EvalMode::Math ? morla_syntax::parser::parse_math(text)
                                                : morla_syntax::parser::parse_code(text);

@@ -191,10 +191,11 @@ void Vm::define(const SyntaxNode& ident, Binding binding) {
     innermost().bind(name, std::move(binding));
 }
 
-DepthGuard::DepthGuard() noexcept : exceeded_(++t_depth > kMaxEvalDepth) {
+DepthGuard::DepthGuard(std::size_t levels) noexcept
+    : levels_(levels), exceeded_((t_depth += levels) > kMaxEvalDepth) {
     if (t_depth > t_high) t_high = t_depth;
 }
-DepthGuard::~DepthGuard() { --t_depth; }
+DepthGuard::~DepthGuard() { t_depth -= levels_; }
 std::size_t DepthGuard::current() noexcept { return t_depth; }
 
 std::size_t DepthGuard::start_measure() noexcept {

@@ -101,6 +101,28 @@ TEST(Deep, LongChainsEvaluate) {
     EXPECT_NE(file.find("[100001]"), std::string::npos) << file.substr(0, 200);
 }
 
+// A string that evaluates itself, directly or through markup, meets the
+// evaluation depth instead of overflowing the stack: each nested evaluation
+// counts as many levels. A few dozen nestings are fine.
+TEST(Deep, StringsThatEvaluateThemselvesMeetTheEvaluationDepth) {
+    for (const char* text : {R"m(let s = "eval(s, scope: (s: s))"
+eval(s, scope: (s: s)))m",
+                             R"m(let s = "#eval(s, mode: \"markup\", scope: (s: s))"
+eval(s, mode: "markup", scope: (s: s)))m",
+                             R"m(let s = "#eval(s, mode: \"math\", scope: (s: s))"
+eval(s, mode: "math", scope: (s: s)))m"}) {
+        const std::string out = outcome_of(text);
+        EXPECT_EQ(out, "error 2:6 maximum evaluation depth exceeded") << text;
+    }
+    const std::string counted =
+        "let s = \"if n > 0 { eval(s, scope: (s: s, n: n - 1)) } else { n }\"\n"
+        "(eval(s, scope: (s: s, n: 40)), eval(s, scope: (s: s, n: 100)))";
+    EXPECT_NE(outcome_of(counted).find("maximum evaluation depth exceeded"), std::string::npos);
+    EXPECT_EQ(outcome_of("let s = \"if n > 0 { eval(s, scope: (s: s, n: n - 1)) } else { n }\"\n"
+                         "eval(s, scope: (s: s, n: 40))"),
+              "0");
+}
+
 TEST(Deep, NestingJustBelowTheParserLimitEvaluates) {
     EXPECT_EQ(outcome_of(cat({repeat("(", 200), "1", repeat(")", 200)})), "1");
     EXPECT_EQ(outcome_of(cat({repeat("{", 200), "2", repeat("}", 200)})), "2");

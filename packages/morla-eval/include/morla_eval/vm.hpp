@@ -168,10 +168,17 @@ private:
 // recursion far from the end of the thread's stack.
 inline constexpr std::size_t kMaxEvalDepth = 3000;
 
-// Counts one nesting level of evaluation on this thread for its lifetime.
+// The levels one nested evaluation of a string counts (its parse, its
+// memoisation and its engine take the stack of that many steps), so that
+// strings that evaluate themselves stop after a few dozen nestings.
+inline constexpr std::size_t kNestedEvalLevels = 40;
+
+// Counts nesting levels of evaluation on this thread for its lifetime: one
+// step, or `levels` of them.
 class DepthGuard {
 public:
-    DepthGuard() noexcept;
+    DepthGuard() noexcept : DepthGuard(1) {}
+    explicit DepthGuard(std::size_t levels) noexcept;
     ~DepthGuard();
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
@@ -190,6 +197,7 @@ public:
     static void note_used(std::size_t used) noexcept;
 
 private:
+    std::size_t levels_;
     bool exceeded_;
 };
 
