@@ -116,7 +116,7 @@ eval(s, mode: "math", scope: (s: s)))m"}) {
     }
     const std::string counted =
         "let s = \"if n > 0 { eval(s, scope: (s: s, n: n - 1)) } else { n }\"\n"
-        "(eval(s, scope: (s: s, n: 40)), eval(s, scope: (s: s, n: 100)))";
+        "(eval(s, scope: (s: s, n: 40)), eval(s, scope: (s: s, n: 200)))";
     EXPECT_NE(outcome_of(counted).find("maximum evaluation depth exceeded"), std::string::npos);
     EXPECT_EQ(outcome_of("let s = \"if n > 0 { eval(s, scope: (s: s, n: n - 1)) } else { n }\"\n"
                          "eval(s, scope: (s: s, n: 40))"),

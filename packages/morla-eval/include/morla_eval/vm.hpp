@@ -170,8 +170,8 @@ inline constexpr std::size_t kMaxEvalDepth = 3000;
 
 // The levels one nested evaluation of a string counts (its parse, its
 // memoisation and its engine take the stack of that many steps), so that
-// strings that evaluate themselves stop after a few dozen nestings.
-inline constexpr std::size_t kNestedEvalLevels = 40;
+// strings that evaluate themselves stop after about a hundred nestings.
+inline constexpr std::size_t kNestedEvalLevels = 25;
 
 // Counts nesting levels of evaluation on this thread for its lifetime: one
 // step, or `levels` of them.
