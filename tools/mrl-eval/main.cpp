@@ -12,6 +12,7 @@
 #include "file_world.hpp"
 #include "morla_eval/foundations_library.hpp"
 #include "morla_eval/lib.hpp"
+#include "morla_library/compile_checks.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_syntax/lines.hpp"
@@ -97,7 +98,10 @@ int main(int argc, char** argv) {
         }
         auto source = world.source(id.value());
         if (source.is_err()) {
-            std::cerr << "error: " << morla_library::world::file_error_text(source.error()).view() << "\n";
+            // The checks a compilation makes of a main file it cannot read.
+            for (const Diagnostic& d : morla_library::compile_checks::check_main_file(
+                     morla_library::engine::TrackedWorld(world), source.error(), id.value()))
+                print(world, d);
             return 1;
         }
         morla_library::diag::Sink sink;
