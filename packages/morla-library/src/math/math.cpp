@@ -7,6 +7,7 @@
 #include "morla_library/foundations/symbol_catalogue.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/sides.hpp"
+#include "morla_library/math/accent.hpp"
 #include "morla_library/math/attach.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/frac.hpp"
@@ -43,6 +44,7 @@ fnd::module::Module define_math_module() {
     bind_element<text::TextElem>(s);
     bind_element<lr::LrElem>(s);
     bind_element<attach::AttachElem>(s);
+    bind_element<accent::AccentElem>(s);
     bind_element<frac::FracElem>(s);
     bind_element<matrix::MatElem>(s);
     bind_element<root::RootElem>(s);
