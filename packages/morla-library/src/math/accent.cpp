@@ -90,34 +90,16 @@ std::vector<fnd::native::ParamInfo> accent_params() {
                 "dotless")};
 }
 
-fnd::cast::AcceptedTypes returns_content() {
-    return fnd::cast::AcceptedTypes::of_type(fnd::ty::kContentType);
-}
-
-// A run-time record with the texts it points at.
-struct AccentFunc {
-    std::string title;
-    std::string docs;
-    fnd::native::NativeFuncRecord record;
-};
-
 // Built once, on first use, and kept for the process.
-const std::unordered_map<char32_t, AccentFunc>& accent_funcs() {
+const std::unordered_map<char32_t, RuntimeFunc>& accent_funcs() {
     static const auto* table = [] {
-        auto* map = new std::unordered_map<char32_t, AccentFunc>();
+        auto* map = new std::unordered_map<char32_t, RuntimeFunc>();
         for (const AccentRow& row : kAccents) {
             std::string mark;
             morla_utils::utf8::append(mark, row.mark);
-            AccentFunc& f = (*map)[row.mark];
-            f.title = "Accent (" + mark + ")";
-            f.docs = "Adds the accent " + mark + " on an expression.";
-            f.record.call_with_data = &accent_call;
-            f.record.data = row.mark;
-            f.record.name = "(..) => ..";
-            f.record.title = f.title;
-            f.record.docs = f.docs;
-            f.record.params = &accent_params;
-            f.record.returns = &returns_content;
+            runtime_func_init((*map)[row.mark], "Accent (" + mark + ")",
+                              "Adds the accent " + mark + " on an expression.", &accent_call, row.mark,
+                              &accent_params);
         }
         return map;
     }();

@@ -64,10 +64,6 @@ std::vector<fnd::native::ParamInfo> wrap_params() {
                 "The size of the brackets, relative to the height of the wrapped content.", nullptr, "size")};
 }
 
-fnd::cast::AcceptedTypes returns_content() {
-    return fnd::cast::AcceptedTypes::of_type(fnd::ty::kContentType);
-}
-
 }  // namespace
 
 const fnd::native::NativeFuncRecord kFloor = {
@@ -128,31 +124,16 @@ std::vector<fnd::native::ParamInfo> pair_params() {
                                           "The expression to wrap.", "body")};
 }
 
-// A run-time record with the texts it points at.
-struct PairFunc {
-    std::string title;
-    std::string docs;
-    fnd::native::NativeFuncRecord record;
-};
-
 // Built once, on first use, and kept for the process.
-const std::unordered_map<char32_t, PairFunc>& pair_funcs() {
+const std::unordered_map<char32_t, RuntimeFunc>& pair_funcs() {
     static const auto* table = [] {
-        auto* map = new std::unordered_map<char32_t, PairFunc>();
+        auto* map = new std::unordered_map<char32_t, RuntimeFunc>();
         for (const auto& [left, right] : kPairs) {
             std::string chars;
             morla_utils::utf8::append(chars, left);
             morla_utils::utf8::append(chars, right);
-            PairFunc& f = (*map)[left];
-            f.title = chars + " Left/Right";
-            f.docs = "Wraps an expression in " + chars + ".";
-            f.record.call_with_data = &pair_call;
-            f.record.data = (std::uint64_t(left) << 32) | right;
-            f.record.name = "(..) => ..";
-            f.record.title = f.title;
-            f.record.docs = f.docs;
-            f.record.params = &pair_params;
-            f.record.returns = &returns_content;
+            runtime_func_init((*map)[left], chars + " Left/Right", "Wraps an expression in " + chars + ".",
+                              &pair_call, (std::uint64_t(left) << 32) | right, &pair_params);
         }
         return map;
     }();

@@ -81,4 +81,22 @@ Content align_point_content() {
     return *kAlignPoint;
 }
 
+fnd::cast::AcceptedTypes returns_content() {
+    return fnd::cast::AcceptedTypes::of_type(fnd::ty::kContentType);
+}
+
+void runtime_func_init(RuntimeFunc& f, std::string title, std::string docs,
+                       fnd::native::NativeCallWithData call, std::uint64_t data,
+                       std::vector<fnd::native::ParamInfo> (*params)()) {
+    f.title = std::move(title);
+    f.docs = std::move(docs);
+    f.record.call_with_data = call;
+    f.record.data = data;
+    f.record.name = "(..) => ..";
+    f.record.title = f.title;
+    f.record.docs = f.docs;
+    f.record.params = params;
+    f.record.returns = &returns_content;
+}
+
 }  // namespace morla_library::math
