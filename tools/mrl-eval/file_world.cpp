@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "morla_syntax/package.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
 #include "morla_utils/utf8.hpp"
@@ -42,10 +43,11 @@ std::optional<morla_library::text::font::FontData> FileWorld::font(std::size_t i
 morla_utils::Result<std::string, FileError> FileWorld::read(morla_syntax::path::PathId id) const {
     const morla_syntax::path::RootedPath& rooted = morla_syntax::path::path_id_resolve(id);
     if (rooted.root.package) {
-        return err(
-            FileError{FileError::Kind::Package,
-                      CompactStr("package not found (searched for " +
-                                 std::string(morla_syntax::path::rooted_path_display(rooted).view()) + ")")});
+        return err(FileError{
+            FileError::Kind::Package,
+            CompactStr("package not found (searched for " +
+                       std::string(morla_syntax::package::package_spec_display(*rooted.root.package).view()) +
+                       ")")});
     }
     const std::string_view relative = morla_syntax::path::vpath_without_slash(rooted.path);
     const FileError not_found{FileError::Kind::NotFound, CompactStr(relative)};

@@ -12,6 +12,7 @@
 #include "file_world.hpp"
 #include "morla_eval/foundations_library.hpp"
 #include "morla_eval/lib.hpp"
+#include "morla_library/compile_checks.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_syntax/lines.hpp"
@@ -39,22 +40,32 @@ std::string place(const mrl_eval::FileWorld& world, const morla_library::diag::W
     return out + ":" + std::to_string(lc->first + 1) + ":" + std::to_string(lc->second + 1);
 }
 
+// One diagnostic, written at once (the error stream is unbuffered).
 void print(const mrl_eval::FileWorld& world, const Diagnostic& d) {
     const std::string at = place(world, d.span);
-    std::cerr << (at.empty() ? "" : at + ": ") << (d.is_error() ? "error: " : "warning: ") << d.message.view()
-              << "\n";
-    for (const auto& h : d.hints) std::cerr << "  hint: " << h.text.view() << "\n";
+    std::string out = at.empty() ? "" : at + ": ";
+    out += d.is_error() ? "error: " : "warning: ";
+    out += d.message.view();
+    out += "\n";
+    for (const auto& h : d.hints) {
+        out += "  hint: ";
+        out += h.text.view();
+        out += "\n";
+    }
     for (const auto& t : d.trace) {
         const std::string where = place(world, morla_library::diag::WideSpan(t.span));
-        std::cerr << "  in ";
+        out += "  in ";
         if (t.name.empty()) {
-            std::cerr << "a call";
+            out += "a call";
         } else {
-            std::cerr << '`' << t.name.view() << '`';
+            out += '`';
+            out += t.name.view();
+            out += '`';
         }
-        if (!where.empty()) std::cerr << " at " << where;
-        std::cerr << "\n";
+        if (!where.empty()) out += " at " + where;
+        out += "\n";
     }
+    std::cerr << out;
 }
 
 }  // namespace
@@ -87,7 +98,10 @@ int main(int argc, char** argv) {
         }
         auto source = world.source(id.value());
         if (source.is_err()) {
-            std::cerr << "error: " << morla_library::world::file_error_text(source.error()).view() << "\n";
+            // The checks a compilation makes of a main file it cannot read.
+            for (const Diagnostic& d : morla_library::compile_checks::check_main_file(
+                     morla_library::engine::TrackedWorld(world), source.error(), id.value()))
+                print(world, d);
             return 1;
         }
         morla_library::diag::Sink sink;

@@ -92,21 +92,72 @@ morla_library::diag::StrResult<Value> content_field(const Value& target, std::st
 
 }  // namespace
 
+namespace {
+
+// Whether a call is `at`, `first` or `last` on a target, whose result is a
+// place inside the target's place.
+bool is_item_call(const SyntaxNode& call_node) {
+    const Expr callee = ast::first_expr_child(call_node);
+    if (callee.kind != ExprKind::FieldAccess) return false;
+    const std::string_view method = node_text(ast::last_ident_child(*callee.node)).view();
+    return method == "at" || method == "first" || method == "last";
+}
+
+// One link of a place's chain: a field access, or an item call with its
+// arguments.
+struct PlaceLink {
+    const SyntaxNode* node;
+    std::optional<Args> args;
+};
+
+SourceResult<Dict*> dict_place(Value* place, Span target_span);
+SourceResult<Value*> field_place(Dict* dict, const SyntaxNode& field_access);
+SourceResult<Value*> item_place(Value* place, const SyntaxNode& call_node, Args args, Vm& vm);
+
+}  // namespace
+
 SourceResult<Value*> access_mut(Expr expr, Vm& vm) {
-    while (expr.kind == ExprKind::Parenthesized) expr = ast::first_expr_child(*expr.node);
-    switch (expr.kind) {
-        case ExprKind::Ident:
-            if (Value* place = cached_place(expr, vm)) return place;
-            return access_ident_mut(*expr.node, vm);
-        case ExprKind::FieldAccess:
-            return access_field_mut(*expr.node, vm);
-        case ExprKind::FuncCall:
-            return access_call_mut(*expr.node, vm);
-        default:
-            break;
+    // A chain of field accesses and item calls (`x.a.at(0).b`) is walked
+    // down in a loop, each call's arguments evaluated on the way (outermost
+    // first), and its places are found on the way back up.
+    std::vector<PlaceLink> links;
+    for (;;) {
+        while (expr.kind == ExprKind::Parenthesized) expr = ast::first_expr_child(*expr.node);
+        if (expr.kind == ExprKind::FieldAccess) {
+            links.push_back({expr.node, std::nullopt});
+            expr = ast::first_expr_child(*expr.node);
+            continue;
+        }
+        if (expr.kind == ExprKind::FuncCall && is_item_call(*expr.node)) {
+            MORLA_TRY_ASSIGN(Args args, call::eval_args(ast::func_call_args(*expr.node), vm));
+            if (args.span.is_detached()) args.span = node_span(*expr.node);
+            links.push_back({expr.node, std::move(args)});
+            expr = ast::first_expr_child(*ast::first_expr_child(*expr.node).node);
+            continue;
+        }
+        break;
     }
-    MORLA_TRY(vm::eval_expr(expr, vm));
-    return err(temporary_error(node_span(*expr.node)));
+    Value* place = nullptr;
+    if (expr.kind == ExprKind::Ident) {
+        place = cached_place(expr, vm);
+        if (!place) {
+            MORLA_TRY_ASSIGN(place, access_ident_mut(*expr.node, vm));
+        }
+    } else {
+        MORLA_TRY(vm::eval_expr(expr, vm));
+        return err(temporary_error(node_span(*expr.node)));
+    }
+    for (std::size_t i = links.size(); i-- > 0;) {
+        PlaceLink& link = links[i];
+        if (link.args) {
+            MORLA_TRY_ASSIGN(place, item_place(place, *link.node, std::move(*link.args), vm));
+        } else {
+            MORLA_TRY_ASSIGN(Dict * dict,
+                             dict_place(place, node_span(*ast::first_expr_child(*link.node).node)));
+            MORLA_TRY_ASSIGN(place, field_place(dict, *link.node));
+        }
+    }
+    return place;
 }
 
 SourceResult<Value*> access_ident_mut(const SyntaxNode& ident, Vm& vm) {
@@ -138,8 +189,15 @@ SourceResult<Value*> access_ident_mut(const SyntaxNode& ident, Vm& vm) {
 SourceResult<Dict*> access_dict_mut(const SyntaxNode& field_access, Vm& vm) {
     const Expr target = ast::first_expr_child(field_access);
     MORLA_TRY_ASSIGN(Value * place, access_mut(target, vm));
+    return dict_place(place, node_span(*target.node));
+}
+
+namespace {
+
+// The dictionary in a place whose fields are written, or the error at the
+// target for other values.
+SourceResult<Dict*> dict_place(Value* place, Span span) {
     if (place->is(ValueKind::Dict)) return &place->as_dict();
-    const Span span = node_span(*target.node);
     const ty::TypeRecord& type = morla_library::foundations::value_type(*place);
     switch (place->kind()) {
         case ValueKind::Symbol:
@@ -162,27 +220,18 @@ SourceResult<Dict*> access_dict_mut(const SyntaxNode& field_access, Vm& vm) {
     return err(error_at_span_list(span, concat({type.long_name, " does not have accessible fields"})));
 }
 
-SourceResult<Value*> access_field_mut(const SyntaxNode& field_access, Vm& vm) {
-    MORLA_TRY_ASSIGN(Dict * dict, access_dict_mut(field_access, vm));
+SourceResult<Value*> field_place(Dict* dict, const SyntaxNode& field_access) {
     const std::string_view key = node_text(ast::last_ident_child(field_access)).view();
     Value* value = dict->contains(key) ? dict->map_mut().get_mut(key) : nullptr;
     if (!value) return err(missing_key_error(key, node_span(field_access)));
     return value;
 }
 
-SourceResult<Value*> access_call_mut(const SyntaxNode& call_node, Vm& vm) {
+// The item that `at`, `first` or `last` names in the collection in a place.
+SourceResult<Value*> item_place(Value* place, const SyntaxNode& call_node, Args args, Vm& vm) {
     const Span span = node_span(call_node);
-    const Expr callee = ast::first_expr_child(call_node);
     const std::string_view method =
-        callee.kind == ExprKind::FieldAccess ? node_text(ast::last_ident_child(*callee.node)).view() : "";
-    if (method != "at" && method != "first" && method != "last") {
-        MORLA_TRY(vm::eval_expr(Expr{ExprKind::FuncCall, &call_node}, vm));
-        return err(temporary_error(span));
-    }
-    MORLA_TRY_ASSIGN(Args args, call::eval_args(ast::func_call_args(call_node), vm));
-    if (args.span.is_detached()) args.span = span;
-    MORLA_TRY_ASSIGN(Value * place, access_mut(ast::first_expr_child(*callee.node), vm));
-
+        node_text(ast::last_ident_child(*ast::first_expr_child(call_node).node)).view();
     auto fail = [&](DiagnosticList errors) -> SourceResult<Value*> {
         return err(call::add_call_trace(vm, std::move(errors), method, span));
     };
@@ -214,6 +263,8 @@ SourceResult<Value*> access_call_mut(const SyntaxNode& call_node, Vm& vm) {
     if (finished.is_err()) return fail(std::move(finished).error());
     return out;
 }
+
+}  // namespace
 
 DiagnosticList temporary_or_missing_method(const ty::TypeRecord& type, std::string_view method, Span span) {
     if (ty::type_scope(type).contains(method)) return temporary_error(span);

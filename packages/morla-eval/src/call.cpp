@@ -4,6 +4,7 @@
 #include <string>
 
 #include "morla_eval/access.hpp"
+#include "morla_eval/chain.hpp"
 #include "morla_eval/lib.hpp"
 #include "morla_eval/methods.hpp"
 #include "morla_library/foundations/array_ops.hpp"
@@ -195,41 +196,15 @@ SourceResult<Value> eval_iterable(Expr iterable, Vm& vm, std::optional<CountedRa
     return call_func_at(vm, callee_value.as_func(), std::move(args), node_span(node));
 }
 
-SourceResult<Value> eval_func_call(const SyntaxNode& node, Vm& vm) {
-    const Span span = node_span(node);
-    const Expr callee = ast::first_expr_child(node);
-    if (auto depth = morla_library::engine::call_depth_check(vm.engine.route); depth.is_err()) {
-        return err(error_at_span_list_lib(span, std::move(depth).error()));
-    }
-    auto evaluate_args = [&]() { return eval_call_args(node, vm); };
+namespace {
 
-    if (callee.kind != ExprKind::FieldAccess) {
-        MORLA_TRY_ASSIGN(Value callee_value, vm::eval_expr(callee, vm));
-        return call_callee_value(node, callee, std::move(callee_value), vm);
-    }
-
-    const SyntaxNode& access = *callee.node;
+// A method call (or a call of a member) whose target has been evaluated;
+// `early_args` are the arguments when they were evaluated first.
+SourceResult<Value> call_field(const SyntaxNode& node, const SyntaxNode& access, Value target,
+                               std::optional<Args> early_args, Vm& vm) {
     const Expr target_expr = ast::first_expr_child(access);
     const SyntaxNode& field_node = ast::last_ident_child(access);
     const std::string_view field = node_text(field_node).view();
-    std::optional<Args> early_args;
-    Value target;
-    if (methods::is_place_method(field)) {
-        // The mutating methods run on the place that holds the collection.
-        MORLA_TRY_ASSIGN(Args args, evaluate_args());
-        MORLA_TRY_ASSIGN(Value * place, access::access_mut(target_expr, vm));
-        if (place->is(ValueKind::Array) ||
-            (place->is(ValueKind::Dict) && methods::is_mutating_method(field))) {
-            SourceResult<Value> result = methods::call_method_mut(*place, field, std::move(args), span);
-            if (result.is_err()) return err(add_call_trace(vm, std::move(result).error(), field, span));
-            return result;
-        }
-        target = *place;
-        early_args = std::move(args);
-    } else {
-        MORLA_TRY_ASSIGN(target, vm::eval_expr(target_expr, vm));
-    }
-
     MORLA_TRY_ASSIGN(FieldCall resolved,
                      resolve_field_call(vm, access, field, node_span(field_node), std::move(target), false));
     if (resolved.kind == FieldCall::Kind::NotCallable) {
@@ -239,13 +214,56 @@ SourceResult<Value> eval_func_call(const SyntaxNode& node, Vm& vm) {
     if (early_args) {
         args = std::move(*early_args);
     } else {
-        MORLA_TRY_ASSIGN(args, evaluate_args());
+        MORLA_TRY_ASSIGN(args, eval_call_args(node, vm));
     }
     if (resolved.kind == FieldCall::Kind::Method) {
         morla_library::foundations::args::args_push(args, 0, node_span(*target_expr.node),
                                                     std::move(resolved.target));
     }
-    return call_func_at(vm, std::move(*resolved.func), std::move(args), span);
+    return call_func_at(vm, std::move(*resolved.func), std::move(args), node_span(node));
+}
+
+// The mutating methods run on the place that holds the collection.
+SourceResult<Value> call_place_method(const SyntaxNode& node, const SyntaxNode& access, Vm& vm) {
+    const Span span = node_span(node);
+    const std::string_view field = node_text(ast::last_ident_child(access)).view();
+    MORLA_TRY_ASSIGN(Args args, eval_call_args(node, vm));
+    MORLA_TRY_ASSIGN(Value * place, access::access_mut(ast::first_expr_child(access), vm));
+    if (place->is(ValueKind::Array) || (place->is(ValueKind::Dict) && methods::is_mutating_method(field))) {
+        SourceResult<Value> result = methods::call_method_mut(*place, field, std::move(args), span);
+        if (result.is_err()) return err(add_call_trace(vm, std::move(result).error(), field, span));
+        return result;
+    }
+    return call_field(node, access, *place, std::move(args), vm);
+}
+
+}  // namespace
+
+std::optional<Expr> func_call_operand(const SyntaxNode& node) {
+    const Expr callee = ast::first_expr_child(node);
+    if (callee.kind != ExprKind::FieldAccess) return callee;
+    if (methods::is_place_method(node_text(ast::last_ident_child(*callee.node)).view())) return std::nullopt;
+    return ast::first_expr_child(*callee.node);
+}
+
+std::optional<DiagnosticList> func_call_depth_error(const SyntaxNode& node, const Vm& vm) {
+    auto depth = morla_library::engine::call_depth_check(vm.engine.route);
+    if (depth.is_ok()) return std::nullopt;
+    return error_at_span_list_lib(node_span(node), std::move(depth).error());
+}
+
+SourceResult<Value> eval_func_call_with(const SyntaxNode& node, Value operand, Vm& vm) {
+    const Expr callee = ast::first_expr_child(node);
+    if (callee.kind != ExprKind::FieldAccess) return call_callee_value(node, callee, std::move(operand), vm);
+    return call_field(node, *callee.node, std::move(operand), std::nullopt, vm);
+}
+
+SourceResult<Value> eval_func_call(const SyntaxNode& node, Vm& vm) {
+    if (std::optional<DiagnosticList> depth = func_call_depth_error(node, vm)) return err(std::move(*depth));
+    const std::optional<Expr> operand = func_call_operand(node);
+    if (!operand) return call_place_method(node, *ast::first_expr_child(node).node, vm);
+    MORLA_TRY_ASSIGN(Value v, chain::eval_operand(*operand, vm));
+    return eval_func_call_with(node, std::move(v), vm);
 }
 
 SourceResult<FieldCall> resolve_field_call(Vm& vm, const SyntaxNode& callee, std::string_view field,

@@ -7,6 +7,7 @@
 
 #include "key_cast.hpp"
 #include "morla_eval/access.hpp"
+#include "morla_eval/chain.hpp"
 #include "morla_eval/markup.hpp"
 #include "morla_eval/rules.hpp"
 #include "morla_library/foundations/content.hpp"
@@ -305,30 +306,31 @@ SourceResult<Value> eval_unary(const SyntaxNode& node, Vm& vm) {
     return morla_library::diag::hinted_at_span(op(std::move(operand)), node_span(node));
 }
 
-SourceResult<Value> eval_binary(const SyntaxNode& node, Vm& vm) {
-    const ast::BinaryParts parts = vm.binary_parts(node);
-    switch (parts.op) {
-        case BinOp::Assign:
-        case BinOp::AddAssign:
-        case BinOp::SubAssign:
-        case BinOp::MulAssign:
-        case BinOp::DivAssign:
-            return apply_assignment(node, vm, parts);
-        default:
-            return apply_binary(node, vm, parts);
-    }
-}
+namespace {
 
-SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, const ast::BinaryParts& parts) {
-    const BinOp op = parts.op;
-    MORLA_TRY_ASSIGN(Value lhs, vm::eval_expr(parts.lhs, vm));
+// Inlined into both callers: the hottest step of the evaluator.
+[[gnu::always_inline]] inline SourceResult<Value> binary_rest(const SyntaxNode& node, Vm& vm, BinOp op,
+                                                              ast::Expr rhs_expr, Value&& lhs) {
     if (lhs.is(ValueKind::Bool)) {
-        if (op == BinOp::And && !lhs.as_bool()) return lhs;
-        if (op == BinOp::Or && lhs.as_bool()) return lhs;
+        if (op == BinOp::And && !lhs.as_bool()) return std::move(lhs);
+        if (op == BinOp::Or && lhs.as_bool()) return std::move(lhs);
     }
-    MORLA_TRY_ASSIGN(Value rhs, vm::eval_expr(parts.rhs, vm));
+    MORLA_TRY_ASSIGN(Value rhs, vm::eval_expr(rhs_expr, vm));
     const ops::BinaryOpFn fn = ops::binary_operator(op);
     return morla_library::diag::hinted_at_span(fn(std::move(lhs), std::move(rhs)), node_span(node));
+}
+
+}  // namespace
+
+SourceResult<Value> eval_binary(const SyntaxNode& node, Vm& vm) {
+    const ast::BinaryParts parts = vm.binary_parts(node);
+    if (is_assignment(parts.op)) return apply_assignment(node, vm, parts);
+    MORLA_TRY_ASSIGN(Value lhs, chain::eval_operand(parts.lhs, vm));
+    return binary_rest(node, vm, parts.op, parts.rhs, std::move(lhs));
+}
+
+SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, BinOp op, ast::Expr rhs_expr, Value&& lhs) {
+    return binary_rest(node, vm, op, rhs_expr, std::move(lhs));
 }
 
 ops::OpResult assign_value(Value, Value right) { return right; }
@@ -415,7 +417,11 @@ SourceResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
 }
 
 SourceResult<Value> eval_field_access(const SyntaxNode& node, Vm& vm) {
-    MORLA_TRY_ASSIGN(Value target, vm::eval_expr(ast::first_expr_child(node), vm));
+    MORLA_TRY_ASSIGN(Value target, chain::eval_operand(ast::first_expr_child(node), vm));
+    return eval_field_access(node, std::move(target), vm);
+}
+
+SourceResult<Value> eval_field_access(const SyntaxNode& node, Value target, Vm& vm) {
     const SyntaxNode& field = ast::last_ident_child(node);
     return field_access_or_style(vm, std::move(target), node_text(field).view(), node_span(field));
 }

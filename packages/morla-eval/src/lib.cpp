@@ -9,7 +9,9 @@
 #include "morla_eval/markup.hpp"
 #include "morla_eval/math.hpp"
 #include "morla_eval/vm.hpp"
+#include "morla_library/foundations/repr.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/math/equation.hpp"
 #include "morla_library/world.hpp"
 #include "morla_syntax/node.hpp"
 #include "morla_syntax/parser.hpp"
@@ -199,6 +201,11 @@ SourceResult<Value> eval_text_body(const Library& library, const TrackedWorld& w
                                    const TrackedIntrospector& introspector, const Context& context,
                                    const TrackedRoute& route, std::string_view text, const SpanSpec& span,
                                    EvalMode mode, const Scope& scope) {
+    const vm::DepthGuard nested(vm::kNestedEvalLevels);
+    if (nested.exceeded()) {
+        const SpanSingle* single = std::get_if<SpanSingle>(&span);
+        return err(vm::depth_exceeded_error(single ? single->span : std::get<SpanNumbered>(span).error_span));
+    }
     SyntaxNode root = mode == EvalMode::Markup ? morla_syntax::parser::parse(text)
                       : mode == EvalMode::Math ? morla_syntax::parser::parse_math(text)
                                                : morla_syntax::parser::parse_code(text);
@@ -243,7 +250,15 @@ SourceResult<Value> eval_text_body(const Library& library, const TrackedWorld& w
             break;
         }
         case EvalMode::Math: {
-            MORLA_TRY_ASSIGN(out, math::eval_math_root(root, vm));
+            // The math becomes the body of an equation whose other fields
+            // are unset.
+            MORLA_TRY_ASSIGN(Value body, math::eval_math_root(root, vm));
+            morla_library::math::equation::EquationElem elem;
+            elem.body = morla_library::foundations::value::value_display(std::move(body));
+            morla_library::foundations::content::Content equation =
+                morla_library::foundations::content::content_new(std::move(elem));
+            equation.set_span(node_span(root));
+            out = Value::from_content(std::move(equation));
             break;
         }
     }

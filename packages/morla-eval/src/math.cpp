@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morla_eval/call.hpp"
+#include "morla_eval/chain.hpp"
 #include "morla_eval/code.hpp"
 #include "morla_eval/markup.hpp"
 #include "morla_library/foundations/content.hpp"
@@ -55,22 +56,34 @@ Value content_value(Content c) { return Value::from_content(std::move(c)); }
 
 Expr none_expr() { return Expr{ExprKind::None, &ast::placeholder(SyntaxKind::None)}; }
 
-// An operand evaluated and shown as content; content without a span of its
+// The value of an operand shown as content; content without a span of its
 // own gets the operand's.
-SourceResult<Content> eval_display(Expr expr, Vm& vm) {
-    MORLA_TRY_ASSIGN(Value v, vm::eval_expr(expr, vm));
+Content display(Value v, Expr expr) {
     Content c = fnd::value::value_display(std::move(v));
     if (c.span().is_detached()) c.set_span(node_span(*expr.node));
     return c;
 }
 
-// The children of a math node in order, each shown as content.
-SourceResult<Content> eval_math_sequence(std::span<const SyntaxNode> children, Vm& vm) {
+// An operand evaluated and shown as content.
+SourceResult<Content> eval_display(Expr expr, Vm& vm) {
+    MORLA_TRY_ASSIGN(Value v, vm::eval_expr(expr, vm));
+    return display(std::move(v), expr);
+}
+
+// The children of a math node in order, each shown as content; the value of
+// the first expression is `first` when given.
+SourceResult<Content> eval_math_sequence(std::span<const SyntaxNode> children, Vm& vm,
+                                         std::optional<Value> first = std::nullopt) {
     morla_utils::CowVec<Content> out;
     out.reserve(children.size());
     for (const SyntaxNode& child : children) {
         const std::optional<Expr> expr = ast::expr_from_node(child);
         if (!expr) continue;
+        if (first) {
+            out.push_back(display(std::move(*first), *expr));
+            first.reset();
+            continue;
+        }
         MORLA_TRY_ASSIGN(Content c, eval_display(*expr, vm));
         out.push_back(std::move(c));
     }
@@ -203,16 +216,43 @@ bool deparenthesized(Expr e) {
            node_kind(c.back()) == SyntaxKind::RightParen;
 }
 
+}  // namespace
+
 SourceResult<Value> eval_math_frac(const SyntaxNode& node, Vm& vm) {
+    MORLA_TRY_ASSIGN(Value num, chain::eval_operand(ast::first_expr_child(node), vm));
+    return eval_math_frac_with(node, std::move(num), vm);
+}
+
+SourceResult<Value> eval_math_frac_with(const SyntaxNode& node, Value num_value, Vm& vm) {
     const Expr num = ast::first_expr_child(node);
     const Expr denom = ast::last_expr_child(node);
     morla_library::math::frac::FracElem elem;
-    MORLA_TRY_ASSIGN(elem.num, eval_display(num, vm));
+    elem.num = display(std::move(num_value), num);
     MORLA_TRY_ASSIGN(elem.denom, eval_display(denom, vm));
     elem.num_deparenthesized = deparenthesized(num);
     elem.denom_deparenthesized = deparenthesized(denom);
     return content_value(content_new(std::move(elem)));
 }
+
+std::optional<Expr> math_first_expr(const SyntaxNode& node) {
+    const std::span<const SyntaxNode> children = node_children(node);
+    if (children.empty()) return std::nullopt;
+    return ast::expr_from_node(children.front());
+}
+
+SourceResult<Value> eval_math_group(const SyntaxNode& node, Vm& vm) {
+    const std::optional<Expr> first = math_first_expr(node);
+    if (!first) return eval_math_root(node, vm);
+    MORLA_TRY_ASSIGN(Value v, chain::eval_operand(*first, vm));
+    return eval_math_with(node, std::move(v), vm);
+}
+
+SourceResult<Value> eval_math_with(const SyntaxNode& node, Value first, Vm& vm) {
+    MORLA_TRY_ASSIGN(Content c, eval_math_sequence(node_children(node), vm, std::move(first)));
+    return content_value(std::move(c));
+}
+
+namespace {
 
 SourceResult<Value> eval_math_root_sign(const SyntaxNode& node, Vm& vm) {
     morla_library::math::root::RootElem elem;
@@ -473,10 +513,10 @@ SourceResult<Value> eval_math_expr(const SyntaxNode& node, Vm& vm) {
     switch (node_kind(node)) {
         case SyntaxKind::Equation:
             return eval_equation(node, vm);
-        case SyntaxKind::Math: {
-            MORLA_TRY_ASSIGN(Content c, eval_math_sequence(node_children(node), vm));
-            return content_value(std::move(c));
-        }
+        case SyntaxKind::Math:
+            return eval_math_group(node, vm);
+        case SyntaxKind::MathFrac:
+            return eval_math_frac(node, vm);
         case SyntaxKind::MathText:
             return eval_math_text(node);
         case SyntaxKind::MathIdent:
@@ -493,8 +533,6 @@ SourceResult<Value> eval_math_expr(const SyntaxNode& node, Vm& vm) {
             return eval_math_attach(node, vm);
         case SyntaxKind::MathPrimes:
             return content_value(primes_content(node));
-        case SyntaxKind::MathFrac:
-            return eval_math_frac(node, vm);
         case SyntaxKind::MathRoot:
             return eval_math_root_sign(node, vm);
         default:

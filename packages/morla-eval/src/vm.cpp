@@ -191,10 +191,11 @@ void Vm::define(const SyntaxNode& ident, Binding binding) {
     innermost().bind(name, std::move(binding));
 }
 
-DepthGuard::DepthGuard() noexcept : exceeded_(++t_depth > kMaxEvalDepth) {
+DepthGuard::DepthGuard(std::size_t levels) noexcept
+    : levels_(levels), exceeded_((t_depth += levels) > kMaxEvalDepth) {
     if (t_depth > t_high) t_high = t_depth;
 }
-DepthGuard::~DepthGuard() { --t_depth; }
+DepthGuard::~DepthGuard() { t_depth -= levels_; }
 std::size_t DepthGuard::current() noexcept { return t_depth; }
 
 std::size_t DepthGuard::start_measure() noexcept {
@@ -217,22 +218,29 @@ DiagnosticList depth_exceeded_error(Span span) {
     return morla_library::diag::error_at_span_list(span, "maximum evaluation depth exceeded");
 }
 
+namespace {
+
+[[gnu::always_inline]] inline void settle(Value& v, const SyntaxNode& node, Vm& vm) {
+    // The span is read only where it is needed: most values carry none.
+    if (v.is(morla_library::foundations::ValueKind::Content)) {
+        if (v.as_content().span().is_detached()) v.as_content().set_span(node_span(node));
+    } else if (v.is(morla_library::foundations::ValueKind::Func)) {
+        if (v.as_func().span().is_detached()) v.as_func() = v.as_func().spanned(node_span(node));
+    }
+    if (vm.traced_span) trace_if_traced(vm, node_span(node), v);
+}
+
+}  // namespace
+
+void settle_value(Value& v, const SyntaxNode& node, Vm& vm) { settle(v, node, vm); }
+
 SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm) {
     DepthGuard guard;
     // One result object, returned as it is (no moves on the way out).
     SourceResult<Value> result =
         guard.exceeded() ? SourceResult<Value>(morla_utils::err(depth_exceeded_error(node_span(*expr.node))))
                          : dispatch(expr, vm);
-    if (result.is_ok()) {
-        Value& v = result.value();
-        // The span is read only where it is needed: most values carry none.
-        if (v.is(morla_library::foundations::ValueKind::Content)) {
-            if (v.as_content().span().is_detached()) v.as_content().set_span(node_span(*expr.node));
-        } else if (v.is(morla_library::foundations::ValueKind::Func)) {
-            if (v.as_func().span().is_detached()) v.as_func() = v.as_func().spanned(node_span(*expr.node));
-        }
-        if (vm.traced_span) trace_if_traced(vm, node_span(*expr.node), v);
-    }
+    if (result.is_ok()) settle(result.value(), *expr.node, vm);
     return result;
 }
 

@@ -65,13 +65,62 @@ TEST(Deep, ShallowNestingAcrossCallsStillWorks) {
 
 TEST(Deep, ParserLimitsNestingWithinOneTree) {
     for (const std::string& text :
-         {cat({repeat("(", 5000), "1", repeat(")", 5000)}), cat({"let x = (a: none)\nx", repeat(".a", 5000)}),
-          cat({"1", repeat(" + 1", 5000)}), cat({repeat("{", 5000), repeat("}", 5000)}),
+         {cat({repeat("(", 5000), "1", repeat(")", 5000)}), cat({repeat("{", 5000), repeat("}", 5000)}),
           cat({repeat("(x) => ", 5000), "1"}),
           cat({"let f(x) = x\n", repeat("f(", 5000), "1", repeat(")", 5000)})}) {
         const std::string out = outcome_of(text);
         EXPECT_EQ(out.rfind("error ", 0), 0u) << out.substr(0, 200);
     }
+}
+
+// Operators, calls and field accesses one after the other are no nesting:
+// a long chain parses, evaluates, assigns and is dropped without a depth
+// error and without overflowing the stack.
+TEST(Deep, LongChainsEvaluate) {
+    constexpr int kLinks = 100000;
+    EXPECT_EQ(outcome_of(cat({"1", repeat(" + 1", 299)})), "300");
+    EXPECT_EQ(outcome_of(cat({"1", repeat(" + 1", kLinks)})), "100001");
+    EXPECT_EQ(outcome_of(cat({"let x = 2\n1", repeat(" * x - x + 1", kLinks)})), "1");
+    EXPECT_EQ(outcome_of(cat({"false", repeat(" or false", kLinks), " or true"})), "true");
+    // Method calls and field accesses.
+    EXPECT_EQ(outcome_of(cat({"\"abc\"", repeat(".rev()", kLinks)})), "\"abc\"");
+    EXPECT_EQ(outcome_of(cat({"let f(x) = x\nf", repeat("(f)", kLinks), "(7)"})), "7");
+    EXPECT_EQ(outcome_of(cat({"let d = (a: none)\nd.a", repeat(".b", kLinks)})).rfind("error ", 0), 0u);
+    // Places: a chain that ends in an assignment or a mutating method.
+    EXPECT_EQ(outcome_of(cat({"let x = (1,)\n", repeat("x = (x,)\n", 1500), "x", repeat(".at(0)", 1501),
+                              " = 5\nx", repeat(".first()", 1500), ".push(6)\nx", repeat(".last()", 1501)})),
+              "6");
+    EXPECT_EQ(outcome_of(cat({"let d = (a: 1)\nd", repeat(".a", kLinks), " = 2"})).rfind("error ", 0), 0u);
+    // Math: fractions and factorials.
+    EXPECT_EQ(outcome_of(cat({"let y = $x", repeat("/x", kLinks), "$\nlet z = $x", repeat("!", kLinks),
+                              "$\n(y.body.func(), z.body.func())"})),
+              "(frac, sequence)");
+    // The same in markup, where the chain follows a hash.
+    const std::string file =
+        outcome_of(cat({"#(1", repeat(" + 1", kLinks), ") #\"a\"", repeat(".rev()", kLinks)}), true);
+    EXPECT_NE(file.find("[100001]"), std::string::npos) << file.substr(0, 200);
+}
+
+// A string that evaluates itself, directly or through markup, meets the
+// evaluation depth instead of overflowing the stack: each nested evaluation
+// counts as many levels. A few dozen nestings are fine.
+TEST(Deep, StringsThatEvaluateThemselvesMeetTheEvaluationDepth) {
+    for (const char* text : {R"m(let s = "eval(s, scope: (s: s))"
+eval(s, scope: (s: s)))m",
+                             R"m(let s = "#eval(s, mode: \"markup\", scope: (s: s))"
+eval(s, mode: "markup", scope: (s: s)))m",
+                             R"m(let s = "#eval(s, mode: \"math\", scope: (s: s))"
+eval(s, mode: "math", scope: (s: s)))m"}) {
+        const std::string out = outcome_of(text);
+        EXPECT_EQ(out, "error 2:6 maximum evaluation depth exceeded") << text;
+    }
+    const std::string counted =
+        "let s = \"if n > 0 { eval(s, scope: (s: s, n: n - 1)) } else { n }\"\n"
+        "(eval(s, scope: (s: s, n: 40)), eval(s, scope: (s: s, n: 200)))";
+    EXPECT_NE(outcome_of(counted).find("maximum evaluation depth exceeded"), std::string::npos);
+    EXPECT_EQ(outcome_of("let s = \"if n > 0 { eval(s, scope: (s: s, n: n - 1)) } else { n }\"\n"
+                         "eval(s, scope: (s: s, n: 40))"),
+              "0");
 }
 
 TEST(Deep, NestingJustBelowTheParserLimitEvaluates) {

@@ -67,10 +67,10 @@ void define_text(Scope& s) {
     bind_element<text::TextElem>(s);
     bind_element<text::LinebreakElem>(s);
     bind_element<text::smartquote::SmartQuoteElem>(s);
-    bind_element<text::RawElem>(s);
     bind_element<text::deco::UnderlineElem>(s);
     bind_element<text::deco::OverlineElem>(s);
     bind_element<text::deco::StrikeElem>(s);
+    bind_element<text::RawElem>(s);
 }
 
 void define_visualize(Scope& s) {

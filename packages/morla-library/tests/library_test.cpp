@@ -44,7 +44,11 @@ TEST(Library, GlobalNamesInOrderWithTheirCategories) {
     EXPECT_LT(index("figure"), index("text"));
     EXPECT_LT(index("par"), index("strong"));
     EXPECT_LT(index("heading"), index("ref"));
-    EXPECT_LT(index("linebreak"), index("raw"));
+    // The text group in its order (other names of the group go between).
+    const std::vector<std::string_view> text_group = {"text",     "linebreak", "smartquote", "underline",
+                                                      "overline", "strike",    "raw"};
+    for (std::size_t i = 1; i < text_group.size(); ++i)
+        EXPECT_LT(index(text_group[i - 1]), index(text_group[i])) << text_group[i];
     EXPECT_LT(index("math"), index("black"));
     EXPECT_LT(index("lime"), index("range"));
     EXPECT_LT(index("range"), index("start"));

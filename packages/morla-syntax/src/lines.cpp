@@ -59,15 +59,51 @@ bool is_boundary(const Lines& l, std::uint64_t byte) noexcept {
     return i == byte;
 }
 
+// Characters and UTF-16 units before `byte`, a character boundary, counted
+// from the nearest mark at or before it.
+struct Counted {
+    std::uint64_t chars;
+    std::uint64_t utf16;
+};
+Counted count_before(const Lines& l, std::uint64_t byte) noexcept {
+    std::uint64_t k = byte / Lines::kMarkStride;
+    Counted at{0, 0};
+    std::uint64_t i = 0;
+    const auto& marks = l.marks();
+    // The mark of block k lies at or before every boundary in that block.
+    if (k > marks.size()) k = marks.size();
+    if (k > 0) {
+        const Lines::Mark& m = marks[k - 1];
+        at = {m.chars, m.utf16};
+        i = m.byte;
+    }
+    const std::string_view s = l.text();
+    while (i < byte) {
+        const Decoded d = decode(s, i);
+        i += d.len;
+        at.chars += 1;
+        at.utf16 += utf16_len(d.c);
+    }
+    return at;
+}
+
 }  // namespace
 
 Lines::Lines(std::string text) : text_(std::move(text)) {
     starts_.reserve(4);
     starts_.push_back({0, 0});
     const std::string_view s = text_;
+    marks_.reserve(s.size() / kMarkStride);
     std::uint64_t utf16 = 0;
+    std::uint64_t chars = 0;
+    std::uint64_t next_mark = kMarkStride;
     std::size_t i = 0;
     while (i < s.size()) {
+        while (i >= next_mark) {
+            marks_.push_back({i, chars, utf16});
+            next_mark += kMarkStride;
+        }
+        ++chars;
         const auto b = static_cast<unsigned char>(s[i]);
         char32_t c;
         if (b < 0x80) {
@@ -84,8 +120,10 @@ Lines::Lines(std::string text) : text_(std::move(text)) {
             c = d.c;
         }
         if (c == U'\r' && i < s.size() && s[i] == '\n') {
+            if (i >= next_mark) continue;  // the LF starts a marked character: counted there
             i += 1;
             utf16 += 1;
+            chars += 1;
         }
         starts_.push_back({i, utf16});
     }
@@ -121,16 +159,7 @@ std::optional<std::uint64_t> lines_byte_to_line(const Lines& l, std::uint64_t by
 
 std::optional<std::uint64_t> lines_byte_to_utf16(const Lines& l, std::uint64_t byte) noexcept {
     if (!is_boundary(l, byte)) return std::nullopt;
-    const auto line = *lines_byte_to_line(l, byte);
-    const auto& start = l.starts()[line];
-    std::uint64_t n = start.utf16;
-    const std::string_view s = l.text();
-    for (std::size_t i = start.byte; i < byte;) {
-        const Decoded d = decode(s, i);
-        i += d.len;
-        n += utf16_len(d.c);
-    }
-    return n;
+    return count_before(l, byte).utf16;
 }
 
 std::optional<std::uint64_t> lines_utf16_to_byte(const Lines& l, std::uint64_t utf16) noexcept {
@@ -154,10 +183,7 @@ std::optional<std::uint64_t> lines_utf16_to_byte(const Lines& l, std::uint64_t u
 std::optional<std::uint64_t> lines_byte_to_column(const Lines& l, std::uint64_t byte) noexcept {
     if (!is_boundary(l, byte)) return std::nullopt;
     const auto line = *lines_byte_to_line(l, byte);
-    std::uint64_t col = 0;
-    const std::string_view s = l.text();
-    for (std::size_t i = l.starts()[line].byte; i < byte; ++col) i += decode(s, i).len;
-    return col;
+    return count_before(l, byte).chars - count_before(l, l.starts()[line].byte).chars;
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> lines_byte_to_line_column(

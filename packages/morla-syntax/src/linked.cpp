@@ -1,5 +1,6 @@
 #include "morla_syntax/linked.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "node_access.hpp"
@@ -78,19 +79,6 @@ namespace {
 
 bool is_leaf(const SyntaxNode& n) noexcept { return node_repr(n) == NodeRepr::Leaf; }
 
-// node_len without the call, for scans over long child lists.
-inline std::uint64_t fast_len(const SyntaxNode& n) noexcept {
-    using detail::NodeAccess;
-    switch (NodeAccess::tag(n)) {
-        case NodeRepr::Leaf:
-            return NodeAccess::leaf_text(n).size();
-        case NodeRepr::Inner:
-            return NodeAccess::inner(n).len;
-        default:
-            return node_len(n);
-    }
-}
-
 // A cursor on the child `index` (at `offset`) of the node held by `box`.
 LinkedNode sibling(LinkedAccess::Box* box, std::uint64_t index, std::uint64_t offset) {
     const SyntaxNode& child = node_children(box->node.get())[index];
@@ -125,6 +113,33 @@ std::optional<LinkedNode> search(const LinkedNode& start, bool reverse, Accept a
     return std::nullopt;
 }
 
+// Descends from `root` to the node numbered `number`. Numbers grow through
+// the tree in document order and a node's number is below all numbers of its
+// subtree, so at each level only the last child whose own number is not past
+// the target can hold it: a binary search over the children, whose offsets
+// wide nodes keep. `enter(index, offset)` moves the caller to that child
+// (`offset` relative to the parent's start) and returns it. True when found.
+template <class Enter>
+bool descend_to_number(const SyntaxNode& root, std::uint64_t number, Enter enter) {
+    using detail::NodeAccess;
+    const SyntaxNode* cur = &root;
+    for (;;) {
+        const std::uint64_t own = node_span(*cur).number();
+        if (own == number) return true;
+        if (own > number) return false;
+        const SyntaxNode& n = NodeAccess::unwrap(*cur);
+        if (NodeAccess::tag(n) != NodeRepr::Inner) return false;
+        const InnerData& inner = NodeAccess::inner(n);
+        const auto kids = inner.children();
+        const auto after = std::upper_bound(
+            kids.begin(), kids.end(), number,
+            [](std::uint64_t target, const SyntaxNode& c) { return target < NodeAccess::span(c).number(); });
+        if (after == kids.begin()) return false;
+        const auto index = static_cast<std::size_t>(after - kids.begin()) - 1;
+        cur = enter(index, inner.child_offset(index));
+    }
+}
+
 }  // namespace
 
 LinkedNode linked_node_new(const SyntaxNode& root) noexcept { return LinkedNode(root); }
@@ -137,27 +152,29 @@ std::optional<LinkedNode> linked_node_parent(const LinkedNode& node) noexcept {
 }
 
 std::optional<LinkedNode> linked_node_find(const LinkedNode& node, std::uint64_t number) {
-    // Numbers grow through the tree in document order, so at each level only
-    // the first child whose next sibling's number is past the target can
-    // hold it; later candidates start above the target and fail at once.
     LinkedNode cur = node;
-    for (;;) {
-        const std::uint64_t own = node_span(cur.get()).number();
-        if (own == number) return cur;
-        if (node_repr(cur.get()) != NodeRepr::Inner || own > number) return std::nullopt;
-        auto kids = node_children(cur.get());
-        std::uint64_t offset = cur.offset();
-        std::size_t i = 0;
-        for (; i < kids.size(); ++i) {
-            if (i + 1 == kids.size() || detail::NodeAccess::span(kids[i + 1]).number() > number) break;
-            offset += fast_len(kids[i]);
-        }
-        if (i == kids.size()) return std::nullopt;
+    const bool found = descend_to_number(node.get(), number, [&](std::size_t index, std::uint64_t offset) {
+        const SyntaxNode& child = node_children(cur.get())[index];
         LinkedAccess::Box* box = LinkedAccess::box(cur);
-        LinkedNode child = LinkedAccess::make(kids[i], box, i, offset);
+        LinkedNode next = LinkedAccess::make(child, box, index, cur.offset() + offset);
         LinkedAccess::release(box);
-        cur = std::move(child);
-    }
+        cur = std::move(next);
+        return &cur.get();
+    });
+    if (!found) return std::nullopt;
+    return cur;
+}
+
+std::optional<span::ByteRange> node_number_range(const SyntaxNode& root, std::uint64_t number) {
+    const SyntaxNode* cur = &root;
+    std::uint64_t start = 0;
+    const bool found = descend_to_number(root, number, [&](std::size_t index, std::uint64_t offset) {
+        start += offset;
+        cur = &node_children(*cur)[index];
+        return cur;
+    });
+    if (!found) return std::nullopt;
+    return span::ByteRange{start, start + node_len(*cur)};
 }
 
 std::optional<LinkedNode> linked_node_find_range(const LinkedNode& node, std::uint64_t start,

@@ -1,5 +1,6 @@
 #include "morla_syntax/node.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,19 @@ using morla_utils::panic;
 
 namespace {
 
+// A record with room for `n` children (and their offsets, when kept).
 InnerData* alloc_inner(std::size_t n) {
     if (n > UINT32_MAX) panic("too many children in one syntax node");
-    void* mem = ::operator new(sizeof(InnerData) + n * sizeof(SyntaxNode));
+    const std::size_t index = n >= InnerData::kOffsetIndexMin ? n * sizeof(std::uint64_t) : 0;
+    void* mem = ::operator new(sizeof(InnerData) + n * sizeof(SyntaxNode) + index);
     return new (mem) InnerData();
+}
+
+// The writable offset table of a record made by `alloc_inner` for `n`
+// children, or null.
+std::uint64_t* offsets_of(InnerData* data, std::size_t n) noexcept {
+    if (n < InnerData::kOffsetIndexMin) return nullptr;
+    return reinterpret_cast<std::uint64_t*>(reinterpret_cast<SyntaxNode*>(data + 1) + n);
 }
 
 }  // namespace
@@ -80,17 +90,26 @@ void SyntaxNode::drop_record(NodeRepr tag, const morla_utils::RefCounted* rec) n
     }
 }
 
+std::uint64_t InnerData::child_offset(std::size_t i) const noexcept {
+    if (const std::uint64_t* offsets = child_offsets()) return offsets[i];
+    std::uint64_t at = 0;
+    for (const SyntaxNode& c : children().first(i)) at += node::node_len(c);
+    return at;
+}
+
 namespace detail {
 
 SyntaxNode NodeAccess::make_inner(SyntaxKind kind, SyntaxNode* first, std::size_t n) {
     InnerData* data = alloc_inner(n);
     SyntaxNode* out = reinterpret_cast<SyntaxNode*>(data + 1);
+    std::uint64_t* offsets = offsets_of(data, n);
     std::uint64_t len = 0;
     std::uint64_t descendants = 1;
     bool erroneous = false;
     bool warned = false;
     for (std::size_t i = 0; i < n; ++i) {
         SyntaxNode& child = first[i];
+        if (offsets) offsets[i] = len;
         switch (child.tag_) {
             case NodeRepr::Leaf:
                 len += child.text_.size();
@@ -152,6 +171,8 @@ InnerData& NodeAccess::inner_mut(SyntaxNode& n) {
         SyntaxNode* out = reinterpret_cast<SyntaxNode*>(fresh + 1);
         const std::span<const SyntaxNode> kids = old->children();
         for (std::size_t i = 0; i < kids.size(); ++i) new (out + i) SyntaxNode(kids[i]);
+        if (std::uint64_t* offsets = offsets_of(fresh, kids.size()))
+            std::copy_n(old->child_offsets(), kids.size(), offsets);
         fresh->len = old->len;
         fresh->descendants = old->descendants;
         fresh->count = old->count;

@@ -280,9 +280,9 @@ void Parser::take_counting_brackets(std::uint32_t& brackets) {
     advance();
 }
 
-void Parser::skip_too_deep(SkipMode mode, const KindSet& stop, bool keep_rule) {
+void Parser::skip_too_deep(SkipMode mode, const KindSet& stop) {
     const std::size_t mark = nodes_.size();
-    const NewlineRule saved = keep_rule ? rule_ : enter_rule(NewlineRule::ignore());
+    const NewlineRule saved = enter_rule(NewlineRule::ignore());
     std::uint32_t brackets = 0;
     auto take = [&] { take_counting_brackets(brackets); };
     if (mode == SkipMode::ToStop) {

@@ -27,9 +27,6 @@ std::optional<OpInfo> binary_op(SyntaxKind k) noexcept {
 // `not in` binds as its comparison group; its right side one level tighter.
 int not_in_prec() noexcept { return ast::binop_precedence(ast::BinOp::NotIn); }
 
-// Where the rest of an operator chain that is nested too deeply ends.
-constexpr KindSet kChainStop = kListEnd | KindSet{SK::Comma};
-
 }  // namespace
 
 void Parser::code_expr_at(bool atomic, int min_prec) {
@@ -57,69 +54,44 @@ void Parser::code_expr_at(bool atomic, int min_prec) {
         code_primary(atomic, m);
     }
 
-    // Each link of a chain (call, field access, operator) nests the result
-    // one level deeper, so links count against the depth limit as well: a
-    // parsed tree never gets deeper than the limit allows.
-    std::uint32_t links = 0;
+    // The links of a chain (calls, field accesses, operators) are a loop, not
+    // nesting: they do not count against the depth limit, so a long chain
+    // makes a deep tree, and every walk of the tree iterates over chains.
     for (;;) {
-        enum class Link { Call, Field, Binary, NotIn } link;
-        OpInfo op{0, false};
         if (directly_at(SK::LeftParen) || directly_at(SK::LeftBracket)) {
-            link = Link::Call;
-        } else if (atomic) {
+            arg_list();
+            wrap_from(m, SK::FuncCall);
+            continue;
+        }
+        if (atomic) {
             if (!(directly_at(SK::Dot) && ident_after_dot())) break;
-            link = Link::Field;
-        } else if (at(SK::Dot)) {
-            link = Link::Field;
-        } else if (auto b = binary_op(token_.kind)) {
+        }
+        if (at(SK::Dot)) {
+            advance();
+            require(SK::Ident);
+            wrap_from(m, SK::FieldAccess);
+            continue;
+        }
+        if (auto b = binary_op(token_.kind)) {
             if (b->prec < min_prec) break;
-            op = *b;
-            link = Link::Binary;
-        } else if (at(SK::Not) && min_prec <= not_in_prec()) {
-            link = Link::NotIn;
-        } else {
-            break;
+            advance();
+            code_expr_at(false, b->right_assoc ? b->prec : b->prec + 1);
+            wrap_from(m, SK::Binary);
+            continue;
         }
-
-        if (too_deep()) {
-            if (atomic)
-                skip_atomic_chain();
-            else
-                skip_too_deep(SkipMode::ToStop, kChainStop, true);
-            break;
-        }
-        ++depth_;
-        ++links;
-
-        switch (link) {
-            case Link::Call:
-                arg_list();
-                wrap_from(m, SK::FuncCall);
-                continue;
-            case Link::Field:
-                advance();
-                require(SK::Ident);
-                wrap_from(m, SK::FieldAccess);
-                continue;
-            case Link::Binary:
-                advance();
-                code_expr_at(false, op.right_assoc ? op.prec : op.prec + 1);
-                wrap_from(m, SK::Binary);
-                continue;
-            case Link::NotIn:
-                advance();
-                if (at(SK::In)) {
-                    advance();
-                    code_expr_at(false, not_in_prec() + 1);
-                    wrap_from(m, SK::Binary);
-                    continue;
-                }
+        if (at(SK::Not) && min_prec <= not_in_prec()) {
+            advance();
+            if (!at(SK::In)) {
                 expected_or_take_error("keyword `in`");
                 break;
+            }
+            advance();
+            code_expr_at(false, not_in_prec() + 1);
+            wrap_from(m, SK::Binary);
+            continue;
         }
         break;
     }
-    depth_ -= links;
 }
 
 void Parser::code_primary(bool atomic, std::size_t m) {
@@ -224,26 +196,6 @@ void Parser::code_primary(bool atomic, std::size_t m) {
                 expected_or_take_error("expression");
             return;
     }
-}
-
-// The rest of a chain of calls and field accesses after an embedded
-// expression that reached the depth limit.
-void Parser::skip_atomic_chain() {
-    const std::size_t mark = nodes_.size();
-    for (;;) {
-        if (directly_at(SK::LeftParen) || directly_at(SK::LeftBracket)) {
-            std::uint32_t brackets = 0;
-            do {
-                take_counting_brackets(brackets);
-            } while (brackets > 0 && !at(SK::End));
-        } else if (directly_at(SK::Dot) && ident_after_dot()) {
-            advance();
-            advance();
-        } else {
-            break;
-        }
-    }
-    depth_error_from(mark);
 }
 
 bool Parser::ident_after_dot() const {
@@ -355,21 +307,13 @@ void Parser::set_rule() {
     advance();  // set
     const std::size_t target = nodes_.size();
     require(SK::Ident);
-    std::uint32_t links = 0;
     while (at(SK::Dot)) {
-        if (too_deep()) {
-            skip_too_deep(SkipMode::ToStop, kChainStop, true);
-            break;
-        }
-        ++depth_;
-        ++links;
         advance();
         require(SK::Ident);
         wrap_from(target, SK::FieldAccess);
     }
     arg_list();
     if (advance_if(SK::If)) code_expr_at(false, 0);
-    depth_ -= links;
     wrap_from(m, SK::SetRule);
 }
 

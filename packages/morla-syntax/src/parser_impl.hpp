@@ -216,10 +216,7 @@ public:
 
     // --- depth ---
     bool too_deep() const noexcept { return depth_ >= kMaxDepth; }
-    // `keep_rule`: skip under the current newline rule instead of `Ignore`
-    // (used when a chain of operators reaches the limit, so that the skip
-    // ends with the statement).
-    void skip_too_deep(SkipMode mode, const KindSet& stop, bool keep_rule = false);
+    void skip_too_deep(SkipMode mode, const KindSet& stop);
     // Replaces the nodes from `mark` up to the pending trivia by one depth
     // error covering their text.
     void depth_error_from(std::size_t mark);
@@ -227,7 +224,6 @@ public:
     // --- code (parser_code.cpp) ---
     void code_expr_at(bool atomic, int min_prec);
     void code_primary(bool atomic, std::size_t m);
-    void skip_atomic_chain();
     // Takes the current token while skipping, keeping count of open brackets.
     void take_counting_brackets(std::uint32_t& brackets);
     bool ident_after_dot() const;

@@ -68,11 +68,6 @@ MathOp math_op(SyntaxKind k) noexcept {
     }
 }
 
-// Where the rest of a chain of math operators that is nested too deeply
-// ends.
-constexpr KindSet kMathChainStop = {SK::End,        SK::Dollar, SK::RightBrace,
-                                    SK::RightParen, SK::Comma,  SK::Semicolon};
-
 }  // namespace
 
 void Parser::math_block(std::size_t mark) {
@@ -177,9 +172,8 @@ void Parser::math_expr_at(int min_prec, KindSet stop) {
         wrap_from(m, SK::Math);
     }
 
-    // As in code, every operator applied nests the result one level deeper
-    // and counts against the depth limit.
-    std::uint32_t links = 0;
+    // As in code, the operators applied one after the other are a loop, not
+    // nesting.
     for (;;) {
         if (at_set(stop)) break;
         const MathOp op = math_op(token_.kind);
@@ -187,13 +181,6 @@ void Parser::math_expr_at(int min_prec, KindSet stop) {
         if ((op == MathOp::Primes || op == MathOp::Fact) && token_.n_trivia > 0) break;
         const int prec = op == MathOp::Fact ? 3 : op == MathOp::Frac ? 1 : 2;
         if (min_prec > prec) break;
-
-        if (too_deep()) {
-            skip_too_deep(SkipMode::ToStop, kMathChainStop | stop, true);
-            break;
-        }
-        ++depth_;
-        ++links;
 
         if (op == MathOp::Fact) {
             convert_and_advance(SK::MathText);
@@ -233,7 +220,6 @@ void Parser::math_expr_at(int min_prec, KindSet stop) {
         }
         wrap_from(m, op == MathOp::Frac ? SK::MathFrac : SK::MathAttach);
     }
-    depth_ -= links;
 }
 
 void Parser::math_group() {

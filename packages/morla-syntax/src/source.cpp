@@ -18,12 +18,11 @@ Source source_new(path::PathId id, std::string text) {
 }
 
 std::optional<span::ByteRange> source_span_range(const Source& s, std::uint64_t number, SubRange sub) {
-    const LinkedNode root = node::linked_node_new(source_root(s));
-    auto found = node::linked_node_find(root, number);
+    const std::optional<span::ByteRange> found = node::node_number_range(source_root(s), number);
     if (!found) return std::nullopt;
-    const span::ByteRange r = found->range();
+    const span::ByteRange r = *found;
     if (!sub) return r;
-    if (sub.end > found->len()) morla_utils::panic("sub-range ends beyond its node");
+    if (sub.end > r.end - r.start) morla_utils::panic("sub-range ends beyond its node");
     return span::ByteRange{r.start + sub.start, r.start + sub.end};
 }
 

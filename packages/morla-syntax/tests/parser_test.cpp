@@ -1,6 +1,8 @@
 // Parser machinery: entry points, trivia, the round trip, error placement,
 // mode switches, newline rules and the depth limit.
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,10 +26,17 @@ std::string repeat(std::string_view s, std::size_t n) {
 }
 
 // Depth of a tree; recursion is bounded because parsed trees are.
-std::size_t tree_depth(const SyntaxNode& n) {
-    std::size_t d = 0;
-    for (const SyntaxNode& c : morla_syntax::node::node_children(n)) d = std::max(d, tree_depth(c));
-    return d + 1;
+// Iterative: a chain makes a tree as deep as it is long.
+std::size_t tree_depth(const SyntaxNode& root) {
+    std::size_t deepest = 0;
+    std::vector<std::pair<const SyntaxNode*, std::size_t>> stack{{&root, 1}};
+    while (!stack.empty()) {
+        const auto [n, d] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, d);
+        for (const SyntaxNode& c : morla_syntax::node::node_children(*n)) stack.push_back({&c, d + 1});
+    }
+    return deepest;
 }
 
 TEST(ParserCore, RootKindsAndEmptyText) {
@@ -158,19 +167,13 @@ std::vector<DeepCase> deep_cases(std::size_t n) {
         {Mode::Code, repeat("[#", n)},
         {Mode::Code, repeat("-", n) + "x"},
         {Mode::Code, repeat("not ", n) + "x"},
-        {Mode::Code, "1" + repeat(" + 1", n)},
         {Mode::Code, "a" + repeat(" = a", n)},
-        {Mode::Code, "f" + repeat("()", n)},
-        {Mode::Code, "a" + repeat(".b", n)},
         {Mode::Code, repeat("x => ", n) + "x"},
         {Mode::Code, repeat("if a {} else ", n) + "{}"},
         {Mode::Code, "let " + repeat("(", n) + "a" + repeat(")", n) + " = 1"},
         {Mode::Code, repeat("(a: ", n) + "1" + repeat(")", n) + " => 1"},
-        {Mode::Code, "set a" + repeat(".b", n) + "()"},
         {Mode::Code, repeat("f(", n)},
         {Mode::Markup, "#" + repeat("[#", n) + repeat("]", n)},
-        {Mode::Markup, "#f" + repeat("()", n) + " and text"},
-        {Mode::Markup, "#a" + repeat(".b", n) + " and text"},
         {Mode::Markup, repeat("- ", n) + "x"},
         {Mode::Markup, repeat("*_", n)},
         {Mode::Markup, repeat("#{", n)},
@@ -180,8 +183,6 @@ std::vector<DeepCase> deep_cases(std::size_t n) {
         {Mode::Math, repeat("[", n) + "x"},
         {Mode::Math, "x" + repeat("_x", n)},
         {Mode::Math, "x" + repeat("^x", n)},
-        {Mode::Math, "x" + repeat("/x", n)},
-        {Mode::Math, "x" + repeat("!", n)},
         {Mode::Math, "x" + repeat("'_1", n)},
         {Mode::Math, repeat("√", n) + "x"},
         {Mode::Math, repeat("f(", n) + repeat(")", n)},
@@ -194,11 +195,56 @@ TEST(ParserDepth, DeepInputsGiveADepthErrorNotAStackOverflow) {
     for (const DeepCase& c : deep_cases(3000)) {
         const SyntaxNode root = parse_in(c.mode, c.text);
         EXPECT_EQ(leaf_text(root), c.text) << c.text.substr(0, 24);
-        EXPECT_LE(tree_depth(root), 4u * morla_syntax::parser::kMaxDepth) << c.text.substr(0, 24);
         bool found = false;
         for (const FoundError& e : errors_of(root)) found |= e.message == "maximum parsing depth exceeded";
         EXPECT_TRUE(found) << c.text.substr(0, 24);
     }
+}
+
+// Generated chains: operators, calls and field accesses one after the other
+// are a loop, not nesting, however long.
+std::vector<DeepCase> chain_cases(std::size_t n) {
+    return {
+        {Mode::Code, "1" + repeat(" + 1", n)},
+        {Mode::Code, "1" + repeat(" * 2 - 3 == 4 and 5 or 6", n)},
+        {Mode::Code, "x" + repeat(" not in y", n)},
+        {Mode::Code, "f" + repeat("()", n)},
+        {Mode::Code, "a" + repeat(".b", n)},
+        {Mode::Code, "a" + repeat(".b(1)[c]", n)},
+        {Mode::Code, "a" + repeat("\n  .b()", n)},
+        {Mode::Code, "set a" + repeat(".b", n) + "()"},
+        {Mode::Code, "let x = 1" + repeat(" + 1", n)},
+        {Mode::Code, "(" + repeat("1 + ", n) + "1)"},
+        {Mode::Markup, "#f" + repeat("()", n) + " and text"},
+        {Mode::Markup, "#a" + repeat(".b", n) + " and text"},
+        {Mode::Markup, "#(1" + repeat(" + 1", n) + ")"},
+        {Mode::Math, "x" + repeat("/x", n)},
+        {Mode::Math, "x" + repeat("!", n)},
+        {Mode::Math, "x" + repeat("'", n)},
+        {Mode::Math, "x" + repeat(" + x", n)},
+    };
+}
+
+TEST(ParserDepth, ChainsAreNoNesting) {
+    for (const std::size_t n : {std::size_t(300), std::size_t(100000)}) {
+        for (const DeepCase& c : chain_cases(n)) {
+            const SyntaxNode root = parse_in(c.mode, c.text);
+            EXPECT_EQ(morla_syntax::node::node_full_text(root).view(), c.text) << c.text.substr(0, 24);
+            EXPECT_FALSE(morla_syntax::node::node_erroneous(root)) << c.text.substr(0, 24);
+        }
+    }
+    // A sum of 300 terms is one tree 300 levels deep.
+    EXPECT_GT(tree_depth(parse_in(Mode::Code, "1" + repeat(" + 1", 300))), 300u);
+}
+
+// Errors inside a long chain do not end it: the chain goes on after each.
+TEST(ParserDepth, ErrorsInsideALongChain) {
+    const std::string text = "x." + repeat(" + x.", 100000);
+    const SyntaxNode root = parse_in(Mode::Code, text);
+    EXPECT_EQ(morla_syntax::node::node_full_text(root).view(), text);
+    const auto errors = morla_syntax::node::node_errors(root).errors;
+    ASSERT_EQ(errors.size(), 100001u);
+    EXPECT_EQ(errors.front().message.view(), "expected identifier");
 }
 
 TEST(ParserDepth, NestingUpToTheLimitIsFine) {

@@ -1,5 +1,6 @@
 #include "morla_syntax/source.hpp"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,43 @@ TEST(LinesTest, MalformedUtf8StillIndexes) {
     EXPECT_EQ(lines_byte_to_utf16(l, 3), 3u);
 }
 
+// Columns and UTF-16 offsets far into long lines are counted from the
+// nearest mark: they agree with a count from the line start, also where a
+// mark falls on the LF of a CR LF or inside a multi-byte character.
+TEST(LinesTest, LongLinesCountFromMarks) {
+    const std::string fill(Lines::kMarkStride - 1, 'a');
+    const std::string texts[] = {
+        fill + "\r\n" + fill + "b",
+        fill + "\xC3\xA7" + fill + "\xF0\x9F\x98\x80" + fill,
+        "x\xE2\x80\xA8" + fill + fill + fill + "\r" + fill,
+        std::string(3 * Lines::kMarkStride, 'c'),
+    };
+    for (const std::string& text : texts) {
+        const Lines l = lines_new(text);
+        std::uint64_t line = 0, column = 0, utf16 = 0;
+        for (std::size_t b = 0;;) {
+            ASSERT_EQ(lines_byte_to_line_column(l, b),
+                      (std::pair<std::uint64_t, std::uint64_t>{line, column}))
+                << b;
+            ASSERT_EQ(lines_byte_to_utf16(l, b), utf16) << b;
+            if (b == text.size()) break;
+            const auto c = static_cast<unsigned char>(text[b]);
+            const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            const bool crlf = c == '\r' && b + 1 < text.size() && text[b + 1] == '\n';
+            const bool breaks = (c == '\n' || c == '\r') && !crlf;
+            const bool wide_break = text.compare(b, 3, "\xE2\x80\xA8") == 0;
+            utf16 += len == 4 ? 2 : 1;
+            b += len;
+            if (breaks || wide_break) {
+                ++line;
+                column = 0;
+            } else {
+                ++column;
+            }
+        }
+    }
+}
+
 std::string dump(const SyntaxNode& n) {
     std::string out =
         std::string(kind::debug_name(node::node_kind(n))) + "(" + node::node_text(n).to_string();
@@ -179,9 +217,11 @@ TEST_F(SourceTest, RandomTextsRoundTrip) {
         state ^= state << 17;
         return state % n;
     };
-    for (int round = 0; round < 300; ++round) {
+    // The last rounds make long texts: wide nodes, whose children's offsets
+    // are kept, and lines that pass the line index's marks.
+    for (int round = 0; round < 304; ++round) {
         std::string text;
-        const std::uint64_t len = rnd(60);
+        const std::uint64_t len = round < 300 ? rnd(60) : 1500 + rnd(500);
         for (std::uint64_t k = 0; k < len; ++k) text += pieces[rnd(std::size(pieces))];
         const Source s = source::source_new(id, text);
         ASSERT_EQ(node::node_full_text(source::source_root(s)).view(), text);
@@ -214,6 +254,47 @@ TEST_F(SourceTest, RandomTextsRoundTrip) {
             ASSERT_EQ(lines_line_column_to_byte(l, lc->first, lc->second), b) << text;
         }
         ASSERT_EQ(lines_utf16_to_byte(l, lines_len_utf16(l)), text.size());
+    }
+}
+
+// Every error of a line of 80,000 stray brackets gets its line and column
+// in time linear in their number: finding a node by its span descends
+// through child offsets instead of summing its siblings, and a column is
+// counted from the nearest mark of the line index.
+TEST_F(SourceTest, ManyErrorsOnOneLineResolveQuickly) {
+    constexpr std::size_t kCount = 80000;
+    const Source s = source::source_new(id, std::string(kCount, ']'));
+    const SyntaxErrors errors = node::node_errors(source::source_root(s));
+    ASSERT_EQ(errors.errors.size(), kCount);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const auto range = source::source_precise_range(s, errors.errors[i].span);
+        ASSERT_EQ(range, (span::ByteRange{i, i + 1}));
+        ASSERT_EQ(lines_byte_to_line_column(*source::source_lines(s), range->start),
+                  (std::pair<std::uint64_t, std::uint64_t>{0, i}));
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    // About 30 ms here; the walk over siblings took half a minute.
+    EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+// A tree whose wide node was changed through copy-on-write keeps finding
+// its nodes.
+TEST_F(SourceTest, WideNodesKeepTheirOffsetsWhenCopied) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "a *b* ";
+    const Source s = source::source_new(id, text);
+    SyntaxNode copy = source::source_root(s);
+    ASSERT_GE(node::node_children(copy).size(), InnerData::kOffsetIndexMin);
+    ASSERT_FALSE(node::node_children_mut(copy).empty());  // now a record of its own
+    std::vector<LinkedNode> all{node::linked_node_new(copy)};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        for (const LinkedNode& c : node::linked_node_children(all[i])) all.push_back(c);
+    }
+    for (const LinkedNode& n : all) {
+        const std::uint64_t num = node::node_span(n.get()).number();
+        ASSERT_EQ(node::node_number_range(copy, num), n.range());
+        ASSERT_EQ(node::linked_node_find(node::linked_node_new(copy), num)->range(), n.range());
     }
 }
 

@@ -36,10 +36,8 @@ inline Value* cached_place(Expr expr, Vm& vm) {
     return b && b->kind == morla_library::foundations::scope::BindingKind::Normal ? &b->value : nullptr;
 }
 SourceResult<Value*> access_ident_mut(const SyntaxNode& ident, Vm& vm);
-SourceResult<Value*> access_field_mut(const SyntaxNode& field_access, Vm& vm);
 // The target of a field access as a dictionary to write into.
 SourceResult<Dict*> access_dict_mut(const SyntaxNode& field_access, Vm& vm);
-SourceResult<Value*> access_call_mut(const SyntaxNode& call, Vm& vm);
 // "cannot mutate a temporary value" when the type has the method, else the
 // missing-method error; both at `span`.
 DiagnosticList temporary_or_missing_method(const morla_library::foundations::ty::TypeRecord& type,

@@ -25,6 +25,15 @@ using vm::Value;
 using vm::Vm;
 
 SourceResult<Value> eval_func_call(const SyntaxNode& node, Vm& vm);
+// What a call evaluates first: its callee, or the target of a method call;
+// none for the mutating methods, which run on the place of their target.
+std::optional<vm::Expr> func_call_operand(const SyntaxNode& node);
+// The error of a call made too deep in calls of functions, checked before
+// anything of the call is evaluated.
+std::optional<vm::DiagnosticList> func_call_depth_error(const SyntaxNode& node, const Vm& vm);
+// The rest of a call once the value of its operand (`func_call_operand`)
+// is known.
+SourceResult<Value> eval_func_call_with(const SyntaxNode& node, Value operand, Vm& vm);
 
 // The numbers a `range` array would hold, one after the other.
 class CountedRange {

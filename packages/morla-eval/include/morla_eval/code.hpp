@@ -26,9 +26,16 @@ SourceResult<Value> eval_content_block(const SyntaxNode& node, Vm& vm);
 SourceResult<Value> eval_array(const SyntaxNode& node, Vm& vm);
 SourceResult<Value> eval_dict(const SyntaxNode& node, Vm& vm);
 SourceResult<Value> eval_unary(const SyntaxNode& node, Vm& vm);
+// `=`, `+=`, `-=`, `*=` and `/=`.
+inline bool is_assignment(BinOp op) noexcept {
+    return op == BinOp::Assign || op == BinOp::AddAssign || op == BinOp::SubAssign ||
+           op == BinOp::MulAssign || op == BinOp::DivAssign;
+}
 SourceResult<Value> eval_binary(const SyntaxNode& node, Vm& vm);
-// An operator row: both operands evaluated (with short-circuit `and`/`or`).
-SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, const morla_syntax::ast::BinaryParts& parts);
+// An operator row whose left operand has been evaluated: the right one is
+// evaluated unless `and` or `or` short-circuits.
+SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, BinOp op, morla_syntax::ast::Expr rhs,
+                                 Value&& lhs);
 // An assignment row: the right side first, then the place; yields none.
 SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm,
                                      const morla_syntax::ast::BinaryParts& parts);
@@ -48,6 +55,8 @@ struct CodeCursor {
 SourceResult<Value> eval_code(Vm& vm, CodeCursor& cursor);
 
 SourceResult<Value> eval_field_access(const SyntaxNode& node, Vm& vm);
+// A field access whose target has been evaluated.
+SourceResult<Value> eval_field_access(const SyntaxNode& node, Value target, Vm& vm);
 // `target.field`, with the style-chain fallback for fields of element
 // functions; takes the target over.
 SourceResult<Value> field_access_or_style(Vm& vm, Value target, std::string_view field, Span field_span);

@@ -13,6 +13,15 @@ using vm::Vm;
 
 // Equations and every math kind, calls in math included.
 SourceResult<Value> eval_math_expr(const SyntaxNode& node, Vm& vm);
+SourceResult<Value> eval_math_frac(const SyntaxNode& node, Vm& vm);
+// A fraction whose numerator has been evaluated.
+SourceResult<Value> eval_math_frac_with(const SyntaxNode& node, Value num, Vm& vm);
+// A math group (such as `x!`): its children in order.
+SourceResult<Value> eval_math_group(const SyntaxNode& node, Vm& vm);
+// The first child of a group when it is an expression.
+std::optional<vm::Expr> math_first_expr(const SyntaxNode& node);
+// A math group whose first child (`math_first_expr`) has been evaluated.
+SourceResult<Value> eval_math_with(const SyntaxNode& node, Value first, Vm& vm);
 // The content of a math tree's root (eval of a string in math mode).
 SourceResult<Value> eval_math_root(const SyntaxNode& root, Vm& vm);
 

@@ -82,6 +82,9 @@ public:
     Engine engine;
     Context context;
     std::optional<Span> traced_span;
+    // Links of chains whose first operands are being evaluated by recursion
+    // (see chain.hpp).
+    std::uint32_t recursive_links = 0;
 
     // Binds the identifier's name in the innermost scope (tracing the value
     // and warning about the name `is`).
@@ -165,10 +168,17 @@ private:
 // recursion far from the end of the thread's stack.
 inline constexpr std::size_t kMaxEvalDepth = 3000;
 
-// Counts one nesting level of evaluation on this thread for its lifetime.
+// The levels one nested evaluation of a string counts (its parse, its
+// memoisation and its engine take the stack of that many steps), so that
+// strings that evaluate themselves stop after about a hundred nestings.
+inline constexpr std::size_t kNestedEvalLevels = 25;
+
+// Counts nesting levels of evaluation on this thread for its lifetime: one
+// step, or `levels` of them.
 class DepthGuard {
 public:
-    DepthGuard() noexcept;
+    DepthGuard() noexcept : DepthGuard(1) {}
+    explicit DepthGuard(std::size_t levels) noexcept;
     ~DepthGuard();
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
@@ -187,6 +197,7 @@ public:
     static void note_used(std::size_t used) noexcept;
 
 private:
+    std::size_t levels_;
     bool exceeded_;
 };
 
@@ -195,6 +206,10 @@ DiagnosticList depth_exceeded_error(Span span);
 
 // Evaluates one expression of any kind through the dispatcher.
 SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm);
+// What the dispatcher does to the value of every expression it evaluated:
+// content and functions without a span get the node's, and the value is
+// traced when the node is the traced one.
+void settle_value(Value& value, const SyntaxNode& node, Vm& vm);
 
 // The value of a variable whose binding is cached, read in place; null
 // where the dispatcher has to run (no cached binding, a deprecation to warn

@@ -7,7 +7,9 @@
 
 #include <re2/re2.h>
 
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/ty.hpp"
 
@@ -85,6 +87,44 @@ diag::HintedResult<Regex> regex_from_value(Value value) {
     }
     return err(cast::expected_found_type(ty::kRegexType, value));
 }
+
+namespace {
+
+// The constructor: the pattern compiled, or the engine's message at the
+// span of the pattern string.
+diag::SourceResult<Value> construct(engine::Engine&, const context::Context&, args::Args& args) {
+    MORLA_TRY_ASSIGN(args::Spanned<Str> pattern,
+                     args::expect_positional<args::WithSpan<args::StrCast>>(args, "regex"));
+    MORLA_TRY(args.finish());
+    diag::StrResult<Regex> regex = Regex::compile(pattern.v.view());
+    if (regex.is_err()) return err(diag::error_at_span_list(pattern.span, std::move(regex).error()));
+    return Value::from_dynamic(dynamic::Dynamic::make(std::move(regex).value()));
+}
+
+std::vector<native::ParamInfo> construct_params() {
+    return {native::param_positional(
+        "regex", args::StrCast::input(),
+        "The regular expression as a string. Both string escapes and regular-expression escapes begin "
+        "with a backslash, so a backslash meant for the regular expression is written twice.",
+        "Regex::construct::regex")};
+}
+
+cast::AcceptedTypes returns_regex() { return cast::AcceptedTypes::of_type(ty::kRegexType); }
+
+const native::NativeFuncRecord kConstruct = {
+    .call = &construct,
+    .name = "regex",
+    .title = "Construct",
+    .docs = "Creates a regular expression from a string.",
+    .source_path = "foundations/str",
+    .qualified_name = "Regex::construct",
+    .params = &construct_params,
+    .returns = &returns_regex,
+};
+
+}  // namespace
+
+const native::NativeFuncRecord* regex_constructor_record() { return &kConstruct; }
 
 dict::Dict string_match_to_dict(std::size_t start, std::string_view text) {
     dict::DictMap map;

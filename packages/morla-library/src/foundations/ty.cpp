@@ -23,6 +23,7 @@
 #include "morla_library/foundations/label.hpp"
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/path.hpp"
+#include "morla_library/foundations/regex.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/str_methods.hpp"
@@ -349,6 +350,7 @@ const TypeRecord kRegexType = {
     .docs = "A regular expression.",
     .module = "foundations/str",
     .native_name = "Regex",
+    .constructor = &str::regex_constructor_record,
 };
 const TypeRecord kSelectorType = {
     .name = "selector",

@@ -1,9 +1,16 @@
 // The left/right element.
 #include "morla_library/math/lr.hpp"
 
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/symbol_elem.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/math/accent.hpp"
+#include "morla_utils/utf8.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::math::lr::LrElem)
 
@@ -57,10 +64,6 @@ std::vector<fnd::native::ParamInfo> wrap_params() {
                 "The size of the brackets, relative to the height of the wrapped content.", nullptr, "size")};
 }
 
-fnd::cast::AcceptedTypes returns_content() {
-    return fnd::cast::AcceptedTypes::of_type(fnd::ty::kContentType);
-}
-
 }  // namespace
 
 const fnd::native::NativeFuncRecord kFloor = {
@@ -84,10 +87,72 @@ const fnd::native::NativeFuncRecord kCeil = {
     .returns = &returns_content,
 };
 
+// ---- the delimiter-pair functions ------------------------------------------------
+
 namespace {
-// Calling the symbols ⌊ and ⌈ reaches these.
-const fnd::symbol::MathCallables kCallables{.ceil = &kCeil, .floor = &kFloor};
+
+// One wrapper for every pair: the two code points travel in the record's
+// data. The caller's call finishes the arguments afterwards.
+diag::SourceResult<fnd::Value> pair_call(std::uint64_t data, engine::Engine&, const fnd::context::Context&,
+                                         fnd::args::Args& args) {
+    const auto left = static_cast<char32_t>(data >> 32);
+    const auto right = static_cast<char32_t>(data & 0xFFFFFFFF);
+    MORLA_TRY_ASSIGN(std::optional<Rel> size, fnd::args::take_named<RelCast>(args, "size"));
+    MORLA_TRY_ASSIGN(Content body, fnd::args::expect_positional<fnd::args::ContentCast>(args, "body"));
+    return fnd::Value::from_content(lr_wrap_delimiters(std::move(body), left, right, size));
+}
+
+// Opening and closing delimiters; the openings are distinct.
+constexpr std::pair<char32_t, char32_t> kPairs[] = {
+    {U'(', U')'},           {U'\u27EE', U'\u27EF'}, {U'\u2987', U'\u2988'}, {U'\u2985', U'\u2986'},
+    {U'\u2993', U'\u2994'}, {U'\u2995', U'\u2996'}, {U'{', U'}'},           {U'\u2983', U'\u2984'},
+    {U'[', U']'},           {U'\u298D', U'\u2990'}, {U'\u298F', U'\u298E'}, {U'\u27E6', U'\u27E7'},
+    {U'\u298B', U'\u298C'}, {U'\u2772', U'\u2773'}, {U'\u27EC', U'\u27ED'}, {U'\u2997', U'\u2998'},
+    {U'\u27C5', U'\u27C6'}, {U'\u23B0', U'\u23B1'}, {U'\u23B1', U'\u23B0'}, {U'\u29D8', U'\u29D9'},
+    {U'\u29DA', U'\u29DB'}, {U'\u27E8', U'\u27E9'}, {U'\u29FC', U'\u29FD'}, {U'\u2991', U'\u2992'},
+    {U'\u2989', U'\u298A'}, {U'\u27EA', U'\u27EB'}, {U'\u231C', U'\u231D'}, {U'\u231E', U'\u231F'},
+    {U'|', U'|'},           {U'\u2016', U'\u2016'}, {U'\u2980', U'\u2980'}, {U'\u2999', U'\u2999'},
+    {U'\u299A', U'\u299A'},
+};
+
+std::vector<fnd::native::ParamInfo> pair_params() {
+    return {fnd::native::param_named("size", fnd::cast::AcceptedTypes::of_type(fnd::ty::kRelativeType),
+                                     "The size of the brackets, relative to the height of the wrapped "
+                                     "content.\n\nDefaults to the current value of `lr.size`.",
+                                     nullptr, "size"),
+            fnd::native::param_positional("body", fnd::cast::AcceptedTypes::of_type(fnd::ty::kContentType),
+                                          "The expression to wrap.", "body")};
+}
+
+// Built once, on first use, and kept for the process.
+const std::unordered_map<char32_t, RuntimeFunc>& pair_funcs() {
+    static const auto* table = [] {
+        auto* map = new std::unordered_map<char32_t, RuntimeFunc>();
+        for (const auto& [left, right] : kPairs) {
+            std::string chars;
+            morla_utils::utf8::append(chars, left);
+            morla_utils::utf8::append(chars, right);
+            runtime_func_init((*map)[left], chars + " Left/Right", "Wraps an expression in " + chars + ".",
+                              &pair_call, (std::uint64_t(left) << 32) | right, &pair_params);
+        }
+        return map;
+    }();
+    return *table;
+}
+
+std::optional<fnd::func::Func> delimiter_func(char32_t open) {
+    const auto& table = pair_funcs();
+    const auto it = table.find(open);
+    if (it == table.end()) return std::nullopt;
+    return fnd::func::Func::native(it->second.record);
+}
+
+// Calling the symbols ⌊ and ⌈, an opening delimiter or an accent reaches
+// these.
+const fnd::symbol::MathCallables kCallables{
+    .accent = &accent::accent_func, .delimiter = &delimiter_func, .ceil = &kCeil, .floor = &kFloor};
 [[maybe_unused]] const bool kInstalled = (fnd::symbol::set_math_callables(&kCallables), true);
+
 }  // namespace
 
 }  // namespace morla_library::math::lr

@@ -7,6 +7,7 @@
 #include "morla_library/foundations/symbol_catalogue.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/sides.hpp"
+#include "morla_library/math/accent.hpp"
 #include "morla_library/math/attach.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/frac.hpp"
@@ -43,6 +44,7 @@ fnd::module::Module define_math_module() {
     bind_element<text::TextElem>(s);
     bind_element<lr::LrElem>(s);
     bind_element<attach::AttachElem>(s);
+    bind_element<accent::AccentElem>(s);
     bind_element<frac::FracElem>(s);
     bind_element<matrix::MatElem>(s);
     bind_element<root::RootElem>(s);
@@ -77,6 +79,24 @@ fnd::cast::AcceptedTypes RelCast::input() {
 Content align_point_content() {
     static const Content* const kAlignPoint = new Content(fnd::content::content_new(AlignPointElem{}));
     return *kAlignPoint;
+}
+
+fnd::cast::AcceptedTypes returns_content() {
+    return fnd::cast::AcceptedTypes::of_type(fnd::ty::kContentType);
+}
+
+void runtime_func_init(RuntimeFunc& f, std::string title, std::string docs,
+                       fnd::native::NativeCallWithData call, std::uint64_t data,
+                       std::vector<fnd::native::ParamInfo> (*params)()) {
+    f.title = std::move(title);
+    f.docs = std::move(docs);
+    f.record.call_with_data = call;
+    f.record.data = data;
+    f.record.name = "(..) => ..";
+    f.record.title = f.title;
+    f.record.docs = f.docs;
+    f.record.params = params;
+    f.record.returns = &returns_content;
 }
 
 }  // namespace morla_library::math

@@ -22,14 +22,28 @@ public:
         friend bool operator==(const LineStart&, const LineStart&) = default;
     };
 
+    // The first character starting at or after a multiple of `kMarkStride`
+    // bytes, with the characters and UTF-16 units before it: positions far
+    // into a long line are counted from the nearest mark, not from the line
+    // start.
+    struct Mark {
+        std::uint64_t byte;
+        std::uint64_t chars;
+        std::uint64_t utf16;
+    };
+    static constexpr std::uint64_t kMarkStride = 1024;
+
     explicit Lines(std::string text);
 
     const std::string& text() const noexcept { return text_; }
     // One entry per line; the first is always (0, 0).
     const std::vector<LineStart>& starts() const noexcept { return starts_; }
+    // Entry k - 1 for the stride multiple k (k >= 1).
+    const std::vector<Mark>& marks() const noexcept { return marks_; }
 
 private:
     std::vector<LineStart> starts_;
+    std::vector<Mark> marks_;
     std::string text_;
 };
 

@@ -143,6 +143,9 @@ std::optional<LinkedNode> linked_node_parent(const LinkedNode& node) noexcept;
 // The node whose span number (low 48 bits) is `number`; the caller has
 // already matched the file.
 std::optional<LinkedNode> linked_node_find(const LinkedNode& node, std::uint64_t number);
+// The bytes of the node numbered `number`, relative to the start of `root`;
+// as `linked_node_find` without building cursors.
+std::optional<span::ByteRange> node_number_range(const SyntaxNode& root, std::uint64_t number);
 // The outermost node whose range is exactly start..end.
 std::optional<LinkedNode> linked_node_find_range(const LinkedNode& node, std::uint64_t start,
                                                  std::uint64_t end);

@@ -125,8 +125,13 @@ static_assert(sizeof(SyntaxNode) == 32);
 
 // The shared record of an inner node. Its children follow this header in
 // the same allocation (one allocation per inner node); records are made and
-// released only by the node operations.
+// released only by the node operations. A node with many children also keeps
+// each child's byte offset (relative to the node's start) after them, so that
+// finding the child at a span or position needs no scan over its siblings.
 struct InnerData final : morla_utils::RefCounted {
+    // From this many children on, the offsets are kept.
+    static constexpr std::uint32_t kOffsetIndexMin = 32;
+
     std::uint64_t len = 0;          // bytes of all text below
     std::uint64_t descendants = 1;  // nodes in the subtree, itself included
     std::uint32_t count = 0;        // number of children
@@ -141,6 +146,13 @@ struct InnerData final : morla_utils::RefCounted {
         return {reinterpret_cast<const SyntaxNode*>(this + 1), count};
     }
     std::span<SyntaxNode> children() noexcept { return {reinterpret_cast<SyntaxNode*>(this + 1), count}; }
+    // The children's offsets, or null for a node with few children.
+    const std::uint64_t* child_offsets() const noexcept {
+        return count >= kOffsetIndexMin ? reinterpret_cast<const std::uint64_t*>(children().data() + count)
+                                        : nullptr;
+    }
+    // Where child `i` starts, relative to the node's start.
+    std::uint64_t child_offset(std::size_t i) const noexcept;
 };
 
 static_assert(sizeof(InnerData) % alignof(SyntaxNode) == 0);

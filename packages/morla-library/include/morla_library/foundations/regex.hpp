@@ -20,6 +20,10 @@
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/hash.hpp"
 
+namespace morla_library::foundations::native {
+struct NativeFuncRecord;
+}
+
 namespace morla_library::foundations::str {
 
 // The engine's compiled program (defined where the engine is included).
@@ -85,6 +89,9 @@ Str regex_repr(const Regex& regex);
 // A regex value: the regex itself; anything else (also any other dynamic
 // value, and strings) fails with the cast error naming regex.
 diag::HintedResult<Regex> regex_from_value(Value value);
+
+// The native `regex` (`Regex::construct`), the type's constructor.
+const native::NativeFuncRecord* regex_constructor_record();
 
 // The match record of a plain-string match at byte `start`: `start`, `end`
 // (start plus the text's byte length), `text` and an empty `captures`, in

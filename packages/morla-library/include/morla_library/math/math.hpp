@@ -1,14 +1,18 @@
 #pragma once
 // The `math` module: its scope of element functions, functions and symbols;
 // the alignment point of multi-line math; and a cast the math elements share.
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/module.hpp"
+#include "morla_library/foundations/native.hpp"
 #include "morla_library/layout/units.hpp"
 
 namespace morla_library::math {
@@ -53,6 +57,23 @@ struct AlignPointElem {
 // The one alignment-point content of the process, built on first use; every
 // call hands out a new reference to it.
 Content align_point_content();
+
+// The result type of the math functions: content.
+foundations::cast::AcceptedTypes returns_content();
+
+// A native function made at run time (the delimiter-pair and accent
+// functions of symbols), with the texts its record points at. Such
+// functions are made once, kept for the process and named "(..) => ..".
+struct RuntimeFunc {
+    std::string title;
+    std::string docs;
+    foundations::native::NativeFuncRecord record;
+};
+// Fills `f` with one shared wrapper, the data it passes along and the
+// parameter list.
+void runtime_func_init(RuntimeFunc& f, std::string title, std::string docs,
+                       foundations::native::NativeCallWithData call, std::uint64_t data,
+                       std::vector<foundations::native::ParamInfo> (*params)());
 
 }  // namespace morla_library::math
 
