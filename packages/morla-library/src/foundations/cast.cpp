@@ -1,6 +1,7 @@
 // Descriptions of accepted types, the cast error message and the casts of
 // primitive and choice types.
 #include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/enums.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -73,11 +74,6 @@ std::optional<std::size_t> name_index(const Value& v, std::span<const std::strin
     }
     return std::nullopt;
 }
-
-constexpr std::string_view kArtifactNames[] = {
-    "header", "footer", "watermark",        "page-number", "line-number", "redaction",
-    "bates",  "page",   "pagination-other", "layout",      "background",  "other",
-};
 
 }  // namespace
 
@@ -356,8 +352,7 @@ HintedResult<std::vector<std::int64_t>> int_or_ints_from_value(Value v) {
 HintedResult<content::Content> block_body_from_value(Value v) { return content_from_value(std::move(v)); }
 
 HintedResult<ArtifactKind> artifact_kind_from_value(Value v) {
-    if (auto i = name_index(v, kArtifactNames)) return static_cast<ArtifactKind>(*i);
-    return err(expected_found_error(names_description(kArtifactNames), v));
+    return enums::enum_from_value<ArtifactKind>(std::move(v));
 }
 
 HintedResult<IntFromAny> int_from_any(Value v) {

@@ -43,25 +43,4 @@ void debug_struct(const Content& c, std::string& out, bool alternate) {
 
 }  // namespace detail
 
-diag::HintedResult<morla_utils::CowVec<Content>> ContentArrayCast::cast(Value&& v) {
-    if (v.kind() != ValueKind::Array) return morla_utils::err(cast::expected_found_type(ty::kArrayType, v));
-    const auto& items = v.as_array();
-    morla_utils::CowVec<Content> out;
-    out.reserve(items.size());
-    for (const Value& item : items) {
-        MORLA_TRY_ASSIGN(Content c, cast::content_from_value(item));
-        out.push_back(std::move(c));
-    }
-    return out;
-}
-
-cast::AcceptedTypes ContentArrayCast::input() { return cast::AcceptedTypes::of_type(ty::kArrayType); }
-
-diag::HintedResult<Styles> StylesCast::cast(Value&& v) {
-    if (v.kind() != ValueKind::Styles) return morla_utils::err(cast::expected_found_type(ty::kStylesType, v));
-    return std::move(v.as_styles());
-}
-
-cast::AcceptedTypes StylesCast::input() { return cast::AcceptedTypes::of_type(ty::kStylesType); }
-
 }  // namespace morla_library::foundations::element

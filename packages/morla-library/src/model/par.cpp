@@ -118,7 +118,7 @@ JustificationLimits justification_limits_default() {
 
 HintedResult<FirstLineIndent> first_line_indent_from_value(Value v) {
     if (v.is(ValueKind::Length)) return FirstLineIndent{v.as_length(), std::nullopt};
-    if (!v.is(ValueKind::Dict)) return err(cast::expected_found_error(FirstLineIndentCast::input(), v));
+    if (!v.is(ValueKind::Dict)) return err(cast::expected_found_error(fnd::args::FirstLineIndentCast::input(), v));
     static constexpr std::array<std::string_view, 2> kKeys{"amount", "all"};
     fnd::Dict d = std::move(v.as_dict());
     FirstLineIndent out;
@@ -158,11 +158,6 @@ Value justification_limits_to_value(const JustificationLimits& j) {
     return Value::from_dict(std::move(d));
 }
 
-cast::AcceptedTypes FirstLineIndentCast::input() {
-    return cast::accepted_types_of({&ty::kLengthType, &ty::kDictType});
-}
-cast::AcceptedTypes JustificationLimitsCast::input() { return cast::AcceptedTypes::of_type(ty::kDictType); }
-cast::AcceptedTypes LinebreaksCast::input() { return fnd::enums::enum_accepted<Linebreaks>(); }
 
 const void* ParElem::capability(fnd::content::CapabilityId id) {
     static const fnd::content::Locatable kLocatable{};

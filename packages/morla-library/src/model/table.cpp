@@ -65,18 +65,4 @@ diag::HintedResult<TableElem> table_from_value(Value v) {
 
 diag::HintedString cell_position_too_large() { return diag::HintedString("cell position too large"); }
 
-diag::HintedResult<Content> TableChildCast::cast(Value&& v) {
-    MORLA_TRY_ASSIGN(TableChildEntry child, table_child_from_value(std::move(v)));
-    return std::move(child.elem);
-}
-
-cast::AcceptedTypes TableChildCast::input() { return cast::AcceptedTypes::of_type(ty::kContentType); }
-
-diag::HintedResult<Content> TableSectionChildCast::cast(Value&& v) {
-    MORLA_TRY_ASSIGN(TableSectionChild child, table_section_child_from_value(std::move(v)));
-    return std::move(child.elem);
-}
-
-cast::AcceptedTypes TableSectionChildCast::input() { return cast::AcceptedTypes::of_type(ty::kContentType); }
-
 }  // namespace morla_library::model::table

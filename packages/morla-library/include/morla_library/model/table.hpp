@@ -23,20 +23,6 @@ namespace lg = layout::grid;
 // a cell.
 enum class TableCellKind : std::uint8_t { Header, Data };
 
-// A table child: a table header or footer, or an item
-// (`table_child_from_value`).
-struct TableChildCast {
-    using Output = Content;
-    static diag::HintedResult<Content> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-// An item of a table header or footer (`table_section_child_from_value`).
-struct TableSectionChildCast {
-    using Output = Content;
-    static diag::HintedResult<Content> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-
 struct TableFamily {
     static constexpr std::string_view kName = "table";
     static constexpr el::ElementInfo kElemInfo{.name = "table",
@@ -70,8 +56,8 @@ struct TableFamily {
                                                 .docs = "A vertical line in the table.",
                                                 .source_path = "model/table",
                                                 .type_name = "TableVLine"};
-    using ChildCast = TableChildCast;
-    using ItemCast = TableSectionChildCast;
+    using ChildCast = foundations::args::TableChildCast;
+    using ItemCast = foundations::args::TableSectionChildCast;
     using CellRole = std::optional<TableCellKind>;
     using Summary = std::optional<Str>;
     static constexpr bool kCellHasRole = true;
