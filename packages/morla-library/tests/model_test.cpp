@@ -565,7 +565,8 @@ TEST(Figure, FieldCasts) {
         Value::from_func(fnd::func::Func::element(content::element_of<HeadingElem>())));
     ASSERT_TRUE(kind.is_ok());
     EXPECT_EQ(kind.value().elem(), &content::element_of<HeadingElem>());
-    auto not_element = fnd::args::FigureKindCast::cast(Value::from_func(fnd::func::Func::native(kJoinNumbers)));
+    auto not_element =
+        fnd::args::FigureKindCast::cast(Value::from_func(fnd::func::Func::native(kJoinNumbers)));
     ASSERT_TRUE(not_element.is_err());
     EXPECT_EQ(not_element.error().message().view(), "expected element");
     auto wrong = fnd::args::FigureKindCast::cast(I(1));
@@ -592,7 +593,8 @@ TEST(Figure, FieldCasts) {
     auto horizon = fnd::args::OuterVAlignmentCast::cast(align(Alignment::vertical(VAlignment::Horizon)));
     ASSERT_TRUE(horizon.is_err());
     EXPECT_EQ(horizon.error().message().view(), "expected `top` or `bottom`, found horizon");
-    auto top_left = fnd::args::OuterVAlignmentCast::cast(align(Alignment::both(HAlignment::Left, VAlignment::Top)));
+    auto top_left =
+        fnd::args::OuterVAlignmentCast::cast(align(Alignment::both(HAlignment::Left, VAlignment::Top)));
     ASSERT_TRUE(top_left.is_err());
     EXPECT_EQ(top_left.error().message().view(), "expected `top` or `bottom`, found left + top");
     EXPECT_TRUE(fnd::args::OuterVAlignmentCast::cast(align(Alignment::vertical(VAlignment::Top))).is_ok());

@@ -102,7 +102,8 @@ HintedResult<visualize::Stroke> StrokeCast::cast(Value&& v) {
     return s.value_or(visualize::Stroke());
 }
 bool StrokeCast::admits(const Value& v) noexcept {
-    return v.in_mask(kPaintKinds | kind_bit(ValueKind::Length) | kind_bit(ValueKind::Dict)) || is_stroke_value(v);
+    return v.in_mask(kPaintKinds | kind_bit(ValueKind::Length) | kind_bit(ValueKind::Dict)) ||
+           is_stroke_value(v);
 }
 AcceptedTypes StrokeCast::input() {
     return cast::accepted_types_of({&ty::kLengthType, &ty::kColorType, &ty::kGradientType, &ty::kTilingType,
@@ -115,13 +116,19 @@ HintedResult<OptionalSharedStrokeCast::Output> OptionalSharedStrokeCast::cast(Va
     if (!s) return Output();
     return Output(layout::SharedStroke(std::move(*s)));
 }
-bool OptionalSharedStrokeCast::admits(const Value& v) noexcept { return v.is_none() || StrokeCast::admits(v); }
-AcceptedTypes OptionalSharedStrokeCast::input() { return detail::accepted_then(StrokeCast::input(), ty::kNoneType); }
+bool OptionalSharedStrokeCast::admits(const Value& v) noexcept {
+    return v.is_none() || StrokeCast::admits(v);
+}
+AcceptedTypes OptionalSharedStrokeCast::input() {
+    return detail::accepted_then(StrokeCast::input(), ty::kNoneType);
+}
 
 HintedResult<AngleOrFuncCast::Output> AngleOrFuncCast::cast(Value&& v) {
     return cast::angle_or_func_from_value(std::move(v));
 }
-bool AngleOrFuncCast::admits(const Value& v) noexcept { return v.is(ValueKind::Angle) || v.in_mask(kFuncKinds); }
+bool AngleOrFuncCast::admits(const Value& v) noexcept {
+    return v.is(ValueKind::Angle) || v.in_mask(kFuncKinds);
+}
 AcceptedTypes AngleOrFuncCast::input() { return cast::accepted_types_of({&ty::kAngleType, &ty::kFuncType}); }
 
 HintedResult<RelOrFuncCast::Output> RelOrFuncCast::cast(Value&& v) {
@@ -146,7 +153,8 @@ AcceptedTypes FigureKindCast::input() { return cast::accepted_types_of({&ty::kFu
 HintedResult<QuotesCast::Output> QuotesCast::cast(Value&& v) {
     if (v.is_auto()) return Output::auto_();
     if (!admits(v)) return err(cast::expected_found_error(input(), v));
-    MORLA_TRY_ASSIGN(text::smartquote::SmartQuoteDict d, text::smartquote::smart_quote_dict_from_value(std::move(v)));
+    MORLA_TRY_ASSIGN(text::smartquote::SmartQuoteDict d,
+                     text::smartquote::smart_quote_dict_from_value(std::move(v)));
     return Output::custom(std::move(d));
 }
 bool QuotesCast::admits(const Value& v) noexcept {
@@ -183,9 +191,10 @@ bool SpaceCast::admits(const Value& v) noexcept {
     return v.is(ValueKind::Func) || &ty::value_type(v) == &ty::kSpotType;
 }
 HintedString SpaceCast::space_error(const Value& found) {
-    return HintedString(diag::concat({"expected `rgb`, `luma`, `cmyk`, `oklab`, `oklch`, `color.linear-rgb`, "
-                                      "`color.hsl`, `color.hsv`, or spot colorant, found ",
-                                      ty::value_type(found).long_name}));
+    return HintedString(
+        diag::concat({"expected `rgb`, `luma`, `cmyk`, `oklab`, `oklch`, `color.linear-rgb`, "
+                      "`color.hsl`, `color.hsv`, or spot colorant, found ",
+                      ty::value_type(found).long_name}));
 }
 
 // ---- resources -----------------------------------------------------------------------
@@ -215,9 +224,12 @@ HintedResult<ThemeCast::Output> ThemeCast::cast(Value&& v, Span s) {
     MORLA_TRY_ASSIGN(DataInput source, DataSourceCast::cast(std::move(v)));
     return Output::custom(Spanned<DataInput>{std::move(source), s});
 }
-bool ThemeCast::admits(const Value& v) noexcept { return v.is_auto() || v.is_none() || DataSourceCast::admits(v); }
+bool ThemeCast::admits(const Value& v) noexcept {
+    return v.is_auto() || v.is_none() || DataSourceCast::admits(v);
+}
 AcceptedTypes ThemeCast::input() {
-    return detail::accepted_then(detail::accepted_then(DataSourceCast::input(), ty::kNoneType), ty::kAutoType);
+    return detail::accepted_then(detail::accepted_then(DataSourceCast::input(), ty::kNoneType),
+                                 ty::kAutoType);
 }
 
 HintedResult<IccCast::Output> IccCast::cast(Value&& v, Span s) {
@@ -233,7 +245,9 @@ HintedResult<SyntaxesCast::Output> SyntaxesCast::cast(Value&& v, Span s) {
     MORLA_TRY_ASSIGN(loading::DataSources sources, loading::data_sources_from_value(std::move(v), s));
     return Output{std::move(sources.sources), s};
 }
-bool SyntaxesCast::admits(const Value& v) noexcept { return DataSourceCast::admits(v) || v.is(ValueKind::Array); }
+bool SyntaxesCast::admits(const Value& v) noexcept {
+    return DataSourceCast::admits(v) || v.is(ValueKind::Array);
+}
 AcceptedTypes SyntaxesCast::input() { return detail::accepted_then(DataSourceCast::input(), ty::kArrayType); }
 
 bool CiteStyleCast::admits(const Value& v) noexcept { return v.is_auto() || DataSourceCast::admits(v); }
@@ -266,8 +280,8 @@ HintedResult<PlacementCast::Output> PlacementCast::cast(Value&& v) {
     if (v.is_auto()) return Output(smart::Smart<VAlignment>::auto_());
     if (const Alignment* a = layout::alignment_of_value(v)) {
         if (a->shape() == Alignment::Shape::V) return Output(smart::Smart<VAlignment>::custom(*a->y()));
-        return err(HintedString(diag::concat(
-            {"expected `top`, `horizon`, or `bottom`, found ", repr::value_repr(v).view()})));
+        return err(HintedString(
+            diag::concat({"expected `top`, `horizon`, or `bottom`, found ", repr::value_repr(v).view()})));
     }
     return err(cast::expected_found_error(input(), v));
 }
@@ -285,7 +299,9 @@ HintedResult<OptionalPositiveIntCast::Output> OptionalPositiveIntCast::cast(Valu
     return Output(static_cast<std::uint64_t>(n));
 }
 bool OptionalPositiveIntCast::admits(const Value& v) noexcept { return v.is_none() || v.is(ValueKind::Int); }
-AcceptedTypes OptionalPositiveIntCast::input() { return cast::accepted_types_of({&ty::kIntType, &ty::kNoneType}); }
+AcceptedTypes OptionalPositiveIntCast::input() {
+    return cast::accepted_types_of({&ty::kIntType, &ty::kNoneType});
+}
 
 HintedResult<CaptionCast::Output> CaptionCast::cast(Value&& v) {
     using model::figure::FigureCaption;
@@ -326,7 +342,9 @@ HintedResult<ContentOrLabelCast::Output> ContentOrLabelCast::cast(Value&& v) {
 bool ContentOrLabelCast::admits(const Value& v) noexcept {
     return v.is(ValueKind::Label) || cast::is_content_castable(v);
 }
-AcceptedTypes ContentOrLabelCast::input() { return cast::accepted_types_of({&ty::kContentType, &ty::kLabelType}); }
+AcceptedTypes ContentOrLabelCast::input() {
+    return cast::accepted_types_of({&ty::kContentType, &ty::kLabelType});
+}
 
 // ---- per-cell members -------------------------------------------------------------------
 
@@ -373,7 +391,8 @@ HintedResult<layout::NumberAlignment> PageNumberAlignCast::cast(Value&& v) {
     const layout::Alignment* a = layout::alignment_of_value(v);
     if (!a) return err(cast::expected_found_error(input(), v));
     if (std::optional<layout::VAlignment> y = a->y()) {
-        if (*y == layout::VAlignment::Horizon) return err(expected_alignment("`top` or `bottom`", v_part(*y)));
+        if (*y == layout::VAlignment::Horizon)
+            return err(expected_alignment("`top` or `bottom`", v_part(*y)));
     }
     return layout::NumberAlignment{a->x(), a->y()};
 }
@@ -390,7 +409,9 @@ HintedResult<layout::NumberAlignment> EquationNumberAlignCast::cast(Value&& v) {
     }
     return layout::NumberAlignment{a->x(), a->y()};
 }
-bool EquationNumberAlignCast::admits(const Value& v) noexcept { return layout::alignment_of_value(v) != nullptr; }
+bool EquationNumberAlignCast::admits(const Value& v) noexcept {
+    return layout::alignment_of_value(v) != nullptr;
+}
 AcceptedTypes EquationNumberAlignCast::input() { return one(ty::kAlignmentType); }
 
 }  // namespace morla_library::foundations::args

@@ -278,7 +278,8 @@ const native::NativeFuncRecord* constructor_record() { return &kArgsConstruct; }
 
 scope::Scope args_scope() {
     scope::Scope s;
-    for (const native::NativeFuncRecord* r : {&kArgsAt, &kArgsLen, &kArgsPos, &kArgsNamed, &kArgsMap, &kArgsFilter}) {
+    for (const native::NativeFuncRecord* r :
+         {&kArgsAt, &kArgsLen, &kArgsPos, &kArgsNamed, &kArgsMap, &kArgsFilter}) {
         s.define_native(*r);
     }
     return s;

@@ -38,7 +38,9 @@ HintedString expected_alignment(std::string_view names, const Alignment& a) {
 
 // ---- numbers -------------------------------------------------------------------------
 
-HintedResult<std::uint32_t> AlternatesCast::cast(Value&& v) { return cast::alternates_from_value(std::move(v)); }
+HintedResult<std::uint32_t> AlternatesCast::cast(Value&& v) {
+    return cast::alternates_from_value(std::move(v));
+}
 bool AlternatesCast::admits(const Value& v) noexcept { return v.is(ValueKind::Bool) || v.is(ValueKind::Int); }
 AcceptedTypes AlternatesCast::input() { return cast::accepted_types_of({&ty::kBoolType, &ty::kIntType}); }
 
@@ -70,8 +72,12 @@ AcceptedTypes BottomEdgeCast::input() {
     return detail::accepted_then(enums::enum_accepted<enums::BottomEdgeMetric>(), ty::kLengthType);
 }
 
-HintedResult<TextDirCast::Output> TextDirCast::cast(Value&& v) { return layout::text_dir_from_value(std::move(v)); }
-bool TextDirCast::admits(const Value& v) noexcept { return v.is_auto() || layout::value_as_dir(v) != nullptr; }
+HintedResult<TextDirCast::Output> TextDirCast::cast(Value&& v) {
+    return layout::text_dir_from_value(std::move(v));
+}
+bool TextDirCast::admits(const Value& v) noexcept {
+    return v.is_auto() || layout::value_as_dir(v) != nullptr;
+}
 AcceptedTypes TextDirCast::input() { return cast::accepted_types_of({&ty::kDirectionType, &ty::kAutoType}); }
 
 HintedResult<text::lang::Lang> LangCast::cast(Value&& v) { return text::lang::lang_from_value(std::move(v)); }
@@ -104,7 +110,9 @@ HintedResult<model::par::FirstLineIndent> FirstLineIndentCast::cast(Value&& v) {
 bool FirstLineIndentCast::admits(const Value& v) noexcept {
     return v.is(ValueKind::Length) || v.is(ValueKind::Dict);
 }
-AcceptedTypes FirstLineIndentCast::input() { return cast::accepted_types_of({&ty::kLengthType, &ty::kDictType}); }
+AcceptedTypes FirstLineIndentCast::input() {
+    return cast::accepted_types_of({&ty::kLengthType, &ty::kDictType});
+}
 
 HintedResult<model::par::JustificationLimits> JustificationLimitsCast::cast(Value&& v) {
     return model::par::justification_limits_from_value(std::move(v));

@@ -79,11 +79,15 @@ HintedResult<IntOrNoneCast::Output> IntOrNoneCast::cast(Value&& v) {
 bool IntOrNoneCast::admits(const Value& v) noexcept { return v.is(ValueKind::Int) || v.is_none(); }
 AcceptedTypes IntOrNoneCast::input() { return cast::accepted_types_of({&ty::kIntType, &ty::kNoneType}); }
 
-HintedResult<std::int64_t> PositiveIntCast::cast(Value&& v) { return cast::nonzero_int_from_value(std::move(v)); }
+HintedResult<std::int64_t> PositiveIntCast::cast(Value&& v) {
+    return cast::nonzero_int_from_value(std::move(v));
+}
 bool PositiveIntCast::admits(const Value& v) noexcept { return v.is(ValueKind::Int); }
 AcceptedTypes PositiveIntCast::input() { return one(ty::kIntType); }
 
-HintedResult<std::uint64_t> NonNegativeIntCast::cast(Value&& v) { return cast::uint_from_value(std::move(v)); }
+HintedResult<std::uint64_t> NonNegativeIntCast::cast(Value&& v) {
+    return cast::uint_from_value(std::move(v));
+}
 bool NonNegativeIntCast::admits(const Value& v) noexcept { return v.is(ValueKind::Int); }
 AcceptedTypes NonNegativeIntCast::input() { return one(ty::kIntType); }
 
@@ -122,12 +126,16 @@ HintedResult<StrPatternOrNoneCast::Output> StrPatternOrNoneCast::cast(Value&& v)
     MORLA_TRY_ASSIGN(str::StrPattern p, str::str_pattern_from_value(std::move(v)));
     return Output(std::move(p));
 }
-bool StrPatternOrNoneCast::admits(const Value& v) noexcept { return v.is_none() || StrPatternCast::admits(v); }
+bool StrPatternOrNoneCast::admits(const Value& v) noexcept {
+    return v.is_none() || StrPatternCast::admits(v);
+}
 AcceptedTypes StrPatternOrNoneCast::input() {
     return cast::accepted_types_of({&ty::kStrType, &ty::kRegexType, &ty::kNoneType});
 }
 
-HintedResult<path::PathOrStr> PathOrStrCast::cast(Value&& v) { return path::path_or_str_from_value(std::move(v)); }
+HintedResult<path::PathOrStr> PathOrStrCast::cast(Value&& v) {
+    return path::path_or_str_from_value(std::move(v));
+}
 bool PathOrStrCast::admits(const Value& v) noexcept {
     return v.is(ValueKind::Str) || v.is(ValueKind::Symbol) || path::value_as_path(v) != nullptr;
 }
@@ -138,14 +146,18 @@ HintedResult<morla_syntax::path::VirtualPath> BundlePathCast::cast(Value&& v) {
 }
 AcceptedTypes BundlePathCast::input() { return one(ty::kStrType); }
 
-HintedResult<DataInput> DataSourceCast::cast(Value&& v) { return loading::data_source_from_value(std::move(v)); }
+HintedResult<DataInput> DataSourceCast::cast(Value&& v) {
+    return loading::data_source_from_value(std::move(v));
+}
 bool DataSourceCast::admits(const Value& v) noexcept {
     return v.is(ValueKind::Str) || v.is(ValueKind::Symbol) || v.is(ValueKind::Bytes) ||
            path::value_as_path(v) != nullptr;
 }
 AcceptedTypes DataSourceCast::input() { return loading::data_source_accepted(); }
 
-HintedResult<PointCast::Output> PointCast::cast(Value&& v) { return layout::axes_rel_from_value(std::move(v)); }
+HintedResult<PointCast::Output> PointCast::cast(Value&& v) {
+    return layout::axes_rel_from_value(std::move(v));
+}
 bool PointCast::admits(const Value& v) noexcept { return v.is(ValueKind::Array); }
 AcceptedTypes PointCast::input() { return one(ty::kArrayType); }
 
@@ -197,7 +209,8 @@ bool CounterCast::admits(const Value& v) noexcept {
 AcceptedTypes CounterCast::input() { return one(ty::kCounterType); }
 
 HintedResult<introspection::location::Location> LocationCast::cast(Value&& v) {
-    if (std::optional<introspection::location::Location> l = introspection::location::location_from_value(v)) return *l;
+    if (std::optional<introspection::location::Location> l = introspection::location::location_from_value(v))
+        return *l;
     return err(cast::expected_found_type(ty::kLocationType, v));
 }
 bool LocationCast::admits(const Value& v) noexcept {
@@ -267,6 +280,12 @@ HintedResult<Content> TableCellCast::cast(Value&& v) {
 bool TableCellCast::admits(const Value& v) noexcept { return cast::is_content_castable(v); }
 AcceptedTypes TableCellCast::input() { return one(ty::kContentType); }
 
+HintedResult<Content> TableContentCast::cast(Value&& v) {
+    MORLA_TRY_ASSIGN(model::table::TableElem fields, model::table::table_from_value(std::move(v)));
+    return content::content_new(std::move(fields));
+}
+AcceptedTypes TableContentCast::input() { return one(ty::kContentType); }
+
 HintedResult<Content> OutlineEntryCast::cast(Value&& v) {
     return model::outline::outline_entry_from_value(std::move(v));
 }
@@ -303,7 +322,9 @@ HintedResult<float> ColorComponentCast::cast(Value&& v) {
 bool ColorComponentCast::admits(const Value& v) noexcept {
     return v.is(ValueKind::Int) || v.is(ValueKind::Ratio);
 }
-AcceptedTypes ColorComponentCast::input() { return cast::accepted_types_of({&ty::kIntType, &ty::kRatioType}); }
+AcceptedTypes ColorComponentCast::input() {
+    return cast::accepted_types_of({&ty::kIntType, &ty::kRatioType});
+}
 
 bool ColorStopCast::admits(const Value& v) noexcept {
     return v.is(ValueKind::Color) || v.is(ValueKind::Array);
@@ -333,7 +354,8 @@ AcceptedTypes BlockBodyCast::input() { return cast::accepted_types_of({&ty::kCon
 
 HintedResult<layout::Rel> RelCast::cast(Value&& v) { return layout::rel_from_value(std::move(v)); }
 bool RelCast::admits(const Value& v) noexcept {
-    return v.in_mask(kind_bit(ValueKind::Length) | kind_bit(ValueKind::Ratio) | kind_bit(ValueKind::Relative));
+    return v.in_mask(kind_bit(ValueKind::Length) | kind_bit(ValueKind::Ratio) |
+                     kind_bit(ValueKind::Relative));
 }
 AcceptedTypes RelCast::input() { return one(ty::kRelativeType); }
 
@@ -341,10 +363,12 @@ bool SideCast::admits(const Value& v) noexcept { return alignment_in(v) != nullp
 AcceptedTypes SideCast::input() { return one(ty::kAlignmentType); }
 
 bool SpacingCast::admits(const Value& v) noexcept {
-    return v.in_mask(kind_bit(ValueKind::Length) | kind_bit(ValueKind::Ratio) | kind_bit(ValueKind::Relative) |
-                     kind_bit(ValueKind::Fraction));
+    return v.in_mask(kind_bit(ValueKind::Length) | kind_bit(ValueKind::Ratio) |
+                     kind_bit(ValueKind::Relative) | kind_bit(ValueKind::Fraction));
 }
-AcceptedTypes SpacingCast::input() { return cast::accepted_types_of({&ty::kRelativeType, &ty::kFractionType}); }
+AcceptedTypes SpacingCast::input() {
+    return cast::accepted_types_of({&ty::kRelativeType, &ty::kFractionType});
+}
 
 // ---- the named instances ---------------------------------------------------------------
 
@@ -363,7 +387,9 @@ SourceResult<visualize::Gradient> cast_self_arg_gradient(Args& args) {
 SourceResult<layout::Length> cast_self_arg_length(Args& args) {
     return expect_positional<LengthCast>(args, "self");
 }
-SourceResult<layout::Dir> cast_self_arg_direction(Args& args) { return expect_positional<DirCast>(args, "self"); }
+SourceResult<layout::Dir> cast_self_arg_direction(Args& args) {
+    return expect_positional<DirCast>(args, "self");
+}
 
 SourceResult<Func> cast_required_arg_function(Args& args, std::string_view name) {
     return expect_positional<FuncCast>(args, name);

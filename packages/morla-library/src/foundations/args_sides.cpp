@@ -56,7 +56,9 @@ AcceptedTypes StrokeSidesCast::input() { return stroke_input(); }
 HintedResult<RelSidesCast::Output> RelSidesCast::cast(Value&& v) {
     return layout::rel_sides_from_value(std::move(v));
 }
-bool RelSidesCast::admits(const Value& v) noexcept { return v.in_mask(kRelKinds | kind_bit(ValueKind::Dict)); }
+bool RelSidesCast::admits(const Value& v) noexcept {
+    return v.in_mask(kRelKinds | kind_bit(ValueKind::Dict));
+}
 AcceptedTypes RelSidesCast::input() { return cast::accepted_types_of({&ty::kRelativeType, &ty::kDictType}); }
 
 HintedResult<RadiusCast::Output> RadiusCast::cast(Value&& v) {

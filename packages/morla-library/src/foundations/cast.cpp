@@ -1,7 +1,6 @@
 // Descriptions of accepted types, the cast error message and the casts of
 // primitive and choice types.
 #include "morla_library/foundations/cast.hpp"
-#include "morla_library/foundations/enums.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/symbol.hpp"
@@ -57,22 +57,6 @@ float to_f32(double x) noexcept {
         return x < 0 ? -HUGE_VALF : HUGE_VALF;
     }
     return static_cast<float>(x);
-}
-
-AcceptedTypes names_description(std::span<const std::string_view> names) {
-    std::vector<AcceptedTypes> items;
-    items.reserve(names.size());
-    for (std::string_view n : names) items.push_back(AcceptedTypes::of_value(Value::from_str(n)));
-    return AcceptedTypes::union_of(std::move(items));
-}
-
-std::optional<std::size_t> name_index(const Value& v, std::span<const std::string_view> names) noexcept {
-    if (!v.is(ValueKind::Str)) return std::nullopt;
-    std::string_view s = v.as_str().view();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == s) return i;
-    }
-    return std::nullopt;
 }
 
 }  // namespace

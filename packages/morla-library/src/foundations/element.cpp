@@ -1,5 +1,5 @@
 // The shared parts of the element declaration mechanism: the debug struct
-// form and the casts of the structural fields.
+// form and the debug text of values.
 #include "morla_library/foundations/element.hpp"
 
 #include <string>
@@ -9,7 +9,10 @@
 
 namespace morla_library::foundations::field_value {
 
-std::string value_debug(const Value& v) { return repr::value_repr(v).to_string(); }
+std::string value_debug(const Value& v) {
+    if (v.is(ValueKind::Length)) return repr::length_debug(v.as_length());
+    return repr::value_repr(v).to_string();
+}
 
 bool FieldValue<styles::Styles>::equals(const styles::Styles& a, const styles::Styles& b) {
     if (a.ptr_eq(b)) return true;

@@ -17,7 +17,8 @@ using morla_utils::err;
 constexpr EnumEntry kLinebreaks[] = {
     {"simple", "Determine the line breaks in a simple first-fit style."},
     {"optimized",
-     "Optimize the line breaks for the whole paragraph.\n\nMorla will try to produce more evenly filled lines "
+     "Optimize the line breaks for the whole paragraph.\n\nMorla will try to produce more evenly filled "
+     "lines "
      "of text by\nconsidering the whole paragraph when calculating line breaks."},
 };
 constexpr EnumEntry kTopEdgeMetric[] = {
@@ -142,7 +143,8 @@ constexpr EnumEntry kArtifactKind[] = {
      "since been removed."},
     {"bates", "Bates numbering."},
     {"page",
-     "Not part of the document, but rather the page it is printed on. An\nexample would be cut marks or color "
+     "Not part of the document, but rather the page it is printed on. An\nexample would be cut marks or "
+     "color "
      "bars."},
     {"pagination-other",
      "Artifacts arising from paginating the document not covered by other\nartifact types. This category "
@@ -216,7 +218,8 @@ MORLA_ENUM_ENTRIES(int_::Endianness, kEndianness)
 static_assert(static_cast<int>(visualize::LineJoin::Miter) == 0 &&
               static_cast<int>(visualize::LineJoin::Round) == 1 &&
               static_cast<int>(visualize::LineJoin::Bevel) == 2);
-static_assert(static_cast<int>(int_::Endianness::Big) == 0 && static_cast<int>(int_::Endianness::Little) == 1);
+static_assert(static_cast<int>(int_::Endianness::Big) == 0 &&
+              static_cast<int>(int_::Endianness::Little) == 1);
 static_assert(static_cast<int>(target::Target::Paged) == 0 && static_cast<int>(target::Target::Bundle) == 2);
 static_assert(static_cast<int>(cast::TopEdgeMetric::Ascender) == 0 &&
               static_cast<int>(cast::TopEdgeMetric::Bounds) == 4);

@@ -180,7 +180,9 @@ scope::Scope build_scope() {
 
 // ---- cores ------------------------------------------------------------------
 
-HintedResult<Endianness> endianness_from_value(Value v) { return enums::enum_from_value<Endianness>(std::move(v)); }
+HintedResult<Endianness> endianness_from_value(Value v) {
+    return enums::enum_from_value<Endianness>(std::move(v));
+}
 
 HintedResult<std::int64_t> nonzero_step_from_value(Value v) {
     if (!v.is(ValueKind::Int)) return err(cast::expected_found_type(ty::kIntType, v));

@@ -173,7 +173,8 @@ SourceResult<Value> replace_call(Engine& engine, const Context& context, Args& a
 
 SourceResult<Value> trim_call(Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(Str self, cast_self(args));
-    MORLA_TRY_ASSIGN(std::optional<StrPattern> pattern, args::cast_positional_arg_string_or_regex_or_none(args));
+    MORLA_TRY_ASSIGN(std::optional<StrPattern> pattern,
+                     args::cast_positional_arg_string_or_regex_or_none(args));
     MORLA_TRY_ASSIGN(std::optional<StrSide> side, args::take_named<SideCast>(args, "at"));
     MORLA_TRY_ASSIGN(std::optional<bool> repeat, args::cast_named_arg_boolean(args, "repeat"));
     MORLA_TRY(args.finish());
@@ -182,7 +183,8 @@ SourceResult<Value> trim_call(Engine&, const Context&, Args& args) {
 
 SourceResult<Value> split_call(Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(Str self, cast_self(args));
-    MORLA_TRY_ASSIGN(std::optional<StrPattern> pattern, args::cast_positional_arg_string_or_regex_or_none(args));
+    MORLA_TRY_ASSIGN(std::optional<StrPattern> pattern,
+                     args::cast_positional_arg_string_or_regex_or_none(args));
     MORLA_TRY(args.finish());
     return Value::from_array(split_impl(self, pattern));
 }

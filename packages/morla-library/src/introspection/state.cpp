@@ -107,7 +107,6 @@ diag::HintedResult<State> state_from_value(Value v) {
     return err(fnd::cast::expected_found_type(fnd::ty::kStateType, v));
 }
 
-
 // ---- the update element --------------------------------------------------------------------
 
 bool StateUpdateElem::equals(const Content& a, const Content& b) {
@@ -354,7 +353,9 @@ namespace {
 
 constexpr std::string_view kSource = "introspection/state";
 
-SourceResult<State> self_arg(Args& args) { return fnd::args::expect_positional<fnd::args::StateCast>(args, "self"); }
+SourceResult<State> self_arg(Args& args) {
+    return fnd::args::expect_positional<fnd::args::StateCast>(args, "self");
+}
 
 SourceResult<Value> construct_call(engine::Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(Str key, fnd::args::expect_positional<fnd::args::StrCast>(args, "key"));

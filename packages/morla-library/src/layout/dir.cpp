@@ -112,20 +112,23 @@ diag::SourceResult<Value> end_point_call(engine::Engine&, const foundations::con
 AcceptedTypes direction_t() { return AcceptedTypes::of_type(foundations::ty::kDirectionType); }
 AcceptedTypes returns_alignment() { return AcceptedTypes::of_type(foundations::ty::kAlignmentType); }
 
-std::vector<native::ParamInfo> start_params() { return {native::param_self(direction_t(), "Dir::start::self_")}; }
+std::vector<native::ParamInfo> start_params() {
+    return {native::param_self(direction_t(), "Dir::start::self_")};
+}
 std::vector<native::ParamInfo> end_params() { return {native::param_self(direction_t(), "Dir::end::self_")}; }
 
 const native::NativeFuncRecord kDirStart = {
     .call = &end_point_call<true>,
     .name = "start",
     .title = "Start",
-    .docs = "The start point of this direction, as an alignment.\n\n"
-            "```example\n"
-            "#ltr.start() \\\n"
-            "#rtl.start() \\\n"
-            "#ttb.start() \\\n"
-            "#btt.start()\n"
-            "```",
+    .docs =
+        "The start point of this direction, as an alignment.\n\n"
+        "```example\n"
+        "#ltr.start() \\\n"
+        "#rtl.start() \\\n"
+        "#ttb.start() \\\n"
+        "#btt.start()\n"
+        "```",
     .source_path = kDirSource,
     .qualified_name = "Dir::start",
     .params = &start_params,
@@ -135,13 +138,14 @@ const native::NativeFuncRecord kDirEnd = {
     .call = &end_point_call<false>,
     .name = "end",
     .title = "End",
-    .docs = "The end point of this direction, as an alignment.\n\n"
-            "```example\n"
-            "#ltr.end() \\\n"
-            "#rtl.end() \\\n"
-            "#ttb.end() \\\n"
-            "#btt.end()\n"
-            "```",
+    .docs =
+        "The end point of this direction, as an alignment.\n\n"
+        "```example\n"
+        "#ltr.end() \\\n"
+        "#rtl.end() \\\n"
+        "#ttb.end() \\\n"
+        "#btt.end()\n"
+        "```",
     .source_path = kDirSource,
     .qualified_name = "Dir::end",
     .params = &end_params,
@@ -322,8 +326,8 @@ namespace morla_library::foundations::field_value {
 
 Value FieldValue<layout::OuterVAlignment>::into_value(layout::OuterVAlignment a) {
     using layout::VAlignment;
-    return value_from_dynamic(
-        layout::Alignment::vertical(a == layout::OuterVAlignment::Top ? VAlignment::Top : VAlignment::Bottom));
+    return value_from_dynamic(layout::Alignment::vertical(
+        a == layout::OuterVAlignment::Top ? VAlignment::Top : VAlignment::Bottom));
 }
 
 Value FieldValue<layout::OuterHAlignment>::into_value(layout::OuterHAlignment a) {

@@ -113,4 +113,3 @@ diag::HintedResult<Content> grid_cell_from_value(Value v) {
 }
 
 }  // namespace morla_library::layout::grid
-

@@ -44,7 +44,8 @@ template <char32_t Left, char32_t Right>
 diag::SourceResult<fnd::Value> wrap_call(engine::Engine&, const fnd::context::Context&,
                                          fnd::args::Args& args) {
     MORLA_TRY_ASSIGN(Content body, fnd::args::expect_positional<fnd::args::ContentCast>(args, "body"));
-    MORLA_TRY_ASSIGN(std::optional<Rel> size, fnd::args::take_named<foundations::args::RelCast>(args, "size"));
+    MORLA_TRY_ASSIGN(std::optional<Rel> size,
+                     fnd::args::take_named<foundations::args::RelCast>(args, "size"));
     MORLA_TRY(args.finish());
     return fnd::Value::from_content(lr_wrap_delimiters(std::move(body), Left, Right, size));
 }

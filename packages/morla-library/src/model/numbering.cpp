@@ -383,5 +383,4 @@ const Numbering& numbering_arabic() {
     return *one;
 }
 
-
 }  // namespace morla_library::model::numbering

@@ -428,9 +428,7 @@ struct WithSpan {
         return Output{std::move(r).value(), s};
     }
     static bool admits(const Value& v) noexcept requires requires(const Value& x) { C::admits(x); }
-    {
-        return C::admits(v);
-    }
+    { return C::admits(v); }
     static cast::AcceptedTypes input() { return detail::input_of<C>(); }
 };
 
@@ -492,10 +490,10 @@ using AngleCast =
     KindCast<ValueKind::Angle, ty::kAngleType, layout::Angle, [](auto& v) { return v.as_angle(); }>;
 using RatioCast =
     KindCast<ValueKind::Ratio, ty::kRatioType, layout::Ratio, [](auto& v) { return v.as_ratio(); }>;
-using BytesCast = KindCast<ValueKind::Bytes, ty::kBytesType, Bytes,
-                           [](auto& v) { return std::move(v.as_bytes()); }>;
-using ArrayCast = KindCast<ValueKind::Array, ty::kArrayType, Array,
-                           [](auto& v) { return std::move(v.as_array()); }>;
+using BytesCast =
+    KindCast<ValueKind::Bytes, ty::kBytesType, Bytes, [](auto& v) { return std::move(v.as_bytes()); }>;
+using ArrayCast =
+    KindCast<ValueKind::Array, ty::kArrayType, Array, [](auto& v) { return std::move(v.as_array()); }>;
 using DictCast =
     KindCast<ValueKind::Dict, ty::kDictType, Dict, [](auto& v) { return std::move(v.as_dict()); }>;
 using ArgsCast =
@@ -505,12 +503,12 @@ using DatetimeCast =
 using DurationCast =
     KindCast<ValueKind::Duration, ty::kDurationType, Duration, [](auto& v) { return v.as_duration(); }>;
 using LabelCast = KindCast<ValueKind::Label, ty::kLabelType, Label, [](auto& v) { return v.as_label(); }>;
-using ColorCast = KindCast<ValueKind::Color, ty::kColorType, visualize::Color,
-                           [](auto& v) { return v.as_color(); }>;
+using ColorCast =
+    KindCast<ValueKind::Color, ty::kColorType, visualize::Color, [](auto& v) { return v.as_color(); }>;
 using GradientCast = KindCast<ValueKind::Gradient, ty::kGradientType, visualize::Gradient,
                               [](auto& v) { return std::move(v.as_gradient()); }>;
-using StylesCast = KindCast<ValueKind::Styles, ty::kStylesType, Styles,
-                            [](auto& v) { return std::move(v.as_styles()); }>;
+using StylesCast =
+    KindCast<ValueKind::Styles, ty::kStylesType, Styles, [](auto& v) { return std::move(v.as_styles()); }>;
 
 // A string, or a symbol as its text.
 struct StrCast {
@@ -751,6 +749,14 @@ struct TableCellCast {
     static bool admits(const Value& v) noexcept;
     static cast::AcceptedTypes input();  // content
 };
+// A table given as content ("expected table" for other content), as a new
+// content of its fields: the label and location stay behind
+// (`pdf.table-summary`).
+struct TableContentCast {
+    using Output = Content;
+    static HintedResult<Content> cast(Value&& v);
+    static cast::AcceptedTypes input();  // content
+};
 // An outline entry given as content ("expected outline entry" for other
 // content).
 struct OutlineEntryCast {
@@ -861,7 +867,8 @@ struct SupplementCast {
 
 // A colour, gradient or tiling.
 struct PaintCast {
-    using Output = std::variant<visualize::Color, visualize::Gradient, visualize::Tiling>;  // visualize::Paint
+    using Output =
+        std::variant<visualize::Color, visualize::Gradient, visualize::Tiling>;  // visualize::Paint
     static HintedResult<Output> cast(Value&& v);
     static bool admits(const Value& v) noexcept;
     static cast::AcceptedTypes input();  // color, gradient, tiling
@@ -1410,7 +1417,8 @@ SourceResult<morla_syntax::path::VirtualPath> cast_required_arg_path_string(Args
 SourceResult<std::optional<std::int64_t>> cast_positional_arg_integer(Args& args);
 // None counts as absent.
 SourceResult<std::optional<std::int64_t>> cast_positional_arg_integer_or_none(Args& args);
-SourceResult<std::optional<std::variant<Str, str::Regex>>> cast_positional_arg_string_or_regex_or_none(Args& args);
+SourceResult<std::optional<std::variant<Str, str::Regex>>> cast_positional_arg_string_or_regex_or_none(
+    Args& args);
 SourceResult<std::optional<Bytes>> cast_positional_arg_bytes(Args& args);
 SourceResult<std::optional<Value>> cast_positional_arg_value(Args& args);
 SourceResult<std::optional<Content>> cast_positional_arg_content(Args& args);

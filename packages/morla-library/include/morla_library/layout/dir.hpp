@@ -211,12 +211,16 @@ namespace morla_library::foundations::field_value {
 template <>
 struct FieldValue<layout::OuterVAlignment> {
     static foundations::Value into_value(layout::OuterVAlignment a);
-    static void hash(layout::OuterVAlignment a, morla_utils::Hasher& h) { h.write_u8(static_cast<std::uint8_t>(a)); }
+    static void hash(layout::OuterVAlignment a, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(a));
+    }
 };
 template <>
 struct FieldValue<layout::OuterHAlignment> {
     static foundations::Value into_value(layout::OuterHAlignment a);
-    static void hash(layout::OuterHAlignment a, morla_utils::Hasher& h) { h.write_u8(static_cast<std::uint8_t>(a)); }
+    static void hash(layout::OuterHAlignment a, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(a));
+    }
 };
 template <>
 struct FieldValue<layout::NumberAlignment> {

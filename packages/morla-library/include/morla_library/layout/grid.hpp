@@ -108,12 +108,14 @@ struct GridLikeElem {
             "The column sizes: a list of track sizes, or an integer for that many `auto` columns."},
         el::Settable<&GridLikeElem::rows, ar::TrackSizingsCast, [] { return TrackSizings(); }>{
             "rows", "The row sizes; if there are more cells than fit the rows, the last row size repeats."},
-        el::External<ar::TrackSizingsCast>{"gutter", "The gaps between rows and columns: a shorthand for both."},
+        el::External<ar::TrackSizingsCast>{"gutter",
+                                           "The gaps between rows and columns: a shorthand for both."},
         el::Settable<&GridLikeElem::column_gutter, ar::TrackSizingsCast, [] { return TrackSizings(); }>{
             "column-gutter", "The gaps between columns; the last one repeats."},
         el::Settable<&GridLikeElem::row_gutter, ar::TrackSizingsCast, [] { return TrackSizings(); }>{
             "row-gutter", "The gaps between rows; the last one repeats."},
-        el::Settable<&GridLikeElem::inset, ar::PerCellCast<ar::RelSidesCast>, [] { return F::default_inset(); },
+        el::Settable<&GridLikeElem::inset, ar::PerCellCast<ar::RelSidesCast>,
+                     [] { return F::default_inset(); },
                      [](PerCell<InsetSides> inner, const PerCell<InsetSides>& outer) {
                          return fold_per_cell(std::move(inner), outer);
                      }>{"inset",
@@ -125,7 +127,8 @@ struct GridLikeElem {
         el::Settable<&GridLikeElem::fill, ar::PerCellCast<ar::OptionalPaintCast>,
                      [] { return PerCell<OptionalPaint>::of_value(OptionalPaint()); }>{
             "fill", "How to fill the cells: one value, an array by column, or a function."},
-        el::Settable<&GridLikeElem::stroke, ar::PerCellCast<ar::SharedStrokeSidesCast>, [] { return F::default_stroke(); },
+        el::Settable<&GridLikeElem::stroke, ar::PerCellCast<ar::SharedStrokeSidesCast>,
+                     [] { return F::default_stroke(); },
                      [](PerCell<StrokeSides> inner, const PerCell<StrokeSides>& outer) {
                          return fold_per_cell(std::move(inner), outer);
                      }>{"stroke", "How to stroke the cells: one value, an array by column, or a function."},
@@ -160,10 +163,10 @@ struct CellElem {
     static constexpr el::ElementInfo kInfo = F::kCellInfo;
     static constexpr auto kFields = std::tuple{
         el::Required<&CellElem::body, ar::ContentCast>{"body", "The cell's body."},
-        el::Settable<&CellElem::x, ar::SmartNonNegativeIntCast,
-                     [] { return Smart<std::uint64_t>::auto_(); }>{"x", "The cell's column (zero-based)."},
-        el::Settable<&CellElem::y, ar::SmartNonNegativeIntCast,
-                     [] { return Smart<std::uint64_t>::auto_(); }>{"y", "The cell's row (zero-based)."},
+        el::Settable<&CellElem::x, ar::SmartNonNegativeIntCast, [] { return Smart<std::uint64_t>::auto_(); }>{
+            "x", "The cell's column (zero-based)."},
+        el::Settable<&CellElem::y, ar::SmartNonNegativeIntCast, [] { return Smart<std::uint64_t>::auto_(); }>{
+            "y", "The cell's row (zero-based)."},
         el::Settable<&CellElem::colspan, ar::PositiveIntCast, [] { return std::int64_t{1}; }>{
             "colspan", "The number of columns the cell spans."},
         el::Settable<&CellElem::rowspan, ar::PositiveIntCast, [] { return std::int64_t{1}; }>{
@@ -172,14 +175,13 @@ struct CellElem {
             "inset", "The cell's inset override."},
         el::Settable<&CellElem::align, ar::SmartAlignmentCast, [] { return SmartAlign::auto_(); }>{
             "align", "The cell's alignment override."},
-        el::Settable<&CellElem::fill, ar::SmartOptionalPaintCast, [] { return Smart<OptionalPaint>::auto_(); }>{
-            "fill", "The cell's fill override."},
+        el::Settable<&CellElem::fill, ar::SmartOptionalPaintCast,
+                     [] { return Smart<OptionalPaint>::auto_(); }>{"fill", "The cell's fill override."},
         el::Settable<&CellElem::stroke, ar::SharedStrokeSidesCast, [] { return StrokeSides(); },
                      [](StrokeSides inner, const StrokeSides& outer) {
                          return fold_stroke_sides(std::move(inner), outer);
                      }>{"stroke", "The cell's stroke override."},
-        el::Settable<&CellElem::breakable, ar::SmartBoolCast,
-                     [] { return Smart<bool>::auto_(); }>{
+        el::Settable<&CellElem::breakable, ar::SmartBoolCast, [] { return Smart<bool>::auto_(); }>{
             "breakable", "Whether rows spanned by this cell can be placed in different pages."},
     };
 
@@ -245,7 +247,8 @@ struct HLineElem {
             "y", "The row above which the line is placed (zero-based)."},
         el::Settable<&HLineElem::start, ar::NonNegativeIntCast, [] { return std::uint64_t{0}; }>{
             "start", "The column at which the line starts (zero-based, inclusive)."},
-        el::Settable<&HLineElem::end, ar::OptionalPositiveIntCast, [] { return std::optional<std::uint64_t>(); }>{
+        el::Settable<&HLineElem::end, ar::OptionalPositiveIntCast,
+                     [] { return std::optional<std::uint64_t>(); }>{
             "end", "The column before which the line ends (zero-based, exclusive); none for the last one."},
         el::Settable<&HLineElem::stroke, ar::OptionalSharedStrokeCast,
                      [] { return std::optional<SharedStroke>(default_line_stroke<HLineElem>()); },
@@ -273,7 +276,8 @@ struct VLineElem {
             "x", "The column before which the line is placed (zero-based)."},
         el::Settable<&VLineElem::start, ar::NonNegativeIntCast, [] { return std::uint64_t{0}; }>{
             "start", "The row at which the line starts (zero-based, inclusive)."},
-        el::Settable<&VLineElem::end, ar::OptionalPositiveIntCast, [] { return std::optional<std::uint64_t>(); }>{
+        el::Settable<&VLineElem::end, ar::OptionalPositiveIntCast,
+                     [] { return std::optional<std::uint64_t>(); }>{
             "end", "The row on top of which the line ends (zero-based, exclusive); none for the last one."},
         el::Settable<&VLineElem::stroke, ar::OptionalSharedStrokeCast,
                      [] { return std::optional<SharedStroke>(default_line_stroke<VLineElem>()); },

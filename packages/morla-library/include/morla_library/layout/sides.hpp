@@ -66,9 +66,8 @@ using diag::HintedResult;
 // The expected names of a per-side dictionary, in message order.
 inline constexpr std::string_view kSideKeys[] = {"left", "top", "right", "bottom", "x", "y", "rest"};
 // The expected names of a per-corner dictionary, in message order.
-inline constexpr std::string_view kCornerKeys[] = {"top-left", "top-right", "bottom-right", "bottom-left",
-                                                   "left",     "top",       "right",        "bottom",
-                                                   "rest"};
+inline constexpr std::string_view kCornerKeys[] = {
+    "top-left", "top-right", "bottom-right", "bottom-left", "left", "top", "right", "bottom", "rest"};
 
 HintedResult<Sides<SharedStrokeSide>> stroke_sides_from_value_a(foundations::Value v);
 HintedResult<Sides<StrokeSide>> stroke_sides_from_value_b(foundations::Value v);

@@ -120,9 +120,11 @@ struct MatElem {
                      [] {
                          return DelimiterPair{U'(', U')'};
                      }>{"delim", "The delimiter to use."},
-        el::Settable<&MatElem::align, foundations::args::HAlignmentCast, [] { return layout::HAlignment::Center; }>{
+        el::Settable<&MatElem::align, foundations::args::HAlignmentCast,
+                     [] { return layout::HAlignment::Center; }>{
             "align", "The horizontal alignment that each cell should have."},
-        el::Settable<&MatElem::augment, foundations::args::OptionalAugmentCast, [] { return std::optional<Augment>(); },
+        el::Settable<&MatElem::augment, foundations::args::OptionalAugmentCast,
+                     [] { return std::optional<Augment>(); },
                      [](std::optional<Augment> inner, const std::optional<Augment>& outer) {
                          return augment_fold(std::move(inner), outer);
                      }>{"augment",
@@ -133,9 +135,10 @@ struct MatElem {
                         "gives the rows after which horizontal lines are drawn, `vline` the columns after "
                         "which vertical lines are drawn, and `stroke` how they are drawn (by default 0.05em "
                         "thick with square caps)."},
-        el::External<foundations::args::RelCast>{"gap",
-                              "The gap between rows and columns.\n\nThis is a shorthand to set `row-gap` and "
-                              "`column-gap` to the same value."},
+        el::External<foundations::args::RelCast>{
+            "gap",
+            "The gap between rows and columns.\n\nThis is a shorthand to set `row-gap` and "
+            "`column-gap` to the same value."},
         el::Settable<&MatElem::row_gap, foundations::args::RelCast,
                      [] { return Rel::from_length(layout::Length::from_em(layout::Em(0.2))); }>{
             "row-gap", "The gap between rows."},

@@ -22,8 +22,9 @@ struct RootElem {
                                            .source_path = "math/root",
                                            .type_name = "RootElem"};
     static constexpr auto kFields = std::tuple{
-        el::Settable<&RootElem::index, foundations::args::OptionalContentCast, [] { return std::optional<Content>(); }>{
-            "index", "Which root of the radicand to take.", true},
+        el::Settable<&RootElem::index, foundations::args::OptionalContentCast,
+                     [] { return std::optional<Content>(); }>{"index", "Which root of the radicand to take.",
+                                                              true},
         el::Required<&RootElem::radicand, foundations::args::ContentCast>{"radicand",
                                                                           "The expression to take the root "
                                                                           "of."},

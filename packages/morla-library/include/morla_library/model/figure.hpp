@@ -7,8 +7,8 @@
 #include <tuple>
 #include <variant>
 
-#include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/smart.hpp"
@@ -87,8 +87,8 @@ struct FigureElem {
             "scope", "Relative to which containing scope the figure is placed."},
         el::Settable<&FigureElem::caption, ar::CaptionCast, [] { return std::optional<Content>(); }>{
             "caption", "The figure's caption."},
-        el::Settable<&FigureElem::kind, ar::SmartFigureKindCast,
-                     [] { return Smart<FigureKind>::auto_(); }>{"kind", "The kind of figure this is."},
+        el::Settable<&FigureElem::kind, ar::SmartFigureKindCast, [] { return Smart<FigureKind>::auto_(); }>{
+            "kind", "The kind of figure this is."},
         el::Settable<&FigureElem::supplement, ar::SupplementCast,
                      [] { return Smart<std::optional<Supplement>>::auto_(); }>{"supplement",
                                                                                "The figure's supplement."},
@@ -127,9 +127,8 @@ struct FigureCaption {
     static constexpr auto kFields = std::tuple{
         el::Settable<&FigureCaption::position, ar::OuterVAlignmentCast,
                      [] { return layout::OuterVAlignment::Bottom; }>{"position",
-                                                                "The caption's position in the figure."},
-        el::Settable<&FigureCaption::separator, ar::SmartContentCast,
-                     [] { return Smart<Content>::auto_(); }>{
+                                                                     "The caption's position in the figure."},
+        el::Settable<&FigureCaption::separator, ar::SmartContentCast, [] { return Smart<Content>::auto_(); }>{
             "separator", "The separator which will appear between the number and body."},
         el::Required<&FigureCaption::body, ar::ContentCast>{"body", "The caption's body."},
         el::Synthesized<&FigureCaption::kind>{"kind", "The figure's kind."},

@@ -5,8 +5,8 @@
 #include <optional>
 #include <tuple>
 
-#include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/model/numbering.hpp"

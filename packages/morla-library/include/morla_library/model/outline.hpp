@@ -6,9 +6,9 @@
 #include <tuple>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/context.hpp"
-#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/math/math.hpp"
@@ -74,7 +74,8 @@ struct OutlineEntry {
             "on content and can be linked to."},
         // The filling row of dots needs the repeat element; until it exists
         // an entry without a fill of its own has none.
-        el::Settable<&OutlineEntry::fill, foundations::args::OptionalContentCast, [] { return std::optional<Content>(); }>{
+        el::Settable<&OutlineEntry::fill, foundations::args::OptionalContentCast,
+                     [] { return std::optional<Content>(); }>{
             "fill",
             "Content to fill the space between the title and the page number. Can be set to `{none}` to "
             "disable filling."},

@@ -7,9 +7,9 @@
 #include <tuple>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/field_value.hpp"
@@ -35,8 +35,8 @@ struct Bounds {
 };
 
 // How far word spaces (`spacing`) and the spacing between characters
-// (`tracking`) may shrink and stretch when justifying. Each pair is given
-// whole or not at all.
+// (`tracking`) may shrink and stretch when justifying. A pair that is given
+// is whole: a bound left out takes the paragraph's default.
 struct JustificationLimits {
     std::optional<Bounds<Rel>> spacing;
     std::optional<Bounds<Length>> tracking;
@@ -119,7 +119,8 @@ struct ParElem {
             "paragraph's first line."},
         el::Settable<&ParElem::justify, foundations::args::BoolCast, [] { return false; }>{
             "justify", "Whether to justify text in its line."},
-        el::Settable<&ParElem::justification_limits, foundations::args::JustificationLimitsCast, &justification_limits_default,
+        el::Settable<&ParElem::justification_limits, foundations::args::JustificationLimitsCast,
+                     &justification_limits_default,
                      [](JustificationLimits inner, const JustificationLimits& outer) {
                          return justification_limits_fold(std::move(inner), outer);
                      }>{"justification-limits",

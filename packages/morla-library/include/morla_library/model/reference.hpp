@@ -114,7 +114,8 @@ struct RefElem {
         .source_path = "model/reference",
         .type_name = "RefElem"};
     static constexpr auto kFields = std::tuple{
-        el::Required<&RefElem::target, foundations::args::LabelCast>{"target", "The target label that should be referenced."},
+        el::Required<&RefElem::target, foundations::args::LabelCast>{
+            "target", "The target label that should be referenced."},
         el::Settable<&RefElem::supplement, foundations::args::SupplementCast,
                      [] { return foundations::smart::Smart<std::optional<Supplement>>::auto_(); }>{
             "supplement", "A supplement for the reference."},

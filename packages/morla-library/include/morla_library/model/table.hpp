@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/native.hpp"
 #include "morla_library/layout/grid.hpp"
 
 namespace morla_library::model::table {
@@ -59,7 +60,8 @@ struct TableFamily {
     using ChildCast = foundations::args::TableChildCast;
     using ItemCast = foundations::args::TableSectionChildCast;
     using CellRole = std::optional<TableCellKind>;
-    using Summary = std::optional<Str>;
+    // Unset, none, or the summary that `table-summary` attached.
+    using Summary = std::optional<std::optional<Str>>;
     static constexpr bool kCellHasRole = true;
 
     // 5pt on every side.
@@ -100,6 +102,12 @@ diag::HintedResult<TableElem> table_from_value(Value v);
 
 // The cell-grid resolution's error for a cell whose position does not fit.
 diag::HintedString cell_position_too_large();
+
+// `pdf.table-summary(summary: .., table)`: the table's fields in a new
+// content (without the table's label and location) whose summary is the
+// given string, or none when `summary` was not given. Bound only with the
+// tagged-table feature of the library.
+extern const foundations::native::NativeFuncRecord kTableSummary;
 
 }  // namespace morla_library::model::table
 

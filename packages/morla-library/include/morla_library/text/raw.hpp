@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "morla_library/diag.hpp"
-#include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/field_value.hpp"
 #include "morla_library/foundations/smart.hpp"
@@ -74,7 +74,6 @@ public:
 private:
     std::variant<Str, morla_utils::CowVec<RawLineText>> v_;
 };
-
 
 namespace raw {
 
@@ -155,7 +154,8 @@ struct RawElem {
             "block", "Whether the raw text is displayed as a separate block."},
         el::Settable<&RawElem::lang, foundations::args::OptionalStrCast, [] { return std::optional<Str>(); }>{
             "lang", "The language to syntax-highlight in."},
-        el::Settable<&RawElem::align, foundations::args::HAlignmentCast, [] { return layout::HAlignment::Start; }>{
+        el::Settable<&RawElem::align, foundations::args::HAlignmentCast,
+                     [] { return layout::HAlignment::Start; }>{
             "align", "The horizontal alignment that each line in a raw block should have."},
         el::Settable<&RawElem::syntaxes, foundations::args::SyntaxesCast, [] { return raw::RawSyntaxes{}; }>{
             "syntaxes", "Additional syntax definitions to load."},

@@ -50,7 +50,8 @@ struct TextElem {
                                         }>{
             "bottom-edge",
             "The bottom end of the conceptual frame around the text used for layout and positioning."},
-        foundations::element::StyleOnly<lang::Lang, foundations::args::LangCast, [] { return lang::Lang::english(); }>{
+        foundations::element::StyleOnly<lang::Lang, foundations::args::LangCast,
+                                        [] { return lang::Lang::english(); }>{
             "lang", "An ISO 639-1/2/3 language code."},
         foundations::element::StyleOnly<std::optional<lang::Region>, foundations::args::OptionalRegionCast,
                                         [] { return std::optional<lang::Region>(); }>{

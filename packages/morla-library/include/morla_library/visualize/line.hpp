@@ -65,8 +65,8 @@ struct LineElem {
     static constexpr auto kFields = std::tuple{
         el::Settable<&LineElem::start, foundations::args::PointCast, [] { return RelPoint{}; }>{
             "start", "The start point of the line.\n\nMust be an array of exactly two relative lengths."},
-        el::Settable<&LineElem::end, foundations::args::OptionalPointCast, [] { return std::optional<RelPoint>(); }>{
-            "end", "The point where the line ends."},
+        el::Settable<&LineElem::end, foundations::args::OptionalPointCast,
+                     [] { return std::optional<RelPoint>(); }>{"end", "The point where the line ends."},
         el::Settable<&LineElem::length, foundations::args::RelCast,
                      [] {
                          return layout::Rel::from_length(layout::Length::from_abs(layout::Abs::pt(30.0)));
