@@ -1,6 +1,6 @@
 // The members of named parameters that accept auto, of resources, of
 // none-accepting parameters and of per-cell properties.
-#include "callbacks.hpp"
+#include "args_internal.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast_func.hpp"
 #include "morla_library/foundations/dict.hpp"
@@ -31,12 +31,9 @@ using morla_utils::err;
 
 AcceptedTypes one(const ty::TypeRecord& t) { return AcceptedTypes::of_type(t); }
 
-constexpr std::uint32_t kFuncKinds =
-    kind_bit(ValueKind::Func) | kind_bit(ValueKind::Type) | kind_bit(ValueKind::Symbol);
-constexpr std::uint32_t kRelKinds =
-    kind_bit(ValueKind::Length) | kind_bit(ValueKind::Ratio) | kind_bit(ValueKind::Relative);
-constexpr std::uint32_t kPaintKinds =
-    kind_bit(ValueKind::Color) | kind_bit(ValueKind::Gradient) | kind_bit(ValueKind::Tiling);
+using internal::kFuncKinds;
+using internal::kPaintKinds;
+using internal::kRelKinds;
 
 bool is_stroke_value(const Value& v) noexcept {
     return v.is(ValueKind::Dyn) && v.as_dynamic().downcast<visualize::Stroke>() != nullptr;
@@ -205,14 +202,8 @@ HintedResult<std::vector<Str>> StrListCast::cast(Value&& v) {
         return std::vector<Str>{std::move(s)};
     }
     if (!v.is(ValueKind::Array)) return err(cast::expected_found_error(input(), v));
-    callbacks::Drain<Value> items(std::move(v.as_array()));
-    std::vector<Str> out;
-    out.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        MORLA_TRY_ASSIGN(Str s, StrCast::cast(items.take(i)));
-        out.push_back(std::move(s));
-    }
-    return out;
+    return internal::cast_items<std::vector<Str>>(std::move(v.as_array()),
+                                                  [](Value item) { return StrCast::cast(std::move(item)); });
 }
 bool StrListCast::admits(const Value& v) noexcept { return StrCast::admits(v) || v.is(ValueKind::Array); }
 AcceptedTypes StrListCast::input() { return cast::accepted_types_of({&ty::kStrType, &ty::kArrayType}); }
@@ -353,14 +344,10 @@ HintedResult<typename PerCellCast<C>::Output> PerCellCast<C>::cast(Value&& v) {
     using T = typename C::Output;
     using layout::grid::PerCell;
     if (v.is(ValueKind::Array)) {
-        callbacks::Drain<Value> items(std::move(v.as_array()));
-        morla_utils::CowVec<T> out;
-        out.reserve(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            MORLA_TRY_ASSIGN(T one, C::cast(items.take(i)));
-            out.push_back(std::move(one));
-        }
-        return PerCell<T>::of_array(std::move(out));
+        MORLA_TRY_ASSIGN(morla_utils::CowVec<T> items,
+                         internal::cast_items<morla_utils::CowVec<T>>(
+                             std::move(v.as_array()), [](Value item) { return C::cast(std::move(item)); }));
+        return PerCell<T>::of_array(std::move(items));
     }
     if (v.is(ValueKind::Func)) return PerCell<T>::of_func(v.as_func());
     if (C::admits(v)) {

@@ -1,5 +1,6 @@
 // The members of named parameters of plain types: numbers, text settings,
 // paragraph settings, alignments and sizes, and the element-specific ones.
+#include "args_internal.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/ty.hpp"
@@ -23,8 +24,7 @@ using morla_utils::err;
 
 AcceptedTypes one(const ty::TypeRecord& t) { return AcceptedTypes::of_type(t); }
 
-constexpr std::uint32_t kRelKinds =
-    kind_bit(ValueKind::Length) | kind_bit(ValueKind::Ratio) | kind_bit(ValueKind::Relative);
+using internal::kRelKinds;
 
 bool is_alignment(const Value& v) noexcept { return layout::alignment_of_value(v) != nullptr; }
 

@@ -1,5 +1,6 @@
 // The members of positional, required and receiver parameters, and the named
 // instances that native functions call.
+#include "args_internal.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/bytes.hpp"
 #include "morla_library/foundations/cast.hpp"
@@ -37,8 +38,9 @@ using morla_utils::err;
 
 AcceptedTypes one(const ty::TypeRecord& t) { return AcceptedTypes::of_type(t); }
 
-constexpr std::uint32_t kContentKinds = kind_bit(ValueKind::None) | kind_bit(ValueKind::Symbol) |
-                                        kind_bit(ValueKind::Str) | kind_bit(ValueKind::Content);
+using internal::kContentKinds;
+using internal::kFuncKinds;
+using internal::kRelKinds;
 
 template <class T>
 SourceResult<std::optional<T>> flatten(SourceResult<std::optional<std::optional<T>>> r) {
@@ -106,9 +108,7 @@ bool FloatCast::admits(const Value& v) noexcept { return v.is(ValueKind::Float) 
 AcceptedTypes FloatCast::input() { return one(ty::kFloatType); }
 
 HintedResult<Func> FuncCast::cast(Value&& v) { return func::func_from_value(std::move(v)); }
-bool FuncCast::admits(const Value& v) noexcept {
-    return v.in_mask(kind_bit(ValueKind::Func) | kind_bit(ValueKind::Symbol) | kind_bit(ValueKind::Type));
-}
+bool FuncCast::admits(const Value& v) noexcept { return v.in_mask(kFuncKinds); }
 AcceptedTypes FuncCast::input() { return one(ty::kFuncType); }
 
 HintedResult<StrPatternCast::Output> StrPatternCast::cast(Value&& v) {
@@ -163,16 +163,8 @@ AcceptedTypes PointCast::input() { return one(ty::kArrayType); }
 
 HintedResult<ContentArrayCast::Output> ContentArrayCast::cast(Value&& v) {
     if (!v.is(ValueKind::Array)) return err(cast::expected_found_type(ty::kArrayType, v));
-    Array items = std::move(v.as_array());
-    Output out;
-    out.reserve(items.size());
-    const bool unique = items.is_unique();
-    std::span<Value> mut = unique ? items.make_mut() : std::span<Value>();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        MORLA_TRY_ASSIGN(Content c, cast::content_from_value(unique ? std::move(mut[i]) : Value(items[i])));
-        out.push_back(std::move(c));
-    }
-    return out;
+    return internal::cast_items<Output>(std::move(v.as_array()),
+                                        [](Value item) { return cast::content_from_value(std::move(item)); });
 }
 bool ContentArrayCast::admits(const Value& v) noexcept { return v.is(ValueKind::Array); }
 AcceptedTypes ContentArrayCast::input() { return one(ty::kArrayType); }
@@ -353,18 +345,14 @@ bool BlockBodyCast::admits(const Value& v) noexcept { return v.in_mask(kContentK
 AcceptedTypes BlockBodyCast::input() { return cast::accepted_types_of({&ty::kContentType, &ty::kNoneType}); }
 
 HintedResult<layout::Rel> RelCast::cast(Value&& v) { return layout::rel_from_value(std::move(v)); }
-bool RelCast::admits(const Value& v) noexcept {
-    return v.in_mask(kind_bit(ValueKind::Length) | kind_bit(ValueKind::Ratio) |
-                     kind_bit(ValueKind::Relative));
-}
+bool RelCast::admits(const Value& v) noexcept { return v.in_mask(kRelKinds); }
 AcceptedTypes RelCast::input() { return one(ty::kRelativeType); }
 
 bool SideCast::admits(const Value& v) noexcept { return alignment_in(v) != nullptr; }
 AcceptedTypes SideCast::input() { return one(ty::kAlignmentType); }
 
 bool SpacingCast::admits(const Value& v) noexcept {
-    return v.in_mask(kind_bit(ValueKind::Length) | kind_bit(ValueKind::Ratio) |
-                     kind_bit(ValueKind::Relative) | kind_bit(ValueKind::Fraction));
+    return v.in_mask(kRelKinds | kind_bit(ValueKind::Fraction));
 }
 AcceptedTypes SpacingCast::input() {
     return cast::accepted_types_of({&ty::kRelativeType, &ty::kFractionType});

@@ -1,6 +1,7 @@
 // The members of per-side and per-corner parameters. The per-side readings
 // are the conversions of layout/sides; the per-corner one is the member's
 // own.
+#include "args_internal.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dict_finish.hpp"
@@ -15,8 +16,7 @@ using cast::AcceptedTypes;
 using layout::Rel;
 using morla_utils::err;
 
-constexpr std::uint32_t kRelKinds =
-    kind_bit(ValueKind::Length) | kind_bit(ValueKind::Ratio) | kind_bit(ValueKind::Relative);
+using internal::kRelKinds;
 
 bool stroke_admits(const Value& v) noexcept { return v.is_none() || StrokeCast::admits(v); }
 AcceptedTypes stroke_input() { return detail::accepted_then(StrokeCast::input(), ty::kNoneType); }
@@ -90,10 +90,7 @@ HintedResult<RadiusCast::Output> RadiusCast::cast(Value&& v) {
             MORLA_TRY(dict::finish(d, layout::kCornerKeys));
             return c;
         }
-        std::vector<std::string_view> keys;
-        keys.reserve(d.size());
-        for (const auto& e : d) keys.push_back(e.first.view());
-        return err(diag::hinted_from_message(dict::unexpected_keys_error(keys, nullptr)));
+        return err(layout::unexpected_keys_of(d));
     }
     if (v.in_mask(kRelKinds)) {
         MORLA_TRY_ASSIGN(Rel r, layout::rel_from_value(std::move(v)));

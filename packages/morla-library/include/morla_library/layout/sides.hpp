@@ -70,6 +70,10 @@ inline constexpr std::string_view kCornerKeys[] = {
     "top-left", "top-right", "bottom-right", "bottom-left", "left", "top", "right", "bottom", "rest"};
 
 HintedResult<Sides<SharedStrokeSide>> stroke_sides_from_value_a(foundations::Value v);
+// The error of a dictionary without a side (or corner) key where one value
+// for every side is no dictionary: "unexpected key(s)" and its keys, no list
+// of valid keys.
+diag::HintedString unexpected_keys_of(const foundations::dict::Dict& d);
 HintedResult<Sides<StrokeSide>> stroke_sides_from_value_b(foundations::Value v);
 HintedResult<Sides<RelSide>> rel_sides_from_value(foundations::Value v);
 
