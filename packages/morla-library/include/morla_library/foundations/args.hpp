@@ -246,15 +246,19 @@ DiagnosticList cast_error_at(Span value_span, HintedString error);
 // Places a missing-argument diagnostic into a list.
 DiagnosticList missing_argument_list(const Args& args, std::string_view what);
 
+// Calls the trait's conversion, with the value's span when it takes one.
+template <class C>
+HintedResult<typename C::Output> cast_with(Value&& v, Span s) {
+    if constexpr (requires { C::cast(std::move(v), s); }) {
+        return C::cast(std::move(v), s);
+    } else {
+        return C::cast(std::move(v));
+    }
+}
+
 template <class C>
 SourceResult<typename C::Output> convert(Value&& v, Span value_span) {
-    HintedResult<typename C::Output> r = [&] {
-        if constexpr (requires { C::cast(std::move(v), value_span); }) {
-            return C::cast(std::move(v), value_span);
-        } else {
-            return C::cast(std::move(v));
-        }
-    }();
+    HintedResult<typename C::Output> r = cast_with<C>(std::move(v), value_span);
     if (r.is_ok()) return std::move(r).value();
     return morla_utils::err(cast_error_at(value_span, std::move(r).error()));
 }
@@ -364,16 +368,7 @@ struct OutputOf<C> {
     using type = typename C::Output;
 };
 
-// Calls the trait's conversion, with the value's span when it takes one.
-template <class C>
-HintedResult<typename C::Output> cast_with(Value&& v, Span s) {
-    if constexpr (requires { C::cast(std::move(v), s); }) {
-        return C::cast(std::move(v), s);
-    } else {
-        return C::cast(std::move(v));
-    }
-}
-
+// The trait's description; any value for a trait that names none.
 template <class C>
 cast::AcceptedTypes input_of() {
     if constexpr (requires { C::input(); }) {

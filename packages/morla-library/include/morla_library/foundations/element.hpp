@@ -266,14 +266,7 @@ typename Decl<E, I>::T resolved(const E& e, const StyleChain& chain) {
     }
 }
 
-template <class Cast>
-cast::AcceptedTypes input_of() {
-    if constexpr (requires { Cast::input(); }) {
-        return Cast::input();
-    } else {
-        return cast::AcceptedTypes::any();
-    }
-}
+using args::detail::input_of;
 
 // "TypeName::field", built at compile time.
 template <class E, std::size_t I>
