@@ -288,4 +288,18 @@ TEST(ArgCastTest, SpannedMembersKeepTheValueSpan) {
     EXPECT_EQ(value->span, sp(20));
 }
 
+// `a = a + arguments(i)`: the left list is shared while it is joined, and
+// the joined list must not grow faster than its items.
+TEST(ArgsTest, RepeatedJoinsOfASharedListGrowLinearly) {
+    Args a(sp(1));
+    for (int n = 0; n < 300; ++n) {
+        const Args held = a;
+        a = args_join(a, ArgsBuilder().pos(i(n)).build());
+        EXPECT_EQ(held.items.size(), static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(a.items.size(), 300u);
+    EXPECT_LE(a.items.capacity(), 2 * a.items.size() + 4);
+    EXPECT_EQ(a.items[299].value.as_int(), 299);
+}
+
 }  // namespace

@@ -116,11 +116,11 @@ TEST(LangTest, CastFromValues) {
 }
 
 TEST(LangTest, RegionSetting) {
-    auto us = text::lang::OptionalRegionCast::cast(S("us"));
+    auto us = fnd::args::OptionalRegionCast::cast(S("us"));
     ASSERT_TRUE(us.is_ok());
     EXPECT_EQ(us.value()->as_str(), "US");
-    EXPECT_FALSE(text::lang::OptionalRegionCast::cast(Value::none()).value().has_value());
-    EXPECT_EQ(text::lang::OptionalRegionCast::cast(S("usa")).error().message(),
+    EXPECT_FALSE(fnd::args::OptionalRegionCast::cast(Value::none()).value().has_value());
+    EXPECT_EQ(fnd::args::OptionalRegionCast::cast(S("usa")).error().message(),
               "expected two letter region code (ISO 3166-1 alpha-2)");
 }
 

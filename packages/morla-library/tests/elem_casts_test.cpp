@@ -184,7 +184,7 @@ TEST(LatinInCjk, ExcludesTheSharedPunctuationOnly) {
 }
 
 TEST(SharedCasts, AutoAndIntegerRanges) {
-    using SmartPositive = ec::SmartCast<ec::PositiveIntCast>;
+    using SmartPositive = fnd::args::SmartPositiveIntCast;
     auto automatic = SmartPositive::cast(Value::auto_());
     ASSERT_TRUE(automatic.is_ok());
     EXPECT_TRUE(automatic.value().is_auto());
@@ -193,11 +193,11 @@ TEST(SharedCasts, AutoAndIntegerRanges) {
     EXPECT_EQ(two.value().get(), 2);
     EXPECT_EQ(error_of(SmartPositive::cast(I(0))), "number must be positive");
     EXPECT_EQ(error_of(SmartPositive::cast(Value::none())), "expected integer or auto, found none");
-    EXPECT_EQ(error_of(ec::SmartCast<ec::LengthCast>::cast(I(1)))
-                  .rfind("expected length or auto, found integer", 0),
-              0u);
-    EXPECT_EQ(error_of(ec::OptionalStrCast::cast(I(1))), "expected string or none, found integer");
-    auto sym = ec::OptionalStrCast::cast(native_test::Sym(U'a'));
+    EXPECT_EQ(
+        error_of(fnd::args::SmartLengthCast::cast(I(1))).rfind("expected length or auto, found integer", 0),
+        0u);
+    EXPECT_EQ(error_of(fnd::args::OptionalStrCast::cast(I(1))), "expected string or none, found integer");
+    auto sym = fnd::args::OptionalStrCast::cast(native_test::Sym(U'a'));
     ASSERT_TRUE(sym.is_ok());
     EXPECT_EQ(sym.value()->view(), "a");
 }

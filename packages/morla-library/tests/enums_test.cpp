@@ -137,13 +137,13 @@ TEST(EnumsTest, CodeCastsAcceptSymbols) {
 TEST(EnumsTest, CastTraitWorksWithTheArgumentFamily) {
     args::Args a(morla_syntax::Span(7));
     a.push_named("to", morla_syntax::Span(9), S("odd"));
-    auto r = args::take_named<EnumCast<PageParity>>(a, "to");
+    auto r = args::take_named<args::PageParityCast>(a, "to");
     ASSERT_TRUE(r.is_ok());
     EXPECT_EQ(r.value(), PageParity::Odd);
 
     args::Args b(morla_syntax::Span(7));
     b.push_named("to", morla_syntax::Span(9), S("left"));
-    auto e = args::take_named<EnumCast<PageParity>>(b, "to");
+    auto e = args::take_named<args::PageParityCast>(b, "to");
     ASSERT_TRUE(e.is_err());
     EXPECT_EQ(e.error()[0].message, "expected \"even\" or \"odd\"");
     EXPECT_EQ(e.error()[0].span.span, morla_syntax::Span(9));

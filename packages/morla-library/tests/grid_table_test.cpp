@@ -266,7 +266,9 @@ TEST(GridTable, PerCellValuesResolveForOneCell) {
         if (r.is_err()) return "error: " + r.error()[0].message.to_string();
         return repr(fnd::field_value::into_value(r.value()));
     };
-    auto cast = [](Value v) { return lg::PerCellCast<lg::OptionalPaint>::cast(std::move(v)).value(); };
+    auto cast = [](Value v) {
+        return fnd::args::PerCellCast<fnd::args::OptionalPaintCast>::cast(std::move(v)).value();
+    };
     const Fill one = cast(red());
     const Fill cycled = cast(native_test::Arr({red(), Value::none(), blue()}));
     const Fill empty = cast(native_test::Arr({}));
@@ -286,9 +288,10 @@ TEST(GridTable, PerCellValuesResolveForOneCell) {
     EXPECT_EQ(bad.error()[0].span, native_test::sp(77));
 
     // An empty alignment array is auto; an empty stroke array sets no side.
-    auto align = lg::PerCellCast<lg::SmartAlign>::cast(native_test::Arr({})).value();
+    auto align = fnd::args::PerCellCast<fnd::args::SmartAlignmentCast>::cast(native_test::Arr({})).value();
     EXPECT_TRUE(align.value_at(0, 0, t.engine, styles).value().is_auto());
-    auto stroke = lg::PerCellCast<lg::StrokeSides>::cast(native_test::Arr({})).value();
+    auto stroke =
+        fnd::args::PerCellCast<fnd::args::SharedStrokeSidesCast>::cast(native_test::Arr({})).value();
     EXPECT_FALSE(stroke.value_at(2, 0, t.engine, styles).value().left.has_value());
 
     // Equality: the same form and contents.

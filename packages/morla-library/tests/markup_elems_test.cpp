@@ -481,8 +481,10 @@ TEST(MarkupElems, ParagraphSettingErrors) {
         std::string_view message;
     };
     const std::vector<Case> cases = {
-        {"justification-limits", limits("spacing", Value::from_ratio(Ratio(0.9)), std::nullopt),
-         "dictionary does not contain key \"max\""},
+        {"justification-limits",
+         native_test::Dict({{"spacing", native_test::Dict({{"min", Value::from_ratio(Ratio(0.9))},
+                                                           {"foo", Value::from_ratio(Ratio(1))}})}}),
+         "unexpected key \"foo\", valid keys are \"min\" and \"max\""},
         {"justification-limits", native_test::Dict({{"spacing", Value::from_ratio(Ratio(0.9))}}),
          "expected dictionary, found ratio"},
         {"justification-limits",

@@ -124,7 +124,7 @@ TEST(MathElems, ConstructionErrors) {
          ArgsBuilder().pos(S("x")).named(
              "number-align",
              align(layout::Alignment::both(layout::HAlignment::Center, layout::VAlignment::Top))),
-         "expected `start`, `left`, `right`, or `end`, found center + top"},
+         "expected `start`, `left`, `right`, or `end`, found center"},
         {"lr size", element_of<math::lr::LrElem>(), ArgsBuilder().named("size", S("x")),
          "expected relative length, found string"},
         {"attach without base", element_of<math::attach::AttachElem>(), ArgsBuilder().named("t", S("x")),

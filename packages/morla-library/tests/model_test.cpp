@@ -250,10 +250,10 @@ TEST(Numbering, CastsFromValues) {
     ASSERT_TRUE(invalid.is_err());
     EXPECT_EQ(invalid.error().message().view(), "invalid numbering pattern");
 
-    auto none = num::optional_numbering_from_value(Value::none());
+    auto none = fnd::args::OptionalNumberingCast::cast(Value::none());
     ASSERT_TRUE(none.is_ok());
     EXPECT_FALSE(none.value().has_value());
-    auto bad_optional = num::optional_numbering_from_value(I(1));
+    auto bad_optional = fnd::args::OptionalNumberingCast::cast(I(1));
     ASSERT_TRUE(bad_optional.is_err());
     EXPECT_EQ(bad_optional.error().message().view(), "expected string, function, or none, found integer");
 
@@ -561,44 +561,50 @@ TEST(Figure, FieldCasts) {
     using morla_library::layout::HAlignment;
     using morla_library::layout::VAlignment;
 
-    auto kind = fig::FigureKindCast::cast(
+    auto kind = fnd::args::FigureKindCast::cast(
         Value::from_func(fnd::func::Func::element(content::element_of<HeadingElem>())));
     ASSERT_TRUE(kind.is_ok());
     EXPECT_EQ(kind.value().elem(), &content::element_of<HeadingElem>());
-    auto not_element = fig::FigureKindCast::cast(Value::from_func(fnd::func::Func::native(kJoinNumbers)));
+    auto not_element =
+        fnd::args::FigureKindCast::cast(Value::from_func(fnd::func::Func::native(kJoinNumbers)));
     ASSERT_TRUE(not_element.is_err());
     EXPECT_EQ(not_element.error().message().view(), "expected element");
-    auto wrong = fig::FigureKindCast::cast(I(1));
+    auto wrong = fnd::args::FigureKindCast::cast(I(1));
     ASSERT_TRUE(wrong.is_err());
     EXPECT_EQ(wrong.error().message().view(), "expected function or string, found integer");
 
-    auto left = fig::PlacementCast::cast(align(Alignment::horizontal(HAlignment::Left)));
+    auto left = fnd::args::PlacementCast::cast(align(Alignment::horizontal(HAlignment::Left)));
     ASSERT_TRUE(left.is_err());
     EXPECT_EQ(left.error().message().view(), "expected `top`, `horizon`, or `bottom`, found left");
-    auto both = fig::PlacementCast::cast(align(Alignment::both(HAlignment::Left, VAlignment::Bottom)));
-    ASSERT_TRUE(both.is_ok());
-    EXPECT_EQ(both.value()->get(), VAlignment::Bottom);
-    auto none = fig::PlacementCast::cast(Value::none());
+    // Only a purely vertical alignment places a figure.
+    auto both = fnd::args::PlacementCast::cast(align(Alignment::both(HAlignment::Left, VAlignment::Bottom)));
+    ASSERT_TRUE(both.is_err());
+    EXPECT_EQ(both.error().message().view(), "expected `top`, `horizon`, or `bottom`, found left + bottom");
+    auto bottom = fnd::args::PlacementCast::cast(align(Alignment::vertical(VAlignment::Bottom)));
+    ASSERT_TRUE(bottom.is_ok());
+    EXPECT_EQ(bottom.value()->get(), VAlignment::Bottom);
+    auto none = fnd::args::PlacementCast::cast(Value::none());
     ASSERT_TRUE(none.is_ok());
     EXPECT_FALSE(none.value().has_value());
-    auto automatic = fig::PlacementCast::cast(Value::auto_());
+    auto automatic = fnd::args::PlacementCast::cast(Value::auto_());
     ASSERT_TRUE(automatic.is_ok() && automatic.value().has_value());
     EXPECT_TRUE(automatic.value()->is_auto());
 
-    auto horizon = fig::CaptionPositionCast::cast(align(Alignment::vertical(VAlignment::Horizon)));
+    auto horizon = fnd::args::OuterVAlignmentCast::cast(align(Alignment::vertical(VAlignment::Horizon)));
     ASSERT_TRUE(horizon.is_err());
     EXPECT_EQ(horizon.error().message().view(), "expected `top` or `bottom`, found horizon");
-    auto top_left = fig::CaptionPositionCast::cast(align(Alignment::both(HAlignment::Left, VAlignment::Top)));
+    auto top_left =
+        fnd::args::OuterVAlignmentCast::cast(align(Alignment::both(HAlignment::Left, VAlignment::Top)));
     ASSERT_TRUE(top_left.is_err());
     EXPECT_EQ(top_left.error().message().view(), "expected `top` or `bottom`, found left + top");
-    EXPECT_TRUE(fig::CaptionPositionCast::cast(align(Alignment::vertical(VAlignment::Top))).is_ok());
+    EXPECT_TRUE(fnd::args::OuterVAlignmentCast::cast(align(Alignment::vertical(VAlignment::Top))).is_ok());
 
     // A caption stays the same caption; other content is wrapped.
     const Content cap = caption_of("c");
-    auto same = fig::CaptionCast::cast(Value::from_content(cap));
+    auto same = fnd::args::CaptionCast::cast(Value::from_content(cap));
     ASSERT_TRUE(same.is_ok());
     EXPECT_TRUE(same.value()->ptr_eq(cap));
-    auto bad_caption = fig::CaptionCast::cast(I(1));
+    auto bad_caption = fnd::args::CaptionCast::cast(I(1));
     ASSERT_TRUE(bad_caption.is_err());
     EXPECT_EQ(bad_caption.error().message().view(), "expected content or none, found integer");
 
@@ -635,7 +641,7 @@ TEST(FigureCaption, FieldsAndEquality) {
     b.kind = morla_library::model::figure::FigureKind(fnd::Str("atom"));
     EXPECT_TRUE(content::content_equals(content::content_new(a), content::content_new(b)));
     FigureCaption c = a;
-    c.position = morla_library::layout::VAlignment::Top;
+    c.position = morla_library::layout::OuterVAlignment::Top;
     EXPECT_FALSE(content::content_equals(content::content_new(a), content::content_new(c)));
 
     auto missing = construct(rec, ArgsBuilder()

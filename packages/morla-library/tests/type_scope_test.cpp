@@ -48,7 +48,7 @@ TEST(TypeScopeTest, CollectionsListTheirMethodsInOrder) {
                   "windows", "sorted",    "dedup",    "to-dict", "reduce"}));
     EXPECT_EQ(method_names(dict), (std::vector<std::string>{"at", "insert", "remove", "keys", "values",
                                                             "pairs", "len", "map", "filter"}));
-    EXPECT_EQ(method_names(args), (std::vector<std::string>{"at", "pos", "named", "filter", "map"}));
+    EXPECT_EQ(method_names(args), (std::vector<std::string>{"at", "len", "pos", "named", "map", "filter"}));
 }
 
 TEST(TypeScopeTest, MethodsFoundThroughTheTypeAreCalled) {

@@ -125,7 +125,16 @@ Args args_join(Args lhs, Args rhs) {
         lhs.items = std::move(rhs.items);
         return lhs;
     }
-    lhs.items.reserve(rhs.items.size());
+    // A shared left list (`a = a + ..` in a loop) is copied once into a block
+    // of the joined size, so that repeated joins grow linearly.
+    if (lhs.items.is_unique()) {
+        lhs.items.reserve(rhs.items.size());
+    } else {
+        CowVec<Arg> joined;
+        joined.reserve(lhs.items.size() + rhs.items.size());
+        for (const Arg& a : lhs.items) joined.push_back(a);
+        lhs.items = std::move(joined);
+    }
     if (rhs.items.is_unique()) {
         for (Arg& a : rhs.items.make_mut()) lhs.items.push_back(std::move(a));
     } else {

@@ -1,4 +1,4 @@
-// Methods of captured argument lists.
+// The `arguments` type: its constructor and methods.
 #include "morla_library/foundations/args_ops.hpp"
 
 #include "callbacks.hpp"
@@ -129,6 +129,17 @@ SourceResult<Value> at_call(engine::Engine&, const context::Context&, Args& args
     return diag::message_result_at(at_impl(self, key, std::move(fallback)), args.span);
 }
 
+SourceResult<Value> construct_call(engine::Engine&, const context::Context&, Args& args) {
+    // The call's own list, every item as it was written.
+    return Value::from_args(args.take());
+}
+
+SourceResult<Value> len_call(engine::Engine&, const context::Context&, Args& args) {
+    MORLA_TRY_ASSIGN(Args self, cast_self_arg_arguments(args));
+    MORLA_TRY(args.finish());
+    return Value::from_int(static_cast<std::int64_t>(self.items.size()));
+}
+
 SourceResult<Value> pos_call(engine::Engine&, const context::Context&, Args& args) {
     MORLA_TRY_ASSIGN(Args self, cast_self_arg_arguments(args));
     MORLA_TRY(args.finish());
@@ -169,6 +180,11 @@ std::vector<native::ParamInfo> at_params() {
                                 "A value to return when the key does not belong to any argument.", nullptr,
                                 "Args::at::default")};
 }
+std::vector<native::ParamInfo> construct_params() {
+    return {native::param_variadic("arguments", AcceptedTypes::any(), "The arguments to construct.",
+                                   "Args::construct::arguments")};
+}
+std::vector<native::ParamInfo> len_params() { return {native::param_self(args_t(), "Args::len::self_")}; }
 std::vector<native::ParamInfo> pos_params() { return {native::param_self(args_t(), "Args::to_pos::self_")}; }
 std::vector<native::ParamInfo> named_params() {
     return {native::param_self(args_t(), "Args::to_named::self_")};
@@ -187,6 +203,26 @@ std::vector<native::ParamInfo> map_params() {
 
 }  // namespace
 
+const native::NativeFuncRecord kArgsConstruct = {
+    .call = &construct_call,
+    .name = "arguments",
+    .title = "Arguments",
+    .docs = "Captures the arguments it is called with, positional and named, as an argument list.",
+    .source_path = kSource,
+    .qualified_name = "Args::construct",
+    .params = &construct_params,
+    .returns = &native::returns_args,
+};
+const native::NativeFuncRecord kArgsLen = {
+    .call = &len_call,
+    .name = "len",
+    .title = "Length",
+    .docs = "The number of arguments, positional and named.",
+    .source_path = kSource,
+    .qualified_name = "Args::len",
+    .params = &len_params,
+    .returns = &native::returns_int,
+};
 const native::NativeFuncRecord kArgsAt = {
     .call = &at_call,
     .name = "at",
@@ -238,9 +274,12 @@ const native::NativeFuncRecord kArgsMap = {
     .returns = &native::returns_args,
 };
 
+const native::NativeFuncRecord* constructor_record() { return &kArgsConstruct; }
+
 scope::Scope args_scope() {
     scope::Scope s;
-    for (const native::NativeFuncRecord* r : {&kArgsAt, &kArgsPos, &kArgsNamed, &kArgsFilter, &kArgsMap}) {
+    for (const native::NativeFuncRecord* r :
+         {&kArgsAt, &kArgsLen, &kArgsPos, &kArgsNamed, &kArgsMap, &kArgsFilter}) {
         s.define_native(*r);
     }
     return s;

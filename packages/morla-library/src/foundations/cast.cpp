@@ -8,6 +8,7 @@
 #include <string>
 
 #include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/symbol.hpp"
@@ -57,27 +58,6 @@ float to_f32(double x) noexcept {
     }
     return static_cast<float>(x);
 }
-
-AcceptedTypes names_description(std::span<const std::string_view> names) {
-    std::vector<AcceptedTypes> items;
-    items.reserve(names.size());
-    for (std::string_view n : names) items.push_back(AcceptedTypes::of_value(Value::from_str(n)));
-    return AcceptedTypes::union_of(std::move(items));
-}
-
-std::optional<std::size_t> name_index(const Value& v, std::span<const std::string_view> names) noexcept {
-    if (!v.is(ValueKind::Str)) return std::nullopt;
-    std::string_view s = v.as_str().view();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == s) return i;
-    }
-    return std::nullopt;
-}
-
-constexpr std::string_view kArtifactNames[] = {
-    "header", "footer", "watermark",        "page-number", "line-number", "redaction",
-    "bates",  "page",   "pagination-other", "layout",      "background",  "other",
-};
 
 }  // namespace
 
@@ -356,8 +336,7 @@ HintedResult<std::vector<std::int64_t>> int_or_ints_from_value(Value v) {
 HintedResult<content::Content> block_body_from_value(Value v) { return content_from_value(std::move(v)); }
 
 HintedResult<ArtifactKind> artifact_kind_from_value(Value v) {
-    if (auto i = name_index(v, kArtifactNames)) return static_cast<ArtifactKind>(*i);
-    return err(expected_found_error(names_description(kArtifactNames), v));
+    return enums::enum_from_value<ArtifactKind>(std::move(v));
 }
 
 HintedResult<IntFromAny> int_from_any(Value v) {

@@ -17,17 +17,6 @@ namespace morla_library::foundations::elem_casts {
 using diag::HintedString;
 using morla_utils::err;
 
-HintedResult<std::optional<Str>> OptionalStrCast::cast(Value&& v) {
-    if (v.is_none()) return std::optional<Str>();
-    if (v.is(ValueKind::Str)) return std::optional<Str>(std::move(v.as_str()));
-    if (v.is(ValueKind::Symbol)) return std::optional<Str>(symbol::symbol_get(v.as_symbol()));
-    return err(cast::expected_found_error(input(), v));
-}
-
-cast::AcceptedTypes OptionalStrCast::input() {
-    return cast::accepted_types_of({&ty::kStrType, &ty::kNoneType});
-}
-
 // ---- enumeration items -----------------------------------------------------------
 
 HintedResult<Content> list_item_from_value(Value v) {
@@ -45,7 +34,7 @@ HintedResult<Content> enum_item_from_value(Value v) {
         const Array& entries = v.as_array();
         if (entries.size() != 2) return err(HintedString("array must contain exactly two entries"));
         MORLA_TRY_ASSIGN(smart::Smart<std::uint64_t> number,
-                         SmartCast<NonNegativeIntCast>::cast(Value(entries[0])));
+                         args::SmartNonNegativeIntCast::cast(Value(entries[0])));
         MORLA_TRY_ASSIGN(Content body, cast::content_from_value(entries[1]));
         EnumItem item;
         item.number = std::move(number);

@@ -1,5 +1,5 @@
 // The shared parts of the element declaration mechanism: the debug struct
-// form and the casts of the structural fields.
+// form and the debug text of values.
 #include "morla_library/foundations/element.hpp"
 
 #include <string>
@@ -9,7 +9,10 @@
 
 namespace morla_library::foundations::field_value {
 
-std::string value_debug(const Value& v) { return repr::value_repr(v).to_string(); }
+std::string value_debug(const Value& v) {
+    if (v.is(ValueKind::Length)) return repr::length_debug(v.as_length());
+    return repr::value_repr(v).to_string();
+}
 
 bool FieldValue<styles::Styles>::equals(const styles::Styles& a, const styles::Styles& b) {
     if (a.ptr_eq(b)) return true;
@@ -42,26 +45,5 @@ void debug_struct(const Content& c, std::string& out, bool alternate) {
 }
 
 }  // namespace detail
-
-diag::HintedResult<morla_utils::CowVec<Content>> ContentArrayCast::cast(Value&& v) {
-    if (v.kind() != ValueKind::Array) return morla_utils::err(cast::expected_found_type(ty::kArrayType, v));
-    const auto& items = v.as_array();
-    morla_utils::CowVec<Content> out;
-    out.reserve(items.size());
-    for (const Value& item : items) {
-        MORLA_TRY_ASSIGN(Content c, cast::content_from_value(item));
-        out.push_back(std::move(c));
-    }
-    return out;
-}
-
-cast::AcceptedTypes ContentArrayCast::input() { return cast::AcceptedTypes::of_type(ty::kArrayType); }
-
-diag::HintedResult<Styles> StylesCast::cast(Value&& v) {
-    if (v.kind() != ValueKind::Styles) return morla_utils::err(cast::expected_found_type(ty::kStylesType, v));
-    return std::move(v.as_styles());
-}
-
-cast::AcceptedTypes StylesCast::input() { return cast::AcceptedTypes::of_type(ty::kStylesType); }
 
 }  // namespace morla_library::foundations::element

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "morla_library/foundations/int.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/visualize/stroke.hpp"
@@ -14,32 +15,37 @@ namespace {
 using morla_utils::err;
 
 constexpr EnumEntry kLinebreaks[] = {
-    {"simple", "First-fit line breaking."},
-    {"optimized", "Line breaks optimised over the whole paragraph, for evenly filled lines."},
+    {"simple", "Determine the line breaks in a simple first-fit style."},
+    {"optimized",
+     "Optimize the line breaks for the whole paragraph.\n\nMorla will try to produce more evenly filled "
+     "lines "
+     "of text by\nconsidering the whole paragraph when calculating line breaks."},
 };
 constexpr EnumEntry kTopEdgeMetric[] = {
-    {"ascender", "The font's ascender."},
+    {"ascender", "The font's ascender, which typically exceeds the height of all glyphs."},
     {"cap-height", "The approximate height of uppercase letters."},
-    {"x-height", "The approximate height of lowercase letters without ascenders."},
-    {"baseline", "The baseline."},
+    {"x-height", "The approximate height of non-ascending lowercase letters."},
+    {"baseline", "The baseline on which the letters rest."},
     {"bounds", "The top edge of the glyph's bounding box."},
 };
 constexpr EnumEntry kBottomEdgeMetric[] = {
-    {"baseline", "The baseline."},
-    {"descender", "The font's descender."},
+    {"baseline", "The baseline on which the letters rest."},
+    {"descender", "The font's descender, which typically exceeds the depth of all glyphs."},
     {"bounds", "The bottom edge of the glyph's bounding box."},
 };
 constexpr EnumEntry kNumberWidth[] = {
-    {"proportional", "Digits with glyph-specific widths (OpenType feature pnum)."},
-    {"tabular", "Digits of equal width (OpenType feature tnum)."},
+    {"proportional", "Numbers with glyph-specific widths (the OpenType `pnum` font feature)."},
+    {"tabular", "Numbers of equal width (the OpenType `tnum` font feature)."},
 };
 constexpr EnumEntry kNumberType[] = {
-    {"lining", "Digits that fit capital text (OpenType feature lnum)."},
-    {"old-style", "Digits that fit mixed-case text (OpenType feature onum)."},
+    {"lining", "Numbers that fit well with capital text (the OpenType `lnum`\nfont feature)."},
+    {"old-style",
+     "Numbers that fit well into a flow of upper- and lowercase text (the\nOpenType `onum` font feature)."},
 };
 constexpr EnumEntry kImageScaling[] = {
-    {"smooth", "Scale with smoothing, such as bilinear interpolation."},
-    {"pixelated", "Scale with nearest neighbour or similar, keeping the pixelated look."},
+    {"smooth", "Scale with a smoothing algorithm such as bilinear interpolation."},
+    {"pixelated",
+     "Scale with nearest neighbor or a similar algorithm to preserve the\npixelated look of the image."},
 };
 constexpr EnumEntry kPixelEncoding[] = {
     {"rgb8", "Three 8-bit channels: red, green, blue."},
@@ -47,20 +53,26 @@ constexpr EnumEntry kPixelEncoding[] = {
     {"luma8", "One 8-bit channel of brightness."},
     {"lumaa8", "Two 8-bit channels: brightness and alpha."},
 };
+constexpr std::string_view kPdfDocs =
+    "High-fidelity document and graphics format, with focus on exact\nreproduction in print.";
+constexpr std::string_view kPngDocs = "Raster format for illustrations and transparent graphics.";
+constexpr std::string_view kSvgDocs = "The vector graphics format of the web.";
 constexpr EnumEntry kExchangeFormat[] = {
-    {"png", "Raster format for illustrations and transparent graphics."},
-    {"jpg", "Lossy raster format for photos."},
-    {"gif", "Raster format for short animated clips (loaded as a still image)."},
-    {"webp", "Raster format with lossy and lossless compression."},
+    {"png", kPngDocs},
+    {"jpg", "Lossy raster format suitable for photos."},
+    {"gif",
+     "Raster format that is typically used for short animated clips. Morla can\nload GIFs, but they will "
+     "become static."},
+    {"webp", "Raster format that supports both lossy and lossless compression."},
 };
 constexpr EnumEntry kVectorFormat[] = {
-    {"svg", "The vector graphics format of the web."},
-    {"pdf", "High-fidelity document and graphics format for exact reproduction in print."},
+    {"svg", kSvgDocs},
+    {"pdf", kPdfDocs},
 };
 constexpr EnumEntry kPagedFormat[] = {
-    {"pdf", "High-fidelity document and graphics format for exact reproduction in print."},
-    {"png", "Raster format for illustrations and transparent graphics."},
-    {"svg", "The vector graphics format of the web."},
+    {"pdf", kPdfDocs},
+    {"png", kPngDocs},
+    {"svg", kSvgDocs},
 };
 constexpr EnumEntry kExportFormat[] = {
     kPagedFormat[0],
@@ -69,12 +81,14 @@ constexpr EnumEntry kExportFormat[] = {
     {"html", "The document format of the web."},
 };
 constexpr EnumEntry kCurveCloseMode[] = {
-    {"smooth", "Close with a smooth segment that takes the control point opposite the start into account."},
-    {"straight", "Close with a straight line."},
+    {"smooth",
+     "Closes the curve with a smooth segment that takes into account the\ncontrol point opposite the start "
+     "point."},
+    {"straight", "Closes the curve with a straight line."},
 };
 constexpr EnumEntry kPageParity[] = {
-    {"even", "The next page will be an even page."},
-    {"odd", "The next page will be an odd page."},
+    {"even", "Next page will be an even page."},
+    {"odd", "Next page will be an odd page."},
 };
 constexpr EnumEntry kLineJoin[] = {
     {"miter", "Sharp edges; bends beyond the miter limit are bevelled."},
@@ -82,24 +96,26 @@ constexpr EnumEntry kLineJoin[] = {
     {"bevel", "A straight edge connecting the butts of the joined segments."},
 };
 constexpr EnumEntry kRelativeTo[] = {
-    {"self", "Relative to its own bounding box."},
-    {"parent", "Relative to the parent's bounding box."},
+    {"self", "Relative to itself (its own bounding box)."},
+    {"parent", "Relative to its parent (the parent's bounding box)."},
 };
 constexpr EnumEntry kAttachmentRelationship[] = {
-    {"source", "The PDF was created from the file."},
+    {"source", "The PDF document was created from the source file."},
     {"data", "The file was used to derive a visual presentation in the PDF."},
     {"alternative", "An alternative representation of the document."},
     {"supplement", "Additional resources for the document."},
 };
 constexpr EnumEntry kFracStyle[] = {
-    {"vertical", "Numerator over denominator with a bar."},
+    {"vertical", "Stacked numerator and denominator with a bar."},
     {"skewed", "Numerator and denominator separated by a slash."},
-    {"horizontal", "Inline; parentheses are not absorbed."},
+    {"horizontal", "Numerator and denominator placed inline and parentheses are not\nabsorbed."},
 };
 constexpr EnumEntry kTarget[] = {
-    {"paged", "Paged, fully laid-out content."},
-    {"html", "HTML export."},
-    {"bundle", "Bundle export, which can produce several documents."},
+    {"paged", "The target that is used for paged, fully laid-out content."},
+    {"html", "The target that is used for HTML export."},
+    {"bundle",
+     "The target for _bundle_ export. This export target can produce multiple\n[documents]($document) and "
+     "[assets]($asset) from a single Morla project."},
 };
 constexpr EnumEntry kCitationForm[] = {
     {"normal", "The standard form of the active style."},
@@ -110,15 +126,46 @@ constexpr EnumEntry kCitationForm[] = {
 };
 constexpr EnumEntry kPlacementScope[] = {
     {"column", "Place into the current column."},
-    {"parent", "Place relative to the parent, spanning all columns."},
+    {"parent", "Place relative to the parent, letting the content span over all columns."},
 };
 constexpr EnumEntry kRefForm[] = {
-    {"normal", "A textual reference to a label."},
-    {"page", "A page reference to a label."},
+    {"normal", "Produces a textual reference to a label."},
+    {"page", "Produces a page reference to a label."},
+};
+constexpr EnumEntry kArtifactKind[] = {
+    {"header", "Repeats on the top of each page."},
+    {"footer", "Repeats at the bottom of each page."},
+    {"watermark", "Text or graphics in the back- or foreground of all pages."},
+    {"page-number", "Page numbers."},
+    {"line-number", "Line or paragraph numbers."},
+    {"redaction",
+     "Placeholders for areas in which there was content in another rendition\nof the document which has "
+     "since been removed."},
+    {"bates", "Bates numbering."},
+    {"page",
+     "Not part of the document, but rather the page it is printed on. An\nexample would be cut marks or "
+     "color "
+     "bars."},
+    {"pagination-other",
+     "Artifacts arising from paginating the document not covered by other\nartifact types. This category "
+     "generally applies if this artifact would\nnot appear in your document if it was a website instead. If "
+     "your\nartifact is covered by other categories, prefer them over this."},
+    {"layout",
+     "Purely cosmetric content or typographical flourishes not contributing to\nthe document's content."},
+    {"background",
+     "Background of a page or a graphical element. This artifact kind was\nadded in PDF 1.7. However, due to "
+     "requirements in the PDF 1.7\nspecification that later specifications lifted, Morla only uses "
+     "this\nartifact type in PDF 2.0. If you use it in a PDF 1.7 or earlier, Morla\nwill use the "
+     "`{\"other\"}` type instead."},
+    {"other", "Other artifacts."},
+};
+constexpr EnumEntry kEndianness[] = {
+    {"big", "Big-endian byte order: The highest-value byte is at the beginning of the\nbytes."},
+    {"little", "Little-endian byte order: The lowest-value byte is at the beginning of\nthe bytes."},
 };
 constexpr EnumEntry kFillRule[] = {
-    {"non-zero", "Inside is decided by a non-zero sum of signed edge crossings."},
-    {"even-odd", "Inside is decided by an odd number of edge crossings."},
+    {"non-zero", "Specifies that \"inside\" is computed by a non-zero sum of signed edge crossings."},
+    {"even-odd", "Specifies that \"inside\" is computed by an odd number of edge crossings."},
 };
 
 // The text of a string, or of a symbol; else the string cast error.
@@ -163,12 +210,17 @@ MORLA_ENUM_ENTRIES(CitationForm, kCitationForm)
 MORLA_ENUM_ENTRIES(PlacementScope, kPlacementScope)
 MORLA_ENUM_ENTRIES(RefForm, kRefForm)
 MORLA_ENUM_ENTRIES(FillRule, kFillRule)
+MORLA_ENUM_ENTRIES(cast::ArtifactKind, kArtifactKind)
+MORLA_ENUM_ENTRIES(int_::Endianness, kEndianness)
 #undef MORLA_ENUM_ENTRIES
 
 // The declared orders of the enumerations owned elsewhere must match ours.
 static_assert(static_cast<int>(visualize::LineJoin::Miter) == 0 &&
               static_cast<int>(visualize::LineJoin::Round) == 1 &&
               static_cast<int>(visualize::LineJoin::Bevel) == 2);
+static_assert(static_cast<int>(int_::Endianness::Big) == 0 &&
+              static_cast<int>(int_::Endianness::Little) == 1);
+static_assert(static_cast<int>(target::Target::Paged) == 0 && static_cast<int>(target::Target::Bundle) == 2);
 static_assert(static_cast<int>(cast::TopEdgeMetric::Ascender) == 0 &&
               static_cast<int>(cast::TopEdgeMetric::Bounds) == 4);
 
@@ -211,6 +263,8 @@ HintedResult<std::variant<E, layout::Length>> metric_or_length(Value v) {
 HintedResult<BottomEdge> bottom_edge_from_value(Value v) {
     return metric_or_length<BottomEdgeMetric>(std::move(v));
 }
+
+cast::AcceptedTypes export_format_accepted() { return enum_accepted(kExportFormat); }
 
 HintedResult<ExportFormat> export_format_from_value(Value v) {
     if (v.is(ValueKind::Str) && v.as_str().view() == "html") return ExportFormat::html();

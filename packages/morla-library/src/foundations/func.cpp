@@ -46,14 +46,6 @@ args::Args merge_partial(const PartialApplication& partial, args::Args& call_arg
     return merged;
 }
 
-struct BytesCast {
-    using Output = bytes::Bytes;
-    static HintedResult<bytes::Bytes> cast(Value&& v) {
-        if (v.is(ValueKind::Bytes)) return std::move(v.as_bytes());
-        return morla_utils::err(cast::expected_found_type(ty::kBytesType, v));
-    }
-};
-
 std::atomic<SymbolFuncHook> g_symbol_func{nullptr};
 
 }  // namespace
@@ -185,7 +177,7 @@ SourceResult<Value> Func::call(Engine& engine, const Context& context, args::Arg
             return r.call_closure(*this, engine, context, args);
         }
         case FuncKind::Plugin: {
-            MORLA_TRY_ASSIGN(std::vector<bytes::Bytes> buffers, args::take_all_positional<BytesCast>(args));
+            MORLA_TRY_ASSIGN(std::vector<bytes::Bytes> buffers, args::cast_all_positional_args_bytes(args));
             auto result = plugin_func().call(engine, std::move(buffers));
             if (result.is_err()) {
                 args.items = {};

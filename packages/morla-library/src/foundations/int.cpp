@@ -24,20 +24,11 @@ using numbers_detail::I64Cast;
 using numbers_detail::U32Cast;
 
 constexpr std::string_view kSource = "foundations/int";
-constexpr std::string_view kBigDocs =
-    "Big-endian byte order: the highest-value byte is at the beginning of the bytes.";
-constexpr std::string_view kLittleDocs =
-    "Little-endian byte order: the lowest-value byte is at the beginning of the bytes.";
-
-using EndianCast = args::FnCast<Endianness, &endianness_from_value>;
 using IntFromAnyCast = args::FnCast<cast::IntFromAny, &cast::int_from_any>;
 
 }  // namespace
 
-AcceptedTypes endian_accepted() {
-    return AcceptedTypes::union_of({AcceptedTypes::of_value(Value::from_str("big"), kBigDocs),
-                                    AcceptedTypes::of_value(Value::from_str("little"), kLittleDocs)});
-}
+AcceptedTypes endian_accepted() { return enums::enum_accepted<Endianness>(); }
 
 namespace {
 
@@ -190,12 +181,7 @@ scope::Scope build_scope() {
 // ---- cores ------------------------------------------------------------------
 
 HintedResult<Endianness> endianness_from_value(Value v) {
-    if (v.is(ValueKind::Str)) {
-        const std::string_view s = v.as_str().view();
-        if (s == "big") return Endianness::Big;
-        if (s == "little") return Endianness::Little;
-    }
-    return err(cast::expected_found_error(endian_accepted(), v));
+    return enums::enum_from_value<Endianness>(std::move(v));
 }
 
 HintedResult<std::int64_t> nonzero_step_from_value(Value v) {
@@ -483,11 +469,3 @@ const NativeFuncRecord* constructor_record() { return &kConstruct; }
 scope::Scope int_scope() { return build_scope(); }
 
 }  // namespace morla_library::foundations::int_
-
-namespace morla_library::foundations::args {
-
-SourceResult<std::optional<int_::Endianness>> cast_named_arg_endian(Args& args) {
-    return take_named<int_::EndianCast>(args, "endian");
-}
-
-}  // namespace morla_library::foundations::args

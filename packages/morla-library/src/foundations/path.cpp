@@ -47,9 +47,6 @@ std::string forward_slash_hint(std::string_view text) {
 
 AcceptedTypes path_accepted() { return AcceptedTypes::of_type(ty::kPathType); }
 
-using PathOrStrCast = args::FnCast<PathOrStr, &path_or_str_from_value>;
-using BundlePathCast = args::FnCast<VirtualPath, &bundle_path_from_value>;
-
 std::vector<native::ParamInfo> construct_params() {
     return {native::param_positional(
         "path", cast::accepted_types_of({&ty::kPathType, &ty::kStrType}),
@@ -148,7 +145,7 @@ StrResult<VirtualPath> bundle_path_component_check(VirtualPath p) {
 }
 
 SourceResult<Value> construct(native::Engine&, const native::Context&, args::Args& args) {
-    MORLA_TRY_ASSIGN(auto p, args::expect_positional<args::WithSpan<PathOrStrCast>>(args, "path"));
+    MORLA_TRY_ASSIGN(auto p, args::expect_positional<args::WithSpan<args::PathOrStrCast>>(args, "path"));
     MORLA_TRY(args.finish());
     HintedResult<RootedPath> resolved = resolve_path_from_span(p.v, p.span);
     if (resolved.is_err()) return err(diag::error_at_span_list_lib(p.span, std::move(resolved).error()));
@@ -173,15 +170,3 @@ const native::NativeFuncRecord kConstruct = {
 const native::NativeFuncRecord* constructor_record() { return &kConstruct; }
 
 }  // namespace morla_library::foundations::path
-
-namespace morla_library::foundations::args {
-
-SourceResult<path::PathOrStr> cast_required_arg_path(Args& args) {
-    return expect_positional<path::PathOrStrCast>(args, "path");
-}
-
-SourceResult<path::VirtualPath> cast_required_arg_path_string(Args& args) {
-    return expect_positional<path::BundlePathCast>(args, "path");
-}
-
-}  // namespace morla_library::foundations::args

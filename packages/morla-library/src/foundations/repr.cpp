@@ -334,6 +334,16 @@ std::string length_repr(const layout::Length& l) {
     return pt;
 }
 
+std::string length_debug(const layout::Length& l) {
+    const bool has_abs = !l.abs.is_zero();
+    const bool has_em = !l.em.is_zero();
+    std::string em = format_float(l.em.get(), std::nullopt, true, "em");
+    if (has_em && !has_abs) return em;
+    std::string abs = format_float(l.abs.to_pt(), std::nullopt, true, "pt");
+    if (has_em) return abs + " + " + em;
+    return abs;
+}
+
 std::string rel_repr(const layout::Rel& r) {
     return format_float(r.rel.get() * 100.0, 2, false, "%") + " + " + length_repr(r.abs);
 }

@@ -263,11 +263,11 @@ HintedResult<Selector> selector_from_value(Value value) {
         default:
             break;
     }
-    return err(cast::expected_found_error(SelectorCast::input(), value));
+    return err(cast::expected_found_error(selector_accepted(), value));
 }
 
 HintedResult<Selector> locatable_selector_from_value(Value value) {
-    if (!admitted(value, true)) return err(cast::expected_found_error(LocatableSelectorCast::input(), value));
+    if (!admitted(value, true)) return err(cast::expected_found_error(locatable_selector_accepted(), value));
     MORLA_TRY_ASSIGN(Selector s, selector_from_value(std::move(value)));
     diag::StrResult<void> check = selector_check_locatable(s);
     if (check.is_err()) return err(HintedString(std::move(check).error()));
@@ -275,20 +275,22 @@ HintedResult<Selector> locatable_selector_from_value(Value value) {
 }
 
 HintedResult<Selector> showable_selector_from_value(Value value) {
-    if (!admitted(value, true)) return err(cast::expected_found_error(ShowableSelectorCast::input(), value));
+    if (!admitted(value, true)) return err(cast::expected_found_error(showable_selector_accepted(), value));
     MORLA_TRY_ASSIGN(Selector s, selector_from_value(std::move(value)));
     MORLA_TRY(selector_check_showable(s, false));
     return s;
 }
 
-cast::AcceptedTypes SelectorCast::input() {
+bool selector_admits(const Value& v, bool strings) noexcept { return admitted(v, strings); }
+
+cast::AcceptedTypes selector_accepted() {
     return types_of({&ty::kStrType, &ty::kFuncType, &ty::kLabelType, &ty::kRegexType, &ty::kLocationType,
                      &ty::kSelectorType});
 }
-cast::AcceptedTypes LocatableSelectorCast::input() {
+cast::AcceptedTypes locatable_selector_accepted() {
     return types_of({&ty::kLabelType, &ty::kFuncType, &ty::kLocationType, &ty::kSelectorType});
 }
-cast::AcceptedTypes ShowableSelectorCast::input() {
+cast::AcceptedTypes showable_selector_accepted() {
     return types_of({&ty::kSymbolType, &ty::kStrType, &ty::kLabelType, &ty::kFuncType, &ty::kRegexType,
                      &ty::kSelectorType});
 }

@@ -19,6 +19,8 @@ namespace morla_library::foundations::selector {
 namespace {
 
 using args::Args;
+using args::LocatableSelectorCast;
+using args::SelectorCast;
 using context::Context;
 using diag::SourceResult;
 using engine::Engine;

@@ -24,43 +24,16 @@ constexpr std::string_view kSource = "foundations/str";
 
 // ---- argument casts of the string methods ---------------------------------
 
-using PatternCast = args::FnCast<StrPattern, &str_pattern_from_value>;
 using FormCast = args::FnCast<NormalizationForm, &normalization_form_from_value>;
 using SideCast = args::FnCast<StrSide, &trim_side_from_value>;
 using ReplacementCast = args::FnCast<Replacement, &replacement_from_value>;
 using CharCast = args::FnCast<char32_t, &char_from_value>;
 using ToStrCast = args::FnCast<ToStrValue, &to_str_from_value>;
 
-AcceptedTypes pattern_t() { return cast::accepted_types_of({&ty::kStrType, &ty::kRegexType}); }
-AcceptedTypes pattern_or_none_t() {
-    return cast::accepted_types_of({&ty::kStrType, &ty::kRegexType, &ty::kNoneType});
-}
-
-// A pattern, with none standing for "not given".
-struct PatternOrNoneCast {
-    using Output = std::optional<StrPattern>;
-    static HintedResult<Output> cast(Value&& v) {
-        if (v.is_none()) return Output();
-        const bool admitted = v.is(ValueKind::Str) || v.is(ValueKind::Symbol) ||
-                              (v.is(ValueKind::Dyn) && v.as_dynamic().downcast<Regex>());
-        if (!admitted) return err(cast::expected_found_error(pattern_or_none_t(), v));
-        MORLA_TRY_ASSIGN(StrPattern p, str_pattern_from_value(std::move(v)));
-        return Output(std::move(p));
-    }
-};
+AcceptedTypes pattern_t() { return args::StrPatternCast::input(); }
+AcceptedTypes pattern_or_none_t() { return args::StrPatternOrNoneCast::input(); }
 
 SourceResult<Str> cast_self(Args& args) { return args::cast_required_arg_string(args, "self"); }
-
-SourceResult<StrPattern> cast_required_arg_pattern(Args& args) {
-    return args::expect_positional<PatternCast>(args, "pattern");
-}
-
-SourceResult<std::optional<StrPattern>> cast_positional_arg_string_or_regex_or_none(Args& args) {
-    MORLA_TRY_ASSIGN(std::optional<std::optional<StrPattern>> p,
-                     args::take_first_positional<PatternOrNoneCast>(args));
-    if (!p || !*p) return std::optional<StrPattern>();
-    return std::move(*p);
-}
 
 // The first positional argument converted with C, or the missing-argument
 // error for `name`.
@@ -145,7 +118,7 @@ SourceResult<Value> normalize_call(Engine&, const Context&, Args& args) {
 template <class F>
 SourceResult<Value> with_pattern(Args& args, F body) {
     MORLA_TRY_ASSIGN(Str self, cast_self(args));
-    MORLA_TRY_ASSIGN(StrPattern pattern, cast_required_arg_pattern(args));
+    MORLA_TRY_ASSIGN(StrPattern pattern, args::cast_required_arg_pattern(args));
     MORLA_TRY(args.finish());
     return body(self, pattern);
 }
@@ -187,7 +160,7 @@ SourceResult<Value> matches_call(Engine&, const Context&, Args& args) {
 
 SourceResult<Value> replace_call(Engine& engine, const Context& context, Args& args) {
     MORLA_TRY_ASSIGN(Str self, cast_self(args));
-    MORLA_TRY_ASSIGN(StrPattern pattern, cast_required_arg_pattern(args));
+    MORLA_TRY_ASSIGN(StrPattern pattern, args::cast_required_arg_pattern(args));
     MORLA_TRY_ASSIGN(args::Spanned<Replacement> replacement,
                      first_positional<args::WithSpan<ReplacementCast>>(args, "replacement"));
     MORLA_TRY_ASSIGN(std::optional<std::uint64_t> count,
@@ -200,7 +173,8 @@ SourceResult<Value> replace_call(Engine& engine, const Context& context, Args& a
 
 SourceResult<Value> trim_call(Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(Str self, cast_self(args));
-    MORLA_TRY_ASSIGN(std::optional<StrPattern> pattern, cast_positional_arg_string_or_regex_or_none(args));
+    MORLA_TRY_ASSIGN(std::optional<StrPattern> pattern,
+                     args::cast_positional_arg_string_or_regex_or_none(args));
     MORLA_TRY_ASSIGN(std::optional<StrSide> side, args::take_named<SideCast>(args, "at"));
     MORLA_TRY_ASSIGN(std::optional<bool> repeat, args::cast_named_arg_boolean(args, "repeat"));
     MORLA_TRY(args.finish());
@@ -209,7 +183,8 @@ SourceResult<Value> trim_call(Engine&, const Context&, Args& args) {
 
 SourceResult<Value> split_call(Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(Str self, cast_self(args));
-    MORLA_TRY_ASSIGN(std::optional<StrPattern> pattern, cast_positional_arg_string_or_regex_or_none(args));
+    MORLA_TRY_ASSIGN(std::optional<StrPattern> pattern,
+                     args::cast_positional_arg_string_or_regex_or_none(args));
     MORLA_TRY(args.finish());
     return Value::from_array(split_impl(self, pattern));
 }

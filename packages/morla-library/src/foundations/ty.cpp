@@ -30,6 +30,7 @@
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/version.hpp"
 #include "morla_library/introspection/state.hpp"
+#include "morla_library/layout/dir.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "morla_utils/panic.hpp"
 
@@ -283,6 +284,7 @@ const TypeRecord kArgsType = {
     .docs = "Captured arguments to a function.",
     .module = "foundations/args",
     .native_name = "Args",
+    .constructor = &args::constructor_record,
     .scope = &args::args_scope,
 };
 const TypeRecord kTypeType = {
@@ -309,6 +311,7 @@ const TypeRecord kDirectionType = {
     .docs = "The four directions into which content can be laid out.",
     .module = "layout/dir",
     .native_name = "Dir",
+    .scope = &layout::dir_scope,
 };
 const TypeRecord kAlignmentType = {
     .name = "alignment",

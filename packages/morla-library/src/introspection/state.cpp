@@ -107,8 +107,6 @@ diag::HintedResult<State> state_from_value(Value v) {
     return err(fnd::cast::expected_found_type(fnd::ty::kStateType, v));
 }
 
-fnd::cast::AcceptedTypes StateCast::input() { return fnd::cast::AcceptedTypes::of_type(fnd::ty::kStateType); }
-
 // ---- the update element --------------------------------------------------------------------
 
 bool StateUpdateElem::equals(const Content& a, const Content& b) {
@@ -355,7 +353,9 @@ namespace {
 
 constexpr std::string_view kSource = "introspection/state";
 
-SourceResult<State> self_arg(Args& args) { return fnd::args::expect_positional<StateCast>(args, "self"); }
+SourceResult<State> self_arg(Args& args) {
+    return fnd::args::expect_positional<fnd::args::StateCast>(args, "self");
+}
 
 SourceResult<Value> construct_call(engine::Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(Str key, fnd::args::expect_positional<fnd::args::StrCast>(args, "key"));
@@ -386,7 +386,7 @@ SourceResult<Value> update_call(engine::Engine&, const Context&, Args& args) {
 SourceResult<Value> at_call(engine::Engine& engine, const Context& context, Args& args) {
     MORLA_TRY_ASSIGN(State self, self_arg(args));
     MORLA_TRY_ASSIGN(Selector selector,
-                     fnd::args::expect_positional<fnd::selector::LocatableSelectorCast>(args, "selector"));
+                     fnd::args::expect_positional<fnd::args::LocatableSelectorCast>(args, "selector"));
     MORLA_TRY(args.finish());
     MORLA_TIMING_SCOPE("state.at", args.span.raw());
     MORLA_TRY_ASSIGN(Location location,
@@ -429,7 +429,7 @@ std::vector<fnd::native::ParamInfo> construct_params() {
 }
 
 std::vector<fnd::native::ParamInfo> update_params() {
-    return {fnd::native::param_self(StateCast::input(), "State::update::self_"),
+    return {fnd::native::param_self(fnd::args::StateCast::input(), "State::update::self_"),
             fnd::native::param_positional(
                 "update", fnd::cast::AcceptedTypes::any(),
                 "A value to update to or a function to update with.\n\n- If given a non-function value, sets "
@@ -440,18 +440,18 @@ std::vector<fnd::native::ParamInfo> update_params() {
 }
 
 std::vector<fnd::native::ParamInfo> at_params() {
-    return {fnd::native::param_self(StateCast::input(), "State::at::self_"),
-            fnd::native::param_positional("selector", fnd::selector::LocatableSelectorCast::input(),
+    return {fnd::native::param_self(fnd::args::StateCast::input(), "State::at::self_"),
+            fnd::native::param_positional("selector", fnd::args::LocatableSelectorCast::input(),
                                           "The place at which the state's value should be retrieved.",
                                           "State::at::selector")};
 }
 
 std::vector<fnd::native::ParamInfo> get_params() {
-    return {fnd::native::param_self(StateCast::input(), "State::get::self_")};
+    return {fnd::native::param_self(fnd::args::StateCast::input(), "State::get::self_")};
 }
 
 std::vector<fnd::native::ParamInfo> final_params() {
-    return {fnd::native::param_self(StateCast::input(), "State::final_::self_")};
+    return {fnd::native::param_self(fnd::args::StateCast::input(), "State::final_::self_")};
 }
 
 }  // namespace

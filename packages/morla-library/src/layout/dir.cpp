@@ -4,7 +4,10 @@
 
 #include <cmath>
 
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/text/lang.hpp"
@@ -72,12 +75,90 @@ diag::HintedResult<TextDir> text_dir_from_value(Value v) {
         if (!dir_is_horizontal(*d)) return err(diag::hinted_from_str("text direction must be horizontal"));
         return TextDir::custom(*d);
     }
-    return err(foundations::cast::expected_found_error(TextDirCast::input(), v));
+    return err(foundations::cast::expected_found_error(foundations::args::TextDirCast::input(), v));
 }
 
-AcceptedTypes TextDirCast::input() {
-    return foundations::cast::accepted_types_of(
-        {&foundations::ty::kDirectionType, &foundations::ty::kAutoType});
+// ---- the end points of a direction -------------------------------------------------
+
+namespace {
+
+namespace native = foundations::native;
+
+constexpr std::string_view kDirSource = "layout/dir";
+
+// `start`: ltr left, rtl right, ttb top, btt bottom; `end` the other side.
+Alignment dir_end_point(Dir d, bool start) noexcept {
+    switch (d) {
+        case Dir::Ltr:
+            return Alignment::horizontal(start ? HAlignment::Left : HAlignment::Right);
+        case Dir::Rtl:
+            return Alignment::horizontal(start ? HAlignment::Right : HAlignment::Left);
+        case Dir::Ttb:
+            return Alignment::vertical(start ? VAlignment::Top : VAlignment::Bottom);
+        case Dir::Btt:
+            return Alignment::vertical(start ? VAlignment::Bottom : VAlignment::Top);
+    }
+    return Alignment::horizontal(HAlignment::Left);
+}
+
+template <bool Start>
+diag::SourceResult<Value> end_point_call(engine::Engine&, const foundations::context::Context&,
+                                         foundations::args::Args& args) {
+    MORLA_TRY_ASSIGN(Dir self, foundations::args::cast_self_arg_direction(args));
+    MORLA_TRY(args.finish());
+    return foundations::value_from_dynamic(dir_end_point(self, Start));
+}
+
+AcceptedTypes direction_t() { return AcceptedTypes::of_type(foundations::ty::kDirectionType); }
+AcceptedTypes returns_alignment() { return AcceptedTypes::of_type(foundations::ty::kAlignmentType); }
+
+std::vector<native::ParamInfo> start_params() {
+    return {native::param_self(direction_t(), "Dir::start::self_")};
+}
+std::vector<native::ParamInfo> end_params() { return {native::param_self(direction_t(), "Dir::end::self_")}; }
+
+const native::NativeFuncRecord kDirStart = {
+    .call = &end_point_call<true>,
+    .name = "start",
+    .title = "Start",
+    .docs =
+        "The start point of this direction, as an alignment.\n\n"
+        "```example\n"
+        "#ltr.start() \\\n"
+        "#rtl.start() \\\n"
+        "#ttb.start() \\\n"
+        "#btt.start()\n"
+        "```",
+    .source_path = kDirSource,
+    .qualified_name = "Dir::start",
+    .params = &start_params,
+    .returns = &returns_alignment,
+};
+const native::NativeFuncRecord kDirEnd = {
+    .call = &end_point_call<false>,
+    .name = "end",
+    .title = "End",
+    .docs =
+        "The end point of this direction, as an alignment.\n\n"
+        "```example\n"
+        "#ltr.end() \\\n"
+        "#rtl.end() \\\n"
+        "#ttb.end() \\\n"
+        "#btt.end()\n"
+        "```",
+    .source_path = kDirSource,
+    .qualified_name = "Dir::end",
+    .params = &end_params,
+    .returns = &returns_alignment,
+};
+
+}  // namespace
+
+foundations::scope::Scope dir_scope() {
+    foundations::scope::Scope s;
+    s.define_native(kDirStart);
+    s.define_native(kDirEnd);
+    return s;
 }
 
 Dir text_dir_from_styles(const StyleChain& styles) {
@@ -207,16 +288,6 @@ std::pair<Abs, Abs> text_edge_resolve_with(const FontEdgeMetrics& font, const To
     return {t, b};
 }
 
-AcceptedTypes TopEdgeCast::input() {
-    return foundations::cast::accepted_types_union(foundations::enums::enum_accepted<TopEdgeMetric>(),
-                                                   AcceptedTypes::of_type(foundations::ty::kLengthType));
-}
-
-AcceptedTypes BottomEdgeCast::input() {
-    return foundations::cast::accepted_types_union(foundations::enums::enum_accepted<BottomEdgeMetric>(),
-                                                   AcceptedTypes::of_type(foundations::ty::kLengthType));
-}
-
 // ---- relative lengths -------------------------------------------------------------------
 
 Rel rel_resolve_at(const Rel& rel, Abs font_size) noexcept {
@@ -252,6 +323,31 @@ morla_utils::CompactStr DynamicTraits<layout::Dir>::repr(layout::Dir d) {
 }  // namespace morla_library::foundations::dynamic
 
 namespace morla_library::foundations::field_value {
+
+Value FieldValue<layout::OuterVAlignment>::into_value(layout::OuterVAlignment a) {
+    using layout::VAlignment;
+    return value_from_dynamic(layout::Alignment::vertical(
+        a == layout::OuterVAlignment::Top ? VAlignment::Top : VAlignment::Bottom));
+}
+
+Value FieldValue<layout::OuterHAlignment>::into_value(layout::OuterHAlignment a) {
+    using layout::HAlignment;
+    static constexpr HAlignment kAligns[] = {HAlignment::Start, HAlignment::Left, HAlignment::Right,
+                                             HAlignment::End};
+    return value_from_dynamic(layout::Alignment::horizontal(kAligns[static_cast<std::uint8_t>(a)]));
+}
+
+Value FieldValue<layout::NumberAlignment>::into_value(const layout::NumberAlignment& a) {
+    using layout::Alignment;
+    if (a.x && a.y) return value_from_dynamic(Alignment::both(*a.x, *a.y));
+    if (a.x) return value_from_dynamic(Alignment::horizontal(*a.x));
+    return value_from_dynamic(Alignment::vertical(a.y.value_or(layout::VAlignment::Horizon)));
+}
+
+void FieldValue<layout::NumberAlignment>::hash(const layout::NumberAlignment& a, morla_utils::Hasher& h) {
+    h.write_u8(a.x ? static_cast<std::uint8_t>(*a.x) : 0xFF);
+    h.write_u8(a.y ? static_cast<std::uint8_t>(*a.y) : 0xFF);
+}
 
 Value FieldValue<cast::TopEdge>::into_value(const cast::TopEdge& e) {
     if (const layout::Length* l = std::get_if<layout::Length>(&e)) return Value::from_length(*l);

@@ -22,72 +22,6 @@ using morla_utils::err;
 namespace cast = foundations::cast;
 namespace ty = foundations::ty;
 
-namespace {
-
-diag::HintedString expected_alignment(std::string_view names, const Alignment& a) {
-    return diag::HintedString(diag::concat(
-        {"expected ", names, ", found ", foundations::dynamic::DynamicTraits<Alignment>::repr(a).view()}));
-}
-
-}  // namespace
-
-// ---- line casts -------------------------------------------------------------------------
-
-diag::HintedResult<OuterVAlignment> HLinePositionCast::cast(Value&& v) {
-    const Alignment* a = alignment_of_value(v);
-    if (!a) return err(cast::expected_found_type(ty::kAlignmentType, v));
-    if (a->shape() == Alignment::Shape::V) {
-        if (a->y() == VAlignment::Top) return OuterVAlignment::Top;
-        if (a->y() == VAlignment::Bottom) return OuterVAlignment::Bottom;
-    }
-    return err(expected_alignment("`top` or `bottom`", *a));
-}
-
-cast::AcceptedTypes HLinePositionCast::input() { return cast::AcceptedTypes::of_type(ty::kAlignmentType); }
-
-diag::HintedResult<OuterHAlignment> VLinePositionCast::cast(Value&& v) {
-    const Alignment* a = alignment_of_value(v);
-    if (!a) return err(cast::expected_found_type(ty::kAlignmentType, v));
-    if (a->shape() == Alignment::Shape::H) {
-        switch (*a->x()) {
-            case HAlignment::Start:
-                return OuterHAlignment::Start;
-            case HAlignment::Left:
-                return OuterHAlignment::Left;
-            case HAlignment::Right:
-                return OuterHAlignment::Right;
-            case HAlignment::End:
-                return OuterHAlignment::End;
-            case HAlignment::Center:
-                break;
-        }
-    }
-    return err(expected_alignment("`start`, `left`, `right`, or `end`", *a));
-}
-
-cast::AcceptedTypes VLinePositionCast::input() { return cast::AcceptedTypes::of_type(ty::kAlignmentType); }
-
-diag::HintedResult<OptionalPositiveIntCast::Output> OptionalPositiveIntCast::cast(Value&& v) {
-    if (v.is_none()) return Output();
-    if (!v.is(ValueKind::Int)) return err(cast::expected_found_error(input(), v));
-    MORLA_TRY_ASSIGN(std::int64_t n, cast::nonzero_int_from_value(std::move(v)));
-    return Output(static_cast<std::uint64_t>(n));
-}
-
-cast::AcceptedTypes OptionalPositiveIntCast::input() {
-    return cast::accepted_types_of({&ty::kIntType, &ty::kNoneType});
-}
-
-diag::HintedResult<LineStrokeCast::Output> LineStrokeCast::cast(Value&& v) {
-    MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, optional_stroke_from_value(std::move(v)));
-    if (!s) return Output();
-    return Output(SharedStroke(std::move(*s)));
-}
-
-cast::AcceptedTypes LineStrokeCast::input() { return StrokeSidesCast::input(); }
-
-cast::AcceptedTypes PositiveLevelCast::input() { return cast::AcceptedTypes::of_type(ty::kIntType); }
-
 // ---- the grid family ----------------------------------------------------------------
 
 PerCell<InsetSides> GridFamily::default_inset() {
@@ -178,35 +112,4 @@ diag::HintedResult<Content> grid_cell_from_value(Value v) {
     return new_cell_of<GridFamily>(std::move(c));
 }
 
-diag::HintedResult<Content> GridChildCast::cast(Value&& v) {
-    MORLA_TRY_ASSIGN(CellGridChild child, grid_child_from_value(std::move(v)));
-    return std::move(child.elem);
-}
-
-cast::AcceptedTypes GridChildCast::input() { return cast::AcceptedTypes::of_type(ty::kContentType); }
-
-diag::HintedResult<Content> GridItemCast::cast(Value&& v) {
-    MORLA_TRY_ASSIGN(CellGridItem item, grid_item_from_value(std::move(v)));
-    return std::move(item.elem);
-}
-
-cast::AcceptedTypes GridItemCast::input() { return cast::AcceptedTypes::of_type(ty::kContentType); }
-
 }  // namespace morla_library::layout::grid
-
-namespace morla_library::foundations::field_value {
-
-Value FieldValue<layout::grid::OuterVAlignment>::into_value(layout::grid::OuterVAlignment a) {
-    using layout::VAlignment;
-    return value_from_dynamic(layout::Alignment::vertical(
-        a == layout::grid::OuterVAlignment::Top ? VAlignment::Top : VAlignment::Bottom));
-}
-
-Value FieldValue<layout::grid::OuterHAlignment>::into_value(layout::grid::OuterHAlignment a) {
-    using layout::HAlignment;
-    static constexpr HAlignment kAligns[] = {HAlignment::Start, HAlignment::Left, HAlignment::Right,
-                                             HAlignment::End};
-    return value_from_dynamic(layout::Alignment::horizontal(kAligns[static_cast<std::uint8_t>(a)]));
-}
-
-}  // namespace morla_library::foundations::field_value

@@ -39,7 +39,7 @@ diag::SourceResult<Content> GridLikeElem<F>::construct(engine::Engine&, foundati
     E e;
     MORLA_TRY((detail::construct_fields<E, 0, 1>(e, a)));
     MORLA_TRY_ASSIGN(std::optional<TrackSizings> gutter,
-                     foundations::args::take_named<TrackSizingsCast>(a, "gutter"));
+                     foundations::args::take_named<foundations::args::TrackSizingsCast>(a, "gutter"));
     MORLA_TRY((detail::construct_fields<E, 3>(e, a)));
     if (!e.column_gutter) e.column_gutter = gutter;
     MORLA_TRY((detail::construct_fields<E, 4>(e, a)));
@@ -60,7 +60,7 @@ diag::SourceResult<foundations::styles::Styles> GridLikeElem<F>::set_rule(engine
     foundations::styles::Styles out;
     MORLA_TRY((detail::set_rule_fields<E, 0, 1>(out, a)));
     MORLA_TRY_ASSIGN(std::optional<TrackSizings> gutter,
-                     foundations::args::take_named<TrackSizingsCast>(a, "gutter"));
+                     foundations::args::take_named<foundations::args::TrackSizingsCast>(a, "gutter"));
     std::size_t before = out.size();
     MORLA_TRY((detail::set_rule_fields<E, 3>(out, a)));
     if (out.size() == before && gutter) out.push(el::property<E, 3>(*gutter));

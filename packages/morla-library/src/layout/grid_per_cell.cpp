@@ -1,5 +1,5 @@
-// Per-cell values of grids and tables: casts, resolution for one cell,
-// folds, equality, hashing and value forms.
+// Per-cell values of grids and tables: resolution for one cell, folds,
+// equality, hashing and value forms.
 #include <array>
 
 #include "morla_library/foundations/context.hpp"
@@ -8,68 +8,6 @@
 #include "morla_library/layout/grid/per_cell.hpp"
 
 namespace morla_library::layout::grid {
-
-using foundations::ValueKind;
-using morla_utils::err;
-namespace cast = foundations::cast;
-namespace ty = foundations::ty;
-
-// ---- the inner casts ---------------------------------------------------------
-
-bool InsetCast::admits(const Value& v) noexcept {
-    return v.is(ValueKind::Length) || v.is(ValueKind::Ratio) || v.is(ValueKind::Relative) ||
-           v.is(ValueKind::Dict);
-}
-
-cast::AcceptedTypes InsetCast::input() {
-    return cast::accepted_types_of({&ty::kRelativeType, &ty::kDictType});
-}
-
-diag::HintedResult<SmartAlign> AlignCast::cast(Value&& v) {
-    if (v.is_auto()) return SmartAlign::auto_();
-    if (const Alignment* a = alignment_of_value(v)) return SmartAlign::custom(*a);
-    return err(cast::expected_found_error(input(), v));
-}
-
-bool AlignCast::admits(const Value& v) noexcept { return v.is_auto() || alignment_of_value(v) != nullptr; }
-
-cast::AcceptedTypes AlignCast::input() {
-    return cast::accepted_types_of({&ty::kAlignmentType, &ty::kAutoType});
-}
-
-diag::HintedResult<OptionalPaint> FillCast::cast(Value&& v) {
-    if (v.is_none()) return OptionalPaint();
-    if (!visualize::PaintCast::admits(v)) return err(cast::expected_found_error(input(), v));
-    MORLA_TRY_ASSIGN(visualize::Paint p, visualize::PaintCast::cast(std::move(v)));
-    return OptionalPaint(std::move(p));
-}
-
-bool FillCast::admits(const Value& v) noexcept { return v.is_none() || visualize::PaintCast::admits(v); }
-
-cast::AcceptedTypes FillCast::input() {
-    return cast::accepted_types_of({&ty::kColorType, &ty::kGradientType, &ty::kTilingType, &ty::kNoneType});
-}
-
-bool StrokeSidesCast::admits(const Value& v) noexcept {
-    switch (v.kind()) {
-        case ValueKind::None:
-        case ValueKind::Length:
-        case ValueKind::Color:
-        case ValueKind::Gradient:
-        case ValueKind::Tiling:
-        case ValueKind::Dict:
-            return true;
-        case ValueKind::Dyn:
-            return v.as_dynamic().downcast<visualize::Stroke>() != nullptr;
-        default:
-            return false;
-    }
-}
-
-cast::AcceptedTypes StrokeSidesCast::input() {
-    return cast::accepted_types_of({&ty::kLengthType, &ty::kColorType, &ty::kGradientType, &ty::kTilingType,
-                                    &ty::kDictType, &ty::kStrokeType, &ty::kNoneType});
-}
 
 // ---- folds -----------------------------------------------------------------------
 
@@ -142,32 +80,6 @@ diag::SourceResult<T> PerCell<T>::value_at(std::uint64_t x, std::uint64_t y, eng
 }
 
 template <class T>
-diag::HintedResult<PerCell<T>> PerCellCast<T>::cast(Value&& v) {
-    using Cast = typename PerCellTraits<T>::Cast;
-    if (Cast::admits(v)) {
-        MORLA_TRY_ASSIGN(T one, Cast::cast(std::move(v)));
-        return PerCell<T>::of_value(std::move(one));
-    }
-    if (v.is(ValueKind::Array)) {
-        morla_utils::CowVec<T> items;
-        items.reserve(v.as_array().size());
-        for (const Value& item : v.as_array()) {
-            MORLA_TRY_ASSIGN(T one, Cast::cast(Value(item)));
-            items.push_back(std::move(one));
-        }
-        return PerCell<T>::of_array(std::move(items));
-    }
-    if (v.is(ValueKind::Func)) return PerCell<T>::of_func(v.as_func());
-    return err(cast::expected_found_error(input(), v));
-}
-
-template <class T>
-cast::AcceptedTypes PerCellCast<T>::input() {
-    return cast::accepted_types_union(PerCellTraits<T>::Cast::input(),
-                                      cast::accepted_types_of({&ty::kArrayType, &ty::kFuncType}));
-}
-
-template <class T>
 Value per_cell_to_value(const PerCell<T>& p) {
     namespace fv = foundations::field_value;
     if (const T* v = p.as_value()) return fv::into_value(*v);
@@ -211,7 +123,6 @@ void per_cell_hash(const PerCell<T>& p, morla_utils::Hasher& h) {
 
 #define MORLA_PER_CELL_INSTANCE(T)                                      \
     template class PerCell<T>;                                          \
-    template struct PerCellCast<T>;                                     \
     template Value per_cell_to_value<T>(const PerCell<T>&);             \
     template bool per_cell_eq<T>(const PerCell<T>&, const PerCell<T>&); \
     template void per_cell_hash<T>(const PerCell<T>&, morla_utils::Hasher&);

@@ -273,15 +273,17 @@ HintedResult<Sides<RelSide>> rel_sides_from_value(Value v) {
                 MORLA_TRY_ASSIGN(Rel r, rel_from_value(std::move(one)));
                 return Sides<RelSide>::splat(RelSide(r));
             }
-            if (one.is(ValueKind::Dict)) {
-                std::vector<std::string_view> keys;
-                for (const auto& e : one.as_dict()) keys.push_back(e.first.view());
-                return err(
-                    diag::hinted_from_message(foundations::dict::unexpected_keys_error(keys, nullptr)));
-            }
+            if (one.is(ValueKind::Dict)) return err(unexpected_keys_of(one.as_dict()));
             return err(cast::expected_found_error(
                 cast::accepted_types_of({&ty::kRelativeType, &ty::kDictType}), one));
         });
+}
+
+diag::HintedString unexpected_keys_of(const Dict& d) {
+    std::vector<std::string_view> keys;
+    keys.reserve(d.size());
+    for (const auto& e : d) keys.push_back(e.first.view());
+    return diag::hinted_from_message(foundations::dict::unexpected_keys_error(keys, nullptr));
 }
 
 void sides_insert_shared_stroke(Dict& d, std::string_view key, const SharedStrokeSide& side) {

@@ -1,6 +1,7 @@
 // Track sizes and track lists: their casts, value forms and debug forms.
 #include "morla_library/layout/sizing.hpp"
 
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/sides.hpp"
@@ -99,12 +100,7 @@ diag::HintedResult<TrackSizings> track_sizings_from_value(Value v) {
         if (n > kMaxTrackCount) return err(diag::HintedString("number of tracks must be at most 65536"));
         return TrackSizings::autos(static_cast<std::size_t>(n));
     }
-    return err(cast::expected_found_error(TrackSizingsCast::input(), v));
-}
-
-cast::AcceptedTypes TrackSizingsCast::input() {
-    return cast::accepted_types_of(
-        {&ty::kAutoType, &ty::kRelativeType, &ty::kFractionType, &ty::kIntType, &ty::kArrayType});
+    return err(cast::expected_found_error(foundations::args::TrackSizingsCast::input(), v));
 }
 
 Value sizing_to_value(const Sizing& s) {

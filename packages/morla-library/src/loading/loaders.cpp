@@ -32,8 +32,6 @@ cast::AcceptedTypes data_source_accepted() {
     return cast::accepted_types_of({&ty::kPathType, &ty::kStrType, &ty::kBytesType});
 }
 
-cast::AcceptedTypes DataSourceCast::input() { return data_source_accepted(); }
-
 diag::HintedResult<DataInput> data_source_from_value(Value value) {
     switch (value.kind()) {
         case ValueKind::Str:
@@ -221,7 +219,7 @@ using foundations::context::Context;
 
 SourceResult<LoadedData> load_source_arg(Engine& engine, Args& args) {
     MORLA_TRY_ASSIGN(Spanned<DataInput> source,
-                     args::expect_positional<args::WithSpan<DataSourceCast>>(args, "source"));
+                     args::expect_positional<args::WithSpan<args::DataSourceCast>>(args, "source"));
     MORLA_TRY(args.finish());
     return load_source_bytes(source.v, source.span, engine.world);
 }
@@ -256,7 +254,7 @@ struct RowTypeCast {
 
 SourceResult<Value> csv_call(Engine& engine, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(Spanned<DataInput> source,
-                     args::expect_positional<args::WithSpan<DataSourceCast>>(args, "source"));
+                     args::expect_positional<args::WithSpan<args::DataSourceCast>>(args, "source"));
     MORLA_TRY_ASSIGN(std::optional<char> delimiter, args::take_named<DelimiterCast>(args, "delimiter"));
     MORLA_TRY_ASSIGN(std::optional<CsvRowType> row_type, args::take_named<RowTypeCast>(args, "row-type"));
     MORLA_TRY(args.finish());

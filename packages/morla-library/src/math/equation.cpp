@@ -12,17 +12,6 @@
 
 MORLA_DEFINE_ELEMENT(morla_library::math::equation::EquationElem)
 
-namespace morla_library::foundations::field_value {
-
-Value FieldValue<math::equation::NumberAlign>::into_value(const math::equation::NumberAlign& a) {
-    using layout::Alignment;
-    if (a.x && a.y) return value_from_dynamic(Alignment::both(*a.x, *a.y));
-    if (a.x) return value_from_dynamic(Alignment::horizontal(*a.x));
-    return value_from_dynamic(Alignment::vertical(a.y.value_or(layout::VAlignment::Horizon)));
-}
-
-}  // namespace morla_library::foundations::field_value
-
 namespace morla_library::math::equation {
 
 namespace fnd = foundations;
@@ -32,21 +21,6 @@ using introspection::counter::CounterKey;
 using introspection::counter::CounterUpdate;
 using layout::Alignment;
 using morla_utils::err;
-
-diag::HintedResult<NumberAlign> NumberAlignCast::cast(Value&& v) {
-    const Alignment* a = layout::alignment_of_value(v);
-    if (!a) return err(fnd::cast::expected_found_type(fnd::ty::kAlignmentType, v));
-    if (a->x() == layout::HAlignment::Center) {
-        std::string msg = "expected `start`, `left`, `right`, or `end`, found ";
-        msg += fnd::dynamic::DynamicTraits<Alignment>::repr(*a).view();
-        return err(diag::HintedString(morla_utils::CompactStr(msg)));
-    }
-    return NumberAlign{a->x(), a->y()};
-}
-
-fnd::cast::AcceptedTypes NumberAlignCast::input() {
-    return fnd::cast::AcceptedTypes::of_type(fnd::ty::kAlignmentType);
-}
 
 Counter equation_counter() {
     return Counter{

@@ -20,7 +20,7 @@ namespace fnd = foundations;
 
 diag::SourceResult<Content> LrElem::construct(engine::Engine&, fnd::args::Args& args) {
     LrElem e;
-    MORLA_TRY_ASSIGN(e.size, fnd::args::take_named<RelCast>(args, "size"));
+    MORLA_TRY_ASSIGN(e.size, fnd::args::take_named<foundations::args::RelCast>(args, "size"));
     MORLA_TRY_ASSIGN(std::vector<Content> parts,
                      fnd::args::take_all_positional<fnd::args::ContentCast>(args));
     if (!parts.empty()) {
@@ -51,7 +51,8 @@ template <char32_t Left, char32_t Right>
 diag::SourceResult<fnd::Value> wrap_call(engine::Engine&, const fnd::context::Context&,
                                          fnd::args::Args& args) {
     MORLA_TRY_ASSIGN(Content body, fnd::args::expect_positional<fnd::args::ContentCast>(args, "body"));
-    MORLA_TRY_ASSIGN(std::optional<Rel> size, fnd::args::take_named<RelCast>(args, "size"));
+    MORLA_TRY_ASSIGN(std::optional<Rel> size,
+                     fnd::args::take_named<foundations::args::RelCast>(args, "size"));
     MORLA_TRY(args.finish());
     return fnd::Value::from_content(lr_wrap_delimiters(std::move(body), Left, Right, size));
 }

@@ -57,25 +57,6 @@ fnd::module::Module define_math_module() {
     return fnd::module::module_from_scope("math", std::move(s));
 }
 
-diag::HintedResult<OptionalContentCast::Output> OptionalContentCast::cast(Value&& v) {
-    if (v.is_none()) return Output();
-    if (!admits(v)) return morla_utils::err(fnd::cast::expected_found_error(input(), v));
-    MORLA_TRY_ASSIGN(Content c, fnd::args::ContentCast::cast(std::move(v)));
-    return Output(std::move(c));
-}
-
-fnd::cast::AcceptedTypes OptionalContentCast::input() {
-    return fnd::cast::accepted_types_of({&fnd::ty::kContentType, &fnd::ty::kNoneType});
-}
-
-bool OptionalContentCast::admits(const Value& v) noexcept { return fnd::args::ContentCast::admits(v); }
-
-diag::HintedResult<layout::Rel> RelCast::cast(Value&& v) { return layout::rel_from_value(std::move(v)); }
-
-fnd::cast::AcceptedTypes RelCast::input() {
-    return fnd::cast::AcceptedTypes::of_type(fnd::ty::kRelativeType);
-}
-
 Content align_point_content() {
     static const Content* const kAlignPoint = new Content(fnd::content::content_new(AlignPointElem{}));
     return *kAlignPoint;

@@ -145,15 +145,11 @@ HintedResult<DelimiterPair> delimiter_pair_from_value(Value v) {
         MORLA_TRY_ASSIGN(Delimiter open, delimiter_from_value(std::move(v)));
         return DelimiterPair{open, matching_closer(open)};
     }
-    return err(cast::expected_found_error(DelimiterPairCast::input(), v));
+    return err(cast::expected_found_error(fnd::args::DelimiterPairCast::input(), v));
 }
 
 Value delimiter_pair_to_value(const DelimiterPair& d) {
     return Value::from_array(fnd::Array{char_value(d.open), char_value(d.close)});
-}
-
-cast::AcceptedTypes DelimiterPairCast::input() {
-    return cast::accepted_types_of({&ty::kArrayType, &ty::kNoneType, &ty::kSymbolType, &ty::kStrType});
 }
 
 // ---- augmentation ---------------------------------------------------------------------
@@ -251,17 +247,6 @@ std::optional<Augment> augment_fold(std::optional<Augment> inner, const std::opt
     return inner;
 }
 
-HintedResult<AugmentArgCast::Output> AugmentArgCast::cast(Value&& v) {
-    if (v.is_none()) return Output();
-    if (!v.is(ValueKind::Int) && !v.is(ValueKind::Dict)) return err(cast::expected_found_error(input(), v));
-    MORLA_TRY_ASSIGN(Augment a, augment_from_value(std::move(v)));
-    return Output(std::move(a));
-}
-
-cast::AcceptedTypes AugmentArgCast::input() {
-    return cast::accepted_types_of({&ty::kIntType, &ty::kDictType, &ty::kNoneType});
-}
-
 std::optional<Augment> mat_augment(const MatElem& mat, const fnd::styles::StyleChain& chain) {
     return el::get_resolved<&MatElem::augment>(mat, chain);
 }
@@ -277,12 +262,12 @@ diag::SourceResult<std::optional<typename C::Output>> named(fnd::args::Args& arg
 
 // The named settings; `gap` fills the gaps that are not given themselves.
 diag::SourceResult<void> read_settings(fnd::args::Args& args, MatElem& e) {
-    MORLA_TRY_ASSIGN(e.delim, (named<0, DelimiterPairCast>(args)));
-    MORLA_TRY_ASSIGN(e.align, (named<1, layout::HAlignmentCast>(args)));
-    MORLA_TRY_ASSIGN(e.augment, (named<2, AugmentArgCast>(args)));
-    MORLA_TRY_ASSIGN(std::optional<Rel> gap, (named<3, RelCast>(args)));
-    MORLA_TRY_ASSIGN(e.row_gap, (named<4, RelCast>(args)));
-    MORLA_TRY_ASSIGN(e.column_gap, (named<5, RelCast>(args)));
+    MORLA_TRY_ASSIGN(e.delim, (named<0, fnd::args::DelimiterPairCast>(args)));
+    MORLA_TRY_ASSIGN(e.align, (named<1, foundations::args::HAlignmentCast>(args)));
+    MORLA_TRY_ASSIGN(e.augment, (named<2, fnd::args::OptionalAugmentCast>(args)));
+    MORLA_TRY_ASSIGN(std::optional<Rel> gap, (named<3, foundations::args::RelCast>(args)));
+    MORLA_TRY_ASSIGN(e.row_gap, (named<4, foundations::args::RelCast>(args)));
+    MORLA_TRY_ASSIGN(e.column_gap, (named<5, foundations::args::RelCast>(args)));
     if (!e.row_gap) e.row_gap = gap;
     if (!e.column_gap) e.column_gap = gap;
     return {};

@@ -64,11 +64,7 @@ HintedResult<LinkTarget> link_target_from_value(Value v) {
         MORLA_TRY_ASSIGN(LinkDest dest, link_dest_from_value(std::move(v)));
         return LinkTarget(std::move(dest));
     }
-    return err(cast::expected_found_error(LinkTargetCast::input(), v));
-}
-
-cast::AcceptedTypes LinkTargetCast::input() {
-    return cast::accepted_types_of({&ty::kStrType, &ty::kDictType, &ty::kLocationType, &ty::kLabelType});
+    return err(cast::expected_found_error(fnd::args::LinkTargetCast::input(), v));
 }
 
 Value link_dest_to_value(const LinkDest& dest) {
@@ -92,7 +88,7 @@ Content url_body_text(std::string_view url) { return text::text_elem_from_str(St
 
 diag::SourceResult<Content> LinkElem::construct(engine::Engine&, fnd::args::Args& args) {
     LinkElem e;
-    MORLA_TRY_ASSIGN(e.dest, fnd::args::expect_positional<LinkTargetCast>(args, "destination"));
+    MORLA_TRY_ASSIGN(e.dest, fnd::args::expect_positional<fnd::args::LinkTargetCast>(args, "destination"));
     MORLA_TRY_ASSIGN(std::optional<Content> body,
                      fnd::args::take_first_positional<fnd::args::ContentCast>(args));
     if (body) {

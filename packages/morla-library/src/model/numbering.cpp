@@ -321,22 +321,6 @@ bool numbering_pattern_eq(const NumberingPattern& a, const NumberingPattern& b) 
 
 // ---- numberings --------------------------------------------------------------
 
-namespace {
-
-const fnd::cast::AcceptedTypes& numbering_accepted() {
-    static const fnd::cast::AcceptedTypes a =
-        fnd::cast::accepted_types_of({&fnd::ty::kStrType, &fnd::ty::kFuncType});
-    return a;
-}
-
-const fnd::cast::AcceptedTypes& optional_numbering_accepted() {
-    static const fnd::cast::AcceptedTypes a =
-        fnd::cast::accepted_types_of({&fnd::ty::kStrType, &fnd::ty::kFuncType, &fnd::ty::kNoneType});
-    return a;
-}
-
-}  // namespace
-
 diag::HintedResult<Numbering> numbering_from_value(Value v) {
     switch (v.kind()) {
         case fnd::ValueKind::Str:
@@ -350,18 +334,8 @@ diag::HintedResult<Numbering> numbering_from_value(Value v) {
             return Numbering(std::move(f));
         }
         default:
-            return err(fnd::cast::expected_found_error(numbering_accepted(), v));
+            return err(fnd::cast::expected_found_error(fnd::args::NumberingCast::input(), v));
     }
-}
-
-diag::HintedResult<std::optional<Numbering>> optional_numbering_from_value(Value v) {
-    if (v.is_none()) return std::optional<Numbering>();
-    if (!v.is(fnd::ValueKind::Str) && !v.is(fnd::ValueKind::Symbol) && !v.is(fnd::ValueKind::Func) &&
-        !v.is(fnd::ValueKind::Type)) {
-        return err(fnd::cast::expected_found_error(optional_numbering_accepted(), v));
-    }
-    MORLA_TRY_ASSIGN(Numbering n, numbering_from_value(std::move(v)));
-    return std::optional<Numbering>(std::move(n));
 }
 
 bool numbering_eq(const Numbering& a, const Numbering& b) {
@@ -408,8 +382,5 @@ const Numbering& numbering_arabic() {
     static const Numbering* one = new Numbering(numbering_pattern_parse("1").value());
     return *one;
 }
-
-fnd::cast::AcceptedTypes NumberingCast::input() { return numbering_accepted(); }
-fnd::cast::AcceptedTypes OptionalNumberingCast::input() { return optional_numbering_accepted(); }
 
 }  // namespace morla_library::model::numbering

@@ -37,10 +37,6 @@ diag::HintedResult<Content> outline_entry_from_value(Value v) {
     return err(HintedString("expected outline entry"));
 }
 
-fnd::cast::AcceptedTypes OutlineEntryCast::input() {
-    return fnd::cast::AcceptedTypes::of_type(fnd::ty::kContentType);
-}
-
 std::optional<Content> outline_entry_enclosing_outline(const fnd::styles::StyleChain& chain) {
     const auto* outline = fnd::styles::style_chain_get<std::optional<Content>>(
         chain, fnd::content::element_of<OutlineEntry>(), OutlineEntry::kOutlineField);
@@ -118,7 +114,7 @@ namespace {
 constexpr std::string_view kSource = "model/outline";
 
 SourceResult<Content> self_arg(Args& args) {
-    return fnd::args::expect_positional<OutlineEntryCast>(args, "self");
+    return fnd::args::expect_positional<fnd::args::OutlineEntryCast>(args, "self");
 }
 
 SourceResult<Value> prefix_call(engine::Engine& engine, const Context& context, Args& args) {
@@ -145,7 +141,7 @@ SourceResult<Value> page_call(engine::Engine& engine, const Context& context, Ar
 }
 
 std::vector<fnd::native::ParamInfo> self_params(std::string_view qualified) {
-    return {fnd::native::param_self(OutlineEntryCast::input(), qualified)};
+    return {fnd::native::param_self(fnd::args::OutlineEntryCast::input(), qualified)};
 }
 std::vector<fnd::native::ParamInfo> prefix_params() { return self_params("OutlineEntry::prefix::self_"); }
 std::vector<fnd::native::ParamInfo> body_params() { return self_params("OutlineEntry::body::self_"); }

@@ -67,19 +67,21 @@ HintedString invalid_bound(std::string_view inner, std::string_view outer, const
     return HintedString(CompactStr(msg));
 }
 
-// The {min, max} pair under `key`, when present.
+// The {min, max} pair under `key`, when present; a bound left out is the
+// paragraph's default for it.
 template <class T, class F>
-HintedResult<std::optional<Bounds<T>>> take_bounds(fnd::Dict& outer, std::string_view key, F&& bound) {
+HintedResult<std::optional<Bounds<T>>> take_bounds(fnd::Dict& outer, std::string_view key, F&& bound,
+                                                   const Bounds<T>& fallback) {
     static constexpr std::array<std::string_view, 2> kKeys{"min", "max"};
     std::optional<Value> v = outer.remove(key);
     if (!v) return std::optional<Bounds<T>>();
     if (!v->is(ValueKind::Dict)) return err(cast::expected_found_type(ty::kDictType, *v));
     fnd::Dict d = std::move(v->as_dict());
-    Bounds<T> out{};
+    Bounds<T> out = fallback;
     for (std::size_t i = 0; i < 2; ++i) {
         const std::string_view name = kKeys[i];
         std::optional<Value> x = d.remove(name);
-        if (!x) return err(HintedString(diag::dict_missing_key(name)));
+        if (!x) continue;
         HintedResult<T> r = bound(std::move(*x), i == 0);
         if (r.is_err()) return err(invalid_bound(name, key, r.error()));
         (i == 0 ? out.min : out.max) = std::move(r).value();
@@ -118,7 +120,8 @@ JustificationLimits justification_limits_default() {
 
 HintedResult<FirstLineIndent> first_line_indent_from_value(Value v) {
     if (v.is(ValueKind::Length)) return FirstLineIndent{v.as_length(), std::nullopt};
-    if (!v.is(ValueKind::Dict)) return err(cast::expected_found_error(FirstLineIndentCast::input(), v));
+    if (!v.is(ValueKind::Dict))
+        return err(cast::expected_found_error(fnd::args::FirstLineIndentCast::input(), v));
     static constexpr std::array<std::string_view, 2> kKeys{"amount", "all"};
     fnd::Dict d = std::move(v.as_dict());
     FirstLineIndent out;
@@ -137,9 +140,10 @@ HintedResult<JustificationLimits> justification_limits_from_value(Value v) {
     if (!v.is(ValueKind::Dict)) return err(cast::expected_found_type(ty::kDictType, v));
     static constexpr std::array<std::string_view, 2> kKeys{"spacing", "tracking"};
     fnd::Dict d = std::move(v.as_dict());
+    static const JustificationLimits kDefault = justification_limits_default();
     JustificationLimits out;
-    MORLA_TRY_ASSIGN(out.spacing, take_bounds<Rel>(d, "spacing", rel_bound));
-    MORLA_TRY_ASSIGN(out.tracking, take_bounds<Length>(d, "tracking", length_bound));
+    MORLA_TRY_ASSIGN(out.spacing, take_bounds<Rel>(d, "spacing", rel_bound, *kDefault.spacing));
+    MORLA_TRY_ASSIGN(out.tracking, take_bounds<Length>(d, "tracking", length_bound, *kDefault.tracking));
     MORLA_TRY(fnd::dict::finish(d, kKeys));
     return out;
 }
@@ -157,12 +161,6 @@ Value justification_limits_to_value(const JustificationLimits& j) {
     if (j.tracking) d.insert(Str("tracking"), bounds_value(*j.tracking));
     return Value::from_dict(std::move(d));
 }
-
-cast::AcceptedTypes FirstLineIndentCast::input() {
-    return cast::accepted_types_of({&ty::kLengthType, &ty::kDictType});
-}
-cast::AcceptedTypes JustificationLimitsCast::input() { return cast::AcceptedTypes::of_type(ty::kDictType); }
-cast::AcceptedTypes LinebreaksCast::input() { return fnd::enums::enum_accepted<Linebreaks>(); }
 
 const void* ParElem::capability(fnd::content::CapabilityId id) {
     static const fnd::content::Locatable kLocatable{};

@@ -23,25 +23,6 @@ Value supplement_to_value(const Supplement& s) {
     return Value::from_func(*s.func());
 }
 
-diag::HintedResult<SupplementCast::Output> SupplementCast::cast(Value&& v) {
-    if (v.is_auto()) return Output::auto_();
-    if (v.is_none()) return Output::custom(std::nullopt);
-    if (v.is(fnd::ValueKind::Func) || v.is(fnd::ValueKind::Type)) {
-        MORLA_TRY_ASSIGN(Func f, fnd::func::func_from_value(std::move(v)));
-        return Output::custom(Supplement(std::move(f)));
-    }
-    if (fnd::cast::is_content_castable(v)) {
-        MORLA_TRY_ASSIGN(Content c, fnd::cast::content_from_value(std::move(v)));
-        return Output::custom(Supplement(std::move(c)));
-    }
-    return err(fnd::cast::expected_found_error(input(), v));
-}
-
-fnd::cast::AcceptedTypes SupplementCast::input() {
-    return fnd::cast::accepted_types_of(
-        {&fnd::ty::kContentType, &fnd::ty::kFuncType, &fnd::ty::kNoneType, &fnd::ty::kAutoType});
-}
-
 const void* RefElem::capability(fnd::content::CapabilityId id) {
     static const fnd::content::Locatable kLocatable{};
     static const fnd::content::Taggable kTaggable{};

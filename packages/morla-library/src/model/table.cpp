@@ -65,18 +65,53 @@ diag::HintedResult<TableElem> table_from_value(Value v) {
 
 diag::HintedString cell_position_too_large() { return diag::HintedString("cell position too large"); }
 
-diag::HintedResult<Content> TableChildCast::cast(Value&& v) {
-    MORLA_TRY_ASSIGN(TableChildEntry child, table_child_from_value(std::move(v)));
-    return std::move(child.elem);
+// ---- the table summary ----------------------------------------------------------------
+
+namespace {
+
+namespace args = foundations::args;
+namespace native = foundations::native;
+
+diag::SourceResult<Value> table_summary_call(engine::Engine&, const foundations::context::Context&,
+                                             args::Args& a) {
+    MORLA_TRY_ASSIGN(std::optional<Str> summary, args::take_named<args::StrCast>(a, "summary"));
+    MORLA_TRY_ASSIGN(Content table, args::expect_positional<args::TableContentCast>(a, "table"));
+    MORLA_TRY(a.finish());
+    table.as_mut<TableElem>().summary = TableFamily::Summary(std::move(summary));
+    return Value::from_content(std::move(table));
 }
 
-cast::AcceptedTypes TableChildCast::input() { return cast::AcceptedTypes::of_type(ty::kContentType); }
-
-diag::HintedResult<Content> TableSectionChildCast::cast(Value&& v) {
-    MORLA_TRY_ASSIGN(TableSectionChild child, table_section_child_from_value(std::move(v)));
-    return std::move(child.elem);
+std::vector<native::ParamInfo> table_summary_params() {
+    return {native::param_named("summary", args::StrCast::input(), "The summary of the table.", nullptr,
+                                "table_summary::summary"),
+            native::param_positional("table", args::TableContentCast::input(), "The table.",
+                                     "table_summary::table")};
 }
 
-cast::AcceptedTypes TableSectionChildCast::input() { return cast::AcceptedTypes::of_type(ty::kContentType); }
+}  // namespace
+
+const native::NativeFuncRecord kTableSummary = {
+    .call = &table_summary_call,
+    .name = "table-summary",
+    .title = "Table Summary",
+    .docs =
+        "A summary of the purpose and structure of a complex table.\n\n"
+        "The summary reaches assistive technology such as screen readers in PDF export only. It "
+        "should help a reader find their way through the table rather than repeat its contents.\n\n"
+        "This interface is temporary and tied to an accessibility feature flag.\n\n"
+        "```example\n"
+        "#figure(\n"
+        "  pdf.table-summary(\n"
+        "    summary: \"The number of items sold per month.\",\n"
+        "    table(columns: 2, [Month], [Sold], [May], [12]),\n"
+        "  ),\n"
+        "  caption: [Sales],\n"
+        ")\n"
+        "```",
+    .source_path = "model/table",
+    .qualified_name = "table_summary",
+    .params = &table_summary_params,
+    .returns = &native::returns_content,
+};
 
 }  // namespace morla_library::model::table

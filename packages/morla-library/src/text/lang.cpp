@@ -12,8 +12,6 @@ namespace morla_library::text::lang {
 namespace {
 
 using foundations::Str;
-using foundations::ValueKind;
-using foundations::cast::AcceptedTypes;
 using morla_utils::err;
 
 bool is_ascii(std::string_view s) noexcept {
@@ -86,17 +84,5 @@ bool lang_is_rtl(Lang lang) noexcept {
 }
 
 Value region_to_value(const Region& region) { return code_value(region.as_str()); }
-
-AcceptedTypes LangCast::input() { return AcceptedTypes::of_type(foundations::ty::kStrType); }
-
-HintedResult<std::optional<Region>> OptionalRegionCast::cast(Value&& v) {
-    if (v.is(ValueKind::None)) return std::optional<Region>();
-    MORLA_TRY_ASSIGN(Region region, foundations::enums::region_from_value(std::move(v)));
-    return std::optional<Region>(region);
-}
-
-AcceptedTypes OptionalRegionCast::input() {
-    return foundations::cast::accepted_types_of({&foundations::ty::kStrType, &foundations::ty::kNoneType});
-}
 
 }  // namespace morla_library::text::lang

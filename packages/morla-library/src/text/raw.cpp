@@ -19,27 +19,6 @@
 MORLA_DEFINE_ELEMENT(morla_library::text::RawElem)
 MORLA_DEFINE_ELEMENT(morla_library::text::RawLine)
 
-namespace morla_library::layout {
-
-namespace fnd = foundations;
-
-diag::HintedResult<HAlignment> HAlignmentCast::cast(fnd::Value&& v) {
-    const Alignment* a = layout::alignment_of_value(v);
-    if (!a) return morla_utils::err(fnd::cast::expected_found_type(fnd::ty::kAlignmentType, v));
-    if (a->shape() != Alignment::Shape::H) {
-        std::string msg = "expected `start`, `left`, `center`, `right`, or `end`, found ";
-        msg += fnd::dynamic::DynamicTraits<Alignment>::repr(*a).view();
-        return morla_utils::err(diag::HintedString(morla_utils::CompactStr(msg)));
-    }
-    return *a->x();
-}
-
-fnd::cast::AcceptedTypes HAlignmentCast::input() {
-    return fnd::cast::AcceptedTypes::of_type(fnd::ty::kAlignmentType);
-}
-
-}  // namespace morla_library::layout
-
 namespace morla_library::foundations::field_value {
 
 Value FieldValue<layout::HAlignment>::into_value(layout::HAlignment h) {
@@ -96,13 +75,6 @@ bool operator==(const RawTextValue& a, const RawTextValue& b) {
     if (!la && !lb) return *a.str() == *b.str();
     return a.joined() == b.joined();
 }
-
-diag::HintedResult<RawTextValue> RawTextCast::cast(Value&& v) {
-    MORLA_TRY_ASSIGN(Str s, fnd::args::StrCast::cast(std::move(v)));
-    return RawTextValue(std::move(s));
-}
-
-fnd::cast::AcceptedTypes RawTextCast::input() { return fnd::cast::AcceptedTypes::of_type(fnd::ty::kStrType); }
 
 // ---- syntaxes and themes ---------------------------------------------------------
 
@@ -214,33 +186,6 @@ Value raw_syntaxes_into_value(const RawSyntaxes& syntaxes) {
     return Value::from_array(std::move(out));
 }
 
-diag::HintedResult<SyntaxesArgCast::Output> SyntaxesArgCast::cast(Value&& v, Span span) {
-    MORLA_TRY_ASSIGN(loading::DataSources sources, loading::data_sources_from_value(std::move(v), span));
-    return Output{std::move(sources.sources), span};
-}
-
-fnd::cast::AcceptedTypes SyntaxesArgCast::input() {
-    return fnd::cast::accepted_types_union(loading::data_source_accepted(),
-                                           fnd::cast::AcceptedTypes::of_type(fnd::ty::kArrayType));
-}
-
-diag::HintedResult<ThemeArgCast::Output> ThemeArgCast::cast(Value&& v, Span span) {
-    if (v.is_auto()) return Output::auto_();
-    if (v.is_none()) return Output::custom(std::nullopt);
-    if (!v.is(ValueKind::Str) && !v.is(ValueKind::Symbol) && !v.is(ValueKind::Bytes) &&
-        !fnd::path::value_as_path(v)) {
-        return err(fnd::cast::expected_found_error(input(), v));
-    }
-    MORLA_TRY_ASSIGN(loading::DataInput source, loading::data_source_from_value(std::move(v)));
-    return Output::custom(Given{std::move(source), span});
-}
-
-fnd::cast::AcceptedTypes ThemeArgCast::input() {
-    return fnd::cast::accepted_types_union(
-        loading::data_source_accepted(),
-        fnd::cast::accepted_types_of({&fnd::ty::kNoneType, &fnd::ty::kAutoType}));
-}
-
 }  // namespace raw
 
 // ---- the element ------------------------------------------------------------------
@@ -258,11 +203,11 @@ diag::SourceResult<std::optional<typename C::Output>> named(fnd::args::Args& arg
 // The settings of a call or set rule, cast in field order and then loaded.
 diag::SourceResult<void> read_settings(engine::Engine& engine, fnd::args::Args& args, RawElem& e) {
     MORLA_TRY_ASSIGN(e.block, (named<1, fnd::args::BoolCast>(args)));
-    MORLA_TRY_ASSIGN(e.lang, (named<2, RawElem::LangCast>(args)));
-    MORLA_TRY_ASSIGN(e.align, (named<3, layout::HAlignmentCast>(args)));
-    MORLA_TRY_ASSIGN(auto syntaxes, (named<4, raw::SyntaxesArgCast>(args)));
-    MORLA_TRY_ASSIGN(auto theme, (named<5, raw::ThemeArgCast>(args)));
-    MORLA_TRY_ASSIGN(e.tab_size, (named<6, fnd::elem_casts::NonNegativeIntCast>(args)));
+    MORLA_TRY_ASSIGN(e.lang, (named<2, fnd::args::OptionalStrCast>(args)));
+    MORLA_TRY_ASSIGN(e.align, (named<3, foundations::args::HAlignmentCast>(args)));
+    MORLA_TRY_ASSIGN(auto syntaxes, (named<4, fnd::args::SyntaxesCast>(args)));
+    MORLA_TRY_ASSIGN(auto theme, (named<5, fnd::args::ThemeCast>(args)));
+    MORLA_TRY_ASSIGN(e.tab_size, (named<6, fnd::args::NonNegativeIntCast>(args)));
     if (syntaxes) {
         MORLA_TRY_ASSIGN(auto loaded,
                          raw::load_syntax_sources(syntaxes->sources, syntaxes->span, engine.world));
@@ -274,10 +219,9 @@ diag::SourceResult<void> read_settings(engine::Engine& engine, fnd::args::Args& 
         } else if (!theme->get()) {
             e.theme = raw::RawTheming::custom(std::nullopt);
         } else {
-            raw::ThemeArgCast::Given& given = *theme->get();
-            MORLA_TRY_ASSIGN(auto loaded, raw::load_raw_theme(given.source, given.span, engine.world));
-            e.theme =
-                raw::RawTheming::custom(raw::RawThemeSource{std::move(given.source), std::move(loaded)});
+            auto& given = *theme->get();
+            MORLA_TRY_ASSIGN(auto loaded, raw::load_raw_theme(given.v, given.span, engine.world));
+            e.theme = raw::RawTheming::custom(raw::RawThemeSource{std::move(given.v), std::move(loaded)});
         }
     }
     return {};
@@ -290,19 +234,9 @@ void push_if(fnd::styles::Styles& out, std::optional<T>& v) {
 
 }  // namespace
 
-diag::HintedResult<std::optional<Str>> RawElem::LangCast::cast(Value&& v) {
-    if (v.is_none()) return std::optional<Str>();
-    if (v.kind() == ValueKind::Str) return std::optional<Str>(std::move(v.as_str()));
-    return err(fnd::cast::expected_found_error(input(), v));
-}
-
-fnd::cast::AcceptedTypes RawElem::LangCast::input() {
-    return fnd::cast::accepted_types_of({&fnd::ty::kStrType, &fnd::ty::kNoneType});
-}
-
 diag::SourceResult<Content> RawElem::construct(engine::Engine& engine, fnd::args::Args& args) {
     RawElem e;
-    MORLA_TRY_ASSIGN(e.text, fnd::args::expect_positional<RawTextCast>(args, "text"));
+    MORLA_TRY_ASSIGN(e.text, fnd::args::expect_positional<fnd::args::RawTextCast>(args, "text"));
     MORLA_TRY(read_settings(engine, args, e));
     return fnd::content::content_new(std::move(e));
 }

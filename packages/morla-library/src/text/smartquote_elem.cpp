@@ -127,19 +127,6 @@ Value smartquote_dict_into_value(const SmartQuoteDict& d) {
     return Value::from_dict(std::move(out));
 }
 
-HintedResult<Smart<SmartQuoteDict>> QuotesCast::cast(Value&& v) {
-    if (v.is_auto()) return Smart<SmartQuoteDict>::auto_();
-    if (!v.is(ValueKind::Dict) && !v.is(ValueKind::Array) && !is_text(v)) {
-        return err(cast::expected_found_error(input(), v));
-    }
-    MORLA_TRY_ASSIGN(SmartQuoteDict d, smart_quote_dict_from_value(std::move(v)));
-    return Smart<SmartQuoteDict>::custom(std::move(d));
-}
-
-cast::AcceptedTypes QuotesCast::input() {
-    return cast::accepted_types_of({&ty::kDictType, &ty::kArrayType, &ty::kStrType, &ty::kAutoType});
-}
-
 const void* SmartQuoteElem::capability(fnd::content::CapabilityId id) {
     static const fnd::content::PlainText kPlainText{&plain_text};
     return id == &fnd::content::PlainText::kTag ? &kPlainText : nullptr;

@@ -176,10 +176,8 @@ using fnd::args::Args;
 using fnd::cast::AcceptedTypes;
 using fnd::native::ParamInfo;
 
-using ColorCast = fnd::args::KindCast<fnd::ValueKind::Color, fnd::ty::kColorType, Color,
-                                      [](fnd::Value& v) { return v.as_color(); }>;
-using RatioCast = fnd::args::KindCast<fnd::ValueKind::Ratio, fnd::ty::kRatioType, layout::Ratio,
-                                      [](fnd::Value& v) { return v.as_ratio(); }>;
+using fnd::args::ColorCast;
+using fnd::args::RatioCast;
 
 constexpr std::string_view kSource = "visualize/color";
 

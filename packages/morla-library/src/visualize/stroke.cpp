@@ -91,49 +91,6 @@ Stroke stroke_fold(Stroke inner, const Stroke& outer) {
     return inner;
 }
 
-diag::HintedResult<Paint> PaintCast::cast(foundations::Value&& v) {
-    switch (v.kind()) {
-        case foundations::ValueKind::Color:
-            return Paint(v.as_color());
-        case foundations::ValueKind::Gradient:
-            return Paint(v.as_gradient());
-        case foundations::ValueKind::Tiling:
-            return Paint(v.as_tiling());
-        default:
-            return morla_utils::err(foundations::cast::expected_found_error(input(), v));
-    }
-}
-
-bool PaintCast::admits(const foundations::Value& v) noexcept {
-    return v.is(foundations::ValueKind::Color) || v.is(foundations::ValueKind::Gradient) ||
-           v.is(foundations::ValueKind::Tiling);
-}
-
-foundations::cast::AcceptedTypes PaintCast::input() {
-    namespace ty = foundations::ty;
-    return foundations::cast::accepted_types_of({&ty::kColorType, &ty::kGradientType, &ty::kTilingType});
-}
-
-diag::HintedResult<Stroke> StrokeCast::cast(foundations::Value&& v) {
-    if (!admits(v)) return morla_utils::err(foundations::cast::expected_found_error(input(), v));
-    auto r = layout::optional_stroke_from_value(std::move(v));
-    if (r.is_err()) return morla_utils::err(std::move(r).error());
-    // Admitted values are never none.
-    return r.value().value_or(Stroke());
-}
-
-bool StrokeCast::admits(const foundations::Value& v) noexcept {
-    using foundations::ValueKind;
-    if (v.is(ValueKind::Dyn)) return v.as_dynamic().downcast<Stroke>() != nullptr;
-    return v.is(ValueKind::Length) || v.is(ValueKind::Dict) || PaintCast::admits(v);
-}
-
-foundations::cast::AcceptedTypes StrokeCast::input() {
-    namespace ty = foundations::ty;
-    return foundations::cast::accepted_types_of({&ty::kLengthType, &ty::kColorType, &ty::kGradientType,
-                                                 &ty::kTilingType, &ty::kDictType, &ty::kStrokeType});
-}
-
 void stroke_hash(const Stroke& s, morla_utils::Hasher& h) {
     h.write_usize(s.paint ? 1 : 0);
     if (s.paint) paint_hash(*s.paint, h);

@@ -11,6 +11,10 @@
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/native.hpp"
+#include "morla_library/layout/align.hpp"
+#include "morla_library/layout/grid/per_cell.hpp"
+#include "morla_library/layout/sides.hpp"
+#include "morla_library/visualize/color.hpp"
 
 namespace {
 std::atomic<std::size_t> g_allocations{0};
@@ -102,5 +106,40 @@ void BM_TakeNamedAbsent(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TakeNamedAbsent);
+
+// A set rule's worth of members: an alignment found among positional
+// arguments, auto, a per-cell colour and a dictionary of corners.
+void BM_MemberReads(benchmark::State& state) {
+    using morla_library::layout::Alignment;
+    using morla_library::layout::HAlignment;
+    const Value body = Value::from_str("body");
+    const Value left = value_from_dynamic(Alignment::horizontal(HAlignment::Left));
+    const Value red = Value::from_color(
+        morla_library::visualize::Color::in_space(morla_library::visualize::ColorSpace::Srgb, {1, 0, 0, 1}));
+    dict::DictMap corners;
+    corners.insert(
+        Str("top"),
+        Value::from_length(morla_library::layout::Length::from_abs(morla_library::layout::Abs::pt(2))));
+    corners.insert(Str("rest"), Value::from_ratio(morla_library::layout::Ratio(0.1)));
+    const Value radius = Value::from_dict(dict::Dict(std::move(corners)));
+    for (auto _ : state) {
+        Args args(Span(2));
+        args.items.reserve(5);
+        args.push(Span(3), body);
+        args.push(Span(4), left);
+        args.push_named("level", Span(5), Value::auto_());
+        args.push_named("fill", Span(6), red);
+        args.push_named("radius", Span(7), radius);
+        auto a = find_positional<AlignmentCast>(args);
+        auto l = take_named<SmartPositiveIntCast>(args, "level");
+        auto f = take_named<PerCellCast<OptionalPaintCast>>(args, "fill");
+        auto r = take_named<RadiusCast>(args, "radius");
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(f);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_MemberReads);
 
 }  // namespace

@@ -12,9 +12,19 @@
 //       static HintedResult<T> cast(Value&& v);                 // required
 //       static HintedResult<T> cast(Value&& v, Span value_span); // or this
 //       static bool admits(const Value& v) noexcept;             // find_positional
+//       static cast::AcceptedTypes input();                      // the message
 //   };
 //
-// The named members (`cast_required_arg_uint32`, ...) are thin instances.
+// Every parameter type of the library has one trait here (a member of the
+// family), grouped as callers read them: positional, required and receiver
+// parameters; named ones that accept auto; resources, none-accepting and
+// per-cell ones; plain named ones; per-side and per-corner ones. Element
+// fields name the trait in their declaration; native functions call the
+// named instances at the end (`cast_required_arg_uint32`, ...).
+//
+// A trait whose type comes with a later part of the library has its
+// acceptance test and description only (no `Output`, no `cast`): it cannot
+// be used to read an argument until its conversion exists.
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -27,17 +37,84 @@
 
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/enums.hpp"
+#include "morla_library/foundations/smart.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/foundations/value.hpp"
+#include "morla_library/layout/align.hpp"
+#include "morla_library/layout/geometry.hpp"
 
+// The types the members produce, declared here so that this header stays
+// light; each member's user includes the type's own header.
 namespace morla_syntax::path {
 class VirtualPath;
 struct RootedPath;
 }  // namespace morla_syntax::path
 
-namespace morla_library::foundations::int_ {
-enum class Endianness : std::uint8_t;
+namespace morla_library::foundations::str {
+class Regex;
 }
+namespace morla_library::foundations::selector {
+class Selector;
+}
+namespace morla_library::introspection::state {
+struct State;
+}
+namespace morla_library::introspection::counter {
+struct Counter;
+}
+namespace morla_library::layout {
+enum class Dir : std::uint8_t;
+enum class OuterHAlignment : std::uint8_t;
+enum class OuterVAlignment : std::uint8_t;
+struct NumberAlignment;
+class SharedStroke;
+class Sizing;
+class TrackSizings;
+template <class T>
+struct Sides;
+template <class T>
+struct Corners;
+}  // namespace morla_library::layout
+namespace morla_library::layout::grid {
+template <class T>
+class PerCell;
+}
+namespace morla_library::visualize {
+struct Stroke;
+}
+namespace morla_library::visualize::image {
+enum class ImageFit : std::uint8_t;
+}
+namespace morla_library::model::figure {
+class FigureKind;
+}
+namespace morla_library::model::reference {
+class Supplement;
+}
+namespace morla_library::model::numbering {
+class Numbering;
+}
+namespace morla_library::model::par {
+struct FirstLineIndent;
+struct JustificationLimits;
+}  // namespace morla_library::model::par
+namespace morla_library::model::link {
+class LinkTarget;
+}
+namespace morla_library::text {
+class RawTextValue;
+}
+namespace morla_library::text::lang {
+class Lang;
+}
+namespace morla_library::text::smartquote {
+struct SmartQuoteDict;
+}
+namespace morla_library::math::matrix {
+struct Augment;
+struct DelimiterPair;
+}  // namespace morla_library::math::matrix
 
 namespace morla_library::foundations::path {
 // What a path parameter takes: a path value, or a string still to resolve.
@@ -169,15 +246,19 @@ DiagnosticList cast_error_at(Span value_span, HintedString error);
 // Places a missing-argument diagnostic into a list.
 DiagnosticList missing_argument_list(const Args& args, std::string_view what);
 
+// Calls the trait's conversion, with the value's span when it takes one.
+template <class C>
+HintedResult<typename C::Output> cast_with(Value&& v, Span s) {
+    if constexpr (requires { C::cast(std::move(v), s); }) {
+        return C::cast(std::move(v), s);
+    } else {
+        return C::cast(std::move(v));
+    }
+}
+
 template <class C>
 SourceResult<typename C::Output> convert(Value&& v, Span value_span) {
-    HintedResult<typename C::Output> r = [&] {
-        if constexpr (requires { C::cast(std::move(v), value_span); }) {
-            return C::cast(std::move(v), value_span);
-        } else {
-            return C::cast(std::move(v));
-        }
-    }();
+    HintedResult<typename C::Output> r = cast_with<C>(std::move(v), value_span);
     if (r.is_ok()) return std::move(r).value();
     return morla_utils::err(cast_error_at(value_span, std::move(r).error()));
 }
@@ -270,13 +351,47 @@ SourceResult<std::vector<typename C::Output>> take_all_positional(Args& args) {
     return out;
 }
 
-// ---- shared casts ---------------------------------------------------------
+// ---- building blocks ------------------------------------------------------
+
+namespace detail {
+
+// The output of a trait, or `Pending` for a trait whose type is not built
+// yet (only its acceptance test and description exist).
+struct Pending;
+template <class C>
+struct OutputOf {
+    using type = Pending;
+};
+template <class C>
+requires requires { typename C::Output; }
+struct OutputOf<C> {
+    using type = typename C::Output;
+};
+
+// The trait's description; any value for a trait that names none.
+template <class C>
+cast::AcceptedTypes input_of() {
+    if constexpr (requires { C::input(); }) {
+        return C::input();
+    } else {
+        return cast::AcceptedTypes::any();
+    }
+}
+
+// The trait's description followed by one type; used by the wrappers.
+cast::AcceptedTypes accepted_then(cast::AcceptedTypes inner, const ty::TypeRecord& last);
+
+}  // namespace detail
+
+template <class C>
+using OutputOf = typename detail::OutputOf<C>::type;
 
 // Any value, as it is.
 struct AnyValueCast {
     using Output = Value;
     static HintedResult<Value> cast(Value&& v) { return std::move(v); }
     static bool admits(const Value&) noexcept { return true; }
+    static cast::AcceptedTypes input() { return cast::AcceptedTypes::any(); }
 };
 
 // A value of exactly one variant, moved out of it.
@@ -291,24 +406,6 @@ struct KindCast {
     static cast::AcceptedTypes input() { return cast::AcceptedTypes::of_type(Record); }
 };
 
-using BoolCast = KindCast<ValueKind::Bool, ty::kBoolType, bool, [](Value& v) { return v.as_bool(); }>;
-using IntCast = KindCast<ValueKind::Int, ty::kIntType, std::int64_t, [](Value& v) { return v.as_int(); }>;
-
-// A string, or a symbol as its text.
-struct StrCast {
-    using Output = Str;
-    static HintedResult<Str> cast(Value&& v);
-    static cast::AcceptedTypes input();
-};
-
-// None, a symbol, a string or content, as content.
-struct ContentCast {
-    using Output = content::Content;
-    static HintedResult<content::Content> cast(Value&& v);
-    static cast::AcceptedTypes input();
-    static bool admits(const Value& v) noexcept;
-};
-
 // A value cast of the cast layer (`cast::i64_from_value` …) as a cast trait.
 template <class T, HintedResult<T> (*F)(Value)>
 struct FnCast {
@@ -316,39 +413,962 @@ struct FnCast {
     static HintedResult<T> cast(Value&& v) { return F(std::move(v)); }
 };
 
-using I64Cast = FnCast<std::int64_t, &cast::i64_from_value>;
-using U32Cast = FnCast<std::uint32_t, &cast::u32_from_value>;
-using UintCast = FnCast<std::uint64_t, &cast::uint_from_value>;
-using F64Cast = FnCast<double, &cast::f64_from_value>;
-using NumCast = FnCast<cast::Num, &cast::number_from_value>;
-
-// Any value with its span.
-struct SpannedValueCast {
-    using Output = Spanned<Value>;
-    static HintedResult<Output> cast(Value&& v, Span s) { return Output{std::move(v), s}; }
-    static bool admits(const Value&) noexcept { return true; }
-};
-
 // Adapts a cast to keep the span of the argument's value.
-template <ArgCast C>
+template <class C>
 struct WithSpan {
-    using Output = Spanned<typename C::Output>;
-    static HintedResult<Output> cast(Value&& v, Span s) {
-        HintedResult<typename C::Output> r = [&] {
-            if constexpr (requires { C::cast(std::move(v), s); }) {
-                return C::cast(std::move(v), s);
-            } else {
-                return C::cast(std::move(v));
-            }
-        }();
+    using Output = Spanned<OutputOf<C>>;
+    static HintedResult<Output> cast(Value&& v, Span s = {}) requires ArgCast<C> {
+        HintedResult<typename C::Output> r = detail::cast_with<C>(std::move(v), s);
         if (r.is_err()) return morla_utils::err(std::move(r).error());
         return Output{std::move(r).value(), s};
     }
-    static bool admits(const Value& v) noexcept requires AdmittingArgCast<C> { return C::admits(v); }
+    static bool admits(const Value& v) noexcept requires requires(const Value& x) { C::admits(x); }
+    { return C::admits(v); }
+    static cast::AcceptedTypes input() { return detail::input_of<C>(); }
 };
 
-// ---- the members ----------------------------------------------------------
-// One per parameter type; each is one instance of the operations above.
+// Any value with its span.
+using SpannedValueCast = WithSpan<AnyValueCast>;
+
+// auto-or-T: `auto` is the automatic value, what T admits goes to T, and
+// anything else fails naming T's description followed by auto.
+template <class C>
+struct SmartCast {
+    using Output = smart::Smart<OutputOf<C>>;
+    static HintedResult<Output> cast(Value&& v, Span s = {}) requires ArgCast<C> {
+        if (v.is_auto()) return Output::auto_();
+        if (!C::admits(v)) return morla_utils::err(cast::expected_found_error(input(), v));
+        auto r = detail::cast_with<C>(std::move(v), s);
+        if (r.is_err()) return morla_utils::err(std::move(r).error());
+        return Output::custom(std::move(r).value());
+    }
+    static bool admits(const Value& v) noexcept { return v.is_auto() || C::admits(v); }
+    static cast::AcceptedTypes input() { return detail::accepted_then(C::input(), ty::kAutoType); }
+};
+
+// none-or-T: `none` is the absent value (an empty optional), what T admits
+// goes to T, and anything else fails naming T's description followed by none.
+template <class C>
+struct OptionalCast {
+    using Output = std::optional<OutputOf<C>>;
+    static HintedResult<Output> cast(Value&& v, Span s = {}) requires ArgCast<C> {
+        if (v.is_none()) return Output();
+        if (!C::admits(v)) return morla_utils::err(cast::expected_found_error(input(), v));
+        auto r = detail::cast_with<C>(std::move(v), s);
+        if (r.is_err()) return morla_utils::err(std::move(r).error());
+        return Output(std::move(r).value());
+    }
+    static bool admits(const Value& v) noexcept { return v.is_none() || C::admits(v); }
+    static cast::AcceptedTypes input() { return detail::accepted_then(C::input(), ty::kNoneType); }
+};
+
+// An enumeration written as a string: only a `str` (never a symbol) whose
+// bytes are one of the names; the description lists the names with their
+// documentation lines.
+template <class E>
+struct EnumCast {
+    using Output = E;
+    static HintedResult<E> cast(Value&& v) { return enums::enum_from_value<E>(std::move(v)); }
+    static bool admits(const Value& v) noexcept { return enums::enum_admits<E>(v); }
+    static cast::AcceptedTypes input() { return enums::enum_accepted<E>(); }
+};
+
+// ==== positional, required and receiver parameters =============================
+
+// ---- plain kinds ----
+
+using BoolCast = KindCast<ValueKind::Bool, ty::kBoolType, bool, [](auto& v) { return v.as_bool(); }>;
+using IntCast = KindCast<ValueKind::Int, ty::kIntType, std::int64_t, [](auto& v) { return v.as_int(); }>;
+using LengthCast =
+    KindCast<ValueKind::Length, ty::kLengthType, layout::Length, [](auto& v) { return v.as_length(); }>;
+using AngleCast =
+    KindCast<ValueKind::Angle, ty::kAngleType, layout::Angle, [](auto& v) { return v.as_angle(); }>;
+using RatioCast =
+    KindCast<ValueKind::Ratio, ty::kRatioType, layout::Ratio, [](auto& v) { return v.as_ratio(); }>;
+using BytesCast =
+    KindCast<ValueKind::Bytes, ty::kBytesType, Bytes, [](auto& v) { return std::move(v.as_bytes()); }>;
+using ArrayCast =
+    KindCast<ValueKind::Array, ty::kArrayType, Array, [](auto& v) { return std::move(v.as_array()); }>;
+using DictCast =
+    KindCast<ValueKind::Dict, ty::kDictType, Dict, [](auto& v) { return std::move(v.as_dict()); }>;
+using ArgsCast =
+    KindCast<ValueKind::Args, ty::kArgsType, Args, [](auto& v) { return std::move(v.as_args()); }>;
+using DatetimeCast =
+    KindCast<ValueKind::Datetime, ty::kDatetimeType, Datetime, [](auto& v) { return v.as_datetime(); }>;
+using DurationCast =
+    KindCast<ValueKind::Duration, ty::kDurationType, Duration, [](auto& v) { return v.as_duration(); }>;
+using LabelCast = KindCast<ValueKind::Label, ty::kLabelType, Label, [](auto& v) { return v.as_label(); }>;
+using ColorCast =
+    KindCast<ValueKind::Color, ty::kColorType, visualize::Color, [](auto& v) { return v.as_color(); }>;
+using GradientCast = KindCast<ValueKind::Gradient, ty::kGradientType, visualize::Gradient,
+                              [](auto& v) { return std::move(v.as_gradient()); }>;
+using StylesCast =
+    KindCast<ValueKind::Styles, ty::kStylesType, Styles, [](auto& v) { return std::move(v.as_styles()); }>;
+
+// A string, or a symbol as its text.
+struct StrCast {
+    using Output = Str;
+    static HintedResult<Str> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();
+};
+
+// None, a symbol, a string or content, as content.
+struct ContentCast {
+    using Output = Content;
+    static HintedResult<Content> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();
+};
+
+// An integer, with none standing for "not given" (the end of `slice`).
+struct IntOrNoneCast {
+    using Output = std::optional<std::int64_t>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // integer, none
+};
+
+// Integer of at least 1 ("number must be positive").
+struct PositiveIntCast {
+    using Output = std::int64_t;
+    static HintedResult<std::int64_t> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // integer
+};
+
+// Integer of at least 0 ("number must be at least zero").
+struct NonNegativeIntCast {
+    using Output = std::uint64_t;
+    static HintedResult<std::uint64_t> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // integer
+};
+
+// Integer from 0 to 4294967295.
+using U32Cast = FnCast<std::uint32_t, &cast::u32_from_value>;
+// Integer from 0 to 255 (`day`, `hour`, `minute`, `second`).
+using BoundedIntCast = FnCast<std::uint8_t, &cast::bounded_int_from_value>;
+// Integer from 1 to 4294967295 (`level` of a table header).
+struct PositiveLevelCast {
+    using Output = std::uint32_t;
+    static HintedResult<std::uint32_t> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // integer
+};
+
+// An integer as a float (the nearest double), or a float.
+struct FloatCast {
+    using Output = double;
+    static HintedResult<double> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // float
+};
+using F64Cast = FloatCast;
+using I64Cast = FnCast<std::int64_t, &cast::i64_from_value>;
+using UintCast = NonNegativeIntCast;
+
+// Integer or float, kept apart.
+using IntOrFloatCast = FnCast<cast::IntOrFloat, &cast::int_or_float_from_value>;
+// Integer, float or decimal, kept apart.
+using NumCast = FnCast<cast::Num, &cast::number_from_value>;
+// Integer, float or angle, kept apart (`sin`, `cos`, `tan`).
+using IntFloatOrAngleCast = FnCast<cast::IntFloatOrAngle, &cast::int_float_or_angle_from_value>;
+// Integer or float as a 32-bit float; a ratio times 0.4 (`oklab`, `oklch`).
+using FloatOrRatioCast = FnCast<float, &cast::chroma_from_value>;
+
+// A function; a symbol as the function it gives; a type as its constructor.
+struct FuncCast {
+    using Output = Func;
+    static HintedResult<Func> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // function
+};
+
+// A string (its text) or content (`upper`, `lower`).
+using StrOrContentCast = FnCast<cast::StrOrContent, &cast::str_or_content_from_value>;
+
+// A string pattern: a string or a symbol (its text), or a regex.
+struct StrPatternCast {
+    using Output = std::variant<Str, str::Regex>;  // str::StrPattern
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // string, regex
+};
+// A string pattern, with none standing for no pattern (`split`, `trim`).
+struct StrPatternOrNoneCast {
+    using Output = std::optional<std::variant<Str, str::Regex>>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // string, regex, none
+};
+
+// A path value, or a string or symbol naming one.
+struct PathOrStrCast {
+    using Output = path::PathOrStr;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // path, string
+};
+// A string naming a file inside the project ("path must not contain a
+// backslash").
+struct BundlePathCast {
+    using Output = morla_syntax::path::VirtualPath;
+    static HintedResult<Output> cast(Value&& v);
+    static cast::AcceptedTypes input();  // string
+};
+
+// A data source: a path value or a string (a file), or bytes (the data).
+struct DataSourceCast {
+    using Output = std::variant<Str, morla_syntax::path::RootedPath, Bytes>;  // loading::DataInput
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // path, string, bytes
+};
+using DataInput = DataSourceCast::Output;
+
+// An array of exactly two relative lengths, x then y.
+struct PointCast {
+    using Output = layout::Axes<layout::Rel>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // array
+};
+
+// An array whose items each become content (`sequence`, `cite-group`).
+struct ContentArrayCast {
+    using Output = morla_utils::CowVec<Content>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // array
+};
+
+// ---- library types, by their type identity ----
+
+struct AlignmentCast {
+    using Output = layout::Alignment;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // alignment
+};
+struct DirCast {
+    using Output = layout::Dir;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // direction
+};
+struct StateCast {
+    using Output = introspection::state::State;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // state
+};
+struct CounterCast {
+    using Output = introspection::counter::Counter;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // counter
+};
+struct LocationCast {
+    using Output = introspection::location::Location;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // location
+};
+
+// Selectors: any selector; one that can be located (a label, function,
+// type, symbol, location or selector; strings and regexes are admitted and
+// then refused as not locatable); one that show rules accept.
+struct SelectorCast {
+    using Output = selector::Selector;
+    static HintedResult<Output> cast(Value&& v);
+    static cast::AcceptedTypes input();
+};
+struct LocatableSelectorCast {
+    using Output = selector::Selector;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // label, function, location, selector
+};
+struct ShowableSelectorCast {
+    using Output = selector::Selector;
+    static HintedResult<Output> cast(Value&& v);
+    static cast::AcceptedTypes input();
+};
+
+// ---- children ----
+
+// A list item as it is; other content becomes the body of a new one.
+struct ListItemCast {
+    using Output = Content;
+    static HintedResult<Content> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // content
+};
+// An enum item as it is; an array of a number (auto or an integer) and a
+// body; other content becomes the body of a new item.
+struct EnumItemCast {
+    using Output = Content;
+    static HintedResult<Content> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // array, content
+};
+// The children of a table or grid, and of their headers and footers: content
+// classified as a header, footer, line, cell or plain content (which becomes
+// a cell); the other family's elements are refused with a hint.
+struct TableChildCast {
+    using Output = Content;
+    static HintedResult<Content> cast(Value&& v);
+    static cast::AcceptedTypes input();  // content
+};
+struct TableSectionChildCast {
+    using Output = Content;
+    static HintedResult<Content> cast(Value&& v);
+    static cast::AcceptedTypes input();  // content
+};
+struct GridChildCast {
+    using Output = Content;
+    static HintedResult<Content> cast(Value&& v);
+    static cast::AcceptedTypes input();  // content
+};
+struct GridSectionChildCast {
+    using Output = Content;
+    static HintedResult<Content> cast(Value&& v);
+    static cast::AcceptedTypes input();  // content
+};
+// A table cell as it is; other content becomes the body of a new one
+// (`pdf.header-cell`, `pdf.data-cell`).
+struct TableCellCast {
+    using Output = Content;
+    static HintedResult<Content> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // content
+};
+// A table given as content ("expected table" for other content), as a new
+// content of its fields: the label and location stay behind
+// (`pdf.table-summary`).
+struct TableContentCast {
+    using Output = Content;
+    static HintedResult<Content> cast(Value&& v);
+    static cast::AcceptedTypes input();  // content
+};
+// An outline entry given as content ("expected outline entry" for other
+// content).
+struct OutlineEntryCast {
+    using Output = Content;
+    static HintedResult<Content> cast(Value&& v);
+    static cast::AcceptedTypes input();  // content
+};
+
+// ---- colours ----
+
+// A colour component from 0% to 100% ("ratio must be between 0% and 100%"),
+// as a fraction of one.
+struct RatioComponentCast {
+    using Output = float;
+    static HintedResult<float> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // ratio
+};
+// A colour component: an integer from 0 to 255 ("number must be between 0
+// and 255", divided by 255) or a ratio from 0% to 100%.
+struct ColorComponentCast {
+    using Output = float;
+    static HintedResult<float> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // integer, ratio
+};
+// A gradient stop: a colour, or an array of a colour and a ratio ("a color
+// stop must contain exactly two entries"). Its conversion comes with the
+// gradients.
+struct ColorStopCast {
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // color, array
+};
+
+// ---- positional settable fields (find_positional) ----
+
+// Content or auto (`title`).
+using SmartContentCast = SmartCast<ContentCast>;
+// Auto or an alignment (`place`; the `align` of cells).
+using SmartAlignmentCast = SmartCast<AlignmentCast>;
+// Auto, a ratio or a length (`scale`); a relative length with both parts is
+// not admitted.
+struct SmartScaleCast {
+    using Output = std::optional<cast::Scale>;  // empty: auto
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // ratio, length, auto
+};
+// Auto or a non-negative integer (`enum.item` number, `start` of `enum`,
+// cell and line coordinates).
+using SmartNonNegativeIntCast = SmartCast<NonNegativeIntCast>;
+// None (kept as none, not as empty content) or content.
+using OptionalContentCast = OptionalCast<ContentCast>;
+// None, or a block's body (content).
+struct BlockBodyCast {
+    using Output = std::optional<Content>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // content, none
+};
+// A length, ratio or relative length, as a relative length.
+struct RelCast {
+    using Output = layout::Rel;
+    static HintedResult<layout::Rel> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // relative length
+};
+
+// ---- required parameters whose types come later ----
+
+// An alignment that is exactly `left`, `top`, `right` or `bottom` ("cannot
+// convert this alignment to a side"; `direction.from`, `direction.to`).
+struct SideCast {
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // alignment
+};
+// A relative length or a fraction (`h`, `v`; the spacing of blocks and
+// stacks).
+struct SpacingCast {
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // relative length, fraction
+};
+
+// ==== named parameters that accept auto ========================================
+
+// Auto or none (`cjk-latin-spacing`).
+struct NoneCast {
+    using Output = std::monostate;
+    static HintedResult<std::monostate> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // none
+};
+using SmartNoneCast = SmartCast<NoneCast>;
+// Auto, none or content (`title`, `supplement` of pages, `header`, `footer`).
+using SmartOptionalContentCast = SmartCast<OptionalContentCast>;
+// Auto, none or a datetime (`date`).
+using SmartOptionalDatetimeCast = SmartCast<OptionalCast<DatetimeCast>>;
+
+// Auto, none, content (strings and symbols as text) or a function (a type
+// as its constructor): the supplement of references, headings, figures and
+// equations.
+struct SupplementCast {
+    using Output = smart::Smart<std::optional<model::reference::Supplement>>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // content, function, none, auto
+};
+
+// A colour, gradient or tiling.
+struct PaintCast {
+    using Output =
+        std::variant<visualize::Color, visualize::Gradient, visualize::Tiling>;  // visualize::Paint
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // color, gradient, tiling
+};
+// None or a paint (`fill`).
+using OptionalPaintCast = OptionalCast<PaintCast>;
+using SmartOptionalPaintCast = SmartCast<OptionalPaintCast>;
+
+// A stroke from a length (its thickness), a paint, a dictionary of stroke
+// keys or a stroke value.
+struct StrokeCast {
+    using Output = visualize::Stroke;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // length, color, gradient, tiling, dictionary, stroke
+};
+using SmartStrokeCast = SmartCast<StrokeCast>;
+// None or a stroke.
+using OptionalStrokeCast = OptionalCast<StrokeCast>;
+using SmartOptionalStrokeCast = SmartCast<OptionalStrokeCast>;
+// None or a stroke held shared (the lines of grids and tables).
+struct OptionalSharedStrokeCast {
+    using Output = std::optional<layout::SharedStroke>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // length, color, gradient, tiling, dictionary, stroke, none
+};
+
+// Auto or a positive integer (`level` of headings).
+using SmartPositiveIntCast = SmartCast<PositiveIntCast>;
+// Auto or a boolean (`hyphenate`, `quotes`, `bookmarked`, `breakable`).
+using SmartBoolCast = SmartCast<BoolCast>;
+// Auto or a length (the shared length names).
+using SmartLengthCast = SmartCast<LengthCast>;
+// Auto or a relative length (`width`, `height`).
+using SmartRelCast = SmartCast<RelCast>;
+// Auto or a locatable selector (`at` of counter display, `target` of
+// bibliographies).
+using SmartLocatableSelectorCast = SmartCast<LocatableSelectorCast>;
+// Auto or a spacing (`spacing`, `above`, `below` of blocks).
+using SmartSpacingCast = SmartCast<SpacingCast>;
+
+// The size of `sub` and `super` text: a length.
+using TextSizeCast = LengthCast;
+using SmartTextSizeCast = SmartCast<TextSizeCast>;
+
+// An angle; a function, type or symbol as a function (`angle` of `cancel`).
+struct AngleOrFuncCast {
+    using Output = std::variant<layout::Angle, Func>;  // cast::AngleOrFunc
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // angle, function
+};
+using SmartAngleOrFuncCast = SmartCast<AngleOrFuncCast>;
+// A relative length; a function, type or symbol as a function (`indent`
+// of outlines).
+struct RelOrFuncCast {
+    using Output = std::variant<layout::Rel, Func>;  // cast::RelOrFunc
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // relative length, function
+};
+using SmartRelOrFuncCast = SmartCast<RelOrFuncCast>;
+
+// A figure's kind: a string (its name) or an element function ("expected
+// element" for other functions).
+struct FigureKindCast {
+    using Output = model::figure::FigureKind;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // function, string
+};
+using SmartFigureKindCast = SmartCast<FigureKindCast>;
+
+// Auto or a quote dictionary (dictionary, array, string).
+struct QuotesCast {
+    using Output = smart::Smart<text::smartquote::SmartQuoteDict>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // dictionary, array, string, auto
+};
+
+// A writing script code ("expected three or four letter script code (ISO
+// 15924 or 'math')").
+struct WritingScriptCast {
+    using Output = enums::WritingScript;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // string
+};
+using SmartWritingScriptCast = SmartCast<WritingScriptCast>;
+
+using NumberTypeCast = EnumCast<enums::NumberType>;
+using NumberWidthCast = EnumCast<enums::NumberWidth>;
+using LinebreaksCast = EnumCast<enums::Linebreaks>;
+using ImageScalingCast = EnumCast<enums::ImageScaling>;
+using RelativeToCast = EnumCast<enums::RelativeTo>;
+using SmartNumberTypeCast = SmartCast<NumberTypeCast>;
+using SmartNumberWidthCast = SmartCast<NumberWidthCast>;
+using SmartLinebreaksCast = SmartCast<LinebreaksCast>;
+using SmartImageScalingCast = SmartCast<ImageScalingCast>;
+using SmartRelativeToCast = SmartCast<RelativeToCast>;
+
+// The export format of a document: "pdf", "png", "svg" or "html".
+struct ExportFormatCast {
+    using Output = enums::ExportFormat;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // "pdf", "png", "svg", "html"
+};
+using SmartExportFormatCast = SmartCast<ExportFormatCast>;
+
+// The data format of an image: "png", "jpg", "gif", "webp", a dictionary of
+// raw pixel data, "svg" or "pdf". Its conversion comes with the images.
+struct ImageFormatCast {
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // "png", "jpg", "gif", "webp", dictionary, "svg", "pdf"
+};
+using SmartImageFormatCast = SmartCast<ImageFormatCast>;
+
+// Auto, or a colour space: a colour constructor (`rgb`, `luma`, `cmyk`,
+// `oklab`, `oklch`, `color.linear-rgb`, `color.hsl`, `color.hsv`) or a spot
+// colorant. Every value but auto goes to the colour-space conversion, whose
+// own message is the error (it names no auto). The conversion comes with the
+// gradients; the span is kept with the result.
+struct SpaceCast {
+    static bool admits(const Value& v) noexcept;
+    // The colour-space message: "expected `rgb`, ..., or spot colorant".
+    static diag::HintedString space_error(const Value& found);
+};
+
+// ==== named parameters: resources, none-accepting and per-cell ===================
+
+// A string or symbol as a list of one string; an array of strings (an
+// item's failure is the member's error) — `author`, `keywords`.
+struct StrListCast {
+    using Output = std::vector<Str>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // string, array
+};
+
+// The theme of raw text: auto, none, or a data source, with the span of
+// the value (the file is found relative to it and loaded by the element).
+struct ThemeCast {
+    using Output = smart::Smart<std::optional<Spanned<DataInput>>>;
+    static HintedResult<Output> cast(Value&& v, Span s);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // path, string, bytes, none, auto
+};
+// The colour profile of an image: auto or a data source, with its span.
+struct IccCast {
+    using Output = smart::Smart<Spanned<DataInput>>;
+    static HintedResult<Output> cast(Value&& v, Span s);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // path, string, bytes, auto
+};
+// The syntaxes of raw text: one data source or an array of them, with the
+// span of the argument (files are found relative to it).
+struct SyntaxesCast {
+    struct Output {
+        std::vector<DataInput> sources;
+        Span span;
+    };
+    static HintedResult<Output> cast(Value&& v, Span s);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // path, string, bytes, array
+};
+// The citation style of `cite` (auto, or a style name or file) and of
+// `bibliography` (any value goes to the style conversion). Their conversion
+// comes with the bibliography.
+struct CiteStyleCast {
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // path, string, bytes, auto
+};
+struct BibliographyStyleCast {
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // path, string, bytes
+};
+
+// An array of exactly two ratios (the `center` of radial and conic
+// gradients).
+struct AxesRatioCast {
+    using Output = layout::Axes<layout::Ratio>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // array
+};
+
+// None, auto or a string (`group` of bibliographies).
+using OptionalSmartStrCast = OptionalCast<SmartCast<StrCast>>;
+
+// None, auto, or an alignment that is purely vertical ("expected `top`,
+// `horizon`, or `bottom`, found {alignment}"): the `placement` of figures.
+struct PlacementCast {
+    using Output = std::optional<smart::Smart<layout::VAlignment>>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // alignment, auto, none
+};
+
+// None or an integer of at least 1 (`depth` of outlines, `end` of lines).
+struct OptionalPositiveIntCast {
+    using Output = std::optional<std::uint64_t>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // integer, none
+};
+
+// None, or a caption: a caption element as it is, other content as the body
+// of a new one.
+struct CaptionCast {
+    using Output = std::optional<Content>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // content, none
+};
+
+// None or a point (`end` of lines).
+using OptionalPointCast = OptionalCast<PointCast>;
+// None or a string (`alt`, `mime-type`, `description`, `lang` of raw).
+using OptionalStrCast = OptionalCast<StrCast>;
+
+using AttachmentRelationshipCast = EnumCast<enums::AttachmentRelationship>;
+using CitationFormCast = EnumCast<enums::CitationForm>;
+using PageParityCast = EnumCast<enums::PageParity>;
+// The three enumerations that accept none: `relationship`, `form` of
+// citations, `to` of page breaks.
+using OptionalAttachmentRelationshipCast = OptionalCast<AttachmentRelationshipCast>;
+using OptionalCitationFormCast = OptionalCast<CitationFormCast>;
+using OptionalPageParityCast = OptionalCast<PageParityCast>;
+
+// Augmentation lines of a matrix: an integer or a dictionary.
+struct AugmentCast {
+    using Output = math::matrix::Augment;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // integer, dictionary
+};
+using OptionalAugmentCast = OptionalCast<AugmentCast>;
+
+// A region code ("expected two letter region code (ISO 3166-1 alpha-2)").
+struct RegionCast {
+    using Output = enums::Region;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // string
+};
+using OptionalRegionCast = OptionalCast<RegionCast>;
+
+// A numbering: a pattern (string or symbol) or a function (a type as its
+// constructor).
+struct NumberingCast {
+    using Output = model::numbering::Numbering;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // string, function
+};
+using OptionalNumberingCast = OptionalCast<NumberingCast>;
+
+// Content (strings and symbols as text), or a label kept as a label (the
+// `attribution` of quotes).
+struct ContentOrLabelCast {
+    using Output = std::variant<Content, Label>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // content, label
+};
+using OptionalContentOrLabelCast = OptionalCast<ContentOrLabelCast>;
+
+// None or a spacing (`spacing` of stacks).
+using OptionalSpacingCast = OptionalCast<SpacingCast>;
+
+// A per-cell property of grids and tables: one value for every cell, an
+// array of values (cycled over the columns; an item's failure is reported
+// at the whole array) or a function of the column and the row. `C` is the
+// single-value member.
+template <class C>
+struct PerCellCast {
+    using Output = layout::grid::PerCell<OutputOf<C>>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // C's description, array, function
+};
+
+// The number alignment of pages: any horizontal part, a vertical part that
+// is `top` or `bottom` ("expected `top` or `bottom`, found {alignment}").
+struct PageNumberAlignCast {
+    using Output = layout::NumberAlignment;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // alignment
+};
+// The number alignment of equations: a horizontal part that is not
+// `center` ("expected `start`, `left`, `right`, or `end`, found
+// {alignment}"), any vertical part.
+struct EquationNumberAlignCast {
+    using Output = layout::NumberAlignment;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // alignment
+};
+
+// ==== named parameters of plain types ==========================================
+
+// A boolean, or an integer as a 32-bit unsigned number (`alternates`).
+struct AlternatesCast {
+    using Output = std::uint32_t;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // boolean, integer
+};
+
+// A list marker: content, an array of markers ("array must contain at least
+// one marker") or a function. Its conversion comes with the lists.
+struct ListMarkerCast {
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // content, array, function
+};
+
+// "big" or "little".
+using EndianCast = EnumCast<int_::Endianness>;
+// The export target of the `target` element: "paged", "html", "bundle".
+using TargetCast = EnumCast<target::Target>;
+// The kind of a PDF artifact (twelve names).
+using ArtifactKindCast = EnumCast<cast::ArtifactKind>;
+using FracStyleCast = EnumCast<enums::FracStyle>;
+using RefFormCast = EnumCast<enums::RefForm>;
+using PlacementScopeCast = EnumCast<enums::PlacementScope>;
+using CurveCloseModeCast = EnumCast<enums::CurveCloseMode>;
+using FillRuleCast = EnumCast<enums::FillRule>;
+// "cover", "contain" or "stretch" (its names live with the images).
+using ImageFitCast = EnumCast<visualize::image::ImageFit>;
+
+// The text edges: a metric name, or a length.
+struct TopEdgeCast {
+    using Output = cast::TopEdge;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // the five metrics, length
+};
+struct BottomEdgeCast {
+    using Output = enums::BottomEdge;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // the three metrics, length
+};
+// The direction of text: auto or a horizontal direction ("text direction
+// must be horizontal").
+struct TextDirCast {
+    using Output = smart::Smart<layout::Dir>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // direction, auto
+};
+// A language code ("expected two or three letter language code (ISO
+// 639-1/2/3)", with a hint for a language tag with a region).
+struct LangCast {
+    using Output = text::lang::Lang;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // string
+};
+// Font features, font variations, stylistic sets and the costs of text
+// layout. Their conversions come with the fonts.
+struct FontFeaturesCast {
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // array, dictionary
+};
+struct FontVariationsCast {
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // dictionary
+};
+struct StylisticSetCast {
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // none, integer, array
+};
+struct CostsCast {
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // dictionary
+};
+
+// The paragraph settings: a length or a dictionary of `amount` and `all`;
+// a dictionary of `spacing` and `tracking` limits.
+struct FirstLineIndentCast {
+    using Output = model::par::FirstLineIndent;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // length, dictionary
+};
+struct JustificationLimitsCast {
+    using Output = model::par::JustificationLimits;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // dictionary
+};
+
+// An alignment that is purely horizontal ("expected `start`, `left`,
+// `center`, `right`, or `end`, found {alignment}").
+struct HAlignmentCast {
+    using Output = layout::HAlignment;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // alignment
+};
+// `start`, `left`, `right` or `end` ("expected `start`, `left`, `right`, or
+// `end`, found {alignment}"): `position` of vertical lines, `number-margin`.
+struct OuterHAlignmentCast {
+    using Output = layout::OuterHAlignment;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // alignment
+};
+// `top` or `bottom` ("expected `top` or `bottom`, found {alignment}"):
+// `position` of horizontal lines and captions.
+struct OuterVAlignmentCast {
+    using Output = layout::OuterVAlignment;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // alignment
+};
+
+// Auto, a relative length or a fraction (`width` of boxes, `height` of
+// blocks and shapes).
+struct SizingCast {
+    using Output = layout::Sizing;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // auto, relative length, fraction
+};
+// Track sizes: one size, an array of sizes, or a count of auto tracks.
+struct TrackSizingsCast {
+    using Output = layout::TrackSizings;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // auto, relative length, fraction, integer, array
+};
+// Where a box's baseline sits: auto or an alignment, a shift, or a
+// dictionary of both. Its conversion comes with the boxes.
+struct BaselinePosCast {
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // alignment, auto, relative length, dictionary
+};
+// A pair of delimiters, or one opening delimiter ("expected 2 delimiters,
+// found {n}").
+struct DelimiterPairCast {
+    using Output = math::matrix::DelimiterPair;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // array, none, symbol, string
+};
+
+// ---- element-specific parameters ----
+
+// The destination of a link: a URL, a label, a location or a position.
+struct LinkTargetCast {
+    using Output = model::link::LinkTarget;
+    static HintedResult<Output> cast(Value&& v);
+    static cast::AcceptedTypes input();  // string, dictionary, location, label
+};
+// The text of raw: a string or a symbol.
+struct RawTextCast {
+    using Output = text::RawTextValue;
+    static HintedResult<Output> cast(Value&& v);
+    static cast::AcceptedTypes input();  // string
+};
+
+// ==== named parameters per side and per corner ===================================
+
+// Strokes per side, read from one value for every side or a dictionary of
+// sides; the first form shares the strokes between sides (cells), the second
+// copies them (boxes, blocks, highlights, rectangles).
+struct SharedStrokeSidesCast {
+    using Output = layout::Sides<std::optional<std::optional<layout::SharedStroke>>>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // length, color, gradient, tiling, dictionary, stroke, none
+};
+struct StrokeSidesCast {
+    using Output = layout::Sides<std::optional<std::optional<visualize::Stroke>>>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // length, color, gradient, tiling, dictionary, stroke, none
+};
+using SmartStrokeSidesCast = SmartCast<StrokeSidesCast>;
+// Relative lengths per side (`inset`, `outset`).
+struct RelSidesCast {
+    using Output = layout::Sides<std::optional<layout::Rel>>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // relative length, dictionary
+};
+using SmartRelSidesCast = SmartCast<RelSidesCast>;
+// Relative lengths per corner (`radius`): one for every corner, or a
+// dictionary of corners, sides and `rest`.
+struct RadiusCast {
+    using Output = layout::Corners<std::optional<layout::Rel>>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // relative length, dictionary
+};
+
+// ==== the named instances ========================================================
+// One per parameter that native functions read; each is one of the
+// operations above over one trait.
 
 // Receivers ("self").
 SourceResult<Array> cast_self_arg_array(Args& args);
@@ -358,6 +1378,7 @@ SourceResult<Datetime> cast_self_arg_datetime(Args& args);
 SourceResult<Duration> cast_self_arg_duration(Args& args);
 SourceResult<visualize::Gradient> cast_self_arg_gradient(Args& args);
 SourceResult<layout::Length> cast_self_arg_length(Args& args);
+SourceResult<layout::Dir> cast_self_arg_direction(Args& args);
 
 // Required positional parameters (`name` in the missing-argument errors).
 SourceResult<Func> cast_required_arg_function(Args& args, std::string_view name);
@@ -379,7 +1400,8 @@ SourceResult<std::uint64_t> cast_required_arg_nonnegative_integer_2(Args& args, 
 SourceResult<std::int64_t> cast_required_arg_positive_integer(Args& args, std::string_view name);
 SourceResult<Spanned<Value>> cast_required_arg_value(Args& args, std::string_view name);
 SourceResult<Str> cast_required_arg_string(Args& args, std::string_view name);
-SourceResult<content::Content> cast_required_arg_content(Args& args, std::string_view name);
+SourceResult<Content> cast_required_arg_content(Args& args, std::string_view name);
+SourceResult<std::variant<Str, str::Regex>> cast_required_arg_pattern(Args& args);
 // The first positional argument `path`: a path value or a string (path.cpp).
 SourceResult<path::PathOrStr> cast_required_arg_path(Args& args);
 // The first positional argument `path` of the bundle elements, checked with
@@ -390,9 +1412,11 @@ SourceResult<morla_syntax::path::VirtualPath> cast_required_arg_path_string(Args
 SourceResult<std::optional<std::int64_t>> cast_positional_arg_integer(Args& args);
 // None counts as absent.
 SourceResult<std::optional<std::int64_t>> cast_positional_arg_integer_or_none(Args& args);
+SourceResult<std::optional<std::variant<Str, str::Regex>>> cast_positional_arg_string_or_regex_or_none(
+    Args& args);
 SourceResult<std::optional<Bytes>> cast_positional_arg_bytes(Args& args);
 SourceResult<std::optional<Value>> cast_positional_arg_value(Args& args);
-SourceResult<std::optional<content::Content>> cast_positional_arg_content(Args& args);
+SourceResult<std::optional<Content>> cast_positional_arg_content(Args& args);
 
 // Every positional argument.
 SourceResult<std::vector<Spanned<Value>>> cast_all_positional_args_spanned_value(Args& args);
@@ -412,7 +1436,7 @@ SourceResult<std::optional<std::uint8_t>> cast_named_arg_uint8(Args& args, std::
 SourceResult<std::optional<Str>> cast_named_arg_string(Args& args, std::string_view name);
 // The named argument `default` as a string.
 SourceResult<std::optional<Str>> cast_named_arg_default_string(Args& args);
-// The named argument `endian`, the last occurrence winning (int.cpp).
+// The named argument `endian`, the last occurrence winning.
 SourceResult<std::optional<int_::Endianness>> cast_named_arg_endian(Args& args);
 
 }  // namespace morla_library::foundations::args

@@ -1,6 +1,6 @@
 #pragma once
-// Methods of captured argument lists (`arguments`): `at`, `pos`, `named`,
-// `filter` and `map`.
+// The `arguments` type: its constructor and the methods of captured
+// argument lists (`at`, `len`, `pos`, `named`, `map`, `filter`).
 #include <optional>
 
 #include "morla_library/diag.hpp"
@@ -41,11 +41,15 @@ SourceResult<Args> filter_impl(Args self, const Func& test, engine::Engine& engi
 SourceResult<Args> map_impl(Args self, const Func& mapper, engine::Engine& engine,
                             const context::Context& context);
 
-// The records `Args::at`, `Args::to_pos`, `Args::to_named`, `Args::filter`,
-// `Args::map` (language names `at`, `pos`, `named`, `filter`, `map`).
-extern const native::NativeFuncRecord kArgsAt, kArgsPos, kArgsNamed, kArgsFilter, kArgsMap;
+// The records `Args::construct`, `Args::at`, `Args::len`, `Args::to_pos`,
+// `Args::to_named`, `Args::map`, `Args::filter` (language names `arguments`,
+// `at`, `len`, `pos`, `named`, `map`, `filter`).
+extern const native::NativeFuncRecord kArgsConstruct, kArgsAt, kArgsLen, kArgsPos, kArgsNamed, kArgsMap,
+    kArgsFilter;
 
-// The methods of the `arguments` type, for its type record.
+// The constructor and the methods of the `arguments` type, for its type
+// record.
+const native::NativeFuncRecord* constructor_record();
 scope::Scope args_scope();
 
 }  // namespace morla_library::foundations::args

@@ -1,7 +1,6 @@
 #pragma once
 // Conversions between language values and the forms particular elements
-// keep: argument casts several elements share (auto-or-value, positive
-// integers, lengths), enumeration items, link positions, raw pixel formats,
+// keep: enumeration and list items, link positions, raw pixel formats,
 // the value form of dash patterns and grid children, a symbol's text, and
 // the coverage pattern of the "latin-in-cjk" font setting.
 //
@@ -37,61 +36,6 @@ namespace morla_library::foundations::elem_casts {
 
 using content::Content;
 using diag::HintedResult;
-
-// ---- shared argument casts ---------------------------------------------------
-
-// `auto`, or what `C` accepts. A cast that tells which values it admits
-// gets the message naming auto for the others.
-template <args::ArgCast C>
-struct SmartCast {
-    using Output = smart::Smart<typename C::Output>;
-    static HintedResult<Output> cast(Value&& v) {
-        if (v.is_auto()) return Output::auto_();
-        // A value of another type names auto among the accepted types.
-        if constexpr (args::AdmittingArgCast<C>) {
-            if (!C::admits(v)) return morla_utils::err(cast::expected_found_error(input(), v));
-        }
-        auto r = C::cast(std::move(v));
-        if (r.is_err()) return morla_utils::err(std::move(r).error());
-        return Output::custom(std::move(r).value());
-    }
-    static cast::AcceptedTypes input() {
-        cast::AcceptedTypes inner = [] {
-            if constexpr (requires { C::input(); }) {
-                return C::input();
-            } else {
-                return cast::AcceptedTypes::any();
-            }
-        }();
-        return cast::accepted_types_union(std::move(inner), cast::AcceptedTypes::of_type(ty::kAutoType));
-    }
-};
-
-// An integer of at least 1 ("number must be positive").
-struct PositiveIntCast {
-    using Output = std::int64_t;
-    static HintedResult<std::int64_t> cast(Value&& v) { return cast::nonzero_int_from_value(std::move(v)); }
-    static bool admits(const Value& v) noexcept { return v.is(ValueKind::Int); }
-    static cast::AcceptedTypes input() { return cast::AcceptedTypes::of_type(ty::kIntType); }
-};
-
-// An integer of at least 0 ("number must be at least zero").
-struct NonNegativeIntCast {
-    using Output = std::uint64_t;
-    static HintedResult<std::uint64_t> cast(Value&& v) { return cast::uint_from_value(std::move(v)); }
-    static bool admits(const Value& v) noexcept { return v.is(ValueKind::Int); }
-    static cast::AcceptedTypes input() { return cast::AcceptedTypes::of_type(ty::kIntType); }
-};
-
-// None, or a string (a symbol as its text).
-struct OptionalStrCast {
-    using Output = std::optional<Str>;
-    static HintedResult<std::optional<Str>> cast(Value&& v);
-    static cast::AcceptedTypes input();
-};
-
-using LengthCast = args::KindCast<ValueKind::Length, ty::kLengthType, layout::Length,
-                                  [](Value& v) { return v.as_length(); }>;
 
 // ---- enumeration items -----------------------------------------------------------
 

@@ -197,20 +197,9 @@ struct External {
 
 // ---- casts the core elements share -------------------------------------------
 
+using args::ContentArrayCast;
 using args::ContentCast;
-
-// An array whose items each become content.
-struct ContentArrayCast {
-    using Output = morla_utils::CowVec<Content>;
-    static diag::HintedResult<Output> cast(Value&& v);
-    static cast::AcceptedTypes input();
-};
-
-struct StylesCast {
-    using Output = Styles;
-    static diag::HintedResult<Styles> cast(Value&& v);
-    static cast::AcceptedTypes input();
-};
+using args::StylesCast;
 
 namespace detail {
 
@@ -277,14 +266,7 @@ typename Decl<E, I>::T resolved(const E& e, const StyleChain& chain) {
     }
 }
 
-template <class Cast>
-cast::AcceptedTypes input_of() {
-    if constexpr (requires { Cast::input(); }) {
-        return Cast::input();
-    } else {
-        return cast::AcceptedTypes::any();
-    }
-}
+using args::detail::input_of;
 
 // "TypeName::field", built at compile time.
 template <class E, std::size_t I>
@@ -446,18 +428,26 @@ template <class L, class X>
 constexpr bool kIsListOf = list_of<L, X>();
 
 // Reads one field's argument into the element under construction.
+// A settable field's argument: a positional one is the first positional
+// argument its cast admits, wherever it stands; a named one every item of
+// its name, the last one winning.
+template <class E, std::size_t I>
+auto take_settable(args::Args& a) {
+    using C = typename Decl<E, I>::CastT;
+    if constexpr (decl<E, I>().positional) {
+        static_assert(args::AdmittingArgCast<C>, "a positional settable field needs a cast that admits");
+        return args::find_positional<C>(a);
+    } else {
+        return args::take_named<C>(a, decl<E, I>().name);
+    }
+}
+
 template <class E, std::size_t I>
 diag::SourceResult<void> construct_field(E& e, args::Args& a) {
     using D = Decl<E, I>;
     const D& d = decl<E, I>();
     if constexpr (D::kKind == FieldKind::Settable) {
-        using C = typename D::CastT;
-        std::optional<typename C::Output> v;
-        if (d.positional) {
-            MORLA_TRY_ASSIGN(v, args::take_first_positional<C>(a));
-        } else {
-            MORLA_TRY_ASSIGN(v, args::take_named<C>(a, d.name));
-        }
+        MORLA_TRY_ASSIGN(auto v, (take_settable<E, I>(a)));
         if (v) e.*D::kMember = std::move(*v);
     } else if constexpr (D::kKind == FieldKind::Required) {
         using C = typename D::CastT;
@@ -505,14 +495,7 @@ template <class E, std::size_t I>
 diag::SourceResult<void> set_rule_field(Styles& out, args::Args& a) {
     using D = Decl<E, I>;
     if constexpr (D::kKind == FieldKind::Settable || D::kKind == FieldKind::StyleOnly) {
-        const D& d = decl<E, I>();
-        using C = typename D::CastT;
-        std::optional<typename C::Output> v;
-        if (d.positional) {
-            MORLA_TRY_ASSIGN(v, args::take_first_positional<C>(a));
-        } else {
-            MORLA_TRY_ASSIGN(v, args::take_named<C>(a, d.name));
-        }
+        MORLA_TRY_ASSIGN(auto v, (take_settable<E, I>(a)));
         if (v) {
             out.push(styles::Property::make<typename D::T>(
                 content::element_of<E>(), static_cast<std::uint8_t>(I), typename D::T(std::move(*v))));

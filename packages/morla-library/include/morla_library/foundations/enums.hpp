@@ -17,10 +17,14 @@
 
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/target.hpp"
 #include "morla_library/foundations/value.hpp"
 
 namespace morla_library::visualize {
 enum class LineJoin : std::uint8_t;
+}
+namespace morla_library::foundations::int_ {
+enum class Endianness : std::uint8_t;
 }
 
 namespace morla_library::foundations::enums {
@@ -69,14 +73,6 @@ std::string_view enum_name(E e) noexcept {
     return enum_entries<E>()[static_cast<std::size_t>(e)].name;
 }
 
-// A cast trait for the argument-casting family (args.hpp).
-template <class E>
-struct EnumCast {
-    using Output = E;
-    static HintedResult<E> cast(Value&& v) { return enum_from_value<E>(std::move(v)); }
-    static bool admits(const Value& v) noexcept { return enum_admits<E>(v); }
-};
-
 // ---- the enumerations -------------------------------------------------------
 
 // `par`: `linebreaks`.
@@ -108,7 +104,7 @@ enum class AttachmentRelationship : std::uint8_t { Source, Data, Alternative, Su
 // `frac`: `style`.
 enum class FracStyle : std::uint8_t { Vertical, Skewed, Horizontal };
 // `target` of the target element.
-enum class Target : std::uint8_t { Paged, Html, Bundle };
+using target::Target;
 // `cite`: `form`.
 enum class CitationForm : std::uint8_t { Normal, Prose, Full, Author, Year };
 // `place` and `figure`: `scope`.
@@ -160,6 +156,10 @@ template <>
 std::span<const EnumEntry> enum_entries<RefForm>() noexcept;
 template <>
 std::span<const EnumEntry> enum_entries<FillRule>() noexcept;
+template <>
+std::span<const EnumEntry> enum_entries<cast::ArtifactKind>() noexcept;
+template <>
+std::span<const EnumEntry> enum_entries<int_::Endianness>() noexcept;
 
 // ---- combined casts ---------------------------------------------------------
 
@@ -179,6 +179,8 @@ struct ExportFormat {
 // "html" itself, the paged names through the paged cast; the error lists
 // "pdf", "png", "svg", "html".
 HintedResult<ExportFormat> export_format_from_value(Value v);
+// "pdf", "png", "svg", "html", with their documentation.
+cast::AcceptedTypes export_format_accepted();
 
 // ---- codes --------------------------------------------------------------------
 

@@ -24,7 +24,7 @@ namespace morla_library::foundations::field_value {
 template <class T>
 struct FieldValue;
 
-// Debug text of a value (its repr).
+// Debug text of a value: its repr, a length in its developer form.
 std::string value_debug(const Value& v);
 
 template <class T>

@@ -39,6 +39,9 @@ std::string label_repr(Label label);
 bool is_label_literal(std::string_view name) noexcept;
 std::string stroke_repr(const visualize::Stroke& s);
 std::string length_repr(const layout::Length& l);
+// The developer form: "12.0pt + 0.5em", "0.5em", "0.0pt" (floats with at
+// least one decimal, in exponent form past 1e16 or below 1e-4).
+std::string length_debug(const layout::Length& l);
 std::string rel_repr(const layout::Rel& r);
 
 // The parenthesised list layout of list-like representations: one line

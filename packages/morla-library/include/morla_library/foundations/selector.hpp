@@ -272,23 +272,14 @@ public:
     morla_utils::Hash128 hash() const override;
 };
 
-// ---- argument casts -----------------------------------------------------------
+// ---- what the casts accept (their members are in args.hpp) ----------------------
 
-struct SelectorCast {
-    using Output = Selector;
-    static HintedResult<Selector> cast(Value&& v) { return selector_from_value(std::move(v)); }
-    static cast::AcceptedTypes input();
-};
-struct LocatableSelectorCast {
-    using Output = Selector;
-    static HintedResult<Selector> cast(Value&& v) { return locatable_selector_from_value(std::move(v)); }
-    static cast::AcceptedTypes input();
-};
-struct ShowableSelectorCast {
-    using Output = Selector;
-    static HintedResult<Selector> cast(Value&& v) { return showable_selector_from_value(std::move(v)); }
-    static cast::AcceptedTypes input();
-};
+// Whether the value is of a kind the locatable and showable casts admit
+// (strings and symbols only with `strings`).
+bool selector_admits(const Value& v, bool strings) noexcept;
+cast::AcceptedTypes selector_accepted();
+cast::AcceptedTypes locatable_selector_accepted();
+cast::AcceptedTypes showable_selector_accepted();
 
 // ---- the `selector` type --------------------------------------------------------
 

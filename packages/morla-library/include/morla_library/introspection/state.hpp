@@ -97,13 +97,6 @@ const State* state_of_value(const Value& v) noexcept;
 // cast error naming state.
 diag::HintedResult<State> state_from_value(Value v);
 
-struct StateCast {
-    using Output = State;
-    static diag::HintedResult<State> cast(Value&& v) { return state_from_value(std::move(v)); }
-    static bool admits(const Value& v) noexcept { return state_of_value(v) != nullptr; }
-    static foundations::cast::AcceptedTypes input();
-};
-
 // ---- the update element ----------------------------------------------------------------
 
 // Placed in the document, updates the state with its key. `update` has no

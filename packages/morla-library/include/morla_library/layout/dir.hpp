@@ -23,6 +23,9 @@
 namespace morla_library::foundations::styles {
 struct StyleChain;
 }
+namespace morla_library::foundations::scope {
+class Scope;
+}
 
 namespace morla_library::layout {
 
@@ -47,13 +50,9 @@ const Dir* value_as_dir(const foundations::Value& v) noexcept;
 using TextDir = foundations::smart::Smart<Dir>;
 diag::HintedResult<TextDir> text_dir_from_value(foundations::Value v);
 
-struct TextDirCast {
-    using Output = TextDir;
-    static diag::HintedResult<TextDir> cast(foundations::Value&& v) {
-        return text_dir_from_value(std::move(v));
-    }
-    static foundations::cast::AcceptedTypes input();
-};
+// The methods of the direction type: `start` and `end`, the alignments of
+// the direction's two end points.
+foundations::scope::Scope dir_scope();
 
 // The direction text runs in under the chain: its newest `dir` when set and
 // not auto, else right to left for a right-to-left `lang` (default "en"),
@@ -67,6 +66,16 @@ enum class AxisAlignment : std::uint8_t { Start = 0, Center = 1, End = 2 };
 
 // A horizontal alignment at an edge: no center.
 enum class OuterHAlignment : std::uint8_t { Start = 0, Left = 1, Right = 2, End = 3 };
+// A vertical alignment at an edge: no horizon.
+enum class OuterVAlignment : std::uint8_t { Top = 0, Bottom = 1 };
+
+// Where a number sits (of pages and equations): a horizontal part, a
+// vertical part, or both; the layouter completes a missing part.
+struct NumberAlignment {
+    std::optional<HAlignment> x;
+    std::optional<VAlignment> y;
+    friend constexpr bool operator==(const NumberAlignment&, const NumberAlignment&) noexcept = default;
+};
 
 struct ResolvedAlignment {
     AxisAlignment x;
@@ -154,23 +163,6 @@ std::pair<Abs, Abs> text_edge_resolve(const F& font, const TopEdge& top, const B
     return text_edge_resolve_with(font.edge_metrics(), top, bottom, font_size, bounds, box);
 }
 
-// The casts of the `top-edge` and `bottom-edge` settings: a metric name,
-// else a length.
-struct TopEdgeCast {
-    using Output = TopEdge;
-    static diag::HintedResult<TopEdge> cast(foundations::Value&& v) {
-        return foundations::cast::top_edge_from_value(std::move(v));
-    }
-    static foundations::cast::AcceptedTypes input();
-};
-struct BottomEdgeCast {
-    using Output = BottomEdge;
-    static diag::HintedResult<BottomEdge> cast(foundations::Value&& v) {
-        return foundations::enums::bottom_edge_from_value(std::move(v));
-    }
-    static foundations::cast::AcceptedTypes input();
-};
-
 // ---- relative lengths ---------------------------------------------------------------
 
 // Each font-relative part turned into an absolute one at the effective font
@@ -215,6 +207,26 @@ struct DynamicTraits<layout::Dir> {
 }  // namespace morla_library::foundations::dynamic
 
 namespace morla_library::foundations::field_value {
+
+template <>
+struct FieldValue<layout::OuterVAlignment> {
+    static foundations::Value into_value(layout::OuterVAlignment a);
+    static void hash(layout::OuterVAlignment a, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(a));
+    }
+};
+template <>
+struct FieldValue<layout::OuterHAlignment> {
+    static foundations::Value into_value(layout::OuterHAlignment a);
+    static void hash(layout::OuterHAlignment a, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(a));
+    }
+};
+template <>
+struct FieldValue<layout::NumberAlignment> {
+    static foundations::Value into_value(const layout::NumberAlignment& a);
+    static void hash(const layout::NumberAlignment& a, morla_utils::Hasher& h);
+};
 
 template <>
 struct FieldValue<layout::Dir> {

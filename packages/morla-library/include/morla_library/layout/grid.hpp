@@ -19,6 +19,7 @@
 #include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/smart.hpp"
+#include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/grid/per_cell.hpp"
 #include "morla_library/layout/sizing.hpp"
 #include "morla_utils/cow_vec.hpp"
@@ -33,7 +34,7 @@ using foundations::Str;
 using foundations::content::Content;
 using foundations::content::ElementRecord;
 namespace el = foundations::element;
-namespace ec = foundations::elem_casts;
+namespace ar = foundations::args;
 
 // ---- children ------------------------------------------------------------------------
 
@@ -63,45 +64,10 @@ struct GridChildren {
 
 // ---- line positions -------------------------------------------------------------------
 
-// Where a horizontal line lies with respect to its row.
-enum class OuterVAlignment : std::uint8_t { Top, Bottom };
-// Where a vertical line lies with respect to its column; left and right
-// follow the text direction.
-enum class OuterHAlignment : std::uint8_t { Start, Left, Right, End };
-
-// The alignment `top` or `bottom`, else "expected `top` or `bottom`, found
-// {alignment}".
-struct HLinePositionCast {
-    using Output = OuterVAlignment;
-    static diag::HintedResult<OuterVAlignment> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-// `start`, `left`, `right` or `end`.
-struct VLinePositionCast {
-    using Output = OuterHAlignment;
-    static diag::HintedResult<OuterHAlignment> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-
-// None, or an integer of at least 1.
-struct OptionalPositiveIntCast {
-    using Output = std::optional<std::uint64_t>;
-    static diag::HintedResult<Output> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-
-// None, or anything a stroke is made from, held shared.
-struct LineStrokeCast {
-    using Output = std::optional<SharedStroke>;
-    static diag::HintedResult<Output> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-
-// A header's level: 1 to 4294967295.
-using LevelCast = foundations::args::FnCast<std::uint32_t, &foundations::cast::positive_int_from_value>;
-struct PositiveLevelCast : LevelCast {
-    static foundations::cast::AcceptedTypes input();
-};
+// Where a line lies with respect to its row (above or below) or column
+// (before or after, following the text direction).
+using layout::OuterHAlignment;
+using layout::OuterVAlignment;
 
 // One stroke with every part unset, shared by all lines of one element type
 // that take the default.
@@ -137,29 +103,32 @@ struct GridLikeElem {
 
     static constexpr el::ElementInfo kInfo = F::kElemInfo;
     static constexpr auto kFields = std::tuple{
-        el::Settable<&GridLikeElem::columns, TrackSizingsCast, [] { return TrackSizings(); }>{
+        el::Settable<&GridLikeElem::columns, ar::TrackSizingsCast, [] { return TrackSizings(); }>{
             "columns",
             "The column sizes: a list of track sizes, or an integer for that many `auto` columns."},
-        el::Settable<&GridLikeElem::rows, TrackSizingsCast, [] { return TrackSizings(); }>{
+        el::Settable<&GridLikeElem::rows, ar::TrackSizingsCast, [] { return TrackSizings(); }>{
             "rows", "The row sizes; if there are more cells than fit the rows, the last row size repeats."},
-        el::External<TrackSizingsCast>{"gutter", "The gaps between rows and columns: a shorthand for both."},
-        el::Settable<&GridLikeElem::column_gutter, TrackSizingsCast, [] { return TrackSizings(); }>{
+        el::External<ar::TrackSizingsCast>{"gutter",
+                                           "The gaps between rows and columns: a shorthand for both."},
+        el::Settable<&GridLikeElem::column_gutter, ar::TrackSizingsCast, [] { return TrackSizings(); }>{
             "column-gutter", "The gaps between columns; the last one repeats."},
-        el::Settable<&GridLikeElem::row_gutter, TrackSizingsCast, [] { return TrackSizings(); }>{
+        el::Settable<&GridLikeElem::row_gutter, ar::TrackSizingsCast, [] { return TrackSizings(); }>{
             "row-gutter", "The gaps between rows; the last one repeats."},
-        el::Settable<&GridLikeElem::inset, PerCellCast<InsetSides>, [] { return F::default_inset(); },
+        el::Settable<&GridLikeElem::inset, ar::PerCellCast<ar::RelSidesCast>,
+                     [] { return F::default_inset(); },
                      [](PerCell<InsetSides> inner, const PerCell<InsetSides>& outer) {
                          return fold_per_cell(std::move(inner), outer);
                      }>{"inset",
                         "How much to pad the cells' content: one value, an array by column, or a function of "
                         "the column and row."},
-        el::Settable<&GridLikeElem::align, PerCellCast<SmartAlign>,
+        el::Settable<&GridLikeElem::align, ar::PerCellCast<ar::SmartAlignmentCast>,
                      [] { return PerCell<SmartAlign>::of_value(SmartAlign::auto_()); }>{
             "align", "How to align the cells' content: one value, an array by column, or a function."},
-        el::Settable<&GridLikeElem::fill, PerCellCast<OptionalPaint>,
+        el::Settable<&GridLikeElem::fill, ar::PerCellCast<ar::OptionalPaintCast>,
                      [] { return PerCell<OptionalPaint>::of_value(OptionalPaint()); }>{
             "fill", "How to fill the cells: one value, an array by column, or a function."},
-        el::Settable<&GridLikeElem::stroke, PerCellCast<StrokeSides>, [] { return F::default_stroke(); },
+        el::Settable<&GridLikeElem::stroke, ar::PerCellCast<ar::SharedStrokeSidesCast>,
+                     [] { return F::default_stroke(); },
                      [](PerCell<StrokeSides> inner, const PerCell<StrokeSides>& outer) {
                          return fold_per_cell(std::move(inner), outer);
                      }>{"stroke", "How to stroke the cells: one value, an array by column, or a function."},
@@ -193,27 +162,26 @@ struct CellElem {
 
     static constexpr el::ElementInfo kInfo = F::kCellInfo;
     static constexpr auto kFields = std::tuple{
-        el::Required<&CellElem::body, foundations::args::ContentCast>{"body", "The cell's body."},
-        el::Settable<&CellElem::x, ec::SmartCast<ec::NonNegativeIntCast>,
-                     [] { return Smart<std::uint64_t>::auto_(); }>{"x", "The cell's column (zero-based)."},
-        el::Settable<&CellElem::y, ec::SmartCast<ec::NonNegativeIntCast>,
-                     [] { return Smart<std::uint64_t>::auto_(); }>{"y", "The cell's row (zero-based)."},
-        el::Settable<&CellElem::colspan, ec::PositiveIntCast, [] { return std::int64_t{1}; }>{
+        el::Required<&CellElem::body, ar::ContentCast>{"body", "The cell's body."},
+        el::Settable<&CellElem::x, ar::SmartNonNegativeIntCast, [] { return Smart<std::uint64_t>::auto_(); }>{
+            "x", "The cell's column (zero-based)."},
+        el::Settable<&CellElem::y, ar::SmartNonNegativeIntCast, [] { return Smart<std::uint64_t>::auto_(); }>{
+            "y", "The cell's row (zero-based)."},
+        el::Settable<&CellElem::colspan, ar::PositiveIntCast, [] { return std::int64_t{1}; }>{
             "colspan", "The number of columns the cell spans."},
-        el::Settable<&CellElem::rowspan, ec::PositiveIntCast, [] { return std::int64_t{1}; }>{
+        el::Settable<&CellElem::rowspan, ar::PositiveIntCast, [] { return std::int64_t{1}; }>{
             "rowspan", "The number of rows the cell spans."},
-        el::Settable<&CellElem::inset, ec::SmartCast<InsetCast>, [] { return Smart<InsetSides>::auto_(); }>{
+        el::Settable<&CellElem::inset, ar::SmartRelSidesCast, [] { return Smart<InsetSides>::auto_(); }>{
             "inset", "The cell's inset override."},
-        el::Settable<&CellElem::align, AlignCast, [] { return SmartAlign::auto_(); }>{
+        el::Settable<&CellElem::align, ar::SmartAlignmentCast, [] { return SmartAlign::auto_(); }>{
             "align", "The cell's alignment override."},
-        el::Settable<&CellElem::fill, ec::SmartCast<FillCast>, [] { return Smart<OptionalPaint>::auto_(); }>{
-            "fill", "The cell's fill override."},
-        el::Settable<&CellElem::stroke, StrokeSidesCast, [] { return StrokeSides(); },
+        el::Settable<&CellElem::fill, ar::SmartOptionalPaintCast,
+                     [] { return Smart<OptionalPaint>::auto_(); }>{"fill", "The cell's fill override."},
+        el::Settable<&CellElem::stroke, ar::SharedStrokeSidesCast, [] { return StrokeSides(); },
                      [](StrokeSides inner, const StrokeSides& outer) {
                          return fold_stroke_sides(std::move(inner), outer);
                      }>{"stroke", "The cell's stroke override."},
-        el::Settable<&CellElem::breakable, ec::SmartCast<foundations::args::BoolCast>,
-                     [] { return Smart<bool>::auto_(); }>{
+        el::Settable<&CellElem::breakable, ar::SmartBoolCast, [] { return Smart<bool>::auto_(); }>{
             "breakable", "Whether rows spanned by this cell can be placed in different pages."},
     };
 
@@ -233,9 +201,9 @@ struct HeaderElem {
 
     static constexpr el::ElementInfo kInfo = F::kHeaderInfo;
     static constexpr auto kFields = std::tuple{
-        el::Settable<&HeaderElem::repeat, foundations::args::BoolCast, [] { return true; }>{
+        el::Settable<&HeaderElem::repeat, ar::BoolCast, [] { return true; }>{
             "repeat", "Whether this header should be repeated across pages."},
-        el::Settable<&HeaderElem::level, PositiveLevelCast, [] { return std::uint32_t{1}; }>{
+        el::Settable<&HeaderElem::level, ar::PositiveLevelCast, [] { return std::uint32_t{1}; }>{
             "level", "The level of the header; headers of ascending levels repeat together."},
         el::Required<&HeaderElem::children, typename F::ItemCast>{
             "children", "The cells and lines in the header.", true, true},
@@ -253,7 +221,7 @@ struct FooterElem {
 
     static constexpr el::ElementInfo kInfo = F::kFooterInfo;
     static constexpr auto kFields = std::tuple{
-        el::Settable<&FooterElem::repeat, foundations::args::BoolCast, [] { return true; }>{
+        el::Settable<&FooterElem::repeat, ar::BoolCast, [] { return true; }>{
             "repeat", "Whether this footer should be repeated across pages."},
         el::Required<&FooterElem::children, typename F::ItemCast>{
             "children", "The cells and lines in the footer.", true, true},
@@ -274,19 +242,20 @@ struct HLineElem {
 
     static constexpr el::ElementInfo kInfo = F::kHLineInfo;
     static constexpr auto kFields = std::tuple{
-        el::Settable<&HLineElem::y, ec::SmartCast<ec::NonNegativeIntCast>,
+        el::Settable<&HLineElem::y, ar::SmartNonNegativeIntCast,
                      [] { return Smart<std::uint64_t>::auto_(); }>{
             "y", "The row above which the line is placed (zero-based)."},
-        el::Settable<&HLineElem::start, ec::NonNegativeIntCast, [] { return std::uint64_t{0}; }>{
+        el::Settable<&HLineElem::start, ar::NonNegativeIntCast, [] { return std::uint64_t{0}; }>{
             "start", "The column at which the line starts (zero-based, inclusive)."},
-        el::Settable<&HLineElem::end, OptionalPositiveIntCast, [] { return std::optional<std::uint64_t>(); }>{
+        el::Settable<&HLineElem::end, ar::OptionalPositiveIntCast,
+                     [] { return std::optional<std::uint64_t>(); }>{
             "end", "The column before which the line ends (zero-based, exclusive); none for the last one."},
-        el::Settable<&HLineElem::stroke, LineStrokeCast,
+        el::Settable<&HLineElem::stroke, ar::OptionalSharedStrokeCast,
                      [] { return std::optional<SharedStroke>(default_line_stroke<HLineElem>()); },
                      [](std::optional<SharedStroke> inner, const std::optional<SharedStroke>& outer) {
                          return fold_shared_stroke(std::move(inner), outer);
                      }>{"stroke", "The line's stroke; none removes the lines along its range."},
-        el::Settable<&HLineElem::position, HLinePositionCast, [] { return OuterVAlignment::Top; }>{
+        el::Settable<&HLineElem::position, ar::OuterVAlignmentCast, [] { return OuterVAlignment::Top; }>{
             "position", "Whether the line lies above (top) or below (bottom) its row."},
     };
     static const void* capability(foundations::content::CapabilityId) noexcept { return nullptr; }
@@ -302,19 +271,20 @@ struct VLineElem {
 
     static constexpr el::ElementInfo kInfo = F::kVLineInfo;
     static constexpr auto kFields = std::tuple{
-        el::Settable<&VLineElem::x, ec::SmartCast<ec::NonNegativeIntCast>,
+        el::Settable<&VLineElem::x, ar::SmartNonNegativeIntCast,
                      [] { return Smart<std::uint64_t>::auto_(); }>{
             "x", "The column before which the line is placed (zero-based)."},
-        el::Settable<&VLineElem::start, ec::NonNegativeIntCast, [] { return std::uint64_t{0}; }>{
+        el::Settable<&VLineElem::start, ar::NonNegativeIntCast, [] { return std::uint64_t{0}; }>{
             "start", "The row at which the line starts (zero-based, inclusive)."},
-        el::Settable<&VLineElem::end, OptionalPositiveIntCast, [] { return std::optional<std::uint64_t>(); }>{
+        el::Settable<&VLineElem::end, ar::OptionalPositiveIntCast,
+                     [] { return std::optional<std::uint64_t>(); }>{
             "end", "The row on top of which the line ends (zero-based, exclusive); none for the last one."},
-        el::Settable<&VLineElem::stroke, LineStrokeCast,
+        el::Settable<&VLineElem::stroke, ar::OptionalSharedStrokeCast,
                      [] { return std::optional<SharedStroke>(default_line_stroke<VLineElem>()); },
                      [](std::optional<SharedStroke> inner, const std::optional<SharedStroke>& outer) {
                          return fold_shared_stroke(std::move(inner), outer);
                      }>{"stroke", "The line's stroke; none removes the lines along its range."},
-        el::Settable<&VLineElem::position, VLinePositionCast, [] { return OuterHAlignment::Start; }>{
+        el::Settable<&VLineElem::position, ar::OuterHAlignmentCast, [] { return OuterHAlignment::Start; }>{
             "position", "Whether the line lies before (start) or after (end) its column."},
     };
     static const void* capability(foundations::content::CapabilityId) noexcept { return nullptr; }
@@ -327,19 +297,6 @@ struct NoCellRole {
 };
 struct NoSummary {
     friend bool operator==(NoSummary, NoSummary) noexcept { return true; }
-};
-
-// A grid child: a grid header or footer, or an item (`grid_child_from_value`).
-struct GridChildCast {
-    using Output = Content;
-    static diag::HintedResult<Content> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-// An item of a grid header or footer (`grid_item_from_value`).
-struct GridItemCast {
-    using Output = Content;
-    static diag::HintedResult<Content> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
 };
 
 struct GridFamily {
@@ -375,8 +332,8 @@ struct GridFamily {
                                                 .docs = "A vertical line in the grid.",
                                                 .source_path = "layout/grid",
                                                 .type_name = "GridVLine"};
-    using ChildCast = GridChildCast;
-    using ItemCast = GridItemCast;
+    using ChildCast = ar::GridChildCast;
+    using ItemCast = ar::GridSectionChildCast;
     using CellRole = NoCellRole;
     using Summary = NoSummary;
     static constexpr bool kCellHasRole = false;
@@ -443,21 +400,6 @@ struct FieldValue<layout::grid::GridChildren> {
     }
     static void hash(const layout::grid::GridChildren& c, morla_utils::Hasher& h) { field_hash(c.items, h); }
 };
-template <>
-struct FieldValue<layout::grid::OuterVAlignment> {
-    static Value into_value(layout::grid::OuterVAlignment a);
-    static void hash(layout::grid::OuterVAlignment a, morla_utils::Hasher& h) {
-        h.write_u8(static_cast<std::uint8_t>(a));
-    }
-};
-template <>
-struct FieldValue<layout::grid::OuterHAlignment> {
-    static Value into_value(layout::grid::OuterHAlignment a);
-    static void hash(layout::grid::OuterHAlignment a, morla_utils::Hasher& h) {
-        h.write_u8(static_cast<std::uint8_t>(a));
-    }
-};
-
 }  // namespace morla_library::foundations::field_value
 
 MORLA_DECLARE_ELEMENT(morla_library::layout::grid::GridElem)

@@ -1,6 +1,7 @@
 #pragma once
 // Per-side values: one value for all four sides of a box, or a dictionary
-// that sets sides one by one (left, top, right, bottom, x, y, rest).
+// that sets sides one by one (left, top, right, bottom, x, y, rest); and
+// per-corner values (the radii of rounded boxes).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,18 @@ struct Sides {
 
     static Sides splat(const T& v) { return {v, v, v, v}; }
     friend bool operator==(const Sides&, const Sides&) = default;
+};
+
+// The four corners of a box; each slot unset or a value, as for sides.
+template <class T>
+struct Corners {
+    T top_left;
+    T top_right;
+    T bottom_right;
+    T bottom_left;
+
+    static Corners splat(const T& v) { return {v, v, v, v}; }
+    friend bool operator==(const Corners&, const Corners&) = default;
 };
 
 // A stroke shared by reference: a dynamic value known to hold a Stroke, so
@@ -52,8 +65,15 @@ using diag::HintedResult;
 
 // The expected names of a per-side dictionary, in message order.
 inline constexpr std::string_view kSideKeys[] = {"left", "top", "right", "bottom", "x", "y", "rest"};
+// The expected names of a per-corner dictionary, in message order.
+inline constexpr std::string_view kCornerKeys[] = {
+    "top-left", "top-right", "bottom-right", "bottom-left", "left", "top", "right", "bottom", "rest"};
 
 HintedResult<Sides<SharedStrokeSide>> stroke_sides_from_value_a(foundations::Value v);
+// The error of a dictionary without a side (or corner) key where one value
+// for every side is no dictionary: "unexpected key(s)" and its keys, no list
+// of valid keys.
+diag::HintedString unexpected_keys_of(const foundations::dict::Dict& d);
 HintedResult<Sides<StrokeSide>> stroke_sides_from_value_b(foundations::Value v);
 HintedResult<Sides<RelSide>> rel_sides_from_value(foundations::Value v);
 

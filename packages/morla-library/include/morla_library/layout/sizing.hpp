@@ -97,15 +97,6 @@ foundations::Value track_sizings_to_value(const TrackSizings& t);
 std::string sizing_debug(const Sizing& s);
 std::string track_sizings_debug(const TrackSizings& t);
 
-// The argument cast of `columns`, `rows` and the gutters.
-struct TrackSizingsCast {
-    using Output = TrackSizings;
-    static diag::HintedResult<TrackSizings> cast(foundations::Value&& v) {
-        return track_sizings_from_value(std::move(v));
-    }
-    static foundations::cast::AcceptedTypes input();
-};
-
 }  // namespace morla_library::layout
 
 namespace morla_library::foundations::field_value {

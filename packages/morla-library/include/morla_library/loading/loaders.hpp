@@ -51,15 +51,6 @@ inline constexpr std::uint64_t kMaxDataItems = std::uint64_t(1) << 24;
 diag::HintedResult<DataInput> data_source_from_value(Value value);
 foundations::cast::AcceptedTypes data_source_accepted();
 
-// The cast trait of a source parameter (for `expect_positional`).
-struct DataSourceCast {
-    using Output = DataInput;
-    static diag::HintedResult<DataInput> cast(Value&& value) {
-        return data_source_from_value(std::move(value));
-    }
-    static foundations::cast::AcceptedTypes input();
-};
-
 // One data source or an array of them, with the span of the argument.
 struct DataSources {
     std::vector<DataInput> sources;

@@ -5,8 +5,8 @@
 #include <optional>
 #include <tuple>
 
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/math/math.hpp"
 
@@ -39,21 +39,27 @@ struct AttachElem {
         el::Required<&AttachElem::base, foundations::args::ContentCast>{"base",
                                                                         "The base to which things are "
                                                                         "attached."},
-        el::Settable<&AttachElem::t, OptionalContentCast, [] { return std::optional<Content>(); }>{
+        el::Settable<&AttachElem::t, foundations::args::OptionalContentCast,
+                     [] { return std::optional<Content>(); }>{
             "t",
             "The top attachment, smartly positioned at top-right or above the base.\n\nYou can wrap the "
             "base in `limits()` or `scripts()` to override the smart positioning."},
-        el::Settable<&AttachElem::b, OptionalContentCast, [] { return std::optional<Content>(); }>{
+        el::Settable<&AttachElem::b, foundations::args::OptionalContentCast,
+                     [] { return std::optional<Content>(); }>{
             "b",
             "The bottom attachment, smartly positioned at the bottom-right or below the base.\n\nYou can "
             "wrap the base in `limits()` or `scripts()` to override the smart positioning."},
-        el::Settable<&AttachElem::tl, OptionalContentCast, [] { return std::optional<Content>(); }>{
-            "tl", "The top-left attachment (before the base)."},
-        el::Settable<&AttachElem::bl, OptionalContentCast, [] { return std::optional<Content>(); }>{
-            "bl", "The bottom-left attachment (before base)."},
-        el::Settable<&AttachElem::tr, OptionalContentCast, [] { return std::optional<Content>(); }>{
-            "tr", "The top-right attachment (after the base)."},
-        el::Settable<&AttachElem::br, OptionalContentCast, [] { return std::optional<Content>(); }>{
+        el::Settable<&AttachElem::tl, foundations::args::OptionalContentCast,
+                     [] { return std::optional<Content>(); }>{"tl",
+                                                              "The top-left attachment (before the base)."},
+        el::Settable<&AttachElem::bl, foundations::args::OptionalContentCast,
+                     [] { return std::optional<Content>(); }>{"bl",
+                                                              "The bottom-left attachment (before base)."},
+        el::Settable<&AttachElem::tr, foundations::args::OptionalContentCast,
+                     [] { return std::optional<Content>(); }>{"tr",
+                                                              "The top-right attachment (after the base)."},
+        el::Settable<&AttachElem::br, foundations::args::OptionalContentCast,
+                     [] { return std::optional<Content>(); }>{
             "br", "The bottom-right attachment (after the base)."},
     };
     static const void* capability(foundations::content::CapabilityId id) noexcept {
@@ -75,7 +81,7 @@ struct PrimesElem {
         .source_path = "math/attach",
         .type_name = "PrimesElem"};
     static constexpr auto kFields = std::tuple{
-        el::Required<&PrimesElem::count, foundations::elem_casts::NonNegativeIntCast>{
+        el::Required<&PrimesElem::count, foundations::args::NonNegativeIntCast>{
             "count", "The number of grouped primes."},
     };
     static const void* capability(foundations::content::CapabilityId id) noexcept {

@@ -7,15 +7,16 @@
 #include <tuple>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/field_value.hpp"
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/layout/align.hpp"
+#include "morla_library/layout/dir.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_library/model/reference.hpp"
 #include "morla_library/text/lang.hpp"
@@ -30,20 +31,8 @@ using model::reference::Supplement;
 namespace el = foundations::element;
 
 // Where the number of a block equation sits: a horizontal part (never the
-// centre), a vertical part, or both; the layouter completes a missing part.
-struct NumberAlign {
-    std::optional<layout::HAlignment> x;
-    std::optional<layout::VAlignment> y;
-    friend bool operator==(const NumberAlign&, const NumberAlign&) = default;
-};
-
-// An alignment without a centred horizontal part ("expected `start`,
-// `left`, `right`, or `end`, found {}").
-struct NumberAlignCast {
-    using Output = NumberAlign;
-    static diag::HintedResult<NumberAlign> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
+// centre), a vertical part, or both.
+using NumberAlign = layout::NumberAlignment;
 
 // The language and region an equation was synthesised in.
 struct EquationLocale {
@@ -85,17 +74,17 @@ struct EquationElem {
     static constexpr auto kFields = std::tuple{
         el::Settable<&EquationElem::block, foundations::args::BoolCast, [] { return false; }>{
             "block", "Whether the equation is displayed as a separate block."},
-        el::Settable<&EquationElem::numbering, model::numbering::OptionalNumberingCast,
+        el::Settable<&EquationElem::numbering, foundations::args::OptionalNumberingCast,
                      [] { return std::optional<Numbering>(); }>{"numbering",
                                                                 "How to number block-level equations."},
-        el::Settable<&EquationElem::number_align, NumberAlignCast,
+        el::Settable<&EquationElem::number_align, foundations::args::EquationNumberAlignCast,
                      [] {
                          return NumberAlign{layout::HAlignment::End, layout::VAlignment::Horizon};
                      }>{"number-align", "The alignment of the equation numbering."},
-        el::Settable<&EquationElem::supplement, model::reference::SupplementCast,
+        el::Settable<&EquationElem::supplement, foundations::args::SupplementCast,
                      [] { return Smart<std::optional<Supplement>>::auto_(); }>{
             "supplement", "A supplement for the equation."},
-        el::Settable<&EquationElem::alt, foundations::elem_casts::OptionalStrCast,
+        el::Settable<&EquationElem::alt, foundations::args::OptionalStrCast,
                      [] { return std::optional<foundations::Str>(); }>{
             "alt", "An alternative description of the mathematical equation."},
         el::Required<&EquationElem::body, foundations::args::ContentCast>{"body",
@@ -112,16 +101,5 @@ struct EquationElem {
 introspection::counter::Counter equation_counter();
 
 }  // namespace morla_library::math::equation
-
-namespace morla_library::foundations::field_value {
-template <>
-struct FieldValue<math::equation::NumberAlign> {
-    static Value into_value(const math::equation::NumberAlign& a);
-    static void hash(const math::equation::NumberAlign& a, morla_utils::Hasher& h) {
-        h.write_u8(a.x ? static_cast<std::uint8_t>(*a.x) : 0xFF);
-        h.write_u8(a.y ? static_cast<std::uint8_t>(*a.y) : 0xFF);
-    }
-};
-}  // namespace morla_library::foundations::field_value
 
 MORLA_DECLARE_ELEMENT(morla_library::math::equation::EquationElem)

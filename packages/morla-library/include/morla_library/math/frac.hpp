@@ -16,11 +16,6 @@ using foundations::content::Content;
 using foundations::enums::FracStyle;
 namespace el = foundations::element;
 
-// "vertical", "skewed" or "horizontal", with their documentation.
-struct FracStyleCast : foundations::enums::EnumCast<FracStyle> {
-    static foundations::cast::AcceptedTypes input() { return foundations::enums::enum_accepted<FracStyle>(); }
-};
-
 struct FracElem {
     Content num = Content::empty();
     Content denom = Content::empty();
@@ -50,7 +45,7 @@ struct FracElem {
         el::Required<&FracElem::num, foundations::args::ContentCast>{"num", "The fraction's numerator."},
         el::Required<&FracElem::denom, foundations::args::ContentCast>{"denom",
                                                                        "The fraction's denominator."},
-        el::Settable<&FracElem::style, FracStyleCast, [] { return FracStyle::Vertical; }>{
+        el::Settable<&FracElem::style, foundations::args::FracStyleCast, [] { return FracStyle::Vertical; }>{
             "style", "How the fraction should be laid out."},
     };
 

@@ -28,7 +28,8 @@ struct LrElem {
         .source_path = "math/lr",
         .type_name = "LrElem"};
     static constexpr auto kFields = std::tuple{
-        el::Settable<&LrElem::size, RelCast, [] { return Rel::from_ratio(layout::Ratio::one()); }>{
+        el::Settable<&LrElem::size, foundations::args::RelCast,
+                     [] { return Rel::from_ratio(layout::Ratio::one()); }>{
             "size", "The size of the brackets, relative to the height of the wrapped content."},
         el::Required<&LrElem::body, foundations::args::ContentCast>{"body",
                                                                     "The delimited content, including the "

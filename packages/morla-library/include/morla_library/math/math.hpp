@@ -25,22 +25,6 @@ namespace el = foundations::element;
 // exists, then the top-level entries of the `sym` catalogue.
 foundations::module::Module define_math_module();
 
-// Content, or none kept as none (not as empty content).
-struct OptionalContentCast {
-    using Output = std::optional<Content>;
-    static diag::HintedResult<Output> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-    // What the cast takes: none, a string, a symbol or content.
-    static bool admits(const Value& v) noexcept;
-};
-
-// A length, ratio or relative length.
-struct RelCast {
-    using Output = layout::Rel;
-    static diag::HintedResult<layout::Rel> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-
 // The `&` of math markup: where the columns of multi-line math align.
 struct AlignPointElem {
     static constexpr el::ElementInfo kInfo{.name = "align-point",

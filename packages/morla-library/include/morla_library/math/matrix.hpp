@@ -54,12 +54,6 @@ HintedResult<DelimiterPair> delimiter_pair_from_value(Value v);
 // (open, close), each a one-character string or none.
 Value delimiter_pair_to_value(const DelimiterPair& d);
 
-struct DelimiterPairCast {
-    using Output = DelimiterPair;
-    static HintedResult<DelimiterPair> cast(Value&& v) { return delimiter_pair_from_value(std::move(v)); }
-    static foundations::cast::AcceptedTypes input();
-};
-
 // Offsets of augmentation lines, in the order given, duplicates kept; one
 // offset is kept without allocating.
 class AugmentOffsets {
@@ -105,14 +99,6 @@ Value augment_to_value(const Augment& a);
 // either side gives the newer value.
 std::optional<Augment> augment_fold(std::optional<Augment> inner, const std::optional<Augment>& outer);
 
-// The `augment` argument: none itself, anything else through the cast
-// above; the cast error names int, dictionary and none.
-struct AugmentArgCast {
-    using Output = std::optional<Augment>;
-    static HintedResult<Output> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-
 struct MatElem {
     std::optional<DelimiterPair> delim;
     std::optional<layout::HAlignment> align;
@@ -130,13 +116,15 @@ struct MatElem {
                                            .source_path = "math/matrix",
                                            .type_name = "MatElem"};
     static constexpr auto kFields = std::tuple{
-        el::Settable<&MatElem::delim, DelimiterPairCast,
+        el::Settable<&MatElem::delim, foundations::args::DelimiterPairCast,
                      [] {
                          return DelimiterPair{U'(', U')'};
                      }>{"delim", "The delimiter to use."},
-        el::Settable<&MatElem::align, layout::HAlignmentCast, [] { return layout::HAlignment::Center; }>{
+        el::Settable<&MatElem::align, foundations::args::HAlignmentCast,
+                     [] { return layout::HAlignment::Center; }>{
             "align", "The horizontal alignment that each cell should have."},
-        el::Settable<&MatElem::augment, AugmentArgCast, [] { return std::optional<Augment>(); },
+        el::Settable<&MatElem::augment, foundations::args::OptionalAugmentCast,
+                     [] { return std::optional<Augment>(); },
                      [](std::optional<Augment> inner, const std::optional<Augment>& outer) {
                          return augment_fold(std::move(inner), outer);
                      }>{"augment",
@@ -147,16 +135,17 @@ struct MatElem {
                         "gives the rows after which horizontal lines are drawn, `vline` the columns after "
                         "which vertical lines are drawn, and `stroke` how they are drawn (by default 0.05em "
                         "thick with square caps)."},
-        el::External<RelCast>{"gap",
-                              "The gap between rows and columns.\n\nThis is a shorthand to set `row-gap` and "
-                              "`column-gap` to the same value."},
-        el::Settable<&MatElem::row_gap, RelCast,
+        el::External<foundations::args::RelCast>{
+            "gap",
+            "The gap between rows and columns.\n\nThis is a shorthand to set `row-gap` and "
+            "`column-gap` to the same value."},
+        el::Settable<&MatElem::row_gap, foundations::args::RelCast,
                      [] { return Rel::from_length(layout::Length::from_em(layout::Em(0.2))); }>{
             "row-gap", "The gap between rows."},
-        el::Settable<&MatElem::column_gap, RelCast,
+        el::Settable<&MatElem::column_gap, foundations::args::RelCast,
                      [] { return Rel::from_length(layout::Length::from_em(layout::Em(0.5))); }>{
             "column-gap", "The gap between columns."},
-        el::Required<&MatElem::rows, el::ContentArrayCast>{
+        el::Required<&MatElem::rows, foundations::args::ContentArrayCast>{
             "rows", "An array of arrays with the rows of the matrix.", true, true},
     };
 

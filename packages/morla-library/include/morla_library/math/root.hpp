@@ -22,18 +22,14 @@ struct RootElem {
                                            .source_path = "math/root",
                                            .type_name = "RootElem"};
     static constexpr auto kFields = std::tuple{
-        el::Settable<&RootElem::index, OptionalContentCast, [] { return std::optional<Content>(); }>{
-            "index", "Which root of the radicand to take.", true},
+        el::Settable<&RootElem::index, foundations::args::OptionalContentCast,
+                     [] { return std::optional<Content>(); }>{"index", "Which root of the radicand to take.",
+                                                              true},
         el::Required<&RootElem::radicand, foundations::args::ContentCast>{"radicand",
                                                                           "The expression to take the root "
                                                                           "of."},
     };
 
-    // The index is the first positional argument that is none, a string, a
-    // symbol or content; the radicand the first remaining one.
-    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
-    static diag::SourceResult<foundations::styles::Styles> set_rule(engine::Engine& engine,
-                                                                    foundations::args::Args& args);
     static const void* capability(foundations::content::CapabilityId id) noexcept {
         return foundations::content::marker_capability<foundations::content::MathLike>(id);
     }

@@ -4,8 +4,8 @@
 #include <optional>
 #include <tuple>
 
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/smart.hpp"
 
@@ -15,7 +15,7 @@ using foundations::content::Content;
 using foundations::smart::Smart;
 
 namespace el = foundations::element;
-namespace ec = foundations::elem_casts;
+namespace ar = foundations::args;
 
 struct EnumItem {
     std::optional<Smart<std::uint64_t>> number;  // auto: the list counts
@@ -27,17 +27,11 @@ struct EnumItem {
                                            .source_path = "model/enum",
                                            .type_name = "EnumItem"};
     static constexpr auto kFields = std::tuple{
-        el::Settable<&EnumItem::number, ec::SmartCast<ec::NonNegativeIntCast>,
+        el::Settable<&EnumItem::number, ar::SmartNonNegativeIntCast,
                      [] { return Smart<std::uint64_t>::auto_(); }>{"number", "The item's number.", true},
-        el::Required<&EnumItem::body, foundations::args::ContentCast>{"body", "The item's body."},
+        el::Required<&EnumItem::body, ar::ContentCast>{"body", "The item's body."},
     };
 
-    // The number is the first positional argument that is an integer or
-    // `auto` (so `enum.item[x]` leaves it unset), the body the first
-    // remaining one.
-    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
-    static diag::SourceResult<foundations::styles::Styles> set_rule(engine::Engine& engine,
-                                                                    foundations::args::Args& args);
     static const void* capability(foundations::content::CapabilityId id) noexcept {
         return foundations::content::marker_capability<foundations::content::Taggable>(id);
     }

@@ -7,14 +7,15 @@
 #include <tuple>
 #include <variant>
 
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/location.hpp"
 #include "morla_library/layout/align.hpp"
+#include "morla_library/layout/dir.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_library/model/reference.hpp"
 
@@ -30,7 +31,7 @@ using numbering::Numbering;
 using reference::Supplement;
 
 namespace el = foundations::element;
-namespace ec = foundations::elem_casts;
+namespace ar = foundations::args;
 
 // What a figure counts as: an element type (image, table, code, ...) or a
 // name of the document's own choosing. Figures of one kind share a counter.
@@ -54,46 +55,6 @@ private:
 // The element function, or the name.
 Value figure_kind_to_value(const FigureKind& kind);
 
-// ---- casts ------------------------------------------------------------------------
-
-// A string as a name, an element function (or a type whose constructor is
-// one) as an element type; other functions fail with "expected element".
-struct FigureKindCast {
-    using Output = FigureKind;
-    static diag::HintedResult<FigureKind> cast(Value&& v);
-    static bool admits(const Value& v) noexcept;
-    static foundations::cast::AcceptedTypes input();
-};
-
-// None, `auto`, or an alignment reduced to its vertical part.
-struct PlacementCast {
-    using Output = std::optional<Smart<layout::VAlignment>>;
-    static diag::HintedResult<Output> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-
-// None, or content as a caption: a caption element stays as it is, any
-// other content becomes the body of a new caption.
-struct CaptionCast {
-    using Output = std::optional<Content>;
-    static diag::HintedResult<Output> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-
-// "column" or "parent".
-struct ScopeCast : foundations::enums::EnumCast<foundations::enums::PlacementScope> {
-    static foundations::cast::AcceptedTypes input() {
-        return foundations::enums::enum_accepted<foundations::enums::PlacementScope>();
-    }
-};
-
-// The alignment `top` or `bottom`.
-struct CaptionPositionCast {
-    using Output = layout::VAlignment;
-    static diag::HintedResult<layout::VAlignment> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-
 // ---- the elements ------------------------------------------------------------------
 
 struct FigureElem {
@@ -115,29 +76,29 @@ struct FigureElem {
                                            .source_path = "model/figure",
                                            .type_name = "FigureElem"};
     static constexpr auto kFields = std::tuple{
-        el::Required<&FigureElem::body, foundations::args::ContentCast>{"body", "The content of the figure."},
-        el::Settable<&FigureElem::alt, ec::OptionalStrCast, [] { return std::optional<Str>(); }>{
+        el::Required<&FigureElem::body, ar::ContentCast>{"body", "The content of the figure."},
+        el::Settable<&FigureElem::alt, ar::OptionalStrCast, [] { return std::optional<Str>(); }>{
             "alt", "An alternative description of the figure."},
-        el::Settable<&FigureElem::placement, PlacementCast,
+        el::Settable<&FigureElem::placement, ar::PlacementCast,
                      [] { return std::optional<Smart<layout::VAlignment>>(); }>{
             "placement", "The figure's placement on the page."},
-        el::Settable<&FigureElem::place_scope, ScopeCast,
+        el::Settable<&FigureElem::place_scope, ar::PlacementScopeCast,
                      [] { return foundations::enums::PlacementScope::Column; }>{
             "scope", "Relative to which containing scope the figure is placed."},
-        el::Settable<&FigureElem::caption, CaptionCast, [] { return std::optional<Content>(); }>{
+        el::Settable<&FigureElem::caption, ar::CaptionCast, [] { return std::optional<Content>(); }>{
             "caption", "The figure's caption."},
-        el::Settable<&FigureElem::kind, ec::SmartCast<FigureKindCast>,
-                     [] { return Smart<FigureKind>::auto_(); }>{"kind", "The kind of figure this is."},
-        el::Settable<&FigureElem::supplement, reference::SupplementCast,
+        el::Settable<&FigureElem::kind, ar::SmartFigureKindCast, [] { return Smart<FigureKind>::auto_(); }>{
+            "kind", "The kind of figure this is."},
+        el::Settable<&FigureElem::supplement, ar::SupplementCast,
                      [] { return Smart<std::optional<Supplement>>::auto_(); }>{"supplement",
                                                                                "The figure's supplement."},
-        el::Settable<&FigureElem::numbering, numbering::OptionalNumberingCast,
+        el::Settable<&FigureElem::numbering, ar::OptionalNumberingCast,
                      [] { return std::optional<Numbering>(numbering::numbering_arabic()); }>{
             "numbering", "How to number the figure."},
-        el::Settable<&FigureElem::gap, ec::LengthCast,
+        el::Settable<&FigureElem::gap, ar::LengthCast,
                      [] { return layout::Length::from_em(layout::Em(0.65)); }>{
             "gap", "The vertical gap between the body and caption."},
-        el::Settable<&FigureElem::outlined, foundations::args::BoolCast, [] { return true; }>{
+        el::Settable<&FigureElem::outlined, ar::BoolCast, [] { return true; }>{
             "outlined", "Whether the figure should appear in an outline of figures."},
         el::Synthesized<&FigureElem::counter>{"counter", "The counter that numbers the figure."},
     };
@@ -148,7 +109,7 @@ struct FigureElem {
 };
 
 struct FigureCaption {
-    std::optional<layout::VAlignment> position;
+    std::optional<layout::OuterVAlignment> position;
     std::optional<Smart<Content>> separator;
     Content body = Content::empty();
     std::optional<FigureKind> kind;                     // synthesized
@@ -164,13 +125,12 @@ struct FigureCaption {
                                            .source_path = "model/figure",
                                            .type_name = "FigureCaption"};
     static constexpr auto kFields = std::tuple{
-        el::Settable<&FigureCaption::position, CaptionPositionCast,
-                     [] { return layout::VAlignment::Bottom; }>{"position",
-                                                                "The caption's position in the figure."},
-        el::Settable<&FigureCaption::separator, ec::SmartCast<foundations::args::ContentCast>,
-                     [] { return Smart<Content>::auto_(); }>{
+        el::Settable<&FigureCaption::position, ar::OuterVAlignmentCast,
+                     [] { return layout::OuterVAlignment::Bottom; }>{"position",
+                                                                     "The caption's position in the figure."},
+        el::Settable<&FigureCaption::separator, ar::SmartContentCast, [] { return Smart<Content>::auto_(); }>{
             "separator", "The separator which will appear between the number and body."},
-        el::Required<&FigureCaption::body, foundations::args::ContentCast>{"body", "The caption's body."},
+        el::Required<&FigureCaption::body, ar::ContentCast>{"body", "The caption's body."},
         el::Synthesized<&FigureCaption::kind>{"kind", "The figure's kind."},
         el::Synthesized<&FigureCaption::supplement>{"supplement", "The figure's supplement."},
         el::Synthesized<&FigureCaption::numbering>{"numbering", "How to number the figure."},

@@ -5,8 +5,8 @@
 #include <optional>
 #include <tuple>
 
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/model/numbering.hpp"
@@ -21,7 +21,7 @@ using numbering::Numbering;
 using reference::Supplement;
 
 namespace el = foundations::element;
-namespace ec = foundations::elem_casts;
+namespace ar = foundations::args;
 
 struct HeadingElem {
     std::optional<Smart<std::int64_t>> level;  // auto or a positive integer
@@ -43,24 +43,24 @@ struct HeadingElem {
                                            .source_path = "model/heading",
                                            .type_name = "HeadingElem"};
     static constexpr auto kFields = std::tuple{
-        el::Settable<&HeadingElem::level, ec::SmartCast<ec::PositiveIntCast>,
+        el::Settable<&HeadingElem::level, ar::SmartCast<ar::PositiveIntCast>,
                      [] { return Smart<std::int64_t>::auto_(); }>{
             "level", "The absolute nesting depth of the heading, starting from one."},
-        el::Settable<&HeadingElem::depth, ec::PositiveIntCast, [] { return std::int64_t{1}; }>{
+        el::Settable<&HeadingElem::depth, ar::PositiveIntCast, [] { return std::int64_t{1}; }>{
             "depth", "The relative nesting depth of the heading, starting from one."},
-        el::Settable<&HeadingElem::offset, ec::NonNegativeIntCast, [] { return std::uint64_t{0}; }>{
+        el::Settable<&HeadingElem::offset, ar::NonNegativeIntCast, [] { return std::uint64_t{0}; }>{
             "offset", "The starting offset of each heading's level."},
-        el::Settable<&HeadingElem::numbering, numbering::OptionalNumberingCast,
+        el::Settable<&HeadingElem::numbering, foundations::args::OptionalNumberingCast,
                      [] { return std::optional<Numbering>(); }>{"numbering", "How to number the heading."},
-        el::Settable<&HeadingElem::supplement, reference::SupplementCast,
+        el::Settable<&HeadingElem::supplement, foundations::args::SupplementCast,
                      [] { return Smart<std::optional<Supplement>>::auto_(); }>{
             "supplement", "A supplement for the heading."},
         el::Settable<&HeadingElem::outlined, foundations::args::BoolCast, [] { return true; }>{
             "outlined", "Whether the heading should appear in the outline."},
-        el::Settable<&HeadingElem::bookmarked, ec::SmartCast<foundations::args::BoolCast>,
+        el::Settable<&HeadingElem::bookmarked, ar::SmartCast<foundations::args::BoolCast>,
                      [] { return Smart<bool>::auto_(); }>{
             "bookmarked", "Whether the heading should appear as a bookmark in the exported PDF's outline."},
-        el::Settable<&HeadingElem::hanging_indent, ec::SmartCast<ec::LengthCast>,
+        el::Settable<&HeadingElem::hanging_indent, ar::SmartCast<ar::LengthCast>,
                      [] { return Smart<layout::Length>::auto_(); }>{
             "hanging-indent", "The indent all but the first line of a heading should have."},
         el::Required<&HeadingElem::body, foundations::args::ContentCast>{"body", "The heading's title."},

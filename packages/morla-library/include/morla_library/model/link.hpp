@@ -79,12 +79,6 @@ Value link_target_to_value(const LinkTarget& target);
 // Text content of the URL without a leading "mailto:" or "tel:".
 Content url_body_text(std::string_view url);
 
-struct LinkTargetCast {
-    using Output = LinkTarget;
-    static HintedResult<LinkTarget> cast(Value&& v) { return link_target_from_value(std::move(v)); }
-    static foundations::cast::AcceptedTypes input();
-};
-
 struct LinkElem {
     LinkTarget dest = LinkTarget(LinkDest(Str()));
     Content body = Content::empty();
@@ -100,7 +94,7 @@ struct LinkElem {
         .source_path = "model/link",
         .type_name = "LinkElem"};
     static constexpr auto kFields = std::tuple{
-        el::Required<&LinkElem::dest, LinkTargetCast>{
+        el::Required<&LinkElem::dest, foundations::args::LinkTargetCast>{
             "dest",
             "The destination the link points to.\n\n- To link to web pages, `dest` should be a "
             "valid URL string.\n- To link to another part of the document, `dest` can take one of "

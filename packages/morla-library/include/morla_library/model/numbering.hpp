@@ -96,8 +96,6 @@ bool numbering_pattern_eq(const NumberingPattern& a, const NumberingPattern& b);
 // A string or symbol as a pattern, a function or type as a function; else
 // the cast error naming str and function.
 diag::HintedResult<Numbering> numbering_from_value(Value v);
-// As above, and none as the empty optional.
-diag::HintedResult<std::optional<Numbering>> optional_numbering_from_value(Value v);
 
 bool numbering_eq(const Numbering& a, const Numbering& b);
 void numbering_hash(const Numbering& n, morla_utils::Hasher& h);
@@ -113,24 +111,6 @@ diag::SourceResult<Value> numbering_apply_value(const Numbering& numbering, engi
 
 // The pattern "1", parsed once and shared.
 const Numbering& numbering_arabic();
-
-// ---- casts of element fields ---------------------------------------------------
-
-// A string (pattern) or a function.
-struct NumberingCast {
-    using Output = Numbering;
-    static diag::HintedResult<Numbering> cast(Value&& v) { return numbering_from_value(std::move(v)); }
-    static foundations::cast::AcceptedTypes input();
-};
-
-// None, a string (pattern) or a function.
-struct OptionalNumberingCast {
-    using Output = std::optional<Numbering>;
-    static diag::HintedResult<std::optional<Numbering>> cast(Value&& v) {
-        return optional_numbering_from_value(std::move(v));
-    }
-    static foundations::cast::AcceptedTypes input();
-};
 
 }  // namespace morla_library::model::numbering
 

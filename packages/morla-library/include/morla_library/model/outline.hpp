@@ -6,9 +6,9 @@
 #include <tuple>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/context.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/math/math.hpp"
@@ -66,7 +66,7 @@ struct OutlineEntry {
         .source_path = "model/outline",
         .type_name = "OutlineEntry"};
     static constexpr auto kFields = std::tuple{
-        el::Required<&OutlineEntry::level, foundations::elem_casts::PositiveIntCast>{
+        el::Required<&OutlineEntry::level, foundations::args::PositiveIntCast>{
             "level", "The nesting level of this outline entry. Starts at `{1}` for top-level entries."},
         el::Required<&OutlineEntry::element, foundations::args::ContentCast>{
             "element",
@@ -74,7 +74,8 @@ struct OutlineEntry {
             "on content and can be linked to."},
         // The filling row of dots needs the repeat element; until it exists
         // an entry without a fill of its own has none.
-        el::Settable<&OutlineEntry::fill, math::OptionalContentCast, [] { return std::optional<Content>(); }>{
+        el::Settable<&OutlineEntry::fill, foundations::args::OptionalContentCast,
+                     [] { return std::optional<Content>(); }>{
             "fill",
             "Content to fill the space between the title and the page number. Can be set to `{none}` to "
             "disable filling."},
@@ -90,12 +91,6 @@ struct OutlineEntry {
 // Content that is an outline entry; other content gives "expected outline
 // entry", a value that is not content the content cast error.
 diag::HintedResult<Content> outline_entry_from_value(Value v);
-
-struct OutlineEntryCast {
-    using Output = Content;
-    static diag::HintedResult<Content> cast(Value&& v) { return outline_entry_from_value(std::move(v)); }
-    static foundations::cast::AcceptedTypes input();
-};
 
 // The enclosing outline as the chain gives it (none outside an outline),
 // and the property that sets it.

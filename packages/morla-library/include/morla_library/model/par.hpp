@@ -7,9 +7,9 @@
 #include <tuple>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/field_value.hpp"
@@ -35,8 +35,8 @@ struct Bounds {
 };
 
 // How far word spaces (`spacing`) and the spacing between characters
-// (`tracking`) may shrink and stretch when justifying. Each pair is given
-// whole or not at all.
+// (`tracking`) may shrink and stretch when justifying. A pair that is given
+// is whole: a bound left out takes the paragraph's default.
 struct JustificationLimits {
     std::optional<Bounds<Rel>> spacing;
     std::optional<Bounds<Length>> tracking;
@@ -66,24 +66,6 @@ HintedResult<JustificationLimits> justification_limits_from_value(Value v);
 // Dictionaries of the present parts only.
 Value first_line_indent_to_value(const FirstLineIndent& f);
 Value justification_limits_to_value(const JustificationLimits& j);
-
-struct FirstLineIndentCast {
-    using Output = FirstLineIndent;
-    static HintedResult<FirstLineIndent> cast(Value&& v) {
-        return first_line_indent_from_value(std::move(v));
-    }
-    static foundations::cast::AcceptedTypes input();
-};
-struct JustificationLimitsCast {
-    using Output = JustificationLimits;
-    static HintedResult<JustificationLimits> cast(Value&& v) {
-        return justification_limits_from_value(std::move(v));
-    }
-    static foundations::cast::AcceptedTypes input();
-};
-struct LinebreaksCast : foundations::enums::EnumCast<Linebreaks> {
-    static foundations::cast::AcceptedTypes input();
-};
 
 // Where the line-number counter of paragraph lines restarts (the
 // `numbering-scope` of paragraph lines).
@@ -124,12 +106,12 @@ struct ParElem {
         .source_path = "model/par",
         .type_name = "ParElem"};
     static constexpr auto kFields = std::tuple{
-        el::Settable<&ParElem::leading, foundations::elem_casts::LengthCast,
+        el::Settable<&ParElem::leading, foundations::args::LengthCast,
                      [] { return Length::from_em(layout::Em(0.65)); }>{
             "leading",
             "The spacing between lines.\n\nLeading defines the spacing between the bottom edge of "
             "one line and the top edge of the following line."},
-        el::Settable<&ParElem::spacing, foundations::elem_casts::LengthCast,
+        el::Settable<&ParElem::spacing, foundations::args::LengthCast,
                      [] { return Length::from_em(layout::Em(1.2)); }>{
             "spacing",
             "The spacing between paragraphs.\n\nJust like leading, this defines the spacing "
@@ -137,23 +119,24 @@ struct ParElem {
             "paragraph's first line."},
         el::Settable<&ParElem::justify, foundations::args::BoolCast, [] { return false; }>{
             "justify", "Whether to justify text in its line."},
-        el::Settable<&ParElem::justification_limits, JustificationLimitsCast, &justification_limits_default,
+        el::Settable<&ParElem::justification_limits, foundations::args::JustificationLimitsCast,
+                     &justification_limits_default,
                      [](JustificationLimits inner, const JustificationLimits& outer) {
                          return justification_limits_fold(std::move(inner), outer);
                      }>{"justification-limits",
                         "How much the spacing between words and characters may be adjusted during "
                         "justification."},
-        el::Settable<&ParElem::linebreaks, foundations::elem_casts::SmartCast<LinebreaksCast>,
+        el::Settable<&ParElem::linebreaks, foundations::args::SmartLinebreaksCast,
                      [] { return Smart<Linebreaks>::auto_(); }>{"linebreaks",
                                                                 "How to determine line breaks."},
-        el::Settable<&ParElem::first_line_indent, FirstLineIndentCast,
+        el::Settable<&ParElem::first_line_indent, foundations::args::FirstLineIndentCast,
                      [] {
                          return FirstLineIndent{Length(), false};
                      },
                      [](FirstLineIndent inner, const FirstLineIndent& outer) {
                          return first_line_indent_fold(std::move(inner), outer);
                      }>{"first-line-indent", "The indent the first line of a paragraph should have."},
-        el::Settable<&ParElem::hanging_indent, foundations::elem_casts::LengthCast, [] { return Length(); }>{
+        el::Settable<&ParElem::hanging_indent, foundations::args::LengthCast, [] { return Length(); }>{
             "hanging-indent", "The indent that all but the first line of a paragraph should have."},
         el::Required<&ParElem::body, foundations::args::ContentCast>{"body",
                                                                      "The contents of the paragraph."},

@@ -53,15 +53,6 @@ private:
 bool supplement_eq(const Supplement& a, const Supplement& b);
 Value supplement_to_value(const Supplement& s);
 
-// `auto`, none, content (strings and symbols as text) or a function (a type
-// as its constructor); else the cast error naming content, function, none
-// and auto.
-struct SupplementCast {
-    using Output = foundations::smart::Smart<std::optional<Supplement>>;
-    static diag::HintedResult<Output> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-
 }  // namespace morla_library::model::reference
 
 namespace morla_library::foundations::field_value {
@@ -101,14 +92,6 @@ using foundations::Label;
 using foundations::enums::RefForm;
 namespace el = foundations::element;
 
-using LabelCast = foundations::args::KindCast<foundations::ValueKind::Label, foundations::ty::kLabelType,
-                                              Label, [](Value& v) { return v.as_label(); }>;
-
-// "normal" or "page", with their documentation.
-struct RefFormCast : foundations::enums::EnumCast<RefForm> {
-    static foundations::cast::AcceptedTypes input() { return foundations::enums::enum_accepted<RefForm>(); }
-};
-
 // A reference to a labelled element (by its supplement and number, or by
 // its page) or, when the label is a bibliography key, a citation.
 struct RefElem {
@@ -131,11 +114,12 @@ struct RefElem {
         .source_path = "model/reference",
         .type_name = "RefElem"};
     static constexpr auto kFields = std::tuple{
-        el::Required<&RefElem::target, LabelCast>{"target", "The target label that should be referenced."},
-        el::Settable<&RefElem::supplement, SupplementCast,
+        el::Required<&RefElem::target, foundations::args::LabelCast>{
+            "target", "The target label that should be referenced."},
+        el::Settable<&RefElem::supplement, foundations::args::SupplementCast,
                      [] { return foundations::smart::Smart<std::optional<Supplement>>::auto_(); }>{
             "supplement", "A supplement for the reference."},
-        el::Settable<&RefElem::form, RefFormCast, [] { return RefForm::Normal; }>{
+        el::Settable<&RefElem::form, foundations::args::RefFormCast, [] { return RefForm::Normal; }>{
             "form", "The kind of reference to produce."},
         el::Synthesized<&RefElem::citation>{"citation", "A synthesized citation."},
         el::Synthesized<&RefElem::element>{"element", "The referenced element."},

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/native.hpp"
 #include "morla_library/layout/grid.hpp"
 
 namespace morla_library::model::table {
@@ -22,20 +23,6 @@ namespace lg = layout::grid;
 // The tagging role that the PDF module's `header-cell` and `data-cell` give
 // a cell.
 enum class TableCellKind : std::uint8_t { Header, Data };
-
-// A table child: a table header or footer, or an item
-// (`table_child_from_value`).
-struct TableChildCast {
-    using Output = Content;
-    static diag::HintedResult<Content> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-// An item of a table header or footer (`table_section_child_from_value`).
-struct TableSectionChildCast {
-    using Output = Content;
-    static diag::HintedResult<Content> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
 
 struct TableFamily {
     static constexpr std::string_view kName = "table";
@@ -70,10 +57,11 @@ struct TableFamily {
                                                 .docs = "A vertical line in the table.",
                                                 .source_path = "model/table",
                                                 .type_name = "TableVLine"};
-    using ChildCast = TableChildCast;
-    using ItemCast = TableSectionChildCast;
+    using ChildCast = foundations::args::TableChildCast;
+    using ItemCast = foundations::args::TableSectionChildCast;
     using CellRole = std::optional<TableCellKind>;
-    using Summary = std::optional<Str>;
+    // Unset, none, or the summary that `table-summary` attached.
+    using Summary = std::optional<std::optional<Str>>;
     static constexpr bool kCellHasRole = true;
 
     // 5pt on every side.
@@ -114,6 +102,12 @@ diag::HintedResult<TableElem> table_from_value(Value v);
 
 // The cell-grid resolution's error for a cell whose position does not fit.
 diag::HintedString cell_position_too_large();
+
+// `pdf.table-summary(summary: .., table)`: the table's fields in a new
+// content (without the table's label and location) whose summary is the
+// given string, or none when `summary` was not given. Bound only with the
+// tagged-table feature of the library.
+extern const foundations::native::NativeFuncRecord kTableSummary;
 
 }  // namespace morla_library::model::table
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <tuple>
 
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/layout/units.hpp"
@@ -23,8 +23,8 @@ using SmartLength = foundations::smart::Smart<layout::Length>;
 // explicit `auto` hides every older stroke.
 SmartStroke smart_stroke_fold(SmartStroke inner, const SmartStroke& outer);
 
-using SmartStrokeCast = foundations::elem_casts::SmartCast<visualize::StrokeCast>;
-using SmartLengthCast = foundations::elem_casts::SmartCast<foundations::elem_casts::LengthCast>;
+using foundations::args::SmartLengthCast;
+using foundations::args::SmartStrokeCast;
 
 struct UnderlineElem {
     std::optional<SmartStroke> stroke;
@@ -45,8 +45,7 @@ struct UnderlineElem {
         el::Settable<&UnderlineElem::offset, SmartLengthCast, [] { return SmartLength::auto_(); }>{
             "offset",
             "The position of the line relative to the baseline, read from the font tables if `auto`."},
-        el::Settable<&UnderlineElem::extent, foundations::elem_casts::LengthCast,
-                     [] { return layout::Length(); }>{
+        el::Settable<&UnderlineElem::extent, foundations::args::LengthCast, [] { return layout::Length(); }>{
             "extent", "The amount by which to extend the line beyond (or within if negative) the content."},
         el::Settable<&UnderlineElem::evade, foundations::args::BoolCast, [] { return true; }>{
             "evade", "Whether the line skips sections in which it would collide with the glyphs."},
@@ -77,8 +76,7 @@ struct OverlineElem {
         el::Settable<&OverlineElem::offset, SmartLengthCast, [] { return SmartLength::auto_(); }>{
             "offset",
             "The position of the line relative to the baseline, read from the font tables if `auto`."},
-        el::Settable<&OverlineElem::extent, foundations::elem_casts::LengthCast,
-                     [] { return layout::Length(); }>{
+        el::Settable<&OverlineElem::extent, foundations::args::LengthCast, [] { return layout::Length(); }>{
             "extent", "The amount by which to extend the line beyond (or within if negative) the content."},
         el::Settable<&OverlineElem::evade, foundations::args::BoolCast, [] { return true; }>{
             "evade", "Whether the line skips sections in which it would collide with the glyphs."},
@@ -110,8 +108,7 @@ struct StrikeElem {
         el::Settable<&StrikeElem::offset, SmartLengthCast, [] { return SmartLength::auto_(); }>{
             "offset",
             "The position of the line relative to the baseline, read from the font tables if `auto`."},
-        el::Settable<&StrikeElem::extent, foundations::elem_casts::LengthCast,
-                     [] { return layout::Length(); }>{
+        el::Settable<&StrikeElem::extent, foundations::args::LengthCast, [] { return layout::Length(); }>{
             "extent", "The amount by which to extend the line beyond (or within if negative) the content."},
         el::Settable<&StrikeElem::background, foundations::args::BoolCast, [] { return false; }>{
             "background", "Whether the line is placed behind the content."},

@@ -62,19 +62,6 @@ bool lang_is_rtl(Lang lang) noexcept;
 // The region as its two letters.
 Value region_to_value(const Region& region);
 
-// The casts of the `lang` and `region` settings.
-struct LangCast {
-    using Output = Lang;
-    static HintedResult<Lang> cast(Value&& v) { return lang_from_value(std::move(v)); }
-    static foundations::cast::AcceptedTypes input();
-};
-// None, or a region (region_from_value).
-struct OptionalRegionCast {
-    using Output = std::optional<Region>;
-    static HintedResult<std::optional<Region>> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-
 }  // namespace morla_library::text::lang
 
 namespace morla_library::foundations::field_value {

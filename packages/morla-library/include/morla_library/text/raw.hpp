@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/field_value.hpp"
 #include "morla_library/foundations/smart.hpp"
@@ -31,20 +31,6 @@ namespace morla_library::engine {
 class TrackedWorld;
 struct Routines;
 }  // namespace morla_library::engine
-
-namespace morla_library::layout {
-
-// A horizontal alignment: an alignment value with only a horizontal part;
-// another alignment fails with "expected `start`, `left`, `center`,
-// `right`, or `end`, found {}", any other value with the alignment cast
-// error.
-struct HAlignmentCast {
-    using Output = HAlignment;
-    static diag::HintedResult<HAlignment> cast(foundations::Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-
-}  // namespace morla_library::layout
 
 namespace morla_library::foundations::field_value {
 template <>
@@ -87,13 +73,6 @@ public:
 
 private:
     std::variant<Str, morla_utils::CowVec<RawLineText>> v_;
-};
-
-// A string, or a symbol as its text.
-struct RawTextCast {
-    using Output = RawTextValue;
-    static diag::HintedResult<RawTextValue> cast(foundations::Value&& v);
-    static foundations::cast::AcceptedTypes input();
 };
 
 namespace raw {
@@ -148,27 +127,6 @@ foundations::Value data_input_to_value(const loading::DataInput& input);
 // An array with one value per source, in order.
 foundations::Value raw_syntaxes_into_value(const RawSyntaxes& syntaxes);
 
-// The argument casts of `syntaxes` and `theme`: the sources with the span
-// of the argument (files are found relative to it), loaded afterwards.
-struct SyntaxesArgCast {
-    struct Output {
-        std::vector<loading::DataInput> sources;
-        Span span;
-    };
-    static diag::HintedResult<Output> cast(foundations::Value&& v, Span span);
-    static foundations::cast::AcceptedTypes input();
-};
-struct ThemeArgCast {
-    struct Given {
-        loading::DataInput source;
-        Span span;
-    };
-    // Auto, none, or a source.
-    using Output = foundations::smart::Smart<std::optional<Given>>;
-    static diag::HintedResult<Output> cast(foundations::Value&& v, Span span);
-    static foundations::cast::AcceptedTypes input();
-};
-
 using RawTheming = foundations::smart::Smart<std::optional<RawThemeSource>>;
 
 }  // namespace raw
@@ -185,12 +143,6 @@ struct RawElem {
     std::optional<std::uint64_t> tab_size;
     std::optional<morla_utils::CowVec<Content>> lines;
 
-    struct LangCast {
-        using Output = std::optional<Str>;
-        static diag::HintedResult<std::optional<Str>> cast(foundations::Value&& v);
-        static foundations::cast::AcceptedTypes input();
-    };
-
     static constexpr el::ElementInfo kInfo{.name = "raw",
                                            .title = "Raw Text / Code",
                                            .docs =
@@ -201,18 +153,19 @@ struct RawElem {
                                            .source_path = "text/raw",
                                            .type_name = "RawElem"};
     static constexpr auto kFields = std::tuple{
-        el::Required<&RawElem::text, RawTextCast>{"text", "The raw text."},
+        el::Required<&RawElem::text, foundations::args::RawTextCast>{"text", "The raw text."},
         el::Settable<&RawElem::block, foundations::args::BoolCast, [] { return false; }>{
             "block", "Whether the raw text is displayed as a separate block."},
-        el::Settable<&RawElem::lang, LangCast, [] { return std::optional<Str>(); }>{
+        el::Settable<&RawElem::lang, foundations::args::OptionalStrCast, [] { return std::optional<Str>(); }>{
             "lang", "The language to syntax-highlight in."},
-        el::Settable<&RawElem::align, layout::HAlignmentCast, [] { return layout::HAlignment::Start; }>{
+        el::Settable<&RawElem::align, foundations::args::HAlignmentCast,
+                     [] { return layout::HAlignment::Start; }>{
             "align", "The horizontal alignment that each line in a raw block should have."},
-        el::Settable<&RawElem::syntaxes, raw::SyntaxesArgCast, [] { return raw::RawSyntaxes{}; }>{
+        el::Settable<&RawElem::syntaxes, foundations::args::SyntaxesCast, [] { return raw::RawSyntaxes{}; }>{
             "syntaxes", "Additional syntax definitions to load."},
-        el::Settable<&RawElem::theme, raw::ThemeArgCast, [] { return raw::RawTheming::auto_(); }>{
+        el::Settable<&RawElem::theme, foundations::args::ThemeCast, [] { return raw::RawTheming::auto_(); }>{
             "theme", "The theme to use for syntax highlighting."},
-        el::Settable<&RawElem::tab_size, foundations::elem_casts::NonNegativeIntCast,
+        el::Settable<&RawElem::tab_size, foundations::args::NonNegativeIntCast,
                      [] { return std::uint64_t{2}; }>{"tab-size",
                                                       "The size for a tab stop in spaces. A tab is replaced "
                                                       "with enough spaces to align with the next multiple of "

@@ -45,13 +45,6 @@ HintedResult<SmartQuoteDict> smart_quote_dict_from_value(Value v);
 // {double: auto or (open, close), single: ...}.
 Value smartquote_dict_into_value(const SmartQuoteDict& d);
 
-// The `quotes` setting: auto, or a quote dictionary.
-struct QuotesCast {
-    using Output = Smart<SmartQuoteDict>;
-    static HintedResult<Output> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-
 struct SmartQuoteElem {
     std::optional<bool> double_;
     std::optional<bool> enabled;
@@ -80,7 +73,7 @@ struct SmartQuoteElem {
             "alternative",
             "Whether to use alternative quotes.\n\nDoes nothing for languages that don't have alternative "
             "quotes, or if explicit quotes were set."},
-        foundations::element::Settable<&SmartQuoteElem::quotes, QuotesCast,
+        foundations::element::Settable<&SmartQuoteElem::quotes, foundations::args::QuotesCast,
                                        [] { return Smart<SmartQuoteDict>::auto_(); }>{
             "quotes",
             "The quotes to use.\n\n- When set to `auto`, the appropriate single quotes for the text "

@@ -15,12 +15,6 @@ namespace morla_library::text {
 using foundations::Str;
 using foundations::content::Content;
 
-// The `size` setting: only a length; an em part is relative to the size set
-// further out.
-using TextSizeCast =
-    foundations::args::KindCast<foundations::ValueKind::Length, foundations::ty::kLengthType, layout::Length,
-                                [](foundations::Value& v) { return v.as_length(); }>;
-
 struct TextElem {
     Str text;
 
@@ -39,32 +33,33 @@ struct TextElem {
         .type_name = "TextElem"};
     static constexpr auto kFields = std::tuple{
         foundations::element::Required<&TextElem::text, foundations::args::StrCast>{"text", "The text."},
-        foundations::element::StyleOnly<layout::Length, TextSizeCast,
+        foundations::element::StyleOnly<layout::Length, foundations::args::TextSizeCast,
                                         [] { return layout::Length::from_abs(layout::Abs::pt(11.0)); },
                                         [](layout::Length inner, const layout::Length& outer) {
                                             return layout::Length{
                                                 inner.abs + outer.abs * inner.em.get(),
                                                 layout::Em(inner.em.get() * outer.em.get())};
                                         }>{"size", "The size of the glyphs."},
-        foundations::element::StyleOnly<layout::TopEdge, layout::TopEdgeCast,
+        foundations::element::StyleOnly<layout::TopEdge, foundations::args::TopEdgeCast,
                                         [] { return layout::TopEdge(layout::TopEdgeMetric::CapHeight); }>{
             "top-edge",
             "The top end of the conceptual frame around the text used for layout and positioning."},
-        foundations::element::StyleOnly<layout::BottomEdge, layout::BottomEdgeCast,
+        foundations::element::StyleOnly<layout::BottomEdge, foundations::args::BottomEdgeCast,
                                         [] {
                                             return layout::BottomEdge(layout::BottomEdgeMetric::Baseline);
                                         }>{
             "bottom-edge",
             "The bottom end of the conceptual frame around the text used for layout and positioning."},
-        foundations::element::StyleOnly<lang::Lang, lang::LangCast, [] { return lang::Lang::english(); }>{
+        foundations::element::StyleOnly<lang::Lang, foundations::args::LangCast,
+                                        [] { return lang::Lang::english(); }>{
             "lang", "An ISO 639-1/2/3 language code."},
-        foundations::element::StyleOnly<std::optional<lang::Region>, lang::OptionalRegionCast,
+        foundations::element::StyleOnly<std::optional<lang::Region>, foundations::args::OptionalRegionCast,
                                         [] { return std::optional<lang::Region>(); }>{
             "region", "An ISO 3166-1 alpha-2 region code."},
-        foundations::element::StyleOnly<layout::TextDir, layout::TextDirCast,
+        foundations::element::StyleOnly<layout::TextDir, foundations::args::TextDirCast,
                                         [] { return layout::TextDir(); }>{
             "dir", "The dominant direction for text and inline objects."},
-        foundations::element::StyleOnly<visualize::Paint, visualize::PaintCast,
+        foundations::element::StyleOnly<visualize::Paint, foundations::args::PaintCast,
                                         [] { return visualize::Paint(visualize::Color()); }>{
             "fill", "A color to fill the text with."},
     };

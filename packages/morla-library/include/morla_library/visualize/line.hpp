@@ -45,25 +45,6 @@ using foundations::content::Content;
 using RelPoint = layout::Axes<layout::Rel>;
 namespace el = foundations::element;
 
-// An array of exactly two relative lengths.
-struct PointCast {
-    using Output = RelPoint;
-    static diag::HintedResult<RelPoint> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-
-// None, or a point; anything else the cast error naming array and none.
-diag::HintedResult<std::optional<RelPoint>> optional_point_from_value(Value v);
-
-struct OptionalPointCast {
-    using Output = std::optional<RelPoint>;
-    static diag::HintedResult<Output> cast(Value&& v) { return optional_point_from_value(std::move(v)); }
-    static foundations::cast::AcceptedTypes input();
-};
-
-using AngleCast = foundations::args::KindCast<foundations::ValueKind::Angle, foundations::ty::kAngleType,
-                                              layout::Angle, [](Value& v) { return v.as_angle(); }>;
-
 struct LineElem {
     std::optional<RelPoint> start;
     // Outer: whether set; inner: none or the end point.
@@ -82,19 +63,19 @@ struct LineElem {
         .source_path = "visualize/line",
         .type_name = "LineElem"};
     static constexpr auto kFields = std::tuple{
-        el::Settable<&LineElem::start, PointCast, [] { return RelPoint{}; }>{
+        el::Settable<&LineElem::start, foundations::args::PointCast, [] { return RelPoint{}; }>{
             "start", "The start point of the line.\n\nMust be an array of exactly two relative lengths."},
-        el::Settable<&LineElem::end, OptionalPointCast, [] { return std::optional<RelPoint>(); }>{
-            "end", "The point where the line ends."},
-        el::Settable<&LineElem::length, math::RelCast,
+        el::Settable<&LineElem::end, foundations::args::OptionalPointCast,
+                     [] { return std::optional<RelPoint>(); }>{"end", "The point where the line ends."},
+        el::Settable<&LineElem::length, foundations::args::RelCast,
                      [] {
                          return layout::Rel::from_length(layout::Length::from_abs(layout::Abs::pt(30.0)));
                      }>{"length", "The line's length. This is only respected if `end` is `{none}`."},
-        el::Settable<&LineElem::angle, AngleCast, [] { return layout::Angle(); }>{
+        el::Settable<&LineElem::angle, foundations::args::AngleCast, [] { return layout::Angle(); }>{
             "angle",
             "The angle at which the line points away from the origin. This is only\nrespected if `end` is "
             "`{none}`."},
-        el::Settable<&LineElem::stroke, StrokeCast, [] { return Stroke{}; }, &stroke_fold>{
+        el::Settable<&LineElem::stroke, foundations::args::StrokeCast, [] { return Stroke{}; }, &stroke_fold>{
             "stroke",
             "How to stroke the line.\n\nSee the stroke type for the forms a stroke takes.\n\n```example\n"
             "#set line(length: 100%)\n#stack(\n  spacing: 1em,\n  line(stroke: 2pt + red),\n  line(stroke: "

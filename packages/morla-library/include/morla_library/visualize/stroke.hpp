@@ -59,22 +59,6 @@ bool stroke_eq(const Stroke& a, const Stroke& b);
 Stroke stroke_fold(Stroke inner, const Stroke& outer);
 void stroke_hash(const Stroke& s, morla_utils::Hasher& h);
 
-// A colour, gradient or tiling.
-struct PaintCast {
-    using Output = Paint;
-    static diag::HintedResult<Paint> cast(foundations::Value&& v);
-    static bool admits(const foundations::Value& v) noexcept;
-    static foundations::cast::AcceptedTypes input();
-};
-
-// A stroke from a length, a paint, a dictionary of stroke keys or a stroke.
-struct StrokeCast {
-    using Output = Stroke;
-    static diag::HintedResult<Stroke> cast(foundations::Value&& v);
-    static bool admits(const foundations::Value& v) noexcept;
-    static foundations::cast::AcceptedTypes input();
-};
-
 }  // namespace morla_library::visualize
 
 namespace morla_library::foundations::field_value {

@@ -2,13 +2,14 @@
 // Per-cell values: a property of a grid or table that the author gives once
 // for every cell, as an array cycled over the columns, or as a function of a
 // cell's column and row. Its four instances (inset, align, fill, stroke),
-// their casts, folds and value forms, and the per-side stroke fold that cells
-// and lines share.
+// their folds and value forms, and the per-side stroke fold that cells and
+// lines share. Their casts are members of the argument family (args.hpp).
 #include <cstdint>
 #include <optional>
 #include <variant>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/field_value.hpp"
 #include "morla_library/foundations/func.hpp"
@@ -39,42 +40,6 @@ using StrokeSides = Sides<SharedStrokeSide>;
 using SmartAlign = Smart<Alignment>;
 using OptionalPaint = std::optional<visualize::Paint>;
 
-// ---- the inner casts ---------------------------------------------------------
-
-// One relative length for every side, or a dictionary of sides.
-struct InsetCast {
-    using Output = InsetSides;
-    static diag::HintedResult<InsetSides> cast(Value&& v) { return rel_sides_from_value(std::move(v)); }
-    static bool admits(const Value& v) noexcept;
-    static foundations::cast::AcceptedTypes input();  // relative length, dictionary
-};
-
-// `auto` or an alignment.
-struct AlignCast {
-    using Output = SmartAlign;
-    static diag::HintedResult<SmartAlign> cast(Value&& v);
-    static bool admits(const Value& v) noexcept;
-    static foundations::cast::AcceptedTypes input();  // alignment, auto
-};
-
-// None or a paint.
-struct FillCast {
-    using Output = OptionalPaint;
-    static diag::HintedResult<OptionalPaint> cast(Value&& v);
-    static bool admits(const Value& v) noexcept;
-    static foundations::cast::AcceptedTypes input();  // color, gradient, tiling, none
-};
-
-// Strokes side by side: one for every side (none for no line), or a
-// dictionary of sides.
-struct StrokeSidesCast {
-    using Output = StrokeSides;
-    static diag::HintedResult<StrokeSides> cast(Value&& v) { return stroke_sides_from_value_a(std::move(v)); }
-    static bool admits(const Value& v) noexcept;
-    // length, color, gradient, tiling, dictionary, stroke, none
-    static foundations::cast::AcceptedTypes input();
-};
-
 // ---- folds -----------------------------------------------------------------------
 
 // One side, the more specific (a cell over its grid, a newer rule over an
@@ -91,28 +56,28 @@ std::optional<SharedStroke> fold_shared_stroke(std::optional<SharedStroke> inner
 
 // ---- per-cell values ----------------------------------------------------------------
 
-// What a per-cell value needs of its inner type: the cast, and the value an
-// empty array gives.
+// What a per-cell value needs of its inner type: the member that casts one
+// value (also a function's result), and the value an empty array gives.
 template <class T>
 struct PerCellTraits;
 template <>
 struct PerCellTraits<InsetSides> {
-    using Cast = InsetCast;
+    using Cast = foundations::args::RelSidesCast;
     static InsetSides empty() { return {}; }
 };
 template <>
 struct PerCellTraits<SmartAlign> {
-    using Cast = AlignCast;
+    using Cast = foundations::args::SmartAlignmentCast;
     static SmartAlign empty() { return SmartAlign::auto_(); }
 };
 template <>
 struct PerCellTraits<OptionalPaint> {
-    using Cast = FillCast;
+    using Cast = foundations::args::OptionalPaintCast;
     static OptionalPaint empty() { return std::nullopt; }
 };
 template <>
 struct PerCellTraits<StrokeSides> {
-    using Cast = StrokeSidesCast;
+    using Cast = foundations::args::SharedStrokeSidesCast;
     static StrokeSides empty() { return {}; }
 };
 
@@ -150,15 +115,6 @@ private:
 // otherwise the newer one wins whole.
 PerCell<InsetSides> fold_per_cell(PerCell<InsetSides> inner, const PerCell<InsetSides>& outer);
 PerCell<StrokeSides> fold_per_cell(PerCell<StrokeSides> inner, const PerCell<StrokeSides>& outer);
-
-// What the inner type accepts (one value for every cell), an array of
-// them (one per column), or a function of the column and row.
-template <class T>
-struct PerCellCast {
-    using Output = PerCell<T>;
-    static diag::HintedResult<PerCell<T>> cast(Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
 
 // The value, the function, or the array of values.
 template <class T>

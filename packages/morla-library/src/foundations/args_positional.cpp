@@ -1,0 +1,498 @@
+// The members of positional, required and receiver parameters, and the named
+// instances that native functions call.
+#include "args_internal.hpp"
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/datetime.hpp"
+#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/duration.hpp"
+#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/path.hpp"
+#include "morla_library/foundations/regex.hpp"
+#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/str.hpp"
+#include "morla_library/foundations/str_patterns.hpp"
+#include "morla_library/foundations/symbol.hpp"
+#include "morla_library/foundations/ty.hpp"
+#include "morla_library/introspection/counter.hpp"
+#include "morla_library/introspection/state.hpp"
+#include "morla_library/layout/dir.hpp"
+#include "morla_library/layout/grid.hpp"
+#include "morla_library/layout/sides.hpp"
+#include "morla_library/loading/loaders.hpp"
+#include "morla_library/model/outline.hpp"
+#include "morla_library/model/table.hpp"
+#include "morla_library/visualize/gradient.hpp"
+
+namespace morla_library::foundations::args {
+
+namespace {
+
+using cast::AcceptedTypes;
+using layout::Angle;
+using layout::Length;
+using morla_utils::err;
+
+AcceptedTypes one(const ty::TypeRecord& t) { return AcceptedTypes::of_type(t); }
+
+using internal::kContentKinds;
+using internal::kFuncKinds;
+using internal::kRelKinds;
+
+template <class T>
+SourceResult<std::optional<T>> flatten(SourceResult<std::optional<std::optional<T>>> r) {
+    if (r.is_err()) return err(std::move(r).error());
+    std::optional<std::optional<T>> v = std::move(r).value();
+    if (!v || !*v) return std::optional<T>();
+    return std::optional<T>(std::move(**v));
+}
+
+// The alignment value, if it holds one.
+const layout::Alignment* alignment_in(const Value& v) noexcept { return layout::alignment_of_value(v); }
+
+}  // namespace
+
+namespace detail {
+
+cast::AcceptedTypes accepted_then(cast::AcceptedTypes inner, const ty::TypeRecord& last) {
+    return cast::accepted_types_union(std::move(inner), AcceptedTypes::of_type(last));
+}
+
+}  // namespace detail
+
+// ---- plain kinds ------------------------------------------------------------------
+
+HintedResult<Str> StrCast::cast(Value&& v) { return str::str_from_value(std::move(v)); }
+bool StrCast::admits(const Value& v) noexcept { return v.is(ValueKind::Str) || v.is(ValueKind::Symbol); }
+AcceptedTypes StrCast::input() { return one(ty::kStrType); }
+
+HintedResult<Content> ContentCast::cast(Value&& v) { return cast::content_from_value(std::move(v)); }
+bool ContentCast::admits(const Value& v) noexcept { return cast::is_content_castable(v); }
+AcceptedTypes ContentCast::input() { return one(ty::kContentType); }
+
+HintedResult<IntOrNoneCast::Output> IntOrNoneCast::cast(Value&& v) {
+    if (v.is(ValueKind::Int)) return Output(v.as_int());
+    if (v.is_none()) return Output();
+    return err(cast::expected_found_error(input(), v));
+}
+bool IntOrNoneCast::admits(const Value& v) noexcept { return v.is(ValueKind::Int) || v.is_none(); }
+AcceptedTypes IntOrNoneCast::input() { return cast::accepted_types_of({&ty::kIntType, &ty::kNoneType}); }
+
+HintedResult<std::int64_t> PositiveIntCast::cast(Value&& v) {
+    return cast::nonzero_int_from_value(std::move(v));
+}
+bool PositiveIntCast::admits(const Value& v) noexcept { return v.is(ValueKind::Int); }
+AcceptedTypes PositiveIntCast::input() { return one(ty::kIntType); }
+
+HintedResult<std::uint64_t> NonNegativeIntCast::cast(Value&& v) {
+    return cast::uint_from_value(std::move(v));
+}
+bool NonNegativeIntCast::admits(const Value& v) noexcept { return v.is(ValueKind::Int); }
+AcceptedTypes NonNegativeIntCast::input() { return one(ty::kIntType); }
+
+HintedResult<std::uint32_t> PositiveLevelCast::cast(Value&& v) {
+    return cast::positive_int_from_value(std::move(v));
+}
+bool PositiveLevelCast::admits(const Value& v) noexcept { return v.is(ValueKind::Int); }
+AcceptedTypes PositiveLevelCast::input() { return one(ty::kIntType); }
+
+HintedResult<double> FloatCast::cast(Value&& v) {
+    if (v.is(ValueKind::Float)) return v.as_float();
+    if (v.is(ValueKind::Int)) return static_cast<double>(v.as_int());
+    return err(cast::expected_found_type(ty::kFloatType, v));
+}
+bool FloatCast::admits(const Value& v) noexcept { return v.is(ValueKind::Float) || v.is(ValueKind::Int); }
+AcceptedTypes FloatCast::input() { return one(ty::kFloatType); }
+
+HintedResult<Func> FuncCast::cast(Value&& v) { return func::func_from_value(std::move(v)); }
+bool FuncCast::admits(const Value& v) noexcept { return v.in_mask(kFuncKinds); }
+AcceptedTypes FuncCast::input() { return one(ty::kFuncType); }
+
+HintedResult<StrPatternCast::Output> StrPatternCast::cast(Value&& v) {
+    return str::str_pattern_from_value(std::move(v));
+}
+bool StrPatternCast::admits(const Value& v) noexcept {
+    return v.is(ValueKind::Str) || v.is(ValueKind::Symbol) ||
+           (v.is(ValueKind::Dyn) && v.as_dynamic().downcast<str::Regex>() != nullptr);
+}
+AcceptedTypes StrPatternCast::input() { return cast::accepted_types_of({&ty::kStrType, &ty::kRegexType}); }
+
+HintedResult<StrPatternOrNoneCast::Output> StrPatternOrNoneCast::cast(Value&& v) {
+    if (v.is_none()) return Output();
+    if (!StrPatternCast::admits(v)) return err(cast::expected_found_error(input(), v));
+    MORLA_TRY_ASSIGN(str::StrPattern p, str::str_pattern_from_value(std::move(v)));
+    return Output(std::move(p));
+}
+bool StrPatternOrNoneCast::admits(const Value& v) noexcept {
+    return v.is_none() || StrPatternCast::admits(v);
+}
+AcceptedTypes StrPatternOrNoneCast::input() {
+    return cast::accepted_types_of({&ty::kStrType, &ty::kRegexType, &ty::kNoneType});
+}
+
+HintedResult<path::PathOrStr> PathOrStrCast::cast(Value&& v) {
+    return path::path_or_str_from_value(std::move(v));
+}
+bool PathOrStrCast::admits(const Value& v) noexcept {
+    return v.is(ValueKind::Str) || v.is(ValueKind::Symbol) || path::value_as_path(v) != nullptr;
+}
+AcceptedTypes PathOrStrCast::input() { return cast::accepted_types_of({&ty::kPathType, &ty::kStrType}); }
+
+HintedResult<morla_syntax::path::VirtualPath> BundlePathCast::cast(Value&& v) {
+    return path::bundle_path_from_value(std::move(v));
+}
+AcceptedTypes BundlePathCast::input() { return one(ty::kStrType); }
+
+HintedResult<DataInput> DataSourceCast::cast(Value&& v) {
+    return loading::data_source_from_value(std::move(v));
+}
+bool DataSourceCast::admits(const Value& v) noexcept {
+    return v.is(ValueKind::Str) || v.is(ValueKind::Symbol) || v.is(ValueKind::Bytes) ||
+           path::value_as_path(v) != nullptr;
+}
+AcceptedTypes DataSourceCast::input() { return loading::data_source_accepted(); }
+
+HintedResult<PointCast::Output> PointCast::cast(Value&& v) {
+    return layout::axes_rel_from_value(std::move(v));
+}
+bool PointCast::admits(const Value& v) noexcept { return v.is(ValueKind::Array); }
+AcceptedTypes PointCast::input() { return one(ty::kArrayType); }
+
+HintedResult<ContentArrayCast::Output> ContentArrayCast::cast(Value&& v) {
+    if (!v.is(ValueKind::Array)) return err(cast::expected_found_type(ty::kArrayType, v));
+    return internal::cast_items<Output>(std::move(v.as_array()),
+                                        [](Value item) { return cast::content_from_value(std::move(item)); });
+}
+bool ContentArrayCast::admits(const Value& v) noexcept { return v.is(ValueKind::Array); }
+AcceptedTypes ContentArrayCast::input() { return one(ty::kArrayType); }
+
+// ---- library types -----------------------------------------------------------------
+
+HintedResult<layout::Alignment> AlignmentCast::cast(Value&& v) {
+    if (const layout::Alignment* a = alignment_in(v)) return *a;
+    return err(cast::expected_found_type(ty::kAlignmentType, v));
+}
+bool AlignmentCast::admits(const Value& v) noexcept { return alignment_in(v) != nullptr; }
+AcceptedTypes AlignmentCast::input() { return one(ty::kAlignmentType); }
+
+HintedResult<layout::Dir> DirCast::cast(Value&& v) {
+    if (const layout::Dir* d = layout::value_as_dir(v)) return *d;
+    return err(cast::expected_found_type(ty::kDirectionType, v));
+}
+bool DirCast::admits(const Value& v) noexcept { return layout::value_as_dir(v) != nullptr; }
+AcceptedTypes DirCast::input() { return one(ty::kDirectionType); }
+
+HintedResult<StateCast::Output> StateCast::cast(Value&& v) {
+    return introspection::state::state_from_value(std::move(v));
+}
+bool StateCast::admits(const Value& v) noexcept { return introspection::state::state_of_value(v) != nullptr; }
+AcceptedTypes StateCast::input() { return one(ty::kStateType); }
+
+HintedResult<CounterCast::Output> CounterCast::cast(Value&& v) {
+    if (const introspection::counter::Counter* c = introspection::counter::counter_of_value(v)) return *c;
+    return err(cast::expected_found_type(ty::kCounterType, v));
+}
+bool CounterCast::admits(const Value& v) noexcept {
+    return introspection::counter::counter_of_value(v) != nullptr;
+}
+AcceptedTypes CounterCast::input() { return one(ty::kCounterType); }
+
+HintedResult<introspection::location::Location> LocationCast::cast(Value&& v) {
+    if (std::optional<introspection::location::Location> l = introspection::location::location_from_value(v))
+        return *l;
+    return err(cast::expected_found_type(ty::kLocationType, v));
+}
+bool LocationCast::admits(const Value& v) noexcept {
+    return introspection::location::location_from_value(v).has_value();
+}
+AcceptedTypes LocationCast::input() { return one(ty::kLocationType); }
+
+HintedResult<selector::Selector> SelectorCast::cast(Value&& v) {
+    return selector::selector_from_value(std::move(v));
+}
+AcceptedTypes SelectorCast::input() { return selector::selector_accepted(); }
+
+HintedResult<selector::Selector> LocatableSelectorCast::cast(Value&& v) {
+    return selector::locatable_selector_from_value(std::move(v));
+}
+bool LocatableSelectorCast::admits(const Value& v) noexcept { return selector::selector_admits(v, true); }
+AcceptedTypes LocatableSelectorCast::input() { return selector::locatable_selector_accepted(); }
+
+HintedResult<selector::Selector> ShowableSelectorCast::cast(Value&& v) {
+    return selector::showable_selector_from_value(std::move(v));
+}
+AcceptedTypes ShowableSelectorCast::input() { return selector::showable_selector_accepted(); }
+
+// ---- children -------------------------------------------------------------------------
+
+HintedResult<Content> ListItemCast::cast(Value&& v) { return elem_casts::list_item_from_value(std::move(v)); }
+bool ListItemCast::admits(const Value& v) noexcept { return cast::is_content_castable(v); }
+AcceptedTypes ListItemCast::input() { return one(ty::kContentType); }
+
+HintedResult<Content> EnumItemCast::cast(Value&& v) { return elem_casts::enum_item_from_value(std::move(v)); }
+bool EnumItemCast::admits(const Value& v) noexcept {
+    return v.is(ValueKind::Array) || cast::is_content_castable(v);
+}
+AcceptedTypes EnumItemCast::input() { return cast::accepted_types_of({&ty::kArrayType, &ty::kContentType}); }
+
+HintedResult<Content> TableChildCast::cast(Value&& v) {
+    MORLA_TRY_ASSIGN(model::table::TableChildEntry child, model::table::table_child_from_value(std::move(v)));
+    return std::move(child.elem);
+}
+AcceptedTypes TableChildCast::input() { return one(ty::kContentType); }
+
+HintedResult<Content> TableSectionChildCast::cast(Value&& v) {
+    MORLA_TRY_ASSIGN(model::table::TableSectionChild child,
+                     model::table::table_section_child_from_value(std::move(v)));
+    return std::move(child.elem);
+}
+AcceptedTypes TableSectionChildCast::input() { return one(ty::kContentType); }
+
+HintedResult<Content> GridChildCast::cast(Value&& v) {
+    MORLA_TRY_ASSIGN(layout::grid::CellGridChild child, layout::grid::grid_child_from_value(std::move(v)));
+    return std::move(child.elem);
+}
+AcceptedTypes GridChildCast::input() { return one(ty::kContentType); }
+
+HintedResult<Content> GridSectionChildCast::cast(Value&& v) {
+    MORLA_TRY_ASSIGN(layout::grid::CellGridItem item, layout::grid::grid_item_from_value(std::move(v)));
+    return std::move(item.elem);
+}
+AcceptedTypes GridSectionChildCast::input() { return one(ty::kContentType); }
+
+HintedResult<Content> TableCellCast::cast(Value&& v) {
+    if (!cast::is_content_castable(v)) return err(cast::expected_found_type(ty::kContentType, v));
+    MORLA_TRY_ASSIGN(Content c, cast::content_from_value(std::move(v)));
+    if (c.is<model::table::TableCell>()) return c;
+    return model::table::table_family_records().new_cell(std::move(c));
+}
+bool TableCellCast::admits(const Value& v) noexcept { return cast::is_content_castable(v); }
+AcceptedTypes TableCellCast::input() { return one(ty::kContentType); }
+
+HintedResult<Content> TableContentCast::cast(Value&& v) {
+    MORLA_TRY_ASSIGN(model::table::TableElem fields, model::table::table_from_value(std::move(v)));
+    return content::content_new(std::move(fields));
+}
+AcceptedTypes TableContentCast::input() { return one(ty::kContentType); }
+
+HintedResult<Content> OutlineEntryCast::cast(Value&& v) {
+    return model::outline::outline_entry_from_value(std::move(v));
+}
+AcceptedTypes OutlineEntryCast::input() { return one(ty::kContentType); }
+
+// ---- colours -----------------------------------------------------------------------------
+
+namespace {
+
+HintedResult<float> ratio_component(const Value& v) {
+    const double r = v.as_ratio().get();
+    if (!(r >= 0.0 && r <= 1.0)) return err(HintedString("ratio must be between 0% and 100%"));
+    return static_cast<float>(r);
+}
+
+}  // namespace
+
+HintedResult<float> RatioComponentCast::cast(Value&& v) {
+    if (!v.is(ValueKind::Ratio)) return err(cast::expected_found_type(ty::kRatioType, v));
+    return ratio_component(v);
+}
+bool RatioComponentCast::admits(const Value& v) noexcept { return v.is(ValueKind::Ratio); }
+AcceptedTypes RatioComponentCast::input() { return one(ty::kRatioType); }
+
+HintedResult<float> ColorComponentCast::cast(Value&& v) {
+    if (v.is(ValueKind::Int)) {
+        const std::int64_t n = v.as_int();
+        if (n < 0 || n > 255) return err(HintedString("number must be between 0 and 255"));
+        return static_cast<float>(static_cast<double>(n) / 255.0);
+    }
+    if (v.is(ValueKind::Ratio)) return ratio_component(v);
+    return err(cast::expected_found_error(input(), v));
+}
+bool ColorComponentCast::admits(const Value& v) noexcept {
+    return v.is(ValueKind::Int) || v.is(ValueKind::Ratio);
+}
+AcceptedTypes ColorComponentCast::input() {
+    return cast::accepted_types_of({&ty::kIntType, &ty::kRatioType});
+}
+
+bool ColorStopCast::admits(const Value& v) noexcept {
+    return v.is(ValueKind::Color) || v.is(ValueKind::Array);
+}
+AcceptedTypes ColorStopCast::input() { return cast::accepted_types_of({&ty::kColorType, &ty::kArrayType}); }
+
+// ---- positional settable fields ---------------------------------------------------------
+
+HintedResult<SmartScaleCast::Output> SmartScaleCast::cast(Value&& v) {
+    return cast::smart_scale_from_value(std::move(v));
+}
+bool SmartScaleCast::admits(const Value& v) noexcept {
+    return v.is_auto() || v.is(ValueKind::Length) || v.is(ValueKind::Ratio);
+}
+AcceptedTypes SmartScaleCast::input() {
+    return cast::accepted_types_of({&ty::kRatioType, &ty::kLengthType, &ty::kAutoType});
+}
+
+HintedResult<BlockBodyCast::Output> BlockBodyCast::cast(Value&& v) {
+    if (v.is_none()) return Output();
+    if (!cast::is_content_castable(v)) return err(cast::expected_found_error(input(), v));
+    MORLA_TRY_ASSIGN(Content c, cast::block_body_from_value(std::move(v)));
+    return Output(std::move(c));
+}
+bool BlockBodyCast::admits(const Value& v) noexcept { return v.in_mask(kContentKinds); }
+AcceptedTypes BlockBodyCast::input() { return cast::accepted_types_of({&ty::kContentType, &ty::kNoneType}); }
+
+HintedResult<layout::Rel> RelCast::cast(Value&& v) { return layout::rel_from_value(std::move(v)); }
+bool RelCast::admits(const Value& v) noexcept { return v.in_mask(kRelKinds); }
+AcceptedTypes RelCast::input() { return one(ty::kRelativeType); }
+
+bool SideCast::admits(const Value& v) noexcept { return alignment_in(v) != nullptr; }
+AcceptedTypes SideCast::input() { return one(ty::kAlignmentType); }
+
+bool SpacingCast::admits(const Value& v) noexcept {
+    return v.in_mask(kRelKinds | kind_bit(ValueKind::Fraction));
+}
+AcceptedTypes SpacingCast::input() {
+    return cast::accepted_types_of({&ty::kRelativeType, &ty::kFractionType});
+}
+
+// ---- the named instances ---------------------------------------------------------------
+
+SourceResult<Array> cast_self_arg_array(Args& args) { return expect_positional<ArrayCast>(args, "self"); }
+SourceResult<Args> cast_self_arg_arguments(Args& args) { return expect_positional<ArgsCast>(args, "self"); }
+SourceResult<Dict> cast_self_arg_dictionary(Args& args) { return expect_positional<DictCast>(args, "self"); }
+SourceResult<Datetime> cast_self_arg_datetime(Args& args) {
+    return expect_positional<DatetimeCast>(args, "self");
+}
+SourceResult<Duration> cast_self_arg_duration(Args& args) {
+    return expect_positional<DurationCast>(args, "self");
+}
+SourceResult<visualize::Gradient> cast_self_arg_gradient(Args& args) {
+    return expect_positional<GradientCast>(args, "self");
+}
+SourceResult<layout::Length> cast_self_arg_length(Args& args) {
+    return expect_positional<LengthCast>(args, "self");
+}
+SourceResult<layout::Dir> cast_self_arg_direction(Args& args) {
+    return expect_positional<DirCast>(args, "self");
+}
+
+SourceResult<Func> cast_required_arg_function(Args& args, std::string_view name) {
+    return expect_positional<FuncCast>(args, name);
+}
+SourceResult<std::uint32_t> cast_required_arg_uint32(Args& args, std::string_view name) {
+    return expect_positional<U32Cast>(args, name);
+}
+SourceResult<double> cast_required_arg_float(Args& args, std::string_view name) {
+    return expect_positional<FloatCast>(args, name);
+}
+SourceResult<Spanned<double>> cast_required_arg_value_float(Args& args) {
+    return expect_positional<WithSpan<FloatCast>>(args, "value");
+}
+SourceResult<Spanned<cast::IntOrFloat>> cast_required_arg_number(Args& args, std::string_view name) {
+    return expect_positional<WithSpan<IntOrFloatCast>>(args, name);
+}
+SourceResult<cast::IntOrFloat> cast_required_arg_number_2(Args& args, std::string_view name) {
+    return expect_positional<IntOrFloatCast>(args, name);
+}
+SourceResult<Spanned<cast::Num>> cast_required_arg_number_or_decimal(Args& args, std::string_view name) {
+    return expect_positional<WithSpan<NumCast>>(args, name);
+}
+SourceResult<cast::Num> cast_required_arg_number_or_decimal_2(Args& args, std::string_view name) {
+    return expect_positional<NumCast>(args, name);
+}
+SourceResult<cast::IntFloatOrAngle> cast_required_arg_angle_or_number(Args& args, std::string_view name) {
+    return expect_positional<IntFloatOrAngleCast>(args, name);
+}
+SourceResult<layout::Angle> cast_required_arg_angle(Args& args, std::string_view name) {
+    return expect_positional<AngleCast>(args, name);
+}
+SourceResult<std::uint64_t> cast_required_arg_nonnegative_integer_2(Args& args, std::string_view name) {
+    return expect_positional<NonNegativeIntCast>(args, name);
+}
+SourceResult<std::int64_t> cast_required_arg_positive_integer(Args& args, std::string_view name) {
+    return expect_positional<PositiveIntCast>(args, name);
+}
+SourceResult<Spanned<Value>> cast_required_arg_value(Args& args, std::string_view name) {
+    return expect_positional<SpannedValueCast>(args, name);
+}
+SourceResult<Str> cast_required_arg_string(Args& args, std::string_view name) {
+    return expect_positional<StrCast>(args, name);
+}
+SourceResult<Content> cast_required_arg_content(Args& args, std::string_view name) {
+    return expect_positional<ContentCast>(args, name);
+}
+SourceResult<str::StrPattern> cast_required_arg_pattern(Args& args) {
+    return expect_positional<StrPatternCast>(args, "pattern");
+}
+SourceResult<path::PathOrStr> cast_required_arg_path(Args& args) {
+    return expect_positional<PathOrStrCast>(args, "path");
+}
+SourceResult<morla_syntax::path::VirtualPath> cast_required_arg_path_string(Args& args) {
+    return expect_positional<BundlePathCast>(args, "path");
+}
+
+SourceResult<std::optional<std::int64_t>> cast_positional_arg_integer(Args& args) {
+    return take_first_positional<IntCast>(args);
+}
+SourceResult<std::optional<std::int64_t>> cast_positional_arg_integer_or_none(Args& args) {
+    return flatten(take_first_positional<IntOrNoneCast>(args));
+}
+SourceResult<std::optional<str::StrPattern>> cast_positional_arg_string_or_regex_or_none(Args& args) {
+    return flatten(take_first_positional<StrPatternOrNoneCast>(args));
+}
+SourceResult<std::optional<Bytes>> cast_positional_arg_bytes(Args& args) {
+    return take_first_positional<BytesCast>(args);
+}
+SourceResult<std::optional<Value>> cast_positional_arg_value(Args& args) {
+    return take_first_positional<AnyValueCast>(args);
+}
+SourceResult<std::optional<Content>> cast_positional_arg_content(Args& args) {
+    return take_first_positional<ContentCast>(args);
+}
+
+SourceResult<std::vector<Spanned<Value>>> cast_all_positional_args_spanned_value(Args& args) {
+    return take_all_positional<SpannedValueCast>(args);
+}
+SourceResult<std::vector<Bytes>> cast_all_positional_args_bytes(Args& args) {
+    return take_all_positional<BytesCast>(args);
+}
+
+SourceResult<std::optional<Value>> cast_named_arg_value(Args& args, std::string_view name) {
+    return take_named<AnyValueCast>(args, name);
+}
+SourceResult<std::optional<bool>> cast_named_arg_boolean(Args& args, std::string_view name) {
+    return take_named<BoolCast>(args, name);
+}
+SourceResult<std::optional<std::int64_t>> cast_named_arg_integer(Args& args, std::string_view name) {
+    return take_named<IntCast>(args, name);
+}
+SourceResult<std::optional<Func>> cast_named_arg_function(Args& args, std::string_view name) {
+    return take_named<FuncCast>(args, name);
+}
+SourceResult<std::optional<Spanned<double>>> cast_named_arg_float(Args& args, std::string_view name) {
+    return take_named<WithSpan<FloatCast>>(args, name);
+}
+SourceResult<std::optional<std::uint64_t>> cast_named_arg_nonnegative_integer(Args& args,
+                                                                              std::string_view name) {
+    return take_named<NonNegativeIntCast>(args, name);
+}
+SourceResult<std::optional<Spanned<std::int64_t>>> cast_named_arg_base_integer(Args& args) {
+    return take_named<WithSpan<IntCast>>(args, "base");
+}
+SourceResult<std::optional<std::uint8_t>> cast_named_arg_uint8(Args& args, std::string_view name) {
+    return take_named<BoundedIntCast>(args, name);
+}
+SourceResult<std::optional<Str>> cast_named_arg_string(Args& args, std::string_view name) {
+    return take_named<StrCast>(args, name);
+}
+SourceResult<std::optional<Str>> cast_named_arg_default_string(Args& args) {
+    return take_named<StrCast>(args, "default");
+}
+SourceResult<std::optional<int_::Endianness>> cast_named_arg_endian(Args& args) {
+    return take_named<EndianCast>(args, "endian");
+}
+
+}  // namespace morla_library::foundations::args
