@@ -73,7 +73,7 @@ diag::SourceResult<fnd::Value> accent_call(std::uint64_t data, engine::Engine&, 
     AccentElem elem;
     elem.accent = Accent{static_cast<char32_t>(data)};
     MORLA_TRY_ASSIGN(elem.base, fnd::args::expect_positional<fnd::args::ContentCast>(args, "base"));
-    MORLA_TRY_ASSIGN(elem.size, fnd::args::take_named<RelCast>(args, "size"));
+    MORLA_TRY_ASSIGN(elem.size, fnd::args::take_named<fnd::args::RelCast>(args, "size"));
     MORLA_TRY_ASSIGN(elem.dotless, fnd::args::take_named<fnd::args::BoolCast>(args, "dotless"));
     return fnd::Value::from_content(fnd::content::content_new(std::move(elem)));
 }

@@ -98,7 +98,7 @@ diag::SourceResult<fnd::Value> pair_call(std::uint64_t data, engine::Engine&, co
                                          fnd::args::Args& args) {
     const auto left = static_cast<char32_t>(data >> 32);
     const auto right = static_cast<char32_t>(data & 0xFFFFFFFF);
-    MORLA_TRY_ASSIGN(std::optional<Rel> size, fnd::args::take_named<RelCast>(args, "size"));
+    MORLA_TRY_ASSIGN(std::optional<Rel> size, fnd::args::take_named<fnd::args::RelCast>(args, "size"));
     MORLA_TRY_ASSIGN(Content body, fnd::args::expect_positional<fnd::args::ContentCast>(args, "body"));
     return fnd::Value::from_content(lr_wrap_delimiters(std::move(body), left, right, size));
 }

@@ -48,7 +48,7 @@ struct AccentElem {
         el::Required<&AccentElem::base, foundations::args::ContentCast>{
             "base", "The base to which the accent is applied. May consist of multiple letters."},
         el::Required<&AccentElem::accent, AccentCast>{"accent", "The accent to apply to the base."},
-        el::Settable<&AccentElem::size, RelCast, [] { return Rel::from_ratio(layout::Ratio::one()); }>{
+        el::Settable<&AccentElem::size, foundations::args::RelCast, [] { return Rel::from_ratio(layout::Ratio::one()); }>{
             "size", "The size of the accent, relative to the width of the base."},
         el::Settable<&AccentElem::dotless, foundations::args::BoolCast, [] { return true; }>{
             "dotless", "Whether to remove the dot on top of lowercase i and j when adding a top accent."},
