@@ -64,7 +64,7 @@ struct TextElem {
         foundations::element::StyleOnly<layout::TextDir, layout::TextDirCast,
                                         [] { return layout::TextDir(); }>{
             "dir", "The dominant direction for text and inline objects."},
-        foundations::element::StyleOnly<visualize::Paint, visualize::PaintCast,
+        foundations::element::StyleOnly<visualize::Paint, visualize::TextFillCast,
                                         [] { return visualize::Paint(visualize::Color()); }>{
             "fill", "A color to fill the text with."},
     };
