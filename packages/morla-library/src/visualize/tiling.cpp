@@ -14,6 +14,7 @@
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/visualize/paint.hpp"
+#include "morla_utils/panic.hpp"
 
 namespace morla_library::visualize {
 
@@ -79,8 +80,9 @@ SourceResult<Tiling> tiling_new(engine::Engine& engine, Span span, const std::op
     const layout::Size region = size ? layout::Size{size->v.x.abs, size->v.y.abs} : layout::Size{Abs::inf(), Abs::inf()};
     const fnd::styles::StyleChain styles;
     const introspection::locator::Locator root;
-    MORLA_TRY_ASSIGN(layout::frame::Frame frame,
-                     engine.routines_ref().layout_frame(engine, body, root, styles, region, false, false));
+    const auto layout_frame = engine.routines_ref().layout_frame;
+    if (!layout_frame) morla_utils::panic("tiling: no single-frame layout routine is installed");
+    MORLA_TRY_ASSIGN(layout::frame::Frame frame, layout_frame(engine, body, root, styles, region, false, false));
     if (size) frame.set_size(region);
     const layout::Size tile = frame.size();
     if (tile.x.is_zero() || tile.y.is_zero()) {
