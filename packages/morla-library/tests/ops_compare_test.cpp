@@ -34,7 +34,6 @@ Value Ver(std::initializer_list<std::uint32_t> parts) {
     return Value::from_version(fnd::version::Version(std::move(c)));
 }
 
-
 // The ordering as text: "<", "=", ">" or "error: {message}".
 std::string cmp(const Value& a, const Value& b) {
     auto r = ops::compare(a, b);

@@ -57,7 +57,9 @@ float eq_hue(float h) noexcept {
 }
 
 // -0 hashes like 0.
-void hash_float(morla_utils::Hasher& h, float f) { h.write_u32(std::bit_cast<std::uint32_t>(f == 0.0f ? 0.0f : f)); }
+void hash_float(morla_utils::Hasher& h, float f) {
+    h.write_u32(std::bit_cast<std::uint32_t>(f == 0.0f ? 0.0f : f));
+}
 
 Color build(ColorSpace space, const Quad& m) noexcept {
     if (space == ColorSpace::D65Gray) return Color::in_space(space, {m[0], m[3], 0.0f, 0.0f});
@@ -295,8 +297,8 @@ morla_utils::Result<Color, std::string_view> color_from_hex_str(std::string_view
         bytes[i] = long_form ? static_cast<unsigned>(digit(text[2 * i]) * 16 + digit(text[2 * i + 1]))
                              : static_cast<unsigned>(digit(text[i]) * 17);
     }
-    return Color::in_space(ColorSpace::Srgb, {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f,
-                                              bytes[3] / 255.0f});
+    return Color::in_space(ColorSpace::Srgb,
+                           {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f});
 }
 
 // ---- lightening, darkening, negation ----------------------------------------------------
@@ -529,7 +531,8 @@ diag::HintedResult<Color> color_mix(const std::vector<WeightedColor>& colors,
                                     const std::optional<SpotOrProcessSpace>& given) {
     const SpotOrProcessSpace space = given ? *given : default_mix_space(colors);
     const bool hue = !space.is_spot() && is_hue_space(space.process());
-    if (hue && colors.size() >= 3) return err(HintedString("cannot mix more than two colors in a hue-based space"));
+    if (hue && colors.size() >= 3)
+        return err(HintedString("cannot mix more than two colors in a hue-based space"));
     if (hue && colors.size() == 2) {
         MORLA_TRY_ASSIGN(Color a, color_to_space(colors[0].color, space));
         MORLA_TRY_ASSIGN(Color b, color_to_space(colors[1].color, space));
@@ -591,7 +594,8 @@ diag::HintedResult<Color> color_negate(const Color& c, const std::optional<SpotO
     } else {
         own = c.space();
     }
-    const SpotOrProcessSpace target = space ? *space : (c.is_spot() ? own : SpotOrProcessSpace(ColorSpace::Oklab));
+    const SpotOrProcessSpace target =
+        space ? *space : (c.is_spot() ? own : SpotOrProcessSpace(ColorSpace::Oklab));
     MORLA_TRY_ASSIGN(Color in, color_to_space(c, target));
     Color negated;
     if (in.is_spot()) {

@@ -16,7 +16,6 @@ inline namespace color {
 
 namespace {
 
-
 // NaN passes through: nothing here reports it.
 float clamp01(float x) noexcept { return x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x; }
 float at_least_zero(float x) noexcept { return x < 0.0f ? 0.0f : x; }

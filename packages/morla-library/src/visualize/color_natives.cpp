@@ -116,7 +116,8 @@ SourceResult<Value> luma_call(native::Engine&, const native::Context&, Args& arg
     // is an error like any other component's.
     MORLA_TRY_ASSIGN(std::optional<double> l, fnd::args::take_first_positional<RgbComponentCast>(args));
     MORLA_TRY_ASSIGN(float alpha, optional_alpha<RatioComponentCast>(args));
-    return color_value(Color::in_space(ColorSpace::D65Gray, {static_cast<float>(l.value_or(1.0)), alpha, 0, 0}));
+    return color_value(
+        Color::in_space(ColorSpace::D65Gray, {static_cast<float>(l.value_or(1.0)), alpha, 0, 0}));
 }
 
 SourceResult<Value> oklab_call(native::Engine&, const native::Context&, Args& args) {
@@ -333,7 +334,8 @@ SourceResult<Value> negate_call(native::Engine&, const native::Context&, Args& a
     MORLA_TRY_ASSIGN(Color self, self_of(args));
     MORLA_TRY_ASSIGN(auto space, fnd::args::take_named<SmartSpaceCast>(args, "space"));
     MORLA_TRY(args.finish());
-    MORLA_TRY_ASSIGN(Color out, diag::hinted_at_span(color_negate(self, flatten(std::move(space))), args.span));
+    MORLA_TRY_ASSIGN(Color out,
+                     diag::hinted_at_span(color_negate(self, flatten(std::move(space))), args.span));
     return color_value(out);
 }
 
@@ -342,9 +344,9 @@ SourceResult<Value> rotate_call(native::Engine&, const native::Context&, Args& a
     MORLA_TRY_ASSIGN(layout::Angle angle, fnd::args::expect_positional<AngleCast>(args, "angle"));
     MORLA_TRY_ASSIGN(std::optional<ColorSpace> space, fnd::args::take_named<ProcessSpaceCast>(args, "space"));
     MORLA_TRY(args.finish());
-    MORLA_TRY_ASSIGN(Color out, diag::hinted_at_span(color_rotate_hue(self, angle.to_rad(),
-                                                                      space.value_or(ColorSpace::Oklch)),
-                                                     args.span));
+    MORLA_TRY_ASSIGN(
+        Color out, diag::hinted_at_span(
+                       color_rotate_hue(self, angle.to_rad(), space.value_or(ColorSpace::Oklch)), args.span));
     return color_value(out);
 }
 
@@ -364,7 +366,9 @@ SourceResult<Value> to_hex_call(native::Engine&, const native::Context&, Args& a
     return Value::from_str(std::string_view(color_to_hex(self)));
 }
 
-Value ratio_value(float v) { return Value::from_ratio(layout::Ratio(std::isnan(v) ? 0.0 : static_cast<double>(v))); }
+Value ratio_value(float v) {
+    return Value::from_ratio(layout::Ratio(std::isnan(v) ? 0.0 : static_cast<double>(v)));
+}
 Value hue_value(float v) {
     double h = static_cast<double>(v);
     h = std::isnan(h) ? 0.0 : h - 360.0 * std::floor(h / 360.0);
@@ -419,23 +423,25 @@ SourceResult<Value> mix_call(native::Engine&, const native::Context&, Args& args
     MORLA_TRY_ASSIGN(std::vector<WeightedColor> colors, fnd::args::take_all_positional<WeightedCast>(args));
     MORLA_TRY_ASSIGN(auto space, fnd::args::take_named<SmartSpaceCast>(args, "space"));
     MORLA_TRY(args.finish());
-    MORLA_TRY_ASSIGN(Color out, diag::hinted_at_span(color_mix(colors, flatten(std::move(space))), args.span));
+    MORLA_TRY_ASSIGN(Color out,
+                     diag::hinted_at_span(color_mix(colors, flatten(std::move(space))), args.span));
     return color_value(out);
 }
 
 ParamInfo self_param(std::string_view qualified) { return native::param_self(of(ty::kColorType), qualified); }
 
-#define MORLA_FACTOR_PARAMS(fn, method, word, what)                                                         \
-    std::vector<ParamInfo> fn() {                                                                        \
-        return {self_param("Color::" method "::self_"),                                                  \
-                p(word, of(ty::kRatioType), what, "Color::" method "::" word)};                          \
+#define MORLA_FACTOR_PARAMS(fn, method, word, what)                             \
+    std::vector<ParamInfo> fn() {                                               \
+        return {self_param("Color::" method "::self_"),                         \
+                p(word, of(ty::kRatioType), what, "Color::" method "::" word)}; \
     }
 MORLA_FACTOR_PARAMS(lighten_params, "lighten", "factor", "The factor to lighten the color by.")
 MORLA_FACTOR_PARAMS(darken_params, "darken", "factor", "The factor to darken the color by.")
 MORLA_FACTOR_PARAMS(saturate_params, "saturate", "factor", "The factor to saturate the color by.")
 MORLA_FACTOR_PARAMS(desaturate_params, "desaturate", "factor", "The factor to desaturate the color by.")
 MORLA_FACTOR_PARAMS(opacify_params, "opacify", "scale", "The scale to change the alpha value by.")
-MORLA_FACTOR_PARAMS(transparentize_params, "transparentize", "scale", "The factor to change the alpha value by.")
+MORLA_FACTOR_PARAMS(transparentize_params, "transparentize", "scale",
+                    "The factor to change the alpha value by.")
 #undef MORLA_FACTOR_PARAMS
 
 AcceptedTypes space_or_auto() {
@@ -468,15 +474,16 @@ std::vector<ParamInfo> components_params() {
                                 &true_value, "Color::components::alpha")};
 }
 std::vector<ParamInfo> mix_params() {
-    return {native::param_variadic("colors", fnd::cast::accepted_types_of({&ty::kColorType, &ty::kArrayType}),
-                                   "The colors, optionally with weights, specified as a pair (array of length "
-                                   "two) of color and weight (float or ratio). The weights do not need to add "
-                                   "to 100%, they are relative to their sum.",
-                                   "Color::mix::colors"),
-            native::param_named("space", space_or_auto(),
-                                "The color space to mix in. By default, this happens in a perceptual color "
-                                "space (Oklab), or in the common spot colorant of all colors.",
-                                &auto_value, "Color::mix::space")};
+    return {
+        native::param_variadic("colors", fnd::cast::accepted_types_of({&ty::kColorType, &ty::kArrayType}),
+                               "The colors, optionally with weights, specified as a pair (array of length "
+                               "two) of color and weight (float or ratio). The weights do not need to add "
+                               "to 100%, they are relative to their sum.",
+                               "Color::mix::colors"),
+        native::param_named("space", space_or_auto(),
+                            "The color space to mix in. By default, this happens in a perceptual color "
+                            "space (Oklab), or in the common spot colorant of all colors.",
+                            &auto_value, "Color::mix::space")};
 }
 
 AcceptedTypes returns_space() { return fnd::cast::accepted_types_of({&ty::kFuncType, &ty::kSpotType}); }
@@ -513,15 +520,16 @@ std::vector<ParamInfo> spot_params() {
         {AcceptedTypes::of_value(Value::from_str("all"),
                                  "Use all available color plates instead of only a specific colorant."),
          of(ty::kStrType), of(ty::kNoneType)});
-    return {p("name", name,
-              "The name of the colorant.\n\nPrint shops match it by hand and may treat it case-sensitively; take "
-              "it from a color registry. `{\"all\"}` applies the tint to all plates and `{none}` applies no "
-              "colorant at all. Avoid the names of process inks such as \"Cyan\" or \"Black\".",
-              "SpotColorant::construct::name"),
-            p("fallback", of(ty::kColorType),
-              "How to render the color where the colorant is not available, for example on screen or on a "
-              "household printer.",
-              "SpotColorant::construct::fallback")};
+    return {
+        p("name", name,
+          "The name of the colorant.\n\nPrint shops match it by hand and may treat it case-sensitively; take "
+          "it from a color registry. `{\"all\"}` applies the tint to all plates and `{none}` applies no "
+          "colorant at all. Avoid the names of process inks such as \"Cyan\" or \"Black\".",
+          "SpotColorant::construct::name"),
+        p("fallback", of(ty::kColorType),
+          "How to render the color where the colorant is not available, for example on screen or on a "
+          "household printer.",
+          "SpotColorant::construct::fallback")};
 }
 std::vector<ParamInfo> tint_params() {
     return {native::param_self(of(ty::kSpotType), "SpotColorant::tint::self_"),
@@ -535,123 +543,234 @@ AcceptedTypes returns_spot() { return of(ty::kSpotType); }
 // ---- records ------------------------------------------------------------------------
 
 const native::NativeFuncRecord kColorLuma = {
-    .call = &luma_call, .name = "luma", .title = "Luma",
-    .docs = "Create a grayscale color.\n\nA grayscale color is represented internally by a single `lightness` "
-            "component.",
-    .source_path = kSource, .qualified_name = "Color::luma", .params = &luma_params, .returns = &returns_color};
+    .call = &luma_call,
+    .name = "luma",
+    .title = "Luma",
+    .docs =
+        "Create a grayscale color.\n\nA grayscale color is represented internally by a single `lightness` "
+        "component.",
+    .source_path = kSource,
+    .qualified_name = "Color::luma",
+    .params = &luma_params,
+    .returns = &returns_color};
 const native::NativeFuncRecord kColorOklab = {
-    .call = &oklab_call, .name = "oklab", .title = "Oklab",
-    .docs = "Create an Oklab color.\n\nThe components are lightness (a ratio), a and b (each a float, or a ratio "
-            "of 0.4: `{50%}` is 0.2) and alpha (a ratio).",
-    .source_path = kSource, .qualified_name = "Color::oklab", .params = &oklab_params, .returns = &returns_color};
+    .call = &oklab_call,
+    .name = "oklab",
+    .title = "Oklab",
+    .docs =
+        "Create an Oklab color.\n\nThe components are lightness (a ratio), a and b (each a float, or a ratio "
+        "of 0.4: `{50%}` is 0.2) and alpha (a ratio).",
+    .source_path = kSource,
+    .qualified_name = "Color::oklab",
+    .params = &oklab_params,
+    .returns = &returns_color};
 const native::NativeFuncRecord kColorOklch = {
-    .call = &oklch_call, .name = "oklch", .title = "Oklch",
-    .docs = "Create an Oklch color.\n\nThe components are lightness (a ratio), chroma (a float, or a ratio of "
-            "0.4), hue (an angle) and alpha (a ratio).",
-    .source_path = kSource, .qualified_name = "Color::oklch", .params = &oklch_params, .returns = &returns_color};
+    .call = &oklch_call,
+    .name = "oklch",
+    .title = "Oklch",
+    .docs =
+        "Create an Oklch color.\n\nThe components are lightness (a ratio), chroma (a float, or a ratio of "
+        "0.4), hue (an angle) and alpha (a ratio).",
+    .source_path = kSource,
+    .qualified_name = "Color::oklch",
+    .params = &oklch_params,
+    .returns = &returns_color};
 const native::NativeFuncRecord kColorRgb = {
-    .call = &rgb_call, .name = "rgb", .title = "RGB",
-    .docs = "Create an RGB(A) color.\n\nThe components red, green, blue and alpha are each a ratio or an "
-            "integer from 0 to 255; alternatively, give the color as a hexadecimal string.",
-    .source_path = kSource, .qualified_name = "Color::rgb", .params = &rgb_params, .returns = &returns_color};
+    .call = &rgb_call,
+    .name = "rgb",
+    .title = "RGB",
+    .docs =
+        "Create an RGB(A) color.\n\nThe components red, green, blue and alpha are each a ratio or an "
+        "integer from 0 to 255; alternatively, give the color as a hexadecimal string.",
+    .source_path = kSource,
+    .qualified_name = "Color::rgb",
+    .params = &rgb_params,
+    .returns = &returns_color};
 const native::NativeFuncRecord kColorLinearRgb = {
-    .call = &linear_rgb_call, .name = "linear-rgb", .title = "Linear RGB",
+    .call = &linear_rgb_call,
+    .name = "linear-rgb",
+    .title = "Linear RGB",
     .docs = "Create a color in linear RGB space.\n\nThe channels are in linear light, not gamma corrected.",
-    .source_path = kSource, .qualified_name = "Color::linear_rgb", .params = &linear_rgb_params,
+    .source_path = kSource,
+    .qualified_name = "Color::linear_rgb",
+    .params = &linear_rgb_params,
     .returns = &returns_color};
 const native::NativeFuncRecord kColorCmyk = {
-    .call = &cmyk_call, .name = "cmyk", .title = "CMYK",
-    .docs = "Create a CMYK color.\n\nThe components cyan, magenta, yellow and key are ratios. A CMYK color has "
-            "no alpha and cannot be used with PDF/A output.",
-    .source_path = kSource, .qualified_name = "Color::cmyk", .params = &cmyk_params, .returns = &returns_color};
+    .call = &cmyk_call,
+    .name = "cmyk",
+    .title = "CMYK",
+    .docs =
+        "Create a CMYK color.\n\nThe components cyan, magenta, yellow and key are ratios. A CMYK color has "
+        "no alpha and cannot be used with PDF/A output.",
+    .source_path = kSource,
+    .qualified_name = "Color::cmyk",
+    .params = &cmyk_params,
+    .returns = &returns_color};
 const native::NativeFuncRecord kColorHsl = {
-    .call = &hsl_call, .name = "hsl", .title = "HSL",
+    .call = &hsl_call,
+    .name = "hsl",
+    .title = "HSL",
     .docs = "Create an HSL color.\n\nThe components are hue (an angle), saturation, lightness and alpha.",
-    .source_path = kSource, .qualified_name = "Color::hsl", .params = &hsl_params, .returns = &returns_color};
+    .source_path = kSource,
+    .qualified_name = "Color::hsl",
+    .params = &hsl_params,
+    .returns = &returns_color};
 const native::NativeFuncRecord kColorHsv = {
-    .call = &hsv_call, .name = "hsv", .title = "HSV",
+    .call = &hsv_call,
+    .name = "hsv",
+    .title = "HSV",
     .docs = "Create an HSV color.\n\nThe components are hue (an angle), saturation, value and alpha.",
-    .source_path = kSource, .qualified_name = "Color::hsv", .params = &hsv_params, .returns = &returns_color};
+    .source_path = kSource,
+    .qualified_name = "Color::hsv",
+    .params = &hsv_params,
+    .returns = &returns_color};
 
 const native::NativeFuncRecord kColorSaturate = {
-    .call = &factor_call<&color_saturate_guarded>, .name = "saturate", .title = "Saturate",
-    .docs = "Increases the saturation of a color by a given factor.\n\nWorks only on process colors; a "
-            "grayscale color must be converted to RGB first.",
-    .source_path = kSource, .qualified_name = "Color::saturate", .params = &saturate_params,
+    .call = &factor_call<&color_saturate_guarded>,
+    .name = "saturate",
+    .title = "Saturate",
+    .docs =
+        "Increases the saturation of a color by a given factor.\n\nWorks only on process colors; a "
+        "grayscale color must be converted to RGB first.",
+    .source_path = kSource,
+    .qualified_name = "Color::saturate",
+    .params = &saturate_params,
     .returns = &returns_color};
 const native::NativeFuncRecord kColorDesaturate = {
-    .call = &factor_call<&Color::desaturate_impl>, .name = "desaturate", .title = "Desaturate",
-    .docs = "Decreases the saturation of a color by a given factor.\n\nWorks only on process colors; a "
-            "grayscale color must be converted to RGB first.",
-    .source_path = kSource, .qualified_name = "Color::desaturate", .params = &desaturate_params,
+    .call = &factor_call<&Color::desaturate_impl>,
+    .name = "desaturate",
+    .title = "Desaturate",
+    .docs =
+        "Decreases the saturation of a color by a given factor.\n\nWorks only on process colors; a "
+        "grayscale color must be converted to RGB first.",
+    .source_path = kSource,
+    .qualified_name = "Color::desaturate",
+    .params = &desaturate_params,
     .returns = &returns_color};
 const native::NativeFuncRecord kColorMix = {
-    .call = &mix_call, .name = "mix", .title = "Mix",
-    .docs = "Create a color by mixing two or more colors.\n\nIn color spaces with a hue component (hsl, hsv, "
-            "oklch), only two colors can be mixed at once.",
-    .source_path = kSource, .qualified_name = "Color::mix", .params = &mix_params, .returns = &returns_color};
+    .call = &mix_call,
+    .name = "mix",
+    .title = "Mix",
+    .docs =
+        "Create a color by mixing two or more colors.\n\nIn color spaces with a hue component (hsl, hsv, "
+        "oklch), only two colors can be mixed at once.",
+    .source_path = kSource,
+    .qualified_name = "Color::mix",
+    .params = &mix_params,
+    .returns = &returns_color};
 
 namespace {
 
 const native::NativeFuncRecord kColorSpace = {
-    .call = &space_call, .name = "space", .title = "Space",
-    .docs = "Returns the constructor function for this color's space.", .source_path = kSource,
-    .qualified_name = "Color::space", .params = &space_params, .returns = &returns_space};
-const native::NativeFuncRecord kColorLighten = {
-    .call = &lightness_call<true>, .name = "lighten", .title = "Lighten",
-    .docs = "Lightens a color by a given factor.", .source_path = kSource, .qualified_name = "Color::lighten",
-    .params = &lighten_params, .returns = &returns_color};
-const native::NativeFuncRecord kColorDarken = {
-    .call = &lightness_call<false>, .name = "darken", .title = "Darken",
-    .docs = "Darkens a color by a given factor.", .source_path = kSource, .qualified_name = "Color::darken",
-    .params = &darken_params, .returns = &returns_color};
+    .call = &space_call,
+    .name = "space",
+    .title = "Space",
+    .docs = "Returns the constructor function for this color's space.",
+    .source_path = kSource,
+    .qualified_name = "Color::space",
+    .params = &space_params,
+    .returns = &returns_space};
+const native::NativeFuncRecord kColorLighten = {.call = &lightness_call<true>,
+                                                .name = "lighten",
+                                                .title = "Lighten",
+                                                .docs = "Lightens a color by a given factor.",
+                                                .source_path = kSource,
+                                                .qualified_name = "Color::lighten",
+                                                .params = &lighten_params,
+                                                .returns = &returns_color};
+const native::NativeFuncRecord kColorDarken = {.call = &lightness_call<false>,
+                                               .name = "darken",
+                                               .title = "Darken",
+                                               .docs = "Darkens a color by a given factor.",
+                                               .source_path = kSource,
+                                               .qualified_name = "Color::darken",
+                                               .params = &darken_params,
+                                               .returns = &returns_color};
 const native::NativeFuncRecord kColorNegate = {
-    .call = &negate_call, .name = "negate", .title = "Negate",
-    .docs = "Produces the complementary color using a provided color space: the color on the opposite side of "
-            "a color wheel.",
-    .source_path = kSource, .qualified_name = "Color::negate", .params = &negate_params,
+    .call = &negate_call,
+    .name = "negate",
+    .title = "Negate",
+    .docs =
+        "Produces the complementary color using a provided color space: the color on the opposite side of "
+        "a color wheel.",
+    .source_path = kSource,
+    .qualified_name = "Color::negate",
+    .params = &negate_params,
     .returns = &returns_color};
 const native::NativeFuncRecord kColorRotate = {
-    .call = &rotate_call, .name = "rotate", .title = "Rotate",
-    .docs = "Rotates the hue of the color by a given angle.\n\nWorks only in color spaces with a hue (Oklch, "
-            "HSL, HSV).",
-    .source_path = kSource, .qualified_name = "Color::rotate", .params = &rotate_params,
+    .call = &rotate_call,
+    .name = "rotate",
+    .title = "Rotate",
+    .docs =
+        "Rotates the hue of the color by a given angle.\n\nWorks only in color spaces with a hue (Oklch, "
+        "HSL, HSV).",
+    .source_path = kSource,
+    .qualified_name = "Color::rotate",
+    .params = &rotate_params,
     .returns = &returns_color};
 const native::NativeFuncRecord kColorOpacify = {
-    .call = &alpha_call<true>, .name = "opacify", .title = "Opacify",
-    .docs = "Increases the alpha of a color: alpha + scale - alpha * scale for a positive scale; a negative "
-            "scale behaves like `transparentize` of the negated scale.",
-    .source_path = kSource, .qualified_name = "Color::opacify", .params = &opacify_params,
+    .call = &alpha_call<true>,
+    .name = "opacify",
+    .title = "Opacify",
+    .docs =
+        "Increases the alpha of a color: alpha + scale - alpha * scale for a positive scale; a negative "
+        "scale behaves like `transparentize` of the negated scale.",
+    .source_path = kSource,
+    .qualified_name = "Color::opacify",
+    .params = &opacify_params,
     .returns = &returns_color};
 const native::NativeFuncRecord kColorTransparentize = {
-    .call = &alpha_call<false>, .name = "transparentize", .title = "Transparentize",
-    .docs = "Decreases the alpha of a color: alpha - alpha * scale for a positive scale; a negative scale "
-            "behaves like `opacify` of the negated scale.",
-    .source_path = kSource, .qualified_name = "Color::transparentize", .params = &transparentize_params,
+    .call = &alpha_call<false>,
+    .name = "transparentize",
+    .title = "Transparentize",
+    .docs =
+        "Decreases the alpha of a color: alpha - alpha * scale for a positive scale; a negative scale "
+        "behaves like `opacify` of the negated scale.",
+    .source_path = kSource,
+    .qualified_name = "Color::transparentize",
+    .params = &transparentize_params,
     .returns = &returns_color};
 const native::NativeFuncRecord kColorToHex = {
-    .call = &to_hex_call, .name = "to-hex", .title = "To Hex",
-    .docs = "Returns the color's RGB(A) hex representation (such as `#ffaa32` or `#020304fe`). The alpha "
-            "component (last two digits) is omitted if it is `ff`.",
-    .source_path = kSource, .qualified_name = "Color::to_hex", .params = &to_hex_params,
+    .call = &to_hex_call,
+    .name = "to-hex",
+    .title = "To Hex",
+    .docs =
+        "Returns the color's RGB(A) hex representation (such as `#ffaa32` or `#020304fe`). The alpha "
+        "component (last two digits) is omitted if it is `ff`.",
+    .source_path = kSource,
+    .qualified_name = "Color::to_hex",
+    .params = &to_hex_params,
     .returns = &returns_str};
 const native::NativeFuncRecord kColorComponents = {
-    .call = &components_call, .name = "components", .title = "Components",
-    .docs = "Extracts the components of this color; the length of the array depends on the color space. The "
-            "alpha component is included by default.",
-    .source_path = kSource, .qualified_name = "Color::components", .params = &components_params,
+    .call = &components_call,
+    .name = "components",
+    .title = "Components",
+    .docs =
+        "Extracts the components of this color; the length of the array depends on the color space. The "
+        "alpha component is included by default.",
+    .source_path = kSource,
+    .qualified_name = "Color::components",
+    .params = &components_params,
     .returns = &returns_array};
 
 }  // namespace
 
-const native::NativeFuncRecord kSpotColorantConstruct = {
-    .call = &spot_construct_call, .name = "spot", .title = "Construct", .docs = "Create a new spot colorant.",
-    .source_path = kSource, .qualified_name = "SpotColorant::construct", .params = &spot_params,
-    .returns = &returns_spot};
-const native::NativeFuncRecord kSpotColorantTint = {
-    .call = &tint_call, .name = "tint", .title = "Tint", .docs = "Create a spot color with this colorant.",
-    .source_path = kSource, .qualified_name = "SpotColorant::tint", .params = &tint_params,
-    .returns = &returns_color};
+const native::NativeFuncRecord kSpotColorantConstruct = {.call = &spot_construct_call,
+                                                         .name = "spot",
+                                                         .title = "Construct",
+                                                         .docs = "Create a new spot colorant.",
+                                                         .source_path = kSource,
+                                                         .qualified_name = "SpotColorant::construct",
+                                                         .params = &spot_params,
+                                                         .returns = &returns_spot};
+const native::NativeFuncRecord kSpotColorantTint = {.call = &tint_call,
+                                                    .name = "tint",
+                                                    .title = "Tint",
+                                                    .docs = "Create a spot color with this colorant.",
+                                                    .source_path = kSource,
+                                                    .qualified_name = "SpotColorant::tint",
+                                                    .params = &tint_params,
+                                                    .returns = &returns_color};
 
 const native::NativeFuncRecord& color_space_constructor(ColorSpace space) noexcept {
     switch (space) {
@@ -677,11 +796,27 @@ const native::NativeFuncRecord& color_space_constructor(ColorSpace space) noexce
 
 fnd::scope::Scope color_scope() {
     fnd::scope::Scope s;
-    for (const native::NativeFuncRecord* r :
-         {&kColorLuma, &kColorOklab, &kColorOklch, &kColorRgb, &kColorCmyk, &kColorLinearRgb, &kColorHsl,
-          &kColorHsv, &kSpotColorantConstruct, &kColorComponents, &kColorSpace, &kColorToHex, &kColorLighten,
-          &kColorDarken, &kColorSaturate, &kColorDesaturate, &kColorNegate, &kColorRotate, &kColorMix,
-          &kColorTransparentize, &kColorOpacify}) {
+    for (const native::NativeFuncRecord* r : {&kColorLuma,
+                                              &kColorOklab,
+                                              &kColorOklch,
+                                              &kColorRgb,
+                                              &kColorCmyk,
+                                              &kColorLinearRgb,
+                                              &kColorHsl,
+                                              &kColorHsv,
+                                              &kSpotColorantConstruct,
+                                              &kColorComponents,
+                                              &kColorSpace,
+                                              &kColorToHex,
+                                              &kColorLighten,
+                                              &kColorDarken,
+                                              &kColorSaturate,
+                                              &kColorDesaturate,
+                                              &kColorNegate,
+                                              &kColorRotate,
+                                              &kColorMix,
+                                              &kColorTransparentize,
+                                              &kColorOpacify}) {
         s.define_native(*r);
     }
     s.define_value("map", Value::from_module(color_maps()));
@@ -701,7 +836,8 @@ fnd::module::Module define_color_maps() {
         entries.reserve(map.entries.size());
         for (std::uint32_t rgb : map.entries) {
             auto ch = [&](int shift) { return static_cast<float>((rgb >> shift) & 0xFF) / 255.0f; };
-            entries.push_back(Value::from_color(Color::in_space(ColorSpace::Srgb, {ch(16), ch(8), ch(0), 1.0f})));
+            entries.push_back(
+                Value::from_color(Color::in_space(ColorSpace::Srgb, {ch(16), ch(8), ch(0), 1.0f})));
         }
         s.define_value(map.name, Value::from_array(std::move(entries)));
     }

@@ -14,6 +14,7 @@
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "platform_memo/memo.hpp"
+#include "text_join.hpp"
 
 namespace morla_library::visualize {
 
@@ -266,7 +267,8 @@ Color gradient_sample_at_angle(const Gradient& g, Angle a) {
 
 // ---- constructors ---------------------------------------------------------------------------
 
-SourceResult<Gradient> gradient_linear_new(Span span, fnd::args::Args& args, const std::vector<SpannedStop>& stops,
+SourceResult<Gradient> gradient_linear_new(Span span, fnd::args::Args& args,
+                                           const std::vector<SpannedStop>& stops,
                                            const std::optional<SpotOrProcessSpace>& space, Span space_span,
                                            std::optional<RelativeTo> relative) {
     struct AngleCast {
@@ -360,11 +362,13 @@ constexpr std::size_t kMaxRepeatedStops = 100000;
 
 }  // namespace
 
-SourceResult<Gradient> gradient_sharp(const Gradient& g, std::int64_t steps, Span steps_span, double smoothness,
-                                      Span smoothness_span) {
+SourceResult<Gradient> gradient_sharp(const Gradient& g, std::int64_t steps, Span steps_span,
+                                      double smoothness, Span smoothness_span) {
     if (steps < 2) MORLA_TRY(one_error(steps_span, "sharp gradients must have at least two stops"));
-    if (steps > kMaxSharpSteps) MORLA_TRY(one_error(steps_span, "sharp gradients can have at most 10000 steps"));
-    if (smoothness < 0.0 || smoothness > 1.0) MORLA_TRY(one_error(smoothness_span, "smoothness must be between 0 and 1"));
+    if (steps > kMaxSharpSteps)
+        MORLA_TRY(one_error(steps_span, "sharp gradients can have at most 10000 steps"));
+    if (smoothness < 0.0 || smoothness > 1.0)
+        MORLA_TRY(one_error(smoothness_span, "smoothness must be between 0 and 1"));
     const std::size_t n = static_cast<std::size_t>(steps);
     const double nd = static_cast<double>(n);
     const double d = smoothness / (4.0 * nd);
@@ -387,7 +391,8 @@ SourceResult<Gradient> gradient_repeat(const Gradient& g, Span span, std::int64_
     if (static_cast<std::uint64_t>(repetitions) > kMaxRepeatedStops / g.stops().size()) {
         MORLA_TRY(one_error(span, "a repeated gradient can have at most 100000 stops"));
     }
-    return with_stops(g, dedup_stops(repeated_stops(g.stops(), static_cast<std::size_t>(repetitions), mirror)),
+    return with_stops(g,
+                      dedup_stops(repeated_stops(g.stops(), static_cast<std::size_t>(repetitions), mirror)),
                       g.anti_alias());
 }
 
@@ -414,7 +419,8 @@ bool gradient_eq(const Gradient& a, const Gradient& b) {
         !color_space_eq(x.space, y.space))
         return false;
     for (std::size_t i = 0; i < x.stops.size(); ++i) {
-        if (x.stops[i].offset != y.stops[i].offset || !color_eq(x.stops[i].color, y.stops[i].color)) return false;
+        if (x.stops[i].offset != y.stops[i].offset || !color_eq(x.stops[i].color, y.stops[i].color))
+            return false;
     }
     switch (a.kind()) {
         case GradientKind::Linear:
@@ -474,10 +480,12 @@ namespace {
 
 std::string ratio_text(Ratio r) { return repr::format_float(r.get() * 100.0, 2, false, "%"); }
 std::string angle_text(Angle a) { return repr::format_float(a.to_deg(), 2, false, "deg"); }
-std::string point_text(const Axes<Ratio>& p) { return "(" + ratio_text(p.x) + ", " + ratio_text(p.y) + ")"; }
+std::string point_text(const Axes<Ratio>& p) {
+    return join("(", ratio_text(p.x), ", ", ratio_text(p.y), ")");
+}
 
 std::string space_text(const SpotOrProcessSpace& s) {
-    if (s.is_spot()) return "space: " + spot_colorant_repr(*s.spot()).to_string() + ", ";
+    if (s.is_spot()) return join("space: ", spot_colorant_repr(*s.spot()).to_string(), ", ");
     switch (s.process()) {
         case ColorSpace::Oklab:
             return "";
@@ -501,10 +509,12 @@ std::string space_text(const SpotOrProcessSpace& s) {
 
 std::string tail_text(const GradientData& d) {
     std::string out = space_text(d.space);
-    if (d.relative) out += "relative: " + repr::string_repr(*d.relative == RelativeTo::Self_ ? "self" : "parent") + ", ";
+    if (d.relative)
+        out +=
+            join("relative: ", repr::string_repr(*d.relative == RelativeTo::Self_ ? "self" : "parent"), ", ");
     for (std::size_t i = 0; i < d.stops.size(); ++i) {
         if (i) out += ", ";
-        out += "(" + color_repr(d.stops[i].color).to_string() + ", " + ratio_text(d.stops[i].offset) + ")";
+        out += join("(", color_repr(d.stops[i].color).to_string(), ", ", ratio_text(d.stops[i].offset), ")");
     }
     out += ")";
     return out;
@@ -534,7 +544,7 @@ std::string gradient_linear_repr(const LinearGradient& g) {
     } else if (near(r, 3.0 * kPi / 2.0)) {
         out += "dir: btt, ";
     } else {
-        out += "angle: " + angle_text(g.angle) + ", ";
+        out += join("angle: ", angle_text(g.angle), ", ");
     }
     return out + tail_text(g);
 }
@@ -542,18 +552,18 @@ std::string gradient_linear_repr(const LinearGradient& g) {
 std::string gradient_radial_repr(const RadialGradient& g) {
     const Axes<Ratio> mid{Ratio(0.5), Ratio(0.5)};
     std::string out = "gradient.radial(";
-    if (!(g.center == mid)) out += "center: " + point_text(g.center) + ", ";
-    if (g.radius.get() != 0.5) out += "radius: " + ratio_text(g.radius) + ", ";
-    if (!(g.focal_center == g.center)) out += "focal-center: " + point_text(g.focal_center) + ", ";
-    if (g.focal_radius.get() != 0.0) out += "focal-radius: " + ratio_text(g.focal_radius) + ", ";
+    if (!(g.center == mid)) out += join("center: ", point_text(g.center), ", ");
+    if (g.radius.get() != 0.5) out += join("radius: ", ratio_text(g.radius), ", ");
+    if (!(g.focal_center == g.center)) out += join("focal-center: ", point_text(g.focal_center), ", ");
+    if (g.focal_radius.get() != 0.0) out += join("focal-radius: ", ratio_text(g.focal_radius), ", ");
     return out + tail_text(g);
 }
 
 std::string gradient_conic_repr(const ConicGradient& g) {
     const Axes<Ratio> mid{Ratio(0.5), Ratio(0.5)};
     std::string out = "gradient.conic(";
-    if (!near(reduced(g.angle), 0.0)) out += "angle: " + angle_text(g.angle) + ", ";
-    if (!(g.center == mid)) out += "center: " + point_text(g.center) + ", ";
+    if (!near(reduced(g.angle), 0.0)) out += join("angle: ", angle_text(g.angle), ", ");
+    if (!(g.center == mid)) out += join("center: ", point_text(g.center), ", ");
     return out + tail_text(g);
 }
 
@@ -580,9 +590,12 @@ std::optional<Transform> transform_invert(const Transform& t) noexcept {
     if (kx == 0.0 && ky == 0.0) {
         // A zero scale flattens the plane: nothing maps back.
         if (sx == 0.0 || sy == 0.0) return std::nullopt;
-        return Transform{Ratio(or_zero(1.0 / sx)),           Ratio(),
-                         Ratio(),                            Ratio(or_zero(1.0 / sy)),
-                         layout::Abs::pt(or_zero(-tx / sx)), layout::Abs::pt(or_zero(-ty / sy))};
+        return Transform{Ratio(or_zero(1.0 / sx)),
+                         Ratio(),
+                         Ratio(),
+                         Ratio(or_zero(1.0 / sy)),
+                         layout::Abs::pt(or_zero(-tx / sx)),
+                         layout::Abs::pt(or_zero(-ty / sy))};
     }
     const double det = or_zero(or_zero(sx * sy) - or_zero(kx * ky));
     if (std::fabs(det) < 1e-12) return std::nullopt;

@@ -45,7 +45,9 @@ struct StopCast {
 };
 struct SpaceCast {
     using Output = SpotOrProcessSpace;
-    static diag::HintedResult<SpotOrProcessSpace> cast(Value&& v) { return color_space_from_value(std::move(v)); }
+    static diag::HintedResult<SpotOrProcessSpace> cast(Value&& v) {
+        return color_space_from_value(std::move(v));
+    }
 };
 struct AxesRatioCast {
     using Output = Axes<Ratio>;
@@ -82,8 +84,8 @@ struct PositionCast {
     static diag::HintedResult<Output> cast(Value&& v) {
         if (v.is(ValueKind::Ratio)) return Output(v.as_ratio());
         if (v.is(ValueKind::Angle)) return Output(v.as_angle());
-        return morla_utils::err(
-            fnd::cast::expected_found_error(fnd::cast::accepted_types_of({&ty::kRatioType, &ty::kAngleType}), v));
+        return morla_utils::err(fnd::cast::expected_found_error(
+            fnd::cast::accepted_types_of({&ty::kRatioType, &ty::kAngleType}), v));
     }
 };
 
@@ -119,7 +121,8 @@ Value gradient_value(Gradient g) { return Value::from_gradient(std::move(g)); }
 
 SourceResult<Value> linear_call(native::Engine&, const native::Context&, Args& args) {
     MORLA_TRY_ASSIGN(Common c, read_common(args));
-    MORLA_TRY_ASSIGN(Gradient g, gradient_linear_new(args.span, args, c.stops, c.space, c.space_span, c.relative));
+    MORLA_TRY_ASSIGN(Gradient g,
+                     gradient_linear_new(args.span, args, c.stops, c.space, c.space_span, c.relative));
     MORLA_TRY(args.finish());
     return gradient_value(std::move(g));
 }
@@ -139,7 +142,8 @@ SourceResult<Value> radial_call(native::Engine&, const native::Context&, Args& a
         geo.focal_radius_span = focal_radius->span;
     }
     MORLA_TRY(args.finish());
-    MORLA_TRY_ASSIGN(Gradient g, gradient_radial_new(args.span, c.stops, c.space, c.space_span, c.relative, geo));
+    MORLA_TRY_ASSIGN(Gradient g,
+                     gradient_radial_new(args.span, c.stops, c.space, c.space_span, c.relative, geo));
     return gradient_value(std::move(g));
 }
 
@@ -148,23 +152,27 @@ SourceResult<Value> conic_call(native::Engine&, const native::Context&, Args& ar
     MORLA_TRY_ASSIGN(auto angle, fnd::args::take_named<AngleCast>(args, "angle"));
     MORLA_TRY_ASSIGN(auto center, fnd::args::take_named<AxesRatioCast>(args, "center"));
     MORLA_TRY(args.finish());
-    MORLA_TRY_ASSIGN(Gradient g, gradient_conic_new(args.span, c.stops, angle.value_or(Angle()), c.space,
-                                                    c.space_span, c.relative,
-                                                    center.value_or(Axes<Ratio>{Ratio(0.5), Ratio(0.5)})));
+    MORLA_TRY_ASSIGN(Gradient g,
+                     gradient_conic_new(args.span, c.stops, angle.value_or(Angle()), c.space, c.space_span,
+                                        c.relative, center.value_or(Axes<Ratio>{Ratio(0.5), Ratio(0.5)})));
     return gradient_value(std::move(g));
 }
 
-SourceResult<Gradient> self_of(Args& args) { return fnd::args::expect_positional<GradientCast>(args, "self"); }
+SourceResult<Gradient> self_of(Args& args) {
+    return fnd::args::expect_positional<GradientCast>(args, "self");
+}
 
 SourceResult<Value> sharp_call(native::Engine&, const native::Context&, Args& args) {
     MORLA_TRY_ASSIGN(Gradient self, self_of(args));
-    MORLA_TRY_ASSIGN(Spanned<std::int64_t> steps, fnd::args::expect_positional<WithSpan<IntCast>>(args, "steps"));
+    MORLA_TRY_ASSIGN(Spanned<std::int64_t> steps,
+                     fnd::args::expect_positional<WithSpan<IntCast>>(args, "steps"));
     MORLA_TRY_ASSIGN(auto smoothness, fnd::args::take_named<WithSpan<RatioCast>>(args, "smoothness"));
     MORLA_TRY(args.finish());
-    if (steps.v < 0) return morla_utils::err(diag::error_at_span_list(steps.span, "number must be at least zero"));
-    MORLA_TRY_ASSIGN(Gradient g, gradient_sharp(self, steps.v, steps.span,
-                                                smoothness ? smoothness->v.get() : 0.0,
-                                                smoothness ? smoothness->span : args.span));
+    if (steps.v < 0)
+        return morla_utils::err(diag::error_at_span_list(steps.span, "number must be at least zero"));
+    MORLA_TRY_ASSIGN(Gradient g,
+                     gradient_sharp(self, steps.v, steps.span, smoothness ? smoothness->v.get() : 0.0,
+                                    smoothness ? smoothness->span : args.span));
     return gradient_value(std::move(g));
 }
 
@@ -275,21 +283,23 @@ Value zero_ratio() { return ratio(Ratio()); }
 Value false_value() { return Value::from_bool(false); }
 
 ParamInfo stops_param(std::string_view qualified) {
-    return native::param_variadic("stops", stop_types(),
-                                  "The color stops of the gradient: colors, or arrays of a color and an offset.",
-                                  qualified);
+    return native::param_variadic(
+        "stops", stop_types(), "The color stops of the gradient: colors, or arrays of a color and an offset.",
+        qualified);
 }
 ParamInfo space_param(std::string_view qualified) {
-    return native::param_named("space", space_types(),
-                               "The color space in which to interpolate the gradient. Defaults to `oklab`, or to "
-                               "the spot colorant all stops share.",
-                               &oklab_value, qualified);
+    return native::param_named(
+        "space", space_types(),
+        "The color space in which to interpolate the gradient. Defaults to `oklab`, or to "
+        "the spot colorant all stops share.",
+        &oklab_value, qualified);
 }
 ParamInfo relative_param(std::string_view qualified) {
-    return native::param_named("relative", relative_types(),
-                               "The relative placement of the gradient: its own box (\"self\") or the box of "
-                               "its parent (\"parent\"). By default, shapes use \"self\" and text \"parent\".",
-                               &auto_value, qualified);
+    return native::param_named(
+        "relative", relative_types(),
+        "The relative placement of the gradient: its own box (\"self\") or the box of "
+        "its parent (\"parent\"). By default, shapes use \"self\" and text \"parent\".",
+        &auto_value, qualified);
 }
 ParamInfo center_param(std::string_view qualified) {
     return native::param_named("center", of(ty::kArrayType), "The center of the gradient.", &mid_point,
@@ -305,15 +315,18 @@ std::vector<ParamInfo> linear_params() {
                                      "Gradient::linear::angle")};
 }
 std::vector<ParamInfo> radial_params() {
-    return {stops_param("Gradient::radial::stops"), space_param("Gradient::radial::space"),
-            relative_param("Gradient::radial::relative"), center_param("Gradient::radial::center"),
-            native::param_named("radius", of(ty::kRatioType), "The radius of the end circle of the gradient.",
-                                &half, "Gradient::radial::radius"),
-            native::param_named("focal-center", fnd::cast::accepted_types_of({&ty::kArrayType, &ty::kAutoType}),
-                                "The center of the focal circle of the gradient; by default its center.",
-                                &auto_value, "Gradient::radial::focal_center"),
-            native::param_named("focal-radius", of(ty::kRatioType), "The radius of the focal circle.",
-                                &zero_ratio, "Gradient::radial::focal_radius")};
+    return {
+        stops_param("Gradient::radial::stops"),
+        space_param("Gradient::radial::space"),
+        relative_param("Gradient::radial::relative"),
+        center_param("Gradient::radial::center"),
+        native::param_named("radius", of(ty::kRatioType), "The radius of the end circle of the gradient.",
+                            &half, "Gradient::radial::radius"),
+        native::param_named("focal-center", fnd::cast::accepted_types_of({&ty::kArrayType, &ty::kAutoType}),
+                            "The center of the focal circle of the gradient; by default its center.",
+                            &auto_value, "Gradient::radial::focal_center"),
+        native::param_named("focal-radius", of(ty::kRatioType), "The radius of the focal circle.",
+                            &zero_ratio, "Gradient::radial::focal_radius")};
 }
 std::vector<ParamInfo> conic_params() {
     return {stops_param("Gradient::conic::stops"),
@@ -322,7 +335,9 @@ std::vector<ParamInfo> conic_params() {
             space_param("Gradient::conic::space"), relative_param("Gradient::conic::relative"),
             center_param("Gradient::conic::center")};
 }
-ParamInfo self_param(std::string_view qualified) { return native::param_self(of(ty::kGradientType), qualified); }
+ParamInfo self_param(std::string_view qualified) {
+    return native::param_self(of(ty::kGradientType), qualified);
+}
 std::vector<ParamInfo> sharp_params() {
     return {self_param("Gradient::sharp::self_"),
             native::param_positional("steps", of(ty::kIntType), "The number of stops in the gradient.",
@@ -332,12 +347,13 @@ std::vector<ParamInfo> sharp_params() {
                                 "Gradient::sharp::smoothness")};
 }
 std::vector<ParamInfo> repeat_params() {
-    return {self_param("Gradient::repeat::self_"),
-            native::param_positional("repetitions", of(ty::kIntType), "The number of times to repeat the gradient.",
-                                     "Gradient::repeat::repetitions"),
-            native::param_named("mirror", of(ty::kBoolType),
-                                "Whether to mirror the gradient at each repetition.", &false_value,
-                                "Gradient::repeat::mirror")};
+    return {
+        self_param("Gradient::repeat::self_"),
+        native::param_positional("repetitions", of(ty::kIntType),
+                                 "The number of times to repeat the gradient.",
+                                 "Gradient::repeat::repetitions"),
+        native::param_named("mirror", of(ty::kBoolType), "Whether to mirror the gradient at each repetition.",
+                            &false_value, "Gradient::repeat::mirror")};
 }
 std::vector<ParamInfo> sample_params() {
     return {self_param("Gradient::sample::self_"),
@@ -345,9 +361,10 @@ std::vector<ParamInfo> sample_params() {
                                      "The position at which to sample the gradient.", "Gradient::sample::t")};
 }
 std::vector<ParamInfo> samples_params() {
-    return {self_param("Gradient::samples::self_"),
-            native::param_variadic("ts", fnd::cast::accepted_types_of({&ty::kRatioType, &ty::kAngleType}),
-                                   "The positions at which to sample the gradient.", "Gradient::samples::ts")};
+    return {
+        self_param("Gradient::samples::self_"),
+        native::param_variadic("ts", fnd::cast::accepted_types_of({&ty::kRatioType, &ty::kAngleType}),
+                               "The positions at which to sample the gradient.", "Gradient::samples::ts")};
 }
 
 #define MORLA_GETTER_PARAMS(fn, q) \
@@ -365,27 +382,46 @@ MORLA_GETTER_PARAMS(focal_radius_params, "Gradient::focal_radius::self_")
 
 AcceptedTypes returns_gradient() { return of(ty::kGradientType); }
 AcceptedTypes returns_color() { return of(ty::kColorType); }
-AcceptedTypes returns_array_or_none() { return fnd::cast::accepted_types_of({&ty::kArrayType, &ty::kNoneType}); }
-AcceptedTypes returns_ratio_or_none() { return fnd::cast::accepted_types_of({&ty::kRatioType, &ty::kNoneType}); }
-AcceptedTypes returns_angle_or_none() { return fnd::cast::accepted_types_of({&ty::kAngleType, &ty::kNoneType}); }
+AcceptedTypes returns_array_or_none() {
+    return fnd::cast::accepted_types_of({&ty::kArrayType, &ty::kNoneType});
+}
+AcceptedTypes returns_ratio_or_none() {
+    return fnd::cast::accepted_types_of({&ty::kRatioType, &ty::kNoneType});
+}
+AcceptedTypes returns_angle_or_none() {
+    return fnd::cast::accepted_types_of({&ty::kAngleType, &ty::kNoneType});
+}
 AcceptedTypes returns_space() { return space_types(); }
 AcceptedTypes returns_relative() { return fnd::cast::accepted_types_of({&ty::kStrType, &ty::kAutoType}); }
 
 }  // namespace
 
 const native::NativeFuncRecord kGradientLinear = {
-    .call = &linear_call, .name = "linear", .title = "Linear Gradient",
+    .call = &linear_call,
+    .name = "linear",
+    .title = "Linear Gradient",
     .docs = "Creates a new linear gradient, in which colors transition along a straight line.",
-    .source_path = kSource, .qualified_name = "Gradient::linear", .params = &linear_params,
+    .source_path = kSource,
+    .qualified_name = "Gradient::linear",
+    .params = &linear_params,
     .returns = &returns_gradient};
 const native::NativeFuncRecord kGradientRadial = {
-    .call = &radial_call, .name = "radial", .title = "Radial Gradient",
-    .docs = "Creates a new radial gradient, in which colors radiate away from an origin.", .source_path = kSource,
-    .qualified_name = "Gradient::radial", .params = &radial_params, .returns = &returns_gradient};
+    .call = &radial_call,
+    .name = "radial",
+    .title = "Radial Gradient",
+    .docs = "Creates a new radial gradient, in which colors radiate away from an origin.",
+    .source_path = kSource,
+    .qualified_name = "Gradient::radial",
+    .params = &radial_params,
+    .returns = &returns_gradient};
 const native::NativeFuncRecord kGradientConic = {
-    .call = &conic_call, .name = "conic", .title = "Conic Gradient",
+    .call = &conic_call,
+    .name = "conic",
+    .title = "Conic Gradient",
     .docs = "Creates a new conic gradient, in which colors change radially around a center point.",
-    .source_path = kSource, .qualified_name = "Gradient::conic", .params = &conic_params,
+    .source_path = kSource,
+    .qualified_name = "Gradient::conic",
+    .params = &conic_params,
     .returns = &returns_gradient};
 
 namespace {
@@ -402,16 +438,21 @@ Value get_kind(const Gradient& g) {
     return Value::from_func(fnd::func::Func::native(kGradientConic));
 }
 
-#define MORLA_GRADIENT_METHOD(var, fn, nm, ttl, qn, dc, ps, rt)                                                \
-    const native::NativeFuncRecord var = {.call = fn, .name = nm, .title = ttl, .docs = dc,                   \
-                                          .source_path = kSource, .qualified_name = qn, .params = ps,         \
+#define MORLA_GRADIENT_METHOD(var, fn, nm, ttl, qn, dc, ps, rt)   \
+    const native::NativeFuncRecord var = {.call = fn,             \
+                                          .name = nm,             \
+                                          .title = ttl,           \
+                                          .docs = dc,             \
+                                          .source_path = kSource, \
+                                          .qualified_name = qn,   \
+                                          .params = ps,           \
                                           .returns = rt};
 MORLA_GRADIENT_METHOD(kSharp, &sharp_call, "sharp", "Sharp", "Gradient::sharp",
-                      "Creates a sharp version of this gradient: one with hard steps of color.", &sharp_params,
-                      &returns_gradient)
+                      "Creates a sharp version of this gradient: one with hard steps of color.",
+                      &sharp_params, &returns_gradient)
 MORLA_GRADIENT_METHOD(kRepeat, &repeat_call, "repeat", "Repeat", "Gradient::repeat",
-                      "Repeats this gradient a given number of times, optionally mirroring it.", &repeat_params,
-                      &returns_gradient)
+                      "Repeats this gradient a given number of times, optionally mirroring it.",
+                      &repeat_params, &returns_gradient)
 MORLA_GRADIENT_METHOD(kKind, &getter_call<&get_kind>, "kind", "Kind", "Gradient::kind",
                       "Returns the kind of this gradient: its constructor function.", &kind_params,
                       &native::returns_func)
@@ -432,10 +473,12 @@ MORLA_GRADIENT_METHOD(kRadius, &getter_call<&get_radius>, "radius", "Radius", "G
                       "Returns the radius of a radial gradient; `{none}` otherwise.", &radius_params,
                       &returns_ratio_or_none)
 MORLA_GRADIENT_METHOD(kFocalCenter, &getter_call<&get_focal_center>, "focal-center", "Focal Center",
-                      "Gradient::focal_center", "Returns the focal center of a radial gradient; `{none}` otherwise.",
+                      "Gradient::focal_center",
+                      "Returns the focal center of a radial gradient; `{none}` otherwise.",
                       &focal_center_params, &returns_array_or_none)
 MORLA_GRADIENT_METHOD(kFocalRadius, &getter_call<&get_focal_radius>, "focal-radius", "Focal Radius",
-                      "Gradient::focal_radius", "Returns the focal radius of a radial gradient; `{none}` otherwise.",
+                      "Gradient::focal_radius",
+                      "Returns the focal radius of a radial gradient; `{none}` otherwise.",
                       &focal_radius_params, &returns_ratio_or_none)
 MORLA_GRADIENT_METHOD(kSample, &sample_call, "sample", "Sample", "Gradient::sample",
                       "Samples the gradient at a given position.", &sample_params, &returns_color)

@@ -91,8 +91,9 @@ cast::AcceptedTypes PaintCast::input() { return paints_and(nullptr); }
 
 cast::AcceptedTypes relative_types() {
     return cast::AcceptedTypes::union_of(
-        {cast::AcceptedTypes::of_value(Value::from_str("self"), "The gradient is relative to itself (its own "
-                                                                 "bounding box)."),
+        {cast::AcceptedTypes::of_value(Value::from_str("self"),
+                                       "The gradient is relative to itself (its own "
+                                       "bounding box)."),
          cast::AcceptedTypes::of_value(Value::from_str("parent"),
                                        "The gradient is relative to its parent (the parent's bounding box)."),
          cast::AcceptedTypes::of_type(ty::kAutoType)});

@@ -17,7 +17,8 @@
 namespace morla_library::visualize {
 
 FixedStroke FixedStroke::layout_default() {
-    return FixedStroke{Paint(Color()), layout::Abs::pt(1.0), LineCap::Butt, LineJoin::Miter, std::nullopt, 4.0};
+    return FixedStroke{Paint(Color()),  layout::Abs::pt(1.0), LineCap::Butt,
+                       LineJoin::Miter, std::nullopt,         4.0};
 }
 
 inline namespace stroke {
@@ -71,7 +72,8 @@ template <std::size_t N>
 cast::AcceptedTypes names_info(const std::string_view (&names)[N], const std::string_view (&docs)[N],
                                bool with_auto) {
     std::vector<cast::AcceptedTypes> items;
-    for (std::size_t i = 0; i < N; ++i) items.push_back(cast::AcceptedTypes::of_value(Value::from_str(names[i]), docs[i]));
+    for (std::size_t i = 0; i < N; ++i)
+        items.push_back(cast::AcceptedTypes::of_value(Value::from_str(names[i]), docs[i]));
     if (with_auto) items.push_back(cast::AcceptedTypes::of_type(ty::kAutoType));
     return cast::AcceptedTypes::union_of(std::move(items));
 }
@@ -180,7 +182,8 @@ Stroke stroke_fold(Stroke inner, const Stroke& outer) {
     return inner;
 }
 
-std::optional<Stroke> fold_optional_stroke_lib(std::optional<Stroke> inner, const std::optional<Stroke>& outer) {
+std::optional<Stroke> fold_optional_stroke_lib(std::optional<Stroke> inner,
+                                               const std::optional<Stroke>& outer) {
     if (inner && outer) return stroke_fold(std::move(*inner), *outer);
     return inner;
 }
@@ -196,12 +199,12 @@ StrokeSideValue fold_stroke_side(StrokeSideValue inner, const StrokeSideValue& o
     return inner;
 }
 
-Stroke fold_stroke_from_styles(const fnd::styles::StyleChain& chain, const fnd::content::ElementRecord& element,
-                               std::uint8_t field, const Stroke& default_value) {
-    return fnd::styles::style_chain_fold<Stroke>(chain, element, field, default_value,
-                                                 [](Stroke inner, const Stroke& outer) {
-                                                     return stroke_fold(std::move(inner), outer);
-                                                 });
+Stroke fold_stroke_from_styles(const fnd::styles::StyleChain& chain,
+                               const fnd::content::ElementRecord& element, std::uint8_t field,
+                               const Stroke& default_value) {
+    return fnd::styles::style_chain_fold<Stroke>(
+        chain, element, field, default_value,
+        [](Stroke inner, const Stroke& outer) { return stroke_fold(std::move(inner), outer); });
 }
 
 // ---- resolution -------------------------------------------------------------------------
@@ -234,8 +237,9 @@ AbsStroke stroke_resolve_with_font_size(const Stroke& s, Abs font_size) {
 
 AbsStroke stroke_resolve_lengths(const Stroke& s, const fnd::styles::StyleChain& chain) {
     // The font size is looked up only when a length needs it.
-    const Abs size =
-        stroke_uses_em(s) ? fnd::element::get_from_styles<text::TextElem, text::TextElem::kSize>(chain).abs : Abs();
+    const Abs size = stroke_uses_em(s)
+                         ? fnd::element::get_from_styles<text::TextElem, text::TextElem::kSize>(chain).abs
+                         : Abs();
     return stroke_resolve_with_font_size(s, size);
 }
 
@@ -267,7 +271,8 @@ FixedStroke stroke_resolve_with_default(AbsStroke s, FixedStroke d) {
 
 cast::AcceptedTypes dash_pattern_cast_info() {
     std::vector<cast::AcceptedTypes> items;
-    for (const NamedDash& n : kNamedDashes) items.push_back(cast::AcceptedTypes::of_value(Value::from_str(n.name), n.docs));
+    for (const NamedDash& n : kNamedDashes)
+        items.push_back(cast::AcceptedTypes::of_value(Value::from_str(n.name), n.docs));
     items.push_back(cast::AcceptedTypes::of_type(ty::kArrayType));
     items.push_back(cast::AcceptedTypes::of_type(ty::kDictType));
     return cast::AcceptedTypes::union_of(std::move(items));
@@ -299,7 +304,8 @@ HintedResult<DashPattern> dash_pattern_from_value(Value v) {
             if (v.as_str().view() != n.name) continue;
             DashPattern d;
             for (double e : n.entries)
-                d.array.push_back(e == 0 ? DashItem{true, Length()} : DashItem{false, Length::from_abs(Abs::pt(e))});
+                d.array.push_back(e == 0 ? DashItem{true, Length()}
+                                         : DashItem{false, Length::from_abs(Abs::pt(e))});
             return d;
         }
     }
@@ -361,7 +367,8 @@ HintedResult<std::optional<LineJoin>> smart_line_join_from_value(Value v) {
 
 HintedResult<std::optional<layout::Scalar>> smart_miter_limit_from_value(Value v) {
     if (v.is_auto()) return std::optional<layout::Scalar>();
-    if (v.is(ValueKind::Int)) return std::optional<layout::Scalar>(layout::Scalar(static_cast<double>(v.as_int())));
+    if (v.is(ValueKind::Int))
+        return std::optional<layout::Scalar>(layout::Scalar(static_cast<double>(v.as_int())));
     // Scalar stores a NaN as 0.
     if (v.is(ValueKind::Float)) return std::optional<layout::Scalar>(layout::Scalar(v.as_float()));
     return err(cast::expected_found_error(cast::accepted_types_of({&ty::kFloatType, &ty::kAutoType}), v));
@@ -403,8 +410,8 @@ HintedResult<Stroke> stroke_from_dict(Dict d) {
 }  // namespace
 
 cast::AcceptedTypes StrokeCast::input() {
-    return cast::accepted_types_of(
-        {&ty::kLengthType, &ty::kColorType, &ty::kGradientType, &ty::kTilingType, &ty::kDictType, &ty::kStrokeType});
+    return cast::accepted_types_of({&ty::kLengthType, &ty::kColorType, &ty::kGradientType, &ty::kTilingType,
+                                    &ty::kDictType, &ty::kStrokeType});
 }
 
 bool StrokeCast::admits(const Value& v) noexcept {
@@ -470,18 +477,28 @@ SourceResult<Value> stroke_construct_call(native::Engine&, const native::Context
         return stroke_to_value(std::move(s));
     }
     Stroke s;
-    MORLA_TRY_ASSIGN(auto paint, (fnd::args::take_named<FnCast<std::optional<Paint>, &smart_paint_from_value>>(args, "paint")));
+    MORLA_TRY_ASSIGN(
+        auto paint,
+        (fnd::args::take_named<FnCast<std::optional<Paint>, &smart_paint_from_value>>(args, "paint")));
     if (paint) s.paint = std::move(*paint);
-    MORLA_TRY_ASSIGN(auto thickness, (fnd::args::take_named<FnCast<std::optional<Length>, &smart_thickness>>(args, "thickness")));
+    MORLA_TRY_ASSIGN(auto thickness, (fnd::args::take_named<FnCast<std::optional<Length>, &smart_thickness>>(
+                                         args, "thickness")));
     if (thickness) s.thickness = *thickness;
-    MORLA_TRY_ASSIGN(auto cap, (fnd::args::take_named<FnCast<std::optional<LineCap>, &smart_line_cap_from_value>>(args, "cap")));
+    MORLA_TRY_ASSIGN(
+        auto cap,
+        (fnd::args::take_named<FnCast<std::optional<LineCap>, &smart_line_cap_from_value>>(args, "cap")));
     if (cap) s.cap = *cap;
-    MORLA_TRY_ASSIGN(auto join, (fnd::args::take_named<FnCast<std::optional<LineJoin>, &smart_line_join_from_value>>(args, "join")));
+    MORLA_TRY_ASSIGN(
+        auto join,
+        (fnd::args::take_named<FnCast<std::optional<LineJoin>, &smart_line_join_from_value>>(args, "join")));
     if (join) s.join = *join;
     using DashCast = FnCast<std::optional<std::optional<DashPattern>>, &dash_from_value>;
     MORLA_TRY_ASSIGN(auto dash, fnd::args::take_named<DashCast>(args, "dash"));
     if (dash) s.dash = std::move(*dash);
-    MORLA_TRY_ASSIGN(auto limit, (fnd::args::take_named<FnCast<std::optional<layout::Scalar>, &smart_miter_limit_from_value>>(args, "miter-limit")));
+    MORLA_TRY_ASSIGN(
+        auto limit,
+        (fnd::args::take_named<FnCast<std::optional<layout::Scalar>, &smart_miter_limit_from_value>>(
+            args, "miter-limit")));
     if (limit) s.miter_limit = *limit;
     return stroke_to_value(std::move(s));
 }
@@ -503,21 +520,26 @@ std::vector<native::ParamInfo> stroke_params() {
               "The stroke's thickness.\n\nIf set to `{auto}`, the value is inherited, defaulting to `{1pt}`.",
               "Stroke::construct::thickness"),
         param("cap", names_info(kCapNames, kCapDocs, true),
-              "How the ends of the stroke are rendered.\n\nIf set to `{auto}`, the value is inherited, defaulting to\n`{\"butt\"}`.",
+              "How the ends of the stroke are rendered.\n\nIf set to `{auto}`, the value is inherited, "
+              "defaulting to\n`{\"butt\"}`.",
               "Stroke::construct::cap"),
         param("join", names_info(kJoinNames, kJoinDocs, true),
-              "How sharp turns are rendered.\n\nIf set to `{auto}`, the value is inherited, defaulting to\n`{\"miter\"}`.",
+              "How sharp turns are rendered.\n\nIf set to `{auto}`, the value is inherited, defaulting "
+              "to\n`{\"miter\"}`.",
               "Stroke::construct::join"),
-        param("dash",
-              cast::accepted_types_union(dash_pattern_cast_info(),
-                                         cast::accepted_types_of({&ty::kNoneType, &ty::kAutoType})),
-              "The dash pattern to use.\n\nIf set to `{auto}`, the value is inherited, defaulting to `{none}`.",
-              "Stroke::construct::dash"),
-        param("miter-limit", with_auto(cast::AcceptedTypes::of_type(ty::kFloatType)),
-              "Number at which protruding sharp bends are rendered with a bevel\ninstead or a miter join: the "
-              "maximum ratio between the\ncorner's protrusion length and the stroke's thickness. Only applicable "
-              "if `join` is \"miter\".\n\nIf set to `{auto}`, the value is inherited, defaulting to `{4.0}`.",
-              "Stroke::construct::miter_limit"),
+        param(
+            "dash",
+            cast::accepted_types_union(dash_pattern_cast_info(),
+                                       cast::accepted_types_of({&ty::kNoneType, &ty::kAutoType})),
+            "The dash pattern to use.\n\nIf set to `{auto}`, the value is inherited, defaulting to `{none}`.",
+            "Stroke::construct::dash"),
+        param(
+            "miter-limit", with_auto(cast::AcceptedTypes::of_type(ty::kFloatType)),
+            "Number at which protruding sharp bends are rendered with a bevel\ninstead or a miter join: the "
+            "maximum ratio between the\ncorner's protrusion length and the stroke's thickness. Only "
+            "applicable "
+            "if `join` is \"miter\".\n\nIf set to `{auto}`, the value is inherited, defaulting to `{4.0}`.",
+            "Stroke::construct::miter_limit"),
     };
 }
 
@@ -529,8 +551,9 @@ const native::NativeFuncRecord kStrokeConstruct = {
     .call = &stroke_construct_call,
     .name = "stroke",
     .title = "Construct",
-    .docs = "Converts a value to a stroke or constructs a stroke with the given\nparameters.\n\nConversion "
-            "is usually automatic: a length, a color or a dictionary is a stroke where a stroke is expected.",
+    .docs =
+        "Converts a value to a stroke or constructs a stroke with the given\nparameters.\n\nConversion "
+        "is usually automatic: a length, a color or a dictionary is a stroke where a stroke is expected.",
     .source_path = "visualize/stroke",
     .qualified_name = "Stroke::construct",
     .params = &stroke_params,
@@ -555,6 +578,8 @@ morla_utils::CompactStr DynamicTraits<visualize::Stroke>::repr(const visualize::
 
 namespace morla_library::foundations::field_value {
 
-Value FieldValue<visualize::Stroke>::into_value(const visualize::Stroke& s) { return visualize::stroke_to_value(s); }
+Value FieldValue<visualize::Stroke>::into_value(const visualize::Stroke& s) {
+    return visualize::stroke_to_value(s);
+}
 
 }  // namespace morla_library::foundations::field_value

@@ -15,6 +15,7 @@
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/visualize/paint.hpp"
 #include "morla_utils/panic.hpp"
+#include "text_join.hpp"
 
 namespace morla_library::visualize {
 
@@ -56,7 +57,8 @@ double number_or_zero(double x) noexcept { return std::isnan(x) ? 0.0 : x; }
 
 }  // namespace
 
-SourceResult<Tiling> tiling_new(engine::Engine& engine, Span span, const std::optional<SpannedPair<Length>>& size,
+SourceResult<Tiling> tiling_new(engine::Engine& engine, Span span,
+                                const std::optional<SpannedPair<Length>>& size,
                                 const SpannedPair<Length>& spacing, const SpannedPair<Rel>& offset,
                                 std::optional<RelativeTo> relative, const fnd::content::Content& body) {
     if (size) {
@@ -66,8 +68,10 @@ SourceResult<Tiling> tiling_new(engine::Engine& engine, Span span, const std::op
             MORLA_TRY(fail(size->span, "tile size must be non-zero and non-infinite"));
     }
     const Axes<Length>& sp = spacing.v;
-    if (!sp.x.em.is_zero() || !sp.y.em.is_zero()) MORLA_TRY(fail(spacing.span, "tile spacing must be absolute"));
-    if (!sp.x.abs.is_finite() || !sp.y.abs.is_finite()) MORLA_TRY(fail(spacing.span, "tile spacing must be finite"));
+    if (!sp.x.em.is_zero() || !sp.y.em.is_zero())
+        MORLA_TRY(fail(spacing.span, "tile spacing must be absolute"));
+    if (!sp.x.abs.is_finite() || !sp.y.abs.is_finite())
+        MORLA_TRY(fail(spacing.span, "tile spacing must be finite"));
     const Axes<Rel>& off = offset.v;
     if (!off.x.abs.em.is_zero() || !off.y.abs.em.is_zero())
         MORLA_TRY(fail(offset.span, "tile offset must not be font-relative"));
@@ -77,12 +81,14 @@ SourceResult<Tiling> tiling_new(engine::Engine& engine, Span span, const std::op
 
     // The body sees only the default styles, not the set rules where
     // `tiling` is called; the library's default list is empty so far.
-    const layout::Size region = size ? layout::Size{size->v.x.abs, size->v.y.abs} : layout::Size{Abs::inf(), Abs::inf()};
+    const layout::Size region =
+        size ? layout::Size{size->v.x.abs, size->v.y.abs} : layout::Size{Abs::inf(), Abs::inf()};
     const fnd::styles::StyleChain styles;
     const introspection::locator::Locator root;
     const auto layout_frame = engine.routines_ref().layout_frame;
     if (!layout_frame) morla_utils::panic("tiling: no single-frame layout routine is installed");
-    MORLA_TRY_ASSIGN(layout::frame::Frame frame, layout_frame(engine, body, root, styles, region, false, false));
+    MORLA_TRY_ASSIGN(layout::frame::Frame frame,
+                     layout_frame(engine, body, root, styles, region, false, false));
     if (size) frame.set_size(region);
     const layout::Size tile = frame.size();
     if (tile.x.is_zero() || tile.y.is_zero()) {
@@ -141,10 +147,12 @@ void tiling_hash(const Tiling& t, morla_utils::Hasher& h) {
 morla_utils::CompactStr tiling_repr(const Tiling& t) {
     const TilingData& d = t.data();
     auto pt = [](Abs a) { return fnd::repr::format_float(a.to_pt(), 2, false, "pt"); };
-    auto pair = [&](Abs x, Abs y) { return "(" + pt(x) + ", " + pt(y) + ")"; };
-    std::string out = "tiling(" + pair(d.size.x, d.size.y);
-    if (!d.spacing.x.is_zero() || !d.spacing.y.is_zero()) out += ", spacing: " + pair(d.spacing.x, d.spacing.y);
-    if (!d.offset.x.is_zero() || !d.offset.y.is_zero()) out += ", offset: " + pair(d.offset.x, d.offset.y);
+    auto pair = [&](Abs x, Abs y) { return join("(", pt(x), ", ", pt(y), ")"); };
+    std::string out = join("tiling(", pair(d.size.x, d.size.y));
+    if (!d.spacing.x.is_zero() || !d.spacing.y.is_zero())
+        out += join(", spacing: ", pair(d.spacing.x, d.spacing.y));
+    if (!d.offset.x.is_zero() || !d.offset.y.is_zero())
+        out += join(", offset: ", pair(d.offset.x, d.offset.y));
     out += ", ..)";
     return morla_utils::CompactStr(out);
 }
@@ -162,9 +170,10 @@ diag::HintedResult<Axes<Length>> length_pair_from_value(Value v) {
     if (!v.is(ValueKind::Array)) return err(cast::expected_found_type(ty::kArrayType, v));
     const fnd::Array& items = v.as_array();
     if (items.size() != 2) {
-        return err(diag::HintedString("array must contain exactly two items",
-                                      {"the first item determines the value for the X axis and the second item "
-                                       "the value for the Y axis"}));
+        return err(
+            diag::HintedString("array must contain exactly two items",
+                               {"the first item determines the value for the X axis and the second item "
+                                "the value for the Y axis"}));
     }
     for (const Value& item : items)
         if (!item.is(ValueKind::Length)) return err(cast::expected_found_type(ty::kLengthType, item));
@@ -176,7 +185,8 @@ struct SmartSizeCast {
     static diag::HintedResult<Output> cast(Value&& v) {
         if (v.is_auto()) return Output();
         if (!v.is(ValueKind::Array)) {
-            return err(cast::expected_found_error(cast::accepted_types_of({&ty::kArrayType, &ty::kAutoType}), v));
+            return err(
+                cast::expected_found_error(cast::accepted_types_of({&ty::kArrayType, &ty::kAutoType}), v));
         }
         MORLA_TRY_ASSIGN(Axes<Length> a, length_pair_from_value(std::move(v)));
         return Output(a);
@@ -201,8 +211,8 @@ SourceResult<Value> tiling_call(native::Engine& engine, const native::Context&, 
     MORLA_TRY(args.finish());
     std::optional<SpannedPair<Length>> given_size;
     if (size && size->v) given_size = SpannedPair<Length>{*size->v, size->span};
-    const SpannedPair<Length> given_spacing = spacing ? SpannedPair<Length>{spacing->v, spacing->span}
-                                                      : SpannedPair<Length>{{}, args.span};
+    const SpannedPair<Length> given_spacing =
+        spacing ? SpannedPair<Length>{spacing->v, spacing->span} : SpannedPair<Length>{{}, args.span};
     const SpannedPair<Rel> given_offset =
         offset ? SpannedPair<Rel>{offset->v, offset->span} : SpannedPair<Rel>{{}, args.span};
     MORLA_TRY_ASSIGN(Tiling t, tiling_new(engine, args.span, given_size, given_spacing, given_offset,

@@ -154,20 +154,25 @@ struct RadialGeometry {
     layout::Ratio focal_radius;
     morla_syntax::Span focal_radius_span;
 };
-diag::SourceResult<Gradient> gradient_radial_new(morla_syntax::Span span, const std::vector<SpannedStop>& stops,
+diag::SourceResult<Gradient> gradient_radial_new(morla_syntax::Span span,
+                                                 const std::vector<SpannedStop>& stops,
                                                  const std::optional<SpotOrProcessSpace>& space,
                                                  morla_syntax::Span space_span,
-                                                 std::optional<RelativeTo> relative, const RadialGeometry& geo);
-diag::SourceResult<Gradient> gradient_conic_new(morla_syntax::Span span, const std::vector<SpannedStop>& stops,
-                                                layout::Angle angle, const std::optional<SpotOrProcessSpace>& space,
-                                                morla_syntax::Span space_span, std::optional<RelativeTo> relative,
+                                                 std::optional<RelativeTo> relative,
+                                                 const RadialGeometry& geo);
+diag::SourceResult<Gradient> gradient_conic_new(morla_syntax::Span span,
+                                                const std::vector<SpannedStop>& stops, layout::Angle angle,
+                                                const std::optional<SpotOrProcessSpace>& space,
+                                                morla_syntax::Span space_span,
+                                                std::optional<RelativeTo> relative,
                                                 layout::Axes<layout::Ratio> center);
 
 // `steps` bands; `smoothness` blends their edges.
-diag::SourceResult<Gradient> gradient_sharp(const Gradient& g, std::int64_t steps, morla_syntax::Span steps_span,
-                                            double smoothness, morla_syntax::Span smoothness_span);
-diag::SourceResult<Gradient> gradient_repeat(const Gradient& g, morla_syntax::Span span, std::int64_t repetitions,
-                                             bool mirror);
+diag::SourceResult<Gradient> gradient_sharp(const Gradient& g, std::int64_t steps,
+                                            morla_syntax::Span steps_span, double smoothness,
+                                            morla_syntax::Span smoothness_span);
+diag::SourceResult<Gradient> gradient_repeat(const Gradient& g, morla_syntax::Span span,
+                                             std::int64_t repetitions, bool mirror);
 // A copy placed relative to the given box (changed in place when unshared).
 Gradient gradient_with_relative(Gradient g, RelativeTo relative);
 const SpotOrProcessSpace& gradient_space(const Gradient& g) noexcept;

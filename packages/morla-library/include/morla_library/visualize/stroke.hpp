@@ -97,7 +97,8 @@ void stroke_hash(const Stroke& s, morla_utils::Hasher& h);
 // of none counts as set).
 Stroke stroke_fold(Stroke inner, const Stroke& outer);
 // None or a stroke: two strokes fold, otherwise the inner value.
-std::optional<Stroke> fold_optional_stroke_lib(std::optional<Stroke> inner, const std::optional<Stroke>& outer);
+std::optional<Stroke> fold_optional_stroke_lib(std::optional<Stroke> inner,
+                                               const std::optional<Stroke>& outer);
 // Auto (outer unset), none or a stroke: an inner auto hides everything older.
 using SmartOptionalStroke = std::optional<std::optional<Stroke>>;
 SmartOptionalStroke fold_smart_optional_stroke(SmartOptionalStroke inner, const SmartOptionalStroke& outer);

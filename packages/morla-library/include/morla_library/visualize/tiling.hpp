@@ -34,7 +34,12 @@ struct TilingData : morla_utils::RefCounted {
 
     TilingData() = default;
     TilingData(const TilingData& o)
-        : RefCounted(), frame(o.frame), size(o.size), spacing(o.spacing), offset(o.offset), relative(o.relative) {}
+        : RefCounted(),
+          frame(o.frame),
+          size(o.size),
+          spacing(o.spacing),
+          offset(o.offset),
+          relative(o.relative) {}
 
     // The frame's hash, computed on first use.
     morla_utils::Hash128 frame_hash() const noexcept;
@@ -70,7 +75,8 @@ struct SpannedPair {
 diag::SourceResult<Tiling> tiling_new(engine::Engine& engine, morla_syntax::Span span,
                                       const std::optional<SpannedPair<layout::Length>>& size,
                                       const SpannedPair<layout::Length>& spacing,
-                                      const SpannedPair<layout::Rel>& offset, std::optional<RelativeTo> relative,
+                                      const SpannedPair<layout::Rel>& offset,
+                                      std::optional<RelativeTo> relative,
                                       const foundations::content::Content& body);
 // A copy placed relative to the given box (changed in place when unshared).
 Tiling tiling_with_relative(Tiling t, RelativeTo relative);
