@@ -91,6 +91,13 @@ Quad color_components_vec4(const Color& c) noexcept {
     }
 }
 
+double hue_for_display(float h) noexcept {
+    if (std::isnan(h)) return 0.0;
+    const double d = static_cast<double>(h);
+    const double r = d - 360.0 * std::floor(d / 360.0);
+    return r >= 360.0 ? 0.0 : r;
+}
+
 // ---- equality, hashing -----------------------------------------------------------
 
 bool spot_colorant_eq(const SpotColorant& a, const SpotColorant& b) noexcept {
@@ -179,12 +186,7 @@ std::string ratio_text(float v) {
     return repr::format_float(x * 100.0, 2, false, "%");
 }
 std::string float_text(float v) { return repr::format_float(static_cast<double>(v), 3, false, ""); }
-std::string hue_text(float v) {
-    double h = static_cast<double>(v);
-    h = std::isnan(h) ? 0.0 : h - 360.0 * std::floor(h / 360.0);
-    if (h >= 360.0) h = 0.0;
-    return repr::format_float(h, 2, false, "deg");
-}
+std::string hue_text(float v) { return repr::format_float(hue_for_display(v), 2, false, "deg"); }
 
 std::string call_text(std::string_view name, std::initializer_list<std::string> parts, float alpha,
                       bool with_alpha) {

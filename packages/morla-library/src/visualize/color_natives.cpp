@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "arg_casts.hpp"
 #include "color_maps_table.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/func.hpp"
@@ -32,18 +33,9 @@ using native::ParamInfo;
 
 constexpr std::string_view kSource = "visualize/color";
 
-struct ColorCast {
-    using Output = Color;
-    static diag::HintedResult<Color> cast(Value&& v) {
-        if (v.is(fnd::ValueKind::Color)) return v.as_color();
-        return morla_utils::err(fnd::cast::expected_found_type(ty::kColorType, v));
-    }
-    static bool admits(const Value& v) noexcept { return v.is(fnd::ValueKind::Color); }
-};
-using RatioCast = fnd::args::KindCast<fnd::ValueKind::Ratio, ty::kRatioType, layout::Ratio,
-                                      [](Value& v) { return v.as_ratio(); }>;
-using AngleCast = fnd::args::KindCast<fnd::ValueKind::Angle, ty::kAngleType, layout::Angle,
-                                      [](Value& v) { return v.as_angle(); }>;
+using arg_casts::AngleCast;
+using arg_casts::ColorCast;
+using arg_casts::RatioCast;
 using RgbComponentCast = FnCast<double, &rgb_component_from_value>;
 using RatioComponentCast = FnCast<double, &ratio_component_from_value>;
 using FloatOrRatioCast = FnCast<float, &float_or_ratio_from_value>;
@@ -369,12 +361,7 @@ SourceResult<Value> to_hex_call(native::Engine&, const native::Context&, Args& a
 Value ratio_value(float v) {
     return Value::from_ratio(layout::Ratio(std::isnan(v) ? 0.0 : static_cast<double>(v)));
 }
-Value hue_value(float v) {
-    double h = static_cast<double>(v);
-    h = std::isnan(h) ? 0.0 : h - 360.0 * std::floor(h / 360.0);
-    if (h >= 360.0) h = 0.0;
-    return Value::from_angle(layout::Angle::deg(h));
-}
+Value hue_value(float v) { return Value::from_angle(layout::Angle::deg(hue_for_display(v))); }
 Value float_value(float v) { return Value::from_float(std::isnan(v) ? 0.0 : static_cast<double>(v)); }
 
 SourceResult<Value> components_call(native::Engine&, const native::Context&, Args& args) {

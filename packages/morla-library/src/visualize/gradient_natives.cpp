@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "arg_casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/func.hpp"
@@ -65,10 +66,8 @@ struct SmartAxesRatioCast {
         return Output(a);
     }
 };
-using RatioCast =
-    fnd::args::KindCast<ValueKind::Ratio, ty::kRatioType, Ratio, [](Value& v) { return v.as_ratio(); }>;
-using AngleCast =
-    fnd::args::KindCast<ValueKind::Angle, ty::kAngleType, Angle, [](Value& v) { return v.as_angle(); }>;
+using arg_casts::AngleCast;
+using arg_casts::RatioCast;
 using IntCast = fnd::args::IntCast;
 using BoolCast = fnd::args::BoolCast;
 struct GradientCast {

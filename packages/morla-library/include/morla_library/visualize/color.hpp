@@ -216,6 +216,8 @@ Color process_color_to_space(const Color& c, ColorSpace space);
 Quad color_components_vec4(const Color& c) noexcept;
 // A hue reduced into [0, 360) as the component vector does.
 float wrap_hue(float h) noexcept;
+// A hue reduced into [0, 360) for text and components; NaN gives 0.
+double hue_for_display(float h) noexcept;
 // The process colour a spot colour stands for: its fallback lightened by
 // 1 - tint. A process colour is returned as it is.
 Color process_equivalent(const Color& c);
