@@ -127,7 +127,7 @@ def main():
            "// clang-format off",
            '#include "color_maps_table.hpp"',
            "",
-           "namespace morla_library::visualize::color_maps {",
+           "namespace morla_library::visualize::color_map_tables {",
            "",
            "namespace {"]
     for name in ORDER:
@@ -140,7 +140,7 @@ def main():
     out += ["", "}  // namespace", "", "const ColorMapTable kColorMapTables[kColorMapCount] = {"]
     for name in ORDER:
         out.append('    {"%s", k_%s},' % (name, name))
-    out += ["};", "", "}  // namespace morla_library::visualize::color_maps", "// clang-format on", ""]
+    out += ["};", "", "}  // namespace morla_library::visualize::color_map_tables", "// clang-format on", ""]
     OUTPUT.write_text("\n".join(out))
 
 

@@ -3,7 +3,7 @@
 // clang-format off
 #include "color_maps_table.hpp"
 
-namespace morla_library::visualize::color_maps {
+namespace morla_library::visualize::color_map_tables {
 
 namespace {
 
@@ -402,5 +402,5 @@ const ColorMapTable kColorMapTables[kColorMapCount] = {
     {"crest", k_crest},
 };
 
-}  // namespace morla_library::visualize::color_maps
+}  // namespace morla_library::visualize::color_map_tables
 // clang-format on

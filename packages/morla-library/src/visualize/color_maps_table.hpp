@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace morla_library::visualize::color_maps {
+namespace morla_library::visualize::color_map_tables {
 
 struct ColorMapTable {
     std::string_view name;
@@ -16,4 +16,4 @@ struct ColorMapTable {
 inline constexpr std::size_t kColorMapCount = 15;
 extern const ColorMapTable kColorMapTables[kColorMapCount];
 
-}  // namespace morla_library::visualize::color_maps
+}  // namespace morla_library::visualize::color_map_tables

@@ -818,7 +818,7 @@ fnd::scope::Scope spot_colorant_scope() {
 
 fnd::module::Module define_color_maps() {
     fnd::scope::Scope s;
-    for (const color_maps::ColorMapTable& map : color_maps::kColorMapTables) {
+    for (const color_map_tables::ColorMapTable& map : color_map_tables::kColorMapTables) {
         morla_utils::CowVec<Value> entries;
         entries.reserve(map.entries.size());
         for (std::uint32_t rgb : map.entries) {
