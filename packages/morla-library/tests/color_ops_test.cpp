@@ -89,11 +89,11 @@ TEST(ColorConvert, ClampingByDirection) {
     const Color lin = vis::color_to_linear_rgb(in(ColorSpace::Srgb, {1.5f, -0.2f, 0.5f, 1.0f}));
     EXPECT_EQ(lin.components()[0], 1.0f);
     EXPECT_EQ(lin.components()[1], 0.0f);
-    // Any other space gives an opaque grey.
+    // A grey keeps the colour's alpha.
     const Color luma = vis::color_to_luma(in(ColorSpace::Srgb, {0.5f, 0.5f, 0.5f, 0.5f}));
     EXPECT_EQ(luma.space(), ColorSpace::Luma);
     EXPECT_NEAR(luma.components()[0], 0.5f, 1e-4f);
-    EXPECT_EQ(luma.components()[1], 1.0f);
+    EXPECT_EQ(luma.components()[1], 0.5f);
 }
 
 TEST(ColorConvert, OwnSpaceIsUnchanged) {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "morla_library/foundations/bytes.hpp"
-#include "morla_library/layout/frame.hpp"
+#include "morla_library/layout/text_item.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_library/text/font/math.hpp"
 #include "morla_library/text/glyph_run.hpp"

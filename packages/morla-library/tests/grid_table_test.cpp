@@ -192,7 +192,7 @@ TEST(GridTable, InsetAndStrokeFoldAcrossRules) {
     const Styles top = rule(tab, ArgsBuilder().named("stroke", dict({{"top", red()}})));
     const StyleChain tt = base.chain(top);
     EXPECT_EQ(flat(field(built(tab, ArgsBuilder()), "stroke", &tt)),
-              "(left: 1pt + black, top: rgb(1, 0, 0, 1), right: 1pt + black, bottom: 1pt + black)");
+              "(left: 1pt + black, top: rgb(\"#ff0000\"), right: 1pt + black, bottom: 1pt + black)");
     const Styles off = rule(tab, ArgsBuilder().named("stroke", Value::none()));
     const StyleChain to = base.chain(off);
     EXPECT_EQ(field(built(tab, ArgsBuilder()), "stroke", &to), "none");
@@ -204,7 +204,7 @@ TEST(GridTable, InsetAndStrokeFoldAcrossRules) {
     const StyleChain s1 = base.chain(cs1);
     const StyleChain s2 = s1.chain(cs2);
     EXPECT_EQ(flat(field(built(gcell, ArgsBuilder().pos(native_test::S("a"))), "stroke", &s2)),
-              "(left: none, top: 2pt + rgb(1, 0, 0, 1), right: 2pt, bottom: 2pt)");
+              "(left: none, top: 2pt + rgb(\"#ff0000\"), right: 2pt, bottom: 2pt)");
 }
 
 TEST(GridTable, LineStrokesFoldOverRulesAndTheDefault) {
@@ -217,10 +217,10 @@ TEST(GridTable, LineStrokesFoldOverRulesAndTheDefault) {
     const StyleChain off_then_thick = with_off.chain(thick);
     auto line = [&](Value stroke) { return built(hline, ArgsBuilder().named("stroke", std::move(stroke))); };
     const Content plain = built(hline, ArgsBuilder());
-    EXPECT_EQ(field(line(red()), "stroke", &with_thick), "2pt + rgb(1, 0, 0, 1)");
+    EXPECT_EQ(field(line(red()), "stroke", &with_thick), "2pt + rgb(\"#ff0000\")");
     EXPECT_EQ(field(line(Value::none()), "stroke", &with_thick), "none");
     EXPECT_EQ(field(plain, "stroke", &with_off), "none");
-    EXPECT_EQ(field(line(blue()), "stroke", &with_off), "rgb(0, 0, 1, 1)");
+    EXPECT_EQ(field(line(blue()), "stroke", &with_off), "rgb(\"#0000ff\")");
     EXPECT_EQ(field(plain, "stroke", &off_then_thick), "2pt");
     // Rules on table lines do not reach grid lines.
     EXPECT_EQ(field(built(element_of<lg::GridHLine>(), ArgsBuilder()), "stroke", &with_off), "1pt + black");
@@ -274,12 +274,12 @@ TEST(GridTable, PerCellValuesResolveForOneCell) {
     const Fill empty = cast(native_test::Arr({}));
     const fnd::func::Func f = fnd::func::Func::native(kPositionFill, native_test::sp(77));
     const Fill by_position = cast(Value::from_func(f));
-    EXPECT_EQ(at(one, 4, 2), "rgb(1, 0, 0, 1)");
-    EXPECT_EQ(at(cycled, 0, 5), "rgb(1, 0, 0, 1)");
+    EXPECT_EQ(at(one, 4, 2), "rgb(\"#ff0000\")");
+    EXPECT_EQ(at(cycled, 0, 5), "rgb(\"#ff0000\")");
     EXPECT_EQ(at(cycled, 1, 0), "none");
-    EXPECT_EQ(at(cycled, 5, 1), "rgb(0, 0, 1, 1)");
+    EXPECT_EQ(at(cycled, 5, 1), "rgb(\"#0000ff\")");
     EXPECT_EQ(at(empty, 3, 3), "none");
-    EXPECT_EQ(at(by_position, 1, 1), "rgb(1, 0, 0, 1)");
+    EXPECT_EQ(at(by_position, 1, 1), "rgb(\"#ff0000\")");
     EXPECT_EQ(at(by_position, 1, 2), "none");
     // A result of the wrong type fails at the function.
     auto bad = by_position.value_at(9, 0, t.engine, styles);
@@ -322,7 +322,7 @@ TEST(GridTable, FoldSideStrokeFollowsItsFourRules) {
     EXPECT_EQ(show(lg::fold_side_stroke(a, unset)), "2pt");
     EXPECT_EQ(show(lg::fold_side_stroke(none, a)), "none");
     EXPECT_EQ(show(lg::fold_side_stroke(a, none)), "2pt");
-    EXPECT_EQ(show(lg::fold_side_stroke(b, a)), "2pt + rgb(1, 0, 0, 1)");
+    EXPECT_EQ(show(lg::fold_side_stroke(b, a)), "2pt + rgb(\"#ff0000\")");
     EXPECT_EQ(show(lg::fold_side_stroke(unset, unset)), "unset");
 }
 

@@ -34,14 +34,6 @@ Value Ver(std::initializer_list<std::uint32_t> parts) {
     return Value::from_version(fnd::version::Version(std::move(c)));
 }
 
-class TestGradient final : public vis::GradientData {
-public:
-    std::optional<layout::Angle> angle() const noexcept override { return layout::Angle(); }
-    bool equals(const GradientData&) const override { return true; }
-    void hash(morla_utils::Hasher&) const override {}
-    morla_utils::CompactStr repr() const override { return morla_utils::CompactStr("gradient.linear()"); }
-};
-
 // The ordering as text: "<", "=", ">" or "error: {message}".
 std::string cmp(const Value& a, const Value& b) {
     auto r = ops::compare(a, b);
@@ -135,8 +127,9 @@ TEST(OpsEquality, EqualPairsAndNeverEqualKinds) {
         Value a, b;
         bool equal;
     };
-    auto grad = Value::from_gradient(vis::Gradient(
-        vis::GradientKind::Linear, morla_utils::Arc<vis::GradientData>::adopt(new TestGradient())));
+    auto linear = morla_utils::make_arc<vis::LinearGradient>();
+    linear->stops = {{vis::Color(), layout::Ratio(0.0)}, {vis::Color(), layout::Ratio(1.0)}};
+    auto grad = Value::from_gradient(vis::Gradient(vis::GradientKind::Linear, std::move(linear)));
     auto align = fnd::value_from_dynamic(layout::Alignment::horizontal(layout::HAlignment::Left));
     fnd::scope::Scope scope;
     scope.define_value("x", I(1));

@@ -1,5 +1,6 @@
 // The per-side reading rule, its stroke and inset instances, Dict finish
 // and the conversion of per-side strokes back to values.
+#include "morla_library/visualize/stroke.hpp"
 #include "morla_library/layout/sides.hpp"
 
 #include <string>
@@ -45,7 +46,7 @@ std::string side(const layout::SharedStrokeSide& s) {
 std::string side(const RelSide& s) { return s ? morla_library::foundations::repr::rel_repr(*s) : "unset"; }
 // The stroke a value alone gives, for comparing.
 std::string one(Value v) {
-    return side(StrokeSide(layout::optional_stroke_from_value(std::move(v)).value()));
+    return side(StrokeSide(morla_library::visualize::optional_stroke_from_value(std::move(v)).value()));
 }
 
 template <class T>
@@ -69,7 +70,7 @@ const std::string kStrokeExpected =
 
 Value stroke_value(Value v) {
     return morla_library::foundations::value_from_dynamic(
-        *layout::optional_stroke_from_value(std::move(v)).value());
+        *morla_library::visualize::optional_stroke_from_value(std::move(v)).value());
 }
 
 TEST(SidesStroke, ReadingRule) {
@@ -122,10 +123,11 @@ TEST(SidesStroke, Errors) {
         {D({{"left", S("a")}, {"rest", I(1)}}), kStrokeExpected + "integer"},
         {D({{"left", red()}, {"foo", I(1)}}), R"(unexpected key "foo")" + kValid},
         {D({{"a", I(1)}, {"x", red()}, {"b", I(2)}}), R"(unexpected keys "a" and "b")" + kValid},
-        {D({{"paint", red()}, {"cap", S("flat")}}), R"(expected "butt", "round", or "square")"},
-        {D({{"paint", I(1)}}), "expected color, gradient, or tiling, found integer"},
+        // Stroke keys take auto for "unset", and `dash` is one of them.
+        {D({{"paint", red()}, {"cap", S("flat")}}), R"(expected "butt", "round", "square", or auto)"},
+        {D({{"paint", I(1)}}), "expected color, gradient, tiling, or auto, found integer"},
         {D({{"paint", red()}, {"foo", I(1)}}),
-         R"(unexpected key "foo", valid keys are "paint", "thickness", "cap", "join", and "miter-limit")"},
+         R"(unexpected key "foo", valid keys are "paint", "thickness", "cap", "join", "dash", and "miter-limit")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(native_test::repr(c.input));
@@ -212,7 +214,7 @@ TEST(DictFinish, Messages) {
 }
 
 TEST(SidesStroke, BackToValue) {
-    const StrokeSide r = layout::optional_stroke_from_value(red()).value();
+    const StrokeSide r = morla_library::visualize::optional_stroke_from_value(red()).value();
     const StrokeSide none = std::optional<morla_library::visualize::Stroke>();
     const StrokeSide unset;
 

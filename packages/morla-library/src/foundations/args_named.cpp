@@ -94,9 +94,7 @@ AcceptedTypes PaintCast::input() {
 
 HintedResult<visualize::Stroke> StrokeCast::cast(Value&& v) {
     if (!admits(v)) return err(cast::expected_found_error(input(), v));
-    MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, layout::optional_stroke_from_value(std::move(v)));
-    // Admitted values are never none.
-    return s.value_or(visualize::Stroke());
+    return visualize::stroke_from_value(std::move(v));
 }
 bool StrokeCast::admits(const Value& v) noexcept {
     return v.in_mask(kPaintKinds | kind_bit(ValueKind::Length) | kind_bit(ValueKind::Dict)) ||
@@ -109,7 +107,7 @@ AcceptedTypes StrokeCast::input() {
 
 HintedResult<OptionalSharedStrokeCast::Output> OptionalSharedStrokeCast::cast(Value&& v) {
     if (!admits(v)) return err(cast::expected_found_error(input(), v));
-    MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, layout::optional_stroke_from_value(std::move(v)));
+    MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, visualize::optional_stroke_from_value(std::move(v)));
     if (!s) return Output();
     return Output(layout::SharedStroke(std::move(*s)));
 }

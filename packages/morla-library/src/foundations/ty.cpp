@@ -32,6 +32,7 @@
 #include "morla_library/introspection/state.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/visualize/color.hpp"
+#include "morla_library/visualize/stroke.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace morla_library::foundations::ty {
@@ -144,6 +145,7 @@ const TypeRecord kGradientType = {
     .docs = "A color gradient.",
     .module = "visualize/gradient",
     .native_name = "Gradient",
+    .scope = &visualize::gradient_scope,
 };
 const TypeRecord kTilingType = {
     .name = "tiling",
@@ -153,6 +155,7 @@ const TypeRecord kTilingType = {
     .module = "visualize/tiling",
     .native_name = "Tiling",
     .keywords = kTilingKeywords,
+    .constructor = &visualize::tiling_constructor,
 };
 const TypeRecord kSymbolType = {
     .name = "symbol",
@@ -328,14 +331,18 @@ const TypeRecord kStrokeType = {
     .docs = "Defines how to draw a line.",
     .module = "visualize/stroke",
     .native_name = "Stroke",
+    .constructor = &visualize::stroke_constructor,
 };
 const TypeRecord kSpotType = {
     .name = "spot",
     .long_name = "spot colorant",
     .title = "Spot Colorant",
-    .docs = "A named ink for spot colors.",
+    .docs = "A spot colorant from which spot colors can be created.\n\nSpot colors ask a print shop for one "
+            "specific ink instead of a mix of process inks; each colorant carries a process color that stands in "
+            "for it where the ink is not available.",
     .module = "visualize/color",
     .native_name = "SpotColorant",
+    .scope = &visualize::spot_colorant_scope,
 };
 const TypeRecord kPathType = {
     .name = "path",

@@ -10,6 +10,7 @@
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/gradient.hpp"
+#include "morla_library/visualize/stroke.hpp"
 #include "morla_library/visualize/tiling.hpp"
 
 namespace morla_library::layout {
@@ -22,13 +23,6 @@ namespace cast = foundations::cast;
 namespace ty = foundations::ty;
 
 namespace {
-
-const cast::AcceptedTypes& stroke_accepted() {
-    static const cast::AcceptedTypes a =
-        cast::accepted_types_of({&ty::kLengthType, &ty::kColorType, &ty::kGradientType, &ty::kTilingType,
-                                 &ty::kDictType, &ty::kStrokeType, &ty::kNoneType});
-    return a;
-}
 
 bool has_side_key(const Dict& d) {
     for (std::string_view k : kSideKeys)
@@ -65,65 +59,6 @@ HintedResult<Sides<Side>> read_sides(Value v, Take take, Splat splat) {
     return splat(std::move(v));
 }
 
-visualize::Paint paint_of(const Value& v) {
-    switch (v.kind()) {
-        case ValueKind::Color:
-            return v.as_color();
-        case ValueKind::Gradient:
-            return v.as_gradient();
-        default:
-            return v.as_tiling();
-    }
-}
-
-bool is_paint(const Value& v) {
-    return v.is(ValueKind::Color) || v.is(ValueKind::Gradient) || v.is(ValueKind::Tiling);
-}
-
-// One of the named values of an enumeration, by its position.
-template <class E, std::size_t N>
-HintedResult<E> named_from_value(const Value& v, const std::string_view (&names)[N]) {
-    if (v.is(ValueKind::Str)) {
-        for (std::size_t i = 0; i < N; ++i)
-            if (v.as_str().view() == names[i]) return static_cast<E>(i);
-    }
-    std::vector<cast::AcceptedTypes> items;
-    for (std::string_view n : names) items.push_back(cast::AcceptedTypes::of_value(Value::from_str(n)));
-    return err(cast::expected_found_error(cast::AcceptedTypes::union_of(std::move(items)), v));
-}
-
-constexpr std::string_view kCapNames[] = {"butt", "round", "square"};
-constexpr std::string_view kJoinNames[] = {"miter", "round", "bevel"};
-
-// A stroke from its own keys. Dash patterns are not read here yet: a `dash`
-// key is reported as unexpected.
-HintedResult<visualize::Stroke> stroke_from_dict(Dict d) {
-    static constexpr std::string_view kStrokeKeys[] = {"paint", "thickness", "cap", "join", "miter-limit"};
-    visualize::Stroke s;
-    if (auto p = d.remove("paint")) {
-        if (!is_paint(*p))
-            return err(cast::expected_found_error(
-                cast::accepted_types_of({&ty::kColorType, &ty::kGradientType, &ty::kTilingType}), *p));
-        s.paint = paint_of(*p);
-    }
-    if (auto t = d.remove("thickness")) {
-        if (!t->is(ValueKind::Length)) return err(cast::expected_found_type(ty::kLengthType, *t));
-        s.thickness = t->as_length();
-    }
-    if (auto c = d.remove("cap")) {
-        MORLA_TRY_ASSIGN(s.cap, (named_from_value<visualize::LineCap>(*c, kCapNames)));
-    }
-    if (auto j = d.remove("join")) {
-        MORLA_TRY_ASSIGN(s.join, (named_from_value<visualize::LineJoin>(*j, kJoinNames)));
-    }
-    if (auto m = d.remove("miter-limit")) {
-        MORLA_TRY_ASSIGN(double limit, cast::f64_from_value(std::move(*m)));
-        s.miter_limit = Scalar(limit);
-    }
-    MORLA_TRY(foundations::dict::finish(d, kStrokeKeys));
-    return s;
-}
-
 std::string side_debug(const StrokeSide& side) {
     if (!side) return "unset";
     if (!*side) return "none";
@@ -155,36 +90,6 @@ Value shared_side_value(const SharedStrokeSide& side) {
 }
 
 }  // namespace
-
-HintedResult<std::optional<visualize::Stroke>> optional_stroke_from_value(Value v) {
-    switch (v.kind()) {
-        case ValueKind::None:
-            return std::optional<visualize::Stroke>();
-        case ValueKind::Length: {
-            visualize::Stroke s;
-            s.thickness = v.as_length();
-            return std::optional<visualize::Stroke>(std::move(s));
-        }
-        case ValueKind::Color:
-        case ValueKind::Gradient:
-        case ValueKind::Tiling: {
-            visualize::Stroke s;
-            s.paint = paint_of(v);
-            return std::optional<visualize::Stroke>(std::move(s));
-        }
-        case ValueKind::Dict: {
-            MORLA_TRY_ASSIGN(visualize::Stroke s, stroke_from_dict(std::move(v.as_dict())));
-            return std::optional<visualize::Stroke>(std::move(s));
-        }
-        case ValueKind::Dyn:
-            if (const auto* s = v.as_dynamic().downcast<visualize::Stroke>())
-                return std::optional<visualize::Stroke>(*s);
-            break;
-        default:
-            break;
-    }
-    return err(cast::expected_found_error(stroke_accepted(), v));
-}
 
 HintedResult<Rel> rel_from_value(Value v) {
     switch (v.kind()) {
@@ -224,7 +129,7 @@ HintedResult<SmartRel> smart_rel_from_value(Value v) {
 HintedResult<StrokeSide> dict_take_stroke(Dict& d, std::string_view key) {
     auto v = d.remove(key);
     if (!v) return StrokeSide();
-    MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, optional_stroke_from_value(std::move(*v)));
+    MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, visualize::optional_stroke_from_value(std::move(*v)));
     return StrokeSide(std::move(s));
 }
 
@@ -252,7 +157,7 @@ HintedResult<std::optional<SmartRel>> dict_take_smart_rel(Dict& d, std::string_v
 HintedResult<Sides<StrokeSide>> stroke_sides_from_value_b(Value v) {
     return read_sides<StrokeSide>(
         std::move(v), dict_take_stroke, [](Value one) -> HintedResult<Sides<StrokeSide>> {
-            MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, optional_stroke_from_value(std::move(one)));
+            MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, visualize::optional_stroke_from_value(std::move(one)));
             return Sides<StrokeSide>::splat(StrokeSide(std::move(s)));
         });
 }
@@ -260,7 +165,7 @@ HintedResult<Sides<StrokeSide>> stroke_sides_from_value_b(Value v) {
 HintedResult<Sides<SharedStrokeSide>> stroke_sides_from_value_a(Value v) {
     return read_sides<SharedStrokeSide>(
         std::move(v), dict_take_shared_stroke, [](Value one) -> HintedResult<Sides<SharedStrokeSide>> {
-            MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, optional_stroke_from_value(std::move(one)));
+            MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, visualize::optional_stroke_from_value(std::move(one)));
             if (!s) return Sides<SharedStrokeSide>::splat(SharedStrokeSide(std::optional<SharedStroke>()));
             return Sides<SharedStrokeSide>::splat(SharedStrokeSide(SharedStroke(std::move(*s))));
         });

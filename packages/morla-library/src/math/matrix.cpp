@@ -9,6 +9,7 @@
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/str_methods.hpp"
 #include "morla_library/foundations/styles.hpp"
+#include "morla_library/visualize/stroke.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/sides.hpp"
@@ -196,7 +197,7 @@ HintedResult<AugmentOffsets> offsets_from_value(Value v) {
 
 HintedResult<visualize::Stroke> stroke_from_value(Value v) {
     if (v.is_none()) return err(cast::expected_found_type(ty::kStrokeType, v));
-    MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, layout::optional_stroke_from_value(std::move(v)));
+    MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, visualize::optional_stroke_from_value(std::move(v)));
     return std::move(*s);
 }
 

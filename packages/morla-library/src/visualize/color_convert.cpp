@@ -12,16 +12,16 @@
 
 namespace morla_library::visualize {
 
-namespace {
+inline namespace color {
 
-using Quad = std::array<float, 4>;
+namespace {
 
 // NaN passes through: nothing here reports it.
 float clamp01(float x) noexcept { return x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x; }
 float at_least_zero(float x) noexcept { return x < 0.0f ? 0.0f : x; }
 
 Color make(ColorSpace space, Quad q) noexcept { return Color::in_space(space, q); }
-Color luma(float l, float alpha) noexcept { return make(ColorSpace::Luma, {l, alpha, 0.0f, 0.0f}); }
+Color luma(float l, float alpha) noexcept { return make(ColorSpace::D65Gray, {l, alpha, 0.0f, 0.0f}); }
 
 // ---- Oklab ----------------------------------------------------------------------
 
@@ -267,7 +267,7 @@ Quad raw_oklab(const Color& c) {
     switch (c.space()) {
         case ColorSpace::Oklab:
             return q;
-        case ColorSpace::Luma:
+        case ColorSpace::D65Gray:
             lab = luma_to_oklab(q[0]);
             alpha = q[1];
             break;
@@ -355,7 +355,7 @@ Color color_to_rgba(const Color& c) {
     switch (c.space()) {
         case ColorSpace::Srgb:
             return c;
-        case ColorSpace::Luma: {
+        case ColorSpace::D65Gray: {
             const float l = clamp01(q[0]);
             return make(ColorSpace::Srgb, {l, l, l, clamp01(q[1])});
         }
@@ -384,7 +384,7 @@ Color color_to_linear_rgb(const Color& c) {
     switch (c.space()) {
         case ColorSpace::LinearRgb:
             return c;
-        case ColorSpace::Luma: {
+        case ColorSpace::D65Gray: {
             const float y = clamp01(srgb_to_linear(q[0]));
             return make(ColorSpace::LinearRgb, {y, y, y, clamp01(q[1])});
         }
@@ -420,7 +420,7 @@ Color to_hue_space(const Color& c, ColorSpace target) {
         return make(target, rgb_to_hue_space(r, g, b, alpha, hsl));
     };
     switch (c.space()) {
-        case ColorSpace::Luma:
+        case ColorSpace::D65Gray:
             return make(target, {0.0f, 0.0f, clamp01(q[0]), clamp01(q[1])});
         case ColorSpace::Oklab:
         case ColorSpace::Oklch: {
@@ -455,7 +455,7 @@ Color color_to_cmyk(const Color& c) {
     switch (c.space()) {
         case ColorSpace::Cmyk:
             return c;
-        case ColorSpace::Luma: {
+        case ColorSpace::D65Gray: {
             // A rich grey rather than key alone.
             const float d = 1.0f - q[0];
             return make(ColorSpace::Cmyk, {0.75f * d, 0.68f * d, 0.67f * d, 0.90f * d});
@@ -476,33 +476,35 @@ Color color_to_cmyk(const Color& c) {
     return c;
 }
 
+// Alpha is kept (clamped): a semi-transparent colour stays semi-transparent
+// as a grey.
 Color color_to_luma(const Color& c) {
     const Quad& q = c.components();
-    auto from_rgb = [](float r, float g, float b) {
+    auto from_rgb = [](float r, float g, float b, float alpha) {
         const float y = relative_luminance(srgb_to_linear(r), srgb_to_linear(g), srgb_to_linear(b));
-        return luma(clamp01(linear_to_srgb(y)), 1.0f);
+        return luma(clamp01(linear_to_srgb(y)), clamp01(alpha));
     };
     switch (c.space()) {
-        case ColorSpace::Luma:
+        case ColorSpace::D65Gray:
             return c;
         case ColorSpace::LinearRgb:
-            return luma(clamp01(linear_to_srgb(relative_luminance(q[0], q[1], q[2]))), 1.0f);
+            return luma(clamp01(linear_to_srgb(relative_luminance(q[0], q[1], q[2]))), clamp01(q[3]));
         case ColorSpace::Srgb:
-            return from_rgb(q[0], q[1], q[2]);
+            return from_rgb(q[0], q[1], q[2], q[3]);
         case ColorSpace::Hsl:
         case ColorSpace::Hsv: {
             const Quad rgb = clamped_srgb(c);
-            return from_rgb(rgb[0], rgb[1], rgb[2]);
+            return from_rgb(rgb[0], rgb[1], rgb[2], rgb[3]);
         }
         case ColorSpace::Oklab:
-            return luma(clamp01(oklab_to_grey(q[0], q[1], q[2])), 1.0f);
+            return luma(clamp01(oklab_to_grey(q[0], q[1], q[2])), clamp01(q[3]));
         case ColorSpace::Oklch: {
             const Triple lab = oklch_to_oklab(q[0], q[1], q[2]);
-            return luma(clamp01(oklab_to_grey(lab[0], lab[1], lab[2])), 1.0f);
+            return luma(clamp01(oklab_to_grey(lab[0], lab[1], lab[2])), clamp01(q[3]));
         }
         case ColorSpace::Cmyk: {
             const Quad rgb = cmyk_to_srgb(q[0], q[1], q[2], q[3]);
-            return from_rgb(rgb[0], rgb[1], rgb[2]);
+            return from_rgb(rgb[0], rgb[1], rgb[2], 1.0f);
         }
     }
     return c;
@@ -533,7 +535,7 @@ Color process_color_to_space(const Color& c, ColorSpace space) {
             return color_to_linear_rgb(c);
         case ColorSpace::Srgb:
             return color_to_rgba(c);
-        case ColorSpace::Luma:
+        case ColorSpace::D65Gray:
             return color_to_luma(c);
         case ColorSpace::Cmyk:
             return color_to_cmyk(c);
@@ -544,5 +546,7 @@ Color process_color_to_space(const Color& c, ColorSpace space) {
     }
     return c;
 }
+
+}  // namespace color
 
 }  // namespace morla_library::visualize

@@ -1,48 +1,35 @@
 #pragma once
-// Frame items. So far the text item: a run of shaped glyphs in one font at
-// one size, as frames store it.
-#include <cstdint>
-#include <optional>
-#include <utility>
-#include <vector>
-
-#include "morla_library/foundations/enums.hpp"
-#include "morla_library/layout/units.hpp"
-#include "morla_library/text/font/font.hpp"
-#include "morla_library/text/lang.hpp"
-#include "morla_library/visualize/stroke.hpp"
-#include "morla_syntax/span.hpp"
-#include "morla_utils/compact_str.hpp"
+// Frame: a finished piece of laid-out content of a fixed size. Shared and
+// immutable once finished. So far it holds its size and a 128-bit hash of
+// what it shows, which whoever lays it out supplies; its items come with the
+// layout engine.
+#include "morla_library/layout/geometry.hpp"
+#include "morla_utils/hash.hpp"
 
 namespace morla_library::layout::frame {
 
-// One positioned glyph of a text item.
-struct Glyph {
-    std::uint16_t id = 0;
-    Em x_advance;
-    Em x_offset;
-    Em y_advance;
-    Em y_offset;
-    // The glyph's cluster in the item's text, in bytes.
-    std::pair<std::uint16_t, std::uint16_t> range{0, 0};
-    // The source span and the byte offset within it.
-    std::pair<morla_syntax::Span, std::uint16_t> span{morla_syntax::Span(), 0};
+class Frame {
+public:
+    Frame() noexcept = default;
+    Frame(Size size, morla_utils::Hash128 content_hash) noexcept : size_(size), content_hash_(content_hash) {}
 
-    friend bool operator==(const Glyph&, const Glyph&) = default;
-    void hash_into(morla_utils::Hasher& h) const;
-};
+    Size size() const noexcept { return size_; }
+    Abs width() const noexcept { return size_.x; }
+    Abs height() const noexcept { return size_.y; }
+    // Changes the size; the content keeps its place.
+    void set_size(Size size) noexcept { size_ = size; }
+    // Equal for frames that show the same content at the same size.
+    morla_utils::Hash128 hash128() const noexcept {
+        morla_utils::Hasher h;
+        size_.hash_into(h);
+        h.write_u64(content_hash_.lo);
+        h.write_u64(content_hash_.hi);
+        return h.finish128();
+    }
 
-struct TextItem {
-    text::font::Font font;
-    Abs size;
-    visualize::Paint fill;
-    text::lang::Lang lang;
-    std::optional<foundations::enums::Region> region;
-    // The source text that the glyphs cover.
-    morla_utils::CompactStr text;
-    std::vector<Glyph> glyphs;
-
-    void hash_into(morla_utils::Hasher& h) const;
+private:
+    Size size_;
+    morla_utils::Hash128 content_hash_{};
 };
 
 }  // namespace morla_library::layout::frame

@@ -90,9 +90,6 @@ HintedResult<SmartRel> smart_rel_from_value(foundations::Value v);
 HintedResult<Rel> rel_from_value(foundations::Value v);
 // An array of exactly two relative lengths, x then y.
 HintedResult<Axes<Rel>> axes_rel_from_value(foundations::Value v);
-// None or a stroke, from none, a length, a paint, a dictionary of stroke
-// keys or a stroke value.
-HintedResult<std::optional<visualize::Stroke>> optional_stroke_from_value(foundations::Value v);
 
 // Insert "key: value" when the side is set (none stays none).
 void sides_insert_shared_stroke(foundations::dict::Dict& d, std::string_view key,

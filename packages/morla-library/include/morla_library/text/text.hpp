@@ -59,7 +59,7 @@ struct TextElem {
         foundations::element::StyleOnly<layout::TextDir, foundations::args::TextDirCast,
                                         [] { return layout::TextDir(); }>{
             "dir", "The dominant direction for text and inline objects."},
-        foundations::element::StyleOnly<visualize::Paint, foundations::args::PaintCast,
+        foundations::element::StyleOnly<visualize::Paint, visualize::TextFillCast,
                                         [] { return visualize::Paint(visualize::Color()); }>{
             "fill", "A color to fill the text with."},
     };
