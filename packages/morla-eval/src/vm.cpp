@@ -1,6 +1,9 @@
 // The evaluation state and the expression dispatcher.
 #include "morla_eval/vm.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "morla_eval/binding.hpp"
 #include "morla_eval/call.hpp"
 #include "morla_eval/code.hpp"
@@ -31,6 +34,9 @@ namespace {
 thread_local std::size_t t_depth = 0;
 // The deepest level reached since the innermost measurement began.
 thread_local std::size_t t_high = 0;
+// Steps made on this thread, and the count past which a step fails.
+thread_local std::uint64_t t_steps = 0;
+thread_local std::uint64_t t_step_end = std::numeric_limits<std::uint64_t>::max();
 
 thread_local LookupSlot t_lookup_cache[kLookupSlots] = {};
 thread_local BinarySlot t_binary_cache[kLookupSlots] = {};
@@ -217,12 +223,33 @@ DiagnosticList depth_exceeded_error(Span span) {
     return morla_library::diag::error_at_span_list(span, "maximum evaluation depth exceeded");
 }
 
+std::uint64_t steps_made() noexcept { return t_steps; }
+
+StepLimit::StepLimit(std::uint64_t steps) noexcept : outer_end_(t_step_end) {
+    const std::uint64_t end = steps > std::numeric_limits<std::uint64_t>::max() - t_steps
+                                  ? std::numeric_limits<std::uint64_t>::max()
+                                  : t_steps + steps;
+    t_step_end = std::min(end, outer_end_);
+}
+StepLimit::~StepLimit() { t_step_end = outer_end_; }
+bool StepLimit::reached() noexcept { return t_steps > t_step_end; }
+
+namespace {
+
+SourceResult<Value> limit_error(const DepthGuard& guard, Span span) {
+    if (guard.exceeded()) return morla_utils::err(depth_exceeded_error(span));
+    return morla_utils::err(
+        morla_library::diag::error_at_span_list(span, "maximum number of evaluation steps exceeded"));
+}
+
+}  // namespace
+
 SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm) {
     DepthGuard guard;
     // One result object, returned as it is (no moves on the way out).
-    SourceResult<Value> result =
-        guard.exceeded() ? SourceResult<Value>(morla_utils::err(depth_exceeded_error(node_span(*expr.node))))
-                         : dispatch(expr, vm);
+    SourceResult<Value> result = guard.exceeded() || ++t_steps > t_step_end
+                                     ? limit_error(guard, node_span(*expr.node))
+                                     : dispatch(expr, vm);
     if (result.is_ok()) {
         Value& v = result.value();
         // The span is read only where it is needed: most values carry none.
