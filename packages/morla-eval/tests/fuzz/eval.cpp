@@ -92,23 +92,6 @@ std::string valid_text(std::string_view in) {
     return out;
 }
 
-eval_test::Outcome run_math(std::string_view text) {
-    eval_test::MemoryWorld world;
-    eval_test::Sink sink;
-    const morla_library::engine::Route root;
-    auto result = morla_eval::eval_string(world, morla_eval::foundations_library(), sink, nullptr,
-                                          morla_library::foundations::context::Context(), root, text,
-                                          morla_eval::SpanSingle{}, morla_eval::EvalMode::Math, {});
-    eval_test::Outcome o;
-    o.text = std::string(text);
-    if (result.is_ok()) {
-        o.repr = eval_test::repr_of(result.value());
-    } else {
-        o.errors = std::move(result).error();
-    }
-    return eval_test::finish(std::move(o), std::move(sink));
-}
-
 // The rendered outcome of one evaluation, and whether it met the step limit.
 struct Rendered {
     std::string text;
@@ -149,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     morla_utils::run_with_stack((std::size_t(8) << 20) * morla_utils::stack_scale(), [&] {
         check_mode([&] { return eval_test::run_file(text, "/fuzz.mrl"); });
         check_mode([&] { return eval_test::run_code(text); });
-        check_mode([&] { return run_math(text); });
+        check_mode([&] { return eval_test::run_code(text, {}, morla_eval::EvalMode::Math); });
     });
     return 0;
 }
