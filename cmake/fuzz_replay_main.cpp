@@ -1,6 +1,7 @@
 // Runs a fuzz target without libFuzzer: every file of the seed corpus, then a
 // bounded number of deterministic mutations of them. A crash found by a real
 // fuzzing run is added to the corpus and from then on replays here.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -74,10 +75,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s CORPUS_DIR [MUTATIONS]\n", argv[0]);
         return 2;
     }
-    std::vector<std::vector<uint8_t>> corpus;
+    // In name order: the mutations then are the same on every file system.
+    std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::vector<uint8_t>> corpus;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
         corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     if (corpus.empty()) corpus.emplace_back();

@@ -1,6 +1,7 @@
 // The evaluator's entry points.
 #include "morla_eval/lib.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -95,22 +96,37 @@ public:
     bool allows(std::size_t used) const { return call<&DepthBudget::allows>(used); }
 };
 
-// A memoised result with the evaluation depth it went to below its caller.
+// A result is kept for reuse only from this many evaluation steps on:
+// below, a cache entry (some hundred bytes, a lookup and the upkeep of its
+// records on every call) costs about what computing the result again does.
+// Steps, not time, decide: what is cached does not depend on the machine.
+inline constexpr std::uint64_t kWorthKeeping = 50;
+
+// A memoised result with the evaluation depth it went to below its caller
+// and the steps it took.
 template <class T>
 struct Measured {
     SourceResult<T> result;
     std::size_t depth_used = 0;
+    std::uint64_t steps = 0;
 };
 
-// Runs `f` and measures how deep it went; `budget` records the depth, so
-// that a reuse from where that depth does not fit misses.
+// Nothing computed past a step limit is kept: it may have failed for it.
+template <class T>
+bool worth_keeping(const Measured<T>& outcome) noexcept {
+    return outcome.steps >= kWorthKeeping && !vm::StepLimit::reached();
+}
+
+// Runs `f` and measures how deep it went and its steps; `budget` records
+// the depth, so that a reuse from where that depth does not fit misses.
 template <class F>
 auto measured(const TrackedBudget& budget, F&& f) {
+    const std::uint64_t start = vm::steps_made();
     const std::size_t before = vm::DepthGuard::start_measure();
     auto result = f();
     const std::size_t used = vm::DepthGuard::end_measure(before);
     budget.allows(used);
-    return Measured<typename decltype(result)::value_type>{std::move(result), used};
+    return Measured<typename decltype(result)::value_type>{std::move(result), used, vm::steps_made() - start};
 }
 
 template <class T>
@@ -295,8 +311,8 @@ SourceResult<Value> eval_text(const Library& library, const TrackedWorld& world,
     });
     if (!key)
         return eval_text_body(library, world, sink, introspector, context, route, text, span, mode, scope);
-    return reached(memo.call(
-        *key,
+    return reached(memo.call_if(
+        *key, &worth_keeping<Value>,
         [&](const TrackedWorld& w, const TrackedSink& s, const TrackedIntrospector& i, const Context& c,
             const TrackedRoute& r, const TrackedBudget& b) {
             return measured(b,
@@ -327,6 +343,42 @@ struct ArgsKey {
     void hash_into(morla_utils::Hasher& h) const { morla_library::foundations::args_identity_hash(*args, h); }
 };
 
+// Whether the calls of a closure are worth a lookup, judged from the steps
+// of its recent calls on this thread. A closure starts with a number of
+// chances; a call worth keeping (or reused) restores them, a cheaper one
+// spends one. With none left, calls run without the cache; their steps are
+// still counted, so that an expensive one gives the chances back.
+struct CallHistory {
+    static constexpr std::uint32_t kChances = 32;
+
+    std::uint64_t tag = 0;
+    std::uint32_t chances = 0;
+
+    void note(std::uint64_t steps) noexcept {
+        if (steps >= kWorthKeeping) {
+            chances = kChances;
+        } else if (chances > 0) {
+            --chances;
+        }
+    }
+};
+
+// The history of a closure's syntax node, found by what identifies the node
+// the same way in every run: its span, its length and its size. Histories
+// share a small table per thread; a node that takes another's slot starts
+// afresh.
+CallHistory& call_history(const SyntaxNode& node) noexcept {
+    static constexpr std::size_t kSlots = 512;
+    thread_local CallHistory t_histories[kSlots];
+    std::uint64_t tag = node_span(node).raw() * 0x9E3779B97F4A7C15ull;
+    tag ^= (morla_syntax::node::node_len(node) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    tag ^= morla_syntax::node::node_descendants(node) * 0x165667B19E3779F9ull;
+    tag |= 1;  // never the tag of an empty slot
+    CallHistory& slot = t_histories[(tag >> 40) % kSlots];
+    if (slot.tag != tag) slot = CallHistory{tag, CallHistory::kChances};
+    return slot;
+}
+
 }  // namespace
 
 std::optional<Span> Traced::get(PathId id) const noexcept {
@@ -348,8 +400,10 @@ SourceResult<Module> eval_tracked(const Library& library, const TrackedWorld& wo
         *new platform_memo::Memo<Measured<Module>>("morla_eval::eval");
     const DepthBudget budget{vm::DepthGuard::current()};
     try {
-        return reached(memo.call(
+        // Every module is kept: the unit of reuse between compilations.
+        return reached(memo.call_if(
             platform_memo::hash_key(LibraryKey{&library}, SourceKey{&source}),
+            [](const Measured<Module>&) { return !vm::StepLimit::reached(); },
             [&](const TrackedWorld& w, const TrackedTraced& t, const TrackedSink& s, const TrackedRoute& r,
                 const TrackedBudget& b) {
                 return measured(b, [&] { return eval_file(library, source, w, t, s, r); });
@@ -395,14 +449,23 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
     const auto* record = dynamic_cast<const call::ClosureRecord*>(&func.closure());
     if (!record) morla_utils::panic("a closure that the evaluator did not make");
     if (!platform_memo::enabled()) return call::call_closure_body(*record, func, engine, context, taken);
+    // A closure whose recent calls were all cheap runs without the cache:
+    // no key, no lookup, no records of its own. (Its history is found again
+    // afterwards: calls in between may have taken the slot.)
+    if (call_history(record->node()).chances == 0) {
+        const std::uint64_t start = vm::steps_made();
+        SourceResult<Value> result = call::call_closure_body(*record, func, engine, context, taken);
+        call_history(record->node()).note(vm::steps_made() - start);
+        return result;
+    }
     const std::optional<morla_utils::Hash128> key = key_unless_too_deep([&] {
         return platform_memo::hash_key(FuncKey{&func}, CallLibraryKey{engine.routines, record->library()},
                                        ArgsKey{&taken});
     });
     if (!key) return call::call_closure_body(*record, func, engine, context, taken);
     const DepthBudget budget{vm::DepthGuard::current()};
-    return reached(memo.call(
-        *key,
+    Measured<Value> outcome = memo.call_if(
+        *key, &worth_keeping<Value>,
         [&](const TrackedWorld& w, const TrackedIntrospector& i, const TrackedSink& s, const TrackedRoute& r,
             const Context& c, const TrackedBudget& b) {
             Engine inner = engine;
@@ -412,7 +475,9 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
             inner.route = r;
             return measured(b, [&] { return call::call_closure_body(*record, func, inner, c, taken); });
         },
-        engine.world, engine.introspector, engine.sink, engine.route, context, TrackedBudget(budget)));
+        engine.world, engine.introspector, engine.sink, engine.route, context, TrackedBudget(budget));
+    call_history(record->node()).note(outcome.steps);
+    return reached(std::move(outcome));
 }
 
 std::optional<SpanRange> span_byte_range(const TrackedWorld& world, Span span) {

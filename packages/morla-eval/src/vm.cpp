@@ -1,6 +1,9 @@
 // The evaluation state and the expression dispatcher.
 #include "morla_eval/vm.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "morla_eval/binding.hpp"
 #include "morla_eval/call.hpp"
 #include "morla_eval/code.hpp"
@@ -31,6 +34,9 @@ namespace {
 thread_local std::size_t t_depth = 0;
 // The deepest level reached since the innermost measurement began.
 thread_local std::size_t t_high = 0;
+// Steps made on this thread, and the count past which a step fails.
+thread_local std::uint64_t t_steps = 0;
+thread_local std::uint64_t t_step_end = std::numeric_limits<std::uint64_t>::max();
 
 thread_local LookupSlot t_lookup_cache[kLookupSlots] = {};
 thread_local BinarySlot t_binary_cache[kLookupSlots] = {};
@@ -218,6 +224,17 @@ DiagnosticList depth_exceeded_error(Span span) {
     return morla_library::diag::error_at_span_list(span, "maximum evaluation depth exceeded");
 }
 
+std::uint64_t steps_made() noexcept { return t_steps; }
+
+StepLimit::StepLimit(std::uint64_t steps) noexcept : outer_end_(t_step_end) {
+    const std::uint64_t end = steps > std::numeric_limits<std::uint64_t>::max() - t_steps
+                                  ? std::numeric_limits<std::uint64_t>::max()
+                                  : t_steps + steps;
+    t_step_end = std::min(end, outer_end_);
+}
+StepLimit::~StepLimit() { t_step_end = outer_end_; }
+bool StepLimit::reached() noexcept { return t_steps > t_step_end; }
+
 namespace {
 
 [[gnu::always_inline]] inline void settle(Value& v, const SyntaxNode& node, Vm& vm) {
@@ -230,6 +247,12 @@ namespace {
     if (vm.traced_span) trace_if_traced(vm, node_span(node), v);
 }
 
+SourceResult<Value> limit_error(const DepthGuard& guard, Span span) {
+    if (guard.exceeded()) return morla_utils::err(depth_exceeded_error(span));
+    return morla_utils::err(
+        morla_library::diag::error_at_span_list(span, "maximum number of evaluation steps exceeded"));
+}
+
 }  // namespace
 
 void settle_value(Value& v, const SyntaxNode& node, Vm& vm) { settle(v, node, vm); }
@@ -237,9 +260,9 @@ void settle_value(Value& v, const SyntaxNode& node, Vm& vm) { settle(v, node, vm
 SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm) {
     DepthGuard guard;
     // One result object, returned as it is (no moves on the way out).
-    SourceResult<Value> result =
-        guard.exceeded() ? SourceResult<Value>(morla_utils::err(depth_exceeded_error(node_span(*expr.node))))
-                         : dispatch(expr, vm);
+    SourceResult<Value> result = guard.exceeded() || ++t_steps > t_step_end
+                                     ? limit_error(guard, node_span(*expr.node))
+                                     : dispatch(expr, vm);
     if (result.is_ok()) settle(result.value(), *expr.node, vm);
     return result;
 }

@@ -124,18 +124,19 @@ inline Outcome finish(Outcome o, Sink&& sink) {
     return o;
 }
 
-// Evaluates code as after a hash; its spans are byte ranges of `text`.
-inline Outcome run_code(std::string_view text, const morla_library::foundations::scope::Scope& scope = {}) {
+// Evaluates code as after a hash (or text in another mode); its spans are
+// byte ranges of `text`.
+inline Outcome run_code(std::string_view text, const morla_library::foundations::scope::Scope& scope = {},
+                        morla_eval::EvalMode mode = morla_eval::EvalMode::Code) {
     static const PathId kId = intern("/snippet.mrlc");
     MemoryWorld world;
     Sink sink;
     morla_library::engine::Route root;
     morla_syntax::OffsetMapper mapper{kId, {{0, 0}}, text.size()};
-    auto result =
-        morla_eval::eval_string(world, morla_eval::foundations_library(), sink, nullptr,
-                                morla_library::foundations::context::Context(), root, text,
-                                morla_eval::SpanNumbered{mapper, morla_syntax::span::span_detached()},
-                                morla_eval::EvalMode::Code, scope);
+    auto result = morla_eval::eval_string(
+        world, morla_eval::foundations_library(), sink, nullptr,
+        morla_library::foundations::context::Context(), root, text,
+        morla_eval::SpanNumbered{mapper, morla_syntax::span::span_detached()}, mode, scope);
     Outcome o;
     o.text = std::string(text);
     if (result.is_ok()) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "eval_test_support.hpp"
+#include "morla_eval/vm.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/native.hpp"
@@ -51,6 +52,9 @@ protected:
     void TearDown() override { platform_memo::set_enabled(true); }
 };
 
+// Enough evaluation steps to make a result worth keeping, as a statement.
+const std::string kBusy = "for _ in range(100) {}";
+
 // `tick()`: how often it ran, counting this run.
 int g_ticks = 0;
 morla_library::diag::SourceResult<Value> tick_call(morla_library::engine::Engine&,
@@ -68,7 +72,7 @@ Scope with_tick() {
 
 TEST_F(Memo, AReusedStringEvaluationReplaysItsWarnings) {
     g_ticks = 0;
-    const std::string text = "let is = tick()\nis";
+    const std::string text = kBusy + "\nlet is = tick()\nis";
     eval_test::Outcome first = run_code(text, with_tick());
     eval_test::Outcome second = run_code(text, with_tick());
     EXPECT_EQ(g_ticks, 1);
@@ -87,7 +91,7 @@ TEST_F(Memo, AReusedClosureCallReplaysItsWarnings) {
     g_ticks = 0;
     // Two texts alike up to the call of the closure `x => f(x)`: the second
     // is evaluated afresh, its call of that closure is reused.
-    const std::string text = "let f(x) = { let is = tick(); x }\n(1,).map(x => f(x))";
+    const std::string text = "let f(x) = { " + kBusy + "; let is = tick(); x }\n(1,).map(x => f(x))";
     eval_test::Outcome first = run_code(text, with_tick());
     eval_test::Outcome second = run_code(text + ".len()", with_tick());
     ASSERT_TRUE(second.value) << eval_test::render(second);
@@ -95,11 +99,60 @@ TEST_F(Memo, AReusedClosureCallReplaysItsWarnings) {
     EXPECT_EQ(*second.repr, "1");
     EXPECT_EQ(g_ticks, 1);
     ASSERT_EQ(second.warnings.size(), 1u);
-    EXPECT_EQ(eval_test::position(second, second.warnings[0]), "1:18");
+    EXPECT_EQ(eval_test::position(second, second.warnings[0]), "1:42");
 
     // At the same call site, a call with other arguments runs.
-    eval_test::Outcome both = run_code("let f(x) = tick()\n(1, 1, 2).map(x => f(x))", with_tick());
+    eval_test::Outcome both =
+        run_code("let f(x) = { " + kBusy + "; tick() }\n(1, 1, 2).map(x => f(x))", with_tick());
     EXPECT_EQ(*both.repr, "(2, 2, 3)");
+}
+
+TEST_F(Memo, OnlyCallsThatTookEnoughWorkAreKept) {
+    // Cheap calls run again; so do calls past a step limit.
+    g_ticks = 0;
+    eval_test::Outcome cheap = run_code("(1, 1, 1).map(x => tick())", with_tick());
+    EXPECT_EQ(*cheap.repr, "(1, 2, 3)");
+    eval_test::Outcome busy = run_code("(1, 1, 1).map(x => { " + kBusy + "; tick() })", with_tick());
+    EXPECT_EQ(*busy.repr, "(4, 4, 4)");
+
+    // A million cheap calls leave next to nothing in the caches.
+    platform_memo::evict(0);
+    eval_test::Outcome many = run_code("range(1000000).map(x => x + 1).len()");
+    EXPECT_EQ(*many.repr, "1000000");
+    EXPECT_LT(platform_memo::total_entries(), 40u);
+}
+
+TEST_F(Memo, MemoisedRecursionStaysLinear) {
+    // Each level's calls below are reused, though the levels near the
+    // bottom are too cheap to keep: a few thousand steps in all, where
+    // computing every call would take 10^30.
+    const morla_eval::vm::StepLimit limit(50'000);
+    eval_test::Outcome o = run_code(
+        "let f(n) = if n == 0 { 1 } else { for i in range(10) { let x = f(n - 1) }; 1 }\n"
+        "let fib(n) = if n <= 1 { n } else { fib(n - 1) + fib(n - 2) }\n"
+        "(f(30), fib(70))");
+    ASSERT_TRUE(o.value) << eval_test::render(o);
+    EXPECT_EQ(*o.repr, "(1, 190392490709135)");
+}
+
+TEST_F(Memo, AStepLimitEndsEvaluationAndNothingPastItIsKept) {
+    const std::string looping = "for i in range(1000000000000) {}";
+    const std::string busy = "let f(x) = { for _ in range(300) {}; x }\n(f(1), f(2))";
+    {
+        const morla_eval::vm::StepLimit limit(500);
+        for (const std::string& code : {looping, busy}) {
+            eval_test::Outcome o = run_code(code);
+            ASSERT_EQ(o.errors.size(), 1u) << code << "\n" << eval_test::render(o);
+            EXPECT_EQ(o.errors[0].message.view(), "maximum number of evaluation steps exceeded") << code;
+        }
+        // Limits nest: an inner, wider one does not lift the outer.
+        const morla_eval::vm::StepLimit wider(1'000'000);
+        EXPECT_FALSE(run_code(busy).value);
+    }
+    // Without the limit, the failures were not reused.
+    eval_test::Outcome o = run_code(busy);
+    ASSERT_TRUE(o.value) << eval_test::render(o);
+    EXPECT_EQ(*o.repr, "(1, 2)");
 }
 
 // Evaluates `text` (code) against `world`, which may serve `/a.mrl`.
@@ -129,17 +182,20 @@ TEST_F(Memo, AChangedFileIsReadAgainThroughStringsAndClosures) {
 }
 
 // Pairs of values that compare equal but that a body can tell apart, made
-// at the same call site so that only the values differ.
+// at the same call site so that only the values differ (the bodies are busy
+// enough to be kept).
 TEST_F(Memo, CallsWithValuesAlikeButDistinguishableAreNotShared) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"let f(d) = d.keys()\n((a: 1, b: 2), (b: 2, a: 1)).map(d => f(d))",
+        {"let f(d) = { B; d.keys() }\n((a: 1, b: 2), (b: 2, a: 1)).map(d => f(d))",
          "((\"a\", \"b\"), (\"b\", \"a\"))"},
         // The same through a closure's captured variable.
-        {"((a: 1, b: 2), (b: 2, a: 1)).map(d => (() => d.keys())())", "((\"a\", \"b\"), (\"b\", \"a\"))"},
-        {"let f(x) = repr(x)\n(0.0, -0.0).map(x => f(x))", "(\"0.0\", \"-0.0\")"},
-        {"let f(v) = v.len()\n((1, (a: 1)), (1, (a: 1, b: 2))).map(p => f(p.at(1)))", "(1, 2)"},
+        {"((a: 1, b: 2), (b: 2, a: 1)).map(d => (() => { B; d.keys() })())",
+         "((\"a\", \"b\"), (\"b\", \"a\"))"},
+        {"let f(x) = { B; repr(x) }\n(0.0, -0.0).map(x => f(x))", "(\"0.0\", \"-0.0\")"},
+        {"let f(v) = { B; v.len() }\n((1, (a: 1)), (1, (a: 1, b: 2))).map(p => f(p.at(1)))", "(1, 2)"},
     };
-    for (const auto& [code, expected] : cases) {
+    for (auto [code, expected] : cases) {
+        code.replace(code.find('B'), 1, kBusy);
         eval_test::Outcome o = run_code(code);
         ASSERT_TRUE(o.value) << code << "\n" << eval_test::render(o);
         EXPECT_EQ(*o.repr, expected) << code;

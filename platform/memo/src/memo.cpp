@@ -423,6 +423,16 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     }
 }
 
+void CacheCore::discard(RunPtr run, const Slot* slots, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        Constraint* outer = slots[i].recorder;
+        if (outer == nullptr) continue;
+        const std::vector<ReadRecord>& reads = run->at(i).reads();
+        outer->add_reads(reads.data(), reads.data() + reads.size());
+        for (const Call& c : run->at(i).muts()) outer->add_mut(c);
+    }
+}
+
 std::size_t CacheCore::size() const { return impl_->size(); }
 
 const char* CacheCore::name() const noexcept { return impl_->name; }

@@ -270,6 +270,56 @@ TEST_F(MemoTest, AReusedInnerCallStillConstrainsTheOuterOne) {
     EXPECT_EQ(fresh.lines, (std::vector<std::string>{"o1", "i1", "i2", "o2"}));
 }
 
+// An inner call whose result is kept only when `keep` says so.
+int inner_if(TrackedStore store, TrackedLog log, bool keep, int& runs) {
+    static Memo<int> memo("test inner_if");
+    return memo.call_if(
+        hash_key(0), [keep](const int&) { return keep; },
+        [&](TrackedStore store, TrackedLog log) {
+            ++runs;
+            log.push("i");
+            return store.get(5);
+        },
+        store, log);
+}
+
+int outer_of_unkept(TrackedStore store, TrackedLog log, int& outer_runs, int& inner_runs) {
+    static Memo<int> memo("test outer_of_unkept");
+    return memo.call(
+        hash_key(0),
+        [&](TrackedStore store, TrackedLog log) {
+            ++outer_runs;
+            return store.get(0) + inner_if(store, log, false, inner_runs);
+        },
+        store, log);
+}
+
+TEST_F(MemoTest, AResultNotKeptRunsAgainAndStillConstrainsTheOuterCall) {
+    Store a({1, 0, 0, 0, 0, 10});
+    Log log;
+    int o = 0, i = 0;
+    EXPECT_EQ(inner_if(TrackedStore(a), TrackedLog(log), false, i), 10);
+    EXPECT_EQ(inner_if(TrackedStore(a), TrackedLog(log), false, i), 10);
+    EXPECT_EQ(i, 2);
+    EXPECT_EQ(log.lines.size(), 2u);
+
+    // The outer call is kept with the inner call's read and push.
+    Log first;
+    EXPECT_EQ(outer_of_unkept(TrackedStore(a), TrackedLog(first), o, i), 11);
+    Log again;
+    EXPECT_EQ(outer_of_unkept(TrackedStore(a), TrackedLog(again), o, i), 11);
+    EXPECT_EQ(o, 1);
+    EXPECT_EQ(again.lines, (std::vector<std::string>{"i"}));
+    Store b({1, 0, 0, 0, 0, 20});
+    EXPECT_EQ(outer_of_unkept(TrackedStore(b), TrackedLog(log), o, i), 21);
+    EXPECT_EQ(o, 2);
+
+    // Kept, it is reused.
+    EXPECT_EQ(inner_if(TrackedStore(a), TrackedLog(log), true, i), 10);
+    EXPECT_EQ(inner_if(TrackedStore(a), TrackedLog(log), true, i), 10);
+    EXPECT_EQ(i, 5);
+}
+
 // --- Mutable tracked arguments ------------------------------------------
 
 TEST_F(MemoTest, ReplaysPushesInOrderOnReuse) {

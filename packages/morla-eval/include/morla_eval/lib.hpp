@@ -93,7 +93,8 @@ SourceResult<Module> eval_tracked(const Library& library, const morla_library::e
 // under the library, the text, the span spec, the mode and the scope (by
 // what the text can observe of it); a cached value is reused while the
 // world, the introspector, the context and the route answer as before, and
-// its warnings are pushed into `sink` again.
+// its warnings are pushed into `sink` again. Only values that took enough
+// evaluation steps are kept; cheaper ones are computed again.
 SourceResult<Value> eval_string(const World& world, const Library& library, morla_library::diag::Sink& sink,
                                 const morla_library::introspection::introspector::Introspector* introspector,
                                 const Context& context, const Route& route, std::string_view text,
@@ -109,7 +110,9 @@ SourceResult<Value> eval_string_in(Engine& engine, const Library& library, const
 // hash and its span), the library and the arguments (spans, names and
 // values by what the body can observe of them); a cached value is reused
 // while the engine's world, introspector and route and the context answer
-// as before, and its warnings are pushed into the engine's sink again.
+// as before, and its warnings are pushed into the engine's sink again. Only
+// calls that took enough evaluation steps are kept, and a closure whose
+// recent calls were all cheap is called without the cache.
 SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context& context, Args& args);
 
 // The byte range of a span within its file: a range span directly, a

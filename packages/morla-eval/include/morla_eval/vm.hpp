@@ -204,6 +204,29 @@ private:
 // The error of a step that nests too deeply.
 DiagnosticList depth_exceeded_error(Span span);
 
+// Evaluation steps: every expression evaluated through the dispatcher is
+// one. They measure the work of a computation the same way on every machine
+// (what memoisation keeps depends on it) and let an embedder bound the work
+// of untrusted input.
+std::uint64_t steps_made() noexcept;
+
+// Bounds the evaluation steps of this thread while it lives: once `steps`
+// more have been made, every further step fails with "maximum number of
+// evaluation steps exceeded", until the bound is lifted. Bounds nest; by
+// default there is none. Nothing computed past the bound is memoised.
+class StepLimit {
+public:
+    explicit StepLimit(std::uint64_t steps) noexcept;
+    ~StepLimit();
+    StepLimit(const StepLimit&) = delete;
+    StepLimit& operator=(const StepLimit&) = delete;
+    // Whether a bound in force on this thread has been passed.
+    static bool reached() noexcept;
+
+private:
+    std::uint64_t outer_end_;
+};
+
 // Evaluates one expression of any kind through the dispatcher.
 SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm);
 // What the dispatcher does to the value of every expression it evaluated:

@@ -60,13 +60,14 @@ void BM_Fib(benchmark::State& state) {
 }
 BENCHMARK(BM_Fib)->Arg(20)->Unit(benchmark::kMillisecond);
 
-// One closure call per item, each with other arguments: what memoising
-// calls costs where it never pays.
+// One cheap closure call per item, each with other arguments: what
+// memoising calls costs where it never pays (the cached results are too
+// cheap to keep, so this should stay close to the pass-through twin).
 void BM_MapClosure(benchmark::State& state) {
     run(state, "range(" + std::to_string(state.range(0)) + ").map(x => x * 2).len()");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_MapClosure)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapClosure)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // The same and fib without caching, for comparison.
 void BM_MapClosurePassThrough(benchmark::State& state) {
@@ -74,7 +75,7 @@ void BM_MapClosurePassThrough(benchmark::State& state) {
     BM_MapClosure(state);
     platform_memo::set_enabled(true);
 }
-BENCHMARK(BM_MapClosurePassThrough)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapClosurePassThrough)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_FibPassThrough(benchmark::State& state) {
     platform_memo::set_enabled(false);

@@ -394,6 +394,9 @@ public:
     // Stores a computed entry with the records of `run`, after passing them
     // to the slots' recorders.
     void insert(Hash128 key, morla_utils::Arc<EntryBase> entry, RunPtr run, const Slot* slots, std::size_t n);
+    // Passes the records of `run` to the slots' recorders only: a result
+    // that is not kept.
+    static void discard(RunPtr run, const Slot* slots, std::size_t n);
 
     std::size_t size() const;
     const char* name() const noexcept;
@@ -420,6 +423,16 @@ public:
     // the handles it is given must not outlive it (their recorders do not).
     template <class F, class... H>
     R call(Hash128 key, F&& body, const H&... tracked) {
+        return call_if(
+            key, [](const R&) { return true; }, std::forward<F>(body), tracked...);
+    }
+
+    // The same, but a computed result is cached only when `keep(result)`
+    // holds (say, when it took long enough to compute to be worth its
+    // memory); otherwise it is returned as computed, and the enclosing
+    // computations depend on what it read as for any call.
+    template <class K, class F, class... H>
+    R call_if(Hash128 key, K&& keep, F&& body, const H&... tracked) {
         static_assert((std::is_base_of_v<TrackedBase, H> && ...),
                       "tracked arguments must be tracked handles");
         if (!enabled()) return body(tracked...);
@@ -429,10 +442,12 @@ public:
             return static_cast<const detail::Entry<R>&>(*hit).value;
         }
         detail::RunPtr run = detail::begin_run(n);
-        auto entry = morla_utils::make_arc<detail::Entry<R>>(
-            run_body(body, run.get(), std::index_sequence_for<H...>{}, tracked...));
-        R out = entry->value;
-        core_.insert(key, std::move(entry), std::move(run), slots, n);
+        R out = run_body(body, run.get(), std::index_sequence_for<H...>{}, tracked...);
+        if (!keep(std::as_const(out))) {
+            detail::CacheCore::discard(std::move(run), slots, n);
+            return out;
+        }
+        core_.insert(key, morla_utils::make_arc<detail::Entry<R>>(R(out)), std::move(run), slots, n);
         return out;
     }
 
