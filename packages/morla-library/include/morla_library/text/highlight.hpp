@@ -19,6 +19,7 @@ class Engine;
 
 namespace morla_library::text {
 
+using diag::HintedResult;
 using foundations::content::Content;
 namespace el = foundations::element;
 
