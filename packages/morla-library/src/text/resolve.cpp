@@ -36,6 +36,40 @@ T newest_or(const StyleChain& chain, TextElem::Field field, T fallback) {
 
 double number_or_zero(double x) noexcept { return std::isnan(x) ? 0.0 : x; }
 
+// The value of an entry's property of the field's type; another type is a
+// broken element definition.
+template <class T>
+const T& value_of(const fnd::styles::StyleEntry& e) {
+    const fnd::styles::Property& p = *e.property();
+    const T* v = p.value.get_if<T>();
+    if (!v) fnd::styles::detail::type_mismatch(*p.elem, p.field, p.value);
+    return *v;
+}
+
+// One walk over the chain, newest entry first, calling f(entry) for each
+// property of one of the two elements (the second may be null) until it
+// returns false. The readers that need several fields walk once, and test
+// the entry's field before they touch its value.
+template <class F>
+void each_property(const StyleChain& chain, const fnd::content::ElementRecord* a,
+                   const fnd::content::ElementRecord* b, F&& f) {
+    if (!b) b = a;
+    for (const StyleChain* link = &chain; link; link = link->parent) {
+        const fnd::styles::StyleEntry* entries = link->entries;
+        for (std::size_t i = link->len; i-- > 0;) {
+            const fnd::content::ElementRecord* elem = entries[i].key_elem;
+            if (elem != a && elem != b) continue;
+            if (!f(entries[i])) return;
+        }
+    }
+}
+
+// Takes the first value of a plain field.
+template <class T>
+void first(const fnd::styles::StyleEntry& e, const T*& slot) {
+    if (!slot) slot = &value_of<T>(e);
+}
+
 constexpr std::uint32_t tag(const char (&s)[5]) noexcept { return tag_number(font::font_tag(s)); }
 
 // The folded lists of an appending field, outermost first.
@@ -63,65 +97,122 @@ FontList make_list(std::initializer_list<std::string_view> names) {
 
 }  // namespace
 
-TextSize text_size_from_styles(const StyleChain& chain) {
-    double abs = 0.0;
-    double em = 1.0;
-    fnd::styles::style_chain_each<TextSize>(chain, text_record(), TextElem::kSize, [&](const TextSize& o) {
+namespace {
+
+// The size fold of one entry, newest first (abs, em start at 0, 1). NaN is
+// absorbing in sums and products, so the fold runs without checks and is
+// redone with them only when its result is NaN.
+template <bool Checked>
+void fold_size(const TextSize& o, double& abs, double& em) {
+    if constexpr (Checked) {
         abs = number_or_zero(abs + number_or_zero(em * o.abs.to_raw()));
         em = number_or_zero(em * o.em.get());
-        return true;
+    } else {
+        abs += em * o.abs.to_raw();
+        em *= o.em.get();
+    }
+}
+
+double resolve_size(double abs, double em) {
+    return number_or_zero(abs + number_or_zero(em * layout::Abs::pt(11.0).to_raw()));
+}
+
+// The folded size from the sizes of the chain, newest first.
+template <class Each>
+double folded_size(Each&& each) {
+    double abs = 0.0;
+    double em = 1.0;
+    each([&](const TextSize& o) { fold_size<false>(o, abs, em); });
+    const double fast = abs + em * layout::Abs::pt(11.0).to_raw();
+    if (!std::isnan(fast)) return fast;
+    abs = 0.0;
+    em = 1.0;
+    each([&](const TextSize& o) { fold_size<true>(o, abs, em); });
+    return resolve_size(abs, em);
+}
+
+}  // namespace
+
+TextSize text_size_from_styles(const StyleChain& chain) {
+    const double size = folded_size([&](auto&& fold) {
+        each_property(chain, &text_record(), nullptr, [&](const fnd::styles::StyleEntry& p) {
+            if (p.key_field == TextElem::kSize) fold(value_of<TextSize>(p));
+            return true;
+        });
     });
-    abs = number_or_zero(abs + number_or_zero(em * layout::Abs::pt(11.0).to_raw()));
-    return TextSize::from_abs(layout::Abs::raw(abs));
+    return TextSize::from_abs(layout::Abs::raw(size));
 }
 
 layout::Abs effective_font_size(const StyleChain& chain) {
-    const double size = text_size_from_styles(chain).abs.to_raw();
-    const auto& eq = fnd::content::element_of<EquationElem>();
+    const auto* eq = &fnd::content::element_of<EquationElem>();
+    const MathSize* math = nullptr;
+    const ScriptPercents* percents = nullptr;
+    const double size = folded_size([&](auto&& fold) {
+        each_property(chain, &text_record(), eq, [&](const fnd::styles::StyleEntry& p) {
+            if (p.key_elem == eq) {
+                if (p.key_field == EquationElem::kMathSize) first(p, math);
+                if (p.key_field == EquationElem::kScriptPercents) first(p, percents);
+            } else if (p.key_field == TextElem::kSize) {
+                fold(value_of<TextSize>(p));
+            }
+            return true;
+        });
+    });
     double factor = 1.0;
-    if (const MathSize* m = fnd::styles::style_chain_get<MathSize>(chain, eq, EquationElem::kMathSize)) {
-        if (*m == MathSize::Script || *m == MathSize::ScriptScript) {
-            const ScriptPercents* p =
-                fnd::styles::style_chain_get<ScriptPercents>(chain, eq, EquationElem::kScriptPercents);
-            const ScriptPercents percents = p ? *p : ScriptPercents{};
-            factor = (*m == MathSize::Script ? percents.script : percents.script_script) / 100.0;
-        }
+    if (math && (*math == MathSize::Script || *math == MathSize::ScriptScript)) {
+        const ScriptPercents sp = percents ? *percents : ScriptPercents{};
+        factor = (*math == MathSize::Script ? sp.script : sp.script_script) / 100.0;
     }
     return layout::Abs::raw(number_or_zero(factor * size));
 }
 
 font::FontVariant font_variant_from_styles(const StyleChain& chain) {
-    font::FontVariant v;
-    v.style = newest_or(chain, TextElem::kStyle, font::FontStyle::Normal);
-    const font::FontWeight weight = newest_or(chain, TextElem::kWeight, font::FontWeight());
-    v.stretch = newest_or(chain, TextElem::kStretch, font::FontStretch());
-
+    const font::FontStyle* style = nullptr;
+    const font::FontWeight* weight = nullptr;
+    const font::FontStretch* stretch = nullptr;
     // The sum saturates instead of overflowing; it is then clamped to the
     // 16-bit range, and the weight to 100..900 last.
     bool any_delta = false;
     std::int64_t delta = 0;
-    fnd::styles::style_chain_each<WeightDelta>(chain, text_record(), TextElem::kDelta, [&](WeightDelta d) {
-        any_delta = true;
-        std::int64_t sum = 0;
-        if (__builtin_add_overflow(delta, d.value, &sum)) {
-            sum = d.value > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    bool toggle = false;
+    each_property(chain, &text_record(), nullptr, [&](const fnd::styles::StyleEntry& p) {
+        switch (p.key_field) {
+            case TextElem::kStyle:
+                first(p, style);
+                break;
+            case TextElem::kWeight:
+                first(p, weight);
+                break;
+            case TextElem::kStretch:
+                first(p, stretch);
+                break;
+            case TextElem::kDelta: {
+                any_delta = true;
+                const std::int64_t d = value_of<WeightDelta>(p).value;
+                std::int64_t sum = 0;
+                if (__builtin_add_overflow(delta, d, &sum)) {
+                    sum = d > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+                }
+                delta = sum;
+                break;
+            }
+            case TextElem::kEmph:
+                toggle ^= value_of<ItalicToggle>(p).value;
+                break;
+            default:
+                break;
         }
-        delta = sum;
         return true;
     });
-    std::int32_t w = weight.to_number();
+    font::FontVariant v;
+    v.style = style ? *style : font::FontStyle::Normal;
+    v.stretch = stretch ? *stretch : font::FontStretch();
+    std::int32_t w = weight ? weight->to_number() : font::FontWeight::kRegular;
     if (any_delta) {
         const std::int64_t d16 = std::clamp<std::int64_t>(delta, -32768, 32767);
         w = std::clamp<std::int32_t>(w + static_cast<std::int32_t>(d16), -32768, 32767);
     }
-
-    bool toggle = false;
-    fnd::styles::style_chain_each<ItalicToggle>(chain, text_record(), TextElem::kEmph, [&](ItalicToggle t) {
-        toggle ^= t.value;
-        return true;
-    });
     if (toggle) v.style = v.style == font::FontStyle::Normal ? font::FontStyle::Italic : font::FontStyle::Normal;
-
     v.weight = font::FontWeight::from_number(static_cast<std::uint16_t>(std::clamp<std::int32_t>(w, 100, 900)));
     return v;
 }
@@ -156,10 +247,14 @@ FontFamilies text_fallback_from_styles_for_math(const StyleChain& chain) {
 }
 
 Locale locale_from_styles(const StyleChain& chain) {
-    Locale l;
-    l.lang = newest_or(chain, TextElem::kLang, lang::Lang::english());
-    if (const auto* r = newest<std::optional<lang::Region>>(chain, TextElem::kRegion)) l.region = *r;
-    return l;
+    const lang::Lang* lang = nullptr;
+    const std::optional<lang::Region>* region = nullptr;
+    each_property(chain, &text_record(), nullptr, [&](const fnd::styles::StyleEntry& p) {
+        if (p.key_field == TextElem::kLang) first(p, lang);
+        if (p.key_field == TextElem::kRegion) first(p, region);
+        return !(lang && region);
+    });
+    return Locale{lang ? *lang : lang::Lang::english(), region ? *region : std::nullopt};
 }
 
 morla_utils::CompactStr locale_tag_text(const Locale& locale) {
@@ -182,8 +277,18 @@ const hb_language_impl_t* shaping_language_from_styles(const StyleChain& chain) 
 }
 
 layout::AxisAlignment text_dir_resolve(layout::HAlignment alignment, const StyleChain& chain) {
-    return layout::alignment_resolve_in(layout::Alignment::horizontal(alignment), layout::text_dir_from_styles(chain))
-        .x;
+    const layout::TextDir* dir = nullptr;
+    const lang::Lang* lang = nullptr;
+    each_property(chain, &text_record(), nullptr, [&](const fnd::styles::StyleEntry& p) {
+        if (p.key_field == TextElem::kDir) first(p, dir);
+        if (p.key_field == TextElem::kLang) first(p, lang);
+        return !(dir && (dir->is_custom() || lang));
+    });
+    const layout::Dir d = dir && dir->is_custom()
+                              ? dir->get()
+                              : (lang::lang_is_rtl(lang ? *lang : lang::Lang::english()) ? layout::Dir::Rtl
+                                                                                          : layout::Dir::Ltr);
+    return layout::alignment_resolve_in(layout::Alignment::horizontal(alignment), d).x;
 }
 
 Costs costs_from_styles(const StyleChain& chain) {
@@ -213,48 +318,97 @@ FontVariations fold_font_variations(FontVariations inner, const FontVariations& 
 }
 
 ShapingFeatures font_features_from_styles(const StyleChain& chain) {
+    const auto* eq = &fnd::content::element_of<EquationElem>();
+    const bool *kerning = nullptr, *ligatures = nullptr, *dlig = nullptr, *hlig = nullptr, *zero = nullptr,
+               *frac = nullptr;
+    const Smallcaps* smallcaps = nullptr;
+    const std::uint32_t* alternates = nullptr;
+    const StylisticSets* sets = nullptr;
+    const Smart<NumberType>* number_type = nullptr;
+    const Smart<NumberWidth>* number_width = nullptr;
+    const MathSize* math = nullptr;
+    // The custom lists, newest first.
+    SmallVec<const FontFeatures*, 8> lists;
+    each_property(chain, &text_record(), eq, [&](const fnd::styles::StyleEntry& p) {
+        if (p.key_elem == eq) {
+            if (p.key_field == EquationElem::kMathSize) first(p, math);
+            return true;
+        }
+        switch (p.key_field) {
+            case TextElem::kKerning:
+                first(p, kerning);
+                break;
+            case TextElem::kSmallcaps:
+                first(p, smallcaps);
+                break;
+            case TextElem::kAlternates:
+                first(p, alternates);
+                break;
+            case TextElem::kStylisticSet:
+                first(p, sets);
+                break;
+            case TextElem::kLigatures:
+                first(p, ligatures);
+                break;
+            case TextElem::kDiscretionaryLigatures:
+                first(p, dlig);
+                break;
+            case TextElem::kHistoricalLigatures:
+                first(p, hlig);
+                break;
+            case TextElem::kNumberType:
+                first(p, number_type);
+                break;
+            case TextElem::kNumberWidth:
+                first(p, number_width);
+                break;
+            case TextElem::kSlashedZero:
+                first(p, zero);
+                break;
+            case TextElem::kFractions:
+                first(p, frac);
+                break;
+            case TextElem::kFeatures:
+                lists.push_back(&value_of<FontFeatures>(p));
+                break;
+            default:
+                break;
+        }
+        return true;
+    });
+
     ShapingFeatures out;
     auto add = [&](std::uint32_t t, std::uint32_t value) { out.push_back(ShapingFeature{t, value}); };
-
-    if (!newest_or(chain, TextElem::kKerning, true)) add(tag("kern"), 0);
-    if (const Smallcaps* sc = newest<Smallcaps>(chain, TextElem::kSmallcaps)) {
+    if (kerning && !*kerning) add(tag("kern"), 0);
+    if (smallcaps) {
         add(tag("smcp"), 1);
-        if (*sc == Smallcaps::All) add(tag("c2sc"), 1);
+        if (*smallcaps == Smallcaps::All) add(tag("c2sc"), 1);
     }
-    if (const std::uint32_t alt = newest_or<std::uint32_t>(chain, TextElem::kAlternates, 0)) add(tag("salt"), alt);
-    const StylisticSets sets = newest_or(chain, TextElem::kStylisticSet, StylisticSets());
-    for (unsigned n = 1; n <= 20 && sets.bits != 0; ++n) {
-        if (!sets.has(n)) continue;
-        const char name[5] = {'s', 's', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), 0};
-        add(tag_number(font::FontTag{name[0], name[1], name[2], name[3]}), 1);
+    if (alternates && *alternates != 0) add(tag("salt"), *alternates);
+    if (sets) {
+        for (unsigned n = 1; n <= 20; ++n) {
+            if (sets->has(n)) {
+                add(tag_number(font::FontTag{'s', 's', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}),
+                    1);
+            }
+        }
     }
-    if (!newest_or(chain, TextElem::kLigatures, true)) {
+    if (ligatures && !*ligatures) {
         add(tag("liga"), 0);
         add(tag("clig"), 0);
     }
-    if (newest_or(chain, TextElem::kDiscretionaryLigatures, false)) add(tag("dlig"), 1);
-    if (newest_or(chain, TextElem::kHistoricalLigatures, false)) add(tag("hlig"), 1);
-    if (const auto* t = newest<Smart<NumberType>>(chain, TextElem::kNumberType); t && t->is_custom()) {
-        add(t->get() == NumberType::Lining ? tag("lnum") : tag("onum"), 1);
+    if (dlig && *dlig) add(tag("dlig"), 1);
+    if (hlig && *hlig) add(tag("hlig"), 1);
+    if (number_type && number_type->is_custom()) {
+        add(number_type->get() == NumberType::Lining ? tag("lnum") : tag("onum"), 1);
     }
-    if (const auto* w = newest<Smart<NumberWidth>>(chain, TextElem::kNumberWidth); w && w->is_custom()) {
-        add(w->get() == NumberWidth::Proportional ? tag("pnum") : tag("tnum"), 1);
+    if (number_width && number_width->is_custom()) {
+        add(number_width->get() == NumberWidth::Proportional ? tag("pnum") : tag("tnum"), 1);
     }
-    if (newest_or(chain, TextElem::kSlashedZero, false)) add(tag("zero"), 1);
-    if (newest_or(chain, TextElem::kFractions, false)) add(tag("frac"), 1);
-    const auto& eq = fnd::content::element_of<EquationElem>();
-    if (const MathSize* m = fnd::styles::style_chain_get<MathSize>(chain, eq, EquationElem::kMathSize)) {
-        if (*m == MathSize::Script) add(tag("ssty"), 1);
-        if (*m == MathSize::ScriptScript) add(tag("ssty"), 2);
-    }
-
-    // The custom features, outermost first, without building the folded list.
-    SmallVec<const FontFeatures*, 16> lists;
-    fnd::styles::style_chain_each<FontFeatures>(chain, text_record(), TextElem::kFeatures,
-                                                [&](const FontFeatures& l) {
-                                                    lists.push_back(&l);
-                                                    return true;
-                                                });
+    if (zero && *zero) add(tag("zero"), 1);
+    if (frac && *frac) add(tag("frac"), 1);
+    if (math && *math == MathSize::Script) add(tag("ssty"), 1);
+    if (math && *math == MathSize::ScriptScript) add(tag("ssty"), 2);
     for (std::size_t i = lists.size(); i-- > 0;) {
         for (const Feature& f : *lists[i]) add(tag_number(f.tag), f.value);
     }
