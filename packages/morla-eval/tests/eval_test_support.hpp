@@ -17,8 +17,8 @@
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/context.hpp"
-#include "morla_library/introspection/location.hpp"
 #include "morla_library/foundations/repr.hpp"
+#include "morla_library/introspection/location.hpp"
 #include "morla_library/world.hpp"
 #include "morla_syntax/lines.hpp"
 #include "morla_syntax/path.hpp"
@@ -220,28 +220,24 @@ inline void show_contexts(const morla_library::foundations::content::Content& c,
     }
 }
 
-// Evaluates a file of markup, then shows its context expressions.
+// Evaluates a file of markup, then shows its context expressions; their
+// warnings follow the evaluation's.
 inline Outcome run_file_shown(std::string_view text) {
     MemoryWorld world;
     Source source = world.add("/main.mrl", std::string(text));
+    Outcome o = eval_source(world, source, std::string(text));
+    if (!o.value) return o;
+    o.repr.reset();
     Sink sink;
-    morla_library::engine::Route root;
-    auto result =
-        morla_eval::eval(world, morla_eval::foundations_library(), morla_eval::Traced(), sink, root, source);
-    Outcome o;
-    o.text = std::string(text);
-    o.source = source;
-    if (result.is_err()) {
-        o.errors = std::move(result).error();
-        return finish(std::move(o), std::move(sink));
-    }
     morla_library::engine::Engine engine;
     engine.routines = &morla_eval::eval_routines();
     engine.world = world;
     engine.sink = sink;
-    engine.route = root;
-    show_contexts(result.value().content(), morla_library::foundations::styles::StyleChain(), engine, o);
-    return finish(std::move(o), std::move(sink));
+    show_contexts(o.value->as_module().content(), morla_library::foundations::styles::StyleChain(), engine,
+                  o);
+    for (const Diagnostic& d : morla_library::diag::sink_into_warnings(std::move(sink)))
+        o.warnings.push_back(d);
+    return o;
 }
 
 }  // namespace eval_test

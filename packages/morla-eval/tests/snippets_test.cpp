@@ -147,10 +147,9 @@ class Snippet : public ::testing::TestWithParam<SnippetCase> {};
 
 TEST_P(Snippet, Evaluates) {
     const SnippetCase& c = GetParam();
-    const eval_test::Outcome outcome =
-        c.shown ? eval_test::run_file_shown(c.source)
-        : c.whole_file ? eval_test::run_file(c.source)
-                       : eval_test::run_code(c.source);
+    const eval_test::Outcome outcome = c.shown        ? eval_test::run_file_shown(c.source)
+                                       : c.whole_file ? eval_test::run_file(c.source)
+                                                      : eval_test::run_code(c.source);
     const std::string actual = eval_test::render(outcome);
     EXPECT_EQ(actual, c.expected) << c.file << ".mrltest:" << c.line << ": " << c.name << "\n--- source ---\n"
                                   << c.source << "\n--- expected ---\n"

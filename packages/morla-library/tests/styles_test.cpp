@@ -186,9 +186,8 @@ TEST(StyleEntries, HashesAndDebugForms) {
     misc.push(Style(Property::make(element_of<ProbeElem>(), 40, std::int64_t{1})));
     misc.push(Style(fnd::styles::Revocation{3}));
     misc.push(Style(fnd::styles::Recipe{Value::none(), text("r")}));
-    EXPECT_EQ(
-        fnd::styles::styles_debug(misc),
-        "[Set(probe.label: \"l\"), Set(probe.internal: 1), RecipeIndex(3), Show(Text(r))]");
+    EXPECT_EQ(fnd::styles::styles_debug(misc),
+              "[Set(probe.label: \"l\"), Set(probe.internal: 1), RecipeIndex(3), Show(Text(r))]");
 }
 
 }  // namespace

@@ -18,10 +18,10 @@ namespace fnd = morla_library::foundations;
 namespace text = morla_library::text;
 namespace layout = morla_library::layout;
 namespace visualize = morla_library::visualize;
+using fnd::Value;
 using fnd::content::Content;
 using fnd::styles::StyleChain;
 using fnd::styles::Styles;
-using fnd::Value;
 using native_test::S;
 
 Content body() { return text::text_elem_from_str(fnd::Str("x")); }
@@ -52,7 +52,8 @@ TEST(TextShows, UnderlineFoldsItsStrokeAndResolvesLengths) {
     morla_library::engine::Engine engine;
     visualize::Stroke red;
     red.paint = visualize::Paint(visualize::Color::in_space(visualize::ColorSpace::Srgb, {1, 0, 0, 1}));
-    const Styles outer = one(fnd::element::property<text::deco::UnderlineElem, 0>(text::deco::SmartStroke::custom(red)));
+    const Styles outer =
+        one(fnd::element::property<text::deco::UnderlineElem, 0>(text::deco::SmartStroke::custom(red)));
     const Styles sized = size_10pt();
     const StyleChain base(sized, nullptr);
     const StyleChain chain(outer, &base);
@@ -139,16 +140,15 @@ TEST(TextShows, ShiftSettingsInEmOfTheCurrentSize) {
     const StyleChain chain(sized, nullptr);
     using text::SmartLength;
     using text::SmartTextSize;
-    const text::ShiftSettings sup =
-        text::shift_settings(false, SmartLength::custom(layout::Length::from_em(layout::Em(-0.4))),
-                             SmartTextSize::custom(layout::Length::from_em(layout::Em(0.6))), text::ShiftKind::Super,
-                             chain);
+    const text::ShiftSettings sup = text::shift_settings(
+        false, SmartLength::custom(layout::Length::from_em(layout::Em(-0.4))),
+        SmartTextSize::custom(layout::Length::from_em(layout::Em(0.6))), text::ShiftKind::Super, chain);
     EXPECT_DOUBLE_EQ(sup.shift.get(), 0.4);
     EXPECT_DOUBLE_EQ(sup.size.get(), 0.6);
     EXPECT_FALSE(sup.typographic);
-    const text::ShiftSettings sub = text::shift_settings(
-        true, SmartLength::custom(layout::Length::from_abs(layout::Abs::pt(2))), SmartTextSize(), text::ShiftKind::Sub,
-        chain);
+    const text::ShiftSettings sub =
+        text::shift_settings(true, SmartLength::custom(layout::Length::from_abs(layout::Abs::pt(2))),
+                             SmartTextSize(), text::ShiftKind::Sub, chain);
     EXPECT_DOUBLE_EQ(sub.shift.get(), -0.2);
     EXPECT_TRUE(sub.size.is_auto());
 
@@ -170,11 +170,13 @@ TEST(TextShows, SmallcapsFromTheChain) {
     auto shown = text::smallcaps_show(fnd::content::content_new(e), engine, chain);
     EXPECT_EQ(shown_value<text::Smallcaps>(shown.value(), text::TextElem::kSmallcaps), text::Smallcaps::All);
     auto plain = text::smallcaps_show(fnd::content::content_new(e), engine, StyleChain());
-    EXPECT_EQ(shown_value<text::Smallcaps>(plain.value(), text::TextElem::kSmallcaps), text::Smallcaps::Minuscules);
+    EXPECT_EQ(shown_value<text::Smallcaps>(plain.value(), text::TextElem::kSmallcaps),
+              text::Smallcaps::Minuscules);
 }
 
 TEST(DashCasts, LengthsDotsAndTheFirstError) {
-    auto ok = text::dash_array_from_value(native_test::Arr({S("dot"), Value::from_length(layout::Length::from_abs(layout::Abs::pt(2)))}));
+    auto ok = text::dash_array_from_value(
+        native_test::Arr({S("dot"), Value::from_length(layout::Length::from_abs(layout::Abs::pt(2)))}));
     ASSERT_TRUE(ok.is_ok());
     ASSERT_EQ(ok.value().size(), 2u);
     EXPECT_TRUE(ok.value()[0].is_dot);

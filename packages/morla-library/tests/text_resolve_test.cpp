@@ -1,7 +1,5 @@
 // The style-chain readers of text settings on built chains, the decoration
 // fold, the quote table and the localized terms.
-#include "morla_library/text/resolve.hpp"
-
 #include <limits>
 #include <memory>
 #include <string>
@@ -15,6 +13,7 @@
 #include "morla_library/math/equation.hpp"
 #include "morla_library/text/case.hpp"
 #include "morla_library/text/deco.hpp"
+#include "morla_library/text/resolve.hpp"
 #include "morla_library/text/smartquote.hpp"
 #include "morla_library/text/smartquote_elem.hpp"
 #include "morla_library/text/text.hpp"
@@ -66,7 +65,9 @@ Property delta(std::int64_t d) { return text::text_delta_property(text::WeightDe
 Property emph() { return text::text_emph_property(text::ItalicToggle{true}); }
 Property lang(std::string_view code) { return prop<TextElem::kLang>(Lang::from_code(code)); }
 
-text::Feature feature(const char (&t)[5], std::uint32_t v) { return text::Feature{text::font::font_tag(t), v}; }
+text::Feature feature(const char (&t)[5], std::uint32_t v) {
+    return text::Feature{text::font::font_tag(t), v};
+}
 
 std::vector<std::string> feature_strings(const text::ShapingFeatures& f) {
     std::vector<std::string> out;
@@ -90,8 +91,9 @@ TEST(TextResolve, EmptyChainGivesTheDefaults) {
     EXPECT_EQ(text::text_dir_resolve(layout::HAlignment::Start, empty), layout::AxisAlignment::Start);
     std::vector<std::string> families;
     for (const auto& f : text::text_fallback_from_styles(empty)) families.push_back(f.name);
-    EXPECT_EQ(families, (std::vector<std::string>{"libertinus serif", "libertinus serif", "twitter color emoji",
-                                                  "noto color emoji", "apple color emoji", "segoe ui emoji"}));
+    EXPECT_EQ(families,
+              (std::vector<std::string>{"libertinus serif", "libertinus serif", "twitter color emoji",
+                                        "noto color emoji", "apple color emoji", "segoe ui emoji"}));
     EXPECT_TRUE(text::font_features_from_styles(empty).empty());
     EXPECT_EQ(text::costs_from_styles(empty), text::Costs());
 }
@@ -118,7 +120,9 @@ TEST(TextResolve, SizesFoldEmPartsOutward) {
 TEST(TextResolve, MathSizesScaleTheEffectiveSize) {
     namespace eq = morla_library::math::equation;
     const auto& rec = fnd::content::element_of<eq::EquationElem>();
-    auto math = [&](eq::MathSize s) { return Property::make<eq::MathSize>(rec, eq::EquationElem::kMathSize, s); };
+    auto math = [&](eq::MathSize s) {
+        return Property::make<eq::MathSize>(rec, eq::EquationElem::kMathSize, s);
+    };
     const Chain script({{size(10), math(eq::MathSize::Script)}});
     EXPECT_DOUBLE_EQ(text::effective_font_size(script.get()).to_pt(), 7.0);
     const Chain scriptscript({{size(10), math(eq::MathSize::ScriptScript)}});
@@ -144,7 +148,8 @@ TEST(TextResolve, WeightDeltasSumSaturateAndClampLast) {
     std::vector<Case> cases;
     cases.push_back({{{delta(300)}, {delta(300)}}, 900});
     cases.push_back({{{delta(-1000)}}, 100});
-    cases.push_back({{{prop<TextElem::kWeight>(text::font::FontWeight::from_number(700))}, {delta(-300)}}, 400});
+    cases.push_back(
+        {{{prop<TextElem::kWeight>(text::font::FontWeight::from_number(700))}, {delta(-300)}}, 400});
     // The sum saturates instead of wrapping round to a negative number.
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -197,25 +202,25 @@ TEST(TextResolve, CostsFoldPerKey) {
     const Chain chain({{prop<TextElem::kCosts>(text::Costs{r200, std::nullopt, std::nullopt, std::nullopt})},
                        {prop<TextElem::kCosts>(text::Costs{std::nullopt, r50, std::nullopt, std::nullopt})}});
     EXPECT_EQ(text::costs_from_styles(chain.get()), (text::Costs{r200, r50, std::nullopt, std::nullopt}));
-    const Chain inner({{prop<TextElem::kCosts>(text::Costs{r200, std::nullopt, std::nullopt, std::nullopt})},
-                       {prop<TextElem::kCosts>(text::Costs{r150, std::nullopt, std::nullopt, std::nullopt})}});
+    const Chain inner(
+        {{prop<TextElem::kCosts>(text::Costs{r200, std::nullopt, std::nullopt, std::nullopt})},
+         {prop<TextElem::kCosts>(text::Costs{r150, std::nullopt, std::nullopt, std::nullopt})}});
     EXPECT_EQ(text::costs_from_styles(inner.get()).hyphenation, r150);
 }
 
 TEST(TextResolve, FeatureListInItsFixedOrder) {
     text::StylisticSets sets{(1u << 3) | (1u << 1)};
-    const Chain chain({{prop<TextElem::kFeatures>(text::FontFeatures{feature("liga", 0)})},
-                       {prop<TextElem::kKerning>(false), prop<TextElem::kLigatures>(false),
-                        prop<TextElem::kFractions>(true), prop<TextElem::kStylisticSet>(sets),
-                        prop<TextElem::kAlternates>(std::uint32_t{2}),
-                        prop<TextElem::kNumberType>(text::Smart<text::NumberType>::custom(text::NumberType::OldStyle)),
-                        prop<TextElem::kNumberWidth>(
-                            text::Smart<text::NumberWidth>::custom(text::NumberWidth::Tabular)),
-                        prop<TextElem::kSlashedZero>(true), prop<TextElem::kDiscretionaryLigatures>(true),
-                        prop<TextElem::kHistoricalLigatures>(true),
-                        text::text_smallcaps_property(text::Smallcaps::All),
-                        prop<TextElem::kFeatures>(text::FontFeatures{feature("liga", 1), feature("ss05", 1),
-                                                                     feature("kern", 1)})}});
+    const Chain chain(
+        {{prop<TextElem::kFeatures>(text::FontFeatures{feature("liga", 0)})},
+         {prop<TextElem::kKerning>(false), prop<TextElem::kLigatures>(false),
+          prop<TextElem::kFractions>(true), prop<TextElem::kStylisticSet>(sets),
+          prop<TextElem::kAlternates>(std::uint32_t{2}),
+          prop<TextElem::kNumberType>(text::Smart<text::NumberType>::custom(text::NumberType::OldStyle)),
+          prop<TextElem::kNumberWidth>(text::Smart<text::NumberWidth>::custom(text::NumberWidth::Tabular)),
+          prop<TextElem::kSlashedZero>(true), prop<TextElem::kDiscretionaryLigatures>(true),
+          prop<TextElem::kHistoricalLigatures>(true), text::text_smallcaps_property(text::Smallcaps::All),
+          prop<TextElem::kFeatures>(
+              text::FontFeatures{feature("liga", 1), feature("ss05", 1), feature("kern", 1)})}});
     EXPECT_EQ(feature_strings(text::font_features_from_styles(chain.get())),
               (std::vector<std::string>{"kern=0", "smcp=1", "c2sc=1", "salt=2", "ss01=1", "ss03=1", "liga=0",
                                         "clig=0", "dlig=1", "hlig=1", "onum=1", "tnum=1", "zero=1", "frac=1",
@@ -328,7 +333,8 @@ TEST(QuoteTable, MarksByLanguageRegionAndAlternative) {
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.lang) + (r.region ? "-" + std::string(r.region->as_str()) : "") +
                      (r.alt ? " alternative" : ""));
-        EXPECT_EQ(marks_text(quotes_for_language(none, Lang::from_code(r.lang), r.region, r.alt)), r.expected);
+        EXPECT_EQ(marks_text(quotes_for_language(none, Lang::from_code(r.lang), r.region, r.alt)),
+                  r.expected);
     }
 }
 
@@ -382,8 +388,9 @@ TEST(LocalizedTerm, FallsBackToTheLanguageThenEnglish) {
 }
 
 TEST(LocalizedTerm, EveryBuiltInFileParsesWithItsKeys) {
-    const std::vector<std::string_view> keys{"figure", "table",    "equation", "bibliography", "heading", "outline",
-                                             "raw",    "page",     "footnote", "email",        "telephone"};
+    const std::vector<std::string_view> keys{"figure",   "table",   "equation", "bibliography",
+                                             "heading",  "outline", "raw",      "page",
+                                             "footnote", "email",   "telephone"};
     const auto english = text::translation_bundle(Lang::english(), std::nullopt);
     ASSERT_TRUE(english.is_ok());
     ASSERT_EQ(english.value().size(), keys.size());
@@ -395,9 +402,12 @@ TEST(LocalizedTerm, EveryBuiltInFileParsesWithItsKeys) {
 }
 
 TEST(LocalizedTerm, MalformedFilesAreRefused) {
-    EXPECT_EQ(text::parse_translation_file("a = b\nc").error(), "malformed translation file: line without \"=\"");
-    EXPECT_EQ(text::parse_translation_file("a = ").error(), "malformed translation file: empty translation value");
-    EXPECT_EQ(text::parse_translation_file("a = b\r\na = c").error(), "malformed translation file: duplicate key");
+    EXPECT_EQ(text::parse_translation_file("a = b\nc").error(),
+              "malformed translation file: line without \"=\"");
+    EXPECT_EQ(text::parse_translation_file("a = ").error(),
+              "malformed translation file: empty translation value");
+    EXPECT_EQ(text::parse_translation_file("a = b\r\na = c").error(),
+              "malformed translation file: duplicate key");
     const auto ok = text::parse_translation_file("\n # note\n = x\r\nk=v\n\n");
     ASSERT_TRUE(ok.is_ok());
     ASSERT_EQ(ok.value().size(), 2u);

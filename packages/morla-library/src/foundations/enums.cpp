@@ -18,24 +18,25 @@ constexpr EnumEntry kLinebreaks[] = {
     {"optimized", "Line breaks optimised over the whole paragraph, for evenly filled lines."},
 };
 constexpr EnumEntry kTopEdgeMetric[] = {
-    {"ascender", "The font's ascender."},
+    {"ascender", "The font's ascender, which typically exceeds the height of all glyphs."},
     {"cap-height", "The approximate height of uppercase letters."},
-    {"x-height", "The approximate height of lowercase letters without ascenders."},
-    {"baseline", "The baseline."},
+    {"x-height", "The approximate height of non-ascending lowercase letters."},
+    {"baseline", "The baseline on which the letters rest."},
     {"bounds", "The top edge of the glyph's bounding box."},
 };
 constexpr EnumEntry kBottomEdgeMetric[] = {
-    {"baseline", "The baseline."},
-    {"descender", "The font's descender."},
+    {"baseline", "The baseline on which the letters rest."},
+    {"descender", "The font's descender, which typically exceeds the depth of all glyphs."},
     {"bounds", "The bottom edge of the glyph's bounding box."},
 };
 constexpr EnumEntry kNumberWidth[] = {
-    {"proportional", "Digits with glyph-specific widths (OpenType feature pnum)."},
-    {"tabular", "Digits of equal width (OpenType feature tnum)."},
+    {"proportional", "Numbers with glyph-specific widths (the OpenType `pnum` font feature)."},
+    {"tabular", "Numbers of equal width (the OpenType `tnum` font feature)."},
 };
 constexpr EnumEntry kNumberType[] = {
-    {"lining", "Digits that fit capital text (OpenType feature lnum)."},
-    {"old-style", "Digits that fit mixed-case text (OpenType feature onum)."},
+    {"lining", "Numbers that fit well with capital text (the OpenType `lnum`\nfont feature)."},
+    {"old-style",
+     "Numbers that fit well into a flow of upper- and lowercase text (the\nOpenType `onum` font feature)."},
 };
 constexpr EnumEntry kImageScaling[] = {
     {"smooth", "Scale with smoothing, such as bilinear interpolation."},

@@ -17,9 +17,8 @@ using foundations::Str;
 using foundations::Value;
 using foundations::ValueKind;
 
-constexpr std::array<std::string_view, 9> kCornerKeys{"top-left", "top-right", "bottom-right", "bottom-left",
-                                                     "left",     "top",       "right",        "bottom",
-                                                     "rest"};
+constexpr std::array<std::string_view, 9> kCornerKeys{
+    "top-left", "top-right", "bottom-right", "bottom-left", "left", "top", "right", "bottom", "rest"};
 
 bool is_rel(const Value& v) noexcept {
     return v.is(ValueKind::Length) || v.is(ValueKind::Ratio) || v.is(ValueKind::Relative);
@@ -34,7 +33,8 @@ diag::HintedResult<RelCorners> rel_corners_from_value(Value v) {
     }
     if (!v.is(ValueKind::Dict)) {
         return morla_utils::err(foundations::cast::expected_found_error(
-            foundations::cast::accepted_types_of({&foundations::ty::kRelativeType, &foundations::ty::kDictType}),
+            foundations::cast::accepted_types_of(
+                {&foundations::ty::kRelativeType, &foundations::ty::kDictType}),
             v));
     }
     foundations::Dict d = std::move(v.as_dict());
@@ -54,18 +54,20 @@ diag::HintedResult<RelCorners> rel_corners_from_value(Value v) {
     MORLA_TRY_ASSIGN(std::optional<Rel> bottom_right, take("bottom-right"));
     MORLA_TRY_ASSIGN(std::optional<Rel> bottom_left, take("bottom-left"));
     MORLA_TRY(foundations::dict::finish(d, kCornerKeys));
-    auto pick = [&](const std::optional<Rel>& corner, const std::optional<Rel>& a, const std::optional<Rel>& b) {
+    auto pick = [&](const std::optional<Rel>& corner, const std::optional<Rel>& a,
+                    const std::optional<Rel>& b) {
         if (corner) return corner;
         if (a) return a;
         if (b) return b;
         return rest;
     };
-    return RelCorners{pick(top_left, top, left), pick(top_right, top, right), pick(bottom_right, bottom, right),
-                      pick(bottom_left, bottom, left)};
+    return RelCorners{pick(top_left, top, left), pick(top_right, top, right),
+                      pick(bottom_right, bottom, right), pick(bottom_left, bottom, left)};
 }
 
 Value rel_corners_to_value(const RelCorners& c) {
-    if (c.top_left && c.top_left == c.top_right && c.top_left == c.bottom_right && c.top_left == c.bottom_left) {
+    if (c.top_left && c.top_left == c.top_right && c.top_left == c.bottom_right &&
+        c.top_left == c.bottom_left) {
         return Value::from_rel(*c.top_left);
     }
     foundations::Dict d;

@@ -56,7 +56,8 @@ struct TextParam {
 };
 
 diag::SourceResult<Value> case_call(Args& args, Case c) {
-    MORLA_TRY_ASSIGN(fnd::cast::StrOrContent text, fnd::args::expect_positional<StrOrContentCast>(args, "text"));
+    MORLA_TRY_ASSIGN(fnd::cast::StrOrContent text,
+                     fnd::args::expect_positional<StrOrContentCast>(args, "text"));
     MORLA_TRY(args.finish());
     return text_case_apply(std::move(text), c);
 }
@@ -83,22 +84,36 @@ fnd::cast::AcceptedTypes returns_str_or_content() { return TextParam::accepted()
 // The Latin source of the word chain.
 constexpr std::string_view kLatin =
     "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et "
-    "dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex "
-    "ea commodo consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu fugiat "
-    "nulla pariatur. Excepteur sint occaecat cupidatat non proident, sunt in culpa qui officia deserunt mollit "
-    "anim id est laborum. Sed ut perspiciatis unde omnis iste natus error sit voluptatem accusantium doloremque "
-    "laudantium, totam rem aperiam, eaque ipsa quae ab illo inventore veritatis et quasi architecto beatae vitae "
-    "dicta sunt explicabo. Nemo enim ipsam voluptatem quia voluptas sit aspernatur aut odit aut fugit, sed quia "
-    "consequuntur magni dolores eos qui ratione voluptatem sequi nesciunt. Neque porro quisquam est, qui dolorem "
-    "ipsum quia dolor sit amet, consectetur, adipisci velit, sed quia non numquam eius modi tempora incidunt ut "
-    "labore et dolore magnam aliquam quaerat voluptatem. Ut enim ad minima veniam, quis nostrum exercitationem "
+    "dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip "
+    "ex "
+    "ea commodo consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu "
+    "fugiat "
+    "nulla pariatur. Excepteur sint occaecat cupidatat non proident, sunt in culpa qui officia deserunt "
+    "mollit "
+    "anim id est laborum. Sed ut perspiciatis unde omnis iste natus error sit voluptatem accusantium "
+    "doloremque "
+    "laudantium, totam rem aperiam, eaque ipsa quae ab illo inventore veritatis et quasi architecto beatae "
+    "vitae "
+    "dicta sunt explicabo. Nemo enim ipsam voluptatem quia voluptas sit aspernatur aut odit aut fugit, sed "
+    "quia "
+    "consequuntur magni dolores eos qui ratione voluptatem sequi nesciunt. Neque porro quisquam est, qui "
+    "dolorem "
+    "ipsum quia dolor sit amet, consectetur, adipisci velit, sed quia non numquam eius modi tempora incidunt "
+    "ut "
+    "labore et dolore magnam aliquam quaerat voluptatem. Ut enim ad minima veniam, quis nostrum "
+    "exercitationem "
     "ullam corporis suscipit laboriosam, nisi ut aliquid ex ea commodi consequatur? Quis autem vel eum iure "
-    "reprehenderit qui in ea voluptate velit esse quam nihil molestiae consequatur, vel illum qui dolorem eum "
-    "fugiat quo voluptas nulla pariatur? At vero eos et accusamus et iusto odio dignissimos ducimus qui blanditiis "
+    "reprehenderit qui in ea voluptate velit esse quam nihil molestiae consequatur, vel illum qui dolorem "
+    "eum "
+    "fugiat quo voluptas nulla pariatur? At vero eos et accusamus et iusto odio dignissimos ducimus qui "
+    "blanditiis "
     "praesentium voluptatum deleniti atque corrupti quos dolores et quas molestias excepturi sint occaecati "
-    "cupiditate non provident -- similique sunt in culpa qui officia deserunt mollitia animi, id est laborum et "
-    "dolorum fuga. Et harum quidem rerum facilis est et expedita distinctio. Nam libero tempore, cum soluta nobis "
-    "est eligendi optio cumque nihil impedit quo minus id quod maxime placeat facere possimus, omnis voluptas "
+    "cupiditate non provident -- similique sunt in culpa qui officia deserunt mollitia animi, id est laborum "
+    "et "
+    "dolorum fuga. Et harum quidem rerum facilis est et expedita distinctio. Nam libero tempore, cum soluta "
+    "nobis "
+    "est eligendi optio cumque nihil impedit quo minus id quod maxime placeat facere possimus, omnis "
+    "voluptas "
     "assumenda est, omnis dolor repellendus! Temporibus autem quibusdam et aut officiis debitis aut rerum "
     "necessitatibus saepe eveniet ut et voluptates repudiandae sint et molestiae non recusandae.";
 
@@ -110,7 +125,9 @@ struct LoremChain {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> next;
 
-    static std::uint64_t key(std::uint32_t a, std::uint32_t b) noexcept { return (std::uint64_t(a) << 32) | b; }
+    static std::uint64_t key(std::uint32_t a, std::uint32_t b) noexcept {
+        return (std::uint64_t(a) << 32) | b;
+    }
 
     LoremChain() {
         std::unordered_map<std::string_view, std::uint32_t> ids;
@@ -161,7 +178,8 @@ bool ends_sentence(const std::string& s) noexcept {
 
 bool is_ascii_punct(char c) noexcept {
     const auto u = static_cast<unsigned char>(c);
-    return u > 0x20 && u < 0x7F && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+    return u > 0x20 && u < 0x7F &&
+           !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
 }
 
 // The word with its first character in upper case.
@@ -182,7 +200,8 @@ diag::SourceResult<Value> lorem_call(native::Engine&, const native::Context&, Ar
     MORLA_TRY(args.finish());
     if (words > kLoremMaxWords) {
         return morla_utils::err(diag::error_at_span_list(
-            span, morla_utils::CompactStr("lorem can make at most " + std::to_string(kLoremMaxWords) + " words")));
+            span,
+            morla_utils::CompactStr("lorem can make at most " + std::to_string(kLoremMaxWords) + " words")));
     }
     return Value::from_str(std::string_view(lorem_text(words)));
 }
@@ -202,12 +221,11 @@ std::string case_convert(std::string_view text, Case c) {
     std::string out(text.size() + text.size() / 2 + 8, '\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t n =
-            c == Case::Upper
-                ? ucasemap_utf8ToUpper(map, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                       static_cast<int32_t>(text.size()), &status)
-                : ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                       static_cast<int32_t>(text.size()), &status);
+        const int32_t n = c == Case::Upper
+                              ? ucasemap_utf8ToUpper(map, out.data(), static_cast<int32_t>(out.size()),
+                                                     text.data(), static_cast<int32_t>(text.size()), &status)
+                              : ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()),
+                                                     text.data(), static_cast<int32_t>(text.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             out.assign(static_cast<std::size_t>(n), '\0');
             continue;
@@ -220,7 +238,8 @@ std::string case_convert(std::string_view text, Case c) {
 }
 
 Value text_case_apply(fnd::cast::StrOrContent text, Case c) {
-    if (const auto* s = std::get_if<fnd::Str>(&text)) return Value::from_str(std::string_view(case_convert(s->view(), c)));
+    if (const auto* s = std::get_if<fnd::Str>(&text))
+        return Value::from_str(std::string_view(case_convert(s->view(), c)));
     return Value::from_content(
         fnd::styles::content_styled(std::move(std::get<fnd::content::Content>(text)), text_case_property(c)));
 }
@@ -291,10 +310,11 @@ const NativeFuncRecord kLorem = {
     .call = &lorem_call,
     .name = "lorem",
     .title = "Lorem",
-    .docs = "Creates blind text.\n\nThis function yields a Latin-like Lorem Ipsum blind text with the given "
-            "number of words. The sequence of words generated by the function is always the same but randomly "
-            "chosen. As usual for blind texts, it does not make any sense. Use it as a placeholder to try "
-            "layouts.",
+    .docs =
+        "Creates blind text.\n\nThis function yields a Latin-like Lorem Ipsum blind text with the given "
+        "number of words. The sequence of words generated by the function is always the same but randomly "
+        "chosen. As usual for blind texts, it does not make any sense. Use it as a placeholder to try "
+        "layouts.",
     .keywords = kLoremKeywords,
     .source_path = "text/lorem",
     .qualified_name = "lorem",

@@ -70,18 +70,18 @@ double finite_or_zero(double x) noexcept { return std::isfinite(x) ? x : 0.0; }
 Decorations decorations_from_styles(const StyleChain& chain) {
     Decorations acc;
     bool first = true;
-    foundations::styles::style_chain_each<Decorations>(
-        chain, fc::element_of<TextElem>(), TextElem::kDecorations, [&](const Decorations& older) {
-            if (first) {
-                acc = older;
-                first = false;
-            } else {
-                Decorations joined = older;
-                joined.append(acc);
-                acc = std::move(joined);
-            }
-            return true;
-        });
+    foundations::styles::style_chain_each<Decorations>(chain, fc::element_of<TextElem>(),
+                                                       TextElem::kDecorations, [&](const Decorations& older) {
+                                                           if (first) {
+                                                               acc = older;
+                                                               first = false;
+                                                           } else {
+                                                               Decorations joined = older;
+                                                               joined.append(acc);
+                                                               acc = std::move(joined);
+                                                           }
+                                                           return true;
+                                                       });
     return acc;
 }
 
@@ -98,7 +98,8 @@ layout::Abs length_resolve_at(const layout::Length& length, layout::Abs size) no
 }
 
 visualize::Stroke stroke_resolve_lengths(visualize::Stroke stroke, layout::Abs size) {
-    if (stroke.thickness) *stroke.thickness = layout::Length::from_abs(length_resolve_at(*stroke.thickness, size));
+    if (stroke.thickness)
+        *stroke.thickness = layout::Length::from_abs(length_resolve_at(*stroke.thickness, size));
     if (stroke.dash && stroke.dash->has_value()) {
         visualize::DashPattern& d = **stroke.dash;
         for (visualize::DashItem& item : d.array) {
@@ -109,27 +110,31 @@ visualize::Stroke stroke_resolve_lengths(visualize::Stroke stroke, layout::Abs s
     return stroke;
 }
 
+namespace {
+// Underline and overline: the shared parts and `evade`.
+template <class E, class Line>
+Content evading_line_show(const Content& elem, const StyleChain& styles) {
+    const auto& e = elem.as<E>();
+    LineParts<E> p = line_parts(e, styles);
+    const bool evade = foundations::element::get_resolved<&E::evade>(e, styles);
+    return apply_text_decoration(
+        e.body, Decoration{Line{std::move(p.stroke), p.offset, evade, p.background}, p.extent});
+}
+}  // namespace
+
 diag::SourceResult<Content> underline_show(const Content& elem, engine::Engine&, const StyleChain& styles) {
-    const auto& e = elem.as<UnderlineElem>();
-    LineParts<UnderlineElem> p = line_parts(e, styles);
-    const bool evade = foundations::element::get_resolved<&UnderlineElem::evade>(e, styles);
-    return apply_text_decoration(e.body, Decoration{UnderlineLine{std::move(p.stroke), p.offset, evade, p.background},
-                                                    p.extent});
+    return evading_line_show<UnderlineElem, UnderlineLine>(elem, styles);
 }
 
 diag::SourceResult<Content> overline_show(const Content& elem, engine::Engine&, const StyleChain& styles) {
-    const auto& e = elem.as<OverlineElem>();
-    LineParts<OverlineElem> p = line_parts(e, styles);
-    const bool evade = foundations::element::get_resolved<&OverlineElem::evade>(e, styles);
-    return apply_text_decoration(e.body, Decoration{OverlineLine{std::move(p.stroke), p.offset, evade, p.background},
-                                                    p.extent});
+    return evading_line_show<OverlineElem, OverlineLine>(elem, styles);
 }
 
 diag::SourceResult<Content> strike_show(const Content& elem, engine::Engine&, const StyleChain& styles) {
     const auto& e = elem.as<StrikeElem>();
     LineParts<StrikeElem> p = line_parts(e, styles);
-    return apply_text_decoration(e.body,
-                                 Decoration{StrikethroughLine{std::move(p.stroke), p.offset, p.background}, p.extent});
+    return apply_text_decoration(
+        e.body, Decoration{StrikethroughLine{std::move(p.stroke), p.offset, p.background}, p.extent});
 }
 
 }  // namespace morla_library::text::deco

@@ -87,13 +87,15 @@ HintedResult<Tag> tag_from_value(Value v) {
 }
 
 HintedResult<Feature> feature_from_array_item(std::size_t index, Value item) {
-    const bool custom_value = is_text(item) && fnd::args::StrCast::cast(Value(item)).value().view().find('=') !=
-                                                   std::string_view::npos;
+    const bool custom_value =
+        is_text(item) &&
+        fnd::args::StrCast::cast(Value(item)).value().view().find('=') != std::string_view::npos;
     const std::string shown(fnd::repr::value_repr(item).view());
     auto tag = tag_from_value(std::move(item));
     if (tag.is_err()) {
         diag::HintedString e = with_index_hint(std::move(tag).error(), index, shown);
-        if (custom_value) e.push_hint(CompactStr("to set features with custom values, consider supplying a dictionary"));
+        if (custom_value)
+            e.push_hint(CompactStr("to set features with custom values, consider supplying a dictionary"));
         return err(std::move(e));
     }
     return Feature{tag.value(), 1};
@@ -121,8 +123,9 @@ HintedResult<FontFeatures> font_features_from_value(Value v) {
     FontFeatures out;
     if (v.is(ValueKind::Array)) {
         std::size_t i = 0;
-        MORLA_TRY_ASSIGN(auto items, (list_from_array<Feature>(std::move(v.as_array()),
-                                                               [&](Value item) { return feature_from_array_item(i++, std::move(item)); })));
+        MORLA_TRY_ASSIGN(auto items, (list_from_array<Feature>(std::move(v.as_array()), [&](Value item) {
+                             return feature_from_array_item(i++, std::move(item));
+                         })));
         out.reserve(items.size());
         for (const Feature& f : items) out.push_back(f);
         return out;
@@ -135,7 +138,8 @@ HintedResult<FontFeatures> font_features_from_value(Value v) {
         }
         return out;
     }
-    return err(fnd::cast::expected_found_error(fnd::cast::accepted_types_of({&ty::kArrayType, &ty::kDictType}), v));
+    return err(
+        fnd::cast::expected_found_error(fnd::cast::accepted_types_of({&ty::kArrayType, &ty::kDictType}), v));
 }
 
 HintedResult<FontVariations> font_variations_from_value(Value v) {
@@ -158,9 +162,10 @@ HintedResult<StylisticSets> stylistic_set_from_value(Value v) {
         return StylisticSets{std::uint32_t(1) << n};
     }
     if (v.is(ValueKind::Array)) {
-        MORLA_TRY_ASSIGN(auto numbers, (list_from_array<std::int64_t>(std::move(v.as_array()), [](Value item) {
-                                            return fnd::args::IntCast::cast(std::move(item));
-                                        })));
+        MORLA_TRY_ASSIGN(auto numbers,
+                         (list_from_array<std::int64_t>(std::move(v.as_array()), [](Value item) {
+                             return fnd::args::IntCast::cast(std::move(item));
+                         })));
         StylisticSets out;
         for (std::int64_t n : numbers) {
             if (n < 1 || n > 20) return err(diag::hinted_from_str(kRange));
@@ -188,7 +193,9 @@ Value stylistic_sets_into_value(StylisticSets sets) {
     return Value::from_array(std::move(out));
 }
 
-AcceptedTypes FontFeaturesCast::input() { return fnd::cast::accepted_types_of({&ty::kArrayType, &ty::kDictType}); }
+AcceptedTypes FontFeaturesCast::input() {
+    return fnd::cast::accepted_types_of({&ty::kArrayType, &ty::kDictType});
+}
 AcceptedTypes FontVariationsCast::input() { return AcceptedTypes::of_type(ty::kDictType); }
 AcceptedTypes StylisticSetCast::input() {
     return fnd::cast::accepted_types_of({&ty::kNoneType, &ty::kIntType, &ty::kArrayType});

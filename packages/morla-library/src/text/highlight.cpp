@@ -26,7 +26,8 @@ bool side_eq(const StrokeSide& a, const StrokeSide& b) {
 
 StrokeSide side_fold(StrokeSide newer, const StrokeSide& older) {
     if (!newer) return older;
-    if (*newer && older && *older) return StrokeSide(std::optional(visualize::stroke_fold(std::move(**newer), **older)));
+    if (*newer && older && *older)
+        return StrokeSide(std::optional(visualize::stroke_fold(std::move(**newer), **older)));
     return newer;
 }
 
@@ -57,7 +58,8 @@ layout::Rel corner_resolve(const std::optional<layout::Rel>& r, layout::Abs size
 
 HintedResult<std::optional<visualize::Paint>> OptionalPaintCast::cast(Value&& v) {
     if (v.is_none()) return std::optional<visualize::Paint>();
-    if (!visualize::PaintCast::admits(v)) return morla_utils::err(foundations::cast::expected_found_error(input(), v));
+    if (!visualize::PaintCast::admits(v))
+        return morla_utils::err(foundations::cast::expected_found_error(input(), v));
     MORLA_TRY_ASSIGN(visualize::Paint p, visualize::PaintCast::cast(std::move(v)));
     return std::optional<visualize::Paint>(std::move(p));
 }
@@ -66,7 +68,9 @@ foundations::cast::AcceptedTypes OptionalPaintCast::input() {
                                                    foundations::cast::AcceptedTypes::of_type(ty::kNoneType));
 }
 
-HintedResult<StrokeSides> StrokeSidesCast::cast(Value&& v) { return layout::stroke_sides_from_value_b(std::move(v)); }
+HintedResult<StrokeSides> StrokeSidesCast::cast(Value&& v) {
+    return layout::stroke_sides_from_value_b(std::move(v));
+}
 foundations::cast::AcceptedTypes StrokeSidesCast::input() {
     return foundations::cast::accepted_types_of({&ty::kLengthType, &ty::kColorType, &ty::kGradientType,
                                                  &ty::kTilingType, &ty::kDictType, &ty::kStrokeType,
@@ -77,9 +81,9 @@ foundations::cast::AcceptedTypes RelCornersCast::input() {
 }
 
 StrokeSides stroke_sides_fold(StrokeSides newer, const StrokeSides& older) {
-    return StrokeSides{side_fold(std::move(newer.left), older.left), side_fold(std::move(newer.top), older.top),
-                       side_fold(std::move(newer.right), older.right),
-                       side_fold(std::move(newer.bottom), older.bottom)};
+    return StrokeSides{
+        side_fold(std::move(newer.left), older.left), side_fold(std::move(newer.top), older.top),
+        side_fold(std::move(newer.right), older.right), side_fold(std::move(newer.bottom), older.bottom)};
 }
 
 const visualize::Paint& highlight_default_fill() {
@@ -107,7 +111,8 @@ diag::SourceResult<Content> highlight_show(const Content& elem, engine::Engine&,
         {corner_resolve(radius.top_left, size), corner_resolve(radius.top_right, size),
          corner_resolve(radius.bottom_right, size), corner_resolve(radius.bottom_left, size)},
     };
-    const layout::Abs extent = deco::length_resolve_at(el::get_resolved<&HighlightElem::extent>(e, styles), size);
+    const layout::Abs extent =
+        deco::length_resolve_at(el::get_resolved<&HighlightElem::extent>(e, styles), size);
     return deco::apply_text_decoration(e.body, Decoration{std::move(line), extent});
 }
 

@@ -72,10 +72,12 @@ void hash_line(const DecorationLine& l, morla_utils::Hasher& h) {
         const auto& y = std::get<HighlightLine>(l);
         h.write_usize(y.fill ? 1 : 0);
         if (y.fill) visualize::paint_hash(*y.fill, h);
-        for (const auto* s : {&y.stroke.left, &y.stroke.top, &y.stroke.right, &y.stroke.bottom}) hash_opt_stroke(*s, h);
+        for (const auto* s : {&y.stroke.left, &y.stroke.top, &y.stroke.right, &y.stroke.bottom})
+            hash_opt_stroke(*s, h);
         foundations::field_value::field_hash(y.top_edge, h);
         foundations::field_value::field_hash(y.bottom_edge, h);
-        for (const auto* r : {&y.radius.top_left, &y.radius.top_right, &y.radius.bottom_right, &y.radius.bottom_left}) {
+        for (const auto* r :
+             {&y.radius.top_left, &y.radius.top_right, &y.radius.bottom_right, &y.radius.bottom_left}) {
             r->hash_into(h);
         }
     }
@@ -108,7 +110,8 @@ namespace morla_library::foundations::field_value {
 
 Value FieldValue<text::Decorations>::into_value(const text::Decorations& d) {
     Array items;
-    for (const text::Decoration& x : d) items.push_back(Value::from_str(std::string_view(text::decoration_debug(x))));
+    for (const text::Decoration& x : d)
+        items.push_back(Value::from_str(std::string_view(text::decoration_debug(x))));
     return Value::from_array(std::move(items));
 }
 

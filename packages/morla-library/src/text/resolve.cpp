@@ -191,7 +191,8 @@ font::FontVariant font_variant_from_styles(const StyleChain& chain) {
                 const std::int64_t d = value_of<WeightDelta>(p).value;
                 std::int64_t sum = 0;
                 if (__builtin_add_overflow(delta, d, &sum)) {
-                    sum = d > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+                    sum = d > 0 ? std::numeric_limits<std::int64_t>::max()
+                                : std::numeric_limits<std::int64_t>::min();
                 }
                 delta = sum;
                 break;
@@ -212,14 +213,17 @@ font::FontVariant font_variant_from_styles(const StyleChain& chain) {
         const std::int64_t d16 = std::clamp<std::int64_t>(delta, -32768, 32767);
         w = std::clamp<std::int32_t>(w + static_cast<std::int32_t>(d16), -32768, 32767);
     }
-    if (toggle) v.style = v.style == font::FontStyle::Normal ? font::FontStyle::Italic : font::FontStyle::Normal;
-    v.weight = font::FontWeight::from_number(static_cast<std::uint16_t>(std::clamp<std::int32_t>(w, 100, 900)));
+    if (toggle)
+        v.style = v.style == font::FontStyle::Normal ? font::FontStyle::Italic : font::FontStyle::Normal;
+    v.weight =
+        font::FontWeight::from_number(static_cast<std::uint16_t>(std::clamp<std::int32_t>(w, 100, 900)));
     return v;
 }
 
 const FontList& text_fallback_list() {
-    static const FontList* const kList = new FontList(make_list(
-        {"libertinus serif", "twitter color emoji", "noto color emoji", "apple color emoji", "segoe ui emoji"}));
+    static const FontList* const kList =
+        new FontList(make_list({"libertinus serif", "twitter color emoji", "noto color emoji",
+                                "apple color emoji", "segoe ui emoji"}));
     return *kList;
 }
 
@@ -241,7 +245,9 @@ FontFamilies families(const StyleChain& chain, const FontList& fallback) {
 }
 }  // namespace
 
-FontFamilies text_fallback_from_styles(const StyleChain& chain) { return families(chain, text_fallback_list()); }
+FontFamilies text_fallback_from_styles(const StyleChain& chain) {
+    return families(chain, text_fallback_list());
+}
 FontFamilies text_fallback_from_styles_for_math(const StyleChain& chain) {
     return families(chain, math_fallback_list());
 }
@@ -258,8 +264,11 @@ Locale locale_from_styles(const StyleChain& chain) {
 }
 
 morla_utils::CompactStr locale_tag_text(const Locale& locale) {
-    if (locale.lang.len() < 2 || locale.lang.len() > 3) morla_utils::panic("a language code longer than three letters");
-    char buf[8];
+    if (locale.lang.len() < 2 || locale.lang.len() > 3)
+        morla_utils::panic("a language code longer than three letters");
+    // The buffer spans the string's inline capacity: its word-wise copy stays
+    // inside one object.
+    char buf[16] = {};
     std::size_t n = 0;
     for (char c : locale.lang.as_str()) buf[n++] = c;
     if (locale.region) {
@@ -271,7 +280,8 @@ morla_utils::CompactStr locale_tag_text(const Locale& locale) {
 
 const hb_language_impl_t* shaping_language_from_styles(const StyleChain& chain) {
     const morla_utils::CompactStr tag_text = locale_tag_text(locale_from_styles(chain));
-    hb_language_t lang = hb_language_from_string(tag_text.view().data(), static_cast<int>(tag_text.view().size()));
+    hb_language_t lang =
+        hb_language_from_string(tag_text.view().data(), static_cast<int>(tag_text.view().size()));
     if (!lang) morla_utils::panic("invalid language");
     return lang;
 }
@@ -284,10 +294,10 @@ layout::AxisAlignment text_dir_resolve(layout::HAlignment alignment, const Style
         if (p.key_field == TextElem::kLang) first(p, lang);
         return !(dir && (dir->is_custom() || lang));
     });
-    const layout::Dir d = dir && dir->is_custom()
-                              ? dir->get()
-                              : (lang::lang_is_rtl(lang ? *lang : lang::Lang::english()) ? layout::Dir::Rtl
-                                                                                          : layout::Dir::Ltr);
+    const layout::Dir d =
+        dir && dir->is_custom()
+            ? dir->get()
+            : (lang::lang_is_rtl(lang ? *lang : lang::Lang::english()) ? layout::Dir::Rtl : layout::Dir::Ltr);
     return layout::alignment_resolve_in(layout::Alignment::horizontal(alignment), d).x;
 }
 
@@ -388,7 +398,8 @@ ShapingFeatures font_features_from_styles(const StyleChain& chain) {
     if (sets) {
         for (unsigned n = 1; n <= 20; ++n) {
             if (sets->has(n)) {
-                add(tag_number(font::FontTag{'s', 's', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}),
+                add(tag_number(font::FontTag{'s', 's', static_cast<char>('0' + n / 10),
+                                             static_cast<char>('0' + n % 10)}),
                     1);
             }
         }

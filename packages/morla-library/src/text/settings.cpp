@@ -24,8 +24,11 @@ using morla_utils::err;
 
 constexpr std::array<std::string_view, 4> kCostKeys{"hyphenation", "runt", "widow", "orphan"};
 
-// A short code as a string value (within the inline capacity).
-Value code_value(std::string_view code) { return Value::from_str(Str(code)); }
+template <class E>
+AcceptedTypes smart_enum_accepted() {
+    return fnd::cast::accepted_types_union(fnd::enums::enum_accepted<E>(),
+                                           AcceptedTypes::of_type(ty::kAutoType));
+}
 
 }  // namespace
 
@@ -42,8 +45,9 @@ HintedResult<FontList> font_list_from_value(Value v) {
     }
     if (v.is(ValueKind::Array)) {
         if (v.as_array().empty()) return err(diag::hinted_from_str("font fallback list must not be empty"));
-        return list_from_array<FontFamily>(std::move(v.as_array()),
-                                           [](Value item) { return font::font_family_from_value(std::move(item)); });
+        return list_from_array<FontFamily>(std::move(v.as_array()), [](Value item) {
+            return font::font_family_from_value(std::move(item));
+        });
     }
     return err(fnd::cast::expected_found_error(
         fnd::cast::accepted_types_of({&ty::kStrType, &ty::kDictType, &ty::kArrayType}), v));
@@ -70,12 +74,17 @@ Value font_list_into_value(const FontList& list) {
 }
 
 AcceptedTypes FontListCast::input() {
-    return fnd::cast::accepted_types_union(font::font_family_accepted(), AcceptedTypes::of_type(ty::kArrayType));
+    return fnd::cast::accepted_types_union(font::font_family_accepted(),
+                                           AcceptedTypes::of_type(ty::kArrayType));
 }
 
-HintedResult<font::FontStyle> FontStyleCast::cast(Value&& v) { return font::font_style_from_value(std::move(v)); }
+HintedResult<font::FontStyle> FontStyleCast::cast(Value&& v) {
+    return font::font_style_from_value(std::move(v));
+}
 AcceptedTypes FontStyleCast::input() { return font::font_style_accepted(); }
-HintedResult<font::FontWeight> FontWeightCast::cast(Value&& v) { return font::font_weight_from_value(std::move(v)); }
+HintedResult<font::FontWeight> FontWeightCast::cast(Value&& v) {
+    return font::font_weight_from_value(std::move(v));
+}
 AcceptedTypes FontWeightCast::input() { return font::font_weight_accepted(); }
 
 HintedResult<font::FontStretch> FontStretchCast::cast(Value&& v) {
@@ -111,7 +120,8 @@ HintedResult<Costs> costs_from_value(Value v) {
 
 Value costs_into_value(const Costs& costs) {
     fnd::Dict d;
-    const std::optional<layout::Ratio>* slots[] = {&costs.hyphenation, &costs.runt, &costs.widow, &costs.orphan};
+    const std::optional<layout::Ratio>* slots[] = {&costs.hyphenation, &costs.runt, &costs.widow,
+                                                   &costs.orphan};
     for (std::size_t i = 0; i < kCostKeys.size(); ++i) {
         d.insert(Str(kCostKeys[i]), Value::from_ratio(slots[i]->value_or(layout::Ratio::one())));
     }
@@ -127,7 +137,9 @@ HintedResult<CjkLatinSpacing> CjkLatinSpacingCast::cast(Value&& v) {
     if (v.is_none()) return CjkLatinSpacing::None;
     return err(fnd::cast::expected_found_error(input(), v));
 }
-AcceptedTypes CjkLatinSpacingCast::input() { return fnd::cast::accepted_types_of({&ty::kNoneType, &ty::kAutoType}); }
+AcceptedTypes CjkLatinSpacingCast::input() {
+    return fnd::cast::accepted_types_of({&ty::kNoneType, &ty::kAutoType});
+}
 
 HintedResult<NumberType> number_type_from_value(Value v) {
     return fnd::enums::enum_from_value<NumberType>(std::move(v));
@@ -136,39 +148,44 @@ HintedResult<NumberWidth> number_width_from_value(Value v) {
     return fnd::enums::enum_from_value<NumberWidth>(std::move(v));
 }
 
+namespace {
+
+// An enumeration's name, or auto; other values name both.
+template <class E>
+HintedResult<Smart<E>> smart_enum_from_value(Value v) {
+    if (v.is_auto()) return Smart<E>();
+    if (!fnd::enums::enum_admits<E>(v))
+        return err(fnd::cast::expected_found_error(smart_enum_accepted<E>(), v));
+    MORLA_TRY_ASSIGN(E e, fnd::enums::enum_from_value<E>(std::move(v)));
+    return Smart<E>::custom(e);
+}
+
+}  // namespace
+
 HintedResult<Smart<NumberType>> SmartNumberTypeCast::cast(Value&& v) {
-    if (v.is_auto()) return Smart<NumberType>();
-    if (!fnd::enums::enum_admits<NumberType>(v)) return err(fnd::cast::expected_found_error(input(), v));
-    MORLA_TRY_ASSIGN(NumberType t, number_type_from_value(std::move(v)));
-    return Smart<NumberType>::custom(t);
+    return smart_enum_from_value<NumberType>(std::move(v));
 }
-AcceptedTypes SmartNumberTypeCast::input() {
-    return fnd::cast::accepted_types_union(fnd::enums::enum_accepted<NumberType>(),
-                                           AcceptedTypes::of_type(ty::kAutoType));
-}
-
+AcceptedTypes SmartNumberTypeCast::input() { return smart_enum_accepted<NumberType>(); }
 HintedResult<Smart<NumberWidth>> SmartNumberWidthCast::cast(Value&& v) {
-    if (v.is_auto()) return Smart<NumberWidth>();
-    if (!fnd::enums::enum_admits<NumberWidth>(v)) return err(fnd::cast::expected_found_error(input(), v));
-    MORLA_TRY_ASSIGN(NumberWidth w, number_width_from_value(std::move(v)));
-    return Smart<NumberWidth>::custom(w);
+    return smart_enum_from_value<NumberWidth>(std::move(v));
 }
-AcceptedTypes SmartNumberWidthCast::input() {
-    return fnd::cast::accepted_types_union(fnd::enums::enum_accepted<NumberWidth>(),
-                                           AcceptedTypes::of_type(ty::kAutoType));
-}
+AcceptedTypes SmartNumberWidthCast::input() { return smart_enum_accepted<NumberWidth>(); }
 
-HintedResult<std::uint32_t> AlternatesCast::cast(Value&& v) { return fnd::cast::alternates_from_value(std::move(v)); }
-AcceptedTypes AlternatesCast::input() { return fnd::cast::accepted_types_of({&ty::kBoolType, &ty::kIntType}); }
+HintedResult<std::uint32_t> AlternatesCast::cast(Value&& v) {
+    return fnd::cast::alternates_from_value(std::move(v));
+}
+AcceptedTypes AlternatesCast::input() {
+    return fnd::cast::accepted_types_of({&ty::kBoolType, &ty::kIntType});
+}
 
 HintedResult<Smart<WritingScript>> SmartWritingScriptCast::cast(Value&& v) {
     if (v.is_auto()) return Smart<WritingScript>();
     MORLA_TRY_ASSIGN(WritingScript s, fnd::enums::writing_script_from_value(std::move(v)));
     return Smart<WritingScript>::custom(s);
 }
-AcceptedTypes SmartWritingScriptCast::input() { return fnd::cast::accepted_types_of({&ty::kStrType, &ty::kAutoType}); }
-
-Value script_code_to_value(const WritingScript& script) { return code_value(script.as_str()); }
+AcceptedTypes SmartWritingScriptCast::input() {
+    return fnd::cast::accepted_types_of({&ty::kStrType, &ty::kAutoType});
+}
 
 AcceptedTypes top_edge_metric_cast_info() { return layout::TopEdgeCast::input(); }
 

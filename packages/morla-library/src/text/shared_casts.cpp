@@ -11,7 +11,8 @@ using morla_utils::err;
 
 HintedResult<visualize::DashItem> dash_length_from_value(Value v) {
     if (v.is(ValueKind::Length)) return visualize::DashItem{false, v.as_length()};
-    if (v.is(ValueKind::Str) && v.as_str().view() == "dot") return visualize::DashItem{true, layout::Length()};
+    if (v.is(ValueKind::Str) && v.as_str().view() == "dot")
+        return visualize::DashItem{true, layout::Length()};
     return err(fnd::cast::expected_found_error(
         fnd::cast::accepted_types_union(fnd::cast::AcceptedTypes::of_value(Value::from_str("dot")),
                                         fnd::cast::AcceptedTypes::of_type(fnd::ty::kLengthType)),
@@ -20,8 +21,8 @@ HintedResult<visualize::DashItem> dash_length_from_value(Value v) {
 
 HintedResult<std::vector<visualize::DashItem>> dash_array_from_value(Value v) {
     if (!v.is(ValueKind::Array)) return err(fnd::cast::expected_found_type(fnd::ty::kArrayType, v));
-    return list_from_array<visualize::DashItem>(std::move(v.as_array()),
-                                                [](Value item) { return dash_length_from_value(std::move(item)); });
+    return list_from_array<visualize::DashItem>(
+        std::move(v.as_array()), [](Value item) { return dash_length_from_value(std::move(item)); });
 }
 
 }  // namespace morla_library::text

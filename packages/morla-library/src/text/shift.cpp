@@ -36,8 +36,8 @@ diag::SourceResult<Content> show(const Content& elem, const StyleChain& styles, 
 
 }  // namespace
 
-ShiftSettings shift_settings(bool typographic, const SmartLength& baseline, const SmartTextSize& size, ShiftKind kind,
-                             const StyleChain& styles) {
+ShiftSettings shift_settings(bool typographic, const SmartLength& baseline, const SmartTextSize& size,
+                             ShiftKind kind, const StyleChain& styles) {
     const double s = effective_font_size(styles).to_raw();
     ShiftSettings out;
     out.typographic = typographic;

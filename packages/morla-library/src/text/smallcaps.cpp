@@ -11,7 +11,8 @@ diag::SourceResult<Content> smallcaps_show(const Content& elem, engine::Engine&,
                                            const foundations::styles::StyleChain& styles) {
     const auto& e = elem.as<SmallcapsElem>();
     const bool all = foundations::element::get_resolved<&SmallcapsElem::all>(e, styles);
-    return foundations::styles::content_styled(e.body, text_smallcaps_property(all ? Smallcaps::All : Smallcaps::Minuscules));
+    return foundations::styles::content_styled(
+        e.body, text_smallcaps_property(all ? Smallcaps::All : Smallcaps::Minuscules));
 }
 
 }  // namespace morla_library::text

@@ -20,7 +20,8 @@ constexpr std::string_view kLsq = "\u2018", kRsq = "\u2019", kLow9 = "\u201A", k
 constexpr std::string_view kLaqNarrow = "\u00AB\u202F", kRaqNarrow = "\u202F\u00BB";
 constexpr std::string_view kLsaqNarrow = "\u2039\u202F", kRsaqNarrow = "\u202F\u203A";
 
-constexpr QuoteMarks marks(std::string_view so, std::string_view sc, std::string_view d_o, std::string_view dc) {
+constexpr QuoteMarks marks(std::string_view so, std::string_view sc, std::string_view d_o,
+                           std::string_view dc) {
     return QuoteMarks{so, sc, d_o, dc};
 }
 
@@ -53,10 +54,12 @@ QuoteMarks language_marks(lang::Lang lang, const std::optional<lang::Region>& re
         return kDefault;
     }
     if (code == "et" || code == "is" || code == "lt" || code == "lv") return marks(kLow9, kLsq, kLowDq, kLdq);
-    if (code == "fi" || code == "sv") return same(marks(kRsq, kRsq, kRdq, kRdq), marks(kRsq, kRsq, kRaq, kRaq));
+    if (code == "fi" || code == "sv")
+        return same(marks(kRsq, kRsq, kRdq, kRdq), marks(kRsq, kRsq, kRaq, kRaq));
     if (code == "fr") {
         if (region_is(region, "CH")) {
-            return same(marks(kLsaqNarrow, kRsaqNarrow, kLaqNarrow, kRaqNarrow), marks(kLsq, kRsq, kLdq, kRdq));
+            return same(marks(kLsaqNarrow, kRsaqNarrow, kLaqNarrow, kRaqNarrow),
+                        marks(kLsq, kRsq, kLdq, kRdq));
         }
         return same(marks(kLdq, kRdq, kLaqNarrow, kRaqNarrow), marks(kLsq, kRsq, kLdq, kRdq));
     }
@@ -115,11 +118,12 @@ QuoteMarks quotes_from_styles(const foundations::styles::StyleChain& chain) {
     static const foundations::smart::Smart<SmartQuoteDict> kAuto;
     const auto* quotes = foundations::styles::style_chain_get<foundations::smart::Smart<SmartQuoteDict>>(
         chain, elem, el::field_index_of<SmartQuoteElem, &SmartQuoteElem::quotes>());
-    const bool* alt =
-        foundations::styles::style_chain_get<bool>(chain, elem, el::field_index_of<SmartQuoteElem, &SmartQuoteElem::alternative>());
+    const bool* alt = foundations::styles::style_chain_get<bool>(
+        chain, elem, el::field_index_of<SmartQuoteElem, &SmartQuoteElem::alternative>());
     const auto& text = foundations::content::element_of<TextElem>();
     const lang::Lang* lang = foundations::styles::style_chain_get<lang::Lang>(chain, text, TextElem::kLang);
-    const auto* region = foundations::styles::style_chain_get<std::optional<lang::Region>>(chain, text, TextElem::kRegion);
+    const auto* region =
+        foundations::styles::style_chain_get<std::optional<lang::Region>>(chain, text, TextElem::kRegion);
     return quotes_for_language(quotes ? *quotes : kAuto, lang ? *lang : lang::Lang::english(),
                                region ? *region : std::nullopt, alt && *alt);
 }

@@ -34,8 +34,8 @@ static_assert(field_name<TextElem::kFont>() == "font" && field_name<TextElem::kS
               field_name<TextElem::kLang>() == "lang" && field_name<TextElem::kDir>() == "dir" &&
               field_name<TextElem::kCosts>() == "costs" && field_name<TextElem::kKerning>() == "kerning" &&
               field_name<TextElem::kFractions>() == "fractions" &&
-              field_name<TextElem::kVariations>() == "variations" && field_name<TextElem::kBody>() == "body" &&
-              field_name<TextElem::kText>() == "text");
+              field_name<TextElem::kVariations>() == "variations" &&
+              field_name<TextElem::kBody>() == "body" && field_name<TextElem::kText>() == "text");
 static_assert(std::tuple_size_v<decltype(TextElem::kFields)> == TextElem::kSourceOffset);
 
 void plain_text(const Content& c, std::string& out) { out += c.as<TextElem>().text.view(); }
@@ -54,7 +54,8 @@ Property internal(TextElem::Field field, T v) {
 template <TextElem::Field F>
 diag::SourceResult<void> take_setting(Styles& out, Args& args) {
     using D = fnd::element::detail::Decl<TextElem, F>;
-    MORLA_TRY_ASSIGN(auto v, fnd::args::take_named<typename D::CastT>(args, fnd::element::detail::decl<TextElem, F>().name));
+    MORLA_TRY_ASSIGN(auto v, fnd::args::take_named<typename D::CastT>(
+                                 args, fnd::element::detail::decl<TextElem, F>().name));
     if (v) push<F>(out, typename D::T(std::move(*v)));
     return {};
 }
@@ -71,7 +72,8 @@ template <std::size_t First, std::size_t Last>
 diag::SourceResult<void> take_range(Styles& out, Args& args) {
     return [&]<std::size_t... Is>(std::index_sequence<Is...>) {
         return take_settings(out, args, std::index_sequence<(First + Is)...>{});
-    }(std::make_index_sequence<Last - First>{});
+    }
+    (std::make_index_sequence<Last - First>{});
 }
 
 // Every family the book does not know gets one warning at the value.
@@ -98,7 +100,8 @@ HintedResult<std::optional<visualize::Stroke>> OptionalStrokeCast::cast(Value&& 
     return layout::optional_stroke_from_value(std::move(v));
 }
 AcceptedTypes OptionalStrokeCast::input() {
-    return fnd::cast::accepted_types_union(visualize::StrokeCast::input(), AcceptedTypes::of_type(ty::kNoneType));
+    return fnd::cast::accepted_types_union(visualize::StrokeCast::input(),
+                                           AcceptedTypes::of_type(ty::kNoneType));
 }
 
 // ---- the set rule --------------------------------------------------------------------
@@ -170,7 +173,9 @@ void text_set_stroke_property(Styles& s, std::optional<visualize::Stroke> v) {
 }
 void text_set_tracking_property(Styles& s, layout::Length v) { push<TextElem::kTracking>(s, v); }
 void text_set_spacing_property(Styles& s, layout::Rel v) { push<TextElem::kSpacing>(s, v); }
-void text_set_cjk_latin_spacing_property(Styles& s, CjkLatinSpacing v) { push<TextElem::kCjkLatinSpacing>(s, v); }
+void text_set_cjk_latin_spacing_property(Styles& s, CjkLatinSpacing v) {
+    push<TextElem::kCjkLatinSpacing>(s, v);
+}
 void text_set_baseline_property(Styles& s, layout::Length v) { push<TextElem::kBaseline>(s, v); }
 void text_set_overhang_property(Styles& s, bool v) { push<TextElem::kOverhang>(s, v); }
 void text_set_top_edge_property(Styles& s, TopEdge v) { push<TextElem::kTopEdge>(s, v); }
@@ -194,9 +199,13 @@ void text_set_number_width_property(Styles& s, Smart<NumberWidth> v) { push<Text
 void text_set_slashed_zero_property(Styles& s, bool v) { push<TextElem::kSlashedZero>(s, v); }
 void text_set_fractions_property(Styles& s, bool v) { push<TextElem::kFractions>(s, v); }
 void text_set_features_property(Styles& s, FontFeatures v) { push<TextElem::kFeatures>(s, std::move(v)); }
-void text_set_variations_property(Styles& s, FontVariations v) { push<TextElem::kVariations>(s, std::move(v)); }
+void text_set_variations_property(Styles& s, FontVariations v) {
+    push<TextElem::kVariations>(s, std::move(v));
+}
 
-Property text_source_offset_property(std::uint64_t offset) { return internal(TextElem::kSourceOffset, offset); }
+Property text_source_offset_property(std::uint64_t offset) {
+    return internal(TextElem::kSourceOffset, offset);
+}
 Property text_delta_property(WeightDelta v) { return internal(TextElem::kDelta, v); }
 Property text_emph_property(ItalicToggle v) { return internal(TextElem::kEmph, v); }
 Property text_decorations_property(Decorations v) { return internal(TextElem::kDecorations, std::move(v)); }

@@ -44,20 +44,23 @@ morla_utils::Result<Entries, std::string_view> parse_translation_file(std::strin
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (trim(line).starts_with('#')) continue;
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) return morla_utils::err(std::string_view("malformed translation file: line without \"=\""));
+        if (eq == std::string_view::npos)
+            return morla_utils::err(std::string_view("malformed translation file: line without \"=\""));
         const std::string_view key = trim(line.substr(0, eq));
         const std::string_view value = trim(line.substr(eq + 1));
-        if (value.empty()) return morla_utils::err(std::string_view("malformed translation file: empty translation value"));
+        if (value.empty())
+            return morla_utils::err(std::string_view("malformed translation file: empty translation value"));
         for (const auto& [k, v] : out) {
-            if (k == key) return morla_utils::err(std::string_view("malformed translation file: duplicate key"));
+            if (k == key)
+                return morla_utils::err(std::string_view("malformed translation file: duplicate key"));
         }
         out.emplace_back(key, value);
     }
     return out;
 }
 
-morla_utils::Result<TranslationBundle, std::string_view> translation_bundle(lang::Lang lang,
-                                                                             std::optional<lang::Region> region) {
+morla_utils::Result<TranslationBundle, std::string_view> translation_bundle(
+    lang::Lang lang, std::optional<lang::Region> region) {
     char buf[8];
     std::size_t n = 0;
     for (char c : lang.as_str()) buf[n++] = c;

@@ -83,7 +83,9 @@ void run(benchmark::State& state, F&& f) {
                                                   benchmark::Counter::kAvgIterations);
 }
 
-void BM_TextSize(benchmark::State& state) { run(state, [](const StyleChain& c) { return text::effective_font_size(c); }); }
+void BM_TextSize(benchmark::State& state) {
+    run(state, [](const StyleChain& c) { return text::effective_font_size(c); });
+}
 BENCHMARK(BM_TextSize);
 
 void BM_FontVariant(benchmark::State& state) {
@@ -91,7 +93,9 @@ void BM_FontVariant(benchmark::State& state) {
 }
 BENCHMARK(BM_FontVariant);
 
-void BM_Locale(benchmark::State& state) { run(state, [](const StyleChain& c) { return text::locale_from_styles(c); }); }
+void BM_Locale(benchmark::State& state) {
+    run(state, [](const StyleChain& c) { return text::locale_from_styles(c); });
+}
 BENCHMARK(BM_Locale);
 
 void BM_Direction(benchmark::State& state) {

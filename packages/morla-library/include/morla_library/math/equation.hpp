@@ -126,7 +126,9 @@ introspection::counter::Counter equation_counter();
 namespace morla_library::foundations::field_value {
 template <>
 struct FieldValue<math::equation::MathSize> {
-    static Value into_value(math::equation::MathSize s) { return Value::from_int(static_cast<std::int64_t>(s)); }
+    static Value into_value(math::equation::MathSize s) {
+        return Value::from_int(static_cast<std::int64_t>(s));
+    }
     static void hash(math::equation::MathSize s, morla_utils::Hasher& h) {
         h.write_variant(static_cast<std::size_t>(s));
     }

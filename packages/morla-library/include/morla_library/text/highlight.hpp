@@ -64,23 +64,25 @@ struct HighlightElem {
     static constexpr el::ElementInfo kInfo{
         .name = "highlight",
         .title = "Highlight",
-        .docs = "Highlights text with a background color.\n\n# Example\n```example\nThis is "
-                "#highlight[important].\n```",
+        .docs =
+            "Highlights text with a background color.\n\n# Example\n```example\nThis is "
+            "#highlight[important].\n```",
         .source_path = "text/highlight",
         .type_name = "HighlightElem"};
     static constexpr auto kFields = std::tuple{
         el::Settable<&HighlightElem::fill, OptionalPaintCast,
                      [] { return std::optional<visualize::Paint>(highlight_default_fill()); }>{
             "fill", "The color to highlight the text with."},
-        el::Settable<&HighlightElem::stroke, StrokeSidesCast, [] { return StrokeSides(); }, &stroke_sides_fold>{
-            "stroke", "The highlight's border color."},
+        el::Settable<&HighlightElem::stroke, StrokeSidesCast, [] { return StrokeSides(); },
+                     &stroke_sides_fold>{"stroke", "The highlight's border color."},
         el::Settable<&HighlightElem::top_edge, layout::TopEdgeCast,
                      [] { return TopEdge(foundations::cast::TopEdgeMetric::Ascender); }>{
             "top-edge", "The top end of the background rectangle."},
         el::Settable<&HighlightElem::bottom_edge, layout::BottomEdgeCast,
                      [] { return BottomEdge(foundations::enums::BottomEdgeMetric::Descender); }>{
             "bottom-edge", "The bottom end of the background rectangle."},
-        el::Settable<&HighlightElem::extent, foundations::elem_casts::LengthCast, [] { return layout::Length(); }>{
+        el::Settable<&HighlightElem::extent, foundations::elem_casts::LengthCast,
+                     [] { return layout::Length(); }>{
             "extent",
             "The amount by which to extend the background to the sides beyond (or\nwithin if negative) the "
             "content."},

@@ -124,7 +124,9 @@ struct FieldValue<text::ShiftSettings> {
 };
 template <>
 struct FieldValue<text::Case> {
-    static Value into_value(text::Case c) { return Value::from_str(c == text::Case::Upper ? "upper" : "lower"); }
+    static Value into_value(text::Case c) {
+        return Value::from_str(c == text::Case::Upper ? "upper" : "lower");
+    }
     static void hash(text::Case c, morla_utils::Hasher& h) { h.write_variant(static_cast<std::size_t>(c)); }
 };
 template <>
@@ -132,7 +134,9 @@ struct FieldValue<text::Smallcaps> {
     static Value into_value(text::Smallcaps s) {
         return Value::from_str(s == text::Smallcaps::All ? "all" : "minuscules");
     }
-    static void hash(text::Smallcaps s, morla_utils::Hasher& h) { h.write_variant(static_cast<std::size_t>(s)); }
+    static void hash(text::Smallcaps s, morla_utils::Hasher& h) {
+        h.write_variant(static_cast<std::size_t>(s));
+    }
 };
 template <>
 struct FieldValue<text::WeightDelta> {

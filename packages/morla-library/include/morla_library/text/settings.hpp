@@ -14,15 +14,16 @@
 #include "morla_library/foundations/value.hpp"
 #include "morla_library/layout/units.hpp"
 #include "morla_library/text/font/model.hpp"
+#include "morla_library/text/lang.hpp"
 
 namespace morla_library::text {
 
 using diag::HintedResult;
+using font::FontFamily;
+using font::FontList;
 using foundations::Value;
 using foundations::cast::AcceptedTypes;
 using foundations::smart::Smart;
-using font::FontFamily;
-using font::FontList;
 
 // ---- fonts ---------------------------------------------------------------------
 
@@ -130,8 +131,6 @@ struct SmartWritingScriptCast {
     static HintedResult<Output> cast(Value&& v);
     static AcceptedTypes input();
 };
-// The code as a string.
-Value script_code_to_value(const WritingScript& script);
 
 // The five metric names of the top edge, then length.
 AcceptedTypes top_edge_metric_cast_info();
@@ -168,7 +167,9 @@ struct FieldValue<text::font::FontWeight> {
 };
 template <>
 struct FieldValue<text::font::FontStretch> {
-    static Value into_value(text::font::FontStretch s) { return Value::from_ratio(layout::Ratio(s.to_ratio())); }
+    static Value into_value(text::font::FontStretch s) {
+        return Value::from_ratio(layout::Ratio(s.to_ratio()));
+    }
     static void hash(text::font::FontStretch s, morla_utils::Hasher& h) { h.write_u16(s.to_per_mille()); }
 };
 template <>
@@ -181,12 +182,16 @@ struct FieldValue<text::CjkLatinSpacing> {
     static Value into_value(text::CjkLatinSpacing s) {
         return s == text::CjkLatinSpacing::Auto ? Value::auto_() : Value::none();
     }
-    static void hash(text::CjkLatinSpacing s, morla_utils::Hasher& h) { h.write_u8(static_cast<std::uint8_t>(s)); }
+    static void hash(text::CjkLatinSpacing s, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(s));
+    }
 };
 template <>
 struct FieldValue<enums::NumberType> {
     static Value into_value(enums::NumberType t);
-    static void hash(enums::NumberType t, morla_utils::Hasher& h) { h.write_variant(static_cast<std::size_t>(t)); }
+    static void hash(enums::NumberType t, morla_utils::Hasher& h) {
+        h.write_variant(static_cast<std::size_t>(t));
+    }
 };
 template <>
 struct FieldValue<enums::NumberWidth> {
@@ -197,7 +202,7 @@ struct FieldValue<enums::NumberWidth> {
 };
 template <>
 struct FieldValue<enums::WritingScript> {
-    static Value into_value(const enums::WritingScript& s) { return text::script_code_to_value(s); }
+    static Value into_value(const enums::WritingScript& s) { return text::lang::script_code_to_value(s); }
     static void hash(const enums::WritingScript& s, morla_utils::Hasher& h) {
         for (char c : s.code) h.write_u8(static_cast<std::uint8_t>(c));
         h.write_u8(s.len);

@@ -45,7 +45,8 @@ struct SubElem {
             "baseline", "The downward baseline shift for synthesized subscripts."},
         el::Settable<&SubElem::size, SmartTextSizeCast, [] { return SmartTextSize(); }>{
             "size", "The font size for synthesized subscripts."},
-        el::Required<&SubElem::body, foundations::args::ContentCast>{"body", "The text to display in subscript."},
+        el::Required<&SubElem::body, foundations::args::ContentCast>{"body",
+                                                                     "The text to display in subscript."},
     };
     static const void* capability(foundations::content::CapabilityId id);
 };

@@ -22,13 +22,15 @@ struct SmallcapsElem {
     static constexpr foundations::element::ElementInfo kInfo{
         .name = "smallcaps",
         .title = "Small Capitals",
-        .docs = "Displays text in small capitals.\n\nUses the OpenType features `smcp` and, with `all`, `c2sc` "
-                "of the current font. Not all fonts support them; a dedicated small-capitals font can be chosen "
-                "with a show-set rule. Synthesizing small capitals from normal letters is not implemented.",
+        .docs =
+            "Displays text in small capitals.\n\nUses the OpenType features `smcp` and, with `all`, `c2sc` "
+            "of the current font. Not all fonts support them; a dedicated small-capitals font can be chosen "
+            "with a show-set rule. Synthesizing small capitals from normal letters is not implemented.",
         .source_path = "text/smallcaps",
         .type_name = "SmallcapsElem"};
     static constexpr auto kFields = std::tuple{
-        foundations::element::Settable<&SmallcapsElem::all, foundations::args::BoolCast, [] { return false; }>{
+        foundations::element::Settable<&SmallcapsElem::all, foundations::args::BoolCast,
+                                       [] { return false; }>{
             "all", "Whether to turn uppercase letters into small capitals as well."},
         foundations::element::Required<&SmallcapsElem::body, foundations::args::ContentCast>{
             "body", "The content to display in small capitals."},

@@ -109,7 +109,8 @@ struct TextElem {
         el::StyleOnly<FontList, FontListCast, [] { return default_font_list(); }>{
             "font", "A font family descriptor or priority list of font family descriptors."},
         el::StyleOnly<bool, foundations::args::BoolCast, [] { return true; }>{
-            "fallback", "Whether to allow last resort font fallback when the primary font list contains no match."},
+            "fallback",
+            "Whether to allow last resort font fallback when the primary font list contains no match."},
         el::StyleOnly<font::FontStyle, FontStyleCast, [] { return font::FontStyle::Normal; }>{
             "style", "The desired font style."},
         el::StyleOnly<font::FontWeight, FontWeightCast, [] { return font::FontWeight(); }>{
@@ -124,11 +125,11 @@ struct TextElem {
         el::StyleOnly<visualize::Paint, visualize::PaintCast,
                       [] { return visualize::Paint(visualize::Color()); }>{"fill", "The glyph fill paint."},
         el::StyleOnly<std::optional<visualize::Stroke>, OptionalStrokeCast,
-                      [] { return std::optional<visualize::Stroke>(); }>{"stroke",
-                                                                         "How to stroke the text."},
+                      [] { return std::optional<visualize::Stroke>(); }>{"stroke", "How to stroke the text."},
         el::StyleOnly<layout::Length, foundations::elem_casts::LengthCast, [] { return layout::Length(); }>{
             "tracking", "The amount of space that should be added between characters."},
-        el::StyleOnly<layout::Rel, RelLengthCast, [] { return layout::Rel::from_ratio(layout::Ratio::one()); }>{
+        el::StyleOnly<layout::Rel, RelLengthCast,
+                      [] { return layout::Rel::from_ratio(layout::Ratio::one()); }>{
             "spacing", "The amount of space between words."},
         el::StyleOnly<CjkLatinSpacing, CjkLatinSpacingCast, [] { return CjkLatinSpacing::Auto; }>{
             "cjk-latin-spacing", "Whether to automatically insert spacing between CJK and Latin characters."},
@@ -136,8 +137,10 @@ struct TextElem {
             "baseline", "An amount to shift the text baseline by."},
         el::StyleOnly<bool, foundations::args::BoolCast, [] { return true; }>{
             "overhang", "Whether certain glyphs can hang over into the margin in justified text."},
-        el::StyleOnly<TopEdge, layout::TopEdgeCast, [] { return TopEdge(foundations::cast::TopEdgeMetric::CapHeight); }>{
-            "top-edge", "The top end of the conceptual frame around the text used for layout and positioning."},
+        el::StyleOnly<TopEdge, layout::TopEdgeCast,
+                      [] { return TopEdge(foundations::cast::TopEdgeMetric::CapHeight); }>{
+            "top-edge",
+            "The top end of the conceptual frame around the text used for layout and positioning."},
         el::StyleOnly<BottomEdge, layout::BottomEdgeCast,
                       [] { return BottomEdge(foundations::enums::BottomEdgeMetric::Baseline); }>{
             "bottom-edge",
@@ -145,7 +148,8 @@ struct TextElem {
         el::StyleOnly<lang::Lang, lang::LangCast, [] { return lang::Lang::english(); }>{
             "lang", "An ISO 639-1/2/3 language code."},
         el::StyleOnly<std::optional<lang::Region>, lang::OptionalRegionCast,
-                      [] { return std::optional<lang::Region>(); }>{"region", "An ISO 3166-1 alpha-2 region code."},
+                      [] { return std::optional<lang::Region>(); }>{"region",
+                                                                    "An ISO 3166-1 alpha-2 region code."},
         el::StyleOnly<Smart<WritingScript>, SmartWritingScriptCast, [] { return Smart<WritingScript>(); }>{
             "script", "The OpenType writing script."},
         el::StyleOnly<layout::TextDir, layout::TextDirCast, [] { return layout::TextDir(); }>{
@@ -160,8 +164,8 @@ struct TextElem {
                           if (!inner.orphan) inner.orphan = outer.orphan;
                           return inner;
                       }>{"costs", "The \"cost\" of various choices when laying out text."},
-        el::StyleOnly<bool, foundations::args::BoolCast, [] { return true; }>{
-            "kerning", "Whether to apply kerning."},
+        el::StyleOnly<bool, foundations::args::BoolCast, [] { return true; }>{"kerning",
+                                                                              "Whether to apply kerning."},
         el::StyleOnly<std::uint32_t, AlternatesCast, [] { return std::uint32_t{0}; }>{
             "alternates", "Whether to apply stylistic alternates."},
         el::StyleOnly<StylisticSets, StylisticSetCast, [] { return StylisticSets(); }>{

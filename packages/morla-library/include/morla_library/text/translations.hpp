@@ -18,8 +18,8 @@ using TranslationBundle = std::span<const std::pair<std::string_view, std::strin
 
 // The file of the tag of the language and region; empty when there is none.
 // Each file is parsed once per process.
-morla_utils::Result<TranslationBundle, std::string_view> translation_bundle(lang::Lang lang,
-                                                                             std::optional<lang::Region> region);
+morla_utils::Result<TranslationBundle, std::string_view> translation_bundle(
+    lang::Lang lang, std::optional<lang::Region> region);
 // The word for one of the eleven keys (figure, table, equation,
 // bibliography, heading, outline, raw, page, footnote, email, telephone);
 // static text.
