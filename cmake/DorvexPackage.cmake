@@ -58,6 +58,7 @@ function(dorvex_package name)
       set_tests_properties(${target} PROPERTIES TIMEOUT 600)
     endif()
     target_include_directories(${target} PRIVATE ${dir}/src)
-    target_link_libraries(${target} PRIVATE ${name} ${PKG_PRIVATE_DEPS})
+    # Fuzz targets share the tests' helpers, so they get the tests' dependencies.
+    target_link_libraries(${target} PRIVATE ${name} ${PKG_PRIVATE_DEPS} ${PKG_TEST_DEPS})
   endforeach()
 endfunction()

@@ -11,9 +11,14 @@
 
 #include "morla_eval/foundations_library.hpp"
 #include "morla_eval/lib.hpp"
+#include "morla_kit/fonts.hpp"
 #include "morla_library/diag.hpp"
+#include "morla_library/engine.hpp"
 #include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/context.hpp"
 #include "morla_library/foundations/repr.hpp"
+#include "morla_library/introspection/location.hpp"
 #include "morla_library/world.hpp"
 #include "morla_syntax/lines.hpp"
 #include "morla_syntax/path.hpp"
@@ -55,6 +60,10 @@ public:
     std::optional<morla_library::foundations::Datetime> today(
         std::optional<morla_library::foundations::Duration>) const override {
         return std::nullopt;
+    }
+    // The built-in fonts, so that font settings know their families.
+    const morla_library::text::font::FontBook& book() const override {
+        return morla_kit::fonts::embedded_font_set()->book();
     }
 
 private:
@@ -182,6 +191,54 @@ inline Outcome run_project(std::string main, std::vector<std::pair<std::string, 
     for (auto& [path, text] : files) world.add(path, std::move(text));
     Source source = world.add("/main.mrl", main);
     return eval_source(world, source, std::move(main));
+}
+
+// Shows every context expression of the content under the styles around
+// it (standing in for realisation): the plain text of each shown result,
+// one per line.
+inline void show_contexts(const morla_library::foundations::content::Content& c,
+                          const morla_library::foundations::styles::StyleChain& chain,
+                          morla_library::engine::Engine& engine, Outcome& out) {
+    namespace fc = morla_library::foundations::content;
+    if (const auto* styled = c.to_packed<fc::StyledElem>()) {
+        const morla_library::foundations::styles::StyleChain inner = chain.chain(styled->styles);
+        show_contexts(styled->child, inner, engine, out);
+    } else if (const auto* seq = c.to_packed<fc::SequenceElem>()) {
+        for (const fc::Content& child : seq->children) show_contexts(child, chain, engine, out);
+    } else if (c.is<fc::ContextElem>()) {
+        // Realisation would have located it; any location serves here.
+        fc::Content located = c;
+        located.set_location(morla_library::introspection::location::Location(morla_utils::Hash128{1, 2}));
+        auto shown = morla_library::foundations::context::context_elem_show(located, engine, chain);
+        if (shown.is_err()) {
+            for (const Diagnostic& d : shown.error()) out.errors.push_back(d);
+            return;
+        }
+        if (!out.repr) out.repr = std::string();
+        if (!out.repr->empty()) *out.repr += "\n";
+        // What the shown value reads as: its plain text.
+        *out.repr += fc::content_plain_text(shown.value()).view();
+    }
+}
+
+// Evaluates a file of markup, then shows its context expressions; their
+// warnings follow the evaluation's.
+inline Outcome run_file_shown(std::string_view text) {
+    MemoryWorld world;
+    Source source = world.add("/main.mrl", std::string(text));
+    Outcome o = eval_source(world, source, std::string(text));
+    if (!o.value) return o;
+    o.repr.reset();
+    Sink sink;
+    morla_library::engine::Engine engine;
+    engine.routines = &morla_eval::eval_routines();
+    engine.world = world;
+    engine.sink = sink;
+    show_contexts(o.value->as_module().content(), morla_library::foundations::styles::StyleChain(), engine,
+                  o);
+    for (const Diagnostic& d : morla_library::diag::sink_into_warnings(std::move(sink)))
+        o.warnings.push_back(d);
+    return o;
 }
 
 }  // namespace eval_test

@@ -8,7 +8,9 @@
 //   expected outcome
 //
 // A header ending in "(file) ---" evaluates the source as a whole markup
-// file instead; the outcome is then the module's content. The expected
+// file instead; the outcome is then the module's content. One ending in
+// "(shown) ---" evaluates a file and then shows each of its context
+// expressions under the styles around it, one repr per line. The expected
 // outcome is the value's repr, or the errors, each as
 // "error line:col message" followed by its "hint: ..." lines; the warnings
 // the evaluation left follow as "warning line:col message" lines. Lines and
@@ -31,6 +33,7 @@ struct SnippetCase {
     std::string name;
     int line = 0;  // of the header
     bool whole_file = false;
+    bool shown = false;  // a file whose context expressions are shown
     std::string source;
     std::string expected;
 };
@@ -45,10 +48,18 @@ std::string trim_trailing_blank_lines(std::string s) {
     return s;
 }
 
-bool parse_header(const std::string& line, std::string& name, bool& whole_file) {
+bool parse_header(const std::string& line, std::string& name, bool& whole_file, bool& shown) {
     if (line.size() < 8 || line.rfind("--- ", 0) != 0 || line.substr(line.size() - 4) != " ---") return false;
     name = line.substr(4, line.size() - 8);
     whole_file = false;
+    shown = false;
+    const std::string shown_marker = " (shown)";
+    if (name.size() > shown_marker.size() && name.substr(name.size() - shown_marker.size()) == shown_marker) {
+        name.resize(name.size() - shown_marker.size());
+        whole_file = true;
+        shown = true;
+        return true;
+    }
     const std::string marker = " (file)";
     if (name.size() > marker.size() && name.substr(name.size() - marker.size()) == marker) {
         name.resize(name.size() - marker.size());
@@ -85,9 +96,10 @@ std::vector<SnippetCase> load_file(const std::filesystem::path& path) {
         ++number;
         std::string name;
         bool whole_file = false;
-        if (parse_header(line, name, whole_file)) {
+        bool shown = false;
+        if (parse_header(line, name, whole_file, shown)) {
             close();
-            cases.push_back(SnippetCase{path.stem().string(), name, number, whole_file, {}, {}});
+            cases.push_back(SnippetCase{path.stem().string(), name, number, whole_file, shown, {}, {}});
             in_expected = false;
         } else if (cases.empty()) {
             continue;
@@ -135,8 +147,9 @@ class Snippet : public ::testing::TestWithParam<SnippetCase> {};
 
 TEST_P(Snippet, Evaluates) {
     const SnippetCase& c = GetParam();
-    const eval_test::Outcome outcome =
-        c.whole_file ? eval_test::run_file(c.source) : eval_test::run_code(c.source);
+    const eval_test::Outcome outcome = c.shown        ? eval_test::run_file_shown(c.source)
+                                       : c.whole_file ? eval_test::run_file(c.source)
+                                                      : eval_test::run_code(c.source);
     const std::string actual = eval_test::render(outcome);
     EXPECT_EQ(actual, c.expected) << c.file << ".mrltest:" << c.line << ": " << c.name << "\n--- source ---\n"
                                   << c.source << "\n--- expected ---\n"

@@ -20,9 +20,13 @@
 #include "morla_library/loading/loaders.hpp"
 #include "morla_library/math/math.hpp"
 #include "morla_library/model/model.hpp"
+#include "morla_library/text/case.hpp"
 #include "morla_library/text/deco.hpp"
+#include "morla_library/text/highlight.hpp"
 #include "morla_library/text/linebreak.hpp"
 #include "morla_library/text/raw.hpp"
+#include "morla_library/text/shift.hpp"
+#include "morla_library/text/smallcaps.hpp"
 #include "morla_library/text/smartquote_elem.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/color.hpp"
@@ -67,10 +71,17 @@ void define_text(Scope& s) {
     bind_element<text::TextElem>(s);
     bind_element<text::LinebreakElem>(s);
     bind_element<text::smartquote::SmartQuoteElem>(s);
+    bind_element<text::SubElem>(s);
+    bind_element<text::SuperElem>(s);
     bind_element<text::deco::UnderlineElem>(s);
     bind_element<text::deco::OverlineElem>(s);
     bind_element<text::deco::StrikeElem>(s);
+    bind_element<text::HighlightElem>(s);
+    bind_element<text::SmallcapsElem>(s);
     bind_element<text::RawElem>(s);
+    s.define_native(text::kLower);
+    s.define_native(text::kUpper);
+    s.define_native(text::kLorem);
 }
 
 void define_visualize(Scope& s) {

@@ -156,7 +156,7 @@ TEST(DirTest, TextDirectionOfAChain) {
 
 TEST(DirTest, TextSettingsThroughTheElementRecord) {
     const auto& record = fnd::content::element_of<TextElem>();
-    EXPECT_EQ(record.field_index("text"), std::optional<std::uint8_t>(0));
+    EXPECT_EQ(record.field_index("text"), std::optional<std::uint8_t>(TextElem::kText));
     EXPECT_EQ(record.field_index("lang"), std::optional<std::uint8_t>(TextElem::kLang));
 
     // `set text(lang: "DE", dir: rtl, region: "ch", size: 2em)` read back.

@@ -11,7 +11,7 @@ namespace {
 using namespace morla_library::text::smartquote;
 
 // Distinct marks so that every answer names its role.
-const SmartQuotes kQuotes{"s(", "s)", "d(", "d)"};
+const QuoteMarks kQuotes{"s(", "s)", "d(", "d)"};
 
 // One straight quote of a paragraph: the character before it, and its kind.
 struct Step {
@@ -20,10 +20,10 @@ struct Step {
     std::string_view expected;
 };
 
-void run(SmartQuoter& q, std::initializer_list<Step> steps) {
+void run(QuoteTracker& q, std::initializer_list<Step> steps) {
     int i = 0;
     for (const Step& s : steps) {
-        EXPECT_EQ(smart_quote_choose(q, s.before, kQuotes, s.is_double), s.expected) << "step " << i;
+        EXPECT_EQ(q.quote(s.before, kQuotes, s.is_double), s.expected) << "step " << i;
         ++i;
     }
 }
@@ -32,7 +32,7 @@ constexpr bool D = true;
 constexpr bool S = false;
 
 TEST(SmartQuote, PrimesAfterNumbersUnlessClosingTheSameKind) {
-    SmartQuoter q;
+    QuoteTracker q;
     run(q, {{U'5', D, kDoublePrime},
             {U'5', S, kPrime},
             {U'\u0663', D, kDoublePrime} /* Arabic-Indic 3 */,
@@ -45,7 +45,7 @@ TEST(SmartQuote, PrimesAfterNumbersUnlessClosingTheSameKind) {
 }
 
 TEST(SmartQuote, ApostrophesAfterLettersUnlessASingleIsOpen) {
-    SmartQuoter q;
+    QuoteTracker q;
     run(q, {{U'n', S, kApostrophe}, {U'\u00E9', S, kApostrophe}, {U'\uFFFC', S, kApostrophe}});
     run(q, {{U' ', D, "d("}, {U'x', S, kApostrophe}});  // inside a double quote
     run(q, {{U' ', S, "s("}, {U'x', S, "s)"}});         // a single one is open: it closes
@@ -69,14 +69,14 @@ TEST(SmartQuote, OpeningRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SmartQuoter q;
+        QuoteTracker q;
         run(q, c.steps);
         EXPECT_EQ(q.depth(), c.depth);
     }
 }
 
 TEST(SmartQuote, NestedSingleInsideDouble) {
-    SmartQuoter q;
+    QuoteTracker q;
     run(q, {{U' ', D, "d("}, {U' ', S, "s("}, {U'a', S, "s)"}, {U'a', D, "d)"}});
     EXPECT_EQ(q.depth(), 0);
     // Nothing is left open: the next double quote opens again.
@@ -84,7 +84,7 @@ TEST(SmartQuote, NestedSingleInsideDouble) {
 }
 
 TEST(SmartQuote, RecordsKindsOutermostFirst) {
-    SmartQuoter q;
+    QuoteTracker q;
     run(q, {{U' ', D, "d("}, {U' ', S, "s("}, {U'(', S, "s("}});
     ASSERT_EQ(q.depth(), 3);
     EXPECT_TRUE(q.is_double_at(0));
@@ -95,36 +95,27 @@ TEST(SmartQuote, RecordsKindsOutermostFirst) {
     EXPECT_TRUE(q.is_double_at(1));  // the bit of the closed single was cleared, then set again
 }
 
-// Quotes nested deeper than the recorded levels still open and close in
-// pairs, and the outer quotes keep their pairing.
-TEST(SmartQuote, DeepNestingBeyondTheRecordedLevelsStaysBalanced) {
-    SmartQuoter q;
-    for (int i = 0; i < SmartQuoter::kMaxDepth; ++i) {
+// Openings past the recorded depth are returned but not recorded; closings
+// are then decided against the deepest recorded quote.
+TEST(SmartQuote, OpeningsBeyondTheRecordedDepthAreNotRecorded) {
+    QuoteTracker q;
+    for (int i = 0; i < QuoteTracker::kMaxDepth; ++i) {
         const bool dbl = i % 2 == 0;
-        EXPECT_EQ(smart_quote_choose(q, U' ', kQuotes, dbl), dbl ? "d(" : "s(");
+        EXPECT_EQ(q.quote(U' ', kQuotes, dbl), dbl ? "d(" : "s(");
     }
-    ASSERT_EQ(q.depth(), SmartQuoter::kMaxDepth);
-    const std::uint32_t kinds_before = [&] {
-        std::uint32_t k = 0;
-        for (std::uint8_t i = 0; i < q.depth(); ++i) k |= std::uint32_t(q.is_double_at(i)) << i;
-        return k;
-    }();
+    ASSERT_EQ(q.depth(), QuoteTracker::kMaxDepth);
+    EXPECT_FALSE(q.is_double_at(QuoteTracker::kMaxDepth - 1));
 
-    // Three levels more: opening marks, the recorded stack untouched.
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(smart_quote_choose(q, U' ', kQuotes, D), "d(");
-    EXPECT_EQ(q.depth(), SmartQuoter::kMaxDepth);
-    EXPECT_EQ(q.unrecorded(), 3u);
+    // A 33rd quote opens but leaves the stack alone; a double after a letter
+    // then opens again too, since the 32nd open quote is a single one.
+    EXPECT_EQ(q.quote(U' ', kQuotes, D), "d(");
+    EXPECT_EQ(q.quote(U'x', kQuotes, D), "d(");
+    EXPECT_EQ(q.depth(), QuoteTracker::kMaxDepth);
 
-    // Their three closings leave the recorded stack as it was.
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(smart_quote_choose(q, U'x', kQuotes, D), "d)");
-    EXPECT_EQ(q.unrecorded(), 0u);
-    ASSERT_EQ(q.depth(), SmartQuoter::kMaxDepth);
-    for (std::uint8_t i = 0; i < q.depth(); ++i) EXPECT_EQ(q.is_double_at(i), bool((kinds_before >> i) & 1u));
-
-    // Every outer quote then closes with its own kind, down to the first.
-    for (int i = SmartQuoter::kMaxDepth - 1; i >= 0; --i) {
+    // A single after a letter closes the 32nd, and the outer ones follow.
+    for (int i = QuoteTracker::kMaxDepth - 1; i >= 0; --i) {
         const bool dbl = i % 2 == 0;
-        EXPECT_EQ(smart_quote_choose(q, U'x', kQuotes, dbl), dbl ? "d)" : "s)") << i;
+        EXPECT_EQ(q.quote(U'x', kQuotes, dbl), dbl ? "d)" : "s)") << i;
     }
     EXPECT_EQ(q.depth(), 0);
 }

@@ -139,7 +139,7 @@ TEST(StyleApply, StyledContent) {
     Content thrice = fnd::styles::content_styled(twice, level(3));
     EXPECT_EQ(thrice.as<StyledElem>().styles.size(), 3u);
     EXPECT_EQ(fnd::content::content_debug(thrice),
-              "#Set(probe.level: 3)\n#Set(probe.level: 2)\n#Set(probe.level: 1)\nTextElem { text: \"a\" }");
+              "#Set(probe.level: 3)\n#Set(probe.level: 2)\n#Set(probe.level: 1)\nText(a)");
     // The original styled content is unchanged.
     EXPECT_EQ(s.as<StyledElem>().styles.size(), 1u);
 }
@@ -186,9 +186,8 @@ TEST(StyleEntries, HashesAndDebugForms) {
     misc.push(Style(Property::make(element_of<ProbeElem>(), 40, std::int64_t{1})));
     misc.push(Style(fnd::styles::Revocation{3}));
     misc.push(Style(fnd::styles::Recipe{Value::none(), text("r")}));
-    EXPECT_EQ(
-        fnd::styles::styles_debug(misc),
-        "[Set(probe.label: \"l\"), Set(probe.internal: 1), RecipeIndex(3), Show(TextElem { text: \"r\" })]");
+    EXPECT_EQ(fnd::styles::styles_debug(misc),
+              "[Set(probe.label: \"l\"), Set(probe.internal: 1), RecipeIndex(3), Show(Text(r))]");
 }
 
 }  // namespace

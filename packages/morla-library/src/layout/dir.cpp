@@ -11,6 +11,7 @@
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/text/lang.hpp"
+#include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
 
 namespace morla_library::layout {
@@ -38,11 +39,7 @@ Abs length_at(const Length& l, Abs size) noexcept {
 // metric (fractions of the em) × size.
 Abs em_at(Em e, Abs size) noexcept { return Abs::raw(finite_or_zero(e.get() * size.to_raw())); }
 
-// The text size in force. Equations scale it by their script level once math
-// exists; until then the text size is the effective one.
-Abs effective_font_size(const StyleChain& styles) {
-    return foundations::element::get_from_styles<TextElem, TextElem::kSize>(styles).abs;
-}
+Abs effective_font_size(const StyleChain& styles) { return text::effective_font_size(styles); }
 
 }  // namespace
 

@@ -85,4 +85,8 @@ bool lang_is_rtl(Lang lang) noexcept {
 
 Value region_to_value(const Region& region) { return code_value(region.as_str()); }
 
+Value script_code_to_value(const foundations::enums::WritingScript& script) {
+    return code_value(script.as_str());
+}
+
 }  // namespace morla_library::text::lang

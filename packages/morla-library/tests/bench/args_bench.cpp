@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "alloc_count.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/func.hpp"
@@ -19,6 +20,9 @@
 namespace {
 std::atomic<std::size_t> g_allocations{0};
 }
+
+// Every benchmark of the executable can read the count (alloc_count.hpp).
+std::size_t bench_allocation_count() noexcept { return g_allocations.load(std::memory_order_relaxed); }
 
 void* operator new(std::size_t n) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);

@@ -41,6 +41,16 @@ struct EquationLocale {
     friend bool operator==(const EquationLocale&, const EquationLocale&) = default;
 };
 
+// The math size of the equation's content (internal field kMathSize).
+enum class MathSize : std::uint8_t { ScriptScript = 0, Script = 1, Text = 2, Display = 3 };
+// The script scales in percent (internal field kScriptPercents), from the
+// font's math constants.
+struct ScriptPercents {
+    std::int16_t script = 70;
+    std::int16_t script_script = 50;
+    friend constexpr bool operator==(ScriptPercents, ScriptPercents) noexcept = default;
+};
+
 struct EquationElem {
     std::optional<bool> block;
     std::optional<std::optional<Numbering>> numbering;
@@ -101,5 +111,28 @@ struct EquationElem {
 introspection::counter::Counter equation_counter();
 
 }  // namespace morla_library::math::equation
+
+namespace morla_library::foundations::field_value {
+template <>
+struct FieldValue<math::equation::MathSize> {
+    static Value into_value(math::equation::MathSize s) {
+        return Value::from_int(static_cast<std::int64_t>(s));
+    }
+    static void hash(math::equation::MathSize s, morla_utils::Hasher& h) {
+        h.write_variant(static_cast<std::size_t>(s));
+    }
+};
+template <>
+struct FieldValue<math::equation::ScriptPercents> {
+    static Value into_value(math::equation::ScriptPercents p) {
+        return Value::from_array(
+            foundations::Array{Value::from_int(p.script), Value::from_int(p.script_script)});
+    }
+    static void hash(math::equation::ScriptPercents p, morla_utils::Hasher& h) {
+        h.write_u16(static_cast<std::uint16_t>(p.script));
+        h.write_u16(static_cast<std::uint16_t>(p.script_script));
+    }
+};
+}  // namespace morla_library::foundations::field_value
 
 MORLA_DECLARE_ELEMENT(morla_library::math::equation::EquationElem)

@@ -9,7 +9,12 @@
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/layout/units.hpp"
+#include "morla_library/text/records.hpp"
 #include "morla_library/visualize/stroke.hpp"
+
+namespace morla_library::engine {
+class Engine;
+}
 
 namespace morla_library::text::deco {
 
@@ -117,6 +122,28 @@ struct StrikeElem {
     };
     static const void* capability(foundations::content::CapabilityId id);
 };
+
+// ---- the decoration model -------------------------------------------------------
+
+// The folded `decorations` of a chain: the outermost entry's first, the
+// innermost's last. Empty without any.
+Decorations decorations_from_styles(const foundations::styles::StyleChain& chain);
+// The body styled with one more decoration in its text style.
+Content apply_text_decoration(Content body, Decoration decoration);
+
+// A length with its em part resolved at the size; a non-finite product and
+// a NaN sum count as 0.
+layout::Abs length_resolve_at(const layout::Length& length, layout::Abs size) noexcept;
+// The stroke with its thickness and dash lengths resolved at the size.
+visualize::Stroke stroke_resolve_lengths(visualize::Stroke stroke, layout::Abs size);
+
+// The paged show rules: the body with the element's line in its text style.
+diag::SourceResult<Content> underline_show(const Content& elem, engine::Engine& engine,
+                                           const foundations::styles::StyleChain& styles);
+diag::SourceResult<Content> overline_show(const Content& elem, engine::Engine& engine,
+                                          const foundations::styles::StyleChain& styles);
+diag::SourceResult<Content> strike_show(const Content& elem, engine::Engine& engine,
+                                        const foundations::styles::StyleChain& styles);
 
 }  // namespace morla_library::text::deco
 

@@ -61,6 +61,8 @@ bool lang_is_rtl(Lang lang) noexcept;
 
 // The region as its two letters.
 Value region_to_value(const Region& region);
+// A writing script's code as a string.
+Value script_code_to_value(const foundations::enums::WritingScript& script);
 
 }  // namespace morla_library::text::lang
 

@@ -1,20 +1,27 @@
 #pragma once
-// Smart quotes: which typographic mark a straight quote of a paragraph
-// becomes, decided from the character before it and the quotes still open.
+// Smart quotes: the quotation marks of a language and region, and which
+// mark a straight quote of a paragraph becomes, decided from the character
+// before it and the quotes still open.
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "morla_utils/compact_str.hpp"
+#include "morla_library/foundations/smart.hpp"
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/text/lang.hpp"
 
 namespace morla_library::text::smartquote {
 
-// The four marks of a language and region.
-struct SmartQuotes {
-    morla_utils::CompactStr single_open;
-    morla_utils::CompactStr single_close;
-    morla_utils::CompactStr double_open;
-    morla_utils::CompactStr double_close;
+struct SmartQuoteDict;
+
+// The four marks in one context; each borrows static text or the custom
+// setting's strings.
+struct QuoteMarks {
+    std::string_view single_open;
+    std::string_view single_close;
+    std::string_view double_open;
+    std::string_view double_close;
+    friend bool operator==(const QuoteMarks&, const QuoteMarks&) = default;
 };
 
 // The marks used whatever the language.
@@ -22,35 +29,34 @@ inline constexpr std::string_view kPrime = "\u2032";
 inline constexpr std::string_view kDoublePrime = "\u2033";
 inline constexpr std::string_view kApostrophe = "\u2019";
 
-// The quotes open in one paragraph, outermost first. Made empty when a
+// The language's marks (by code, region and `alternative`), with the
+// custom `quotes` replacing the double or single pair where set.
+QuoteMarks quotes_for_language(const foundations::smart::Smart<SmartQuoteDict>& quotes, lang::Lang lang,
+                               std::optional<lang::Region> region, bool alternative);
+// The same with `quotes`, `alternative`, `lang` and `region` read from the
+// chain. The marks may borrow from the chain's custom quotes.
+QuoteMarks quotes_from_styles(const foundations::styles::StyleChain& chain);
+
+// The quotes open in one paragraph, outermost first; made empty when a
 // paragraph's collection starts and dropped after it.
-class SmartQuoter {
+class QuoteTracker {
 public:
-    // Open quotes whose kind is recorded.
+    // Openings past this depth are returned but not recorded, so their
+    // closings are decided against the deepest recorded quote.
     static constexpr std::uint8_t kMaxDepth = 32;
 
     std::uint8_t depth() const noexcept { return depth_; }
-    // Whether the i-th recorded quote (0: the outermost) is double.
+    // Whether the i-th open quote (0: the outermost) is double.
     bool is_double_at(std::uint8_t i) const noexcept { return (kinds_ >> i) & 1u; }
-    // Quotes opened beyond the recorded ones, still open.
-    std::uint32_t unrecorded() const noexcept { return unrecorded_; }
+
+    // The text that replaces one straight quote after the character
+    // `before` (none at the start of the paragraph): one of the marks, a
+    // prime or an apostrophe.
+    std::string_view quote(std::optional<char32_t> before, const QuoteMarks& marks, bool is_double);
 
 private:
-    friend std::string_view smart_quote_choose(SmartQuoter&, std::optional<char32_t>, const SmartQuotes&,
-                                               bool);
-
     std::uint32_t kinds_ = 0;  // bit i set: the i-th open quote is double
     std::uint8_t depth_ = 0;
-    // Openings past kMaxDepth. Counted so that their closings do not pop
-    // recorded quotes and throw the outer pairs off.
-    std::uint32_t unrecorded_ = 0;
 };
-
-// The text that replaces one straight quote (`is_double`: a double quote),
-// after the character `before` (none at the start of the paragraph). Either
-// one of the four marks of `quotes` or one of the three fixed marks; the
-// view points into `quotes` or into static text.
-std::string_view smart_quote_choose(SmartQuoter& quoter, std::optional<char32_t> before,
-                                    const SmartQuotes& quotes, bool is_double);
 
 }  // namespace morla_library::text::smartquote

@@ -1,0 +1,135 @@
+// The highlight element.
+#include "morla_library/text/highlight.hpp"
+
+#include "morla_library/foundations/ty.hpp"
+#include "morla_library/text/deco.hpp"
+#include "morla_library/text/resolve.hpp"
+
+MORLA_DEFINE_ELEMENT(morla_library::text::HighlightElem)
+
+namespace morla_library::text {
+
+namespace {
+
+namespace fc = foundations::content;
+namespace ty = foundations::ty;
+using foundations::Value;
+using foundations::styles::StyleChain;
+using layout::StrokeSide;
+
+bool side_eq(const StrokeSide& a, const StrokeSide& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    if (a->has_value() != b->has_value()) return false;
+    return !a->has_value() || visualize::stroke_eq(**a, **b);
+}
+
+StrokeSide side_fold(StrokeSide newer, const StrokeSide& older) {
+    if (!newer) return older;
+    if (*newer && older && *older)
+        return StrokeSide(std::optional(visualize::stroke_fold(std::move(**newer), **older)));
+    return newer;
+}
+
+// Every auto part filled: the default border is a black line of 1pt, butt
+// caps, miter joins, no dash and a miter limit of 4.
+visualize::Stroke border_resolve(visualize::Stroke s, layout::Abs size) {
+    s = deco::stroke_resolve_lengths(std::move(s), size);
+    if (!s.paint) s.paint = visualize::Paint(visualize::Color());
+    if (!s.thickness) s.thickness = layout::Length::from_abs(layout::Abs::pt(1.0));
+    if (!s.cap) s.cap = visualize::LineCap::Butt;
+    if (!s.join) s.join = visualize::LineJoin::Miter;
+    if (!s.dash) s.dash = std::optional<visualize::DashPattern>();
+    if (!s.miter_limit) s.miter_limit = layout::Scalar(4.0);
+    return s;
+}
+
+std::optional<visualize::Stroke> side_resolve(const StrokeSide& side, layout::Abs size) {
+    if (!side || !*side) return std::nullopt;
+    return border_resolve(**side, size);
+}
+
+layout::Rel corner_resolve(const std::optional<layout::Rel>& r, layout::Abs size) {
+    if (!r) return layout::Rel();
+    return layout::Rel{r->rel, layout::Length::from_abs(deco::length_resolve_at(r->abs, size))};
+}
+
+}  // namespace
+
+HintedResult<std::optional<visualize::Paint>> OptionalPaintCast::cast(Value&& v) {
+    if (v.is_none()) return std::optional<visualize::Paint>();
+    if (!visualize::PaintCast::admits(v))
+        return morla_utils::err(foundations::cast::expected_found_error(input(), v));
+    MORLA_TRY_ASSIGN(visualize::Paint p, visualize::PaintCast::cast(std::move(v)));
+    return std::optional<visualize::Paint>(std::move(p));
+}
+foundations::cast::AcceptedTypes OptionalPaintCast::input() {
+    return foundations::cast::accepted_types_union(visualize::PaintCast::input(),
+                                                   foundations::cast::AcceptedTypes::of_type(ty::kNoneType));
+}
+
+HintedResult<StrokeSides> StrokeSidesCast::cast(Value&& v) {
+    return layout::stroke_sides_from_value_b(std::move(v));
+}
+foundations::cast::AcceptedTypes StrokeSidesCast::input() {
+    return foundations::cast::accepted_types_of({&ty::kLengthType, &ty::kColorType, &ty::kGradientType,
+                                                 &ty::kTilingType, &ty::kDictType, &ty::kStrokeType,
+                                                 &ty::kNoneType});
+}
+foundations::cast::AcceptedTypes RelCornersCast::input() {
+    return foundations::cast::accepted_types_of({&ty::kRelativeType, &ty::kDictType});
+}
+
+StrokeSides stroke_sides_fold(StrokeSides newer, const StrokeSides& older) {
+    return StrokeSides{
+        side_fold(std::move(newer.left), older.left), side_fold(std::move(newer.top), older.top),
+        side_fold(std::move(newer.right), older.right), side_fold(std::move(newer.bottom), older.bottom)};
+}
+
+const visualize::Paint& highlight_default_fill() {
+    static const visualize::Paint* const kFill = new visualize::Paint(visualize::Color::in_space(
+        visualize::ColorSpace::Srgb, {1.0f, 253.0f / 255.0f, 17.0f / 255.0f, 161.0f / 255.0f}));
+    return *kFill;
+}
+
+const void* HighlightElem::capability(fc::CapabilityId id) {
+    return fc::marker_capability<fc::Locatable, fc::Taggable>(id);
+}
+
+diag::SourceResult<Content> highlight_show(const Content& elem, engine::Engine&, const StyleChain& styles) {
+    namespace el = foundations::element;
+    const auto& e = elem.as<HighlightElem>();
+    const layout::Abs size = effective_font_size(styles);
+    const StrokeSides stroke = el::get_resolved<&HighlightElem::stroke>(e, styles);
+    const layout::RelCorners radius = el::get_resolved<&HighlightElem::radius>(e, styles);
+    HighlightLine line{
+        el::get_resolved<&HighlightElem::fill>(e, styles),
+        {side_resolve(stroke.left, size), side_resolve(stroke.top, size), side_resolve(stroke.right, size),
+         side_resolve(stroke.bottom, size)},
+        el::get_resolved<&HighlightElem::top_edge>(e, styles),
+        el::get_resolved<&HighlightElem::bottom_edge>(e, styles),
+        {corner_resolve(radius.top_left, size), corner_resolve(radius.top_right, size),
+         corner_resolve(radius.bottom_right, size), corner_resolve(radius.bottom_left, size)},
+    };
+    const layout::Abs extent =
+        deco::length_resolve_at(el::get_resolved<&HighlightElem::extent>(e, styles), size);
+    return deco::apply_text_decoration(e.body, Decoration{std::move(line), extent});
+}
+
+}  // namespace morla_library::text
+
+namespace morla_library::foundations::field_value {
+
+bool FieldValue<text::StrokeSides>::equals(const text::StrokeSides& a, const text::StrokeSides& b) {
+    return text::side_eq(a.left, b.left) && text::side_eq(a.top, b.top) && text::side_eq(a.right, b.right) &&
+           text::side_eq(a.bottom, b.bottom);
+}
+
+void FieldValue<text::StrokeSides>::hash(const text::StrokeSides& s, morla_utils::Hasher& h) {
+    for (const layout::StrokeSide* side : {&s.left, &s.top, &s.right, &s.bottom}) {
+        h.write_usize(!*side ? 0 : (**side ? 2 : 1));
+        if (*side && **side) visualize::stroke_hash(***side, h);
+    }
+}
+
+}  // namespace morla_library::foundations::field_value
