@@ -145,6 +145,29 @@ TEST(LayoutElems, TransformOriginsFoldLikeAlignments) {
     EXPECT_EQ(field(built(scale, ArgsBuilder().pos(body())), "origin", &leftward.get()), "left + horizon");
 }
 
+TEST(LayoutElems, PlaceAlignmentDoesNotFold) {
+    const ElementRecord& place = element_of<lay::place::PlaceElem>();
+    Content p = built(place, ArgsBuilder().pos(body()));
+    Chain empty({});
+    for (auto [name, expected] : std::vector<std::pair<const char*, const char*>>{{"alignment", "start"},
+                                                                                  {"scope", "\"column\""},
+                                                                                  {"float", "false"},
+                                                                                  {"clearance", "1.5em"},
+                                                                                  {"dx", "0% + 0pt"},
+                                                                                  {"dy", "0% + 0pt"}}) {
+        EXPECT_EQ(field(p, name, &empty.get()), expected) << name;
+    }
+    Chain chain({rule(place, ArgsBuilder().pos(v(VAlignment::Top))),
+                 rule(place, ArgsBuilder().pos(h(HAlignment::Left)))});
+    EXPECT_EQ(field(p, "alignment", &chain.get()), "left");
+    const ElementRecord& align = element_of<lay::align::AlignElem>();
+    Chain aligns({rule(align, ArgsBuilder().pos(v(VAlignment::Top))),
+                  rule(align, ArgsBuilder().pos(h(HAlignment::Left)))});
+    EXPECT_EQ(lay::style_chain_fold_alignment(aligns.get(), align, 0,
+                                              Alignment::both(HAlignment::End, VAlignment::Bottom)),
+              Alignment::both(HAlignment::Left, VAlignment::Top));
+}
+
 // ---- containers --------------------------------------------------------------------------------
 
 TEST(LayoutElems, BoxDecorationsFoldSideBySide) {

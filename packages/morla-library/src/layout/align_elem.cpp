@@ -17,6 +17,12 @@ Alignment fold_alignment(Alignment inner, const Alignment& outer) noexcept {
     return inner;
 }
 
+Alignment style_chain_fold_alignment(const foundations::styles::StyleChain& chain,
+                                     const foundations::content::ElementRecord& elem, std::uint8_t field,
+                                     Alignment fallback) {
+    return foundations::styles::style_chain_fold<Alignment>(chain, elem, field, fallback, kFoldAlignment);
+}
+
 }  // namespace morla_library::layout
 
 MORLA_DEFINE_ELEMENT(morla_library::layout::align::AlignElem)

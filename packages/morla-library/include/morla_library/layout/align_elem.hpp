@@ -17,6 +17,12 @@ inline constexpr auto kFoldAlignment = [](Alignment inner, const Alignment& oute
     return fold_alignment(inner, outer);
 };
 
+// An alignment field that folds, read from the chain alone: its newest
+// entry folded onto each older one and finally onto the default.
+Alignment style_chain_fold_alignment(const foundations::styles::StyleChain& chain,
+                                     const foundations::content::ElementRecord& elem, std::uint8_t field,
+                                     Alignment fallback);
+
 }  // namespace morla_library::layout
 
 namespace morla_library::layout::align {
