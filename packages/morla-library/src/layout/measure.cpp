@@ -43,7 +43,7 @@ SourceResult<Value> measure_call(engine::Engine& engine, const Context& context,
     // The single-frame layout routine comes with the layout engine; until
     // it is there no content can be measured.
     return morla_utils::err(diag::error_at_span_list(
-        args.span, morla_utils::CompactStr("cannot measure content: it can not be laid out yet")));
+        args.span, morla_utils::CompactStr("cannot measure content: layout is not available yet")));
 }
 
 SourceResult<Value> layout_call(engine::Engine&, const Context&, Args& args) {
