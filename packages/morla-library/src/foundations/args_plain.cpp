@@ -4,6 +4,7 @@
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/layout/container.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/sizing.hpp"
 #include "morla_library/math/matrix.hpp"
@@ -190,6 +191,9 @@ AcceptedTypes TrackSizingsCast::input() {
         {&ty::kAutoType, &ty::kRelativeType, &ty::kFractionType, &ty::kIntType, &ty::kArrayType});
 }
 
+HintedResult<BaselinePosCast::Output> BaselinePosCast::cast(Value&& v) {
+    return layout::baseline_pos_from_value(std::move(v));
+}
 bool BaselinePosCast::admits(const Value& v) noexcept {
     return v.is_auto() || is_alignment(v) || v.in_mask(kRelKinds) || v.is(ValueKind::Dict);
 }

@@ -22,6 +22,8 @@
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/sides.hpp"
+#include "morla_library/layout/spacing.hpp"
+#include "morla_library/layout/stack.hpp"
 #include "morla_library/loading/loaders.hpp"
 #include "morla_library/model/outline.hpp"
 #include "morla_library/model/table.hpp"
@@ -325,15 +327,13 @@ AcceptedTypes ColorStopCast::input() { return cast::accepted_types_of({&ty::kCol
 
 // ---- positional settable fields ---------------------------------------------------------
 
-HintedResult<SmartScaleCast::Output> SmartScaleCast::cast(Value&& v) {
-    return cast::smart_scale_from_value(std::move(v));
+HintedResult<ScaleCast::Output> ScaleCast::cast(Value&& v) {
+    if (v.is(ValueKind::Ratio)) return cast::Scale(v.as_ratio());
+    if (v.is(ValueKind::Length)) return cast::Scale(v.as_length());
+    return err(cast::expected_found_error(input(), v));
 }
-bool SmartScaleCast::admits(const Value& v) noexcept {
-    return v.is_auto() || v.is(ValueKind::Length) || v.is(ValueKind::Ratio);
-}
-AcceptedTypes SmartScaleCast::input() {
-    return cast::accepted_types_of({&ty::kRatioType, &ty::kLengthType, &ty::kAutoType});
-}
+bool ScaleCast::admits(const Value& v) noexcept { return v.is(ValueKind::Length) || v.is(ValueKind::Ratio); }
+AcceptedTypes ScaleCast::input() { return cast::accepted_types_of({&ty::kRatioType, &ty::kLengthType}); }
 
 HintedResult<BlockBodyCast::Output> BlockBodyCast::cast(Value&& v) {
     if (v.is_none()) return Output();
@@ -350,6 +350,19 @@ AcceptedTypes RelCast::input() { return one(ty::kRelativeType); }
 
 bool SideCast::admits(const Value& v) noexcept { return alignment_in(v) != nullptr; }
 AcceptedTypes SideCast::input() { return one(ty::kAlignmentType); }
+
+HintedResult<SpacingCast::Output> SpacingCast::cast(Value&& v) {
+    return layout::spacing_from_value(std::move(v));
+}
+HintedResult<StackChildCast::Output> StackChildCast::cast(Value&& v) {
+    return layout::stack_child_from_value(std::move(v));
+}
+bool StackChildCast::admits(const Value& v) noexcept {
+    return SpacingCast::admits(v) || cast::is_content_castable(v);
+}
+AcceptedTypes StackChildCast::input() {
+    return cast::accepted_types_of({&ty::kRelativeType, &ty::kFractionType, &ty::kContentType});
+}
 
 bool SpacingCast::admits(const Value& v) noexcept {
     return v.in_mask(kRelKinds | kind_bit(ValueKind::Fraction));

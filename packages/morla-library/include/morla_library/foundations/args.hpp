@@ -70,6 +70,9 @@ enum class OuterVAlignment : std::uint8_t;
 struct NumberAlignment;
 class SharedStroke;
 class Sizing;
+class Spacing;
+struct BaselinePos;
+class StackChild;
 class TrackSizings;
 template <class T>
 struct Sides;
@@ -794,12 +797,13 @@ using SmartContentCast = SmartCast<ContentCast>;
 using SmartAlignmentCast = SmartCast<AlignmentCast>;
 // Auto, a ratio or a length (`scale`); a relative length with both parts is
 // not admitted.
-struct SmartScaleCast {
-    using Output = std::optional<cast::Scale>;  // empty: auto
+struct ScaleCast {
+    using Output = cast::Scale;
     static HintedResult<Output> cast(Value&& v);
     static bool admits(const Value& v) noexcept;
-    static cast::AcceptedTypes input();  // ratio, length, auto
+    static cast::AcceptedTypes input();  // ratio, length
 };
+using SmartScaleCast = SmartCast<ScaleCast>;
 // Auto or a non-negative integer (`enum.item` number, `start` of `enum`,
 // cell and line coordinates).
 using SmartNonNegativeIntCast = SmartCast<NonNegativeIntCast>;
@@ -831,6 +835,8 @@ struct SideCast {
 // A relative length or a fraction (`h`, `v`; the spacing of blocks and
 // stacks).
 struct SpacingCast {
+    using Output = layout::Spacing;
+    static HintedResult<Output> cast(Value&& v);
     static bool admits(const Value& v) noexcept;
     static cast::AcceptedTypes input();  // relative length, fraction
 };
@@ -1134,6 +1140,15 @@ struct ContentOrLabelCast {
 };
 using OptionalContentOrLabelCast = OptionalCast<ContentOrLabelCast>;
 
+// A child of a stack: spacing (a relative length or a fraction) or content
+// (none, a symbol, a string or content).
+struct StackChildCast {
+    using Output = layout::StackChild;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // relative length, fraction, content
+};
+
 // None or a spacing (`spacing` of stacks).
 using OptionalSpacingCast = OptionalCast<SpacingCast>;
 
@@ -1302,8 +1317,10 @@ struct TrackSizingsCast {
     static cast::AcceptedTypes input();  // auto, relative length, fraction, integer, array
 };
 // Where a box's baseline sits: auto or an alignment, a shift, or a
-// dictionary of both. Its conversion comes with the boxes.
+// dictionary of both.
 struct BaselinePosCast {
+    using Output = layout::BaselinePos;
+    static HintedResult<Output> cast(Value&& v);
     static bool admits(const Value& v) noexcept;
     static cast::AcceptedTypes input();  // alignment, auto, relative length, dictionary
 };

@@ -1,0 +1,285 @@
+// Boxes, blocks and inline containers: baseline positions, block bodies,
+// the per-side and per-corner folds, and the block's spacing shorthand.
+#include "morla_library/layout/container.hpp"
+
+#include <array>
+
+#include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/dict_finish.hpp"
+#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/ty.hpp"
+
+namespace morla_library::layout {
+
+using foundations::Str;
+using foundations::Value;
+using foundations::ValueKind;
+using foundations::dict::Dict;
+using morla_utils::err;
+namespace cast = foundations::cast;
+namespace ty = foundations::ty;
+
+namespace {
+
+// auto, or an alignment with only a vertical part.
+diag::HintedResult<std::optional<VAlignment>> baseline_at_from_value(const Value& v) {
+    if (v.is_auto()) return std::optional<VAlignment>();
+    if (const Alignment* a = alignment_of_value(v)) {
+        if (a->shape() == Alignment::Shape::V) return std::optional<VAlignment>(*a->y());
+        return err(diag::HintedString(diag::concat(
+            {"expected `top`, `horizon`, or `bottom`, found ", foundations::repr::value_repr(v).view()})));
+    }
+    return err(cast::expected_found_error(cast::accepted_types_of({&ty::kAlignmentType, &ty::kAutoType}), v));
+}
+
+}  // namespace
+
+diag::HintedResult<BaselinePos> baseline_pos_from_value(Value v) {
+    if (v.is_auto() || alignment_of_value(v)) {
+        MORLA_TRY_ASSIGN(auto at, baseline_at_from_value(v));
+        return BaselinePos{at, std::nullopt};
+    }
+    if (v.is(ValueKind::Length) || v.is(ValueKind::Ratio) || v.is(ValueKind::Relative)) {
+        MORLA_TRY_ASSIGN(Rel r, rel_from_value(std::move(v)));
+        return BaselinePos{std::nullopt, r};
+    }
+    if (v.is(ValueKind::Dict)) {
+        Dict d = v.as_dict();
+        BaselinePos out;
+        if (auto at = d.remove("at")) {
+            MORLA_TRY_ASSIGN(auto a, baseline_at_from_value(*at));
+            out.at = a;
+        }
+        if (auto shift = d.remove("shift")) {
+            MORLA_TRY_ASSIGN(Rel r, rel_from_value(std::move(*shift)));
+            out.shift = r;
+        }
+        static constexpr std::array<std::string_view, 2> kKeys{"at", "shift"};
+        MORLA_TRY(foundations::dict::finish(d, kKeys));
+        return out;
+    }
+    return err(cast::expected_found_error(
+        cast::accepted_types_of({&ty::kAlignmentType, &ty::kAutoType, &ty::kRelativeType, &ty::kDictType}),
+        v));
+}
+
+Value baseline_pos_to_value(const BaselinePos& b) {
+    Dict d;
+    if (b.at) {
+        d.insert(Str("at"),
+                 *b.at ? Value::from_dynamic(foundations::dynamic::Dynamic::make(Alignment::vertical(**b.at)))
+                       : Value::auto_());
+    }
+    if (b.shift) d.insert(Str("shift"), Value::from_rel(*b.shift));
+    return Value::from_dict(std::move(d));
+}
+
+bool operator==(const BlockBody& a, const BlockBody& b) {
+    return a.kind_ == b.kind_ && foundations::content::content_equals(a.content_, b.content_);
+}
+
+void BlockBody::hash(morla_utils::Hasher& h) const {
+    h.write_variant(static_cast<std::uint64_t>(kind_));
+    foundations::content::content_hash(content_, h);
+    if (kind_ != Kind::Content) h.write_u64(reinterpret_cast<std::uintptr_t>(func_));
+}
+
+namespace {
+
+StrokeSide fold_box_stroke_side(StrokeSide inner, const StrokeSide& outer) {
+    if (!inner) return outer;
+    if (*inner && outer && *outer) return StrokeSide(visualize::stroke_fold(std::move(**inner), **outer));
+    return inner;
+}
+
+}  // namespace
+
+StrokeSides fold_box_stroke_sides(StrokeSides inner, const StrokeSides& outer) {
+    inner.left = fold_box_stroke_side(std::move(inner.left), outer.left);
+    inner.top = fold_box_stroke_side(std::move(inner.top), outer.top);
+    inner.right = fold_box_stroke_side(std::move(inner.right), outer.right);
+    inner.bottom = fold_box_stroke_side(std::move(inner.bottom), outer.bottom);
+    return inner;
+}
+
+RelCorners fold_rel_corners(RelCorners inner, const RelCorners& outer) {
+    if (!inner.top_left) inner.top_left = outer.top_left;
+    if (!inner.top_right) inner.top_right = outer.top_right;
+    if (!inner.bottom_right) inner.bottom_right = outer.bottom_right;
+    if (!inner.bottom_left) inner.bottom_left = outer.bottom_left;
+    return inner;
+}
+
+Value rel_corners_to_value(const RelCorners& c) {
+    if (c.top_left && c.top_left == c.top_right && c.top_right == c.bottom_right &&
+        c.bottom_right == c.bottom_left) {
+        return Value::from_rel(*c.top_left);
+    }
+    Dict d;
+    if (c.top_left) d.insert(Str("top-left"), Value::from_rel(*c.top_left));
+    if (c.top_right) d.insert(Str("top-right"), Value::from_rel(*c.top_right));
+    if (c.bottom_right) d.insert(Str("bottom-right"), Value::from_rel(*c.bottom_right));
+    if (c.bottom_left) d.insert(Str("bottom-left"), Value::from_rel(*c.bottom_left));
+    return Value::from_dict(std::move(d));
+}
+
+}  // namespace morla_library::layout
+
+namespace morla_library::foundations::field_value {
+
+namespace {
+void hash_rel_opt(const std::optional<layout::Rel>& r, morla_utils::Hasher& h) {
+    h.write_usize(r ? 1 : 0);
+    if (r) r->hash_into(h);
+}
+void hash_stroke_side(const layout::StrokeSide& s, morla_utils::Hasher& h) {
+    h.write_usize(!s ? 0 : (*s ? 2 : 1));
+    if (s && *s) visualize::stroke_hash(**s, h);
+}
+bool stroke_side_eq(const layout::StrokeSide& a, const layout::StrokeSide& b) {
+    if (!a || !b) return a.has_value() == b.has_value();
+    if (!*a || !*b) return a->has_value() == b->has_value();
+    return visualize::stroke_eq(**a, **b);
+}
+}  // namespace
+
+void FieldValue<layout::BaselinePos>::hash(const layout::BaselinePos& b, morla_utils::Hasher& h) {
+    h.write_usize(!b.at ? 0 : (*b.at ? 2 + static_cast<std::size_t>(**b.at) : 1));
+    hash_rel_opt(b.shift, h);
+}
+
+bool FieldValue<layout::StrokeSides>::equals(const layout::StrokeSides& a, const layout::StrokeSides& b) {
+    return stroke_side_eq(a.left, b.left) && stroke_side_eq(a.top, b.top) &&
+           stroke_side_eq(a.right, b.right) && stroke_side_eq(a.bottom, b.bottom);
+}
+
+void FieldValue<layout::StrokeSides>::hash(const layout::StrokeSides& s, morla_utils::Hasher& h) {
+    hash_stroke_side(s.left, h);
+    hash_stroke_side(s.top, h);
+    hash_stroke_side(s.right, h);
+    hash_stroke_side(s.bottom, h);
+}
+
+void FieldValue<layout::RelCorners>::hash(const layout::RelCorners& c, morla_utils::Hasher& h) {
+    hash_rel_opt(c.top_left, h);
+    hash_rel_opt(c.top_right, h);
+    hash_rel_opt(c.bottom_right, h);
+    hash_rel_opt(c.bottom_left, h);
+}
+
+Value FieldValue<layout::BlockBody>::into_value(const layout::BlockBody& b) {
+    if (b.kind() == layout::BlockBody::Kind::Content) return Value::from_content(b.content());
+    return Value::auto_();
+}
+
+}  // namespace morla_library::foundations::field_value
+
+namespace morla_library::layout::container {
+
+namespace detail = foundations::element::detail;
+using foundations::styles::Styles;
+
+namespace {
+
+// The spacing shorthand of a block: `above` and `below` each fall back to
+// `spacing` when not given themselves.
+struct BlockSpacing {
+    std::optional<Smart<Spacing>> above;
+    std::optional<Smart<Spacing>> below;
+};
+
+diag::SourceResult<BlockSpacing> take_block_spacing(args::Args& a) {
+    MORLA_TRY_ASSIGN(auto spacing, args::take_named<args::SmartSpacingCast>(a, "spacing"));
+    MORLA_TRY_ASSIGN(auto above, args::take_named<args::SmartSpacingCast>(a, "above"));
+    MORLA_TRY_ASSIGN(auto below, args::take_named<args::SmartSpacingCast>(a, "below"));
+    return BlockSpacing{above ? above : spacing, below ? below : spacing};
+}
+
+template <std::size_t... Is>
+diag::SourceResult<void> construct_block_fields(BlockElem& e, args::Args& a, std::index_sequence<Is...>) {
+    diag::SourceResult<void> r{};
+    (void)((r = detail::construct_field<BlockElem, Is>(e, a), r.is_ok()) && ...);
+    return r;
+}
+
+template <std::size_t... Is>
+diag::SourceResult<void> set_block_fields(Styles& out, args::Args& a, std::index_sequence<Is...>) {
+    diag::SourceResult<void> r{};
+    (void)((r = detail::set_rule_field<BlockElem, Is>(out, a), r.is_ok()) && ...);
+    return r;
+}
+
+constexpr std::size_t kAbove = 9;
+constexpr std::size_t kBelow = 10;
+
+}  // namespace
+
+diag::SourceResult<Content> BlockElem::construct(engine::Engine&, args::Args& a) {
+    BlockElem e;
+    MORLA_TRY(construct_block_fields(e, a, std::index_sequence<0, 1, 2, 3, 4, 5, 6, 7>{}));
+    MORLA_TRY_ASSIGN(BlockSpacing s, take_block_spacing(a));
+    e.above = s.above;
+    e.below = s.below;
+    MORLA_TRY(construct_block_fields(e, a, std::index_sequence<11, 12>{}));
+    MORLA_TRY_ASSIGN(auto body, args::find_positional<args::BlockBodyCast>(a));
+    if (body) e.body = std::optional<BlockBody>(std::move(*body));
+    return foundations::content::content_new(std::move(e));
+}
+
+diag::SourceResult<Styles> BlockElem::set_rule(engine::Engine&, args::Args& a) {
+    Styles out;
+    MORLA_TRY(set_block_fields(out, a, std::index_sequence<0, 1, 2, 3, 4, 5, 6, 7>{}));
+    MORLA_TRY_ASSIGN(BlockSpacing s, take_block_spacing(a));
+    if (s.above) out.push(el::property<BlockElem, kAbove>(*s.above));
+    if (s.below) out.push(el::property<BlockElem, kBelow>(*s.below));
+    MORLA_TRY(set_block_fields(out, a, std::index_sequence<11, 12>{}));
+    MORLA_TRY_ASSIGN(auto body, args::find_positional<args::BlockBodyCast>(a));
+    if (body) out.push(el::property<BlockElem, 13>(std::optional<BlockBody>(std::move(*body))));
+    return out;
+}
+
+diag::SourceResult<Content> InlineElem::construct(engine::Engine&, args::Args& a) {
+    return morla_utils::err(
+        diag::error_at_span_list(a.span, morla_utils::CompactStr("cannot be constructed manually")));
+}
+
+diag::SourceResult<Styles> InlineElem::set_rule(engine::Engine&, args::Args&) { return Styles(); }
+
+bool InlineElem::equals(const Content& a, const Content& b) {
+    return foundations::content::content_equals(a.as<InlineElem>().body.captured,
+                                                b.as<InlineElem>().body.captured);
+}
+
+void InlineElem::debug(const Content& c, std::string& out, bool alternate) {
+    out += "InlineElem { body: ";
+    foundations::content::content_debug_into(c.as<InlineElem>().body.captured, out, alternate);
+    out += " }";
+}
+
+void InlineElem::hash_internal(morla_utils::Hasher& h) const {
+    foundations::content::content_hash(body.captured, h);
+    h.write_u64(reinterpret_cast<std::uintptr_t>(body.func));
+}
+
+Content block_single(Content elem, const void* layouter) {
+    BlockElem b;
+    b.body = std::optional<BlockBody>(BlockBody::single({std::move(elem), layouter}));
+    return foundations::content::content_new(std::move(b));
+}
+
+Content block_multi(Content elem, const void* layouter) {
+    BlockElem b;
+    b.body = std::optional<BlockBody>(BlockBody::multi({std::move(elem), layouter}));
+    return foundations::content::content_new(std::move(b));
+}
+
+Content inline_of(Content elem, const void* layouter) {
+    return foundations::content::content_new(InlineElem{{std::move(elem), layouter}});
+}
+
+}  // namespace morla_library::layout::container
+
+MORLA_DEFINE_ELEMENT(morla_library::layout::container::BoxElem)
+MORLA_DEFINE_ELEMENT(morla_library::layout::container::BlockElem)
+MORLA_DEFINE_ELEMENT(morla_library::layout::container::InlineElem)
