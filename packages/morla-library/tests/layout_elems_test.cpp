@@ -184,7 +184,7 @@ TEST(LayoutElems, BoxDecorationsFoldSideBySide) {
     Value red = Value::from_color(morla_library::visualize::Color());
     Content sides = built(box, ArgsBuilder().named("stroke", Dict({{"left", red}, {"rest", Value::none()}})));
     EXPECT_EQ(field(sides, "stroke", &thick.get()),
-              "(\n  left: 2pt + luma(0, 1),\n  top: none,\n  right: none,\n  bottom: none,\n)");
+              "(\n  left: 2pt + luma(0%),\n  top: none,\n  right: none,\n  bottom: none,\n)");
 
     Chain corners({rule(box, ArgsBuilder().named("radius", pt(3)))});
     Content tl = built(box, ArgsBuilder().named("radius", Dict({{"top-left", pt(9)}})));
@@ -198,7 +198,7 @@ TEST(LayoutElems, ExplicitNoneAndAutoHideOlderValues) {
     Value red = Value::from_color(morla_library::visualize::Color());
     Chain filled({rule(box, ArgsBuilder().named("fill", red))});
     EXPECT_EQ(field(built(box, ArgsBuilder().named("fill", Value::none())), "fill", &filled.get()), "none");
-    EXPECT_EQ(field(built(box, {}), "fill", &filled.get()), "luma(0, 1)");
+    EXPECT_EQ(field(built(box, {}), "fill", &filled.get()), "luma(0%)");
 
     const ElementRecord& block = element_of<lay::container::BlockElem>();
     Chain wide({rule(block, ArgsBuilder().named("width", pct(50)))});

@@ -103,27 +103,6 @@ StrokeSides fold_box_stroke_sides(StrokeSides inner, const StrokeSides& outer) {
     return inner;
 }
 
-RelCorners fold_rel_corners(RelCorners inner, const RelCorners& outer) {
-    if (!inner.top_left) inner.top_left = outer.top_left;
-    if (!inner.top_right) inner.top_right = outer.top_right;
-    if (!inner.bottom_right) inner.bottom_right = outer.bottom_right;
-    if (!inner.bottom_left) inner.bottom_left = outer.bottom_left;
-    return inner;
-}
-
-Value rel_corners_to_value(const RelCorners& c) {
-    if (c.top_left && c.top_left == c.top_right && c.top_right == c.bottom_right &&
-        c.bottom_right == c.bottom_left) {
-        return Value::from_rel(*c.top_left);
-    }
-    Dict d;
-    if (c.top_left) d.insert(Str("top-left"), Value::from_rel(*c.top_left));
-    if (c.top_right) d.insert(Str("top-right"), Value::from_rel(*c.top_right));
-    if (c.bottom_right) d.insert(Str("bottom-right"), Value::from_rel(*c.bottom_right));
-    if (c.bottom_left) d.insert(Str("bottom-left"), Value::from_rel(*c.bottom_left));
-    return Value::from_dict(std::move(d));
-}
-
 }  // namespace morla_library::layout
 
 namespace morla_library::foundations::field_value {
@@ -161,12 +140,6 @@ void FieldValue<layout::StrokeSides>::hash(const layout::StrokeSides& s, morla_u
     hash_stroke_side(s.bottom, h);
 }
 
-void FieldValue<layout::RelCorners>::hash(const layout::RelCorners& c, morla_utils::Hasher& h) {
-    hash_rel_opt(c.top_left, h);
-    hash_rel_opt(c.top_right, h);
-    hash_rel_opt(c.bottom_right, h);
-    hash_rel_opt(c.bottom_left, h);
-}
 
 Value FieldValue<layout::BlockBody>::into_value(const layout::BlockBody& b) {
     if (b.kind() == layout::BlockBody::Kind::Content) return Value::from_content(b.content());

@@ -42,3 +42,14 @@ RelCorners rel_corners_fold(RelCorners newer, const RelCorners& older) {
 }
 
 }  // namespace morla_library::layout
+
+namespace morla_library::foundations::field_value {
+
+void FieldValue<layout::RelCorners>::hash(const layout::RelCorners& c, morla_utils::Hasher& h) {
+    for (const auto* corner : {&c.top_left, &c.top_right, &c.bottom_right, &c.bottom_left}) {
+        h.write_usize(*corner ? 1 : 0);
+        if (*corner) (*corner)->hash_into(h);
+    }
+}
+
+}  // namespace morla_library::foundations::field_value

@@ -5,6 +5,7 @@
 #include "morla_library/foundations/context.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/layout_elem.hpp"
+#include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
 
 namespace morla_library::layout {
@@ -27,7 +28,7 @@ SourceResult<Value> measure_call(engine::Engine& engine, const Context& context,
     MORLA_TRY(args.finish());
     MORLA_TRY_ASSIGN(fnd::styles::StyleChain chain,
                      diag::hinted_at_span(fnd::context::tracked_context_styles(context), args.span));
-    const Abs font_size = fnd::element::get_from_styles<text::TextElem, 1>(chain).abs;
+    const Abs font_size = text::effective_font_size(chain);
     auto extent = [&](const auto& given) {
         std::optional<Length> l;
         if (given && given->is_custom()) l = given->get();

@@ -17,20 +17,6 @@ using foundations::Value;
 using foundations::styles::StyleChain;
 using layout::StrokeSide;
 
-bool side_eq(const StrokeSide& a, const StrokeSide& b) {
-    if (a.has_value() != b.has_value()) return false;
-    if (!a) return true;
-    if (a->has_value() != b->has_value()) return false;
-    return !a->has_value() || visualize::stroke_eq(**a, **b);
-}
-
-StrokeSide side_fold(StrokeSide newer, const StrokeSide& older) {
-    if (!newer) return older;
-    if (*newer && older && *older)
-        return StrokeSide(std::optional(visualize::stroke_fold(std::move(**newer), **older)));
-    return newer;
-}
-
 // Every auto part filled: the default border is a black line of 1pt, butt
 // caps, miter joins, no dash and a miter limit of 4.
 visualize::Stroke border_resolve(visualize::Stroke s, layout::Abs size) {
@@ -80,11 +66,6 @@ foundations::cast::AcceptedTypes RelCornersCast::input() {
     return foundations::cast::accepted_types_of({&ty::kRelativeType, &ty::kDictType});
 }
 
-StrokeSides stroke_sides_fold(StrokeSides newer, const StrokeSides& older) {
-    return StrokeSides{
-        side_fold(std::move(newer.left), older.left), side_fold(std::move(newer.top), older.top),
-        side_fold(std::move(newer.right), older.right), side_fold(std::move(newer.bottom), older.bottom)};
-}
 
 const visualize::Paint& highlight_default_fill() {
     static const visualize::Paint* const kFill = new visualize::Paint(visualize::Color::in_space(
@@ -118,18 +99,3 @@ diag::SourceResult<Content> highlight_show(const Content& elem, engine::Engine&,
 
 }  // namespace morla_library::text
 
-namespace morla_library::foundations::field_value {
-
-bool FieldValue<text::StrokeSides>::equals(const text::StrokeSides& a, const text::StrokeSides& b) {
-    return text::side_eq(a.left, b.left) && text::side_eq(a.top, b.top) && text::side_eq(a.right, b.right) &&
-           text::side_eq(a.bottom, b.bottom);
-}
-
-void FieldValue<text::StrokeSides>::hash(const text::StrokeSides& s, morla_utils::Hasher& h) {
-    for (const layout::StrokeSide* side : {&s.left, &s.top, &s.right, &s.bottom}) {
-        h.write_usize(!*side ? 0 : (**side ? 2 : 1));
-        if (*side && **side) visualize::stroke_hash(***side, h);
-    }
-}
-
-}  // namespace morla_library::foundations::field_value

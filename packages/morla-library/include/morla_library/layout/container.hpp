@@ -14,6 +14,7 @@
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/layout/align.hpp"
 #include "morla_library/layout/grid/per_cell.hpp"
+#include "morla_library/layout/corners.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/layout/sizing.hpp"
 #include "morla_library/layout/spacing.hpp"
@@ -73,16 +74,10 @@ private:
 
 using StrokeSides = Sides<StrokeSide>;
 using RelSides = Sides<RelSide>;
-using RelCorners = Corners<RelSide>;
 
 // Inner over outer, side by side: an unset side takes the outer one whole,
 // a none stays none, two strokes fold part by part.
 StrokeSides fold_box_stroke_sides(StrokeSides inner, const StrokeSides& outer);
-// Inner over outer: each unset corner takes the outer one.
-RelCorners fold_rel_corners(RelCorners inner, const RelCorners& outer);
-// One relative length when all four corners are set and equal, else a
-// dictionary of the set corners.
-foundations::Value rel_corners_to_value(const RelCorners& c);
 
 }  // namespace morla_library::layout
 
@@ -102,11 +97,6 @@ struct FieldValue<layout::StrokeSides> {
     static Value into_value(const layout::StrokeSides& s) { return layout::stroke_sides_to_value(s); }
     static bool equals(const layout::StrokeSides& a, const layout::StrokeSides& b);
     static void hash(const layout::StrokeSides& s, morla_utils::Hasher& h);
-};
-template <>
-struct FieldValue<layout::RelCorners> {
-    static Value into_value(const layout::RelCorners& c) { return layout::rel_corners_to_value(c); }
-    static void hash(const layout::RelCorners& c, morla_utils::Hasher& h);
 };
 template <>
 struct FieldValue<layout::BlockBody> {
@@ -130,7 +120,7 @@ inline constexpr auto kFoldRelSides = [](RelSides inner, const RelSides& outer) 
     return grid::fold_inset_sides(std::move(inner), outer);
 };
 inline constexpr auto kFoldCorners = [](RelCorners inner, const RelCorners& outer) {
-    return fold_rel_corners(std::move(inner), outer);
+    return rel_corners_fold(std::move(inner), outer);
 };
 
 inline constexpr auto kDefaultBaseline = [] {

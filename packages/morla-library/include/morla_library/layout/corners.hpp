@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/field_value.hpp"
 #include "morla_library/foundations/value.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/layout/units.hpp"
@@ -25,3 +26,11 @@ foundations::Value rel_corners_to_value(const RelCorners& c);
 RelCorners rel_corners_fold(RelCorners newer, const RelCorners& older);
 
 }  // namespace morla_library::layout
+
+namespace morla_library::foundations::field_value {
+template <>
+struct FieldValue<layout::RelCorners> {
+    static Value into_value(const layout::RelCorners& c) { return layout::rel_corners_to_value(c); }
+    static void hash(const layout::RelCorners& c, morla_utils::Hasher& h);
+};
+}  // namespace morla_library::foundations::field_value

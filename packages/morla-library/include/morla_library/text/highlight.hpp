@@ -7,6 +7,7 @@
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/layout/container.hpp"
 #include "morla_library/layout/corners.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/sides.hpp"
@@ -23,7 +24,7 @@ using diag::HintedResult;
 using foundations::content::Content;
 namespace el = foundations::element;
 
-using StrokeSides = layout::Sides<layout::StrokeSide>;
+using layout::StrokeSides;
 
 // A paint, or none.
 struct OptionalPaintCast {
@@ -46,8 +47,6 @@ struct RelCornersCast {
     static foundations::cast::AcceptedTypes input();
 };
 
-// Per side, a newer given side wins over an absent one; two strokes fold.
-StrokeSides stroke_sides_fold(StrokeSides newer, const StrokeSides& older);
 
 // The default fill: a translucent yellow, built once.
 const visualize::Paint& highlight_default_fill();
@@ -74,7 +73,7 @@ struct HighlightElem {
                      [] { return std::optional<visualize::Paint>(highlight_default_fill()); }>{
             "fill", "The color to highlight the text with."},
         el::Settable<&HighlightElem::stroke, StrokeSidesCast, [] { return StrokeSides(); },
-                     &stroke_sides_fold>{"stroke", "The highlight's border color."},
+                     &layout::fold_box_stroke_sides>{"stroke", "The highlight's border color."},
         el::Settable<&HighlightElem::top_edge, foundations::args::TopEdgeCast,
                      [] { return TopEdge(foundations::cast::TopEdgeMetric::Ascender); }>{
             "top-edge", "The top end of the background rectangle."},
@@ -100,17 +99,5 @@ diag::SourceResult<Content> highlight_show(const Content& elem, engine::Engine& 
 
 }  // namespace morla_library::text
 
-namespace morla_library::foundations::field_value {
-template <>
-struct FieldValue<text::StrokeSides> {
-    static Value into_value(const text::StrokeSides& s) { return layout::stroke_sides_to_value(s); }
-    static bool equals(const text::StrokeSides& a, const text::StrokeSides& b);
-    static void hash(const text::StrokeSides& s, morla_utils::Hasher& h);
-};
-template <>
-struct FieldValue<layout::RelCorners> {
-    static Value into_value(const layout::RelCorners& c) { return layout::rel_corners_to_value(c); }
-};
-}  // namespace morla_library::foundations::field_value
 
 MORLA_DECLARE_ELEMENT(morla_library::text::HighlightElem)
