@@ -3,7 +3,9 @@
 
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/grid.hpp"
+#include "morla_library/layout/page.hpp"
 
 namespace morla_library::layout {
 
@@ -16,6 +18,13 @@ void define_layout_module(foundations::scope::Scope& global) {
     }
     global.define_func("grid",
                        foundations::func::Func::element(foundations::content::element_of<grid::GridElem>()));
+    global.define_func("page", foundations::func::Func::element(foundations::content::element_of<PageElem>()));
+    global.define_func("pagebreak",
+                       foundations::func::Func::element(foundations::content::element_of<PagebreakElem>()));
+    global.define_func("colbreak",
+                       foundations::func::Func::element(foundations::content::element_of<ColbreakElem>()));
+    global.define_func("columns",
+                       foundations::func::Func::element(foundations::content::element_of<ColumnsElem>()));
     global.set_category(foundations::scope::Category::None);
 }
 
