@@ -1,0 +1,264 @@
+// The cell grid: its track assembly and queries, and the placement of cells,
+// lines, headers and footers with their messages and limits.
+#include "morla_library/layout/grid/cell_grid.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "morla_library/layout/grid/resolve.hpp"
+
+namespace {
+
+namespace lg = morla_library::layout::grid;
+namespace layout = morla_library::layout;
+using lg::CellRequest;
+using lg::RowGroupKind;
+
+// ---- assembly and queries -----------------------------------------------------------
+
+std::vector<lg::GridEntry> cells(std::size_t n) {
+    return std::vector<lg::GridEntry>(n, lg::GridEntry(lg::Cell{}));
+}
+
+layout::Sizing pt(double v) {
+    return layout::Sizing::rel(layout::Rel::from_length(layout::Length::from_abs(layout::Abs::pt(v))));
+}
+
+lg::CellGrid assemble(std::vector<layout::Sizing> cols, std::vector<layout::Sizing> rows,
+                      std::vector<layout::Sizing> cgut, std::vector<layout::Sizing> rgut,
+                      std::vector<lg::GridEntry> entries) {
+    return lg::assemble_cell_grid(cols, rows, cgut, rgut, {}, {}, {}, std::nullopt, std::move(entries));
+}
+
+TEST(CellGrid, TracksRepeatAndInterleaveGutter) {
+    struct Case {
+        std::size_t cols, rows, cgut, rgut, entries;
+        std::size_t want_cols, want_rows;
+        bool gutter;
+    } cases[] = {
+        {0, 0, 0, 0, 3, 1, 3, false},  // no columns: one auto column
+        {2, 0, 0, 0, 5, 2, 3, false},  // five entries in two columns: three rows
+        {2, 4, 0, 0, 8, 2, 4, false},  // row tracks beyond the entries
+        {3, 0, 1, 0, 6, 5, 3, true},   // column gutter only: zero row gutter tracks
+        {3, 2, 1, 1, 6, 5, 3, true},
+    };
+    for (const Case& c : cases) {
+        const lg::CellGrid g =
+            assemble(std::vector<layout::Sizing>(c.cols, pt(10)), std::vector<layout::Sizing>(c.rows, pt(10)),
+                     std::vector<layout::Sizing>(c.cgut, pt(5)), std::vector<layout::Sizing>(c.rgut, pt(5)),
+                     cells(c.entries));
+        EXPECT_EQ(g.cols.size(), c.want_cols) << c.cols;
+        EXPECT_EQ(g.rows.size(), c.want_rows) << c.cols;
+        EXPECT_EQ(g.has_gutter, c.gutter);
+    }
+    const lg::CellGrid g = assemble({pt(1), pt(2)}, {}, {pt(5)}, {}, cells(6));
+    EXPECT_TRUE(g.cols[0] == pt(1) && g.cols[1] == pt(5) && g.cols[2] == pt(2));
+    EXPECT_TRUE(g.rows[1] == layout::Sizing::rel(layout::Rel()));
+    EXPECT_TRUE(assemble({}, {}, {}, {}, cells(1)).cols[0].is_auto());
+}
+
+TEST(CellGrid, QueriesWithGutter) {
+    // Three columns with gutter; entry 5 merged into 4 (column 1, row 1).
+    std::vector<lg::GridEntry> e = cells(9);
+    e[5] = lg::Merged{4};
+    const lg::CellGrid g = assemble({pt(1), pt(1), pt(1)}, {}, {pt(1)}, {pt(1)}, std::move(e));
+    ASSERT_EQ(g.cols.size(), 5u);
+    EXPECT_EQ(g.entry_at(1, 0), nullptr);
+    EXPECT_EQ(g.entry_at(4, 2), &g.entries[5]);
+    EXPECT_EQ(g.origin_of(4, 2), (lg::TrackPos{2, 2}));
+    EXPECT_EQ(g.origin_of(0, 0), (lg::TrackPos{0, 0}));
+    EXPECT_EQ(g.origin_of(1, 0), std::nullopt);
+    // The gutter between columns 1 and 2 of row 1 lies inside the merged cell.
+    EXPECT_EQ(g.spanning_origin_of(3, 2), (lg::TrackPos{2, 2}));
+    EXPECT_EQ(g.spanning_origin_of(1, 2), std::nullopt);
+    // Outside the tracks is a broken invariant.
+    EXPECT_ANY_THROW((void)g.entry_at(5, 0));
+}
+
+// ---- placement ------------------------------------------------------------------------
+
+// A child of a test grid.
+struct Child {
+    enum Kind { Cell, HLine, VLine, Header, Footer, End } kind = Cell;
+    CellRequest req{};
+};
+Child cell(std::optional<std::uint64_t> x = {}, std::optional<std::uint64_t> y = {},
+           std::uint64_t colspan = 1, std::uint64_t rowspan = 1) {
+    return Child{Child::Cell, CellRequest{x, y, colspan, rowspan}};
+}
+const Child hline{Child::HLine};
+const Child vline{Child::VLine};
+const Child header{Child::Header};
+const Child footer{Child::Footer};
+const Child end{Child::End};
+
+// The grid's positions row by row ('a', 'b', … for the given cells in
+// position order, '-' for merged, '.' for default cells, '|' between rows)
+// with the header and footer rows, or the error; and the rows or columns of
+// the lines. Default cells are told apart by not being breakable.
+struct Result {
+    std::string grid;
+    std::vector<std::size_t> lines;
+};
+
+Result place(std::size_t c, std::vector<Child> children, std::size_t row_tracks = 0) {
+    lg::CellGridBuilder b(c, children.size());
+    auto fail = [](const auto& r) { return Result{"error: " + std::string(r.error().message().view()), {}}; };
+    for (const Child& ch : children) {
+        switch (ch.kind) {
+            case Child::Cell: {
+                auto at = b.position(ch.req);
+                if (at.is_err()) return fail(at);
+                auto r = b.store(at.value(), ch.req, lg::Cell{});
+                if (r.is_err()) return fail(r);
+                break;
+            }
+            case Child::HLine: {
+                lg::Line l;
+                l.index = b.auto_hline_row();
+                b.push_hline(l, true);
+                break;
+            }
+            case Child::VLine: {
+                lg::Line l;
+                l.index = b.auto_vline_col();
+                b.push_vline(l);
+                break;
+            }
+            case Child::Header:
+            case Child::Footer: {
+                auto r = b.open_group(ch.kind == Child::Header ? RowGroupKind::Header : RowGroupKind::Footer,
+                                      true, 1);
+                if (r.is_err()) return fail(r);
+                break;
+            }
+            case Child::End: {
+                auto r = b.close_group(
+                    [](std::size_t, std::size_t) -> morla_library::diag::HintedResult<lg::Cell> {
+                        lg::Cell d;
+                        d.breakable = false;  // marks a default cell
+                        return d;
+                    });
+                if (r.is_err()) return fail(r);
+                break;
+            }
+        }
+    }
+    auto entries =
+        b.complete(row_tracks, [](std::size_t, std::size_t) -> morla_library::diag::HintedResult<lg::Cell> {
+            lg::Cell d;
+            d.breakable = false;
+            return d;
+        });
+    if (entries.is_err()) return fail(entries);
+    // Given cells are named in position order.
+    std::string out;
+    char next = 'a';
+    for (std::size_t i = 0; i < entries.value().size(); ++i) {
+        if (i > 0 && i % c == 0) out += '|';
+        const auto& e = entries.value()[i];
+        if (std::holds_alternative<lg::Merged>(e)) {
+            out += '-';
+        } else if (!std::get<lg::Cell>(e).breakable) {
+            out += '.';
+        } else {
+            out += next++;
+        }
+    }
+    Result res{out, {}};
+    for (const auto& l : b.pending_hlines()) res.lines.push_back(l.index);
+    for (const auto& l : b.pending_vlines()) res.lines.push_back(l.index);
+    std::string hs;
+    for (const auto& h : b.headers())
+        hs += " h" + std::to_string(h.inner.start) + "-" + std::to_string(h.inner.end);
+    if (b.footer()) hs += " f" + std::to_string(b.footer()->start) + "-" + std::to_string(b.footer()->end);
+    res.grid += hs;
+    return res;
+}
+
+TEST(CellGridPlacement, Cells) {
+    struct Case {
+        const char* what;
+        std::size_t c;
+        std::vector<Child> children;
+        std::size_t row_tracks;
+        const char* want;
+    } cases[] = {
+        {"three children in two columns", 2, {cell(), cell(), cell()}, 0, "ab|c."},
+        {"no columns: one per row", 1, {cell(), cell()}, 0, "a|b"},
+        {"a full-width span moves the cursor", 3, {cell({}, {}, 3), cell()}, 0, "a--|b.."},
+        {"past both rows of a full-width span", 3, {cell({}, {}, 3, 2), cell()}, 0, "a--|---|b.."},
+        {"rowspan is skipped", 2, {cell({}, {}, 1, 2), cell(), cell()}, 0, "ab|-c"},
+        {"only x: first free row, cursor stays", 2, {cell(), cell(1), cell()}, 0, "ab|c."},
+        {"only y far below", 2, {cell(), cell(), cell(), cell({}, 5)}, 0, "ab|c.|..|..|..|d."},
+        {"row tracks add default cells", 2, {cell(), cell()}, 4, "ab|..|..|.."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(place(c.c, c.children, c.row_tracks).grid, c.want) << c.what;
+}
+
+TEST(CellGridPlacement, Errors) {
+    struct Case {
+        std::size_t c;
+        std::vector<Child> children;
+        const char* want;
+    } cases[] = {
+        {2, {cell(2)}, "error: cell could not be placed at invalid column 2"},
+        {2, {cell(1, {}, 2)}, "error: cell's colspan would cause it to exceed the available column(s)"},
+        {2, {cell(0, 0), cell(0, 0)}, "error: attempted to place a second cell at column 0, row 0"},
+        {2,
+         {cell(0, 1), cell(0, 0, 1, 2)},
+         "error: cell would span a previously placed cell at column 0, row 1"},
+        {2, {cell(), cell(), cell({}, 0)}, "error: cell could not be placed in row 0 because it was full"},
+        {2, {cell(0, 0, 1, UINT64_MAX)}, "error: cell would span an exceedingly large position"},
+        // Positions are limited, so that a far cell cannot allocate billions.
+        {1, {cell(0, 1000000000000)}, "error: cell position too large"},
+        {1, {cell({}, {}, 1, 1u << 21)}, "error: cell position too large"},
+        {2, {footer, cell(), end, footer, end}, "error: cannot have more than one footer"},
+        {2,
+         {cell(), header, cell({}, 0), end},
+         "error: cell would cause header to expand to non-empty row 0"},
+        {2, {header, cell(), end, cell(0, 0)}, "error: cell would conflict with header also spanning row 0"},
+        {2,
+         {footer, cell({}, 1), end, cell(0, 0, 1, 3)},
+         "error: cell would conflict with footer also spanning row 1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(place(c.c, c.children).grid, c.want);
+    // Too many rows for the position limit.
+    EXPECT_EQ(place(65536, {}, 65536).grid, "error: too many rows were specified");
+}
+
+TEST(CellGridPlacement, HeadersAndFooters) {
+    struct Case {
+        const char* what;
+        std::vector<Child> children;
+        const char* want;
+    } cases[] = {
+        {"a header, then cells", {header, cell(), cell(), end, cell(), cell()}, "ab|cd h0-1"},
+        {"a header after one cell starts below it", {cell(), header, cell(), end, cell()}, "a.|b.|c. h1-2"},
+        {"explicit header cells leave the cursor",
+         {header, cell(0, 0), cell(1, 0), end, cell()},
+         "ab|c. h0-1"},
+        {"an empty header takes a row", {header, end, cell()}, "..|a. h0-1"},
+        {"after a footer of automatic cells", {footer, cell(), end, cell()}, "a.|b. f0-1"},
+        {"an explicit footer row is skipped",
+         {cell(), cell(), footer, cell({}, 1), end, cell(), cell()},
+         "ab|c.|de f1-2"},
+        {"a tall header cell", {header, cell({}, {}, 1, 2), end, cell()}, "a.|-.|b. h0-2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(place(2, c.children).grid, c.want) << c.what;
+}
+
+TEST(CellGridPlacement, AutomaticLines) {
+    EXPECT_EQ(place(2, {hline}).lines, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(place(2, {cell(), cell(), cell(), hline}).lines, (std::vector<std::size_t>{2}));
+    EXPECT_EQ(place(2, {cell(), cell(), hline}).lines, (std::vector<std::size_t>{1}));
+    EXPECT_EQ(place(3, {cell(), vline}).lines, (std::vector<std::size_t>{1}));
+    EXPECT_EQ(place(3, {cell(), cell(), cell(), vline}).lines, (std::vector<std::size_t>{3}));
+    // A line at the top of a header moves to the header's first row.
+    EXPECT_EQ(place(2, {cell(), header, hline, cell(), end}).lines, (std::vector<std::size_t>{1}));
+}
+
+}  // namespace
