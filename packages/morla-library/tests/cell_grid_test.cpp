@@ -261,4 +261,59 @@ TEST(CellGridPlacement, AutomaticLines) {
     EXPECT_EQ(place(2, {cell(), header, hline, cell(), end}).lines, (std::vector<std::size_t>{1}));
 }
 
+// ---- finishing ------------------------------------------------------------------------
+
+lg::Repeatable<lg::Header> hdr(std::size_t start, std::size_t end, std::uint32_t level = 1) {
+    return {lg::Header{start, end, level, false}, true};
+}
+
+// Each header as "start-end" with "*" when short-lived, then the footer.
+std::string finished(std::vector<lg::Repeatable<lg::Header>> hs, bool gutter, std::optional<lg::Footer> f,
+                     std::size_t rows, bool cells = true) {
+    auto r = lg::finish_headers_and_footer(hs, gutter, f, true, rows, cells);
+    if (r.is_err()) return "error: " + std::string(r.error().message().view());
+    std::string out;
+    auto range = [&](std::size_t a, std::size_t b) {
+        out += std::to_string(a);
+        out += '-';
+        out += std::to_string(b);
+    };
+    for (const auto& h : hs) {
+        range(h.inner.start, h.inner.end);
+        out += h.inner.short_lived ? "* " : " ";
+    }
+    if (r.value()) {
+        out += 'f';
+        range(r.value()->inner.start, r.value()->inner.end);
+        if (r.value()->repeated) out += " repeats";
+    }
+    return out;
+}
+
+TEST(CellGridFinish, HeadersAndFooter) {
+    EXPECT_EQ(finished({hdr(4, 5), hdr(0, 1)}, false, {}, 6), "0-1 4-5 ");
+    EXPECT_EQ(finished({hdr(0, 1), hdr(1, 2)}, false, {}, 3), "0-1* 1-2 ");
+    EXPECT_EQ(finished({hdr(0, 1, 2), hdr(1, 2, 1)}, false, {}, 3), "0-1* 1-2 ");
+    EXPECT_EQ(finished({hdr(0, 1, 1), hdr(1, 2, 2)}, false, {}, 3), "0-1 1-2 ");
+    EXPECT_EQ(finished({hdr(2, 3)}, false, {}, 3), "2-3* ");
+    // Gutter: a header takes the gutter below it, except at the end.
+    EXPECT_EQ(finished({hdr(0, 1)}, true, {}, 3), "0-2 ");
+    EXPECT_EQ(finished({hdr(2, 3)}, true, {}, 3), "4-5* ");
+    EXPECT_EQ(finished({}, true, lg::Footer{2, 3, 1}, 3), "f3-5 repeats");
+    EXPECT_EQ(finished({hdr(1, 2)}, true, lg::Footer{2, 3, 1}, 3), "2-4* f4-5 repeats");
+    EXPECT_EQ(finished({}, false, lg::Footer{1, 2, 1}, 3), "error: footer must end at the last row");
+    EXPECT_EQ(finished({hdr(0, 1)}, false, lg::Footer{1, 2, 1}, 2, false), "0-1* f1-2");
+}
+
+TEST(CellGridFinish, BreakableDefault) {
+    const std::vector<layout::Sizing> fixed{pt(10), pt(10)};
+    const std::vector<layout::Sizing> autos{layout::Sizing::auto_()};
+    EXPECT_TRUE(lg::cell_breakable_default(0, 2, fixed, autos));
+    EXPECT_FALSE(lg::cell_breakable_default(0, 2, fixed, {}));
+    EXPECT_FALSE(lg::cell_breakable_default(0, 1, fixed, autos));
+    EXPECT_TRUE(lg::cell_breakable_default(5, 1, {}, {}));
+    EXPECT_TRUE(
+        lg::cell_breakable_default(9, 1, std::vector<layout::Sizing>{pt(1), layout::Sizing::auto_()}, {}));
+}
+
 }  // namespace

@@ -340,4 +340,60 @@ HintedResult<std::vector<GridEntry>> CellGridBuilder::complete(
     return out;
 }
 
+// ---- finishing --------------------------------------------------------------------
+
+HintedResult<std::optional<Repeatable<Footer>>> finish_headers_and_footer(
+    std::vector<Repeatable<Header>>& headers, bool has_gutter, const std::optional<Footer>& footer,
+    bool footer_repeats, std::size_t rows, bool at_least_one_cell) {
+    std::sort(headers.begin(), headers.end(),
+              [](const auto& a, const auto& b) { return a.inner.start < b.inner.start; });
+    std::uint32_t level = 0;
+    for (std::size_t i = headers.size(); i-- > 0;) {
+        Header& h = headers[i].inner;
+        const std::size_t boundary =
+            i + 1 < headers.size() ? headers[i + 1].inner.start : (footer ? footer->start : rows);
+        if (h.end == boundary && h.level >= level) {
+            h.short_lived = true;
+        } else {
+            level = h.level;
+        }
+    }
+    if (has_gutter) {
+        const std::size_t last_track = rows == 0 ? 0 : 2 * rows - 1;
+        for (auto& h : headers) {
+            h.inner.start *= 2;
+            h.inner.end = std::min(2 * h.inner.end, last_track);
+        }
+    }
+    if (!footer) return std::optional<Repeatable<Footer>>();
+    if (footer->end != rows) return err(msg("footer must end at the last row"));
+    Footer f = *footer;
+    if (has_gutter) {
+        const bool after_header = !headers.empty() && headers.back().inner.end == 2 * f.start;
+        f.start = after_header ? 2 * f.start : (f.start == 0 ? 0 : 2 * f.start - 1);
+        f.end = f.end == 0 ? 0 : 2 * f.end - 1;
+    }
+    return std::optional<Repeatable<Footer>>(Repeatable<Footer>{f, footer_repeats && at_least_one_cell});
+}
+
+bool cell_breakable_default(std::size_t y, std::size_t rowspan, std::span<const Sizing> rows,
+                            std::span<const Sizing> row_gutter) noexcept {
+    if (rows.empty()) return true;
+    auto at = [](std::span<const Sizing> list, std::size_t i) -> const Sizing& {
+        return i < list.size() ? list[i] : list.back();
+    };
+    // Past the last row every size repeats: one look past the list is enough.
+    const std::size_t end = y + std::min<std::size_t>(rowspan, rows.size() + 1);
+    for (std::size_t r = y; r < end; ++r) {
+        if (at(rows, r).is_auto()) return true;
+    }
+    if (rowspan >= 2 && !row_gutter.empty()) {
+        const std::size_t gend = y + std::min<std::size_t>(rowspan - 1, row_gutter.size() + 1);
+        for (std::size_t r = y; r < gend; ++r) {
+            if (at(row_gutter, r).is_auto()) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace morla_library::layout::grid

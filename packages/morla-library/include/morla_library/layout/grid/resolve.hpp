@@ -129,4 +129,19 @@ private:
     std::vector<Line> vlines_;
 };
 
+// Orders the headers by their first row, marks the short-lived ones (followed
+// at once by another header, the footer or the end, at a level at least that
+// of the next lasting one), converts header and footer rows to track rows
+// when there is gutter, and decides whether the footer repeats. Fails with
+// "footer must end at the last row".
+diag::HintedResult<std::optional<Repeatable<Footer>>> finish_headers_and_footer(
+    std::vector<Repeatable<Header>>& headers, bool has_gutter, const std::optional<Footer>& footer,
+    bool footer_repeats, std::size_t rows, bool at_least_one_cell);
+
+// Whether a cell on rows y to y + rowspan - 1 may break across pages when
+// nothing says: one of its rows, or of the row gutters between them, is auto.
+// Lists repeat their last size; no rows means all auto, no gutter a fixed zero.
+bool cell_breakable_default(std::size_t y, std::size_t rowspan, std::span<const Sizing> rows,
+                            std::span<const Sizing> row_gutter) noexcept;
+
 }  // namespace morla_library::layout::grid
