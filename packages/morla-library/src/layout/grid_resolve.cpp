@@ -30,6 +30,9 @@ std::optional<std::size_t> index_of(std::uint64_t row, std::uint64_t c, std::uin
     return static_cast<std::size_t>(r);
 }
 
+std::uint64_t cell_slot(std::size_t n) { return std::uint64_t{n + 1} << 1; }
+std::uint64_t merged_slot(std::size_t parent) { return (std::uint64_t{parent} << 1) | 1u; }
+
 std::size_t saturating_add(std::size_t a, std::uint64_t b) {
     std::size_t r;
     return __builtin_add_overflow(a, b, &r) ? SIZE_MAX : r;
@@ -60,6 +63,7 @@ void HeaderRows::insert(std::size_t row) {
 CellGridBuilder::CellGridBuilder(std::size_t c, std::size_t children) : c_(c == 0 ? 1 : c) {
     const std::size_t room = std::min<std::size_t>(children, kMaxCellPositions);
     cells_.reserve((room + c_ - 1) / c_ * c_);
+    stored_.reserve(room);
 }
 
 bool CellGridBuilder::in_footer(std::size_t index) const noexcept {
@@ -237,7 +241,8 @@ HintedResult<void> CellGridBuilder::store(const CellPlacement& at, const CellReq
     if (!req.x && !req.y && group_) group_->has_auto_cell = true;
     cell.colspan = req.colspan;
     cell.rowspan = req.rowspan;
-    cells_[at.index].emplace(std::in_place_type<Cell>, std::move(cell));
+    cells_[at.index] = cell_slot(stored_.size());
+    stored_.push_back(std::move(cell));
     for (std::size_t i = 0; i < req.rowspan; ++i) {
         for (std::size_t j = 0; j < req.colspan; ++j) {
             if (i == 0 && j == 0) continue;
@@ -249,7 +254,7 @@ HintedResult<void> CellGridBuilder::store(const CellPlacement& at, const CellReq
                         "try specifying your cells in a different order or reducing the cell's rowspan or "
                         "colspan"));
             }
-            slot.emplace(std::in_place_type<Merged>, Merged{at.index});
+            slot = merged_slot(at.index);
         }
     }
     return {};
@@ -274,7 +279,8 @@ HintedResult<void> CellGridBuilder::close_group(
         MORLA_TRY(reserve_to(group_cursor_));
         if (cells_[group_cursor_]) morla_utils::panic("an empty row group's first position is taken");
         MORLA_TRY_ASSIGN(Cell cell, empty_cell(0, g.first_row));
-        cells_[group_cursor_].emplace(std::in_place_type<Cell>, std::move(cell));
+        cells_[group_cursor_] = cell_slot(stored_.size());
+        stored_.push_back(std::move(cell));
         g.has_auto_cell = true;
     }
     const auto [start, end] = *g.range;
@@ -297,9 +303,8 @@ std::size_t CellGridBuilder::auto_hline_row() {
     std::size_t& cursor = local_cursor();
     std::size_t k = cursor;
     if (k % c_ == 0) {
-        while (k + c_ <= cells_.size() &&
-               std::all_of(cells_.begin() + k, cells_.begin() + k + c_,
-                           [](const auto& e) { return e && std::holds_alternative<Merged>(*e); })) {
+        while (k + c_ <= cells_.size() && std::all_of(cells_.begin() + k, cells_.begin() + k + c_,
+                                                      [](std::uint64_t slot) { return (slot & 1u) != 0; })) {
             k += c_;
         }
         cursor = k;
@@ -329,14 +334,18 @@ HintedResult<std::vector<GridEntry>> CellGridBuilder::complete(
     std::vector<GridEntry> out;
     out.reserve(total);
     for (std::size_t i = 0; i < total; ++i) {
-        if (i < cells_.size() && cells_[i]) {
-            out.push_back(std::move(*cells_[i]));
+        const std::uint64_t slot = i < cells_.size() ? cells_[i] : 0;
+        if (slot & 1u) {
+            out.emplace_back(std::in_place_type<Merged>, Merged{static_cast<std::size_t>(slot >> 1)});
+        } else if (slot != 0) {
+            out.emplace_back(std::in_place_type<Cell>, std::move(stored_[(slot >> 1) - 1]));
         } else {
             MORLA_TRY_ASSIGN(Cell cell, fill(i % c_, i / c_));
             out.emplace_back(std::in_place_type<Cell>, std::move(cell));
         }
     }
     cells_.clear();
+    stored_.clear();
     return out;
 }
 

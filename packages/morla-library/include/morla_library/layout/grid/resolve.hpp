@@ -56,7 +56,6 @@ public:
     CellGridBuilder(std::size_t c, std::size_t children);
 
     std::size_t columns() const noexcept { return c_; }
-    const std::vector<std::optional<GridEntry>>& resolved() const noexcept { return cells_; }
     std::size_t cursor() const noexcept { return auto_index_; }
     bool in_group() const noexcept { return group_.has_value(); }
 
@@ -116,7 +115,11 @@ private:
     diag::HintedResult<void> reserve_to(std::size_t last);
 
     std::size_t c_;
-    std::vector<std::optional<GridEntry>> cells_;
+    // One word per position: 0 absent, odd a merged position (parent index
+    // shifted up), else a cell of `stored_` (its number plus one, shifted
+    // up); the cells themselves are moved only once, into the result.
+    std::vector<std::uint64_t> cells_;
+    std::vector<Cell> stored_;
     std::size_t auto_index_ = 0;
     std::size_t group_cursor_ = 0;
     std::optional<Group> group_;

@@ -1,0 +1,49 @@
+// Placing the cells of a 100 × 100 grid and assembling its cell grid: the
+// part of grid resolution that grows with the number of cells.
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "morla_library/layout/grid/cell_grid.hpp"
+#include "morla_library/layout/grid/resolve.hpp"
+
+namespace {
+
+namespace lg = morla_library::layout::grid;
+namespace layout = morla_library::layout;
+
+morla_library::diag::HintedResult<lg::Cell> default_cell(std::size_t, std::size_t) { return lg::Cell{}; }
+
+// `spans`: every tenth cell spans two rows, so the cursor skips merged
+// positions; a header row on top.
+void resolve(benchmark::State& state, bool spans) {
+    constexpr std::size_t n = 100;
+    const std::vector<layout::Sizing> cols(n, layout::Sizing::auto_());
+    for (auto _ : state) {
+        lg::CellGridBuilder b(n, n * n);
+        (void)b.open_group(lg::RowGroupKind::Header, true, 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            auto at = b.position({});
+            (void)b.store(at.value(), {}, lg::Cell{});
+        }
+        (void)b.close_group(default_cell);
+        for (std::size_t i = 0; i < n * (n - 1); ++i) {
+            const lg::CellRequest req{{}, {}, 1, spans && i % 10 == 0 && i < n * (n - 3) ? 2u : 1u};
+            auto at = b.position(req);
+            if (at.is_err()) state.SkipWithError("placement failed");
+            (void)b.store(at.value(), req, lg::Cell{});
+        }
+        auto entries = b.complete(0, default_cell);
+        lg::CellGrid g = lg::assemble_cell_grid(cols, {}, {}, {}, {}, {}, std::move(b.headers()),
+                                                std::nullopt, std::move(entries).value());
+        benchmark::DoNotOptimize(g.entries.data());
+    }
+}
+
+void BM_CellGrid100x100(benchmark::State& state) { resolve(state, false); }
+void BM_CellGrid100x100Spans(benchmark::State& state) { resolve(state, true); }
+
+BENCHMARK(BM_CellGrid100x100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CellGrid100x100Spans)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
