@@ -316,4 +316,45 @@ TEST(CellGridFinish, BreakableDefault) {
         lg::cell_breakable_default(9, 1, std::vector<layout::Sizing>{pt(1), layout::Sizing::auto_()}, {}));
 }
 
+// ---- lines ------------------------------------------------------------------------
+
+lg::Line line_at(std::size_t index, lg::LinePosition pos = lg::LinePosition::Before) {
+    lg::Line l;
+    l.index = index;
+    l.position = pos;
+    return l;
+}
+
+// Where one horizontal line is filed in a grid of three rows: "index" or
+// "index after", or the error.
+std::string filed(lg::Line l, bool gutter) {
+    auto r = lg::place_grid_lines({l}, {}, gutter, 2, 3);
+    if (r.is_err()) return "error: " + std::string(r.error().error.message().view());
+    const auto& h = r.value().hlines;
+    const std::size_t at = h.size() - 1;
+    return std::to_string(at) + (h[at][0].position == lg::LinePosition::After ? " after" : "");
+}
+
+TEST(CellGridLines, Placement) {
+    using P = lg::LinePosition;
+    EXPECT_EQ(filed(line_at(3), false), "3");
+    EXPECT_EQ(filed(line_at(1, P::After), false), "2");
+    EXPECT_EQ(filed(line_at(1, P::After), true), "1 after");
+    EXPECT_EQ(filed(line_at(2, P::After), true), "3");
+    EXPECT_EQ(filed(line_at(4), false), "error: cannot place horizontal line at invalid row 4");
+    EXPECT_EQ(filed(line_at(3, P::After), false),
+              "error: cannot place horizontal line at the 'bottom' position of the bottom border (y = 3)");
+    // Vertical lines come after the horizontal ones; indexes without lines
+    // hold empty lists.
+    auto r = lg::place_grid_lines({line_at(1)}, {line_at(5)}, false, 2, 3);
+    ASSERT_TRUE(r.is_err());
+    EXPECT_TRUE(r.error().vertical);
+    EXPECT_EQ(r.error().error.message().view(), "cannot place vertical line at invalid column 5");
+    auto ok = lg::place_grid_lines({line_at(2), line_at(0)}, {line_at(2, P::After)}, true, 3, 3);
+    ASSERT_TRUE(ok.is_ok());
+    EXPECT_EQ(ok.value().hlines.size(), 3u);
+    EXPECT_TRUE(ok.value().hlines[1].empty());
+    EXPECT_EQ(ok.value().vlines.size(), 4u);
+}
+
 }  // namespace

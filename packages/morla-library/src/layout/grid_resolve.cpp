@@ -349,6 +349,52 @@ HintedResult<std::vector<GridEntry>> CellGridBuilder::complete(
     return out;
 }
 
+// ---- lines -------------------------------------------------------------------------
+
+morla_utils::Result<PlacedLines, LinePlacementError> place_grid_lines(std::vector<Line> hlines,
+                                                                      std::vector<Line> vlines,
+                                                                      bool has_gutter, std::size_t cols,
+                                                                      std::size_t rows) {
+    struct Axis {
+        std::string_view line, track, border, side, toward, index;
+    };
+    static constexpr Axis kH{"horizontal", "row", "bottom", "bottom", "top", "y"};
+    static constexpr Axis kV{"vertical", "column", "end", "end", "start", "x"};
+    auto file = [&](std::vector<Line>& lines, std::size_t tracks, const Axis& a, bool vertical,
+                    std::vector<std::vector<Line>>& out) -> std::optional<LinePlacementError> {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            Line& l = lines[i];
+            const std::string n = std::to_string(l.index);
+            if (l.index > tracks) {
+                return LinePlacementError{vertical, i,
+                                          msg("cannot place " + std::string(a.line) + " line at invalid " +
+                                              std::string(a.track) + " " + n)};
+            }
+            const bool after = l.position == LinePosition::After;
+            if (after && l.index == tracks) {
+                return LinePlacementError{
+                    vertical, i,
+                    msg("cannot place " + std::string(a.line) + " line at the '" + std::string(a.side) +
+                            "' position of the " + std::string(a.border) + " border (" +
+                            std::string(a.index) + " = " + n + ")",
+                        "set the line's position to '" + std::string(a.toward) +
+                            "' or place it at a smaller '" + std::string(a.index) + "' index")};
+            }
+            if (after && (!has_gutter || l.index + 1 == tracks)) {
+                l.index += 1;
+                l.position = LinePosition::Before;
+            }
+            if (l.index >= out.size()) out.resize(l.index + 1);
+            out[l.index].push_back(std::move(l));
+        }
+        return std::nullopt;
+    };
+    PlacedLines placed;
+    if (auto e = file(hlines, rows, kH, false, placed.hlines)) return err(std::move(*e));
+    if (auto e = file(vlines, cols, kV, true, placed.vlines)) return err(std::move(*e));
+    return placed;
+}
+
 // ---- finishing --------------------------------------------------------------------
 
 HintedResult<std::optional<Repeatable<Footer>>> finish_headers_and_footer(

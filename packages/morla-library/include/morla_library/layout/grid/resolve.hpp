@@ -132,6 +132,25 @@ private:
     std::vector<Line> vlines_;
 };
 
+// The lines of a finished grid filed by boundary index, or the first line
+// that does not fit: its place in its list (horizontal lines are checked
+// first) and the error.
+struct PlacedLines {
+    std::vector<std::vector<Line>> hlines;
+    std::vector<std::vector<Line>> vlines;
+};
+struct LinePlacementError {
+    bool vertical;
+    std::size_t item;
+    diag::HintedString error;
+};
+// A line below a row (after a column) with no gutter in between, or below
+// the last row, becomes a line above the next one.
+morla_utils::Result<PlacedLines, LinePlacementError> place_grid_lines(std::vector<Line> hlines,
+                                                                      std::vector<Line> vlines,
+                                                                      bool has_gutter, std::size_t cols,
+                                                                      std::size_t rows);
+
 // Orders the headers by their first row, marks the short-lived ones (followed
 // at once by another header, the footer or the end, at a level at least that
 // of the next lasting one), converts header and footer rows to track rows
