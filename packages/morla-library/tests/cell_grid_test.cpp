@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "element_test_support.hpp"
+#include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/grid/resolve.hpp"
+#include "native_test_support.hpp"
 
 namespace {
 
@@ -355,6 +358,53 @@ TEST(CellGridLines, Placement) {
     EXPECT_EQ(ok.value().hlines.size(), 3u);
     EXPECT_TRUE(ok.value().hlines[1].empty());
     EXPECT_EQ(ok.value().vlines.size(), 4u);
+}
+
+// ---- a grid element ------------------------------------------------------------------
+
+// The grid's entries as in `place` ('.' default cells, '-' merged, 'x' given
+// cells), or the first error.
+std::string resolved(native_test::ArgsBuilder args) {
+    namespace fnd = morla_library::foundations;
+    const fnd::content::Content g =
+        element_test::built(fnd::content::element_of<lg::GridElem>(), std::move(args));
+    element_test::TestEngine t;
+    const fnd::styles::StyleChain none;
+    auto r = lg::grid_to_cellgrid(g.as<lg::GridElem>(), g.span(), t.engine, none);
+    if (r.is_err()) return "error: " + r.error()[0].message.to_string();
+    const lg::CellGrid& cg = r.value();
+    std::string out;
+    const std::size_t c = cg.content_cols();
+    for (std::size_t i = 0; i < cg.entries.size(); ++i) {
+        if (i > 0 && i % c == 0) out += '|';
+        const auto* cell = std::get_if<lg::Cell>(&cg.entries[i]);
+        out +=
+            !cell ? '-'
+            : fnd::content::content_equals(cell->body.as<lg::GridCell>().body, fnd::content::Content::empty())
+                ? '.'
+                : 'x';
+    }
+    return out;
+}
+
+TEST(GridToCellGrid, ChildrenBecomeTheCellGrid) {
+    using native_test::ArgsBuilder;
+    using native_test::I;
+    using native_test::S;
+    EXPECT_EQ(resolved(ArgsBuilder().named("columns", I(2)).pos(S("a")).pos(S("b")).pos(S("c"))), "xx|x.");
+    EXPECT_EQ(resolved(ArgsBuilder().named("rows", I(2))), ".|.");
+    namespace fnd = morla_library::foundations;
+    auto elem = [](const fnd::content::ElementRecord& e, ArgsBuilder a) {
+        return fnd::Value::from_content(element_test::built(e, std::move(a)));
+    };
+    const fnd::Value header = elem(fnd::content::element_of<lg::GridHeader>(), ArgsBuilder().pos(S("h")));
+    EXPECT_EQ(resolved(ArgsBuilder().named("columns", I(2)).pos(S("a")).pos(header).pos(S("b"))), "x.|x.|x.");
+    const fnd::Value far =
+        elem(fnd::content::element_of<lg::GridCell>(), ArgsBuilder().pos(S("a")).named("x", I(2)));
+    EXPECT_EQ(resolved(ArgsBuilder().named("columns", I(2)).pos(far)),
+              "error: cell could not be placed at invalid column 2");
+    const fnd::Value line = elem(fnd::content::element_of<lg::GridHLine>(), ArgsBuilder().named("y", I(5)));
+    EXPECT_EQ(resolved(ArgsBuilder().pos(line)), "error: cannot place horizontal line at invalid row 5");
 }
 
 }  // namespace

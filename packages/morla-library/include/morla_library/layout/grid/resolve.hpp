@@ -13,7 +13,22 @@
 #include "morla_library/diag.hpp"
 #include "morla_library/layout/grid/cell_grid.hpp"
 
+namespace morla_library::engine {
+class Engine;
+}
+namespace morla_library::foundations::styles {
+struct StyleChain;
+}
+
 namespace morla_library::layout::grid {
+
+template <class F>
+struct GridLikeElem;
+template <class F>
+struct HLineElem;
+template <class F>
+struct VLineElem;
+struct GridFamily;
 
 // Limits on positions, so that a far-away cell or a huge track count cannot
 // allocate billions of entries: rows, and positions in all.
@@ -165,5 +180,20 @@ diag::HintedResult<std::optional<Repeatable<Footer>>> finish_headers_and_footer(
 // Lists repeat their last size; no rows means all auto, no gutter a fixed zero.
 bool cell_breakable_default(std::size_t y, std::size_t rowspan, std::span<const Sizing> rows,
                             std::span<const Sizing> row_gutter) noexcept;
+
+// A grid line element read with the styles; `auto_index` tells that its row
+// (column) is automatic, left for the resolver to fill in.
+Line hline_to_line(const HLineElem<GridFamily>& l, const foundations::styles::StyleChain& styles,
+                   bool& auto_index);
+Line vline_to_line(const VLineElem<GridFamily>& l, const foundations::styles::StyleChain& styles,
+                   bool& auto_index);
+
+// The cell grid of a grid element with the styles where it stands: its
+// children placed, each cell's breakability and fill resolved, default
+// cells in the gaps, lines filed, headers and the footer finished. Errors
+// are reported at the child's span, else at `span`, the grid's.
+diag::SourceResult<CellGrid> grid_to_cellgrid(const GridLikeElem<GridFamily>& grid, morla_syntax::Span span,
+                                              engine::Engine& engine,
+                                              const foundations::styles::StyleChain& styles);
 
 }  // namespace morla_library::layout::grid
