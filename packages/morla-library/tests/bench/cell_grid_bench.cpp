@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../element_test_support.hpp"
+#include "../native_test_support.hpp"
+#include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/grid/cell_grid.hpp"
 #include "morla_library/layout/grid/resolve.hpp"
 
@@ -43,7 +46,25 @@ void resolve(benchmark::State& state, bool spans) {
 void BM_CellGrid100x100(benchmark::State& state) { resolve(state, false); }
 void BM_CellGrid100x100Spans(benchmark::State& state) { resolve(state, true); }
 
+// A grid element of 100 columns and 10,000 text children, resolved whole.
+void BM_GridToCellGrid100x100(benchmark::State& state) {
+    namespace fnd = morla_library::foundations;
+    native_test::ArgsBuilder args;
+    args.named("columns", native_test::I(100));
+    for (int i = 0; i < 100 * 100; ++i) args.pos(native_test::S("a"));
+    const fnd::content::Content g =
+        element_test::call(fnd::content::element_of<lg::GridElem>(), std::move(args)).value();
+    element_test::TestEngine t;
+    const fnd::styles::StyleChain none;
+    for (auto _ : state) {
+        auto r = lg::grid_to_cellgrid(g.as<lg::GridElem>(), g.span(), t.engine, none);
+        if (r.is_err()) state.SkipWithError("resolution failed");
+        benchmark::DoNotOptimize(r);
+    }
+}
+
 BENCHMARK(BM_CellGrid100x100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridToCellGrid100x100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CellGrid100x100Spans)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
