@@ -403,6 +403,12 @@ TEST(GridToCellGrid, ChildrenBecomeTheCellGrid) {
         elem(fnd::content::element_of<lg::GridCell>(), ArgsBuilder().pos(S("a")).named("x", I(2)));
     EXPECT_EQ(resolved(ArgsBuilder().named("columns", I(2)).pos(far)),
               "error: cell could not be placed at invalid column 2");
+    // Huge positions and track counts are refused before anything is allocated.
+    const fnd::Value deep = elem(fnd::content::element_of<lg::GridCell>(),
+                                 ArgsBuilder().pos(S("a")).named("y", I(1000000000000)));
+    EXPECT_EQ(resolved(ArgsBuilder().pos(deep)), "error: cell position too large");
+    EXPECT_EQ(resolved(ArgsBuilder().named("columns", I(65536)).named("rows", I(65536))),
+              "error: too many rows were specified");
     const fnd::Value line = elem(fnd::content::element_of<lg::GridHLine>(), ArgsBuilder().named("y", I(5)));
     EXPECT_EQ(resolved(ArgsBuilder().pos(line)), "error: cannot place horizontal line at invalid row 5");
 }
