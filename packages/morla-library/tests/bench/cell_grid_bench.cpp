@@ -6,6 +6,8 @@
 
 #include "../element_test_support.hpp"
 #include "../native_test_support.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/native.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/grid/cell_grid.hpp"
 #include "morla_library/layout/grid/resolve.hpp"
@@ -63,7 +65,38 @@ void BM_GridToCellGrid100x100(benchmark::State& state) {
     }
 }
 
+namespace fnd = morla_library::foundations;
+
+// A fill function of the column and row: a checkerboard of red and none.
+morla_library::diag::SourceResult<fnd::Value> checker_call(morla_library::engine::Engine&,
+                                                           const fnd::context::Context&, fnd::args::Args& a) {
+    MORLA_TRY_ASSIGN(std::int64_t x, fnd::args::expect_positional<fnd::args::IntCast>(a, "x"));
+    MORLA_TRY_ASSIGN(std::int64_t y, fnd::args::expect_positional<fnd::args::IntCast>(a, "y"));
+    MORLA_TRY(a.finish());
+    if ((x + y) % 2 == 0) return fnd::Value::none();
+    return fnd::Value::from_color(
+        morla_library::visualize::Color::in_space(morla_library::visualize::ColorSpace::Srgb, {1, 0, 0, 1}));
+}
+const fnd::native::NativeFuncRecord kChecker = {.call = &checker_call, .name = "checker"};
+
+void BM_GridToCellGrid100x100FillFunction(benchmark::State& state) {
+    native_test::ArgsBuilder args;
+    args.named("columns", native_test::I(100));
+    args.named("fill", fnd::Value::from_func(fnd::func::Func::native(kChecker)));
+    for (int i = 0; i < 100 * 100; ++i) args.pos(native_test::S("a"));
+    const fnd::content::Content g =
+        element_test::call(fnd::content::element_of<lg::GridElem>(), std::move(args)).value();
+    element_test::TestEngine t;
+    const fnd::styles::StyleChain none;
+    for (auto _ : state) {
+        auto r = lg::grid_to_cellgrid(g.as<lg::GridElem>(), g.span(), t.engine, none);
+        if (r.is_err()) state.SkipWithError("resolution failed");
+        benchmark::DoNotOptimize(r);
+    }
+}
+
 BENCHMARK(BM_CellGrid100x100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridToCellGrid100x100FillFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridToCellGrid100x100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CellGrid100x100Spans)->Unit(benchmark::kMicrosecond);
 
