@@ -413,4 +413,58 @@ TEST(GridToCellGrid, ChildrenBecomeTheCellGrid) {
     EXPECT_EQ(resolved(ArgsBuilder().pos(line)), "error: cannot place horizontal line at invalid row 5");
 }
 
+// The first cell of a one-column grid of one child, after resolution: the
+// fields written back into it, or the error.
+std::string first_cell(native_test::ArgsBuilder grid_args, native_test::ArgsBuilder cell_args) {
+    namespace fnd = morla_library::foundations;
+    const fnd::Value cell = fnd::Value::from_content(element_test::built(
+        fnd::content::element_of<lg::GridCell>(), std::move(cell_args.pos(native_test::S("a")))));
+    const fnd::content::Content g =
+        element_test::built(fnd::content::element_of<lg::GridElem>(), std::move(grid_args.pos(cell)));
+    element_test::TestEngine t;
+    const fnd::styles::StyleChain none;
+    auto r = lg::grid_to_cellgrid(g.as<lg::GridElem>(), g.span(), t.engine, none);
+    if (r.is_err()) return "error: " + r.error()[0].message.to_string();
+    const lg::Cell& c = std::get<lg::Cell>(r.value().entries[0]);
+    std::string out;
+    for (const char* f : {"fill", "align", "inset"}) {
+        out += f;
+        out += ": ";
+        out += native_test::flat(element_test::field(c.body, f));
+        out += "; ";
+    }
+    out += "stroke overridden:";
+    for (bool b : {c.stroke_overridden.left, c.stroke_overridden.top, c.stroke_overridden.right,
+                   c.stroke_overridden.bottom}) {
+        out += b ? " 1" : " 0";
+    }
+    out += c.stroke.top ? " top" : " no top";
+    return out;
+}
+
+TEST(GridToCellGrid, CellPropertiesFromCellAndGrid) {
+    using native_test::ArgsBuilder;
+    namespace fnd = morla_library::foundations;
+    auto pt = [](double v) { return fnd::Value::from_length(layout::Length::from_abs(layout::Abs::pt(v))); };
+    auto align = [](layout::Alignment a) { return fnd::value_from_dynamic(a); };
+    const fnd::Value blue = fnd::Value::from_color(
+        morla_library::visualize::Color::in_space(morla_library::visualize::ColorSpace::Srgb, {0, 0, 1, 1}));
+    EXPECT_EQ(first_cell(ArgsBuilder().named("fill", blue), ArgsBuilder().named("fill", fnd::Value::none())),
+              "fill: none; align: auto; inset: (:); stroke overridden: 0 0 0 0 no top");
+    EXPECT_EQ(first_cell(ArgsBuilder()
+                             .named("align", align(layout::Alignment::horizontal(layout::HAlignment::Left)))
+                             .named("inset", pt(5)),
+                         ArgsBuilder()
+                             .named("align", align(layout::Alignment::vertical(layout::VAlignment::Bottom)))
+                             .named("inset", native_test::Dict({{"x", pt(2)}}))),
+              "fill: none; align: left + bottom; inset: (left: 0% + 2pt, top: 0% + 5pt, right: 0% + 2pt, "
+              "bottom: 0% + "
+              "5pt); stroke overridden: 0 0 0 0 no top");
+    EXPECT_EQ(first_cell(ArgsBuilder().named("stroke", pt(1)),
+                         ArgsBuilder().named("stroke", native_test::Dict({{"top", fnd::Value::none()}}))),
+              "fill: none; align: auto; inset: (:); stroke overridden: 0 0 0 0 no top");
+    EXPECT_EQ(first_cell(ArgsBuilder().named("stroke", blue), ArgsBuilder().named("stroke", pt(2))),
+              "fill: none; align: auto; inset: (:); stroke overridden: 1 1 1 1 top");
+}
+
 }  // namespace

@@ -32,22 +32,74 @@ struct GridResolver {
     TrackSizings rows;
     TrackSizings row_gutter;
     PerCell<OptionalPaint> fill;
+    PerCell<SmartAlign> align;
+    PerCell<InsetSides> inset;
+    PerCell<StrokeSides> stroke;
     CellGridBuilder b;
     std::vector<Span> hline_spans;
     std::vector<Span> vline_spans;
     bool at_least_one_cell = false;
 
-    // Breakability and fill from the cell, the grid and the defaults.
+    // The cell's look from the cell, the grid at its place and the
+    // defaults, written back into the cell element.
     SourceResult<Cell> resolve_cell(Content body, std::size_t x, std::size_t y, std::size_t rowspan) {
         const GridCell& cell = body.as<GridCell>();
-        Cell out;
-        const Smart<bool> breakable = el::get_resolved<&GridCell::breakable>(cell, styles);
-        out.breakable = breakable.is_auto()
-                            ? cell_breakable_default(y, rowspan, rows.view(), row_gutter.view())
-                            : breakable.get();
+        const bool breakable_default = cell_breakable_default(y, rowspan, rows.view(), row_gutter.view());
         MORLA_TRY_ASSIGN(OptionalPaint grid_fill, fill.value_at(x, y, engine, styles));
-        const Smart<OptionalPaint> own = el::get_resolved<&GridCell::fill>(cell, styles);
-        out.fill = own.is_auto() ? std::move(grid_fill) : own.get();
+        MORLA_TRY_ASSIGN(SmartAlign grid_align, align.value_at(x, y, engine, styles));
+        MORLA_TRY_ASSIGN(InsetSides grid_inset, inset.value_at(x, y, engine, styles));
+        MORLA_TRY_ASSIGN(StrokeSides grid_stroke, stroke.value_at(x, y, engine, styles));
+        Cell out;
+        out.colspan = static_cast<std::size_t>(el::get_resolved<&GridCell::colspan>(cell, styles));
+        out.rowspan = static_cast<std::size_t>(el::get_resolved<&GridCell::rowspan>(cell, styles));
+        const Smart<bool> breakable = el::get_resolved<&GridCell::breakable>(cell, styles);
+        out.breakable = breakable.is_auto() ? breakable_default : breakable.get();
+        const Smart<OptionalPaint> own_fill = el::get_resolved<&GridCell::fill>(cell, styles);
+        out.fill = own_fill.is_auto() ? std::move(grid_fill) : own_fill.get();
+        // Stroke: the cell's sides over the grid's; a cell's none is no
+        // override.
+        const StrokeSides own_stroke = el::get_resolved<&GridCell::stroke>(cell, styles);
+        StrokeSides written;
+        auto side = [&](const SharedStrokeSide& own, const SharedStrokeSide& grid,
+                        std::optional<SharedStroke>& to, bool& overridden, SharedStrokeSide& back) {
+            overridden = own && *own;
+            const SharedStrokeSide folded = fold_side_stroke(own, grid);
+            if (folded && *folded) to = **folded;
+            back = SharedStrokeSide(to);
+        };
+        side(own_stroke.left, grid_stroke.left, out.stroke.left, out.stroke_overridden.left, written.left);
+        side(own_stroke.top, grid_stroke.top, out.stroke.top, out.stroke_overridden.top, written.top);
+        side(own_stroke.right, grid_stroke.right, out.stroke.right, out.stroke_overridden.right,
+             written.right);
+        side(own_stroke.bottom, grid_stroke.bottom, out.stroke.bottom, out.stroke_overridden.bottom,
+             written.bottom);
+        // Alignment: the cell's components over the grid's.
+        const SmartAlign own_align = el::get_resolved<&GridCell::align>(cell, styles);
+        SmartAlign resolved_align = own_align;
+        if (!grid_align.is_auto()) {
+            if (own_align.is_auto()) {
+                resolved_align = grid_align;
+            } else {
+                const Alignment& o = own_align.get();
+                const Alignment& g = grid_align.get();
+                const std::optional<HAlignment> h = o.x() ? o.x() : g.x();
+                const std::optional<VAlignment> v = o.y() ? o.y() : g.y();
+                resolved_align = SmartAlign::custom(h && v ? Alignment::both(*h, *v)
+                                                    : h    ? Alignment::horizontal(*h)
+                                                           : Alignment::vertical(*v));
+            }
+        }
+        const Smart<InsetSides> own_inset = el::get_resolved<&GridCell::inset>(cell, styles);
+        const InsetSides resolved_inset =
+            own_inset.is_auto() ? grid_inset : fold_inset_sides(own_inset.get(), grid_inset);
+        GridCell& m = body.as_mut<GridCell>();
+        m.x = Smart<std::uint64_t>::custom(x);
+        m.y = Smart<std::uint64_t>::custom(y);
+        m.fill = Smart<OptionalPaint>::custom(out.fill);
+        m.align = resolved_align;
+        m.inset = Smart<InsetSides>::custom(resolved_inset);
+        m.stroke = std::move(written);
+        m.breakable = Smart<bool>::custom(out.breakable);
         out.body = std::move(body);
         return out;
     }
@@ -125,6 +177,9 @@ SourceResult<CellGrid> grid_to_cellgrid(const GridElem& grid, Span span, engine:
                    el::get_resolved<&GridElem::rows>(grid, styles),
                    el::get_resolved<&GridElem::row_gutter>(grid, styles),
                    el::get_resolved<&GridElem::fill>(grid, styles),
+                   el::get_resolved<&GridElem::align>(grid, styles),
+                   el::get_resolved<&GridElem::inset>(grid, styles),
+                   el::get_resolved<&GridElem::stroke>(grid, styles),
                    CellGridBuilder(cols.empty() ? 1 : cols.size(), grid.children.size()),
                    {},
                    {}};
