@@ -48,23 +48,6 @@ void resolve(benchmark::State& state, bool spans) {
 void BM_CellGrid100x100(benchmark::State& state) { resolve(state, false); }
 void BM_CellGrid100x100Spans(benchmark::State& state) { resolve(state, true); }
 
-// A grid element of 100 columns and 10,000 text children, resolved whole.
-void BM_GridToCellGrid100x100(benchmark::State& state) {
-    namespace fnd = morla_library::foundations;
-    native_test::ArgsBuilder args;
-    args.named("columns", native_test::I(100));
-    for (int i = 0; i < 100 * 100; ++i) args.pos(native_test::S("a"));
-    const fnd::content::Content g =
-        element_test::call(fnd::content::element_of<lg::GridElem>(), std::move(args)).value();
-    element_test::TestEngine t;
-    const fnd::styles::StyleChain none;
-    for (auto _ : state) {
-        auto r = lg::grid_to_cellgrid(g.as<lg::GridElem>(), g.span(), t.engine, none);
-        if (r.is_err()) state.SkipWithError("resolution failed");
-        benchmark::DoNotOptimize(r);
-    }
-}
-
 namespace fnd = morla_library::foundations;
 
 // A fill function of the column and row: a checkerboard of red and none.
@@ -79,10 +62,12 @@ morla_library::diag::SourceResult<fnd::Value> checker_call(morla_library::engine
 }
 const fnd::native::NativeFuncRecord kChecker = {.call = &checker_call, .name = "checker"};
 
-void BM_GridToCellGrid100x100FillFunction(benchmark::State& state) {
+// A grid element of 100 columns and 10,000 text children, resolved whole;
+// `fill_function`: its fill is a function of the position.
+void resolve_element(benchmark::State& state, bool fill_function) {
     native_test::ArgsBuilder args;
     args.named("columns", native_test::I(100));
-    args.named("fill", fnd::Value::from_func(fnd::func::Func::native(kChecker)));
+    if (fill_function) args.named("fill", fnd::Value::from_func(fnd::func::Func::native(kChecker)));
     for (int i = 0; i < 100 * 100; ++i) args.pos(native_test::S("a"));
     const fnd::content::Content g =
         element_test::call(fnd::content::element_of<lg::GridElem>(), std::move(args)).value();
@@ -94,6 +79,9 @@ void BM_GridToCellGrid100x100FillFunction(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
     }
 }
+
+void BM_GridToCellGrid100x100(benchmark::State& state) { resolve_element(state, false); }
+void BM_GridToCellGrid100x100FillFunction(benchmark::State& state) { resolve_element(state, true); }
 
 BENCHMARK(BM_CellGrid100x100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridToCellGrid100x100FillFunction)->Unit(benchmark::kMicrosecond);
