@@ -54,20 +54,7 @@ Styles rule(const fnd::content::ElementRecord& elem, ArgsBuilder b) {
     return r.is_ok() ? r.value() : Styles();
 }
 
-// A field's repr on one line.
-std::string flat(std::string s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\n') {
-            while (i + 1 < s.size() && s[i + 1] == ' ') ++i;
-            if (!out.empty() && out.back() == ',' && i + 1 < s.size() && s[i + 1] == ')') out.pop_back();
-            if (!out.empty() && out.back() == ',') out += ' ';
-            continue;
-        }
-        out += s[i];
-    }
-    return out;
-}
+using native_test::flat;
 
 std::vector<int> fields_of(const Styles& s) {
     std::vector<int> out;

@@ -121,4 +121,19 @@ inline SourceResult<Value> call_native(const morla_library::foundations::native:
     return morla_library::foundations::native::native_call(record, engine, context, args);
 }
 
+// A multi-line repr on one line.
+inline std::string flat(std::string s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\n') {
+            while (i + 1 < s.size() && s[i + 1] == ' ') ++i;
+            if (!out.empty() && out.back() == ',' && i + 1 < s.size() && s[i + 1] == ')') out.pop_back();
+            if (!out.empty() && out.back() == ',') out += ' ';
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
 }  // namespace native_test

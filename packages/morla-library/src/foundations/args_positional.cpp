@@ -20,6 +20,7 @@
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/state.hpp"
 #include "morla_library/layout/dir.hpp"
+#include "morla_library/layout/sizing.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/layout/spacing.hpp"
@@ -88,6 +89,14 @@ HintedResult<std::int64_t> PositiveIntCast::cast(Value&& v) {
 }
 bool PositiveIntCast::admits(const Value& v) noexcept { return v.is(ValueKind::Int); }
 AcceptedTypes PositiveIntCast::input() { return one(ty::kIntType); }
+
+HintedResult<std::int64_t> ColumnCountCast::cast(Value&& v) {
+    MORLA_TRY_ASSIGN(std::int64_t n, cast::nonzero_int_from_value(std::move(v)));
+    if (n > layout::kMaxTrackCount) return err(diag::hinted_from_str("number must be at most 65536"));
+    return n;
+}
+bool ColumnCountCast::admits(const Value& v) noexcept { return v.is(ValueKind::Int); }
+AcceptedTypes ColumnCountCast::input() { return one(ty::kIntType); }
 
 HintedResult<std::uint64_t> NonNegativeIntCast::cast(Value&& v) {
     return cast::uint_from_value(std::move(v));

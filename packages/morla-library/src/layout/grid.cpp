@@ -6,6 +6,7 @@
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/layout/grid/resolve.hpp"
 #include "morla_library/model/table.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::layout::grid::GridElem)
@@ -110,6 +111,37 @@ diag::HintedResult<Content> grid_cell_from_value(Value v) {
     MORLA_TRY_ASSIGN(Content c, cast::content_from_value(std::move(v)));
     if (c.is<GridCell>()) return c;
     return new_cell_of<GridFamily>(std::move(c));
+}
+
+// ---- lines for the cell grid -----------------------------------------------------------
+
+Line hline_to_line(const GridHLine& l, const foundations::styles::StyleChain& styles, bool& auto_index) {
+    const Smart<std::uint64_t> y = el::get_resolved<&GridHLine::y>(l, styles);
+    auto_index = y.is_auto();
+    Line line;
+    line.index = auto_index ? 0 : y.get();
+    line.start = el::get_resolved<&GridHLine::start>(l, styles);
+    line.end = el::get_resolved<&GridHLine::end>(l, styles);
+    line.stroke = el::get_resolved<&GridHLine::stroke>(l, styles);
+    line.position = el::get_resolved<&GridHLine::position>(l, styles) == OuterVAlignment::Bottom
+                        ? LinePosition::After
+                        : LinePosition::Before;
+    return line;
+}
+
+Line vline_to_line(const GridVLine& l, const foundations::styles::StyleChain& styles, bool& auto_index) {
+    const Smart<std::uint64_t> x = el::get_resolved<&GridVLine::x>(l, styles);
+    auto_index = x.is_auto();
+    Line line;
+    line.index = auto_index ? 0 : x.get();
+    line.start = el::get_resolved<&GridVLine::start>(l, styles);
+    line.end = el::get_resolved<&GridVLine::end>(l, styles);
+    line.stroke = el::get_resolved<&GridVLine::stroke>(l, styles);
+    // Left and right are taken as in left-to-right text.
+    const OuterHAlignment pos = el::get_resolved<&GridVLine::position>(l, styles);
+    line.position = pos == OuterHAlignment::End || pos == OuterHAlignment::Right ? LinePosition::After
+                                                                                 : LinePosition::Before;
+    return line;
 }
 
 }  // namespace morla_library::layout::grid

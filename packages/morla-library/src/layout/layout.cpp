@@ -4,11 +4,13 @@
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/align_elem.hpp"
+#include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/hide.hpp"
 #include "morla_library/layout/measure.hpp"
 #include "morla_library/layout/pad.hpp"
+#include "morla_library/layout/page.hpp"
 #include "morla_library/layout/place.hpp"
 #include "morla_library/layout/repeat.hpp"
 #include "morla_library/layout/spacing.hpp"
@@ -34,12 +36,16 @@ void define_layout_module(foundations::scope::Scope& global) {
                                     &ty::kFractionType, &ty::kDirectionType, &ty::kAlignmentType}) {
         global.define_type(t->name, *t);
     }
+    define_elem<PageElem>(global);
+    define_elem<PagebreakElem>(global);
     define_elem<spacing::VElem>(global);
     define_elem<spacing::HElem>(global);
     define_elem<container::BoxElem>(global);
     define_elem<container::BlockElem>(global);
     define_elem<stack::StackElem>(global);
     define_elem<grid::GridElem>(global);
+    define_elem<ColumnsElem>(global);
+    define_elem<ColbreakElem>(global);
     define_elem<place::PlaceElem>(global);
     define_elem<align::AlignElem>(global);
     define_elem<pad::PadElem>(global);

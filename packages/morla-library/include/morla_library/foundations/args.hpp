@@ -78,6 +78,10 @@ template <class T>
 struct Sides;
 template <class T>
 struct Corners;
+template <class T>
+struct Margin;
+struct Paper;
+enum class PageBinding : std::uint8_t;
 }  // namespace morla_library::layout
 namespace morla_library::layout::grid {
 template <class T>
@@ -534,6 +538,15 @@ struct IntOrNoneCast {
 
 // Integer of at least 1 ("number must be positive").
 struct PositiveIntCast {
+    using Output = std::int64_t;
+    static HintedResult<std::int64_t> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // integer
+};
+
+// A number of columns: an integer from 1 ("number must be positive") to 65536
+// ("number must be at most 65536"), the limit of grid tracks.
+struct ColumnCountCast {
     using Output = std::int64_t;
     static HintedResult<std::int64_t> cast(Value&& v);
     static bool admits(const Value& v) noexcept;
@@ -1162,6 +1175,37 @@ struct PerCellCast {
     static HintedResult<Output> cast(Value&& v);
     static bool admits(const Value& v) noexcept;
     static cast::AcceptedTypes input();  // C's description, array, function
+};
+
+// A paper name ("a4", "us-letter", …); the cast error lists every name.
+struct PaperCast {
+    using Output = layout::Paper;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // the paper names
+};
+// The page margin: auto, a relative length, or a dictionary of sides, each
+// auto or a relative length.
+struct MarginCast {
+    using Output = smart::Smart<layout::Margin<std::optional<layout::Rel>>>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // relative length, auto, dictionary
+};
+// The page bleed: a relative length or a dictionary of sides.
+struct BleedCast {
+    using Output = layout::Margin<layout::Rel>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // relative length, dictionary
+};
+// The binding side of pages: auto, or the alignment `left` or `right`
+// ("must be `left` or `right`").
+struct PageBindingCast {
+    using Output = smart::Smart<layout::PageBinding>;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // alignment, auto
 };
 
 // The number alignment of pages: any horizontal part, a vertical part that

@@ -1,0 +1,109 @@
+#pragma once
+// The resolved form of a grid or table: a row-major array of cells and
+// merged positions, the column and row tracks (gutter interleaved), the
+// lines at each track boundary, and the header and footer rows. Built once
+// per element and then only read.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/layout/sides.hpp"
+#include "morla_library/layout/sizing.hpp"
+#include "morla_library/visualize/stroke.hpp"
+
+namespace morla_library::layout::grid {
+
+// Whether a line lies before (above, or at the start side of) its track
+// boundary's track, or after it.
+enum class LinePosition : std::uint8_t { Before, After };
+
+// A grid line: at boundary `index`, from track `start` to `end` (exclusive;
+// absent: to the last track).
+struct Line {
+    std::size_t index = 0;
+    std::size_t start = 0;
+    std::optional<std::size_t> end;
+    std::optional<SharedStroke> stroke;  // none removes lines along its range
+    LinePosition position = LinePosition::Before;
+};
+
+struct Cell {
+    foundations::content::Content body = foundations::content::Content::empty();
+    std::optional<visualize::Paint> fill;
+    std::size_t colspan = 1;
+    std::size_t rowspan = 1;
+    Sides<std::optional<SharedStroke>> stroke{};
+    Sides<bool> stroke_overridden{};
+    bool breakable = true;
+};
+
+// A position: the origin of a cell, or covered by the cell whose origin
+// entry is `parent`.
+struct Merged {
+    std::size_t parent;
+};
+using GridEntry = std::variant<Cell, Merged>;
+
+// Row ranges are content rows during resolution and track rows (gutter
+// counted) once it has finished.
+struct Header {
+    std::size_t start = 0;
+    std::size_t end = 0;  // exclusive
+    std::uint32_t level = 1;
+    bool short_lived = false;
+};
+struct Footer {
+    std::size_t start = 0;
+    std::size_t end = 0;  // exclusive
+    std::uint32_t level = 1;
+};
+template <class T>
+struct Repeatable {
+    T inner;
+    bool repeated = true;
+};
+
+// A track position (column, row).
+struct TrackPos {
+    std::size_t x;
+    std::size_t y;
+    friend bool operator==(const TrackPos&, const TrackPos&) = default;
+};
+
+class CellGrid {
+public:
+    std::vector<GridEntry> entries;
+    std::vector<Sizing> cols;
+    std::vector<Sizing> rows;
+    std::vector<std::vector<Line>> vlines;
+    std::vector<std::vector<Line>> hlines;
+    std::vector<Repeatable<Header>> headers;
+    std::optional<Repeatable<Footer>> footer;
+    bool has_gutter = false;
+
+    // The number of content columns.
+    std::size_t content_cols() const noexcept { return has_gutter ? cols.size() / 2 + 1 : cols.size(); }
+    // The entry at a track position; none at gutter or past the end. The
+    // position must lie inside the tracks.
+    const GridEntry* entry_at(std::size_t x, std::size_t y) const;
+    // The track position of the cell that occupies a track position.
+    std::optional<TrackPos> origin_of(std::size_t x, std::size_t y) const;
+    // As `origin_of`, and at gutter positions the cell whose span covers the
+    // gutter on both sides.
+    std::optional<TrackPos> spanning_origin_of(std::size_t x, std::size_t y) const;
+};
+
+// The grid from its resolved parts: content tracks repeat their last size
+// (auto when none is given), gutter tracks interleave (zero when one gutter
+// list is empty but not the other).
+CellGrid assemble_cell_grid(std::span<const Sizing> col_tracks, std::span<const Sizing> row_tracks,
+                            std::span<const Sizing> col_gutter, std::span<const Sizing> row_gutter,
+                            std::vector<std::vector<Line>> vlines, std::vector<std::vector<Line>> hlines,
+                            std::vector<Repeatable<Header>> headers, std::optional<Repeatable<Footer>> footer,
+                            std::vector<GridEntry> entries);
+
+}  // namespace morla_library::layout::grid
