@@ -237,7 +237,7 @@ TEST(FontMath, OneRecordUnderConcurrentFirstRequests) {
 morla_library::layout::frame::TextItem item_of(const Font& font, std::vector<std::uint16_t> ids,
                                                double advance, double size_pt) {
     morla_library::layout::frame::TextItem item{
-        font, Abs::pt(size_pt), morla_library::visualize::Paint(), {}, {}, {}, {}};
+        font, Abs::pt(size_pt), morla_library::visualize::Paint(), {}, {}, {}, {}, {}};
     for (std::uint16_t id : ids) {
         morla_library::layout::frame::Glyph g;
         g.id = id;
