@@ -1,5 +1,7 @@
 // Building frames: the child push every layouter does for each piece it
-// places.
+// places. Children are made and the parent dropped outside the timing, so
+// the figure is that of the push alone.
+#include <optional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -17,34 +19,55 @@ using namespace morla_library::layout::frame;
 
 constexpr int kChildren = 1000;
 
-// Children made once; the parent receives handles, as when a layouter
-// places frames it laid out before.
-std::vector<Frame> children(FrameKind kind, int entries) {
-    Frame child = kind == FrameKind::Soft ? Frame::soft({Abs::pt(10), Abs::pt(10)})
-                                          : Frame::hard({Abs::pt(10), Abs::pt(10)});
-    for (int i = 0; i < entries; ++i) child.push_item({Abs::pt(i), Abs()}, Tag::start(Location()));
-    return std::vector<Frame>(kChildren, child);
+Frame child(FrameKind kind, int entries) {
+    Frame f = kind == FrameKind::Soft ? Frame::soft({Abs::pt(10), Abs::pt(10)})
+                                      : Frame::hard({Abs::pt(10), Abs::pt(10)});
+    for (int i = 0; i < entries; ++i) f.push_item({Abs::pt(i), Abs()}, Tag::start(Location()));
+    return f;
 }
 
-void push_children(benchmark::State& state, FrameKind kind, int entries) {
-    const std::vector<Frame> kids = children(kind, entries);
+// Each child is the only holder of its entries and is moved in, as a
+// layouter hands over a frame it just laid out.
+void push_moved(benchmark::State& state, FrameKind kind, int entries) {
+    std::vector<Frame> kids;
+    std::optional<Frame> parent;
+    for (auto _ : state) {
+        state.PauseTiming();
+        parent.reset();
+        kids.clear();
+        for (int i = 0; i < kChildren; ++i) kids.push_back(child(kind, entries));
+        parent.emplace(Frame::soft({Abs::pt(100), Abs::pt(100)}));
+        parent->push_item({}, Tag::start(Location()));
+        state.ResumeTiming();
+        for (int i = 0; i < kChildren; ++i) {
+            parent->push_child({Abs::pt(i), Abs::pt(1)}, std::move(kids[static_cast<std::size_t>(i)]));
+        }
+        benchmark::DoNotOptimize(parent->size_entries());
+    }
+    state.SetItemsProcessed(state.iterations() * kChildren);
+}
+
+// One frame placed many times: each push shares the child.
+void push_shared(benchmark::State& state, FrameKind kind, int entries) {
+    const Frame kid = child(kind, entries);
     for (auto _ : state) {
         Frame parent = Frame::soft({Abs::pt(100), Abs::pt(100)});
-        parent.items_make_mut().reserve(static_cast<std::size_t>(kChildren) *
-                                        static_cast<std::size_t>(entries));
-        for (int i = 0; i < kChildren; ++i) {
-            parent.push_child({Abs::pt(i), Abs::pt(1)}, kids[static_cast<std::size_t>(i)]);
-        }
+        parent.push_item({}, Tag::start(Location()));
+        for (int i = 0; i < kChildren; ++i) parent.push_child({Abs::pt(i), Abs::pt(1)}, kid);
         benchmark::DoNotOptimize(parent.size_entries());
     }
     state.SetItemsProcessed(state.iterations() * kChildren);
 }
 
-// A hard child becomes one group entry.
-void BM_FramePushHardChild(benchmark::State& state) { push_children(state, FrameKind::Hard, 3); }
-// A small soft child is inlined, its one entry copied and shifted.
-void BM_FramePushSoftChild(benchmark::State& state) { push_children(state, FrameKind::Soft, 1); }
+// A hard child becomes one group entry; a small soft one is inlined, its
+// entries shifted.
+void BM_FramePushHardChild(benchmark::State& state) { push_moved(state, FrameKind::Hard, 3); }
+void BM_FramePushSoftChild(benchmark::State& state) { push_moved(state, FrameKind::Soft, 1); }
+void BM_FramePushSharedHardChild(benchmark::State& state) { push_shared(state, FrameKind::Hard, 3); }
+void BM_FramePushSharedSoftChild(benchmark::State& state) { push_shared(state, FrameKind::Soft, 1); }
 BENCHMARK(BM_FramePushHardChild);
 BENCHMARK(BM_FramePushSoftChild);
+BENCHMARK(BM_FramePushSharedHardChild);
+BENCHMARK(BM_FramePushSharedSoftChild);
 
 }  // namespace
