@@ -299,24 +299,8 @@ void FrameItem::hash_into(morla_utils::Hasher& h) const {
                 h.write_usize(item.frame.baseline() ? 1 : 0);
                 if (item.frame.baseline()) item.frame.baseline()->hash_into(h);
                 item.transform.hash_into(h);
-                h.write_usize(item.clip ? item.clip->items.size() + 1 : 0);
-                if (item.clip) {
-                    for (const visualize::CurveItem& c : item.clip->items) {
-                        h.write_variant(c.index());
-                        std::visit(
-                            [&](const auto& seg) {
-                                using S = std::decay_t<decltype(seg)>;
-                                if constexpr (std::is_same_v<S, visualize::curve::Cubic>) {
-                                    seg.control_start.hash_into(h);
-                                    seg.control_end.hash_into(h);
-                                    seg.end.hash_into(h);
-                                } else if constexpr (!std::is_same_v<S, visualize::curve::Close>) {
-                                    seg.point.hash_into(h);
-                                }
-                            },
-                            c);
-                    }
-                }
+                h.write_usize(item.clip ? 1 : 0);
+                if (item.clip) visualize::shape::curve_hash(*item.clip, h);
                 h.write_usize(item.label ? 1 : 0);
                 if (item.label) item.label->hash_into(h);
                 h.write_usize(item.parent ? 1 : 0);

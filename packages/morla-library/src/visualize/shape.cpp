@@ -16,9 +16,9 @@ void FixedStroke::hash_into(morla_utils::Hasher& h) const {
     miter_limit.hash_into(h);
 }
 
-void Shape::hash_into(morla_utils::Hasher& h) const {
-    h.write_usize(geometry.items.size());
-    for (const CurveItem& c : geometry.items) {
+void curve_hash(const Curve& curve, morla_utils::Hasher& h) {
+    h.write_usize(curve.items.size());
+    for (const CurveItem& c : curve.items) {
         h.write_variant(c.index());
         std::visit(
             [&](const auto& seg) {
@@ -33,6 +33,10 @@ void Shape::hash_into(morla_utils::Hasher& h) const {
             },
             c);
     }
+}
+
+void Shape::hash_into(morla_utils::Hasher& h) const {
+    curve_hash(geometry, h);
     h.write_usize(fill ? 1 : 0);
     if (fill) paint_hash(*fill, h);
     h.write_u8(static_cast<std::uint8_t>(fill_rule));

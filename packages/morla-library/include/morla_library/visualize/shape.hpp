@@ -34,6 +34,9 @@ struct Shape {
     void hash_into(morla_utils::Hasher& h) const;
 };
 
+// The hash of an outline (of a shape, or of a group's clip).
+void curve_hash(const Curve& curve, morla_utils::Hasher& h);
+
 // "Shape(<n> items)".
 std::string shape_debug(const Shape& shape);
 
