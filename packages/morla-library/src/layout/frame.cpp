@@ -115,10 +115,10 @@ morla_utils::Hash128 Frame::items_hash() const {
     });
 }
 
-std::vector<FrameEntry>& Frame::items_make_mut() {
+std::vector<FrameEntry>& Frame::items_make_mut_shared() {
     if (!items_) {
         items_ = new_block();
-    } else if (!items_->arc_is_unique()) {
+    } else {
         // The copy starts with the old hash; the reset below clears it.
         ItemBlock* copy = new ItemBlock(*items_);
         release(items_);

@@ -1,7 +1,6 @@
 // Building frames: the child push every layouter does for each piece it
 // places. Children are made and the parent dropped outside the timing, so
 // the figure is that of the push alone.
-#include <optional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -17,7 +16,10 @@ using morla_library::layout::Point;
 using morla_library::layout::Size;
 using namespace morla_library::layout::frame;
 
-constexpr int kChildren = 1000;
+// Parents of a hundred children, as lines and stacks hold: far larger ones
+// measure the allocator's page faults more than the push.
+constexpr int kChildren = 100;
+constexpr int kParents = 10;
 
 Frame child(FrameKind kind, int entries) {
     Frame f = kind == FrameKind::Soft ? Frame::soft({Abs::pt(10), Abs::pt(10)})
@@ -30,33 +32,39 @@ Frame child(FrameKind kind, int entries) {
 // layouter hands over a frame it just laid out.
 void push_moved(benchmark::State& state, FrameKind kind, int entries) {
     std::vector<Frame> kids;
-    std::optional<Frame> parent;
+    std::vector<Frame> parents;
     for (auto _ : state) {
         state.PauseTiming();
-        parent.reset();
+        parents.clear();
         kids.clear();
-        for (int i = 0; i < kChildren; ++i) kids.push_back(child(kind, entries));
-        parent.emplace(Frame::soft({Abs::pt(100), Abs::pt(100)}));
-        parent->push_item({}, Tag::start(Location()));
-        state.ResumeTiming();
-        for (int i = 0; i < kChildren; ++i) {
-            parent->push_child({Abs::pt(i), Abs::pt(1)}, std::move(kids[static_cast<std::size_t>(i)]));
+        for (int i = 0; i < kChildren * kParents; ++i) kids.push_back(child(kind, entries));
+        for (int p = 0; p < kParents; ++p) {
+            parents.push_back(Frame::soft({Abs::pt(100), Abs::pt(100)}));
+            parents.back().push_item({}, Tag::start(Location()));
         }
-        benchmark::DoNotOptimize(parent->size_entries());
+        state.ResumeTiming();
+        std::size_t k = 0;
+        for (Frame& parent : parents) {
+            for (int i = 0; i < kChildren; ++i)
+                parent.push_child({Abs::pt(i), Abs::pt(1)}, std::move(kids[k++]));
+            benchmark::DoNotOptimize(parent.size_entries());
+        }
     }
-    state.SetItemsProcessed(state.iterations() * kChildren);
+    state.SetItemsProcessed(state.iterations() * kChildren * kParents);
 }
 
 // One frame placed many times: each push shares the child.
 void push_shared(benchmark::State& state, FrameKind kind, int entries) {
     const Frame kid = child(kind, entries);
     for (auto _ : state) {
-        Frame parent = Frame::soft({Abs::pt(100), Abs::pt(100)});
-        parent.push_item({}, Tag::start(Location()));
-        for (int i = 0; i < kChildren; ++i) parent.push_child({Abs::pt(i), Abs::pt(1)}, kid);
-        benchmark::DoNotOptimize(parent.size_entries());
+        for (int p = 0; p < kParents; ++p) {
+            Frame parent = Frame::soft({Abs::pt(100), Abs::pt(100)});
+            parent.push_item({}, Tag::start(Location()));
+            for (int i = 0; i < kChildren; ++i) parent.push_child({Abs::pt(i), Abs::pt(1)}, kid);
+            benchmark::DoNotOptimize(parent.size_entries());
+        }
     }
-    state.SetItemsProcessed(state.iterations() * kChildren);
+    state.SetItemsProcessed(state.iterations() * kChildren * kParents);
 }
 
 // A hard child becomes one group entry; a small soft one is inlined, its

@@ -154,6 +154,7 @@ private:
     Frame(Size size, FrameKind kind);
     template <class F>
     void wrap(F&& set);
+    std::vector<FrameEntry>& items_make_mut_shared();
     bool inlines(const Frame& child) const noexcept;
     template <bool Owned>
     void inline_from(std::size_t layer, Point pos, std::conditional_t<Owned, Frame&, const Frame&> child);
@@ -240,6 +241,13 @@ struct ItemBlock : morla_utils::RefCounted {
 
 inline const std::vector<FrameEntry>& Frame::entries() const noexcept { return items_->entries; }
 inline std::size_t Frame::size_entries() const noexcept { return items_ ? items_->entries.size() : 0; }
+inline std::vector<FrameEntry>& Frame::items_make_mut() {
+    if (items_ && items_->arc_is_unique()) {
+        items_->hash.reset();
+        return items_->entries;
+    }
+    return items_make_mut_shared();
+}
 
 // The developer form: "Frame [..]" with each item's own form, groups as
 // "Group " and their frame's form.
