@@ -73,6 +73,17 @@ TEST(Units, CheckedConversion) {
     EXPECT_EQ(r.error().hint(1), "or use `length.abs.inches()` instead to ignore its em component");
 }
 
+TEST(Units, Spacing) {
+    EXPECT_EQ(*layout::spacing_from_value(Value::from_length(pt(2))),
+              layout::Spacing(Rel::from_length(pt(2))));
+    EXPECT_EQ(*layout::spacing_from_value(Value::from_ratio(Ratio(0.5))),
+              layout::Spacing(Rel::from_ratio(Ratio(0.5))));
+    EXPECT_TRUE(layout::spacing_from_value(Value::from_fraction(layout::Fr(1)))->is_fractional());
+    auto bad = layout::spacing_from_value(Value::from_int(1));
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message().view().substr(0, 38), "expected relative length or fraction, ");
+}
+
 TEST(LengthChecks, InfiniteLengthsFailAtTheCast) {
     const Value inf = Value::from_length(Length::from_abs(Abs::inf()));
     const Value em_inf = Value::from_length(Length::from_em(Em(HUGE_VAL)));

@@ -51,6 +51,24 @@ diag::HintedResult<Abs> length_to_abs_checked(const Length& length, std::string_
                             "or use `length.abs." + u + "()` instead to ignore its em component"}));
 }
 
+diag::HintedResult<Spacing> spacing_from_value(Value v) {
+    switch (v.kind()) {
+        case foundations::ValueKind::Length:
+            return Spacing(Rel::from_length(v.as_length()));
+        case foundations::ValueKind::Ratio:
+            return Spacing(Rel::from_ratio(v.as_ratio()));
+        case foundations::ValueKind::Relative:
+            return Spacing(v.as_rel());
+        case foundations::ValueKind::Fraction:
+            return Spacing(v.as_fraction());
+        default:
+            return morla_utils::err(foundations::cast::expected_found_error(
+                foundations::cast::accepted_types_of(
+                    {&foundations::ty::kRelativeType, &foundations::ty::kFractionType}),
+                v));
+    }
+}
+
 namespace {
 
 // ---- length methods -------------------------------------------------------------------

@@ -7,6 +7,9 @@
 #include "morla_library/diag.hpp"
 #include "morla_library/layout/units.hpp"
 
+namespace morla_library::foundations {
+class Value;
+}
 namespace morla_library::foundations::styles {
 struct StyleChain;
 }
@@ -35,6 +38,10 @@ inline bool abs_approx_empty(Abs extent) noexcept {
     const double v = extent.to_raw();
     return (v < 0 ? -v : v) < kAbsEpsilon;
 }
+
+// A length, ratio or relative length as the relative case, a fraction as
+// the fractional one; else the cast error naming both.
+diag::HintedResult<Spacing> spacing_from_value(foundations::Value v);
 
 // `pt`, `mm`, `cm`, `inches`, `to-absolute`.
 foundations::scope::Scope length_scope();

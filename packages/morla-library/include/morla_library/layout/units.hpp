@@ -9,6 +9,7 @@
 #include <compare>
 #include <cstdint>
 #include <cstring>
+#include <variant>
 
 #include "morla_utils/hash.hpp"
 
@@ -217,6 +218,30 @@ public:
 
 private:
     Scalar v_;
+};
+
+// An amount of spacing: a relative length, or a fraction of the space
+// that remains.
+struct Spacing {
+    std::variant<Rel, Fr> v;
+
+    constexpr Spacing() noexcept : v(Rel()) {}
+    constexpr Spacing(Rel r) noexcept : v(r) {}
+    constexpr Spacing(Fr f) noexcept : v(f) {}
+    constexpr bool is_fractional() const noexcept { return v.index() == 1; }
+    constexpr const Rel* rel() const noexcept { return std::get_if<Rel>(&v); }
+    constexpr const Fr* fr() const noexcept { return std::get_if<Fr>(&v); }
+
+    friend constexpr bool operator==(const Spacing&, const Spacing&) noexcept = default;
+    template <int C, int D>
+    void hash_into(morla_utils::SipHasher<C, D>& h) const noexcept {
+        h.write_u8(static_cast<std::uint8_t>(v.index()));
+        if (const Rel* r = rel()) {
+            r->hash_into(h);
+        } else {
+            fr()->hash_into(h);
+        }
+    }
 };
 
 }  // namespace morla_library::layout
