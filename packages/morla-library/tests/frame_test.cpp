@@ -108,6 +108,25 @@ TEST(Frame, ChildBlockIsTakenOverAtOriginAndCopiedOnWrite) {
     EXPECT_EQ(other.entries()[1].pos, pt(1, 0));
 }
 
+TEST(Frame, PushedIntoItself) {
+    // Inlined: the entries as they were, once more.
+    Frame f = tags(2);
+    f.push_child(pt(1, 0), f);
+    ASSERT_EQ(f.size_entries(), 4u);
+    EXPECT_EQ(f.entries()[3].pos, pt(2, 0));
+    // As a group: the group holds the frame as it was, not itself.
+    Frame g = tags(6);
+    g.push_child(pt(0, 0), g);
+    ASSERT_EQ(g.size_entries(), 7u);
+    const GroupItem* inner = g.entries()[6].item.get_if<GroupItem>();
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->frame.size_entries(), 6u);
+    EXPECT_FALSE(inner->frame.shares_items(g));
+    Frame h = tags(1);
+    h.inline_child(0, pt(0, 1), std::move(h));
+    EXPECT_EQ(h.size_entries(), 2u);
+}
+
 TEST(Frame, HashIsResetOnEveryWrite) {
     Frame f = tags(2);
     const auto h1 = f.items_hash();

@@ -135,6 +135,8 @@ bool Frame::inlines(const Frame& child) const noexcept {
 }
 
 void Frame::push_child(Point pos, const Frame& child) {
+    // A frame pushed into itself goes in as it was before the push.
+    if (&child == this) return push_child(pos, Frame(child));
     if (inlines(child)) {
         inline_from<false>(size_entries(), pos, child);
         return;
@@ -143,6 +145,7 @@ void Frame::push_child(Point pos, const Frame& child) {
 }
 
 void Frame::push_child(Point pos, Frame&& child) {
+    if (&child == this) return push_child(pos, Frame(child));
     if (inlines(child)) {
         inline_from<true>(size_entries(), pos, child);
         return;
@@ -162,9 +165,11 @@ void Frame::prepend_items(std::vector<FrameEntry> entries) {
 }
 
 void Frame::inline_child(std::size_t layer, Point pos, const Frame& child) {
+    if (&child == this) return inline_child(layer, pos, Frame(child));
     inline_from<false>(layer, pos, child);
 }
 void Frame::inline_child(std::size_t layer, Point pos, Frame&& child) {
+    if (&child == this) return inline_child(layer, pos, Frame(child));
     inline_from<true>(layer, pos, child);
 }
 
