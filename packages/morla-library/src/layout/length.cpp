@@ -13,6 +13,7 @@
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/layout/sides.hpp"
 #include "morla_library/text/text.hpp"
 
 namespace morla_library::layout {
@@ -52,21 +53,15 @@ diag::HintedResult<Abs> length_to_abs_checked(const Length& length, std::string_
 }
 
 diag::HintedResult<Spacing> spacing_from_value(Value v) {
-    switch (v.kind()) {
-        case foundations::ValueKind::Length:
-            return Spacing(Rel::from_length(v.as_length()));
-        case foundations::ValueKind::Ratio:
-            return Spacing(Rel::from_ratio(v.as_ratio()));
-        case foundations::ValueKind::Relative:
-            return Spacing(v.as_rel());
-        case foundations::ValueKind::Fraction:
-            return Spacing(v.as_fraction());
-        default:
-            return morla_utils::err(foundations::cast::expected_found_error(
-                foundations::cast::accepted_types_of(
-                    {&foundations::ty::kRelativeType, &foundations::ty::kFractionType}),
-                v));
+    if (v.is(foundations::ValueKind::Fraction)) return Spacing(v.as_fraction());
+    if (v.is(foundations::ValueKind::Length) || v.is(foundations::ValueKind::Ratio) ||
+        v.is(foundations::ValueKind::Relative)) {
+        return Spacing(*rel_from_value(std::move(v)));
     }
+    return morla_utils::err(foundations::cast::expected_found_error(
+        foundations::cast::accepted_types_of(
+            {&foundations::ty::kRelativeType, &foundations::ty::kFractionType}),
+        v));
 }
 
 namespace {
