@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "morla_library/foundations/bytes.hpp"
-#include "morla_library/layout/text_item.hpp"
+#include "morla_library/layout/frame_item.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_library/text/font/math.hpp"
 #include "morla_library/text/glyph_run.hpp"
@@ -237,7 +237,7 @@ TEST(FontMath, OneRecordUnderConcurrentFirstRequests) {
 morla_library::layout::frame::TextItem item_of(const Font& font, std::vector<std::uint16_t> ids,
                                                double advance, double size_pt) {
     morla_library::layout::frame::TextItem item{
-        font, Abs::pt(size_pt), morla_library::visualize::Paint(), {}, {}, {}, {}};
+        font, Abs::pt(size_pt), morla_library::visualize::Paint(), {}, {}, {}, {}, {}};
     for (std::uint16_t id : ids) {
         morla_library::layout::frame::Glyph g;
         g.id = id;

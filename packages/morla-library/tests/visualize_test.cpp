@@ -304,8 +304,8 @@ morla_library::diag::SourceResult<layout::frame::Frame> stub_layout(
     const morla_library::introspection::locator::Locator&, const fnd::styles::StyleChain& styles,
     const layout::Size& region, bool, bool) {
     EXPECT_EQ(styles.len, 0u);  // only the default styles
-    if (body.ptr_eq(fnd::content::Content::empty())) return layout::frame::Frame({}, {});
-    return layout::frame::Frame({Abs::pt(30), Abs::pt(10)}, morla_utils::Hash128{1, 2});
+    if (body.ptr_eq(fnd::content::Content::empty())) return layout::frame::Frame::soft({});
+    return layout::frame::Frame::hard({Abs::pt(30), Abs::pt(10)});
     (void)region;
 }
 

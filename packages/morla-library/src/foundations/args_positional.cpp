@@ -1,5 +1,7 @@
 // The members of positional, required and receiver parameters, and the named
 // instances that native functions call.
+#include <cmath>
+
 #include "args_internal.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/bytes.hpp"
@@ -353,7 +355,30 @@ HintedResult<BlockBodyCast::Output> BlockBodyCast::cast(Value&& v) {
 bool BlockBodyCast::admits(const Value& v) noexcept { return v.in_mask(kContentKinds); }
 AcceptedTypes BlockBodyCast::input() { return cast::accepted_types_of({&ty::kContentType, &ty::kNoneType}); }
 
-HintedResult<layout::Rel> RelCast::cast(Value&& v) { return layout::rel_from_value(std::move(v)); }
+HintedResult<void> check_length_finite(const layout::Length& l) {
+    if (l.abs.is_finite() && std::isfinite(l.em.get())) return morla_utils::ok;
+    return err(diag::hinted_from_str("length must be finite"));
+}
+HintedResult<void> check_rel_finite(const layout::Rel& r) {
+    if (std::isfinite(r.rel.get())) return check_length_finite(r.abs);
+    return err(diag::hinted_from_str("relative length must be finite"));
+}
+HintedResult<void> check_opposite_ratios(layout::Ratio a, layout::Ratio b) {
+    if (a.get() + b.get() < 1.0) return morla_utils::ok;
+    return err(diag::hinted_from_str("relative insets of opposite sides must sum to less than 100%"));
+}
+
+HintedResult<layout::Length> LengthCast::cast(Value&& v) {
+    MORLA_TRY_ASSIGN(layout::Length l, AnyLengthCast::cast(std::move(v)));
+    MORLA_TRY(check_length_finite(l));
+    return l;
+}
+
+HintedResult<layout::Rel> RelCast::cast(Value&& v) {
+    MORLA_TRY_ASSIGN(layout::Rel r, layout::rel_from_value(std::move(v)));
+    MORLA_TRY(check_rel_finite(r));
+    return r;
+}
 bool RelCast::admits(const Value& v) noexcept { return v.in_mask(kRelKinds); }
 AcceptedTypes RelCast::input() { return one(ty::kRelativeType); }
 
@@ -395,7 +420,7 @@ SourceResult<visualize::Gradient> cast_self_arg_gradient(Args& args) {
     return expect_positional<GradientCast>(args, "self");
 }
 SourceResult<layout::Length> cast_self_arg_length(Args& args) {
-    return expect_positional<LengthCast>(args, "self");
+    return expect_positional<AnyLengthCast>(args, "self");
 }
 SourceResult<layout::Dir> cast_self_arg_direction(Args& args) {
     return expect_positional<DirCast>(args, "self");

@@ -31,6 +31,7 @@
 #include "morla_library/foundations/version.hpp"
 #include "morla_library/introspection/state.hpp"
 #include "morla_library/layout/dir.hpp"
+#include "morla_library/layout/length.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "morla_utils/panic.hpp"
@@ -96,6 +97,7 @@ const TypeRecord kLengthType = {
     .docs = "A size or distance, possibly expressed with contextual units (`pt`, `mm`, `cm`, `in`, `em`).",
     .module = "layout/length",
     .native_name = "Length",
+    .scope = &layout::length_scope,
 };
 const TypeRecord kAngleType = {
     .name = "angle",
@@ -104,6 +106,7 @@ const TypeRecord kAngleType = {
     .docs = "An angle describing a rotation (`deg`, `rad`).",
     .module = "layout/angle",
     .native_name = "Angle",
+    .scope = &layout::angle_scope,
 };
 const TypeRecord kRatioType = {
     .name = "ratio",
@@ -323,6 +326,7 @@ const TypeRecord kAlignmentType = {
     .docs = "Where to align something along an axis.",
     .module = "layout/align",
     .native_name = "Alignment",
+    .scope = &layout::alignment_scope,
 };
 const TypeRecord kStrokeType = {
     .name = "stroke",

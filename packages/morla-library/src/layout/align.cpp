@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/foundations/value.hpp"
 
@@ -38,6 +41,81 @@ std::string_view v_alignment_name(VAlignment v) noexcept {
             return "bottom";
     }
     return "top";
+}
+
+namespace {
+
+namespace native = foundations::native;
+using foundations::Value;
+using foundations::cast::AcceptedTypes;
+
+constexpr std::string_view kAlignSource = "layout/align";
+
+diag::HintedResult<Alignment> alignment_from_value(Value v) {
+    if (const Alignment* a = alignment_of_value(v)) return *a;
+    return morla_utils::err(
+        foundations::cast::expected_found_error(AcceptedTypes::of_type(foundations::ty::kAlignmentType), v));
+}
+using AlignmentSelfCast = foundations::args::FnCast<Alignment, &alignment_from_value>;
+
+diag::SourceResult<Value> inv_call(engine::Engine&, const foundations::context::Context&,
+                                   foundations::args::Args& args) {
+    MORLA_TRY_ASSIGN(Alignment self, foundations::args::expect_positional<AlignmentSelfCast>(args, "self"));
+    MORLA_TRY(args.finish());
+    return foundations::value_from_dynamic(alignment_inv(self));
+}
+
+diag::SourceResult<Value> axis_call(engine::Engine&, const foundations::context::Context&,
+                                    foundations::args::Args& args) {
+    MORLA_TRY_ASSIGN(Alignment self, foundations::args::expect_positional<AlignmentSelfCast>(args, "self"));
+    MORLA_TRY(args.finish());
+    switch (self.shape()) {
+        case Alignment::Shape::H:
+            return Value::from_str("horizontal");
+        case Alignment::Shape::V:
+            return Value::from_str("vertical");
+        case Alignment::Shape::Both:
+            break;
+    }
+    return Value::none();
+}
+
+AcceptedTypes alignment_t() { return AcceptedTypes::of_type(foundations::ty::kAlignmentType); }
+std::vector<native::ParamInfo> self_params() { return {native::param_self(alignment_t())}; }
+AcceptedTypes returns_axis() {
+    return AcceptedTypes::union_of({AcceptedTypes::of_value(Value::from_str("horizontal")),
+                                    AcceptedTypes::of_value(Value::from_str("vertical")),
+                                    AcceptedTypes::of_type(foundations::ty::kNoneType)});
+}
+
+const native::NativeFuncRecord kAlignInv = {
+    .call = &inv_call,
+    .name = "inv",
+    .title = "Inverse",
+    .docs = "The inverse alignment: `start` and `end`, `left` and `right`, `top` and `bottom` swap.",
+    .source_path = kAlignSource,
+    .qualified_name = "Alignment::inv",
+    .params = &self_params,
+    .returns = &alignment_t,
+};
+const native::NativeFuncRecord kAlignAxis = {
+    .call = &axis_call,
+    .name = "axis",
+    .title = "Axis",
+    .docs = "The axis of a one-component alignment, or `none` for one with both components.",
+    .source_path = kAlignSource,
+    .qualified_name = "Alignment::axis",
+    .params = &self_params,
+    .returns = &returns_axis,
+};
+
+}  // namespace
+
+foundations::scope::Scope alignment_scope() {
+    foundations::scope::Scope s;
+    s.define_native(kAlignAxis);
+    s.define_native(kAlignInv);
+    return s;
 }
 
 }  // namespace morla_library::layout

@@ -149,13 +149,142 @@ const native::NativeFuncRecord kDirEnd = {
     .returns = &returns_alignment,
 };
 
+diag::SourceResult<Value> inv_call(engine::Engine&, const foundations::context::Context&,
+                                   foundations::args::Args& args) {
+    MORLA_TRY_ASSIGN(Dir self, foundations::args::cast_self_arg_direction(args));
+    MORLA_TRY(args.finish());
+    return dir_value(dir_inv(self));
+}
+
+diag::SourceResult<Value> axis_call(engine::Engine&, const foundations::context::Context&,
+                                    foundations::args::Args& args) {
+    MORLA_TRY_ASSIGN(Dir self, foundations::args::cast_self_arg_direction(args));
+    MORLA_TRY(args.finish());
+    return Value::from_str(dir_is_horizontal(self) ? "horizontal" : "vertical");
+}
+
+diag::SourceResult<Value> sign_call(engine::Engine&, const foundations::context::Context&,
+                                    foundations::args::Args& args) {
+    MORLA_TRY_ASSIGN(Dir self, foundations::args::cast_self_arg_direction(args));
+    MORLA_TRY(args.finish());
+    return Value::from_int(dir_is_positive(self) ? 1 : -1);
+}
+
+using SideArgCast = foundations::args::FnCast<Side, &side_from_alignment>;
+
+template <bool From>
+diag::SourceResult<Value> by_side_call(engine::Engine&, const foundations::context::Context&,
+                                       foundations::args::Args& args) {
+    MORLA_TRY_ASSIGN(Side side, foundations::args::expect_positional<SideArgCast>(args, "side"));
+    MORLA_TRY(args.finish());
+    return dir_value(From ? dir_from_side(side) : dir_to_side(side));
+}
+
+std::vector<native::ParamInfo> self_params() { return {native::param_self(direction_t())}; }
+std::vector<native::ParamInfo> side_params() {
+    return {native::param_positional("side", AcceptedTypes::of_type(foundations::ty::kAlignmentType),
+                                     "The side at which the direction starts or ends.")};
+}
+AcceptedTypes returns_direction() { return direction_t(); }
+AcceptedTypes returns_axis() {
+    return AcceptedTypes::union_of({AcceptedTypes::of_value(Value::from_str("horizontal")),
+                                    AcceptedTypes::of_value(Value::from_str("vertical"))});
+}
+AcceptedTypes returns_int() { return AcceptedTypes::of_type(foundations::ty::kIntType); }
+
+const native::NativeFuncRecord kDirInv = {
+    .call = &inv_call,
+    .name = "inv",
+    .title = "Inverse",
+    .docs = "The inverse direction: `ltr` and `rtl` swap, and so do `ttb` and `btt`.",
+    .source_path = kDirSource,
+    .qualified_name = "Dir::inv",
+    .params = &self_params,
+    .returns = &returns_direction,
+};
+const native::NativeFuncRecord kDirAxis = {
+    .call = &axis_call,
+    .name = "axis",
+    .title = "Axis",
+    .docs = "The axis this direction belongs to, either `\"horizontal\"` or `\"vertical\"`.",
+    .source_path = kDirSource,
+    .qualified_name = "Dir::axis",
+    .params = &self_params,
+    .returns = &returns_axis,
+};
+const native::NativeFuncRecord kDirSign = {
+    .call = &sign_call,
+    .name = "sign",
+    .title = "Sign",
+    .docs = "1 for a direction along its axis's coordinate (`ltr`, `ttb`), -1 otherwise.",
+    .source_path = kDirSource,
+    .qualified_name = "Dir::sign",
+    .params = &self_params,
+    .returns = &returns_int,
+};
+const native::NativeFuncRecord kDirFrom = {
+    .call = &by_side_call<true>,
+    .name = "from",
+    .title = "From",
+    .docs = "The direction that starts at a side: `direction.from(left)` is `ltr`.",
+    .source_path = kDirSource,
+    .qualified_name = "Dir::from",
+    .params = &side_params,
+    .returns = &returns_direction,
+};
+const native::NativeFuncRecord kDirTo = {
+    .call = &by_side_call<false>,
+    .name = "to",
+    .title = "To",
+    .docs = "The direction that ends at a side: `direction.to(left)` is `rtl`.",
+    .source_path = kDirSource,
+    .qualified_name = "Dir::to",
+    .params = &side_params,
+    .returns = &returns_direction,
+};
+
 }  // namespace
 
 foundations::scope::Scope dir_scope() {
     foundations::scope::Scope s;
+    s.define_native(kDirFrom);
+    s.define_native(kDirTo);
+    s.define_native(kDirAxis);
+    s.define_native(kDirSign);
     s.define_native(kDirStart);
     s.define_native(kDirEnd);
+    s.define_native(kDirInv);
     return s;
+}
+
+Dir dir_from_side(Side s) noexcept {
+    switch (s) {
+        case Side::Left:
+            return Dir::Ltr;
+        case Side::Top:
+            return Dir::Ttb;
+        case Side::Right:
+            return Dir::Rtl;
+        case Side::Bottom:
+            return Dir::Btt;
+    }
+    return Dir::Ltr;
+}
+
+diag::HintedResult<Side> side_from_alignment(Value v) {
+    const Alignment* a = alignment_of_value(v);
+    if (!a) {
+        return err(foundations::cast::expected_found_error(
+            AcceptedTypes::of_type(foundations::ty::kAlignmentType), v));
+    }
+    if (a->shape() == Alignment::Shape::H) {
+        if (*a->x() == HAlignment::Left) return Side::Left;
+        if (*a->x() == HAlignment::Right) return Side::Right;
+    } else if (a->shape() == Alignment::Shape::V) {
+        if (*a->y() == VAlignment::Top) return Side::Top;
+        if (*a->y() == VAlignment::Bottom) return Side::Bottom;
+    }
+    return err(diag::hinted_from_str("cannot convert this alignment to a side"));
 }
 
 Dir text_dir_from_styles(const StyleChain& styles) {

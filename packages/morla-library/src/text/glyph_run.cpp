@@ -24,6 +24,8 @@ void TextItem::hash_into(morla_utils::Hasher& h) const {
     font.hash_into(h);
     size.hash_into(h);
     visualize::paint_hash(fill, h);
+    h.write_usize(stroke ? 1 : 0);
+    if (stroke) stroke->hash_into(h);
     lang.hash_into(h);
     h.write_usize(region ? 1 : 0);
     if (region) h.write_str(region->as_str());

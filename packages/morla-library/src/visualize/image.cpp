@@ -33,3 +33,29 @@ diag::HintedResult<ImageFit> image_fit_from_value(foundations::Value v) {
 }
 
 }  // namespace morla_library::visualize::image
+
+namespace morla_library::visualize::image {
+
+void Image::hash_into(morla_utils::Hasher& h) const {
+    const ImageInfo& i = *p_;
+    h.write_u8(static_cast<std::uint8_t>(i.format));
+    h.write_f64(i.width);
+    h.write_f64(i.height);
+    h.write_usize(i.alt ? 1 : 0);
+    if (i.alt) h.write_str(i.alt->view());
+    h.write_usize(i.scaling ? static_cast<std::size_t>(*i.scaling) + 1 : 0);
+}
+
+std::string image_debug(const Image& image) {
+    const ImageInfo& i = image.info();
+    std::string out = "Image { format: ";
+    out += i.format == ImageFormat::Raster ? "Raster" : "Vector";
+    out += ", width: " + std::to_string(i.width) + ", height: " + std::to_string(i.height) + ", alt: ";
+    out += i.alt ? "Some(\"" + std::string(i.alt->view()) + "\")" : std::string("None");
+    out += ", scaling: ";
+    out += !i.scaling ? "None" : *i.scaling == ImageScaling::Smooth ? "Some(Smooth)" : "Some(Pixelated)";
+    out += " }";
+    return out;
+}
+
+}  // namespace morla_library::visualize::image

@@ -16,6 +16,19 @@
 
 namespace morla_library::visualize {
 
+void FixedStroke::hash_into(morla_utils::Hasher& h) const {
+    paint_hash(paint, h);
+    thickness.hash_into(h);
+    h.write_u8(static_cast<std::uint8_t>(cap));
+    h.write_u8(static_cast<std::uint8_t>(join));
+    h.write_usize(dash ? dash->array.size() + 1 : 0);
+    if (dash) {
+        for (layout::Abs d : dash->array) d.hash_into(h);
+        dash->phase.hash_into(h);
+    }
+    h.write_f64(miter_limit);
+}
+
 FixedStroke FixedStroke::layout_default() {
     return FixedStroke{Paint(Color()),  layout::Abs::pt(1.0), LineCap::Butt,
                        LineJoin::Miter, std::nullopt,         4.0};

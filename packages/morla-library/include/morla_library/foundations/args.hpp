@@ -486,8 +486,25 @@ struct EnumCast {
 
 using BoolCast = KindCast<ValueKind::Bool, ty::kBoolType, bool, [](auto& v) { return v.as_bool(); }>;
 using IntCast = KindCast<ValueKind::Int, ty::kIntType, std::int64_t, [](auto& v) { return v.as_int(); }>;
-using LengthCast =
+// Any length, also an infinite one (the receiver of the length methods).
+using AnyLengthCast =
     KindCast<ValueKind::Length, ty::kLengthType, layout::Length, [](auto& v) { return v.as_length(); }>;
+// A length for an element: an infinite one fails with "length must be
+// finite" (layout cannot place content at infinity).
+struct LengthCast {
+    using Output = layout::Length;
+    static HintedResult<layout::Length> cast(Value&& v);
+    static bool admits(const Value& v) noexcept { return AnyLengthCast::admits(v); }
+    static cast::AcceptedTypes input() { return AnyLengthCast::input(); }
+};
+// The finiteness check of LengthCast and RelCast.
+HintedResult<void> check_length_finite(const layout::Length& l);
+HintedResult<void> check_rel_finite(const layout::Rel& r);
+// Insets and paddings divide by 100% minus the relative parts of opposite
+// sides: those must sum to less than 100% ("relative insets of opposite
+// sides must sum to less than 100%"). The caller places the error at the
+// element.
+HintedResult<void> check_opposite_ratios(layout::Ratio a, layout::Ratio b);
 using AngleCast =
     KindCast<ValueKind::Angle, ty::kAngleType, layout::Angle, [](auto& v) { return v.as_angle(); }>;
 using RatioCast =

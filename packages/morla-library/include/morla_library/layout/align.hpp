@@ -10,6 +10,9 @@
 namespace morla_library::foundations {
 class Value;
 }
+namespace morla_library::foundations::scope {
+class Scope;
+}
 
 namespace morla_library::layout {
 
@@ -56,6 +59,33 @@ std::string_view v_alignment_name(VAlignment v) noexcept;  // "top", "horizon", 
 
 // The alignment a value holds, or null for other values.
 const Alignment* alignment_of_value(const foundations::Value& v) noexcept;
+
+// Each present component mirrored (start and end, left and right, top and
+// bottom swap; center and horizon stay).
+constexpr Alignment alignment_inv(const Alignment& a) noexcept {
+    const auto h = [](HAlignment x) { return static_cast<HAlignment>(4 - static_cast<int>(x)); };
+    const auto v = [](VAlignment y) { return static_cast<VAlignment>(2 - static_cast<int>(y)); };
+    switch (a.shape()) {
+        case Alignment::Shape::H:
+            return Alignment::horizontal(h(*a.x()));
+        case Alignment::Shape::V:
+            return Alignment::vertical(v(*a.y()));
+        case Alignment::Shape::Both:
+            break;
+    }
+    return Alignment::both(h(*a.x()), v(*a.y()));
+}
+
+// A set rule's alignment over an older one: a one-component newer value
+// keeps the older value's other component.
+constexpr Alignment alignment_fold(const Alignment& newer, const Alignment& older) noexcept {
+    if (newer.shape() == Alignment::Shape::H && older.y()) return Alignment::both(*newer.x(), *older.y());
+    if (newer.shape() == Alignment::Shape::V && older.x()) return Alignment::both(*older.x(), *newer.y());
+    return newer;
+}
+
+// `inv` and `axis`.
+foundations::scope::Scope alignment_scope();
 
 }  // namespace morla_library::layout
 

@@ -50,9 +50,22 @@ const Dir* value_as_dir(const foundations::Value& v) noexcept;
 using TextDir = foundations::smart::Smart<Dir>;
 diag::HintedResult<TextDir> text_dir_from_value(foundations::Value v);
 
-// The methods of the direction type: `start` and `end`, the alignments of
-// the direction's two end points.
+// The methods of the direction type: `start` and `end` (the alignments of
+// its end points), `inv`, `axis`, `sign`, and `from` and `to` (by side).
 foundations::scope::Scope dir_scope();
+
+// The four sides of a rectangle, in the order of `Sides`.
+enum class Side : std::uint8_t { Left = 0, Top = 1, Right = 2, Bottom = 3 };
+
+constexpr Dir dir_inv(Dir d) noexcept { return static_cast<Dir>(static_cast<std::uint8_t>(d) ^ 1u); }
+// The direction that starts at a side, and the one that ends there.
+Dir dir_from_side(Side s) noexcept;
+inline Dir dir_to_side(Side s) noexcept { return dir_inv(dir_from_side(s)); }
+
+// `left`, `top`, `right` or `bottom` as a side; any other alignment fails
+// with "cannot convert this alignment to a side", another value with the
+// cast error naming alignment.
+diag::HintedResult<Side> side_from_alignment(foundations::Value v);
 
 // The direction text runs in under the chain: its newest `dir` when set and
 // not auto, else right to left for a right-to-left `lang` (default "en"),

@@ -1,35 +1,134 @@
 #pragma once
-// Frame: a finished piece of laid-out content of a fixed size. Shared and
-// immutable once finished. So far it holds its size and a 128-bit hash of
-// what it shows, which whoever lays it out supplies; its items come with the
-// layout engine.
+// Frames: finished layout, a size with positioned items. A frame's items
+// live in one shared block; copying a frame copies a handle, and a change
+// to a block that others hold first copies it (nested frames stay shared).
+// The items themselves are declared in frame_item.hpp, so that what a
+// frame holds (paints, shapes, images) may itself hold frames.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "morla_library/foundations/label.hpp"
+#include "morla_library/introspection/location.hpp"
 #include "morla_library/layout/geometry.hpp"
+#include "morla_library/layout/units.hpp"
 #include "morla_utils/hash.hpp"
+
+namespace morla_library::visualize::curve {
+struct Curve;
+}
 
 namespace morla_library::layout::frame {
 
+// ---- transforms -------------------------------------------------------------------
+
+// An affine map: rows (sx, kx, tx) and (ky, sy, ty) acting on (x, y, 1).
+struct Transform {
+    Ratio sx = Ratio::one();
+    Ratio ky;
+    Ratio kx;
+    Ratio sy = Ratio::one();
+    Abs tx;
+    Abs ty;
+
+    static constexpr Transform identity() noexcept { return {}; }
+    static Transform translate(Abs x, Abs y) noexcept { return {Ratio::one(), {}, {}, Ratio::one(), x, y}; }
+    static Transform scale(Ratio x, Ratio y) noexcept { return {x, {}, {}, y, {}, {}}; }
+    bool is_identity() const noexcept { return *this == Transform(); }
+
+    friend bool operator==(const Transform&, const Transform&) = default;
+    void hash_into(morla_utils::Hasher& h) const;
+};
+
+// The transform that applies `b` first and then `a` (the product a x b).
+Transform transform_pre_concat(const Transform& a, const Transform& b) noexcept;
+
+// ---- frames -------------------------------------------------------------------------
+
+// A soft frame may dissolve into its parent; a hard one stays a group.
+enum class FrameKind : std::uint8_t { Soft = 0, Hard = 1 };
+
+struct ItemBlock;
+struct FrameEntry;
+struct FrameItem;
+
 class Frame {
 public:
-    Frame() noexcept = default;
-    Frame(Size size, morla_utils::Hash128 content_hash) noexcept : size_(size), content_hash_(content_hash) {}
+    // An empty soft frame; the size must be finite.
+    static Frame soft(Size size);
+    static Frame hard(Size size);
+    // An empty soft frame of no size.
+    Frame() : Frame(Size{}, FrameKind::Soft) {}
+
+    Frame(const Frame& o) noexcept;
+    Frame(Frame&& o) noexcept : size_(o.size_), baseline_(o.baseline_), kind_(o.kind_), items_(o.items_) {
+        o.items_ = nullptr;
+    }
+    Frame& operator=(const Frame& o) noexcept;
+    Frame& operator=(Frame&& o) noexcept;
+    ~Frame();
 
     Size size() const noexcept { return size_; }
     Abs width() const noexcept { return size_.x; }
     Abs height() const noexcept { return size_.y; }
-    // Changes the size; the content keeps its place.
     void set_size(Size size) noexcept { size_ = size; }
-    // Equal for frames that show the same content at the same size.
-    morla_utils::Hash128 hash128() const noexcept {
-        morla_utils::Hasher h;
-        size_.hash_into(h);
-        h.write_u64(content_hash_.lo);
-        h.write_u64(content_hash_.hi);
-        return h.finish128();
-    }
+    FrameKind kind() const noexcept { return kind_; }
+    void set_kind(FrameKind kind) noexcept { kind_ = kind; }
+    std::optional<Abs> baseline() const noexcept { return baseline_; }
+    void set_baseline(std::optional<Abs> baseline) noexcept { baseline_ = baseline; }
+
+    const std::vector<FrameEntry>& entries() const noexcept;
+    std::size_t size_entries() const noexcept;
+    bool is_empty() const noexcept { return size_entries() == 0; }
+    // Whether both frames hold one block.
+    bool shares_items(const Frame& o) const noexcept { return items_ == o.items_; }
+    // The hash of the entries, computed once per change.
+    morla_utils::Hash128 items_hash() const;
+    // The whole frame's hash: size, baseline, kind and entries.
+    morla_utils::Hash128 hash128() const;
+
+    // Copy-on-write access to the entries; the cached hash is reset.
+    std::vector<FrameEntry>& items_make_mut();
+
+    void push_item(Point pos, FrameItem item);
+    // Inlines a soft child that is small (at most five entries) or goes
+    // into an empty frame; anything else becomes one group.
+    void push_child(Point pos, const Frame& child);
+    void push_child(Point pos, Frame&& child);
+    void prepend_items(std::vector<FrameEntry> entries);
+    // The child's entries, offset by `pos`, inserted at entry index `layer`.
+    void inline_child(std::size_t layer, Point pos, const Frame& child);
+    void inline_child(std::size_t layer, Point pos, Frame&& child);
+    void translate(Point offset);
+    // Keeps only the tags, also inside groups, and the size.
+    void hide();
+    // Gives the frame `target` and places the content at `align` within it
+    // (per axis 0 start, 1 center, 2 end); returns the offset applied.
+    Point resize_aligned(Size target, Axes<std::uint8_t> align);
+
+    // The content as one group at (0, 0) with the given part set; the first
+    // three do nothing for a frame without entries.
+    void wrap_with_parent(introspection::location::Location location, std::uint8_t flag);
+    void clip_to_curve(visualize::curve::Curve curve);
+    void wrap_in_group(foundations::Label label);
+    void wrap_with_transform(const Transform& transform);
 
 private:
+    Frame(Size size, FrameKind kind);
+    template <class F>
+    void wrap(F&& set);
+    std::vector<FrameEntry>& items_make_mut_shared();
+    bool inlines(const Frame& child) const noexcept;
+    template <bool Owned>
+    void inline_from(std::size_t layer, Point pos, std::conditional_t<Owned, Frame&, const Frame&> child);
+
     Size size_;
-    morla_utils::Hash128 content_hash_{};
+    std::optional<Abs> baseline_;
+    FrameKind kind_ = FrameKind::Soft;
+    ItemBlock* items_ = nullptr;
 };
 
 }  // namespace morla_library::layout::frame

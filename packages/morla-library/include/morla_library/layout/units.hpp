@@ -9,6 +9,7 @@
 #include <compare>
 #include <cstdint>
 #include <cstring>
+#include <variant>
 
 #include "morla_utils/hash.hpp"
 
@@ -218,5 +219,6 @@ public:
 private:
     Scalar v_;
 };
+
 
 }  // namespace morla_library::layout

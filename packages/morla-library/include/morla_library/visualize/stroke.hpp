@@ -82,6 +82,7 @@ struct FixedStroke {
 
     // Black, 1pt, butt cap, miter join, solid, miter limit 4.
     static FixedStroke layout_default();
+    void hash_into(morla_utils::Hasher& h) const;
 };
 
 inline namespace stroke {

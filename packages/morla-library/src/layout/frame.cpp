@@ -1,0 +1,417 @@
+// Frames: building, copy-on-write, inlining of children, wrapping, moving,
+// resizing and hiding.
+#include "morla_library/layout/frame.hpp"
+#include "morla_library/layout/frame_item.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+#include "morla_utils/panic.hpp"
+
+namespace morla_library::layout::frame {
+
+namespace {
+
+// A NaN coordinate would make the comparisons below meaningless.
+bool is_zero_point(Point p) {
+    if (std::isnan(p.x.to_raw()) || std::isnan(p.y.to_raw())) morla_utils::panic("float is NaN");
+    return p.x.is_zero() && p.y.is_zero();
+}
+
+Point add(Point a, Point b) noexcept { return {a.x + b.x, a.y + b.y}; }
+
+// A product with a translation that overflows counts as nothing.
+double finite_product(double factor, double raw) noexcept {
+    const double v = factor * raw;
+    return std::isfinite(v) ? v : 0.0;
+}
+
+ItemBlock* new_block() { return new ItemBlock(); }
+
+void release(ItemBlock* b) noexcept {
+    if (b && b->arc_release()) delete b;
+}
+
+}  // namespace
+
+// ---- transforms -------------------------------------------------------------------
+
+Transform transform_pre_concat(const Transform& a, const Transform& b) noexcept {
+    const auto r = [](double v) { return Ratio(v); };
+    Transform t;
+    t.sx = r(a.sx.get() * b.sx.get() + a.kx.get() * b.ky.get());
+    t.ky = r(a.ky.get() * b.sx.get() + a.sy.get() * b.ky.get());
+    t.kx = r(a.sx.get() * b.kx.get() + a.kx.get() * b.sy.get());
+    t.sy = r(a.ky.get() * b.kx.get() + a.sy.get() * b.sy.get());
+    t.tx = Abs::raw(finite_product(a.sx.get(), b.tx.to_raw()) + finite_product(a.kx.get(), b.ty.to_raw()) +
+                    a.tx.to_raw());
+    t.ty = Abs::raw(finite_product(a.ky.get(), b.tx.to_raw()) + finite_product(a.sy.get(), b.ty.to_raw()) +
+                    a.ty.to_raw());
+    return t;
+}
+
+void Transform::hash_into(morla_utils::Hasher& h) const {
+    sx.hash_into(h);
+    ky.hash_into(h);
+    kx.hash_into(h);
+    sy.hash_into(h);
+    tx.hash_into(h);
+    ty.hash_into(h);
+}
+
+// ---- frames -------------------------------------------------------------------------
+
+Frame::Frame(Size size, FrameKind kind) : size_(size), kind_(kind), items_(new_block()) {
+    if (!size.x.is_finite() || !size.y.is_finite()) {
+        release(items_);
+        items_ = nullptr;
+        morla_utils::panic("a frame's size must be finite");
+    }
+}
+
+Frame Frame::soft(Size size) { return Frame(size, FrameKind::Soft); }
+Frame Frame::hard(Size size) { return Frame(size, FrameKind::Hard); }
+
+Frame::Frame(const Frame& o) noexcept
+    : size_(o.size_), baseline_(o.baseline_), kind_(o.kind_), items_(o.items_) {
+    if (items_) items_->arc_retain();
+}
+
+Frame& Frame::operator=(const Frame& o) noexcept {
+    if (this != &o) {
+        if (o.items_) o.items_->arc_retain();
+        release(items_);
+        size_ = o.size_;
+        baseline_ = o.baseline_;
+        kind_ = o.kind_;
+        items_ = o.items_;
+    }
+    return *this;
+}
+
+Frame& Frame::operator=(Frame&& o) noexcept {
+    if (this != &o) {
+        release(items_);
+        size_ = o.size_;
+        baseline_ = o.baseline_;
+        kind_ = o.kind_;
+        items_ = std::exchange(o.items_, nullptr);
+    }
+    return *this;
+}
+
+Frame::~Frame() { release(items_); }
+
+morla_utils::Hash128 Frame::hash128() const {
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        size_.hash_into(h);
+        h.write_usize(baseline_ ? 1 : 0);
+        if (baseline_) baseline_->hash_into(h);
+        h.write_u8(static_cast<std::uint8_t>(kind_));
+        const morla_utils::Hash128 items = items_hash();
+        h.write_u64(items.lo);
+        h.write_u64(items.hi);
+    });
+}
+
+morla_utils::Hash128 Frame::items_hash() const {
+    if (!items_) return {};
+    return items_->hash.get([&] {
+        return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+            h.write_usize(items_->entries.size());
+            for (const FrameEntry& e : items_->entries) {
+                e.pos.hash_into(h);
+                e.item.hash_into(h);
+            }
+        });
+    });
+}
+
+std::vector<FrameEntry>& Frame::items_make_mut_shared() {
+    if (!items_) {
+        items_ = new_block();
+    } else {
+        // The copy starts with the old hash; the reset below clears it.
+        ItemBlock* copy = new ItemBlock(*items_);
+        release(items_);
+        items_ = copy;
+    }
+    items_->hash.reset();
+    return items_->entries;
+}
+
+void Frame::push_item(Point pos, FrameItem item) { items_make_mut().emplace_back(pos, std::move(item)); }
+
+bool Frame::inlines(const Frame& child) const noexcept {
+    return child.kind_ == FrameKind::Soft && (is_empty() || child.size_entries() <= 5);
+}
+
+void Frame::push_child(Point pos, const Frame& child) {
+    // A frame pushed into itself goes in as it was before the push.
+    if (&child == this) return push_child(pos, Frame(child));
+    if (inlines(child)) {
+        inline_from<false>(size_entries(), pos, child);
+        return;
+    }
+    items_make_mut().emplace_back(pos, std::in_place_type<GroupItem>, child);
+}
+
+void Frame::push_child(Point pos, Frame&& child) {
+    if (&child == this) return push_child(pos, Frame(child));
+    if (inlines(child)) {
+        inline_from<true>(size_entries(), pos, child);
+        return;
+    }
+    items_make_mut().emplace_back(pos, std::in_place_type<GroupItem>, std::move(child));
+}
+
+void Frame::prepend_items(std::vector<FrameEntry> entries) {
+    if (entries.empty()) return;
+    std::vector<FrameEntry>& mine = items_make_mut();
+    if (mine.empty()) {
+        mine = std::move(entries);
+        return;
+    }
+    mine.insert(mine.begin(), std::make_move_iterator(entries.begin()),
+                std::make_move_iterator(entries.end()));
+}
+
+void Frame::inline_child(std::size_t layer, Point pos, const Frame& child) {
+    if (&child == this) return inline_child(layer, pos, Frame(child));
+    inline_from<false>(layer, pos, child);
+}
+void Frame::inline_child(std::size_t layer, Point pos, Frame&& child) {
+    if (&child == this) return inline_child(layer, pos, Frame(child));
+    inline_from<true>(layer, pos, child);
+}
+
+template <bool Owned>
+void Frame::inline_from(std::size_t layer, Point pos, std::conditional_t<Owned, Frame&, const Frame&> child) {
+    if (child.is_empty()) return;
+    const bool at_origin = is_zero_point(pos);
+    if (at_origin && is_empty()) {
+        // Take the child's block over as it is, hash included.
+        if constexpr (Owned) {
+            release(items_);
+            items_ = std::exchange(child.items_, nullptr);
+        } else {
+            child.items_->arc_retain();
+            release(items_);
+            items_ = child.items_;
+        }
+        return;
+    }
+    std::vector<FrameEntry>& mine = items_make_mut();
+    if (layer > mine.size()) layer = mine.size();
+    std::vector<FrameEntry>& theirs = child.items_->entries;
+    const std::size_t n = theirs.size();
+    const bool move = Owned && child.items_->arc_is_unique();
+    if (layer == mine.size()) {
+        // Appending, the common case: no entries to shift.
+        for (FrameEntry& e : theirs) {
+            const Point p = at_origin ? e.pos : add(e.pos, pos);
+            if (move) {
+                mine.emplace_back(p, std::move(e.item));
+            } else {
+                mine.emplace_back(p, e.item);
+            }
+        }
+    } else {
+        const auto at = mine.begin() + static_cast<std::ptrdiff_t>(layer);
+        if (move) {
+            mine.insert(at, std::make_move_iterator(theirs.begin()), std::make_move_iterator(theirs.end()));
+        } else {
+            mine.insert(at, theirs.begin(), theirs.end());
+        }
+        if (!at_origin) {
+            for (std::size_t i = layer; i < layer + n; ++i) mine[i].pos = add(mine[i].pos, pos);
+        }
+    }
+    if constexpr (Owned) {
+        Frame released = std::move(child);
+    }
+}
+
+void Frame::translate(Point offset) {
+    if (is_zero_point(offset)) return;
+    if (baseline_) baseline_ = *baseline_ + offset.y;
+    if (is_empty()) return;
+    for (FrameEntry& e : items_make_mut()) e.pos = add(e.pos, offset);
+}
+
+void Frame::hide() {
+    if (is_empty()) return;
+    std::vector<FrameEntry>& mine = items_make_mut();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        FrameItem& item = mine[i].item;
+        bool keep = item.get_if<introspection::tag::Tag>() != nullptr;
+        if (GroupItem* g = item.get_if<GroupItem>()) {
+            g->frame.hide();
+            keep = !g->frame.is_empty();
+        }
+        if (keep) {
+            if (kept != i) mine[kept] = std::move(mine[i]);
+            ++kept;
+        }
+    }
+    mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(kept), mine.end());
+}
+
+Point Frame::resize_aligned(Size target, Axes<std::uint8_t> align) {
+    if (std::isnan(target.x.to_raw()) || std::isnan(target.y.to_raw())) morla_utils::panic("float is NaN");
+    if (size_ == target) return {};
+    const auto offset = [](Abs current, Abs wanted, std::uint8_t a) {
+        const Abs diff = wanted - current;
+        return a == 0 ? Abs() : a == 1 ? diff / 2.0 : diff;
+    };
+    const Point off{offset(size_.x, target.x, align.x), offset(size_.y, target.y, align.y)};
+    size_ = target;
+    translate(off);
+    return off;
+}
+
+template <class F>
+void Frame::wrap(F&& set) {
+    Frame outer = Frame::soft(size_);
+    outer.baseline_ = baseline_;
+    GroupItem group(std::move(*this));
+    set(group);
+    outer.items_->entries.emplace_back(Point(), std::in_place_type<GroupItem>, std::move(group));
+    *this = std::move(outer);
+}
+
+void Frame::wrap_with_parent(introspection::location::Location location, std::uint8_t flag) {
+    if (is_empty()) return;
+    wrap([&](GroupItem& g) { g.parent = GroupParent{location, flag}; });
+}
+
+void Frame::clip_to_curve(visualize::Curve curve) {
+    if (is_empty()) return;
+    wrap([&](GroupItem& g) { g.clip = std::move(curve); });
+}
+
+void Frame::wrap_in_group(foundations::Label label) {
+    wrap([&](GroupItem& g) { g.label = label; });
+}
+
+void Frame::wrap_with_transform(const Transform& transform) {
+    if (is_empty()) return;
+    wrap([&](GroupItem& g) { g.transform = transform; });
+}
+
+// ---- hashing and debug forms ----------------------------------------------------------
+
+void FrameItem::hash_into(morla_utils::Hasher& h) const {
+    h.write_variant(v.index());
+    std::visit(
+        [&](const auto& item) {
+            using T = std::decay_t<decltype(item)>;
+            if constexpr (std::is_same_v<T, GroupItem>) {
+                const morla_utils::Hash128 inner = item.frame.items_hash();
+                h.write_u64(inner.lo);
+                h.write_u64(inner.hi);
+                item.frame.size().hash_into(h);
+                h.write_u8(static_cast<std::uint8_t>(item.frame.kind()));
+                h.write_usize(item.frame.baseline() ? 1 : 0);
+                if (item.frame.baseline()) item.frame.baseline()->hash_into(h);
+                item.transform.hash_into(h);
+                h.write_usize(item.clip ? 1 : 0);
+                if (item.clip) visualize::shape::curve_hash(*item.clip, h);
+                h.write_usize(item.label ? 1 : 0);
+                if (item.label) item.label->hash_into(h);
+                h.write_usize(item.parent ? 1 : 0);
+                if (item.parent) {
+                    h.write_u64(item.parent->location.hash().lo);
+                    h.write_u64(item.parent->location.hash().hi);
+                    h.write_u8(item.parent->flag);
+                }
+            } else if constexpr (std::is_same_v<T, TextItem>) {
+                item.hash_into(h);
+            } else if constexpr (std::is_same_v<T, ShapeItem>) {
+                item.shape.hash_into(h);
+                item.span.hash_into(h);
+            } else if constexpr (std::is_same_v<T, ImageItem>) {
+                item.image.hash_into(h);
+                item.size.hash_into(h);
+                item.span.hash_into(h);
+            } else if constexpr (std::is_same_v<T, LinkItem>) {
+                if (const auto* url = item.dest.url()) {
+                    h.write_u8(0);
+                    h.write_str(url->view());
+                } else if (const auto* p = item.dest.position()) {
+                    h.write_u8(1);
+                    h.write_u64(p->page);
+                    p->point.hash_into(h);
+                } else if (const auto* loc = item.dest.location()) {
+                    h.write_u8(2);
+                    h.write_u64(loc->hash().lo);
+                    h.write_u64(loc->hash().hi);
+                }
+                item.size.hash_into(h);
+            } else {
+                item.hash_into(h);
+            }
+        },
+        v);
+}
+
+namespace {
+
+std::string link_dest_debug(const model::link::LinkDest& dest) {
+    if (const auto* url = dest.url()) return "Url(\"" + std::string(url->view()) + "\")";
+    if (const auto* p = dest.position()) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "Position { page: %llu, point: Point(%gpt, %gpt) }",
+                      static_cast<unsigned long long>(p->page), p->point.x.to_pt(), p->point.y.to_pt());
+        return buf;
+    }
+    if (const auto* loc = dest.location()) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "Location(%016llx%016llx)",
+                      static_cast<unsigned long long>(loc->hash().hi),
+                      static_cast<unsigned long long>(loc->hash().lo));
+        return buf;
+    }
+    return "?";
+}
+
+void item_debug(const FrameItem& item, std::string& out) {
+    if (const auto* g = item.get_if<GroupItem>()) {
+        out += "Group ";
+        out += frame_debug(g->frame);
+    } else if (const auto* t = item.get_if<TextItem>()) {
+        out += "Text(\"";
+        out += t->text.view();
+        out += "\")";
+    } else if (const auto* s = item.get_if<ShapeItem>()) {
+        out += visualize::shape::shape_debug(s->shape);
+    } else if (const auto* i = item.get_if<ImageItem>()) {
+        out += visualize::image::image_debug(i->image);
+    } else if (const auto* l = item.get_if<LinkItem>()) {
+        out += "Link(";
+        out += link_dest_debug(l->dest);
+        out += ")";
+    } else if (const auto* tag = item.get_if<introspection::tag::Tag>()) {
+        out += introspection::tag::tag_debug(*tag);
+    }
+}
+
+}  // namespace
+
+std::string frame_debug(const Frame& frame) {
+    std::string out = "Frame [";
+    bool first = true;
+    if (!frame.is_empty()) {
+        for (const FrameEntry& e : frame.entries()) {
+            if (!first) out += ", ";
+            first = false;
+            item_debug(e.item, out);
+        }
+    }
+    out += "]";
+    return out;
+}
+
+}  // namespace morla_library::layout::frame

@@ -1,0 +1,288 @@
+// Frames: inlining of children, sharing and copy-on-write, wrapping,
+// resizing, hiding, transform composition and the developer form; regions
+// and fragments.
+#include "morla_library/layout/frame.hpp"
+#include "morla_library/layout/frame_item.hpp"
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "morla_library/layout/regions.hpp"
+#include "morla_utils/panic.hpp"
+
+namespace {
+
+using morla_library::introspection::location::Location;
+using morla_library::introspection::tag::Tag;
+using morla_library::layout::Abs;
+using morla_library::layout::Axes;
+using morla_library::layout::Point;
+using morla_library::layout::Ratio;
+using morla_library::layout::Region;
+using morla_library::layout::Regions;
+using morla_library::layout::Size;
+using namespace morla_library::layout::frame;
+namespace visualize = morla_library::visualize;
+
+Point pt(double x, double y) { return {Abs::pt(x), Abs::pt(y)}; }
+Size sz(double x, double y) { return {Abs::pt(x), Abs::pt(y)}; }
+Tag tag(std::uint64_t n) { return Tag::start(Location(morla_utils::Hash128{n, 0})); }
+ShapeItem shape() { return {visualize::Shape{visualize::Curve::rect(sz(1, 1)), {}, {}, {}}, {}}; }
+
+// A soft frame with `n` tags at (i pt, 0).
+Frame tags(int n) {
+    Frame f = Frame::soft(sz(10, 10));
+    for (int i = 0; i < n; ++i) f.push_item(pt(i, 0), tag(static_cast<std::uint64_t>(i) + 1));
+    return f;
+}
+
+TEST(Frame, NewFramesAreEmptyAndUnshared) {
+    Frame a = Frame::soft(sz(0, 0));
+    Frame b = Frame::soft(sz(0, 0));
+    EXPECT_TRUE(a.is_empty());
+    EXPECT_FALSE(a.baseline());
+    EXPECT_EQ(a.kind(), FrameKind::Soft);
+    EXPECT_FALSE(a.shares_items(b));
+    a.push_item(pt(0, 0), tag(1));
+    EXPECT_EQ(a.size_entries(), 1u);
+    EXPECT_TRUE(b.is_empty());
+}
+
+TEST(Frame, InfiniteSizeIsABrokenInvariant) {
+    try {
+        (void)Frame::soft({Abs::inf(), Abs::pt(1)});
+        FAIL();
+    } catch (const morla_utils::InternalError& e) {
+        EXPECT_STREQ(e.what(), "a frame's size must be finite");
+    }
+}
+
+TEST(Frame, PushChildInlinesSmallSoftChildren) {
+    // An empty soft child changes nothing.
+    Frame f = tags(1);
+    f.push_child(pt(3, 3), Frame::soft(sz(1, 1)));
+    EXPECT_EQ(f.size_entries(), 1u);
+
+    // Five entries are inlined, shifted and in order, after the existing ones.
+    f.push_child(pt(10, 20), tags(5));
+    ASSERT_EQ(f.size_entries(), 6u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(f.entries()[1 + i].pos, pt(10 + i, 20));
+        EXPECT_EQ(*f.entries()[1 + i].item.get_if<Tag>(), tag(static_cast<std::uint64_t>(i) + 1));
+    }
+
+    // A sixth entry makes the child one group; into an empty frame it is
+    // inlined whole.
+    Frame g = tags(1);
+    g.push_child(pt(0, 0), tags(6));
+    ASSERT_EQ(g.size_entries(), 2u);
+    EXPECT_TRUE(g.entries()[1].item.get_if<GroupItem>());
+    Frame e = Frame::soft(sz(5, 5));
+    e.push_child(pt(1, 1), tags(6));
+    EXPECT_EQ(e.size_entries(), 6u);
+    EXPECT_EQ(e.entries()[0].pos, pt(1, 1));
+
+    // A hard child stays a group even when empty.
+    Frame h = tags(1);
+    h.push_child(pt(0, 0), Frame::hard(sz(1, 1)));
+    ASSERT_EQ(h.size_entries(), 2u);
+    EXPECT_TRUE(h.entries()[1].item.get_if<GroupItem>());
+}
+
+TEST(Frame, ChildBlockIsTakenOverAtOriginAndCopiedOnWrite) {
+    Frame child = tags(3);
+    Frame parent = Frame::soft(sz(10, 10));
+    parent.push_child(pt(0, 0), child);
+    EXPECT_TRUE(parent.shares_items(child));
+    parent.push_item(pt(0, 0), tag(9));
+    EXPECT_FALSE(parent.shares_items(child));
+    EXPECT_EQ(child.size_entries(), 3u);
+    EXPECT_EQ(parent.size_entries(), 4u);
+
+    // A shared child is copied, not moved: it keeps its entries.
+    Frame other = tags(1);
+    other.push_child(pt(1, 0), child);
+    EXPECT_EQ(child.size_entries(), 3u);
+    EXPECT_EQ(child.entries()[0].pos, pt(0, 0));
+    EXPECT_EQ(other.entries()[1].pos, pt(1, 0));
+}
+
+TEST(Frame, PushedIntoItself) {
+    // Inlined: the entries as they were, once more.
+    Frame f = tags(2);
+    f.push_child(pt(1, 0), f);
+    ASSERT_EQ(f.size_entries(), 4u);
+    EXPECT_EQ(f.entries()[3].pos, pt(2, 0));
+    // As a group: the group holds the frame as it was, not itself.
+    Frame g = tags(6);
+    g.push_child(pt(0, 0), g);
+    ASSERT_EQ(g.size_entries(), 7u);
+    const GroupItem* inner = g.entries()[6].item.get_if<GroupItem>();
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->frame.size_entries(), 6u);
+    EXPECT_FALSE(inner->frame.shares_items(g));
+    Frame h = tags(1);
+    h.inline_child(0, pt(0, 1), std::move(h));
+    EXPECT_EQ(h.size_entries(), 2u);
+}
+
+TEST(Frame, HashIsResetOnEveryWrite) {
+    Frame f = tags(2);
+    const auto h1 = f.items_hash();
+    EXPECT_EQ(f.items_hash(), h1);
+    Frame copy = f;
+    EXPECT_EQ(copy.items_hash(), h1);
+    f.translate(pt(1, 0));
+    EXPECT_NE(f.items_hash(), h1);
+    EXPECT_EQ(copy.items_hash(), h1);
+    f.translate(pt(-1, 0));
+    EXPECT_EQ(f.items_hash(), h1);
+}
+
+TEST(Frame, Wrapping) {
+    // Empty frames stay unchanged, except for a label.
+    Frame empty = Frame::soft(sz(4, 4));
+    empty.wrap_with_parent(Location(), 0);
+    empty.clip_to_curve(visualize::Curve::rect(sz(1, 1)));
+    empty.wrap_with_transform(Transform::translate(Abs::pt(1), Abs()));
+    EXPECT_TRUE(empty.is_empty());
+    empty.wrap_in_group(morla_library::foundations::label::label_from_str("x"));
+    ASSERT_EQ(empty.size_entries(), 1u);
+    EXPECT_TRUE(empty.entries()[0].item.get_if<GroupItem>()->label);
+
+    Frame f = Frame::hard(sz(4, 5));
+    f.set_baseline(Abs::pt(3));
+    f.push_item(pt(1, 1), tag(1));
+    f.wrap_with_transform(Transform::scale(Ratio(2), Ratio(2)));
+    EXPECT_EQ(f.size(), sz(4, 5));
+    EXPECT_EQ(f.baseline(), Abs::pt(3));
+    EXPECT_EQ(f.kind(), FrameKind::Soft);
+    ASSERT_EQ(f.size_entries(), 1u);
+    EXPECT_EQ(f.entries()[0].pos, pt(0, 0));
+    const GroupItem* g = f.entries()[0].item.get_if<GroupItem>();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->transform, Transform::scale(Ratio(2), Ratio(2)));
+    EXPECT_EQ(g->frame.kind(), FrameKind::Hard);
+    EXPECT_EQ(g->frame.entries()[0].pos, pt(1, 1));
+}
+
+TEST(Frame, ResizeAligned) {
+    Frame f = Frame::soft(sz(10, 10));
+    f.set_baseline(Abs::pt(8));
+    f.push_item(pt(1, 2), tag(1));
+    Frame nested = Frame::hard(sz(1, 1));
+    nested.push_item(pt(0, 0), tag(2));
+    f.push_child(pt(0, 0), nested);
+
+    EXPECT_EQ(f.resize_aligned(sz(10, 10), {2, 2}), pt(0, 0));
+    EXPECT_EQ(f.resize_aligned(sz(20, 30), {1, 2}), pt(5, 20));
+    EXPECT_EQ(f.size(), sz(20, 30));
+    EXPECT_EQ(f.baseline(), Abs::pt(28));
+    EXPECT_EQ(f.entries()[0].pos, pt(6, 22));
+    EXPECT_EQ(f.entries()[1].pos, pt(5, 20));
+    EXPECT_EQ(f.entries()[1].item.get_if<GroupItem>()->frame.entries()[0].pos, pt(0, 0));
+
+    // Shrinking with end alignment moves the content back.
+    EXPECT_EQ(f.resize_aligned(sz(10, 10), {2, 2}), pt(-10, -20));
+}
+
+TEST(Frame, HideKeepsTagsOnly) {
+    Frame f = Frame::soft(sz(10, 10));
+    f.push_item(pt(0, 0),
+                LinkItem{morla_library::model::link::LinkDest(morla_utils::CompactStr("u")), sz(1, 1)});
+    f.push_item(pt(0, 0), ImageItem{visualize::image::Image(visualize::image::ImageInfo{}), sz(1, 1), {}});
+    f.push_item(pt(1, 0), tag(1));
+    Frame only_shape = Frame::hard(sz(1, 1));
+    only_shape.push_item(pt(0, 0), shape());
+    f.push_child(pt(2, 0), only_shape);
+    Frame with_tag = Frame::hard(sz(1, 1));
+    with_tag.push_item(pt(0, 0), shape());
+    with_tag.push_item(pt(0, 0), tag(2));
+    f.push_child(pt(3, 0), with_tag);
+
+    f.hide();
+    EXPECT_EQ(f.size(), sz(10, 10));
+    ASSERT_EQ(f.size_entries(), 2u);
+    EXPECT_EQ(*f.entries()[0].item.get_if<Tag>(), tag(1));
+    const GroupItem* g = f.entries()[1].item.get_if<GroupItem>();
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->frame.size_entries(), 1u);
+    EXPECT_EQ(*g->frame.entries()[0].item.get_if<Tag>(), tag(2));
+    // The shared child is not touched.
+    EXPECT_EQ(with_tag.size_entries(), 2u);
+}
+
+TEST(Frame, PrependItems) {
+    Frame f = tags(1);
+    std::vector<FrameEntry> bg;
+    bg.push_back({pt(0, 0), shape()});
+    f.prepend_items(std::move(bg));
+    ASSERT_EQ(f.size_entries(), 2u);
+    EXPECT_TRUE(f.entries()[0].item.get_if<ShapeItem>());
+    EXPECT_TRUE(f.entries()[1].item.get_if<Tag>());
+}
+
+TEST(Transform, PreConcat) {
+    const Transform move = Transform::translate(Abs::pt(5), Abs());
+    const Transform scale = Transform::scale(Ratio(2), Ratio(2));
+    const Transform a = transform_pre_concat(move, scale);
+    EXPECT_EQ(a.sx, Ratio(2));
+    EXPECT_EQ(a.sy, Ratio(2));
+    EXPECT_EQ(a.tx, Abs::pt(5));
+    EXPECT_EQ(transform_pre_concat(scale, move).tx, Abs::pt(10));
+    // An overflowing translation product counts as nothing.
+    const Transform big = Transform::translate(Abs::raw(1e308), Abs());
+    EXPECT_EQ(transform_pre_concat(Transform::scale(Ratio(1e10), Ratio(1)), big).tx, Abs());
+}
+
+TEST(Frame, DebugForm) {
+    Frame inner = Frame::hard(sz(1, 1));
+    inner.push_item(pt(0, 0),
+                    LinkItem{morla_library::model::link::LinkDest(morla_utils::CompactStr("a")), sz(1, 1)});
+    Frame outer = Frame::soft(sz(1, 1));
+    outer.push_child(pt(0, 0), inner);
+    EXPECT_EQ(frame_debug(outer), "Frame [Group Frame [Link(Url(\"a\"))]]");
+}
+
+TEST(Regions, Advance) {
+    const Abs backlog[] = {Abs::pt(200), Abs::pt(300)};
+    Regions r{sz(50, 100), Abs::pt(100), backlog, Abs::pt(400), {true, false}};
+    std::vector<double> heights;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.can_advance(), i < 3);
+        r.next();
+        EXPECT_EQ(r.full, r.size.y);
+        heights.push_back(r.size.y.to_pt());
+    }
+    EXPECT_EQ(heights, (std::vector<double>{200, 300, 400, 400}));
+    EXPECT_EQ(r.size.x, Abs::pt(50));
+    EXPECT_TRUE(r.expand.x);
+    // The last height equals the current one: no more room.
+    EXPECT_FALSE(r.can_advance());
+    r.last = Abs::pt(401);
+    EXPECT_TRUE(r.can_advance());
+
+    Regions one = Regions::one(Region{{Abs::pt(100), Abs::inf()}, {false, false}});
+    EXPECT_EQ(one.full, Abs::inf());
+    EXPECT_FALSE(one.can_advance());
+    one.next();
+    EXPECT_EQ(one.size.y, Abs::inf());
+}
+
+TEST(Regions, SingleFrame) {
+    morla_library::layout::Fragment one{tags(2)};
+    EXPECT_EQ(morla_library::layout::fragment_into_single_frame(one).size_entries(), 2u);
+    for (std::size_t n : {0u, 2u}) {
+        morla_library::layout::Fragment f(n, Frame::soft(sz(0, 0)));
+        try {
+            (void)morla_library::layout::fragment_into_single_frame(f);
+            FAIL();
+        } catch (const morla_utils::InternalError& e) {
+            EXPECT_STREQ(e.what(), "expected exactly one frame");
+        }
+    }
+}
+
+}  // namespace
