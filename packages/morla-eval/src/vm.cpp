@@ -1,6 +1,8 @@
 // The evaluation state and the expression dispatcher.
 #include "morla_eval/vm.hpp"
 
+#include <new>
+
 #include "morla_eval/binding.hpp"
 #include "morla_eval/call.hpp"
 #include "morla_eval/code.hpp"
@@ -217,12 +219,36 @@ DiagnosticList depth_exceeded_error(Span span) {
     return morla_library::diag::error_at_span_list(span, "maximum evaluation depth exceeded");
 }
 
+DiagnosticList limit_failure(Span span) {
+    try {
+        throw;
+    } catch (const morla_library::foundations::ValueLimitError& e) {
+        return morla_library::diag::error_at_span_list(span, e.message());
+    } catch (const std::bad_alloc&) {
+        return morla_library::diag::error_at_span_list(span, "out of memory");
+    }
+}
+
+namespace {
+
+// As `within_limits`, written out: the dispatcher is the hot path.
+[[gnu::always_inline]] inline SourceResult<Value> dispatch_within_limits(Expr expr, Vm& vm) {
+    try {
+        return dispatch(expr, vm);
+    } catch (...) {
+        return morla_utils::err(limit_failure(node_span(*expr.node)));
+    }
+}
+
+}  // namespace
+
 SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm) {
     DepthGuard guard;
-    // One result object, returned as it is (no moves on the way out).
+    // One result object, returned as it is (no moves on the way out). The
+    // innermost expression reports a failure of the value layer.
     SourceResult<Value> result =
         guard.exceeded() ? SourceResult<Value>(morla_utils::err(depth_exceeded_error(node_span(*expr.node))))
-                         : dispatch(expr, vm);
+                         : dispatch_within_limits(expr, vm);
     if (result.is_ok()) {
         Value& v = result.value();
         // The span is read only where it is needed: most values carry none.

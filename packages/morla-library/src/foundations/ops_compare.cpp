@@ -1,7 +1,10 @@
 // The one equality and the one ordering of values, and the comparison
 // operators built on them.
 #include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/array.hpp"
@@ -162,13 +165,47 @@ CmpResult lengths(const layout::Length& x, const layout::Length& y, const Value&
     return err(unordered_values(a, b));
 }
 
+// Lexicographic, with an explicit stack: arrays nest as deep as a loop
+// makes them. Once many have been met, a pair of shared buffers found equal
+// is not compared again, so that shared structure (`a = (a, a)` sixty
+// times) costs its size, not the size it unfolds to.
 CmpResult arrays(const Array& x, const Array& y) {
-    const std::size_t n = std::min(x.size(), y.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        CmpResult c = compare(x[i], y[i]);
+    struct Frame {
+        const Array* x;
+        const Array* y;
+        std::size_t next;
+    };
+    Frame outer{&x, &y, 0};
+    std::vector<Frame> inner;  // allocated only for arrays of arrays
+    std::set<std::pair<const Value*, const Value*>> equal_shared;
+    std::uint32_t shared_seen = 0;
+    while (true) {
+        Frame& top = inner.empty() ? outer : inner.back();
+        const std::size_t n = std::min(top.x->size(), top.y->size());
+        if (top.next == n) {
+            const Ordering o = order(top.x->size(), top.y->size());
+            if (o != Ordering::equal || inner.empty()) return o;
+            if (!top.x->is_unique() && !top.y->is_unique() &&
+                ++shared_seen > NestingGuard::kSharedBeforeMemo) {
+                equal_shared.emplace(top.x->data(), top.y->data());
+            }
+            inner.pop_back();
+            continue;
+        }
+        const Value& a = (*top.x)[top.next];
+        const Value& b = (*top.y)[top.next];
+        ++top.next;
+        if (a.is(ValueKind::Array) && b.is(ValueKind::Array)) {
+            const Array& ax = a.as_array();
+            const Array& by = b.as_array();
+            if (equal_shared.empty() || !equal_shared.contains({ax.data(), by.data()})) {
+                inner.push_back({&ax, &by, 0});
+            }
+            continue;
+        }
+        CmpResult c = compare(a, b);
         if (c.is_err() || c.value() != Ordering::equal) return c;
     }
-    return order(x.size(), y.size());
 }
 
 }  // namespace

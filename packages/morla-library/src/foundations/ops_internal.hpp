@@ -95,6 +95,7 @@ inline layout::Rel rel_of(const Value& v) noexcept {
 // The joins that `+` and the block join share (strings, symbols, content,
 // bytes, arrays, dictionaries, arguments). Consumes the operands and gives
 // the result when the pair is one of them; leaves them untouched otherwise.
-std::optional<Value> join_shared(Value& lhs, Value& rhs);
+// A string, array or sequence past the library's size limits is an error.
+std::optional<OpResult> join_shared(Value& lhs, Value& rhs);
 
 }  // namespace morla_library::foundations::ops::detail

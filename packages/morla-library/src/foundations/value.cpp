@@ -292,7 +292,7 @@ thread_local int NestingGuard::depth_ = 0;
 
 void NestingGuard::too_deep() {
     --depth_;
-    morla_utils::panic("a value is nested too deeply to be processed");
+    throw ValueLimitError("a value is nested too deeply to be processed");
 }
 
 void value_hash(const Value& v, morla_utils::Hasher& h) {

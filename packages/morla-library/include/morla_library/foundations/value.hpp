@@ -20,6 +20,7 @@
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/cow_vec.hpp"
 #include "morla_utils/hash.hpp"
+#include "morla_utils/panic.hpp"
 #include "morla_utils/pico.hpp"
 #include "morla_utils/result.hpp"
 
@@ -346,23 +347,53 @@ private:
 
 static_assert(sizeof(Value) == 24);
 
+// The most that one string, array or content sequence built by the library
+// may take, so that a huge request (a repetition, a range, a join) fails with
+// a message instead of an allocation failure.
+inline constexpr std::uint64_t kMaxBuiltBytes = std::uint64_t(1) << 30;
+
+// A value of the document beyond what the value layer processes: nested
+// deeper than the walks go, or too large to represent. It is the user's
+// value, not a broken invariant: the evaluator reports it at the expression
+// being evaluated. It is an InternalError so that every boundary that keeps
+// a failure to its job (and the memo keys that fall back to an uncached
+// call) catches it too.
+class ValueLimitError : public morla_utils::InternalError {
+public:
+    using InternalError::InternalError;
+};
+
 // Guards the walks that recurse into nested values (representation,
 // equality, hashing): values can nest as deep as a loop makes them, far
-// beyond the stack, so a walk deeper than kMaxDepth stops the job with an
-// internal error instead of overflowing.
+// beyond the stack, so a walk deeper than kMaxDepth stops the job with a
+// ValueLimitError instead of overflowing. The outermost guard on a thread
+// also bounds the walk's memory of shared buffers (shared_walk.hpp).
 class NestingGuard {
 public:
     static constexpr int kMaxDepth = 2000;
     NestingGuard() {
         if (++depth_ > kMaxDepth) too_deep();
     }
-    ~NestingGuard() { --depth_; }
+    ~NestingGuard() {
+        if (--depth_ == 0 && shared_seen_ != 0) end_walk();
+    }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 
+    // Walks remember what they found for shared buffers only once they have
+    // met this many: small values pay nothing for it.
+    static constexpr std::uint32_t kSharedBeforeMemo = 4096;
+    // Counts a shared buffer met by the guarded walk under way; whether the
+    // walk remembers such buffers by now (never outside a walk).
+    static bool remembers_shared() noexcept { return depth_ > 0 && ++shared_seen_ > kSharedBeforeMemo; }
+
 private:
+    friend struct SharedWalkAccess;
     [[noreturn]] static void too_deep();
+    static void end_walk() noexcept;
     static thread_local int depth_;
+    static thread_local std::uint32_t shared_seen_;
+    static thread_local void* walk_memo_;
 };
 
 // Feeds a value into the hasher: the variant index, then the payload.
