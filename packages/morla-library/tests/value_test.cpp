@@ -316,6 +316,16 @@ TEST(ValueModel, HashesDoNotDependOnSharing) {
     EXPECT_EQ(hashes(with_shared), hashes(unshared));
     EXPECT_NE(hashes(with_shared), hashes(pair(pair(shared, shared), Value::from_int(1))));
 
+    // Long texts held by many items: the same, past the memory's threshold.
+    const Value text = Value::from_str(Str(std::string(5000, 't')));
+    Array many, copies;
+    for (int i = 0; i < 200; ++i) {
+        many.push_back(text);
+        copies.push_back(Value::from_str(Str(std::string(5000, 't'))));
+    }
+    EXPECT_EQ(hashes(Value::from_array(many)), hashes(Value::from_array(copies)));
+    EXPECT_TRUE(values_equal(Value::from_array(many), Value::from_array(copies)));
+
     // `a = (a, a)` sixty times: hashed and compared at once.
     Value a = Value::from_int(1);
     Value b = Value::from_int(1);

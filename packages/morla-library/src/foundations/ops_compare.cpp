@@ -22,6 +22,7 @@
 #include "morla_library/foundations/version.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "ops_internal.hpp"
+#include "shared_walk.hpp"
 
 namespace morla_library::foundations {
 
@@ -92,8 +93,16 @@ bool values_equal(const Value& a, const Value& b) {
             return symbol::symbol_eq(a.as_symbol(), b.as_symbol());
         case ValueKind::Version:
             return version::version_eq(a.as_version(), b.as_version());
-        case ValueKind::Str:
-            return a.as_str().view() == b.as_str().view();
+        case ValueKind::Str: {
+            const Str& x = a.as_str();
+            const Str& y = b.as_str();
+            if (x.size() != y.size()) return false;
+            if (x.ptr_eq(y)) return true;
+            if (x.size() < shared_walk::kLongLeafBytes) return x.view() == y.view();
+            return shared_walk::equal_once(
+                x, y, x.data(), y.data(), [](const Str& s) { return Value::from_str(s); },
+                [&] { return x.view() == y.view(); });
+        }
         case ValueKind::Bytes:
             return bytes::bytes_eq(a.as_bytes(), b.as_bytes());
         case ValueKind::Label:
@@ -178,7 +187,7 @@ CmpResult arrays(const Array& x, const Array& y) {
     Frame outer{&x, &y, 0};
     std::vector<Frame> inner;  // allocated only for arrays of arrays
     std::set<std::pair<const Value*, const Value*>> equal_shared;
-    std::uint32_t shared_seen = 0;
+    std::size_t shared_seen = 0;
     while (true) {
         Frame& top = inner.empty() ? outer : inner.back();
         const std::size_t n = std::min(top.x->size(), top.y->size());
@@ -186,7 +195,7 @@ CmpResult arrays(const Array& x, const Array& y) {
             const Ordering o = order(top.x->size(), top.y->size());
             if (o != Ordering::equal || inner.empty()) return o;
             if (!top.x->is_unique() && !top.y->is_unique() &&
-                ++shared_seen > NestingGuard::kSharedBeforeMemo) {
+                (shared_seen += top.x->size() + 1) > NestingGuard::kSharedBeforeMemo) {
                 equal_shared.emplace(top.x->data(), top.y->data());
             }
             inner.pop_back();

@@ -40,12 +40,6 @@ Content content_of(Value& v) {
 constexpr std::uint32_t kTextKinds = kind_bit(ValueKind::Symbol) | kind_bit(ValueKind::Str);
 constexpr std::uint32_t kContentKinds = kTextKinds | kind_bit(ValueKind::Content);
 
-OpResult too_large(std::string_view what, std::string_view limit) {
-    diag::HintedString e(diag::concat({"cannot join: the resulting ", what, " would be too large"}));
-    e.push_hint(diag::concat({what, "s are limited to ", limit}));
-    return morla_utils::err(std::move(e));
-}
-
 // The children a content adds to a sequence it is joined to.
 std::size_t children_of(const Content& c) {
     const auto* seq = c.to_packed<content::SequenceElem>();
@@ -54,6 +48,16 @@ std::size_t children_of(const Content& c) {
 
 }  // namespace
 
+diag::HintedString result_too_large(std::string_view verb, std::string_view what, std::string_view limit) {
+    diag::HintedString e(diag::concat({"cannot ", verb, ": the resulting ", what, " would be too large"}));
+    e.push_hint(diag::concat({what, "s are limited to ", limit}));
+    return e;
+}
+
+diag::HintedString array_too_large(std::string_view verb) {
+    return result_too_large(verb, "array", std::to_string(array::kMaxBuiltItems) + " items");
+}
+
 std::optional<OpResult> join_shared(Value& lhs, Value& rhs) {
     const ValueKind lk = lhs.kind();
     const ValueKind rk = rhs.kind();
@@ -61,7 +65,9 @@ std::optional<OpResult> join_shared(Value& lhs, Value& rhs) {
     if (lhs.in_mask(kTextKinds) && rhs.in_mask(kTextKinds)) {
         Str left = text_of(lhs);
         Str right = text_of(rhs);
-        if (left.size() + right.size() > str::kMaxBuiltStrBytes) return too_large("string", "1 GiB");
+        if (left.size() + right.size() > str::kMaxBuiltStrBytes) {
+            return morla_utils::err(result_too_large("join", "string", "1 GiB"));
+        }
         return Value::from_str(str::str_join(std::move(left), std::move(right)));
     }
     if (lhs.in_mask(kContentKinds) && rhs.in_mask(kContentKinds)) {
@@ -69,7 +75,8 @@ std::optional<OpResult> join_shared(Value& lhs, Value& rhs) {
         Content left = content_of(lhs);
         Content right = content_of(rhs);
         if (children_of(left) + children_of(right) > content::kMaxBuiltChildren) {
-            return too_large("sequence", std::to_string(content::kMaxBuiltChildren) + " items");
+            return morla_utils::err(
+                result_too_large("join", "sequence", std::to_string(content::kMaxBuiltChildren) + " items"));
         }
         return Value::from_content(content::content_concat(std::move(left), std::move(right)));
     }
@@ -79,7 +86,7 @@ std::optional<OpResult> join_shared(Value& lhs, Value& rhs) {
             return Value::from_bytes(bytes::bytes_join(std::move(lhs.as_bytes()), std::move(rhs.as_bytes())));
         case ValueKind::Array:
             if (lhs.as_array().size() + rhs.as_array().size() > array::kMaxBuiltItems) {
-                return too_large("array", std::to_string(array::kMaxBuiltItems) + " items");
+                return morla_utils::err(array_too_large("join"));
             }
             return Value::from_array(array::array_join(std::move(lhs.as_array()), std::move(rhs.as_array())));
         case ValueKind::Dict:

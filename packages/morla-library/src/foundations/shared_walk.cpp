@@ -42,7 +42,7 @@ struct SharedWalkAccess {
     }
 };
 
-thread_local std::uint32_t NestingGuard::shared_seen_ = 0;
+thread_local std::size_t NestingGuard::shared_seen_ = 0;
 thread_local void* NestingGuard::walk_memo_ = nullptr;
 
 void NestingGuard::end_walk() noexcept {

@@ -35,6 +35,21 @@ inline bool hashes_in_place(const Array& a) noexcept {
     return true;
 }
 
+// Strings and bytes from this size on are hashed as a hash of their own (by
+// their size alone, so equal ones alike): a long text that many items hold
+// is then hashed once per walk.
+inline constexpr std::size_t kLongLeafBytes = 1024;
+
+// How much of a walk one visit of a handle's buffer is.
+template <class Handle>
+std::size_t walk_weight(const Handle& handle) noexcept {
+    if constexpr (requires { handle.size(); }) {
+        return handle.size() + 1;
+    } else {
+        return 1;
+    }
+}
+
 // The hash of one buffer's items, fed by `feed` into a hasher of its own and
 // written into `h` as one hash. A shared buffer is fed once per walk.
 // `Handle` is an Array, a Dict or any handle with is_unique(); `buffer`
@@ -42,7 +57,7 @@ inline bool hashes_in_place(const Array& a) noexcept {
 template <class Handle, class Holder, class Feed>
 void hash_once(HashKind kind, const Handle& handle, const void* buffer, Holder&& holder, Feed&& feed,
                morla_utils::Hasher& h) {
-    const bool shared = !handle.is_unique() && NestingGuard::remembers_shared();
+    const bool shared = !handle.is_unique() && NestingGuard::remembers_shared(walk_weight(handle));
     if (shared) {
         if (const morla_utils::Hash128* known = known_hash(kind, buffer)) {
             h.write_hash(*known);
@@ -61,7 +76,7 @@ void hash_once(HashKind kind, const Handle& handle, const void* buffer, Holder&&
 template <class Handle, class Holder, class Equal>
 bool equal_once(const Handle& a, const Handle& b, const void* a_buffer, const void* b_buffer, Holder&& holder,
                 Equal&& equal) {
-    const bool shared = !a.is_unique() && !b.is_unique() && NestingGuard::remembers_shared();
+    const bool shared = !a.is_unique() && !b.is_unique() && NestingGuard::remembers_shared(walk_weight(a));
     if (shared && known_equal(a_buffer, b_buffer)) return true;
     if (!equal()) return false;
     if (shared) remember_equal(a_buffer, b_buffer, holder(a), holder(b));

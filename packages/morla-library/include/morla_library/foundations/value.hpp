@@ -381,18 +381,21 @@ public:
     NestingGuard& operator=(const NestingGuard&) = delete;
 
     // Walks remember what they found for shared buffers only once they have
-    // met this many: small values pay nothing for it.
-    static constexpr std::uint32_t kSharedBeforeMemo = 4096;
-    // Counts a shared buffer met by the guarded walk under way; whether the
-    // walk remembers such buffers by now (never outside a walk).
-    static bool remembers_shared() noexcept { return depth_ > 0 && ++shared_seen_ > kSharedBeforeMemo; }
+    // met this much of them (items, entries or bytes): small values pay
+    // nothing for it.
+    static constexpr std::size_t kSharedBeforeMemo = std::size_t(1) << 16;
+    // Counts a shared buffer of `weight` met by the guarded walk under way;
+    // whether the walk remembers such buffers by now (never outside a walk).
+    static bool remembers_shared(std::size_t weight) noexcept {
+        return depth_ > 0 && (shared_seen_ += weight) > kSharedBeforeMemo;
+    }
 
 private:
     friend struct SharedWalkAccess;
     [[noreturn]] static void too_deep();
     static void end_walk() noexcept;
     static thread_local int depth_;
-    static thread_local std::uint32_t shared_seen_;
+    static thread_local std::size_t shared_seen_;
     static thread_local void* walk_memo_;
 };
 
