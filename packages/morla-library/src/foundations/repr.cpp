@@ -491,9 +491,6 @@ std::string pretty_array_like(std::span<const std::string> parts, bool trailing_
     return out;
 }
 
-thread_local int ReprWalk::depth_ = 0;
-thread_local std::size_t ReprWalk::built_ = 0;
-
 void ReprWalk::too_large() { throw ValueLimitError("a value is too large to be represented"); }
 
 Str ReprWalk::finish(Str text) const {

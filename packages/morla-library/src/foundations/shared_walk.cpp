@@ -42,9 +42,6 @@ struct SharedWalkAccess {
     }
 };
 
-thread_local std::size_t NestingGuard::shared_seen_ = 0;
-thread_local void* NestingGuard::walk_memo_ = nullptr;
-
 void NestingGuard::end_walk() noexcept {
     delete SharedWalkAccess::get();
     walk_memo_ = nullptr;

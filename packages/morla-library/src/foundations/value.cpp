@@ -289,8 +289,6 @@ void Value::drop_payload_now() noexcept {
 
 // ---- hashing ------------------------------------------------------------------
 
-thread_local int NestingGuard::depth_ = 0;
-
 void NestingGuard::too_deep() {
     --depth_;
     throw ValueLimitError("a value is nested too deeply to be processed");

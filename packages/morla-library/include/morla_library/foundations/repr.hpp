@@ -81,8 +81,8 @@ private:
     [[noreturn]] static void too_large();
     NestingGuard guard_;  // first: when it throws, nothing else has changed
     bool outermost_;
-    static thread_local int depth_;
-    static thread_local std::size_t built_;
+    static inline thread_local int depth_ = 0;
+    static inline thread_local std::size_t built_ = 0;
 };
 
 // The record of the native function `repr`.

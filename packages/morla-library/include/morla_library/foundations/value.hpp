@@ -394,9 +394,10 @@ private:
     friend struct SharedWalkAccess;
     [[noreturn]] static void too_deep();
     static void end_walk() noexcept;
-    static thread_local int depth_;
-    static thread_local std::size_t shared_seen_;
-    static thread_local void* walk_memo_;
+    // Defined here, constant-initialised: read directly, without a call.
+    static inline thread_local int depth_ = 0;
+    static inline thread_local std::size_t shared_seen_ = 0;
+    static inline thread_local void* walk_memo_ = nullptr;
 };
 
 // Feeds a value into the hasher: the variant index, then the payload.
