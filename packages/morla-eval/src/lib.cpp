@@ -67,7 +67,12 @@ DiagnosticList syntax_diagnostics(const SyntaxNode& root, const TrackedSink& sin
 }
 
 // A broken invariant ends this evaluation with one error, not the process.
+// A value past the value layer's limits is the user's, even where no
+// expression took it up.
 DiagnosticList internal_error(const morla_utils::InternalError& e) {
+    if (dynamic_cast<const morla_library::foundations::ValueLimitError*>(&e)) {
+        return morla_library::diag::error_at_span_list(morla_syntax::span::span_detached(), e.message());
+    }
     return morla_library::diag::error_at_span_list(
         morla_syntax::span::span_detached(), morla_library::diag::concat({"internal error: ", e.message()}));
 }

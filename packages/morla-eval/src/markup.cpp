@@ -123,7 +123,10 @@ SourceResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
             if (value.is(ValueKind::Label)) {
                 attach_label(vm, out, value.as_label(), node_span(child));
             } else {
-                Content content = morla_library::foundations::value::value_display(std::move(value));
+                MORLA_TRY_ASSIGN(
+                    Content content, vm::within_limits(child, [&]() -> SourceResult<Content> {
+                        return morla_library::foundations::value::value_display(std::move(value));
+                    }));
                 if (content.span().is_detached()) content.set_span(node_span(child));
                 out.push_back(std::move(content));
             }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "morla_eval/binding.hpp"
 #include "morla_eval/call.hpp"
@@ -224,6 +225,16 @@ DiagnosticList depth_exceeded_error(Span span) {
     return morla_library::diag::error_at_span_list(span, "maximum evaluation depth exceeded");
 }
 
+DiagnosticList limit_failure(Span span) {
+    try {
+        throw;
+    } catch (const morla_library::foundations::ValueLimitError& e) {
+        return morla_library::diag::error_at_span_list(span, e.message());
+    } catch (const std::bad_alloc&) {
+        return morla_library::diag::error_at_span_list(span, "out of memory");
+    }
+}
+
 std::uint64_t steps_made() noexcept { return t_steps; }
 
 StepLimit::StepLimit(std::uint64_t steps) noexcept : outer_end_(t_step_end) {
@@ -253,6 +264,15 @@ SourceResult<Value> limit_error(const DepthGuard& guard, Span span) {
         morla_library::diag::error_at_span_list(span, "maximum number of evaluation steps exceeded"));
 }
 
+// As `within_limits`, written out: the dispatcher is the hot path.
+[[gnu::always_inline]] inline SourceResult<Value> dispatch_within_limits(Expr expr, Vm& vm) {
+    try {
+        return dispatch(expr, vm);
+    } catch (...) {
+        return morla_utils::err(limit_failure(node_span(*expr.node)));
+    }
+}
+
 }  // namespace
 
 void settle_value(Value& v, const SyntaxNode& node, Vm& vm) { settle(v, node, vm); }
@@ -262,7 +282,7 @@ SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm) {
     // One result object, returned as it is (no moves on the way out).
     SourceResult<Value> result = guard.exceeded() || ++t_steps > t_step_end
                                      ? limit_error(guard, node_span(*expr.node))
-                                     : dispatch(expr, vm);
+                                     : dispatch_within_limits(expr, vm);
     if (result.is_ok()) settle(result.value(), *expr.node, vm);
     return result;
 }

@@ -142,6 +142,40 @@ TEST(Deep, NestedClosuresAreCalledThroughEveryLevel) {
     EXPECT_EQ(outcome_of(text), "100");
 }
 
+// Values nest as deep as a loop makes them. The walks over them either go
+// without the stack (ordering) or stop with an error at the expression that
+// asked for them; a closure call still runs, without its cache.
+TEST(Deep, DeeplyNestedValuesAreWalkedOrRefusedAtTheirPlace) {
+    const std::string arrays = "let a = 1\nlet b = 1\nfor i in range(80000) { a = (a,); b = (b,) }\n";
+    const std::string contents =
+        "let a = [x]\nlet b = [x]\nfor i in range(100000) { a = [_#a _]; b = [_#b _] }\n";
+    const std::string sequences = "let a = [x]\nfor i in range(100000) { a = [#a y] }\n";
+    const std::string dicts = "let a = (:)\nlet b = (:)\nfor i in range(100000) { a = (k: a); b = (k: b) }\n";
+    const std::string too_deep = "a value is nested too deeply to be processed";
+    struct Case {
+        std::string text;
+        std::string outcome;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {arrays + "(a < b, a <= b, a > b)", "(false, true, false)"},
+             {arrays + "((a, b).sorted().len(), calc.max(a, b).len(), calc.min(a, b).len())", "(2, 1, 1)"},
+             {arrays + "a == b", "error 4:1 " + too_deep},
+             {arrays + "(a, b).dedup()", "error 4:1 " + too_deep},
+             {arrays + "repr(a)", "error 4:1 " + too_deep},
+             {arrays + "[#a]", "error 4:3 " + too_deep},
+             {arrays + "let f(x) = x.len()\nf(a)", "1"},
+             {contents + "a == b", "error 4:1 " + too_deep},
+             {contents + "repr(a)", "error 4:1 " + too_deep},
+             {contents + "let f(x) = 1\nf(a)", "1"},
+             {sequences + "repr(a)", "error 3:1 " + too_deep},
+             {sequences + "(a == a, a.children.len())", "(true, 3)"},
+             {dicts + "a == b", "error 4:1 " + too_deep},
+             {dicts + "let f(x) = x.len()\nf(a)", "1"},
+         }) {
+        EXPECT_EQ(outcome_of(c.text), c.outcome) << c.text.substr(c.text.rfind('\n') + 1);
+    }
+}
+
 TEST(Deep, LongSequencesAreNoNesting) {
     std::string file;
     for (int i = 0; i < 20000; ++i)

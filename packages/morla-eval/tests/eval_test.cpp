@@ -1,8 +1,9 @@
 // The entry points and what the snippets cannot show: module names and
 // scopes, memoised reuse, string evaluation, the route of nested string
 // evaluation, call traces, traced values, deprecations, captures and
-// broken invariants.
+// broken invariants, failed allocations.
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,30 @@ TEST(EvalString, ANestedTextCountsTowardsTheCallDepth) {
     scope.define_native(kEv);
     eval_test::Outcome o = run_code("let f() = ev(\"f()\", scope: (f: f))\nf()", scope);
     EXPECT_EQ(first_error(o), "maximum function call depth exceeded");
+}
+
+// Stand-ins for a native function whose allocation fails, and for one that
+// meets a value past the value layer's limits.
+morla_library::diag::SourceResult<Value> starve_call(morla_library::engine::Engine&,
+                                                     const morla_library::foundations::context::Context&,
+                                                     morla_library::foundations::args::Args&) {
+    throw std::bad_alloc();
+}
+morla_library::diag::SourceResult<Value> limit_call(morla_library::engine::Engine&,
+                                                    const morla_library::foundations::context::Context&,
+                                                    morla_library::foundations::args::Args&) {
+    throw morla_library::foundations::ValueLimitError("a value is nested too deeply to be processed");
+}
+const morla_library::foundations::native::NativeFuncRecord kStarve = {.call = &starve_call, .name = "starve"};
+const morla_library::foundations::native::NativeFuncRecord kLimit = {.call = &limit_call, .name = "limit"};
+
+TEST(Failures, AllocationFailuresAndValueLimitsAreErrorsWhereTheyHappen) {
+    Scope scope;
+    scope.define_native(kStarve);
+    scope.define_native(kLimit);
+    EXPECT_EQ(eval_test::render(run_code("let x = 1\n(x, starve())", scope)), "error 2:5 out of memory");
+    EXPECT_EQ(eval_test::render(run_code("let f() = limit()\n(1, f())", scope)),
+              "error 1:11 a value is nested too deeply to be processed");
 }
 
 TEST(Calls, CallsAroundTheErrorAddNoTracePoint) {

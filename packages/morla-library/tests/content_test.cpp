@@ -216,6 +216,24 @@ TEST(ContentTraverse, CollectsTextDepthFirstButNotFromDictionaries) {
     EXPECT_EQ(out, "x");
 }
 
+TEST(ContentTraverse, SharedContentIsWalkedOnceAndItsTextRepeated) {
+    Content shared = seq({text("a"), text("b")});
+    Content c = seq({shared, probe(1, shared), shared});
+    std::string out = "> ";
+    content_traverse(c, out);
+    EXPECT_EQ(out, "> ababab");
+
+    // `a = [#a #a]` sixty times: empty at once, or too large at once.
+    Content empty = seq({});
+    Content big = text("x");
+    for (int i = 0; i < 60; ++i) {
+        empty = seq({empty, empty});
+        big = seq({big, big});
+    }
+    EXPECT_EQ(content_plain_text(empty), "");
+    EXPECT_THROW(content_plain_text(big), fnd::ValueLimitError);
+}
+
 TEST(ElementRecords, FieldTableFromDeclarations) {
     const ElementRecord& r = element_of<ProbeElem>();
     EXPECT_EQ(r.name, "probe");

@@ -171,6 +171,40 @@ TEST(Repr, ListLayout) {
     EXPECT_EQ(pretty_array_like(nested, false), "(\n  (\n    a,\n  ),\n  " + std::string(50, 'y') + ",\n)");
 }
 
+// The representation of an array or dictionary, re-indenting every level
+// as the list layout does when given finished parts.
+std::string reindented(const Value& v) {
+    std::vector<std::string> parts;
+    if (v.is(ValueKind::Array)) {
+        for (const Value& item : v.as_array()) parts.push_back(reindented(item));
+        return pretty_array_like(parts, v.as_array().size() == 1);
+    }
+    if (v.is(ValueKind::Dict)) {
+        for (const auto& [key, value] : v.as_dict())
+            parts.push_back(key.to_string() + ": " + reindented(value));
+        return pretty_array_like(parts, false);
+    }
+    return r(v);
+}
+
+TEST(Repr, NestedLayoutIsThatOfEachLevelOnItsOwn) {
+    auto arr = [](std::vector<Value> items) { return Value::from_array(Array(items.begin(), items.end())); };
+    Value long_text = Value::from_str(Str(std::string(60, 'z')));
+    Value v = arr({Value::from_int(1), arr({}), long_text});
+    for (int level = 0; level < 12; ++level) {
+        dict::Dict d;
+        d.insert(Str("inner"), v);
+        d.insert(Str("n"), Value::from_int(level));
+        v = level % 3 == 0   ? arr({v})
+            : level % 3 == 1 ? Value::from_dict(d)
+                             : arr({Value::from_str("a"), v, v});
+        ASSERT_EQ(r(v), reindented(v)) << level;
+    }
+    Value deep = Value::from_int(7);
+    for (int i = 0; i < 300; ++i) deep = arr({deep});
+    EXPECT_EQ(r(deep), reindented(deep));
+}
+
 TEST(Repr, Containers) {
     Array a;
     a.push_back(Value::from_int(1));

@@ -101,7 +101,7 @@ TEST(ValueModel, DeeplyNestedValuesDropWithoutRecursion) {
     EXPECT_TRUE(v.is_none());
 }
 
-TEST(ValueModel, WalksOfTooDeepValuesStopWithAnInternalError) {
+TEST(ValueModel, WalksOfTooDeepValuesStopWithAValueLimitError) {
     auto deep = [] {
         Value v = Value::from_int(1);
         for (int i = 0; i < 100'000; ++i) v = Value::from_array(Array({std::move(v)}));
@@ -112,9 +112,10 @@ TEST(ValueModel, WalksOfTooDeepValuesStopWithAnInternalError) {
         Value v = deep();
         Value w = deep();
         morla_utils::Hasher h;
-        EXPECT_THROW(value_hash(v, h), morla_utils::InternalError);
-        EXPECT_THROW(values_equal(v, w), morla_utils::InternalError);
-        EXPECT_THROW(morla_library::foundations::repr::value_repr(v), morla_utils::InternalError);
+        EXPECT_THROW(value_hash(v, h), ValueLimitError);
+        EXPECT_THROW(value_identity_hash(v, h), ValueLimitError);
+        EXPECT_THROW(values_equal(v, w), ValueLimitError);
+        EXPECT_THROW(morla_library::foundations::repr::value_repr(v), ValueLimitError);
         // The guard unwinds: shallow values work afterwards.
         EXPECT_TRUE(values_equal(Value::from_int(1), Value::from_int(1)));
     });
@@ -289,6 +290,51 @@ TEST(ValueModel, DictionaryKeepsOrderAndFindsKeys) {
     EXPECT_EQ(d.size(), 40u);  // copy-on-write
     EXPECT_EQ(shared.get("k39")->as_int(), 39);
     EXPECT_EQ(shared.map().entries()[0].first, "k1");
+}
+
+// Shared buffers are hashed once per walk; the hash must not tell whether a
+// buffer was shared.
+TEST(ValueModel, HashesDoNotDependOnSharing) {
+    auto hashes = [](const Value& v) {
+        morla_utils::Hasher structural;
+        value_hash(v, structural);
+        morla_utils::Hasher identity;
+        value_identity_hash(v, identity);
+        return std::pair(structural.finish128(), identity.finish128());
+    };
+    auto pair = [](Value a, Value b) { return Value::from_array(Array({std::move(a), std::move(b)})); };
+    auto leaf = [] {
+        dict::Dict d;
+        d.insert(Str("k"), Value::from_array(Array({Value::from_int(1), Value::from_str("two")})));
+        return Value::from_dict(std::move(d));
+    };
+    const Value shared = leaf();
+    const Value with_shared = pair(pair(shared, shared), shared);
+    const Value unshared = pair(pair(leaf(), leaf()), leaf());
+    EXPECT_EQ(hashes(with_shared), hashes(unshared));
+    // And twice in a row: nothing of one walk is left for the next.
+    EXPECT_EQ(hashes(with_shared), hashes(unshared));
+    EXPECT_NE(hashes(with_shared), hashes(pair(pair(shared, shared), Value::from_int(1))));
+
+    // Long texts held by many items: the same, past the memory's threshold.
+    const Value text = Value::from_str(Str(std::string(5000, 't')));
+    Array many, copies;
+    for (int i = 0; i < 200; ++i) {
+        many.push_back(text);
+        copies.push_back(Value::from_str(Str(std::string(5000, 't'))));
+    }
+    EXPECT_EQ(hashes(Value::from_array(many)), hashes(Value::from_array(copies)));
+    EXPECT_TRUE(values_equal(Value::from_array(many), Value::from_array(copies)));
+
+    // `a = (a, a)` sixty times: hashed and compared at once.
+    Value a = Value::from_int(1);
+    Value b = Value::from_int(1);
+    for (int i = 0; i < 60; ++i) {
+        a = pair(a, a);
+        b = pair(b, b);
+    }
+    EXPECT_EQ(hashes(a), hashes(b));
+    EXPECT_TRUE(values_equal(a, b));
 }
 
 TEST(ValueModel, HashesFollowEquality) {

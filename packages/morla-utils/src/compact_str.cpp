@@ -28,6 +28,15 @@ void CompactStr::init(const char* s, std::size_t n) {
     set_heap(h, n);
 }
 
+// Doubling keeps appends to an own buffer amortised; a shared buffer is
+// copied to what is needed, so that repeated `s = s + t` on a string that is
+// still referenced does not double the capacity at every step.
+std::size_t CompactStr::grown_capacity(std::size_t need) const noexcept {
+    if (is_inline()) return std::max<std::size_t>(need, 32);
+    if (is_unique()) return std::max(need, heap()->cap * 2);
+    return need;
+}
+
 void CompactStr::reserve(std::size_t additional) {
     std::size_t len = size();
     std::size_t need = len + additional;
@@ -36,10 +45,7 @@ void CompactStr::reserve(std::size_t additional) {
     } else if (is_unique() && heap()->cap >= need) {
         return;
     }
-    std::size_t cap = need;
-    if (!is_inline()) cap = std::max(need, heap()->cap * 2);
-    else cap = std::max<std::size_t>(need, 32);
-    Heap* h = alloc(cap);
+    Heap* h = alloc(grown_capacity(need));
     std::memcpy(h->data, data(), len);
     drop();
     set_heap(h, len);
@@ -59,8 +65,7 @@ void CompactStr::append(const char* s, std::size_t n) {
         set_heap(heap(), len + n);
         return;
     }
-    std::size_t cap = std::max(len + n, is_inline() ? std::size_t(32) : heap()->cap * 2);
-    Heap* h = alloc(cap);
+    Heap* h = alloc(grown_capacity(len + n));
     std::memcpy(h->data, data(), len);
     std::memcpy(h->data + len, s, n);
     drop();

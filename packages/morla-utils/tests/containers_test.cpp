@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,54 @@ TEST(CompactStr, AppendGrowsFromInlineToHeapAndAppendsItself) {
     EXPECT_EQ(s.view(), "aba");
     EXPECT_LT(CompactStr("a"), CompactStr("b"));
     EXPECT_EQ(CompactStr("same text, long enough"), std::string_view("same text, long enough"));
+}
+
+// Growing a value that something else still holds copies it: the copy is
+// sized from the length, so `x = x + y` in a loop stays linear in memory,
+// while growing an own buffer still doubles.
+TEST(CompactStr, GrowingASharedStringSizesTheCopyFromItsLength) {
+    CompactStr s;
+    for (int i = 0; i < 200; ++i) {
+        const CompactStr kept = s;
+        s.push('x');
+        ASSERT_LE(s.capacity(), std::max<std::size_t>(2 * s.size(), 32)) << i;
+        CompactStr also = s;
+        also.reserve(1);
+        ASSERT_LE(also.capacity(), std::max<std::size_t>(2 * also.size() + 1, 32)) << i;
+    }
+    EXPECT_EQ(s.view(), std::string(200, 'x'));
+    std::size_t reallocations = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const std::size_t before = s.capacity();
+        s.push('y');
+        reallocations += s.capacity() != before;
+    }
+    EXPECT_LE(reallocations, 8u);
+}
+
+TEST(CowVec, GrowingASharedVectorSizesTheCopyFromItsLength) {
+    CowVec<int> v;
+    for (int i = 0; i < 200; ++i) {
+        const CowVec<int> kept = v;
+        v.push_back(i);
+        ASSERT_LE(v.capacity(), std::max<std::size_t>(2 * v.size(), 4)) << i;
+        CowVec<int> joined = v;
+        joined.reserve(1);
+        joined.push_back(i);
+        ASSERT_LE(joined.capacity(), std::max<std::size_t>(2 * joined.size(), 4)) << i;
+        CowVec<int> changed = v;
+        changed.mut_at(0) = -1;
+        ASSERT_EQ(changed.capacity(), v.size()) << i;
+    }
+    EXPECT_EQ(v.size(), 200u);
+    EXPECT_EQ(v[199], 199);
+    std::size_t reallocations = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const std::size_t before = v.capacity();
+        v.push_back(i);
+        reallocations += v.capacity() != before;
+    }
+    EXPECT_LE(reallocations, 8u);
 }
 
 TEST(CowVec, EmptyAllocatesNothingAndCopiesShare) {

@@ -15,6 +15,7 @@
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/value.hpp"
 #include "morla_syntax/ast.hpp"
+#include "morla_syntax/node.hpp"
 #include "morla_syntax/span.hpp"
 
 namespace morla_eval::vm {
@@ -226,6 +227,22 @@ public:
 private:
     std::uint64_t outer_end_;
 };
+
+// The error for the exception being handled when the step at `span` ran out
+// of memory or met a value past what the value layer processes
+// (morla_library::foundations::ValueLimitError): the job goes on to report
+// it there instead of ending without a place. Any other exception goes on.
+[[gnu::cold]] DiagnosticList limit_failure(Span span);
+
+// Runs the step of `node`, turning the failures above into an error there.
+template <class F>
+auto within_limits(const SyntaxNode& node, F&& step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (...) {
+        return morla_utils::err(limit_failure(morla_syntax::node::node_span(node)));
+    }
+}
 
 // Evaluates one expression of any kind through the dispatcher.
 SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm);

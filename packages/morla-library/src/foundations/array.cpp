@@ -4,21 +4,33 @@
 #include <string>
 
 #include "morla_library/diag.hpp"
+#include "shared_walk.hpp"
 
 namespace morla_library::foundations::array {
+
+namespace {
+Value holder(const Array& a) { return Value::from_array(a); }
+}  // namespace
 
 bool array_eq(const Array& a, const Array& b) {
     if (a.size() != b.size()) return false;
     if (a.ptr_eq(b)) return true;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!values_equal(a[i], b[i])) return false;
-    }
-    return true;
+    return shared_walk::equal_once(a, b, a.data(), b.data(), holder, [&] {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!values_equal(a[i], b[i])) return false;
+        }
+        return true;
+    });
 }
 
 void array_hash(const Array& a, morla_utils::Hasher& h) {
-    h.write_usize(a.size());
-    for (const Value& v : a) value_hash(v, h);
+    auto feed = [&](morla_utils::Hasher& items) {
+        items.write_usize(a.size());
+        for (const Value& v : a) value_hash(v, items);
+    };
+    if (shared_walk::hashes_in_place(a)) return feed(h);
+    shared_walk::hash_once(
+        shared_walk::HashKind::Structural, a, a.data(), [&] { return holder(a); }, feed, h);
 }
 
 Array array_join(Array lhs, Array rhs) {
@@ -33,15 +45,10 @@ Array array_join(Array lhs, Array rhs) {
     return lhs;
 }
 
-namespace {
-// Vectors refuse capacities beyond this many bytes.
-constexpr std::uint64_t kMaxVectorBytes = std::uint64_t(1) << 56;
-}  // namespace
-
 morla_utils::Result<Array, diag::HintedString> array_repeat(Array a, std::uint64_t count) {
     const std::uint64_t len = a.size();
-    // Beyond what a vector can hold is the same failure as an overflow.
-    if (len != 0 && (count > UINT64_MAX / len || len * count > kMaxVectorBytes / sizeof(Value))) {
+    // Beyond the size limit it is the same error, as for strings.
+    if (len != 0 && (count > UINT64_MAX / len || len * count > kMaxBuiltItems)) {
         return morla_utils::err(
             diag::hinted_from_str("cannot repeat this array " + std::to_string(count) + " times"));
     }

@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "callbacks.hpp"
@@ -17,6 +18,7 @@
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/foundations/version.hpp"
+#include "ops_internal.hpp"
 
 namespace morla_library::foundations::array {
 
@@ -411,23 +413,78 @@ SourceResult<Array> array_sorted(Array self, const std::optional<Func>& key, con
     return out;
 }
 
-Array array_flatten(const Array& self) {
-    // An explicit stack: nesting depth comes from the input.
-    Array out;
-    std::vector<std::pair<const Array*, std::size_t>> stack;
-    stack.emplace_back(&self, 0);
-    while (!stack.empty()) {
-        auto& [arr, i] = stack.back();
-        if (i == arr->size()) {
+namespace {
+
+// The items `array_flatten` gives, counted with the same memory of shared
+// arrays; past kMaxBuiltItems the count stops there.
+std::uint64_t flattened_size(const Array& self) {
+    struct Frame {
+        const Array* arr;
+        std::size_t next;
+        std::uint64_t before;  // the count when it began
+    };
+    std::uint64_t count = 0;
+    std::vector<Frame> stack{{&self, 0, 0}};
+    std::unordered_map<const Value*, std::uint64_t> counted;
+    while (!stack.empty() && count <= kMaxBuiltItems) {
+        Frame& top = stack.back();
+        if (top.next == top.arr->size()) {
+            if (!top.arr->is_unique()) counted.emplace(top.arr->data(), count - top.before);
             stack.pop_back();
             continue;
         }
-        const Value& item = (*arr)[i++];
-        if (item.is(ValueKind::Array)) {
-            stack.emplace_back(&item.as_array(), 0);
-        } else {
-            out.push_back(item);
+        const Value& item = (*top.arr)[top.next++];
+        if (!item.is(ValueKind::Array)) {
+            ++count;
+            continue;
         }
+        const Array& inner = item.as_array();
+        const auto done = inner.is_unique() ? counted.end() : counted.find(inner.data());
+        if (done == counted.end()) {
+            stack.push_back({&inner, 0, count});
+        } else {
+            count += done->second;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+HintedResult<Array> array_flatten(const Array& self) {
+    const std::uint64_t size = flattened_size(self);
+    if (size > kMaxBuiltItems) return err(ops::detail::array_too_large("flatten"));
+    // An explicit stack: nesting depth comes from the input. The items of a
+    // shared array are copied where it recurs: `a = (a, a)` sixty times is
+    // small, its unfolding is not.
+    struct Frame {
+        const Array* arr;
+        std::size_t next;
+        std::size_t start;  // where its items begin in `out`
+    };
+    Array out;
+    out.reserve(static_cast<std::size_t>(size));
+    std::vector<Frame> stack{{&self, 0, 0}};
+    std::unordered_map<const Value*, std::pair<std::size_t, std::size_t>> flattened;
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.arr->size()) {
+            if (!top.arr->is_unique()) flattened.emplace(top.arr->data(), std::pair(top.start, out.size()));
+            stack.pop_back();
+            continue;
+        }
+        const Value& item = (*top.arr)[top.next++];
+        if (!item.is(ValueKind::Array)) {
+            out.push_back(item);
+            continue;
+        }
+        const Array& inner = item.as_array();
+        const auto done = inner.is_unique() ? flattened.end() : flattened.find(inner.data());
+        if (done == flattened.end()) {
+            stack.push_back({&inner, 0, out.size()});
+            continue;
+        }
+        for (std::size_t k = done->second.first; k < done->second.second; ++k) out.push_back(out[k]);
     }
     return out;
 }
@@ -643,7 +700,8 @@ SourceResult<Value> product_call(Engine&, const Context&, Args& args) {
 SourceResult<Value> flatten_call(Engine&, const Context&, Args& args) {
     MORLA_TRY_ASSIGN(Array self, args::cast_self_arg_array(args));
     MORLA_TRY(args.finish());
-    return Value::from_array(array_flatten(self));
+    MORLA_TRY_ASSIGN(Array flat, diag::hinted_at_span(array_flatten(self), args.span));
+    return Value::from_array(std::move(flat));
 }
 
 SourceResult<Value> split_call(Engine&, const Context&, Args& args) {

@@ -5,6 +5,7 @@
 
 #include "callbacks.hpp"
 #include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/array.hpp"
 #include "morla_library/foundations/array_methods.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/func.hpp"
@@ -142,11 +143,14 @@ Array rev_impl(Array self) {
     return out;
 }
 
-Array range_impl(std::int64_t start, std::int64_t end, std::int64_t step, bool inclusive) {
+HintedResult<Array> range_impl(std::int64_t start, std::int64_t end, std::int64_t step, bool inclusive) {
     if (step == 0) morla_utils::panic("range step of zero");
     Array out;
     const std::uint64_t len = range_len(start, end, step, inclusive);
     if (len == 0) return out;
+    if (len > array::kMaxBuiltItems) {
+        return err(diag::hinted_from_str("cannot create a range of " + std::to_string(len) + " integers"));
+    }
     out.reserve(static_cast<std::size_t>(len));
     std::int64_t x = start;
     for (std::uint64_t k = 0; k < len; ++k) {
@@ -257,7 +261,10 @@ SourceResult<Value> range_call(Engine&, const Context&, Args& args) {
     MORLA_TRY(args.finish());
     const std::int64_t start = second ? first : 0;
     const std::int64_t end = second ? *second : first;
-    return Value::from_array(range_impl(start, end, step.value_or(1), inclusive.value_or(false)));
+    MORLA_TRY_ASSIGN(
+        Array r,
+        diag::hinted_at_span(range_impl(start, end, step.value_or(1), inclusive.value_or(false)), args.span));
+    return Value::from_array(std::move(r));
 }
 
 SourceResult<Value> enumerate_call(Engine&, const Context&, Args& args) {

@@ -3,11 +3,13 @@
 #include "morla_library/foundations/content.hpp"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/repr.hpp"
+#include "shared_walk.hpp"
 
 namespace morla_library::foundations::content {
 
@@ -98,6 +100,7 @@ const scope::Scope& ElementRecord::scope_ref() const {
 Hash128 content_field_hash(const Content& c) {
     const ContentHeader& h = c.header();
     if (auto cached = h.hash.get()) return *cached;
+    const NestingGuard guard;
     Hash128 computed = c.elem().hash(c);
     h.hash.set(computed);
     return computed;
@@ -121,14 +124,20 @@ bool content_equals(const Content& a, const Content& b) {
     const ElementRecord& e = a.elem();
     if (&e != &b.elem()) return false;
     if (a.ptr_eq(b)) return true;
-    if (e.equals) return e.equals(a, b);
-    for (const FieldRecord& f : e.fields) {
-        if (!f.equals(a, b)) return false;
-    }
-    return true;
+    const NestingGuard guard;
+    return shared_walk::equal_once(
+        a, b, &a.header(), &b.header(), [](const Content& c) { return Value::from_content(c); },
+        [&] {
+            if (e.equals) return e.equals(a, b);
+            for (const FieldRecord& f : e.fields) {
+                if (!f.equals(a, b)) return false;
+            }
+            return true;
+        });
 }
 
 void content_debug_into(const Content& c, std::string& out, bool alternate) {
+    const NestingGuard guard;
     c.elem().debug(c, out, alternate);
 }
 
@@ -139,11 +148,6 @@ std::string content_debug(const Content& c, bool alternate) {
 }
 
 // ---- structural operations --------------------------------------------------
-
-namespace {
-// Vectors refuse capacities beyond this many bytes.
-constexpr std::uint64_t kMaxVectorBytes = std::uint64_t(1) << 56;
-}  // namespace
 
 Content sequence_new(morla_utils::CowVec<Content> children) {
     return content_new(SequenceElem{std::move(children)});
@@ -210,7 +214,7 @@ morla_utils::CowVec<Content> clone_content_slice(std::span<const Content> items)
 morla_utils::Result<Content, diag::HintedString> content_repeat(const Content& c, std::uint64_t count) {
     if (count == 0) return Content::empty();
     if (count == 1) return c;
-    if (count > kMaxVectorBytes / sizeof(Content)) {
+    if (count > kMaxBuiltChildren) {
         return morla_utils::err(
             diag::hinted_from_str("cannot repeat this content " + std::to_string(count) + " times"));
     }
@@ -232,33 +236,67 @@ CompactStr content_plain_text(const Content& c) {
 }
 
 void content_traverse(const Content& root, std::string& out) {
-    // An explicit stack: nesting comes from documents and may be deep.
-    std::vector<Value> stack;
+    // An explicit stack: nesting comes from documents and may be deep. The
+    // text of a shared content is walked once and copied where it recurs:
+    // `a = [#a #a]` sixty times is small, its unfolding is not.
+    struct Item {
+        Value value;
+        const ContentHeader* done = nullptr;  // set: the end of this content's text
+        std::size_t start = 0;
+    };
+    struct TextRange {
+        std::size_t start;
+        std::size_t end;
+    };
+    std::vector<Item> stack;
+    std::unordered_map<const ContentHeader*, TextRange> walked;
+    std::vector<Content> held;  // keeps every remembered content alive
+    const std::size_t base = out.size();
+    auto check_size = [&](std::size_t more) {
+        if (out.size() - base + more > kMaxPlainTextBytes) {
+            throw ValueLimitError("the text of this content is too large");
+        }
+    };
     auto visit = [&](const Content& c) {
+        if (!c.is_unique()) {
+            if (auto it = walked.find(&c.header()); it != walked.end()) {
+                const TextRange text = it->second;
+                check_size(text.end - text.start);
+                out.append(out, text.start, text.end - text.start);
+                return;
+            }
+            held.push_back(c);
+            stack.push_back({Value(), &c.header(), out.size()});
+        }
         if (const auto* seq = c.to_packed<SequenceElem>()) {
             for (std::size_t i = seq->children.size(); i-- > 0;) {
-                stack.push_back(Value::from_content(seq->children[i]));
+                stack.push_back({Value::from_content(seq->children[i])});
             }
             return;
         }
         if (const auto* styled = c.to_packed<StyledElem>()) {
-            stack.push_back(Value::from_content(styled->child));
+            stack.push_back({Value::from_content(styled->child)});
             return;
         }
-        if (const PlainText* pt = c.elem().capability_of<PlainText>()) pt->plain_text(c, out);
+        if (const PlainText* pt = c.elem().capability_of<PlainText>()) {
+            pt->plain_text(c, out);
+            check_size(0);
+        }
         std::vector<Value> fields;
         content_for_each_set_field(c, [&](const FieldRecord&, Value v) { fields.push_back(std::move(v)); });
-        for (auto it = fields.rbegin(); it != fields.rend(); ++it) stack.push_back(std::move(*it));
+        for (auto it = fields.rbegin(); it != fields.rend(); ++it) stack.push_back({std::move(*it)});
     };
     visit(root);
     while (!stack.empty()) {
-        Value v = std::move(stack.back());
+        Item item = std::move(stack.back());
         stack.pop_back();
-        if (v.kind() == ValueKind::Content) {
-            visit(v.as_content());
-        } else if (v.kind() == ValueKind::Array) {
-            const auto& items = v.as_array();
-            for (std::size_t i = items.size(); i-- > 0;) stack.push_back(items[i]);
+        if (item.done) {
+            walked.emplace(item.done, TextRange{item.start, out.size()});
+        } else if (item.value.kind() == ValueKind::Content) {
+            visit(item.value.as_content());
+        } else if (item.value.kind() == ValueKind::Array) {
+            const auto& items = item.value.as_array();
+            for (std::size_t i = items.size(); i-- > 0;) stack.push_back({items[i]});
         }
     }
 }

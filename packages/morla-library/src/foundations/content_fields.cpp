@@ -59,8 +59,9 @@ bool content_has_field(const Content& c, std::string_view name) {
 }
 
 CompactStr content_repr(const Content& c) {
+    const repr::ReprWalk walk;
     const ElementRecord& e = c.elem();
-    if (e.repr) return e.repr(c);
+    if (e.repr) return walk.finish(e.repr(c));
     std::vector<std::string> parts;
     content_for_each_set_field(c, [&](const FieldRecord& f, Value v) {
         std::string part(f.name);
@@ -68,7 +69,7 @@ CompactStr content_repr(const Content& c) {
         part += repr::value_repr(v).view();
         parts.push_back(std::move(part));
     });
-    return CompactStr(std::string(e.name) + repr::pretty_array_like(parts, false));
+    return walk.finish(CompactStr(std::string(e.name) + repr::pretty_array_like(parts, false)));
 }
 
 HintedResult<std::optional<Content>> optional_content_from_value(Value v) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "morla_utils/panic.hpp"
+#include "shared_walk.hpp"
 
 namespace morla_library::foundations::dict {
 
@@ -110,28 +111,39 @@ std::optional<Value> Dict::remove(std::string_view key) {
     return map_mut().remove(key);
 }
 
+namespace {
+Value holder(const Dict& d) { return Value::from_dict(d); }
+}  // namespace
+
 bool dict_eq(const Dict& a, const Dict& b) {
     if (a.size() != b.size()) return false;
     if (a.ptr_eq(b)) return true;
-    for (const auto& [key, value] : a) {
-        const Value* other = b.get(key.view());
-        if (!other || !values_equal(value, *other)) return false;
-    }
-    return true;
+    return shared_walk::equal_once(a, b, &a.map(), &b.map(), holder, [&] {
+        for (const auto& [key, value] : a) {
+            const Value* other = b.get(key.view());
+            if (!other || !values_equal(value, *other)) return false;
+        }
+        return true;
+    });
 }
 
 void dict_hash(const Dict& d, morla_utils::Hasher& h) {
-    // A sum of per-entry hashes: equal dictionaries in another order hash
-    // equally.
-    unsigned __int128 sum = 0;
-    for (const auto& [key, value] : d) {
-        morla_utils::Hasher eh;
-        eh.write_str(key.view());
-        value_hash(value, eh);
-        sum += eh.finish128().to_u128();
-    }
     h.write_usize(d.size());
-    h.write_hash(morla_utils::Hash128::from_u128(sum));
+    shared_walk::hash_once(
+        shared_walk::HashKind::Structural, d, &d.map(), [&] { return holder(d); },
+        [&](morla_utils::Hasher& out) {
+            // A sum of per-entry hashes: equal dictionaries in another order
+            // hash equally.
+            unsigned __int128 sum = 0;
+            for (const auto& [key, value] : d) {
+                morla_utils::Hasher eh;
+                eh.write_str(key.view());
+                value_hash(value, eh);
+                sum += eh.finish128().to_u128();
+            }
+            out.write_hash(morla_utils::Hash128::from_u128(sum));
+        },
+        h);
 }
 
 Dict dict_join(Dict lhs, Dict rhs) {

@@ -231,7 +231,7 @@ OpResult add(Value lhs, Value rhs) {
             }
             break;
         default:
-            if (auto joined = detail::join_shared(lhs, rhs)) return std::move(*joined);
+            if (std::optional<OpResult> joined = detail::join_shared(lhs, rhs)) return std::move(*joined);
             break;
     }
     return err(detail::binary_mismatch("cannot add ", lhs, " and ", rhs));

@@ -1,7 +1,10 @@
 // The one equality and the one ordering of values, and the comparison
 // operators built on them.
 #include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/array.hpp"
@@ -19,6 +22,7 @@
 #include "morla_library/foundations/version.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "ops_internal.hpp"
+#include "shared_walk.hpp"
 
 namespace morla_library::foundations {
 
@@ -89,8 +93,16 @@ bool values_equal(const Value& a, const Value& b) {
             return symbol::symbol_eq(a.as_symbol(), b.as_symbol());
         case ValueKind::Version:
             return version::version_eq(a.as_version(), b.as_version());
-        case ValueKind::Str:
-            return a.as_str().view() == b.as_str().view();
+        case ValueKind::Str: {
+            const Str& x = a.as_str();
+            const Str& y = b.as_str();
+            if (x.size() != y.size()) return false;
+            if (x.ptr_eq(y)) return true;
+            if (x.size() < shared_walk::kLongLeafBytes) return x.view() == y.view();
+            return shared_walk::equal_once(
+                x, y, x.data(), y.data(), [](const Str& s) { return Value::from_str(s); },
+                [&] { return x.view() == y.view(); });
+        }
         case ValueKind::Bytes:
             return bytes::bytes_eq(a.as_bytes(), b.as_bytes());
         case ValueKind::Label:
@@ -162,13 +174,47 @@ CmpResult lengths(const layout::Length& x, const layout::Length& y, const Value&
     return err(unordered_values(a, b));
 }
 
+// Lexicographic, with an explicit stack: arrays nest as deep as a loop
+// makes them. Once many have been met, a pair of shared buffers found equal
+// is not compared again, so that shared structure (`a = (a, a)` sixty
+// times) costs its size, not the size it unfolds to.
 CmpResult arrays(const Array& x, const Array& y) {
-    const std::size_t n = std::min(x.size(), y.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        CmpResult c = compare(x[i], y[i]);
+    struct Frame {
+        const Array* x;
+        const Array* y;
+        std::size_t next;
+    };
+    Frame outer{&x, &y, 0};
+    std::vector<Frame> inner;  // allocated only for arrays of arrays
+    std::set<std::pair<const Value*, const Value*>> equal_shared;
+    std::size_t shared_seen = 0;
+    while (true) {
+        Frame& top = inner.empty() ? outer : inner.back();
+        const std::size_t n = std::min(top.x->size(), top.y->size());
+        if (top.next == n) {
+            const Ordering o = order(top.x->size(), top.y->size());
+            if (o != Ordering::equal || inner.empty()) return o;
+            if (!top.x->is_unique() && !top.y->is_unique() &&
+                (shared_seen += top.x->size() + 1) > NestingGuard::kSharedBeforeMemo) {
+                equal_shared.emplace(top.x->data(), top.y->data());
+            }
+            inner.pop_back();
+            continue;
+        }
+        const Value& a = (*top.x)[top.next];
+        const Value& b = (*top.y)[top.next];
+        ++top.next;
+        if (a.is(ValueKind::Array) && b.is(ValueKind::Array)) {
+            const Array& ax = a.as_array();
+            const Array& by = b.as_array();
+            if (equal_shared.empty() || !equal_shared.contains({ax.data(), by.data()})) {
+                inner.push_back({&ax, &by, 0});
+            }
+            continue;
+        }
+        CmpResult c = compare(a, b);
         if (c.is_err() || c.value() != Ordering::equal) return c;
     }
-    return order(x.size(), y.size());
 }
 
 }  // namespace

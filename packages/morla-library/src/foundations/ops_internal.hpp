@@ -92,9 +92,16 @@ inline layout::Rel rel_of(const Value& v) noexcept {
     }
 }
 
+// "cannot {verb}: the resulting {what} would be too large", with the hint
+// "{what}s are limited to {limit}": a result past the library's size limits.
+diag::HintedString result_too_large(std::string_view verb, std::string_view what, std::string_view limit);
+// The same for an array, with its limit.
+diag::HintedString array_too_large(std::string_view verb);
+
 // The joins that `+` and the block join share (strings, symbols, content,
 // bytes, arrays, dictionaries, arguments). Consumes the operands and gives
 // the result when the pair is one of them; leaves them untouched otherwise.
-std::optional<Value> join_shared(Value& lhs, Value& rhs);
+// A string, array or sequence past the library's size limits is an error.
+std::optional<OpResult> join_shared(Value& lhs, Value& rhs);
 
 }  // namespace morla_library::foundations::ops::detail

@@ -6,6 +6,7 @@
 #include "morla_library/foundations/array.hpp"
 #include "morla_library/foundations/bytes.hpp"
 #include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/symbol.hpp"
@@ -39,26 +40,54 @@ Content content_of(Value& v) {
 constexpr std::uint32_t kTextKinds = kind_bit(ValueKind::Symbol) | kind_bit(ValueKind::Str);
 constexpr std::uint32_t kContentKinds = kTextKinds | kind_bit(ValueKind::Content);
 
+// The children a content adds to a sequence it is joined to.
+std::size_t children_of(const Content& c) {
+    const auto* seq = c.to_packed<content::SequenceElem>();
+    return seq ? seq->children.size() : 1;
+}
+
 }  // namespace
 
-std::optional<Value> join_shared(Value& lhs, Value& rhs) {
+diag::HintedString result_too_large(std::string_view verb, std::string_view what, std::string_view limit) {
+    diag::HintedString e(diag::concat({"cannot ", verb, ": the resulting ", what, " would be too large"}));
+    e.push_hint(diag::concat({what, "s are limited to ", limit}));
+    return e;
+}
+
+diag::HintedString array_too_large(std::string_view verb) {
+    return result_too_large(verb, "array", std::to_string(array::kMaxBuiltItems) + " items");
+}
+
+std::optional<OpResult> join_shared(Value& lhs, Value& rhs) {
     const ValueKind lk = lhs.kind();
     const ValueKind rk = rhs.kind();
     // A symbol meets a string or a symbol: text. (str and str too.)
     if (lhs.in_mask(kTextKinds) && rhs.in_mask(kTextKinds)) {
         Str left = text_of(lhs);
-        return Value::from_str(str::str_join(std::move(left), text_of(rhs)));
+        Str right = text_of(rhs);
+        if (left.size() + right.size() > str::kMaxBuiltStrBytes) {
+            return morla_utils::err(result_too_large("join", "string", "1 GiB"));
+        }
+        return Value::from_str(str::str_join(std::move(left), std::move(right)));
     }
     if (lhs.in_mask(kContentKinds) && rhs.in_mask(kContentKinds)) {
         // At least one side is content here.
         Content left = content_of(lhs);
-        return Value::from_content(content::content_concat(std::move(left), content_of(rhs)));
+        Content right = content_of(rhs);
+        if (children_of(left) + children_of(right) > content::kMaxBuiltChildren) {
+            return morla_utils::err(
+                result_too_large("join", "sequence", std::to_string(content::kMaxBuiltChildren) + " items"));
+        }
+        return Value::from_content(content::content_concat(std::move(left), std::move(right)));
     }
     if (lk != rk) return std::nullopt;
     switch (lk) {
         case ValueKind::Bytes:
             return Value::from_bytes(bytes::bytes_join(std::move(lhs.as_bytes()), std::move(rhs.as_bytes())));
         case ValueKind::Array:
+            if (lhs.as_array().size() + rhs.as_array().size() > array::kMaxBuiltItems) {
+                return morla_utils::err(array_too_large("join"));
+            }
             return Value::from_array(array::array_join(std::move(lhs.as_array()), std::move(rhs.as_array())));
         case ValueKind::Dict:
             return Value::from_dict(dict::dict_join(std::move(lhs.as_dict()), std::move(rhs.as_dict())));
@@ -74,7 +103,7 @@ std::optional<Value> join_shared(Value& lhs, Value& rhs) {
 OpResult join_values(Value lhs, Value rhs) {
     if (rhs.is_none()) return lhs;
     if (lhs.is_none()) return rhs;
-    if (auto joined = detail::join_shared(lhs, rhs)) return std::move(*joined);
+    if (std::optional<OpResult> joined = detail::join_shared(lhs, rhs)) return std::move(*joined);
     return morla_utils::err(detail::binary_mismatch("cannot join ", lhs, " with ", rhs));
 }
 

@@ -385,24 +385,78 @@ std::string stroke_repr(const visualize::Stroke& s) {
     return out;
 }
 
-std::string pretty_array_like(std::span<const std::string> parts, bool trailing_comma) {
-    std::size_t width = 0;
-    for (const std::string& p : parts) width += p.size();
-    if (!parts.empty()) width += 2 * (parts.size() - 1);
-    std::string body;
-    if (width > 50) {
-        for (const std::string& p : parts) {
-            body += p;
-            body += ",\n";
+namespace {
+
+// Within a representation, a block is marked as indented instead of being
+// indented at once: its lines get their spaces when the outermost level
+// writes the text. Re-indenting at every level would make a value nested
+// d deep cost d³. The marks are bytes that UTF-8 text never holds.
+constexpr char kIndentBegin = '\xFE';
+constexpr char kIndentEnd = '\xFF';
+
+// Writes marked text as it reads: two spaces for each open block at the
+// start of every line, a carriage return before a line's end dropped within
+// a block (as re-indenting line by line would). `Out` takes runs of bytes
+// and of spaces.
+template <class Out>
+void unmark(std::string_view text, Out& out) {
+    std::size_t depth = 0;
+    std::size_t run = 0;  // start of the bytes not yet written
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\n' && c != '\r' && c != kIndentBegin && c != kIndentEnd) continue;
+        if (c == '\r') {
+            const bool line_end = i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == kIndentEnd);
+            if (depth == 0 || !line_end) continue;
         }
-    } else {
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            if (i) body += ", ";
-            body += parts[i];
+        out.bytes(text.substr(run, i - run));
+        run = i + 1;
+        if (c == '\n') {
+            out.bytes("\n");
+            out.spaces(2 * depth);
+        } else if (c == kIndentBegin) {
+            ++depth;
+            out.spaces(2);
+        } else if (c == kIndentEnd) {
+            --depth;
         }
-        if (trailing_comma) body += ',';
     }
-    if (body.find('\n') == std::string::npos) return "(" + body + ")";
+    out.bytes(text.substr(run));
+}
+
+struct SizeOut {
+    std::size_t size = 0;
+    void bytes(std::string_view s) { size += s.size(); }
+    void spaces(std::size_t n) { size += n; }
+};
+
+struct TextOut {
+    std::string text;
+    void bytes(std::string_view s) { text.append(s); }
+    void spaces(std::size_t n) { text.append(n, ' '); }
+};
+
+// The size of a part as written out.
+std::size_t written_size(std::string_view part) {
+    if (part.find(kIndentBegin) == std::string_view::npos) return part.size();
+    SizeOut out;
+    unmark(part, out);
+    return out.size;
+}
+
+// The parenthesised block around a body of several lines.
+std::string indented_block(std::string_view body, bool marked) {
+    if (marked) {
+        if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
+        std::string out;
+        out.reserve(body.size() + 6);
+        out += "(\n";
+        out += kIndentBegin;
+        out += body;
+        out += kIndentEnd;
+        out += "\n)";
+        return out;
+    }
     std::string out = "(\n";
     std::size_t pos = 0;
     bool first = true;
@@ -422,8 +476,47 @@ std::string pretty_array_like(std::span<const std::string> parts, bool trailing_
     return out;
 }
 
-Str value_repr(const Value& v) {
-    const NestingGuard guard;
+}  // namespace
+
+std::string pretty_array_like(std::span<const std::string> parts, bool trailing_comma) {
+    std::size_t width = 0;
+    for (const std::string& p : parts) width += written_size(p);
+    if (!parts.empty()) width += 2 * (parts.size() - 1);
+    std::string body;
+    if (width > 50) {
+        for (const std::string& p : parts) {
+            body += p;
+            body += ",\n";
+        }
+    } else {
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (i) body += ", ";
+            body += parts[i];
+        }
+        if (trailing_comma) body += ',';
+    }
+    std::string out =
+        body.find('\n') == std::string::npos ? "(" + body + ")" : indented_block(body, ReprWalk::within());
+    ReprWalk::spend(out.size());
+    return out;
+}
+
+void ReprWalk::too_large() { throw ValueLimitError("a value is too large to be represented"); }
+
+Str ReprWalk::finish(Str text) const {
+    if (!outermost_ || text.view().find(kIndentBegin) == std::string_view::npos) return text;
+    SizeOut size;
+    unmark(text.view(), size);
+    if (size.size > kMaxReprBytes) too_large();
+    TextOut out;
+    out.text.reserve(size.size);
+    unmark(text.view(), out);
+    return Str(out.text);
+}
+
+namespace {
+
+Str value_repr_within(const Value& v) {
     switch (v.kind()) {
         case ValueKind::None:
             return "none";
@@ -496,6 +589,13 @@ Str value_repr(const Value& v) {
             return dynamic::dynamic_repr(v.as_dynamic());
     }
     morla_utils::panic("value of unknown kind");
+}
+
+}  // namespace
+
+Str value_repr(const Value& v) {
+    const ReprWalk walk;
+    return walk.finish(value_repr_within(v));
 }
 
 namespace {

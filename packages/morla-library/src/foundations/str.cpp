@@ -1,6 +1,7 @@
 // String operations of the value layer that are too large to inline.
 #include "morla_library/foundations/str.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "morla_library/diag.hpp"
@@ -20,9 +21,12 @@ morla_utils::Result<Str, diag::HintedString> string_repeat(Str s, std::uint64_t 
     }
     if (count == 0 || len == 0) return Str();
     if (count == 1) return s;
+    const std::size_t total = static_cast<std::size_t>(len * count);
     Str out;
-    out.reserve(static_cast<std::size_t>(len * count));
-    for (std::uint64_t i = 0; i < count; ++i) out.append(s.view());
+    out.reserve(total);
+    out.append(s.view());
+    // Doubling what is there: a few large copies rather than count small ones.
+    while (out.size() < total) out.append(out.view().substr(0, std::min(out.size(), total - out.size())));
     return out;
 }
 

@@ -25,6 +25,7 @@
 #include "morla_library/visualize/gradient.hpp"
 #include "morla_library/visualize/tiling.hpp"
 #include "morla_utils/panic.hpp"
+#include "shared_walk.hpp"
 
 namespace morla_library::foundations {
 
@@ -288,11 +289,9 @@ void Value::drop_payload_now() noexcept {
 
 // ---- hashing ------------------------------------------------------------------
 
-thread_local int NestingGuard::depth_ = 0;
-
 void NestingGuard::too_deep() {
     --depth_;
-    morla_utils::panic("a value is nested too deeply to be processed");
+    throw ValueLimitError("a value is nested too deeply to be processed");
 }
 
 void value_hash(const Value& v, morla_utils::Hasher& h) {
@@ -343,12 +342,28 @@ void value_hash(const Value& v, morla_utils::Hasher& h) {
         case ValueKind::Version:
             version::version_hash(v.as_version(), h);
             return;
-        case ValueKind::Str:
-            h.write_str(v.as_str().view());
+        case ValueKind::Str: {
+            const Str& s = v.as_str();
+            if (s.size() < shared_walk::kLongLeafBytes) {
+                h.write_str(s.view());
+                return;
+            }
+            shared_walk::hash_once(
+                shared_walk::HashKind::Structural, s, s.data(), [&] { return v; },
+                [&](morla_utils::Hasher& text) { text.write_str(s.view()); }, h);
             return;
-        case ValueKind::Bytes:
-            bytes::bytes_hash(v.as_bytes(), h);
+        }
+        case ValueKind::Bytes: {
+            const bytes::Bytes& b = v.as_bytes();
+            if (b.size() < shared_walk::kLongLeafBytes) {
+                bytes::bytes_hash(b, h);
+                return;
+            }
+            shared_walk::hash_once(
+                shared_walk::HashKind::Structural, b, b.as_slice().data(), [&] { return v; },
+                [&](morla_utils::Hasher& data) { bytes::bytes_hash(b, data); }, h);
             return;
+        }
         case ValueKind::Label:
             h.write_u64(v.as_label().raw());
             return;

@@ -15,6 +15,7 @@
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/value.hpp"
 #include "morla_library/foundations/version.hpp"
+#include "shared_walk.hpp"
 
 namespace morla_library::foundations {
 
@@ -123,17 +124,27 @@ void value_identity_hash(const Value& v, morla_utils::Hasher& h) {
             const Array& a = v.as_array();
             h.write_variant(v.kind_index());
             h.write_usize(a.size());
-            for (const Value& item : a) value_identity_hash(item, h);
+            auto feed = [&](morla_utils::Hasher& items) {
+                for (const Value& item : a) value_identity_hash(item, items);
+            };
+            if (shared_walk::hashes_in_place(a)) return feed(h);
+            shared_walk::hash_once(
+                shared_walk::HashKind::Identity, a, a.data(), [&] { return v; }, feed, h);
             return;
         }
         case ValueKind::Dict: {
             const dict::Dict& d = v.as_dict();
             h.write_variant(v.kind_index());
             h.write_usize(d.size());
-            for (const auto& [key, value] : d) {
-                h.write_str(key.view());
-                value_identity_hash(value, h);
-            }
+            shared_walk::hash_once(
+                shared_walk::HashKind::Identity, d, &d.map(), [&] { return v; },
+                [&](morla_utils::Hasher& entries) {
+                    for (const auto& [key, value] : d) {
+                        entries.write_str(key.view());
+                        value_identity_hash(value, entries);
+                    }
+                },
+                h);
             return;
         }
         case ValueKind::Func:

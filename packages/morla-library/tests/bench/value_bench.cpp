@@ -1,7 +1,12 @@
-// Copying and destroying values of the common kinds.
+// Copying and destroying values of the common kinds; hashing, comparing and
+// representing arrays of small arrays.
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
 #include "morla_library/foundations/array.hpp"
+#include "morla_library/foundations/ops.hpp"
+#include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/value.hpp"
 
 namespace {
@@ -35,6 +40,53 @@ void BM_ValueMove(benchmark::State& state) {
     }
 }
 
+// 1000 pairs (x, y): points, as a document keeps them. `shared` makes every
+// pair held twice, as the copy of a binding does.
+Value pairs(bool shared) {
+    static std::vector<Value> keep;
+    Array a;
+    for (std::int64_t i = 0; i < 1000; ++i) {
+        a.push_back(Value::from_array(Array({Value::from_int(i), Value::from_float(0.5 * i)})));
+        if (shared) keep.push_back(a.back());
+    }
+    return Value::from_array(std::move(a));
+}
+
+void hash_pairs(benchmark::State& state, bool identity) {
+    const Value v = pairs(state.range(0) != 0);
+    for (auto _ : state) {
+        morla_utils::Hasher h;
+        if (identity) {
+            morla_library::foundations::value_identity_hash(v, h);
+        } else {
+            morla_library::foundations::value_hash(v, h);
+        }
+        benchmark::DoNotOptimize(h.finish128());
+    }
+}
+void BM_HashPairs(benchmark::State& state) { hash_pairs(state, false); }
+void BM_IdentityHashPairs(benchmark::State& state) { hash_pairs(state, true); }
+
+void BM_EqualPairs(benchmark::State& state) {
+    const Value a = pairs(state.range(0) != 0);
+    const Value b = pairs(state.range(0) != 0);
+    for (auto _ : state) benchmark::DoNotOptimize(morla_library::foundations::values_equal(a, b));
+}
+void BM_ComparePairs(benchmark::State& state) {
+    const Value a = pairs(state.range(0) != 0);
+    const Value b = pairs(state.range(0) != 0);
+    for (auto _ : state) benchmark::DoNotOptimize(morla_library::foundations::ops::compare(a, b));
+}
+void BM_ReprPairs(benchmark::State& state) {
+    const Value v = pairs(state.range(0) != 0);
+    for (auto _ : state) benchmark::DoNotOptimize(morla_library::foundations::repr::value_repr(v));
+}
+
+BENCHMARK(BM_HashPairs)->Arg(0)->Arg(1);
+BENCHMARK(BM_IdentityHashPairs)->Arg(0)->Arg(1);
+BENCHMARK(BM_EqualPairs)->Arg(0)->Arg(1);
+BENCHMARK(BM_ComparePairs)->Arg(0)->Arg(1);
+BENCHMARK(BM_ReprPairs)->Arg(0);
 BENCHMARK(BM_ValueCopyInt);
 BENCHMARK(BM_ValueCopyInlineStr);
 BENCHMARK(BM_ValueCopyHeapStr);

@@ -60,6 +60,7 @@ public:
 
     std::size_t size() const noexcept { return is_inline() ? (raw_[15] & 0x7F) : heap_len(); }
     bool empty() const noexcept { return size() == 0; }
+    std::size_t capacity() const noexcept { return is_inline() ? kInlineCap : heap()->cap; }
     const char* data() const noexcept {
         return is_inline() ? reinterpret_cast<const char*>(raw_) : heap()->data;
     }
@@ -127,6 +128,7 @@ private:
     };
 
     static Heap* alloc(std::size_t cap);
+    std::size_t grown_capacity(std::size_t need) const noexcept;
     static std::uint64_t load8(const char* p) noexcept {
         std::uint64_t v;
         std::memcpy(&v, p, 8);

@@ -23,8 +23,7 @@ class CowVec {
         std::size_t len;
         std::size_t cap;
     };
-    static constexpr std::size_t kItemsOffset =
-        (sizeof(Header) + alignof(T) - 1) / alignof(T) * alignof(T);
+    static constexpr std::size_t kItemsOffset = (sizeof(Header) + alignof(T) - 1) / alignof(T) * alignof(T);
 
 public:
     using value_type = T;
@@ -78,7 +77,7 @@ public:
     // Writable items; copies a shared block first.
     std::span<T> make_mut() {
         if (!h_) return {};
-        if (!is_unique()) reallocate(h_->cap);
+        if (!is_unique()) reallocate(h_->len);
         return {items(h_), h_->len};
     }
     T& mut_at(std::size_t i) { return make_mut()[i]; }
@@ -88,9 +87,7 @@ public:
         if (need < size()) panic("vector capacity overflow");
         if (h_ && is_unique() && h_->cap >= need) return;
         if (!h_ && need == 0) return;
-        std::size_t cap = std::max(need, capacity() * 2);
-        if (cap < 4) cap = 4;
-        reallocate(cap);
+        reallocate(grown_capacity(need));
     }
 
     void push_back(const T& v) {
@@ -186,7 +183,15 @@ private:
     void grow_for_one() {
         std::size_t need = size() + 1;
         if (h_ && is_unique() && h_->cap >= need) return;
-        reallocate(std::max<std::size_t>({need, capacity() * 2, 4}));
+        reallocate(grown_capacity(need));
+    }
+
+    // Doubling keeps pushes onto an own block amortised; a shared block is
+    // copied to what is needed, so that repeated `x = x + y` on a value that
+    // is still referenced does not double the capacity at every step.
+    std::size_t grown_capacity(std::size_t need) const noexcept {
+        const std::size_t from = h_ && is_unique() ? h_->cap * 2 : 0;
+        return std::max<std::size_t>({need, from, 4});
     }
 
     // Moves (when unique) or copies the items into a new block of `cap`.
@@ -204,8 +209,10 @@ private:
             const bool unique = is_unique();
             try {
                 for (std::size_t i = 0; i < h_->len; ++i) {
-                    if (unique) new (dst + i) T(std::move(src[i]));
-                    else new (dst + i) T(src[i]);
+                    if (unique)
+                        new (dst + i) T(std::move(src[i]));
+                    else
+                        new (dst + i) T(src[i]);
                     ++nh->len;
                 }
             } catch (...) {

@@ -71,8 +71,9 @@ SourceResult<Value> array_reduce(Array self, const Func& reducer, Engine& engine
 // A stable sort by the value ordering, by `key` results, or by `by`.
 SourceResult<Array> array_sorted(Array self, const std::optional<Func>& key, const std::optional<Func>& by,
                                  Engine& engine, const Context& context, morla_syntax::Span span);
-// Nested arrays (to any depth) combined into one.
-Array array_flatten(const Array& self);
+// Nested arrays (to any depth) combined into one; more than kMaxBuiltItems
+// items fail with "cannot flatten: the resulting array would be too large".
+HintedResult<Array> array_flatten(const Array& self);
 // The items multiplied from the first; `fallback` for no items.
 HintedResult<Value> array_product(Array self, std::optional<Value> fallback);
 // A dictionary of (string, value) pairs; a later key takes the value.

@@ -59,8 +59,9 @@ HintedResult<Value> join_impl(Array self, Value separator, std::optional<Value> 
 Array rev_impl(Array self);
 // start, start + step, ... while before `end` (or up to it when inclusive);
 // ends early without an error where the next step would overflow. `step`
-// must not be zero.
-Array range_impl(std::int64_t start, std::int64_t end, std::int64_t step, bool inclusive);
+// must not be zero. More than kMaxBuiltItems integers fail with "cannot
+// create a range of {count} integers".
+HintedResult<Array> range_impl(std::int64_t start, std::int64_t end, std::int64_t step, bool inclusive);
 // (start + i, item) pairs ("array index is too large" past the 64-bit range).
 HintedResult<Array> enumerate_impl(Array self, std::int64_t start);
 

@@ -310,11 +310,18 @@ Content content_concat(Content lhs, Content rhs);
 void content_add_assign(Content& slot, Content rhs);
 void content_push_in_place(Content& slot, const Content& rhs);
 morla_utils::CowVec<Content> clone_content_slice(std::span<const Content> items);
+// Sequences that the library builds (repetition, joins) hold at most this
+// many children: they take at most kMaxBuiltBytes.
+inline constexpr std::uint64_t kMaxBuiltChildren = kMaxBuiltBytes / sizeof(Content);
 // 0 times: empty; once: the content; more: a sequence of clones. Fails with
-// "cannot repeat this content {count} times" past what a sequence can hold.
+// "cannot repeat this content {count} times" past kMaxBuiltChildren.
 morla_utils::Result<Content, diag::HintedString> content_repeat(const Content& c, std::uint64_t count);
 Content content_located(Content c, Location loc);
-// Appends the plain text of the content, depth first.
+// The most plain text one walk appends: it serves titles, bookmarks and
+// alternative descriptions.
+inline constexpr std::size_t kMaxPlainTextBytes = std::size_t(1) << 26;
+// Appends the plain text of the content, depth first. Text past
+// kMaxPlainTextBytes is a ValueLimitError.
 void content_traverse(const Content& c, std::string& out);
 // The plain text of the whole content (alternative descriptions and the like).
 CompactStr content_plain_text(const Content& c);

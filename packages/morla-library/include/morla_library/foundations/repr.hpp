@@ -49,8 +49,44 @@ std::string rel_repr(const layout::Rel& r);
 // two spaces, each ending in a comma.
 std::string pretty_array_like(std::span<const std::string> parts, bool trailing_comma);
 
-// The representation of any value (the `repr` of the language).
+// The representation of any value (the `repr` of the language). A value
+// nested too deeply, or whose text would pass kMaxReprBytes, is a
+// ValueLimitError.
 Str value_repr(const Value& v);
+
+// What one representation may build, nested parts counted where they are
+// joined: shared structure (`a = (a, a)` sixty times) makes a value of a few
+// buffers whose text would be exponentially long.
+inline constexpr std::size_t kMaxReprBytes = std::size_t(1) << 26;
+
+// One level of a representation: guards the nesting and, at the outermost
+// level on the thread, starts a new count against kMaxReprBytes.
+class ReprWalk {
+public:
+    ReprWalk() : outermost_(depth_++ == 0) {
+        if (outermost_) built_ = 0;
+    }
+    ~ReprWalk() { --depth_; }
+    ReprWalk(const ReprWalk&) = delete;
+    ReprWalk& operator=(const ReprWalk&) = delete;
+
+    // Counts text built by the representation under way (none: no count).
+    static void spend(std::size_t bytes) {
+        if (depth_ > 0 && (built_ += bytes) > kMaxReprBytes) too_large();
+    }
+    // Whether a representation is under way on this thread: its parts are
+    // then in the marked form that `finish` writes out.
+    static bool within() noexcept { return depth_ > 0; }
+    // The text of this level: written out at the outermost one.
+    Str finish(Str text) const;
+
+private:
+    [[noreturn]] static void too_large();
+    NestingGuard guard_;  // first: when it throws, nothing else has changed
+    bool outermost_;
+    static inline thread_local int depth_ = 0;
+    static inline thread_local std::size_t built_ = 0;
+};
 
 // The record of the native function `repr`.
 const native::NativeFuncRecord& repr_native_record();

@@ -12,9 +12,10 @@ namespace morla_library::foundations::str {
 
 static_assert(sizeof(Str) == 16 && alignof(Str) <= 8);
 
-// Strings that the library builds (repetition, replacement) stay below this
-// size, so that a huge request fails with a message, not an allocation.
-inline constexpr std::uint64_t kMaxBuiltStrBytes = std::uint64_t(1) << 30;
+// Strings that the library builds (repetition, replacement, joins) stay
+// below this size, so that a huge request fails with a message, not an
+// allocation.
+inline constexpr std::uint64_t kMaxBuiltStrBytes = kMaxBuiltBytes;
 
 // Same length and bytes.
 inline bool str_eq(const Str& a, const Str& b) noexcept { return a.view() == b.view(); }

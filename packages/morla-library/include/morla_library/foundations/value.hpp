@@ -20,6 +20,7 @@
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/cow_vec.hpp"
 #include "morla_utils/hash.hpp"
+#include "morla_utils/panic.hpp"
 #include "morla_utils/pico.hpp"
 #include "morla_utils/result.hpp"
 
@@ -346,23 +347,57 @@ private:
 
 static_assert(sizeof(Value) == 24);
 
+// The most that one string, array or content sequence built by the library
+// may take, so that a huge request (a repetition, a range, a join) fails with
+// a message instead of an allocation failure.
+inline constexpr std::uint64_t kMaxBuiltBytes = std::uint64_t(1) << 30;
+
+// A value of the document beyond what the value layer processes: nested
+// deeper than the walks go, or too large to represent. It is the user's
+// value, not a broken invariant: the evaluator reports it at the expression
+// being evaluated. It is an InternalError so that every boundary that keeps
+// a failure to its job (and the memo keys that fall back to an uncached
+// call) catches it too.
+class ValueLimitError : public morla_utils::InternalError {
+public:
+    using InternalError::InternalError;
+};
+
 // Guards the walks that recurse into nested values (representation,
 // equality, hashing): values can nest as deep as a loop makes them, far
-// beyond the stack, so a walk deeper than kMaxDepth stops the job with an
-// internal error instead of overflowing.
+// beyond the stack, so a walk deeper than kMaxDepth stops the job with a
+// ValueLimitError instead of overflowing. The outermost guard on a thread
+// also bounds the walk's memory of shared buffers (shared_walk.hpp).
 class NestingGuard {
 public:
     static constexpr int kMaxDepth = 2000;
     NestingGuard() {
         if (++depth_ > kMaxDepth) too_deep();
     }
-    ~NestingGuard() { --depth_; }
+    ~NestingGuard() {
+        if (--depth_ == 0 && shared_seen_ != 0) end_walk();
+    }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 
+    // Walks remember what they found for shared buffers only once they have
+    // met this much of them (items, entries or bytes): small values pay
+    // nothing for it.
+    static constexpr std::size_t kSharedBeforeMemo = std::size_t(1) << 16;
+    // Counts a shared buffer of `weight` met by the guarded walk under way;
+    // whether the walk remembers such buffers by now (never outside a walk).
+    static bool remembers_shared(std::size_t weight) noexcept {
+        return depth_ > 0 && (shared_seen_ += weight) > kSharedBeforeMemo;
+    }
+
 private:
+    friend struct SharedWalkAccess;
     [[noreturn]] static void too_deep();
-    static thread_local int depth_;
+    static void end_walk() noexcept;
+    // Defined here, constant-initialised: read directly, without a call.
+    static inline thread_local int depth_ = 0;
+    static inline thread_local std::size_t shared_seen_ = 0;
+    static inline thread_local void* walk_memo_ = nullptr;
 };
 
 // Feeds a value into the hasher: the variant index, then the payload.
