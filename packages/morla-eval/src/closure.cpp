@@ -148,7 +148,33 @@ void CapturesVisitor::visit_closure(const SyntaxNode& node) {
     pop();
 }
 
+// Chains (`a + b + …`, `x.f().g()…`) nest on their left operand as deep as
+// they are long: their spine is walked in a loop, and each link's other
+// children are visited on the way back up, in the order a recursive walk
+// would take.
 void CapturesVisitor::visit(const SyntaxNode& node) {
+    std::vector<const SyntaxNode*> spine;
+    const SyntaxNode* cur = &node;
+    for (;;) {
+        const SyntaxKind kind = node_kind(*cur);
+        if (kind == SyntaxKind::FieldAccess) {
+            spine.push_back(cur);
+            cur = ast::first_expr_child(*cur).node;
+        } else if ((kind == SyntaxKind::Binary || kind == SyntaxKind::FuncCall) && !node_children(*cur).empty()) {
+            spine.push_back(cur);
+            cur = &node_children(*cur).front();
+        } else {
+            break;
+        }
+    }
+    visit_node(*cur);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+        if (node_kind(**it) == SyntaxKind::FieldAccess) continue;
+        for (const SyntaxNode& child : node_children(**it).subspan(1)) visit(child);
+    }
+}
+
+void CapturesVisitor::visit_node(const SyntaxNode& node) {
     switch (node_kind(node)) {
         case SyntaxKind::Ident:
             capture(node, false);

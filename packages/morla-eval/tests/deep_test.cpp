@@ -95,6 +95,9 @@ TEST(Deep, LongChainsEvaluate) {
     EXPECT_EQ(outcome_of(cat({"let y = $x", repeat("/x", kLinks), "$\nlet z = $x", repeat("!", kLinks),
                               "$\n(y.body.func(), z.body.func())"})),
               "(frac, sequence)");
+    // In a closure body, whose captured names are found before it runs.
+    EXPECT_EQ(outcome_of(cat({"let y = 1\nlet f() = y", repeat(" + y", kLinks), "\nf()"})), "100001");
+    EXPECT_EQ(outcome_of(cat({"let s = \"ab\"\nlet g() = s", repeat(".rev()", kLinks), "\ng()"})), "\"ab\"");
     // The same in markup, where the chain follows a hash.
     const std::string file =
         outcome_of(cat({"#(1", repeat(" + 1", kLinks), ") #\"a\"", repeat(".rev()", kLinks)}), true);

@@ -148,6 +148,7 @@ private:
     void pop();
     bool bound(std::string_view name) const;
     void visit_closure(const SyntaxNode& node);
+    void visit_node(const SyntaxNode& node);
 
     const Scopes& outer_;
     BindingKind capturer_;
