@@ -331,8 +331,10 @@ TEST(QuoteTable, MarksByLanguageRegionAndAlternative) {
         {"ara", std::nullopt, false, "‘’ “”"},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.lang) + (r.region ? "-" + std::string(r.region->as_str()) : "") +
-                     (r.alt ? " alternative" : ""));
+        std::string trace(r.lang);
+        if (r.region) trace.append("-").append(r.region->as_str());
+        if (r.alt) trace.append(" alternative");
+        SCOPED_TRACE(trace);
         EXPECT_EQ(marks_text(quotes_for_language(none, Lang::from_code(r.lang), r.region, r.alt)),
                   r.expected);
     }
