@@ -7,6 +7,7 @@
 #include "morla_library/foundations/duration.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/layout/align.hpp"
+#include "morla_library/visualize/paint.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "ops_internal.hpp"
 
@@ -54,20 +55,10 @@ using detail::too_large;
 constexpr std::uint32_t kPaintKinds =
     kind_bit(ValueKind::Color) | kind_bit(ValueKind::Gradient) | kind_bit(ValueKind::Tiling);
 
-visualize::Paint paint_of(const Value& v) {
-    switch (v.kind()) {
-        case ValueKind::Color:
-            return v.as_color();
-        case ValueKind::Gradient:
-            return v.as_gradient();
-        default:
-            return v.as_tiling();
-    }
-}
-
 Value stroke_of(const Value& paint, const Length& thickness) {
     visualize::Stroke s;
-    s.paint = paint_of(paint);
+    // The caller has checked that `paint` is one.
+    s.paint = visualize::paint_from_value(paint).value();
     s.thickness = thickness;
     return value_from_dynamic(std::move(s));
 }
