@@ -11,6 +11,7 @@
 #include "morla_library/foundations/module.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/text/text.hpp"
+#include "morla_library/layout/sides.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/gradient.hpp"
 #include "morla_library/visualize/stroke.hpp"
@@ -191,6 +192,22 @@ TEST(StrokeFix, DefaultsDotsAndUndrawablePatterns) {
     solid.dash = std::optional<vis::AbsDashPattern>();
     EXPECT_FALSE(vis::stroke_resolve_with_default(solid, dashed).dash);
     EXPECT_TRUE(vis::stroke_resolve_with_default(vis::AbsStroke{}, dashed).dash);
+}
+
+// A shared stroke becomes an owned one: the holder that is left keeps its
+// stroke, and none stays none.
+TEST(StrokeTakeOrClone, CopiesOnlyWhatIsShared) {
+    vis::Stroke red;
+    red.thickness = Length::from_abs(Abs::pt(2.0));
+    EXPECT_FALSE(vis::stroke_take_or_clone(std::nullopt));
+    auto alone = vis::stroke_take_or_clone(layout::SharedStroke(red));
+    ASSERT_TRUE(alone);
+    EXPECT_TRUE(vis::stroke_eq(*alone, red));
+    const layout::SharedStroke kept(red);
+    auto copy = vis::stroke_take_or_clone(kept);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(vis::stroke_eq(*copy, red));
+    EXPECT_TRUE(vis::stroke_eq(kept.get(), red));
 }
 
 TEST(StrokeFix, EmLengthsResolveWithTheFontSize) {

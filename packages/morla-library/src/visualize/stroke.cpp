@@ -12,6 +12,7 @@
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/layout/sides.hpp"
 #include "morla_library/text/text.hpp"
 
 namespace morla_library::visualize {
@@ -461,6 +462,11 @@ HintedResult<std::optional<Stroke>> optional_stroke_from_value(Value v) {
     if (!fnd::args::StrokeCast::admits(v)) return err(cast::expected_found_error(stroke_cast_info(), v));
     MORLA_TRY_ASSIGN(Stroke s, stroke_from_value(std::move(v)));
     return std::optional<Stroke>(std::move(s));
+}
+
+std::optional<Stroke> stroke_take_or_clone(std::optional<layout::SharedStroke> s) {
+    if (!s) return std::nullopt;
+    return std::move(*s).take_or_clone();
 }
 
 Value stroke_to_value(Stroke s) { return Value::from_dynamic(fnd::dynamic::Dynamic::make(std::move(s))); }

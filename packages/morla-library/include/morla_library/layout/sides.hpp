@@ -48,6 +48,11 @@ public:
     const visualize::Stroke* operator->() const noexcept { return &get(); }
     bool ptr_eq(const SharedStroke& o) const noexcept { return d_.ptr_eq(o.d_); }
     foundations::Value to_value() const { return foundations::Value::from_dynamic(d_); }
+    // The stroke itself when this handle is its only holder, else a copy.
+    visualize::Stroke take_or_clone() && {
+        if (d_.is_unique()) return std::move(*d_.downcast_mut<visualize::Stroke>());
+        return get();
+    }
 
 private:
     foundations::dynamic::Dynamic d_;

@@ -22,6 +22,10 @@ namespace morla_library::foundations::content {
 struct ElementRecord;
 }
 
+namespace morla_library::layout {
+class SharedStroke;
+}
+
 namespace morla_library::visualize {
 
 enum class LineCap : std::uint8_t { Butt, Round, Square };
@@ -147,6 +151,9 @@ AbsDashPattern dash_pattern_resolve(const DashPattern& d, layout::Abs font_size)
 
 // A stroke value.
 foundations::Value stroke_to_value(Stroke s);
+// An owned stroke from a shared one, for turning it into a value: taken when
+// the handle is the only holder, else copied; none stays none.
+std::optional<Stroke> stroke_take_or_clone(std::optional<layout::SharedStroke> s);
 
 // `stroke` itself.
 extern const foundations::native::NativeFuncRecord kStrokeConstruct;
