@@ -67,7 +67,7 @@ public:
 
     // Values written so far may not exceed this: a value that shares one
     // array many times over would otherwise expand without bound.
-    static constexpr std::uint64_t kMaxItems = std::uint64_t(1) << 24;
+    static constexpr std::uint64_t kMaxItems = std::uint64_t(1) << 22;
     // Counts one value; false (with the error) past the limit.
     bool count_item() {
         if (++items_ > kMaxItems) return fail("the value is too large to encode");
