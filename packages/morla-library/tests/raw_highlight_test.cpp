@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +96,25 @@ std::string describe(const Content& c) {
     if (const auto* u = c.to_packed<text::deco::UnderlineElem>())
         return "underline(" + describe(u->body) + ")";
     return "<" + std::string(c.elem().name) + ">";
+}
+
+// The spans of the texts in a piece or sequence, wrappers looked through.
+std::vector<Span> text_spans(const Content& c) {
+    if (c.to_packed<text::TextElem>()) return {c.span()};
+    const Content* inner = nullptr;
+    if (const auto* s = c.to_packed<fc::SequenceElem>()) {
+        std::vector<Span> out;
+        for (const Content& child : s->children) {
+            const std::vector<Span> more = text_spans(child);
+            out.insert(out.end(), more.begin(), more.end());
+        }
+        return out;
+    }
+    if (const auto* s = c.to_packed<fc::StyledElem>()) inner = &s->child;
+    if (const auto* s = c.to_packed<morla_library::model::strong::StrongElem>()) inner = &s->body;
+    if (const auto* e = c.to_packed<morla_library::model::emph::EmphElem>()) inner = &e->body;
+    if (const auto* u = c.to_packed<text::deco::UnderlineElem>()) inner = &u->body;
+    return inner ? text_spans(*inner) : std::vector<Span>{};
 }
 
 struct Lines {
@@ -402,6 +424,37 @@ TEST(RawHighlight, SynthesisFillsTheLinesOfAUniqueCopy) {
     const CowVec<Content> again =
         raw::highlight_raw(nullptr, StyleChain(), original.as<text::RawElem>(), original.span());
     EXPECT_EQ(again.data(), c.as<text::RawElem>().lines->data());
+}
+
+// Listings in each mode and one under a syntax definition, pinned: each
+// line's text and styled pieces must stay what they were when recorded. Run
+// with DORVEX_PIN_UPDATE=1 to record them anew after a change that is meant
+// to change what is highlighted.
+TEST(RawHighlight, PinnedListings) {
+    const std::string dir = std::string(DORVEX_TEST_DATA) + "/raw_pinned/";
+    const bool update = std::getenv("DORVEX_PIN_UPDATE") != nullptr;
+    for (const auto& [file, lang] : {std::pair{"markup.mrl", "mrl"}, std::pair{"code.mrlc", "mrlc"},
+                                     std::pair{"math.mrlm", "mrlm"}, std::pair{"syntax.py", "python"}}) {
+        SCOPED_TRACE(file);
+        std::stringstream source;
+        source << std::ifstream(dir + file, std::ios::binary).rdbuf();
+        ASSERT_FALSE(source.str().empty());
+        const Lines l = highlight(elem_of(source.str(), lang));
+        std::string got;
+        for (std::size_t i = 0; i < l.lines.size(); ++i) {
+            got += std::to_string(i + 1) + '\t' + std::string(l.at(i).text.view()) + '\t' + l.body(i) + '\n';
+            EXPECT_EQ(l.lines[i].span(), sp(9));
+            for (Span s : text_spans(l.at(i).body)) EXPECT_EQ(s, sp(9));
+        }
+        const std::string pinned = dir + file + ".pieces";
+        if (update) {
+            std::ofstream(pinned, std::ios::binary) << got;
+            continue;
+        }
+        std::stringstream want;
+        want << std::ifstream(pinned, std::ios::binary).rdbuf();
+        EXPECT_EQ(want.str(), got);
+    }
 }
 
 TEST(RawHighlight, DefaultThemeTable) {
