@@ -117,25 +117,8 @@ private:
 
     // Skips a character class; it matches one character of a set.
     void skip_class() {
-        int depth = 0;
-        // The opening bracket, a leading caret and a leading bracket are its own.
-        while (!at_end()) {
-            const char c = peek();
-            if (c == '\\') {
-                i_ += 2;
-                continue;
-            }
-            if (c == '[') {
-                ++depth;
-                ++i_;
-                if (!at_end() && peek() == '^') ++i_;
-                if (!at_end() && peek() == ']') ++i_;
-                continue;
-            }
-            ++i_;
-            if (c == ']' && --depth == 0) return;
-        }
-        failed_ = true;
+        i_ = class_end(p_, i_);
+        if (i_ == std::string_view::npos) failed_ = true;
     }
 
     Need sequence(int depth) {
@@ -298,6 +281,28 @@ private:
 };
 
 }  // namespace
+
+std::size_t class_end(std::string_view p, std::size_t at) noexcept {
+    int depth = 0;
+    // The opening bracket, a leading caret and a leading bracket are its own.
+    for (std::size_t i = at; i < p.size();) {
+        const char c = p[i];
+        if (c == '\\') {
+            i += 2;
+            continue;
+        }
+        if (c == '[') {
+            ++depth;
+            ++i;
+            if (i < p.size() && p[i] == '^') ++i;
+            if (i < p.size() && p[i] == ']') ++i;
+            continue;
+        }
+        ++i;
+        if (c == ']' && --depth == 0) return i;
+    }
+    return std::string_view::npos;
+}
 
 std::optional<std::vector<std::string>> required_literals(std::string_view pattern) {
     std::optional<Need> n = Reader(pattern).run();

@@ -14,4 +14,8 @@ namespace platform_highlight::detail {
 // parts).
 std::optional<std::vector<std::string>> required_literals(std::string_view pattern);
 
+// Where the character class that opens at `at` ends (just past its closing
+// bracket); npos when it is not closed.
+std::size_t class_end(std::string_view pattern, std::size_t at) noexcept;
+
 }  // namespace platform_highlight::detail

@@ -20,7 +20,9 @@ struct MatchParams;
 
 class Regex {
 public:
-    explicit Regex(std::string source);
+    // `fold_words`: compile groups of plain words folded (the same matches,
+    // found faster).
+    explicit Regex(std::string source, bool fold_words = true);
     ~Regex();
     Regex(const Regex&) = delete;
     Regex& operator=(const Regex&) = delete;
@@ -41,6 +43,7 @@ public:
 
 private:
     std::string source_;
+    bool fold_words_;
     bool anchored_;
     std::optional<std::vector<std::string>> required_;
     mutable std::atomic<CompiledRegex*> compiled_{nullptr};

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "alternations.hpp"
 #include "builtin.hpp"
 #include "highlight_scopes.hpp"
 #include "literals.hpp"
@@ -469,6 +470,72 @@ TEST(Syntax, RequiredLiterals) {
         }
     }
     EXPECT_GT(checked, 500u);
+}
+
+TEST(Syntax, FoldedWordGroupsMatchAsWritten) {
+    using Folded = std::optional<std::string>;
+    struct Case {
+        std::string_view pattern;
+        Folded folded;
+    };
+    const Case cases[] = {
+        {"\\b(?:static|struct|switch)\\b", Folded("\\b(?:s(?:t(?:atic|ruct)|witch))\\b")},
+        // A word that begins another keeps its place among them.
+        {"ab|a|ac", Folded("a(?:b||c)")},
+        {"abx|a|aby", Folded("a(?:bx||by)")},
+        {"(if|in|if|is)", Folded("(i(?:f|n|s))")},
+        {"(?<!\\.)(\\.foo|\\.bar|\\.baz)", Folded("(?<!\\.)(\\.(?:foo|ba(?:r|z)))")},
+        {"(?<!(?:\\W|^)(?:and|as|asm))x", Folded("(?<!(?:\\W|^)(?:a(?:nd|s(?:|m))))x")},
+        {"(?:ab|ac|ad)+|(?:x|y|z)", Folded("(?:a(?:b|c|d))+|(?:x|y|z)")},
+        // Not words, or nothing shared.
+        {"(?:ab?|ac|ad)", std::nullopt},
+        {"(?:a|b|c)", std::nullopt},
+        {"[(?:ab|ac|ad)]", std::nullopt},
+        {"(?:a.|ab|ac)", std::nullopt},
+        // Case-insensitive and extended parts are not followed.
+        {"(?i)(?:ab|ac|ad)", std::nullopt},
+        {"(?x: ab | ac | ad )", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(detail::fold_word_alternations(c.pattern), c.folded) << c.pattern;
+
+    // The built-in patterns, folded and as written, find the same matches
+    // with the same groups from every place where a search starts.
+    std::vector<std::string> lines;
+    for (const char* name : {"sample.cpp", "sample.py", "sample.rb", "sample.rs", "sample.ts", "sample.sh",
+                             "sample.sql", "sample.go", "sample.css", "sample.html"}) {
+        std::stringstream text(file(std::string("pinned/") + name));
+        for (std::string l; std::getline(text, l);) lines.push_back(l + "\n");
+    }
+    detail::Searcher searcher;
+    detail::Region a, b;
+    std::size_t folded = 0;
+    for (std::string_view token :
+         {"cpp", "python", "ruby", "rust", "ts", "bash", "sql", "go", "css", "html"}) {
+        const SyntaxDefinition* def = builtin_syntax_set().find_by_token(token);
+        ASSERT_NE(def, nullptr) << token;
+        auto& rules = const_cast<detail::SyntaxRules&>(def->rules->ready());
+        for (const detail::Pattern& p : rules.all_patterns()) {
+            if (!detail::fold_word_alternations(p.regex.source())) continue;
+            const detail::Regex written(p.regex.source(), false);
+            if (!p.regex.get() || !written.get()) continue;
+            ++folded;
+            for (const std::string& line : lines) {
+                for (std::size_t at = 0; at <= line.size();) {
+                    const auto x = searcher.search(p.regex.get(), line, at, a);
+                    ASSERT_EQ(x, searcher.search(written.get(), line, at, b))
+                        << p.regex.source() << " on " << line;
+                    if (x != detail::SearchOutcome::Found) break;
+                    ASSERT_EQ(a.groups(), b.groups());
+                    for (int g = 0; g < a.groups(); ++g) {
+                        ASSERT_EQ(a.begin(g), b.begin(g)) << p.regex.source() << " on " << line;
+                        ASSERT_EQ(a.end(g), b.end(g)) << p.regex.source() << " on " << line;
+                    }
+                    at = static_cast<std::size_t>(a.begin(0)) + 1;
+                }
+            }
+        }
+    }
+    EXPECT_GT(folded, 100u);
 }
 
 // ---- the built-in set ---------------------------------------------------------
