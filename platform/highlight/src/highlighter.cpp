@@ -248,11 +248,13 @@ private:
     // when there is none.
     const SearchCache::Entry* search(const Regex& re, std::size_t pos) {
         SearchCache::Entry& e = cache_.slot(&re);
-        if (!e.searched && re.required()) {
+        if (!e.searched && !re.required().empty()) {
             // A line without any text the pattern needs: no search at all.
-            const auto& need = *re.required();
-            if (std::none_of(need.begin(), need.end(),
-                             [&](const std::string& s) { return buf_.find(s) != std::string::npos; })) {
+            const auto lacks = [&](const std::vector<std::string>& set) {
+                return std::none_of(set.begin(), set.end(),
+                                    [&](const std::string& s) { return buf_.find(s) != std::string::npos; });
+            };
+            if (std::any_of(re.required().begin(), re.required().end(), lacks)) {
                 e.searched = true;
                 e.found = false;
                 e.absent = true;

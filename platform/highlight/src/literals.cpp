@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace platform_highlight::detail {
 
 namespace {
 
 constexpr std::size_t kMaxSet = 16;
+// Of the parts a sequence needs, the most narrowing are kept.
+constexpr std::size_t kMaxNeeds = 4;
 
 std::size_t utf8_length(char lead) noexcept {
     const auto b = static_cast<unsigned char>(lead);
@@ -19,27 +22,47 @@ std::size_t utf8_length(char lead) noexcept {
 }
 constexpr int kMaxDepth = 64;
 
-// A set of needed strings, or nothing needed (`any`).
+// A set of strings of which one is needed.
 struct Need {
-    bool any = true;
     std::vector<std::string> set;
 
-    static Need of(std::string s) { return Need{false, {std::move(s)}}; }
+    static Need of(std::string s) { return Need{{std::move(s)}}; }
     // How much it narrows: the shortest string, less a little per string.
     int score() const {
-        if (any) return -1000;
         std::size_t shortest = SIZE_MAX;
         for (const std::string& s : set) shortest = std::min(shortest, s.size());
         return static_cast<int>(shortest) * 8 - static_cast<int>(set.size());
     }
 };
+// Needs that all hold; none when nothing is known to be needed.
+using Needs = std::vector<Need>;
+
+// The characters a small class of plain characters (`[({]`) matches one of;
+// none for anything else (negated, ranges, escapes of letters, nested).
+std::optional<Need> class_set(std::string_view p, std::size_t at, std::size_t end) {
+    Need n;
+    for (std::size_t i = at + 1; i + 1 < end; ++i) {
+        char c = p[i];
+        if (c == '\\') {
+            c = p[++i];
+            if (std::isalnum(static_cast<unsigned char>(c)) || i + 1 >= end) return std::nullopt;
+        } else if (c == '^' || c == '-' || c == '[' || c == '&' || static_cast<unsigned char>(c) >= 0x80 ||
+                   (c == ']' && i == at + 1)) {
+            return std::nullopt;
+        }
+        const std::string one(1, c);
+        if (std::find(n.set.begin(), n.set.end(), one) == n.set.end()) n.set.push_back(one);
+    }
+    if (n.set.empty() || n.set.size() > kMaxSet) return std::nullopt;
+    return n;
+}
 
 class Reader {
 public:
     explicit Reader(std::string_view p) : p_(p) {}
 
-    std::optional<Need> run() {
-        Need n = alternation(0);
+    std::optional<Needs> run() {
+        Needs n = alternation(0);
         if (failed_ || i_ != p_.size()) return std::nullopt;
         return n;
     }
@@ -48,26 +71,29 @@ private:
     bool at_end() const { return i_ >= p_.size(); }
     char peek() const { return p_[i_]; }
 
-    Need alternation(int depth) {
+    // One branch needs all it needs; several need one of what each needs
+    // most.
+    Needs alternation(int depth) {
         if (depth > kMaxDepth) {
             failed_ = true;
             return {};
         }
-        std::vector<Need> branches{sequence(depth)};
+        std::vector<Needs> branches{sequence(depth)};
         while (!failed_ && !at_end() && peek() == '|') {
             ++i_;
             branches.push_back(sequence(depth));
         }
-        Need out{false, {}};
-        for (Need& b : branches) {
-            if (b.any) return Need{};
-            for (std::string& s : b.set) {
+        if (branches.size() == 1) return std::move(branches[0]);
+        Need out;
+        for (Needs& b : branches) {
+            if (b.empty()) return {};
+            for (std::string& s : b.front().set) {
                 if (std::find(out.set.begin(), out.set.end(), s) == out.set.end())
                     out.set.push_back(std::move(s));
             }
         }
-        if (out.set.size() > kMaxSet) return Need{};
-        return out;
+        if (out.set.size() > kMaxSet) return {};
+        return {std::move(out)};
     }
 
     // After an atom: whether it may be absent, whether it may repeat.
@@ -115,14 +141,21 @@ private:
         return q;
     }
 
-    // Skips a character class; it matches one character of a set.
-    void skip_class() {
+    // Skips a character class; it matches one character of a set, which
+    // it needs when the set is small and plain.
+    Needs skip_class() {
+        const std::size_t start = i_;
         i_ = class_end(p_, i_);
-        if (i_ == std::string_view::npos) failed_ = true;
+        if (i_ == std::string_view::npos) {
+            failed_ = true;
+            return {};
+        }
+        if (std::optional<Need> n = class_set(p_, start, i_)) return {std::move(*n)};
+        return {};
     }
 
-    Need sequence(int depth) {
-        std::vector<Need> needs;
+    Needs sequence(int depth) {
+        Needs needs;
         std::string run;
         auto flush = [&] {
             if (!run.empty()) needs.push_back(Need::of(std::move(run)));
@@ -133,7 +166,7 @@ private:
             // The atom: a literal character, or something else that needs
             // `inner` (or nothing).
             std::optional<std::string> literal;
-            Need inner;
+            Needs inner;
             bool zero_width = false;
             if (c == '\\') {
                 if (i_ + 1 >= p_.size()) {
@@ -188,7 +221,7 @@ private:
                 }
                 // Other escapes (\w, \d, \s, \h, \1, \0...) match something unknown.
             } else if (c == '[') {
-                skip_class();
+                inner = skip_class();
             } else if (c == '(') {
                 ++i_;
                 bool needed = true;
@@ -232,7 +265,7 @@ private:
                         break;
                     }
                 }
-                Need n = alternation(depth + 1);
+                Needs n = alternation(depth + 1);
                 if (failed_ || at_end() || peek() != ')') {
                     failed_ = true;
                     break;
@@ -263,16 +296,15 @@ private:
                 if (q.repeats) flush();
                 continue;
             }
-            if (zero_width && !literal && inner.any) continue;  // an assertion: the run goes on
+            if (zero_width && !literal && inner.empty()) continue;  // an assertion: the run goes on
             flush();
-            if (!q.optional && !inner.any) needs.push_back(std::move(inner));
+            if (!q.optional) std::move(inner.begin(), inner.end(), std::back_inserter(needs));
         }
         flush();
-        Need best;
-        for (Need& n : needs) {
-            if (n.score() > best.score()) best = std::move(n);
-        }
-        return best;
+        std::stable_sort(needs.begin(), needs.end(),
+                         [](const Need& a, const Need& b) { return a.score() > b.score(); });
+        if (needs.size() > kMaxNeeds) needs.resize(kMaxNeeds);
+        return needs;
     }
 
     std::string_view p_;
@@ -304,10 +336,13 @@ std::size_t class_end(std::string_view p, std::size_t at) noexcept {
     return std::string_view::npos;
 }
 
-std::optional<std::vector<std::string>> required_literals(std::string_view pattern) {
-    std::optional<Need> n = Reader(pattern).run();
-    if (!n || n->any) return std::nullopt;
-    return std::move(n->set);
+std::vector<std::vector<std::string>> required_literals(std::string_view pattern) {
+    std::optional<Needs> needs = Reader(pattern).run();
+    std::vector<std::vector<std::string>> out;
+    if (needs) {
+        for (Need& n : *needs) out.push_back(std::move(n.set));
+    }
+    return out;
 }
 
 }  // namespace platform_highlight::detail

@@ -31,9 +31,9 @@ public:
     // Whether the pattern uses `\G`, whose meaning depends on where a search
     // starts, so that an earlier search's answer cannot be reused.
     bool anchored_at_start() const noexcept { return anchored_; }
-    // Strings of which every match needs one in its line; none when
-    // nothing is known.
-    const std::optional<std::vector<std::string>>& required() const noexcept { return required_; }
+    // Sets of strings such that every match needs one string of each in
+    // its line; none when nothing is known.
+    const std::vector<std::vector<std::string>>& required() const noexcept { return required_; }
 
     // The compiled pattern, compiled on first use; null when it does not
     // compile.
@@ -45,7 +45,7 @@ private:
     std::string source_;
     bool fold_words_;
     bool anchored_;
-    std::optional<std::vector<std::string>> required_;
+    std::vector<std::vector<std::string>> required_;
     mutable std::atomic<CompiledRegex*> compiled_{nullptr};
     mutable std::atomic<bool> invalid_{false};
 };

@@ -408,42 +408,51 @@ TEST(Syntax, PowerShell) {
 }
 
 TEST(Syntax, RequiredLiterals) {
-    using Set = std::optional<std::vector<std::string>>;
+    // Every set holds a string each match needs; the most narrowing first.
+    using Sets = std::vector<std::vector<std::string>>;
     struct Case {
         std::string_view pattern;
-        Set need;
+        Sets need;
     };
     const Case cases[] = {
-        {"abc", Set({{"abc"}})},
-        {"\\bif\\b|\\belse\\b", Set({{"if", "else"}})},
-        {"(?:struct|class)\\s+(\\w+)", Set({{"struct", "class"}})},
-        {"ab?c", Set({{"a"}})},
-        {"a+bc", Set({{"bc"}})},
-        {"x{0,1}yz", Set({{"yz"}})},
-        {"\\s+{0,1}(->)", Set({{"->"}})},
-        {"\\(\\s*\\)", Set({{"("}})},
-        {"é?x", Set({{"x"}})},
-        {"(?=foo)\\w+", Set({{"foo"}})},
-        {"(?!foo)\\w+", std::nullopt},
-        {"[abc]+", std::nullopt},
-        {"a|\\w", std::nullopt},
-        {"(?i)abc", std::nullopt},
-        {"(?x) a b", std::nullopt},
-        {"(abc)*", std::nullopt},
-        {"\\x{41}BC", Set({{"BC"}})},
-        {"[[:alpha:]]_(\\])", Set({{"_"}})},
-        {"", std::nullopt},
+        {"abc", {{"abc"}}},
+        {"\\bif\\b|\\belse\\b", {{"if", "else"}}},
+        {"(?:struct|class)\\s+(\\w+)", {{"struct", "class"}}},
+        {"ab?c", {{"a"}, {"c"}}},
+        {"a+bc", {{"bc"}, {"a"}}},
+        {"x{0,1}yz", {{"yz"}}},
+        {"\\s+{0,1}(->)", {{"->"}}},
+        {"\\(\\s*\\)", {{"("}, {")"}}},
+        {"é?x", {{"x"}}},
+        {"(?=foo)\\w+", {{"foo"}}},
+        {"(?!foo)\\w+", {}},
+        {"[abc]+", {{"a", "b", "c"}}},
+        {"(?=\\s*[({])", {{"(", "{"}}},
+        {"::\\s*~\\w+", {{"::"}, {"~"}}},
+        {"[^abc]|[a-z]|[\\w]", {}},
+        {"a|\\w", {}},
+        {"(?i)abc", {}},
+        {"(?x) a b", {}},
+        {"(abc)*", {}},
+        {"\\x{41}BC", {{"BC"}}},
+        {"[[:alpha:]]_(\\])", {{"_"}, {"]"}}},
+        {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(detail::required_literals(c.pattern), c.need) << c.pattern;
 
-    // Every match the built-in patterns find has one of what they need.
-    const std::vector<std::string> samples = {
+    // Every match the built-in patterns find has one of each set they need.
+    std::vector<std::string> samples = {
         "template <class T> auto f(T t) -> int { return R\"x(a)x\" + 0x1F; } // c\n",
         "def f(x: int = 1) -> list[str]: return [f\"{x!r}\", 'a', b'c']  # c\n",
         "{\"a\": [1, -2.5e3, true, null], \"b\": {\"c\": \"\\u00e9\"}}\n",
         "<div class=\"a\">&amp; <script>let x = `a${b}`;</script></div>\n",
         "# Title **bold** _it_ [link](http://x) `code`\n",
         "SELECT a.b, COUNT(*) FROM t WHERE c = 'd' -- e\n"};
+    for (const char* name : {"sample.cpp", "sample.py", "sample.json", "sample.html", "sample.md",
+                             "sample.sql", "sample.ts", "sample.rs", "sample.css"}) {
+        std::stringstream text(file(std::string("pinned/") + name));
+        for (std::string l; std::getline(text, l);) samples.push_back(l + "\n");
+    }
     std::size_t checked = 0;
     detail::Searcher searcher;
     detail::Region region;
@@ -454,15 +463,17 @@ TEST(Syntax, RequiredLiterals) {
         auto& rules = const_cast<detail::SyntaxRules&>(def->rules->ready());
         for (const detail::Pattern& p : rules.all_patterns()) {
             const auto& need = p.regex.required();
-            if (!need || p.backrefs || !p.regex.get()) continue;
+            if (need.empty() || p.backrefs || !p.regex.get()) continue;
             for (const std::string& line : samples) {
                 for (std::size_t at = 0; at < line.size(); ++at) {
                     if (searcher.search(p.regex.get(), line, at, region) != detail::SearchOutcome::Found)
                         break;
-                    const bool has = std::any_of(need->begin(), need->end(), [&](const std::string& s) {
-                        return line.find(s) != std::string::npos;
-                    });
-                    ASSERT_TRUE(has) << token << ": " << p.regex.source() << " on " << line;
+                    for (const std::vector<std::string>& set : need) {
+                        const bool has = std::any_of(set.begin(), set.end(), [&](const std::string& s) {
+                            return line.find(s) != std::string::npos;
+                        });
+                        ASSERT_TRUE(has) << token << ": " << p.regex.source() << " on " << line;
+                    }
                     ++checked;
                     at = static_cast<std::size_t>(region.begin(0));
                 }
