@@ -233,4 +233,22 @@ std::optional<std::string> fold_word_alternations(std::string_view p) {
     return out;
 }
 
+std::optional<std::string> plain_text(std::string_view p) {
+    std::string out;
+    for (std::size_t i = 0; i < p.size();) {
+        if (p[i] == '\\') {
+            if (i + 1 >= p.size() || !is_escaped_literal(p[i + 1])) return std::nullopt;
+            out += p[i + 1];
+            i += 2;
+        } else if (is_plain(p[i])) {
+            out += p[i++];
+        } else {
+            return std::nullopt;
+        }
+        if (i < p.size() && is_one_of(p[i], "*+?{")) return std::nullopt;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
 }  // namespace platform_highlight::detail

@@ -16,4 +16,8 @@ namespace platform_highlight::detail {
 // (case-insensitive or extended parts).
 std::optional<std::string> fold_word_alternations(std::string_view pattern);
 
+// The text a pattern of plain characters only ("\\{", "->") stands for;
+// none for any other pattern.
+std::optional<std::string> plain_text(std::string_view pattern);
+
 }  // namespace platform_highlight::detail

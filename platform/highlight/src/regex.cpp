@@ -81,6 +81,7 @@ Regex::Regex(std::string source, bool fold_words)
     : source_(std::move(source)),
       fold_words_(fold_words),
       anchored_(false),
+      plain_(detail::plain_text(source_)),
       required_(required_literals(source_)) {
     scan_escapes(
         source_, [](std::size_t, int) {}, [&](std::size_t) { anchored_ = true; });
@@ -134,6 +135,11 @@ Region::Region() : r_(reinterpret_cast<RegionData*>(onig_region_new())) {
 Region::~Region() { onig_region_free(onig(r_), 1); }
 
 int Region::groups() const noexcept { return onig(r_)->num_regs; }
+void Region::set_whole(int begin, int end) {
+    if (onig_region_resize(onig(r_), 1) != ONIG_NORMAL)
+        morla_utils::panic("out of memory for a match region");
+    onig_region_set(onig(r_), 0, begin, end);
+}
 int Region::begin(int i) const noexcept { return onig(r_)->beg[i]; }
 int Region::end(int i) const noexcept { return onig(r_)->end[i]; }
 

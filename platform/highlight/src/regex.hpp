@@ -31,6 +31,9 @@ public:
     // Whether the pattern uses `\G`, whose meaning depends on where a search
     // starts, so that an earlier search's answer cannot be reused.
     bool anchored_at_start() const noexcept { return anchored_; }
+    // The text the pattern matches when it is plain text, which is found
+    // without the regex engine.
+    const std::optional<std::string>& plain_text() const noexcept { return plain_; }
     // Sets of strings such that every match needs one string of each in
     // its line; none when nothing is known.
     const std::vector<std::vector<std::string>>& required() const noexcept { return required_; }
@@ -45,6 +48,7 @@ private:
     std::string source_;
     bool fold_words_;
     bool anchored_;
+    std::optional<std::string> plain_;
     std::vector<std::vector<std::string>> required_;
     mutable std::atomic<CompiledRegex*> compiled_{nullptr};
     mutable std::atomic<bool> invalid_{false};
@@ -59,6 +63,8 @@ public:
     Region& operator=(const Region&) = delete;
     RegionData* get() const noexcept { return r_; }
     int groups() const noexcept;
+    // Makes it a match of `begin` to `end` without groups.
+    void set_whole(int begin, int end);
     // The byte range of group `i`; begin is negative when it did not take
     // part in the match.
     int begin(int i) const noexcept;
