@@ -2,6 +2,7 @@
 // language's own source under the default theme, unhighlighted lines,
 // styled pieces, syntax lookup, loaded themes and the synthesis of `lines`.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +196,23 @@ TEST(RawHighlight, MorlaMarkupStylesNest) {
     const auto* pieces = given.at(1).body.to_packed<fc::SequenceElem>();
     ASSERT_NE(pieces, nullptr);
     for (const Content& p : pieces->children) EXPECT_EQ(p.span(), sp(2));
+}
+
+TEST(RawHighlight, LongFieldChainsTakeLinearTime) {
+    // Each link takes the class of the one before its dot: there are no
+    // climbs of the chain per link (a quadratic walk takes most of a minute).
+    std::string src = "#a";
+    for (int i = 0; i < 100'000; ++i) src += ".b";
+    const auto start = std::chrono::steady_clock::now();
+    const Lines l = highlight(elem_of(src, "mrl"));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    ASSERT_EQ(l.lines.size(), 1u);
+    const auto* pieces = l.at(0).body.to_packed<fc::SequenceElem>();
+    ASSERT_NE(pieces, nullptr);
+    ASSERT_GE(pieces->children.size(), 200'002u);
+    EXPECT_EQ(describe(pieces->children[1]), "fill(#8b41b1 off(1 [a]))");
+    EXPECT_EQ(describe(pieces->children[2]), "off(2 [.])");
+    EXPECT_EQ(describe(pieces->children[200'001]), "fill(#8b41b1 off(200001 [b]))");
 }
 
 TEST(RawHighlight, TabExpansion) {
@@ -433,8 +451,9 @@ TEST(RawHighlight, SynthesisFillsTheLinesOfAUniqueCopy) {
 TEST(RawHighlight, PinnedListings) {
     const std::string dir = std::string(DORVEX_TEST_DATA) + "/raw_pinned/";
     const bool update = std::getenv("DORVEX_PIN_UPDATE") != nullptr;
-    for (const auto& [file, lang] : {std::pair{"markup.mrl", "mrl"}, std::pair{"code.mrlc", "mrlc"},
-                                     std::pair{"math.mrlm", "mrlm"}, std::pair{"syntax.py", "python"}}) {
+    for (const auto& [file, lang] :
+         {std::pair{"markup.mrl", "mrl"}, std::pair{"code.mrlc", "mrlc"}, std::pair{"math.mrlm", "mrlm"},
+          std::pair{"chains.mrl", "mrl"}, std::pair{"syntax.py", "python"}}) {
         SCOPED_TRACE(file);
         std::stringstream source;
         source << std::ifstream(dir + file, std::ios::binary).rdbuf();
