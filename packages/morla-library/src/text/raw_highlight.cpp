@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -128,16 +129,17 @@ fnd::styles::Property source_offset(std::uint64_t offset) {
 }
 
 // Makes the pieces of one highlighting run. Pieces of one colour share its
-// fill property, and pieces of one colour at one offset in their lines share
-// their style list, so that most pieces cost their text and their wrapper.
+// fill property, pieces of one colour at one offset in their lines share
+// their style list, and pieces of one short text share its text element
+// (listings repeat their spaces, punctuation and keywords), so that most
+// pieces cost one wrapper.
 class PieceMaker {
 public:
     PieceMaker(ph::Color default_foreground, const PieceTarget& target) noexcept
         : fg_(default_foreground), target_(target) {}
 
     Content make(std::string_view text, const ph::Style& style, Span span, std::uint64_t offset) {
-        Content c = text_elem_from_str(Str(text));
-        c.set_span(span);
+        Content c = text_of(text, span);
         if (style.foreground != fg_) {
             const ph::Color f = style.foreground;
             const std::size_t fill = fill_index(f);
@@ -167,6 +169,34 @@ public:
 
 private:
     static constexpr std::size_t kNoFill = SIZE_MAX;
+    // Texts up to this long are shared, up to this many of them.
+    static constexpr std::size_t kSharedTextSize = 32;
+    static constexpr std::size_t kSharedTexts = 8192;
+
+    struct TextKey {
+        std::string_view text;  // the shared element's own text
+        std::uint64_t span;
+        friend bool operator==(const TextKey&, const TextKey&) = default;
+    };
+    struct TextKeyHash {
+        std::size_t operator()(const TextKey& k) const noexcept {
+            std::uint64_t h = 0xcbf29ce484222325ull ^ k.span;
+            for (char c : k.text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
+
+    Content text_of(std::string_view text, Span span) {
+        const bool shared = text.size() <= kSharedTextSize;
+        if (shared) {
+            if (auto it = texts_.find(TextKey{text, span.raw()}); it != texts_.end()) return it->second;
+        }
+        Content c = text_elem_from_str(Str(text));
+        c.set_span(span);
+        if (shared && texts_.size() < kSharedTexts)
+            texts_.emplace(TextKey{c.as<TextElem>().text.view(), span.raw()}, c);
+        return c;
+    }
     // Offsets up to this share their lists; lines are rarely longer.
     static constexpr std::uint64_t kSharedOffsets = 512;
 
@@ -209,6 +239,7 @@ private:
     PieceTarget target_;
     std::vector<Fill> fills_;
     std::vector<fnd::styles::Styles> plain_;  // no fill, by offset
+    std::unordered_map<TextKey, Content, TextKeyHash> texts_;
 };
 
 // ---- the typesetting language's own source ---------------------------------------
@@ -253,8 +284,11 @@ private:
     }
 
     void finish(std::size_t end) {
+        const std::size_t count = pieces_.size();
         Content body = fnd::content::content_sequence(std::move(pieces_));
         pieces_ = CowVec<Content>();
+        // Lines of a listing are much alike: room for as many as the last.
+        pieces_.reserve(count);
         // The text joins the working lines, so its line is the working line's.
         Str text =
             line_ < lines_.size() ? lines_[line_].text : Str(text_.substr(line_start_, end - line_start_));
