@@ -128,17 +128,33 @@ fnd::styles::Property source_offset(std::uint64_t offset) {
                                                       TextElem::kSourceOffset, offset);
 }
 
-// Makes the pieces of one highlighting run. Pieces of one colour share its
-// fill property, pieces of one colour at one offset in their lines share
-// their style list, and pieces of one short text share its text element
-// (listings repeat their spaces, punctuation and keywords), so that most
-// pieces cost one wrapper.
+// Makes the pieces of one highlighting run. Pieces are immutable: listings
+// repeat their spaces, punctuation and keywords, often at the same places
+// of their lines, and a piece of the same short text, style and offset is
+// the same piece. Otherwise pieces of one short text share its text
+// element, pieces of one colour share its fill property, and pieces of one
+// colour at one offset share their style list.
 class PieceMaker {
 public:
     PieceMaker(ph::Color default_foreground, const PieceTarget& target) noexcept
         : fg_(default_foreground), target_(target) {}
 
     Content make(std::string_view text, const ph::Style& style, Span span, std::uint64_t offset) {
+        const bool shared = text.size() <= kSharedTextSize && target_.target != fnd::target::Target::Html;
+        const PieceKey key{text, span.raw(), offset, color_bits(style.foreground), style.font_style};
+        if (shared) {
+            if (auto it = pieces_.find(key); it != pieces_.end()) return it->second;
+        }
+        Content c = build(text, style, span, offset);
+        if (shared && pieces_.size() < kSharedTexts) {
+            // The key's text is the piece's own.
+            pieces_.emplace(PieceKey{last_text_, key.span, offset, key.color, key.font_style}, c);
+        }
+        return c;
+    }
+
+private:
+    Content build(std::string_view text, const ph::Style& style, Span span, std::uint64_t offset) {
         Content c = text_of(text, span);
         if (style.foreground != fg_) {
             const ph::Color f = style.foreground;
@@ -167,7 +183,6 @@ public:
         return c;
     }
 
-private:
     static constexpr std::size_t kNoFill = SIZE_MAX;
     // Texts up to this long are shared, up to this many of them.
     static constexpr std::size_t kSharedTextSize = 32;
@@ -178,23 +193,44 @@ private:
         std::uint64_t span;
         friend bool operator==(const TextKey&, const TextKey&) = default;
     };
+    static std::uint64_t hash_text(std::string_view text, std::uint64_t seed) noexcept {
+        std::uint64_t h = 0xcbf29ce484222325ull ^ seed;
+        for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        return h ^ (h >> 29);
+    }
     struct TextKeyHash {
-        std::size_t operator()(const TextKey& k) const noexcept {
-            std::uint64_t h = 0xcbf29ce484222325ull ^ k.span;
-            for (char c : k.text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-            return static_cast<std::size_t>(h ^ (h >> 29));
+        std::size_t operator()(const TextKey& k) const noexcept { return hash_text(k.text, k.span); }
+    };
+    struct PieceKey {
+        std::string_view text;  // the piece's own text
+        std::uint64_t span;
+        std::uint64_t offset;
+        std::uint32_t color;
+        std::uint8_t font_style;
+        friend bool operator==(const PieceKey&, const PieceKey&) = default;
+    };
+    struct PieceKeyHash {
+        std::size_t operator()(const PieceKey& k) const noexcept {
+            return hash_text(k.text,
+                             k.span ^ (k.offset << 20) ^ (std::uint64_t{k.color} << 28) ^ k.font_style);
         }
     };
+    static std::uint32_t color_bits(ph::Color c) noexcept {
+        return std::uint32_t{c.r} << 24 | std::uint32_t{c.g} << 16 | std::uint32_t{c.b} << 8 | c.a;
+    }
 
     Content text_of(std::string_view text, Span span) {
         const bool shared = text.size() <= kSharedTextSize;
         if (shared) {
-            if (auto it = texts_.find(TextKey{text, span.raw()}); it != texts_.end()) return it->second;
+            if (auto it = texts_.find(TextKey{text, span.raw()}); it != texts_.end()) {
+                last_text_ = it->first.text;
+                return it->second;
+            }
         }
         Content c = text_elem_from_str(Str(text));
         c.set_span(span);
-        if (shared && texts_.size() < kSharedTexts)
-            texts_.emplace(TextKey{c.as<TextElem>().text.view(), span.raw()}, c);
+        last_text_ = c.as<TextElem>().text.view();
+        if (shared && texts_.size() < kSharedTexts) texts_.emplace(TextKey{last_text_, span.raw()}, c);
         return c;
     }
     // Offsets up to this share their lists; lines are rarely longer.
@@ -240,6 +276,8 @@ private:
     std::vector<Fill> fills_;
     std::vector<fnd::styles::Styles> plain_;  // no fill, by offset
     std::unordered_map<TextKey, Content, TextKeyHash> texts_;
+    std::unordered_map<PieceKey, Content, PieceKeyHash> pieces_;
+    std::string_view last_text_;  // the text of the text element made or found last
 };
 
 // ---- the typesetting language's own source ---------------------------------------
