@@ -8,6 +8,8 @@
 #include <cctype>
 #include <iterator>
 
+#include "morla_utils/utf8.hpp"
+
 namespace platform_highlight::detail {
 
 namespace {
@@ -337,6 +339,8 @@ std::size_t class_end(std::string_view p, std::size_t at) noexcept {
 }
 
 std::vector<std::vector<std::string>> required_literals(std::string_view pattern) {
+    // Characters are read by their lead bytes.
+    if (!morla_utils::utf8::is_valid(pattern)) return {};
     std::optional<Needs> needs = Reader(pattern).run();
     std::vector<std::vector<std::string>> out;
     if (needs) {
