@@ -154,10 +154,9 @@ std::optional<std::string> fold_word_alternations(std::string_view p) {
                 const std::size_t e = p.find(p[i] == '<' ? '>' : '\'', i + 1);
                 if (e == std::string_view::npos) return std::nullopt;
                 i = e + 1;
-            } else if (i < p.size() && p[i] == '{' && is_one_of(n, "xpPou")) {
-                const std::size_t e = p.find('}', i);
-                if (e == std::string_view::npos) return std::nullopt;
-                i = e + 1;
+            } else if (is_one_of(n, "xpPou")) {
+                i = escape_argument_end(p, i, n);
+                if (i == std::string_view::npos) return std::nullopt;
             }
             continue;
         }
@@ -174,9 +173,8 @@ std::optional<std::string> fold_word_alternations(std::string_view p) {
                 if (++j >= p.size()) return std::nullopt;
                 const char k = p[j];
                 if (k == '#') {
-                    const std::size_t e = p.find(')', j);
-                    if (e == std::string_view::npos) return std::nullopt;
-                    i = e + 1;
+                    i = comment_end(p, i);
+                    if (i == std::string_view::npos) return std::nullopt;
                     continue;
                 }
                 if (is_one_of(k, ":>=!")) {
@@ -249,6 +247,114 @@ std::optional<std::string> plain_text(std::string_view p) {
     }
     if (out.empty()) return std::nullopt;
     return out;
+}
+
+namespace {
+
+using Beyond = CharClass::Beyond;
+
+// Adds to `c` what an escape inside a class matches; false for escapes not
+// followed here.
+bool add_escape(CharClass& c, char e) {
+    std::bitset<128> bits;
+    Beyond beyond = Beyond::Never;
+    auto set_if = [&](auto pred) {
+        for (int x = 0; x < 128; ++x) {
+            if (pred(x)) bits.set(static_cast<std::size_t>(x));
+        }
+    };
+    switch (e) {
+        case 's':
+        case 'S':
+            set_if([](int x) { return (x >= '\t' && x <= '\r') || x == ' '; });
+            beyond = Beyond::Maybe;
+            break;
+        case 'd':
+        case 'D':
+            set_if([](int x) { return x >= '0' && x <= '9'; });
+            beyond = Beyond::Maybe;
+            break;
+        case 'w':
+        case 'W':
+            set_if([](int x) { return std::isalnum(x) || x == '_'; });
+            beyond = Beyond::Maybe;
+            break;
+        case 'h':
+        case 'H':
+            set_if([](int x) { return std::isxdigit(x) != 0; });
+            // Every character past ASCII is not a hexadecimal digit.
+            beyond = e == 'H' ? Beyond::Always : Beyond::Never;
+            break;
+        case 't':
+            bits.set('\t');
+            break;
+        case 'n':
+            bits.set('\n');
+            break;
+        case 'r':
+            bits.set('\r');
+            break;
+        case 'f':
+            bits.set('\f');
+            break;
+        case 'v':
+            bits.set('\v');
+            break;
+        default:
+            if (!is_escaped_literal(e) && !is_plain(e)) return false;
+            if (std::isalnum(static_cast<unsigned char>(e))) return false;
+            bits.set(static_cast<std::size_t>(e));
+    }
+    if (e == 'S' || e == 'D' || e == 'W' || e == 'H') bits.flip();
+    c.ascii |= bits;
+    if (beyond == Beyond::Always || c.beyond == Beyond::Always) {
+        c.beyond = Beyond::Always;
+    } else if (beyond == Beyond::Maybe) {
+        c.beyond = Beyond::Maybe;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<CharClass> single_class(std::string_view p) {
+    if (p.size() < 3 || p[0] != '[' || class_end(p, 0) != p.size()) return std::nullopt;
+    std::size_t i = 1;
+    const bool negated = p[i] == '^';
+    if (negated) ++i;
+    CharClass c;
+    const std::size_t end = p.size() - 1;  // the closing bracket
+    for (bool first = true; i < end; first = false) {
+        char lo = p[i];
+        if (lo == '\\') {
+            if (i + 1 >= end) return std::nullopt;
+            const char e = p[i + 1];
+            i += 2;
+            if (!add_escape(c, e)) return std::nullopt;
+            continue;
+        }
+        // Nested classes, intersections and characters past ASCII are not
+        // followed; a bracket first in the class is itself.
+        if ((lo == '[' || lo == '&' || static_cast<unsigned char>(lo) >= 0x80 || lo == ']') &&
+            !(lo == ']' && first))
+            return std::nullopt;
+        ++i;
+        char hi = lo;
+        if (i + 1 < end && p[i] == '-' && p[i + 1] != '\\' && p[i + 1] != '[' &&
+            static_cast<unsigned char>(p[i + 1]) < 0x80) {
+            hi = p[i + 1];
+            if (hi < lo) return std::nullopt;
+            i += 2;
+        }
+        for (int x = lo; x <= hi; ++x) c.ascii.set(static_cast<std::size_t>(x));
+    }
+    if (negated) {
+        c.ascii.flip();
+        c.beyond = c.beyond == Beyond::Never    ? Beyond::Always
+                   : c.beyond == Beyond::Always ? Beyond::Never
+                                                : Beyond::Maybe;
+    }
+    return c;
 }
 
 }  // namespace platform_highlight::detail

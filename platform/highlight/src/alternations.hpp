@@ -5,6 +5,8 @@
 // letter, and match exactly as before: words that begin with different
 // letters cannot both match at one place, and words that can (one begins
 // the other) keep their order.
+#include <bitset>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +21,15 @@ std::optional<std::string> fold_word_alternations(std::string_view pattern);
 // The text a pattern of plain characters only ("\\{", "->") stands for;
 // none for any other pattern.
 std::optional<std::string> plain_text(std::string_view pattern);
+
+// A pattern that is one character class ("[^,\\s]"), as far as ASCII goes:
+// the ASCII characters it matches, and what it does with the others, which
+// Unicode classes such as \\s decide one by one.
+struct CharClass {
+    enum class Beyond : std::uint8_t { Never, Always, Maybe };
+    std::bitset<128> ascii;
+    Beyond beyond = Beyond::Never;
+};
+std::optional<CharClass> single_class(std::string_view pattern);
 
 }  // namespace platform_highlight::detail

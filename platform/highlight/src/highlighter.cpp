@@ -322,7 +322,30 @@ private:
         }
         const CompiledRegex* compiled = re.get();
         if (!compiled) return nullptr;
-        switch (searcher_.search(compiled, buf_, pos, *e.region)) {
+        std::size_t from = pos;
+        if (const std::optional<CharClass>& cls = re.char_class()) {
+            // One character of a class: ASCII decides here, Unicode classes
+            // past it are left to the regex engine.
+            using Beyond = CharClass::Beyond;
+            for (; from < buf_.size(); ++from) {
+                const auto b = static_cast<unsigned char>(buf_[from]);
+                std::size_t len = 1;
+                if (b >= 0x80) {
+                    if (cls->beyond == Beyond::Maybe) break;
+                    (void)morla_utils::utf8::decode(buf_, from, len);
+                }
+                if (b < 0x80 ? cls->ascii[b] : cls->beyond == Beyond::Always) {
+                    e.found = true;
+                    e.start = static_cast<int>(from);
+                    e.end = static_cast<int>(from + len);
+                    e.region->set_whole(e.start, e.end);
+                    return &e;
+                }
+                from += len - 1;
+            }
+            if (from >= buf_.size()) return nullptr;
+        }
+        switch (searcher_.search(compiled, buf_, from, *e.region)) {
             case SearchOutcome::Found:
                 e.found = true;
                 e.start = e.region->begin(0);

@@ -197,26 +197,16 @@ private:
                         }
                         i_ = e + 1;
                     }
-                } else if (n == 'x' || n == 'u' || n == 'p' || n == 'P' || n == 'o' || n == 'c' || n == 'C' ||
-                           n == 'M') {
-                    // Forms with arguments: nothing known; skip what follows.
-                    if (!at_end() && peek() == '{') {
-                        const std::size_t e = p_.find('}', i_);
-                        if (e == std::string_view::npos) {
-                            failed_ = true;
-                            break;
-                        }
-                        i_ = e + 1;
-                    } else if (n == 'x') {
-                        while (!at_end() && std::isxdigit(static_cast<unsigned char>(peek())) &&
-                               i_ < p_.size())
-                            ++i_;
-                    } else if (n == 'u') {
-                        i_ = std::min(p_.size(), i_ + 4);
-                    } else if (n == 'c' || n == 'C' || n == 'M') {
+                } else if (n == 'x' || n == 'u' || n == 'p' || n == 'P' || n == 'o') {
+                    // Forms with arguments: nothing known; skip the argument.
+                    i_ = escape_argument_end(p_, i_, n);
+                    if (i_ == std::string_view::npos) {
                         failed_ = true;
                         break;
                     }
+                } else if (n == 'c' || n == 'C' || n == 'M') {
+                    failed_ = true;
+                    break;
                 } else if (n == 'b' || n == 'B' || n == 'A' || n == 'z' || n == 'Z' || n == 'G' || n == 'K' ||
                            n == 'y' || n == 'Y') {
                     zero_width = true;
@@ -254,12 +244,12 @@ private:
                         }
                         i_ = e + 1;
                     } else if (k == '#') {
-                        const std::size_t e = p_.find(')', i_);
+                        const std::size_t e = comment_end(p_, i_ - 2);
                         if (e == std::string_view::npos) {
                             failed_ = true;
                             break;
                         }
-                        i_ = e + 1;
+                        i_ = e;
                         continue;
                     } else {
                         // Options ((?i), (?x:...), (?~...), conditions...): give up.
@@ -334,6 +324,46 @@ std::size_t class_end(std::string_view p, std::size_t at) noexcept {
         }
         ++i;
         if (c == ']' && --depth == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t escape_argument_end(std::string_view p, std::size_t at, char kind) noexcept {
+    auto run = [&](std::size_t i, auto ok) {
+        while (i < p.size() && ok(static_cast<unsigned char>(p[i]))) ++i;
+        return i;
+    };
+    const auto hex = [](unsigned char c) { return std::isxdigit(c) != 0; };
+    const auto octal = [](unsigned char c) { return c >= '0' && c <= '7'; };
+    const auto braced = [&](auto ok) -> std::size_t {
+        if (at >= p.size() || p[at] != '{') return std::string_view::npos;
+        const std::size_t e = run(at + 1, ok);
+        return e > at + 1 && e < p.size() && p[e] == '}' ? e + 1 : std::string_view::npos;
+    };
+    switch (kind) {
+        case 'x':
+            if (at < p.size() && p[at] == '{') return braced(hex);
+            return std::min(run(at, hex), at + 2);
+        case 'o':
+            return at < p.size() && p[at] == '{' ? braced(octal) : at;
+        case 'u':
+            return run(at, hex) >= at + 4 ? at + 4 : std::string_view::npos;
+        case 'p':
+        case 'P':
+            return braced(
+                [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '^' || c == '-'; });
+        default:
+            return at;
+    }
+}
+
+std::size_t comment_end(std::string_view p, std::size_t at) noexcept {
+    for (std::size_t i = at + 3; i < p.size(); ++i) {
+        if (p[i] == '\\') {
+            ++i;
+        } else if (p[i] == ')') {
+            return i + 1;
+        }
     }
     return std::string_view::npos;
 }

@@ -19,4 +19,14 @@ std::vector<std::vector<std::string>> required_literals(std::string_view pattern
 // bracket); npos when it is not closed.
 std::size_t class_end(std::string_view pattern, std::size_t at) noexcept;
 
+// Where the argument of an escape ends ("\\x{41}", "\\xE9", "\\u00e9",
+// "\\p{Alpha}", "\\o{17}"), given `kind` (the escape's letter) and the
+// place just past it; npos when the argument is not one the regex engine
+// reads that way, so that a reader gives up rather than misread.
+std::size_t escape_argument_end(std::string_view pattern, std::size_t at, char kind) noexcept;
+
+// Where the comment "(?#...)" that opens at `at` ends (just past it); npos
+// when it is not closed. A backslash escapes the next character in it.
+std::size_t comment_end(std::string_view pattern, std::size_t at) noexcept;
+
 }  // namespace platform_highlight::detail

@@ -82,6 +82,7 @@ Regex::Regex(std::string source, bool fold_words)
       fold_words_(fold_words),
       anchored_(false),
       plain_(detail::plain_text(source_)),
+      class_(single_class(source_)),
       required_(required_literals(source_)) {
     scan_escapes(
         source_, [](std::size_t, int) {}, [&](std::size_t) { anchored_ = true; });

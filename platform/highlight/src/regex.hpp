@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "alternations.hpp"
+
 namespace platform_highlight::detail {
 
 // Oniguruma's compiled pattern, match region and match parameters, kept
@@ -34,6 +36,9 @@ public:
     // The text the pattern matches when it is plain text, which is found
     // without the regex engine.
     const std::optional<std::string>& plain_text() const noexcept { return plain_; }
+    // What the pattern matches when it is one character class, which is
+    // matched without the regex engine where ASCII decides.
+    const std::optional<CharClass>& char_class() const noexcept { return class_; }
     // Sets of strings such that every match needs one string of each in
     // its line; none when nothing is known.
     const std::vector<std::vector<std::string>>& required() const noexcept { return required_; }
@@ -49,6 +54,7 @@ private:
     bool fold_words_;
     bool anchored_;
     std::optional<std::string> plain_;
+    std::optional<CharClass> class_;
     std::vector<std::vector<std::string>> required_;
     mutable std::atomic<CompiledRegex*> compiled_{nullptr};
     mutable std::atomic<bool> invalid_{false};

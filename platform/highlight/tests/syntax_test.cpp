@@ -435,6 +435,11 @@ TEST(Syntax, RequiredLiterals) {
         {"(?x) a b", {}},
         {"(abc)*", {}},
         {"\\x{41}BC", {{"BC"}}},
+        // Arguments of escapes and comments as the regex engine reads them;
+        // anything else is not followed.
+        {"\\x{zz}|ab", {}},
+        {"\\xE9BC|\\uE9e9BC", {{"BC"}}},
+        {"(?#a\\)|b)xy", {{"xy"}}},
         {"[[:alpha:]]_(\\])", {{"_"}, {"]"}}},
         {"", {}},
     };
@@ -483,6 +488,35 @@ TEST(Syntax, RequiredLiterals) {
     EXPECT_GT(checked, 500u);
 }
 
+TEST(Syntax, PlainTextAndSingleClasses) {
+    EXPECT_EQ(detail::plain_text("\\{\\s"), std::nullopt);
+    EXPECT_EQ(detail::plain_text("->"), std::optional<std::string>("->"));
+    EXPECT_EQ(detail::plain_text("\\(\\)"), std::optional<std::string>("()"));
+    EXPECT_EQ(detail::plain_text("ab?"), std::nullopt);
+    EXPECT_EQ(detail::plain_text("a.b"), std::nullopt);
+    using Beyond = detail::CharClass::Beyond;
+    struct Case {
+        std::string_view pattern;
+        std::string_view in, out;  // ASCII characters in and out of the class
+        Beyond beyond;
+    };
+    const Case cases[] = {
+        {"[-%*+/]", "-%*+/", "a,=", Beyond::Never}, {"[^,\\s]", "a}x-", ", \t\n", Beyond::Maybe},
+        {"[^]\\s]", "a}", "] ", Beyond::Maybe},     {"[a-cx\\-]", "abcx-", "d_", Beyond::Never},
+        {"[^a-z]", "A,9", "az", Beyond::Always},    {"[\\h_]", "09afAF_", "g-", Beyond::Never},
+        {"[\\H]", "g-", "0a", Beyond::Always},      {"[]a]", "]a", "b", Beyond::Never},
+    };
+    for (const Case& c : cases) {
+        const auto cls = detail::single_class(c.pattern);
+        ASSERT_TRUE(cls) << c.pattern;
+        for (char x : c.in) EXPECT_TRUE(cls->ascii[static_cast<unsigned char>(x)]) << c.pattern << " " << x;
+        for (char x : c.out) EXPECT_FALSE(cls->ascii[static_cast<unsigned char>(x)]) << c.pattern << " " << x;
+        EXPECT_EQ(cls->beyond, c.beyond) << c.pattern;
+    }
+    for (std::string_view p : {"[[:alpha:]]", "[a&&b]", "[é]", "[a]+", "[\\p{L}]", "x[a]", "[\\x41]"})
+        EXPECT_EQ(detail::single_class(p), std::nullopt) << p;
+}
+
 TEST(Syntax, FoldedWordGroupsMatchAsWritten) {
     using Folded = std::optional<std::string>;
     struct Case {
@@ -498,6 +532,8 @@ TEST(Syntax, FoldedWordGroupsMatchAsWritten) {
         {"(?<!\\.)(\\.foo|\\.bar|\\.baz)", Folded("(?<!\\.)(\\.(?:foo|ba(?:r|z)))")},
         {"(?<!(?:\\W|^)(?:and|as|asm))x", Folded("(?<!(?:\\W|^)(?:a(?:nd|s(?:|m))))x")},
         {"(?:ab|ac|ad)+|(?:x|y|z)", Folded("(?:a(?:b|c|d))+|(?:x|y|z)")},
+        {"(?#a\\)|(?:b)(?:ab|ac|ad)", Folded("(?#a\\)|(?:b)(?:a(?:b|c|d))")},
+        {"\\x{(?:ab|ac|ad)}", std::nullopt},
         // Not words, or nothing shared.
         {"(?:ab?|ac|ad)", std::nullopt},
         {"(?:a|b|c)", std::nullopt},

@@ -1,8 +1,8 @@
 // What the engine reads out of a pattern holds for any pattern: folded, it
 // finds the same matches with the same groups as written; every match holds
-// one string of each set the pattern needs; and a plain-text pattern matches
-// where its text stands. The input is a pattern, a line break, then the text
-// to search.
+// one string of each set the pattern needs; a plain-text pattern matches
+// where its text stands; and a single class matches the characters it says. The input is a pattern, a line
+// break, then the text to search.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,9 +38,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!compiles) return 0;
     const auto needs = required_literals(pattern);
     const auto plain = plain_text(pattern);
-
     Searcher searcher;
     Region a, b;
+    // A single class decides each ASCII character as the engine does, and
+    // characters past ASCII where it says it knows.
+    if (const auto cls = single_class(pattern)) {
+        Region r;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t len = 1;
+            (void)morla_utils::utf8::decode(text, at, len);
+            const SearchOutcome m = searcher.match_at(written.get(), text, at, r);
+            const auto b = static_cast<unsigned char>(text[at]);
+            if (m != SearchOutcome::Limit) {
+                if (b < 0x80) {
+                    check((m == SearchOutcome::Found) == cls->ascii[b]);
+                } else if (cls->beyond != CharClass::Beyond::Maybe) {
+                    check((m == SearchOutcome::Found) == (cls->beyond == CharClass::Beyond::Always));
+                }
+                if (m == SearchOutcome::Found) check(r.end(0) == static_cast<int>(at + len));
+            }
+            at += len;
+        }
+    }
     for (std::size_t at = 0; at <= text.size();) {
         const SearchOutcome x = searcher.search(folded.get(), text, at, a);
         const SearchOutcome y = searcher.search(written.get(), text, at, b);
