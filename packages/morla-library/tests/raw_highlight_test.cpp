@@ -2,8 +2,12 @@
 // language's own source under the default theme, unhighlighted lines,
 // styled pieces, syntax lookup, loaded themes and the synthesis of `lines`.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +99,25 @@ std::string describe(const Content& c) {
     return "<" + std::string(c.elem().name) + ">";
 }
 
+// The spans of the texts in a piece or sequence, wrappers looked through.
+std::vector<Span> text_spans(const Content& c) {
+    if (c.to_packed<text::TextElem>()) return {c.span()};
+    const Content* inner = nullptr;
+    if (const auto* s = c.to_packed<fc::SequenceElem>()) {
+        std::vector<Span> out;
+        for (const Content& child : s->children) {
+            const std::vector<Span> more = text_spans(child);
+            out.insert(out.end(), more.begin(), more.end());
+        }
+        return out;
+    }
+    if (const auto* s = c.to_packed<fc::StyledElem>()) inner = &s->child;
+    if (const auto* s = c.to_packed<morla_library::model::strong::StrongElem>()) inner = &s->body;
+    if (const auto* e = c.to_packed<morla_library::model::emph::EmphElem>()) inner = &e->body;
+    if (const auto* u = c.to_packed<text::deco::UnderlineElem>()) inner = &u->body;
+    return inner ? text_spans(*inner) : std::vector<Span>{};
+}
+
 struct Lines {
     CowVec<Content> lines;
     const text::RawLine& at(std::size_t i) const { return lines[i].as<text::RawLine>(); }
@@ -173,6 +196,23 @@ TEST(RawHighlight, MorlaMarkupStylesNest) {
     const auto* pieces = given.at(1).body.to_packed<fc::SequenceElem>();
     ASSERT_NE(pieces, nullptr);
     for (const Content& p : pieces->children) EXPECT_EQ(p.span(), sp(2));
+}
+
+TEST(RawHighlight, LongFieldChainsTakeLinearTime) {
+    // Each link takes the class of the one before its dot: there are no
+    // climbs of the chain per link (a quadratic walk takes most of a minute).
+    std::string src = "#a";
+    for (int i = 0; i < 100'000; ++i) src += ".b";
+    const auto start = std::chrono::steady_clock::now();
+    const Lines l = highlight(elem_of(src, "mrl"));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    ASSERT_EQ(l.lines.size(), 1u);
+    const auto* pieces = l.at(0).body.to_packed<fc::SequenceElem>();
+    ASSERT_NE(pieces, nullptr);
+    ASSERT_GE(pieces->children.size(), 200'002u);
+    EXPECT_EQ(describe(pieces->children[1]), "fill(#8b41b1 off(1 [a]))");
+    EXPECT_EQ(describe(pieces->children[2]), "off(2 [.])");
+    EXPECT_EQ(describe(pieces->children[200'001]), "fill(#8b41b1 off(200001 [b]))");
 }
 
 TEST(RawHighlight, TabExpansion) {
@@ -402,6 +442,38 @@ TEST(RawHighlight, SynthesisFillsTheLinesOfAUniqueCopy) {
     const CowVec<Content> again =
         raw::highlight_raw(nullptr, StyleChain(), original.as<text::RawElem>(), original.span());
     EXPECT_EQ(again.data(), c.as<text::RawElem>().lines->data());
+}
+
+// Listings in each mode and one under a syntax definition, pinned: each
+// line's text and styled pieces must stay what they were when recorded. Run
+// with DORVEX_PIN_UPDATE=1 to record them anew after a change that is meant
+// to change what is highlighted.
+TEST(RawHighlight, PinnedListings) {
+    const std::string dir = std::string(DORVEX_TEST_DATA) + "/raw_pinned/";
+    const bool update = std::getenv("DORVEX_PIN_UPDATE") != nullptr;
+    for (const auto& [file, lang] :
+         {std::pair{"markup.mrl", "mrl"}, std::pair{"code.mrlc", "mrlc"}, std::pair{"math.mrlm", "mrlm"},
+          std::pair{"chains.mrl", "mrl"}, std::pair{"syntax.py", "python"}}) {
+        SCOPED_TRACE(file);
+        std::stringstream source;
+        source << std::ifstream(dir + file, std::ios::binary).rdbuf();
+        ASSERT_FALSE(source.str().empty());
+        const Lines l = highlight(elem_of(source.str(), lang));
+        std::string got;
+        for (std::size_t i = 0; i < l.lines.size(); ++i) {
+            got += std::to_string(i + 1) + '\t' + std::string(l.at(i).text.view()) + '\t' + l.body(i) + '\n';
+            EXPECT_EQ(l.lines[i].span(), sp(9));
+            for (Span s : text_spans(l.at(i).body)) EXPECT_EQ(s, sp(9));
+        }
+        const std::string pinned = dir + file + ".pieces";
+        if (update) {
+            std::ofstream(pinned, std::ios::binary) << got;
+            continue;
+        }
+        std::stringstream want;
+        want << std::ifstream(pinned, std::ios::binary).rdbuf();
+        EXPECT_EQ(want.str(), got);
+    }
 }
 
 TEST(RawHighlight, DefaultThemeTable) {

@@ -2,6 +2,7 @@
 // place the earliest match of the top context's patterns wins (ties by
 // order), its text is scoped and its stack operation applied.
 #include <algorithm>
+#include <bitset>
 #include <deque>
 #include <map>
 #include <unordered_map>
@@ -97,75 +98,87 @@ struct Frame {
     const ProtoLink* protos;
     std::shared_ptr<const Groups> groups;
     const Pattern* escape;  // set when an embed pushed it
+    std::uint32_t escape_id = 0;
 };
 
 // Search results of the current line, by pattern: an answer found from an
 // earlier place still holds where it starts at or after the current place,
-// and "no match" holds for the rest of the line.
+// and "no match" holds for the rest of the line. Patterns are known by
+// number, and each context's patterns by a table of their numbers, so that
+// a step of the machine finds its answers without hashing.
 class SearchCache {
 public:
     struct Entry {
-        const Regex* key = nullptr;
-        std::uint64_t line = 0;
+        std::uint64_t line = 0;  // the line the rest is about
         bool searched = false;
         bool found = false;
-        bool absent = false;   // the line lacks what the pattern needs
-        std::size_t from = 0;  // where the search started
+        bool absent = false;    // the line lacks what the pattern needs
+        bool anchored = false;  // the pattern uses \G
+        std::size_t from = 0;   // where the search started
         int start = 0;
         int end = 0;
         std::unique_ptr<Region> region;
     };
+    // In a context's table: the pattern refers to groups of the match that
+    // pushed the context, so its regex depends on the frame.
+    static constexpr std::uint32_t kPerFrame = UINT32_MAX;
 
-    void next_line() noexcept {
-        ++line_;
-        used_ = 0;
+    void next_line() noexcept { ++line_; }
+
+    std::uint32_t id(const Regex* re) {
+        auto [it, fresh] = ids_.try_emplace(re, static_cast<std::uint32_t>(entries_.size()));
+        if (fresh) entries_.emplace_back().anchored = re->anchored_at_start();
+        return it->second;
     }
 
-    Entry& slot(const Regex* key) {
-        if (used_ * 2 >= table_.size()) grow();
-        const std::size_t mask = table_.size() - 1;
-        for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-            Entry& e = table_[i];
-            if (e.line != line_) {
-                e.key = key;
-                e.line = line_;
-                e.searched = false;
-                e.absent = false;
-                if (!e.region) e.region = std::make_unique<Region>();
-                ++used_;
-                return e;
-            }
-            if (e.key == key) return e;
+    // The entry of pattern `id` when it is about the current line.
+    const Entry* current(std::uint32_t id) const noexcept {
+        const Entry& e = entries_[id];
+        return e.line == line_ ? &e : nullptr;
+    }
+
+    // Whether `e` answers a search from `pos`; `match` is then the match,
+    // or null for none.
+    static bool answers(const Entry& e, std::size_t pos, const Entry*& match) noexcept {
+        if (e.absent) {
+            match = nullptr;
+            return true;
         }
+        // A match passed, or \G somewhere else than where the search began.
+        if (!e.searched || e.from > pos || (e.found && static_cast<std::size_t>(e.start) < pos) ||
+            (e.anchored && e.from != pos))
+            return false;
+        match = e.found ? &e : nullptr;
+        return true;
+    }
+
+    // The entry of pattern `id` for the current line. A reference that
+    // holds until the next call of `id` or `ids_of`.
+    Entry& at(std::uint32_t id) {
+        Entry& e = entries_[id];
+        if (e.line != line_) {
+            e.line = line_;
+            e.searched = false;
+            e.absent = false;
+        }
+        if (!e.region) e.region = std::make_unique<Region>();
+        return e;
+    }
+
+    // The numbers of the patterns of `c`, in order.
+    const std::vector<std::uint32_t>& ids_of(const Context* c) {
+        auto [it, fresh] = tables_.try_emplace(c);
+        if (fresh) {
+            for (const Pattern* p : c->patterns())
+                it->second.push_back(p->backrefs ? kPerFrame : id(&p->regex));
+        }
+        return it->second;
     }
 
 private:
-    static std::size_t hash(const Regex* p) noexcept {
-        auto x = reinterpret_cast<std::uintptr_t>(p);
-        x ^= x >> 17;
-        x *= 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(x >> 20);
-    }
-
-    void grow() {
-        std::vector<Entry> old = std::move(table_);
-        table_ = std::vector<Entry>(old.empty() ? 256 : old.size() * 2);
-        used_ = 0;
-        const std::size_t mask = table_.size() - 1;
-        for (Entry& e : old) {
-            if (e.line != line_) continue;
-            for (std::size_t i = hash(e.key) & mask;; i = (i + 1) & mask) {
-                if (table_[i].line != line_) {
-                    table_[i] = std::move(e);
-                    ++used_;
-                    break;
-                }
-            }
-        }
-    }
-
-    std::vector<Entry> table_;
-    std::size_t used_ = 0;
+    std::vector<Entry> entries_;
+    std::unordered_map<const Regex*, std::uint32_t> ids_;
+    std::unordered_map<const Context*, std::vector<std::uint32_t>> tables_;
     std::uint64_t line_ = 1;
 };
 
@@ -213,13 +226,22 @@ private:
 
     std::string_view intern(std::string_view s) { return owned_.emplace_back(s); }
 
+    // Whether the current line holds `s`.
+    bool line_has(const std::string& s) const {
+        if (s.empty()) return true;
+        if (!bytes_[static_cast<unsigned char>(s[0])]) return false;
+        return s.size() == 1 || buf_.find(s) != std::string::npos;
+    }
+
     Frame frame_for(const Context* c, const ScopeNode* base, const ProtoLink* protos,
                     std::shared_ptr<const Groups> groups, const Pattern* escape, const Scopes* embed_scope) {
         const ScopeNode* meta = tree_.clear(base, c->clear_scopes);
         if (embed_scope) meta = tree_.push(meta, *embed_scope);
         meta = tree_.push(meta, c->meta_scope);
         const ScopeNode* content = tree_.push(meta, c->meta_content_scope);
-        return Frame{c, base, meta, content, protos, std::move(groups), escape};
+        Frame f{c, base, meta, content, protos, std::move(groups), escape};
+        if (escape) f.escape_id = cache_.id(escape->backrefs ? regex_of(*escape, f) : &escape->regex);
+        return f;
     }
 
     const ProtoLink* with_proto(const ProtoLink* parent, const Context* c) {
@@ -244,15 +266,17 @@ private:
         return it->second;
     }
 
-    // The earliest match of `re` at or after `pos`, through the cache; null
-    // when there is none.
-    const SearchCache::Entry* search(const Regex& re, std::size_t pos) {
-        SearchCache::Entry& e = cache_.slot(&re);
-        if (!e.searched && re.required()) {
+    // The earliest match of `re` (known as `id`) at or after `pos`, through
+    // the cache; null when there is none.
+    const SearchCache::Entry* search(const Regex& re, std::uint32_t id, std::size_t pos) {
+        SearchCache::Entry& e = cache_.at(id);
+        if (!e.searched && !re.required().empty()) {
             // A line without any text the pattern needs: no search at all.
-            const auto& need = *re.required();
-            if (std::none_of(need.begin(), need.end(),
-                             [&](const std::string& s) { return buf_.find(s) != std::string::npos; })) {
+            const auto lacks = [&](const std::vector<std::string>& set) {
+                return std::none_of(set.begin(), set.end(),
+                                    [&](const std::string& s) { return line_has(s); });
+            };
+            if (std::any_of(re.required().begin(), re.required().end(), lacks)) {
                 e.searched = true;
                 e.found = false;
                 e.absent = true;
@@ -260,41 +284,68 @@ private:
                 return nullptr;
             }
         }
-        if (e.absent) return nullptr;
-        if (e.searched && e.from <= pos) {
-            if (e.found && static_cast<std::size_t>(e.start) < pos) {
-                // Passed: search again below.
-            } else if (!re.anchored_at_start() || e.from == pos) {
-                return e.found ? &e : nullptr;
-            } else {
-                // \G held where that search started and holds here now; the
-                // earlier answer stands for every other place.
-                const CompiledRegex* compiled = re.get();
-                switch (searcher_.match_at(compiled, buf_, pos, *e.region)) {
-                    case SearchOutcome::Found:
-                        e.from = pos;
-                        e.found = true;
-                        e.start = static_cast<int>(pos);
-                        e.end = e.region->end(0);
-                        return &e;
-                    case SearchOutcome::NotFound:
-                        // The region may have been written: search afresh
-                        // when the earlier match is what is wanted.
-                        if (!e.found) return nullptr;
-                        break;
-                    case SearchOutcome::Limit:
-                        limit("a pattern search took too long");
-                        e.searched = false;
-                        return nullptr;
-                }
+        const SearchCache::Entry* known = nullptr;
+        if (SearchCache::answers(e, pos, known)) return known;
+        if (e.searched && e.from < pos && !(e.found && static_cast<std::size_t>(e.start) < pos)) {
+            // \G held where that search started and holds here now; the
+            // earlier answer stands for every other place.
+            switch (searcher_.match_at(re.get(), buf_, pos, *e.region)) {
+                case SearchOutcome::Found:
+                    e.from = pos;
+                    e.found = true;
+                    e.start = static_cast<int>(pos);
+                    e.end = e.region->end(0);
+                    return &e;
+                case SearchOutcome::NotFound:
+                    // The region may have been written: search afresh when
+                    // the earlier match is what is wanted.
+                    if (!e.found) return nullptr;
+                    break;
+                case SearchOutcome::Limit:
+                    limit("a pattern search took too long");
+                    e.searched = false;
+                    return nullptr;
             }
         }
-        const CompiledRegex* compiled = re.get();
         e.searched = true;
         e.from = pos;
         e.found = false;
+        if (const std::optional<std::string>& text = re.plain_text()) {
+            // Plain text is found where it stands.
+            const std::size_t at = buf_.find(*text, pos);
+            if (at == std::string::npos) return nullptr;
+            e.found = true;
+            e.start = static_cast<int>(at);
+            e.end = static_cast<int>(at + text->size());
+            e.region->set_whole(e.start, e.end);
+            return &e;
+        }
+        const CompiledRegex* compiled = re.get();
         if (!compiled) return nullptr;
-        switch (searcher_.search(compiled, buf_, pos, *e.region)) {
+        std::size_t from = pos;
+        if (const std::optional<CharClass>& cls = re.char_class()) {
+            // One character of a class: ASCII decides here, Unicode classes
+            // past it are left to the regex engine.
+            using Beyond = CharClass::Beyond;
+            for (; from < buf_.size(); ++from) {
+                const auto b = static_cast<unsigned char>(buf_[from]);
+                std::size_t len = 1;
+                if (b >= 0x80) {
+                    if (cls->beyond == Beyond::Maybe) break;
+                    (void)morla_utils::utf8::decode(buf_, from, len);
+                }
+                if (b < 0x80 ? cls->ascii[b] : cls->beyond == Beyond::Always) {
+                    e.found = true;
+                    e.start = static_cast<int>(from);
+                    e.end = static_cast<int>(from + len);
+                    e.region->set_whole(e.start, e.end);
+                    return &e;
+                }
+                from += len - 1;
+            }
+            if (from >= buf_.size()) return nullptr;
+        }
+        switch (searcher_.search(compiled, buf_, from, *e.region)) {
             case SearchOutcome::Found:
                 e.found = true;
                 e.start = e.region->begin(0);
@@ -314,14 +365,37 @@ private:
         return std::find(excluded_.begin(), excluded_.end(), p) != excluded_.end();
     }
 
-    // Consider `p` (from the top frame, or the escape of frame `escape_of`).
-    void consider(const Pattern* p, const Frame& f, std::size_t pos, Match& best, bool is_escape,
-                  std::size_t escape_of) {
-        if (limit_ || (best.pattern && best.start == static_cast<int>(pos))) return;
+    // Consider `p` (known as `id`, unless its regex depends on the frame;
+    // from the top frame, or the escape of frame `escape_of`).
+    void consider(const Pattern* p, std::uint32_t id, const Frame& f, std::size_t pos, Match& best,
+                  bool is_escape, std::size_t escape_of) {
         if (excluded(p)) return;
-        const SearchCache::Entry* e = search(*regex_of(*p, f), pos);
+        const Regex* re = p->backrefs ? regex_of(*p, f) : &p->regex;
+        const SearchCache::Entry* e = search(*re, id == SearchCache::kPerFrame ? cache_.id(re) : id, pos);
         if (!e || (best.pattern && e->start >= best.start)) return;
         best = Match{p, escape_of, is_escape, e->start, e->end, e->region.get()};
+    }
+
+    // Whether nothing considered later can change `best`.
+    bool settled(const Match& best, std::size_t pos) const noexcept {
+        return limit_ || (best.pattern && best.start == static_cast<int>(pos));
+    }
+
+    void consider_context(const Context* c, const Frame& f, std::size_t pos, Match& best) {
+        const std::vector<const Pattern*>& patterns = c->patterns();
+        const std::vector<std::uint32_t>& ids = cache_.ids_of(c);
+        for (std::size_t k = 0; k < patterns.size() && !settled(best, pos); ++k) {
+            // Most answers are in the cache already: take them without
+            // looking at the pattern.
+            const SearchCache::Entry* e = ids[k] == SearchCache::kPerFrame ? nullptr : cache_.current(ids[k]);
+            const SearchCache::Entry* known = nullptr;
+            if (e && SearchCache::answers(*e, pos, known)) {
+                if (known && (!best.pattern || known->start < best.start) && !excluded(patterns[k]))
+                    best = Match{patterns[k], 0, false, known->start, known->end, known->region.get()};
+                continue;
+            }
+            consider(patterns[k], ids[k], f, pos, best, false, 0);
+        }
     }
 
     // The earliest match at or after `pos`, ties to the earlier pattern:
@@ -329,18 +403,18 @@ private:
     // first), then the context's own.
     Match find(std::size_t pos) {
         Match best;
-        for (std::size_t i = 0; i < frames_.size(); ++i) {
-            if (frames_[i].escape) consider(frames_[i].escape, frames_[i], pos, best, true, i);
+        for (std::size_t i = 0; i < frames_.size() && !settled(best, pos); ++i) {
+            const Frame& f = frames_[i];
+            if (f.escape) consider(f.escape, f.escape_id, f, pos, best, true, i);
         }
         const Frame& top = frames_.back();
         if (top.protos) {
             protos_scratch_.clear();
             for (const ProtoLink* l = top.protos; l; l = l->parent) protos_scratch_.push_back(l->context);
-            for (auto it = protos_scratch_.rbegin(); it != protos_scratch_.rend(); ++it) {
-                for (const Pattern* p : (*it)->patterns()) consider(p, top, pos, best, false, 0);
-            }
+            for (auto it = protos_scratch_.rbegin(); it != protos_scratch_.rend(); ++it)
+                consider_context(*it, top, pos, best);
         }
-        for (const Pattern* p : top.context->patterns()) consider(p, top, pos, best, false, 0);
+        consider_context(top.context, top, pos, best);
         return best;
     }
 
@@ -532,6 +606,7 @@ private:
     // Per line.
     std::string_view line_;
     std::string buf_;
+    std::bitset<256> bytes_;  // the bytes of the line
     std::vector<HighlightedPiece> pieces_;
     std::vector<const Pattern*> excluded_;
     std::vector<std::pair<std::size_t, const Context*>> seen_;
@@ -552,6 +627,8 @@ morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::
     // Patterns see the line break, so that `\n` and `$\n?` match at its end.
     buf_.assign(text);
     buf_ += '\n';
+    bytes_.reset();
+    for (char c : buf_) bytes_.set(static_cast<unsigned char>(c));
     cache_.next_line();
     saved_ = frames_;
     pieces_.clear();

@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+
+#include "morla_utils/utf8.hpp"
 
 namespace platform_highlight::detail {
 
 namespace {
 
 constexpr std::size_t kMaxSet = 16;
+// Of the parts a sequence needs, the most narrowing are kept.
+constexpr std::size_t kMaxNeeds = 4;
 
 std::size_t utf8_length(char lead) noexcept {
     const auto b = static_cast<unsigned char>(lead);
@@ -19,27 +24,47 @@ std::size_t utf8_length(char lead) noexcept {
 }
 constexpr int kMaxDepth = 64;
 
-// A set of needed strings, or nothing needed (`any`).
+// A set of strings of which one is needed.
 struct Need {
-    bool any = true;
     std::vector<std::string> set;
 
-    static Need of(std::string s) { return Need{false, {std::move(s)}}; }
+    static Need of(std::string s) { return Need{{std::move(s)}}; }
     // How much it narrows: the shortest string, less a little per string.
     int score() const {
-        if (any) return -1000;
         std::size_t shortest = SIZE_MAX;
         for (const std::string& s : set) shortest = std::min(shortest, s.size());
         return static_cast<int>(shortest) * 8 - static_cast<int>(set.size());
     }
 };
+// Needs that all hold; none when nothing is known to be needed.
+using Needs = std::vector<Need>;
+
+// The characters a small class of plain characters (`[({]`) matches one of;
+// none for anything else (negated, ranges, escapes of letters, nested).
+std::optional<Need> class_set(std::string_view p, std::size_t at, std::size_t end) {
+    Need n;
+    for (std::size_t i = at + 1; i + 1 < end; ++i) {
+        char c = p[i];
+        if (c == '\\') {
+            c = p[++i];
+            if (std::isalnum(static_cast<unsigned char>(c)) || i + 1 >= end) return std::nullopt;
+        } else if (c == '^' || c == '-' || c == '[' || c == '&' || static_cast<unsigned char>(c) >= 0x80 ||
+                   (c == ']' && i == at + 1)) {
+            return std::nullopt;
+        }
+        const std::string one(1, c);
+        if (std::find(n.set.begin(), n.set.end(), one) == n.set.end()) n.set.push_back(one);
+    }
+    if (n.set.empty() || n.set.size() > kMaxSet) return std::nullopt;
+    return n;
+}
 
 class Reader {
 public:
     explicit Reader(std::string_view p) : p_(p) {}
 
-    std::optional<Need> run() {
-        Need n = alternation(0);
+    std::optional<Needs> run() {
+        Needs n = alternation(0);
         if (failed_ || i_ != p_.size()) return std::nullopt;
         return n;
     }
@@ -48,26 +73,29 @@ private:
     bool at_end() const { return i_ >= p_.size(); }
     char peek() const { return p_[i_]; }
 
-    Need alternation(int depth) {
+    // One branch needs all it needs; several need one of what each needs
+    // most.
+    Needs alternation(int depth) {
         if (depth > kMaxDepth) {
             failed_ = true;
             return {};
         }
-        std::vector<Need> branches{sequence(depth)};
+        std::vector<Needs> branches{sequence(depth)};
         while (!failed_ && !at_end() && peek() == '|') {
             ++i_;
             branches.push_back(sequence(depth));
         }
-        Need out{false, {}};
-        for (Need& b : branches) {
-            if (b.any) return Need{};
-            for (std::string& s : b.set) {
+        if (branches.size() == 1) return std::move(branches[0]);
+        Need out;
+        for (Needs& b : branches) {
+            if (b.empty()) return {};
+            for (std::string& s : b.front().set) {
                 if (std::find(out.set.begin(), out.set.end(), s) == out.set.end())
                     out.set.push_back(std::move(s));
             }
         }
-        if (out.set.size() > kMaxSet) return Need{};
-        return out;
+        if (out.set.size() > kMaxSet) return {};
+        return {std::move(out)};
     }
 
     // After an atom: whether it may be absent, whether it may repeat.
@@ -115,31 +143,21 @@ private:
         return q;
     }
 
-    // Skips a character class; it matches one character of a set.
-    void skip_class() {
-        int depth = 0;
-        // The opening bracket, a leading caret and a leading bracket are its own.
-        while (!at_end()) {
-            const char c = peek();
-            if (c == '\\') {
-                i_ += 2;
-                continue;
-            }
-            if (c == '[') {
-                ++depth;
-                ++i_;
-                if (!at_end() && peek() == '^') ++i_;
-                if (!at_end() && peek() == ']') ++i_;
-                continue;
-            }
-            ++i_;
-            if (c == ']' && --depth == 0) return;
+    // Skips a character class; it matches one character of a set, which
+    // it needs when the set is small and plain.
+    Needs skip_class() {
+        const std::size_t start = i_;
+        i_ = class_end(p_, i_);
+        if (i_ == std::string_view::npos) {
+            failed_ = true;
+            return {};
         }
-        failed_ = true;
+        if (std::optional<Need> n = class_set(p_, start, i_)) return {std::move(*n)};
+        return {};
     }
 
-    Need sequence(int depth) {
-        std::vector<Need> needs;
+    Needs sequence(int depth) {
+        Needs needs;
         std::string run;
         auto flush = [&] {
             if (!run.empty()) needs.push_back(Need::of(std::move(run)));
@@ -150,7 +168,7 @@ private:
             // The atom: a literal character, or something else that needs
             // `inner` (or nothing).
             std::optional<std::string> literal;
-            Need inner;
+            Needs inner;
             bool zero_width = false;
             if (c == '\\') {
                 if (i_ + 1 >= p_.size()) {
@@ -179,33 +197,23 @@ private:
                         }
                         i_ = e + 1;
                     }
-                } else if (n == 'x' || n == 'u' || n == 'p' || n == 'P' || n == 'o' || n == 'c' || n == 'C' ||
-                           n == 'M') {
-                    // Forms with arguments: nothing known; skip what follows.
-                    if (!at_end() && peek() == '{') {
-                        const std::size_t e = p_.find('}', i_);
-                        if (e == std::string_view::npos) {
-                            failed_ = true;
-                            break;
-                        }
-                        i_ = e + 1;
-                    } else if (n == 'x') {
-                        while (!at_end() && std::isxdigit(static_cast<unsigned char>(peek())) &&
-                               i_ < p_.size())
-                            ++i_;
-                    } else if (n == 'u') {
-                        i_ = std::min(p_.size(), i_ + 4);
-                    } else if (n == 'c' || n == 'C' || n == 'M') {
+                } else if (n == 'x' || n == 'u' || n == 'p' || n == 'P' || n == 'o') {
+                    // Forms with arguments: nothing known; skip the argument.
+                    i_ = escape_argument_end(p_, i_, n);
+                    if (i_ == std::string_view::npos) {
                         failed_ = true;
                         break;
                     }
+                } else if (n == 'c' || n == 'C' || n == 'M') {
+                    failed_ = true;
+                    break;
                 } else if (n == 'b' || n == 'B' || n == 'A' || n == 'z' || n == 'Z' || n == 'G' || n == 'K' ||
                            n == 'y' || n == 'Y') {
                     zero_width = true;
                 }
                 // Other escapes (\w, \d, \s, \h, \1, \0...) match something unknown.
             } else if (c == '[') {
-                skip_class();
+                inner = skip_class();
             } else if (c == '(') {
                 ++i_;
                 bool needed = true;
@@ -236,12 +244,12 @@ private:
                         }
                         i_ = e + 1;
                     } else if (k == '#') {
-                        const std::size_t e = p_.find(')', i_);
+                        const std::size_t e = comment_end(p_, i_ - 2);
                         if (e == std::string_view::npos) {
                             failed_ = true;
                             break;
                         }
-                        i_ = e + 1;
+                        i_ = e;
                         continue;
                     } else {
                         // Options ((?i), (?x:...), (?~...), conditions...): give up.
@@ -249,7 +257,7 @@ private:
                         break;
                     }
                 }
-                Need n = alternation(depth + 1);
+                Needs n = alternation(depth + 1);
                 if (failed_ || at_end() || peek() != ')') {
                     failed_ = true;
                     break;
@@ -280,16 +288,15 @@ private:
                 if (q.repeats) flush();
                 continue;
             }
-            if (zero_width && !literal && inner.any) continue;  // an assertion: the run goes on
+            if (zero_width && !literal && inner.empty()) continue;  // an assertion: the run goes on
             flush();
-            if (!q.optional && !inner.any) needs.push_back(std::move(inner));
+            if (!q.optional) std::move(inner.begin(), inner.end(), std::back_inserter(needs));
         }
         flush();
-        Need best;
-        for (Need& n : needs) {
-            if (n.score() > best.score()) best = std::move(n);
-        }
-        return best;
+        std::stable_sort(needs.begin(), needs.end(),
+                         [](const Need& a, const Need& b) { return a.score() > b.score(); });
+        if (needs.size() > kMaxNeeds) needs.resize(kMaxNeeds);
+        return needs;
     }
 
     std::string_view p_;
@@ -299,10 +306,77 @@ private:
 
 }  // namespace
 
-std::optional<std::vector<std::string>> required_literals(std::string_view pattern) {
-    std::optional<Need> n = Reader(pattern).run();
-    if (!n || n->any) return std::nullopt;
-    return std::move(n->set);
+std::size_t class_end(std::string_view p, std::size_t at) noexcept {
+    int depth = 0;
+    // The opening bracket, a leading caret and a leading bracket are its own.
+    for (std::size_t i = at; i < p.size();) {
+        const char c = p[i];
+        if (c == '\\') {
+            i += 2;
+            continue;
+        }
+        if (c == '[') {
+            ++depth;
+            ++i;
+            if (i < p.size() && p[i] == '^') ++i;
+            if (i < p.size() && p[i] == ']') ++i;
+            continue;
+        }
+        ++i;
+        if (c == ']' && --depth == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t escape_argument_end(std::string_view p, std::size_t at, char kind) noexcept {
+    auto run = [&](std::size_t i, auto ok) {
+        while (i < p.size() && ok(static_cast<unsigned char>(p[i]))) ++i;
+        return i;
+    };
+    const auto hex = [](unsigned char c) { return std::isxdigit(c) != 0; };
+    const auto octal = [](unsigned char c) { return c >= '0' && c <= '7'; };
+    const auto braced = [&](auto ok) -> std::size_t {
+        if (at >= p.size() || p[at] != '{') return std::string_view::npos;
+        const std::size_t e = run(at + 1, ok);
+        return e > at + 1 && e < p.size() && p[e] == '}' ? e + 1 : std::string_view::npos;
+    };
+    switch (kind) {
+        case 'x':
+            if (at < p.size() && p[at] == '{') return braced(hex);
+            return std::min(run(at, hex), at + 2);
+        case 'o':
+            return at < p.size() && p[at] == '{' ? braced(octal) : at;
+        case 'u':
+            return run(at, hex) >= at + 4 ? at + 4 : std::string_view::npos;
+        case 'p':
+        case 'P':
+            return braced(
+                [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '^' || c == '-'; });
+        default:
+            return at;
+    }
+}
+
+std::size_t comment_end(std::string_view p, std::size_t at) noexcept {
+    for (std::size_t i = at + 3; i < p.size(); ++i) {
+        if (p[i] == '\\') {
+            ++i;
+        } else if (p[i] == ')') {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::vector<std::vector<std::string>> required_literals(std::string_view pattern) {
+    // Characters are read by their lead bytes.
+    if (!morla_utils::utf8::is_valid(pattern)) return {};
+    std::optional<Needs> needs = Reader(pattern).run();
+    std::vector<std::vector<std::string>> out;
+    if (needs) {
+        for (Need& n : *needs) out.push_back(std::move(n.set));
+    }
+    return out;
 }
 
 }  // namespace platform_highlight::detail

@@ -1,7 +1,8 @@
 #pragma once
-// What text a pattern needs: a set of strings of which every match (with
-// what its look-arounds see) contains one. A line that holds none of them
-// cannot match, so the pattern need not be searched there.
+// What text a pattern needs: sets of strings such that every match (with
+// what its look-arounds see) contains one string of each set. A line that
+// lacks all of one set cannot match, so the pattern need not be searched
+// there.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,9 +10,23 @@
 
 namespace platform_highlight::detail {
 
-// None when nothing is known to be needed (the pattern may match anything,
-// or uses what this reading does not follow, such as case-insensitive
-// parts).
-std::optional<std::vector<std::string>> required_literals(std::string_view pattern);
+// No sets when nothing is known to be needed (the pattern may match
+// anything, or uses what this reading does not follow, such as
+// case-insensitive parts).
+std::vector<std::vector<std::string>> required_literals(std::string_view pattern);
+
+// Where the character class that opens at `at` ends (just past its closing
+// bracket); npos when it is not closed.
+std::size_t class_end(std::string_view pattern, std::size_t at) noexcept;
+
+// Where the argument of an escape ends ("\\x{41}", "\\xE9", "\\u00e9",
+// "\\p{Alpha}", "\\o{17}"), given `kind` (the escape's letter) and the
+// place just past it; npos when the argument is not one the regex engine
+// reads that way, so that a reader gives up rather than misread.
+std::size_t escape_argument_end(std::string_view pattern, std::size_t at, char kind) noexcept;
+
+// Where the comment "(?#...)" that opens at `at` ends (just past it); npos
+// when it is not closed. A backslash escapes the next character in it.
+std::size_t comment_end(std::string_view pattern, std::size_t at) noexcept;
 
 }  // namespace platform_highlight::detail

@@ -6,6 +6,7 @@
 
 #include <oniguruma.h>
 
+#include "alternations.hpp"
 #include "literals.hpp"
 #include "morla_utils/panic.hpp"
 
@@ -76,8 +77,13 @@ void scan_escapes(std::string_view pattern, Ref on_ref, G on_g) {
 
 }  // namespace
 
-Regex::Regex(std::string source)
-    : source_(std::move(source)), anchored_(false), required_(required_literals(source_)) {
+Regex::Regex(std::string source, bool fold_words)
+    : source_(std::move(source)),
+      fold_words_(fold_words),
+      anchored_(false),
+      plain_(detail::plain_text(source_)),
+      class_(single_class(source_)),
+      required_(required_literals(source_)) {
     scan_escapes(
         source_, [](std::size_t, int) {}, [&](std::size_t) { anchored_ = true; });
 }
@@ -98,9 +104,17 @@ std::optional<std::string> Regex::check() const {
     init_once();
     regex_t* r = nullptr;
     OnigErrorInfo info;
-    const auto* p = reinterpret_cast<const OnigUChar*>(source_.data());
-    const int code =
-        onig_new(&r, p, p + source_.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8, &g_syntax, &info);
+    auto compile = [&](const std::string& source) {
+        const auto* p = reinterpret_cast<const OnigUChar*>(source.data());
+        return onig_new(&r, p, p + source.size(), ONIG_OPTION_CAPTURE_GROUP, ONIG_ENCODING_UTF8, &g_syntax,
+                        &info);
+    };
+    // The same pattern, cheaper to run; what is wrong with it is told of the
+    // pattern as written.
+    const std::optional<std::string> folded =
+        fold_words_ ? fold_word_alternations(source_) : std::optional<std::string>();
+    int code = compile(folded ? *folded : source_);
+    if (code != ONIG_NORMAL && folded) code = compile(source_);
     if (code != ONIG_NORMAL) {
         invalid_.store(true, std::memory_order_relaxed);
         OnigUChar buf[ONIG_MAX_ERROR_MESSAGE_LEN];
@@ -122,6 +136,11 @@ Region::Region() : r_(reinterpret_cast<RegionData*>(onig_region_new())) {
 Region::~Region() { onig_region_free(onig(r_), 1); }
 
 int Region::groups() const noexcept { return onig(r_)->num_regs; }
+void Region::set_whole(int begin, int end) {
+    if (onig_region_resize(onig(r_), 1) != ONIG_NORMAL)
+        morla_utils::panic("out of memory for a match region");
+    onig_region_set(onig(r_), 0, begin, end);
+}
 int Region::begin(int i) const noexcept { return onig(r_)->beg[i]; }
 int Region::end(int i) const noexcept { return onig(r_)->end[i]; }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "alternations.hpp"
+
 namespace platform_highlight::detail {
 
 // Oniguruma's compiled pattern, match region and match parameters, kept
@@ -20,7 +22,9 @@ struct MatchParams;
 
 class Regex {
 public:
-    explicit Regex(std::string source);
+    // `fold_words`: compile groups of plain words folded (the same matches,
+    // found faster).
+    explicit Regex(std::string source, bool fold_words = true);
     ~Regex();
     Regex(const Regex&) = delete;
     Regex& operator=(const Regex&) = delete;
@@ -29,9 +33,15 @@ public:
     // Whether the pattern uses `\G`, whose meaning depends on where a search
     // starts, so that an earlier search's answer cannot be reused.
     bool anchored_at_start() const noexcept { return anchored_; }
-    // Strings of which every match needs one in its line; none when
-    // nothing is known.
-    const std::optional<std::vector<std::string>>& required() const noexcept { return required_; }
+    // The text the pattern matches when it is plain text, which is found
+    // without the regex engine.
+    const std::optional<std::string>& plain_text() const noexcept { return plain_; }
+    // What the pattern matches when it is one character class, which is
+    // matched without the regex engine where ASCII decides.
+    const std::optional<CharClass>& char_class() const noexcept { return class_; }
+    // Sets of strings such that every match needs one string of each in
+    // its line; none when nothing is known.
+    const std::vector<std::vector<std::string>>& required() const noexcept { return required_; }
 
     // The compiled pattern, compiled on first use; null when it does not
     // compile.
@@ -41,8 +51,11 @@ public:
 
 private:
     std::string source_;
+    bool fold_words_;
     bool anchored_;
-    std::optional<std::vector<std::string>> required_;
+    std::optional<std::string> plain_;
+    std::optional<CharClass> class_;
+    std::vector<std::vector<std::string>> required_;
     mutable std::atomic<CompiledRegex*> compiled_{nullptr};
     mutable std::atomic<bool> invalid_{false};
 };
@@ -56,6 +69,8 @@ public:
     Region& operator=(const Region&) = delete;
     RegionData* get() const noexcept { return r_; }
     int groups() const noexcept;
+    // Makes it a match of `begin` to `end` without groups.
+    void set_whole(int begin, int end);
     // The byte range of group `i`; begin is negative when it did not take
     // part in the match.
     int begin(int i) const noexcept;

@@ -12,6 +12,15 @@ std::string_view SyntaxRules::intern(std::string_view s) {
     return kept;
 }
 
+Pattern& SyntaxRules::new_pattern(std::string source) {
+    auto it = regex_of_source_.find(source);
+    if (it == regex_of_source_.end()) {
+        const Regex& r = regexes_.emplace_back(std::move(source));
+        it = regex_of_source_.emplace(r.source(), &r).first;
+    }
+    return patterns_.emplace_back(*it->second);
+}
+
 const Context* ContextRef::resolve() const {
     if (kind != Kind::ByScope) return local;
     if (const Context* c = resolved_.load(std::memory_order_acquire)) return c;

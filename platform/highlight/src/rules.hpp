@@ -53,9 +53,11 @@ private:
 struct Pattern {
     enum class Op : std::uint8_t { None, Push, Set, Pop, Embed };
 
-    explicit Pattern(std::string source) : regex(std::move(source)) {}
+    explicit Pattern(const Regex& r) : regex(r) {}
 
-    Regex regex;
+    // Shared by every pattern of the definition written alike, so that it
+    // is compiled once and searched once a line.
+    const Regex& regex;
     // A pop or escape pattern that names groups of the match that pushed
     // its context: compiled for each such match.
     bool backrefs = false;
@@ -124,7 +126,7 @@ public:
 
     // Storage with stable addresses.
     Context& new_context() { return contexts_.emplace_back(); }
-    Pattern& new_pattern(std::string source) { return patterns_.emplace_back(std::move(source)); }
+    Pattern& new_pattern(std::string source);
     ContextRef& new_ref() { return refs_.emplace_back(); }
     std::string_view intern(std::string_view s);
     void name_context(const std::string& name, const Context* c) { named_[name] = c; }
@@ -135,6 +137,8 @@ private:
     mutable std::once_flag load_once_;
     std::deque<Context> contexts_;
     std::deque<Pattern> patterns_;
+    std::deque<Regex> regexes_;
+    std::unordered_map<std::string_view, const Regex*> regex_of_source_;
     std::deque<ContextRef> refs_;
     std::deque<std::string> strings_;
     std::unordered_map<std::string_view, std::string_view> interned_;

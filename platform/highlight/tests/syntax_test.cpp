@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "alternations.hpp"
 #include "builtin.hpp"
 #include "highlight_scopes.hpp"
 #include "literals.hpp"
@@ -407,42 +408,56 @@ TEST(Syntax, PowerShell) {
 }
 
 TEST(Syntax, RequiredLiterals) {
-    using Set = std::optional<std::vector<std::string>>;
+    // Every set holds a string each match needs; the most narrowing first.
+    using Sets = std::vector<std::vector<std::string>>;
     struct Case {
         std::string_view pattern;
-        Set need;
+        Sets need;
     };
     const Case cases[] = {
-        {"abc", Set({{"abc"}})},
-        {"\\bif\\b|\\belse\\b", Set({{"if", "else"}})},
-        {"(?:struct|class)\\s+(\\w+)", Set({{"struct", "class"}})},
-        {"ab?c", Set({{"a"}})},
-        {"a+bc", Set({{"bc"}})},
-        {"x{0,1}yz", Set({{"yz"}})},
-        {"\\s+{0,1}(->)", Set({{"->"}})},
-        {"\\(\\s*\\)", Set({{"("}})},
-        {"é?x", Set({{"x"}})},
-        {"(?=foo)\\w+", Set({{"foo"}})},
-        {"(?!foo)\\w+", std::nullopt},
-        {"[abc]+", std::nullopt},
-        {"a|\\w", std::nullopt},
-        {"(?i)abc", std::nullopt},
-        {"(?x) a b", std::nullopt},
-        {"(abc)*", std::nullopt},
-        {"\\x{41}BC", Set({{"BC"}})},
-        {"[[:alpha:]]_(\\])", Set({{"_"}})},
-        {"", std::nullopt},
+        {"abc", {{"abc"}}},
+        {"\\bif\\b|\\belse\\b", {{"if", "else"}}},
+        {"(?:struct|class)\\s+(\\w+)", {{"struct", "class"}}},
+        {"ab?c", {{"a"}, {"c"}}},
+        {"a+bc", {{"bc"}, {"a"}}},
+        {"x{0,1}yz", {{"yz"}}},
+        {"\\s+{0,1}(->)", {{"->"}}},
+        {"\\(\\s*\\)", {{"("}, {")"}}},
+        {"é?x", {{"x"}}},
+        {"(?=foo)\\w+", {{"foo"}}},
+        {"(?!foo)\\w+", {}},
+        {"[abc]+", {{"a", "b", "c"}}},
+        {"(?=\\s*[({])", {{"(", "{"}}},
+        {"::\\s*~\\w+", {{"::"}, {"~"}}},
+        {"[^abc]|[a-z]|[\\w]", {}},
+        {"a|\\w", {}},
+        {"(?i)abc", {}},
+        {"(?x) a b", {}},
+        {"(abc)*", {}},
+        {"\\x{41}BC", {{"BC"}}},
+        // Arguments of escapes and comments as the regex engine reads them;
+        // anything else is not followed.
+        {"\\x{zz}|ab", {}},
+        {"\\xE9BC|\\uE9e9BC", {{"BC"}}},
+        {"(?#a\\)|b)xy", {{"xy"}}},
+        {"[[:alpha:]]_(\\])", {{"_"}, {"]"}}},
+        {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(detail::required_literals(c.pattern), c.need) << c.pattern;
 
-    // Every match the built-in patterns find has one of what they need.
-    const std::vector<std::string> samples = {
+    // Every match the built-in patterns find has one of each set they need.
+    std::vector<std::string> samples = {
         "template <class T> auto f(T t) -> int { return R\"x(a)x\" + 0x1F; } // c\n",
         "def f(x: int = 1) -> list[str]: return [f\"{x!r}\", 'a', b'c']  # c\n",
         "{\"a\": [1, -2.5e3, true, null], \"b\": {\"c\": \"\\u00e9\"}}\n",
         "<div class=\"a\">&amp; <script>let x = `a${b}`;</script></div>\n",
         "# Title **bold** _it_ [link](http://x) `code`\n",
         "SELECT a.b, COUNT(*) FROM t WHERE c = 'd' -- e\n"};
+    for (const char* name : {"sample.cpp", "sample.py", "sample.json", "sample.html", "sample.md",
+                             "sample.sql", "sample.ts", "sample.rs", "sample.css"}) {
+        std::stringstream text(file(std::string("pinned/") + name));
+        for (std::string l; std::getline(text, l);) samples.push_back(l + "\n");
+    }
     std::size_t checked = 0;
     detail::Searcher searcher;
     detail::Region region;
@@ -453,15 +468,17 @@ TEST(Syntax, RequiredLiterals) {
         auto& rules = const_cast<detail::SyntaxRules&>(def->rules->ready());
         for (const detail::Pattern& p : rules.all_patterns()) {
             const auto& need = p.regex.required();
-            if (!need || p.backrefs || !p.regex.get()) continue;
+            if (need.empty() || p.backrefs || !p.regex.get()) continue;
             for (const std::string& line : samples) {
                 for (std::size_t at = 0; at < line.size(); ++at) {
                     if (searcher.search(p.regex.get(), line, at, region) != detail::SearchOutcome::Found)
                         break;
-                    const bool has = std::any_of(need->begin(), need->end(), [&](const std::string& s) {
-                        return line.find(s) != std::string::npos;
-                    });
-                    ASSERT_TRUE(has) << token << ": " << p.regex.source() << " on " << line;
+                    for (const std::vector<std::string>& set : need) {
+                        const bool has = std::any_of(set.begin(), set.end(), [&](const std::string& s) {
+                            return line.find(s) != std::string::npos;
+                        });
+                        ASSERT_TRUE(has) << token << ": " << p.regex.source() << " on " << line;
+                    }
                     ++checked;
                     at = static_cast<std::size_t>(region.begin(0));
                 }
@@ -469,6 +486,103 @@ TEST(Syntax, RequiredLiterals) {
         }
     }
     EXPECT_GT(checked, 500u);
+}
+
+TEST(Syntax, PlainTextAndSingleClasses) {
+    EXPECT_EQ(detail::plain_text("\\{\\s"), std::nullopt);
+    EXPECT_EQ(detail::plain_text("->"), std::optional<std::string>("->"));
+    EXPECT_EQ(detail::plain_text("\\(\\)"), std::optional<std::string>("()"));
+    EXPECT_EQ(detail::plain_text("ab?"), std::nullopt);
+    EXPECT_EQ(detail::plain_text("a.b"), std::nullopt);
+    using Beyond = detail::CharClass::Beyond;
+    struct Case {
+        std::string_view pattern;
+        std::string_view in, out;  // ASCII characters in and out of the class
+        Beyond beyond;
+    };
+    const Case cases[] = {
+        {"[-%*+/]", "-%*+/", "a,=", Beyond::Never}, {"[^,\\s]", "a}x-", ", \t\n", Beyond::Maybe},
+        {"[^]\\s]", "a}", "] ", Beyond::Maybe},     {"[a-cx\\-]", "abcx-", "d_", Beyond::Never},
+        {"[^a-z]", "A,9", "az", Beyond::Always},    {"[\\h_]", "09afAF_", "g-", Beyond::Never},
+        {"[\\H]", "g-", "0a", Beyond::Always},      {"[]a]", "]a", "b", Beyond::Never},
+    };
+    for (const Case& c : cases) {
+        const auto cls = detail::single_class(c.pattern);
+        ASSERT_TRUE(cls) << c.pattern;
+        for (char x : c.in) EXPECT_TRUE(cls->ascii[static_cast<unsigned char>(x)]) << c.pattern << " " << x;
+        for (char x : c.out) EXPECT_FALSE(cls->ascii[static_cast<unsigned char>(x)]) << c.pattern << " " << x;
+        EXPECT_EQ(cls->beyond, c.beyond) << c.pattern;
+    }
+    for (std::string_view p : {"[[:alpha:]]", "[a&&b]", "[é]", "[a]+", "[\\p{L}]", "x[a]", "[\\x41]"})
+        EXPECT_EQ(detail::single_class(p), std::nullopt) << p;
+}
+
+TEST(Syntax, FoldedWordGroupsMatchAsWritten) {
+    using Folded = std::optional<std::string>;
+    struct Case {
+        std::string_view pattern;
+        Folded folded;
+    };
+    const Case cases[] = {
+        {"\\b(?:static|struct|switch)\\b", Folded("\\b(?:s(?:t(?:atic|ruct)|witch))\\b")},
+        // A word that begins another keeps its place among them.
+        {"ab|a|ac", Folded("a(?:b||c)")},
+        {"abx|a|aby", Folded("a(?:bx||by)")},
+        {"(if|in|if|is)", Folded("(i(?:f|n|s))")},
+        {"(?<!\\.)(\\.foo|\\.bar|\\.baz)", Folded("(?<!\\.)(\\.(?:foo|ba(?:r|z)))")},
+        {"(?<!(?:\\W|^)(?:and|as|asm))x", Folded("(?<!(?:\\W|^)(?:a(?:nd|s(?:|m))))x")},
+        {"(?:ab|ac|ad)+|(?:x|y|z)", Folded("(?:a(?:b|c|d))+|(?:x|y|z)")},
+        {"(?#a\\)|(?:b)(?:ab|ac|ad)", Folded("(?#a\\)|(?:b)(?:a(?:b|c|d))")},
+        {"\\x{(?:ab|ac|ad)}", std::nullopt},
+        // Not words, or nothing shared.
+        {"(?:ab?|ac|ad)", std::nullopt},
+        {"(?:a|b|c)", std::nullopt},
+        {"[(?:ab|ac|ad)]", std::nullopt},
+        {"(?:a.|ab|ac)", std::nullopt},
+        // Case-insensitive and extended parts are not followed.
+        {"(?i)(?:ab|ac|ad)", std::nullopt},
+        {"(?x: ab | ac | ad )", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(detail::fold_word_alternations(c.pattern), c.folded) << c.pattern;
+
+    // The built-in patterns, folded and as written, find the same matches
+    // with the same groups from every place where a search starts.
+    std::vector<std::string> lines;
+    for (const char* name : {"sample.cpp", "sample.py", "sample.rb", "sample.rs", "sample.ts", "sample.sh",
+                             "sample.sql", "sample.go", "sample.css", "sample.html"}) {
+        std::stringstream text(file(std::string("pinned/") + name));
+        for (std::string l; std::getline(text, l);) lines.push_back(l + "\n");
+    }
+    detail::Searcher searcher;
+    detail::Region a, b;
+    std::size_t folded = 0;
+    for (std::string_view token :
+         {"cpp", "python", "ruby", "rust", "ts", "bash", "sql", "go", "css", "html"}) {
+        const SyntaxDefinition* def = builtin_syntax_set().find_by_token(token);
+        ASSERT_NE(def, nullptr) << token;
+        auto& rules = const_cast<detail::SyntaxRules&>(def->rules->ready());
+        for (const detail::Pattern& p : rules.all_patterns()) {
+            if (!detail::fold_word_alternations(p.regex.source())) continue;
+            const detail::Regex written(p.regex.source(), false);
+            if (!p.regex.get() || !written.get()) continue;
+            ++folded;
+            for (const std::string& line : lines) {
+                for (std::size_t at = 0; at <= line.size();) {
+                    const auto x = searcher.search(p.regex.get(), line, at, a);
+                    ASSERT_EQ(x, searcher.search(written.get(), line, at, b))
+                        << p.regex.source() << " on " << line;
+                    if (x != detail::SearchOutcome::Found) break;
+                    ASSERT_EQ(a.groups(), b.groups());
+                    for (int g = 0; g < a.groups(); ++g) {
+                        ASSERT_EQ(a.begin(g), b.begin(g)) << p.regex.source() << " on " << line;
+                        ASSERT_EQ(a.end(g), b.end(g)) << p.regex.source() << " on " << line;
+                    }
+                    at = static_cast<std::size_t>(a.begin(0)) + 1;
+                }
+            }
+        }
+    }
+    EXPECT_GT(folded, 100u);
 }
 
 // ---- the built-in set ---------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -127,56 +128,157 @@ fnd::styles::Property source_offset(std::uint64_t offset) {
                                                       TextElem::kSourceOffset, offset);
 }
 
-// The fill properties of one highlighting run, one per colour: pieces of a
-// colour share its property value.
-class FillCache {
+// Makes the pieces of one highlighting run. Pieces are immutable: listings
+// repeat their spaces, punctuation and keywords, often at the same places
+// of their lines, and a piece of the same short text, style and offset is
+// the same piece. Otherwise pieces of one short text share its text
+// element, pieces of one colour share its fill property, and pieces of one
+// colour at one offset share their style list.
+class PieceMaker {
 public:
-    const fnd::styles::Property& get(const visualize::Color& color, ph::Color key) {
-        for (const auto& [k, p] : fills_) {
-            if (k == key) return p;
+    PieceMaker(ph::Color default_foreground, const PieceTarget& target) noexcept
+        : fg_(default_foreground), target_(target) {}
+
+    Content make(std::string_view text, const ph::Style& style, Span span, std::uint64_t offset) {
+        const bool shared = text.size() <= kSharedTextSize && target_.target != fnd::target::Target::Html;
+        const PieceKey key{text, span.raw(), offset, color_bits(style.foreground), style.font_style};
+        if (shared) {
+            if (auto it = pieces_.find(key); it != pieces_.end()) return it->second;
         }
-        fills_.emplace_back(key, fnd::element::property<TextElem, TextElem::kFill>(visualize::Paint(color)));
-        return fills_.back().second;
+        Content c = build(text, style, span, offset);
+        if (shared && pieces_.size() < kSharedTexts) {
+            // The key's text is the piece's own.
+            pieces_.emplace(PieceKey{last_text_, key.span, offset, key.color, key.font_style}, c);
+        }
+        return c;
     }
 
 private:
-    std::vector<std::pair<ph::Color, fnd::styles::Property>> fills_;
-};
+    Content build(std::string_view text, const ph::Style& style, Span span, std::uint64_t offset) {
+        Content c = text_of(text, span);
+        if (style.foreground != fg_) {
+            const ph::Color f = style.foreground;
+            const std::size_t fill = fill_index(f);
+            if (target_.target == fnd::target::Target::Html) {
+                if (!target_.routines || !target_.routines->color_wrap) {
+                    morla_utils::panic("the routines lack the HTML colour wrapper");
+                }
+                if (offset != 0)
+                    c = fnd::styles::content_styled_with_map(std::move(c), styles(kNoFill, offset));
+                c = target_.routines->color_wrap(c, fills_[fill].color);
+            } else {
+                c = fnd::styles::content_styled_with_map(std::move(c), styles(fill, offset));
+            }
+        } else if (offset != 0) {
+            c = fnd::styles::content_styled_with_map(std::move(c), styles(kNoFill, offset));
+        }
+        if (style.font_style & ph::kBold)
+            c = content_new(model::strong::StrongElem{std::nullopt, std::move(c)});
+        if (style.font_style & ph::kItalic) c = content_new(model::emph::EmphElem{std::move(c)});
+        if (style.font_style & ph::kUnderline) {
+            deco::UnderlineElem u;
+            u.body = std::move(c);
+            c = content_new(std::move(u));
+        }
+        return c;
+    }
 
-Content make_piece(std::string_view text, ph::Color default_foreground, const ph::Style& style, Span span,
-                   std::uint64_t offset, const PieceTarget& target, FillCache* fills) {
-    Content c = text_elem_from_str(Str(text));
-    c.set_span(span);
-    fnd::styles::Styles styles;
-    if (style.foreground != default_foreground) {
-        const ph::Color f = style.foreground;
+    static constexpr std::size_t kNoFill = SIZE_MAX;
+    // Texts up to this long are shared, up to this many of them.
+    static constexpr std::size_t kSharedTextSize = 32;
+    static constexpr std::size_t kSharedTexts = 8192;
+
+    struct TextKey {
+        std::string_view text;  // the shared element's own text
+        std::uint64_t span;
+        friend bool operator==(const TextKey&, const TextKey&) = default;
+    };
+    static std::uint64_t hash_text(std::string_view text, std::uint64_t seed) noexcept {
+        std::uint64_t h = 0xcbf29ce484222325ull ^ seed;
+        for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        return h ^ (h >> 29);
+    }
+    struct TextKeyHash {
+        std::size_t operator()(const TextKey& k) const noexcept { return hash_text(k.text, k.span); }
+    };
+    struct PieceKey {
+        std::string_view text;  // the piece's own text
+        std::uint64_t span;
+        std::uint64_t offset;
+        std::uint32_t color;
+        std::uint8_t font_style;
+        friend bool operator==(const PieceKey&, const PieceKey&) = default;
+    };
+    struct PieceKeyHash {
+        std::size_t operator()(const PieceKey& k) const noexcept {
+            return hash_text(k.text,
+                             k.span ^ (k.offset << 20) ^ (std::uint64_t{k.color} << 28) ^ k.font_style);
+        }
+    };
+    static std::uint32_t color_bits(ph::Color c) noexcept {
+        return std::uint32_t{c.r} << 24 | std::uint32_t{c.g} << 16 | std::uint32_t{c.b} << 8 | c.a;
+    }
+
+    Content text_of(std::string_view text, Span span) {
+        const bool shared = text.size() <= kSharedTextSize;
+        if (shared) {
+            if (auto it = texts_.find(TextKey{text, span.raw()}); it != texts_.end()) {
+                last_text_ = it->first.text;
+                return it->second;
+            }
+        }
+        Content c = text_elem_from_str(Str(text));
+        c.set_span(span);
+        last_text_ = c.as<TextElem>().text.view();
+        if (shared && texts_.size() < kSharedTexts) texts_.emplace(TextKey{last_text_, span.raw()}, c);
+        return c;
+    }
+    // Offsets up to this share their lists; lines are rarely longer.
+    static constexpr std::uint64_t kSharedOffsets = 512;
+
+    struct Fill {
+        ph::Color key;
+        visualize::Color color;
+        fnd::styles::Property property;
+        std::vector<fnd::styles::Styles> at_offset;
+    };
+
+    std::size_t fill_index(ph::Color f) {
+        for (std::size_t i = 0; i < fills_.size(); ++i) {
+            if (fills_[i].key == f) return i;
+        }
         const visualize::Color color = visualize::Color::in_space(
             visualize::ColorSpace::Srgb, {f.r / 255.0f, f.g / 255.0f, f.b / 255.0f, f.a / 255.0f});
-        if (target.target == fnd::target::Target::Html) {
-            if (!target.routines || !target.routines->color_wrap) {
-                morla_utils::panic("the routines lack the HTML colour wrapper");
-            }
-            if (offset != 0) c = fnd::styles::content_styled(std::move(c), source_offset(offset));
-            c = target.routines->color_wrap(c, color);
-        } else {
-            styles.entries_mut().reserve(offset != 0 ? 2 : 1);
-            styles.push(fills ? fills->get(color, f)
-                              : fnd::element::property<TextElem, TextElem::kFill>(visualize::Paint(color)));
-            if (offset != 0) styles.push(source_offset(offset));
-            c = fnd::styles::content_styled_with_map(std::move(c), std::move(styles));
-        }
-    } else if (offset != 0) {
-        c = fnd::styles::content_styled(std::move(c), source_offset(offset));
+        fills_.push_back(
+            Fill{f, color, fnd::element::property<TextElem, TextElem::kFill>(visualize::Paint(color)), {}});
+        return fills_.size() - 1;
     }
-    if (style.font_style & ph::kBold) c = content_new(model::strong::StrongElem{std::nullopt, std::move(c)});
-    if (style.font_style & ph::kItalic) c = content_new(model::emph::EmphElem{std::move(c)});
-    if (style.font_style & ph::kUnderline) {
-        deco::UnderlineElem u;
-        u.body = std::move(c);
-        c = content_new(std::move(u));
+
+    // The fill of colour `fill` (or none) and the source offset (when not 0).
+    fnd::styles::Styles make_styles(std::size_t fill, std::uint64_t offset) const {
+        fnd::styles::Styles out;
+        out.entries_mut().reserve((fill != kNoFill ? 1 : 0) + (offset != 0 ? 1 : 0));
+        if (fill != kNoFill) out.push(fills_[fill].property);
+        if (offset != 0) out.push(source_offset(offset));
+        return out;
     }
-    return c;
-}
+
+    fnd::styles::Styles styles(std::size_t fill, std::uint64_t offset) {
+        if (offset >= kSharedOffsets) return make_styles(fill, offset);
+        std::vector<fnd::styles::Styles>& shared = fill == kNoFill ? plain_ : fills_[fill].at_offset;
+        if (shared.size() <= offset) shared.resize(offset + 1);
+        if (shared[offset].empty()) shared[offset] = make_styles(fill, offset);
+        return shared[offset];
+    }
+
+    ph::Color fg_;
+    PieceTarget target_;
+    std::vector<Fill> fills_;
+    std::vector<fnd::styles::Styles> plain_;  // no fill, by offset
+    std::unordered_map<TextKey, Content, TextKeyHash> texts_;
+    std::unordered_map<PieceKey, Content, PieceKeyHash> pieces_;
+    std::string_view last_text_;  // the text of the text element made or found last
+};
 
 // ---- the typesetting language's own source ---------------------------------------
 
@@ -184,7 +286,7 @@ Content make_piece(std::string_view text, ph::Color default_foreground, const ph
 class LineCollector {
 public:
     LineCollector(std::string_view text, std::span<const RawLineText> lines, ph::Color fg, PieceTarget target)
-        : text_(text), lines_(lines), fg_(fg), target_(target) {}
+        : text_(text), lines_(lines), pieces_of_(fg, target) {}
 
     // A leaf's text at byte `at`: its parts between line breaks, each a
     // piece, the line finished at every break.
@@ -216,12 +318,15 @@ private:
     }
 
     void piece(std::string_view t, std::size_t pos, const ph::Style& style) {
-        pieces_.push_back(make_piece(t, fg_, style, line_span(), pos - line_start_, target_, &fills_));
+        pieces_.push_back(pieces_of_.make(t, style, line_span(), pos - line_start_));
     }
 
     void finish(std::size_t end) {
+        const std::size_t count = pieces_.size();
         Content body = fnd::content::content_sequence(std::move(pieces_));
         pieces_ = CowVec<Content>();
+        // Lines of a listing are much alike: room for as many as the last.
+        pieces_.reserve(count);
         // The text joins the working lines, so its line is the working line's.
         Str text =
             line_ < lines_.size() ? lines_[line_].text : Str(text_.substr(line_start_, end - line_start_));
@@ -231,9 +336,7 @@ private:
 
     std::string_view text_;
     std::span<const RawLineText> lines_;
-    ph::Color fg_;
-    PieceTarget target_;
-    FillCache fills_;
+    PieceMaker pieces_of_;
     CowVec<Content> out_;
     CowVec<Content> pieces_;
     std::size_t line_start_ = 0;
@@ -261,6 +364,84 @@ bool only_line_feeds(std::string_view text) noexcept {
     return true;
 }
 
+// The walk's place: the inner nodes from the root down to the parent of the
+// node at hand, each with the children still to walk.
+namespace hl = morla_syntax::highlight;
+using morla_syntax::LinkedNode;
+using morla_syntax::SyntaxKind;
+
+struct WalkFrame {
+    LinkedNode node;
+    morla_syntax::LinkedChildren children;
+    bool pushed;  // a scope was pushed for the node
+    // For a field access: the frame of the outermost field access of the
+    // chain it is part of, and whether a `#` comes before that one.
+    std::size_t chain_top = 0;
+    std::optional<bool> hash_before;
+};
+
+// Classifies the nodes of one walk, in the walk's order. An identifier in a
+// field chain ("a.b.c") takes the class of the identifier before its dot
+// unless its own neighbours decide; this is what the node-by-node
+// classification does, but there each identifier climbs the whole chain
+// above it, which is quadratic in long chains. Here the walk's frames give
+// the top of the chain, and the class of the identifier before the dot is
+// the last one worked out.
+class WalkClassifier {
+public:
+    std::optional<hl::HighlightTag> classify(const LinkedNode& n, std::vector<WalkFrame>& frames) {
+        std::optional<hl::HighlightTag> tag;
+        const bool ident = n.kind() == SyntaxKind::Ident;
+        if (ident && !frames.empty() && frames.back().node.kind() == SyntaxKind::FieldAccess) {
+            tag = in_chain(n, frames);
+        } else {
+            tag = hl::classify_node(n);
+        }
+        if (ident || n.kind() == SyntaxKind::MathIdent) last_ident_ = {&n.get(), tag};
+        return tag;
+    }
+
+private:
+    static std::optional<SyntaxKind> kind_of(const std::optional<LinkedNode>& n) {
+        if (n) return n->kind();
+        return std::nullopt;
+    }
+
+    std::optional<hl::HighlightTag> in_chain(const LinkedNode& n, std::vector<WalkFrame>& frames) {
+        using K = SyntaxKind;
+        // Called or given a content block directly: a function.
+        const std::optional<LinkedNode> next = morla_syntax::node::linked_node_next_leaf(n);
+        if (next && next->offset() == n.offset() + n.len()) {
+            const std::optional<LinkedNode> parent = morla_syntax::node::linked_node_parent(*next);
+            const std::optional<K> pk = kind_of(parent);
+            if (next->kind() == K::LeftBracket && pk == K::ContentBlock) return hl::HighlightTag::Function;
+            if (next->kind() == K::LeftParen && (pk == K::MathArgs || pk == K::Args || pk == K::Params))
+                return hl::HighlightTag::Function;
+        }
+        const std::size_t top = frames.back().chain_top;
+        const std::optional<LinkedNode> prev = morla_syntax::node::linked_node_prev_leaf(n);
+        const std::optional<K> top_parent =
+            top > 0 ? std::optional<K>(frames[top - 1].node.kind()) : std::optional<K>();
+        if (top_parent == K::ShowRule && (kind_of(next) == K::Colon || kind_of(prev) == K::Colon))
+            return hl::HighlightTag::Function;
+        // After a `#`, the whole chain is interpolated.
+        WalkFrame& chain = frames[top];
+        if (!chain.hash_before)
+            chain.hash_before = kind_of(morla_syntax::node::linked_node_prev_leaf(chain.node)) == K::Hash;
+        if (*chain.hash_before) return hl::HighlightTag::Interpolated;
+        if (prev && prev->kind() == K::Dot) {
+            const std::optional<LinkedNode> before = morla_syntax::node::linked_node_prev_leaf(*prev);
+            if (before && (before->kind() == K::Ident || before->kind() == K::MathIdent)) {
+                if (last_ident_.first == &before->get()) return last_ident_.second;
+                return hl::classify_identifier(*before);
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::pair<const morla_syntax::SyntaxNode*, std::optional<hl::HighlightTag>> last_ident_{nullptr, {}};
+};
+
 // Walks the tree depth first on an explicit stack, with the scope of every
 // classified node pushed while its subtree is walked.
 CowVec<Content> highlight_morla(const CowVec<RawLineText>& lines, const RawTextValue& text,
@@ -287,7 +468,7 @@ CowVec<Content> highlight_morla(const CowVec<RawLineText>& lines, const RawTextV
     // worked out once; `path` holds the node of each depth, the root first.
     struct StyleNode {
         ph::Style style;
-        std::array<std::int32_t, morla_syntax::highlight::kHighlightTagCount> child;
+        std::array<std::int32_t, hl::kHighlightTagCount> child;
     };
     std::vector<StyleNode> tree;
     auto new_node = [&](const ph::Style& style) {
@@ -297,8 +478,8 @@ CowVec<Content> highlight_morla(const CowVec<RawLineText>& lines, const RawTextV
     };
     new_node(ph::style_for_stack(theme, {}, ph::Style{fg, ph::kWhite, 0}));
     std::vector<std::int32_t> path{0};
-    auto push_tag = [&](morla_syntax::highlight::HighlightTag tag) {
-        scopes.push_back(morla_syntax::highlight::scope_name(tag));
+    auto push_tag = [&](hl::HighlightTag tag) {
+        scopes.push_back(hl::scope_name(tag));
         const auto t = static_cast<std::size_t>(tag);
         std::int32_t next = tree[static_cast<std::size_t>(path.back())].child[t];
         if (next < 0) {
@@ -308,32 +489,35 @@ CowVec<Content> highlight_morla(const CowVec<RawLineText>& lines, const RawTextV
         path.push_back(next);
     };
     auto style_now = [&]() -> const ph::Style& { return tree[static_cast<std::size_t>(path.back())].style; };
-    struct Frame {
-        morla_syntax::LinkedChildren children;
-        bool pushed;
+    std::vector<WalkFrame> stack;
+    WalkClassifier classifier;
+    auto enter = [&](const LinkedNode& n, bool pushed) {
+        std::size_t top = stack.size();
+        if (n.kind() == SyntaxKind::FieldAccess && !stack.empty() &&
+            stack.back().node.kind() == SyntaxKind::FieldAccess)
+            top = stack.back().chain_top;
+        stack.push_back(WalkFrame{n, morla_syntax::node::linked_node_children(n), pushed, top, std::nullopt});
     };
-    std::vector<Frame> stack;
 
-    const morla_syntax::LinkedNode top = morla_syntax::node::linked_node_new(root);
+    const LinkedNode top = morla_syntax::node::linked_node_new(root);
     if (morla_syntax::node::node_children(root).empty()) {
         collector.leaf(morla_syntax::node::node_text(root).view(), 0, style_now());
     } else {
-        stack.push_back(Frame{morla_syntax::node::linked_node_children(top), false});
+        enter(top, false);
     }
     auto pop_scope = [&] {
         scopes.pop_back();
         path.pop_back();
     };
     while (!stack.empty()) {
-        std::optional<morla_syntax::LinkedNode> child = stack.back().children.next();
+        std::optional<LinkedNode> child = stack.back().children.next();
         if (!child) {
             if (stack.back().pushed) pop_scope();
             stack.pop_back();
             continue;
         }
         bool pushed = false;
-        if (std::optional<morla_syntax::highlight::HighlightTag> tag =
-                morla_syntax::highlight::classify_node(*child)) {
+        if (std::optional<hl::HighlightTag> tag = classifier.classify(*child, stack)) {
             push_tag(*tag);
             pushed = true;
         }
@@ -341,7 +525,7 @@ CowVec<Content> highlight_morla(const CowVec<RawLineText>& lines, const RawTextV
             collector.leaf(morla_syntax::node::node_text(child->get()).view(), child->offset(), style_now());
             if (pushed) pop_scope();
         } else {
-            stack.push_back(Frame{morla_syntax::node::linked_node_children(*child), pushed});
+            enter(*child, pushed);
         }
     }
     return std::move(collector).done();
@@ -367,7 +551,7 @@ Highlighted highlight_with_syntax(const CowVec<RawLineText>& lines, const ph::Sy
                                   const ph::Theme& theme, const PieceTarget& target) {
     const ph::Color fg = default_foreground(theme);
     ph::LineHighlighter highlighter(syntax, theme);
-    FillCache fills;
+    PieceMaker pieces_of(fg, target);
     Highlighted out;
     out.lines.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -378,14 +562,13 @@ Highlighted highlight_with_syntax(const CowVec<RawLineText>& lines, const ph::Sy
             pieces.reserve(highlighted.value().size());
             std::uint64_t offset = 0;
             for (const ph::HighlightedPiece& p : highlighted.value()) {
-                pieces.push_back(make_piece(p.text, fg, p.style, line.span, offset, target, &fills));
+                pieces.push_back(pieces_of.make(p.text, p.style, line.span, offset));
                 offset += p.text.size();
             }
         } else if (!line.text.view().empty()) {
             // A line the highlighter gave up on keeps its text, unstyled.
             out.limited = true;
-            pieces.push_back(
-                make_piece(line.text.view(), fg, ph::Style{fg, ph::kWhite, 0}, line.span, 0, target, &fills));
+            pieces.push_back(pieces_of.make(line.text.view(), ph::Style{fg, ph::kWhite, 0}, line.span, 0));
         } else {
             out.limited = true;
         }
@@ -496,7 +679,7 @@ const ph::Theme& default_raw_theme() {
 
 Content styled_piece(std::string_view text, ph::Color default_foreground, const ph::Style& style, Span span,
                      std::uint64_t offset, const PieceTarget& target) {
-    return make_piece(text, default_foreground, style, span, offset, target, nullptr);
+    return PieceMaker(default_foreground, target).make(text, style, span, offset);
 }
 
 std::optional<Content> raw_lines_next(RawLinesIter& it) {

@@ -1,0 +1,85 @@
+// What the engine reads out of a pattern holds for any pattern: folded, it
+// finds the same matches with the same groups as written; every match holds
+// one string of each set the pattern needs; a plain-text pattern matches
+// where its text stands; and a single class matches the characters it says. The input is a pattern, a line
+// break, then the text to search.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "alternations.hpp"
+#include "literals.hpp"
+#include "morla_utils/utf8.hpp"
+#include "regex.hpp"
+
+namespace {
+
+using namespace platform_highlight::detail;
+
+void check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t nl = input.find('\n');
+    if (nl == std::string_view::npos || nl > 4096) return 0;
+    const std::string pattern(input.substr(0, nl));
+    std::string text(input.substr(nl + 1, 512));
+    text.resize(morla_utils::utf8::valid_up_to(text));
+
+    const Regex folded(pattern);
+    const Regex written(pattern, false);
+    const bool compiles = written.get() != nullptr;
+    check((folded.get() != nullptr) == compiles);
+    if (!compiles) return 0;
+    const auto needs = required_literals(pattern);
+    const auto plain = plain_text(pattern);
+    Searcher searcher;
+    Region a, b;
+    // A single class decides each ASCII character as the engine does, and
+    // characters past ASCII where it says it knows.
+    if (const auto cls = single_class(pattern)) {
+        Region r;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t len = 1;
+            (void)morla_utils::utf8::decode(text, at, len);
+            const SearchOutcome m = searcher.match_at(written.get(), text, at, r);
+            const auto b = static_cast<unsigned char>(text[at]);
+            if (m != SearchOutcome::Limit) {
+                if (b < 0x80) {
+                    check((m == SearchOutcome::Found) == cls->ascii[b]);
+                } else if (cls->beyond != CharClass::Beyond::Maybe) {
+                    check((m == SearchOutcome::Found) == (cls->beyond == CharClass::Beyond::Always));
+                }
+                if (m == SearchOutcome::Found) check(r.end(0) == static_cast<int>(at + len));
+            }
+            at += len;
+        }
+    }
+    for (std::size_t at = 0; at <= text.size();) {
+        const SearchOutcome x = searcher.search(folded.get(), text, at, a);
+        const SearchOutcome y = searcher.search(written.get(), text, at, b);
+        if (x == SearchOutcome::Limit || y == SearchOutcome::Limit) break;
+        check(x == y);
+        if (plain) {
+            const std::size_t found = text.find(*plain, at);
+            check((found != std::string::npos) == (x == SearchOutcome::Found));
+            if (x == SearchOutcome::Found) check(found == static_cast<std::size_t>(a.begin(0)));
+        }
+        if (x != SearchOutcome::Found) break;
+        check(a.groups() == b.groups());
+        for (int g = 0; g < a.groups(); ++g) check(a.begin(g) == b.begin(g) && a.end(g) == b.end(g));
+        for (const auto& set : needs) {
+            bool has = false;
+            for (const std::string& s : set) has = has || text.find(s) != std::string::npos;
+            check(has);
+        }
+        at = static_cast<std::size_t>(a.begin(0)) + 1;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return 0;
+}
