@@ -293,10 +293,11 @@ private:
         }
         const SearchCache::Entry* known = nullptr;
         if (SearchCache::answers(e, pos, known)) return known;
-        if (e.searched && e.from < pos && !(e.found && static_cast<std::size_t>(e.start) < pos)) {
+        const CompiledRegex* compiled = re.get();
+        if (compiled && e.searched && e.from < pos && !(e.found && static_cast<std::size_t>(e.start) < pos)) {
             // \G held where that search started and holds here now; the
             // earlier answer stands for every other place.
-            switch (searcher_.match_at(re.get(), buf_, pos, *e.region)) {
+            switch (searcher_.match_at(compiled, buf_, pos, *e.region)) {
                 case SearchOutcome::Found:
                     e.from = pos;
                     e.found = true;
@@ -327,7 +328,6 @@ private:
             e.region->set_whole(e.start, e.end);
             return &e;
         }
-        const CompiledRegex* compiled = re.get();
         if (!compiled) return nullptr;
         std::size_t from = pos;
         if (const std::optional<CharClass>& cls = re.char_class()) {
