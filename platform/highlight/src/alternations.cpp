@@ -285,25 +285,17 @@ bool add_escape(CharClass& c, char e) {
             // Every character past ASCII is not a hexadecimal digit.
             beyond = e == 'H' ? Beyond::Always : Beyond::Never;
             break;
-        case 't':
-            bits.set('\t');
-            break;
-        case 'n':
-            bits.set('\n');
-            break;
-        case 'r':
-            bits.set('\r');
-            break;
-        case 'f':
-            bits.set('\f');
-            break;
-        case 'v':
-            bits.set('\v');
-            break;
-        default:
-            if (!is_escaped_literal(e) && !is_plain(e)) return false;
-            if (std::isalnum(static_cast<unsigned char>(e))) return false;
+        default: {
+            // Control characters by their letters, or punctuation as itself.
+            static constexpr std::string_view kControls = "t\tn\nr\rf\fv\v";
+            if (const std::size_t k = kControls.find(e); k != std::string_view::npos && k % 2 == 0) {
+                bits.set(static_cast<unsigned char>(kControls[k + 1]));
+                break;
+            }
+            if (std::isalnum(static_cast<unsigned char>(e)) || (!is_escaped_literal(e) && !is_plain(e)))
+                return false;
             bits.set(static_cast<std::size_t>(e));
+        }
     }
     if (e == 'S' || e == 'D' || e == 'W' || e == 'H') bits.flip();
     c.ascii |= bits;

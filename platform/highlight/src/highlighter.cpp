@@ -226,11 +226,18 @@ private:
 
     std::string_view intern(std::string_view s) { return owned_.emplace_back(s); }
 
-    // Whether the current line holds `s`.
+    static std::size_t pair_bit(char a, char b) noexcept {
+        return (static_cast<unsigned char>(a) * 131u + static_cast<unsigned char>(b)) % kPairBits;
+    }
+
+    // Whether the current line holds `s`: its bytes and pairs of bytes
+    // answer most questions without a search.
     bool line_has(const std::string& s) const {
         if (s.empty()) return true;
         if (!bytes_[static_cast<unsigned char>(s[0])]) return false;
-        return s.size() == 1 || buf_.find(s) != std::string::npos;
+        if (s.size() == 1) return true;
+        if (!pairs_[pair_bit(s[0], s[1])]) return false;
+        return buf_.find(s) != std::string::npos;
     }
 
     Frame frame_for(const Context* c, const ScopeNode* base, const ProtoLink* protos,
@@ -286,10 +293,11 @@ private:
         }
         const SearchCache::Entry* known = nullptr;
         if (SearchCache::answers(e, pos, known)) return known;
-        if (e.searched && e.from < pos && !(e.found && static_cast<std::size_t>(e.start) < pos)) {
+        const CompiledRegex* compiled = re.get();
+        if (compiled && e.searched && e.from < pos && !(e.found && static_cast<std::size_t>(e.start) < pos)) {
             // \G held where that search started and holds here now; the
             // earlier answer stands for every other place.
-            switch (searcher_.match_at(re.get(), buf_, pos, *e.region)) {
+            switch (searcher_.match_at(compiled, buf_, pos, *e.region)) {
                 case SearchOutcome::Found:
                     e.from = pos;
                     e.found = true;
@@ -320,7 +328,6 @@ private:
             e.region->set_whole(e.start, e.end);
             return &e;
         }
-        const CompiledRegex* compiled = re.get();
         if (!compiled) return nullptr;
         std::size_t from = pos;
         if (const std::optional<CharClass>& cls = re.char_class()) {
@@ -607,6 +614,8 @@ private:
     std::string_view line_;
     std::string buf_;
     std::bitset<256> bytes_;  // the bytes of the line
+    static constexpr std::size_t kPairBits = 4096;
+    std::bitset<kPairBits> pairs_;  // its neighbouring bytes, hashed
     std::vector<HighlightedPiece> pieces_;
     std::vector<const Pattern*> excluded_;
     std::vector<std::pair<std::size_t, const Context*>> seen_;
@@ -628,7 +637,11 @@ morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::
     buf_.assign(text);
     buf_ += '\n';
     bytes_.reset();
-    for (char c : buf_) bytes_.set(static_cast<unsigned char>(c));
+    pairs_.reset();
+    for (std::size_t i = 0; i < buf_.size(); ++i) {
+        bytes_.set(static_cast<unsigned char>(buf_[i]));
+        if (i + 1 < buf_.size()) pairs_.set(pair_bit(buf_[i], buf_[i + 1]));
+    }
     cache_.next_line();
     saved_ = frames_;
     pieces_.clear();

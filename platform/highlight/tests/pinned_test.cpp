@@ -15,6 +15,7 @@
 #include "highlight_scopes.hpp"
 #include "platform_highlight/syntax.hpp"
 #include "platform_highlight/theme.hpp"
+#include "text_lines.hpp"
 
 namespace {
 
@@ -29,15 +30,7 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> out;
-    while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        out.push_back(text.substr(0, nl));
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-    }
-    return out;
-}
+using test_support::lines_of;
 
 std::string escaped(std::string_view s) {
     std::string out;

@@ -4,6 +4,7 @@
 #include "platform_highlight/syntax.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -407,6 +408,17 @@ TEST(Syntax, PowerShell) {
                 "[string[]]|" + p + "storage.type.powershell"}}));
 }
 
+// The patterns of a built-in definition.
+const std::deque<detail::Pattern>& builtin_patterns(std::string_view token) {
+    static const std::deque<detail::Pattern> kNone;
+    const SyntaxDefinition* def = builtin_syntax_set().find_by_token(token);
+    if (!def || !def->rules) {
+        ADD_FAILURE() << "no built-in definition " << token;
+        return kNone;
+    }
+    return const_cast<detail::SyntaxRules&>(def->rules->ready()).all_patterns();
+}
+
 TEST(Syntax, RequiredLiterals) {
     // Every set holds a string each match needs; the most narrowing first.
     using Sets = std::vector<std::vector<std::string>>;
@@ -463,10 +475,7 @@ TEST(Syntax, RequiredLiterals) {
     detail::Region region;
     for (std::string_view token :
          {"cpp", "python", "json", "html", "markdown", "sql", "js", "rust", "c", "css"}) {
-        const SyntaxDefinition* def = builtin_syntax_set().find_by_token(token);
-        ASSERT_NE(def, nullptr) << token;
-        auto& rules = const_cast<detail::SyntaxRules&>(def->rules->ready());
-        for (const detail::Pattern& p : rules.all_patterns()) {
+        for (const detail::Pattern& p : builtin_patterns(token)) {
             const auto& need = p.regex.required();
             if (need.empty() || p.backrefs || !p.regex.get()) continue;
             for (const std::string& line : samples) {
@@ -558,10 +567,7 @@ TEST(Syntax, FoldedWordGroupsMatchAsWritten) {
     std::size_t folded = 0;
     for (std::string_view token :
          {"cpp", "python", "ruby", "rust", "ts", "bash", "sql", "go", "css", "html"}) {
-        const SyntaxDefinition* def = builtin_syntax_set().find_by_token(token);
-        ASSERT_NE(def, nullptr) << token;
-        auto& rules = const_cast<detail::SyntaxRules&>(def->rules->ready());
-        for (const detail::Pattern& p : rules.all_patterns()) {
+        for (const detail::Pattern& p : builtin_patterns(token)) {
             if (!detail::fold_word_alternations(p.regex.source())) continue;
             const detail::Regex written(p.regex.source(), false);
             if (!p.regex.get() || !written.get()) continue;

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../text_lines.hpp"
 #include "platform_highlight/syntax.hpp"
 #include "platform_highlight/theme.hpp"
 
@@ -79,15 +80,7 @@ std::string python_text() {
     return s;
 }
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> out;
-    while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        out.push_back(text.substr(0, nl));
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-    }
-    return out;
-}
+using test_support::lines_of;
 
 void run(benchmark::State& state, std::string_view token, const std::string& text) {
     const SyntaxDefinition* syntax = builtin_syntax_set().find_by_token(token);
