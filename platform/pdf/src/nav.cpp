@@ -344,7 +344,7 @@ CatalogParts write_navigation(DocumentImpl& d) {
         std::vector<TreeEntry<std::string>> entries;
         for (const auto& f : d.files) {
             Ref stream = d.alloc();
-            Ref spec = d.alloc();
+            Ref file_dict = d.alloc();
             auto bytes = f.data ? f.data->bytes() : std::span<const uint8_t>{};
             std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
             d.put_stream(stream, data, f.compress ? StreamKind::Binary : StreamKind::Stored, [&](Dict& s) {
@@ -354,7 +354,7 @@ CatalogParts write_navigation(DocumentImpl& d) {
                 p.pair("Size", static_cast<int64_t>(bytes.size()));
                 if (f.date) p.key("ModDate").string(pdf_date_text(*f.date));
             });
-            d.put_object(spec, [&](Obj o) {
+            d.put_object(file_dict, [&](Obj o) {
                 Dict s = o.dict();
                 s.pair_name("Type", "Filespec");
                 s.key("F").string(f.name);
@@ -367,8 +367,8 @@ CatalogParts write_navigation(DocumentImpl& d) {
                 if (f.description) s.pair_text("Desc", *f.description);
                 s.pair_name("AFRelationship", relationship_name(f.relationship));
             });
-            parts.associated_files.push_back(spec);
-            entries.push_back({text_string_bytes(f.name), [spec](Obj o) { o.ref(spec); }});
+            parts.associated_files.push_back(file_dict);
+            entries.push_back({text_string_bytes(f.name), [file_dict](Obj o) { o.ref(file_dict); }});
         }
         std::stable_sort(entries.begin(), entries.end(),
                          [](const auto& a, const auto& b) { return a.key < b.key; });

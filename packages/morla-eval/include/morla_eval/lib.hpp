@@ -90,7 +90,7 @@ SourceResult<Module> eval_tracked(const Library& library, const morla_library::e
 // Evaluates a text in the given mode with the bindings of `scope` visible.
 // `route` is the caller's: calls made by the text count towards the caller's
 // call depth, so that a text cannot start the depth count afresh. Memoised
-// under the library, the text, the span spec, the mode and the scope (by
+// under the library, the text, the span given, the mode and the scope (by
 // what the text can observe of it); a cached value is reused while the
 // world, the introspector, the context and the route answer as before, and
 // its warnings are pushed into `sink` again. Only values that took enough
