@@ -218,4 +218,46 @@ TEST(LocatorResolve, ConcurrentUsersShareOneResolution) {
     }
 }
 
+Hash128 hash_key_count_local(Hash128 key, std::uint64_t n, Hash128 local) {
+    morla_utils::Hasher h;
+    h.write_hash(key);
+    h.write_u64(n);
+    h.write_hash(local);
+    return h.finish128();
+}
+
+TEST(SiblingLocator, CountsRepeatedKeysPerKey) {
+    const Hash128 local{7, 8};
+    const Hash128 key{1, 1};
+    const Hash128 other{2, 2};
+    const loc::Locator parent(local, nullptr);
+    loc::SiblingLocator siblings(parent);
+    EXPECT_EQ(siblings.next(key).local(), hash_key_count_local(key, 0, local));
+    EXPECT_EQ(siblings.next(other).local(), hash_key_count_local(other, 0, local));
+    EXPECT_EQ(siblings.next(key).local(), hash_key_count_local(key, 1, local));
+    EXPECT_EQ(siblings.next(key).local(), hash_key_count_local(key, 2, local));
+
+    // A second sibling locator of the same parent hands out the same sequence.
+    loc::SiblingLocator again(parent);
+    EXPECT_EQ(again.next(key).local(), hash_key_count_local(key, 0, local));
+}
+
+TEST(SiblingLocator, MeasuredChildrenBorrowTheBaseAndAreRecorded) {
+    const loc::MeasureAnchor anchor{morla_syntax::Span(), location_of(3)};
+    const loc::LocatorLink measured(anchor);
+    loc::SiblingLocator siblings(loc::Locator(Hash128{1, 2}, &measured));
+    morla_library::diag::Sink sink;
+    morla_library::engine::Engine engine;
+    engine.sink = &sink;
+    EXPECT_EQ(siblings.next_location(engine, Hash128{9, 9}, morla_syntax::Span()), location_of(3));
+    EXPECT_EQ(sink.introspections().size(), 1u);
+}
+
+TEST(LocationVariant, DiffersFromItsLocationAndIsStable) {
+    const Location l = location_of(5);
+    EXPECT_NE(loc::location_variant(l, 1), l);
+    EXPECT_EQ(loc::location_variant(l, 1), loc::location_variant(l, 1));
+    EXPECT_NE(loc::location_variant(l, 1), loc::location_variant(l, 2));
+}
+
 }  // namespace

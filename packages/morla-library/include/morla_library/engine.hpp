@@ -16,6 +16,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/context.hpp"
@@ -55,7 +56,8 @@ class Introspector;
 }
 namespace morla_library::introspection::locator {
 class Locator;
-}
+class SiblingLocator;
+}  // namespace morla_library::introspection::locator
 namespace morla_library::native_rules {
 class NativeRuleMap;
 }
@@ -69,8 +71,9 @@ namespace morla_library::layout::frame {
 class Frame;
 }
 namespace morla_library::realize {
-enum class RealizationKind : std::uint8_t;
-class Pairs;
+struct RealizeMode;
+struct StyledPiece;
+class RealizeArenas;
 }  // namespace morla_library::realize
 
 namespace morla_library::engine {
@@ -228,11 +231,12 @@ struct Routines {
     diag::SourceResult<foundations::Value> (*call_closure)(const foundations::func::Func& func,
                                                            Engine& engine, const Context& context,
                                                            foundations::args::Args& args) = nullptr;
-    // 3: realises content through show rules into layoutable pieces.
-    diag::SourceResult<realize::Pairs> (*realize)(realize::RealizationKind kind, Engine& engine,
-                                                  introspection::locator::Locator& locator,
-                                                  const foundations::content::Content& content,
-                                                  const foundations::styles::StyleChain& styles) = nullptr;
+    // 3: realises content through show rules into layoutable pieces, which
+    // point into the content and into the caller's arenas.
+    diag::SourceResult<std::vector<realize::StyledPiece>> (*realize)(
+        realize::RealizeMode mode, Engine& engine, introspection::locator::SiblingLocator& locator,
+        realize::RealizeArenas& arenas, const foundations::content::Content& content,
+        foundations::styles::StyleChain styles) = nullptr;
     // 4: lays content out into one region of the given size, expanding along
     // the axes asked for; an error unless that gives exactly one frame.
     diag::SourceResult<layout::frame::Frame> (*layout_frame)(Engine& engine,

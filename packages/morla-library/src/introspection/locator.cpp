@@ -1,6 +1,9 @@
 // Resolving locators into locations.
 #include "morla_library/introspection/locator.hpp"
 
+#include "morla_library/engine.hpp"
+#include "morla_library/introspection/introspection.hpp"
+
 namespace morla_library::introspection::locator {
 
 const Resolution& LocatorLink::resolve() const {
@@ -22,6 +25,36 @@ Resolution locator_resolve(const Locator& locator) {
     morla_utils::Hasher h;
     h.write_hash(locator.local());
     h.write_hash(base->hash());
+    return Location(h.finish128());
+}
+
+Locator SiblingLocator::next(morla_utils::Hash128 key) {
+    std::uint64_t& uses = uses_[key];
+    const std::uint64_t count = uses++;
+    morla_utils::Hasher h;
+    h.write_hash(key);
+    h.write_u64(count);
+    h.write_hash(local_);
+    return Locator(h.finish128(), outer_);
+}
+
+Location SiblingLocator::next_location(engine::Engine& engine, morla_utils::Hash128 key,
+                                       morla_syntax::Span span) {
+    const Resolution resolved = locator_resolve(next(key));
+    if (const Location* loc = std::get_if<Location>(&resolved)) return *loc;
+    const MeasureAnchor& anchor = std::get<MeasureAnchor>(resolved);
+    std::optional<Location> found;
+    if (engine.introspector) found = engine.introspector->locator(key, anchor.base);
+    engine::sink_push_introspection(
+        engine.sink, morla_utils::make_arc<morla_library::introspection::introspection::MeasureIntrospection>(
+                         key, anchor.base, anchor.span, span));
+    return found.value_or(anchor.base);
+}
+
+Location location_variant(Location location, std::uint64_t n) {
+    morla_utils::Hasher h;
+    h.write_hash(location.hash());
+    h.write_u64(n);
     return Location(h.finish128());
 }
 

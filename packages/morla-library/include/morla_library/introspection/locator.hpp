@@ -4,12 +4,18 @@
 // resolution is computed once, on first use, and shared by every locator
 // under it. Measurement links to an anchor instead: locations handed out
 // below it are matched against the real document later.
+#include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <variant>
 
 #include "morla_library/introspection/location.hpp"
 #include "morla_syntax/span.hpp"
 #include "morla_utils/hash.hpp"
+
+namespace morla_library::engine {
+class Engine;
+}
 
 namespace morla_library::introspection::locator {
 
@@ -68,5 +74,33 @@ private:
 // returned unchanged; a location L gives the hash of the local key followed
 // by L.
 Resolution locator_resolve(const Locator& locator);
+
+// Hands out one locator per child of one parent: the n-th child with a key
+// gets the hash of (key, n, the parent's local), so the same children get the
+// same locations in every pass. Owned and mutated by one piece of work.
+class SiblingLocator {
+public:
+    explicit SiblingLocator(Locator parent) noexcept : local_(parent.local()), outer_(parent.outer()) {}
+
+    // The locator of the next child with this key.
+    Locator next(morla_utils::Hash128 key);
+    // `next`, resolved. Below a measurement the real document's location for
+    // the key is borrowed (the base when it has none) and the borrowing is
+    // recorded in the engine's sink.
+    Location next_location(engine::Engine& engine, morla_utils::Hash128 key, morla_syntax::Span span);
+
+private:
+    struct KeyHash {
+        std::size_t operator()(morla_utils::Hash128 h) const noexcept {
+            return static_cast<std::size_t>(h.lo);
+        }
+    };
+    std::unordered_map<morla_utils::Hash128, std::uint64_t, KeyHash> uses_;
+    morla_utils::Hash128 local_{};
+    const LocatorLink* outer_ = nullptr;
+};
+
+// A second identity derived from a location (footnote entries take variant 1).
+Location location_variant(Location location, std::uint64_t n);
 
 }  // namespace morla_library::introspection::locator
