@@ -99,6 +99,67 @@ struct Frame {
     std::shared_ptr<const Groups> groups;
     const Pattern* escape;  // set when an embed pushed it
     std::uint32_t escape_id = 0;
+
+    // The same state: groups are the same when they are the same object.
+    friend bool operator==(const Frame& a, const Frame& b) noexcept {
+        return a.context == b.context && a.base == b.base && a.meta == b.meta && a.content == b.content &&
+               a.protos == b.protos && a.groups == b.groups && a.escape == b.escape &&
+               a.escape_id == b.escape_id;
+    }
+};
+
+// Lines that come again in the same state (blank lines, braces, repeated
+// statements) are highlighted once: what a line gives depends only on its
+// text and the stack it starts with.
+class LineMemo {
+public:
+    struct Piece {
+        std::uint32_t offset, length;
+        Style style;
+        const ScopeNode* node;
+    };
+    struct Entry {
+        std::string text;
+        std::vector<Frame> before, after;
+        std::vector<Piece> pieces;
+    };
+
+    static std::size_t key(std::string_view text, const std::vector<Frame>& frames) noexcept {
+        std::size_t h = std::hash<std::string_view>()(text);
+        auto mix = [&](const void* p) {
+            h ^= reinterpret_cast<std::uintptr_t>(p) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        };
+        for (const Frame& f : frames) {
+            mix(f.context);
+            mix(f.content);
+        }
+        return h;
+    }
+
+    const Entry* find(std::size_t key, std::string_view text, const std::vector<Frame>& frames) const {
+        auto [first, last] = entries_.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            if (it->second.text == text && it->second.before == frames) return &it->second;
+        }
+        return nullptr;
+    }
+
+    // Remembers a line, while there is room.
+    Entry* add(std::size_t key, std::string_view text) {
+        if (text.size() > kMaxLineBytes || bytes_ + text.size() > kMaxBytes || entries_.size() >= kMaxLines)
+            return nullptr;
+        bytes_ += text.size();
+        Entry& e = entries_.emplace(key, Entry{})->second;
+        e.text.assign(text);
+        return &e;
+    }
+
+private:
+    static constexpr std::size_t kMaxLineBytes = 1024;
+    static constexpr std::size_t kMaxLines = 16384;
+    static constexpr std::size_t kMaxBytes = 4 << 20;
+    std::unordered_multimap<std::size_t, Entry> entries_;
+    std::size_t bytes_ = 0;
 };
 
 // Search results of the current line, by pattern: an answer found from an
@@ -203,6 +264,8 @@ public:
 
     // Keeps the scopes of each piece, joining only pieces of one scope.
     void record_scopes() { record_ = true; }
+    // Highlights every line afresh, even one seen before in the same state.
+    void forget_lines() { remember_ = false; }
     std::string scopes_of(std::size_t piece) const {
         std::vector<std::string_view> names;
         for (const ScopeNode* n = nodes_[piece]; n && n->parent; n = n->parent) names.push_back(n->scope);
@@ -596,6 +659,7 @@ private:
     }
 
     ScopeTree tree_;
+    LineMemo memo_;
     Searcher searcher_;
     SearchCache cache_;
     std::vector<Frame> frames_;
@@ -607,6 +671,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<Regex>> compiled_;
     std::uint64_t groups_id_ = 0;
     bool record_ = false;
+    bool remember_ = true;
     std::vector<const ScopeNode*> nodes_;
     const char* limit_ = nullptr;  // the limit hit on this line
 
@@ -632,6 +697,17 @@ private:
 morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::line(std::string_view text) {
     if (!morla_utils::utf8::is_valid(text))
         return morla_utils::err(std::string("the line is not valid UTF-8"));
+    const std::size_t memo_key = LineMemo::key(text, frames_);
+    if (const LineMemo::Entry* known = remember_ ? memo_.find(memo_key, text, frames_) : nullptr) {
+        pieces_.clear();
+        nodes_.clear();
+        for (const LineMemo::Piece& p : known->pieces) {
+            pieces_.push_back(HighlightedPiece{p.style, text.substr(p.offset, p.length)});
+            if (record_) nodes_.push_back(p.node);
+        }
+        frames_ = known->after;
+        return std::move(pieces_);
+    }
     line_ = text;
     // Patterns see the line break, so that `\n` and `$\n?` match at its end.
     buf_.assign(text);
@@ -703,14 +779,26 @@ morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::
         frames_ = std::move(saved_);
         return morla_utils::err(std::string(limit_));
     }
+    if (LineMemo::Entry* e = remember_ ? memo_.add(memo_key, text) : nullptr) {
+        e->before = std::move(saved_);
+        e->after = frames_;
+        e->pieces.reserve(pieces_.size());
+        for (std::size_t i = 0; i < pieces_.size(); ++i) {
+            e->pieces.push_back(
+                LineMemo::Piece{static_cast<std::uint32_t>(pieces_[i].text.data() - text.data()),
+                                static_cast<std::uint32_t>(pieces_[i].text.size()), pieces_[i].style,
+                                record_ ? nodes_[i] : nullptr});
+        }
+    }
     return std::move(pieces_);
 }
 
 std::vector<ScopedLine> highlight_scopes(const SyntaxDefinition& syntax,
-                                         std::span<const std::string_view> lines) {
+                                         std::span<const std::string_view> lines, bool remember_lines) {
     static const Theme kPlain;
     HighlightState state(syntax, kPlain);
     state.record_scopes();
+    if (!remember_lines) state.forget_lines();
     std::vector<ScopedLine> out;
     for (std::string_view l : lines) {
         ScopedLine line;
