@@ -22,6 +22,9 @@ namespace {
 constexpr std::size_t kMaxDepth = 512;
 constexpr std::size_t kBaseSteps = 4096;
 constexpr std::size_t kStepsPerByte = 64;
+// A match wanted at most this many bytes ahead is tried at each place
+// rather than searched for.
+constexpr std::size_t kNearPlaces = 4;
 
 // One stack of scopes, as a node of a tree of all stacks seen, with the
 // theme's style for it worked out once.
@@ -176,6 +179,9 @@ public:
         bool absent = false;    // the line lacks what the pattern needs
         bool anchored = false;  // the pattern uses \G
         std::size_t from = 0;   // where the search started
+        // Without a match: none starts before this (a search that only had
+        // to find one earlier than another pattern's stops there).
+        std::size_t until = SIZE_MAX;
         int start = 0;
         int end = 0;
         std::unique_ptr<Region> region;
@@ -198,9 +204,9 @@ public:
         return e.line == line_ ? &e : nullptr;
     }
 
-    // Whether `e` answers a search from `pos`; `match` is then the match,
-    // or null for none.
-    static bool answers(const Entry& e, std::size_t pos, const Entry*& match) noexcept {
+    // Whether `e` answers a search from `pos` for a match that starts
+    // before `before`; `match` is then the match, or null for none.
+    static bool answers(const Entry& e, std::size_t pos, std::size_t before, const Entry*& match) noexcept {
         if (e.absent) {
             match = nullptr;
             return true;
@@ -209,6 +215,7 @@ public:
         if (!e.searched || e.from > pos || (e.found && static_cast<std::size_t>(e.start) < pos) ||
             (e.anchored && e.from != pos))
             return false;
+        if (!e.found && before > e.until) return false;
         match = e.found ? &e : nullptr;
         return true;
     }
@@ -337,8 +344,9 @@ private:
     }
 
     // The earliest match of `re` (known as `id`) at or after `pos`, through
-    // the cache; null when there is none.
-    const SearchCache::Entry* search(const Regex& re, std::uint32_t id, std::size_t pos) {
+    // the cache; null when there is none. Only a match that starts before
+    // `before` is wanted: the search may stop there.
+    const SearchCache::Entry* search(const Regex& re, std::uint32_t id, std::size_t pos, std::size_t before) {
         SearchCache::Entry& e = cache_.at(id);
         if (!e.searched && !re.required().empty()) {
             // A line without any text the pattern needs: no search at all.
@@ -355,9 +363,10 @@ private:
             }
         }
         const SearchCache::Entry* known = nullptr;
-        if (SearchCache::answers(e, pos, known)) return known;
+        if (SearchCache::answers(e, pos, before, known)) return known;
         const CompiledRegex* compiled = re.get();
-        if (compiled && e.searched && e.from < pos && !(e.found && static_cast<std::size_t>(e.start) < pos)) {
+        if (compiled && e.anchored && e.searched && e.from < pos &&
+            !(e.found && static_cast<std::size_t>(e.start) < pos)) {
             // \G held where that search started and holds here now; the
             // earlier answer stands for every other place.
             switch (searcher_.match_at(compiled, buf_, pos, *e.region)) {
@@ -378,12 +387,19 @@ private:
                     return nullptr;
             }
         }
+        // No match starts where an earlier search that stopped short looked.
+        std::size_t from = pos;
+        if (e.searched && !e.found && !e.anchored && e.from <= pos && e.until != SIZE_MAX && e.until > pos) {
+            from = e.until;
+        } else {
+            e.from = pos;
+        }
         e.searched = true;
-        e.from = pos;
         e.found = false;
+        e.until = SIZE_MAX;
         if (const std::optional<std::string>& text = re.plain_text()) {
             // Plain text is found where it stands.
-            const std::size_t at = buf_.find(*text, pos);
+            const std::size_t at = buf_.find(*text, from);
             if (at == std::string::npos) return nullptr;
             e.found = true;
             e.start = static_cast<int>(at);
@@ -392,7 +408,6 @@ private:
             return &e;
         }
         if (!compiled) return nullptr;
-        std::size_t from = pos;
         if (const std::optional<CharClass>& cls = re.char_class()) {
             // One character of a class: ASCII decides here, Unicode classes
             // past it are left to the regex engine.
@@ -415,7 +430,32 @@ private:
             }
             if (from >= buf_.size()) return nullptr;
         }
-        switch (searcher_.search(compiled, buf_, from, *e.region)) {
+        // A match is wanted only a few places ahead: it is tried at each of
+        // them, rather than searched for in all the rest of the line. (\G
+        // stands where a search starts: those are searched whole.)
+        if (!e.anchored && before < buf_.size() && before <= from + kNearPlaces) {
+            for (std::size_t at = from; at < before;) {
+                switch (searcher_.match_at(compiled, buf_, at, *e.region)) {
+                    case SearchOutcome::Found:
+                        e.found = true;
+                        e.start = static_cast<int>(at);
+                        e.end = e.region->end(0);
+                        return &e;
+                    case SearchOutcome::NotFound:
+                        break;
+                    case SearchOutcome::Limit:
+                        limit("a pattern search took too long");
+                        e.searched = false;
+                        return nullptr;
+                }
+                std::size_t len = 1;
+                (void)morla_utils::utf8::decode(buf_, at, len);
+                at += len;
+            }
+            e.until = std::max(before, from);
+            return nullptr;
+        }
+        switch (searcher_.search(compiled, buf_, from, buf_.size(), *e.region)) {
             case SearchOutcome::Found:
                 e.found = true;
                 e.start = e.region->begin(0);
@@ -441,7 +481,9 @@ private:
                   bool is_escape, std::size_t escape_of) {
         if (excluded(p)) return;
         const Regex* re = p->backrefs ? regex_of(*p, f) : &p->regex;
-        const SearchCache::Entry* e = search(*re, id == SearchCache::kPerFrame ? cache_.id(re) : id, pos);
+        const std::size_t before = best.pattern ? static_cast<std::size_t>(best.start) : SIZE_MAX;
+        const SearchCache::Entry* e =
+            search(*re, id == SearchCache::kPerFrame ? cache_.id(re) : id, pos, before);
         if (!e || (best.pattern && e->start >= best.start)) return;
         best = Match{p, escape_of, is_escape, e->start, e->end, e->region.get()};
     }
@@ -459,7 +501,8 @@ private:
             // looking at the pattern.
             const SearchCache::Entry* e = ids[k] == SearchCache::kPerFrame ? nullptr : cache_.current(ids[k]);
             const SearchCache::Entry* known = nullptr;
-            if (e && SearchCache::answers(*e, pos, known)) {
+            const std::size_t before = best.pattern ? static_cast<std::size_t>(best.start) : SIZE_MAX;
+            if (e && SearchCache::answers(*e, pos, before, known)) {
                 if (known && (!best.pattern || known->start < best.start) && !excluded(patterns[k]))
                     best = Match{patterns[k], 0, false, known->start, known->end, known->region.get()};
                 continue;

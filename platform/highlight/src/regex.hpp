@@ -91,8 +91,9 @@ public:
     Searcher(const Searcher&) = delete;
     Searcher& operator=(const Searcher&) = delete;
 
-    // The leftmost match of `re` in `text` that starts at or after `start`.
-    SearchOutcome search(const CompiledRegex* re, std::string_view text, std::size_t start,
+    // The leftmost match of `re` in `text` that starts at or after `start`
+    // and before `range` (the text's size: anywhere, its end included).
+    SearchOutcome search(const CompiledRegex* re, std::string_view text, std::size_t start, std::size_t range,
                          Region& region) const;
     // A match that starts at `at`.
     SearchOutcome match_at(const CompiledRegex* re, std::string_view text, std::size_t at,
