@@ -80,6 +80,12 @@ private:
     std::vector<std::string_view> stack_;
 };
 
+constexpr std::size_t kNoAnchor = SIZE_MAX;
+
+// Whether `\G` in the patterns of `c` holds only where the match that
+// pushed it ended.
+bool begin_anchored(const Context* c) noexcept { return c->owner && c->owner->begin_anchors; }
+
 // with_prototype patterns in force, innermost last.
 struct ProtoLink {
     const Context* context;
@@ -102,12 +108,16 @@ struct Frame {
     std::shared_ptr<const Groups> groups;
     const Pattern* escape;  // set when an embed pushed it
     std::uint32_t escape_id = 0;
+    // Where the match that pushed it ended on the current line (0: it took
+    // the previous line's break), for definitions where `\G` holds only
+    // there.
+    std::size_t anchor = kNoAnchor;
 
     // The same state: groups are the same when they are the same object.
     friend bool operator==(const Frame& a, const Frame& b) noexcept {
         return a.context == b.context && a.base == b.base && a.meta == b.meta && a.content == b.content &&
                a.protos == b.protos && a.groups == b.groups && a.escape == b.escape &&
-               a.escape_id == b.escape_id;
+               a.escape_id == b.escape_id && a.anchor == b.anchor;
     }
 };
 
@@ -237,8 +247,12 @@ public:
     const std::vector<std::uint32_t>& ids_of(const Context* c) {
         auto [it, fresh] = tables_.try_emplace(c);
         if (fresh) {
+            // Where `\G` holds only at the context's start, its patterns
+            // with one are two regexes: which depends on the place.
+            const bool anchors = begin_anchored(c);
             for (const Pattern* p : c->patterns())
-                it->second.push_back(p->backrefs ? kPerFrame : id(&p->regex));
+                it->second.push_back(
+                    p->backrefs || (anchors && p->regex.anchored_at_start()) ? kPerFrame : id(&p->regex));
         }
         return it->second;
     }
@@ -481,6 +495,10 @@ private:
                   bool is_escape, std::size_t escape_of) {
         if (excluded(p)) return;
         const Regex* re = p->backrefs ? regex_of(*p, f) : &p->regex;
+        if (re->anchored_at_start() && f.anchor != pos && begin_anchored(f.context)) {
+            re = &re->without_start_anchor();
+            id = SearchCache::kPerFrame;
+        }
         const std::size_t before = best.pattern ? static_cast<std::size_t>(best.start) : SIZE_MAX;
         const SearchCache::Entry* e =
             search(*re, id == SearchCache::kPerFrame ? cache_.id(re) : id, pos, before);
@@ -684,7 +702,9 @@ private:
                 for (const ContextRef* r : p.targets) {
                     const Context* c = r->resolve();
                     if (!c) continue;
-                    push(frame_for(c, base, protos, groups_for(m, needs_groups(c, p)), nullptr, nullptr));
+                    Frame f = frame_for(c, base, protos, groups_for(m, needs_groups(c, p)), nullptr, nullptr);
+                    f.anchor = static_cast<std::size_t>(m.end);
+                    push(std::move(f));
                     base = frames_.back().content;
                 }
                 return;
@@ -695,7 +715,9 @@ private:
                 if (!c) c = &kEmpty;
                 const ProtoLink* protos = with_proto(top.protos, p.with_prototype);
                 const bool groups = p.escape->backrefs || needs_groups(c, p);
-                push(frame_for(c, top.content, protos, groups_for(m, groups), p.escape, &p.embed_scope));
+                Frame f = frame_for(c, top.content, protos, groups_for(m, groups), p.escape, &p.embed_scope);
+                f.anchor = static_cast<std::size_t>(m.end);
+                push(std::move(f));
                 return;
             }
         }
@@ -717,6 +739,7 @@ private:
     bool remember_ = true;
     std::vector<const ScopeNode*> nodes_;
     const char* limit_ = nullptr;  // the limit hit on this line
+    std::size_t last_end_ = 0;     // the end of the last line, its break included
 
     // Per line.
     std::string_view line_;
@@ -740,6 +763,9 @@ private:
 morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::line(std::string_view text) {
     if (!morla_utils::utf8::is_valid(text))
         return morla_utils::err(std::string("the line is not valid UTF-8"));
+    // Anchors of the line before are gone, but for one at its very end.
+    for (Frame& f : frames_) f.anchor = f.anchor == last_end_ ? 0 : kNoAnchor;
+    last_end_ = text.size() + 1;
     const std::size_t memo_key = LineMemo::key(text, frames_);
     if (const LineMemo::Entry* known = remember_ ? memo_.find(memo_key, text, frames_) : nullptr) {
         pieces_.clear();
@@ -778,7 +804,10 @@ morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::
         }
         const Match m = find(pos);
         if (limit_) break;
-        if (!m.pattern || static_cast<std::size_t>(m.start) > n) {
+        // Matches may start up to the end of the line break: a definition
+        // that took the break may still start, at the very end, what it
+        // means to hold from the next line on.
+        if (!m.pattern || static_cast<std::size_t>(m.start) > n + 1) {
             emit(pos, n, frames_.back().content);
             break;
         }
@@ -815,7 +844,6 @@ morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::
         if (!empty) {
             pos = static_cast<std::size_t>(m.end);
             seen_.clear();
-            if (pos > n) break;
         }
     }
     if (limit_) {

@@ -90,6 +90,30 @@ Regex::Regex(std::string source, bool fold_words)
 
 Regex::~Regex() {
     if (CompiledRegex* r = compiled_.load(std::memory_order_acquire)) onig_free(onig(r));
+    delete unanchored_.load(std::memory_order_acquire);
+}
+
+const Regex& Regex::without_start_anchor() const {
+    if (!anchored_) return *this;
+    if (const Regex* r = unanchored_.load(std::memory_order_acquire)) return *r;
+    std::string source;
+    std::size_t copied = 0;
+    scan_escapes(
+        source_, [](std::size_t, int) {},
+        [&](std::size_t at) {
+            source.append(source_, copied, at - copied);
+            source += "(?!)";
+            copied = at + 2;
+        });
+    source.append(source_, copied);
+    const Regex* made = new Regex(std::move(source), fold_words_);
+    const Regex* expected = nullptr;
+    // Another thread may have made it meanwhile: keep one.
+    if (!unanchored_.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
+        delete made;
+        return *expected;
+    }
+    return *made;
 }
 
 const CompiledRegex* Regex::get() const {

@@ -33,6 +33,9 @@ public:
     // Whether the pattern uses `\G`, whose meaning depends on where a search
     // starts, so that an earlier search's answer cannot be reused.
     bool anchored_at_start() const noexcept { return anchored_; }
+    // The pattern with `\G` matching nowhere (itself when it has none);
+    // made on first use.
+    const Regex& without_start_anchor() const;
     // The text the pattern matches when it is plain text, which is found
     // without the regex engine.
     const std::optional<std::string>& plain_text() const noexcept { return plain_; }
@@ -58,6 +61,7 @@ private:
     std::vector<std::vector<std::string>> required_;
     mutable std::atomic<CompiledRegex*> compiled_{nullptr};
     mutable std::atomic<bool> invalid_{false};
+    mutable std::atomic<const Regex*> unanchored_{nullptr};
 };
 
 // Matches of one search: group offsets, reused between searches.
