@@ -804,10 +804,11 @@ morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::
         }
         const Match m = find(pos);
         if (limit_) break;
-        // Matches may start up to the end of the line break: a definition
-        // that took the break may still start, at the very end, what it
-        // means to hold from the next line on.
-        if (!m.pattern || static_cast<std::size_t>(m.start) > n + 1) {
+        // In the built-in definitions matches may start up to the end of
+        // the line break: one that took the break may still start, at the
+        // very end, what it means to hold from the next line on.
+        const std::size_t last = begin_anchored(frames_.back().context) ? n + 1 : n;
+        if (!m.pattern || static_cast<std::size_t>(m.start) > last) {
             emit(pos, n, frames_.back().content);
             break;
         }
@@ -844,6 +845,7 @@ morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::
         if (!empty) {
             pos = static_cast<std::size_t>(m.end);
             seen_.clear();
+            if (pos > n && !begin_anchored(frames_.back().context)) break;
         }
     }
     if (limit_) {
