@@ -5,6 +5,7 @@
 #include <bitset>
 #include <deque>
 #include <map>
+#include <span>
 #include <unordered_map>
 
 #include "highlight_scopes.hpp"
@@ -157,14 +158,25 @@ public:
         return nullptr;
     }
 
-    // Remembers a line, while there is room.
-    Entry* add(std::size_t key, std::string_view text) {
-        if (text.size() > kMaxLineBytes || bytes_ + text.size() > kMaxBytes || entries_.size() >= kMaxLines)
-            return nullptr;
-        bytes_ += text.size();
+    // Remembers a line, while there is room: its text, the stacks before
+    // and after it, and its pieces.
+    void add(std::size_t key, std::string_view text, std::vector<Frame> before,
+             const std::vector<Frame>& after, std::span<const HighlightedPiece> pieces,
+             std::span<const ScopeNode* const> nodes) {
+        const std::size_t size = text.size() + (before.size() + after.size()) * sizeof(Frame) +
+                                 pieces.size() * sizeof(Piece) + sizeof(Entry);
+        if (text.size() > kMaxLineBytes || bytes_ + size > kMaxBytes || entries_.size() >= kMaxLines) return;
+        bytes_ += size;
         Entry& e = entries_.emplace(key, Entry{})->second;
         e.text.assign(text);
-        return &e;
+        e.before = std::move(before);
+        e.after = after;
+        e.pieces.reserve(pieces.size());
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            e.pieces.push_back(Piece{static_cast<std::uint32_t>(pieces[i].text.data() - text.data()),
+                                     static_cast<std::uint32_t>(pieces[i].text.size()), pieces[i].style,
+                                     i < nodes.size() ? nodes[i] : nullptr});
+        }
     }
 
 private:
@@ -852,17 +864,7 @@ morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::
         frames_ = std::move(saved_);
         return morla_utils::err(std::string(limit_));
     }
-    if (LineMemo::Entry* e = remember_ ? memo_.add(memo_key, text) : nullptr) {
-        e->before = std::move(saved_);
-        e->after = frames_;
-        e->pieces.reserve(pieces_.size());
-        for (std::size_t i = 0; i < pieces_.size(); ++i) {
-            e->pieces.push_back(
-                LineMemo::Piece{static_cast<std::uint32_t>(pieces_[i].text.data() - text.data()),
-                                static_cast<std::uint32_t>(pieces_[i].text.size()), pieces_[i].style,
-                                record_ ? nodes_[i] : nullptr});
-        }
-    }
+    if (remember_) memo_.add(memo_key, text, std::move(saved_), frames_, pieces_, nodes_);
     return std::move(pieces_);
 }
 
