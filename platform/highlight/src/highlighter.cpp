@@ -255,16 +255,24 @@ public:
         return e;
     }
 
+    // The numbers of a pattern's regex where `\G` may hold (the start of
+    // the context, where it holds only there) and elsewhere.
+    struct Ids {
+        std::uint32_t at_start, elsewhere;
+    };
     // The numbers of the patterns of `c`, in order.
-    const std::vector<std::uint32_t>& ids_of(const Context* c) {
+    const std::vector<Ids>& ids_of(const Context* c) {
         auto [it, fresh] = tables_.try_emplace(c);
         if (fresh) {
-            // Where `\G` holds only at the context's start, its patterns
-            // with one are two regexes: which depends on the place.
             const bool anchors = begin_anchored(c);
-            for (const Pattern* p : c->patterns())
-                it->second.push_back(
-                    p->backrefs || (anchors && p->regex.anchored_at_start()) ? kPerFrame : id(&p->regex));
+            for (const Pattern* p : c->patterns()) {
+                if (p->backrefs) {
+                    it->second.push_back({kPerFrame, kPerFrame});
+                } else {
+                    const std::uint32_t own = id(&p->regex);
+                    it->second.push_back({own, anchors ? id(&p->regex.without_start_anchor()) : own});
+                }
+            }
         }
         return it->second;
     }
@@ -272,7 +280,7 @@ public:
 private:
     std::vector<Entry> entries_;
     std::unordered_map<const Regex*, std::uint32_t> ids_;
-    std::unordered_map<const Context*, std::vector<std::uint32_t>> tables_;
+    std::unordered_map<const Context*, std::vector<Ids>> tables_;
     std::uint64_t line_ = 1;
 };
 
@@ -501,16 +509,14 @@ private:
         return std::find(excluded_.begin(), excluded_.end(), p) != excluded_.end();
     }
 
-    // Consider `p` (known as `id`, unless its regex depends on the frame;
-    // from the top frame, or the escape of frame `escape_of`).
+    // Consider `p` (its regex known as `id`, unless that depends on the
+    // frame or the place; from the top frame, or the escape of frame
+    // `escape_of`). `anchors`: `\G` holds only where `f` was entered.
     void consider(const Pattern* p, std::uint32_t id, const Frame& f, std::size_t pos, Match& best,
-                  bool is_escape, std::size_t escape_of) {
+                  bool is_escape, std::size_t escape_of, bool anchors) {
         if (excluded(p)) return;
         const Regex* re = p->backrefs ? regex_of(*p, f) : &p->regex;
-        if (re->anchored_at_start() && f.anchor != pos && begin_anchored(f.context)) {
-            re = &re->without_start_anchor();
-            id = SearchCache::kPerFrame;
-        }
+        if (anchors && f.anchor != pos) re = &re->without_start_anchor();
         const std::size_t before = best.pattern ? static_cast<std::size_t>(best.start) : SIZE_MAX;
         const SearchCache::Entry* e =
             search(*re, id == SearchCache::kPerFrame ? cache_.id(re) : id, pos, before);
@@ -525,11 +531,14 @@ private:
 
     void consider_context(const Context* c, const Frame& f, std::size_t pos, Match& best) {
         const std::vector<const Pattern*>& patterns = c->patterns();
-        const std::vector<std::uint32_t>& ids = cache_.ids_of(c);
+        const std::vector<SearchCache::Ids>& ids = cache_.ids_of(c);
+        const bool anchors = begin_anchored(c);
+        const bool at_start = f.anchor == pos;
         for (std::size_t k = 0; k < patterns.size() && !settled(best, pos); ++k) {
+            const std::uint32_t id = at_start ? ids[k].at_start : ids[k].elsewhere;
             // Most answers are in the cache already: take them without
             // looking at the pattern.
-            const SearchCache::Entry* e = ids[k] == SearchCache::kPerFrame ? nullptr : cache_.current(ids[k]);
+            const SearchCache::Entry* e = id == SearchCache::kPerFrame ? nullptr : cache_.current(id);
             const SearchCache::Entry* known = nullptr;
             const std::size_t before = best.pattern ? static_cast<std::size_t>(best.start) : SIZE_MAX;
             if (e && SearchCache::answers(*e, pos, before, known)) {
@@ -537,7 +546,7 @@ private:
                     best = Match{patterns[k], 0, false, known->start, known->end, known->region.get()};
                 continue;
             }
-            consider(patterns[k], ids[k], f, pos, best, false, 0);
+            consider(patterns[k], id, f, pos, best, false, 0, anchors);
         }
     }
 
@@ -548,7 +557,10 @@ private:
         Match best;
         for (std::size_t i = 0; i < frames_.size() && !settled(best, pos); ++i) {
             const Frame& f = frames_[i];
-            if (f.escape) consider(f.escape, f.escape_id, f, pos, best, true, i);
+            if (!f.escape) continue;
+            const bool anchors = begin_anchored(f.context);
+            const bool moved = anchors && f.anchor != pos && f.escape->regex.anchored_at_start();
+            consider(f.escape, moved ? SearchCache::kPerFrame : f.escape_id, f, pos, best, true, i, anchors);
         }
         const Frame& top = frames_.back();
         if (top.protos) {

@@ -65,21 +65,25 @@ std::string cpp_text(bool distinct = false) {
     return s;
 }
 
-std::string python_text() {
+// With `distinct`, as for C++.
+std::string python_text(bool distinct = false) {
     std::string s;
     for (int i = 0; i < 400; ++i) {
         const std::string n = std::to_string(i);
-        s += "@dataclass(frozen=True)\n";
+        const std::string d = distinct ? n : "";
+        s += "@dataclass(frozen=True" + std::string(distinct ? ", order=" + n : "") + ")\n";
         s += "class Record" + n + "(Base):\n";
-        s += "    \"\"\"A record with a name and a list of values.\"\"\"\n";
+        s += "    \"\"\"A record with a name and a list of values" + d + ".\"\"\"\n";
         s += "    name: str = 'record " + n + "'\n";
-        s += "    values: list[int] = field(default_factory=list)\n\n";
-        s += "    def total(self, scale: float = 1.0) -> float:\n";
-        s += "        # Sum the values, skipping negative ones.\n";
-        s += "        return sum(v * scale for v in self.values if v >= 0) + 0x1F\n\n";
-        s += "    async def fetch(self, url):\n";
-        s += "        async with session.get(f\"{url}/items/{self.name!r}\") as r:\n";
-        s += "            return await r.json() if r.status == 200 else None\n\n\n";
+        s += "    values" + d + ": list[int] = field(default_factory=list)\n\n";
+        s += "    def total" + d + "(self, scale: float = 1.0) -> float:\n";
+        s += "        # Sum the values, skipping negative ones" + d + ".\n";
+        s += "        return sum(v * scale for v in self.values if v >= " + (distinct ? n : "0") +
+             ") + 0x1F\n\n";
+        s += "    async def fetch" + d + "(self, url):\n";
+        s += "        async with session.get(f\"{url}/items" + d + "/{self.name!r}\") as r:\n";
+        s +=
+            "            return await r.json() if r.status == 200 else " + (distinct ? n : "None") + "\n\n\n";
     }
     return s;
 }
@@ -110,9 +114,11 @@ void BM_HighlightJson(benchmark::State& state) { run(state, "json", json_text())
 void BM_HighlightCpp(benchmark::State& state) { run(state, "cpp", cpp_text()); }
 void BM_HighlightCppDistinctLines(benchmark::State& state) { run(state, "cpp", cpp_text(true)); }
 void BM_HighlightPython(benchmark::State& state) { run(state, "python", python_text()); }
+void BM_HighlightPythonDistinctLines(benchmark::State& state) { run(state, "python", python_text(true)); }
 BENCHMARK(BM_HighlightJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightCpp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightCppDistinctLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightPython)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HighlightPythonDistinctLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
