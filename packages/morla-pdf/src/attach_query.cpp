@@ -1,0 +1,7 @@
+#include "attach.hpp"
+
+namespace morla_pdf {
+
+SourceResult<void> embed_attachments(ExportContext&) { return {}; }
+
+}  // namespace morla_pdf
