@@ -193,9 +193,11 @@ SourceResult<std::string> export_document(const PagedDocument& doc, const PdfOpt
         if (page.numbering) {
             ps.label = page_label(*page.numbering, page.number);
         } else if (skipped > 0) {
+            // Viewers show the page's number in the whole document; a label
+            // without a style would show nothing at all.
             const std::uint64_t n = i + 1;
             ps.label =
-                platform_pdf::PageLabel{std::nullopt, std::nullopt,
+                platform_pdf::PageLabel{platform_pdf::PageLabelStyle::Decimal, std::nullopt,
                                         n <= 0xFFFFFFFFull ? std::optional<std::uint32_t>(n) : std::nullopt};
         }
         platform_pdf::Surface surface = writer.start_page(ps);
