@@ -12,16 +12,6 @@ namespace {
 
 using morla_library::text::font::Font;
 
-// The engine's font bytes, shared with the writer without a copy.
-class FontBlob final : public platform_pdf::Blob {
-public:
-    explicit FontBlob(morla_library::foundations::bytes::Bytes bytes) : bytes_(std::move(bytes)) {}
-    std::span<const uint8_t> bytes() const override { return bytes_.as_slice(); }
-
-private:
-    morla_library::foundations::bytes::Bytes bytes_;
-};
-
 struct WriterFont {
     morla_utils::Arc<platform_pdf::Font> font;
     std::string error;
@@ -41,8 +31,7 @@ WriterFont writer_font(const Font& font, morla_utils::Hash128 key) {
         std::vector<platform_pdf::Variation> coords;
         for (const auto& c : font.coords())
             coords.push_back({platform_pdf::font_tag(c.tag[0], c.tag[1], c.tag[2], c.tag[3]), c.value});
-        auto r = platform_pdf::Font::create(morla_utils::make_arc<FontBlob>(font.data().data()),
-                                            font.data().index(), coords);
+        auto r = platform_pdf::Font::create(bytes_blob(font.data().data()), font.data().index(), coords);
         if (r.is_err()) return WriterFont{{}, std::move(r).error()};
         return WriterFont{std::move(r).value(), {}};
     });

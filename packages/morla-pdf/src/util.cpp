@@ -116,6 +116,21 @@ std::optional<platform_pdf::Destination> xyz_destination_for_position(const Expo
                                      static_cast<float>(y / 127.0)};
 }
 
+namespace {
+class BytesBlob final : public platform_pdf::Blob {
+public:
+    explicit BytesBlob(morla_library::foundations::bytes::Bytes bytes) : bytes_(std::move(bytes)) {}
+    std::span<const uint8_t> bytes() const override { return bytes_.as_slice(); }
+
+private:
+    morla_library::foundations::bytes::Bytes bytes_;
+};
+}  // namespace
+
+morla_utils::Arc<platform_pdf::Blob> bytes_blob(morla_library::foundations::bytes::Bytes bytes) {
+    return morla_utils::make_arc<BytesBlob>(std::move(bytes));
+}
+
 std::string font_display_name(const morla_library::text::font::Font* font) {
     if (!font) return "a font";
     return "font `" + morla_library::foundations::repr::string_repr(font->info().family) + "`";

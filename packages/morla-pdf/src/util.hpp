@@ -7,6 +7,7 @@
 #include "context.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_library/visualize/curve.hpp"
+#include "platform_pdf/blob.hpp"
 #include "platform_pdf/geometry.hpp"
 
 namespace morla_pdf {
@@ -20,6 +21,9 @@ std::optional<platform_pdf::Path> transform_path(const platform_pdf::Path& path,
 // top); none when the page is not exported.
 std::optional<platform_pdf::Destination> xyz_destination_for_position(const ExportedPageMap& map,
                                                                       const Position& position);
+
+// The engine's bytes handed to the writer without a copy.
+morla_utils::Arc<platform_pdf::Blob> bytes_blob(morla_library::foundations::bytes::Bytes bytes);
 
 // "font `\"Family\"`", or "a font".
 std::string font_display_name(const morla_library::text::font::Font* font);

@@ -11,7 +11,8 @@ using morla_pdf::PixelLayout;
 using morla_pdf::RasterFormat;
 using morla_pdf::RasterPayload;
 
-morla_utils::Arc<RasterPayload> raw(std::uint32_t w, std::uint32_t h, PixelLayout layout, std::string pixels) {
+morla_utils::Arc<RasterPayload> raw(std::uint32_t w, std::uint32_t h, PixelLayout layout,
+                                    std::string pixels) {
     auto p = morla_utils::make_arc<RasterPayload>();
     p->format = RasterFormat::Raw;
     p->width = w;
@@ -60,10 +61,12 @@ TEST(Images, OnePictureDrawnThreeTimesIsOneImage) {
     for (int i = 0; i < 4; ++i) px += i % 2 ? std::string("\x00\x00\xff", 3) : std::string("\xff\x00\x00", 3);
     auto picture = raw(2, 2, PixelLayout::Rgb8, px);
     Drawing d;
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(d.draw(PdfImage{picture, {}, {}}, at(10 + 40.0 * i, 10), sz(30, 30), 7 + i).is_ok());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(d.draw(PdfImage{picture, {}, {}}, at(10 + 40.0 * i, 10), sz(30, 30), 7 + i).is_ok());
     // A smooth drawing is another image; a zero width draws nothing but is
     // still recorded.
-    ASSERT_TRUE(d.draw(PdfImage{picture, {}, morla_pdf::ImageSmoothing::Smooth}, at(130, 10), sz(30, 30)).is_ok());
+    ASSERT_TRUE(
+        d.draw(PdfImage{picture, {}, morla_pdf::ImageSmoothing::Smooth}, at(130, 10), sz(30, 30)).is_ok());
     ASSERT_TRUE(d.draw(PdfImage{picture, {}, {}}, at(170, 10), sz(0, 30), 99).is_ok());
     EXPECT_EQ(d.ctx.image_first_spans.size(), 2u);
     EXPECT_EQ(d.ctx.image_span_set.count(99), 1u);
@@ -86,8 +89,8 @@ TEST(Images, LayoutsBecomeEightBitSamplesWithAlpha) {
     Drawing d;
     ASSERT_TRUE(d.draw(PdfImage{raw(2, 1, PixelLayout::Rgba16, px), {}, {}}, at(0, 0), sz(100, 50)).is_ok());
     // 8-bit grey with alpha.
-    ASSERT_TRUE(d.draw(PdfImage{raw(1, 1, PixelLayout::LumaA8, std::string("\x00\xff", 2)), {}, {}}, at(0, 50),
-                       sz(50, 50))
+    ASSERT_TRUE(d.draw(PdfImage{raw(1, 1, PixelLayout::LumaA8, std::string("\x00\xff", 2)), {}, {}},
+                       at(0, 50), sz(50, 50))
                     .is_ok());
     std::string pdf = d.finish();
     EXPECT_EQ(pdf_test::count(pdf, "/SMask"), 2u);
@@ -111,7 +114,8 @@ TEST(Images, BadJpegFailsAtItsSpanAndLeavesTheSurfaceBalanced) {
     EXPECT_EQ(std::string(r.error()[0].message.view()).rfind("failed to process image (", 0), 0u);
     EXPECT_EQ(r.error()[0].span.span.raw(), 42u);
     // Drawing on afterwards works: nothing was left pushed.
-    ASSERT_TRUE(d.draw(PdfImage{raw(1, 1, PixelLayout::Luma8, "\x80"), {}, {}}, at(0, 0), sz(10, 10)).is_ok());
+    ASSERT_TRUE(
+        d.draw(PdfImage{raw(1, 1, PixelLayout::Luma8, "\x80"), {}, {}}, at(0, 0), sz(10, 10)).is_ok());
     pdf_test::expect_valid(pdf_test::write_pdf(d.finish()));
 }
 
@@ -123,7 +127,8 @@ TEST(Images, ExifOrientationOfJpegs) {
     EXPECT_EQ(size, sz(50, 100));
     // The drawn picture's corners land on the item's rectangle.
     auto map = [&](double x, double y) {
-        return std::pair{t.sx.get() * x + t.kx.get() * y + t.tx.to_pt(), t.ky.get() * x + t.sy.get() * y + t.ty.to_pt()};
+        return std::pair{t.sx.get() * x + t.kx.get() * y + t.tx.to_pt(),
+                         t.ky.get() * x + t.sy.get() * y + t.ty.to_pt()};
     };
     for (auto [x, y] : {std::pair{0.0, 0.0}, {50.0, 0.0}, {0.0, 100.0}, {50.0, 100.0}}) {
         auto [mx, my] = map(x, y);
