@@ -79,11 +79,17 @@ struct ExportContext {
     std::unordered_map<morla_utils::Hash128, morla_syntax::Span, Hash128Hasher> image_first_spans;
     tags::Tags tags;
     bool in_tiling = false;
+    // Groups (and tilings) being converted, one inside the other.
+    std::size_t depth = 0;
 
     ExportContext(const morla_layout::pages::PagedDocument& doc, const PdfOptions& opts,
                   platform_pdf::Document& w, tags::Tags t)
         : document(doc), options(opts), writer(w), index(doc), tags(std::move(t)) {}
 };
+
+// Nested groups and tilings beyond this are an error rather than a
+// conversion deeper than the stack allows.
+inline constexpr std::size_t kMaxNesting = 2048;
 
 // Lengths and transforms as the writer takes them: points in 32-bit floats.
 inline float to_pt(Abs a) { return static_cast<float>(a.to_raw() / 127.0); }

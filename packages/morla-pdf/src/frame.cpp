@@ -55,6 +55,13 @@ SourceResult<void> handle_frame(FrameContext& fc, const Frame& frame,
                                 const morla_library::visualize::Paint* fill, platform_pdf::Surface& surface,
                                 ExportContext& ctx) {
     MORLA_TIMING_SCOPE("handle page");
+    if (ctx.depth >= kMaxNesting)
+        return morla_utils::err(error_detached("maximum layout depth exceeded while exporting to PDF"));
+    struct Nested {
+        std::size_t& depth;
+        explicit Nested(std::size_t& d) : depth(d) { ++depth; }
+        ~Nested() { --depth; }
+    } nested(ctx.depth);
     const std::size_t depth = fc.states.size();
     fc.states.push_back(fc.top());
     if (frame.kind() == FrameKind::Hard) {

@@ -263,3 +263,44 @@ TEST(Convert, PagesOutsideTheRangesAreLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace doc_test;
+
+// Groups nested beyond the limit fail the export with an error; a deep but
+// reasonable nesting converts.
+TEST(Convert, DeepNestingIsAnErrorNotACrash) {
+    auto nest = [](int levels) {
+        lf::Frame inner = lf::Frame::soft(sz(10, 10));
+        inner.push_item(at(0, 0), rect_item(sz(1, 1), vz::Paint(rgb(0, 0, 0))));
+        for (int i = 0; i < levels; ++i) {
+            lf::Frame outer = lf::Frame::soft(sz(10, 10));
+            outer.push_item(at(0, 0), lf::FrameItem(lf::GroupItem(std::move(inner))));
+            inner = std::move(outer);
+        }
+        PagedDocument doc;
+        doc.pages.push_back(page_of(inner));
+        return doc;
+    };
+    pdf_test::expect_valid(pdf_test::write_pdf(export_ok(nest(1000))));
+    EXPECT_EQ(first_error(morla_pdf::export_document(nest(5000), {})),
+              "maximum layout depth exceeded while exporting to PDF");
+}
+
+// The file is written through a temporary beside it; a folder that does not
+// exist is an error.
+TEST(Convert, WritesTheFile) {
+    PagedDocument doc;
+    doc.pages.push_back(page_of(lf::Frame::hard(sz(100, 100))));
+    auto dir = pdf_test::temp_dir();
+    auto target = (dir / "doc.pdf").string();
+    ASSERT_TRUE(morla_pdf::write_pdf_file(doc, target).is_ok());
+    pdf_test::expect_valid(target);
+    EXPECT_FALSE(std::filesystem::exists(target + ".tmp"));
+    auto r = morla_pdf::write_pdf_file(doc, (dir / "no" / "such" / "doc.pdf").string());
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(std::string(r.error()[0].message.view()).rfind("failed to write PDF file", 0), 0u);
+}
+
+}  // namespace
