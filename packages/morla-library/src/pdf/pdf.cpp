@@ -6,46 +6,6 @@
 #include "morla_library/library.hpp"
 #include "morla_library/loading/data_source.hpp"
 
-namespace morla_library::foundations::enums {
-
-namespace {
-
-constexpr EnumEntry kRelationship[] = {
-    {"source", "The PDF document was created from the source file."},
-    {"data", "The file was used to derive a visual presentation in the PDF."},
-    {"alternative", "An alternative representation of the document."},
-    {"supplement", "Additional resources for the document."},
-};
-
-constexpr EnumEntry kArtifactKind[] = {
-    {"header", "Repeats on the top of each page."},
-    {"footer", "Repeats at the bottom of each page."},
-    {"watermark", "Text or graphics in the back- or foreground of all pages."},
-    {"page-number", "Page numbers."},
-    {"line-number", "Line or paragraph numbers."},
-    {"redaction",
-     "A placeholder for an area whose content was removed from another rendition of the document."},
-    {"bates", "Bates numbering."},
-    {"page", "Not part of the document but of the page it is printed on, such as cut marks or colour bars."},
-    {"pagination-other", "Artifacts of pagination that no other kind covers."},
-    {"layout", "Purely cosmetic content or typographical flourishes."},
-    {"background", "The background of a page or of a graphical element."},
-    {"other", "Other artifacts."},
-};
-
-}  // namespace
-
-template <>
-std::span<const EnumEntry> enum_entries<pdf::AttachmentRelationship>() noexcept {
-    return kRelationship;
-}
-template <>
-std::span<const EnumEntry> enum_entries<pdf::ArtifactKind>() noexcept {
-    return kArtifactKind;
-}
-
-}  // namespace morla_library::foundations::enums
-
 MORLA_DEFINE_ELEMENT(morla_library::pdf::AttachElem)
 MORLA_DEFINE_ELEMENT(morla_library::pdf::ArtifactElem)
 MORLA_DEFINE_ELEMENT(morla_library::pdf::PdfMarkerTag)
@@ -77,12 +37,10 @@ diag::SourceResult<Content> AttachElem::construct(engine::Engine& engine, fnd::a
                          loading::load_source_bytes(input, path.span, engine.world));
         e.data = std::move(loaded.data);
     }
-    MORLA_TRY_ASSIGN(
-        e.relationship,
-        fnd::args::take_named<ar::OptionalCast<ar::EnumCast<AttachmentRelationship>>>(args, "relationship"));
-    MORLA_TRY_ASSIGN(e.mime_type, fnd::args::take_named<ar::OptionalCast<ar::StrCast>>(args, "mime-type"));
-    MORLA_TRY_ASSIGN(e.description,
-                     fnd::args::take_named<ar::OptionalCast<ar::StrCast>>(args, "description"));
+    MORLA_TRY_ASSIGN(e.relationship,
+                     fnd::args::take_named<ar::OptionalAttachmentRelationshipCast>(args, "relationship"));
+    MORLA_TRY_ASSIGN(e.mime_type, fnd::args::take_named<ar::OptionalStrCast>(args, "mime-type"));
+    MORLA_TRY_ASSIGN(e.description, fnd::args::take_named<ar::OptionalStrCast>(args, "description"));
     return fnd::content::content_new(std::move(e));
 }
 

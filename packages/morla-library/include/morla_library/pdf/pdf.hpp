@@ -10,6 +10,7 @@
 
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/bytes.hpp"
+#include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/enums.hpp"
@@ -27,22 +28,8 @@ using foundations::content::Content;
 namespace el = foundations::element;
 namespace ar = foundations::args;
 
-enum class AttachmentRelationship : std::uint8_t { Source = 0, Data = 1, Alternative = 2, Supplement = 3 };
-
-enum class ArtifactKind : std::uint8_t {
-    Header = 0,
-    Footer = 1,
-    Watermark = 2,
-    PageNumber = 3,
-    LineNumber = 4,
-    Redaction = 5,
-    Bates = 6,
-    Page = 7,
-    PaginationOther = 8,
-    Layout = 9,
-    Background = 10,
-    Other = 11,
-};
+using foundations::cast::ArtifactKind;
+using foundations::enums::AttachmentRelationship;
 
 struct AttachElem {
     Str path;  // as written
@@ -69,16 +56,15 @@ struct AttachElem {
             "data is provided in the following argument."},
         el::Required<&AttachElem::data, ar::BytesCast>{
             "data", "Raw file data, optionally.\n\nIf omitted, the data is read from the specified path."},
-        el::Settable<&AttachElem::relationship, ar::OptionalCast<ar::EnumCast<AttachmentRelationship>>,
+        el::Settable<&AttachElem::relationship, ar::OptionalAttachmentRelationshipCast,
                      [] { return std::optional<AttachmentRelationship>(); }>{
             "relationship",
             "The relationship of the attached file to the document.\n\nIgnored if export doesn't target "
             "PDF/A-3."},
-        el::Settable<&AttachElem::mime_type, ar::OptionalCast<ar::StrCast>,
-                     [] { return std::optional<Str>(); }>{"mime-type", "The MIME type of the attached file."},
-        el::Settable<&AttachElem::description, ar::OptionalCast<ar::StrCast>,
-                     [] { return std::optional<Str>(); }>{"description",
-                                                          "A description for the attached file."},
+        el::Settable<&AttachElem::mime_type, ar::OptionalStrCast, [] { return std::optional<Str>(); }>{
+            "mime-type", "The MIME type of the attached file."},
+        el::Settable<&AttachElem::description, ar::OptionalStrCast, [] { return std::optional<Str>(); }>{
+            "description", "A description for the attached file."},
     };
 
     static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
@@ -100,7 +86,7 @@ struct ArtifactElem {
         .source_path = "pdf",
         .type_name = "ArtifactElem"};
     static constexpr auto kFields = std::tuple{
-        el::Settable<&ArtifactElem::kind, ar::EnumCast<ArtifactKind>, [] { return ArtifactKind::Other; }>{
+        el::Settable<&ArtifactElem::kind, ar::ArtifactKindCast, [] { return ArtifactKind::Other; }>{
             "kind",
             "The artifact kind.\n\nThis will govern how the PDF reader treats the artifact during "
             "reflow and content extraction (e.g. copy and paste)."},
@@ -143,13 +129,6 @@ struct PdfMarkerTag {
 foundations::module::Module define_pdf_module(const library::Features& features);
 
 }  // namespace morla_library::pdf
-
-namespace morla_library::foundations::enums {
-template <>
-std::span<const EnumEntry> enum_entries<pdf::AttachmentRelationship>() noexcept;
-template <>
-std::span<const EnumEntry> enum_entries<pdf::ArtifactKind>() noexcept;
-}  // namespace morla_library::foundations::enums
 
 namespace morla_library::foundations::field_value {
 template <>
