@@ -97,6 +97,25 @@ platform_pdf::Transform writer_transform(const Transform& t);
 // The four corners of (0, 0)-(w, h) under `t`, bounded; points.
 platform_pdf::Rect transformed_bounds(const Transform& t, Size size);
 
+// An item's transform and source location set on the surface for the
+// scope, undone on every way out.
+class ItemScope {
+public:
+    ItemScope(platform_pdf::Surface& s, const Transform& t, morla_syntax::Span span) : s_(s) {
+        s_.set_location(span.raw());
+        s_.push_transform(writer_transform(t));
+    }
+    ~ItemScope() {
+        s_.pop();
+        s_.set_location(std::nullopt);
+    }
+    ItemScope(const ItemScope&) = delete;
+    ItemScope& operator=(const ItemScope&) = delete;
+
+private:
+    platform_pdf::Surface& s_;
+};
+
 // An error of the export's own invariants: "internal error: {} (occurred
 // at {})" with the bug-report hint.
 DiagnosticList internal_error(std::string_view message, const char* file, int line);

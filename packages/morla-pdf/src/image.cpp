@@ -221,15 +221,7 @@ std::pair<frame::Transform, Size> exif_orientation_transform(const RasterPayload
 SourceResult<void> handle_image(ExportContext& ctx, FrameContext& fc, const PdfImage& image, Size size,
                                 platform_pdf::Surface& surface, morla_syntax::Span span) {
     MORLA_TIMING_SCOPE("handle image");
-    surface.push_transform(writer_transform(fc.top().transform));
-    surface.set_location(span.raw());
-    struct Restore {
-        platform_pdf::Surface& s;
-        ~Restore() {
-            s.pop();
-            s.set_location(std::nullopt);
-        }
-    } restore{surface};
+    const ItemScope scope(surface, fc.top().transform, span);
     const bool smooth = image.scaling == ImageSmoothing::Smooth;
     ctx.image_span_set.insert(span.raw());
     // Tagged output would mark the image as a span with its alternative

@@ -11,15 +11,7 @@ SourceResult<void> handle_shape(FrameContext& fc, const vz::Shape& shape, platfo
     MORLA_TIMING_SCOPE("handle shape");
     // Tagged output would mark the shape as an artifact of the given kind
     // and widen the enclosing element's box here.
-    surface.set_location(span.raw());
-    surface.push_transform(writer_transform(fc.top().transform));
-    struct Restore {
-        platform_pdf::Surface& s;
-        ~Restore() {
-            s.pop();
-            s.set_location(std::nullopt);
-        }
-    } restore{surface};
+    const ItemScope scope(surface, fc.top().transform, span);
 
     platform_pdf::PathBuilder builder;
     curve_to_path(shape.geometry, builder);
