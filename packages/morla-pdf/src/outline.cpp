@@ -40,7 +40,8 @@ std::optional<platform_pdf::OutlineEntry> outline_entry(ExportContext& ctx, cons
 std::vector<platform_pdf::OutlineEntry> document_outline(ExportContext& ctx) {
     const morla_library::foundations::styles::StyleChain empty;
     std::vector<Planned> plan;
-    // The levels of the last node at each depth of the open path.
+    // The levels of the last node at each depth of the open path, from the
+    // root down.
     std::vector<std::uint64_t> open;
     std::uint64_t skipped = 0;
     for (Content& c : ctx.index.query<HeadingElem>()) {
@@ -58,9 +59,11 @@ std::vector<platform_pdf::OutlineEntry> document_outline(ExportContext& ctx) {
             continue;
         }
         const std::uint64_t bound = skipped == 0 ? level : std::min(level, skipped);
-        std::size_t depth = 0;
-        while (depth < open.size() && open[depth] < bound) ++depth;
-        open.resize(depth);
+        // The levels on the open path only grow, so the descent from the
+        // root stops where popping from the end stops: each heading costs
+        // the nodes it closes.
+        while (!open.empty() && open.back() >= bound) open.pop_back();
+        const std::size_t depth = open.size();
         open.push_back(level);
         plan.push_back(Planned{std::move(c), level, depth});
         skipped = 0;
