@@ -304,3 +304,58 @@ TEST(Convert, WritesTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace doc_test;
+
+// Sizes that are not numbers, documents without pages, and a tiling
+// without a step do not crash the export.
+TEST(Convert, HostileSizes) {
+    PagedDocument doc;
+    Page page = page_of(lf::Frame::hard(sz(100, 100)));
+    page.bleed.left = Abs::inf();
+    doc.pages.push_back(page);
+    auto r = morla_pdf::export_document(doc, {});
+    EXPECT_EQ(first_error(r).rfind("internal error: invalid page size (occurred at ", 0), 0u)
+        << first_error(r);
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error()[0].hints.size(), 1u);
+
+    PagedDocument empty;
+    pdf_test::expect_valid(pdf_test::write_pdf(export_ok(empty), "empty.pdf"));
+
+    auto tile = morla_utils::make_arc<vz::TilingData>();
+    tile->frame = lf::Frame::hard(sz(0, 0));
+    lf::Frame frame = lf::Frame::hard(sz(100, 100));
+    frame.push_item(at(0, 0), rect_item(sz(100, 100), vz::Paint(vz::Tiling(tile))));
+    lf::GroupItem odd(lf::Frame::soft(sz(10, 10)));
+    odd.transform = lf::Transform::scale(Ratio(0), Ratio(0));
+    odd.frame.push_item(
+        at(0, 0), rect_item(sz(10, 10), vz::Paint(linear({{rgb(1, 0, 0), Ratio(0)}, {rgb(0, 0, 1), Ratio(1)}},
+                                                         vz::ColorSpace::Oklab))));
+    frame.push_item(at(10, 10), lf::FrameItem(std::move(odd)));
+    PagedDocument tiled;
+    tiled.pages.push_back(page_of(frame));
+    pdf_test::expect_valid(pdf_test::write_pdf(export_ok(tiled), "tiled.pdf"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace doc_test;
+
+// The writer does not produce PDF/A or PDF/UA yet; asking for them is an
+// error that names the standards, not a file that claims them.
+TEST(Convert, StandardsTheWriterCannotProduceFail) {
+    PagedDocument doc;
+    doc.pages.push_back(page_of(lf::Frame::hard(sz(100, 100))));
+    morla_pdf::PdfOptions opts;
+    const std::uint8_t codes[] = {7, 16};
+    opts.standards = morla_pdf::pdf_standards_from_codes(codes).value();
+    EXPECT_EQ(first_error(morla_pdf::export_document(doc, opts)),
+              "PDF/A-2b, PDF/UA-1 error: exporting to this standard is not supported yet");
+}
+
+}  // namespace
