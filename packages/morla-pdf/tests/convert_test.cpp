@@ -69,9 +69,7 @@ TEST(Convert, GroupsTransformAndClip) {
     frame.push_item(at(100, 10), lf::FrameItem(std::move(moved)));
     PagedDocument doc;
     doc.pages.push_back(page_of(frame));
-    morla_pdf::PdfOptions readable;
-    readable.readable = true;
-    std::string pdf = export_ok(doc, readable);
+    std::string pdf = export_ok(doc, readable());
     auto path = write_pdf(pdf);
     expect_valid(path);
     EXPECT_EQ(count(pdf, "W n"), 1u);
@@ -93,9 +91,7 @@ TEST(Convert, StrokesWithDashesAndZeroWidth) {
     frame.push_item(at(10, 70), rect_item(sz(10, 10), std::nullopt, none));
     PagedDocument doc;
     doc.pages.push_back(page_of(frame));
-    morla_pdf::PdfOptions readable;
-    readable.readable = true;
-    std::string pdf = export_ok(doc, readable);
+    std::string pdf = export_ok(doc, readable());
     expect_valid(write_pdf(pdf));
     EXPECT_NE(pdf.find("[3 2] 1 d"), std::string::npos);
     // The stroke of no width draws nothing: one path painted in all.
@@ -209,9 +205,7 @@ TEST(Convert, SemiTransparentStrokedText) {
     frame.push_item(at(10, 140), opaque);
     PagedDocument doc;
     doc.pages.push_back(page_of(frame));
-    morla_pdf::PdfOptions readable;
-    readable.readable = true;
-    std::string pdf = export_ok(doc, readable);
+    std::string pdf = export_ok(doc, readable());
     auto path = write_pdf(pdf);
     expect_valid(path);
     EXPECT_EQ(count(pdf, "Tj") + count(pdf, "TJ"), 2u) << pdf;

@@ -140,6 +140,13 @@ inline void place(lf::Frame& frame, TestIntrospector& in, Point pos, Content ele
     frame.push_item(pos, lf::FrameItem(morla_library::introspection::tag::Tag::end(loc)));
 }
 
+// Uncompressed output, one entry a line, for looking into the file.
+inline morla_pdf::PdfOptions readable() {
+    morla_pdf::PdfOptions o;
+    o.readable = true;
+    return o;
+}
+
 inline std::string export_ok(const PagedDocument& doc, const morla_pdf::PdfOptions& options = {}) {
     auto r = morla_pdf::export_document(doc, options);
     if (r.is_err()) {

@@ -162,9 +162,7 @@ TEST(Navigation, OutlineTitlesPagesAndDepth) {
     // 100,000 levels nest 100,000 deep without recursion.
     Doc deep(1);
     for (int i = 1; i <= 100000; ++i) deep.add(0, at(0, 0), heading(i, "x"));
-    morla_pdf::PdfOptions readable;
-    readable.readable = true;
-    std::string pdf = export_ok(deep.doc, readable);
+    std::string pdf = export_ok(deep.doc, readable());
     EXPECT_NE(pdf.find("/Count 100000"), std::string::npos);
 }
 
