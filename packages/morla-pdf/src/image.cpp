@@ -122,7 +122,9 @@ private:
     // writer reports.
     std::string convert(bool alpha) const {
         if (!valid_) return {};
-        auto [ch, bytes] = shape_of(p_->layout);
+        // Plain names: lambdas may not capture structured bindings everywhere.
+        const auto shape = shape_of(p_->layout);
+        const int ch = shape.first, bytes = shape.second;
         const int colour = is_grey(p_->layout) ? 1 : 3;
         const std::size_t n = std::size_t(p_->width) * p_->height;
         const uint8_t* src = p_->pixels->bytes().data();

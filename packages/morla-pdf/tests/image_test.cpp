@@ -123,7 +123,9 @@ TEST(Images, ExifOrientationOfJpegs) {
     auto p = morla_utils::make_arc<RasterPayload>();
     p->format = RasterFormat::Jpg;
     p->orientation = 6;
-    auto [t, size] = morla_pdf::exif_orientation_transform(*p, sz(100, 50));
+    const auto oriented = morla_pdf::exif_orientation_transform(*p, sz(100, 50));
+    const auto& t = oriented.first;
+    const auto& size = oriented.second;
     EXPECT_EQ(size, sz(50, 100));
     // The drawn picture's corners land on the item's rectangle.
     auto map = [&](double x, double y) {
