@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "doc_fixtures.hpp"
+#include "morla_library/model/heading.hpp"
+#include "morla_library/text/text.hpp"
 
 namespace {
 
@@ -48,5 +50,27 @@ void BM_Export100Pages(benchmark::State& state) {
     state.counters["glyphs/page"] = glyphs / 100.0;
 }
 BENCHMARK(BM_Export100Pages)->Unit(benchmark::kMillisecond);
+
+// Headings of levels 1 to 100,000, each nested in the one before: the
+// outline is planned, converted and written without recursion.
+void BM_Outline100000Levels(benchmark::State& state) {
+    PagedDocument doc;
+    auto in = std::make_shared<TestIntrospector>();
+    lf::Frame frame = lf::Frame::hard(sz(595, 842));
+    for (int i = 1; i <= 100000; ++i) {
+        morla_library::model::heading::HeadingElem h;
+        h.level = morla_library::foundations::smart::Smart<std::int64_t>::custom(i);
+        h.body = morla_library::text::text_elem_from_str(morla_utils::CompactStr("Heading"));
+        place(frame, *in, at(0, 0), morla_library::foundations::content::content_new(std::move(h)), i);
+    }
+    doc.pages.push_back(page_of(frame));
+    doc.introspector = in;
+    for (auto _ : state) {
+        auto r = morla_pdf::export_document(doc, {});
+        if (r.is_err()) std::abort();
+        benchmark::DoNotOptimize(r.value().size());
+    }
+}
+BENCHMARK(BM_Outline100000Levels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
