@@ -353,3 +353,30 @@ TEST(Convert, StandardsTheWriterCannotProduceFail) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace doc_test;
+
+// A glyph that stands for two texts in one run gets an ActualText span
+// where its font's map cannot say both, so that the text comes back whole.
+TEST(Convert, GlyphForTwoTextsGetsActualText) {
+    const char* dejavu = pdf_test::kDejaVu;
+    auto item = text_item(engine_font(dejavu), dejavu, 20, "xaab");
+    ASSERT_EQ(item.glyphs.size(), 4u);
+    // The glyph of "a" shows "a", then "ab".
+    item.glyphs[2].range = {2, 4};
+    item.glyphs.pop_back();
+    lf::Frame frame = lf::Frame::hard(sz(200, 50));
+    frame.push_item(at(10, 30), item);
+    PagedDocument doc;
+    doc.pages.push_back(page_of(frame));
+    std::string pdf = export_ok(doc, readable());
+    auto path = pdf_test::write_pdf(pdf);
+    pdf_test::expect_valid(path);
+    EXPECT_NE(pdf.find("/ActualText"), std::string::npos);
+    auto text = pdf_test::run("pdftotext " + pdf_test::q(path) + " -").out;
+    EXPECT_NE(text.find("xaab"), std::string::npos) << text;
+}
+
+}  // namespace
