@@ -127,7 +127,8 @@ TEST(Convert, GradientsRenderInTheirBoxes) {
     EXPECT_PIXEL(r, 210, 47, kRed, 70);
     EXPECT_PIXEL(r, 210, 53, kBlue, 70);
     EXPECT_PIXEL(r, 290, 50, {128, 0, 128}, 70);
-    EXPECT_PIXEL(r, 250, 95, {64, 0, 191}, 70);  // three quarters of the turn
+    EXPECT_PIXEL(r, 250, 5, {191, 0, 64}, 30);   // a quarter of the turn
+    EXPECT_PIXEL(r, 250, 95, {64, 0, 191}, 30);  // three quarters
 }
 
 TEST(Convert, TilingRepeatsItsFrame) {
