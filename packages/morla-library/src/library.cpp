@@ -20,6 +20,7 @@
 #include "morla_library/loading/loaders.hpp"
 #include "morla_library/math/math.hpp"
 #include "morla_library/model/model.hpp"
+#include "morla_library/pdf/pdf.hpp"
 #include "morla_library/text/case.hpp"
 #include "morla_library/text/deco.hpp"
 #include "morla_library/text/highlight.hpp"
@@ -173,6 +174,7 @@ Library build_global_module(const LibraryBuilder& builder) {
     symbols::define_symbol_tree(global);
     global.set_category(Category::None);
     global.define_value("math", Value::from_module(math));
+    global.define_value("pdf", Value::from_module(pdf::define_pdf_module(builder.features)));
     define_constants(global);
 
     fnd::module::Module global_module = fnd::module::module_from_scope("global", std::move(global));

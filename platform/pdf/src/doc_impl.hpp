@@ -107,7 +107,7 @@ struct DocumentImpl {
     std::map<std::string, Destination> destinations;
     std::vector<EmbeddedFile> files;
     std::set<std::string> file_names;
-    std::vector<OutlineNode> outline;
+    std::vector<OutlineEntry> outline;
     std::optional<Metadata> metadata;
     bool finished = false;
 

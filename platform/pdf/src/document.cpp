@@ -227,7 +227,7 @@ morla_utils::Result<void, Error> Document::embed_file(EmbeddedFile file) {
     return {};
 }
 
-void Document::set_outline(std::vector<OutlineNode> outline) { impl_->outline = std::move(outline); }
+void Document::set_outline(std::vector<OutlineEntry> outline) { impl_->outline = std::move(outline); }
 void Document::set_metadata(Metadata metadata) { impl_->metadata = std::move(metadata); }
 
 // ---------------------------------------------------------------------------

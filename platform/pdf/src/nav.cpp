@@ -74,45 +74,81 @@ Rect pdf_rect(const Rect& r, float height) {
             height - std::min(r.y0, r.y1)};
 }
 
+// Writes the outline under `root`; returns the first and last top-level
+// items and the number of items written.
 struct OutlineWriter {
     DocumentImpl& d;
 
-    // The nodes that can be written (their pages exist).
-    std::vector<const OutlineNode*> valid(const std::vector<OutlineNode>& nodes) {
-        std::vector<const OutlineNode*> out;
-        for (const auto& n : nodes)
-            if (n.destination.page < d.pages.size()) out.push_back(&n);
-        return out;
-    }
+    struct Item {
+        const OutlineEntry* entry;
+        Ref ref;
+        std::size_t parent;  // index into items, or npos for the root
+        std::size_t prev = npos, next = npos, first = npos, last = npos;
+        int64_t count = 0;
+    };
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    // Writes the siblings under `parent`; returns their refs and the number
-    // of all nodes written.
-    std::pair<std::vector<Ref>, int64_t> write(const std::vector<OutlineNode>& nodes, Ref parent) {
-        auto list = valid(nodes);
-        std::vector<Ref> refs;
-        for (std::size_t i = 0; i < list.size(); ++i) refs.push_back(d.alloc());
+    int64_t write(const std::vector<OutlineEntry>& entries, Ref root, Ref& first, Ref& last) {
+        std::vector<Item> items;
+        items.reserve(entries.size());
+        // The open path: indexes into `items`, with each one's depth.
+        std::vector<std::pair<std::size_t, uint32_t>> open;
+        std::size_t root_first = npos, root_last = npos;
+        // Entries under one that cannot be written are left out with it.
+        std::optional<uint32_t> skip_below;
+        uint32_t prev_depth = 0;
+        bool any = false;
+        for (const auto& e : entries) {
+            uint32_t depth = any ? std::min(e.depth, prev_depth + 1) : 0;
+            any = true;
+            prev_depth = depth;
+            if (skip_below && depth > *skip_below) continue;
+            skip_below.reset();
+            if (e.destination.page >= d.pages.size()) {
+                skip_below = depth;
+                continue;
+            }
+            while (!open.empty() && open.back().second >= depth) open.pop_back();
+            std::size_t parent = open.empty() ? npos : open.back().first;
+            std::size_t i = items.size();
+            items.push_back(Item{&e, d.alloc(), parent});
+            std::size_t& pf = parent == npos ? root_first : items[parent].first;
+            std::size_t& pl = parent == npos ? root_last : items[parent].last;
+            if (pf == npos) pf = i;
+            if (pl != npos) {
+                items[pl].next = i;
+                items[i].prev = pl;
+            }
+            pl = i;
+            open.push_back({i, depth});
+        }
         int64_t total = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const OutlineNode& n = *list[i];
-            auto written = write(n.children, refs[i]);
-            const auto& kids = written.first;
-            int64_t count = written.second;
-            total += 1 + count;
-            d.put_object(refs[i], [&](Obj o) {
+        for (std::size_t i = items.size(); i-- > 0;) {
+            if (items[i].parent == npos)
+                total += 1 + items[i].count;
+            else
+                items[items[i].parent].count += 1 + items[i].count;
+        }
+        for (const Item& it : items) {
+            d.put_object(it.ref, [&](Obj o) {
                 Dict t = o.dict();
-                t.pair_text("Title", n.title);
-                t.pair_ref("Parent", parent);
-                if (i > 0) t.pair_ref("Prev", refs[i - 1]);
-                if (i + 1 < list.size()) t.pair_ref("Next", refs[i + 1]);
-                if (!kids.empty()) {
-                    t.pair_ref("First", kids.front());
-                    t.pair_ref("Last", kids.back());
-                    t.pair("Count", count);
+                t.pair_text("Title", it.entry->title);
+                t.pair_ref("Parent", it.parent == npos ? root : items[it.parent].ref);
+                if (it.prev != npos) t.pair_ref("Prev", items[it.prev].ref);
+                if (it.next != npos) t.pair_ref("Next", items[it.next].ref);
+                if (it.first != npos) {
+                    t.pair_ref("First", items[it.first].ref);
+                    t.pair_ref("Last", items[it.last].ref);
+                    t.pair("Count", it.count);
                 }
-                write_destination(d, t.key("Dest"), n.destination);
+                write_destination(d, t.key("Dest"), it.entry->destination);
             });
         }
-        return {refs, total};
+        if (root_first != npos) {
+            first = items[root_first].ref;
+            last = items[root_last].ref;
+        }
+        return total;
     }
 };
 
@@ -325,15 +361,14 @@ CatalogParts write_navigation(DocumentImpl& d) {
     if (!d.outline.empty()) {
         Ref root = d.alloc();
         OutlineWriter w{d};
-        auto written = w.write(d.outline, root);
-        const auto& kids = written.first;
-        int64_t count = written.second;
+        Ref first, last;
+        int64_t count = w.write(d.outline, root, first, last);
         d.put_object(root, [&](Obj o) {
             Dict t = o.dict();
             t.pair_name("Type", "Outlines");
-            if (!kids.empty()) {
-                t.pair_ref("First", kids.front());
-                t.pair_ref("Last", kids.back());
+            if (first.valid()) {
+                t.pair_ref("First", first);
+                t.pair_ref("Last", last);
             }
             t.pair("Count", count);
         });

@@ -67,10 +67,9 @@ TEST(Document, LinksDestinationsOutlineAndLabels) {
     auto dup = doc.add_named_destination("intro", Destination{1, 0, 0});
     ASSERT_TRUE(dup.is_err());
     EXPECT_EQ(dup.error().kind, ErrorKind::DuplicateDestination);
-    doc.set_outline(
-        {OutlineNode{
-             "Chapter 1", Destination{0, 0, 0}, {OutlineNode{"Section 1.1", Destination{1, 0, 10}, {}}}},
-         OutlineNode{"Kapitel zwei \xE2\x80\x93 Ende", Destination{4, 0, 0}, {}}});
+    doc.set_outline({OutlineEntry{"Chapter 1", Destination{0, 0, 0}, 0},
+                     OutlineEntry{"Section 1.1", Destination{1, 0, 10}, 1},
+                     OutlineEntry{"Kapitel zwei \xE2\x80\x93 Ende", Destination{4, 0, 0}, 0}});
     std::string pdf = finish_ok(doc);
     auto path = write_pdf(pdf);
     expect_valid(path);
@@ -90,6 +89,37 @@ TEST(Document, LinksDestinationsOutlineAndLabels) {
     EXPECT_NE(pdf.find("/QuadPoints [10 250 60 250 60 260 10 260 10 230 40 230 40 240 10 240]"),
               std::string::npos);
     EXPECT_NE(pdf.find("/Rect [10 230 60 260]"), std::string::npos);
+}
+
+// The flat outline nests by depth; an entry on a page that does not exist
+// is left out with everything under it; a depth that jumps counts as one
+// level deeper; nesting 100,000 deep is written without recursion.
+TEST(Document, OutlineNestsByDepth) {
+    Settings s;
+    s.readable = true;
+    Document doc(s);
+    blank_pages(doc, 2);
+    doc.set_outline(
+        {OutlineEntry{"A", Destination{0, 0, 0}, 0}, OutlineEntry{"A1", Destination{0, 0, 0}, 1},
+         OutlineEntry{"A2", Destination{1, 0, 0}, 5}, OutlineEntry{"Gone", Destination{9, 0, 0}, 1},
+         OutlineEntry{"Gone child", Destination{0, 0, 0}, 2}, OutlineEntry{"B", Destination{1, 0, 0}, 0}});
+    std::string pdf = finish_ok(doc);
+    auto path = write_pdf(pdf);
+    expect_valid(path);
+    auto json = run("qpdf --json --json-key=outlines " + q(path)).out;
+    EXPECT_EQ(json.find("Gone"), std::string::npos) << json;
+    // A holds A1, which holds A2; the root counts A, A1, A2 and B.
+    EXPECT_NE(json.find("A2"), std::string::npos) << json;
+    EXPECT_EQ(count(pdf, "/Count 4"), 1u);
+    EXPECT_EQ(count(pdf, "/Count 1\n"), 1u);
+
+    Document deep(s);
+    blank_pages(deep, 1);
+    std::vector<OutlineEntry> chain;
+    for (uint32_t i = 0; i < 100000; ++i) chain.push_back(OutlineEntry{"x", Destination{0, 0, 0}, i});
+    deep.set_outline(std::move(chain));
+    std::string big = finish_ok(deep);
+    EXPECT_NE(big.find("/Count 100000"), std::string::npos);
 }
 
 TEST(Document, MetadataInfoAndXmp) {
@@ -252,7 +282,7 @@ std::string rich_document(unsigned threads, bool readable) {
         p.pop();
         doc.finish_page(std::move(p));
     }
-    doc.set_outline({OutlineNode{"One", Destination{0, 0, 0}, {}}});
+    doc.set_outline({OutlineEntry{"One", Destination{0, 0, 0}, 0}});
     Metadata m;
     m.title = "Same";
     doc.set_metadata(m);

@@ -88,10 +88,15 @@ struct LinkAnnotation {
     std::optional<uint64_t> location;
 };
 
-struct OutlineNode {
+// One bookmark of the outline, which is given flat in document order: an
+// entry's children are the entries right after it that lie deeper. Depths
+// start at 0; an entry more than one level deeper than the one before it
+// counts as one level deeper. However deep it nests, the outline is written
+// without recursion.
+struct OutlineEntry {
     std::string title;
     Destination destination;
-    std::vector<OutlineNode> children;
+    uint32_t depth = 0;
 };
 
 enum class PageLabelStyle : uint8_t { Decimal, LowerRoman, UpperRoman, LowerAlpha, UpperAlpha };
@@ -248,7 +253,7 @@ public:
     morla_utils::Result<void, Error> add_named_destination(std::string name, Destination dest);
     // Fails with a DuplicateAttachment error when the name is taken.
     morla_utils::Result<void, Error> embed_file(EmbeddedFile file);
-    void set_outline(std::vector<OutlineNode> outline);
+    void set_outline(std::vector<OutlineEntry> outline);
     void set_metadata(Metadata metadata);
 
     // The file, or every error found. The document is used up.

@@ -1,0 +1,125 @@
+#pragma once
+// The state of one export (ExportContext), of one writer surface
+// (FrameContext) and of one level of its drawing-state stack
+// (GraphicsState), shared by every converter.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "index.hpp"
+#include "morla_layout/pages/document.hpp"
+#include "morla_library/diag.hpp"
+#include "morla_library/layout/frame.hpp"
+#include "morla_library/text/font/font.hpp"
+#include "morla_pdf/options.hpp"
+#include "platform_pdf/document.hpp"
+#include "tags/tags.hpp"
+
+namespace morla_pdf {
+
+using morla_library::diag::DiagnosticList;
+using morla_library::diag::SourceResult;
+using morla_library::layout::Abs;
+using morla_library::layout::Size;
+using morla_library::layout::frame::Transform;
+
+struct GraphicsState {
+    // From the current item's coordinates to the page's (or tile's).
+    Transform transform;
+    // The transform when the innermost hard frame was entered, and its size.
+    Transform container_transform;
+    Size container_size;
+};
+
+struct LinkAnnotationRecord {
+    std::optional<tags::GroupId> id;
+    std::optional<std::uint32_t> placeholder;
+    platform_pdf::LinkAnnotation annotation;
+};
+
+struct FrameContext {
+    std::optional<std::uint32_t> page_index;
+    std::vector<GraphicsState> states;
+    std::vector<LinkAnnotationRecord> link_annotations;
+
+    FrameContext(std::optional<std::uint32_t> page, Size container) : page_index(page) {
+        states.push_back(GraphicsState{Transform(), Transform(), container});
+    }
+    const GraphicsState& top() const { return states.back(); }
+    GraphicsState& top_mut() { return states.back(); }
+};
+
+// Document page index (from 0) to exported page index.
+using ExportedPageMap = std::unordered_map<std::size_t, std::uint32_t>;
+
+struct Hash128Hasher {
+    std::size_t operator()(const morla_utils::Hash128& h) const noexcept {
+        return static_cast<std::size_t>(h.lo);
+    }
+};
+
+struct ExportContext {
+    const morla_layout::pages::PagedDocument& document;
+    const PdfOptions& options;
+    platform_pdf::Document& writer;
+    ExportedPageMap page_map;
+    // Where located elements are; stands in for the introspector's queries.
+    DocumentIndex index;
+    // Engine font identity to writer font, and back.
+    std::unordered_map<morla_utils::Hash128, morla_utils::Arc<platform_pdf::Font>, Hash128Hasher> fonts;
+    std::unordered_map<morla_utils::Hash128, morla_library::text::font::Font, Hash128Hasher> fonts_back;
+    // Locations with a named destination, and their names.
+    std::unordered_map<morla_utils::Hash128, std::string, Hash128Hasher> named_destinations;
+    // Spans of image items, and the first span that drew each writer image.
+    std::unordered_set<std::uint64_t> image_span_set;
+    std::unordered_map<morla_utils::Hash128, morla_syntax::Span, Hash128Hasher> image_first_spans;
+    tags::Tags tags;
+    bool in_tiling = false;
+    // Groups (and tilings) being converted, one inside the other.
+    std::size_t depth = 0;
+
+    ExportContext(const morla_layout::pages::PagedDocument& doc, const PdfOptions& opts,
+                  platform_pdf::Document& w, tags::Tags t)
+        : document(doc), options(opts), writer(w), index(doc), tags(std::move(t)) {}
+};
+
+// Nested groups and tilings beyond this are an error rather than a
+// conversion deeper than the stack allows.
+inline constexpr std::size_t kMaxNesting = 2048;
+
+// Lengths and transforms as the writer takes them: points in 32-bit floats.
+inline float to_pt(Abs a) { return static_cast<float>(a.to_raw() / 127.0); }
+platform_pdf::Transform writer_transform(const Transform& t);
+// The four corners of (0, 0)-(w, h) under `t`, bounded; points.
+platform_pdf::Rect transformed_bounds(const Transform& t, Size size);
+
+// An item's transform and source location set on the surface for the
+// scope, undone on every way out.
+class ItemScope {
+public:
+    ItemScope(platform_pdf::Surface& s, const Transform& t, morla_syntax::Span span) : s_(s) {
+        s_.set_location(span.raw());
+        s_.push_transform(writer_transform(t));
+    }
+    ~ItemScope() {
+        s_.pop();
+        s_.set_location(std::nullopt);
+    }
+    ItemScope(const ItemScope&) = delete;
+    ItemScope& operator=(const ItemScope&) = delete;
+
+private:
+    platform_pdf::Surface& s_;
+};
+
+// An error of the export's own invariants: "internal error: {} (occurred
+// at {})" with the bug-report hint.
+DiagnosticList internal_error(std::string_view message, const char* file, int line);
+#define MORLA_PDF_INTERNAL(msg) ::morla_pdf::internal_error((msg), __FILE__, __LINE__)
+DiagnosticList error_detached(std::string_view message);
+
+}  // namespace morla_pdf

@@ -1,0 +1,96 @@
+#include "frame.hpp"
+
+#include "items.hpp"
+#include "morla_library/layout/frame_item.hpp"
+#include "morla_timing/timing.hpp"
+#include "util.hpp"
+
+namespace morla_pdf {
+
+using namespace morla_library::layout::frame;
+using morla_library::introspection::tag::Tag;
+
+namespace {
+
+SourceResult<void> handle_group(const GroupItem& group, ExportContext& ctx, FrameContext& fc,
+                                platform_pdf::Surface& surface) {
+    bool clipped = false;
+    if (group.clip) {
+        platform_pdf::PathBuilder b;
+        curve_to_path(*group.clip, b);
+        auto path = b.finish();
+        if (path) path = transform_path(*path, writer_transform(fc.top().transform));
+        if (path) {
+            surface.push_clip(*path, platform_pdf::FillRule::NonZero);
+            clipped = true;
+        }
+    }
+    auto r = handle_frame(fc, group.frame, morla_library::layout::Sides<Abs>{}, nullptr, surface, ctx);
+    if (clipped) surface.pop();
+    return r;
+}
+
+SourceResult<void> handle_item(FrameContext& fc, const FrameItem& item, platform_pdf::Surface& surface,
+                               ExportContext& ctx) {
+    if (const auto* g = item.get_if<GroupItem>()) {
+        fc.states.push_back(fc.top());
+        fc.top_mut().transform = transform_pre_concat(fc.top().transform, g->transform);
+        auto r = handle_group(*g, ctx, fc, surface);
+        fc.states.pop_back();
+        return r;
+    }
+    if (const auto* t = item.get_if<TextItem>()) return handle_text(fc, *t, surface, ctx);
+    if (const auto* s = item.get_if<ShapeItem>())
+        return handle_shape(fc, s->shape, surface, ctx, s->span, kShapeArtifact);
+    if (const auto* i = item.get_if<ImageItem>()) return handle_image_item(ctx, fc, *i, surface);
+    if (const auto* l = item.get_if<LinkItem>()) return handle_link(fc, ctx, l->dest, l->size);
+    // Introspection tags matter only to tagged output.
+    return {};
+}
+
+}  // namespace
+
+SourceResult<void> handle_frame(FrameContext& fc, const Frame& frame,
+                                const morla_library::layout::Sides<Abs>& bleed,
+                                const morla_library::visualize::Paint* fill, platform_pdf::Surface& surface,
+                                ExportContext& ctx) {
+    MORLA_TIMING_SCOPE("handle page");
+    if (ctx.depth >= kMaxNesting)
+        return morla_utils::err(error_detached("maximum layout depth exceeded while exporting to PDF"));
+    struct Nested {
+        std::size_t& depth;
+        explicit Nested(std::size_t& d) : depth(d) { ++depth; }
+        ~Nested() { --depth; }
+    } nested(ctx.depth);
+    const std::size_t depth = fc.states.size();
+    fc.states.push_back(fc.top());
+    if (frame.kind() == FrameKind::Hard) {
+        fc.top_mut().container_transform = fc.top().transform;
+        fc.top_mut().container_size = frame.size();
+    }
+    if (fill) {
+        const Size size{frame.width() + bleed.left + bleed.right, frame.height() + bleed.top + bleed.bottom};
+        morla_library::visualize::Shape background;
+        background.geometry = morla_library::visualize::Curve::rect(size);
+        background.fill = *fill;
+        auto r = handle_shape(fc, background, surface, ctx, morla_syntax::Span(), kBackgroundArtifact);
+        if (r.is_err()) return r;
+    }
+    fc.states.push_back(fc.top());
+    fc.top_mut().transform =
+        transform_pre_concat(fc.top().transform, Transform::translate(bleed.left, bleed.top));
+    const std::size_t n = frame.size_entries();
+    for (std::size_t k = 0; k < n; ++k) {
+        const FrameEntry& e = frame.entries()[k];
+        fc.states.push_back(fc.top());
+        fc.top_mut().transform =
+            transform_pre_concat(fc.top().transform, Transform::translate(e.pos.x, e.pos.y));
+        auto r = handle_item(fc, e.item, surface, ctx);
+        if (r.is_err()) return r;
+        fc.states.pop_back();
+    }
+    fc.states.resize(depth);
+    return {};
+}
+
+}  // namespace morla_pdf

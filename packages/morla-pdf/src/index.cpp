@@ -1,0 +1,46 @@
+#include "index.hpp"
+
+#include "morla_library/layout/frame_item.hpp"
+
+namespace morla_pdf {
+
+using namespace morla_library::layout::frame;
+using morla_library::introspection::tag::Tag;
+
+DocumentIndex::DocumentIndex(const morla_layout::pages::PagedDocument& doc) : doc_(doc) {
+    // An explicit stack: group nesting comes from the document.
+    struct Open {
+        const Frame* frame;
+        std::size_t next;
+        Transform transform;
+    };
+    std::vector<Open> stack;
+    for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+        const auto& page = doc.pages[p];
+        stack.push_back({&page.frame, 0, Transform()});
+        while (!stack.empty()) {
+            Open& top = stack.back();
+            if (top.next >= top.frame->size_entries()) {
+                stack.pop_back();
+                continue;
+            }
+            const FrameEntry& e = top.frame->entries()[top.next++];
+            Transform at = transform_pre_concat(top.transform, Transform::translate(e.pos.x, e.pos.y));
+            if (const auto* g = e.item.get_if<GroupItem>()) {
+                stack.push_back({&g->frame, 0, transform_pre_concat(at, g->transform)});
+            } else if (const auto* t = e.item.get_if<Tag>()) {
+                if (t->kind != Tag::Kind::Start) continue;
+                if (positions_.emplace(t->location, Position{p + 1, {at.tx, at.ty}}).second)
+                    order_.push_back(t->location);
+            }
+        }
+    }
+}
+
+std::optional<Position> DocumentIndex::position(Location loc) const {
+    auto it = positions_.find(loc);
+    if (it == positions_.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace morla_pdf

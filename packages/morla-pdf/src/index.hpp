@@ -1,0 +1,50 @@
+#pragma once
+// Where the located elements of a laid-out document are: the position of
+// each start tag (page from 1, point on the page) and the locations in
+// document order. Built once per export from the pages; it answers the
+// queries the export asks of the introspector (elements of a type in
+// document order, the position of a location).
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "morla_layout/pages/document.hpp"
+#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/introspection/location.hpp"
+
+namespace morla_pdf {
+
+using Position = morla_library::foundations::elem_casts::Position;
+using morla_library::introspection::location::Location;
+
+class DocumentIndex {
+public:
+    explicit DocumentIndex(const morla_layout::pages::PagedDocument& doc);
+
+    // The first recorded position of the location.
+    std::optional<Position> position(Location loc) const;
+    // Every element of type E with a location, in document order.
+    template <class E>
+    std::vector<morla_library::foundations::content::Content> query() const {
+        std::vector<morla_library::foundations::content::Content> out;
+        if (!doc_.introspector) return out;
+        for (const Location& loc : order_) {
+            auto elem = doc_.introspector->element_at(loc);
+            if (elem && elem->template is<E>()) out.push_back(std::move(*elem));
+        }
+        return out;
+    }
+
+private:
+    struct Hasher {
+        std::size_t operator()(const Location& l) const noexcept {
+            return static_cast<std::size_t>(l.hash().lo);
+        }
+    };
+    const morla_layout::pages::PagedDocument& doc_;
+    std::vector<Location> order_;
+    std::unordered_map<Location, Position, Hasher> positions_;
+};
+
+}  // namespace morla_pdf

@@ -1,0 +1,40 @@
+#pragma once
+// The converters of single frame items, called by the frame walk with the
+// item's drawing state on top of the frame context.
+#include "context.hpp"
+#include "morla_library/layout/frame_item.hpp"
+#include "morla_pdf/image.hpp"
+#include "platform_pdf/document.hpp"
+#include "platform_pdf/image.hpp"
+
+namespace morla_pdf {
+
+// Artifact kind codes of shapes: 8 for shape items, 10 for page backgrounds.
+inline constexpr std::uint8_t kShapeArtifact = 8;
+inline constexpr std::uint8_t kBackgroundArtifact = 10;
+
+SourceResult<void> handle_shape(FrameContext& fc, const morla_library::visualize::Shape& shape,
+                                platform_pdf::Surface& surface, ExportContext& ctx, morla_syntax::Span span,
+                                std::uint8_t artifact_kind);
+SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::frame::TextItem& text,
+                               platform_pdf::Surface& surface, ExportContext& ctx);
+SourceResult<void> handle_link(FrameContext& fc, ExportContext& ctx,
+                               const morla_library::model::link::LinkDest& dest, Size size);
+SourceResult<void> handle_image_item(ExportContext& ctx, FrameContext& fc,
+                                     const morla_library::layout::frame::ImageItem& item,
+                                     platform_pdf::Surface& surface);
+
+// A converted picture, or the writer's reason for refusing it.
+struct WriterImage {
+    morla_utils::Arc<platform_pdf::Image> image;
+    std::string error;
+};
+WriterImage raster_to_writer_image(const morla_utils::Arc<RasterPayload>& payload, bool smooth);
+// The transform that re-orients a JPEG by its EXIF orientation, and the size
+// it is drawn at under it.
+std::pair<morla_library::layout::frame::Transform, Size> exif_orientation_transform(
+    const RasterPayload& payload, Size size);
+SourceResult<void> handle_image(ExportContext& ctx, FrameContext& fc, const PdfImage& image, Size size,
+                                platform_pdf::Surface& surface, morla_syntax::Span span);
+
+}  // namespace morla_pdf

@@ -1,0 +1,49 @@
+// Links: annotations collected on the frame context and added to the page
+// once its content is finished.
+#include "items.hpp"
+#include "util.hpp"
+
+namespace morla_pdf {
+
+SourceResult<void> handle_link(FrameContext& fc, ExportContext& ctx,
+                               const morla_library::model::link::LinkDest& dest, Size size) {
+    platform_pdf::LinkTarget target;
+    if (const auto* url = dest.url()) {
+        target = platform_pdf::UriTarget{std::string(url->view())};
+    } else {
+        std::optional<Position> pos;
+        if (const auto* p = dest.position()) {
+            pos = *p;
+        } else {
+            const auto& loc = *dest.location();
+            auto named = ctx.named_destinations.find(loc.hash());
+            if (named != ctx.named_destinations.end()) {
+                target = platform_pdf::NamedTarget{named->second};
+            } else {
+                pos = ctx.index.position(loc).value_or(Position{});
+            }
+        }
+        if (pos) {
+            auto d = xyz_destination_for_position(ctx.page_map, *pos);
+            // A link to a page that is not exported leads nowhere.
+            if (!d) return {};
+            target = *d;
+        }
+    }
+    const platform_pdf::Rect rect = transformed_bounds(fc.top().transform, size);
+    if (ctx.in_tiling && ctx.options.standards.ua1) {
+        auto d = morla_library::diag::Diagnostic::error(
+            morla_syntax::Span(), "PDF/UA-1 error: PDF artifacts may not contain links");
+        morla_library::diag::diagnostic_push_hint(d, "a link was used within a tiling");
+        morla_library::diag::diagnostic_push_hint(
+            d, "references, citations, and footnotes are also considered links in PDF");
+        return morla_utils::err(morla_library::diag::diagnostic_list_of(std::move(d)));
+    }
+    platform_pdf::LinkAnnotation annotation;
+    annotation.quads.push_back(rect);
+    annotation.target = std::move(target);
+    fc.link_annotations.push_back(LinkAnnotationRecord{std::nullopt, std::nullopt, std::move(annotation)});
+    return {};
+}
+
+}  // namespace morla_pdf

@@ -1,0 +1,99 @@
+// Text runs: shaped glyphs in one font, filled and stroked.
+#include "items.hpp"
+#include "morla_library/text/font/font.hpp"
+#include "morla_timing/timing.hpp"
+#include "paint.hpp"
+#include "platform_memo/memo.hpp"
+#include "util.hpp"
+
+namespace morla_pdf {
+
+namespace {
+
+using morla_library::text::font::Font;
+
+struct WriterFont {
+    morla_utils::Arc<platform_pdf::Font> font;
+    std::string error;
+};
+
+morla_utils::Hash128 font_key(const Font& font) {
+    morla_utils::Hasher h;
+    font.hash_into(h);
+    return h.finish128();
+}
+
+// Made once per process for each data, index and coordinates.
+WriterFont writer_font(const Font& font, morla_utils::Hash128 key) {
+    static platform_memo::Memo<WriterFont>& memo =
+        *new platform_memo::Memo<WriterFont>("morla_pdf::writer_font");
+    return memo.call(key, [&] {
+        std::vector<platform_pdf::Variation> coords;
+        for (const auto& c : font.coords())
+            coords.push_back({platform_pdf::font_tag(c.tag[0], c.tag[1], c.tag[2], c.tag[3]), c.value});
+        auto r = platform_pdf::Font::create(bytes_blob(font.data().data()), font.data().index(), coords);
+        if (r.is_err()) return WriterFont{{}, std::move(r).error()};
+        return WriterFont{std::move(r).value(), {}};
+    });
+}
+
+}  // namespace
+
+SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::frame::TextItem& text,
+                               platform_pdf::Surface& surface, ExportContext& ctx) {
+    MORLA_TIMING_SCOPE("handle text");
+    // Tagged output would collect bounding boxes, text attributes and the
+    // run's language here.
+    const morla_utils::Hash128 key = font_key(text.font);
+    auto found = ctx.fonts.find(key);
+    if (found == ctx.fonts.end()) {
+        WriterFont wf = writer_font(text.font, key);
+        if (!wf.font) {
+            return morla_utils::err(error_detached("failed to process " + font_display_name(&text.font)));
+        }
+        found = ctx.fonts.emplace(key, wf.font).first;
+        ctx.fonts_back.insert_or_assign(wf.font->identity(), text.font);
+    }
+    const morla_utils::Arc<platform_pdf::Font>& font = found->second;
+
+    auto fill = paint_to_writer(ctx, text.fill, true, surface, fc.top(), nullptr, false);
+    if (fill.is_err()) return morla_utils::err(std::move(fill).error());
+    std::optional<platform_pdf::Stroke> stroke;
+    if (text.stroke) {
+        auto s = stroke_to_writer(ctx, *text.stroke, true, surface, fc.top(), nullptr);
+        if (s.is_err()) return morla_utils::err(std::move(s).error());
+        stroke = std::move(s).value();
+    }
+
+    std::vector<platform_pdf::Glyph> glyphs;
+    glyphs.reserve(text.glyphs.size());
+    for (const auto& g : text.glyphs)
+        glyphs.push_back({g.id, static_cast<float>(g.x_advance.get()), static_cast<float>(g.x_offset.get()),
+                          static_cast<float>(g.y_advance.get()), static_cast<float>(g.y_offset.get()),
+                          g.range.first, g.range.second});
+    const float size = to_pt(text.size);
+
+    surface.push_transform(writer_transform(fc.top().transform));
+    surface.set_fill(platform_pdf::Fill{std::move(fill.value().first), platform_pdf::FillRule::NonZero,
+                                        fill.value().second / 255.0f});
+    const bool separate = stroke && !surface.fill_is_opaque();
+    surface.set_stroke(separate ? std::nullopt : stroke);
+    surface.draw_glyphs(font, size, glyphs, text.text.view());
+    if (separate) {
+        // A stroke over a fill that shows through would show the fill's
+        // overlap twice: each glyph's outline is stroked on its own.
+        surface.set_fill(std::nullopt);
+        surface.set_stroke(stroke);
+        const float scale = size / static_cast<float>(font->units_per_em());
+        float x = 0;
+        for (const auto& g : glyphs) {
+            platform_pdf::Transform t{scale, 0, 0, -scale, x + g.x_offset * size, -g.y_offset * size};
+            surface.draw_glyph_outline(font, g.id, t);
+            x += g.x_advance * size;
+        }
+    }
+    surface.pop();
+    return {};
+}
+
+}  // namespace morla_pdf

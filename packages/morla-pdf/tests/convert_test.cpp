@@ -1,0 +1,383 @@
+// Hand-built frames through the whole export: pages with bleed and
+// background, groups with transforms and clips, shapes, gradients, tilings
+// and text, checked with the PDF tools and by rendering.
+#include "doc_fixtures.hpp"
+
+namespace {
+
+using namespace doc_test;
+using pdf_test::count;
+using pdf_test::expect_valid;
+using pdf_test::field;
+using pdf_test::q;
+using pdf_test::Raster;
+using pdf_test::render;
+using pdf_test::run;
+using pdf_test::write_pdf;
+
+bool near(std::array<int, 3> px, std::array<int, 3> want, int tol = 40) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(px[i] - want[i]) > tol) return false;
+    return true;
+}
+#define EXPECT_PIXEL(r, x, y, ...)                                                                     \
+    do {                                                                                               \
+        auto px_ = (r).at((x), (y));                                                                   \
+        EXPECT_TRUE(near(px_, __VA_ARGS__))                                                            \
+            << "pixel (" << (x) << ", " << (y) << ") is " << px_[0] << " " << px_[1] << " " << px_[2]; \
+    } while (0)
+
+constexpr std::array<int, 3> kWhite{255, 255, 255}, kRed{255, 0, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
+
+TEST(Convert, BleedBackgroundAndCropBox) {
+    lf::Frame frame = lf::Frame::hard(sz(100, 60));
+    frame.push_item(at(0, 0), rect_item(sz(20, 20), vz::Paint(rgb(0, 0, 1))));
+    Page page = page_of(frame);
+    page.bleed = morla_library::layout::Sides<Abs>::splat(pt(10));
+    page.fill = morla_library::foundations::smart::Smart<std::optional<vz::Paint>>::custom(
+        std::optional<vz::Paint>(vz::Paint(rgb(1, 0, 0))));
+    PagedDocument doc;
+    doc.pages.push_back(page);
+    doc.pages.push_back(page_of(lf::Frame::hard(sz(1, 1))));
+    auto path = write_pdf(export_ok(doc));
+    expect_valid(path);
+    auto info = run("pdfinfo -f 1 -l 2 -box " + q(path)).out;
+    EXPECT_EQ(field(info, "Page    1 MediaBox"), "0.00     0.00   120.00    80.00");
+    EXPECT_EQ(field(info, "Page    1 CropBox"), "10.00    10.00   110.00    70.00");
+    // A page of 1 pt is raised to 3 pt and has no bleed, so no crop box of its own.
+    EXPECT_EQ(field(info, "Page    2 size"), "3 x 3 pts");
+    Raster r = render(path);
+    EXPECT_PIXEL(r, 2, 2, kRed);     // the background fills the bleed
+    EXPECT_PIXEL(r, 15, 15, kBlue);  // the content starts inside it
+    EXPECT_PIXEL(r, 60, 40, kRed);
+    // Without a fill nothing is drawn behind the page.
+    PagedDocument bare;
+    bare.pages.push_back(page_of(frame));
+    EXPECT_EQ(render(write_pdf(export_ok(bare), "bare.pdf")).at(50, 40)[1], 255);
+}
+
+TEST(Convert, GroupsTransformAndClip) {
+    lf::Frame inner = lf::Frame::soft(sz(80, 80));
+    inner.push_item(at(0, 0), rect_item(sz(80, 80), vz::Paint(rgb(0, 0, 1))));
+    lf::GroupItem clipped(inner);
+    clipped.clip = vz::Curve::rect(sz(20, 20));
+    lf::GroupItem moved(lf::Frame::soft(sz(10, 10)));
+    moved.frame.push_item(at(0, 0), rect_item(sz(10, 10), vz::Paint(rgb(1, 0, 0))));
+    moved.transform = lf::Transform::scale(Ratio(2), Ratio(2));
+    lf::Frame frame = lf::Frame::hard(sz(200, 100));
+    frame.push_item(at(10, 10), lf::FrameItem(std::move(clipped)));
+    frame.push_item(at(100, 10), lf::FrameItem(std::move(moved)));
+    PagedDocument doc;
+    doc.pages.push_back(page_of(frame));
+    std::string pdf = export_ok(doc, readable());
+    auto path = write_pdf(pdf);
+    expect_valid(path);
+    EXPECT_EQ(count(pdf, "W n"), 1u);
+    Raster r = render(path);
+    EXPECT_PIXEL(r, 15, 15, kBlue);
+    EXPECT_PIXEL(r, 35, 35, kWhite);  // outside the clip
+    EXPECT_PIXEL(r, 118, 28, kRed);   // the scaled square reaches 20 pt
+    EXPECT_PIXEL(r, 125, 35, kWhite);
+}
+
+TEST(Convert, StrokesWithDashesAndZeroWidth) {
+    vz::FixedStroke dashed = vz::FixedStroke::layout_default();
+    dashed.thickness = pt(4);
+    dashed.dash = vz::FixedDashPattern{{pt(3), pt(2)}, pt(1)};
+    vz::FixedStroke none = vz::FixedStroke::layout_default();
+    none.thickness = pt(0);
+    lf::Frame frame = lf::Frame::hard(sz(100, 100));
+    frame.push_item(at(10, 10), rect_item(sz(50, 50), std::nullopt, dashed));
+    frame.push_item(at(10, 70), rect_item(sz(10, 10), std::nullopt, none));
+    PagedDocument doc;
+    doc.pages.push_back(page_of(frame));
+    std::string pdf = export_ok(doc, readable());
+    expect_valid(write_pdf(pdf));
+    EXPECT_NE(pdf.find("[3 2] 1 d"), std::string::npos);
+    // The stroke of no width draws nothing: one path painted in all.
+    EXPECT_EQ(count(pdf, "\nS\n") + count(pdf, " S\n"), 1u) << pdf;
+}
+
+TEST(Convert, GradientsRenderInTheirBoxes) {
+    const vz::SpotOrProcessSpace srgb(vz::ColorSpace::Srgb);
+    lf::Frame frame = lf::Frame::hard(sz(300, 100));
+    frame.push_item(at(0, 0),
+                    rect_item(sz(100, 100),
+                              vz::Paint(linear({{rgb(1, 0, 0), Ratio(0)}, {rgb(0, 0, 1), Ratio(1)}}, srgb))));
+    frame.push_item(at(100, 0),
+                    rect_item(sz(100, 100),
+                              vz::Paint(radial({{rgb(1, 0, 0), Ratio(0)}, {rgb(0, 0, 1), Ratio(1)}}, srgb))));
+    frame.push_item(at(200, 0),
+                    rect_item(sz(100, 100),
+                              vz::Paint(conic({{rgb(1, 0, 0), Ratio(0)}, {rgb(0, 0, 1), Ratio(1)}}, srgb))));
+    PagedDocument doc;
+    doc.pages.push_back(page_of(frame));
+    auto path = write_pdf(export_ok(doc));
+    expect_valid(path);
+    Raster r = render(path);
+    // Linear: red at the left edge, blue at the right.
+    EXPECT_PIXEL(r, 2, 50, kRed);
+    EXPECT_PIXEL(r, 97, 50, kBlue);
+    // Radial: red in the centre, blue at the rim and beyond (padded).
+    EXPECT_PIXEL(r, 150, 50, kRed);
+    EXPECT_PIXEL(r, 101, 1, kBlue);
+    // Conic: the turn starts on the ray to the left of the centre (the start
+    // angle is turned by half a turn) and goes clockwise: red just above
+    // it, blue just below.
+    EXPECT_PIXEL(r, 210, 47, kRed, 70);
+    EXPECT_PIXEL(r, 210, 53, kBlue, 70);
+    EXPECT_PIXEL(r, 290, 50, {128, 0, 128}, 70);
+    EXPECT_PIXEL(r, 250, 5, {191, 0, 64}, 30);   // a quarter of the turn
+    EXPECT_PIXEL(r, 250, 95, {64, 0, 191}, 30);  // three quarters
+}
+
+TEST(Convert, TilingRepeatsItsFrame) {
+    auto tile = morla_utils::make_arc<vz::TilingData>();
+    tile->frame = lf::Frame::hard(sz(10, 10));
+    tile->frame.push_item(at(0, 0), rect_item(sz(5, 5), vz::Paint(rgb(0, 0, 0))));
+    tile->size = sz(10, 10);
+    tile->spacing = {pt(5), pt(5)};
+    lf::Frame frame = lf::Frame::hard(sz(100, 100));
+    frame.push_item(at(0, 0), rect_item(sz(100, 100), vz::Paint(vz::Tiling(tile))));
+    PagedDocument doc;
+    doc.pages.push_back(page_of(frame));
+    auto path = write_pdf(export_ok(doc));
+    expect_valid(path);
+    Raster r = render(path);
+    // Every 15 pt a 5 pt black square.
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_PIXEL(r, 2 + 15 * k, 2, kBlack);
+        EXPECT_PIXEL(r, 2, 2 + 15 * k, kBlack);
+        EXPECT_PIXEL(r, 8 + 15 * k, 8, kWhite);
+    }
+}
+
+TEST(Convert, FontsAreEmbeddedSubsetAndTextComesBack) {
+    const char* dejavu = pdf_test::kDejaVu;
+    const char* stix = pdf_test::kStix;
+    const char* inter = pdf_test::kInterVariable;
+    const char* emoji = pdf_test::kEmoji;
+    const tf::FontTag wght{'w', 'g', 'h', 't'};
+    lf::Frame frame = lf::Frame::hard(sz(400, 200));
+    frame.push_item(at(10, 30), text_item(engine_font(dejavu), dejavu, 12, "Hello TrueType"));
+    frame.push_item(at(10, 60), text_item(engine_font(stix), stix, 12, "Compact Fonts"));
+    frame.push_item(at(10, 90), text_item(engine_font(inter, {{wght, 700}}), inter, 12, "Pinned bold",
+                                          vz::Color(), {{platform_pdf::font_tag('w', 'g', 'h', 't'), 700}}));
+    frame.push_item(at(10, 120), text_item(engine_font(emoji), emoji, 12, "\xF0\x9F\x98\x80"));
+    PagedDocument doc;
+    doc.pages.push_back(page_of(frame));
+    auto path = write_pdf(export_ok(doc));
+    expect_valid(path);
+    auto fonts = run("pdffonts " + q(path)).out;
+    EXPECT_EQ(count(fonts, "CID TrueType"), 2u) << fonts;
+    EXPECT_EQ(count(fonts, "CID Type 0C"), 1u) << fonts;
+    EXPECT_EQ(count(fonts, "Type 3"), 1u) << fonts;
+    // Every font embedded and subset (a tag before the name).
+    std::istringstream lines(fonts);
+    std::string line;
+    int listed = 0;
+    while (std::getline(lines, line)) {
+        if (line.find("yes yes") == std::string::npos && line.find("Type 3") == std::string::npos) continue;
+        ++listed;
+        if (line.find("Type 3") == std::string::npos) {
+            EXPECT_EQ(line[6], '+') << line;
+        }
+    }
+    EXPECT_EQ(listed, 4) << fonts;
+    auto text = run("pdftotext " + q(path) + " -").out;
+    EXPECT_NE(text.find("Hello TrueType"), std::string::npos) << text;
+    EXPECT_NE(text.find("Compact Fonts"), std::string::npos) << text;
+    EXPECT_NE(text.find("Pinned bold"), std::string::npos) << text;
+}
+
+// A stroke over a fill that lets the page show through is drawn glyph by
+// glyph after the filled run; over an opaque fill it is one run.
+TEST(Convert, SemiTransparentStrokedText) {
+    const char* dejavu = pdf_test::kDejaVu;
+    vz::FixedStroke stroke = vz::FixedStroke::layout_default();
+    stroke.paint = rgb(0, 0, 1);
+    stroke.thickness = pt(1.5);
+    auto item = text_item(engine_font(dejavu), dejavu, 60, "HI", vz::Paint(rgb(1, 0, 0, 0.5f)));
+    item.stroke = stroke;
+    auto opaque = item;
+    opaque.fill = rgb(1, 0, 0);
+    lf::Frame frame = lf::Frame::hard(sz(300, 160));
+    frame.push_item(at(10, 60), item);
+    frame.push_item(at(10, 140), opaque);
+    PagedDocument doc;
+    doc.pages.push_back(page_of(frame));
+    std::string pdf = export_ok(doc, readable());
+    auto path = write_pdf(pdf);
+    expect_valid(path);
+    EXPECT_EQ(count(pdf, "Tj") + count(pdf, "TJ"), 2u) << pdf;
+    Raster r = render(path);
+    // Inside the H's left stem: half red over white, no double stroke.
+    auto px = r.at(19, 40);
+    EXPECT_GT(px[0], 200);
+    EXPECT_TRUE(px[1] > 90 && px[1] < 170) << px[1];
+    EXPECT_PIXEL(r, 19, 120, kRed);
+    // The stroke shows at the stem's outer edge.
+    bool blue = false;
+    for (int x = 12; x < 19 && !blue; ++x) blue = near(r.at(x, 40), kBlue, 90);
+    EXPECT_TRUE(blue);
+}
+
+TEST(Convert, TwoRunsGiveTheSameBytes) {
+    const char* dejavu = pdf_test::kDejaVu;
+    auto build = [&] {
+        lf::Frame frame = lf::Frame::hard(sz(200, 100));
+        frame.push_item(at(10, 30), text_item(engine_font(dejavu), dejavu, 12, "Same bytes"));
+        frame.push_item(
+            at(10, 50),
+            rect_item(sz(50, 20), vz::Paint(linear({{rgb(1, 0, 0), Ratio(0)}, {rgb(0, 0, 1), Ratio(1)}},
+                                                   vz::ColorSpace::Oklab))));
+        PagedDocument doc;
+        doc.pages.push_back(page_of(frame));
+        doc.info.title = "Same";
+        return export_ok(doc);
+    };
+    std::string a = build(), b = build();
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+}
+
+TEST(Convert, PagesOutsideTheRangesAreLeftOut) {
+    PagedDocument doc;
+    for (int i = 1; i <= 5; ++i) doc.pages.push_back(page_of(lf::Frame::hard(sz(100 + i, 100))));
+    morla_pdf::PdfOptions opts;
+    opts.page_ranges = std::vector<morla_pdf::PageRange>{{2, 3}};
+    auto path = write_pdf(export_ok(doc, opts));
+    expect_valid(path);
+    auto info = run("pdfinfo -f 1 -l 2 " + q(path)).out;
+    EXPECT_EQ(field(info, "Pages"), "2");
+    EXPECT_EQ(field(info, "Page    1 size"), "102 x 100 pts");
+    // Tagging and a range together fail before any page is written.
+    opts.tagged = true;
+    EXPECT_EQ(first_error(morla_pdf::export_document(doc, opts)),
+              "cannot enable tagged PDF and export a page range");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace doc_test;
+
+// Groups nested beyond the limit fail the export with an error; a deep but
+// reasonable nesting converts.
+TEST(Convert, DeepNestingIsAnErrorNotACrash) {
+    auto nest = [](int levels) {
+        lf::Frame inner = lf::Frame::soft(sz(10, 10));
+        inner.push_item(at(0, 0), rect_item(sz(1, 1), vz::Paint(rgb(0, 0, 0))));
+        for (int i = 0; i < levels; ++i) {
+            lf::Frame outer = lf::Frame::soft(sz(10, 10));
+            outer.push_item(at(0, 0), lf::FrameItem(lf::GroupItem(std::move(inner))));
+            inner = std::move(outer);
+        }
+        PagedDocument doc;
+        doc.pages.push_back(page_of(inner));
+        return doc;
+    };
+    pdf_test::expect_valid(pdf_test::write_pdf(export_ok(nest(1000))));
+    EXPECT_EQ(first_error(morla_pdf::export_document(nest(5000), {})),
+              "maximum layout depth exceeded while exporting to PDF");
+}
+
+// The file is written through a temporary beside it; a folder that does not
+// exist is an error.
+TEST(Convert, WritesTheFile) {
+    PagedDocument doc;
+    doc.pages.push_back(page_of(lf::Frame::hard(sz(100, 100))));
+    auto dir = pdf_test::temp_dir();
+    auto target = (dir / "doc.pdf").string();
+    ASSERT_TRUE(morla_pdf::write_pdf_file(doc, target).is_ok());
+    pdf_test::expect_valid(target);
+    EXPECT_FALSE(std::filesystem::exists(target + ".tmp"));
+    auto r = morla_pdf::write_pdf_file(doc, (dir / "no" / "such" / "doc.pdf").string());
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(std::string(r.error()[0].message.view()).rfind("failed to write PDF file", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace doc_test;
+
+// Sizes that are not numbers, documents without pages, and a tiling
+// without a step do not crash the export.
+TEST(Convert, HostileSizes) {
+    PagedDocument doc;
+    Page page = page_of(lf::Frame::hard(sz(100, 100)));
+    page.bleed.left = Abs::inf();
+    doc.pages.push_back(page);
+    auto r = morla_pdf::export_document(doc, {});
+    EXPECT_EQ(first_error(r).rfind("internal error: invalid page size (occurred at ", 0), 0u)
+        << first_error(r);
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error()[0].hints.size(), 1u);
+
+    PagedDocument empty;
+    pdf_test::expect_valid(pdf_test::write_pdf(export_ok(empty), "empty.pdf"));
+
+    auto tile = morla_utils::make_arc<vz::TilingData>();
+    tile->frame = lf::Frame::hard(sz(0, 0));
+    lf::Frame frame = lf::Frame::hard(sz(100, 100));
+    frame.push_item(at(0, 0), rect_item(sz(100, 100), vz::Paint(vz::Tiling(tile))));
+    lf::GroupItem odd(lf::Frame::soft(sz(10, 10)));
+    odd.transform = lf::Transform::scale(Ratio(0), Ratio(0));
+    odd.frame.push_item(
+        at(0, 0), rect_item(sz(10, 10), vz::Paint(linear({{rgb(1, 0, 0), Ratio(0)}, {rgb(0, 0, 1), Ratio(1)}},
+                                                         vz::ColorSpace::Oklab))));
+    frame.push_item(at(10, 10), lf::FrameItem(std::move(odd)));
+    PagedDocument tiled;
+    tiled.pages.push_back(page_of(frame));
+    pdf_test::expect_valid(pdf_test::write_pdf(export_ok(tiled), "tiled.pdf"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace doc_test;
+
+// The writer does not produce PDF/A or PDF/UA yet; asking for them is an
+// error that names the standards, not a file that claims them.
+TEST(Convert, StandardsTheWriterCannotProduceFail) {
+    PagedDocument doc;
+    doc.pages.push_back(page_of(lf::Frame::hard(sz(100, 100))));
+    morla_pdf::PdfOptions opts;
+    const std::uint8_t codes[] = {7, 16};
+    opts.standards = morla_pdf::pdf_standards_from_codes(codes).value();
+    EXPECT_EQ(first_error(morla_pdf::export_document(doc, opts)),
+              "PDF/A-2b, PDF/UA-1 error: exporting to this standard is not supported yet");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace doc_test;
+
+// A glyph that stands for two texts in one run gets an ActualText span
+// where its font's map cannot say both, so that the text comes back whole.
+TEST(Convert, GlyphForTwoTextsGetsActualText) {
+    const char* dejavu = pdf_test::kDejaVu;
+    auto item = text_item(engine_font(dejavu), dejavu, 20, "xaab");
+    ASSERT_EQ(item.glyphs.size(), 4u);
+    // The glyph of "a" shows "a", then "ab".
+    item.glyphs[2].range = {2, 4};
+    item.glyphs.pop_back();
+    lf::Frame frame = lf::Frame::hard(sz(200, 50));
+    frame.push_item(at(10, 30), item);
+    PagedDocument doc;
+    doc.pages.push_back(page_of(frame));
+    std::string pdf = export_ok(doc, readable());
+    auto path = pdf_test::write_pdf(pdf);
+    pdf_test::expect_valid(path);
+    EXPECT_NE(pdf.find("/ActualText"), std::string::npos);
+    auto text = pdf_test::run("pdftotext " + pdf_test::q(path) + " -").out;
+    EXPECT_NE(text.find("xaab"), std::string::npos) << text;
+}
+
+}  // namespace
