@@ -13,6 +13,7 @@
 #include "morla_layout/flow/fragment.hpp"
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/introspection/tag.hpp"
+#include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/align.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/realize.hpp"
