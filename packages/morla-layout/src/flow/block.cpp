@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "flow/flow.hpp"
+#include "morla_layout/limits.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/container.hpp"
@@ -240,14 +241,16 @@ SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& en
 
 namespace {
 
-// Heights of a fixed-height block, one per region.
-std::vector<Abs> split_fixed_height(Abs total, const Regions& regions) {
+// Heights of a fixed-height block, one per region; none when it would need
+// more regions than a document may have pages.
+std::optional<std::vector<Abs>> split_fixed_height(Abs total, const Regions& regions) {
     std::vector<Abs> out;
     Abs remaining = total;
     Abs h = regions.size.y;
     std::size_t next = 0;
     while (true) {
         const Abs piece = std::max(std::min(remaining, h), Abs());
+        if (out.size() >= kMaxPages) return std::nullopt;
         out.push_back(piece);
         remaining = remaining - piece;
         if (remaining.to_raw() <= lib::layout::kAbsEpsilon) break;
@@ -298,7 +301,12 @@ SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& eng
             if (total.to_raw() <= 0) {
                 heights = {total};
             } else {
-                heights = split_fixed_height(total, regions);
+                auto split = split_fixed_height(total, regions);
+                if (!split) {
+                    return morla_utils::err(lib::diag::error_at_span_list(
+                        block.elem.span(), morla_utils::CompactStr(too_many_pages_message())));
+                }
+                heights = std::move(*split);
             }
             inner.size.y = heights.front();
             inner.last = std::nullopt;
