@@ -150,13 +150,13 @@ inline Content styled(Content c, std::vector<Property> props) {
 }
 
 struct BlockOpts {
-    std::optional<Rel> width;
-    std::optional<lib::layout::Sizing> height;
-    std::optional<bool> breakable;
-    std::optional<bool> sticky;
-    std::optional<Content> body;
-    std::optional<lib::foundations::smart::Smart<lib::layout::Spacing>> above;
-    std::optional<lib::foundations::smart::Smart<lib::layout::Spacing>> below;
+    std::optional<Rel> width = std::nullopt;
+    std::optional<lib::layout::Sizing> height = std::nullopt;
+    std::optional<bool> breakable = std::nullopt;
+    std::optional<bool> sticky = std::nullopt;
+    std::optional<Content> body = std::nullopt;
+    std::optional<lib::foundations::smart::Smart<lib::layout::Spacing>> above = std::nullopt;
+    std::optional<lib::foundations::smart::Smart<lib::layout::Spacing>> below = std::nullopt;
 };
 
 inline Content block(BlockOpts o, std::uint64_t span = 0) {
