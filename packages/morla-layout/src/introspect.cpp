@@ -18,11 +18,62 @@ using lib::layout::frame::Transform;
 
 namespace {
 
+// A start or end tag met in the walk; the frames outlive the walk.
 struct Entry {
-    bool start = true;
-    IntrospectedElem elem;  // start entries
-    Location location;      // end entries
+    const Tag* tag;
+    Location location;
+    PagedPosition position;
 };
+
+// Locations seen so far: open addressing over uniform hashes.
+class SeenSet {
+public:
+    void reserve(std::size_t n) {
+        std::size_t cap = 64;
+        while (cap < n * 2) cap *= 2;
+        if (cap > slots_.size()) {
+            std::vector<morla_utils::Hash128> bigger(cap);
+            count_ = 0;
+            for (const auto& h : slots_) {
+                if (h != morla_utils::Hash128{}) place(bigger, h);
+            }
+            slots_.swap(bigger);
+        }
+    }
+    bool insert(morla_utils::Hash128 h) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        return place(slots_, h);
+    }
+    std::size_t size() const noexcept { return count_; }
+
+private:
+    bool place(std::vector<morla_utils::Hash128>& slots, morla_utils::Hash128 h) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = CheapHash()(h) & mask;; i = (i + 1) & mask) {
+            if (slots[i] == morla_utils::Hash128{}) {
+                slots[i] = h;
+                ++count_;
+                return true;
+            }
+            if (slots[i] == h) return false;
+        }
+    }
+    void grow() {
+        std::vector<morla_utils::Hash128> bigger(std::max<std::size_t>(64, slots_.size() * 2));
+        count_ = 0;
+        for (const auto& h : slots_) {
+            if (h != morla_utils::Hash128{}) place(bigger, h);
+        }
+        slots_.swap(bigger);
+    }
+    std::vector<morla_utils::Hash128> slots_;
+    std::size_t count_ = 0;
+};
+
+const Content& empty_content() {
+    static const Content kEmpty = Content::empty();
+    return kEmpty;
+}
 
 double fin(double v) { return std::isfinite(v) ? v : 0.0; }
 double num(double v) { return std::isnan(v) ? 0.0 : v; }
@@ -51,7 +102,7 @@ Transform compose(const Transform& a, const Transform& g) {
 struct Builder {
     std::vector<std::vector<Entry>> saved;
     std::vector<Entry> current;
-    std::unordered_set<morla_utils::Hash128, CheapHash> seen;
+    SeenSet seen;
     std::unordered_map<morla_utils::Hash128, std::vector<std::vector<Entry>>, CheapHash> insertions;
     PageIntrospection out;
 
@@ -81,51 +132,63 @@ struct Builder {
                 if (!t->introspect) continue;
                 if (t->kind == Tag::Kind::Start) {
                     const Location loc = t->elem && t->elem->location() ? *t->elem->location() : t->location;
-                    if (!seen.insert(loc.hash()).second) continue;
-                    Entry entry;
-                    entry.elem.content = t->elem ? *t->elem : Content::empty();
-                    entry.elem.position = PagedPosition{page, apply(ts, e.pos)};
-                    entry.location = loc;
-                    current.push_back(std::move(entry));
+                    if (!seen.insert(loc.hash())) continue;
+                    current.push_back(Entry{t, loc, PagedPosition{page, apply(ts, e.pos)}});
                 } else {
-                    out.keys[t->key].push_back(t->location);
-                    Entry entry;
-                    entry.start = false;
-                    entry.elem.content = Content::empty();
-                    entry.location = t->location;
-                    current.push_back(std::move(entry));
+                    out.keys[t->key].push(t->location);
+                    current.push_back(Entry{t, t->location, {}});
                 }
             }
         }
     }
 
-    void add(Entry& entry) {
-        if (entry.start) {
+    void add(const Entry& entry) {
+        if (entry.tag->kind == Tag::Kind::Start) {
             const Location loc = entry.location;
             const std::size_t idx = out.elements.size();
             out.locations[loc.hash()] = {idx, idx + 1};
-            if (auto label = entry.elem.content.label()) out.labels[label->raw()].push_back(idx);
-            out.elements.push_back(std::move(entry.elem));
+            const Content& content = entry.tag->elem ? *entry.tag->elem : empty_content();
+            if (auto label = content.label()) out.labels[label->raw()].push_back(idx);
+            out.elements.push_back(IntrospectedElem{content, entry.position});
             auto it = insertions.find(loc.hash());
             if (it != insertions.end()) {
                 std::vector<std::vector<Entry>> lists = std::move(it->second);
                 insertions.erase(it);
-                for (auto& list : lists) {
-                    for (Entry& e : list) add(e);
+                for (const auto& list : lists) {
+                    for (const Entry& e : list) add(e);
                 }
             }
         } else {
-            auto it = out.locations.find(entry.location.hash());
-            if (it != out.locations.end()) it->second.second = out.elements.size();
+            if (auto* range = out.locations.find(entry.location.hash())) range->second = out.elements.size();
         }
     }
 };
 
 }  // namespace
 
+namespace {
+// Tags of a frame, groups included: the walk reserves its tables once.
+std::size_t count_tags(const Frame& frame) {
+    std::size_t n = 0;
+    for (const auto& e : frame.entries()) {
+        if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) {
+            n += count_tags(g->frame);
+        } else if (e.item.get_if<Tag>()) {
+            ++n;
+        }
+    }
+    return n;
+}
+}  // namespace
+
 PageIntrospection introspect_pages(std::span<const pages::Page> pages) {
     morla_timing::TimingScope timing("introspect pages");
     Builder b;
+    std::size_t tags = 0;
+    for (const pages::Page& p : pages) tags += count_tags(p.frame);
+    b.current.reserve(tags);
+    b.seen.reserve(tags / 2 + 1);
+    b.out.keys.reserve(tags / 2 + 1);
     b.out.page_numberings.reserve(pages.size());
     b.out.page_supplements.reserve(pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -135,8 +198,8 @@ PageIntrospection introspect_pages(std::span<const pages::Page> pages) {
     }
     b.out.locations.reserve(b.seen.size());
     b.out.elements.reserve(b.seen.size());
-    std::vector<Entry> top = std::move(b.current);
-    for (Entry& e : top) b.add(e);
+    const std::vector<Entry> top = std::move(b.current);
+    for (const Entry& e : top) b.add(e);
     b.out.pages = std::max<std::size_t>(pages.size(), 1);
     return std::move(b.out);
 }
@@ -145,8 +208,8 @@ SearchResult search_by_location(std::span<const Content> list, std::size_t targe
     auto key = [&](std::size_t i) {
         const auto loc = list[i].location();
         if (!loc) morla_utils::panic("a query match without a location");
-        auto it = in.locations.find(loc->hash());
-        return it == in.locations.end() ? std::numeric_limits<std::size_t>::max() : it->second.first;
+        const auto* range = in.locations.find(loc->hash());
+        return range ? range->first : std::numeric_limits<std::size_t>::max();
     };
     if (list.empty()) return {false, 0};
     std::size_t size = list.size(), base = 0;

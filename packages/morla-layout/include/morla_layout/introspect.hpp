@@ -3,6 +3,7 @@
 // position, in document order, with the maps that answer queries quickly.
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,6 +32,81 @@ struct CheapHash {
     }
 };
 
+// A map from uniform 128-bit hashes, open addressing with linear probing;
+// the zero hash is never a key.
+template <class V>
+class HashMap {
+public:
+    V* find(morla_utils::Hash128 k) {
+        if (keys_.empty()) return nullptr;
+        for (std::size_t i = slot(k);; i = (i + 1) & mask()) {
+            if (keys_[i] == k) return &values_[i];
+            if (keys_[i] == morla_utils::Hash128{}) return nullptr;
+        }
+    }
+    const V* find(morla_utils::Hash128 k) const { return const_cast<HashMap*>(this)->find(k); }
+    bool count(morla_utils::Hash128 k) const { return find(k) != nullptr; }
+    const V& at(morla_utils::Hash128 k) const {
+        const V* v = find(k);
+        if (!v) throw std::out_of_range("no such key");
+        return *v;
+    }
+    V& operator[](morla_utils::Hash128 k) {
+        if ((size_ + 1) * 2 > keys_.size()) rehash(std::max<std::size_t>(16, keys_.size() * 2));
+        for (std::size_t i = slot(k);; i = (i + 1) & mask()) {
+            if (keys_[i] == k) return values_[i];
+            if (keys_[i] == morla_utils::Hash128{}) {
+                keys_[i] = k;
+                ++size_;
+                return values_[i];
+            }
+        }
+    }
+    void reserve(std::size_t n) {
+        std::size_t cap = 16;
+        while (cap < n * 2) cap *= 2;
+        if (cap > keys_.size()) rehash(cap);
+    }
+    std::size_t size() const noexcept { return size_; }
+
+private:
+    std::size_t mask() const noexcept { return keys_.size() - 1; }
+    std::size_t slot(morla_utils::Hash128 k) const noexcept { return CheapHash()(k) & mask(); }
+    void rehash(std::size_t cap) {
+        std::vector<morla_utils::Hash128> keys(cap);
+        std::vector<V> values(cap);
+        keys.swap(keys_);
+        values.swap(values_);
+        size_ = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] != morla_utils::Hash128{}) (*this)[keys[i]] = std::move(values[i]);
+        }
+    }
+    std::vector<morla_utils::Hash128> keys_;
+    std::vector<V> values_;
+    std::size_t size_ = 0;
+};
+
+// A short list of locations with room for one inline.
+class LocationList {
+public:
+    void push(Location l) {
+        if (n_++ == 0) {
+            first_ = l;
+        } else {
+            rest_.push_back(l);
+        }
+    }
+    std::size_t size() const noexcept { return n_; }
+    bool empty() const noexcept { return n_ == 0; }
+    Location operator[](std::size_t i) const noexcept { return i == 0 ? first_ : rest_[i - 1]; }
+
+private:
+    std::size_t n_ = 0;
+    Location first_;
+    std::vector<Location> rest_;
+};
+
 struct IntrospectedElem {
     Content content = Content::empty();
     PagedPosition position;
@@ -40,9 +116,9 @@ struct IntrospectedElem {
 struct PageIntrospection {
     std::vector<IntrospectedElem> elements;
     // Element key to the locations of its end tags, in walk order.
-    std::unordered_map<morla_utils::Hash128, std::vector<Location>, CheapHash> keys;
+    HashMap<LocationList> keys;
     // Location to the range of element indices the element covers.
-    std::unordered_map<morla_utils::Hash128, std::pair<std::size_t, std::size_t>, CheapHash> locations;
+    HashMap<std::pair<std::size_t, std::size_t>> locations;
     // Raw label to the ascending indices of its elements.
     std::unordered_map<std::uint64_t, std::vector<std::size_t>, CheapHash> labels;
     std::vector<std::optional<morla_library::model::numbering::Numbering>> page_numberings;

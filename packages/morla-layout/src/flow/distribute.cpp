@@ -17,6 +17,7 @@ namespace {
 
 struct LaidItem {
     enum class Kind : std::uint8_t { Tag, AbsSpace, FrSpace, InFlow, Positioned };
+    explicit LaidItem(Kind k) noexcept : kind(k) {}
     Kind kind;
     std::uint8_t weakness = 0;
     Abs amount;
@@ -62,7 +63,7 @@ struct Distributor {
     void flush_pending_tags() {
         if (!work().pending_tags) return;
         for (const Tag* t : *work().pending_tags) {
-            LaidItem it{LaidItem::Kind::Tag};
+            LaidItem it(LaidItem::Kind::Tag);
             it.tag = t;
             items.push_back(std::move(it));
         }
@@ -71,7 +72,7 @@ struct Distributor {
 
     void restore(const Checkpoint& cp) {
         work() = cp.work;
-        if (items.size() > cp.items) items.resize(cp.items);
+        if (items.size() > cp.items) items.erase(items.begin() + static_cast<std::ptrdiff_t>(cp.items), items.end());
     }
 
     void trim_weak_spacing() {
@@ -116,7 +117,7 @@ struct Distributor {
         }
     add:
         regions.size.y = regions.size.y - amount;
-        LaidItem it{LaidItem::Kind::AbsSpace};
+        LaidItem it(LaidItem::Kind::AbsSpace);
         it.amount = amount;
         it.weakness = weakness;
         items.push_back(std::move(it));
@@ -145,7 +146,7 @@ struct Distributor {
             if (!found) return;
         }
         trim_weak_spacing();
-        LaidItem it{LaidItem::Kind::FrSpace};
+        LaidItem it(LaidItem::Kind::FrSpace);
         it.fr = fraction;
         it.weakness = weakness;
         items.push_back(std::move(it));
@@ -164,7 +165,7 @@ struct Distributor {
         if (FlowResult r = process_footnotes(composer, regions, frame, frame.height(), breakable, true)) return r;
         regions.size.y = regions.size.y - frame.height();
         flush_pending_tags();
-        LaidItem it{LaidItem::Kind::InFlow};
+        LaidItem it(LaidItem::Kind::InFlow);
         it.frame = std::move(frame);
         it.align = align;
         items.push_back(std::move(it));
@@ -242,7 +243,7 @@ struct Distributor {
                 if (b.fr) {
                     if (FlowResult r = process_footnotes(composer, regions, *laid, Abs(), false, true)) return r;
                     flush_pending_tags();
-                    LaidItem it{LaidItem::Kind::FrSpace};
+                    LaidItem it(LaidItem::Kind::FrSpace);
                     it.fr = *b.fr;
                     it.block = &b;
                     items.push_back(std::move(it));
@@ -302,7 +303,7 @@ struct Distributor {
                 if (!laid) return FlowStop::fail(std::move(laid).error());
                 if (FlowResult r = process_footnotes(composer, regions, *laid, Abs(), true, true)) return r;
                 flush_pending_tags();
-                LaidItem it{LaidItem::Kind::Positioned};
+                LaidItem it(LaidItem::Kind::Positioned);
                 it.frame = std::move(*laid);
                 it.placed = &p;
                 items.push_back(std::move(it));
@@ -362,6 +363,7 @@ struct Distributor {
                         expand.y ? region.y : std::min(used_h, region.y)};
         if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a flow region of infinite size");
         Frame out = Frame::soft(size);
+        out.items_make_mut().reserve(items.size());
         const Abs free = size.y - used_h;
         Abs offset;
         AxisAlignment ruler = AxisAlignment::Start;
@@ -425,6 +427,7 @@ struct Distributor {
 
 FlowValue<Frame> distribute(FlowComposer& composer, Regions pod) {
     Distributor d{composer, pod, {}, std::nullopt, std::nullopt, std::nullopt};
+    d.items.reserve(std::min<std::size_t>(composer.work->children.size(), 1 << 16));
     d.initial = Checkpoint{*composer.work, 0};
     bool forced = false;
     FlowResult stop = d.spill();

@@ -29,17 +29,18 @@ public:
     explicit PagesIntrospector(introspect::PageIntrospection in) : in_(std::move(in)) {}
 
     std::optional<Location> locator(morla_utils::Hash128 key, Location base) const override {
-        auto it = in_.keys.find(key);
-        if (it == in_.keys.end() || it->second.empty()) return std::nullopt;
-        if (it->second.size() == 1) return it->second.front();
-        const auto anchor = in_.locations.find(base.hash());
-        const std::size_t from = anchor == in_.locations.end() ? 0 : anchor->second.first;
+        const auto* list = in_.keys.find(key);
+        if (!list || list->empty()) return std::nullopt;
+        if (list->size() == 1) return (*list)[0];
+        const auto* anchor = in_.locations.find(base.hash());
+        const std::size_t from = anchor ? anchor->first : 0;
         std::optional<Location> best;
         std::size_t best_distance = SIZE_MAX;
-        for (const Location& l : it->second) {
-            auto found = in_.locations.find(l.hash());
-            if (found == in_.locations.end()) continue;
-            const std::size_t d = found->second.first - from;  // wraps: earlier ones lose
+        for (std::size_t k = 0; k < list->size(); ++k) {
+            const Location l = (*list)[k];
+            const auto* found = in_.locations.find(l.hash());
+            if (!found) continue;
+            const std::size_t d = found->first - from;  // wraps: earlier ones lose
             if (d < best_distance) {
                 best_distance = d;
                 best = l;
@@ -48,9 +49,9 @@ public:
         return best;
     }
     std::optional<Content> element_at(Location location) const override {
-        auto it = in_.locations.find(location.hash());
-        if (it == in_.locations.end()) return std::nullopt;
-        return in_.elements[it->second.first].content;
+        const auto* range = in_.locations.find(location.hash());
+        if (!range) return std::nullopt;
+        return in_.elements[range->first].content;
     }
 
 private:
