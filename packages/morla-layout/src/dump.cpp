@@ -48,25 +48,28 @@ void dump_into(std::string& out, const Frame& frame, int indent) {
             out += g->frame.kind() == lib::layout::frame::FrameKind::Hard ? " hard" : " soft";
             if (!g->transform.is_identity()) {
                 char buf[160];
-                std::snprintf(buf, sizeof buf, " transform(%.4f %.4f %.4f %.4f %.2f %.2f)", g->transform.sx.get(),
-                              g->transform.ky.get(), g->transform.kx.get(), g->transform.sy.get(),
-                              g->transform.tx.to_pt(), g->transform.ty.to_pt());
+                std::snprintf(buf, sizeof buf, " transform(%.4f %.4f %.4f %.4f %.2f %.2f)",
+                              g->transform.sx.get(), g->transform.ky.get(), g->transform.kx.get(),
+                              g->transform.sy.get(), g->transform.tx.to_pt(), g->transform.ty.to_pt());
                 out += buf;
             }
             if (g->clip) out += " clip " + curve_kind(*g->clip);
             if (g->label) out += " label";
-            if (g->parent) out += " parent " + hex(g->parent->location) + "/" + std::to_string(g->parent->flag);
+            if (g->parent)
+                out += " parent " + hex(g->parent->location) + "/" + std::to_string(g->parent->flag);
             out += "\n";
             dump_into(out, g->frame, indent + 1);
         } else if (const auto* t = e.item.get_if<lib::layout::frame::TextItem>()) {
-            out += "text " + at(e.pos) + " \"" + std::string(t->text.view()) + "\" " + t->font.data().info().family +
-                   " " + pt(t->size) + " " + paint(t->fill) + "\n";
+            out += "text " + at(e.pos) + " \"" + std::string(t->text.view()) + "\" " +
+                   t->font.data().info().family + " " + pt(t->size) + " " + paint(t->fill) + "\n";
         } else if (const auto* s = e.item.get_if<lib::layout::frame::ShapeItem>()) {
-            const bool rect = s->shape.geometry.items.size() == 5 &&
-                              !std::holds_alternative<lib::visualize::curve::Cubic>(s->shape.geometry.items[1]);
+            const bool rect =
+                s->shape.geometry.items.size() == 5 &&
+                !std::holds_alternative<lib::visualize::curve::Cubic>(s->shape.geometry.items[1]);
             out += "shape " + at(e.pos) + " " + (rect ? std::string("rect") : curve_kind(s->shape.geometry));
             out += " fill " + paint(s->shape.fill);
-            if (s->shape.stroke) out += " stroke " + pt(s->shape.stroke->thickness) + " " + paint(s->shape.stroke->paint);
+            if (s->shape.stroke)
+                out += " stroke " + pt(s->shape.stroke->thickness) + " " + paint(s->shape.stroke->paint);
             out += "\n";
         } else if (const auto* i = e.item.get_if<lib::layout::frame::ImageItem>()) {
             out += "image " + at(e.pos) + " " + size(i->size) + "\n";
@@ -76,7 +79,8 @@ void dump_into(std::string& out, const Frame& frame, int indent) {
             if (const auto* url = l->dest.url()) out += " to " + std::string(url->view());
             out += "\n";
         } else if (const auto* tag = e.item.get_if<lib::introspection::tag::Tag>()) {
-            out += "tag " + at(e.pos) + (tag->kind == lib::introspection::tag::Tag::Kind::Start ? " start" : " end");
+            out += "tag " + at(e.pos) +
+                   (tag->kind == lib::introspection::tag::Tag::Kind::Start ? " start" : " end");
             if (tag->elem) out += " " + std::string(tag->elem->elem().name);
             out += " " + hex(tag->location) + "\n";
         }
@@ -96,8 +100,8 @@ std::string dump_pages(std::span<const pages::Page> pages) {
     for (const pages::Page& p : pages) {
         out += "page " + std::to_string(p.number) + " " + size(p.frame.size()) + " fill ";
         out += p.fill.is_auto() ? std::string("auto") : paint(p.fill.get());
-        out += " bleed " + pt(p.bleed.left) + " " + pt(p.bleed.top) + " " + pt(p.bleed.right) + " " + pt(p.bleed.bottom) +
-               "\n";
+        out += " bleed " + pt(p.bleed.left) + " " + pt(p.bleed.top) + " " + pt(p.bleed.right) + " " +
+               pt(p.bleed.bottom) + "\n";
         dump_into(out, p.frame, 1);
     }
     return out;

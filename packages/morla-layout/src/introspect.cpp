@@ -204,7 +204,8 @@ PageIntrospection introspect_pages(std::span<const pages::Page> pages) {
     return std::move(b.out);
 }
 
-SearchResult search_by_location(std::span<const Content> list, std::size_t target, const PageIntrospection& in) {
+SearchResult search_by_location(std::span<const Content> list, std::size_t target,
+                                const PageIntrospection& in) {
     auto key = [&](std::size_t i) {
         const auto loc = list[i].location();
         if (!loc) morla_utils::panic("a query match without a location");

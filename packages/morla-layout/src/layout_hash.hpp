@@ -18,7 +18,8 @@ inline void hash_chain(morla_utils::Hasher& h, const morla_library::foundations:
 
 // A locator by the location it resolves to, so that equal places give
 // equal keys whatever links lead there.
-inline void hash_locator(morla_utils::Hasher& h, const morla_library::introspection::locator::Locator& locator) {
+inline void hash_locator(morla_utils::Hasher& h,
+                         const morla_library::introspection::locator::Locator& locator) {
     using namespace morla_library::introspection::locator;
     const Resolution r = locator_resolve(locator);
     if (const auto* loc = std::get_if<Location>(&r)) {

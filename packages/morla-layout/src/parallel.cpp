@@ -1,11 +1,15 @@
 // The only place that knows the pool is oneTBB's.
 #include "morla_layout/parallel.hpp"
 
-#include <pthread.h>
-
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
+#include <pthread.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -67,12 +71,37 @@ void parallel_for_index(std::size_t n, const std::function<void(std::size_t)>& f
         for (std::size_t i = 0; i < n; ++i) f(i);
         return;
     }
+#if defined(__SANITIZE_THREAD__)
+    // The race checker cannot see into the uninstrumented pool (its task
+    // objects and allocator): under it, plain threads take the items, so
+    // that our own code is what gets checked.
+    const std::size_t want = layout_threads() == 0 ? std::thread::hardware_concurrency() : layout_threads();
+    const std::size_t workers = std::max<std::size_t>(1, std::min(want, n));
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    for (std::size_t t = 0; t < workers; ++t) {
+        threads.emplace_back([&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+                try {
+                    f(i);
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(failure_mutex);
+                    if (!failure) failure = std::current_exception();
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
+#else
     const std::shared_ptr<Pool> p = pool();
     p->arena.execute([&] {
-        tbb::this_task_arena::isolate([&] {
-            tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) { f(i); });
-        });
+        tbb::this_task_arena::isolate(
+            [&] { tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) { f(i); }); });
     });
+#endif
 }
 
 }  // namespace morla_layout

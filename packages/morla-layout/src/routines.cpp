@@ -8,12 +8,10 @@ namespace lib = morla_library;
 
 namespace {
 
-lib::diag::SourceResult<lib::layout::frame::Frame> layout_frame(lib::engine::Engine& engine,
-                                                                const lib::foundations::content::Content& content,
-                                                                const lib::introspection::locator::Locator& locator,
-                                                                const lib::foundations::styles::StyleChain& styles,
-                                                                const lib::layout::Size& region, bool expand_x,
-                                                                bool expand_y) {
+lib::diag::SourceResult<lib::layout::frame::Frame> layout_frame(
+    lib::engine::Engine& engine, const lib::foundations::content::Content& content,
+    const lib::introspection::locator::Locator& locator, const lib::foundations::styles::StyleChain& styles,
+    const lib::layout::Size& region, bool expand_x, bool expand_y) {
     return flow::layout_single_frame(engine, content, locator, styles,
                                      flow::SingleRegion{region, {expand_x, expand_y}});
 }

@@ -1,8 +1,8 @@
 // Whole documents of blocks laid out into pages, checked by their dumps.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "morla_layout/dump.hpp"
 #include "test_support.hpp"
@@ -29,18 +29,19 @@ void expect_golden(const std::string& name, const std::string& dump) {
 
 std::vector<std::size_t> blocks_per_page(const morla_layout::pages::PagedDocument& doc) {
     std::vector<std::size_t> out;
-    std::function<std::size_t(const lib::layout::frame::Frame&)> count = [&](const lib::layout::frame::Frame& f) {
-        std::size_t n = 0;
-        for (const auto& e : f.entries()) {
-            if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) {
-                n += g->frame.kind() == lib::layout::frame::FrameKind::Hard && g->frame.height() > Abs() &&
-                             g->frame.width() < Abs::pt(90)
-                         ? 1
-                         : count(g->frame);
+    std::function<std::size_t(const lib::layout::frame::Frame&)> count =
+        [&](const lib::layout::frame::Frame& f) {
+            std::size_t n = 0;
+            for (const auto& e : f.entries()) {
+                if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) {
+                    n += g->frame.kind() == lib::layout::frame::FrameKind::Hard &&
+                                 g->frame.height() > Abs() && g->frame.width() < Abs::pt(90)
+                             ? 1
+                             : count(g->frame);
+                }
             }
-        }
-        return n;
-    };
+            return n;
+        };
     for (const auto& p : doc.pages) out.push_back(count(p.frame));
     return out;
 }
@@ -107,8 +108,8 @@ TEST(Document, TwoSidedMarginsAlternate) {
     for (bool right : {false, true}) {
         std::vector<Property> p = props;
         if (right) {
-            p.push_back(el::property<PageElem, PageElem::kBinding>(Smart<lib::layout::PageBinding>::custom(
-                lib::layout::PageBinding::Right)));
+            p.push_back(el::property<PageElem, PageElem::kBinding>(
+                Smart<lib::layout::PageBinding>::custom(lib::layout::PageBinding::Right)));
         }
         Env env;
         auto doc = layout(env, styled(seq(blocks), p));
@@ -122,7 +123,8 @@ TEST(Document, TwoSidedMarginsAlternate) {
             EXPECT_NEAR(pg.frame.width().to_pt(), 200, 1e-9);
         }
         ASSERT_EQ(xs.size(), 3u);
-        const std::vector<double> want = right ? std::vector<double>{30, 20, 30} : std::vector<double>{20, 30, 20};
+        const std::vector<double> want =
+            right ? std::vector<double>{30, 20, 30} : std::vector<double>{20, 30, 20};
         for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(xs[i], want[i], 1e-9) << i;
     }
 }
@@ -156,10 +158,11 @@ TEST(Document, ErrorsOfPlacementAndBreaksInContainers) {
 TEST(Document, MeasureOfAFixedBlock) {
     Env env;
     const auto frame = env.engine.routines_ref().layout_frame(
-        env.engine, block({.width = Rel::from_length(Length::from_abs(Abs::cm(3))),
-                           .height = lib::layout::Sizing::rel(Rel::from_length(Length::from_abs(Abs::cm(2))))}),
-        lib::introspection::locator::Locator(), StyleChain(), lib::layout::Size{Abs::inf(), Abs::inf()}, false,
-        false);
+        env.engine,
+        block({.width = Rel::from_length(Length::from_abs(Abs::cm(3))),
+               .height = lib::layout::Sizing::rel(Rel::from_length(Length::from_abs(Abs::cm(2))))}),
+        lib::introspection::locator::Locator(), StyleChain(), lib::layout::Size{Abs::inf(), Abs::inf()},
+        false, false);
     ASSERT_TRUE(frame.is_ok());
     EXPECT_NEAR(frame->width().to_cm(), 3.0, 1e-9);
     EXPECT_NEAR(frame->height().to_cm(), 2.0, 1e-9);
@@ -167,7 +170,8 @@ TEST(Document, MeasureOfAFixedBlock) {
 
 TEST(Document, SecondLayoutReusesThePageRuns) {
     Env env;
-    const Content doc = styled(seq({fixed_block(50, 30, 7), pagebreak(), fixed_block(50, 30, 8)}), page(100, 100, 10));
+    const Content doc =
+        styled(seq({fixed_block(50, 30, 7), pagebreak(), fixed_block(50, 30, 8)}), page(100, 100, 10));
     ASSERT_TRUE(layout(env, doc).is_ok());
     const std::uint64_t before = morla_layout::page_run_body_runs();
     Env again;

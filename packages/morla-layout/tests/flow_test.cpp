@@ -1,10 +1,11 @@
 // The flow's distribution on hand-built flow children: weak spacing,
 // sticky runs, migration of invisible content, spills and fractions.
-#include <gtest/gtest.h>
+#include "flow/flow.hpp"
 
 #include <functional>
 
-#include "flow/flow.hpp"
+#include <gtest/gtest.h>
+
 #include "morla_layout/dump.hpp"
 #include "test_support.hpp"
 
@@ -27,7 +28,8 @@ struct Children {
 
     Children& block(double h, bool sticky = false, std::optional<double> fr = std::nullopt) {
         UnbreakableBlock& b = blocks.emplace_back();
-        b.elem = fr ? layout_test::block({.width = rel_pt(20), .height = lib::layout::Sizing::fr(lib::layout::Fr(*fr))})
+        b.elem = fr ? layout_test::block(
+                          {.width = rel_pt(20), .height = lib::layout::Sizing::fr(lib::layout::Fr(*fr))})
                     : fixed_block(20, h);
         b.sticky = sticky;
         b.fr = fr;
@@ -36,7 +38,8 @@ struct Children {
     }
     Children& breakable(Abs h) {
         auto& b = breakables.emplace_back();
-        b.elem = layout_test::block({.width = rel_pt(20), .height = lib::layout::Sizing::rel(Rel::from_length(Length::from_abs(h)))});
+        b.elem = layout_test::block(
+            {.width = rel_pt(20), .height = lib::layout::Sizing::rel(Rel::from_length(Length::from_abs(h)))});
         list.push_back({FlowChild::Kind::Breakable, 0, 0.0, {}, &b});
         return *this;
     }
@@ -81,9 +84,10 @@ std::vector<std::vector<double>> tops(const lib::layout::Fragment& frags) {
 }
 
 lib::diag::SourceResult<lib::layout::Fragment> run(Env& env, const Children& c, Regions regions) {
-    const auto settings = morla_layout::flow::flow_settings(StyleChain(), regions, 1, {}, FlowKind::BlockFlow);
-    return morla_layout::flow::compose_flow(env.engine, c.list, settings, lib::introspection::locator::Locator(),
-                                            regions);
+    const auto settings =
+        morla_layout::flow::flow_settings(StyleChain(), regions, 1, {}, FlowKind::BlockFlow);
+    return morla_layout::flow::compose_flow(env.engine, c.list, settings,
+                                            lib::introspection::locator::Locator(), regions);
 }
 
 Regions region(double h, std::span<const Abs> backlog = {}, bool expand_y = false) {
@@ -102,14 +106,22 @@ TEST(Distribute, WeakSpacingCollapses) {
         std::vector<double> want;
     };
     const std::vector<Case> cases = {
-        {"stronger wins though smaller", [](Children& c) { c.block(10).rel(10, 4).rel(5, 1).block(10); }, {0, 15}},
-        {"equal weakness keeps the larger", [](Children& c) { c.block(10).rel(10, 4).rel(20, 4).block(10); }, {0, 30}},
+        {"stronger wins though smaller",
+         [](Children& c) { c.block(10).rel(10, 4).rel(5, 1).block(10); },
+         {0, 15}},
+        {"equal weakness keeps the larger",
+         [](Children& c) { c.block(10).rel(10, 4).rel(20, 4).block(10); },
+         {0, 30}},
         {"weaker is dropped", [](Children& c) { c.block(10).rel(10, 1).rel(20, 4).block(10); }, {0, 20}},
         {"dropped at the start", [](Children& c) { c.rel(10, 1).block(10); }, {0}},
         {"strong spacing at the start stays", [](Children& c) { c.rel(10, 0).block(10); }, {10}},
         {"past a tag", [](Children& c) { c.block(10).rel(10, 3).tag().rel(20, 3).block(10); }, {0, 30}},
-        {"past an overlay", [](Children& c) { c.block(10).rel(10, 3).overlay().rel(20, 3).block(10); }, {0, 30}},
-        {"past strong spacing", [](Children& c) { c.block(10).rel(10, 3).rel(5, 0).rel(20, 3).block(10); }, {0, 35}},
+        {"past an overlay",
+         [](Children& c) { c.block(10).rel(10, 3).overlay().rel(20, 3).block(10); },
+         {0, 30}},
+        {"past strong spacing",
+         [](Children& c) { c.block(10).rel(10, 3).rel(5, 0).rel(20, 3).block(10); },
+         {0, 35}},
         {"after fractional spacing", [](Children& c) { c.fr(1).rel(10, 2).block(10); }, {990}},
     };
     for (const Case& c : cases) {
@@ -175,7 +187,8 @@ TEST(Distribute, BreakableBlockSpillsFourAndSixCentimetres) {
     std::vector<double> heights;
     for (const auto& f : *frags) {
         for (const auto& e : f.entries()) {
-            if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) heights.push_back(g->frame.height().to_cm());
+            if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>())
+                heights.push_back(g->frame.height().to_cm());
         }
     }
     ASSERT_EQ(heights.size(), 2u);
@@ -198,7 +211,8 @@ TEST(Distribute, FractionsShareTheRest) {
     ASSERT_TRUE(fb.is_ok());
     std::vector<double> hs;
     for (const auto& e : fb->front().entries()) {
-        if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) hs.push_back(g->frame.height().to_pt());
+        if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>())
+            hs.push_back(g->frame.height().to_pt());
     }
     EXPECT_EQ(hs, (std::vector<double>{10, 90}));
 }
@@ -206,7 +220,8 @@ TEST(Distribute, FractionsShareTheRest) {
 TEST(Columns, TwoColumnsAreFortyFiveWideAndRightToLeftStartsRight) {
     for (bool rtl : {false, true}) {
         std::vector<Property> props = page(120, 100, 10);
-        props.push_back(el::property<lib::layout::PageElem, lib::layout::PageElem::kColumns>(std::int64_t{2}));
+        props.push_back(
+            el::property<lib::layout::PageElem, lib::layout::PageElem::kColumns>(std::int64_t{2}));
         props.push_back(el::property<lib::layout::ColumnsElem, 1>(rel_pt(10)));
         if (rtl) {
             props.push_back(el::property<lib::text::TextElem, lib::text::TextElem::kDir>(

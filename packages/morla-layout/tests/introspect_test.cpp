@@ -1,7 +1,8 @@
 // The introspection walk over hand-built pages.
+#include "morla_layout/introspect.hpp"
+
 #include <gtest/gtest.h>
 
-#include "morla_layout/introspect.hpp"
 #include "test_support.hpp"
 
 namespace layout_test {
@@ -24,7 +25,9 @@ Content located(std::uint64_t n) {
 
 Point at(double x, double y) { return {Abs::pt(x), Abs::pt(y)}; }
 
-void start(Frame& f, std::uint64_t n, Point p = {}) { f.push_item(p, FrameItem(Tag::start_of(located(n), loc(n)))); }
+void start(Frame& f, std::uint64_t n, Point p = {}) {
+    f.push_item(p, FrameItem(Tag::start_of(located(n), loc(n))));
+}
 void end(Frame& f, std::uint64_t n, Point p = {}) {
     f.push_item(p, FrameItem(Tag::end_of(loc(n), morla_utils::Hash128{100 + n, 0})));
 }
@@ -103,7 +106,8 @@ TEST(Introspect, TransformsPlaceElementsInPageCoordinates) {
     Frame inner = Frame::soft({Abs::pt(10), Abs::pt(10)});
     start(inner, 1, at(10, 0));
     end(inner, 1);
-    lib::layout::frame::Transform scale = lib::layout::frame::Transform::scale(lib::layout::Ratio(2), lib::layout::Ratio(3));
+    lib::layout::frame::Transform scale =
+        lib::layout::frame::Transform::scale(lib::layout::Ratio(2), lib::layout::Ratio(3));
     lib::layout::frame::Transform broken = scale;
     broken.sx = lib::layout::Ratio(HUGE_VAL);
     std::vector<morla_layout::pages::Page> pages;

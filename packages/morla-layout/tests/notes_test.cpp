@@ -42,7 +42,8 @@ std::vector<std::vector<double>> groups_of_height(const morla_layout::pages::Pag
 TEST(Footnotes, EntryStandsAtTheBottomOfThePage) {
     Env env;
     // Page body 80 pt high; the note's body is a 15 x 7 pt block.
-    const Content doc = styled(seq({footnote(fixed_block(15, 7), 1), fixed_block(50, 20, 2)}), page(100, 100, 10));
+    const Content doc =
+        styled(seq({footnote(fixed_block(15, 7), 1), fixed_block(50, 20, 2)}), page(100, 100, 10));
     auto laid = layout(env, doc);
     ASSERT_TRUE(laid.is_ok()) << first_message(laid.error());
     ASSERT_EQ(laid->pages.size(), 1u);
@@ -54,8 +55,9 @@ TEST(Footnotes, NoteThatDoesNotFitMovesWithItsMarker) {
     Env env;
     // The first block leaves 5 pt; the note's 30 pt entry cannot stand under
     // the second block, so both go to page 2.
-    const Content doc = styled(seq({fixed_block(50, 62, 1), footnote(fixed_block(15, 30), 2), fixed_block(50, 5, 3)}),
-                               page(100, 100, 10));
+    const Content doc =
+        styled(seq({fixed_block(50, 62, 1), footnote(fixed_block(15, 30), 2), fixed_block(50, 5, 3)}),
+               page(100, 100, 10));
     auto laid = layout(env, doc);
     ASSERT_TRUE(laid.is_ok()) << first_message(laid.error());
     ASSERT_EQ(laid->pages.size(), 2u);
@@ -65,7 +67,8 @@ TEST(Footnotes, NoteThatDoesNotFitMovesWithItsMarker) {
 TEST(Footnotes, NestingWithoutEndIsAnErrorAtTheNote) {
     g_nest_footnotes = true;
     Env env;
-    auto laid = layout(env, styled(seq({footnote(fixed_block(15, 1), 1), fixed_block(50, 5, 2)}), page(100, 1000, 10)));
+    auto laid = layout(
+        env, styled(seq({footnote(fixed_block(15, 1), 1), fixed_block(50, 5, 2)}), page(100, 1000, 10)));
     g_nest_footnotes = false;
     ASSERT_TRUE(laid.is_err());
     EXPECT_EQ(first_message(laid.error()), "footnotes are nested too deeply");

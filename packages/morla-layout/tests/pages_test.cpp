@@ -1,7 +1,7 @@
 // Page runs on the pool, the page limit, and the introspection walk.
-#include <gtest/gtest.h>
-
 #include <chrono>
+
+#include <gtest/gtest.h>
 
 #include "morla_layout/dump.hpp"
 #include "morla_layout/introspect.hpp"
@@ -59,14 +59,16 @@ TEST(PageRuns, FailingRunsReportTheFirstInDocumentOrder) {
 TEST(PageRuns, HugeBreakableBlockStopsAtThePageLimit) {
     Env env;
     const auto start = std::chrono::steady_clock::now();
-    auto laid = layout(env, styled(block({.height = lib::layout::Sizing::rel(rel_pt(1e9))}), page(100, 100, 10)));
+    auto laid =
+        layout(env, styled(block({.height = lib::layout::Sizing::rel(rel_pt(1e9))}), page(100, 100, 10)));
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(laid.is_err());
     EXPECT_EQ(first_message(laid.error()), morla_layout::too_many_pages_message());
     EXPECT_LT(secs, 20.0);
     // Just under the limit it is laid out, page by page.
     Env below;
-    auto fits = layout(below, styled(block({.height = lib::layout::Sizing::rel(rel_pt(80.0 * 2000))}), page(100, 100, 10)));
+    auto fits = layout(
+        below, styled(block({.height = lib::layout::Sizing::rel(rel_pt(80.0 * 2000))}), page(100, 100, 10)));
     ASSERT_TRUE(fits.is_ok());
     EXPECT_EQ(fits->pages.size(), 2000u);
 }

@@ -12,15 +12,15 @@
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/locator.hpp"
-#include "morla_library/layout/frame_item.hpp"
-#include "morla_library/realize.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/container.hpp"
+#include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/page.hpp"
 #include "morla_library/layout/place.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/model/footnote.hpp"
+#include "morla_library/realize.hpp"
 #include "morla_library/text/text.hpp"
 
 namespace layout_test {
@@ -98,11 +98,9 @@ struct Realiser {
     }
 };
 
-inline lib::diag::SourceResult<std::vector<StyledPiece>> test_realize(lib::realize::RealizeMode,
-                                                                     lib::engine::Engine& engine,
-                                                                     lib::introspection::locator::SiblingLocator& loc,
-                                                                     lib::realize::RealizeArenas& arenas,
-                                                                     const Content& content, StyleChain styles) {
+inline lib::diag::SourceResult<std::vector<StyledPiece>> test_realize(
+    lib::realize::RealizeMode, lib::engine::Engine& engine, lib::introspection::locator::SiblingLocator& loc,
+    lib::realize::RealizeArenas& arenas, const Content& content, StyleChain styles) {
     Realiser r{engine, loc, arenas, {}};
     r.walk(content, styles);
     return std::move(r.out);
@@ -177,7 +175,8 @@ inline Content fixed_block(double w_pt, double h_pt, std::uint64_t span = 0) {
     return block({.width = rel_pt(w_pt), .height = lib::layout::Sizing::rel(rel_pt(h_pt))}, span);
 }
 
-inline Content pagebreak(std::optional<lib::foundations::enums::PageParity> to = std::nullopt, bool weak = false) {
+inline Content pagebreak(std::optional<lib::foundations::enums::PageParity> to = std::nullopt,
+                         bool weak = false) {
     lib::layout::PagebreakElem p;
     if (to) p.to = std::optional<lib::foundations::enums::PageParity>(*to);
     if (weak) p.weak = true;
@@ -203,7 +202,7 @@ inline std::vector<Property> page(double w, double h, double margin) {
 }
 
 inline lib::diag::SourceResult<morla_layout::pages::PagedDocument> layout(Env& env, const Content& content,
-                                                                         StyleChain styles = StyleChain()) {
+                                                                          StyleChain styles = StyleChain()) {
     return morla_layout::layout_document(env.engine, content, styles);
 }
 

@@ -3,8 +3,8 @@
 // position, in document order, with the maps that answer queries quickly.
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -134,6 +134,7 @@ struct SearchResult {
     bool found = false;
     std::size_t index = 0;
 };
-SearchResult search_by_location(std::span<const Content> list, std::size_t target, const PageIntrospection& in);
+SearchResult search_by_location(std::span<const Content> list, std::size_t target,
+                                const PageIntrospection& in);
 
 }  // namespace morla_layout::introspect

@@ -10,7 +10,8 @@ namespace morla_layout {
 // None without content; else one frame of the area, expanding both ways,
 // with the content aligned in it and located by its span.
 flow::SourceResult<std::optional<flow::Frame>> layout_marginal(
-    flow::Engine& engine, morla_library::introspection::locator::SiblingLocator& locator, flow::StyleChain styles,
-    const std::optional<flow::Content>& content, flow::Size area, morla_library::layout::Alignment align);
+    flow::Engine& engine, morla_library::introspection::locator::SiblingLocator& locator,
+    flow::StyleChain styles, const std::optional<flow::Content>& content, flow::Size area,
+    morla_library::layout::Alignment align);
 
 }  // namespace morla_layout

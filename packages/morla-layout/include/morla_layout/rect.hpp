@@ -48,7 +48,8 @@ void fill_and_stroke(morla_library::layout::frame::Frame& frame, const std::opti
                      const StrokeSides& strokes, const Sides<RelAbs>& outset, const Corners<RelAbs>& radius,
                      morla_syntax::Span span);
 // The outline along the strokes' inner edge that clips a box's content.
-Curve clip_rect(Size size, const Corners<RelAbs>& radius, const StrokeSides& strokes, const Sides<RelAbs>& outset);
+Curve clip_rect(Size size, const Corners<RelAbs>& radius, const StrokeSides& strokes,
+                const Sides<RelAbs>& outset);
 
 bool optional_fixed_stroke_eq(const std::optional<FixedStroke>& a, const std::optional<FixedStroke>& b);
 

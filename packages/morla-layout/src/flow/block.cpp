@@ -20,9 +20,9 @@ namespace morla_layout::flow {
 namespace lib = morla_library;
 namespace el = lib::foundations::element;
 using lib::foundations::smart::Smart;
+using lib::layout::BlockBody;
 using lib::layout::Rel;
 using lib::layout::Sizing;
-using lib::layout::BlockBody;
 using lib::layout::container::BlockElem;
 using lib::layout::frame::FrameItem;
 using lib::layout::frame::FrameKind;
@@ -48,7 +48,8 @@ LinkHidden link_and_hidden_from_styles(StyleChain styles) {
 }
 
 void apply_link_and_hidden(Frame& frame, const LinkHidden& state) {
-    if (state.link) frame.push_item(Point{}, FrameItem(lib::layout::frame::LinkItem{*state.link, frame.size()}));
+    if (state.link)
+        frame.push_item(Point{}, FrameItem(lib::layout::frame::LinkItem{*state.link, frame.size()}));
     if (state.hidden) frame.hide();
 }
 
@@ -86,8 +87,8 @@ bool sides_zero(const Sides<RelAbs>& s) {
 StrokeSides resolve_strokes(const lib::layout::StrokeSides& s, StyleChain styles) {
     auto one = [&](const lib::layout::StrokeSide& side) -> std::optional<FixedStroke> {
         if (!side || !*side) return std::nullopt;
-        return lib::visualize::stroke_resolve_with_default(lib::visualize::stroke_resolve_lengths(**side, styles),
-                                                           FixedStroke::layout_default());
+        return lib::visualize::stroke_resolve_with_default(
+            lib::visualize::stroke_resolve_lengths(**side, styles), FixedStroke::layout_default());
     };
     return {one(s.left), one(s.top), one(s.right), one(s.bottom)};
 }
@@ -103,7 +104,8 @@ void grow_frame_by_inset(Frame& frame, const Sides<RelAbs>& inset) {
     auto grow = [](Abs size, const RelAbs& a, const RelAbs& b) {
         return Abs::raw((size + a.abs + b.abs).to_raw() / (1.0 - (a.ratio + b.ratio)));
     };
-    const Size size{grow(frame.width(), inset.left, inset.right), grow(frame.height(), inset.top, inset.bottom)};
+    const Size size{grow(frame.width(), inset.left, inset.right),
+                    grow(frame.height(), inset.top, inset.bottom)};
     const Point offset{inset.left.relative_to(size.x), inset.top.relative_to(size.y)};
     frame.set_size(size);
     if (!offset.x.is_zero() || !offset.y.is_zero()) frame.translate(offset);
@@ -133,7 +135,9 @@ struct BlockSetup {
           body(el::get_resolved<&BlockElem::body>(e, s)) {}
 
     // Outset and radius are read only when something is drawn or clipped.
-    Sides<RelAbs> outset() const { return resolve_sides(el::get_resolved<&BlockElem::outset>(elem, styles), styles); }
+    Sides<RelAbs> outset() const {
+        return resolve_sides(el::get_resolved<&BlockElem::outset>(elem, styles), styles);
+    }
     Corners<RelAbs> radius() const {
         return resolve_corners(el::get_resolved<&BlockElem::radius>(elem, styles), styles);
     }
@@ -206,7 +210,8 @@ SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& en
             const BlockBody& body = **s.body;
             switch (body.kind()) {
                 case BlockBody::Kind::Content: {
-                    MORLA_TRY_ASSIGN(frame, layout_single_frame(engine, body.content(), block.locator, bs.chain, inner));
+                    MORLA_TRY_ASSIGN(
+                        frame, layout_single_frame(engine, body.content(), block.locator, bs.chain, inner));
                     break;
                 }
                 case BlockBody::Kind::SingleLayouter: {
@@ -270,7 +275,8 @@ std::optional<std::vector<Abs>> split_fixed_height(Abs total, const Regions& reg
 
 }  // namespace
 
-SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& engine, const Regions& incoming) {
+SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& engine,
+                                              const Regions& incoming) {
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
         incoming.size.hash_into(h);
         h.write_bool(incoming.expand.x);
@@ -319,7 +325,9 @@ SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& eng
         }
         if (!sides_zero(s.inset)) {
             const auto& in = s.inset;
-            auto vert = [&](Abs h) { return h - inset_sum(in.top.ratio, in.top.abs, in.bottom.ratio, in.bottom.abs, h); };
+            auto vert = [&](Abs h) {
+                return h - inset_sum(in.top.ratio, in.top.abs, in.bottom.ratio, in.bottom.abs, h);
+            };
             inner.size.x = inner.size.x -
                            inset_sum(in.left.ratio, in.left.abs, in.right.ratio, in.right.abs, inner.size.x);
             inner.size.y = vert(inner.size.y);
@@ -342,13 +350,15 @@ SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& eng
             const BlockBody& body = **s.body;
             switch (body.kind()) {
                 case BlockBody::Kind::Content: {
-                    MORLA_TRY_ASSIGN(frags, layout_fragment(engine, body.content(), block.locator, bs.chain, inner));
+                    MORLA_TRY_ASSIGN(frags,
+                                     layout_fragment(engine, body.content(), block.locator, bs.chain, inner));
                     if (!inner.expand.x && frags.size() >= 2) {
                         bool differ = false;
                         Abs widest;
                         for (std::size_t i = 0; i < frags.size(); ++i) {
                             widest = std::max(widest, frags[i].width());
-                            if (i > 0 && std::abs((frags[i].width() - frags[i - 1].width()).to_raw()) >= 1e-4) {
+                            if (i > 0 &&
+                                std::abs((frags[i].width() - frags[i - 1].width()).to_raw()) >= 1e-4) {
                                 differ = true;
                             }
                         }
@@ -356,8 +366,8 @@ SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& eng
                             Regions again = inner;
                             again.size.x = widest;
                             again.expand.x = true;
-                            MORLA_TRY_ASSIGN(frags,
-                                             layout_fragment(engine, body.content(), block.locator, bs.chain, again));
+                            MORLA_TRY_ASSIGN(frags, layout_fragment(engine, body.content(), block.locator,
+                                                                    bs.chain, again));
                         }
                     }
                     break;
@@ -420,7 +430,8 @@ SourceResult<Frame> place_child_layout(PlacedEntry& placed, Engine& engine, Size
         using lib::layout::align::AlignElem;
         lib::foundations::styles::Styles local;
         const lib::layout::Alignment align =
-            placed.alignment ? *placed.alignment : lib::layout::Alignment::horizontal(lib::layout::HAlignment::Center);
+            placed.alignment ? *placed.alignment
+                             : lib::layout::Alignment::horizontal(lib::layout::HAlignment::Center);
         local.push(el::property<AlignElem, 0>(align));
         const StyleChain aligned(local, &placed.styles);
         const LinkHidden state = link_and_hidden_from_styles(aligned);

@@ -35,13 +35,18 @@ using lib::layout::spacing::VElem;
 using lib::model::par::ParElem;
 using morla_utils::CompactStr;
 
-Abs resolve_length(const Length& length, StyleChain styles) { return lib::layout::length_resolve(length, styles); }
+Abs resolve_length(const Length& length, StyleChain styles) {
+    return lib::layout::length_resolve(length, styles);
+}
 
 Abs align_position(AxisAlignment a, Abs avail) {
     switch (a) {
-        case AxisAlignment::Start: return Abs();
-        case AxisAlignment::Center: return avail * 0.5;
-        case AxisAlignment::End: return avail;
+        case AxisAlignment::Start:
+            return Abs();
+        case AxisAlignment::Center:
+            return avail * 0.5;
+        case AxisAlignment::End:
+            return avail;
     }
     return Abs();
 }
@@ -108,8 +113,8 @@ struct Collector {
         if (s.is_fr()) {
             out.push_back(FlowChild::fr(s.fr_value().get(), fr_weakness));
         } else {
-            out.push_back(
-                FlowChild::rel(s.rel_value().rel.get(), resolve_length(s.rel_value().abs, styles), rel_weakness));
+            out.push_back(FlowChild::rel(s.rel_value().rel.get(), resolve_length(s.rel_value().abs, styles),
+                                         rel_weakness));
         }
     }
 
@@ -122,8 +127,8 @@ struct Collector {
         lib::introspection::locator::SiblingLocator inner(loc);
         const auto realize = engine.routines_ref().realize;
         if (!realize) morla_utils::panic("no realisation routine is installed");
-        MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces,
-                         realize(lib::realize::RealizeMode::paragraph(), engine, inner, ra, par_elem.body, styles));
+        MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces, realize(lib::realize::RealizeMode::paragraph(),
+                                                                  engine, inner, ra, par_elem.body, styles));
         MORLA_TRY_ASSIGN(Fragment lines, inline_layout::layout_paragraph(engine, pieces, loc, styles, base.x,
                                                                          base.y, expand));
         const Abs spacing = resolve_length(el::get_resolved<&ParElem::spacing>(par_elem, styles), styles);
@@ -145,7 +150,8 @@ struct Collector {
         std::optional<Abs> par_spacing;
         auto around = [&](const lib::foundations::smart::Smart<Spacing>& s) {
             if (s.is_auto()) {
-                if (!par_spacing) par_spacing = resolve_length(el::get_from_styles<ParElem, 1>(styles), styles);
+                if (!par_spacing)
+                    par_spacing = resolve_length(el::get_from_styles<ParElem, 1>(styles), styles);
                 out.push_back(FlowChild::rel(0.0, *par_spacing, 4));
             } else {
                 spacing(s.get(), styles, 3, 2);
@@ -186,13 +192,20 @@ struct Collector {
                 e.v = PlacedV::None;
             } else {
                 switch (*a.y()) {
-                    case VAlignment::Top: e.v = PlacedV::Top; break;
-                    case VAlignment::Horizon: e.v = PlacedV::Horizon; break;
-                    case VAlignment::Bottom: e.v = PlacedV::Bottom; break;
+                    case VAlignment::Top:
+                        e.v = PlacedV::Top;
+                        break;
+                    case VAlignment::Horizon:
+                        e.v = PlacedV::Horizon;
+                        break;
+                    case VAlignment::Bottom:
+                        e.v = PlacedV::Bottom;
+                        break;
                 }
             }
         }
-        constexpr std::string_view kFloatHint = "you can enable floating placement with `place(float: true, ..)`";
+        constexpr std::string_view kFloatHint =
+            "you can enable floating placement with `place(float: true, ..)`";
         if (!floating) {
             if (e.v == PlacedV::Auto) {
                 arena.placed.pop_back();
@@ -252,8 +265,9 @@ struct Collector {
         } else {
             (void)kind;
             lib::engine::engine_push_warning(
-                engine, Diagnostic::warning(c.span(), lib::diag::concat({c.elem().name,
-                                                                          " was ignored during paged export"})));
+                engine,
+                Diagnostic::warning(c.span(),
+                                    lib::diag::concat({c.elem().name, " was ignored during paged export"})));
         }
         return {};
     }
@@ -263,13 +277,15 @@ struct Collector {
 
 SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowArena& arena,
                                                            std::span<const StyledPiece> children,
-                                                           Locator locator, Size base, bool expand, FlowKind kind) {
+                                                           Locator locator, Size base, bool expand,
+                                                           FlowKind kind) {
     morla_timing::TimingScope scope("collect");
     Collector col{engine, arena, lib::introspection::locator::SiblingLocator(locator), base, expand, {}};
     col.out.reserve(children.size());
     if (kind == FlowKind::InlineRun) {
         std::size_t first = 0;
-        while (first < children.size() && children[first].content->is<lib::introspection::tag::TagElem>()) ++first;
+        while (first < children.size() && children[first].content->is<lib::introspection::tag::TagElem>())
+            ++first;
         std::size_t last = children.size();
         while (last > first && children[last - 1].content->is<lib::introspection::tag::TagElem>()) --last;
         std::vector<lib::foundations::styles::ContentWithChain> run;
@@ -279,8 +295,8 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
         for (std::size_t i = 0; i < first; ++i) MORLA_TRY(col.child(children[i], false, kind));
         if (first < last) {
             MORLA_TRY_ASSIGN(Fragment lines,
-                             inline_layout::layout_paragraph(engine, children.subspan(first, last - first), locator,
-                                                             shared, base.x, base.y, expand));
+                             inline_layout::layout_paragraph(engine, children.subspan(first, last - first),
+                                                             locator, shared, base.x, base.y, expand));
             const Abs leading = resolve_length(el::get_from_styles<ParElem, 0>(shared), shared);
             col.lines(std::move(lines), leading, shared);
         }

@@ -93,7 +93,8 @@ SourceResult<Frame> layout_separator(FlowComposer& c, const Regions& regions) {
                                SingleRegion{{regions.size.x, regions.full}, {c.config->notes.expand, false}});
 }
 
-FlowResult process_footnote(FlowComposer& c, const Content& note, Regions& regions, Abs flow_need, bool migratable);
+FlowResult process_footnote(FlowComposer& c, const Content& note, Regions& regions, Abs flow_need,
+                            bool migratable);
 
 }  // namespace
 
@@ -103,7 +104,8 @@ FlowResult process_footnotes(FlowComposer& c, const Regions& regions, const Fram
     std::vector<FoundNote> notes;
     if (c.work->pending_tags) {
         for (const Tag* t : *c.work->pending_tags) {
-            if (t->kind == Tag::Kind::Start && t->elem && t->elem->is<FootnoteElem>()) notes.push_back({*t->elem, {}});
+            if (t->kind == Tag::Kind::Start && t->elem && t->elem->is<FootnoteElem>())
+                notes.push_back({*t->elem, {}});
         }
     }
     find_notes(frame, Abs(), notes);
@@ -129,7 +131,8 @@ FlowResult process_footnotes(FlowComposer& c, const Regions& regions, const Fram
 
 namespace {
 
-FlowResult process_footnote(FlowComposer& c, const Content& note, Regions& regions, Abs flow_need, bool migratable) {
+FlowResult process_footnote(FlowComposer& c, const Content& note, Regions& regions, Abs flow_need,
+                            bool migratable) {
     const auto loc = note.location();
     if (!loc) morla_utils::panic("a footnote without a location");
     if (is_handled(c, *loc)) return std::nullopt;
@@ -157,7 +160,8 @@ FlowResult process_footnote(FlowComposer& c, const Content& note, Regions& regio
     entry_fields.note = note;
     Content entry = lib::foundations::content::content_new(std::move(entry_fields)).spanned(note.span());
     entry.set_location(lib::introspection::locator::location_variant(*loc, 1));
-    SourceResult<Fragment> laid = layout_fragment(*c.engine, entry, Locator(loc->hash(), nullptr), c.config->shared, pod);
+    SourceResult<Fragment> laid =
+        layout_fragment(*c.engine, entry, Locator(loc->hash(), nullptr), c.config->shared, pod);
     if (!laid) return FlowStop::fail(std::move(laid).error());
     Fragment frames = std::move(*laid);
     if (frames.empty()) morla_utils::panic("a footnote entry laid out into no frame");
@@ -185,8 +189,9 @@ FlowResult process_footnote(FlowComposer& c, const Content& note, Regions& regio
     c.column_area.push_footnote(c.config->notes.gap, std::move(frames.front()));
     c.column_area.handled.push_back(*loc);
     regions.size.y = regions.size.y - (c.config->notes.gap + first_height);
-    if (frames.size() > 1) c.note_spill = std::vector<Frame>(std::make_move_iterator(frames.begin() + 1),
-                                                             std::make_move_iterator(frames.end()));
+    if (frames.size() > 1)
+        c.note_spill = std::vector<Frame>(std::make_move_iterator(frames.begin() + 1),
+                                          std::make_move_iterator(frames.end()));
     ++c.note_depth;
     for (const FoundNote& n : nested) {
         FlowResult r = process_footnote(c, n.note, regions, flow_need, migratable);
@@ -201,7 +206,8 @@ FlowResult process_footnote(FlowComposer& c, const Content& note, Regions& regio
 
 }  // namespace
 
-FlowResult place_float(FlowComposer& c, PlacedEntry* placed, Regions regions, bool clearance, bool migratable) {
+FlowResult place_float(FlowComposer& c, PlacedEntry* placed, Regions regions, bool clearance,
+                       bool migratable) {
     const auto loc = placed->location();
     if (!loc) morla_utils::panic("a floating element without a location");
     if (is_handled(c, *loc)) return std::nullopt;
@@ -254,9 +260,11 @@ FlowResult place_float(FlowComposer& c, PlacedEntry* placed, Regions regions, bo
     return FlowStop::restart(placed->parent_scope ? PlacementScope::Parent : PlacementScope::Column);
 }
 
-SourceResult<Frame> finalize_insertions(InsertionArea area, FlowWork& work, Abs clearance, Abs gap, Frame inner) {
+SourceResult<Frame> finalize_insertions(InsertionArea area, FlowWork& work, Abs clearance, Abs gap,
+                                        Frame inner) {
     if (!area.handled.empty()) {
-        auto set = work.handled ? std::make_shared<LocationSet>(*work.handled) : std::make_shared<LocationSet>();
+        auto set =
+            work.handled ? std::make_shared<LocationSet>(*work.handled) : std::make_shared<LocationSet>();
         for (const Location& l : area.handled) set->insert(l.hash());
         work.handled = std::move(set);
     }
@@ -348,7 +356,8 @@ FlowValue<Frame> compose_column(FlowComposer& c, Locator locator, Regions region
                 *c.work = checkpoint;
                 continue;
             }
-            if (s->kind == FlowStop::Kind::EndRegion) morla_utils::panic("internal error: entered unreachable code");
+            if (s->kind == FlowStop::Kind::EndRegion)
+                morla_utils::panic("internal error: entered unreachable code");
             return std::move(*s);
         }
         break;

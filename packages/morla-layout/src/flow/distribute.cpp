@@ -36,8 +36,10 @@ struct Checkpoint {
 
 bool migratable_item(const LaidItem& item) {
     switch (item.kind) {
-        case LaidItem::Kind::Tag: return true;
-        case LaidItem::Kind::Positioned: return !item.placed->float_;
+        case LaidItem::Kind::Tag:
+            return true;
+        case LaidItem::Kind::Positioned:
+            return !item.placed->float_;
         case LaidItem::Kind::InFlow: {
             if (!item.frame.width().is_zero() || !item.frame.height().is_zero()) return false;
             for (const auto& e : item.frame.entries()) {
@@ -45,7 +47,8 @@ bool migratable_item(const LaidItem& item) {
             }
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -72,7 +75,8 @@ struct Distributor {
 
     void restore(const Checkpoint& cp) {
         work() = cp.work;
-        if (items.size() > cp.items) items.erase(items.begin() + static_cast<std::ptrdiff_t>(cp.items), items.end());
+        if (items.size() > cp.items)
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(cp.items), items.end());
     }
 
     void trim_weak_spacing() {
@@ -80,16 +84,19 @@ struct Distributor {
             LaidItem& it = items[i];
             switch (it.kind) {
                 case LaidItem::Kind::Tag:
-                case LaidItem::Kind::Positioned: continue;
+                case LaidItem::Kind::Positioned:
+                    continue;
                 case LaidItem::Kind::AbsSpace:
                     if (it.weakness == 0) continue;
                     regions.size.y = regions.size.y + it.amount;
                     items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
                     return;
                 case LaidItem::Kind::FrSpace:
-                    if (it.weakness > 0 && !it.block) items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+                    if (it.weakness > 0 && !it.block)
+                        items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
                     return;
-                case LaidItem::Kind::InFlow: return;
+                case LaidItem::Kind::InFlow:
+                    return;
             }
         }
     }
@@ -162,7 +169,8 @@ struct Distributor {
             sticky.reset();
             sticky_allowed.reset();
         }
-        if (FlowResult r = process_footnotes(composer, regions, frame, frame.height(), breakable, true)) return r;
+        if (FlowResult r = process_footnotes(composer, regions, frame, frame.height(), breakable, true))
+            return r;
         regions.size.y = regions.size.y - frame.height();
         flush_pending_tags();
         LaidItem it(LaidItem::Kind::InFlow);
@@ -208,7 +216,8 @@ struct Distributor {
     FlowResult child(const FlowChild& c) {
         switch (c.kind) {
             case FlowChild::Kind::Tag: {
-                std::vector<const Tag*> v = work().pending_tags ? *work().pending_tags : std::vector<const Tag*>();
+                std::vector<const Tag*> v =
+                    work().pending_tags ? *work().pending_tags : std::vector<const Tag*>();
                 v.push_back(c.tag());
                 work().pending_tags = morla_utils::make_arc<const std::vector<const Tag*>>(std::move(v));
                 return std::nullopt;
@@ -218,7 +227,9 @@ struct Distributor {
                 rel(Abs::raw(std::isfinite(p) ? p : 0.0) + c.abs, c.byte);
                 return std::nullopt;
             }
-            case FlowChild::Kind::FrSpacing: fr(c.ratio, c.byte); return std::nullopt;
+            case FlowChild::Kind::FrSpacing:
+                fr(c.ratio, c.byte);
+                return std::nullopt;
             case FlowChild::Kind::Line: {
                 LineEntry& line = *c.line();
                 if (!abs_fits(regions.size.y, line.frame.height()) && regions.can_advance()) {
@@ -241,7 +252,8 @@ struct Distributor {
                     b, *composer.engine, SingleRegion{{regions.size.x, regions.full}, regions.expand});
                 if (!laid) return FlowStop::fail(std::move(laid).error());
                 if (b.fr) {
-                    if (FlowResult r = process_footnotes(composer, regions, *laid, Abs(), false, true)) return r;
+                    if (FlowResult r = process_footnotes(composer, regions, *laid, Abs(), false, true))
+                        return r;
                     flush_pending_tags();
                     LaidItem it(LaidItem::Kind::FrSpace);
                     it.fr = *b.fr;
@@ -310,10 +322,12 @@ struct Distributor {
                 return std::nullopt;
             }
             case FlowChild::Kind::Flush:
-                if (work().queued_floats && !work().queued_floats->empty()) return FlowStop::end_region(false);
+                if (work().queued_floats && !work().queued_floats->empty())
+                    return FlowStop::end_region(false);
                 return std::nullopt;
             case FlowChild::Kind::ColumnBreak:
-                if ((c.byte && items.empty()) || (regions.backlog.empty() && !regions.last)) return std::nullopt;
+                if ((c.byte && items.empty()) || (regions.backlog.empty() && !regions.last))
+                    return std::nullopt;
                 work().advance_child();
                 return FlowStop::end_region(true);
         }
@@ -352,8 +366,8 @@ struct Distributor {
         std::vector<Frame> fr_frames;
         for (LaidItem& it : items) {
             if (it.kind != LaidItem::Kind::FrSpace || !it.block) continue;
-            SourceResult<Frame> laid = layout_unbreakable_block(*it.block, *composer.engine,
-                                                                SingleRegion{{region.x, share(it.fr)}, expand});
+            SourceResult<Frame> laid = layout_unbreakable_block(
+                *it.block, *composer.engine, SingleRegion{{region.x, share(it.fr)}, expand});
             if (!laid) return FlowStop::fail(std::move(laid).error());
             used_w = std::max(used_w, laid->width());
             fr_frames.push_back(std::move(*laid));
@@ -375,7 +389,9 @@ struct Distributor {
                     out.push_item(Point{Abs(), offset + align_position(ruler, free)},
                                   lib::layout::frame::FrameItem(*it.tag));
                     break;
-                case LaidItem::Kind::AbsSpace: offset = offset + it.amount; break;
+                case LaidItem::Kind::AbsSpace:
+                    offset = offset + it.amount;
+                    break;
                 case LaidItem::Kind::FrSpace: {
                     const Abs length = share(it.fr);
                     if (it.block) {
@@ -406,10 +422,18 @@ struct Distributor {
                     Abs y;
                     const Abs room = size.y - it.frame.height();
                     switch (p.v) {
-                        case PlacedV::Top: y = Abs(); break;
-                        case PlacedV::Horizon: y = room * 0.5; break;
-                        case PlacedV::Bottom: y = room; break;
-                        default: y = offset + align_position(ruler, free); break;
+                        case PlacedV::Top:
+                            y = Abs();
+                            break;
+                        case PlacedV::Horizon:
+                            y = room * 0.5;
+                            break;
+                        case PlacedV::Bottom:
+                            y = room;
+                            break;
+                        default:
+                            y = offset + align_position(ruler, free);
+                            break;
                     }
                     y = y + Abs::raw(std::isfinite(dyp) ? dyp : 0.0) + p.dy;
                     out.push_child(Point{x, y}, std::move(it.frame));

@@ -13,9 +13,9 @@
 #include "morla_layout/flow/fragment.hpp"
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/introspection/tag.hpp"
-#include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/align.hpp"
 #include "morla_library/layout/dir.hpp"
+#include "morla_library/layout/frame_item.hpp"
 #include "morla_library/realize.hpp"
 #include "morla_utils/arc.hpp"
 
@@ -123,7 +123,9 @@ struct FlowChild {
     static FlowChild rel(double ratio, Abs abs, std::uint8_t weakness) {
         return {Kind::RelSpacing, weakness, ratio, abs, nullptr};
     }
-    static FlowChild fr(double fr, std::uint8_t weakness) { return {Kind::FrSpacing, weakness, fr, {}, nullptr}; }
+    static FlowChild fr(double fr, std::uint8_t weakness) {
+        return {Kind::FrSpacing, weakness, fr, {}, nullptr};
+    }
 };
 
 // The records behind the children of one flow; addresses stay put.
@@ -198,7 +200,9 @@ struct FlowStop {
 
     static FlowStop end_region(bool forced) { return {Kind::EndRegion, forced, {}, {}}; }
     static FlowStop restart(PlacementScope s) { return {Kind::Restart, false, s, {}}; }
-    static FlowStop fail(morla_library::diag::DiagnosticList e) { return {Kind::Fail, false, {}, std::move(e)}; }
+    static FlowStop fail(morla_library::diag::DiagnosticList e) {
+        return {Kind::Fail, false, {}, std::move(e)};
+    }
 };
 
 // Ok, or why a step stopped.
@@ -247,9 +251,9 @@ struct FlowComposer {
 
 FlowSettings flow_settings(StyleChain shared, const Regions& regions, std::size_t count, Gutter gutter,
                            FlowKind kind);
-SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children, Locator locator,
-                                         StyleChain shared, Regions regions, std::size_t count, Gutter gutter,
-                                         FlowKind kind);
+SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children,
+                                         Locator locator, StyleChain shared, Regions regions,
+                                         std::size_t count, Gutter gutter, FlowKind kind);
 // The part after collection: compose the collected children region by region.
 SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> children,
                                     const FlowSettings& settings, Locator locator, Regions regions);
@@ -258,16 +262,18 @@ SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> c
 
 SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowArena& arena,
                                                            std::span<const StyledPiece> children,
-                                                           Locator locator, Size base, bool expand, FlowKind kind);
+                                                           Locator locator, Size base, bool expand,
+                                                           FlowKind kind);
 
 // ---- composition --------------------------------------------------------------------
 
 FlowValue<Frame> compose_column(FlowComposer& composer, Locator locator, Regions regions);
 FlowResult place_float(FlowComposer& composer, PlacedEntry* placed, Regions regions, bool clearance,
                        bool migratable);
-FlowResult process_footnotes(FlowComposer& composer, const Regions& regions, const Frame& frame, Abs flow_need,
-                             bool breakable, bool migratable);
-SourceResult<Frame> finalize_insertions(InsertionArea area, FlowWork& work, Abs clearance, Abs gap, Frame inner);
+FlowResult process_footnotes(FlowComposer& composer, const Regions& regions, const Frame& frame,
+                             Abs flow_need, bool breakable, bool migratable);
+SourceResult<Frame> finalize_insertions(InsertionArea area, FlowWork& work, Abs clearance, Abs gap,
+                                        Frame inner);
 
 // ---- distribution -------------------------------------------------------------------
 
@@ -278,7 +284,6 @@ FlowValue<Frame> distribute(FlowComposer& composer, Regions pod);
 SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& engine, SingleRegion region);
 SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& engine, const Regions& regions);
 SourceResult<Frame> place_child_layout(PlacedEntry& placed, Engine& engine, Size base);
-
 
 // Resolves a length against the font size of the chain.
 Abs resolve_length(const morla_library::layout::Length& length, StyleChain styles);

@@ -116,8 +116,8 @@ FlowValue<Frame> compose_region(Engine& engine, FlowWork& work, const FlowSettin
 
 }  // namespace
 
-SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> children, const FlowSettings& settings,
-                                    Locator locator, Regions regions) {
+SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> children,
+                                    const FlowSettings& settings, Locator locator, Regions regions) {
     FlowWork work;
     work.children = children;
     work.handled = std::make_shared<LocationSet>();
@@ -140,25 +140,27 @@ SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> c
     return frames;
 }
 
-SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children, Locator locator,
-                                         StyleChain shared, Regions regions, std::size_t count, Gutter gutter,
-                                         FlowKind kind) {
+SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children,
+                                         Locator locator, StyleChain shared, Regions regions,
+                                         std::size_t count, Gutter gutter, FlowKind kind) {
     const FlowSettings settings = flow_settings(shared, regions, count, gutter, kind);
     lib::introspection::locator::SiblingLocator split(locator);
     const Locator collect_locator = split.next(kFixedKey);
     FlowArena arena;
-    MORLA_TRY_ASSIGN(std::vector<FlowChild> flow_children,
-                     collect_flow_children(engine, arena, children, collect_locator,
-                                           Size{settings.columns.width, regions.full}, regions.expand.x, kind));
+    MORLA_TRY_ASSIGN(
+        std::vector<FlowChild> flow_children,
+        collect_flow_children(engine, arena, children, collect_locator,
+                              Size{settings.columns.width, regions.full}, regions.expand.x, kind));
     return compose_flow(engine, flow_children, settings, split.next(kFixedKey), regions);
 }
 
 namespace {
 
-SourceResult<Fragment> fragment_body(Engine& engine, const Content& content, Locator locator, StyleChain styles,
-                                     Regions regions, std::size_t count, Gutter gutter) {
+SourceResult<Fragment> fragment_body(Engine& engine, const Content& content, Locator locator,
+                                     StyleChain styles, Regions regions, std::size_t count, Gutter gutter) {
     const lib::engine::Route route(engine.route, std::nullopt, 1);
-    Engine inner{engine.routines, engine.world, engine.introspector, engine.sink, lib::engine::TrackedRoute(route)};
+    Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
+                 lib::engine::TrackedRoute(route)};
     if (auto depth = lib::engine::layout_depth_check(inner.route); depth.is_err()) {
         return morla_utils::err(lib::diag::error_at_span_list_lib(content.span(), std::move(depth).error()));
     }
@@ -169,8 +171,8 @@ SourceResult<Fragment> fragment_body(Engine& engine, const Content& content, Loc
     lib::introspection::locator::SiblingLocator sibling(Locator(locator.local(), &link));
     lib::realize::ContainerKind out_kind = lib::realize::ContainerKind::Block;
     MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces,
-                     realize(lib::realize::RealizeMode::container_body(out_kind), inner, sibling, arenas, content,
-                             styles));
+                     realize(lib::realize::RealizeMode::container_body(out_kind), inner, sibling, arenas,
+                             content, styles));
     const FlowKind kind =
         out_kind == lib::realize::ContainerKind::Inline ? FlowKind::InlineRun : FlowKind::BlockFlow;
     return flow_into_regions(inner, pieces, locator, styles, regions, count, gutter, kind);
@@ -214,15 +216,16 @@ SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content&
         engine.world, engine.introspector, engine.sink, engine.route);
 }
 
-SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator locator, StyleChain styles,
-                                       Regions regions) {
+SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator locator,
+                                       StyleChain styles, Regions regions) {
     return layout_fragment_in_columns(engine, content, locator, styles, regions, 1, Gutter{});
 }
 
-SourceResult<Frame> layout_single_frame(Engine& engine, const Content& content, Locator locator, StyleChain styles,
-                                        SingleRegion region) {
+SourceResult<Frame> layout_single_frame(Engine& engine, const Content& content, Locator locator,
+                                        StyleChain styles, SingleRegion region) {
     Regions regions = Regions::one({region.size, region.expand});
-    MORLA_TRY_ASSIGN(Fragment frags, layout_fragment_in_columns(engine, content, locator, styles, regions, 1, {}));
+    MORLA_TRY_ASSIGN(Fragment frags,
+                     layout_fragment_in_columns(engine, content, locator, styles, regions, 1, {}));
     return lib::layout::fragment_into_single_frame(std::move(frags));
 }
 

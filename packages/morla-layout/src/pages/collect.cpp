@@ -62,7 +62,8 @@ std::size_t migrate_unterminated_tags(std::span<StyledPiece> children, std::size
 }
 
 std::vector<PageItem> collect_page_items(std::vector<StyledPiece>& all,
-                                         lib::introspection::locator::SiblingLocator& locator, StyleChain initial) {
+                                         lib::introspection::locator::SiblingLocator& locator,
+                                         StyleChain initial) {
     std::vector<PageItem> items;
     bool staged = true;
     std::span<StyledPiece> children(all);
@@ -74,7 +75,12 @@ std::vector<PageItem> collect_page_items(std::vector<StyledPiece>& all,
             const bool boundary = lib::layout::pagebreak_is_boundary(*pb);
             const Locator loc = locator.next(span_key(first.content->span()));
             if (!weak && staged) items.push_back({PageItem::Kind::Run, {}, initial, loc, {}});
-            if (to) items.push_back({PageItem::Kind::Parity, {}, first.styles, locator.next(span_key(first.content->span())), *to});
+            if (to)
+                items.push_back({PageItem::Kind::Parity,
+                                 {},
+                                 first.styles,
+                                 locator.next(span_key(first.content->span())),
+                                 *to});
             if (!boundary) initial = first.styles;
             if (!weak) staged = true;
             children = children.subspan(1);
@@ -89,7 +95,8 @@ std::vector<PageItem> collect_page_items(std::vector<StyledPiece>& all,
         if (end == 0) continue;
         std::span<StyledPiece> group = children.subspan(0, end);
         std::span<StyledPiece> rest = children.subspan(end);
-        const bool all_tags = std::all_of(group.begin(), group.end(), [](const StyledPiece& p) { return tag_of(p); });
+        const bool all_tags =
+            std::all_of(group.begin(), group.end(), [](const StyledPiece& p) { return tag_of(p); });
         bool as_run = !all_tags;
         if (all_tags && staged) {
             as_run = std::all_of(rest.begin(), rest.end(), [](const StyledPiece& p) {
@@ -98,7 +105,11 @@ std::vector<PageItem> collect_page_items(std::vector<StyledPiece>& all,
             });
         }
         if (as_run) {
-            items.push_back({PageItem::Kind::Run, group, initial, locator.next(span_key(group.front().content->span())), {}});
+            items.push_back({PageItem::Kind::Run,
+                             group,
+                             initial,
+                             locator.next(span_key(group.front().content->span())),
+                             {}});
             staged = false;
         } else {
             items.push_back({PageItem::Kind::Tags, group, initial, {}, {}});

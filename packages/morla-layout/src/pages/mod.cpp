@@ -84,8 +84,9 @@ SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& 
     if (!realize) morla_utils::panic("no realisation routine is installed");
     lib::realize::RealizeArenas arenas;
     lib::introspection::locator::SiblingLocator root{Locator()};
-    MORLA_TRY_ASSIGN(std::vector<StyledPiece> children,
-                     realize(lib::realize::RealizeMode::document_root(info), engine, root, arenas, content, outer));
+    MORLA_TRY_ASSIGN(
+        std::vector<StyledPiece> children,
+        realize(lib::realize::RealizeMode::document_root(info), engine, root, arenas, content, outer));
     lib::introspection::locator::SiblingLocator split{Locator()};
     const std::vector<PageItem> items = collect_page_items(children, split, outer);
     std::vector<const PageItem*> runs;
@@ -93,14 +94,16 @@ SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& 
         if (item.kind == PageItem::Kind::Run) runs.push_back(&item);
     }
     std::vector<RunOutput> outputs = parallel_map<RunOutput>(runs.size(), [&](std::size_t i) {
-        RunOutput out{SourceResult<std::vector<LayoutedPage>>(std::vector<LayoutedPage>()), lib::diag::Sink()};
+        RunOutput out{SourceResult<std::vector<LayoutedPage>>(std::vector<LayoutedPage>()),
+                      lib::diag::Sink()};
         Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(out.sink),
                  engine.route};
         try {
             out.result = layout_page_run(e, runs[i]->children, runs[i]->locator, runs[i]->initial);
         } catch (const morla_utils::InternalError& err) {
             out.result = morla_utils::err(lib::diag::error_at_span_list(
-                morla_syntax::Span(), morla_utils::CompactStr(std::string("internal layout error: ") + err.what())));
+                morla_syntax::Span(),
+                morla_utils::CompactStr(std::string("internal layout error: ") + err.what())));
         }
         return out;
     });
@@ -131,15 +134,16 @@ SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& 
                     MORLA_TRY_ASSIGN(std::vector<LayoutedPage> blank,
                                      layout_page_run(engine, {}, item.locator, item.initial));
                     if (blank.empty()) morla_utils::panic("a blank page run gave no page");
-                    MORLA_TRY_ASSIGN(Page page, finalize_page(engine, counter, pending, std::move(blank.front())));
+                    MORLA_TRY_ASSIGN(Page page,
+                                     finalize_page(engine, counter, pending, std::move(blank.front())));
                     pages.push_back(std::move(page));
                 }
                 break;
             }
         }
         if (pages.size() > kMaxPages) {
-            return morla_utils::err(lib::diag::error_at_span_list(morla_syntax::Span(),
-                                                                  morla_utils::CompactStr(too_many_pages_message())));
+            return morla_utils::err(lib::diag::error_at_span_list(
+                morla_syntax::Span(), morla_utils::CompactStr(too_many_pages_message())));
         }
     }
     if (pages.empty()) morla_utils::panic("a document without pages");
@@ -163,11 +167,12 @@ namespace morla_layout {
 
 namespace lib = morla_library;
 
-lib::diag::SourceResult<pages::PagedDocument> layout_document(lib::engine::Engine& engine,
-                                                              const lib::foundations::content::Content& content,
-                                                              lib::foundations::styles::StyleChain styles) {
+lib::diag::SourceResult<pages::PagedDocument> layout_document(
+    lib::engine::Engine& engine, const lib::foundations::content::Content& content,
+    lib::foundations::styles::StyleChain styles) {
     static platform_memo::Memo<lib::diag::SourceResult<pages::PagedDocument>>& memo =
-        *new platform_memo::Memo<lib::diag::SourceResult<pages::PagedDocument>>("morla_layout::layout_document");
+        *new platform_memo::Memo<lib::diag::SourceResult<pages::PagedDocument>>(
+            "morla_layout::layout_document");
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
         lib::foundations::content::content_hash(content, h);

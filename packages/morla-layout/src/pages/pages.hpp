@@ -16,12 +16,12 @@ namespace morla_layout::pages {
 using flow::Engine;
 using flow::Fragment;
 using flow::Gutter;
-using flow::Regions;
-using morla_library::introspection::location::Location;
 using flow::Locator;
+using flow::Regions;
 using flow::SourceResult;
 using flow::StyleChain;
 using morla_library::foundations::content::Content;
+using morla_library::introspection::location::Location;
 using morla_library::introspection::tag::Tag;
 using morla_library::layout::PageBinding;
 using morla_library::layout::Sides;

@@ -54,18 +54,20 @@ SourceResult<std::vector<LayoutedPage>> run_body(Engine& outer, std::span<const 
                                                  Locator locator, StyleChain initial) {
     g_body_runs.fetch_add(1, std::memory_order_relaxed);
     const lib::engine::Route route(outer.route, std::nullopt, 1);
-    Engine engine{outer.routines, outer.world, outer.introspector, outer.sink, lib::engine::TrackedRoute(route)};
+    Engine engine{outer.routines, outer.world, outer.introspector, outer.sink,
+                  lib::engine::TrackedRoute(route)};
     const lib::foundations::styles::Styles page_styles = root_styles(children, initial);
     const StyleChain styles(page_styles, nullptr);
     const PageSettings s = resolve_page_settings(styles);
-    const Size area{nan0(s.size.x - (s.margin.left + s.margin.right)), nan0(s.size.y - (s.margin.top + s.margin.bottom))};
+    const Size area{nan0(s.size.x - (s.margin.left + s.margin.right)),
+                    nan0(s.size.y - (s.margin.top + s.margin.bottom))};
     Regions regions;
     regions.size = area;
     regions.full = area.y;
     regions.last = area.y;
     regions.expand = {area.x.is_finite(), area.y.is_finite()};
-    MORLA_TRY_ASSIGN(Fragment frames, flow::flow_into_regions(engine, children, locator, styles, regions, s.columns,
-                                                              s.gutter, flow::FlowKind::PageFlow));
+    MORLA_TRY_ASSIGN(Fragment frames, flow::flow_into_regions(engine, children, locator, styles, regions,
+                                                              s.columns, s.gutter, flow::FlowKind::PageFlow));
     auto wrap = [](const std::optional<Content>& c, ArtifactKind kind) -> std::optional<Content> {
         if (!c) return std::nullopt;
         return lib::pdf::artifact_of(*c, kind);
@@ -88,7 +90,8 @@ SourceResult<std::vector<LayoutedPage>> run_body(Engine& outer, std::span<const 
                                                    Size{inner.width(), s.margin.bottom - s.footer_descent},
                                                    Alignment::vertical(VAlignment::Top)));
         MORLA_TRY_ASSIGN(p.background, layout_marginal(engine, marginals, styles, background, full, centre));
-        MORLA_TRY_ASSIGN(p.foreground, layout_marginal(engine, marginals, styles, s.foreground, full, centre));
+        MORLA_TRY_ASSIGN(p.foreground,
+                         layout_marginal(engine, marginals, styles, s.foreground, full, centre));
         p.inner = std::move(inner);
         p.fill = s.fill;
         p.numbering = s.numbering;

@@ -1,7 +1,8 @@
 // The page settings of a run, read from its page-wide styles.
+#include "morla_layout/pages/settings.hpp"
+
 #include <cmath>
 
-#include "morla_layout/pages/settings.hpp"
 #include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/length.hpp"
 #include "morla_library/text/lang.hpp"
@@ -50,20 +51,24 @@ PageSettings resolve_page_settings(StyleChain styles) {
     };
     if (margin.is_custom()) {
         const auto& m = margin.get();
-        s.margin = {side(m.sides.left, w), side(m.sides.top, h), side(m.sides.right, w), side(m.sides.bottom, h)};
+        s.margin = {side(m.sides.left, w), side(m.sides.top, h), side(m.sides.right, w),
+                    side(m.sides.bottom, h)};
         s.two_sided = m.two_sided.value_or(false);
     } else {
         s.margin = Sides<Abs>::splat(default_margin);
     }
     const lib::layout::Bleed bleed = el::get_from_styles<PageElem, PageElem::kBleed>(styles);
-    auto bleed_side = [&](const std::optional<Rel>& v, Abs whole) { return v ? relative_to(*v, whole, styles) : Abs(); };
-    s.bleed = {bleed_side(bleed.sides.left, w), bleed_side(bleed.sides.top, h), bleed_side(bleed.sides.right, w),
-               bleed_side(bleed.sides.bottom, h)};
+    auto bleed_side = [&](const std::optional<Rel>& v, Abs whole) {
+        return v ? relative_to(*v, whole, styles) : Abs();
+    };
+    s.bleed = {bleed_side(bleed.sides.left, w), bleed_side(bleed.sides.top, h),
+               bleed_side(bleed.sides.right, w), bleed_side(bleed.sides.bottom, h)};
     s.bleed_two_sided = bleed.two_sided.value_or(false);
     s.fill = el::get_from_styles<PageElem, PageElem::kFill>(styles);
     s.foreground = el::get_from_styles<PageElem, PageElem::kForeground>(styles);
     s.background = el::get_from_styles<PageElem, PageElem::kBackground>(styles);
-    s.header_ascent = relative_to(el::get_from_styles<PageElem, PageElem::kHeaderAscent>(styles), s.margin.top, styles);
+    s.header_ascent =
+        relative_to(el::get_from_styles<PageElem, PageElem::kHeaderAscent>(styles), s.margin.top, styles);
     s.footer_descent =
         relative_to(el::get_from_styles<PageElem, PageElem::kFooterDescent>(styles), s.margin.bottom, styles);
     s.numbering = el::get_from_styles<PageElem, PageElem::kNumbering>(styles);
@@ -78,17 +83,19 @@ PageSettings resolve_page_settings(StyleChain styles) {
         s.binding = binding.get();
     } else {
         s.binding = lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl ? PageBinding::Right
-                                                                                      : PageBinding::Left;
+                                                                                       : PageBinding::Left;
     }
     // The numbering marginal (a display of the page counter) waits for the
     // counter elements; until then automatic headers and footers are empty.
-    auto marginal = [&](const lib::foundations::smart::Smart<std::optional<Content>>& v) -> std::optional<Content> {
+    auto marginal =
+        [&](const lib::foundations::smart::Smart<std::optional<Content>>& v) -> std::optional<Content> {
         if (v.is_auto()) return std::nullopt;
         return v.get();
     };
     s.header = marginal(el::get_from_styles<PageElem, PageElem::kHeader>(styles));
     s.footer = marginal(el::get_from_styles<PageElem, PageElem::kFooter>(styles));
-    s.columns = static_cast<std::size_t>(std::max<std::int64_t>(el::get_from_styles<PageElem, PageElem::kColumns>(styles), 1));
+    s.columns = static_cast<std::size_t>(
+        std::max<std::int64_t>(el::get_from_styles<PageElem, PageElem::kColumns>(styles), 1));
     const Rel gutter = el::get_from_styles<lib::layout::ColumnsElem, 1>(styles);
     s.gutter = Gutter{gutter.rel.get(), lib::layout::length_resolve(gutter.abs, styles)};
     return s;

@@ -46,19 +46,27 @@ void arc(Curve& curve, bool move, Point start, Point centre, Point end) {
 // corner k lies between side k (before) and side k+1 (after).
 const std::optional<FixedStroke>& side(const StrokeSides& s, int i) {
     switch (i & 3) {
-        case 0: return s.left;
-        case 1: return s.top;
-        case 2: return s.right;
-        default: return s.bottom;
+        case 0:
+            return s.left;
+        case 1:
+            return s.top;
+        case 2:
+            return s.right;
+        default:
+            return s.bottom;
     }
 }
 
 const RelAbs& corner_of(const Corners<RelAbs>& c, int k) {
     switch (k & 3) {
-        case 0: return c.top_left;
-        case 1: return c.top_right;
-        case 2: return c.bottom_right;
-        default: return c.bottom_left;
+        case 0:
+            return c.top_left;
+        case 1:
+            return c.top_right;
+        case 2:
+            return c.bottom_right;
+        default:
+            return c.bottom_left;
     }
 }
 
@@ -74,10 +82,14 @@ struct CornerGeometry {
     Point at(double u, double v) const {
         const double sx = w < 0 ? -1.0 : 1.0, sy = h < 0 ? -1.0 : 1.0;
         switch (kind) {
-            case 0: return pt(u * sx, v * sy);
-            case 1: return pt(w - v * sx, u * sy);
-            case 2: return pt(w - u * sx, h - v * sy);
-            default: return pt(v * sx, h - u * sy);
+            case 0:
+                return pt(u * sx, v * sy);
+            case 1:
+                return pt(w - v * sx, u * sy);
+            case 2:
+                return pt(w - u * sx, h - v * sy);
+            default:
+                return pt(v * sx, h - u * sy);
         }
     }
     double alpha() const {
@@ -137,8 +149,8 @@ std::vector<CornerGeometry> corners_of(Size size, const Corners<RelAbs>& radius,
         const double smaller = (g.before && g.after) ? std::min(*g.before, *g.after) : 0.0;
         const double base = num(m + smaller);
         const RelAbs& r = corner_of(radius, k);
-        const double resolved = num(num(std::isfinite(r.ratio * 2 * base) ? r.ratio * 2 * base : 0.0) +
-                                    r.abs.to_raw());
+        const double resolved =
+            num(num(std::isfinite(r.ratio * 2 * base) ? r.ratio * 2 * base : 0.0) + r.abs.to_raw());
         g.radius = std::min(checked(resolved), checked(base));
         g.joined = strokes_joined(side(strokes, k), side(strokes, k + 1));
     }
@@ -182,14 +194,19 @@ Abs RelAbs::relative_to(Abs whole) const {
     return Abs::raw(std::isfinite(p) ? p : 0.0) + abs;
 }
 
-void curve_line_and_arc(Curve& curve, Point start, Point centre, Point end) { arc(curve, false, start, centre, end); }
-void curve_move_and_arc(Curve& curve, Point start, Point centre, Point end) { arc(curve, true, start, centre, end); }
+void curve_line_and_arc(Curve& curve, Point start, Point centre, Point end) {
+    arc(curve, false, start, centre, end);
+}
+void curve_move_and_arc(Curve& curve, Point start, Point centre, Point end) {
+    arc(curve, true, start, centre, end);
+}
 
 bool optional_fixed_stroke_eq(const std::optional<FixedStroke>& a, const std::optional<FixedStroke>& b) {
     if (a.has_value() != b.has_value()) return false;
     if (!a) return true;
     return lib::visualize::paint_eq(a->paint, b->paint) && a->thickness == b->thickness && a->cap == b->cap &&
-           a->join == b->join && dash_eq(a->dash, b->dash) && checked(a->miter_limit) == checked(b->miter_limit);
+           a->join == b->join && dash_eq(a->dash, b->dash) &&
+           checked(a->miter_limit) == checked(b->miter_limit);
 }
 
 std::vector<Shape> styled_rect(Size size, const Corners<RelAbs>& radius, const std::optional<Paint>& fill,
@@ -249,22 +266,26 @@ std::vector<Shape> styled_rect(Size size, const Corners<RelAbs>& radius, const s
     return out;
 }
 
-void fill_and_stroke(lib::layout::frame::Frame& frame, const std::optional<Paint>& fill, const StrokeSides& strokes,
-                     const Sides<RelAbs>& outset, const Corners<RelAbs>& radius, morla_syntax::Span span) {
+void fill_and_stroke(lib::layout::frame::Frame& frame, const std::optional<Paint>& fill,
+                     const StrokeSides& strokes, const Sides<RelAbs>& outset, const Corners<RelAbs>& radius,
+                     morla_syntax::Span span) {
     const Abs left = outset.left.relative_to(frame.width()), right = outset.right.relative_to(frame.width());
-    const Abs top = outset.top.relative_to(frame.height()), bottom = outset.bottom.relative_to(frame.height());
+    const Abs top = outset.top.relative_to(frame.height()),
+              bottom = outset.bottom.relative_to(frame.height());
     const Size size{frame.width() + left + right, frame.height() + top + bottom};
     std::vector<Shape> shapes = styled_rect(size, radius, fill, strokes);
     std::vector<lib::layout::frame::FrameEntry> entries;
     entries.reserve(shapes.size());
     const Point at{-left, -top};
     for (Shape& s : shapes) {
-        entries.emplace_back(at, lib::layout::frame::FrameItem(lib::layout::frame::ShapeItem{std::move(s), span}));
+        entries.emplace_back(
+            at, lib::layout::frame::FrameItem(lib::layout::frame::ShapeItem{std::move(s), span}));
     }
     frame.prepend_items(std::move(entries));
 }
 
-Curve clip_rect(Size size, const Corners<RelAbs>& radius, const StrokeSides& strokes, const Sides<RelAbs>& outset) {
+Curve clip_rect(Size size, const Corners<RelAbs>& radius, const StrokeSides& strokes,
+                const Sides<RelAbs>& outset) {
     const Abs left = outset.left.relative_to(size.x), right = outset.right.relative_to(size.x);
     const Abs top = outset.top.relative_to(size.y), bottom = outset.bottom.relative_to(size.y);
     const Size grown{size.x + left + right, size.y + top + bottom};

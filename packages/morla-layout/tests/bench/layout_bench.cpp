@@ -82,7 +82,8 @@ void BM_IntrospectWalk100Pages20000Tags(benchmark::State& state) {
             const auto loc = *elems[i].location();
             f.push_item({Abs::pt(1), Abs::pt(static_cast<double>(i % 100))},
                         lib::layout::frame::FrameItem(lib::introspection::tag::Tag::start_of(elems[i], loc)));
-            f.push_item({}, lib::layout::frame::FrameItem(lib::introspection::tag::Tag::end_of(loc, loc.hash())));
+            f.push_item({},
+                        lib::layout::frame::FrameItem(lib::introspection::tag::Tag::end_of(loc, loc.hash())));
         }
         morla_layout::pages::Page page;
         page.frame = std::move(f);
@@ -100,10 +101,10 @@ void BM_PageRuns200(benchmark::State& state) {
     morla_layout::set_layout_threads(static_cast<std::size_t>(state.range(0)));
     std::vector<Content> children;
     for (std::size_t i = 0; i < 200; ++i) {
-        for (std::size_t j = 0; j < 40; ++j) children.push_back(fixed_block(20, 1, 100 + i * 40 + j));
+        for (std::size_t j = 0; j < 400; ++j) children.push_back(fixed_block(20, 1, 100 + i * 400 + j));
         if (i + 1 < 200) children.push_back(pagebreak());
     }
-    const Content doc = styled(seq(children), page(100, 1000, 10));
+    const Content doc = styled(seq(children), page(100, 10000, 10));
     for (auto _ : state) {
         Env env;
         auto laid = layout(env, doc);

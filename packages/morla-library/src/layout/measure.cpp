@@ -4,11 +4,11 @@
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/context.hpp"
 #include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/ty.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/frame.hpp"
-#include "morla_library/layout/regions.hpp"
-#include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/layout_elem.hpp"
+#include "morla_library/layout/regions.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
 
@@ -51,7 +51,8 @@ SourceResult<Value> measure_call(engine::Engine& engine, const Context& context,
     // Locations made while measuring borrow the real document's ones.
     const introspection::locator::LocatorLink link(introspection::locator::MeasureAnchor{args.span, here});
     const introspection::locator::Locator locator(morla_utils::Hash128{}, &link);
-    MORLA_TRY_ASSIGN(frame::Frame measured, layout_frame(engine, content, locator, chain, Size{w, h}, false, false));
+    MORLA_TRY_ASSIGN(frame::Frame measured,
+                     layout_frame(engine, content, locator, chain, Size{w, h}, false, false));
     fnd::dict::Dict d;
     d.insert(fnd::Str("width"), Value::from_length(Length::from_abs(measured.width())));
     d.insert(fnd::Str("height"), Value::from_length(Length::from_abs(measured.height())));

@@ -2,7 +2,8 @@
 
 namespace morla_library::pdf {
 
-foundations::content::Content artifact_of(foundations::content::Content body, foundations::cast::ArtifactKind kind) {
+foundations::content::Content artifact_of(foundations::content::Content body,
+                                          foundations::cast::ArtifactKind kind) {
     const morla_syntax::Span span = body.span();
     ArtifactElem a;
     a.kind = kind;

@@ -28,7 +28,9 @@ struct Tag {
     static Tag start_of(foundations::content::Content e, Location loc) {
         return {Kind::Start, loc, std::move(e), {}, true};
     }
-    static Tag end_of(Location loc, morla_utils::Hash128 k) noexcept { return {Kind::End, loc, std::nullopt, k, true}; }
+    static Tag end_of(Location loc, morla_utils::Hash128 k) noexcept {
+        return {Kind::End, loc, std::nullopt, k, true};
+    }
 
     friend bool operator==(const Tag& a, const Tag& b) noexcept {
         return a.kind == b.kind && a.location == b.location && a.key == b.key && a.introspect == b.introspect;

@@ -34,8 +34,7 @@ struct FootnoteElem {
                                            .type_name = "FootnoteElem"};
     static constexpr auto kFields = std::tuple{
         el::Settable<&FootnoteElem::numbering, args::NumberingCast,
-                     [] { return default_footnote_numbering(); }>{
-            "numbering", "How to number footnotes."},
+                     [] { return default_footnote_numbering(); }>{"numbering", "How to number footnotes."},
         el::Required<&FootnoteElem::body, args::ContentCast>{"body", "The content to put into the footnote.",
                                                              true},
     };
@@ -56,7 +55,8 @@ struct FootnoteEntry {
                                            .type_name = "FootnoteEntry"};
     static constexpr auto kFields = std::tuple{
         el::Required<&FootnoteEntry::note, args::ContentCast>{"note", "The footnote for this entry.", true},
-        el::Settable<&FootnoteEntry::separator, args::ContentCast, [] { return default_footnote_separator(); }>{
+        el::Settable<&FootnoteEntry::separator, args::ContentCast,
+                     [] { return default_footnote_separator(); }>{
             "separator", "The separator between the document body and the footnote listing."},
         el::Settable<&FootnoteEntry::clearance, args::LengthCast,
                      [] { return layout::Length::from_em(layout::Em(1.0)); }>{

@@ -16,7 +16,9 @@ namespace morla_library::foundations::field_value {
 template <>
 struct FieldValue<cast::ArtifactKind> {
     static Value into_value(cast::ArtifactKind k) { return Value::from_str(enums::enum_name(k)); }
-    static void hash(cast::ArtifactKind k, morla_utils::Hasher& h) { h.write_u8(static_cast<std::uint8_t>(k)); }
+    static void hash(cast::ArtifactKind k, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(k));
+    }
 };
 }  // namespace morla_library::foundations::field_value
 
@@ -41,7 +43,8 @@ struct ArtifactElem {
 };
 
 // The content wrapped as an artifact of that kind, with the content's span.
-foundations::content::Content artifact_of(foundations::content::Content body, foundations::cast::ArtifactKind kind);
+foundations::content::Content artifact_of(foundations::content::Content body,
+                                          foundations::cast::ArtifactKind kind);
 
 }  // namespace morla_library::pdf
 
