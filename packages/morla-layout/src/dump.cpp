@@ -21,7 +21,14 @@ std::string pt(Abs a) {
     std::snprintf(buf, sizeof buf, "%.2f", v == 0.0 ? 0.0 : v);
     return buf;
 }
-std::string at(Point p) { return "(" + pt(p.x) + ", " + pt(p.y) + ")"; }
+std::string at(Point p) {
+    std::string out = "(";
+    out += pt(p.x);
+    out += ", ";
+    out += pt(p.y);
+    out += ")";
+    return out;
+}
 std::string size(Size s) { return pt(s.x) + "x" + pt(s.y); }
 std::string paint(const std::optional<lib::visualize::Paint>& p) {
     return p ? std::string(lib::visualize::paint_repr(*p).view()) : "none";

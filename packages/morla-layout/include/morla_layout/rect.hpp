@@ -25,6 +25,9 @@ using morla_library::visualize::FixedStroke;
 using morla_library::visualize::Paint;
 using morla_library::visualize::shape::Shape;
 
+// A ratio of a whole; 0 where the product is not finite.
+Abs ratio_of(double ratio, Abs whole);
+
 // A relative length with an absolute part, resolved against a whole.
 struct RelAbs {
     double ratio = 0.0;

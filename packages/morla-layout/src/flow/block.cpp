@@ -95,10 +95,7 @@ StrokeSides resolve_strokes(const lib::layout::StrokeSides& s, StyleChain styles
 
 bool any_stroke(const StrokeSides& s) { return s.left || s.top || s.right || s.bottom; }
 
-Abs inset_sum(double r1, Abs a1, double r2, Abs a2, Abs whole) {
-    const double p = (r1 + r2) * whole.to_raw();
-    return Abs::raw(std::isfinite(p) ? p : 0.0) + a1 + a2;
-}
+Abs inset_sum(double r1, Abs a1, double r2, Abs a2, Abs whole) { return ratio_of(r1 + r2, whole) + a1 + a2; }
 
 void grow_frame_by_inset(Frame& frame, const Sides<RelAbs>& inset) {
     auto grow = [](Abs size, const RelAbs& a, const RelAbs& b) {

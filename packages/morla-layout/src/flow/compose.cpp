@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "flow/flow.hpp"
+#include "morla_layout/rect.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/length.hpp"
 #include "morla_library/model/footnote.hpp"
@@ -275,14 +276,10 @@ SourceResult<Frame> finalize_insertions(InsertionArea area, FlowWork& work, Abs 
     if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a flow region of infinite size");
     Frame out = Frame::soft(size);
     auto x_of = [&](const PlacedFloat& f) {
-        const double p = f.placed->dx_ratio * size.x.to_raw();
-        return align_position(f.placed->x, size.x - f.frame.width()) + Abs::raw(std::isfinite(p) ? p : 0.0) +
+        return align_position(f.placed->x, size.x - f.frame.width()) + ratio_of(f.placed->dx_ratio, size.x) +
                f.placed->dx;
     };
-    auto dy_of = [&](const PlacedFloat& f) {
-        const double p = f.placed->dy_ratio * size.y.to_raw();
-        return Abs::raw(std::isfinite(p) ? p : 0.0) + f.placed->dy;
-    };
+    auto dy_of = [&](const PlacedFloat& f) { return ratio_of(f.placed->dy_ratio, size.y) + f.placed->dy; };
     Abs top;
     for (PlacedFloat& f : area.top_floats) {
         const Point at{x_of(f), top + dy_of(f)};

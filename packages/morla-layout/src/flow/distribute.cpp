@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "flow/flow.hpp"
+#include "morla_layout/rect.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/length.hpp"
 #include "morla_utils/panic.hpp"
@@ -223,8 +224,7 @@ struct Distributor {
                 return std::nullopt;
             }
             case FlowChild::Kind::RelSpacing: {
-                const double p = c.ratio * regions.full.to_raw();
-                rel(Abs::raw(std::isfinite(p) ? p : 0.0) + c.abs, c.byte);
+                rel(ratio_of(c.ratio, regions.full) + c.abs, c.byte);
                 return std::nullopt;
             }
             case FlowChild::Kind::FrSpacing:
@@ -415,10 +415,8 @@ struct Distributor {
                 }
                 case LaidItem::Kind::Positioned: {
                     const PlacedEntry& p = *it.placed;
-                    const double dxp = p.dx_ratio * size.x.to_raw();
-                    const double dyp = p.dy_ratio * size.y.to_raw();
-                    Abs x = align_position(p.x, size.x - it.frame.width()) +
-                            Abs::raw(std::isfinite(dxp) ? dxp : 0.0) + p.dx;
+                    Abs x =
+                        align_position(p.x, size.x - it.frame.width()) + ratio_of(p.dx_ratio, size.x) + p.dx;
                     Abs y;
                     const Abs room = size.y - it.frame.height();
                     switch (p.v) {
@@ -435,7 +433,7 @@ struct Distributor {
                             y = offset + align_position(ruler, free);
                             break;
                     }
-                    y = y + Abs::raw(std::isfinite(dyp) ? dyp : 0.0) + p.dy;
+                    y = y + ratio_of(p.dy_ratio, size.y) + p.dy;
                     out.push_child(Point{x, y}, std::move(it.frame));
                     break;
                 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "morla_layout/rect.hpp"
 #include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/length.hpp"
 #include "morla_library/text/lang.hpp"
@@ -26,8 +27,7 @@ std::string_view local_page_term(StyleChain styles) {
 namespace {
 
 Abs relative_to(const Rel& r, Abs whole, StyleChain styles) {
-    const double p = r.rel.get() * whole.to_raw();
-    return Abs::raw(std::isfinite(p) ? p : 0.0) + lib::layout::length_resolve(r.abs, styles);
+    return ratio_of(r.rel.get(), whole) + lib::layout::length_resolve(r.abs, styles);
 }
 
 }  // namespace

@@ -189,10 +189,12 @@ Curve centre_line(const std::vector<CornerGeometry>& cs, int start, int end, boo
 
 }  // namespace
 
-Abs RelAbs::relative_to(Abs whole) const {
+Abs ratio_of(double ratio, Abs whole) {
     const double p = ratio * whole.to_raw();
-    return Abs::raw(std::isfinite(p) ? p : 0.0) + abs;
+    return Abs::raw(std::isfinite(p) ? p : 0.0);
 }
+
+Abs RelAbs::relative_to(Abs whole) const { return ratio_of(ratio, whole) + abs; }
 
 void curve_line_and_arc(Curve& curve, Point start, Point centre, Point end) {
     arc(curve, false, start, centre, end);
