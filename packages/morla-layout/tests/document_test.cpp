@@ -181,3 +181,70 @@ TEST(Document, SecondLayoutReusesThePageRuns) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+Content tag_elem(lib::introspection::tag::Tag t) {
+    return lib::foundations::content::content_new(lib::introspection::tag::TagElem{std::move(t)});
+}
+
+// The page (1-based) and position of the first tag item with the location.
+std::pair<std::size_t, lib::layout::Point> tag_place(const morla_layout::pages::PagedDocument& doc,
+                                                     lib::introspection::location::Location loc) {
+    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+        for (const auto& e : doc.pages[i].frame.entries()) {
+            if (const auto* t = e.item.get_if<lib::introspection::tag::Tag>()) {
+                if (t->location == loc) return {i + 1, e.pos};
+            }
+        }
+    }
+    return {0, {}};
+}
+
+TEST(Document, StartTagBeforeABreakMovesToTheNextPage) {
+    const lib::introspection::location::Location heading(morla_utils::Hash128{42, 42});
+    const lib::introspection::location::Location other(morla_utils::Hash128{43, 43});
+    Env env;
+    // A, [end of other], [start of heading], break, B: the heading starts
+    // on page 2, the ended element stays on page 1.
+    auto doc = layout(env, styled(seq({fixed_block(10, 10, 1), tag_elem(lib::introspection::tag::Tag::start(other)),
+                                       tag_elem(lib::introspection::tag::Tag::end(other)),
+                                       tag_elem(lib::introspection::tag::Tag::start(heading)), pagebreak(),
+                                       fixed_block(10, 10, 2), tag_elem(lib::introspection::tag::Tag::end(heading))}),
+                                  page(100, 100, 10)));
+    ASSERT_TRUE(doc.is_ok());
+    ASSERT_EQ(doc->pages.size(), 2u);
+    EXPECT_EQ(tag_place(*doc, heading).first, 2u);
+    EXPECT_EQ(tag_place(*doc, other).first, 1u);
+}
+
+TEST(Document, TagsBetweenBreaksOpenTheirPage) {
+    const lib::introspection::location::Location loc(morla_utils::Hash128{7, 7});
+    Env env;
+    auto doc = layout(env, styled(seq({fixed_block(10, 10, 1), pagebreak(), tag_elem(lib::introspection::tag::Tag::end(loc)),
+                                       pagebreak(), fixed_block(10, 10, 2)}),
+                                  page(100, 100, 10)));
+    ASSERT_TRUE(doc.is_ok());
+    // A, break, tags only, break, B: three pages; the tags open page 2.
+    ASSERT_EQ(doc->pages.size(), 3u);
+    EXPECT_EQ(tag_place(*doc, loc).first, 2u);
+    Env end;
+    auto last = layout(end, styled(seq({fixed_block(10, 10, 1), pagebreak(), tag_elem(lib::introspection::tag::Tag::end(loc))}),
+                                   page(100, 100, 10)));
+    ASSERT_TRUE(last.is_ok());
+    ASSERT_EQ(last->pages.size(), 2u);
+    EXPECT_EQ(tag_place(*last, loc).first, 2u);
+    // After a weak break the tags belong to no run: they end at the bottom
+    // left of the last page.
+    Env weak;
+    auto pending = layout(weak, styled(seq({fixed_block(10, 10, 1), pagebreak(std::nullopt, true),
+                                            tag_elem(lib::introspection::tag::Tag::end(loc))}),
+                                       page(100, 100, 10)));
+    ASSERT_TRUE(pending.is_ok());
+    ASSERT_EQ(pending->pages.size(), 1u);
+    EXPECT_EQ(tag_place(*pending, loc), (std::pair<std::size_t, lib::layout::Point>{1, {Abs(), Abs::pt(100)}}));
+}
+
+}  // namespace
+}  // namespace layout_test
