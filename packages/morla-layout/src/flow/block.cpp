@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "flow/flow.hpp"
+#include "layout_hash.hpp"
 #include "morla_layout/limits.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/layout/align_elem.hpp"
@@ -14,6 +15,7 @@
 #include "morla_library/model/link.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::flow {
 
@@ -183,16 +185,61 @@ SourceResult<R> cached(LastLayoutCell<R>& cell, Hash128 key, F&& compute) {
     return out;
 }
 
+void hash_single(morla_utils::Hasher& h, const SingleRegion& region) {
+    region.size.hash_into(h);
+    h.write_bool(region.expand.x);
+    h.write_bool(region.expand.y);
+}
+
+// Block layout, cached process-wide on the element, its styles, its place
+// and the region, while the tracked inputs answer as before.
+template <class R, class K, class F>
+SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_key, F&& body) {
+    // A block without a body costs less than a look-up.
+    constexpr auto kBody = static_cast<std::uint8_t>(el::field_index_of<BlockElem, &BlockElem::body>());
+    const auto& own = block.elem.as<BlockElem>().body;
+    const bool bodiless = own ? !*own
+                              : !lib::foundations::styles::style_chain_find(
+                                    block.styles, lib::foundations::content::element_of<BlockElem>(), kBody);
+    if (bodiless) return body(engine);
+    static platform_memo::Memo<SourceResult<R>>& memo = *new platform_memo::Memo<SourceResult<R>>("block");
+    const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
+        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        h.write_bool(std::is_same_v<R, Frame>);
+        lib::foundations::content::content_hash(block.elem, h);
+        hash_chain(h, block.styles);
+        hash_locator(h, block.locator);
+        region_key(h);
+    });
+    return memo.call(
+        key,
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
+            Engine inner{engine.routines, w, i, s, r};
+            return body(inner);
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+}
+
+SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, SingleRegion region);
+SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, const Regions& regions);
+
 }  // namespace
 
 SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& engine, SingleRegion region) {
-    const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
-        region.size.hash_into(h);
-        h.write_bool(region.expand.x);
-        h.write_bool(region.expand.y);
-    });
+    const Hash128 key = morla_utils::hash128_with([&](Hasher& h) { hash_single(h, region); });
     return cached(block.cell, key, [&]() -> SourceResult<Frame> {
         if (!block.alone) region.expand.y = false;
+        return memoised<Frame>(
+            engine, block, [&](morla_utils::Hasher& h) { hash_single(h, region); },
+            [&](Engine& inner) { return unbreakable_body(block, inner, region); });
+    });
+}
+
+namespace {
+
+SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, SingleRegion region) {
+    {
         const BlockElem& b = block.elem.as<BlockElem>();
         const LinkHidden state = link_and_hidden_from_styles(block.styles);
         const BodyStyles bs(block.styles, state);
@@ -238,8 +285,10 @@ SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& en
         finish_piece(frame, s, block.elem, true, true);
         apply_link_and_hidden(frame, state);
         return frame;
-    });
+    }
 }
+
+}  // namespace
 
 namespace {
 
@@ -287,6 +336,16 @@ SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& eng
     return cached(block.cell, key, [&]() -> SourceResult<Fragment> {
         Regions regions = incoming;
         if (!block.alone) regions.expand.y = false;
+        return memoised<Fragment>(
+            engine, block, [&](morla_utils::Hasher& h) { hash_regions(h, regions); },
+            [&](Engine& inner) { return breakable_body(block, inner, regions); });
+    });
+}
+
+namespace {
+
+SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, const Regions& regions) {
+    {
         const BlockElem& b = block.elem.as<BlockElem>();
         const LinkHidden state = link_and_hidden_from_styles(block.styles);
         const BodyStyles bs(block.styles, state);
@@ -418,8 +477,10 @@ SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& eng
             apply_link_and_hidden(f, state);
         }
         return frags;
-    });
+    }
 }
+
+}  // namespace
 
 SourceResult<Frame> place_child_layout(PlacedEntry& placed, Engine& engine, Size base) {
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) { base.hash_into(h); });

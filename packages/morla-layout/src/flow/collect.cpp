@@ -159,14 +159,11 @@ struct Collector {
         };
         around(el::get_resolved<&BlockElem::above>(b, styles));
         const bool fractional = height.kind() == lib::layout::Sizing::Kind::Fr;
-        BlockRecord rec{c, styles, loc, align, sticky, alone, std::nullopt};
         if (!fractional && breakable) {
-            BreakableBlock& r = arena.breakables.emplace_back();
-            static_cast<BlockRecord&>(r) = std::move(rec);
+            BreakableBlock& r = arena.breakables.emplace_back(c, styles, loc, align, sticky, alone);
             out.push_back({FlowChild::Kind::Breakable, 0, 0.0, {}, &r});
         } else {
-            UnbreakableBlock& r = arena.unbreakables.emplace_back();
-            static_cast<BlockRecord&>(r) = std::move(rec);
+            UnbreakableBlock& r = arena.unbreakables.emplace_back(c, styles, loc, align, sticky, alone);
             if (fractional) r.fr = height.fr_value().get();
             out.push_back({FlowChild::Kind::Unbreakable, 0, 0.0, {}, &r});
         }

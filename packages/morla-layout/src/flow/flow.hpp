@@ -57,7 +57,11 @@ struct LineEntry {
 };
 
 struct BlockRecord {
-    Content elem = Content::empty();
+    BlockRecord() : elem(Content::empty()) {}
+    BlockRecord(Content e, StyleChain s, Locator l, FixedAlign a, bool st, bool al)
+        : elem(std::move(e)), styles(s), locator(l), align(a), sticky(st), alone(al) {}
+
+    Content elem;
     StyleChain styles;
     Locator locator;
     FixedAlign align;
@@ -68,9 +72,11 @@ struct BlockRecord {
 };
 
 struct UnbreakableBlock : BlockRecord {
+    using BlockRecord::BlockRecord;
     LastLayoutCell<Frame> cell;
 };
 struct BreakableBlock : BlockRecord {
+    using BlockRecord::BlockRecord;
     LastLayoutCell<Fragment> cell;
 };
 

@@ -15,7 +15,9 @@ using morla_layout::flow::FlowChild;
 
 void BM_Distribute10000Blocks(benchmark::State& state) {
     constexpr std::size_t kBlocks = 10000;
-    const Content elem = fixed_block(20, 1);
+    // Distinct blocks, so that none is a cache hit of another.
+    std::vector<Content> elems;
+    for (std::size_t i = 0; i < kBlocks; ++i) elems.push_back(fixed_block(20, 1, 1 + i));
     Env env;
     std::deque<morla_layout::flow::UnbreakableBlock> blocks;
     std::vector<FlowChild> children;
@@ -28,7 +30,7 @@ void BM_Distribute10000Blocks(benchmark::State& state) {
         children.reserve(kBlocks * 2);
         for (std::size_t i = 0; i < kBlocks; ++i) {
             auto& b = blocks.emplace_back();
-            b.elem = elem;
+            b.elem = elems[i];
             children.push_back({FlowChild::Kind::Unbreakable, 0, 0.0, {}, &b});
             children.push_back(FlowChild::rel(0.0, Abs::pt(2), 4));
         }
@@ -37,6 +39,7 @@ void BM_Distribute10000Blocks(benchmark::State& state) {
         regions.full = regions.size.y;
         const auto settings = morla_layout::flow::flow_settings(StyleChain(), regions, 1, {},
                                                                 morla_layout::flow::FlowKind::BlockFlow);
+        platform_memo::evict(0);
         state.ResumeTiming();
         frags.emplace(morla_layout::flow::compose_flow(env.engine, children, settings, {}, regions));
         benchmark::DoNotOptimize(frags);
