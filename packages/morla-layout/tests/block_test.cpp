@@ -14,7 +14,8 @@ using lib::visualize::Curve;
 using lib::visualize::curve::Cubic;
 using morla_layout::RelAbs;
 
-lib::layout::frame::Frame lay(Env& env, const Content& block, lib::layout::Size region = {Abs::pt(200), Abs::pt(200)}) {
+lib::layout::frame::Frame lay(Env& env, const Content& block,
+                              lib::layout::Size region = {Abs::pt(200), Abs::pt(200)}) {
     morla_layout::flow::UnbreakableBlock b;
     b.elem = block;
     auto f = morla_layout::flow::layout_unbreakable_block(b, env.engine, {region, {false, false}});
@@ -42,7 +43,8 @@ TEST(Block, SizesAndInsets) {
     EXPECT_EQ(inset.size(), (lib::layout::Size{Abs::pt(10), Abs::pt(10)}));
     // 10% inset on a 100 pt wide block: the inner width is 80 pt, grown back to 100.
     auto ratio = lay(env, with(block({.width = rel_pt(100), .body = fixed_block(20, 20)}), [](auto& b) {
-                         b.inset = lib::layout::RelSides::splat(lib::layout::RelSide(Rel::from_ratio(lib::layout::Ratio(0.1))));
+                         b.inset = lib::layout::RelSides::splat(
+                             lib::layout::RelSide(Rel::from_ratio(lib::layout::Ratio(0.1))));
                      }));
     EXPECT_NEAR(ratio.width().to_pt(), 100, 1e-9);
     ASSERT_FALSE(ratio.is_empty());
@@ -51,7 +53,8 @@ TEST(Block, SizesAndInsets) {
 
 TEST(Block, BackgroundGoesBelowAndClipAroundTheContent) {
     Env env;
-    auto styled_block = with(block({.width = rel_pt(100), .height = lib::layout::Sizing::rel(rel_pt(50)),
+    auto styled_block = with(block({.width = rel_pt(100),
+                                    .height = lib::layout::Sizing::rel(rel_pt(50)),
                                     .body = fixed_block(20, 20)}),
                              [](auto& b) {
                                  b.fill = std::optional<lib::visualize::Paint>(black());
@@ -83,7 +86,8 @@ TEST(Block, AskingAgainWithTheSameRegionReusesTheCell) {
     auto again = morla_layout::flow::layout_unbreakable_block(b, env.engine, r);
     ASSERT_TRUE(again.is_ok());
     EXPECT_EQ(again->width(), Abs::pt(1));
-    auto other = morla_layout::flow::layout_unbreakable_block(b, env.engine, {{Abs::pt(60), Abs::pt(50)}, {false, false}});
+    auto other = morla_layout::flow::layout_unbreakable_block(b, env.engine,
+                                                              {{Abs::pt(60), Abs::pt(50)}, {false, false}});
     ASSERT_TRUE(other.is_ok());
     EXPECT_EQ(other->width(), Abs::pt(10));
 }
@@ -111,7 +115,8 @@ TEST(Rect, PlainRoundedAndStrokedShapes) {
     ASSERT_EQ(stroked.size(), 2u);
     EXPECT_TRUE(stroked[1].stroke.has_value());
     // Only the top stroked: the fill and one open segment.
-    auto top = morla_layout::styled_rect(size, {r10, r10, r10, r10}, black(), {std::nullopt, s, std::nullopt, std::nullopt});
+    auto top = morla_layout::styled_rect(size, {r10, r10, r10, r10}, black(),
+                                         {std::nullopt, s, std::nullopt, std::nullopt});
     EXPECT_EQ(top.size(), 2u);
 }
 

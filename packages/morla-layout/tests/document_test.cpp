@@ -213,11 +213,12 @@ TEST(Document, StartTagBeforeABreakMovesToTheNextPage) {
     Env env;
     // A, [end of other], [start of heading], break, B: the heading starts
     // on page 2, the ended element stays on page 1.
-    auto doc = layout(env, styled(seq({fixed_block(10, 10, 1), tag_elem(lib::introspection::tag::Tag::start(other)),
-                                       tag_elem(lib::introspection::tag::Tag::end(other)),
-                                       tag_elem(lib::introspection::tag::Tag::start(heading)), pagebreak(),
-                                       fixed_block(10, 10, 2), tag_elem(lib::introspection::tag::Tag::end(heading))}),
-                                  page(100, 100, 10)));
+    auto doc = layout(
+        env, styled(seq({fixed_block(10, 10, 1), tag_elem(lib::introspection::tag::Tag::start(other)),
+                         tag_elem(lib::introspection::tag::Tag::end(other)),
+                         tag_elem(lib::introspection::tag::Tag::start(heading)), pagebreak(),
+                         fixed_block(10, 10, 2), tag_elem(lib::introspection::tag::Tag::end(heading))}),
+                    page(100, 100, 10)));
     ASSERT_TRUE(doc.is_ok());
     ASSERT_EQ(doc->pages.size(), 2u);
     EXPECT_EQ(tag_place(*doc, heading).first, 2u);
@@ -227,16 +228,19 @@ TEST(Document, StartTagBeforeABreakMovesToTheNextPage) {
 TEST(Document, TagsBetweenBreaksOpenTheirPage) {
     const lib::introspection::location::Location loc(morla_utils::Hash128{7, 7});
     Env env;
-    auto doc = layout(env, styled(seq({fixed_block(10, 10, 1), pagebreak(), tag_elem(lib::introspection::tag::Tag::end(loc)),
-                                       pagebreak(), fixed_block(10, 10, 2)}),
+    auto doc = layout(env, styled(seq({fixed_block(10, 10, 1), pagebreak(),
+                                       tag_elem(lib::introspection::tag::Tag::end(loc)), pagebreak(),
+                                       fixed_block(10, 10, 2)}),
                                   page(100, 100, 10)));
     ASSERT_TRUE(doc.is_ok());
     // A, break, tags only, break, B: three pages; the tags open page 2.
     ASSERT_EQ(doc->pages.size(), 3u);
     EXPECT_EQ(tag_place(*doc, loc).first, 2u);
     Env end;
-    auto last = layout(end, styled(seq({fixed_block(10, 10, 1), pagebreak(), tag_elem(lib::introspection::tag::Tag::end(loc))}),
-                                   page(100, 100, 10)));
+    auto last = layout(
+        end,
+        styled(seq({fixed_block(10, 10, 1), pagebreak(), tag_elem(lib::introspection::tag::Tag::end(loc))}),
+               page(100, 100, 10)));
     ASSERT_TRUE(last.is_ok());
     ASSERT_EQ(last->pages.size(), 2u);
     EXPECT_EQ(tag_place(*last, loc).first, 2u);
@@ -248,7 +252,8 @@ TEST(Document, TagsBetweenBreaksOpenTheirPage) {
                                        page(100, 100, 10)));
     ASSERT_TRUE(pending.is_ok());
     ASSERT_EQ(pending->pages.size(), 1u);
-    EXPECT_EQ(tag_place(*pending, loc), (std::pair<std::size_t, lib::layout::Point>{1, {Abs(), Abs::pt(100)}}));
+    EXPECT_EQ(tag_place(*pending, loc),
+              (std::pair<std::size_t, lib::layout::Point>{1, {Abs(), Abs::pt(100)}}));
 }
 
 }  // namespace
