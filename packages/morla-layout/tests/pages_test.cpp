@@ -75,3 +75,33 @@ TEST(PageRuns, HugeBreakableBlockStopsAtThePageLimit) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST(Hostile, DeepNestingStopsAtTheLayoutDepth) {
+    Content c = fixed_block(5, 5);
+    for (int i = 0; i < 300; ++i) c = block({.body = c}, 5000 + static_cast<std::uint64_t>(i));
+    Env env;
+    auto laid = layout(env, c);
+    ASSERT_TRUE(laid.is_err());
+    EXPECT_EQ(first_message(laid.error()), "maximum layout depth exceeded");
+    // Within the limit it lays out.
+    Content shallow = fixed_block(5, 5);
+    for (int i = 0; i < 60; ++i) shallow = block({.body = shallow}, 9000 + static_cast<std::uint64_t>(i));
+    Env ok;
+    EXPECT_TRUE(layout(ok, shallow).is_ok());
+}
+
+TEST(Hostile, ManyBlocksAndSharedContent) {
+    // One block shared by 20,000 places, over many pages.
+    const Content shared = fixed_block(10, 10, 77);
+    std::vector<Content> children(20000, shared);
+    Env env;
+    auto laid = layout(env, styled(seq(children), page(100, 100, 10)));
+    ASSERT_TRUE(laid.is_ok());
+    EXPECT_EQ(laid->pages.size(), 20000u / 4 + (20000 % 4 ? 1 : 0));
+}
+
+}  // namespace
+}  // namespace layout_test
