@@ -258,3 +258,23 @@ TEST(Document, TagsBetweenBreaksOpenTheirPage) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST(Document, AutomaticHeightFollowsTheContent) {
+    using lib::layout::PageElem;
+    std::vector<Property> props = page(100, 100, 10);
+    props.push_back(el::property<PageElem, PageElem::kHeight>(Smart<Length>::auto_()));
+    std::vector<Content> blocks;
+    for (int i = 0; i < 10; ++i) blocks.push_back(fixed_block(20, 30, 300 + static_cast<std::uint64_t>(i)));
+    Env env;
+    auto doc = layout(env, styled(seq(blocks), props));
+    ASSERT_TRUE(doc.is_ok()) << first_message(doc.error());
+    ASSERT_EQ(doc->pages.size(), 1u);
+    // Ten blocks, nine gaps of 1.2em at 11pt, and the margins.
+    EXPECT_NEAR(doc->pages[0].frame.height().to_pt(), 10 * 30 + 9 * 13.2 + 20, 1e-6);
+}
+
+}  // namespace
+}  // namespace layout_test
