@@ -120,6 +120,36 @@ TEST(Rect, PlainRoundedAndStrokedShapes) {
     EXPECT_EQ(top.size(), 2u);
 }
 
+TEST(Rect, OutlinesWhereTheCentreLineCannotDraw) {
+    const lib::layout::Size size{Abs::pt(40), Abs::pt(20)};
+    lib::visualize::FixedStroke s = lib::visualize::FixedStroke::layout_default();
+    s.thickness = Abs::pt(2);
+    const morla_layout::StrokeSides all{s, s, s, s};
+    // A radius smaller than the stroke: one filled outline, outer loop and inner loop.
+    const RelAbs r1{0.0, Abs::pt(1)};
+    auto tight = morla_layout::styled_rect(size, {r1, r1, r1, r1}, std::nullopt, all);
+    ASSERT_EQ(tight.size(), 1u);
+    EXPECT_FALSE(tight[0].stroke.has_value());
+    ASSERT_TRUE(tight[0].fill.has_value());
+    // Only the top stroked, round caps, no radius: an outline with two round ends.
+    lib::visualize::FixedStroke round = s;
+    round.cap = lib::visualize::LineCap::Round;
+    auto top =
+        morla_layout::styled_rect(size, {}, std::nullopt, {std::nullopt, round, std::nullopt, std::nullopt});
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_FALSE(top[0].stroke.has_value());
+    std::size_t cubics = 0;
+    for (const auto& i : top[0].geometry.items) cubics += std::holds_alternative<Cubic>(i) ? 1 : 0;
+    EXPECT_EQ(cubics, 2u);
+    // A dashed stroke stays on the centre line.
+    lib::visualize::FixedStroke dashed = s;
+    dashed.dash = lib::visualize::FixedDashPattern{{Abs::pt(1), Abs::pt(1)}, Abs()};
+    auto dash =
+        morla_layout::styled_rect(size, {r1, r1, r1, r1}, std::nullopt, {dashed, dashed, dashed, dashed});
+    ASSERT_EQ(dash.size(), 1u);
+    EXPECT_TRUE(dash[0].stroke.has_value());
+}
+
 TEST(Rect, QuarterArcControlPointsAndClip) {
     Curve c;
     const double r = 100;

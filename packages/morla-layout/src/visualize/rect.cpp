@@ -42,6 +42,13 @@ void arc(Curve& curve, bool move, Point start, Point centre, Point end) {
     curve.items.emplace_back(Cubic{c1, c2, end});
 }
 
+// The arc from the current point `p` to `q` around `c`, as one cubic.
+void arc_only(Curve& curve, Point p, Point c, Point q) {
+    Curve tmp;
+    arc(tmp, true, p, c, q);
+    curve.items.push_back(tmp.items.back());
+}
+
 // The corners in order top-left, top-right, bottom-right, bottom-left;
 // corner k lies between side k (before) and side k+1 (after).
 const std::optional<FixedStroke>& side(const StrokeSides& s, int i) {
@@ -104,6 +111,47 @@ struct CornerGeometry {
     }
     double centre_radius() const { return std::max(radius - std::min(alpha(), beta()), 0.0); }
     double inner_radius() const { return std::max(radius - 2 * std::max(alpha(), beta()), 0.0); }
+    double outer_half() const { return after.value_or(0.0); }
+    double inner_half() const { return before.value_or(0.0); }
+    bool needs_outline() const {
+        if (after.has_value() != before.has_value()) return true;
+        if (!after) return false;
+        if (*after != *before) return true;
+        return *after > centre_radius();
+    }
+    // In corner-local coordinates: the inner arc's centre, the outer one's,
+    // and where the split line towards the outer point meets each arc.
+    std::pair<double, double> inner_centre() const {
+        const double l2 = inner_radius();
+        return {l2 + beta(), l2 + alpha()};
+    }
+    std::pair<double, double> inner_split_local() const {
+        const auto [ix, iy] = inner_centre();
+        const double dx = -beta() - ix, dy = -alpha() - iy;
+        const double len = std::sqrt(dx * dx + dy * dy);
+        const double l2 = inner_radius();
+        return len > 0 ? std::pair{ix + l2 * dx / len, iy + l2 * dy / len} : std::pair{ix, iy};
+    }
+    std::pair<double, double> outer_split_local() const {
+        const auto [ix, iy] = inner_centre();
+        const double dx = -beta() - ix, dy = -alpha() - iy;
+        const double ex = ix - (radius - beta()), ey = iy - (radius - alpha());
+        const double a = dx * dx + dy * dy, b = 2 * (dx * ex + dy * ey),
+                     c = ex * ex + ey * ey - radius * radius;
+        const double disc = b * b - 4 * a * c;
+        const double sq = disc > 0 ? std::sqrt(disc) : 0.0;
+        const double t = a > 0 ? num((sq - b) / (2 * a)) : 0.0;
+        return {ix + t * dx, iy + t * dy};
+    }
+    Point inner_split() const {
+        const auto [u, v] = inner_split_local();
+        return at(u, v);
+    }
+    Point outer_split() const {
+        const auto [u, v] = outer_split_local();
+        return at(u, v);
+    }
+
     // Where the centre-line arc is split towards the corner's outer point.
     Point centre_split() const {
         const double l1 = centre_radius();
@@ -187,6 +235,97 @@ Curve centre_line(const std::vector<CornerGeometry>& cs, int start, int end, boo
     return c;
 }
 
+// The cut across a stroke's end at a split line, with its cap.
+void cap(Curve& c, Point from, Point to, double half, lib::visualize::LineCap kind) {
+    const double dx = rx(to) - rx(from), dy = ry(to) - ry(from);
+    const double len = std::sqrt(dx * dx + dy * dy);
+    const double nx = len > 0 ? dy / len : 0.0, ny = len > 0 ? -dx / len : 0.0;
+    if (kind == lib::visualize::LineCap::Square) {
+        c.items.emplace_back(Line{pt(rx(from) + half * nx, ry(from) + half * ny)});
+        c.items.emplace_back(Line{pt(rx(to) + half * nx, ry(to) + half * ny)});
+        c.items.emplace_back(Line{to});
+    } else if (kind == lib::visualize::LineCap::Round) {
+        arc_only(c, from, pt((rx(from) + rx(to)) / 2 - nx, (ry(from) + ry(to)) / 2 - ny), to);
+    } else {
+        c.items.emplace_back(Line{to});
+    }
+}
+
+// A segment as a filled outline: along the outer edge, across the end,
+// back along the inner edge and across the start.
+Curve outline(const std::vector<CornerGeometry>& cs, const StrokeSides& strokes, int start, int end,
+              bool closed, lib::visualize::LineCap start_cap, lib::visualize::LineCap end_cap) {
+    Curve c;
+    auto outer_step = [&](const CornerGeometry& g) {
+        const double r = g.radius, a = g.alpha(), b = g.beta();
+        if (r > 0) {
+            arc(c, false, g.at(-b, r - a), g.at(r - b, r - a), g.at(r - b, -a));
+        } else {
+            c.items.emplace_back(Line{g.at(-b, -a)});
+        }
+    };
+    auto inner_step = [&](const CornerGeometry& g) {
+        const double l2 = g.inner_radius(), a = g.alpha(), b = g.beta();
+        if (l2 > 0) {
+            arc(c, false, g.at(l2 + b, a), g.at(l2 + b, l2 + a), g.at(b, l2 + a));
+        } else {
+            c.items.emplace_back(Line{g.at(b, a)});
+        }
+    };
+    if (closed) {
+        const CornerGeometry& g = cs[start & 3];
+        c.items.emplace_back(Move{g.at(g.inner_radius() + g.beta(), g.alpha())});
+        c.items.emplace_back(Line{g.at(g.radius - g.beta(), -g.alpha())});
+        for (int k = 1; k <= 4; ++k) outer_step(cs[(start + k) & 3]);
+        for (int k = 4; k >= 1; --k) inner_step(cs[(start + k) & 3]);
+        c.items.emplace_back(Close{});
+        return c;
+    }
+    const int count = (end - start + 4) % 4;
+    const CornerGeometry& s = cs[start & 3];
+    const CornerGeometry& e = cs[end & 3];
+    {
+        const double l2 = s.inner_radius(), a = s.alpha(), b = s.beta();
+        const auto [ix, iy] = s.inner_centre();
+        if (l2 > 0) {
+            arc(c, true, s.at(l2 + b, a), s.at(ix, iy), s.inner_split());
+        } else {
+            c.items.emplace_back(Move{s.at(l2 + b, a)});
+        }
+    }
+    const bool start_capped = start_cap != lib::visualize::LineCap::Butt && !side(strokes, start) &&
+                              (s.radius > 2 * s.outer_half() || s.radius == 0);
+    cap(c, s.inner_split(), s.outer_split(), s.outer_half(),
+        start_capped ? start_cap : lib::visualize::LineCap::Butt);
+    if (s.radius > 0) {
+        arc(c, false, s.outer_split(), s.at(s.radius - s.beta(), s.radius - s.alpha()),
+            s.at(s.radius - s.beta(), -s.alpha()));
+    }
+    for (int k = 1; k < count; ++k) outer_step(cs[(start + k) & 3]);
+    if (e.radius > 0) {
+        arc(c, false, e.at(-e.beta(), e.radius - e.alpha()), e.at(e.radius - e.beta(), e.radius - e.alpha()),
+            e.outer_split());
+    } else {
+        c.items.emplace_back(Line{e.at(-e.beta(), -e.alpha())});
+    }
+    const bool end_capped = end_cap != lib::visualize::LineCap::Butt && !side(strokes, end + 1) &&
+                            (e.radius > 2 * e.inner_half() || e.radius == 0);
+    cap(c, e.outer_split(), e.inner_split(), e.inner_half(),
+        end_capped ? end_cap : lib::visualize::LineCap::Butt);
+    {
+        const double l2 = e.inner_radius(), a = e.alpha(), b = e.beta();
+        const auto [ix, iy] = e.inner_centre();
+        if (l2 > 0) {
+            arc(c, false, e.inner_split(), e.at(ix, iy), e.at(b, l2 + a));
+        } else {
+            c.items.emplace_back(Line{e.at(b, a)});
+        }
+    }
+    for (int k = count - 1; k >= 1; --k) inner_step(cs[(start + k) & 3]);
+    c.items.emplace_back(Close{});
+    return c;
+}
+
 }  // namespace
 
 Abs ratio_of(double ratio, Abs whole) {
@@ -245,7 +384,19 @@ std::vector<Shape> styled_rect(Size size, const Corners<RelAbs>& radius, const s
     }
     auto segment = [&](int start, int end, bool closed, const std::optional<FixedStroke>& stroke) {
         if (!stroke) return;
-        out.push_back(Shape{centre_line(cs, start, end, closed), std::nullopt, {}, stroke});
+        bool outlined = false;
+        if (!stroke->dash || stroke->dash->array.empty()) {
+            const int count = closed ? 4 : (end - start + 4) % 4;
+            for (int k = 0; k <= count; ++k) outlined = outlined || cs[(start + k) & 3].needs_outline();
+        }
+        if (!outlined) {
+            out.push_back(Shape{centre_line(cs, start, end, closed), std::nullopt, {}, stroke});
+            return;
+        }
+        const auto& before_end = side(strokes, end);
+        const lib::visualize::LineCap end_cap = before_end ? before_end->cap : stroke->cap;
+        out.push_back(Shape{
+            outline(cs, strokes, start, end, closed, stroke->cap, end_cap), stroke->paint, {}, std::nullopt});
     };
     int first = -1;
     for (int k = 0; k < 4; ++k) {
