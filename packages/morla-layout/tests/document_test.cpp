@@ -278,3 +278,23 @@ TEST(Document, AutomaticHeightFollowsTheContent) {
 
 }  // namespace
 }  // namespace layout_test
+
+namespace layout_test {
+namespace {
+
+TEST(Document, PiecesOfABreakableBlockShareTheWidestWidth) {
+    Env env;
+    const Content body = seq({fixed_block(100, 50, 401), fixed_block(120, 50, 402)});
+    auto doc = layout(env, styled(block({.body = body}, 400), page(200, 100, 10)));
+    ASSERT_TRUE(doc.is_ok()) << first_message(doc.error());
+    ASSERT_EQ(doc->pages.size(), 2u);
+    for (const auto& p : doc->pages) {
+        ASSERT_FALSE(p.frame.is_empty());
+        const auto* g = p.frame.entries()[0].item.get_if<lib::layout::frame::GroupItem>();
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->frame.width(), Abs::pt(120));
+    }
+}
+
+}  // namespace
+}  // namespace layout_test
