@@ -3,8 +3,12 @@
 
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/context.hpp"
+#include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/introspection/locator.hpp"
+#include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/layout_elem.hpp"
+#include "morla_library/layout/regions.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
 
@@ -36,15 +40,23 @@ SourceResult<Value> measure_call(engine::Engine& engine, const Context& context,
     };
     const Abs w = extent(width);
     const Abs h = extent(height);
-    MORLA_TRY(diag::hinted_at_span(fnd::context::tracked_context_location(context), args.span));
-    (void)engine;
-    (void)content;
-    (void)w;
-    (void)h;
-    // The single-frame layout routine comes with the layout engine; until
-    // it is there no content can be measured.
-    return morla_utils::err(diag::error_at_span_list(
-        args.span, morla_utils::CompactStr("cannot measure content: layout is not available yet")));
+    MORLA_TRY_ASSIGN(introspection::location::Location here,
+                     diag::hinted_at_span(fnd::context::tracked_context_location(context), args.span));
+    const auto layout_frame = engine.routines_ref().layout_frame;
+    // Without the layout engine installed no content can be measured.
+    if (!layout_frame) {
+        return morla_utils::err(diag::error_at_span_list(
+            args.span, morla_utils::CompactStr("cannot measure content: layout is not available yet")));
+    }
+    // Locations made while measuring borrow the real document's ones.
+    const introspection::locator::LocatorLink link(introspection::locator::MeasureAnchor{args.span, here});
+    const introspection::locator::Locator locator(morla_utils::Hash128{}, &link);
+    MORLA_TRY_ASSIGN(frame::Frame measured,
+                     layout_frame(engine, content, locator, chain, Size{w, h}, false, false));
+    fnd::dict::Dict d;
+    d.insert(fnd::Str("width"), Value::from_length(Length::from_abs(measured.width())));
+    d.insert(fnd::Str("height"), Value::from_length(Length::from_abs(measured.height())));
+    return Value::from_dict(std::move(d));
 }
 
 SourceResult<Value> layout_call(engine::Engine&, const Context&, Args& args) {

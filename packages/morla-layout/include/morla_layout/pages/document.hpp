@@ -28,7 +28,8 @@ struct Page {
     // Automatic, none or a paint.
     morla_library::foundations::smart::Smart<std::optional<morla_library::visualize::Paint>> fill;
     std::optional<morla_library::model::numbering::Numbering> numbering;
-    morla_library::foundations::content::Content supplement;
+    morla_library::foundations::content::Content supplement =
+        morla_library::foundations::content::Content::empty();
     // After the binding swap.
     morla_library::layout::Sides<Abs> bleed;
     // The logical page number.

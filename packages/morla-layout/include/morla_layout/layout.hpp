@@ -1,0 +1,24 @@
+#pragma once
+// The layout engine's entries: a whole document into pages, and the
+// routines the library reaches layout through.
+#include <cstdint>
+
+#include "morla_layout/pages/document.hpp"
+#include "morla_library/diag.hpp"
+#include "morla_library/engine.hpp"
+
+namespace morla_layout {
+
+// The content of a whole document, laid out into pages under the styles.
+morla_library::diag::SourceResult<pages::PagedDocument> layout_document(
+    morla_library::engine::Engine& engine, const morla_library::foundations::content::Content& content,
+    morla_library::foundations::styles::StyleChain styles);
+
+// Fills the layout entries of the routines record (`layout_frame`); the
+// assembler of the system calls it once.
+void install_layout_routines(morla_library::engine::Routines& routines);
+
+// How often a page run was laid out rather than reused (for tests).
+std::uint64_t page_run_body_runs() noexcept;
+
+}  // namespace morla_layout

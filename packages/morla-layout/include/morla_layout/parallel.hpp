@@ -1,0 +1,31 @@
+#pragma once
+// The pool that page runs are laid out on: independent work items mapped to
+// results collected in input order.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace morla_layout {
+
+// How many threads the pool uses: 0 for one per core, 1 to run every item
+// in order on the calling thread.
+void set_layout_threads(std::size_t threads);
+std::size_t layout_threads() noexcept;
+
+// Calls `f(i)` for every i in [0, n), concurrently unless sequential. A
+// thread waiting for the items takes no other document's work meanwhile.
+void parallel_for_index(std::size_t n, const std::function<void(std::size_t)>& f);
+
+// The results of `f(i)`, in index order.
+template <class T, class F>
+std::vector<T> parallel_map(std::size_t n, F&& f) {
+    std::vector<std::optional<T>> slots(n);
+    parallel_for_index(n, [&](std::size_t i) { slots[i].emplace(f(i)); });
+    std::vector<T> out;
+    out.reserve(n);
+    for (auto& s : slots) out.push_back(std::move(*s));
+    return out;
+}
+
+}  // namespace morla_layout

@@ -1,0 +1,510 @@
+// Blocks in one region and across regions, placed elements, and the link
+// and hidden state that finished frames receive.
+#include <cmath>
+
+#include "flow/flow.hpp"
+#include "layout_hash.hpp"
+#include "morla_layout/limits.hpp"
+#include "morla_layout/rect.hpp"
+#include "morla_library/layout/align_elem.hpp"
+#include "morla_library/layout/container.hpp"
+#include "morla_library/layout/frame_item.hpp"
+#include "morla_library/layout/hide.hpp"
+#include "morla_library/layout/length.hpp"
+#include "morla_library/layout/place.hpp"
+#include "morla_library/model/link.hpp"
+#include "morla_timing/timing.hpp"
+#include "morla_utils/panic.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace morla_layout::flow {
+
+namespace lib = morla_library;
+namespace el = lib::foundations::element;
+using lib::foundations::smart::Smart;
+using lib::layout::BlockBody;
+using lib::layout::Rel;
+using lib::layout::Sizing;
+using lib::layout::container::BlockElem;
+using lib::layout::frame::FrameItem;
+using lib::layout::frame::FrameKind;
+using lib::model::link::LinkDest;
+using lib::model::link::LinkElem;
+using morla_utils::Hasher;
+
+namespace {
+
+struct LinkHidden {
+    std::optional<LinkDest> link;
+    bool hidden = false;
+};
+
+LinkHidden link_and_hidden_from_styles(StyleChain styles) {
+    LinkHidden s;
+    if (const auto* v = lib::foundations::styles::style_chain_get<std::optional<LinkDest>>(
+            styles, lib::foundations::content::element_of<LinkElem>(), LinkElem::kCurrent)) {
+        s.link = *v;
+    }
+    s.hidden = lib::layout::hide::is_hidden(styles);
+    return s;
+}
+
+void apply_link_and_hidden(Frame& frame, const LinkHidden& state) {
+    if (state.link)
+        frame.push_item(Point{}, FrameItem(lib::layout::frame::LinkItem{*state.link, frame.size()}));
+    if (state.hidden) frame.hide();
+}
+
+// The chain for a body: the link switched off inside when one is current.
+struct BodyStyles {
+    StyleChain outer;
+    lib::foundations::styles::Styles local;
+    StyleChain chain;
+
+    BodyStyles(StyleChain styles, const LinkHidden& state) : outer(styles), chain(styles) {
+        if (!state.link) return;
+        local.push(lib::foundations::styles::Property::make<std::optional<LinkDest>>(
+            lib::foundations::content::element_of<LinkElem>(), LinkElem::kCurrent, std::nullopt));
+        chain = StyleChain(local, &outer);
+    }
+    BodyStyles(const BodyStyles&) = delete;
+};
+
+RelAbs rel_abs(const Rel& r, StyleChain styles) { return {r.rel.get(), resolve_length(r.abs, styles)}; }
+
+Sides<RelAbs> resolve_sides(const lib::layout::RelSides& s, StyleChain styles) {
+    auto one = [&](const lib::layout::RelSide& side) { return side ? rel_abs(*side, styles) : RelAbs{}; };
+    return {one(s.left), one(s.top), one(s.right), one(s.bottom)};
+}
+
+Corners<RelAbs> resolve_corners(const lib::layout::RelCorners& c, StyleChain styles) {
+    auto one = [&](const std::optional<Rel>& r) { return r ? rel_abs(*r, styles) : RelAbs{}; };
+    return {one(c.top_left), one(c.top_right), one(c.bottom_right), one(c.bottom_left)};
+}
+
+bool sides_zero(const Sides<RelAbs>& s) {
+    return s.left.is_zero() && s.top.is_zero() && s.right.is_zero() && s.bottom.is_zero();
+}
+
+StrokeSides resolve_strokes(const lib::layout::StrokeSides& s, StyleChain styles) {
+    auto one = [&](const lib::layout::StrokeSide& side) -> std::optional<FixedStroke> {
+        if (!side || !*side) return std::nullopt;
+        return lib::visualize::stroke_resolve_with_default(
+            lib::visualize::stroke_resolve_lengths(**side, styles), FixedStroke::layout_default());
+    };
+    return {one(s.left), one(s.top), one(s.right), one(s.bottom)};
+}
+
+bool any_stroke(const StrokeSides& s) { return s.left || s.top || s.right || s.bottom; }
+
+Abs inset_sum(double r1, Abs a1, double r2, Abs a2, Abs whole) { return ratio_of(r1 + r2, whole) + a1 + a2; }
+
+void grow_frame_by_inset(Frame& frame, const Sides<RelAbs>& inset) {
+    auto grow = [](Abs size, const RelAbs& a, const RelAbs& b) {
+        return Abs::raw((size + a.abs + b.abs).to_raw() / (1.0 - (a.ratio + b.ratio)));
+    };
+    const Size size{grow(frame.width(), inset.left, inset.right),
+                    grow(frame.height(), inset.top, inset.bottom)};
+    const Point offset{inset.left.relative_to(size.x), inset.top.relative_to(size.y)};
+    frame.set_size(size);
+    if (!offset.x.is_zero() || !offset.y.is_zero()) frame.translate(offset);
+}
+
+// What block layout reads of the element, resolved once.
+struct BlockSetup {
+    const BlockElem& elem;
+    StyleChain styles;
+    Smart<Rel> width;
+    Sizing height;
+    Sides<RelAbs> inset;
+    std::optional<lib::layout::container::OptionalPaint> fill;
+    StrokeSides strokes;
+    bool clip = false;
+    std::optional<std::optional<BlockBody>> body;
+
+    BlockSetup(const BlockElem& e, StyleChain s)
+        : elem(e),
+          styles(s),
+          width(el::get_resolved<&BlockElem::width>(e, s)),
+          height(el::get_resolved<&BlockElem::height>(e, s)),
+          inset(resolve_sides(el::get_resolved<&BlockElem::inset>(e, s), s)),
+          fill(el::get_resolved<&BlockElem::fill>(e, s)),
+          strokes(resolve_strokes(el::get_resolved<&BlockElem::stroke>(e, s), s)),
+          clip(el::get_resolved<&BlockElem::clip>(e, s)),
+          body(el::get_resolved<&BlockElem::body>(e, s)) {}
+
+    // Outset and radius are read only when something is drawn or clipped.
+    Sides<RelAbs> outset() const {
+        return resolve_sides(el::get_resolved<&BlockElem::outset>(elem, styles), styles);
+    }
+    Corners<RelAbs> radius() const {
+        return resolve_corners(el::get_resolved<&BlockElem::radius>(elem, styles), styles);
+    }
+    bool draws() const { return (fill && *fill) || any_stroke(strokes); }
+};
+
+SingleRegion block_inner_region(const BlockSetup& s, Size base) {
+    Abs w = base.x;
+    if (s.width.is_custom()) w = rel_abs(s.width.get(), s.styles).relative_to(base.x);
+    Abs h = base.y;
+    if (s.height.kind() == Sizing::Kind::Rel) h = rel_abs(s.height.rel_value(), s.styles).relative_to(base.y);
+    if (!sides_zero(s.inset)) {
+        w = w - inset_sum(s.inset.left.ratio, s.inset.left.abs, s.inset.right.ratio, s.inset.right.abs, w);
+        h = h - inset_sum(s.inset.top.ratio, s.inset.top.abs, s.inset.bottom.ratio, s.inset.bottom.abs, h);
+    }
+    return {{w, h}, {s.width.is_custom() && w.is_finite(), !s.height.is_auto() && h.is_finite()}};
+}
+
+// Clip, background and label of one finished piece.
+void finish_piece(Frame& frame, const BlockSetup& s, const Content& elem, bool draw, bool label) {
+    std::optional<Sides<RelAbs>> outset;
+    std::optional<Corners<RelAbs>> radius;
+    if (s.clip && !frame.is_empty()) {
+        outset = s.outset();
+        radius = s.radius();
+        frame.clip_to_curve(clip_rect(frame.size(), *radius, s.strokes, *outset));
+    }
+    if (draw && s.draws()) {
+        if (!outset) outset = s.outset();
+        if (!radius) radius = s.radius();
+        fill_and_stroke(frame, s.fill ? *s.fill : std::nullopt, s.strokes, *outset, *radius, elem.span());
+    }
+    if (label) {
+        if (auto l = elem.label()) frame.wrap_in_group(lib::foundations::Label(*l));
+    }
+}
+
+template <class R, class F>
+SourceResult<R> cached(LastLayoutCell<R>& cell, Hash128 key, F&& compute) {
+    if (cell.borrowed) morla_utils::panic("a flow child's layout cell is already borrowed");
+    if (cell.last && cell.last->first == key) return cell.last->second;
+    cell.borrowed = true;
+    SourceResult<R> out = compute();
+    cell.borrowed = false;
+    cell.last.emplace(key, out);
+    return out;
+}
+
+void hash_single(morla_utils::Hasher& h, const SingleRegion& region) {
+    region.size.hash_into(h);
+    h.write_bool(region.expand.x);
+    h.write_bool(region.expand.y);
+}
+
+// Block layout, cached process-wide on the element, its styles, its place
+// and the region, while the tracked inputs answer as before.
+template <class R, class K, class F>
+SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_key, F&& body) {
+    // A block without a body costs less than a look-up.
+    constexpr auto kBody = static_cast<std::uint8_t>(el::field_index_of<BlockElem, &BlockElem::body>());
+    const auto& own = block.elem.as<BlockElem>().body;
+    const bool bodiless = own ? !*own
+                              : !lib::foundations::styles::style_chain_find(
+                                    block.styles, lib::foundations::content::element_of<BlockElem>(), kBody);
+    if (bodiless) return body(engine);
+    static platform_memo::Memo<SourceResult<R>>& memo = *new platform_memo::Memo<SourceResult<R>>("block");
+    const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
+        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        h.write_bool(std::is_same_v<R, Frame>);
+        lib::foundations::content::content_hash(block.elem, h);
+        hash_chain(h, block.styles);
+        hash_locator(h, block.locator);
+        region_key(h);
+    });
+    return memo.call(
+        key,
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
+            Engine inner{engine.routines, w, i, s, r};
+            return body(inner);
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+}
+
+SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, SingleRegion region);
+SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, const Regions& regions);
+
+}  // namespace
+
+SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& engine, SingleRegion region) {
+    const Hash128 key = morla_utils::hash128_with([&](Hasher& h) { hash_single(h, region); });
+    return cached(block.cell, key, [&]() -> SourceResult<Frame> {
+        if (!block.alone) region.expand.y = false;
+        return memoised<Frame>(
+            engine, block, [&](morla_utils::Hasher& h) { hash_single(h, region); },
+            [&](Engine& inner) { return unbreakable_body(block, inner, region); });
+    });
+}
+
+namespace {
+
+SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, SingleRegion region) {
+    {
+        const BlockElem& b = block.elem.as<BlockElem>();
+        const LinkHidden state = link_and_hidden_from_styles(block.styles);
+        const BodyStyles bs(block.styles, state);
+        morla_timing::TimingScope timing("block", block.elem.span().raw());
+        const BlockSetup s(b, block.styles);
+        const SingleRegion inner = block_inner_region(s, region.size);
+        Frame frame;
+        bool hard = true;
+        if (!s.body || !*s.body) {
+            frame = Frame::hard(Size{});
+        } else {
+            const BlockBody& body = **s.body;
+            switch (body.kind()) {
+                case BlockBody::Kind::Content: {
+                    MORLA_TRY_ASSIGN(
+                        frame, layout_single_frame(engine, body.content(), block.locator, bs.chain, inner));
+                    break;
+                }
+                case BlockBody::Kind::SingleLayouter: {
+                    const auto fn = reinterpret_cast<SingleLayouterFn>(const_cast<void*>(body.layouter()));
+                    MORLA_TRY_ASSIGN(frame, fn(body.content(), engine, block.locator, bs.chain, inner));
+                    hard = false;
+                    break;
+                }
+                case BlockBody::Kind::MultiLayouter: {
+                    const auto fn = reinterpret_cast<MultiLayouterFn>(const_cast<void*>(body.layouter()));
+                    Regions one = Regions::one({inner.size, inner.expand});
+                    one.expand = {(inner.expand.x || region.expand.x) && inner.size.x.is_finite(),
+                                  (inner.expand.y || region.expand.y) && inner.size.y.is_finite()};
+                    MORLA_TRY_ASSIGN(Fragment frag, fn(body.content(), engine, block.locator, bs.chain, one));
+                    frame = lib::layout::fragment_into_single_frame(std::move(frag));
+                    hard = false;
+                    break;
+                }
+            }
+        }
+        if (hard) frame.set_kind(FrameKind::Hard);
+        Size size = frame.size();
+        if (inner.expand.x) size.x = inner.size.x;
+        if (inner.expand.y) size.y = inner.size.y;
+        frame.set_size(size);
+        if (!sides_zero(s.inset)) grow_frame_by_inset(frame, s.inset);
+        finish_piece(frame, s, block.elem, true, true);
+        apply_link_and_hidden(frame, state);
+        return frame;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Heights of a fixed-height block, one per region; none when it would need
+// more regions than a document may have pages.
+std::optional<std::vector<Abs>> split_fixed_height(Abs total, const Regions& regions) {
+    std::vector<Abs> out;
+    Abs remaining = total;
+    Abs h = regions.size.y;
+    std::size_t next = 0;
+    while (true) {
+        const Abs piece = std::max(std::min(remaining, h), Abs());
+        if (out.size() >= kMaxPages) return std::nullopt;
+        out.push_back(piece);
+        remaining = remaining - piece;
+        if (remaining.to_raw() <= lib::layout::kAbsEpsilon) break;
+        if (next < regions.backlog.size()) {
+            h = regions.backlog[next++];
+            continue;
+        }
+        if (regions.last && (piece.to_raw() > lib::layout::kAbsEpsilon || h != *regions.last)) {
+            h = *regions.last;
+            continue;
+        }
+        out.back() = out.back() + remaining;
+        break;
+    }
+    return out;
+}
+
+}  // namespace
+
+SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& engine,
+                                              const Regions& incoming) {
+    const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
+        incoming.size.hash_into(h);
+        h.write_bool(incoming.expand.x);
+        h.write_bool(incoming.expand.y);
+        incoming.full.hash_into(h);
+        h.write_usize(incoming.backlog.size());
+        for (Abs a : incoming.backlog) a.hash_into(h);
+        h.write_bool(incoming.last.has_value());
+        if (incoming.last) incoming.last->hash_into(h);
+    });
+    return cached(block.cell, key, [&]() -> SourceResult<Fragment> {
+        Regions regions = incoming;
+        if (!block.alone) regions.expand.y = false;
+        return memoised<Fragment>(
+            engine, block, [&](morla_utils::Hasher& h) { hash_regions(h, regions); },
+            [&](Engine& inner) { return breakable_body(block, inner, regions); });
+    });
+}
+
+namespace {
+
+SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, const Regions& regions) {
+    {
+        const BlockElem& b = block.elem.as<BlockElem>();
+        const LinkHidden state = link_and_hidden_from_styles(block.styles);
+        const BodyStyles bs(block.styles, state);
+        morla_timing::TimingScope timing("block", block.elem.span().raw());
+        const BlockSetup s(b, block.styles);
+
+        // The inner regions, their backlog owned here.
+        std::vector<Abs> heights;
+        Regions inner;
+        inner.size.x = s.width.is_custom() ? rel_abs(s.width.get(), s.styles).relative_to(regions.size.x)
+                                           : regions.size.x;
+        if (s.height.kind() == Sizing::Kind::Rel) {
+            const Abs total = rel_abs(s.height.rel_value(), s.styles).relative_to(regions.full);
+            inner.full = total;
+            if (total.to_raw() <= 0) {
+                heights = {total};
+            } else {
+                auto split = split_fixed_height(total, regions);
+                if (!split) {
+                    return morla_utils::err(lib::diag::error_at_span_list(
+                        block.elem.span(), morla_utils::CompactStr(too_many_pages_message())));
+                }
+                heights = std::move(*split);
+            }
+            inner.size.y = heights.front();
+            inner.last = std::nullopt;
+        } else {
+            heights.insert(heights.end(), {regions.size.y});
+            heights.insert(heights.end(), regions.backlog.begin(), regions.backlog.end());
+            inner.size.y = regions.size.y;
+            inner.full = regions.full;
+            inner.last = regions.last;
+        }
+        if (!sides_zero(s.inset)) {
+            const auto& in = s.inset;
+            auto vert = [&](Abs h) {
+                return h - inset_sum(in.top.ratio, in.top.abs, in.bottom.ratio, in.bottom.abs, h);
+            };
+            inner.size.x = inner.size.x -
+                           inset_sum(in.left.ratio, in.left.abs, in.right.ratio, in.right.abs, inner.size.x);
+            inner.size.y = vert(inner.size.y);
+            inner.full = vert(inner.full);
+            for (Abs& h : heights) h = vert(h);
+            if (inner.last) inner.last = vert(*inner.last);
+        }
+        inner.backlog = std::span<const Abs>(heights).subspan(1);
+        inner.expand = {s.width.is_custom() && inner.size.x.is_finite(),
+                        !s.height.is_auto() && inner.size.y.is_finite()};
+
+        Fragment frags;
+        bool hard = true;
+        if (!s.body || !*s.body) {
+            frags.push_back(Frame::hard(Size{}));
+            if (inner.expand.y) {
+                for (std::size_t i = 0; i < inner.backlog.size(); ++i) frags.push_back(Frame::hard(Size{}));
+            }
+        } else {
+            const BlockBody& body = **s.body;
+            switch (body.kind()) {
+                case BlockBody::Kind::Content: {
+                    MORLA_TRY_ASSIGN(frags,
+                                     layout_fragment(engine, body.content(), block.locator, bs.chain, inner));
+                    if (!inner.expand.x && frags.size() >= 2) {
+                        bool differ = false;
+                        Abs widest;
+                        for (std::size_t i = 0; i < frags.size(); ++i) {
+                            widest = std::max(widest, frags[i].width());
+                            if (i > 0 &&
+                                std::abs((frags[i].width() - frags[i - 1].width()).to_raw()) >= 1e-4) {
+                                differ = true;
+                            }
+                        }
+                        if (differ) {
+                            Regions again = inner;
+                            again.size.x = widest;
+                            again.expand.x = true;
+                            MORLA_TRY_ASSIGN(frags, layout_fragment(engine, body.content(), block.locator,
+                                                                    bs.chain, again));
+                        }
+                    }
+                    break;
+                }
+                case BlockBody::Kind::SingleLayouter: {
+                    const auto fn = reinterpret_cast<SingleLayouterFn>(const_cast<void*>(body.layouter()));
+                    MORLA_TRY_ASSIGN(Frame f, fn(body.content(), engine, block.locator, bs.chain,
+                                                 SingleRegion{{inner.size.x, inner.full}, inner.expand}));
+                    frags.push_back(std::move(f));
+                    hard = false;
+                    break;
+                }
+                case BlockBody::Kind::MultiLayouter: {
+                    const auto fn = reinterpret_cast<MultiLayouterFn>(const_cast<void*>(body.layouter()));
+                    Regions r = inner;
+                    r.expand = {(inner.expand.x || regions.expand.x) && inner.size.x.is_finite(),
+                                (inner.expand.y || regions.expand.y) && inner.size.y.is_finite()};
+                    MORLA_TRY_ASSIGN(frags, fn(body.content(), engine, block.locator, bs.chain, r));
+                    hard = false;
+                    break;
+                }
+            }
+        }
+        if (frags.empty()) morla_utils::panic("a breakable block yielded no frame");
+        bool skip_first = false;
+        if (frags.size() >= 2 && frags.front().is_empty()) {
+            for (std::size_t i = 1; i < frags.size(); ++i) skip_first = skip_first || !frags[i].is_empty();
+        }
+        for (std::size_t i = 0; i < frags.size(); ++i) {
+            Frame& f = frags[i];
+            std::optional<Abs> h;
+            if (i == 0) {
+                h = inner.size.y;
+            } else if (i - 1 < inner.backlog.size()) {
+                h = inner.backlog[i - 1];
+            } else if (inner.last) {
+                h = inner.last;
+            }
+            const bool first_skipped = i == 0 && skip_first;
+            if (h) {
+                if (hard) f.set_kind(FrameKind::Hard);
+                Size size = f.size();
+                if (inner.expand.x) size.x = inner.size.x;
+                if (inner.expand.y) size.y = *h;
+                f.set_size(size);
+                if (!sides_zero(s.inset)) grow_frame_by_inset(f, s.inset);
+                finish_piece(f, s, block.elem, !first_skipped, !first_skipped);
+            } else {
+                finish_piece(f, s, block.elem, false, !first_skipped);
+            }
+            apply_link_and_hidden(f, state);
+        }
+        return frags;
+    }
+}
+
+}  // namespace
+
+SourceResult<Frame> place_child_layout(PlacedEntry& placed, Engine& engine, Size base) {
+    const Hash128 key = morla_utils::hash128_with([&](Hasher& h) { base.hash_into(h); });
+    return cached(placed.cell, key, [&]() -> SourceResult<Frame> {
+        using lib::layout::align::AlignElem;
+        lib::foundations::styles::Styles local;
+        const lib::layout::Alignment align =
+            placed.alignment ? *placed.alignment
+                             : lib::layout::Alignment::horizontal(lib::layout::HAlignment::Center);
+        local.push(el::property<AlignElem, 0>(align));
+        const StyleChain aligned(local, &placed.styles);
+        const LinkHidden state = link_and_hidden_from_styles(aligned);
+        const BodyStyles bs(aligned, state);
+        const auto& body = placed.elem.as<lib::layout::place::PlaceElem>().body;
+        MORLA_TRY_ASSIGN(Frame frame, layout_single_frame(engine, body, placed.locator, bs.chain,
+                                                          SingleRegion{base, {false, false}}));
+        apply_link_and_hidden(frame, state);
+        if (placed.float_) {
+            const auto loc = placed.location();
+            if (!loc) morla_utils::panic("a floating element without a location");
+            frame.wrap_with_parent(*loc, 0);
+        }
+        return frame;
+    });
+}
+
+}  // namespace morla_layout::flow

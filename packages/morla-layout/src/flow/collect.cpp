@@ -1,0 +1,314 @@
+// Flow collection: the realised children of a flow become flow children,
+// with spacing resolved, paragraphs laid out into lines and blocks and
+// placed elements recorded with what does not depend on the region.
+#include <cmath>
+
+#include "flow/flow.hpp"
+#include "morla_layout/inline/paragraph.hpp"
+#include "morla_library/introspection/tag_elem.hpp"
+#include "morla_library/layout/align_elem.hpp"
+#include "morla_library/layout/columns.hpp"
+#include "morla_library/layout/container.hpp"
+#include "morla_library/layout/grid.hpp"
+#include "morla_library/layout/length.hpp"
+#include "morla_library/layout/place.hpp"
+#include "morla_library/layout/spacing.hpp"
+#include "morla_library/model/par.hpp"
+#include "morla_library/model/table.hpp"
+#include "morla_library/text/resolve.hpp"
+#include "morla_timing/timing.hpp"
+#include "morla_utils/panic.hpp"
+
+namespace morla_layout::flow {
+
+namespace lib = morla_library;
+namespace el = lib::foundations::element;
+using lib::diag::Diagnostic;
+using lib::diag::DiagnosticList;
+using lib::layout::Alignment;
+using lib::layout::HAlignment;
+using lib::layout::Length;
+using lib::layout::Spacing;
+using lib::layout::VAlignment;
+using lib::layout::align::AlignElem;
+using lib::layout::container::BlockElem;
+using lib::layout::place::PlaceElem;
+using lib::layout::spacing::VElem;
+using lib::model::par::ParElem;
+using morla_utils::CompactStr;
+
+Abs resolve_length(const Length& length, StyleChain styles) {
+    return lib::layout::length_resolve(length, styles);
+}
+
+Abs align_position(AxisAlignment a, Abs avail) {
+    switch (a) {
+        case AxisAlignment::Start:
+            return Abs();
+        case AxisAlignment::Center:
+            return avail * 0.5;
+        case AxisAlignment::End:
+            return avail;
+    }
+    return Abs();
+}
+
+namespace {
+
+DiagnosticList hinted_error(morla_syntax::Span span, std::string_view message, std::string_view hint) {
+    Diagnostic d = Diagnostic::error(span, CompactStr(message));
+    if (!hint.empty()) d = lib::diag::diagnostic_with_hint(std::move(d), hint);
+    return lib::diag::diagnostic_list_of(std::move(d));
+}
+
+FixedAlign fixed_alignment(StyleChain styles) {
+    const Alignment a = el::get_from_styles<AlignElem, 0>(styles);
+    const lib::layout::ResolvedAlignment r = lib::layout::alignment_resolve(a, styles);
+    return {r.x, r.y};
+}
+
+Hash128 span_key(morla_syntax::Span span) {
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) { h.write_u64(span.raw()); });
+}
+
+enum class ParagraphContext : std::uint8_t { First, AfterParagraph, AfterBlock };
+
+struct Collector {
+    Engine& engine;
+    FlowArena& arena;
+    lib::introspection::locator::SiblingLocator locator;
+    Size base;
+    bool expand;
+    std::vector<FlowChild> out;
+    ParagraphContext par = ParagraphContext::First;
+
+    Locator next(morla_syntax::Span span) { return locator.next(span_key(span)); }
+
+    void lines(std::vector<Frame> frames, Abs leading, StyleChain styles) {
+        const FixedAlign align = fixed_alignment(styles);
+        const lib::text::Costs costs = lib::text::costs_from_styles(styles);
+        auto cost = [](const std::optional<lib::layout::Ratio>& r) { return r ? r->get() : 1.0; };
+        const double orphan = cost(costs.orphan);
+        const double widow = cost(costs.widow);
+        if (std::isnan(orphan) || std::isnan(widow)) morla_utils::panic("float is NaN");
+        const std::size_t n = frames.size();
+        auto h = [&](std::size_t i) { return i < n ? frames[i].height() : Abs(); };
+        const bool orphans = orphan > 0 && n >= 2 && !frames[1].is_empty();
+        const bool widows = widow > 0 && n >= 2 && !frames[n - 2].is_empty();
+        const bool all = n == 3 && orphans && widows;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0) out.push_back(FlowChild::rel(0.0, leading, 5));
+            Abs need = frames[i].height();
+            if (i == 0 && all) {
+                need = h(0) + leading + h(1) + leading + h(n - 1);
+            } else if (i == 0 && orphans) {
+                need = h(0) + leading + h(1);
+            } else if (i >= 2 && i + 2 == n && widows) {
+                need = h(n - 2) + leading + h(n - 1);
+            }
+            LineEntry& e = arena.lines.emplace_back(LineEntry{std::move(frames[i]), need, align});
+            out.push_back({FlowChild::Kind::Line, 0, 0.0, {}, &e});
+        }
+    }
+
+    void spacing(const Spacing& s, StyleChain styles, std::uint8_t rel_weakness, std::uint8_t fr_weakness) {
+        if (s.is_fr()) {
+            out.push_back(FlowChild::fr(s.fr_value().get(), fr_weakness));
+        } else {
+            out.push_back(FlowChild::rel(s.rel_value().rel.get(), resolve_length(s.rel_value().abs, styles),
+                                         rel_weakness));
+        }
+    }
+
+    SourceResult<void> paragraph(const Content& c, StyleChain styles) {
+        const ParElem& par_elem = c.as<ParElem>();
+        const Locator loc = next(c.span());
+        // The paragraph's body is realised as inline material into arenas
+        // that live as long as the flow.
+        lib::realize::RealizeArenas& ra = arena.realize.emplace_back();
+        lib::introspection::locator::SiblingLocator inner(loc);
+        const auto realize = engine.routines_ref().realize;
+        if (!realize) morla_utils::panic("no realisation routine is installed");
+        MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces, realize(lib::realize::RealizeMode::paragraph(),
+                                                                  engine, inner, ra, par_elem.body, styles));
+        MORLA_TRY_ASSIGN(Fragment lines, inline_layout::layout_paragraph(engine, pieces, loc, styles, base.x,
+                                                                         base.y, expand));
+        const Abs spacing = resolve_length(el::get_resolved<&ParElem::spacing>(par_elem, styles), styles);
+        const Abs leading = resolve_length(el::get_resolved<&ParElem::leading>(par_elem, styles), styles);
+        out.push_back(FlowChild::rel(0.0, spacing, 4));
+        this->lines(std::move(lines), leading, styles);
+        out.push_back(FlowChild::rel(0.0, spacing, 4));
+        par = ParagraphContext::AfterParagraph;
+        return {};
+    }
+
+    void block(const Content& c, StyleChain styles, bool alone) {
+        const BlockElem& b = c.as<BlockElem>();
+        const Locator loc = next(c.span());
+        const FixedAlign align = fixed_alignment(styles);
+        const bool sticky = el::get_resolved<&BlockElem::sticky>(b, styles);
+        const bool breakable = el::get_resolved<&BlockElem::breakable>(b, styles);
+        const lib::layout::Sizing height = el::get_resolved<&BlockElem::height>(b, styles);
+        std::optional<Abs> par_spacing;
+        auto around = [&](const lib::foundations::smart::Smart<Spacing>& s) {
+            if (s.is_auto()) {
+                if (!par_spacing)
+                    par_spacing = resolve_length(el::get_from_styles<ParElem, 1>(styles), styles);
+                out.push_back(FlowChild::rel(0.0, *par_spacing, 4));
+            } else {
+                spacing(s.get(), styles, 3, 2);
+            }
+        };
+        around(el::get_resolved<&BlockElem::above>(b, styles));
+        const bool fractional = height.kind() == lib::layout::Sizing::Kind::Fr;
+        if (!fractional && breakable) {
+            BreakableBlock& r = arena.breakables.emplace_back(c, styles, loc, align, sticky, alone);
+            out.push_back({FlowChild::Kind::Breakable, 0, 0.0, {}, &r});
+        } else {
+            UnbreakableBlock& r = arena.unbreakables.emplace_back(c, styles, loc, align, sticky, alone);
+            if (fractional) r.fr = height.fr_value().get();
+            out.push_back({FlowChild::Kind::Unbreakable, 0, 0.0, {}, &r});
+        }
+        around(el::get_resolved<&BlockElem::below>(b, styles));
+        par = ParagraphContext::AfterBlock;
+    }
+
+    SourceResult<void> place(const Content& c, StyleChain styles) {
+        const PlaceElem& p = c.as<PlaceElem>();
+        const auto alignment = el::get_resolved<&PlaceElem::alignment>(p, styles);
+        const bool parent = el::get_resolved<&PlaceElem::scope_>(p, styles) ==
+                            lib::foundations::enums::PlacementScope::Parent;
+        const bool floating = el::get_resolved<&PlaceElem::float_>(p, styles);
+        PlacedEntry& e = arena.placed.emplace_back();
+        if (alignment.is_auto()) {
+            e.x = AxisAlignment::Center;
+            e.v = PlacedV::Auto;
+        } else {
+            const Alignment a = alignment.get();
+            e.alignment = a;
+            e.x = lib::text::text_dir_resolve(a.x().value_or(HAlignment::Start), styles);
+            if (!a.y()) {
+                e.v = PlacedV::None;
+            } else {
+                switch (*a.y()) {
+                    case VAlignment::Top:
+                        e.v = PlacedV::Top;
+                        break;
+                    case VAlignment::Horizon:
+                        e.v = PlacedV::Horizon;
+                        break;
+                    case VAlignment::Bottom:
+                        e.v = PlacedV::Bottom;
+                        break;
+                }
+            }
+        }
+        constexpr std::string_view kFloatHint =
+            "you can enable floating placement with `place(float: true, ..)`";
+        if (!floating) {
+            if (e.v == PlacedV::Auto) {
+                arena.placed.pop_back();
+                return morla_utils::err(hinted_error(
+                    c.span(), "automatic positioning is only available for floating placement", kFloatHint));
+            }
+            if (parent) {
+                arena.placed.pop_back();
+                return morla_utils::err(hinted_error(
+                    c.span(), "parent-scoped positioning is currently only available for floating placement",
+                    kFloatHint));
+            }
+        } else if (e.v == PlacedV::Horizon || e.v == PlacedV::None) {
+            arena.placed.pop_back();
+            return morla_utils::err(
+                hinted_error(c.span(), "vertical floating placement must be `auto`, `top`, or `bottom`", ""));
+        }
+        e.locator = next(c.span());
+        e.clearance = resolve_length(el::get_resolved<&PlaceElem::clearance>(p, styles), styles);
+        const lib::layout::Rel dx = el::get_resolved<&PlaceElem::dx>(p, styles);
+        const lib::layout::Rel dy = el::get_resolved<&PlaceElem::dy>(p, styles);
+        e.dx_ratio = dx.rel.get();
+        e.dx = resolve_length(dx.abs, styles);
+        e.dy_ratio = dy.rel.get();
+        e.dy = resolve_length(dy.abs, styles);
+        e.elem = c;
+        e.styles = styles;
+        e.parent_scope = parent;
+        e.float_ = floating;
+        out.push_back({FlowChild::Kind::Placed, 0, 0.0, {}, &e});
+        return {};
+    }
+
+    SourceResult<void> child(const StyledPiece& piece, bool alone, FlowKind kind) {
+        const Content& c = *piece.content;
+        const StyleChain styles = piece.styles;
+        if (const auto* t = c.to_packed<lib::introspection::tag::TagElem>()) {
+            out.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, &t->tag});
+        } else if (const auto* v = c.to_packed<VElem>()) {
+            const bool weak = el::get_resolved<&VElem::weak>(*v, styles);
+            spacing(v->amount, styles, weak ? 1 : 0, weak ? 1 : 0);
+        } else if (c.is<ParElem>()) {
+            MORLA_TRY(paragraph(c, styles));
+        } else if (c.is<BlockElem>()) {
+            block(c, styles, alone);
+        } else if (c.is<PlaceElem>()) {
+            MORLA_TRY(place(c, styles));
+        } else if (c.is<lib::layout::place::FlushElem>()) {
+            out.push_back({FlowChild::Kind::Flush, 0, 0.0, {}, nullptr});
+        } else if (const auto* cb = c.to_packed<lib::layout::ColbreakElem>()) {
+            const bool weak = el::get_resolved<&lib::layout::ColbreakElem::weak>(*cb, styles);
+            out.push_back({FlowChild::Kind::ColumnBreak, static_cast<std::uint8_t>(weak), 0.0, {}, nullptr});
+            par = ParagraphContext::First;
+        } else if (c.is<lib::layout::grid::GridElem>() || c.is<lib::model::table::TableElem>()) {
+            // Grid layout is built on its own; until then a grid is refused.
+            return morla_utils::err(
+                lib::diag::error_at_span_list(c.span(), CompactStr("grid layout is not available yet")));
+        } else if (c.is<lib::layout::PagebreakElem>()) {
+            return morla_utils::err(hinted_error(c.span(), "pagebreaks are not allowed inside of containers",
+                                                 "try using a `#colbreak()` instead"));
+        } else {
+            (void)kind;
+            lib::engine::engine_push_warning(
+                engine,
+                Diagnostic::warning(c.span(),
+                                    lib::diag::concat({c.elem().name, " was ignored during paged export"})));
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
+SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowArena& arena,
+                                                           std::span<const StyledPiece> children,
+                                                           Locator locator, Size base, bool expand,
+                                                           FlowKind kind) {
+    morla_timing::TimingScope scope("collect");
+    Collector col{engine, arena, lib::introspection::locator::SiblingLocator(locator), base, expand, {}};
+    col.out.reserve(children.size());
+    if (kind == FlowKind::InlineRun) {
+        std::size_t first = 0;
+        while (first < children.size() && children[first].content->is<lib::introspection::tag::TagElem>())
+            ++first;
+        std::size_t last = children.size();
+        while (last > first && children[last - 1].content->is<lib::introspection::tag::TagElem>()) --last;
+        std::vector<lib::foundations::styles::ContentWithChain> run;
+        for (std::size_t i = first; i < last; ++i) run.push_back({children[i].content, &children[i].styles});
+        const auto trunk = lib::foundations::styles::common_style_trunk(run);
+        const StyleChain shared = trunk ? **trunk : StyleChain();
+        for (std::size_t i = 0; i < first; ++i) MORLA_TRY(col.child(children[i], false, kind));
+        if (first < last) {
+            MORLA_TRY_ASSIGN(Fragment lines,
+                             inline_layout::layout_paragraph(engine, children.subspan(first, last - first),
+                                                             locator, shared, base.x, base.y, expand));
+            const Abs leading = resolve_length(el::get_from_styles<ParElem, 0>(shared), shared);
+            col.lines(std::move(lines), leading, shared);
+        }
+        for (std::size_t i = last; i < children.size(); ++i) MORLA_TRY(col.child(children[i], false, kind));
+        return std::move(col.out);
+    }
+    const bool alone = children.size() == 1;
+    for (const StyledPiece& piece : children) MORLA_TRY(col.child(piece, alone, kind));
+    return std::move(col.out);
+}
+
+}  // namespace morla_layout::flow

@@ -1,0 +1,470 @@
+// Flow distribution: as many children as fit into the first region, with
+// weak spacing that collapses, sticky runs, spills of breakable blocks, and
+// fractional spacing shared at the end.
+#include <cmath>
+
+#include "flow/flow.hpp"
+#include "morla_layout/rect.hpp"
+#include "morla_library/layout/frame_item.hpp"
+#include "morla_library/layout/length.hpp"
+#include "morla_utils/panic.hpp"
+
+namespace morla_layout::flow {
+
+namespace lib = morla_library;
+using lib::layout::abs_fits;
+
+namespace {
+
+struct LaidItem {
+    enum class Kind : std::uint8_t { Tag, AbsSpace, FrSpace, InFlow, Positioned };
+    explicit LaidItem(Kind k) noexcept : kind(k) {}
+    Kind kind;
+    std::uint8_t weakness = 0;
+    Abs amount;
+    double fr = 0.0;
+    UnbreakableBlock* block = nullptr;  // a fractional block
+    const Tag* tag = nullptr;
+    Frame frame;
+    FixedAlign align;
+    PlacedEntry* placed = nullptr;
+};
+
+struct Checkpoint {
+    FlowWork work;
+    std::size_t items;
+};
+
+bool migratable_item(const LaidItem& item) {
+    switch (item.kind) {
+        case LaidItem::Kind::Tag:
+            return true;
+        case LaidItem::Kind::Positioned:
+            return !item.placed->float_;
+        case LaidItem::Kind::InFlow: {
+            if (!item.frame.width().is_zero() || !item.frame.height().is_zero()) return false;
+            for (const auto& e : item.frame.entries()) {
+                if (!e.item.get_if<lib::layout::frame::LinkItem>() && !e.item.get_if<Tag>()) return false;
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool full(const Regions& r) { return r.size.y.to_raw() <= lib::layout::kAbsEpsilon && r.can_advance(); }
+
+struct Distributor {
+    FlowComposer& composer;
+    Regions regions;
+    std::vector<LaidItem> items;
+    std::optional<Checkpoint> sticky;
+    std::optional<bool> sticky_allowed;
+
+    FlowWork& work() { return *composer.work; }
+
+    void flush_pending_tags() {
+        if (!work().pending_tags) return;
+        for (const Tag* t : *work().pending_tags) {
+            LaidItem it(LaidItem::Kind::Tag);
+            it.tag = t;
+            items.push_back(std::move(it));
+        }
+        work().pending_tags = {};
+    }
+
+    void restore(const Checkpoint& cp) {
+        work() = cp.work;
+        if (items.size() > cp.items)
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(cp.items), items.end());
+    }
+
+    void trim_weak_spacing() {
+        for (std::size_t i = items.size(); i-- > 0;) {
+            LaidItem& it = items[i];
+            switch (it.kind) {
+                case LaidItem::Kind::Tag:
+                case LaidItem::Kind::Positioned:
+                    continue;
+                case LaidItem::Kind::AbsSpace:
+                    if (it.weakness == 0) continue;
+                    regions.size.y = regions.size.y + it.amount;
+                    items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+                    return;
+                case LaidItem::Kind::FrSpace:
+                    if (it.weakness > 0 && !it.block)
+                        items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+                    return;
+                case LaidItem::Kind::InFlow:
+                    return;
+            }
+        }
+    }
+
+    void rel(Abs amount, std::uint8_t weakness) {
+        if (weakness > 0) {
+            for (std::size_t i = items.size(); i-- > 0;) {
+                LaidItem& it = items[i];
+                if (it.kind == LaidItem::Kind::Tag || it.kind == LaidItem::Kind::Positioned) continue;
+                if (it.kind == LaidItem::Kind::AbsSpace) {
+                    if (it.weakness == 0) continue;
+                    if (weakness > it.weakness) return;
+                    if (weakness < it.weakness || amount > it.amount) {
+                        regions.size.y = regions.size.y - (amount - it.amount);
+                        it.amount = amount;
+                        it.weakness = weakness;
+                    }
+                    return;
+                }
+                if (it.kind == LaidItem::Kind::FrSpace && !it.block) return;
+                // A fractional block or an in-flow frame: the spacing stays.
+                goto add;
+            }
+            return;  // nothing before it
+        }
+    add:
+        regions.size.y = regions.size.y - amount;
+        LaidItem it(LaidItem::Kind::AbsSpace);
+        it.amount = amount;
+        it.weakness = weakness;
+        items.push_back(std::move(it));
+    }
+
+    void fr(double fraction, std::uint8_t weakness) {
+        if (weakness > 0) {
+            bool found = false;
+            for (std::size_t i = items.size(); i-- > 0;) {
+                LaidItem& it = items[i];
+                if (it.kind == LaidItem::Kind::Tag || it.kind == LaidItem::Kind::Positioned ||
+                    it.kind == LaidItem::Kind::AbsSpace) {
+                    continue;
+                }
+                if (it.kind == LaidItem::Kind::FrSpace && !it.block && it.weakness > 0) {
+                    if (weakness > it.weakness) return;
+                    if (weakness < it.weakness || fraction > it.fr) {
+                        it.fr = fraction;
+                        it.weakness = weakness;
+                    }
+                    return;
+                }
+                found = true;
+                break;
+            }
+            if (!found) return;
+        }
+        trim_weak_spacing();
+        LaidItem it(LaidItem::Kind::FrSpace);
+        it.fr = fraction;
+        it.weakness = weakness;
+        items.push_back(std::move(it));
+    }
+
+    FlowResult record_frame(Frame frame, FixedAlign align, bool is_sticky, bool breakable) {
+        if (is_sticky) {
+            if (!sticky) {
+                if (!sticky_allowed) sticky_allowed = regions.can_advance();
+                if (*sticky_allowed) sticky = Checkpoint{work(), items.size()};
+            }
+        } else if (!frame.is_empty()) {
+            sticky.reset();
+            sticky_allowed.reset();
+        }
+        if (FlowResult r = process_footnotes(composer, regions, frame, frame.height(), breakable, true))
+            return r;
+        regions.size.y = regions.size.y - frame.height();
+        flush_pending_tags();
+        LaidItem it(LaidItem::Kind::InFlow);
+        it.frame = std::move(frame);
+        it.align = align;
+        items.push_back(std::move(it));
+        return std::nullopt;
+    }
+
+    FlowResult spill() {
+        if (!work().spill) return std::nullopt;
+        BlockSpill s = std::move(*work().spill);
+        work().spill.reset();
+        if (full(regions)) {
+            work().spill = std::move(s);
+            return FlowStop::end_region(false);
+        }
+        s.committed.push_back(regions.size.y);
+        std::vector<Abs> backlog = s.committed;
+        backlog.insert(backlog.end(), regions.backlog.begin(), regions.backlog.end());
+        while (backlog.size() > s.min_backlog_len && regions.last && backlog.back() == *regions.last) {
+            backlog.pop_back();
+        }
+        s.min_backlog_len = std::max(s.min_backlog_len, backlog.size());
+        Regions r = regions;
+        r.size.y = s.first;
+        r.full = s.full;
+        r.backlog = backlog;
+        SourceResult<Fragment> laid = layout_breakable_block(*s.block, *composer.engine, r);
+        if (!laid) return FlowStop::fail(std::move(laid).error());
+        Fragment frags = std::move(*laid);
+        if (frags.size() <= s.committed.size()) morla_utils::panic("a spilled block yielded too few frames");
+        const bool more = frags.size() > s.committed.size() + 1;
+        const FixedAlign align = s.block->align;
+        if (FlowResult st = record_frame(std::move(frags[s.committed.size()]), align, false, true)) return st;
+        if (more) {
+            work().spill = std::move(s);
+            return FlowStop::end_region(false);
+        }
+        return std::nullopt;
+    }
+
+    FlowResult child(const FlowChild& c) {
+        switch (c.kind) {
+            case FlowChild::Kind::Tag: {
+                std::vector<const Tag*> v =
+                    work().pending_tags ? *work().pending_tags : std::vector<const Tag*>();
+                v.push_back(c.tag());
+                work().pending_tags = morla_utils::make_arc<const std::vector<const Tag*>>(std::move(v));
+                return std::nullopt;
+            }
+            case FlowChild::Kind::RelSpacing: {
+                rel(ratio_of(c.ratio, regions.full) + c.abs, c.byte);
+                return std::nullopt;
+            }
+            case FlowChild::Kind::FrSpacing:
+                fr(c.ratio, c.byte);
+                return std::nullopt;
+            case FlowChild::Kind::Line: {
+                LineEntry& line = *c.line();
+                if (!abs_fits(regions.size.y, line.frame.height()) && regions.can_advance()) {
+                    return FlowStop::end_region(false);
+                }
+                if (!abs_fits(regions.size.y, line.need)) {
+                    std::optional<Abs> next;
+                    if (!regions.backlog.empty()) {
+                        next = regions.backlog.front();
+                    } else if (regions.last) {
+                        next = regions.last;
+                    }
+                    if (next && abs_fits(*next, line.need)) return FlowStop::end_region(false);
+                }
+                return record_frame(line.frame, line.align, false, false);
+            }
+            case FlowChild::Kind::Unbreakable: {
+                UnbreakableBlock& b = *c.unbreakable();
+                SourceResult<Frame> laid = layout_unbreakable_block(
+                    b, *composer.engine, SingleRegion{{regions.size.x, regions.full}, regions.expand});
+                if (!laid) return FlowStop::fail(std::move(laid).error());
+                if (b.fr) {
+                    if (FlowResult r = process_footnotes(composer, regions, *laid, Abs(), false, true))
+                        return r;
+                    flush_pending_tags();
+                    LaidItem it(LaidItem::Kind::FrSpace);
+                    it.fr = *b.fr;
+                    it.block = &b;
+                    items.push_back(std::move(it));
+                    return std::nullopt;
+                }
+                if (!abs_fits(regions.size.y, laid->height()) && regions.can_advance()) {
+                    return FlowStop::end_region(false);
+                }
+                return record_frame(std::move(*laid), b.align, b.sticky, false);
+            }
+            case FlowChild::Kind::Breakable: {
+                if (full(regions)) return FlowStop::end_region(false);
+                BreakableBlock& b = *c.breakable();
+                SourceResult<Fragment> laid = layout_breakable_block(b, *composer.engine, regions);
+                if (!laid) return FlowStop::fail(std::move(laid).error());
+                Fragment frags = std::move(*laid);
+                if (frags.empty()) morla_utils::panic("a breakable block yielded no frame");
+                bool any = false;
+                for (const Frame& f : frags) any = any || !f.is_empty();
+                std::optional<BlockSpill> spill;
+                if (frags.size() >= 2) {
+                    spill = BlockSpill{&b, regions.size.y, regions.full, {}, regions.backlog.size(), any};
+                }
+                if (frags.front().is_empty() && spill && spill->any_non_empty && regions.can_advance()) {
+                    return FlowStop::end_region(false);
+                }
+                if (FlowResult r = record_frame(std::move(frags.front()), b.align, b.sticky, true)) return r;
+                if (spill) {
+                    work().spill = std::move(spill);
+                    work().advance_child();
+                    return FlowStop::end_region(false);
+                }
+                return std::nullopt;
+            }
+            case FlowChild::Kind::Placed: {
+                PlacedEntry& p = *c.placed();
+                if (p.float_) {
+                    Abs weak;
+                    for (std::size_t i = items.size(); i-- > 0;) {
+                        const LaidItem& it = items[i];
+                        if (it.kind == LaidItem::Kind::Tag || it.kind == LaidItem::Kind::Positioned) continue;
+                        if (it.kind == LaidItem::Kind::AbsSpace) {
+                            if (it.weakness == 0) continue;
+                            weak = it.amount;
+                        }
+                        break;
+                    }
+                    bool in_flow = false;
+                    for (const LaidItem& it : items) in_flow = in_flow || it.kind == LaidItem::Kind::InFlow;
+                    regions.size.y = regions.size.y + weak;
+                    FlowResult r = place_float(composer, &p, regions, in_flow, true);
+                    regions.size.y = regions.size.y - weak;
+                    return r;
+                }
+                SourceResult<Frame> laid =
+                    place_child_layout(p, *composer.engine, Size{regions.size.x, regions.full});
+                if (!laid) return FlowStop::fail(std::move(laid).error());
+                if (FlowResult r = process_footnotes(composer, regions, *laid, Abs(), true, true)) return r;
+                flush_pending_tags();
+                LaidItem it(LaidItem::Kind::Positioned);
+                it.frame = std::move(*laid);
+                it.placed = &p;
+                items.push_back(std::move(it));
+                return std::nullopt;
+            }
+            case FlowChild::Kind::Flush:
+                if (work().queued_floats && !work().queued_floats->empty())
+                    return FlowStop::end_region(false);
+                return std::nullopt;
+            case FlowChild::Kind::ColumnBreak:
+                if ((c.byte && items.empty()) || (regions.backlog.empty() && !regions.last))
+                    return std::nullopt;
+                work().advance_child();
+                return FlowStop::end_region(true);
+        }
+        return std::nullopt;
+    }
+
+    FlowValue<Frame> finalize(Size region, Axes<bool> expand, bool forced) {
+        if (forced) {
+            flush_pending_tags();
+        } else if (!items.empty() && std::all_of(items.begin(), items.end(), migratable_item)) {
+            restore(Checkpoint{initial->work, 0});
+        } else if (sticky) {
+            const Checkpoint cp = *sticky;
+            restore(cp);
+        }
+        trim_weak_spacing();
+        Abs used_h, used_w;
+        double frs = 0.0;
+        for (const LaidItem& it : items) {
+            if (it.kind == LaidItem::Kind::AbsSpace) used_h = used_h + it.amount;
+            if (it.kind == LaidItem::Kind::InFlow) {
+                used_h = used_h + it.frame.height();
+                used_w = std::max(used_w, it.frame.width());
+            }
+            if (it.kind == LaidItem::Kind::FrSpace) frs += it.fr;
+        }
+        Abs fr_space;
+        if (frs > 0 && region.y.is_finite()) {
+            fr_space = region.y - used_h;
+            used_h = region.y;
+        }
+        auto share = [&](double f) {
+            const double s = f / frs * fr_space.to_raw();
+            return std::isfinite(s) && s > 0 ? Abs::raw(s) : Abs();
+        };
+        std::vector<Frame> fr_frames;
+        for (LaidItem& it : items) {
+            if (it.kind != LaidItem::Kind::FrSpace || !it.block) continue;
+            SourceResult<Frame> laid = layout_unbreakable_block(
+                *it.block, *composer.engine, SingleRegion{{region.x, share(it.fr)}, expand});
+            if (!laid) return FlowStop::fail(std::move(laid).error());
+            used_w = std::max(used_w, laid->width());
+            fr_frames.push_back(std::move(*laid));
+        }
+        if (!expand.x) used_w = std::max(used_w, composer.insertion_width());
+        const Size size{expand.x ? region.x : std::min(used_w, region.x),
+                        expand.y ? region.y : std::min(used_h, region.y)};
+        if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a flow region of infinite size");
+        Frame out = Frame::soft(size);
+        out.items_make_mut().reserve(items.size());
+        const Abs free = size.y - used_h;
+        Abs offset;
+        AxisAlignment ruler = AxisAlignment::Start;
+        bool first = true;
+        std::size_t next_fr = 0;
+        for (LaidItem& it : items) {
+            switch (it.kind) {
+                case LaidItem::Kind::Tag:
+                    out.push_item(Point{Abs(), offset + align_position(ruler, free)},
+                                  lib::layout::frame::FrameItem(*it.tag));
+                    break;
+                case LaidItem::Kind::AbsSpace:
+                    offset = offset + it.amount;
+                    break;
+                case LaidItem::Kind::FrSpace: {
+                    const Abs length = share(it.fr);
+                    if (it.block) {
+                        Frame& f = fr_frames[next_fr++];
+                        const Point at{align_position(it.block->align.x, size.x - f.width()), offset};
+                        out.push_child(at, std::move(f));
+                    }
+                    offset = offset + length;
+                    break;
+                }
+                case LaidItem::Kind::InFlow: {
+                    if (static_cast<int>(it.align.y) > static_cast<int>(ruler)) ruler = it.align.y;
+                    const Point at{align_position(it.align.x, size.x - it.frame.width()),
+                                   offset + align_position(ruler, free)};
+                    if (first && it.frame.baseline()) out.set_baseline(at.y + *it.frame.baseline());
+                    first = false;
+                    const Abs h = it.frame.height();
+                    out.push_child(at, std::move(it.frame));
+                    offset = offset + h;
+                    break;
+                }
+                case LaidItem::Kind::Positioned: {
+                    const PlacedEntry& p = *it.placed;
+                    Abs x =
+                        align_position(p.x, size.x - it.frame.width()) + ratio_of(p.dx_ratio, size.x) + p.dx;
+                    Abs y;
+                    const Abs room = size.y - it.frame.height();
+                    switch (p.v) {
+                        case PlacedV::Top:
+                            y = Abs();
+                            break;
+                        case PlacedV::Horizon:
+                            y = room * 0.5;
+                            break;
+                        case PlacedV::Bottom:
+                            y = room;
+                            break;
+                        default:
+                            y = offset + align_position(ruler, free);
+                            break;
+                    }
+                    y = y + ratio_of(p.dy_ratio, size.y) + p.dy;
+                    out.push_child(Point{x, y}, std::move(it.frame));
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+
+    std::optional<Checkpoint> initial;
+};
+
+}  // namespace
+
+FlowValue<Frame> distribute(FlowComposer& composer, Regions pod) {
+    Distributor d{composer, pod, {}, std::nullopt, std::nullopt, std::nullopt};
+    d.items.reserve(std::min<std::size_t>(composer.work->children.size(), 1 << 16));
+    d.initial = Checkpoint{*composer.work, 0};
+    bool forced = false;
+    FlowResult stop = d.spill();
+    while (!stop && !composer.work->children.empty()) {
+        stop = d.child(composer.work->children.front());
+        if (!stop) composer.work->advance_child();
+    }
+    if (!stop) {
+        forced = composer.work->done();
+    } else if (stop->kind == FlowStop::Kind::EndRegion) {
+        forced = stop->forced;
+    } else {
+        return std::move(*stop);
+    }
+    return d.finalize(pod.size, pod.expand, forced);
+}
+
+}  // namespace morla_layout::flow

@@ -1,0 +1,299 @@
+#pragma once
+// The flow: realised children collected into flow children, composed
+// column by column with floats and footnotes, distributed into regions.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "morla_layout/flow/fragment.hpp"
+#include "morla_library/foundations/smart.hpp"
+#include "morla_library/introspection/tag.hpp"
+#include "morla_library/layout/align.hpp"
+#include "morla_library/layout/dir.hpp"
+#include "morla_library/layout/frame_item.hpp"
+#include "morla_library/realize.hpp"
+#include "morla_utils/arc.hpp"
+
+namespace morla_library::layout::container {
+struct BlockElem;
+}
+namespace morla_library::layout::place {
+struct PlaceElem;
+}
+
+namespace morla_layout::flow {
+
+using morla_library::introspection::location::Location;
+using morla_library::introspection::tag::Tag;
+using morla_library::layout::AxisAlignment;
+using morla_library::layout::Point;
+using morla_library::realize::StyledPiece;
+using morla_utils::Hash128;
+
+enum class FlowKind : std::uint8_t { PageFlow = 0, BlockFlow = 1, InlineRun = 2 };
+
+// A one-entry cache of a child's latest layout request, keyed by the hash
+// of the region asked for.
+template <class R>
+struct LastLayoutCell {
+    std::optional<std::pair<Hash128, SourceResult<R>>> last;
+    bool borrowed = false;
+};
+
+struct FixedAlign {
+    AxisAlignment x = AxisAlignment::Start;
+    AxisAlignment y = AxisAlignment::Start;
+};
+
+struct LineEntry {
+    Frame frame;
+    Abs need;
+    FixedAlign align;
+};
+
+struct BlockRecord {
+    BlockRecord() : elem(Content::empty()) {}
+    BlockRecord(Content e, StyleChain s, Locator l, FixedAlign a, bool st, bool al)
+        : elem(std::move(e)), styles(s), locator(l), align(a), sticky(st), alone(al) {}
+
+    Content elem;
+    StyleChain styles;
+    Locator locator;
+    FixedAlign align;
+    bool sticky = false;
+    bool alone = false;
+    // Unbreakable blocks of fractional height.
+    std::optional<double> fr;
+};
+
+struct UnbreakableBlock : BlockRecord {
+    using BlockRecord::BlockRecord;
+    LastLayoutCell<Frame> cell;
+};
+struct BreakableBlock : BlockRecord {
+    using BlockRecord::BlockRecord;
+    LastLayoutCell<Fragment> cell;
+};
+
+// The vertical side of a placed element: auto, none given, or one.
+enum class PlacedV : std::uint8_t { Auto, None, Top, Horizon, Bottom };
+
+struct PlacedEntry {
+    double dx_ratio = 0.0;
+    Abs dx;
+    double dy_ratio = 0.0;
+    Abs dy;
+    Locator locator;
+    LastLayoutCell<Frame> cell;
+    Abs clearance;
+    Content elem = Content::empty();
+    StyleChain styles;
+    // Auto (no value) or an alignment.
+    std::optional<morla_library::layout::Alignment> alignment;
+    PlacedV v = PlacedV::None;
+    AxisAlignment x = AxisAlignment::Start;
+    bool parent_scope = false;
+    bool float_ = false;
+    std::optional<Location> location() const { return elem.location(); }
+};
+
+struct FlowChild {
+    enum class Kind : std::uint8_t {
+        Tag,
+        RelSpacing,
+        FrSpacing,
+        Line,
+        Unbreakable,
+        Breakable,
+        Placed,
+        Flush,
+        ColumnBreak
+    };
+    Kind kind = Kind::Flush;
+    std::uint8_t byte = 0;  // weakness, or the column break's weak flag
+    double ratio = 0.0;     // relative part or fraction
+    Abs abs;
+    const void* ptr = nullptr;
+
+    const Tag* tag() const { return static_cast<const Tag*>(ptr); }
+    LineEntry* line() const { return static_cast<LineEntry*>(const_cast<void*>(ptr)); }
+    UnbreakableBlock* unbreakable() const { return static_cast<UnbreakableBlock*>(const_cast<void*>(ptr)); }
+    BreakableBlock* breakable() const { return static_cast<BreakableBlock*>(const_cast<void*>(ptr)); }
+    PlacedEntry* placed() const { return static_cast<PlacedEntry*>(const_cast<void*>(ptr)); }
+
+    static FlowChild rel(double ratio, Abs abs, std::uint8_t weakness) {
+        return {Kind::RelSpacing, weakness, ratio, abs, nullptr};
+    }
+    static FlowChild fr(double fr, std::uint8_t weakness) {
+        return {Kind::FrSpacing, weakness, fr, {}, nullptr};
+    }
+};
+
+// The records behind the children of one flow; addresses stay put.
+struct FlowArena {
+    std::deque<LineEntry> lines;
+    std::deque<UnbreakableBlock> unbreakables;
+    std::deque<BreakableBlock> breakables;
+    std::deque<PlacedEntry> placed;
+    std::deque<Tag> tags;
+    std::deque<morla_library::foundations::styles::Styles> styles;
+    std::deque<StyleChain> chains;
+    // Paragraph children realised here.
+    std::deque<morla_library::realize::RealizeArenas> realize;
+};
+
+struct ColumnSettings {
+    std::size_t count = 1;
+    Abs width;
+    Abs gutter;
+    bool rtl = false;
+};
+
+struct NoteSettings {
+    Content separator = Content::empty();
+    Abs clearance;
+    Abs gap;
+    bool expand = false;
+};
+
+struct FlowSettings {
+    ColumnSettings columns;
+    // 0 document, 1 page, 2 absent.
+    std::uint8_t line_number_scope = 2;
+    Abs line_number_clearance;
+    StyleChain shared;
+    NoteSettings notes;
+    FlowKind kind = FlowKind::BlockFlow;
+};
+
+struct BlockSpill {
+    BreakableBlock* block = nullptr;
+    Abs first;
+    Abs full;
+    std::vector<Abs> committed;
+    std::size_t min_backlog_len = 0;
+    bool any_non_empty = false;
+};
+
+using LocationSet = std::unordered_set<Hash128>;
+
+struct FlowWork {
+    std::optional<BlockSpill> spill;
+    std::span<const FlowChild> children;
+    morla_utils::Arc<const std::vector<PlacedEntry*>> queued_floats;
+    morla_utils::Arc<const std::vector<Content>> queued_footnotes;
+    morla_utils::Arc<const std::vector<const Tag*>> pending_tags;
+    std::shared_ptr<LocationSet> handled;
+    std::optional<std::vector<Frame>> note_spill;
+
+    bool done() const;
+    void advance_child();
+};
+
+enum class PlacementScope : std::uint8_t { Column, Parent };
+
+struct FlowStop {
+    enum class Kind : std::uint8_t { EndRegion, Restart, Fail };
+    Kind kind = Kind::EndRegion;
+    bool forced = false;
+    PlacementScope scope = PlacementScope::Column;
+    morla_library::diag::DiagnosticList errors;
+
+    static FlowStop end_region(bool forced) { return {Kind::EndRegion, forced, {}, {}}; }
+    static FlowStop restart(PlacementScope s) { return {Kind::Restart, false, s, {}}; }
+    static FlowStop fail(morla_library::diag::DiagnosticList e) {
+        return {Kind::Fail, false, {}, std::move(e)};
+    }
+};
+
+// Ok, or why a step stopped.
+using FlowResult = std::optional<FlowStop>;
+template <class T>
+using FlowValue = std::variant<T, FlowStop>;
+
+struct PlacedFloat {
+    PlacedEntry* placed;
+    Frame frame;
+};
+
+struct InsertionArea {
+    std::optional<Frame> separator;
+    std::vector<PlacedFloat> top_floats;
+    std::vector<PlacedFloat> bottom_floats;
+    std::vector<Frame> footnotes;
+    std::vector<Location> handled;
+    Abs top_size;
+    Abs bottom_size;
+    Abs width;
+
+    Abs height() const { return top_size + bottom_size; }
+    bool handles(Location loc) const;
+    void push_separator(Abs clearance, Frame frame);
+    void push_footnote(Abs gap, Frame frame);
+};
+
+struct FlowComposer {
+    Engine* engine;
+    FlowWork* work;
+    const FlowSettings* config;
+    std::size_t column = 0;
+    Size parent_base;
+    InsertionArea parent_area;
+    InsertionArea column_area;
+    std::vector<Content> note_queue;
+    std::optional<std::vector<Frame>> note_spill;
+    // How deep the footnotes being processed are nested.
+    std::size_t note_depth = 0;
+
+    Abs insertion_width() const;
+};
+
+// ---- the driver ---------------------------------------------------------------------
+
+FlowSettings flow_settings(StyleChain shared, const Regions& regions, std::size_t count, Gutter gutter,
+                           FlowKind kind);
+SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children,
+                                         Locator locator, StyleChain shared, Regions regions,
+                                         std::size_t count, Gutter gutter, FlowKind kind);
+// The part after collection: compose the collected children region by region.
+SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> children,
+                                    const FlowSettings& settings, Locator locator, Regions regions);
+
+// ---- collection ---------------------------------------------------------------------
+
+SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowArena& arena,
+                                                           std::span<const StyledPiece> children,
+                                                           Locator locator, Size base, bool expand,
+                                                           FlowKind kind);
+
+// ---- composition --------------------------------------------------------------------
+
+FlowValue<Frame> compose_column(FlowComposer& composer, Locator locator, Regions regions);
+FlowResult place_float(FlowComposer& composer, PlacedEntry* placed, Regions regions, bool clearance,
+                       bool migratable);
+FlowResult process_footnotes(FlowComposer& composer, const Regions& regions, const Frame& frame,
+                             Abs flow_need, bool breakable, bool migratable);
+SourceResult<Frame> finalize_insertions(InsertionArea area, FlowWork& work, Abs clearance, Abs gap,
+                                        Frame inner);
+
+// ---- distribution -------------------------------------------------------------------
+
+FlowValue<Frame> distribute(FlowComposer& composer, Regions pod);
+
+// ---- blocks and placed elements -----------------------------------------------------
+
+SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& engine, SingleRegion region);
+SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& engine, const Regions& regions);
+SourceResult<Frame> place_child_layout(PlacedEntry& placed, Engine& engine, Size base);
+
+// Resolves a length against the font size of the chain.
+Abs resolve_length(const morla_library::layout::Length& length, StyleChain styles);
+// The horizontal position of width `w` in `avail` under an alignment.
+Abs align_position(AxisAlignment a, Abs avail);
+
+}  // namespace morla_layout::flow

@@ -1,0 +1,243 @@
+// The flow driver: settings, region after region, columns; and the
+// fragment entries every layouter lays nested content out through.
+#include <cmath>
+
+#include "flow/flow.hpp"
+#include "layout_hash.hpp"
+#include "morla_layout/limits.hpp"
+#include "morla_library/layout/columns.hpp"
+#include "morla_library/layout/page.hpp"
+#include "morla_library/model/footnote.hpp"
+#include "morla_library/pdf/artifact.hpp"
+#include "morla_library/text/resolve.hpp"
+#include "morla_timing/timing.hpp"
+#include "morla_utils/panic.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace morla_layout::flow {
+
+namespace lib = morla_library;
+namespace el = lib::foundations::element;
+using lib::model::footnote::FootnoteEntry;
+
+namespace {
+// The key of steps that have no key of their own.
+constexpr Hash128 kFixedKey{0x6c61796f75742d31ull, 0x666c6f772d6b6579ull};
+}  // namespace
+
+FlowSettings flow_settings(StyleChain shared, const Regions& regions, std::size_t count, Gutter gutter,
+                           FlowKind kind) {
+    FlowSettings s;
+    const Abs w = regions.size.x;
+    s.columns.count = w.is_finite() ? std::max<std::size_t>(count, 1) : 1;
+    const double gp = gutter.ratio * w.to_raw();
+    s.columns.gutter = Abs::raw(w.is_finite() && std::isfinite(gp) ? gp : 0.0) + gutter.abs;
+    const double n = static_cast<double>(s.columns.count);
+    s.columns.width = w.is_finite() ? (w - s.columns.gutter * (n - 1)) / n : w;
+    s.columns.rtl = lib::layout::text_dir_from_styles(shared) == lib::layout::Dir::Rtl;
+    const Content sep = el::get_from_styles<FootnoteEntry, 1>(shared);
+    s.notes.separator = lib::pdf::artifact_of(sep, lib::foundations::cast::ArtifactKind::Other);
+    s.notes.clearance = resolve_length(el::get_from_styles<FootnoteEntry, 2>(shared), shared);
+    s.notes.gap = resolve_length(el::get_from_styles<FootnoteEntry, 3>(shared), shared);
+    s.notes.expand = regions.expand.x;
+    // Line numbers wait for the paragraph-line element; until then a page
+    // flow numbers no lines.
+    s.line_number_scope = 2;
+    s.shared = shared;
+    s.kind = kind;
+    return s;
+}
+
+namespace {
+
+FlowValue<Frame> compose_region(Engine& engine, FlowWork& work, const FlowSettings& settings, Locator locator,
+                                Regions regions) {
+    FlowComposer c{&engine, &work, &settings, 0, Size{regions.size.x, regions.full}, {}, {}, {}, {}, 0};
+    const FlowWork checkpoint = work;
+    FlowValue<Frame> result = FlowStop::end_region(false);
+    while (true) {
+        Regions pod = regions;
+        pod.size.y = pod.size.y - c.parent_area.height();
+        if (settings.columns.count == 1) {
+            result = compose_column(c, locator, pod);
+        } else {
+            const std::size_t count = settings.columns.count;
+            Frame out = Frame::hard(Size{regions.size.x, regions.expand.y ? pod.size.y : Abs()});
+            std::vector<Abs> heights;
+            heights.reserve((regions.backlog.size() + 1) * count);
+            for (std::size_t i = 0; i < count; ++i) heights.push_back(pod.size.y);
+            for (Abs h : regions.backlog) {
+                for (std::size_t i = 0; i < count; ++i) heights.push_back(h);
+            }
+            Regions cols;
+            cols.size = Size{settings.columns.width, pod.size.y};
+            cols.full = regions.full;
+            cols.backlog = std::span<const Abs>(heights).subspan(1);
+            cols.last = regions.last;
+            cols.expand = {true, regions.expand.y};
+            lib::introspection::locator::SiblingLocator split(locator);
+            Abs offset;
+            std::optional<FlowStop> stop;
+            for (std::size_t i = 0; i < count; ++i) {
+                c.column = i;
+                FlowValue<Frame> col = compose_column(c, split.next(kFixedKey), cols);
+                if (auto* s = std::get_if<FlowStop>(&col)) {
+                    stop = std::move(*s);
+                    break;
+                }
+                Frame f = std::move(std::get<Frame>(col));
+                if (!regions.expand.y) out.set_size(Size{out.width(), std::max(out.height(), f.height())});
+                const Abs x = settings.columns.rtl ? regions.size.x - offset - f.width() : offset;
+                offset = offset + f.width() + settings.columns.gutter;
+                if (i == 0 && f.baseline()) out.set_baseline(f.baseline());
+                out.push_child(Point{x, Abs()}, std::move(f));
+                cols.next();
+            }
+            if (stop) {
+                result = std::move(*stop);
+            } else {
+                result = std::move(out);
+            }
+        }
+        if (auto* s = std::get_if<FlowStop>(&result)) {
+            if (s->kind == FlowStop::Kind::Restart && s->scope == PlacementScope::Parent) {
+                work = checkpoint;
+                continue;
+            }
+            return std::move(*s);
+        }
+        break;
+    }
+    SourceResult<Frame> out = finalize_insertions(std::move(c.parent_area), work, settings.notes.clearance,
+                                                  settings.notes.gap, std::move(std::get<Frame>(result)));
+    if (!out) return FlowStop::fail(std::move(out).error());
+    return std::move(*out);
+}
+
+}  // namespace
+
+SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> children,
+                                    const FlowSettings& settings, Locator locator, Regions regions) {
+    FlowWork work;
+    work.children = children;
+    work.handled = std::make_shared<LocationSet>();
+    Fragment frames;
+    lib::introspection::locator::SiblingLocator split(locator);
+    while (true) {
+        FlowValue<Frame> frame = compose_region(engine, work, settings, split.next(kFixedKey), regions);
+        if (auto* s = std::get_if<FlowStop>(&frame)) {
+            if (s->kind != FlowStop::Kind::Fail) morla_utils::panic("a flow stop escaped its region");
+            return morla_utils::err(std::move(s->errors));
+        }
+        frames.push_back(std::move(std::get<Frame>(frame)));
+        if (settings.kind == FlowKind::PageFlow && frames.size() > kMaxPages) {
+            return morla_utils::err(lib::diag::error_at_span_list(
+                morla_syntax::Span(), morla_utils::CompactStr(too_many_pages_message())));
+        }
+        if (work.done() && !(regions.expand.y && !regions.backlog.empty())) break;
+        regions.next();
+    }
+    return frames;
+}
+
+SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children,
+                                         Locator locator, StyleChain shared, Regions regions,
+                                         std::size_t count, Gutter gutter, FlowKind kind) {
+    const FlowSettings settings = flow_settings(shared, regions, count, gutter, kind);
+    lib::introspection::locator::SiblingLocator split(locator);
+    const Locator collect_locator = split.next(kFixedKey);
+    FlowArena arena;
+    MORLA_TRY_ASSIGN(
+        std::vector<FlowChild> flow_children,
+        collect_flow_children(engine, arena, children, collect_locator,
+                              Size{settings.columns.width, regions.full}, regions.expand.x, kind));
+    return compose_flow(engine, flow_children, settings, split.next(kFixedKey), regions);
+}
+
+namespace {
+
+SourceResult<Fragment> fragment_body(Engine& engine, const Content& content, Locator locator,
+                                     StyleChain styles, Regions regions, std::size_t count, Gutter gutter) {
+    const lib::engine::Route route(engine.route, std::nullopt, 1);
+    Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
+                 lib::engine::TrackedRoute(route)};
+    if (auto depth = lib::engine::layout_depth_check(inner.route); depth.is_err()) {
+        return morla_utils::err(lib::diag::error_at_span_list_lib(content.span(), std::move(depth).error()));
+    }
+    const auto realize = engine.routines_ref().realize;
+    if (!realize) morla_utils::panic("no realisation routine is installed");
+    lib::realize::RealizeArenas arenas;
+    const lib::introspection::locator::LocatorLink link(locator);
+    lib::introspection::locator::SiblingLocator sibling(Locator(locator.local(), &link));
+    lib::realize::ContainerKind out_kind = lib::realize::ContainerKind::Block;
+    MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces,
+                     realize(lib::realize::RealizeMode::container_body(out_kind), inner, sibling, arenas,
+                             content, styles));
+    const FlowKind kind =
+        out_kind == lib::realize::ContainerKind::Inline ? FlowKind::InlineRun : FlowKind::BlockFlow;
+    return flow_into_regions(inner, pieces, locator, styles, regions, count, gutter, kind);
+}
+
+}  // namespace
+
+SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content, Locator locator,
+                                                  StyleChain styles, Regions regions, std::size_t count,
+                                                  Gutter gutter) {
+    if (!regions.size.x.is_finite() && regions.expand.x) {
+        return morla_utils::err(lib::diag::error_at_span_list(
+            content.span(), morla_utils::CompactStr("cannot expand into infinite width")));
+    }
+    if (!regions.size.y.is_finite() && regions.expand.y) {
+        return morla_utils::err(lib::diag::error_at_span_list(
+            content.span(), morla_utils::CompactStr("cannot expand into infinite height")));
+    }
+    static platform_memo::Memo<SourceResult<Fragment>>& memo =
+        *new platform_memo::Memo<SourceResult<Fragment>>("morla_layout::layout_fragment");
+    const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        lib::foundations::content::content_hash(content, h);
+        hash_chain(h, styles);
+        hash_locator(h, locator);
+        hash_regions(h, regions);
+        h.write_usize(count);
+        h.write_f64(gutter.ratio);
+        gutter.abs.hash_into(h);
+    });
+    std::vector<Abs> backlog(regions.backlog.begin(), regions.backlog.end());
+    Regions copy = regions;
+    copy.backlog = backlog;
+    return memo.call(
+        key,
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
+            Engine e{engine.routines, w, i, s, r};
+            return fragment_body(e, content, locator, styles, copy, count, gutter);
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+}
+
+SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator locator,
+                                       StyleChain styles, Regions regions) {
+    return layout_fragment_in_columns(engine, content, locator, styles, regions, 1, Gutter{});
+}
+
+SourceResult<Frame> layout_single_frame(Engine& engine, const Content& content, Locator locator,
+                                        StyleChain styles, SingleRegion region) {
+    Regions regions = Regions::one({region.size, region.expand});
+    MORLA_TRY_ASSIGN(Fragment frags,
+                     layout_fragment_in_columns(engine, content, locator, styles, regions, 1, {}));
+    return lib::layout::fragment_into_single_frame(std::move(frags));
+}
+
+SourceResult<Fragment> layout_columns(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
+                                      Regions regions) {
+    morla_timing::TimingScope timing("layout_columns", elem.span().raw());
+    const auto& c = elem.as<lib::layout::ColumnsElem>();
+    const std::int64_t count = el::get_resolved<&lib::layout::ColumnsElem::count>(c, styles);
+    const lib::layout::Rel gutter = el::get_resolved<&lib::layout::ColumnsElem::gutter>(c, styles);
+    return layout_fragment_in_columns(engine, c.body, locator, styles, regions,
+                                      static_cast<std::size_t>(std::max<std::int64_t>(count, 1)),
+                                      Gutter{gutter.rel.get(), resolve_length(gutter.abs, styles)});
+}
+
+}  // namespace morla_layout::flow

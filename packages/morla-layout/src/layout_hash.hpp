@@ -1,0 +1,47 @@
+#pragma once
+// Memo keys of layout: style chains, locators and regions.
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/introspection/locator.hpp"
+#include "morla_library/layout/regions.hpp"
+#include "morla_utils/hash.hpp"
+
+namespace morla_layout {
+
+inline void hash_chain(morla_utils::Hasher& h, const morla_library::foundations::styles::StyleChain& chain) {
+    for (const auto* link = &chain; link; link = link->parent) {
+        h.write_usize(link->len);
+        for (std::size_t i = 0; i < link->len; ++i) {
+            h.write_hash(morla_library::foundations::styles::style_entry_hash(link->entries[i]));
+        }
+    }
+}
+
+// A locator by the location it resolves to, so that equal places give
+// equal keys whatever links lead there.
+inline void hash_locator(morla_utils::Hasher& h,
+                         const morla_library::introspection::locator::Locator& locator) {
+    using namespace morla_library::introspection::locator;
+    const Resolution r = locator_resolve(locator);
+    if (const auto* loc = std::get_if<Location>(&r)) {
+        h.write_u8(0);
+        h.write_hash(loc->hash());
+    } else {
+        const auto& a = std::get<MeasureAnchor>(r);
+        h.write_u8(1);
+        h.write_u64(a.span.raw());
+        h.write_hash(a.base.hash());
+    }
+}
+
+inline void hash_regions(morla_utils::Hasher& h, const morla_library::layout::Regions& r) {
+    r.size.hash_into(h);
+    r.full.hash_into(h);
+    h.write_usize(r.backlog.size());
+    for (auto a : r.backlog) a.hash_into(h);
+    h.write_bool(r.last.has_value());
+    if (r.last) r.last->hash_into(h);
+    h.write_bool(r.expand.x);
+    h.write_bool(r.expand.y);
+}
+
+}  // namespace morla_layout

@@ -1,0 +1,123 @@
+// The realised children of a document cut into page runs at page breaks.
+#include <algorithm>
+#include <unordered_set>
+
+#include "morla_library/introspection/tag_elem.hpp"
+#include "morla_library/layout/columns.hpp"
+#include "pages/pages.hpp"
+
+namespace morla_layout::pages {
+
+namespace lib = morla_library;
+namespace el = lib::foundations::element;
+using lib::introspection::tag::TagElem;
+using lib::layout::PagebreakElem;
+
+namespace {
+
+// The key of the staged empty page at the end of the document.
+constexpr morla_utils::Hash128 kFinalKey{0x7061676573ull, 0x66696e616c2d7275ull};
+
+morla_utils::Hash128 span_key(morla_syntax::Span span) {
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) { h.write_u64(span.raw()); });
+}
+
+const Tag* tag_of(const StyledPiece& p) {
+    const auto* t = p.content->to_packed<TagElem>();
+    return t ? &t->tag : nullptr;
+}
+
+bool is_break(const StyledPiece& p) { return p.content->is<PagebreakElem>(); }
+
+// The location a tag stands for: an end tag's own, a start tag's element's.
+std::optional<lib::introspection::location::Location> tag_location(const Tag& t) {
+    if (t.kind == Tag::Kind::Start && t.elem && t.elem->location()) return t.elem->location();
+    return t.location;
+}
+
+}  // namespace
+
+std::size_t migrate_unterminated_tags(std::span<StyledPiece> children, std::size_t mid) {
+    std::size_t start = mid;
+    while (start > 0 && tag_of(children[start - 1])) --start;
+    std::size_t stop = mid;
+    while (stop < children.size() && is_break(children[stop])) ++stop;
+    std::unordered_set<morla_utils::Hash128> excluded;
+    for (std::size_t i = start; i < mid; ++i) {
+        const Tag* t = tag_of(children[i]);
+        if (t && t->kind == Tag::Kind::End) excluded.insert(t->location.hash());
+    }
+    auto key = [&](const StyledPiece& p) {
+        const Tag* t = tag_of(p);
+        if (!t) return 0;
+        const auto loc = tag_location(*t);
+        return loc && excluded.count(loc->hash()) ? -1 : 1;
+    };
+    std::stable_sort(children.begin() + static_cast<std::ptrdiff_t>(start),
+                     children.begin() + static_cast<std::ptrdiff_t>(stop),
+                     [&](const StyledPiece& a, const StyledPiece& b) { return key(a) < key(b); });
+    std::size_t end = start;
+    while (end < stop && key(children[end]) == -1) ++end;
+    return end;
+}
+
+std::vector<PageItem> collect_page_items(std::vector<StyledPiece>& all,
+                                         lib::introspection::locator::SiblingLocator& locator,
+                                         StyleChain initial) {
+    std::vector<PageItem> items;
+    bool staged = true;
+    std::span<StyledPiece> children(all);
+    while (!children.empty()) {
+        const StyledPiece& first = children.front();
+        if (const auto* pb = first.content->to_packed<PagebreakElem>()) {
+            const bool weak = el::get_resolved<&PagebreakElem::weak>(*pb, first.styles);
+            const auto to = el::get_resolved<&PagebreakElem::to>(*pb, first.styles);
+            const bool boundary = lib::layout::pagebreak_is_boundary(*pb);
+            const Locator loc = locator.next(span_key(first.content->span()));
+            if (!weak && staged) items.push_back({PageItem::Kind::Run, {}, initial, loc, {}});
+            if (to)
+                items.push_back({PageItem::Kind::Parity,
+                                 {},
+                                 first.styles,
+                                 locator.next(span_key(first.content->span())),
+                                 *to});
+            if (!boundary) initial = first.styles;
+            if (!weak) staged = true;
+            children = children.subspan(1);
+            continue;
+        }
+        std::size_t mid = 0;
+        while (mid < children.size() && !is_break(children[mid])) ++mid;
+        std::size_t end = migrate_unterminated_tags(children, mid);
+        // Tags that no break follows have nowhere to move: they stay, so
+        // that every step consumes something.
+        if (end == 0 && mid == children.size()) end = mid;
+        if (end == 0) continue;
+        std::span<StyledPiece> group = children.subspan(0, end);
+        std::span<StyledPiece> rest = children.subspan(end);
+        const bool all_tags =
+            std::all_of(group.begin(), group.end(), [](const StyledPiece& p) { return tag_of(p); });
+        bool as_run = !all_tags;
+        if (all_tags && staged) {
+            as_run = std::all_of(rest.begin(), rest.end(), [](const StyledPiece& p) {
+                const auto* pb = p.content->to_packed<PagebreakElem>();
+                return pb && lib::layout::pagebreak_is_boundary(*pb);
+            });
+        }
+        if (as_run) {
+            items.push_back({PageItem::Kind::Run,
+                             group,
+                             initial,
+                             locator.next(span_key(group.front().content->span())),
+                             {}});
+            staged = false;
+        } else {
+            items.push_back({PageItem::Kind::Tags, group, initial, {}, {}});
+        }
+        children = rest;
+    }
+    if (staged) items.push_back({PageItem::Kind::Run, {}, initial, locator.next(kFinalKey), {}});
+    return items;
+}
+
+}  // namespace morla_layout::pages

@@ -1,0 +1,191 @@
+// Document layout: realise, cut into runs, lay the runs out in parallel,
+// finalise the pages in order and introspect them.
+#include <algorithm>
+
+#include "layout_hash.hpp"
+#include "morla_layout/introspect.hpp"
+#include "morla_layout/layout.hpp"
+#include "morla_layout/limits.hpp"
+#include "morla_layout/parallel.hpp"
+#include "morla_library/introspection/tag_elem.hpp"
+#include "morla_library/layout/frame_item.hpp"
+#include "morla_library/model/document_info.hpp"
+#include "morla_library/text/resolve.hpp"
+#include "morla_timing/timing.hpp"
+#include "morla_utils/panic.hpp"
+#include "pages/pages.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace morla_layout::pages {
+
+namespace lib = morla_library;
+using lib::introspection::tag::TagElem;
+
+namespace {
+
+// Answers what the current questions ask of the laid-out pages.
+class PagesIntrospector final : public lib::introspection::introspector::Introspector {
+public:
+    explicit PagesIntrospector(introspect::PageIntrospection in) : in_(std::move(in)) {}
+
+    std::optional<Location> locator(morla_utils::Hash128 key, Location base) const override {
+        const auto* list = in_.keys.find(key);
+        if (!list || list->empty()) return std::nullopt;
+        if (list->size() == 1) return (*list)[0];
+        const auto* anchor = in_.locations.find(base.hash());
+        const std::size_t from = anchor ? anchor->first : 0;
+        std::optional<Location> best;
+        std::size_t best_distance = SIZE_MAX;
+        for (std::size_t k = 0; k < list->size(); ++k) {
+            const Location l = (*list)[k];
+            const auto* found = in_.locations.find(l.hash());
+            if (!found) continue;
+            const std::size_t d = found->first - from;  // wraps: earlier ones lose
+            if (d < best_distance) {
+                best_distance = d;
+                best = l;
+            }
+        }
+        return best;
+    }
+    std::optional<Content> element_at(Location location) const override {
+        const auto* range = in_.locations.find(location.hash());
+        if (!range) return std::nullopt;
+        return in_.elements[range->first].content;
+    }
+
+private:
+    introspect::PageIntrospection in_;
+};
+
+lib::model::DocumentInfo document_info(StyleChain outer) {
+    lib::model::DocumentInfo info;
+    const lib::text::Locale locale = lib::text::locale_from_styles(outer);
+    lib::model::DocumentInfo::Locale l;
+    l.lang = std::string(locale.lang.as_str());
+    if (locale.region) l.region = std::string(locale.region->as_str());
+    info.locale = std::move(l);
+    return info;
+}
+
+struct RunOutput {
+    SourceResult<std::vector<LayoutedPage>> result;
+    lib::diag::Sink sink;
+};
+
+SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& content, StyleChain styles) {
+    morla_timing::TimingScope timing("layout document");
+    lib::foundations::styles::Styles outer_styles = lib::foundations::styles::style_chain_flatten(styles);
+    lib::foundations::styles::styles_mark_outside(outer_styles);
+    const StyleChain outer(outer_styles, nullptr);
+    lib::model::DocumentInfo info = document_info(outer);
+
+    const auto realize = engine.routines_ref().realize;
+    if (!realize) morla_utils::panic("no realisation routine is installed");
+    lib::realize::RealizeArenas arenas;
+    lib::introspection::locator::SiblingLocator root{Locator()};
+    MORLA_TRY_ASSIGN(
+        std::vector<StyledPiece> children,
+        realize(lib::realize::RealizeMode::document_root(info), engine, root, arenas, content, outer));
+    lib::introspection::locator::SiblingLocator split{Locator()};
+    const std::vector<PageItem> items = collect_page_items(children, split, outer);
+    std::vector<const PageItem*> runs;
+    for (const PageItem& item : items) {
+        if (item.kind == PageItem::Kind::Run) runs.push_back(&item);
+    }
+    std::vector<RunOutput> outputs = parallel_map<RunOutput>(runs.size(), [&](std::size_t i) {
+        RunOutput out{SourceResult<std::vector<LayoutedPage>>(std::vector<LayoutedPage>()),
+                      lib::diag::Sink()};
+        Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(out.sink),
+                 engine.route};
+        try {
+            out.result = layout_page_run(e, runs[i]->children, runs[i]->locator, runs[i]->initial);
+        } catch (const morla_utils::InternalError& err) {
+            out.result = morla_utils::err(lib::diag::error_at_span_list(
+                morla_syntax::Span(),
+                morla_utils::CompactStr(std::string("internal layout error: ") + err.what())));
+        }
+        return out;
+    });
+    if (outputs.size() != runs.size()) morla_utils::panic("page runs gave another number of results");
+    for (RunOutput& o : outputs) engine.sink->extend(std::move(o.sink));
+
+    std::vector<Page> pages;
+    std::vector<Tag> pending;
+    ManualPageCounter counter;
+    std::size_t next_run = 0;
+    for (const PageItem& item : items) {
+        switch (item.kind) {
+            case PageItem::Kind::Run: {
+                RunOutput& o = outputs[next_run++];
+                if (o.result.is_err()) return morla_utils::err(std::move(o.result).error());
+                for (LayoutedPage& p : *o.result) {
+                    MORLA_TRY_ASSIGN(Page page, finalize_page(engine, counter, pending, std::move(p)));
+                    pages.push_back(std::move(page));
+                }
+                break;
+            }
+            case PageItem::Kind::Tags:
+                for (const StyledPiece& p : item.children) pending.push_back(p.content->as<TagElem>().tag);
+                break;
+            case PageItem::Kind::Parity: {
+                const bool even = item.parity == lib::foundations::enums::PageParity::Even;
+                if ((pages.size() % 2 == 0) == even) {
+                    MORLA_TRY_ASSIGN(std::vector<LayoutedPage> blank,
+                                     layout_page_run(engine, {}, item.locator, item.initial));
+                    if (blank.empty()) morla_utils::panic("a blank page run gave no page");
+                    MORLA_TRY_ASSIGN(Page page,
+                                     finalize_page(engine, counter, pending, std::move(blank.front())));
+                    pages.push_back(std::move(page));
+                }
+                break;
+            }
+        }
+        if (pages.size() > kMaxPages) {
+            return morla_utils::err(lib::diag::error_at_span_list(
+                morla_syntax::Span(), morla_utils::CompactStr(too_many_pages_message())));
+        }
+    }
+    if (pages.empty()) morla_utils::panic("a document without pages");
+    if (!pending.empty()) {
+        Frame& last = pages.back().frame;
+        const lib::layout::Point at{Abs(), last.height()};
+        for (Tag& t : pending) last.push_item(at, lib::layout::frame::FrameItem(std::move(t)));
+    }
+    PagedDocument doc;
+    doc.introspector = std::make_shared<PagesIntrospector>(introspect::introspect_pages(pages));
+    for (Page& p : pages) doc.pages.push_back(std::move(p));
+    doc.info = std::move(info);
+    return doc;
+}
+
+}  // namespace
+
+}  // namespace morla_layout::pages
+
+namespace morla_layout {
+
+namespace lib = morla_library;
+
+lib::diag::SourceResult<pages::PagedDocument> layout_document(
+    lib::engine::Engine& engine, const lib::foundations::content::Content& content,
+    lib::foundations::styles::StyleChain styles) {
+    static platform_memo::Memo<lib::diag::SourceResult<pages::PagedDocument>>& memo =
+        *new platform_memo::Memo<lib::diag::SourceResult<pages::PagedDocument>>(
+            "morla_layout::layout_document");
+    const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        lib::foundations::content::content_hash(content, h);
+        hash_chain(h, styles);
+    });
+    return memo.call(
+        key,
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
+            lib::engine::Engine e{engine.routines, w, i, s, r};
+            return pages::layout_document_body(e, content, styles);
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+}
+
+}  // namespace morla_layout

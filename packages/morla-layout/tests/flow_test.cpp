@@ -1,0 +1,245 @@
+// The flow's distribution on hand-built flow children: weak spacing,
+// sticky runs, migration of invisible content, spills and fractions.
+#include "flow/flow.hpp"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "morla_layout/dump.hpp"
+#include "test_support.hpp"
+
+namespace layout_test {
+namespace {
+
+using morla_layout::flow::FlowChild;
+using morla_layout::flow::FlowKind;
+using morla_layout::flow::Regions;
+using morla_layout::flow::UnbreakableBlock;
+
+struct Children {
+    Children() = default;
+    Children(const Children&) = delete;
+    std::deque<UnbreakableBlock> blocks;
+    std::deque<morla_layout::flow::BreakableBlock> breakables;
+    std::deque<morla_layout::flow::PlacedEntry> placed;
+    std::deque<lib::introspection::tag::Tag> tags;
+    std::vector<FlowChild> list;
+
+    Children& block(double h, bool sticky = false, std::optional<double> fr = std::nullopt) {
+        UnbreakableBlock& b = blocks.emplace_back();
+        b.elem = fr ? layout_test::block(
+                          {.width = rel_pt(20), .height = lib::layout::Sizing::fr(lib::layout::Fr(*fr))})
+                    : fixed_block(20, h);
+        b.sticky = sticky;
+        b.fr = fr;
+        list.push_back({FlowChild::Kind::Unbreakable, 0, 0.0, {}, &b});
+        return *this;
+    }
+    Children& breakable(Abs h) {
+        auto& b = breakables.emplace_back();
+        b.elem = layout_test::block(
+            {.width = rel_pt(20), .height = lib::layout::Sizing::rel(Rel::from_length(Length::from_abs(h)))});
+        list.push_back({FlowChild::Kind::Breakable, 0, 0.0, {}, &b});
+        return *this;
+    }
+    Children& rel(double amount, std::uint8_t weakness) {
+        list.push_back(FlowChild::rel(0.0, Abs::pt(amount), weakness));
+        return *this;
+    }
+    Children& fr(double f, std::uint8_t weakness = 0) {
+        list.push_back(FlowChild::fr(f, weakness));
+        return *this;
+    }
+    Children& tag() {
+        auto& t = tags.emplace_back(lib::introspection::tag::Tag::start(
+            lib::introspection::location::Location(morla_utils::Hash128{tags.size() + 1, 7})));
+        list.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, &t});
+        return *this;
+    }
+    Children& overlay() {
+        auto& p = placed.emplace_back();
+        lib::layout::place::PlaceElem e;
+        e.body = fixed_block(5, 5);
+        p.elem = lib::foundations::content::content_new(std::move(e));
+        p.v = morla_layout::flow::PlacedV::Top;
+        list.push_back({FlowChild::Kind::Placed, 0, 0.0, {}, &p});
+        return *this;
+    }
+};
+
+// The top edge of every laid-out block, per region, in points.
+std::vector<std::vector<double>> tops(const lib::layout::Fragment& frags) {
+    std::vector<std::vector<double>> out;
+    for (const auto& f : frags) {
+        std::vector<double> ys;
+        for (const auto& e : f.entries()) {
+            if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) {
+                if (g->frame.width() == Abs::pt(20)) ys.push_back(e.pos.y.to_pt());
+            }
+        }
+        out.push_back(ys);
+    }
+    return out;
+}
+
+lib::diag::SourceResult<lib::layout::Fragment> run(Env& env, const Children& c, Regions regions) {
+    const auto settings =
+        morla_layout::flow::flow_settings(StyleChain(), regions, 1, {}, FlowKind::BlockFlow);
+    return morla_layout::flow::compose_flow(env.engine, c.list, settings,
+                                            lib::introspection::locator::Locator(), regions);
+}
+
+Regions region(double h, std::span<const Abs> backlog = {}, bool expand_y = false) {
+    Regions r;
+    r.size = {Abs::pt(100), Abs::pt(h)};
+    r.full = Abs::pt(h);
+    r.backlog = backlog;
+    r.expand = {false, expand_y};
+    return r;
+}
+
+TEST(Distribute, WeakSpacingCollapses) {
+    struct Case {
+        const char* name;
+        std::function<void(Children&)> build;
+        std::vector<double> want;
+    };
+    const std::vector<Case> cases = {
+        {"stronger wins though smaller",
+         [](Children& c) { c.block(10).rel(10, 4).rel(5, 1).block(10); },
+         {0, 15}},
+        {"equal weakness keeps the larger",
+         [](Children& c) { c.block(10).rel(10, 4).rel(20, 4).block(10); },
+         {0, 30}},
+        {"weaker is dropped", [](Children& c) { c.block(10).rel(10, 1).rel(20, 4).block(10); }, {0, 20}},
+        {"dropped at the start", [](Children& c) { c.rel(10, 1).block(10); }, {0}},
+        {"strong spacing at the start stays", [](Children& c) { c.rel(10, 0).block(10); }, {10}},
+        {"past a tag", [](Children& c) { c.block(10).rel(10, 3).tag().rel(20, 3).block(10); }, {0, 30}},
+        {"past an overlay",
+         [](Children& c) { c.block(10).rel(10, 3).overlay().rel(20, 3).block(10); },
+         {0, 30}},
+        {"past strong spacing",
+         [](Children& c) { c.block(10).rel(10, 3).rel(5, 0).rel(20, 3).block(10); },
+         {0, 35}},
+        {"after fractional spacing", [](Children& c) { c.fr(1).rel(10, 2).block(10); }, {990}},
+    };
+    for (const Case& c : cases) {
+        Children children;
+        c.build(children);
+        Env env;
+        auto frags = run(env, children, region(1000));
+        ASSERT_TRUE(frags.is_ok()) << c.name;
+        ASSERT_EQ(frags->size(), 1u) << c.name;
+        EXPECT_EQ(tops(*frags)[0], c.want) << c.name;
+    }
+}
+
+TEST(Distribute, TrailingWeakSpacingIsRemoved) {
+    Env env;
+    Children c;
+    c.block(30).rel(10, 1);
+    auto frags = run(env, c, region(100));
+    ASSERT_TRUE(frags.is_ok());
+    EXPECT_EQ(frags->front().height(), Abs::pt(30));
+}
+
+TEST(Distribute, StickyBlockMovesWithTheNextOne) {
+    const std::vector<Abs> backlog{Abs::pt(100)};
+    Env env;
+    Children c;
+    c.block(50).rel(0, 0).block(20, true).block(40);
+    auto frags = run(env, c, region(100, backlog));
+    ASSERT_TRUE(frags.is_ok());
+    EXPECT_EQ(tops(*frags), (std::vector<std::vector<double>>{{0}, {0, 20}}));
+    // In the last region the run stays where it is and overflows.
+    Env last;
+    Children c2;
+    c2.block(20, true).block(90);
+    auto stays = run(last, c2, region(100));
+    ASSERT_TRUE(stays.is_ok());
+    EXPECT_EQ(tops(*stays), (std::vector<std::vector<double>>{{0, 20}}));
+}
+
+TEST(Distribute, RegionWithOnlyInvisibleItemsMigrates) {
+    const std::vector<Abs> backlog{Abs::pt(200)};
+    Env env;
+    Children c;
+    c.overlay().block(150);
+    auto frags = run(env, c, region(100, backlog));
+    ASSERT_TRUE(frags.is_ok());
+    ASSERT_EQ(frags->size(), 2u);
+    EXPECT_TRUE((*frags)[0].is_empty());
+    EXPECT_EQ((*frags)[1].entries().size(), 2u);
+}
+
+TEST(Distribute, BreakableBlockSpillsFourAndSixCentimetres) {
+    const std::vector<Abs> backlog{Abs::cm(25)};
+    Regions r = region(0, backlog);
+    r.size.y = Abs::cm(4);
+    r.full = Abs::cm(25);
+    Env env;
+    Children c;
+    c.breakable(Abs::cm(10));
+    auto frags = run(env, c, r);
+    ASSERT_TRUE(frags.is_ok());
+    ASSERT_EQ(frags->size(), 2u);
+    std::vector<double> heights;
+    for (const auto& f : *frags) {
+        for (const auto& e : f.entries()) {
+            if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>())
+                heights.push_back(g->frame.height().to_cm());
+        }
+    }
+    ASSERT_EQ(heights.size(), 2u);
+    EXPECT_NEAR(heights[0], 4, 1e-9);
+    EXPECT_NEAR(heights[1], 6, 1e-9);
+}
+
+TEST(Distribute, FractionsShareTheRest) {
+    Env env;
+    Children c;
+    c.fr(1).block(10).fr(2);
+    auto frags = run(env, c, region(100, {}, true));
+    ASSERT_TRUE(frags.is_ok());
+    EXPECT_EQ(tops(*frags)[0], std::vector<double>{30});
+    // A fractional block takes its share: 1fr of the 90 pt left by a 10 pt block.
+    Env blocks;
+    Children c2;
+    c2.block(10).block(0, false, 1.0);
+    auto fb = run(blocks, c2, region(100, {}, true));
+    ASSERT_TRUE(fb.is_ok());
+    std::vector<double> hs;
+    for (const auto& e : fb->front().entries()) {
+        if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>())
+            hs.push_back(g->frame.height().to_pt());
+    }
+    EXPECT_EQ(hs, (std::vector<double>{10, 90}));
+}
+
+TEST(Columns, TwoColumnsAreFortyFiveWideAndRightToLeftStartsRight) {
+    for (bool rtl : {false, true}) {
+        std::vector<Property> props = page(120, 100, 10);
+        props.push_back(
+            el::property<lib::layout::PageElem, lib::layout::PageElem::kColumns>(std::int64_t{2}));
+        props.push_back(el::property<lib::layout::ColumnsElem, 1>(rel_pt(10)));
+        if (rtl) {
+            props.push_back(el::property<lib::text::TextElem, lib::text::TextElem::kDir>(
+                lib::layout::TextDir::custom(lib::layout::Dir::Rtl)));
+        }
+        Env env;
+        const Content colbreak = lib::foundations::content::content_new(lib::layout::ColbreakElem{});
+        auto doc = layout(env, styled(seq({fixed_block(45, 10), colbreak, fixed_block(45, 10)}), props));
+        ASSERT_TRUE(doc.is_ok()) << first_message(doc.error());
+        const std::string dump = morla_layout::dump_document(*doc);
+        const std::string first = rtl ? "group (55.00, 0.00) 45.00x10.00" : "group (0.00, 0.00) 45.00x10.00";
+        const std::string second = rtl ? "group (0.00, 0.00) 45.00x10.00" : "group (55.00, 0.00) 45.00x10.00";
+        const auto a = dump.find(first), b = dump.find(second);
+        ASSERT_NE(a, std::string::npos) << dump;
+        ASSERT_NE(b, std::string::npos) << dump;
+        EXPECT_LT(a, b) << dump;
+    }
+}
+
+}  // namespace
+}  // namespace layout_test

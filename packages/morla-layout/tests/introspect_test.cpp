@@ -1,0 +1,131 @@
+// The introspection walk over hand-built pages.
+#include "morla_layout/introspect.hpp"
+
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+namespace layout_test {
+namespace {
+
+using lib::introspection::location::Location;
+using lib::introspection::tag::Tag;
+using lib::layout::Point;
+using lib::layout::frame::Frame;
+using lib::layout::frame::FrameItem;
+using lib::layout::frame::GroupItem;
+
+Location loc(std::uint64_t n) { return Location(morla_utils::Hash128{n, n * 31}); }
+
+Content located(std::uint64_t n) {
+    Content c = fixed_block(1, 1);
+    c.set_location(loc(n));
+    return c;
+}
+
+Point at(double x, double y) { return {Abs::pt(x), Abs::pt(y)}; }
+
+void start(Frame& f, std::uint64_t n, Point p = {}) {
+    f.push_item(p, FrameItem(Tag::start_of(located(n), loc(n))));
+}
+void end(Frame& f, std::uint64_t n, Point p = {}) {
+    f.push_item(p, FrameItem(Tag::end_of(loc(n), morla_utils::Hash128{100 + n, 0})));
+}
+
+Frame group_frame(Frame inner, Point p, std::optional<Location> parent = std::nullopt,
+                  lib::layout::frame::Transform ts = {}) {
+    Frame out = Frame::hard({Abs::pt(100), Abs::pt(100)});
+    GroupItem g(std::move(inner));
+    g.transform = ts;
+    if (parent) g.parent = lib::layout::frame::GroupParent{*parent, 1};
+    out.push_item(p, FrameItem(std::move(g)));
+    return out;
+}
+
+morla_layout::pages::Page page_of(Frame f) {
+    morla_layout::pages::Page p;
+    p.frame = std::move(f);
+    return p;
+}
+
+std::vector<std::uint64_t> order(const morla_layout::introspect::PageIntrospection& in) {
+    std::vector<std::uint64_t> out;
+    for (const auto& e : in.elements) out.push_back(e.content.location()->hash().lo);
+    return out;
+}
+
+TEST(Introspect, ElementsInDocumentOrderWithInsertionsAfterTheirParent) {
+    // Page 1: A starts, a group whose parent is A holds C (painted on page 2),
+    // B in between.
+    Frame p1 = Frame::hard({Abs::pt(100), Abs::pt(100)});
+    start(p1, 1, at(5, 5));
+    start(p1, 2, at(10, 20));
+    end(p1, 2);
+    end(p1, 1);
+    start(p1, 1, at(50, 50));  // a second occurrence leaves no trace
+    Frame inner = Frame::soft({Abs::pt(10), Abs::pt(10)});
+    start(inner, 3, at(1, 2));
+    end(inner, 3);
+    Frame p2 = group_frame(std::move(inner), at(30, 40), loc(1));
+    // A group whose parent never starts loses its elements.
+    Frame lost = Frame::soft({});
+    start(lost, 9);
+    Frame p3 = group_frame(std::move(lost), at(0, 0), loc(77));
+    // Link to a location enters the link targets.
+    p3.push_item(at(0, 0), FrameItem(lib::layout::frame::LinkItem{lib::model::link::LinkDest(loc(5)), {}}));
+
+    std::vector<morla_layout::pages::Page> pages;
+    pages.push_back(page_of(std::move(p1)));
+    pages.push_back(page_of(std::move(p2)));
+    pages.push_back(page_of(std::move(p3)));
+    const auto in = morla_layout::introspect::introspect_pages(pages);
+
+    EXPECT_EQ(order(in), (std::vector<std::uint64_t>{1, 3, 2}));
+    EXPECT_EQ(in.elements[0].position.page, 1u);
+    EXPECT_EQ(in.elements[0].position.point, at(5, 5));
+    EXPECT_EQ(in.elements[1].position.page, 2u);
+    EXPECT_EQ(in.elements[1].position.point, at(31, 42));
+    EXPECT_EQ(in.locations.at(loc(1).hash()), (std::pair<std::size_t, std::size_t>{0, 3}));
+    EXPECT_EQ(in.locations.at(loc(2).hash()), (std::pair<std::size_t, std::size_t>{2, 3}));
+    EXPECT_FALSE(in.locations.count(loc(9).hash()));
+    ASSERT_EQ(in.keys.at(morla_utils::Hash128{102, 0}).size(), 1u);
+    EXPECT_EQ(in.keys.at(morla_utils::Hash128{102, 0})[0], loc(2));
+    EXPECT_TRUE(in.link_targets.count(loc(5).hash()));
+    EXPECT_EQ(in.pages, 3u);
+
+    const std::vector<Content> list{located(1), located(2)};
+    const auto found = morla_layout::introspect::search_by_location(list, 2, in);
+    EXPECT_TRUE(found.found);
+    EXPECT_EQ(found.index, 1u);
+    const auto missing = morla_layout::introspect::search_by_location(list, 1, in);
+    EXPECT_FALSE(missing.found);
+    EXPECT_EQ(missing.index, 1u);
+}
+
+TEST(Introspect, TransformsPlaceElementsInPageCoordinates) {
+    Frame inner = Frame::soft({Abs::pt(10), Abs::pt(10)});
+    start(inner, 1, at(10, 0));
+    end(inner, 1);
+    lib::layout::frame::Transform scale =
+        lib::layout::frame::Transform::scale(lib::layout::Ratio(2), lib::layout::Ratio(3));
+    lib::layout::frame::Transform broken = scale;
+    broken.sx = lib::layout::Ratio(HUGE_VAL);
+    std::vector<morla_layout::pages::Page> pages;
+    pages.push_back(page_of(group_frame(inner, at(5, 5), std::nullopt, scale)));
+    pages.push_back(page_of(Frame::hard({})));
+    const auto in = morla_layout::introspect::introspect_pages(pages);
+    ASSERT_EQ(in.elements.size(), 1u);
+    EXPECT_EQ(in.elements[0].position.point, at(25, 5));
+    // A non-finite factor counts as 0, never as NaN.
+    std::vector<morla_layout::pages::Page> odd;
+    Frame inner2 = Frame::soft({Abs::pt(10), Abs::pt(10)});
+    start(inner2, 2, at(10, 0));
+    odd.push_back(page_of(group_frame(inner2, at(5, 5), std::nullopt, broken)));
+    const auto in2 = morla_layout::introspect::introspect_pages(odd);
+    EXPECT_EQ(in2.elements[0].position.point, at(5, 5));
+    // No pages: a page count of 1.
+    EXPECT_EQ(morla_layout::introspect::introspect_pages({}).pages, 1u);
+}
+
+}  // namespace
+}  // namespace layout_test
