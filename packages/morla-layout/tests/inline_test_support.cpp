@@ -68,6 +68,27 @@ ml::layout::Fragment lay_out(TestEngine& te, const Children& children, const Sty
     return std::move(r).value();
 }
 
+Prepared::Prepared(TestEngine& te, const Children& children, const StyleChain& shared,
+                   morla_layout::inline_layout::ParBase base)
+    : config(morla_layout::inline_layout::inline_config(shared, children.pieces, base, std::nullopt)),
+      collected(std::move(morla_layout::inline_layout::collect(children.pieces, te.engine, {}, config, Abs::pt(1000),
+                                                               Abs::pt(1000))
+                              .value())),
+      p(morla_layout::inline_layout::prepare(te.engine, config, collected.text, collected.segments, collected.spans)) {}
+
+std::string opportunities(const morla_layout::inline_layout::Preparation& p) {
+    using morla_layout::inline_layout::Breakpoint;
+    std::string out;
+    morla_layout::inline_layout::break_opportunities(p, [&](std::size_t at, Breakpoint bp) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(at) + ':';
+        if (bp.is_mandatory()) out += 'M';
+        else if (bp.is_hyphen()) out += 'H' + std::to_string(bp.before) + '/' + std::to_string(bp.after);
+        else out += 'N';
+    });
+    return out;
+}
+
 namespace {
 void walk(const ml::layout::frame::Frame& f, std::vector<const ml::layout::frame::TextItem*>& out) {
     for (const auto& e : f.entries()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "morla_kit/fonts.hpp"
+#include "morla_layout/inline/linebreak.hpp"
 #include "morla_layout/inline/paragraph.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/element.hpp"
@@ -69,6 +70,19 @@ struct Children {
 // given) and returns the lines.
 ml::layout::Fragment lay_out(TestEngine& te, const Children& children, const StyleChain& shared, double width_pt,
                              morla_layout::inline_layout::ParBase base = {});
+
+// A prepared paragraph kept with what it borrows.
+struct Prepared {
+    morla_layout::inline_layout::InlineConfig config;
+    morla_layout::inline_layout::Collected collected;
+    morla_layout::inline_layout::Preparation p;
+    Prepared(TestEngine& te, const Children& children, const StyleChain& shared,
+             morla_layout::inline_layout::ParBase base = {});
+    Prepared(const Prepared&) = delete;
+};
+
+// Every break opportunity as "offset:kind" (N, M, or H<before>/<after>).
+std::string opportunities(const morla_layout::inline_layout::Preparation& p);
 
 // The text of every text item of a frame, in order, also inside groups.
 std::string frame_text(const ml::layout::frame::Frame& frame);

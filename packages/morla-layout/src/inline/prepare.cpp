@@ -94,6 +94,30 @@ BidiInfo bidi_levels(std::string_view s, std::uint8_t para_level) {
     return info;
 }
 
+// Text that no font could show would vanish without a word: say so, once
+// per span.
+void warn_without_font(Engine& engine, const std::vector<SpanEntry>& spans, std::string_view s, std::size_t a,
+                       std::size_t b) {
+    bool visible = false;
+    for (std::size_t i = a; i < b && !visible;) {
+        const char32_t c = decode_at(s, i);
+        visible = !is_white_space(c) && !is_default_ignorable(c);
+        i += utf8_len(c);
+    }
+    if (!visible) return;
+    morla_syntax::Span span;
+    std::size_t cursor = 0;
+    for (const SpanEntry& e : spans) {
+        if (a >= cursor && a < cursor + e.len) {
+            span = e.span;
+            break;
+        }
+        cursor += e.len;
+    }
+    morla_library::engine::engine_push_warning(
+        engine, morla_library::diag::Diagnostic::warning(span, "no font could be found to show this text"));
+}
+
 bool specific_script(std::int16_t s) noexcept {
     return s != USCRIPT_COMMON && s != USCRIPT_INHERITED && s != USCRIPT_UNKNOWN && s != USCRIPT_INVALID_CODE;
 }
@@ -218,7 +242,9 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
             const auto level_at = [&](std::size_t i) -> std::uint8_t { return bidi ? bidi->levels[i] : 0; };
             const auto shape = [&](std::size_t a, std::size_t b) {
                 const Dir d = (level_at(a) & 1) ? Dir::Rtl : Dir::Ltr;
-                p.items.push_back({a, b, shape_text(engine, a, s.substr(a, b - a), run->styles, d, lang, region)});
+                ShapedText t = shape_text(engine, a, s.substr(a, b - a), run->styles, d, lang, region);
+                if (t.len() == 0) warn_without_font(engine, p.spans, s, a, b);
+                p.items.push_back({a, b, std::move(t)});
             };
             if (start == end) {
                 p.items.push_back({start, end,
