@@ -120,7 +120,7 @@ struct Collecting {
                 continue;
             }
             LineItem li{key, &it.item, std::nullopt};
-            if (s != it.start || e != it.end) li.owned = InlineItem(reshape(*t, engine, s, e));
+            if (s != it.start || e != it.end) li.owned = InlineItem(reshape(*t, engine, s, e, &p.reshapes));
             if (trim < b) {
                 ShapedText& own = std::get<ShapedText>(li.make_owned());
                 // Glyphs whose cluster starts at or after the trim point are

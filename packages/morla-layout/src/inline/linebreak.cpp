@@ -165,7 +165,19 @@ struct Walker {
 
 }  // namespace
 
+void find_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f);
+
 void break_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f) {
+    // The passes of one paragraph walk the same opportunities: find them once.
+    if (!p.opportunities) {
+        std::vector<std::pair<std::size_t, Breakpoint>> all;
+        find_opportunities(p, [&](std::size_t at, Breakpoint bp) { all.emplace_back(at, bp); });
+        p.opportunities = std::move(all);
+    }
+    for (const auto& [at, bp] : *p.opportunities) f(at, bp);
+}
+
+void find_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f) {
     const std::string_view text = p.text;
     if (text.empty()) {
         f(0, Breakpoint::mandatory());
@@ -318,7 +330,8 @@ double hyphen_penalty(const CostMetrics& m, Breakpoint bp) {
 double badness_of(double ratio, double min_ratio, bool loose_ok) {
     if (ratio < min_ratio) return 1000001;
     if (loose_ok) return 1;
-    const double b = 100 * std::pow(std::abs(ratio), 3) + 1;
+    const double a = std::abs(ratio);
+    const double b = 100 * a * a * a + 1;
     return b != b ? 1 : b;
 }
 

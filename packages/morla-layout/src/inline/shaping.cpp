@@ -8,6 +8,7 @@
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
@@ -531,6 +532,24 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
 
 // ---- reshaping, hyphens and measuring ----------------------------------------------
 
+namespace {
+
+// [a, b) of the run shaped on its own, from the cache when it has it.
+const ShapedText& shape_piece(Engine& engine, const ShapedText& t, std::size_t a, std::size_t b, ReshapeCache* cache) {
+    thread_local ShapedText scratch;
+    const auto shape = [&] { return shape_text(engine, a, t.text.substr(a - t.base, b - a), t.styles, t.dir, t.lang, t.region); };
+    if (!cache) {
+        scratch = shape();
+        return scratch;
+    }
+    const std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) ^ static_cast<std::uint64_t>(b);
+    auto it = cache->pieces.find(key);
+    if (it == cache->pieces.end()) it = cache->pieces.emplace(key, shape()).first;
+    return it->second;
+}
+
+}  // namespace
+
 std::optional<std::size_t> find_safe_to_break(const ShapedText& t, std::size_t offset) {
     const std::size_t n = t.kept_len();
     const bool forward = !t.is_rtl();
@@ -566,7 +585,7 @@ std::optional<std::size_t> find_safe_to_break(const ShapedText& t, std::size_t o
     return i + 1;
 }
 
-ShapedText reshape(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end) {
+ShapedText reshape(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end, ReshapeCache* cache) {
     const std::string_view sub = t.text.substr(start - t.base, end - start);
     const bool forward = !t.is_rtl();
     const std::size_t left = forward ? start : end;
@@ -583,6 +602,63 @@ ShapedText reshape(const ShapedText& t, Engine& engine, std::size_t start, std::
         out.kept_begin = 0;
         out.kept_end = out.end - out.begin;
         return out;
+    }
+    // Left to right, only the ends up to the nearest safe cut inside the
+    // range are shaped again; the glyphs between are borrowed, as shaping
+    // the range whole would give them.
+    if (forward && t.kept_len() > 0) {
+        const ShapedGlyph* g = t.kept_data();
+        const std::size_t n = t.kept_len();
+        std::size_t a = 0, c = 0, s1 = start, s2 = end;
+        bool ok = true;
+        if (i) {
+            a = *i;
+        } else {
+            a = static_cast<std::size_t>(
+                std::upper_bound(g, g + n, start,
+                                 [](std::size_t v, const ShapedGlyph& x) { return v < x.range_start; }) -
+                g);
+            while (a < n && !g[a].safe_to_break && g[a].range_start < end) ++a;
+            ok = a < n && g[a].range_start < end;
+            if (ok) s1 = g[a].range_start;
+        }
+        if (ok && j) {
+            c = *j;
+        } else if (ok) {
+            c = static_cast<std::size_t>(
+                std::lower_bound(g + a, g + n, end,
+                                 [](const ShapedGlyph& x, std::size_t v) { return x.range_start < v; }) -
+                g);
+            while (c > a && !(g[c - 1].safe_to_break && g[c - 1].range_start > s1)) --c;
+            ok = c > a;
+            if (ok) {
+                --c;
+                s2 = g[c].range_start;
+            }
+        }
+        if (ok && a <= c && s1 <= s2) {
+            auto block = morla_utils::make_arc<GlyphBlock>();
+            auto& out = const_cast<GlyphBlock&>(*block).glyphs;
+            out.reserve(c - a + 16);
+            if (!i) {
+                const ShapedText& head = shape_piece(engine, t, start, s1, cache);
+                out.insert(out.end(), head.data(), head.data() + head.len());
+            }
+            out.insert(out.end(), g + a, g + c);
+            if (!j) {
+                const ShapedText& tail = shape_piece(engine, t, s2, end, cache);
+                out.insert(out.end(), tail.data(), tail.data() + tail.len());
+            }
+            ShapedText result = t;
+            result.base = start;
+            result.text = sub;
+            result.block = std::move(block);
+            result.begin = 0;
+            result.end = static_cast<std::uint32_t>(result.block->glyphs.size());
+            result.kept_begin = 0;
+            result.kept_end = result.end;
+            return result;
+        }
     }
     return shape_text(engine, start, sub, t.styles, t.dir, t.lang, t.region);
 }

@@ -12,18 +12,6 @@
 
 namespace morla_layout::inline_layout {
 
-struct Breakpoint {
-    enum class Kind : std::uint8_t { Normal = 0, Mandatory = 1, Hyphen = 2 };
-    Kind kind = Kind::Normal;
-    std::uint8_t before = 0;
-    std::uint8_t after = 0;
-    static constexpr Breakpoint normal() noexcept { return {}; }
-    static constexpr Breakpoint mandatory() noexcept { return {Kind::Mandatory, 0, 0}; }
-    static constexpr Breakpoint hyphen(std::uint8_t b, std::uint8_t a) noexcept { return {Kind::Hyphen, b, a}; }
-    bool is_mandatory() const noexcept { return kind == Kind::Mandatory; }
-    bool is_hyphen() const noexcept { return kind == Kind::Hyphen; }
-    friend constexpr bool operator==(const Breakpoint&, const Breakpoint&) noexcept = default;
-};
 
 enum class Dash : std::uint8_t { Soft, Hard, Other };
 

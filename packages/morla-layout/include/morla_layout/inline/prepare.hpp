@@ -13,6 +13,21 @@
 
 namespace morla_layout::inline_layout {
 
+// Where a line may end: an ordinary opportunity, a mandatory break, or a
+// hyphenation point with the characters of the word before and after it.
+struct Breakpoint {
+    enum class Kind : std::uint8_t { Normal = 0, Mandatory = 1, Hyphen = 2 };
+    Kind kind = Kind::Normal;
+    std::uint8_t before = 0;
+    std::uint8_t after = 0;
+    static constexpr Breakpoint normal() noexcept { return {}; }
+    static constexpr Breakpoint mandatory() noexcept { return {Kind::Mandatory, 0, 0}; }
+    static constexpr Breakpoint hyphen(std::uint8_t b, std::uint8_t a) noexcept { return {Kind::Hyphen, b, a}; }
+    bool is_mandatory() const noexcept { return kind == Kind::Mandatory; }
+    bool is_hyphen() const noexcept { return kind == Kind::Hyphen; }
+    friend constexpr bool operator==(const Breakpoint&, const Breakpoint&) noexcept = default;
+};
+
 struct BidiParagraph {
     std::size_t start = 0;
     std::size_t end = 0;
@@ -40,6 +55,9 @@ struct Preparation {
     std::vector<PreparedItem> items;
     std::vector<std::uint32_t> indices;  // one per byte
     std::vector<SpanEntry> spans;
+    mutable ReshapeCache reshapes;
+    // The break opportunities, found on the first walk.
+    mutable std::optional<std::vector<std::pair<std::size_t, Breakpoint>>> opportunities;
 
     // The index of the item holding byte `offset` (the last item at the end).
     // The bidirectional paragraph holding byte `offset`.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -104,9 +105,16 @@ struct ShapedText {
 ShapedText shape_text(Engine& engine, std::size_t base, std::string_view text, const StyleChain& styles,
                       Dir dir, Lang lang, std::optional<Region> region);
 
+// The pieces of one paragraph shaped again while its lines are built, by
+// byte range: candidate lines that share an end share its piece.
+struct ReshapeCache {
+    std::unordered_map<std::uint64_t, ShapedText> pieces;
+};
+
 // The run cut to [start, end) of the paragraph text: borrowed glyphs when
 // both ends are safe to break, shaped again otherwise.
-ShapedText reshape(const ShapedText& text, Engine& engine, std::size_t start, std::size_t end);
+ShapedText reshape(const ShapedText& text, Engine& engine, std::size_t start, std::size_t end,
+                   ReshapeCache* cache = nullptr);
 // The kept-glyph index at which a cut at `offset` is safe, or none.
 std::optional<std::size_t> find_safe_to_break(const ShapedText& text, std::size_t offset);
 
