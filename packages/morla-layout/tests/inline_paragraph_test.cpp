@@ -45,3 +45,55 @@ TEST(InlineParagraph, EmptyParagraphHasOneLine) {
 
 }  // namespace
 }  // namespace inline_test
+
+namespace inline_test {
+namespace {
+
+// Sizes and texts a hostile document might bring.
+TEST(InlineParagraphHostile, ExtremeWidthsAndTexts) {
+    TestEngine te;
+    Styled s(10);
+    std::string words;
+    for (int i = 0; i < 20000; ++i) words += i % 7 ? "word " : "\u05e9\u05dc\u05d5\u05dd ";
+    Children big;
+    big.text(words, s.chain);
+    ParBase justified;
+    justified.justify = true;
+    for (double width : {0.0, 1.0, 3000.0}) {
+        const auto simple = lay_out(te, big, s.chain, width);
+        const auto optimized = lay_out(te, big, s.chain, width, justified);
+        EXPECT_FALSE(simple.empty()) << width;
+        EXPECT_FALSE(optimized.empty()) << width;
+        for (const auto& f : optimized) EXPECT_TRUE(f.width().is_finite() && f.height().is_finite());
+    }
+    // An unbounded region gives the natural width.
+    for (bool justify : {false, true}) {
+        Styled js(10);
+        js.push(ml::foundations::element::property<ml::model::par::ParElem, ml::model::par::ParElem::kJustify>(justify));
+        Children c;
+        c.text(words, js.chain);
+        auto r = morla_layout::inline_layout::layout_paragraph(te.engine, c.pieces, {}, js.chain, Abs::inf(),
+                                                               Abs::inf(), false);
+        ASSERT_TRUE(r.is_ok());
+        EXPECT_EQ(r.value().size(), 1u);
+        EXPECT_TRUE(r.value()[0].width().is_finite());
+    }
+}
+
+TEST(InlineParagraphHostile, BidiControlsAndSeparatorsEverywhere) {
+    TestEngine te;
+    Styled s(10);
+    std::string text;
+    const char* pieces[] = {"\u202b", "\u202c", "\u2067", "\u2069", "\u001c", "\u001d", "\u001e", "a", "\u05d0",
+                            " ", "1", "\u0661", "\n", "\u00ad", "\u200d", "\u0301"};
+    for (int i = 0; i < 3000; ++i) text += pieces[(i * 7 + i / 5) % 16];
+    Children c;
+    c.text(text, s.chain);
+    ParBase justified;
+    justified.justify = true;
+    EXPECT_FALSE(lay_out(te, c, s.chain, 30).empty());
+    EXPECT_FALSE(lay_out(te, c, s.chain, 30, justified).empty());
+}
+
+}  // namespace
+}  // namespace inline_test

@@ -41,8 +41,7 @@ double Line::fr_sum() const noexcept {
 std::size_t line_justifiables(const Line& line) noexcept {
     std::size_t count = 0;
     for (const LineItem& li : line.items)
-        if (const ShapedText* t = li.text())
-            for (std::size_t i = 0; i < t->kept_len(); ++i) count += t->kept(i).is_justifiable;
+        if (const ShapedText* t = li.text()) count += t->sums().justifiables;
     if (const LineItem* last = line.last_non_tag()) {
         if (const ShapedText* t = last->text(); t && t->kept_len() > 0) {
             const ShapedGlyph& g = t->kept(t->kept_len() - 1);
@@ -55,13 +54,10 @@ std::size_t line_justifiables(const Line& line) noexcept {
 std::pair<double, double> line_adjustability(const Line& line) noexcept {
     double stretch = 0, shrink = 0;
     for (const LineItem& li : line.items) {
-        const ShapedText* t = li.text();
-        if (!t) continue;
-        for (std::size_t i = 0; i < t->kept_len(); ++i) {
-            const ShapedGlyph& g = t->kept(i);
-            const double sz = g.size.to_raw();
-            stretch += finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
-            shrink += finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz);
+        if (const ShapedText* t = li.text()) {
+            const GlyphSums s = t->sums();
+            stretch += s.stretch;
+            shrink += s.shrink;
         }
     }
     return {stretch, shrink};

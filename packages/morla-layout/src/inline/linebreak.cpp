@@ -268,25 +268,70 @@ bool fits(double width, double available) {
 std::vector<Line> linebreak_simple(Engine& engine, const Preparation& p, Abs width) {
     std::vector<Line> lines;
     std::size_t start = 0;
-    std::optional<std::pair<Line, std::size_t>> pending;
+    // The pending line is kept as its end, and built when it is needed.
+    struct Pending {
+        std::optional<Line> line;
+        std::size_t end;
+        Breakpoint bp;
+    };
+    std::optional<Pending> pending;
     const double available = width.to_raw();
+    // A line whose estimated width stays this far within the width fits
+    // whatever its ends do (a hyphen, kerning across a cut, spacing taken
+    // off at the edges): it need not be built to know that.
+    const double margin = 1.5 * p.config->font_size.to_raw();
+    std::vector<double> prefix;
+    const auto estimate = [&](std::size_t a, std::size_t b) {
+        if (prefix.empty()) {
+            prefix.assign(p.text.size() + 1, 0);
+            for (const PreparedItem& it : p.items) {
+                if (const auto* t = std::get_if<ShapedText>(&it.item)) {
+                    for (std::size_t i = 0; i < t->kept_len(); ++i) {
+                        const ShapedGlyph& g = t->kept(i);
+                        if (g.range_start < prefix.size() - 1) prefix[g.range_start + 1] += std::abs(g.width_raw());
+                    }
+                } else {
+                    prefix[it.start + 1 <= p.text.size() ? it.start + 1 : p.text.size()] +=
+                        std::abs(inline_item_width(it.item));
+                }
+            }
+            for (std::size_t i = 1; i < prefix.size(); ++i) prefix[i] += prefix[i - 1];
+        }
+        return prefix[b] - prefix[a];
+    };
+    const auto build = [&](std::size_t end, Breakpoint bp) {
+        return build_line(engine, p, start, end, bp, lines.empty() ? nullptr : &lines.back());
+    };
+    const auto commit_pending = [&] {
+        Line line = pending->line ? std::move(*pending->line) : build(pending->end, pending->bp);
+        start = pending->end;
+        lines.push_back(std::move(line));
+        pending.reset();
+    };
     break_opportunities(p, [&](std::size_t end, Breakpoint bp) {
-        Line attempt = build_line(engine, p, start, end, bp, lines.empty() ? nullptr : &lines.back());
+        if (!bp.is_mandatory() && std::isfinite(available) &&
+            estimate(start, end) + margin <= available) {
+            pending = Pending{std::nullopt, end, bp};
+            return;
+        }
+        if (!std::isfinite(available) && !bp.is_mandatory()) {
+            pending = Pending{std::nullopt, end, bp};
+            return;
+        }
+        Line attempt = build(end, bp);
         if (!fits(attempt.width, available) && pending) {
-            start = pending->second;
-            lines.push_back(std::move(pending->first));
-            pending.reset();
-            attempt = build_line(engine, p, start, end, bp, &lines.back());
+            commit_pending();
+            attempt = build(end, bp);
         }
         if (!bp.is_mandatory() && fits(attempt.width, available)) {
-            pending.emplace(std::move(attempt), end);
+            pending = Pending{std::move(attempt), end, bp};
             return;
         }
         lines.push_back(std::move(attempt));
         start = end;
         pending.reset();
     });
-    if (pending) lines.push_back(std::move(pending->first));
+    if (pending) commit_pending();
     return lines;
 }
 

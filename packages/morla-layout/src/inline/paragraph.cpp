@@ -54,7 +54,9 @@ morla_library::diag::SourceResult<Fragment> layout_inline(Engine& engine, std::s
 
     const Abs available = Abs::raw(nan_to_zero(width.to_raw() - config.hanging_indent.to_raw()));
     std::vector<Line> lines;
-    if (config.linebreaks == Linebreaks::Simple) {
+    // In an unbounded width every line but those ending at a mandatory break
+    // costs the most, so the optimum is the first fit.
+    if (config.linebreaks == Linebreaks::Simple || !available.is_finite()) {
         morla_timing::TimingScope scope("linebreak_simple");
         lines = linebreak_simple(engine, p, available);
     } else {

@@ -44,13 +44,35 @@ ShapedGlyph* ShapedText::glyphs_make_mut() {
         begin = 0;
         end = static_cast<std::uint32_t>(block->glyphs.size());
     }
+    block->prefix_valid = false;
     return const_cast<GlyphBlock&>(*block).glyphs.data();
 }
 
-double ShapedText::width_raw() const noexcept {
-    double w = 0;
-    for (std::size_t i = 0; i < kept_len(); ++i) w += kept(i).width_raw();
-    return nan_to_zero(w);
+GlyphSums GlyphBlock::sum(std::size_t a, std::size_t b) const {
+    if (!prefix_valid) {
+        prefix.resize(glyphs.size() + 1);
+        GlyphSums acc;
+        prefix[0] = acc;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            const ShapedGlyph& g = glyphs[i];
+            const double sz = g.size.to_raw();
+            acc.width += g.width_raw();
+            acc.stretch += finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
+            acc.shrink += finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz);
+            acc.justifiables += g.is_justifiable;
+            prefix[i + 1] = acc;
+        }
+        prefix_valid = true;
+    }
+    const GlyphSums& x = prefix[a];
+    const GlyphSums& y = prefix[b];
+    return {nan_to_zero(y.width - x.width), nan_to_zero(y.stretch - x.stretch), nan_to_zero(y.shrink - x.shrink),
+            y.justifiables - x.justifiables};
+}
+
+GlyphSums ShapedText::sums() const noexcept {
+    if (!block || kept_len() == 0) return {};
+    return block->sum(begin + kept_begin, begin + kept_end);
 }
 
 namespace {

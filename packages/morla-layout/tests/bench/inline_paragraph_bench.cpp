@@ -48,6 +48,7 @@ void BM_BreakOpportunities(benchmark::State& state) {
     Prepared p(te, c, s.chain);
     std::size_t n = 0;
     for (auto _ : state) {
+        p.p.opportunities.reset();
         il::break_opportunities(p.p, [&](std::size_t, il::Breakpoint) { ++n; });
     }
     benchmark::DoNotOptimize(n);

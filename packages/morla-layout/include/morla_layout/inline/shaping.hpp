@@ -61,9 +61,23 @@ struct ShapedGlyph {
     double width_raw() const noexcept;
 };
 
-// The glyphs of a run, shared between a run and the pieces cut from it.
+// Sums over a range of glyphs (raw units).
+struct GlyphSums {
+    double width = 0;
+    double stretch = 0;
+    double shrink = 0;
+    std::size_t justifiables = 0;
+};
+
+// The glyphs of a run, shared between a run and the pieces cut from it
+// (all within one paragraph, on one thread). Prefix sums make the measure
+// of any window cheap; they are rebuilt after a change.
 struct GlyphBlock final : morla_utils::RefCounted {
     std::vector<ShapedGlyph> glyphs;
+    mutable std::vector<GlyphSums> prefix;
+    mutable bool prefix_valid = false;
+
+    GlyphSums sum(std::size_t a, std::size_t b) const;
 };
 
 // Japanese, traditional Chinese, simplified Chinese (the default).
@@ -97,7 +111,9 @@ struct ShapedText {
     // The window's glyphs, copied first when the block is shared.
     ShapedGlyph* glyphs_make_mut();
     // The sum of the kept glyphs' advances (raw units).
-    double width_raw() const noexcept;
+    double width_raw() const noexcept { return sums().width; }
+    // Width, adjustability and justifiable count of the kept glyphs.
+    GlyphSums sums() const noexcept;
     bool is_rtl() const noexcept { return dir == Dir::Rtl; }
 };
 
