@@ -1,7 +1,7 @@
 // Break opportunities, hyphenation and the two line breakers.
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "inline_test_support.hpp"
 #include "morla_hyphen/hyphenate.hpp"
@@ -124,9 +124,10 @@ TEST(InlineOptimizedBreaker, TightBoundRerunsUnbounded) {
     TestEngine te;
     Styled s(10);
     Children c;
-    c.text("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore "
-           "et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris.",
-           s.chain);
+    c.text(
+        "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore "
+        "et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris.",
+        s.chain);
     il::ParBase base;
     base.justify = true;
     Prepared p(te, c, s.chain, base);
@@ -134,8 +135,8 @@ TEST(InlineOptimizedBreaker, TightBoundRerunsUnbounded) {
     const double bound = il::linebreak_optimized_approximate(te.engine, p.p, Abs::pt(120), m);
     EXPECT_TRUE(std::isfinite(bound));
     const auto exact = il::linebreak_optimized_bounded(te.engine, p.p, Abs::pt(120), m, bound);
-    const auto unbounded =
-        il::linebreak_optimized_bounded(te.engine, p.p, Abs::pt(120), m, std::numeric_limits<double>::infinity());
+    const auto unbounded = il::linebreak_optimized_bounded(te.engine, p.p, Abs::pt(120), m,
+                                                           std::numeric_limits<double>::infinity());
     const auto tight = il::linebreak_optimized_bounded(te.engine, p.p, Abs::pt(120), m, 0.0);
     ASSERT_EQ(exact.size(), unbounded.size());
     ASSERT_EQ(tight.size(), unbounded.size());

@@ -1,7 +1,7 @@
 // The paragraph driver end to end: lines, widths, fallback and threads.
-#include <gtest/gtest.h>
-
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "inline_test_support.hpp"
 
@@ -69,7 +69,9 @@ TEST(InlineParagraphHostile, ExtremeWidthsAndTexts) {
     // An unbounded region gives the natural width.
     for (bool justify : {false, true}) {
         Styled js(10);
-        js.push(ml::foundations::element::property<ml::model::par::ParElem, ml::model::par::ParElem::kJustify>(justify));
+        js.push(
+            ml::foundations::element::property<ml::model::par::ParElem, ml::model::par::ParElem::kJustify>(
+                justify));
         Children c;
         c.text(words, js.chain);
         auto r = morla_layout::inline_layout::layout_paragraph(te.engine, c.pieces, {}, js.chain, Abs::inf(),
@@ -84,8 +86,8 @@ TEST(InlineParagraphHostile, BidiControlsAndSeparatorsEverywhere) {
     TestEngine te;
     Styled s(10);
     std::string text;
-    const char* pieces[] = {"\u202b", "\u202c", "\u2067", "\u2069", "\u001c", "\u001d", "\u001e", "a", "\u05d0",
-                            " ", "1", "\u0661", "\n", "\u00ad", "\u200d", "\u0301"};
+    const char* pieces[] = {"\u202b", "\u202c", "\u2067", "\u2069", "\u001c", "\u001d", "\u001e", "a",
+                            "\u05d0", " ",      "1",      "\u0661", "\n",     "\u00ad", "\u200d", "\u0301"};
     for (int i = 0; i < 3000; ++i) text += pieces[(i * 7 + i / 5) % 16];
     Children c;
     c.text(text, s.chain);

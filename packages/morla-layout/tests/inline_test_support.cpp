@@ -13,7 +13,8 @@ TestWorld::TestWorld() {
         if (auto f = morla_kit::fonts::load_font(path, 0)) set_.push_loaded(*f);
 }
 
-morla_utils::Result<morla_syntax::Source, ml::world::FileError> TestWorld::source(morla_syntax::path::PathId) const {
+morla_utils::Result<morla_syntax::Source, ml::world::FileError> TestWorld::source(
+    morla_syntax::path::PathId) const {
     return morla_utils::err(ml::world::FileError{});
 }
 
@@ -24,9 +25,10 @@ const TestWorld& test_world() {
 
 namespace {
 ml::diag::SourceResult<ml::layout::frame::Frame> empty_layout(ml::engine::Engine&, const Content&,
-                                                             const ml::introspection::locator::Locator&,
-                                                             const StyleChain&, const ml::layout::Size& region,
-                                                             bool expand_x, bool expand_y) {
+                                                              const ml::introspection::locator::Locator&,
+                                                              const StyleChain&,
+                                                              const ml::layout::Size& region, bool expand_x,
+                                                              bool expand_y) {
     return ml::layout::frame::Frame::soft(
         ml::layout::Size{expand_x ? region.x : Abs::pt(20), expand_y ? region.y : Abs::pt(8)});
 }
@@ -41,7 +43,8 @@ TestEngine::TestEngine() {
 
 Styled::Styled(double size_pt, std::string family) {
     ml::text::text_set_size_property(styles, ml::text::TextSize::from_abs(Abs::pt(size_pt)));
-    ml::text::text_set_font_property(styles, ml::text::FontList{ml::text::font::font_family_from_name(family)});
+    ml::text::text_set_font_property(styles,
+                                     ml::text::FontList{ml::text::font::font_family_from_name(family)});
     chain = StyleChain(styles, nullptr);
 }
 
@@ -59,11 +62,11 @@ void Children::push(Content c, const StyleChain& chain) {
     pieces.push_back({&contents.back(), chain});
 }
 
-ml::layout::Fragment lay_out(TestEngine& te, const Children& children, const StyleChain& shared, double width_pt,
-                             morla_layout::inline_layout::ParBase base) {
-    auto r = morla_layout::inline_layout::layout_inline(te.engine, children.pieces, {}, shared, Abs::pt(width_pt),
-                                                        Abs::pt(1000), false,
-                                                        morla_layout::inline_layout::ParSituation::Other, base);
+ml::layout::Fragment lay_out(TestEngine& te, const Children& children, const StyleChain& shared,
+                             double width_pt, morla_layout::inline_layout::ParBase base) {
+    auto r = morla_layout::inline_layout::layout_inline(
+        te.engine, children.pieces, {}, shared, Abs::pt(width_pt), Abs::pt(1000), false,
+        morla_layout::inline_layout::ParSituation::Other, base);
     if (r.is_err()) return {};
     return std::move(r).value();
 }
@@ -71,10 +74,11 @@ ml::layout::Fragment lay_out(TestEngine& te, const Children& children, const Sty
 Prepared::Prepared(TestEngine& te, const Children& children, const StyleChain& shared,
                    morla_layout::inline_layout::ParBase base)
     : config(morla_layout::inline_layout::inline_config(shared, children.pieces, base, std::nullopt)),
-      collected(std::move(morla_layout::inline_layout::collect(children.pieces, te.engine, {}, config, Abs::pt(1000),
-                                                               Abs::pt(1000))
+      collected(std::move(morla_layout::inline_layout::collect(children.pieces, te.engine, {}, config,
+                                                               Abs::pt(1000), Abs::pt(1000))
                               .value())),
-      p(morla_layout::inline_layout::prepare(te.engine, config, collected.text, collected.segments, collected.spans)) {}
+      p(morla_layout::inline_layout::prepare(te.engine, config, collected.text, collected.segments,
+                                             collected.spans)) {}
 
 std::string opportunities(const morla_layout::inline_layout::Preparation& p) {
     using morla_layout::inline_layout::Breakpoint;
@@ -82,9 +86,12 @@ std::string opportunities(const morla_layout::inline_layout::Preparation& p) {
     morla_layout::inline_layout::break_opportunities(p, [&](std::size_t at, Breakpoint bp) {
         if (!out.empty()) out += ' ';
         out += std::to_string(at) + ':';
-        if (bp.is_mandatory()) out += 'M';
-        else if (bp.is_hyphen()) out += 'H' + std::to_string(bp.before) + '/' + std::to_string(bp.after);
-        else out += 'N';
+        if (bp.is_mandatory())
+            out += 'M';
+        else if (bp.is_hyphen())
+            out += 'H' + std::to_string(bp.before) + '/' + std::to_string(bp.after);
+        else
+            out += 'N';
     });
     return out;
 }

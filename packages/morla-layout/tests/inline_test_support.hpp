@@ -27,12 +27,15 @@ using ml::layout::Abs;
 class TestWorld final : public ml::world::World {
 public:
     TestWorld();
-    morla_utils::Result<morla_syntax::Source, ml::world::FileError> source(morla_syntax::path::PathId) const override;
+    morla_utils::Result<morla_syntax::Source, ml::world::FileError> source(
+        morla_syntax::path::PathId) const override;
     std::optional<ml::foundations::Datetime> today(std::optional<ml::foundations::Duration>) const override {
         return std::nullopt;
     }
     const ml::text::font::FontBook& book() const override { return set_.book(); }
-    std::optional<ml::text::font::FontData> font(std::size_t index) const override { return set_.font(index); }
+    std::optional<ml::text::font::FontData> font(std::size_t index) const override {
+        return set_.font(index);
+    }
 
 private:
     morla_kit::fonts::FontSet set_;
@@ -68,8 +71,8 @@ struct Children {
 
 // Lays a paragraph out (with a paragraph situation of Other and the base
 // given) and returns the lines.
-ml::layout::Fragment lay_out(TestEngine& te, const Children& children, const StyleChain& shared, double width_pt,
-                             morla_layout::inline_layout::ParBase base = {});
+ml::layout::Fragment lay_out(TestEngine& te, const Children& children, const StyleChain& shared,
+                             double width_pt, morla_layout::inline_layout::ParBase base = {});
 
 // A prepared paragraph kept with what it borrows.
 struct Prepared {

@@ -1,8 +1,8 @@
 // Shaping with fallback, bidirectional lines, commit (hanging punctuation,
 // fractional boxes), decorations and long text items.
-#include <gtest/gtest.h>
-
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "inline_test_support.hpp"
 #include "morla_layout/inline/commit.hpp"
@@ -14,10 +14,6 @@ namespace {
 
 namespace il = morla_layout::inline_layout;
 namespace ft = ml::layout::frame;
-
-const il::ShapedText& text_at(const il::Preparation& p, std::size_t i) {
-    return std::get<il::ShapedText>(p.items.at(i).item);
-}
 
 TEST(InlineShaping, FallsBackForArabicAndTofusWhatNoFontHas) {
     TestEngine te;
@@ -31,8 +27,10 @@ TEST(InlineShaping, FallsBackForArabicAndTofusWhatNoFontHas) {
         if (!t) continue;
         for (std::size_t i = 0; i < t->len(); ++i) {
             const il::ShapedGlyph& g = t->data()[i];
-            if (g.c == 0x0645) arabic = g.glyph_id != 0 && g.font.info().family.find("Arabic") != std::string::npos;
-            if (g.c == 0x10FFFD) tofu = g.glyph_id == 0 && g.font.info().family.find("Serif") != std::string::npos;
+            if (g.c == 0x0645)
+                arabic = g.glyph_id != 0 && g.font.info().family.find("Arabic") != std::string::npos;
+            if (g.c == 0x10FFFD)
+                tofu = g.glyph_id == 0 && g.font.info().family.find("Serif") != std::string::npos;
         }
     }
     EXPECT_TRUE(arabic);
@@ -42,8 +40,10 @@ TEST(InlineShaping, FallsBackForArabicAndTofusWhatNoFontHas) {
 TEST(InlineShaping, WarnsOnceWhenNoFontAtAll) {
     TestEngine te;
     Styled s(10, "no such family");
-    ml::text::text_set_font_property(s.styles, ml::text::FontList{ml::text::font::font_family_from_name("none")});
-    s.styles.push(ml::foundations::element::property<ml::text::TextElem, ml::text::TextElem::kFallback>(false));
+    ml::text::text_set_font_property(s.styles,
+                                     ml::text::FontList{ml::text::font::font_family_from_name("none")});
+    s.styles.push(
+        ml::foundations::element::property<ml::text::TextElem, ml::text::TextElem::kFallback>(false));
     s.chain = StyleChain(s.styles, nullptr);
     Children c;
     c.text("vanishing text", s.chain);
@@ -86,7 +86,8 @@ TEST(InlineBidi, LineAcrossAParagraphSeparator) {
     Prepared p(te, c, s.chain);
     ASSERT_TRUE(p.p.bidi.has_value());
     EXPECT_EQ(p.p.bidi->paragraphs.size(), 2u);
-    const il::Line line = il::build_line(te.engine, p.p, 0, p.p.text.size(), il::Breakpoint::mandatory(), nullptr);
+    const il::Line line =
+        il::build_line(te.engine, p.p, 0, p.p.text.size(), il::Breakpoint::mandatory(), nullptr);
     std::size_t bytes = 0;
     for (const auto& li : line.items)
         if (li.text()) bytes += li.text()->text.size();
@@ -105,7 +106,8 @@ TEST(InlineCommit, CommaHangsIntoTheMargin) {
     ASSERT_EQ(lines.size(), 1u);
     // The frame is as wide as the line; laid into 100pt instead it shifts.
     Prepared p(te, c, s.chain);
-    const il::Line line = il::build_line(te.engine, p.p, 0, p.p.text.size(), il::Breakpoint::mandatory(), nullptr);
+    const il::Line line =
+        il::build_line(te.engine, p.p, 0, p.p.text.size(), il::Breakpoint::mandatory(), nullptr);
     auto frame = il::commit_line(te.engine, p.p, line, Abs::pt(100), Abs::pt(100), {});
     ASSERT_TRUE(frame.is_ok());
     const auto items = text_items(frame.value());
@@ -149,8 +151,9 @@ TEST(InlineDecorations, UnderlineEvadesDescenders) {
     const auto underlined = [](bool evade, double extent_pt) {
         TestEngine te;
         Styled s(12);
-        ml::text::Decorations d{ml::text::Decoration{
-            ml::text::UnderlineLine{ml::visualize::Stroke{}, std::nullopt, evade, false}, Abs::pt(extent_pt)}};
+        ml::text::Decorations d{
+            ml::text::Decoration{ml::text::UnderlineLine{ml::visualize::Stroke{}, std::nullopt, evade, false},
+                                 Abs::pt(extent_pt)}};
         s.push(ml::text::text_decorations_property(d));
         Children c;
         c.text("gypsy", s.chain);
@@ -182,7 +185,8 @@ TEST(InlineCommit, LongUnbreakableTextSplitsItsItems) {
 
 TEST(InlineParagraphThreads, TwoHundredParagraphsOnEightThreads) {
     const std::string text =
-        "Far out in the uncharted backwaters of the unfashionable end of the western spiral arm of the galaxy "
+        "Far out in the uncharted backwaters of the unfashionable end of the western spiral arm of the "
+        "galaxy "
         "lies a small unregarded yellow sun, \u05e9\u05dc\u05d5\u05dd, with hyphenation and justification.";
     const auto widths = [&](std::size_t i) {
         TestEngine te;

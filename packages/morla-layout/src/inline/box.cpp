@@ -31,10 +31,12 @@ bool rel_quad_is_zero(const InsetSides& s) noexcept {
 }
 
 Size shrink_by_inset(Size size, const InsetSides& inset) noexcept {
-    const double w = size.x.to_raw() - (finite_or_zero((inset.left.ratio + inset.right.ratio) * size.x.to_raw()) +
-                                        inset.left.abs.to_raw() + inset.right.abs.to_raw());
-    const double h = size.y.to_raw() - (finite_or_zero((inset.top.ratio + inset.bottom.ratio) * size.y.to_raw()) +
-                                        inset.top.abs.to_raw() + inset.bottom.abs.to_raw());
+    const double w =
+        size.x.to_raw() - (finite_or_zero((inset.left.ratio + inset.right.ratio) * size.x.to_raw()) +
+                           inset.left.abs.to_raw() + inset.right.abs.to_raw());
+    const double h =
+        size.y.to_raw() - (finite_or_zero((inset.top.ratio + inset.bottom.ratio) * size.y.to_raw()) +
+                           inset.top.abs.to_raw() + inset.bottom.abs.to_raw());
     return Size{Abs::raw(nan_to_zero(w)), Abs::raw(nan_to_zero(h))};
 }
 
@@ -55,10 +57,12 @@ void grow_by_inset(Frame& frame, const InsetSides& inset) {
 }
 
 morla_library::diag::SourceResult<void> check_inset_ratios(const InsetSides& inset, morla_syntax::Span span) {
-    for (auto [a, b] : {std::pair{inset.left.ratio, inset.right.ratio}, std::pair{inset.top.ratio, inset.bottom.ratio}}) {
+    for (auto [a, b] :
+         {std::pair{inset.left.ratio, inset.right.ratio}, std::pair{inset.top.ratio, inset.bottom.ratio}}) {
         auto r = morla_library::foundations::args::check_opposite_ratios(morla_library::layout::Ratio(a),
-                                                                           morla_library::layout::Ratio(b));
-        if (r.is_err()) return morla_utils::err(morla_library::diag::error_at_span_list_lib(span, std::move(r).error()));
+                                                                         morla_library::layout::Ratio(b));
+        if (r.is_err())
+            return morla_utils::err(morla_library::diag::error_at_span_list_lib(span, std::move(r).error()));
     }
     return morla_utils::ok;
 }
@@ -95,10 +99,12 @@ morla_library::diag::SourceResult<Frame> layout_box(const Content& elem, Engine&
 
     // The region.
     const auto rel_at = [&](const morla_library::layout::Rel& r, Abs of) {
-        return Abs::raw(nan_to_zero(length_at(r.abs, font_size).to_raw() + finite_or_zero(r.rel.get() * of.to_raw())));
+        return Abs::raw(
+            nan_to_zero(length_at(r.abs, font_size).to_raw() + finite_or_zero(r.rel.get() * of.to_raw())));
     };
     Size region = base;
-    if (width.kind() == morla_library::layout::Sizing::Kind::Rel) region.x = rel_at(width.rel_value(), base.x);
+    if (width.kind() == morla_library::layout::Sizing::Kind::Rel)
+        region.x = rel_at(width.rel_value(), base.x);
     if (!height.is_auto()) region.y = rel_at(height.get(), base.y);
     if (has_inset) region = shrink_by_inset(region, inset);
     const bool expand_x = !width.is_auto() && region.x.is_finite();
@@ -107,7 +113,8 @@ morla_library::diag::SourceResult<Frame> layout_box(const Content& elem, Engine&
     Frame frame;
     const std::optional<Content> body = el::get_resolved<&BoxElem::body>(box, styles);
     if (body) {
-        auto laid = engine.routines_ref().layout_frame(engine, *body, locator, styles, region, expand_x, expand_y);
+        auto laid =
+            engine.routines_ref().layout_frame(engine, *body, locator, styles, region, expand_x, expand_y);
         if (laid.is_err()) return morla_utils::err(std::move(laid).error());
         frame = std::move(laid).value();
     }
@@ -136,9 +143,15 @@ morla_library::diag::SourceResult<Frame> layout_box(const Content& elem, Engine&
     if (baseline.at && *baseline.at) {
         const double h = frame.height().to_raw();
         switch (**baseline.at) {
-            case morla_library::layout::VAlignment::Top: frame.set_baseline(Abs()); break;
-            case morla_library::layout::VAlignment::Horizon: frame.set_baseline(Abs::raw(h / 2)); break;
-            case morla_library::layout::VAlignment::Bottom: frame.set_baseline(Abs::raw(h)); break;
+            case morla_library::layout::VAlignment::Top:
+                frame.set_baseline(Abs());
+                break;
+            case morla_library::layout::VAlignment::Horizon:
+                frame.set_baseline(Abs::raw(h / 2));
+                break;
+            case morla_library::layout::VAlignment::Bottom:
+                frame.set_baseline(Abs::raw(h));
+                break;
         }
     }
     if (baseline.shift) {
@@ -154,10 +167,12 @@ morla_library::diag::SourceResult<Frame> layout_box(const Content& elem, Engine&
 
 void apply_script_shift(Engine& engine, Frame& frame, const StyleChain& styles) {
     const Abs efs = text::effective_font_size(styles);
-    double dy = length_at(el::get_from_styles<text::TextElem, text::TextElem::kBaseline>(styles), efs).to_raw();
+    double dy =
+        length_at(el::get_from_styles<text::TextElem, text::TextElem::kBaseline>(styles), efs).to_raw();
     double dx = 0;
     if (const auto* shift = morla_library::foundations::styles::style_chain_get<text::ShiftSettings>(
-            styles, morla_library::foundations::content::element_of<text::TextElem>(), text::TextElem::kShift)) {
+            styles, morla_library::foundations::content::element_of<text::TextElem>(),
+            text::TextElem::kShift)) {
         const Abs size = efs;
         std::optional<Font> font;
         const auto& book = engine.world->book();
@@ -169,11 +184,13 @@ void apply_script_shift(Engine& engine, Frame& frame, const StyleChain& styles) 
                     font = text::font::font_with_variations(*data, variant, size, font_variations_of(styles));
         }
         std::optional<text::font::ScriptMetrics> m;
-        if (font) m = shift->kind == text::ShiftKind::Sub ? font->metrics().subscript : font->metrics().superscript;
+        if (font)
+            m = shift->kind == text::ShiftKind::Sub ? font->metrics().subscript : font->metrics().superscript;
         using morla_library::layout::Em;
         if (!m)
-            m = shift->kind == text::ShiftKind::Sub ? text::font::ScriptMetrics{Em(0.6), Em(0.6), Em(0), Em(-0.2)}
-                                                    : text::font::ScriptMetrics{Em(0.6), Em(0.6), Em(0), Em(0.5)};
+            m = shift->kind == text::ShiftKind::Sub
+                    ? text::font::ScriptMetrics{Em(0.6), Em(0.6), Em(0), Em(-0.2)}
+                    : text::font::ScriptMetrics{Em(0.6), Em(0.6), Em(0), Em(0.5)};
         const double v = shift->shift.is_auto() ? m->vertical_offset.get() : shift->shift.get();
         dy -= finite_or_zero(v * size.to_raw());
         dx = finite_or_zero(m->horizontal_offset.get() * size.to_raw());
@@ -183,9 +200,8 @@ void apply_script_shift(Engine& engine, Frame& frame, const StyleChain& styles) 
     frame.translate(Point{Abs::raw(dx), Abs::raw(dy)});
 }
 
-morla_library::diag::SourceResult<std::vector<InlinePiece>> layout_inline_elem(const Content& elem, Engine& engine,
-                                                                               Locator locator,
-                                                                               const StyleChain& styles, Size region) {
+morla_library::diag::SourceResult<std::vector<InlinePiece>> layout_inline_elem(
+    const Content& elem, Engine& engine, Locator locator, const StyleChain& styles, Size region) {
     const InlineElem& e = elem.as<InlineElem>();
     if (!e.body.func) return std::vector<InlinePiece>{};
     const auto layouter = reinterpret_cast<InlineLayouter>(const_cast<void*>(e.body.func));

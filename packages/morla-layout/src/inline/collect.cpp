@@ -1,9 +1,10 @@
 // Collecting a paragraph's children into its text, segments and spans.
+#include "morla_layout/inline/collect.hpp"
+
 #include <unicode/uchar.h>
 
 #include "inline/util.hpp"
 #include "morla_layout/inline/box.hpp"
-#include "morla_layout/inline/collect.hpp"
 #include "morla_layout/inline/inline_elem.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/layout/container.hpp"
@@ -93,7 +94,8 @@ struct Collector {
 Dir child_dir(const StyleChain& styles) {
     const auto dir = el::get_from_styles<TextElem, TextElem::kDir>(styles);
     if (!dir.is_auto()) return dir.get();
-    return text::lang::lang_is_rtl(el::get_from_styles<TextElem, TextElem::kLang>(styles)) ? Dir::Rtl : Dir::Ltr;
+    return text::lang::lang_is_rtl(el::get_from_styles<TextElem, TextElem::kLang>(styles)) ? Dir::Rtl
+                                                                                           : Dir::Ltr;
 }
 
 Locator locator_for(morla_library::introspection::locator::SiblingLocator& siblings, const Content& c) {
@@ -138,13 +140,14 @@ morla_library::diag::SourceResult<Collected> collect(std::span<const StyledPiece
             const bool weak = el::get_resolved<&HElem::weak>(*h, styles);
             const morla_library::layout::Spacing& amount = h->amount;
             if (amount.is_fr()) {
-                if (amount.fr_value().get() != 0) c.push_item(FractionalItem{amount.fr_value(), std::nullopt});
+                if (amount.fr_value().get() != 0)
+                    c.push_item(FractionalItem{amount.fr_value(), std::nullopt});
             } else {
                 const morla_library::layout::Rel& r = amount.rel_value();
                 if (r.rel.get() != 0 || !r.abs.abs.is_zero() || r.abs.em.get() != 0) {
                     const double efs = text::effective_font_size(styles).to_raw();
-                    const double v = nan_to_zero(finite_or_zero(r.rel.get() * width.to_raw()) + r.abs.abs.to_raw() +
-                                                 finite_or_zero(r.abs.em.get() * efs));
+                    const double v = nan_to_zero(finite_or_zero(r.rel.get() * width.to_raw()) +
+                                                 r.abs.abs.to_raw() + finite_or_zero(r.abs.em.get() * efs));
                     c.push_item(AbsoluteItem{Abs::raw(v), weak});
                 }
             }
@@ -192,8 +195,9 @@ morla_library::diag::SourceResult<Collected> collect(std::span<const StyledPiece
         } else {
             morla_library::engine::engine_push_warning(
                 engine, morla_library::diag::Diagnostic::warning(
-                            elem.span(), morla_utils::CompactStr(std::string(elem.elem().name) +
-                                                                 " may not occur inside of a paragraph and was ignored")));
+                            elem.span(),
+                            morla_utils::CompactStr(std::string(elem.elem().name) +
+                                                    " may not occur inside of a paragraph and was ignored")));
         }
         c.out.spans.push_back({c.out.text.size() - before, elem.span()});
     }

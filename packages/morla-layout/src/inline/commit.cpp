@@ -31,16 +31,22 @@ using text::TextElem;
 double hanging_amount(char32_t c) noexcept {
     switch (c) {
         case ',':
-        case '.': return 0.8;
+        case '.':
+            return 0.8;
         case '-':
-        case 0xAD: return 0.55;
+        case 0xAD:
+            return 0.55;
         case ':':
-        case ';': return 0.3;
+        case ';':
+            return 0.3;
         case 0x060C:
-        case 0x06D4: return 0.4;
+        case 0x06D4:
+            return 0.4;
         case 0x2013:
-        case 0x2014: return 0.2;
-        default: return 0;
+        case 0x2014:
+            return 0.2;
+        default:
+            return 0;
     }
 }
 
@@ -66,7 +72,9 @@ void push_background_stand_in(std::vector<FrameEntry>& out, Point pos, Size size
 // The span of a byte of the paragraph text and the offset within it.
 std::pair<morla_syntax::Span, std::uint16_t> span_of(const std::vector<SpanEntry>& spans, std::size_t at,
                                                      std::uint64_t internal) {
-    const auto sat = [](std::uint64_t v) { return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 65535)); };
+    const auto sat = [](std::uint64_t v) {
+        return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 65535));
+    };
     std::size_t cursor = 0;
     for (const SpanEntry& e : spans) {
         if (at >= cursor && at < cursor + e.len) {
@@ -88,7 +96,8 @@ std::optional<vis::FixedStroke> text_stroke(const StyleChain& styles) {
 
 }  // namespace
 
-void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, Abs width, Abs shift, Point pos) {
+void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, Abs width, Abs shift,
+              Point pos) {
     const double size = item.size.to_raw();
     const double extent = deco.extent.to_raw();
     // A negative extent that eats the whole run draws nothing.
@@ -112,9 +121,9 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
         };
         top = bottom = Abs();
         for (const auto& g : item.glyphs) {
-            auto [t, b] = morla_library::layout::text_edge_resolve(EdgeView{item.font}, hl->top_edge,
-                                                                   hl->bottom_edge, item.size,
-                                                                   morla_library::layout::EdgeGlyph{g.id});
+            auto [t, b] =
+                morla_library::layout::text_edge_resolve(EdgeView{item.font}, hl->top_edge, hl->bottom_edge,
+                                                         item.size, morla_library::layout::EdgeGlyph{g.id});
             top = std::max(top, t);
             bottom = std::max(bottom, b);
         }
@@ -149,7 +158,8 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
         lm = metrics.overline;
     }
     const double offset =
-        (offset_setting ? offset_setting->to_raw() : finite_or_zero(-lm.position.get() * size)) - shift.to_raw();
+        (offset_setting ? offset_setting->to_raw() : finite_or_zero(-lm.position.get() * size)) -
+        shift.to_raw();
     vis::FixedStroke fallback = vis::FixedStroke::layout_default();
     fallback.paint = item.fill;
     fallback.thickness = Abs::raw(finite_or_zero(lm.thickness.get() * size));
@@ -204,12 +214,13 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
     }
 }
 
-Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vector<SpanEntry>& spans, double ratio,
-                           double extra) {
+Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vector<SpanEntry>& spans,
+                           double ratio, double extra) {
     auto [top, bottom] = measure_text(t, engine);
     const double base_width = t.width_raw();
     Size frame_size{Abs::raw(base_width), top + bottom};
-    if (!frame_size.x.is_finite() || !frame_size.y.is_finite()) morla_utils::panic("a text frame of infinite size");
+    if (!frame_size.x.is_finite() || !frame_size.y.is_finite())
+        morla_utils::panic("a text frame of infinite size");
     Frame frame = Frame::soft(frame_size);
     frame.set_baseline(top);
 
@@ -235,7 +246,8 @@ Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vecto
         std::size_t lo = first[gi].range_start, hi = first[gi].range_end;
         while (ge < n && first[ge].font == first[gi].font && first[ge].y_offset == first[gi].y_offset &&
                first[ge].size == first[gi].size) {
-            const std::size_t nlo = std::min(lo, first[ge].range_start), nhi = std::max(hi, first[ge].range_end);
+            const std::size_t nlo = std::min(lo, first[ge].range_start),
+                              nhi = std::max(hi, first[ge].range_end);
             if (nhi - nlo > kMaxItemText) break;
             lo = nlo;
             hi = nhi;
@@ -266,7 +278,9 @@ Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vecto
             out.id = g.glyph_id;
             out.x_advance = morla_library::layout::Em(adv);
             out.x_offset = morla_library::layout::Em(off);
-            const auto sat = [](std::size_t v) { return static_cast<std::uint16_t>(std::min<std::size_t>(v, 65535)); };
+            const auto sat = [](std::size_t v) {
+                return static_cast<std::uint16_t>(std::min<std::size_t>(v, 65535));
+            };
             out.range = {sat(g.range_start - lo), sat(g.range_end - lo)};
             out.span = span_of(spans, g.range_start, internal_offset);
             item_width += adv * gsize;
@@ -278,7 +292,8 @@ Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vecto
             frame.push_item(pos, std::move(item));
         } else {
             frame.push_item(pos, item);
-            for (const text::Decoration& d : decos) decorate(frame, d, item, Abs::raw(item_width), shift, pos);
+            for (const text::Decoration& d : decos)
+                decorate(frame, d, item, Abs::raw(item_width), shift, pos);
         }
         offset += item_width;
         gi = ge;
@@ -388,9 +403,12 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a line frame of infinite size");
     Frame out = Frame::soft(size);
     out.set_baseline(Abs::raw(top));
-    std::stable_sort(noted.begin(), noted.end(), [](const Noted& a, const Noted& b) { return a.key < b.key; });
+    std::stable_sort(noted.begin(), noted.end(),
+                     [](const Noted& a, const Noted& b) { return a.key < b.key; });
     const double leftover = fr == 0 ? remaining : 0;
-    const double shift = config.align == HAlign::Left ? 0 : config.align == HAlign::Center ? leftover / 2 : leftover;
+    const double shift = config.align == HAlign::Left     ? 0
+                         : config.align == HAlign::Center ? leftover / 2
+                                                          : leftover;
     for (Noted& n : noted) {
         const double b = n.frame.baseline() ? n.frame.baseline()->to_raw() : n.frame.height().to_raw();
         out.push_child(Point{Abs::raw(n.x + shift), Abs::raw(top - b)}, std::move(n.frame));

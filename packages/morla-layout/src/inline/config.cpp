@@ -26,17 +26,23 @@ Abs length_at(const morla_library::layout::Length& l, Abs font_size) {
 Dir text_dir_of(const StyleChain& styles) {
     const auto dir = el::get_from_styles<TextElem, TextElem::kDir>(styles);
     if (!dir.is_auto()) return dir.get();
-    return text::lang::lang_is_rtl(el::get_from_styles<TextElem, TextElem::kLang>(styles)) ? Dir::Rtl : Dir::Ltr;
+    return text::lang::lang_is_rtl(el::get_from_styles<TextElem, TextElem::kLang>(styles)) ? Dir::Rtl
+                                                                                           : Dir::Ltr;
 }
 
 HAlign align_of(HAlignment h, Dir dir) {
     const bool rtl = dir == Dir::Rtl;
     switch (h) {
-        case HAlignment::Left: return HAlign::Left;
-        case HAlignment::Right: return HAlign::Right;
-        case HAlignment::Center: return HAlign::Center;
-        case HAlignment::Start: return rtl ? HAlign::Right : HAlign::Left;
-        case HAlignment::End: return rtl ? HAlign::Left : HAlign::Right;
+        case HAlignment::Left:
+            return HAlign::Left;
+        case HAlignment::Right:
+            return HAlign::Right;
+        case HAlignment::Center:
+            return HAlign::Center;
+        case HAlignment::Start:
+            return rtl ? HAlign::Right : HAlign::Left;
+        case HAlignment::End:
+            return rtl ? HAlign::Left : HAlign::Right;
     }
     return HAlign::Left;
 }
@@ -70,8 +76,8 @@ Limits justification_limits_from_styles(const StyleChain& styles) {
     return out;
 }
 
-InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece> children, const ParBase& base,
-                           std::optional<ParSituation> situation) {
+InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece> children,
+                           const ParBase& base, std::optional<ParSituation> situation) {
     InlineConfig c;
     c.font_size = text::effective_font_size(shared);
     c.dir = text_dir_of(shared);
@@ -89,19 +95,24 @@ InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece
     const bool all = fli.all.value_or(false);
     if (!amount.is_zero() && situation) {
         bool applies = *situation == ParSituation::Consecutive ||
-                       (*situation == ParSituation::Other && all) || (*situation == ParSituation::First && all);
-        const bool start_side = c.align == (c.dir == Dir::Rtl ? HAlign::Right : HAlign::Left) &&
-                                h != HAlignment::Center;
+                       (*situation == ParSituation::Other && all) ||
+                       (*situation == ParSituation::First && all);
+        const bool start_side =
+            c.align == (c.dir == Dir::Rtl ? HAlign::Right : HAlign::Left) && h != HAlignment::Center;
         if (applies && start_side) c.first_line_indent = length_at(amount, c.font_size);
     }
     c.hanging_indent = situation ? base.hanging_indent : Abs();
     c.justify = base.justify;
     c.linebreaks = base.linebreaks.value_or(base.justify ? Linebreaks::Optimized : Linebreaks::Simple);
 
-    const auto read_hyph = [](const StyleChain& s) { return el::get_from_styles<TextElem, TextElem::kHyphenate>(s); };
+    const auto read_hyph = [](const StyleChain& s) {
+        return el::get_from_styles<TextElem, TextElem::kHyphenate>(s);
+    };
     if (auto h2 = agreed<morla_library::foundations::smart::Smart<bool>>(shared, children, read_hyph))
         c.hyphenate = h2->is_auto() ? base.justify : h2->get();
-    const auto read_lang = [](const StyleChain& s) { return el::get_from_styles<TextElem, TextElem::kLang>(s); };
+    const auto read_lang = [](const StyleChain& s) {
+        return el::get_from_styles<TextElem, TextElem::kLang>(s);
+    };
     c.lang = agreed<Lang>(shared, children, read_lang);
     c.fallback = el::get_from_styles<TextElem, TextElem::kFallback>(shared);
     c.cjk_latin_spacing =

@@ -1,9 +1,9 @@
 // Building a line from a range of a prepared paragraph.
 #include "morla_layout/inline/line.hpp"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
+
+#include <unicode/uchar.h>
 
 #include "inline/util.hpp"
 #include "morla_hyphen/hyphenate.hpp"
@@ -122,8 +122,10 @@ struct Collecting {
                 // Glyphs whose cluster starts at or after the trim point are
                 // dropped from either end (right-to-left runs are visual).
                 const ShapedGlyph* g = own.data();
-                while (own.kept_begin < own.kept_end && g[own.kept_begin].range_start >= trim) ++own.kept_begin;
-                while (own.kept_end > own.kept_begin && g[own.kept_end - 1].range_start >= trim) --own.kept_end;
+                while (own.kept_begin < own.kept_end && g[own.kept_begin].range_start >= trim)
+                    ++own.kept_begin;
+                while (own.kept_end > own.kept_begin && g[own.kept_end - 1].range_start >= trim)
+                    --own.kept_end;
             }
             line.items.push_back(std::move(li));
         }
@@ -139,8 +141,9 @@ bool is_bk_class(char32_t c) {
 
 // The visual runs of [a, b) inside one bidirectional paragraph of level
 // `level`: rule L1 over the stored classes, then L2.
-void visual_runs(const BidiInfo& bidi, std::string_view text, std::size_t a, std::size_t b, std::uint8_t level,
-                 std::vector<std::pair<std::size_t, std::size_t>>& runs, std::vector<std::uint8_t>& levels_out) {
+void visual_runs(const BidiInfo& bidi, std::string_view text, std::size_t a, std::size_t b,
+                 std::uint8_t level, std::vector<std::pair<std::size_t, std::size_t>>& runs,
+                 std::vector<std::uint8_t>& levels_out) {
     std::vector<std::uint8_t> lv(bidi.levels.begin() + static_cast<std::ptrdiff_t>(a),
                                  bidi.levels.begin() + static_cast<std::ptrdiff_t>(b));
     const auto cls_at = [&](std::size_t i) { return static_cast<UCharDirection>(bidi.classes[i]); };
@@ -148,7 +151,8 @@ void visual_runs(const BidiInfo& bidi, std::string_view text, std::size_t a, std
         return d == U_WHITE_SPACE_NEUTRAL || d == U_LEFT_TO_RIGHT_ISOLATE || d == U_RIGHT_TO_LEFT_ISOLATE ||
                d == U_FIRST_STRONG_ISOLATE || d == U_POP_DIRECTIONAL_ISOLATE || d == U_BOUNDARY_NEUTRAL ||
                d == U_LEFT_TO_RIGHT_EMBEDDING || d == U_RIGHT_TO_LEFT_EMBEDDING ||
-               d == U_LEFT_TO_RIGHT_OVERRIDE || d == U_RIGHT_TO_LEFT_OVERRIDE || d == U_POP_DIRECTIONAL_FORMAT;
+               d == U_LEFT_TO_RIGHT_OVERRIDE || d == U_RIGHT_TO_LEFT_OVERRIDE ||
+               d == U_POP_DIRECTIONAL_FORMAT;
     };
     // L1: separators and the white space before them or at the line end.
     std::size_t i = b;
@@ -193,7 +197,8 @@ void visual_runs(const BidiInfo& bidi, std::string_view text, std::size_t a, std
             }
             std::size_t e = k;
             while (e < order.size() && run_level[order[e]] >= l) ++e;
-            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(k), order.begin() + static_cast<std::ptrdiff_t>(e));
+            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(k),
+                         order.begin() + static_cast<std::ptrdiff_t>(e));
             k = e;
         }
     }
@@ -213,16 +218,20 @@ Line build_line(Engine& engine, const Preparation& p, std::size_t start, std::si
     const InlineConfig& config = *p.config;
     const std::string_view full = text.substr(start, end - start);
     Line line;
-    line.justify = (full.size() >= 3 && full.substr(full.size() - 3) == "\u2028") || (config.justify && !bp.is_mandatory());
+    line.justify = (full.size() >= 3 && full.substr(full.size() - 3) == "\u2028") ||
+                   (config.justify && !bp.is_mandatory());
 
     // The dash the line ends with.
     if (bp.is_hyphen()) {
         line.dash = Dash::Soft;
     } else if (!full.empty()) {
         const char32_t last = decode_before(full, full.size());
-        if (last == 0xAD) line.dash = Dash::Soft;
-        else if (last == '-') line.dash = Dash::Hard;
-        else if (last == 0x2013 || last == 0x2014) line.dash = Dash::Other;
+        if (last == 0xAD)
+            line.dash = Dash::Soft;
+        else if (last == '-')
+            line.dash = Dash::Hard;
+        else if (last == 0x2013 || last == 0x2014)
+            line.dash = Dash::Other;
     }
 
     // The trim point.
@@ -274,12 +283,14 @@ Line build_line(Engine& engine, const Preparation& p, std::size_t start, std::si
             visual_runs(*p.bidi, text, a, b, para.level, runs, levels);
             a = b;
         }
-        for (std::size_t k = 0; k < runs.size(); ++k) col.collect(runs[k].first, runs[k].second, levels[k] & 1);
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            col.collect(runs[k].first, runs[k].second, levels[k] & 1);
     }
 
     bool has_text = false;
     for (const LineItem& li : line.items) has_text = has_text || li.text();
-    if (!has_text && col.pending_empty) line.items.push_back(LineItem{0, nullptr, InlineItem(std::move(*col.pending_empty))});
+    if (!has_text && col.pending_empty)
+        line.items.push_back(LineItem{0, nullptr, InlineItem(std::move(*col.pending_empty))});
 
     // A hyphen after a broken word.
     if (line.dash == Dash::Soft && !line.items.empty()) {
@@ -312,7 +323,8 @@ Line build_line(Engine& engine, const Preparation& p, std::size_t start, std::si
                     ShapedText& t = std::get<ShapedText>(li.make_owned());
                     ShapedGlyph& g = t.glyphs_make_mut()[t.kept_begin];
                     const bool quote = g.c == 0x2018 || g.c == 0x201C;
-                    if (is_cjk_opening_punctuation(g.c) && (!quote || g.x_advance + g.adjustability.stretch_left == 1.0)) {
+                    if (is_cjk_opening_punctuation(g.c) &&
+                        (!quote || g.x_advance + g.adjustability.stretch_left == 1.0)) {
                         g.x_advance -= g.adjustability.shrink_left;
                         g.x_offset -= g.adjustability.shrink_left;
                         g.adjustability.shrink_left = 0;
@@ -333,7 +345,8 @@ Line build_line(Engine& engine, const Preparation& p, std::size_t start, std::si
                     ShapedText& t = std::get<ShapedText>(it->make_owned());
                     ShapedGlyph& g = t.glyphs_make_mut()[t.kept_end - 1];
                     const CjkPunctStyle style = cjk_punct_style(t.lang, t.region);
-                    if (is_cjk_left_aligned_punctuation(g.c, g.x_advance, g.adjustability.stretch_right, style)) {
+                    if (is_cjk_left_aligned_punctuation(g.c, g.x_advance, g.adjustability.stretch_right,
+                                                        style)) {
                         g.x_advance -= g.adjustability.shrink_right;
                         g.adjustability.shrink_right = 0;
                     } else if (cjl && is_cj_script(g.c, g.script) && g.x_advance - g.x_offset > 1.0) {

@@ -1,15 +1,15 @@
 // Break opportunities and the two line breakers.
 #include "morla_layout/inline/linebreak.hpp"
 
-#include <unicode/brkiter.h>
-#include <unicode/rbbi.h>
-#include <unicode/uchar.h>
-#include <unicode/utext.h>
-
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <mutex>
+
+#include <unicode/brkiter.h>
+#include <unicode/rbbi.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
 
 #include "inline/util.hpp"
 #include "morla_hyphen/hyphenate.hpp"
@@ -144,7 +144,8 @@ struct Walker {
         for (std::size_t end = 0; end < l.size();) {
             const char32_t c = decode_at(l, end);
             const Class cur = class_of(c);
-            if (end > 0 && prev != Open && ((cur == Other && prev == Other) || (cur != Other && cur != prev))) {
+            if (end > 0 && prev != Open &&
+                ((cur == Other && prev == Other) || (cur != Other && cur != prev))) {
                 if (end - piece < 16) {
                     f(s + end, Breakpoint::normal());
                 } else {
@@ -206,7 +207,8 @@ void find_opportunities(const Preparation& p, const std::function<void(std::size
             if (len > 0) {
                 w.link(last, text.substr(last, len));
                 last += len;
-                while (point != icu::BreakIterator::DONE && static_cast<std::size_t>(point) < last) point = it->next();
+                while (point != icu::BreakIterator::DONE && static_cast<std::size_t>(point) < last)
+                    point = it->next();
                 if (point == icu::BreakIterator::DONE) break;
                 // The discarded positions are gone; take `point` as the next.
                 goto have_point;
@@ -259,9 +261,7 @@ void find_opportunities(const Preparation& p, const std::function<void(std::size
 
 namespace {
 
-bool fits(double width, double available) {
-    return width <= nan_to_zero(available) + kEpsilon;
-}
+bool fits(double width, double available) { return width <= nan_to_zero(available) + kEpsilon; }
 
 }  // namespace
 
@@ -288,7 +288,8 @@ std::vector<Line> linebreak_simple(Engine& engine, const Preparation& p, Abs wid
                 if (const auto* t = std::get_if<ShapedText>(&it.item)) {
                     for (std::size_t i = 0; i < t->kept_len(); ++i) {
                         const ShapedGlyph& g = t->kept(i);
-                        if (g.range_start < prefix.size() - 1) prefix[g.range_start + 1] += std::abs(g.width_raw());
+                        if (g.range_start < prefix.size() - 1)
+                            prefix[g.range_start + 1] += std::abs(g.width_raw());
                     }
                 } else {
                     prefix[it.start + 1 <= p.text.size() ? it.start + 1 : p.text.size()] +=
@@ -309,8 +310,7 @@ std::vector<Line> linebreak_simple(Engine& engine, const Preparation& p, Abs wid
         pending.reset();
     };
     break_opportunities(p, [&](std::size_t end, Breakpoint bp) {
-        if (!bp.is_mandatory() && std::isfinite(available) &&
-            estimate(start, end) + margin <= available) {
+        if (!bp.is_mandatory() && std::isfinite(available) && estimate(start, end) + margin <= available) {
             pending = Pending{std::nullopt, end, bp};
             return;
         }
@@ -347,8 +347,8 @@ CostMetrics cost_metrics(const InlineConfig& config) {
     return m;
 }
 
-double adjustment_ratio(const InlineConfig& config, double available, double width, double stretch, double shrink,
-                        std::size_t justifiables) {
+double adjustment_ratio(const InlineConfig& config, double available, double width, double stretch,
+                        double shrink, std::size_t justifiables) {
     double delta = nan_to_zero(available - width);
     if (std::abs(delta) < kEpsilon) delta = 0;
     double adjust = delta < 0 ? shrink : stretch;
@@ -383,11 +383,13 @@ double badness_of(double ratio, double min_ratio, bool loose_ok) {
 }  // namespace
 
 LineCost line_cost(const InlineConfig& config, const CostMetrics& metrics, double available,
-                   std::optional<Dash> previous_dash, const Line& line, Breakpoint bp, bool starts_at_previous) {
+                   std::optional<Dash> previous_dash, const Line& line, Breakpoint bp,
+                   bool starts_at_previous) {
     const auto [stretch, shrink] = line_adjustability(line);
     const std::size_t justifiables = line_justifiables(line);
     const double ratio = adjustment_ratio(config, available, line.width, stretch, shrink, justifiables);
-    const double badness = badness_of(ratio, metrics.min_ratio, bp.is_mandatory() && ratio >= 0 && !line.justify);
+    const double badness =
+        badness_of(ratio, metrics.min_ratio, bp.is_mandatory() && ratio >= 0 && !line.justify);
     double penalty = 0;
     if (bp.is_mandatory() && starts_at_previous) penalty += metrics.runt_cost;
     if (bp.is_hyphen()) penalty += hyphen_penalty(metrics, bp);
@@ -423,7 +425,8 @@ std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation&
             const Entry& e = table[i];
             if (pruning && e.total + threshold > bound + 0.001) continue;
             Line line = build_line(engine, p, e.end, end, bp, &e.line);
-            const LineCost lc = line_cost(config, metrics, available, e.line.dash, line, bp, e.end == prev_end);
+            const LineCost lc =
+                line_cost(config, metrics, available, e.line.dash, line, bp, e.end == prev_end);
             if (lc.ratio < metrics.min_ratio && i == active) active = i + 1;
             const double total = e.total + lc.cost;
             if (!pruning && lc.ratio > 0 && !line.has_negative_width_items()) {
@@ -440,10 +443,12 @@ std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation&
 
     if (table.back().end != p.text.size() || (p.text.empty() && table.size() == 1)) {
         if (std::isinf(bound)) morla_utils::panic("the unbounded line search found no solution");
-        return linebreak_optimized_bounded(engine, p, width, metrics, std::numeric_limits<double>::infinity());
+        return linebreak_optimized_bounded(engine, p, width, metrics,
+                                           std::numeric_limits<double>::infinity());
     }
     std::vector<Line> lines;
-    for (std::size_t i = table.size() - 1; i != 0; i = table[i].pred) lines.push_back(std::move(table[i].line));
+    for (std::size_t i = table.size() - 1; i != 0; i = table[i].pred)
+        lines.push_back(std::move(table[i].line));
     std::reverse(lines.begin(), lines.end());
     return lines;
 }
@@ -466,7 +471,8 @@ struct Cumulative {
 
 }  // namespace
 
-double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs width, const CostMetrics& metrics) {
+double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs width,
+                                       const CostMetrics& metrics) {
     const std::size_t len = p.text.size();
     Cumulative widths, stretches, shrinks, justs;
     for (Cumulative* c : {&widths, &stretches, &shrinks, &justs}) c->values.reserve(len);
@@ -477,8 +483,10 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
                 const std::size_t n = g.range_end - g.range_start;
                 const double sz = g.size.to_raw();
                 widths.push(n, g.width_raw());
-                stretches.push(n, finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz));
-                shrinks.push(n, finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz));
+                stretches.push(
+                    n, finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz));
+                shrinks.push(
+                    n, finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz));
                 justs.push(n, g.is_justifiable ? 1 : 0);
             }
         } else {
@@ -513,11 +521,11 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
             }
             double w = widths.estimate(start, trimmed);
             if (bp.is_hyphen()) w += metrics.approx_hyphen_width;
-            const double ratio =
-                adjustment_ratio(config, available, w, stretches.estimate(start, trimmed),
-                                 shrinks.estimate(start, trimmed),
-                                 static_cast<std::size_t>(justs.estimate(start, trimmed)));
-            const double badness = badness_of(ratio, metrics.min_approx_ratio, bp.is_mandatory() && ratio >= 0);
+            const double ratio = adjustment_ratio(config, available, w, stretches.estimate(start, trimmed),
+                                                  shrinks.estimate(start, trimmed),
+                                                  static_cast<std::size_t>(justs.estimate(start, trimmed)));
+            const double badness =
+                badness_of(ratio, metrics.min_approx_ratio, bp.is_mandatory() && ratio >= 0);
             double penalty = 0;
             if (bp.is_mandatory() && start == prev_end) penalty += metrics.runt_cost;
             if (bp.is_hyphen()) penalty += hyphen_penalty(metrics, bp);
@@ -541,7 +549,8 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
     for (std::size_t idx : chosen) {
         const Entry& e = table[idx];
         Line line = build_line(engine, p, start, e.end, e.bp, idx == chosen.front() ? nullptr : &previous);
-        const LineCost lc = line_cost(config, metrics, available, previous.dash, line, e.bp, e.starts_at_previous);
+        const LineCost lc =
+            line_cost(config, metrics, available, previous.dash, line, e.bp, e.starts_at_previous);
         if (lc.ratio < metrics.min_ratio) return std::numeric_limits<double>::infinity();
         bound += lc.cost;
         previous = std::move(line);

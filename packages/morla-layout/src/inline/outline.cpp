@@ -2,9 +2,9 @@
 // lines and Bézier segments with a horizontal line.
 #include "morla_layout/inline/outline.hpp"
 
-#include <hb.h>
-
 #include <cmath>
+
+#include <hb.h>
 
 namespace morla_layout::inline_layout {
 
@@ -41,10 +41,16 @@ hb_draw_funcs_t* outline_funcs() {
     static hb_draw_funcs_t* funcs = [] {
         hb_draw_funcs_t* f = hb_draw_funcs_create();
         hb_draw_funcs_set_move_to_func(
-            f, [](hb_draw_funcs_t*, void* b, hb_draw_state_t*, float x, float y, void*) { sink(b).move_to(x, y); },
+            f,
+            [](hb_draw_funcs_t*, void* b, hb_draw_state_t*, float x, float y, void*) {
+                sink(b).move_to(x, y);
+            },
             nullptr, nullptr);
         hb_draw_funcs_set_line_to_func(
-            f, [](hb_draw_funcs_t*, void* b, hb_draw_state_t*, float x, float y, void*) { sink(b).line_to(x, y); },
+            f,
+            [](hb_draw_funcs_t*, void* b, hb_draw_state_t*, float x, float y, void*) {
+                sink(b).line_to(x, y);
+            },
             nullptr, nullptr);
         hb_draw_funcs_set_quadratic_to_func(
             f,
@@ -54,8 +60,8 @@ hb_draw_funcs_t* outline_funcs() {
             nullptr, nullptr);
         hb_draw_funcs_set_cubic_to_func(
             f,
-            [](hb_draw_funcs_t*, void* b, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
-               float y, void*) { sink(b).cubic_to(c1x, c1y, c2x, c2y, x, y); },
+            [](hb_draw_funcs_t*, void* b, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y,
+               float x, float y, void*) { sink(b).cubic_to(c1x, c1y, c2x, c2y, x, y); },
             nullptr, nullptr);
         hb_draw_funcs_set_close_path_func(
             f, [](hb_draw_funcs_t*, void* b, hb_draw_state_t*, void*) { sink(b).close(); }, nullptr, nullptr);
@@ -109,8 +115,8 @@ void cubic_roots(double a, double b, double c, double d, std::vector<double>& ts
 
 }  // namespace
 
-std::vector<OutlineItem> glyph_outline(const morla_library::text::font::Font& font, std::uint16_t glyph, Abs size,
-                                       Abs x_offset) {
+std::vector<OutlineItem> glyph_outline(const morla_library::text::font::Font& font, std::uint16_t glyph,
+                                       Abs size, Abs x_offset) {
     GlyphOutlineBuilder b;
     b.units_per_em = font.units_per_em();
     b.size = size;

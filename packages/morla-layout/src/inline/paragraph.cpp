@@ -21,26 +21,28 @@ ParBase par_base_from_styles(const StyleChain& shared) {
     base.justify = el::get_from_styles<ParElem, ParElem::kJustify>(shared);
     const auto lb = el::get_from_styles<ParElem, ParElem::kLinebreaks>(shared);
     if (!lb.is_auto())
-        base.linebreaks = lb.get() == morla_library::foundations::enums::Linebreaks::Simple ? Linebreaks::Simple
-                                                                                              : Linebreaks::Optimized;
+        base.linebreaks = lb.get() == morla_library::foundations::enums::Linebreaks::Simple
+                              ? Linebreaks::Simple
+                              : Linebreaks::Optimized;
     base.first_line_indent = el::get_from_styles<ParElem, ParElem::kFirstLineIndent>(shared);
     const morla_library::layout::Length hang = el::get_from_styles<ParElem, ParElem::kHangingIndent>(shared);
-    const double em = finite_or_zero(hang.em.get() * morla_library::text::effective_font_size(shared).to_raw());
+    const double em =
+        finite_or_zero(hang.em.get() * morla_library::text::effective_font_size(shared).to_raw());
     base.hanging_indent = Abs::raw(nan_to_zero(hang.abs.to_raw() + em));
     return base;
 }
 
-morla_library::diag::SourceResult<Fragment> layout_paragraph(Engine& engine, std::span<const StyledPiece> children,
+morla_library::diag::SourceResult<Fragment> layout_paragraph(Engine& engine,
+                                                             std::span<const StyledPiece> children,
                                                              Locator locator, StyleChain shared, Abs width,
                                                              Abs height, bool expand) {
     return layout_inline(engine, children, locator, shared, width, height, expand, std::nullopt,
                          par_base_from_styles(shared));
 }
 
-morla_library::diag::SourceResult<Fragment> layout_inline(Engine& engine, std::span<const StyledPiece> children,
-                                                          Locator locator, StyleChain shared, Abs width, Abs height,
-                                                          bool expand, std::optional<ParSituation> situation,
-                                                          const ParBase& base) {
+morla_library::diag::SourceResult<Fragment> layout_inline(
+    Engine& engine, std::span<const StyledPiece> children, Locator locator, StyleChain shared, Abs width,
+    Abs height, bool expand, std::optional<ParSituation> situation, const ParBase& base) {
     const InlineConfig config = inline_config(shared, children, base, situation);
     morla_library::diag::SourceResult<Collected> collected = [&] {
         morla_timing::TimingScope scope("collect");
@@ -49,8 +51,8 @@ morla_library::diag::SourceResult<Fragment> layout_inline(Engine& engine, std::s
     if (collected.is_err()) return morla_utils::err(std::move(collected).error());
     // The preparation borrows the text: it stays where it is until the end.
     const Collected& c = collected.value();
-    const Preparation p =
-        prepare(engine, config, c.text, std::move(collected.value().segments), std::move(collected.value().spans));
+    const Preparation p = prepare(engine, config, c.text, std::move(collected.value().segments),
+                                  std::move(collected.value().spans));
 
     const Abs available = Abs::raw(nan_to_zero(width.to_raw() - config.hanging_indent.to_raw()));
     std::vector<Line> lines;

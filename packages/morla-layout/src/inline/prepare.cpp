@@ -2,11 +2,11 @@
 // item list with its byte index and the spacing between CJ and Latin text.
 #include "morla_layout/inline/prepare.hpp"
 
+#include <memory>
+
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
-
-#include <memory>
 
 #include "inline/util.hpp"
 #include "morla_library/foundations/element.hpp"
@@ -88,8 +88,8 @@ BidiInfo bidi_levels(std::string_view s, std::uint8_t para_level) {
         int32_t start = 0, limit = 0;
         UBiDiLevel level = 0;
         ubidi_getParagraphByIndex(bidi.get(), p, &start, &limit, &level, &err);
-        info.paragraphs.push_back({byte_of[static_cast<std::size_t>(start)], byte_of[static_cast<std::size_t>(limit)],
-                                   para_level});
+        info.paragraphs.push_back(
+            {byte_of[static_cast<std::size_t>(start)], byte_of[static_cast<std::size_t>(limit)], para_level});
     }
     return info;
 }
@@ -258,7 +258,8 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
                 const std::int16_t sc = char_script(c);
                 if (i > run_start) {
                     bool split = level_at(i) != level_at(run_start);
-                    if (!split && script.is_auto() && specific_script(sc) && run_script >= 0 && sc != run_script)
+                    if (!split && script.is_auto() && specific_script(sc) && run_script >= 0 &&
+                        sc != run_script)
                         split = true;
                     if (split) {
                         shape(run_start, i);
@@ -282,7 +283,8 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
 
     p.indices.assign(s.size(), 0);
     for (std::size_t i = 0; i < p.items.size(); ++i)
-        for (std::size_t b = p.items[i].start; b < p.items[i].end; ++b) p.indices[b] = static_cast<std::uint32_t>(i);
+        for (std::size_t b = p.items[i].start; b < p.items[i].end; ++b)
+            p.indices[b] = static_cast<std::uint32_t>(i);
 
     if (config.cjk_latin_spacing && has_cj(p.items)) cjk_latin_spacing(p.items);
     return p;

@@ -2,23 +2,23 @@
 // book's fallback, sub- and superscripts, and the memoised shape plans.
 #include "morla_layout/inline/shaping.hpp"
 
-#include <hb-ot.h>
-#include <hb.h>
-#include <unicode/uchar.h>
-#include <unicode/uscript.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 
+#include <hb-ot.h>
+#include <hb.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
+
 #include "inline/util.hpp"
 #include "morla_layout/inline/collect.hpp"
-#include "morla_library/layout/dir.hpp"
-#include "morla_library/foundations/regex.hpp"
 #include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/foundations/regex.hpp"
+#include "morla_library/layout/dir.hpp"
 #include "morla_library/text/font/book.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
@@ -57,7 +57,8 @@ GlyphSums GlyphBlock::sum(std::size_t a, std::size_t b) const {
             const ShapedGlyph& g = glyphs[i];
             const double sz = g.size.to_raw();
             acc.width += g.width_raw();
-            acc.stretch += finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
+            acc.stretch +=
+                finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
             acc.shrink += finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz);
             acc.justifiables += g.is_justifiable;
             prefix[i + 1] = acc;
@@ -66,8 +67,8 @@ GlyphSums GlyphBlock::sum(std::size_t a, std::size_t b) const {
     }
     const GlyphSums& x = prefix[a];
     const GlyphSums& y = prefix[b];
-    return {nan_to_zero(y.width - x.width), nan_to_zero(y.stretch - x.stretch), nan_to_zero(y.shrink - x.shrink),
-            y.justifiables - x.justifiables};
+    return {nan_to_zero(y.width - x.width), nan_to_zero(y.stretch - x.stretch),
+            nan_to_zero(y.shrink - x.shrink), y.justifiables - x.justifiables};
 }
 
 GlyphSums ShapedText::sums() const noexcept {
@@ -132,7 +133,8 @@ hb_shape_plan_t* create_shape_plan(const Font& f, hb_direction_t dir, hb_script_
 // ---- the context -------------------------------------------------------------------
 
 struct ShapingContext {
-    ShapingContext(Engine& e, Abs s, const StyleChain& st, FontVariant v) : engine(e), size(s), styles(st), variant(v) {}
+    ShapingContext(Engine& e, Abs s, const StyleChain& st, FontVariant v)
+        : engine(e), size(s), styles(st), variant(v) {}
     Engine& engine;
     Abs size;
     std::vector<ShapedGlyph> glyphs;
@@ -179,7 +181,8 @@ bool glyph_in_feature(hb_face_t* face, hb_tag_t feature, hb_codepoint_t glyph) {
     if (!hb_ot_layout_language_find_feature(face, HB_OT_TAG_GSUB, 0, HB_OT_LAYOUT_DEFAULT_LANGUAGE_INDEX,
                                             feature, &index)) {
         // Not under the default script: search the feature list.
-        const unsigned int count = hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, nullptr, nullptr);
+        const unsigned int count =
+            hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, nullptr, nullptr);
         std::vector<hb_tag_t> tags(count);
         unsigned int n = count;
         hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, &n, tags.data());
@@ -320,8 +323,8 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
     double off_x = 0, off_y = 0;
     bool feature_added = false;
     if (ctx.shift) {
-        const hb_tag_t tag = ctx.shift->kind == ShiftKind::Super ? HB_TAG('s', 'u', 'p', 's')
-                                                                  : HB_TAG('s', 'u', 'b', 's');
+        const hb_tag_t tag =
+            ctx.shift->kind == ShiftKind::Super ? HB_TAG('s', 'u', 'p', 's') : HB_TAG('s', 'u', 'b', 's');
         if (ctx.shift->typographic && feature_covers(font, tag, text)) {
             ctx.features.push_back(hb_feature_t{tag, 1, 0, 0xFFFFFFFFu});
             feature_added = true;
@@ -342,10 +345,12 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
     hb_buffer_set_flags(buf, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
     hb_segment_properties_t props;
     hb_buffer_get_segment_properties(buf, &props);
-    hb_shape_plan_t* plan = create_shape_plan(font, props.direction, props.script, props.language, ctx.features);
+    hb_shape_plan_t* plan =
+        create_shape_plan(font, props.direction, props.script, props.language, ctx.features);
     const std::vector<hb_feature_t> features = ctx.features;
     if (feature_added) ctx.features.pop_back();
-    hb_shape_plan_execute(plan, font.shaping_face(), buf, features.data(), static_cast<unsigned>(features.size()));
+    hb_shape_plan_execute(plan, font.shaping_face(), buf, features.data(),
+                          static_cast<unsigned>(features.size()));
 
     unsigned int n = 0;
     const hb_glyph_info_t* raw_infos = hb_buffer_get_glyph_infos(buf, &n);
@@ -415,7 +420,6 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
 
 }  // namespace
 
-
 // ---- tracking, spacing and adjustability -----------------------------------------
 
 namespace {
@@ -429,7 +433,8 @@ void track_and_space(ShapingContext& ctx) {
     const Abs efs = text::effective_font_size(ctx.styles);
     const morla_library::layout::Length tracking_l =
         el::get_from_styles<TextElem, TextElem::kTracking>(ctx.styles);
-    const morla_library::layout::Rel spacing_r = el::get_from_styles<TextElem, TextElem::kSpacing>(ctx.styles);
+    const morla_library::layout::Rel spacing_r =
+        el::get_from_styles<TextElem, TextElem::kSpacing>(ctx.styles);
     const double tracking = em_of(tracking_l, efs, ctx.size);
     const double r = spacing_r.rel.get();
     const double s = em_of(spacing_r.abs, efs, ctx.size);
@@ -442,7 +447,8 @@ void track_and_space(ShapingContext& ctx) {
             if (hb_font_get_nominal_glyph(hf, 0xA0, &nb) && hb_font_get_nominal_glyph(hf, 0x20, &sp)) {
                 const double a = g.font.glyph_advance(static_cast<std::uint16_t>(nb));
                 const double b = g.font.glyph_advance(static_cast<std::uint16_t>(sp));
-                if (a != 0 && b != 0) g.x_advance = nan_to_zero(g.x_advance - (a - b) / g.font.units_per_em());
+                if (a != 0 && b != 0)
+                    g.x_advance = nan_to_zero(g.x_advance - (a - b) / g.font.units_per_em());
             }
         }
         if (is_space(g.c)) g.x_advance = nan_to_zero(r * g.x_advance + s);
@@ -459,8 +465,9 @@ Adjustability base_adjustability(const ShapedGlyph& g, CjkPunctStyle style, cons
     if (is_space(g.c)) {
         const SpacingBound& mn = limits.spacing_min;
         const SpacingBound& mx = limits.spacing_max;
-        out.stretch_right = std::max(0.0, nan_to_zero((mx.ratio - 1) * a + q(mx.abs + limits.tracking_max.abs) +
-                                                       (mx.em + limits.tracking_max.em)));
+        out.stretch_right =
+            std::max(0.0, nan_to_zero((mx.ratio - 1) * a + q(mx.abs + limits.tracking_max.abs) +
+                                      (mx.em + limits.tracking_max.em)));
         out.shrink_right = std::min(nan_to_zero((1 - mn.ratio) * a - q(mn.abs + limits.tracking_min.abs) -
                                                 (mn.em + limits.tracking_min.em)),
                                     0.75 * a);
@@ -481,7 +488,8 @@ Adjustability base_adjustability(const ShapedGlyph& g, CjkPunctStyle style, cons
     }
     if (!last_of_cluster) return out;
     out.stretch_right = std::max(0.0, nan_to_zero(q(limits.tracking_max.abs) + limits.tracking_max.em));
-    out.shrink_right = std::min(nan_to_zero(-(q(limits.tracking_min.abs) + limits.tracking_min.em)), 0.75 * a);
+    out.shrink_right =
+        std::min(nan_to_zero(-(q(limits.tracking_min.abs) + limits.tracking_min.em)), 0.75 * a);
     return out;
 }
 
@@ -512,10 +520,11 @@ void calculate_adjustability(ShapingContext& ctx, Lang lang, std::optional<Regio
 
 }  // namespace
 
-ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, const StyleChain& styles, Dir dir,
-                      Lang lang, std::optional<Region> region) {
+ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, const StyleChain& styles,
+                      Dir dir, Lang lang, std::optional<Region> region) {
     if (dir != Dir::Ltr && dir != Dir::Rtl) morla_utils::panic("vertical text layout is not supported");
-    ShapingContext ctx(engine, text::effective_font_size(styles), styles, text::font_variant_from_styles(styles));
+    ShapingContext ctx(engine, text::effective_font_size(styles), styles,
+                       text::font_variant_from_styles(styles));
     if (const ShiftSettings* s = morla_library::foundations::styles::style_chain_get<ShiftSettings>(
             styles, morla_library::foundations::content::element_of<TextElem>(), TextElem::kShift))
         ctx.shift = *s;
@@ -557,9 +566,12 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
 namespace {
 
 // [a, b) of the run shaped on its own, from the cache when it has it.
-const ShapedText& shape_piece(Engine& engine, const ShapedText& t, std::size_t a, std::size_t b, ReshapeCache* cache) {
+const ShapedText& shape_piece(Engine& engine, const ShapedText& t, std::size_t a, std::size_t b,
+                              ReshapeCache* cache) {
     thread_local ShapedText scratch;
-    const auto shape = [&] { return shape_text(engine, a, t.text.substr(a - t.base, b - a), t.styles, t.dir, t.lang, t.region); };
+    const auto shape = [&] {
+        return shape_text(engine, a, t.text.substr(a - t.base, b - a), t.styles, t.dir, t.lang, t.region);
+    };
     if (!cache) {
         scratch = shape();
         return scratch;
@@ -607,7 +619,8 @@ std::optional<std::size_t> find_safe_to_break(const ShapedText& t, std::size_t o
     return i + 1;
 }
 
-ShapedText reshape(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end, ReshapeCache* cache) {
+ShapedText reshape(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
+                   ReshapeCache* cache) {
     const std::string_view sub = t.text.substr(start - t.base, end - start);
     const bool forward = !t.is_rtl();
     const std::size_t left = forward ? start : end;
@@ -726,15 +739,15 @@ std::optional<ShapedText> hyphen_text_for_font(Engine& engine, std::optional<std
 
 }  // namespace
 
-std::optional<ShapedText> insert_hyphen(Engine& engine, bool fallback, const ShapedText& t, std::size_t position,
-                                        HyphenSide side) {
+std::optional<ShapedText> insert_hyphen(Engine& engine, bool fallback, const ShapedText& t,
+                                        std::size_t position, HyphenSide side) {
     const font::FontBook& book = engine.world->book();
     const text::FontFamilies families = text::text_fallback_from_styles(t.styles);
     for (std::size_t i = 0; i < families.size(); ++i) {
         const font::FontFamily& family = families[i];
         if (family.covers && !covers_char(*family.covers, "-")) continue;
-        if (auto h = hyphen_text_for_font(engine, font::font_book_select_family(book, family.name, t.variant), t,
-                                          position, side))
+        if (auto h = hyphen_text_for_font(engine, font::font_book_select_family(book, family.name, t.variant),
+                                          t, position, side))
             return h;
     }
     if (fallback)
@@ -761,7 +774,8 @@ struct EdgeFontView {
 
 }  // namespace
 
-std::pair<Abs, Abs> text_edges(const Font& f, const StyleChain& styles, Abs size, std::optional<std::uint16_t> glyph) {
+std::pair<Abs, Abs> text_edges(const Font& f, const StyleChain& styles, Abs size,
+                               std::optional<std::uint16_t> glyph) {
     const auto top = el::get_from_styles<TextElem, TextElem::kTopEdge>(styles);
     const auto bottom = el::get_from_styles<TextElem, TextElem::kBottomEdge>(styles);
     morla_library::layout::EdgeBounds bounds;
@@ -828,6 +842,7 @@ constexpr std::initializer_list<char32_t> kStops = {0x3001, 0x3002, 0xFF0C, 0xFF
 
 bool is_cjk_left_aligned_punctuation(char32_t c, double x_advance, double stretch_right,
                                      CjkPunctStyle style) noexcept {
+    if (c < 0x2019) return false;
     if ((c == 0x2019 || c == 0x201D) && x_advance + stretch_right == 1.0) return true;
     if (one_of(c, kClosing)) return true;
     if ((style == CjkPunctStyle::Gb || style == CjkPunctStyle::Jis) && one_of(c, kStops)) return true;
@@ -835,17 +850,20 @@ bool is_cjk_left_aligned_punctuation(char32_t c, double x_advance, double stretc
 }
 
 bool is_cjk_right_aligned_punctuation(char32_t c, double advance_with_left) noexcept {
+    if (c < 0x2018) return false;
     if ((c == 0x2018 || c == 0x201C) && advance_with_left == 1.0) return true;
     return one_of(c, kOpening);
 }
 
 bool is_cjk_center_aligned_punctuation(char32_t c, CjkPunctStyle style) noexcept {
+    if (c < 0xB7) return false;
     if (c == 0xB7 || c == 0x30FB) return true;
     return style == CjkPunctStyle::Cns && one_of(c, kStops);
 }
 
 bool is_cjk_punctuation(const ShapedGlyph& g) noexcept {
-    return is_cjk_left_aligned_punctuation(g.c, g.x_advance, g.adjustability.stretch_right, CjkPunctStyle::Gb) ||
+    return is_cjk_left_aligned_punctuation(g.c, g.x_advance, g.adjustability.stretch_right,
+                                           CjkPunctStyle::Gb) ||
            is_cjk_right_aligned_punctuation(g.c, g.x_advance + g.adjustability.stretch_left) ||
            is_cjk_center_aligned_punctuation(g.c, CjkPunctStyle::Gb);
 }

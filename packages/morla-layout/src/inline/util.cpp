@@ -82,7 +82,8 @@ bool glyph_is_justifiable(char32_t c, std::int16_t script, double x_advance, dou
            is_cjk_center_aligned_punctuation(c, gb);
 }
 
-morla_library::text::font::FontVariations font_variations_of(const morla_library::foundations::styles::StyleChain& chain) {
+morla_library::text::font::FontVariations font_variations_of(
+    const morla_library::foundations::styles::StyleChain& chain) {
     morla_library::text::font::FontVariations out;
     for (const auto& v : morla_library::text::variations_from_styles(chain)) out.emplace_back(v.tag, v.value);
     return out;

@@ -20,7 +20,9 @@ inline double finite_or_zero(double v) noexcept { return std::isfinite(v) ? v : 
 char32_t decode_at(std::string_view s, std::size_t i) noexcept;
 // The code point ending at byte `i` and its start.
 char32_t decode_before(std::string_view s, std::size_t i, std::size_t* start = nullptr) noexcept;
-constexpr std::size_t utf8_len(char32_t c) noexcept { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+constexpr std::size_t utf8_len(char32_t c) noexcept {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
 void push_utf8(std::string& out, char32_t c);
 
 std::int16_t char_script(char32_t c) noexcept;
@@ -31,10 +33,13 @@ int line_break_class(char32_t c) noexcept;
 bool glyph_is_justifiable(char32_t c, std::int16_t script, double x_advance, double stretch_left) noexcept;
 
 // The variation settings of a chain in the form font instances take.
-morla_library::text::font::FontVariations font_variations_of(const morla_library::foundations::styles::StyleChain& chain);
+morla_library::text::font::FontVariations font_variations_of(
+    const morla_library::foundations::styles::StyleChain& chain);
 
 struct Hash128Hasher {
-    std::size_t operator()(const morla_utils::Hash128& h) const noexcept { return static_cast<std::size_t>(h.lo); }
+    std::size_t operator()(const morla_utils::Hash128& h) const noexcept {
+        return static_cast<std::size_t>(h.lo);
+    }
 };
 
 }  // namespace morla_layout::inline_layout

@@ -13,10 +13,10 @@ namespace il = morla_layout::inline_layout;
 // Ordinary English prose of about `words` words.
 std::string prose(std::size_t words) {
     static const char* kWords[] = {
-        "the",       "typesetting", "of",      "a",        "paragraph", "depends",  "on",         "shaping",
-        "justified", "lines",       "with",    "careful",  "hyphenation", "between", "syllables", "and",
-        "spacing",   "that",        "stretches", "shrinks", "gracefully", "across", "every",      "column",
-        "while",     "readers",     "notice",  "nothing",  "unusual",   "about",    "beautiful",  "pages."};
+        "the",       "typesetting", "of",        "a",       "paragraph",   "depends", "on",        "shaping",
+        "justified", "lines",       "with",      "careful", "hyphenation", "between", "syllables", "and",
+        "spacing",   "that",        "stretches", "shrinks", "gracefully",  "across",  "every",     "column",
+        "while",     "readers",     "notice",    "nothing", "unusual",     "about",   "beautiful", "pages."};
     std::string s;
     for (std::size_t i = 0; i < words; ++i) {
         if (i) s += ' ';
@@ -30,8 +30,8 @@ void BM_ShapeLatin(benchmark::State& state) {
     Styled s(10);
     const std::string text = prose(200);
     for (auto _ : state) {
-        auto shaped = il::shape_text(te.engine, 0, text, s.chain, ml::layout::Dir::Ltr, ml::text::lang::Lang(),
-                                     std::nullopt);
+        auto shaped = il::shape_text(te.engine, 0, text, s.chain, ml::layout::Dir::Ltr,
+                                     ml::text::lang::Lang(), std::nullopt);
         benchmark::DoNotOptimize(shaped);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -41,7 +41,8 @@ BENCHMARK(BM_ShapeLatin);
 void BM_BreakOpportunities(benchmark::State& state) {
     TestEngine te;
     Styled s(10);
-    ml::text::text_set_hyphenate_property(s.styles, ml::foundations::smart::Smart<bool>::custom(state.range(0) != 0));
+    ml::text::text_set_hyphenate_property(s.styles,
+                                          ml::foundations::smart::Smart<bool>::custom(state.range(0) != 0));
     s.chain = StyleChain(s.styles, nullptr);
     Children c;
     c.text(prose(1000), s.chain);
@@ -94,7 +95,8 @@ BENCHMARK(BM_LoadPatterns)->Unit(benchmark::kMicrosecond);
 void BM_CorpusJustified(benchmark::State& state) {
     TestEngine te;
     Styled s(11);
-    s.push(ml::foundations::element::property<ml::model::par::ParElem, ml::model::par::ParElem::kJustify>(true));
+    s.push(
+        ml::foundations::element::property<ml::model::par::ParElem, ml::model::par::ParElem::kJustify>(true));
     const std::string text = prose(500);
     Children c;
     c.text(text, s.chain);

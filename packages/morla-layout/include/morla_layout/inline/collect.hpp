@@ -83,8 +83,8 @@ struct InlineConfig {
     Dir dir = Dir::Ltr;
 };
 
-InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece> children, const ParBase& base,
-                           std::optional<ParSituation> situation);
+InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece> children,
+                           const ParBase& base, std::optional<ParSituation> situation);
 
 // ---- items --------------------------------------------------------------------
 

@@ -18,9 +18,8 @@ using InlineLayouter = morla_library::diag::SourceResult<std::vector<InlinePiece
     morla_library::layout::Size region);
 
 // Calls the element's layouter.
-morla_library::diag::SourceResult<std::vector<InlinePiece>> layout_inline_elem(const Content& elem, Engine& engine,
-                                                                               Locator locator,
-                                                                               const StyleChain& styles,
-                                                                               morla_library::layout::Size region);
+morla_library::diag::SourceResult<std::vector<InlinePiece>> layout_inline_elem(
+    const Content& elem, Engine& engine, Locator locator, const StyleChain& styles,
+    morla_library::layout::Size region);
 
 }  // namespace morla_layout::inline_layout

@@ -12,7 +12,6 @@
 
 namespace morla_layout::inline_layout {
 
-
 enum class Dash : std::uint8_t { Soft, Hard, Other };
 
 // An item of a line: borrowed from the preparation or owned by the line.

@@ -34,7 +34,8 @@ struct LineCost {
     double cost = 0;
 };
 LineCost line_cost(const InlineConfig& config, const CostMetrics& metrics, double available,
-                   std::optional<Dash> previous_dash, const Line& line, Breakpoint bp, bool starts_at_previous);
+                   std::optional<Dash> previous_dash, const Line& line, Breakpoint bp,
+                   bool starts_at_previous);
 
 // The sum of the exact costs of the approximate solution's lines: an upper
 // bound on the optimum (+inf when that solution has an infeasible line).

@@ -21,7 +21,8 @@ morla_library::diag::SourceResult<morla_library::layout::Fragment> layout_inline
     morla_library::engine::Engine& engine, std::span<const morla_library::realize::StyledPiece> children,
     morla_library::introspection::locator::Locator locator,
     morla_library::foundations::styles::StyleChain shared, morla_library::layout::Abs width,
-    morla_library::layout::Abs height, bool expand, std::optional<ParSituation> situation, const ParBase& base);
+    morla_library::layout::Abs height, bool expand, std::optional<ParSituation> situation,
+    const ParBase& base);
 
 // Inline content that is not a paragraph element: the base settings come
 // from `shared`, and there is no situation (so no indents).

@@ -22,7 +22,9 @@ struct Breakpoint {
     std::uint8_t after = 0;
     static constexpr Breakpoint normal() noexcept { return {}; }
     static constexpr Breakpoint mandatory() noexcept { return {Kind::Mandatory, 0, 0}; }
-    static constexpr Breakpoint hyphen(std::uint8_t b, std::uint8_t a) noexcept { return {Kind::Hyphen, b, a}; }
+    static constexpr Breakpoint hyphen(std::uint8_t b, std::uint8_t a) noexcept {
+        return {Kind::Hyphen, b, a};
+    }
     bool is_mandatory() const noexcept { return kind == Kind::Mandatory; }
     bool is_hyphen() const noexcept { return kind == Kind::Hyphen; }
     friend constexpr bool operator==(const Breakpoint&, const Breakpoint&) noexcept = default;
