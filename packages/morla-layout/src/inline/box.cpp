@@ -69,10 +69,6 @@ morla_library::diag::SourceResult<void> check_inset_ratios(const InsetSides& ins
 
 namespace {
 
-Abs length_at(const morla_library::layout::Length& l, Abs font_size) {
-    return Abs::raw(nan_to_zero(l.abs.to_raw() + finite_or_zero(l.em.get() * font_size.to_raw())));
-}
-
 InsetSides resolve_sides(const morla_library::layout::RelSides& sides, Abs font_size) {
     const auto one = [&](const morla_library::layout::RelSide& s) {
         if (!s) return RelAbs{};
@@ -183,14 +179,8 @@ void apply_script_shift(Engine& engine, Frame& frame, const StyleChain& styles) 
                 if (auto data = engine.world->font(*index))
                     font = text::font::font_with_variations(*data, variant, size, font_variations_of(styles));
         }
-        std::optional<text::font::ScriptMetrics> m;
-        if (font)
-            m = shift->kind == text::ShiftKind::Sub ? font->metrics().subscript : font->metrics().superscript;
-        using morla_library::layout::Em;
-        if (!m)
-            m = shift->kind == text::ShiftKind::Sub
-                    ? text::font::ScriptMetrics{Em(0.6), Em(0.6), Em(0), Em(-0.2)}
-                    : text::font::ScriptMetrics{Em(0.6), Em(0.6), Em(0), Em(0.5)};
+        const std::optional<text::font::ScriptMetrics> m =
+            script_metrics_or_default(font ? &*font : nullptr, shift->kind);
         const double v = shift->shift.is_auto() ? m->vertical_offset.get() : shift->shift.get();
         dy -= finite_or_zero(v * size.to_raw());
         dx = finite_or_zero(m->horizontal_offset.get() * size.to_raw());

@@ -91,13 +91,6 @@ struct Collector {
     }
 };
 
-Dir child_dir(const StyleChain& styles) {
-    const auto dir = el::get_from_styles<TextElem, TextElem::kDir>(styles);
-    if (!dir.is_auto()) return dir.get();
-    return text::lang::lang_is_rtl(el::get_from_styles<TextElem, TextElem::kLang>(styles)) ? Dir::Rtl
-                                                                                           : Dir::Ltr;
-}
-
 Locator locator_for(morla_library::introspection::locator::SiblingLocator& siblings, const Content& c) {
     const morla_utils::Hash128 key =
         morla_utils::hash128_with([&](morla_utils::Hasher& h) { h.write_u64(c.span().raw()); });
@@ -126,7 +119,7 @@ morla_library::diag::SourceResult<Collected> collect(std::span<const StyledPiece
         if (elem.is<text::SpaceElem>()) {
             c.push_text(" ", styles);
         } else if (const auto* t = elem.to_packed<TextElem>()) {
-            const Dir d = child_dir(styles);
+            const Dir d = text_dir_from_styles(styles);
             const bool embed = d != config.dir;
             if (embed) c.push_text(d == Dir::Rtl ? "\u202B" : "\u202A", styles);
             if (const text::Case* k = morla_library::foundations::styles::style_chain_get<text::Case>(

@@ -54,10 +54,6 @@ namespace {
 
 constexpr std::size_t kMaxItemText = 65535;
 
-Abs length_at(const morla_library::layout::Length& l, Abs font_size) {
-    return Abs::raw(nan_to_zero(l.abs.to_raw() + finite_or_zero(l.em.get() * font_size.to_raw())));
-}
-
 // Stands in for the styled rectangles of boxes and highlights until those
 // exist: a plain filled rectangle, without radius or strokes.
 void push_background_stand_in(std::vector<FrameEntry>& out, Point pos, Size size,
@@ -106,24 +102,8 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
 
     if (const auto* hl = std::get_if<text::HighlightLine>(&deco.line)) {
         Abs top, bottom;
-        // The edges of the highlight's own settings.
-        struct EdgeView {
-            const Font& font;
-            morla_library::layout::FontEdgeMetrics edge_metrics() const {
-                const auto& m = font.metrics();
-                return {m.units_per_em, m.ascender, m.cap_height, m.x_height, m.descender};
-            }
-            std::optional<morla_library::layout::GlyphBox> glyph_box(std::uint16_t id) const {
-                const auto b = font.glyph_bounds(id);
-                if (!b) return std::nullopt;
-                return morla_library::layout::GlyphBox{b->y_max, b->y_min};
-            }
-        };
-        top = bottom = Abs();
         for (const auto& g : item.glyphs) {
-            auto [t, b] =
-                morla_library::layout::text_edge_resolve(EdgeView{item.font}, hl->top_edge, hl->bottom_edge,
-                                                         item.size, morla_library::layout::EdgeGlyph{g.id});
+            auto [t, b] = text_edges_with(item.font, hl->top_edge, hl->bottom_edge, item.size, g.id);
             top = std::max(top, t);
             bottom = std::max(bottom, b);
         }

@@ -16,19 +16,14 @@ using morla_library::layout::HAlignment;
 using morla_library::model::par::ParElem;
 using text::TextElem;
 
-namespace {
-
-Abs length_at(const morla_library::layout::Length& l, Abs font_size) {
-    const double em = finite_or_zero(l.em.get() * font_size.to_raw());
-    return Abs::raw(nan_to_zero(l.abs.to_raw() + em));
-}
-
-Dir text_dir_of(const StyleChain& styles) {
+Dir text_dir_from_styles(const StyleChain& styles) {
     const auto dir = el::get_from_styles<TextElem, TextElem::kDir>(styles);
     if (!dir.is_auto()) return dir.get();
     return text::lang::lang_is_rtl(el::get_from_styles<TextElem, TextElem::kLang>(styles)) ? Dir::Rtl
                                                                                            : Dir::Ltr;
 }
+
+namespace {
 
 HAlign align_of(HAlignment h, Dir dir) {
     const bool rtl = dir == Dir::Rtl;
@@ -80,7 +75,7 @@ InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece
                            const ParBase& base, std::optional<ParSituation> situation) {
     InlineConfig c;
     c.font_size = text::effective_font_size(shared);
-    c.dir = text_dir_of(shared);
+    c.dir = text_dir_from_styles(shared);
     c.justification_limits = justification_limits_from_styles(shared);
     c.costs = text::costs_from_styles(shared);
 

@@ -225,6 +225,8 @@ bool feature_covers(const Font& f, hb_tag_t feature, std::string_view text) {
     return true;
 }
 
+}  // namespace
+
 text::font::ScriptMetrics script_metrics_or_default(const Font* f, ShiftKind kind) {
     if (f) {
         const auto& m = f->metrics();
@@ -235,6 +237,8 @@ text::font::ScriptMetrics script_metrics_or_default(const Font* f, ShiftKind kin
     return kind == ShiftKind::Sub ? text::font::ScriptMetrics{Em(0.6), Em(0.6), Em(0), Em(-0.2)}
                                   : text::font::ScriptMetrics{Em(0.6), Em(0.6), Em(0), Em(0.5)};
 }
+
+namespace {
 
 hb_buffer_t* thread_buffer() {
     thread_local struct Holder {
@@ -774,13 +778,18 @@ struct EdgeFontView {
 
 }  // namespace
 
-std::pair<Abs, Abs> text_edges(const Font& f, const StyleChain& styles, Abs size,
-                               std::optional<std::uint16_t> glyph) {
-    const auto top = el::get_from_styles<TextElem, TextElem::kTopEdge>(styles);
-    const auto bottom = el::get_from_styles<TextElem, TextElem::kBottomEdge>(styles);
+std::pair<Abs, Abs> text_edges_with(const Font& f, const morla_library::foundations::cast::TopEdge& top,
+                                    const morla_library::foundations::enums::BottomEdge& bottom, Abs size,
+                                    std::optional<std::uint16_t> glyph) {
     morla_library::layout::EdgeBounds bounds;
     if (glyph) bounds = morla_library::layout::EdgeGlyph{*glyph};
     return morla_library::layout::text_edge_resolve(EdgeFontView{f}, top, bottom, size, bounds);
+}
+
+std::pair<Abs, Abs> text_edges(const Font& f, const StyleChain& styles, Abs size,
+                               std::optional<std::uint16_t> glyph) {
+    return text_edges_with(f, el::get_from_styles<TextElem, TextElem::kTopEdge>(styles),
+                           el::get_from_styles<TextElem, TextElem::kBottomEdge>(styles), size, glyph);
 }
 
 std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine) {

@@ -82,6 +82,12 @@ bool glyph_is_justifiable(char32_t c, std::int16_t script, double x_advance, dou
            is_cjk_center_aligned_punctuation(c, gb);
 }
 
+morla_library::layout::Abs length_at(const morla_library::layout::Length& l,
+                                     morla_library::layout::Abs font_size) noexcept {
+    const double em = finite_or_zero(l.em.get() * font_size.to_raw());
+    return morla_library::layout::Abs::raw(nan_to_zero(l.abs.to_raw() + em));
+}
+
 morla_library::text::font::FontVariations font_variations_of(
     const morla_library::foundations::styles::StyleChain& chain) {
     morla_library::text::font::FontVariations out;

@@ -32,6 +32,11 @@ bool is_default_ignorable(char32_t c) noexcept;
 int line_break_class(char32_t c) noexcept;
 bool glyph_is_justifiable(char32_t c, std::int16_t script, double x_advance, double stretch_left) noexcept;
 
+// A length at a font size: its absolute part plus its em part (a product
+// that is not finite counts as 0, a sum that is not a number as 0).
+morla_library::layout::Abs length_at(const morla_library::layout::Length& l,
+                                     morla_library::layout::Abs font_size) noexcept;
+
 // The variation settings of a chain in the form font instances take.
 morla_library::text::font::FontVariations font_variations_of(
     const morla_library::foundations::styles::StyleChain& chain);

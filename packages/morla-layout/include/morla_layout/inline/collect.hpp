@@ -83,6 +83,9 @@ struct InlineConfig {
     Dir dir = Dir::Ltr;
 };
 
+// The text direction of a chain: its `dir`, or by its language.
+Dir text_dir_from_styles(const StyleChain& styles);
+
 InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece> children,
                            const ParBase& base, std::optional<ParSituation> situation);
 

@@ -17,6 +17,7 @@
 #include "morla_library/text/font/font.hpp"
 #include "morla_library/text/font/model.hpp"
 #include "morla_library/text/lang.hpp"
+#include "morla_library/text/records.hpp"
 #include "morla_utils/arc.hpp"
 
 namespace morla_layout::inline_layout {
@@ -142,7 +143,16 @@ std::optional<ShapedText> insert_hyphen(Engine& engine, bool fallback, const Sha
 // The extent above and below the baseline (raw units, not negative).
 std::pair<Abs, Abs> measure_text(const ShapedText& text, Engine& engine);
 
-// The text's top and bottom edges for a font (and a glyph, for bounds).
+// The font's metrics for sub- or superscripts, or the defaults (0.6 em
+// wide and high; lowered by 0.2 em or raised by 0.5 em).
+morla_library::text::font::ScriptMetrics script_metrics_or_default(const Font* font,
+                                                                   morla_library::text::ShiftKind kind);
+
+// The top and bottom edges for a font at a size (and a glyph, for bounds).
+std::pair<Abs, Abs> text_edges_with(const Font& font, const morla_library::foundations::cast::TopEdge& top,
+                                    const morla_library::foundations::enums::BottomEdge& bottom, Abs size,
+                                    std::optional<std::uint16_t> glyph);
+// The same with the edges of the text's styles.
 std::pair<Abs, Abs> text_edges(const Font& font, const StyleChain& styles, Abs size,
                                std::optional<std::uint16_t> glyph);
 
