@@ -201,13 +201,14 @@ TEST(InlineParagraphThreads, TwoHundredParagraphsOnEightThreads) {
         return out;
     };
     std::vector<std::vector<double>> expected(200), got(200);
-    for (std::size_t i = 0; i < 200; ++i) expected[i] = widths(i);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
             for (std::size_t i = t; i < 200; i += 8) got[i] = widths(i);
         });
     for (auto& th : threads) th.join();
+    // The threads ran first, so that they also met every first use.
+    for (std::size_t i = 0; i < 200; ++i) expected[i] = widths(i);
     EXPECT_EQ(got, expected);
 }
 

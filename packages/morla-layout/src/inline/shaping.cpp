@@ -80,11 +80,15 @@ namespace {
 
 // ---- shape plans -------------------------------------------------------------------
 
+// Plans by face object and shaping properties. A plan refers to its face
+// without holding it, so the cache holds every face it has a plan for.
 struct PlanCache {
     std::shared_mutex mutex;
     std::unordered_map<morla_utils::Hash128, hb_shape_plan_t*, Hash128Hasher> plans;
+    std::vector<hb_face_t*> faces;
     ~PlanCache() {
         for (auto& [k, v] : plans) hb_shape_plan_destroy(v);
+        for (hb_face_t* f : faces) hb_face_destroy(f);
     }
 };
 
@@ -95,11 +99,15 @@ PlanCache& plan_cache() {
 
 hb_shape_plan_t* create_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
                                    const std::vector<hb_feature_t>& features) {
+    hb_font_t* hf = f.shaping_face();
+    hb_face_t* face = hb_font_get_face(hf);
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         f.hash_into(h);
+        h.write_u64(reinterpret_cast<std::uintptr_t>(face));
         h.write_u32(static_cast<std::uint32_t>(dir));
         h.write_u32(static_cast<std::uint32_t>(script));
-        h.write_str(lang ? hb_language_to_string(lang) : "");
+        // Languages are interned for the life of the process.
+        h.write_u64(reinterpret_cast<std::uintptr_t>(lang));
         h.write_usize(features.size());
         for (const hb_feature_t& ft : features) {
             h.write_u32(ft.tag);
@@ -118,15 +126,18 @@ hb_shape_plan_t* create_shape_plan(const Font& f, hb_direction_t dir, hb_script_
     props.direction = dir;
     props.script = script;
     props.language = lang;
-    hb_font_t* hf = f.shaping_face();
     unsigned int ncoords = 0;
     const int* coords = hb_font_get_var_coords_normalized(hf, &ncoords);
     hb_shape_plan_t* plan =
-        hb_shape_plan_create2(hb_font_get_face(hf), &props, features.data(),
+        hb_shape_plan_create2(face, &props, features.data(),
                               static_cast<unsigned>(features.size()), coords, ncoords, nullptr);
     std::unique_lock lock(cache.mutex);
     auto [it, inserted] = cache.plans.emplace(key, plan);
-    if (!inserted) hb_shape_plan_destroy(plan);
+    if (inserted) {
+        cache.faces.push_back(hb_face_reference(face));
+    } else {
+        hb_shape_plan_destroy(plan);
+    }
     return it->second;
 }
 
