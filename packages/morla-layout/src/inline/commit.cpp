@@ -349,10 +349,22 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
         noted.push_back({offset, key, std::move(f)});
         offset += w;
     };
-    for (const LineItem& li : line.items) {
+    for (std::size_t k = 0; k < line.items.size(); ++k) {
+        const LineItem& li = line.items[k];
         const InlineItem& item = li.item();
         if (const auto* t = std::get_if<ShapedText>(&item)) {
-            push(li.key, shaped_text_to_frame(*t, engine, p.spans, ratio, extra));
+            // Parts of one cut run become one text frame again.
+            std::vector<const ShapedText*> parts{t};
+            while (k + 1 < line.items.size() && line.items[k + 1].key == li.key && line.items[k + 1].text())
+                parts.push_back(line.items[++k].text());
+            if (parts.size() > 1) {
+                if (std::optional<ShapedText> joined = join_shaped(parts)) {
+                    push(li.key, shaped_text_to_frame(*joined, engine, p.spans, ratio, extra));
+                    continue;
+                }
+            }
+            for (const ShapedText* part : parts)
+                push(li.key, shaped_text_to_frame(*part, engine, p.spans, ratio, extra));
         } else if (const auto* a = std::get_if<AbsoluteItem>(&item)) {
             offset += a->amount.to_raw();
         } else if (const auto* f = std::get_if<FractionalItem>(&item)) {

@@ -115,19 +115,27 @@ struct Collecting {
                 pending_empty = empty_text_like(*t, s);
                 continue;
             }
-            LineItem li{key, &it.item, std::nullopt};
-            if (s != it.start || e != it.end) li.owned = InlineItem(reshape(*t, engine, s, e, &p.reshapes));
-            if (trim < b) {
-                ShapedText& own = std::get<ShapedText>(li.make_owned());
-                // Glyphs whose cluster starts at or after the trim point are
-                // dropped from either end (right-to-left runs are visual).
-                const ShapedGlyph* g = own.data();
-                while (own.kept_begin < own.kept_end && g[own.kept_begin].range_start >= trim)
-                    ++own.kept_begin;
-                while (own.kept_end > own.kept_begin && g[own.kept_end - 1].range_start >= trim)
-                    --own.kept_end;
+            const auto trimmed = [&](LineItem li) {
+                if (trim < b) {
+                    ShapedText& own = std::get<ShapedText>(li.make_owned());
+                    // Glyphs whose cluster starts at or after the trim point
+                    // are dropped from either end (right-to-left runs are
+                    // visual).
+                    const ShapedGlyph* g = own.data();
+                    while (own.kept_begin < own.kept_end && g[own.kept_begin].range_start >= trim)
+                        ++own.kept_begin;
+                    while (own.kept_end > own.kept_begin && g[own.kept_end - 1].range_start >= trim)
+                        --own.kept_end;
+                }
+                line.items.push_back(std::move(li));
+            };
+            if (s == it.start && e == it.end) {
+                trimmed(LineItem{key, &it.item, std::nullopt});
+            } else {
+                // A cut run may come in parts of one key; commit joins them.
+                for (ShapedText& part : reshape_parts(*t, engine, s, e, &p.reshapes))
+                    trimmed(LineItem{key, &it.item, InlineItem(std::move(part))});
             }
-            line.items.push_back(std::move(li));
         }
         if (reverse) std::reverse(line.items.begin() + static_cast<std::ptrdiff_t>(first), line.items.end());
     }

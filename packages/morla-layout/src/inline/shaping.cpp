@@ -128,9 +128,8 @@ hb_shape_plan_t* create_shape_plan(const Font& f, hb_direction_t dir, hb_script_
     props.language = lang;
     unsigned int ncoords = 0;
     const int* coords = hb_font_get_var_coords_normalized(hf, &ncoords);
-    hb_shape_plan_t* plan =
-        hb_shape_plan_create2(face, &props, features.data(),
-                              static_cast<unsigned>(features.size()), coords, ncoords, nullptr);
+    hb_shape_plan_t* plan = hb_shape_plan_create2(
+        face, &props, features.data(), static_cast<unsigned>(features.size()), coords, ncoords, nullptr);
     std::unique_lock lock(cache.mutex);
     auto [it, inserted] = cache.plans.emplace(key, plan);
     if (inserted) {
@@ -634,8 +633,24 @@ std::optional<std::size_t> find_safe_to_break(const ShapedText& t, std::size_t o
     return i + 1;
 }
 
-ShapedText reshape(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
-                   ReshapeCache* cache) {
+namespace {
+
+// Kept glyphs [a, c) of the run, borrowed, standing for [start, end).
+ShapedText window(const ShapedText& t, std::size_t a, std::size_t c, std::size_t start, std::size_t end) {
+    ShapedText out = t;
+    out.base = start;
+    out.text = t.text.substr(start - t.base, end - start);
+    out.begin = t.begin + t.kept_begin + static_cast<std::uint32_t>(a);
+    out.end = t.begin + t.kept_begin + static_cast<std::uint32_t>(c);
+    out.kept_begin = 0;
+    out.kept_end = out.end - out.begin;
+    return out;
+}
+
+}  // namespace
+
+std::vector<ShapedText> reshape_parts(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
+                                      ReshapeCache* cache) {
     const std::string_view sub = t.text.substr(start - t.base, end - start);
     const bool forward = !t.is_rtl();
     const std::size_t left = forward ? start : end;
@@ -644,14 +659,7 @@ ShapedText reshape(const ShapedText& t, Engine& engine, std::size_t start, std::
     const std::optional<std::size_t> j = find_safe_to_break(t, right);
     if (i && j) {
         if (*j < *i) morla_utils::panic("a cut of shaped text ends before it starts");
-        ShapedText out = t;
-        out.base = start;
-        out.text = sub;
-        out.begin = t.begin + t.kept_begin + static_cast<std::uint32_t>(*i);
-        out.end = t.begin + t.kept_begin + static_cast<std::uint32_t>(*j);
-        out.kept_begin = 0;
-        out.kept_end = out.end - out.begin;
-        return out;
+        return {window(t, *i, *j, start, end)};
     }
     // Left to right, only the ends up to the nearest safe cut inside the
     // range are shaped again; the glyphs between are borrowed, as shaping
@@ -687,30 +695,58 @@ ShapedText reshape(const ShapedText& t, Engine& engine, std::size_t start, std::
             }
         }
         if (ok && a <= c && s1 <= s2) {
-            auto block = morla_utils::make_arc<GlyphBlock>();
-            auto& out = const_cast<GlyphBlock&>(*block).glyphs;
-            out.reserve(c - a + 16);
-            if (!i) {
-                const ShapedText& head = shape_piece(engine, t, start, s1, cache);
-                out.insert(out.end(), head.data(), head.data() + head.len());
-            }
-            out.insert(out.end(), g + a, g + c);
-            if (!j) {
-                const ShapedText& tail = shape_piece(engine, t, s2, end, cache);
-                out.insert(out.end(), tail.data(), tail.data() + tail.len());
-            }
-            ShapedText result = t;
-            result.base = start;
-            result.text = sub;
-            result.block = std::move(block);
-            result.begin = 0;
-            result.end = static_cast<std::uint32_t>(result.block->glyphs.size());
-            result.kept_begin = 0;
-            result.kept_end = result.end;
-            return result;
+            std::vector<ShapedText> parts;
+            if (!i) parts.push_back(shape_piece(engine, t, start, s1, cache));
+            if (c > a) parts.push_back(window(t, a, c, s1, s2));
+            if (!j) parts.push_back(shape_piece(engine, t, s2, end, cache));
+            return parts;
         }
     }
-    return shape_text(engine, start, sub, t.styles, t.dir, t.lang, t.region);
+    return {shape_text(engine, start, sub, t.styles, t.dir, t.lang, t.region)};
+}
+
+std::optional<ShapedText> join_shaped(const std::vector<const ShapedText*>& parts) {
+    if (parts.empty()) return std::nullopt;
+    if (parts.size() == 1) return *parts.front();
+    // The kept glyphs must run on from part to part.
+    std::size_t last_kept = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const ShapedText& p = *parts[k];
+        if (p.kept_len() > 0) last_kept = k;
+        if (k > 0 && p.base != parts[k - 1]->base + parts[k - 1]->text.size()) return std::nullopt;
+    }
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const ShapedText& p = *parts[k];
+        const bool full = p.kept_begin == 0 && p.kept_end == p.len();
+        if (k > 0 && k < last_kept && !full) return std::nullopt;
+        if (k > 0 && k <= last_kept && p.kept_begin != 0) return std::nullopt;
+        if (k < last_kept && p.kept_end != p.len()) return std::nullopt;
+    }
+    ShapedText out = *parts.front();
+    auto block = morla_utils::make_arc<GlyphBlock>();
+    auto& glyphs = const_cast<GlyphBlock&>(*block).glyphs;
+    std::uint32_t kept_end = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const ShapedText& p = *parts[k];
+        if (k == last_kept) kept_end = static_cast<std::uint32_t>(glyphs.size()) + p.kept_end;
+        glyphs.insert(glyphs.end(), p.data(), p.data() + p.len());
+    }
+    const ShapedText& back = *parts.back();
+    out.text = std::string_view(out.text.data(), back.base + back.text.size() - out.base);
+    out.block = std::move(block);
+    out.begin = 0;
+    out.end = static_cast<std::uint32_t>(out.block->glyphs.size());
+    out.kept_begin = parts.front()->kept_begin;
+    out.kept_end = std::max(kept_end, out.kept_begin);
+    return out;
+}
+
+ShapedText reshape(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
+                   ReshapeCache* cache) {
+    const std::vector<ShapedText> parts = reshape_parts(t, engine, start, end, cache);
+    std::vector<const ShapedText*> ptrs;
+    for (const ShapedText& p : parts) ptrs.push_back(&p);
+    return *join_shaped(ptrs);
 }
 
 namespace {

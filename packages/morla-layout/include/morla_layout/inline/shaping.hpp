@@ -132,6 +132,13 @@ struct ReshapeCache {
 // both ends are safe to break, shaped again otherwise.
 ShapedText reshape(const ShapedText& text, Engine& engine, std::size_t start, std::size_t end,
                    ReshapeCache* cache = nullptr);
+// The same as up to three parts side by side: a shaped head, borrowed
+// glyphs, a shaped tail (left-to-right runs cut at unsafe points).
+std::vector<ShapedText> reshape_parts(const ShapedText& text, Engine& engine, std::size_t start,
+                                      std::size_t end, ReshapeCache* cache = nullptr);
+// Parts of one run side by side as one run; none when their kept glyphs do
+// not run on.
+std::optional<ShapedText> join_shaped(const std::vector<const ShapedText*>& parts);
 // The kept-glyph index at which a cut at `offset` is safe, or none.
 std::optional<std::size_t> find_safe_to_break(const ShapedText& text, std::size_t offset);
 
