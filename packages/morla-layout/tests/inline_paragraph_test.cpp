@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "inline_test_support.hpp"
+#include "morla_library/layout/align_elem.hpp"
 
 namespace inline_test {
 namespace {
@@ -95,6 +96,56 @@ TEST(InlineParagraphHostile, BidiControlsAndSeparatorsEverywhere) {
     justified.justify = true;
     EXPECT_FALSE(lay_out(te, c, s.chain, 30).empty());
     EXPECT_FALSE(lay_out(te, c, s.chain, 30, justified).empty());
+}
+
+}  // namespace
+}  // namespace inline_test
+
+namespace inline_test {
+namespace {
+
+namespace il = morla_layout::inline_layout;
+
+TEST(InlineConfig, FirstLineAndHangingIndents) {
+    Styled s(10);
+    Styled centered(10);
+    centered.push(ml::foundations::element::property<ml::layout::align::AlignElem, 0>(
+        ml::layout::Alignment::horizontal(ml::layout::HAlignment::Center)));
+    const auto indent = [](const Styled& st, std::optional<il::ParSituation> situation, bool all) {
+        il::ParBase base;
+        base.first_line_indent.amount = ml::layout::Length::from_em(ml::layout::Em(1.5));
+        base.first_line_indent.all = all;
+        base.hanging_indent = Abs::pt(4);
+        const il::InlineConfig c = il::inline_config(st.chain, {}, base, situation);
+        return std::pair{c.first_line_indent.to_pt(), c.hanging_indent.to_pt()};
+    };
+    using S = il::ParSituation;
+    EXPECT_EQ(indent(s, S::Consecutive, false), (std::pair{15.0, 4.0}));
+    EXPECT_EQ(indent(s, S::First, false), (std::pair{0.0, 4.0}));
+    EXPECT_EQ(indent(s, S::First, true), (std::pair{15.0, 4.0}));
+    EXPECT_EQ(indent(s, S::Other, false), (std::pair{0.0, 4.0}));
+    EXPECT_EQ(indent(centered, S::Consecutive, false), (std::pair{0.0, 4.0}));
+    EXPECT_EQ(indent(s, std::nullopt, true), (std::pair{0.0, 0.0}));
+}
+
+TEST(InlineConfig, HyphenateAndLanguageAgreeOrNot) {
+    Styled s(10);
+    ml::text::text_set_hyphenate_property(s.styles, ml::foundations::smart::Smart<bool>::custom(true));
+    s.chain = StyleChain(s.styles, nullptr);
+    Styled off(10);
+    ml::text::text_set_hyphenate_property(off.styles, ml::foundations::smart::Smart<bool>::custom(false));
+    ml::text::text_set_lang_property(off.styles, ml::text::lang::Lang::from_code("de"));
+    off.chain = StyleChain(off.styles, nullptr);
+    Children same, mixed;
+    same.text("a", s.chain);
+    mixed.text("a", s.chain);
+    mixed.text("b", off.chain);
+    const il::InlineConfig a = il::inline_config(s.chain, same.pieces, {}, std::nullopt);
+    const il::InlineConfig b = il::inline_config(s.chain, mixed.pieces, {}, std::nullopt);
+    EXPECT_EQ(a.hyphenate, std::optional<bool>(true));
+    EXPECT_EQ(a.lang, std::optional<ml::text::lang::Lang>(ml::text::lang::Lang()));
+    EXPECT_EQ(b.hyphenate, std::nullopt);
+    EXPECT_EQ(b.lang, std::nullopt);
 }
 
 }  // namespace
