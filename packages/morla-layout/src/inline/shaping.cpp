@@ -555,6 +555,7 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
     }
     if (!str.empty()) {
         const text::FontFamilies families = text::text_fallback_from_styles(styles);
+        ctx.glyphs.reserve(str.size());
         shape_segment(ctx, base, str, families, 0);
     }
     track_and_space(ctx);
