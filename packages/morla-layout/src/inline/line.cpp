@@ -141,6 +141,34 @@ struct Collecting {
     }
 };
 
+// The hyphen for a run at a position, from the paragraph's own cache: the
+// font lookups behind it are the same for every line of a run.
+std::optional<ShapedText> paragraph_hyphen(Engine& engine, const Preparation& p, const ShapedText& t,
+                                           std::size_t position, HyphenSide side) {
+    const Preparation::HyphenEntry* found = nullptr;
+    for (const auto& e : p.hyphens)
+        if (e.styles == t.styles && e.variant == t.variant && e.side == side) found = &e;
+    if (!found) {
+        p.hyphens.push_back(
+            {t.styles, t.variant, side, insert_hyphen(engine, p.config->fallback, t, position, side)});
+        found = &p.hyphens.back();
+    }
+    if (!found->hyphen) return std::nullopt;
+    ShapedText h = *found->hyphen;
+    if (h.base == position) return h;
+    ShapedGlyph g = h.data()[0];
+    g.range_start = position;
+    g.range_end = position + h.text.size();
+    auto block = morla_utils::make_arc<GlyphBlock>();
+    const_cast<GlyphBlock&>(*block).glyphs.push_back(std::move(g));
+    h.block = std::move(block);
+    h.base = position;
+    h.dir = t.dir;
+    h.lang = t.lang;
+    h.region = t.region;
+    return h;
+}
+
 bool is_bk_class(char32_t c) {
     const int cls = line_break_class(c);
     return cls == U_LB_MANDATORY_BREAK || cls == U_LB_CARRIAGE_RETURN || cls == U_LB_LINE_FEED ||
@@ -270,7 +298,7 @@ Line build_line(Engine& engine, const Preparation& p, std::size_t start, std::si
                 if (repeat == morla_hyphen::HyphenRepeat::BeforeLowercase && !full.empty())
                     ok = !u_isupper(static_cast<UChar32>(decode_at(full, 0)));
                 if (ok)
-                    if (auto h = insert_hyphen(engine, config.fallback, *t, start, HyphenSide::Start))
+                    if (auto h = paragraph_hyphen(engine, p, *t, start, HyphenSide::Start))
                         line.items.push_back(LineItem{0, nullptr, InlineItem(std::move(*h))});
             }
         }
@@ -306,7 +334,7 @@ Line build_line(Engine& engine, const Preparation& p, std::size_t start, std::si
             const InlineItem& item = it->item();
             if (std::holds_alternative<TagItem>(item)) continue;
             if (const auto* t = std::get_if<ShapedText>(&item))
-                if (auto h = insert_hyphen(engine, config.fallback, *t, end, HyphenSide::End))
+                if (auto h = paragraph_hyphen(engine, p, *t, end, HyphenSide::End))
                     line.items.push_back(LineItem{LineItem::kEndKey, nullptr, InlineItem(std::move(*h))});
             break;
         }

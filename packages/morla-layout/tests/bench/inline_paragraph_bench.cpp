@@ -71,6 +71,7 @@ void BM_OptimizedBreaker1000Words(benchmark::State& state) {
     for (auto _ : state) {
         p.p.opportunities.reset();
         p.p.reshapes.pieces.clear();
+        p.p.hyphens.clear();
         const double bound = il::linebreak_optimized_approximate(te.engine, p.p, Abs::pt(300), m);
         auto lines = il::linebreak_optimized_bounded(te.engine, p.p, Abs::pt(300), m, bound);
         benchmark::DoNotOptimize(lines);

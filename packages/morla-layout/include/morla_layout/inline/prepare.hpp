@@ -58,6 +58,15 @@ struct Preparation {
     std::vector<std::uint32_t> indices;  // one per byte
     std::vector<SpanEntry> spans;
     mutable ReshapeCache reshapes;
+    // Hyphens made for the runs of this paragraph, by chain, variant and
+    // side (none: no font has one).
+    struct HyphenEntry {
+        StyleChain styles;
+        FontVariant variant;
+        HyphenSide side;
+        std::optional<ShapedText> hyphen;
+    };
+    mutable std::vector<HyphenEntry> hyphens;
     // The break opportunities, found on the first walk.
     mutable std::optional<std::vector<std::pair<std::size_t, Breakpoint>>> opportunities;
 
