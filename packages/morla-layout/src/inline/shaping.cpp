@@ -45,6 +45,7 @@ ShapedGlyph* ShapedText::glyphs_make_mut() {
         end = static_cast<std::uint32_t>(block->glyphs.size());
     }
     block->prefix_valid = false;
+    block->starts_valid = false;
     return const_cast<GlyphBlock&>(*block).glyphs.data();
 }
 
@@ -69,6 +70,29 @@ GlyphSums GlyphBlock::sum(std::size_t a, std::size_t b) const {
     const GlyphSums& y = prefix[b];
     return {nan_to_zero(y.width - x.width), nan_to_zero(y.stretch - x.stretch),
             nan_to_zero(y.shrink - x.shrink), y.justifiables - x.justifiables};
+}
+
+std::size_t GlyphBlock::lower_bound(std::size_t offset) const {
+    if (glyphs.empty()) return 0;
+    if (!starts_valid) {
+        starts_base = glyphs.front().range_start;
+        const std::size_t last = std::max(glyphs.back().range_start, glyphs.back().range_end);
+        starts.assign(last - starts_base + 2, static_cast<std::uint32_t>(glyphs.size()));
+        std::size_t b = starts_base;
+        for (std::size_t i = 0; i < glyphs.size(); ++i)
+            for (; b <= glyphs[i].range_start && b - starts_base < starts.size(); ++b)
+                starts[b - starts_base] = static_cast<std::uint32_t>(i);
+        starts_valid = true;
+    }
+    if (offset <= starts_base) return 0;
+    if (offset - starts_base >= starts.size()) return glyphs.size();
+    return starts[offset - starts_base];
+}
+
+std::size_t ShapedText::kept_lower_bound(std::size_t offset) const {
+    const std::size_t g0 = begin + kept_begin;
+    const std::size_t i = std::clamp(block->lower_bound(offset), g0, g0 + kept_len());
+    return i - g0;
 }
 
 GlyphSums ShapedText::sums() const noexcept {
@@ -608,13 +632,16 @@ std::optional<std::size_t> find_safe_to_break(const ShapedText& t, std::size_t o
     const ShapedGlyph* g = t.kept_data();
     // Range starts rise forwards and fall backwards.
     std::size_t lo = 0, hi = n;
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        const bool before = forward ? g[mid].range_start < offset : g[mid].range_start > offset;
-        if (before)
-            lo = mid + 1;
-        else
-            hi = mid;
+    if (forward) {
+        lo = t.kept_lower_bound(offset);
+    } else {
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (g[mid].range_start > offset)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
     }
     if (lo >= n || g[lo].range_start != offset) {
         const std::size_t p = lo;
@@ -673,10 +700,7 @@ std::vector<ShapedText> reshape_parts(const ShapedText& t, Engine& engine, std::
         if (i) {
             a = *i;
         } else {
-            a = static_cast<std::size_t>(
-                std::upper_bound(g, g + n, start,
-                                 [](std::size_t v, const ShapedGlyph& x) { return v < x.range_start; }) -
-                g);
+            a = t.kept_lower_bound(start + 1);
             while (a < n && !g[a].safe_to_break && g[a].range_start < end) ++a;
             ok = a < n && g[a].range_start < end;
             if (ok) s1 = g[a].range_start;
@@ -684,10 +708,7 @@ std::vector<ShapedText> reshape_parts(const ShapedText& t, Engine& engine, std::
         if (ok && j) {
             c = *j;
         } else if (ok) {
-            c = static_cast<std::size_t>(
-                std::lower_bound(g + a, g + n, end,
-                                 [](const ShapedGlyph& x, std::size_t v) { return x.range_start < v; }) -
-                g);
+            c = std::max(a, t.kept_lower_bound(end));
             while (c > a && !(g[c - 1].safe_to_break && g[c - 1].range_start > s1)) --c;
             ok = c > a;
             if (ok) {

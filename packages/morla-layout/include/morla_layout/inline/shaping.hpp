@@ -78,7 +78,15 @@ struct GlyphBlock final : morla_utils::RefCounted {
     mutable std::vector<GlyphSums> prefix;
     mutable bool prefix_valid = false;
 
+    // For glyphs whose range starts rise (left-to-right runs): by byte, the
+    // first glyph that starts at or after it.
+    mutable std::vector<std::uint32_t> starts;
+    mutable std::size_t starts_base = 0;
+    mutable bool starts_valid = false;
+
     GlyphSums sum(std::size_t a, std::size_t b) const;
+    // The first glyph whose range starts at or after `offset`.
+    std::size_t lower_bound(std::size_t offset) const;
 };
 
 // Japanese, traditional Chinese, simplified Chinese (the default).
@@ -115,6 +123,9 @@ struct ShapedText {
     double width_raw() const noexcept { return sums().width; }
     // Width, adjustability and justifiable count of the kept glyphs.
     GlyphSums sums() const noexcept;
+    // Left to right: the first kept glyph (index among the kept) whose range
+    // starts at or after `offset`.
+    std::size_t kept_lower_bound(std::size_t offset) const;
     bool is_rtl() const noexcept { return dir == Dir::Rtl; }
 };
 
