@@ -133,8 +133,8 @@ struct Collecting {
                 trimmed(LineItem{key, &it.item, std::nullopt});
             } else {
                 // A cut run may come in parts of one key; commit joins them.
-                for (ShapedText& part : reshape_parts(*t, engine, s, e, &p.reshapes))
-                    trimmed(LineItem{key, &it.item, InlineItem(std::move(part))});
+                ShapedParts parts = reshape_parts(*t, engine, s, e, &p.reshapes);
+                for (ShapedText& part : parts) trimmed(LineItem{key, &it.item, InlineItem(std::move(part))});
             }
         }
         if (reverse) std::reverse(line.items.begin() + static_cast<std::ptrdiff_t>(first), line.items.end());

@@ -677,8 +677,8 @@ ShapedText window(const ShapedText& t, std::size_t a, std::size_t c, std::size_t
 
 }  // namespace
 
-std::vector<ShapedText> reshape_parts(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
-                                      ReshapeCache* cache) {
+ShapedParts reshape_parts(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
+                          ReshapeCache* cache) {
     const std::string_view sub = t.text.substr(start - t.base, end - start);
     const bool forward = !t.is_rtl();
     const std::size_t left = forward ? start : end;
@@ -687,7 +687,9 @@ std::vector<ShapedText> reshape_parts(const ShapedText& t, Engine& engine, std::
     const std::optional<std::size_t> j = find_safe_to_break(t, right);
     if (i && j) {
         if (*j < *i) morla_utils::panic("a cut of shaped text ends before it starts");
-        return {window(t, *i, *j, start, end)};
+        ShapedParts one;
+        one.push(window(t, *i, *j, start, end));
+        return one;
     }
     // Left to right, only the ends up to the nearest safe cut inside the
     // range are shaped again; the glyphs between are borrowed, as shaping
@@ -717,14 +719,16 @@ std::vector<ShapedText> reshape_parts(const ShapedText& t, Engine& engine, std::
             }
         }
         if (ok && a <= c && s1 <= s2) {
-            std::vector<ShapedText> parts;
-            if (!i) parts.push_back(shape_piece(engine, t, start, s1, cache));
-            if (c > a) parts.push_back(window(t, a, c, s1, s2));
-            if (!j) parts.push_back(shape_piece(engine, t, s2, end, cache));
+            ShapedParts parts;
+            if (!i) parts.push(shape_piece(engine, t, start, s1, cache));
+            if (c > a) parts.push(window(t, a, c, s1, s2));
+            if (!j) parts.push(shape_piece(engine, t, s2, end, cache));
             return parts;
         }
     }
-    return {shape_text(engine, start, sub, t.styles, t.dir, t.lang, t.region)};
+    ShapedParts whole;
+    whole.push(shape_text(engine, start, sub, t.styles, t.dir, t.lang, t.region));
+    return whole;
 }
 
 std::optional<ShapedText> join_shaped(const std::vector<const ShapedText*>& parts) {
@@ -765,7 +769,7 @@ std::optional<ShapedText> join_shaped(const std::vector<const ShapedText*>& part
 
 ShapedText reshape(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
                    ReshapeCache* cache) {
-    const std::vector<ShapedText> parts = reshape_parts(t, engine, start, end, cache);
+    const ShapedParts parts = reshape_parts(t, engine, start, end, cache);
     std::vector<const ShapedText*> ptrs;
     for (const ShapedText& p : parts) ptrs.push_back(&p);
     return *join_shaped(ptrs);

@@ -2,6 +2,7 @@
 // Shaped text: runs of a paragraph turned into positioned glyphs with font
 // fallback, what justification may do with each glyph, and the operations
 // on shaped runs that lines need (cutting, hyphens, measuring).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -143,10 +144,21 @@ struct ReshapeCache {
 // both ends are safe to break, shaped again otherwise.
 ShapedText reshape(const ShapedText& text, Engine& engine, std::size_t start, std::size_t end,
                    ReshapeCache* cache = nullptr);
+// One to three runs side by side.
+struct ShapedParts {
+    std::array<ShapedText, 3> parts;
+    std::size_t n = 0;
+    void push(ShapedText t) { parts[n++] = std::move(t); }
+    ShapedText* begin() noexcept { return parts.data(); }
+    ShapedText* end() noexcept { return parts.data() + n; }
+    const ShapedText* begin() const noexcept { return parts.data(); }
+    const ShapedText* end() const noexcept { return parts.data() + n; }
+};
+
 // The same as up to three parts side by side: a shaped head, borrowed
 // glyphs, a shaped tail (left-to-right runs cut at unsafe points).
-std::vector<ShapedText> reshape_parts(const ShapedText& text, Engine& engine, std::size_t start,
-                                      std::size_t end, ReshapeCache* cache = nullptr);
+ShapedParts reshape_parts(const ShapedText& text, Engine& engine, std::size_t start, std::size_t end,
+                          ReshapeCache* cache = nullptr);
 // Parts of one run side by side as one run; none when their kept glyphs do
 // not run on.
 std::optional<ShapedText> join_shaped(const std::vector<const ShapedText*>& parts);
