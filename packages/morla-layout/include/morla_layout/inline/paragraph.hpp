@@ -1,8 +1,10 @@
 #pragma once
 // Paragraph layout: the inline children of one paragraph, laid out into
 // lines of the region's width.
+#include <optional>
 #include <span>
 
+#include "morla_layout/inline/collect.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/styles.hpp"
@@ -14,12 +16,23 @@
 namespace morla_layout::inline_layout {
 
 // The paragraph's children come from realisation in paragraph mode; `shared`
-// is the chain all of them share. The result has one frame per line group
-// the paragraph was cut into (one frame for a paragraph laid out whole).
+// is the chain all of them share. The result has one frame per line.
+morla_library::diag::SourceResult<morla_library::layout::Fragment> layout_inline(
+    morla_library::engine::Engine& engine, std::span<const morla_library::realize::StyledPiece> children,
+    morla_library::introspection::locator::Locator locator,
+    morla_library::foundations::styles::StyleChain shared, morla_library::layout::Abs width,
+    morla_library::layout::Abs height, bool expand, std::optional<ParSituation> situation,
+    const ParBase& base);
+
+// Inline content that is not a paragraph element: the base settings come
+// from `shared`, and there is no situation (so no indents).
 morla_library::diag::SourceResult<morla_library::layout::Fragment> layout_paragraph(
     morla_library::engine::Engine& engine, std::span<const morla_library::realize::StyledPiece> children,
     morla_library::introspection::locator::Locator locator,
     morla_library::foundations::styles::StyleChain shared, morla_library::layout::Abs width,
     morla_library::layout::Abs height, bool expand);
+
+// The base settings of a paragraph under `shared`.
+ParBase par_base_from_styles(const morla_library::foundations::styles::StyleChain& shared);
 
 }  // namespace morla_layout::inline_layout

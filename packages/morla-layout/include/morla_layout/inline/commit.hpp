@@ -1,0 +1,27 @@
+#pragma once
+// Committing lines into frames: justification, hanging punctuation,
+// fractional spacing and boxes, text frames with their decorations.
+#include "morla_layout/inline/line.hpp"
+#include "morla_library/layout/frame.hpp"
+#include "morla_library/layout/frame_item.hpp"
+#include "morla_library/text/records.hpp"
+
+namespace morla_layout::inline_layout {
+
+morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Preparation& p, const Line& line,
+                                                     Abs width, Abs full, Locator locator);
+
+// A text run as a frame of text items, justified by `ratio` and `extra` per
+// justifiable glyph (raw units).
+Frame shaped_text_to_frame(const ShapedText& text, Engine& engine, const std::vector<SpanEntry>& spans,
+                           double ratio, double extra);
+
+// Draws one decoration around one text item placed at `pos`.
+void decorate(Frame& frame, const morla_library::text::Decoration& deco,
+              const morla_library::layout::frame::TextItem& item, Abs width, Abs shift,
+              morla_library::layout::Point pos);
+
+// How much of a glyph's advance may hang into the margin.
+double hanging_amount(char32_t c) noexcept;
+
+}  // namespace morla_layout::inline_layout

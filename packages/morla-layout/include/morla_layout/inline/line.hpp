@@ -1,0 +1,50 @@
+#pragma once
+// A line: a range of a prepared paragraph in visual order, trimmed at its
+// end, with hyphens where a word was broken and its natural width.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "morla_layout/inline/prepare.hpp"
+
+namespace morla_layout::inline_layout {
+
+enum class Dash : std::uint8_t { Soft, Hard, Other };
+
+// An item of a line: borrowed from the preparation or owned by the line.
+struct LineItem {
+    static constexpr std::size_t kEndKey = std::numeric_limits<std::size_t>::max();
+    std::size_t key = 0;
+    const InlineItem* borrowed = nullptr;
+    std::optional<InlineItem> owned;
+
+    const InlineItem& item() const noexcept { return owned ? *owned : *borrowed; }
+    InlineItem& make_owned();
+    const ShapedText* text() const noexcept { return std::get_if<ShapedText>(&item()); }
+};
+
+struct Line {
+    std::vector<LineItem> items;
+    double width = 0;  // raw units
+    bool justify = false;
+    std::optional<Dash> dash;
+
+    // The last item that is not a tag, or null.
+    const LineItem* last_non_tag() const noexcept;
+    bool has_negative_width_items() const noexcept;
+    double fr_sum() const noexcept;
+};
+
+Line build_line(Engine& engine, const Preparation& p, std::size_t start, std::size_t end, Breakpoint bp,
+                const Line* previous);
+
+// The justifiable glyphs of a line, less one when its last glyph is CJ text
+// or CJK punctuation.
+std::size_t line_justifiables(const Line& line) noexcept;
+// Stretchability and shrinkability of the line's kept glyphs (raw units).
+std::pair<double, double> line_adjustability(const Line& line) noexcept;
+
+}  // namespace morla_layout::inline_layout

@@ -1,0 +1,202 @@
+#pragma once
+// Shaped text: runs of a paragraph turned into positioned glyphs with font
+// fallback, what justification may do with each glyph, and the operations
+// on shaped runs that lines need (cutting, hyphens, measuring).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/layout/dir.hpp"
+#include "morla_library/layout/units.hpp"
+#include "morla_library/text/font/font.hpp"
+#include "morla_library/text/font/model.hpp"
+#include "morla_library/text/lang.hpp"
+#include "morla_library/text/records.hpp"
+#include "morla_utils/arc.hpp"
+
+namespace morla_layout::inline_layout {
+
+using morla_library::engine::Engine;
+using morla_library::foundations::styles::StyleChain;
+using morla_library::layout::Abs;
+using morla_library::layout::Dir;
+using morla_library::text::font::Font;
+using morla_library::text::font::FontVariant;
+using morla_library::text::lang::Lang;
+using morla_library::text::lang::Region;
+
+// How far a glyph may stretch and shrink on each side, in em.
+struct Adjustability {
+    double stretch_left = 0;
+    double stretch_right = 0;
+    double shrink_left = 0;
+    double shrink_right = 0;
+};
+
+struct ShapedGlyph {
+    explicit ShapedGlyph(Font f) noexcept : font(std::move(f)) {}
+
+    Font font;
+    std::uint16_t glyph_id = 0;
+    // In em of `size`.
+    double x_advance = 0;
+    double x_offset = 0;
+    double y_offset = 0;  // upward
+    Abs size;
+    Adjustability adjustability;
+    // The bytes of the paragraph text the glyph's cluster covers.
+    std::size_t range_start = 0;
+    std::size_t range_end = 0;
+    bool safe_to_break = true;
+    bool is_justifiable = false;
+    char32_t c = 0;
+    std::int16_t script = 0;  // UScriptCode
+
+    // The advance at the glyph's size; 0 when not finite.
+    double width_raw() const noexcept;
+};
+
+// Sums over a range of glyphs (raw units).
+struct GlyphSums {
+    double width = 0;
+    double stretch = 0;
+    double shrink = 0;
+    std::size_t justifiables = 0;
+};
+
+// The glyphs of a run, shared between a run and the pieces cut from it
+// (all within one paragraph, on one thread). Prefix sums make the measure
+// of any window cheap; they are rebuilt after a change.
+struct GlyphBlock final : morla_utils::RefCounted {
+    std::vector<ShapedGlyph> glyphs;
+    mutable std::vector<GlyphSums> prefix;
+    mutable bool prefix_valid = false;
+
+    // For glyphs whose range starts rise (left-to-right runs): by byte, the
+    // first glyph that starts at or after it.
+    mutable std::vector<std::uint32_t> starts;
+    mutable std::size_t starts_base = 0;
+    mutable bool starts_valid = false;
+
+    GlyphSums sum(std::size_t a, std::size_t b) const;
+    // The first glyph whose range starts at or after `offset`.
+    std::size_t lower_bound(std::size_t offset) const;
+};
+
+// Japanese, traditional Chinese, simplified Chinese (the default).
+enum class CjkPunctStyle : std::uint8_t { Jis, Cns, Gb };
+
+// One shaped run. Its glyphs are a window [begin, end) of a shared block;
+// `kept` narrows that window further (trailing spaces cut at a line end).
+struct ShapedText {
+    std::size_t base = 0;
+    std::string_view text;
+    Dir dir = Dir::Ltr;
+    Lang lang;
+    std::optional<Region> region;
+    StyleChain styles;
+    FontVariant variant;
+    morla_utils::Arc<GlyphBlock> block;
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+    std::uint32_t kept_begin = 0;  // relative to `begin`
+    std::uint32_t kept_end = 0;
+
+    std::size_t len() const noexcept { return end - begin; }
+    const ShapedGlyph* data() const noexcept { return block ? block->glyphs.data() + begin : nullptr; }
+    // All glyphs of the window, kept or not.
+    std::pair<const ShapedGlyph*, const ShapedGlyph*> all() const noexcept {
+        return {data(), data() + len()};
+    }
+    const ShapedGlyph* kept_data() const noexcept { return data() + kept_begin; }
+    std::size_t kept_len() const noexcept { return kept_end - kept_begin; }
+    const ShapedGlyph& kept(std::size_t i) const noexcept { return data()[kept_begin + i]; }
+    // The window's glyphs, copied first when the block is shared.
+    ShapedGlyph* glyphs_make_mut();
+    // The sum of the kept glyphs' advances (raw units).
+    double width_raw() const noexcept { return sums().width; }
+    // Width, adjustability and justifiable count of the kept glyphs.
+    GlyphSums sums() const noexcept;
+    // Left to right: the first kept glyph (index among the kept) whose range
+    // starts at or after `offset`.
+    std::size_t kept_lower_bound(std::size_t offset) const;
+    bool is_rtl() const noexcept { return dir == Dir::Rtl; }
+};
+
+// Shapes one run of one direction, script and style chain.
+ShapedText shape_text(Engine& engine, std::size_t base, std::string_view text, const StyleChain& styles,
+                      Dir dir, Lang lang, std::optional<Region> region);
+
+// The pieces of one paragraph shaped again while its lines are built, by
+// byte range: candidate lines that share an end share its piece.
+struct ReshapeCache {
+    std::unordered_map<std::uint64_t, ShapedText> pieces;
+};
+
+// The run cut to [start, end) of the paragraph text: borrowed glyphs when
+// both ends are safe to break, shaped again otherwise.
+ShapedText reshape(const ShapedText& text, Engine& engine, std::size_t start, std::size_t end,
+                   ReshapeCache* cache = nullptr);
+// One to three runs side by side.
+struct ShapedParts {
+    std::array<ShapedText, 3> parts;
+    std::size_t n = 0;
+    void push(ShapedText t) { parts[n++] = std::move(t); }
+    ShapedText* begin() noexcept { return parts.data(); }
+    ShapedText* end() noexcept { return parts.data() + n; }
+    const ShapedText* begin() const noexcept { return parts.data(); }
+    const ShapedText* end() const noexcept { return parts.data() + n; }
+};
+
+// The same as up to three parts side by side: a shaped head, borrowed
+// glyphs, a shaped tail (left-to-right runs cut at unsafe points).
+ShapedParts reshape_parts(const ShapedText& text, Engine& engine, std::size_t start, std::size_t end,
+                          ReshapeCache* cache = nullptr);
+// Parts of one run side by side as one run; none when their kept glyphs do
+// not run on.
+std::optional<ShapedText> join_shaped(const std::vector<const ShapedText*>& parts);
+// The kept-glyph index at which a cut at `offset` is safe, or none.
+std::optional<std::size_t> find_safe_to_break(const ShapedText& text, std::size_t offset);
+
+enum class HyphenSide : std::uint8_t { Start, End };
+// A one-glyph run showing a hyphen, or none when no font has one.
+std::optional<ShapedText> insert_hyphen(Engine& engine, bool fallback, const ShapedText& text,
+                                        std::size_t position, HyphenSide side);
+
+// The extent above and below the baseline (raw units, not negative).
+std::pair<Abs, Abs> measure_text(const ShapedText& text, Engine& engine);
+
+// The font's metrics for sub- or superscripts, or the defaults (0.6 em
+// wide and high; lowered by 0.2 em or raised by 0.5 em).
+morla_library::text::font::ScriptMetrics script_metrics_or_default(const Font* font,
+                                                                   morla_library::text::ShiftKind kind);
+
+// The top and bottom edges for a font at a size (and a glyph, for bounds).
+std::pair<Abs, Abs> text_edges_with(const Font& font, const morla_library::foundations::cast::TopEdge& top,
+                                    const morla_library::foundations::enums::BottomEdge& bottom, Abs size,
+                                    std::optional<std::uint16_t> glyph);
+// The same with the edges of the text's styles.
+std::pair<Abs, Abs> text_edges(const Font& font, const StyleChain& styles, Abs size,
+                               std::optional<std::uint16_t> glyph);
+
+// ---- character classes and adjustability ----------------------------------------
+
+CjkPunctStyle cjk_punct_style(Lang lang, std::optional<Region> region) noexcept;
+bool is_space(char32_t c) noexcept;
+bool is_cj_script(char32_t c, std::int16_t script) noexcept;
+bool is_cjk_left_aligned_punctuation(char32_t c, double x_advance, double stretch_right,
+                                     CjkPunctStyle style) noexcept;
+bool is_cjk_right_aligned_punctuation(char32_t c, double advance_with_left) noexcept;
+bool is_cjk_center_aligned_punctuation(char32_t c, CjkPunctStyle style) noexcept;
+bool is_cjk_punctuation(const ShapedGlyph& g) noexcept;
+bool is_cjk_opening_punctuation(char32_t c) noexcept;
+bool is_cjk_closing_punctuation(char32_t c) noexcept;
+
+}  // namespace morla_layout::inline_layout

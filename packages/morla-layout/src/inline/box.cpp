@@ -1,0 +1,201 @@
+// Inline boxes, the inset arithmetic they share with sized shapes, and the
+// baseline and script shift of inline frames.
+#include "morla_layout/inline/box.hpp"
+
+#include <cmath>
+
+#include "inline/util.hpp"
+#include "morla_layout/inline/inline_elem.hpp"
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/layout/container.hpp"
+#include "morla_library/layout/frame_item.hpp"
+#include "morla_library/text/font/book.hpp"
+#include "morla_library/text/resolve.hpp"
+#include "morla_library/text/text.hpp"
+#include "morla_library/visualize/shape.hpp"
+#include "morla_timing/timing.hpp"
+
+namespace morla_layout::inline_layout {
+
+namespace el = morla_library::foundations::element;
+namespace text = morla_library::text;
+using morla_library::layout::Point;
+using morla_library::layout::container::BoxElem;
+using morla_library::layout::container::InlineElem;
+
+bool rel_quad_is_zero(const InsetSides& s) noexcept {
+    for (const RelAbs* r : {&s.left, &s.top, &s.right, &s.bottom})
+        if (r->ratio != 0 || !r->abs.is_zero()) return false;
+    return true;
+}
+
+Size shrink_by_inset(Size size, const InsetSides& inset) noexcept {
+    const double w =
+        size.x.to_raw() - (finite_or_zero((inset.left.ratio + inset.right.ratio) * size.x.to_raw()) +
+                           inset.left.abs.to_raw() + inset.right.abs.to_raw());
+    const double h =
+        size.y.to_raw() - (finite_or_zero((inset.top.ratio + inset.bottom.ratio) * size.y.to_raw()) +
+                           inset.top.abs.to_raw() + inset.bottom.abs.to_raw());
+    return Size{Abs::raw(nan_to_zero(w)), Abs::raw(nan_to_zero(h))};
+}
+
+void grow_by_inset(Frame& frame, const InsetSides& inset) {
+    const auto grow = [](double size, double abs, double ratio) {
+        double div = 1 - ratio;
+        if (div != div) div = 1;
+        return nan_to_zero((size + abs) / div);
+    };
+    const double w = grow(frame.width().to_raw(), inset.left.abs.to_raw() + inset.right.abs.to_raw(),
+                          inset.left.ratio + inset.right.ratio);
+    const double h = grow(frame.height().to_raw(), inset.top.abs.to_raw() + inset.bottom.abs.to_raw(),
+                          inset.top.ratio + inset.bottom.ratio);
+    const Point off{Abs::raw(finite_or_zero(inset.left.ratio * w) + inset.left.abs.to_raw()),
+                    Abs::raw(finite_or_zero(inset.top.ratio * h) + inset.top.abs.to_raw())};
+    frame.translate(off);
+    frame.set_size(Size{Abs::raw(w), Abs::raw(h)});
+}
+
+morla_library::diag::SourceResult<void> check_inset_ratios(const InsetSides& inset, morla_syntax::Span span) {
+    for (auto [a, b] :
+         {std::pair{inset.left.ratio, inset.right.ratio}, std::pair{inset.top.ratio, inset.bottom.ratio}}) {
+        auto r = morla_library::foundations::args::check_opposite_ratios(morla_library::layout::Ratio(a),
+                                                                         morla_library::layout::Ratio(b));
+        if (r.is_err())
+            return morla_utils::err(morla_library::diag::error_at_span_list_lib(span, std::move(r).error()));
+    }
+    return morla_utils::ok;
+}
+
+namespace {
+
+InsetSides resolve_sides(const morla_library::layout::RelSides& sides, Abs font_size) {
+    const auto one = [&](const morla_library::layout::RelSide& s) {
+        if (!s) return RelAbs{};
+        return RelAbs{s->rel.get(), length_at(s->abs, font_size)};
+    };
+    return InsetSides{one(sides.left), one(sides.top), one(sides.right), one(sides.bottom)};
+}
+
+}  // namespace
+
+morla_library::diag::SourceResult<Frame> layout_box(const Content& elem, Engine& engine, Locator locator,
+                                                    const StyleChain& styles, Size base) {
+    morla_timing::TimingScope scope("box", elem.span().raw());
+    const BoxElem& box = elem.as<BoxElem>();
+    const Abs font_size = text::effective_font_size(styles);
+    const morla_library::layout::Sizing width = el::get_resolved<&BoxElem::width>(box, styles);
+    const auto height = el::get_resolved<&BoxElem::height>(box, styles);
+    const InsetSides inset = resolve_sides(el::get_resolved<&BoxElem::inset>(box, styles), font_size);
+    const bool has_inset = !rel_quad_is_zero(inset);
+    if (has_inset) {
+        auto ok = check_inset_ratios(inset, elem.span());
+        if (ok.is_err()) return morla_utils::err(std::move(ok).error());
+    }
+
+    // The region.
+    const auto rel_at = [&](const morla_library::layout::Rel& r, Abs of) {
+        return Abs::raw(
+            nan_to_zero(length_at(r.abs, font_size).to_raw() + finite_or_zero(r.rel.get() * of.to_raw())));
+    };
+    Size region = base;
+    if (width.kind() == morla_library::layout::Sizing::Kind::Rel)
+        region.x = rel_at(width.rel_value(), base.x);
+    if (!height.is_auto()) region.y = rel_at(height.get(), base.y);
+    if (has_inset) region = shrink_by_inset(region, inset);
+    const bool expand_x = !width.is_auto() && region.x.is_finite();
+    const bool expand_y = !height.is_auto() && region.y.is_finite();
+
+    Frame frame;
+    const std::optional<Content> body = el::get_resolved<&BoxElem::body>(box, styles);
+    if (body) {
+        auto laid =
+            engine.routines_ref().layout_frame(engine, *body, locator, styles, region, expand_x, expand_y);
+        if (laid.is_err()) return morla_utils::err(std::move(laid).error());
+        frame = std::move(laid).value();
+    }
+    Size size = frame.size();
+    if (expand_x) size.x = region.x;
+    if (expand_y) size.y = region.y;
+    frame.set_size(size);
+    frame.set_kind(morla_library::layout::frame::FrameKind::Hard);
+    if (has_inset) grow_by_inset(frame, inset);
+
+    // Fill, stroke, radius, outset and clipping need the styled rectangles
+    // of the layout engine; until they land, a fill is drawn as a plain
+    // rectangle and the rest is left out.
+    const auto fill = el::get_resolved<&BoxElem::fill>(box, styles);
+    if (fill && frame.width() > Abs() && frame.height() > Abs()) {
+        morla_library::visualize::Shape shape;
+        shape.geometry = morla_library::visualize::Curve::rect(frame.size());
+        shape.fill = *fill;
+        std::vector<morla_library::layout::frame::FrameEntry> bg;
+        bg.emplace_back(Point{}, morla_library::layout::frame::ShapeItem{std::move(shape), elem.span()});
+        frame.prepend_items(std::move(bg));
+    }
+    if (elem.label()) frame.wrap_in_group(*elem.label());
+
+    const morla_library::layout::BaselinePos baseline = el::get_resolved<&BoxElem::baseline>(box, styles);
+    if (baseline.at && *baseline.at) {
+        const double h = frame.height().to_raw();
+        switch (**baseline.at) {
+            case morla_library::layout::VAlignment::Top:
+                frame.set_baseline(Abs());
+                break;
+            case morla_library::layout::VAlignment::Horizon:
+                frame.set_baseline(Abs::raw(h / 2));
+                break;
+            case morla_library::layout::VAlignment::Bottom:
+                frame.set_baseline(Abs::raw(h));
+                break;
+        }
+    }
+    if (baseline.shift) {
+        const double shift = nan_to_zero(length_at(baseline.shift->abs, font_size).to_raw() +
+                                         finite_or_zero(baseline.shift->rel.get() * frame.height().to_raw()));
+        if (shift != 0) {
+            const double b = frame.baseline() ? frame.baseline()->to_raw() : frame.height().to_raw();
+            frame.set_baseline(Abs::raw(b - shift));
+        }
+    }
+    return frame;
+}
+
+void apply_script_shift(Engine& engine, Frame& frame, const StyleChain& styles) {
+    const Abs efs = text::effective_font_size(styles);
+    double dy =
+        length_at(el::get_from_styles<text::TextElem, text::TextElem::kBaseline>(styles), efs).to_raw();
+    double dx = 0;
+    if (const auto* shift = morla_library::foundations::styles::style_chain_get<text::ShiftSettings>(
+            styles, morla_library::foundations::content::element_of<text::TextElem>(),
+            text::TextElem::kShift)) {
+        const Abs size = efs;
+        std::optional<Font> font;
+        const auto& book = engine.world->book();
+        const text::FontFamilies families = text::text_fallback_from_styles(styles);
+        const FontVariant variant = text::font_variant_from_styles(styles);
+        for (std::size_t i = 0; i < families.size() && !font; ++i) {
+            if (auto index = text::font::font_book_select_family(book, families[i].name, variant))
+                if (auto data = engine.world->font(*index))
+                    font = text::font::font_with_variations(*data, variant, size, font_variations_of(styles));
+        }
+        const std::optional<text::font::ScriptMetrics> m =
+            script_metrics_or_default(font ? &*font : nullptr, shift->kind);
+        const double v = shift->shift.is_auto() ? m->vertical_offset.get() : shift->shift.get();
+        dy -= finite_or_zero(v * size.to_raw());
+        dx = finite_or_zero(m->horizontal_offset.get() * size.to_raw());
+    }
+    if (dx == 0 && dy == 0) return;
+    if (frame.baseline()) frame.set_baseline(*frame.baseline() + Abs::raw(dy));
+    frame.translate(Point{Abs::raw(dx), Abs::raw(dy)});
+}
+
+morla_library::diag::SourceResult<std::vector<InlinePiece>> layout_inline_elem(
+    const Content& elem, Engine& engine, Locator locator, const StyleChain& styles, Size region) {
+    const InlineElem& e = elem.as<InlineElem>();
+    if (!e.body.func) return std::vector<InlinePiece>{};
+    const auto layouter = reinterpret_cast<InlineLayouter>(const_cast<void*>(e.body.func));
+    return layouter(e.body.captured, engine, locator, styles, region);
+}
+
+}  // namespace morla_layout::inline_layout

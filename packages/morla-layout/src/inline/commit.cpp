@@ -1,0 +1,411 @@
+// Committing a line into a frame, and text runs into text items with their
+// decorations.
+#include "morla_layout/inline/commit.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "inline/util.hpp"
+#include "morla_layout/inline/box.hpp"
+#include "morla_layout/inline/outline.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/model/par.hpp"
+#include "morla_library/text/deco.hpp"
+#include "morla_library/text/resolve.hpp"
+#include "morla_library/text/text.hpp"
+#include "morla_library/visualize/shape.hpp"
+#include "morla_utils/panic.hpp"
+
+namespace morla_layout::inline_layout {
+
+namespace el = morla_library::foundations::element;
+namespace text = morla_library::text;
+namespace vis = morla_library::visualize;
+using morla_library::layout::Point;
+using morla_library::layout::Size;
+using morla_library::layout::frame::FrameEntry;
+using morla_library::layout::frame::ShapeItem;
+using morla_library::layout::frame::TextItem;
+using text::TextElem;
+
+double hanging_amount(char32_t c) noexcept {
+    switch (c) {
+        case ',':
+        case '.':
+            return 0.8;
+        case '-':
+        case 0xAD:
+            return 0.55;
+        case ':':
+        case ';':
+            return 0.3;
+        case 0x060C:
+        case 0x06D4:
+            return 0.4;
+        case 0x2013:
+        case 0x2014:
+            return 0.2;
+        default:
+            return 0;
+    }
+}
+
+namespace {
+
+constexpr std::size_t kMaxItemText = 65535;
+
+// Stands in for the styled rectangles of boxes and highlights until those
+// exist: a plain filled rectangle, without radius or strokes.
+void push_background_stand_in(std::vector<FrameEntry>& out, Point pos, Size size,
+                              const std::optional<vis::Paint>& fill) {
+    if (!fill || !(size.x > Abs()) || !(size.y > Abs())) return;
+    vis::Shape shape;
+    shape.geometry = vis::Curve::rect(size);
+    shape.fill = *fill;
+    out.emplace_back(pos, ShapeItem{std::move(shape), morla_syntax::Span()});
+}
+
+// The span of a byte of the paragraph text and the offset within it.
+std::pair<morla_syntax::Span, std::uint16_t> span_of(const std::vector<SpanEntry>& spans, std::size_t at,
+                                                     std::uint64_t internal) {
+    const auto sat = [](std::uint64_t v) {
+        return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 65535));
+    };
+    std::size_t cursor = 0;
+    for (const SpanEntry& e : spans) {
+        if (at >= cursor && at < cursor + e.len) {
+            const std::size_t off = at - cursor;
+            const std::uint64_t base = off <= 65535 ? off : 0;
+            return {e.span, sat(base + sat(internal))};
+        }
+        cursor += e.len;
+    }
+    return {morla_syntax::Span(), sat(internal)};
+}
+
+std::optional<vis::FixedStroke> text_stroke(const StyleChain& styles) {
+    const auto s = el::get_from_styles<TextElem, TextElem::kStroke>(styles);
+    if (!s) return std::nullopt;
+    return vis::stroke_resolve_with_default(vis::stroke_resolve_lengths(*s, styles),
+                                            vis::FixedStroke::layout_default());
+}
+
+}  // namespace
+
+void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, Abs width, Abs shift,
+              Point pos) {
+    const double size = item.size.to_raw();
+    const double extent = deco.extent.to_raw();
+    // A negative extent that eats the whole run draws nothing.
+    const double length = width.to_raw() + 2 * extent;
+    if (!(length > 0)) return;
+
+    if (const auto* hl = std::get_if<text::HighlightLine>(&deco.line)) {
+        Abs top, bottom;
+        for (const auto& g : item.glyphs) {
+            auto [t, b] = text_edges_with(item.font, hl->top_edge, hl->bottom_edge, item.size, g.id);
+            top = std::max(top, t);
+            bottom = std::max(bottom, b);
+        }
+        std::vector<FrameEntry> shapes;
+        push_background_stand_in(shapes, Point{pos.x - deco.extent, pos.y - top - shift},
+                                 Size{Abs::raw(length), top + bottom}, hl->fill);
+        frame.prepend_items(std::move(shapes));
+        return;
+    }
+
+    const auto& metrics = item.font.metrics();
+    const vis::Stroke* stroke = nullptr;
+    std::optional<Abs> offset_setting;
+    bool evade = false, background = false;
+    text::font::LineMetrics lm;
+    if (const auto* u = std::get_if<text::UnderlineLine>(&deco.line)) {
+        stroke = &u->stroke;
+        offset_setting = u->offset;
+        evade = u->evade;
+        background = u->background;
+        lm = metrics.underline;
+    } else if (const auto* s = std::get_if<text::StrikethroughLine>(&deco.line)) {
+        stroke = &s->stroke;
+        offset_setting = s->offset;
+        background = s->background;
+        lm = metrics.strikethrough;
+    } else if (const auto* o = std::get_if<text::OverlineLine>(&deco.line)) {
+        stroke = &o->stroke;
+        offset_setting = o->offset;
+        evade = o->evade;
+        background = o->background;
+        lm = metrics.overline;
+    }
+    const double offset =
+        (offset_setting ? offset_setting->to_raw() : finite_or_zero(-lm.position.get() * size)) -
+        shift.to_raw();
+    vis::FixedStroke fallback = vis::FixedStroke::layout_default();
+    fallback.paint = item.fill;
+    fallback.thickness = Abs::raw(finite_or_zero(lm.thickness.get() * size));
+    const vis::FixedStroke fixed =
+        vis::stroke_resolve_with_default(vis::stroke_resolve_with_font_size(*stroke, item.size), fallback);
+
+    const double padding = 0.08 * size;
+    const double minimum = 0.162 * size;
+    const double start = pos.x.to_raw() - extent;
+    const double end = pos.x.to_raw() + width.to_raw() + extent;
+    const auto segment = [&](double a, double b) {
+        vis::Shape shape;
+        shape.geometry.items.emplace_back(vis::curve::Move{Point{}});
+        shape.geometry.items.emplace_back(vis::curve::Line{Point{Abs::raw(b - a), Abs()}});
+        shape.stroke = fixed;
+        const Point at{Abs::raw(a), pos.y + Abs::raw(offset)};
+        if (background) {
+            std::vector<FrameEntry> one;
+            one.emplace_back(at, ShapeItem{std::move(shape), morla_syntax::Span()});
+            frame.prepend_items(std::move(one));
+        } else {
+            frame.push_item(at, ShapeItem{std::move(shape), morla_syntax::Span()});
+        }
+    };
+    if (!evade) {
+        segment(start, end);
+        return;
+    }
+    std::vector<double> xs;
+    const double upem = item.font.units_per_em();
+    double x = pos.x.to_raw();
+    for (const auto& g : item.glyphs) {
+        const double gx = x + g.x_offset.get() * size;
+        x += g.x_advance.get() * size;
+        const auto bounds = item.font.glyph_bounds(g.id);
+        if (!bounds) continue;
+        const double top = -bounds->y_max * size / upem;
+        const double bottom = -bounds->y_min * size / upem;
+        if (!(top <= offset && offset <= bottom)) continue;
+        const auto outline = glyph_outline(item.font, g.id, item.size, Abs::raw(gx));
+        outline_crossings(outline, offset, pos.x.to_raw(), pos.x.to_raw() + width.to_raw(), xs);
+    }
+    xs.push_back(start - padding);
+    xs.push_back(end + padding);
+    for (double& v : xs) v = nan_to_zero(v);
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+        const double l = xs[i], r = xs[i + 1];
+        if (r - l < padding) continue;
+        if (r - l - 2 * padding < minimum) continue;
+        segment(l + padding, r - padding);
+    }
+}
+
+Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vector<SpanEntry>& spans,
+                           double ratio, double extra) {
+    auto [top, bottom] = measure_text(t, engine);
+    const double base_width = t.width_raw();
+    Size frame_size{Abs::raw(base_width), top + bottom};
+    if (!frame_size.x.is_finite() || !frame_size.y.is_finite())
+        morla_utils::panic("a text frame of infinite size");
+    Frame frame = Frame::soft(frame_size);
+    frame.set_baseline(top);
+
+    const StyleChain& styles = t.styles;
+    const Abs size = text::effective_font_size(styles);
+    const Abs shift = length_at(el::get_from_styles<TextElem, TextElem::kBaseline>(styles), size);
+    const text::Decorations decos = text::deco::decorations_from_styles(styles);
+    const vis::Paint fill = el::get_from_styles<TextElem, TextElem::kFill>(styles);
+    const std::optional<vis::FixedStroke> stroke = text_stroke(styles);
+    std::uint64_t internal_offset = 0;
+    if (const auto* o = morla_library::foundations::styles::style_chain_get<std::uint64_t>(
+            styles, morla_library::foundations::content::element_of<TextElem>(), TextElem::kSourceOffset))
+        internal_offset = *o;
+
+    const auto [first, last] = t.all();
+    const std::size_t n = static_cast<std::size_t>(last - first);
+    double width = base_width;
+    double offset = 0;
+    for (std::size_t gi = 0; gi < n;) {
+        // A group: one font, one vertical offset, one size, and text items of
+        // at most 65,535 bytes.
+        std::size_t ge = gi + 1;
+        std::size_t lo = first[gi].range_start, hi = first[gi].range_end;
+        while (ge < n && first[ge].font == first[gi].font && first[ge].y_offset == first[gi].y_offset &&
+               first[ge].size == first[gi].size) {
+            const std::size_t nlo = std::min(lo, first[ge].range_start),
+                              nhi = std::max(hi, first[ge].range_end);
+            if (nhi - nlo > kMaxItemText) break;
+            lo = nlo;
+            hi = nhi;
+            ++ge;
+        }
+        const double gsize = first[gi].size.to_raw();
+        const Point pos{Abs::raw(offset), top + shift - Abs::raw(first[gi].y_offset * size.to_raw())};
+        TextItem item{first[gi].font, first[gi].size, fill, stroke, t.lang, t.region, {}, {}};
+        item.glyphs.reserve(ge - gi);
+        double item_width = 0;
+        for (std::size_t k = gi; k < ge; ++k) {
+            const ShapedGlyph& g = first[k];
+            morla_library::layout::frame::Glyph out;
+            const bool kept = k >= t.kept_begin && k < t.kept_end;
+            double adv = 0, off = 0;
+            if (kept) {
+                const bool shrink = ratio < 0;
+                const double al = shrink ? g.adjustability.shrink_left : g.adjustability.stretch_left;
+                const double ar = shrink ? g.adjustability.shrink_right : g.adjustability.stretch_right;
+                const double s = g.size.to_raw();
+                const double jl = nan_to_zero(al * ratio);
+                double jr = nan_to_zero(ar * ratio);
+                if (g.is_justifiable) jr += nan_to_zero(extra / s);
+                adv = nan_to_zero(g.x_advance + jl + jr);
+                off = nan_to_zero(g.x_offset + jl);
+                width += finite_or_zero(nan_to_zero((jl + jr) * s));
+            }
+            out.id = g.glyph_id;
+            out.x_advance = morla_library::layout::Em(adv);
+            out.x_offset = morla_library::layout::Em(off);
+            const auto sat = [](std::size_t v) {
+                return static_cast<std::uint16_t>(std::min<std::size_t>(v, 65535));
+            };
+            out.range = {sat(g.range_start - lo), sat(g.range_end - lo)};
+            out.span = span_of(spans, g.range_start, internal_offset);
+            item_width += adv * gsize;
+            item.glyphs.push_back(out);
+        }
+        item.text = morla_utils::CompactStr(t.text.substr(lo - t.base, hi - lo));
+        item_width = finite_or_zero(item_width);
+        if (decos.empty()) {
+            frame.push_item(pos, std::move(item));
+        } else {
+            frame.push_item(pos, item);
+            for (const text::Decoration& d : decos)
+                decorate(frame, d, item, Abs::raw(item_width), shift, pos);
+        }
+        offset += item_width;
+        gi = ge;
+    }
+    frame.set_size(Size{Abs::raw(finite_or_zero(width)), frame.height()});
+    // Links and hiding come with the layout engine's readers.
+    return frame;
+}
+
+morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Preparation& p, const Line& line,
+                                                     Abs width, Abs full, Locator) {
+    const InlineConfig& config = *p.config;
+    double remaining = nan_to_zero(width.to_raw() - line.width - config.hanging_indent.to_raw());
+    double offset = config.dir == Dir::Ltr ? config.hanging_indent.to_raw() : 0;
+
+    // Hanging punctuation.
+    const auto first_non_tag = [&]() -> const LineItem* {
+        for (const LineItem& li : line.items)
+            if (!std::holds_alternative<TagItem>(li.item())) return &li;
+        return nullptr;
+    };
+    const auto hangs = [&](const LineItem* li, Dir dir) -> const ShapedText* {
+        if (!li) return nullptr;
+        const ShapedText* t = li->text();
+        if (!t || t->kept_len() == 0 || t->dir != dir) return nullptr;
+        if (!el::get_from_styles<TextElem, TextElem::kOverhang>(t->styles)) return nullptr;
+        if (line.items.size() <= 1 && t->kept_len() < 2) return nullptr;
+        return t;
+    };
+    if (const ShapedText* t = hangs(first_non_tag(), Dir::Rtl)) {
+        const ShapedGlyph& g = t->kept(0);
+        const double amount = finite_or_zero(hanging_amount(g.c) * g.x_advance * g.size.to_raw());
+        offset -= amount;
+        remaining += amount;
+    }
+    if (const ShapedText* t = hangs(line.last_non_tag(), Dir::Ltr)) {
+        const ShapedGlyph& g = t->kept(t->kept_len() - 1);
+        remaining += finite_or_zero(hanging_amount(g.c) * g.x_advance * g.size.to_raw());
+    }
+
+    const double fr = line.fr_sum();
+    const auto [stretch, shrink] = line_adjustability(line);
+    double ratio = 0, extra = 0;
+    if (remaining < 0 && shrink > 0) {
+        ratio = std::max(remaining / shrink, -1.0);
+        remaining = std::min(remaining + shrink, 0.0);
+    } else if (line.justify && fr == 0) {
+        if (stretch > 0) {
+            ratio = std::min(remaining / stretch, 1.0);
+            remaining = std::max(remaining - stretch, 0.0);
+        }
+        const std::size_t n = line_justifiables(line);
+        if (n > 0 && remaining > 0) {
+            extra = remaining / static_cast<double>(n);
+            remaining = 0;
+        }
+    }
+    ratio = nan_to_zero(ratio);
+
+    struct Noted {
+        double x;
+        std::size_t key;
+        Frame frame;
+    };
+    std::vector<Noted> noted;
+    double top = 0, bottom = 0;
+    const auto push = [&](std::size_t key, Frame f) {
+        const double h = f.height().to_raw();
+        const double b = f.baseline() ? f.baseline()->to_raw() : h;
+        top = std::max(top, b);
+        bottom = std::max(bottom, h - b);
+        const double w = f.width().to_raw();
+        noted.push_back({offset, key, std::move(f)});
+        offset += w;
+    };
+    for (std::size_t k = 0; k < line.items.size(); ++k) {
+        const LineItem& li = line.items[k];
+        const InlineItem& item = li.item();
+        if (const auto* t = std::get_if<ShapedText>(&item)) {
+            // Parts of one cut run become one text frame again.
+            std::vector<const ShapedText*> parts{t};
+            while (k + 1 < line.items.size() && line.items[k + 1].key == li.key && line.items[k + 1].text())
+                parts.push_back(line.items[++k].text());
+            if (parts.size() > 1) {
+                if (std::optional<ShapedText> joined = join_shaped(parts)) {
+                    push(li.key, shaped_text_to_frame(*joined, engine, p.spans, ratio, extra));
+                    continue;
+                }
+            }
+            for (const ShapedText* part : parts)
+                push(li.key, shaped_text_to_frame(*part, engine, p.spans, ratio, extra));
+        } else if (const auto* a = std::get_if<AbsoluteItem>(&item)) {
+            offset += a->amount.to_raw();
+        } else if (const auto* f = std::get_if<FractionalItem>(&item)) {
+            double share = 0;
+            const double q = f->share.get() / fr;
+            if (std::isfinite(remaining) && std::isfinite(q)) share = q * remaining;
+            if (share < 0 || share != share) share = 0;
+            if (f->box) {
+                auto frame = layout_box(*f->box->elem, engine, f->box->locator, f->box->styles,
+                                        Size{Abs::raw(share), full});
+                if (frame.is_err()) return morla_utils::err(std::move(frame).error());
+                Frame boxed = std::move(frame).value();
+                apply_script_shift(engine, boxed, f->box->styles);
+                push(li.key, std::move(boxed));
+            } else {
+                offset += share;
+            }
+        } else if (const auto* fi = std::get_if<FrameItem>(&item)) {
+            push(li.key, fi->frame);
+        } else if (const auto* tag = std::get_if<TagItem>(&item)) {
+            Frame f = Frame::soft(Size{});
+            f.push_item(Point{}, tag->tag);
+            noted.push_back({offset, li.key, std::move(f)});
+        }
+    }
+
+    const Size size{width, Abs::raw(top + bottom)};
+    if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a line frame of infinite size");
+    Frame out = Frame::soft(size);
+    out.set_baseline(Abs::raw(top));
+    std::stable_sort(noted.begin(), noted.end(),
+                     [](const Noted& a, const Noted& b) { return a.key < b.key; });
+    const double leftover = fr == 0 ? remaining : 0;
+    const double shift = config.align == HAlign::Left     ? 0
+                         : config.align == HAlign::Center ? leftover / 2
+                                                          : leftover;
+    for (Noted& n : noted) {
+        const double b = n.frame.baseline() ? n.frame.baseline()->to_raw() : n.frame.height().to_raw();
+        out.push_child(Point{Abs::raw(n.x + shift), Abs::raw(top - b)}, std::move(n.frame));
+    }
+    return out;
+}
+
+}  // namespace morla_layout::inline_layout

@@ -1,0 +1,118 @@
+// The paragraph's settings, read once.
+#include <cmath>
+
+#include "inline/util.hpp"
+#include "morla_layout/inline/collect.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/layout/align_elem.hpp"
+#include "morla_library/text/resolve.hpp"
+#include "morla_library/text/text.hpp"
+
+namespace morla_layout::inline_layout {
+
+namespace el = morla_library::foundations::element;
+namespace text = morla_library::text;
+using morla_library::layout::HAlignment;
+using morla_library::model::par::ParElem;
+using text::TextElem;
+
+Dir text_dir_from_styles(const StyleChain& styles) {
+    const auto dir = el::get_from_styles<TextElem, TextElem::kDir>(styles);
+    if (!dir.is_auto()) return dir.get();
+    return text::lang::lang_is_rtl(el::get_from_styles<TextElem, TextElem::kLang>(styles)) ? Dir::Rtl
+                                                                                           : Dir::Ltr;
+}
+
+namespace {
+
+HAlign align_of(HAlignment h, Dir dir) {
+    const bool rtl = dir == Dir::Rtl;
+    switch (h) {
+        case HAlignment::Left:
+            return HAlign::Left;
+        case HAlignment::Right:
+            return HAlign::Right;
+        case HAlignment::Center:
+            return HAlign::Center;
+        case HAlignment::Start:
+            return rtl ? HAlign::Right : HAlign::Left;
+        case HAlignment::End:
+            return rtl ? HAlign::Left : HAlign::Right;
+    }
+    return HAlign::Left;
+}
+
+// Walks groups of children sharing a chain; the value when they all agree
+// with the shared one.
+template <class T, class Read>
+std::optional<T> agreed(const StyleChain& shared, std::span<const StyledPiece> children, Read read) {
+    const T value = read(shared);
+    const StyleChain* last = nullptr;
+    for (const StyledPiece& c : children) {
+        if (last && *last == c.styles) continue;
+        last = &c.styles;
+        if (!(read(c.styles) == value)) return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+Limits justification_limits_from_styles(const StyleChain& styles) {
+    const auto j = el::get_from_styles<ParElem, ParElem::kJustificationLimits>(styles);
+    Limits out;
+    const auto d = morla_library::model::par::justification_limits_default();
+    const auto spacing = j.spacing ? *j.spacing : *d.spacing;
+    const auto tracking = j.tracking ? *j.tracking : *d.tracking;
+    out.spacing_min = {spacing.min.rel.get(), spacing.min.abs.abs, spacing.min.abs.em.get()};
+    out.spacing_max = {spacing.max.rel.get(), spacing.max.abs.abs, spacing.max.abs.em.get()};
+    out.tracking_min = {tracking.min.abs, tracking.min.em.get()};
+    out.tracking_max = {tracking.max.abs, tracking.max.em.get()};
+    return out;
+}
+
+InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece> children,
+                           const ParBase& base, std::optional<ParSituation> situation) {
+    InlineConfig c;
+    c.font_size = text::effective_font_size(shared);
+    c.dir = text_dir_from_styles(shared);
+    c.justification_limits = justification_limits_from_styles(shared);
+    c.costs = text::costs_from_styles(shared);
+
+    const auto alignment = el::get_from_styles<morla_library::layout::align::AlignElem, 0>(shared);
+    const HAlignment h = alignment.x().value_or(HAlignment::Start);
+    c.align = align_of(h, c.dir);
+
+    // The first-line indent applies after another paragraph, or everywhere
+    // with `all`, and only at the start side.
+    const auto& fli = base.first_line_indent;
+    const morla_library::layout::Length amount = fli.amount.value_or(morla_library::layout::Length());
+    const bool all = fli.all.value_or(false);
+    if (!amount.is_zero() && situation) {
+        bool applies = *situation == ParSituation::Consecutive ||
+                       (*situation == ParSituation::Other && all) ||
+                       (*situation == ParSituation::First && all);
+        const bool start_side =
+            c.align == (c.dir == Dir::Rtl ? HAlign::Right : HAlign::Left) && h != HAlignment::Center;
+        if (applies && start_side) c.first_line_indent = length_at(amount, c.font_size);
+    }
+    c.hanging_indent = situation ? base.hanging_indent : Abs();
+    c.justify = base.justify;
+    c.linebreaks = base.linebreaks.value_or(base.justify ? Linebreaks::Optimized : Linebreaks::Simple);
+
+    const auto read_hyph = [](const StyleChain& s) {
+        return el::get_from_styles<TextElem, TextElem::kHyphenate>(s);
+    };
+    if (auto h2 = agreed<morla_library::foundations::smart::Smart<bool>>(shared, children, read_hyph))
+        c.hyphenate = h2->is_auto() ? base.justify : h2->get();
+    const auto read_lang = [](const StyleChain& s) {
+        return el::get_from_styles<TextElem, TextElem::kLang>(s);
+    };
+    c.lang = agreed<Lang>(shared, children, read_lang);
+    c.fallback = el::get_from_styles<TextElem, TextElem::kFallback>(shared);
+    c.cjk_latin_spacing =
+        el::get_from_styles<TextElem, TextElem::kCjkLatinSpacing>(shared) != text::CjkLatinSpacing::None;
+    return c;
+}
+
+}  // namespace morla_layout::inline_layout

@@ -1,0 +1,417 @@
+// Building a line from a range of a prepared paragraph.
+#include "morla_layout/inline/line.hpp"
+
+#include <algorithm>
+
+#include <unicode/uchar.h>
+
+#include "inline/util.hpp"
+#include "morla_hyphen/hyphenate.hpp"
+#include "morla_utils/panic.hpp"
+
+namespace morla_layout::inline_layout {
+
+InlineItem& LineItem::make_owned() {
+    if (!owned) owned = *borrowed;
+    return *owned;
+}
+
+const LineItem* Line::last_non_tag() const noexcept {
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (!std::holds_alternative<TagItem>(it->item())) return &*it;
+    return nullptr;
+}
+
+bool Line::has_negative_width_items() const noexcept {
+    for (const LineItem& li : items) {
+        const InlineItem& item = li.item();
+        if (const auto* a = std::get_if<AbsoluteItem>(&item); a && a->amount < Abs()) return true;
+        if (const auto* f = std::get_if<FrameItem>(&item); f && f->frame.width() < Abs()) return true;
+    }
+    return false;
+}
+
+double Line::fr_sum() const noexcept {
+    double fr = 0;
+    for (const LineItem& li : items)
+        if (const auto* f = std::get_if<FractionalItem>(&li.item())) fr += f->share.get();
+    return fr;
+}
+
+std::size_t line_justifiables(const Line& line) noexcept {
+    std::size_t count = 0;
+    for (const LineItem& li : line.items)
+        if (const ShapedText* t = li.text()) count += t->sums().justifiables;
+    if (const LineItem* last = line.last_non_tag()) {
+        if (const ShapedText* t = last->text(); t && t->kept_len() > 0) {
+            const ShapedGlyph& g = t->kept(t->kept_len() - 1);
+            if ((is_cj_script(g.c, g.script) || is_cjk_punctuation(g)) && count > 0) --count;
+        }
+    }
+    return count;
+}
+
+std::pair<double, double> line_adjustability(const Line& line) noexcept {
+    double stretch = 0, shrink = 0;
+    for (const LineItem& li : line.items) {
+        if (const ShapedText* t = li.text()) {
+            const GlyphSums s = t->sums();
+            stretch += s.stretch;
+            shrink += s.shrink;
+        }
+    }
+    return {stretch, shrink};
+}
+
+namespace {
+
+bool on_boundary(std::string_view s, std::size_t i) noexcept {
+    return i == 0 || i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+}
+
+ShapedText empty_text_like(const ShapedText& t, std::size_t at) {
+    ShapedText e;
+    e.base = at;
+    e.dir = t.dir;
+    e.lang = t.lang;
+    e.region = t.region;
+    e.styles = t.styles;
+    e.variant = t.variant;
+    return e;
+}
+
+struct Collecting {
+    Engine& engine;
+    const Preparation& p;
+    std::size_t trim;
+    std::size_t cut;
+    Line& line;
+    std::optional<ShapedText> pending_empty;
+
+    void collect(std::size_t a, std::size_t b, bool reverse) {
+        const std::size_t first = line.items.size();
+        std::size_t idx = a == 0 ? 0 : p.item_index(a);
+        if (a >= p.text.size() && !p.items.empty()) {
+            // A range at the very end: only the empty items there.
+            idx = p.items.size();
+            for (std::size_t k = p.items.size(); k-- > 0;) {
+                if (p.items[k].start < a) break;
+                idx = k;
+            }
+        }
+        for (; idx < p.items.size(); ++idx) {
+            const PreparedItem& it = p.items[idx];
+            if (it.start >= b && it.end > it.start) break;
+            if (it.start >= b && a != b && it.start > b) break;
+            const std::size_t key = idx + 1;
+            const auto* t = std::get_if<ShapedText>(&it.item);
+            if (!t) {
+                line.items.push_back(LineItem{key, &it.item, std::nullopt});
+                continue;
+            }
+            const std::size_t s = std::max(a, it.start);
+            const std::size_t e = std::min({it.end, b, cut});
+            if (s >= e) {
+                pending_empty = empty_text_like(*t, s);
+                continue;
+            }
+            const auto trimmed = [&](LineItem li) {
+                if (trim < b) {
+                    ShapedText& own = std::get<ShapedText>(li.make_owned());
+                    // Glyphs whose cluster starts at or after the trim point
+                    // are dropped from either end (right-to-left runs are
+                    // visual).
+                    const ShapedGlyph* g = own.data();
+                    while (own.kept_begin < own.kept_end && g[own.kept_begin].range_start >= trim)
+                        ++own.kept_begin;
+                    while (own.kept_end > own.kept_begin && g[own.kept_end - 1].range_start >= trim)
+                        --own.kept_end;
+                }
+                line.items.push_back(std::move(li));
+            };
+            if (s == it.start && e == it.end) {
+                trimmed(LineItem{key, &it.item, std::nullopt});
+            } else {
+                // A cut run may come in parts of one key; commit joins them.
+                ShapedParts parts = reshape_parts(*t, engine, s, e, &p.reshapes);
+                for (ShapedText& part : parts) trimmed(LineItem{key, &it.item, InlineItem(std::move(part))});
+            }
+        }
+        if (reverse) std::reverse(line.items.begin() + static_cast<std::ptrdiff_t>(first), line.items.end());
+    }
+};
+
+// The hyphen for a run at a position, from the paragraph's own cache: the
+// font lookups behind it are the same for every line of a run.
+std::optional<ShapedText> paragraph_hyphen(Engine& engine, const Preparation& p, const ShapedText& t,
+                                           std::size_t position, HyphenSide side) {
+    const Preparation::HyphenEntry* found = nullptr;
+    for (const auto& e : p.hyphens)
+        if (e.styles == t.styles && e.variant == t.variant && e.side == side) found = &e;
+    if (!found) {
+        p.hyphens.push_back(
+            {t.styles, t.variant, side, insert_hyphen(engine, p.config->fallback, t, position, side)});
+        found = &p.hyphens.back();
+    }
+    if (!found->hyphen) return std::nullopt;
+    ShapedText h = *found->hyphen;
+    if (h.base == position) return h;
+    ShapedGlyph g = h.data()[0];
+    g.range_start = position;
+    g.range_end = position + h.text.size();
+    auto block = morla_utils::make_arc<GlyphBlock>();
+    const_cast<GlyphBlock&>(*block).glyphs.push_back(std::move(g));
+    h.block = std::move(block);
+    h.base = position;
+    h.dir = t.dir;
+    h.lang = t.lang;
+    h.region = t.region;
+    return h;
+}
+
+bool is_bk_class(char32_t c) {
+    const int cls = line_break_class(c);
+    return cls == U_LB_MANDATORY_BREAK || cls == U_LB_CARRIAGE_RETURN || cls == U_LB_LINE_FEED ||
+           cls == U_LB_NEXT_LINE;
+}
+
+// The visual runs of [a, b) inside one bidirectional paragraph of level
+// `level`: rule L1 over the stored classes, then L2.
+void visual_runs(const BidiInfo& bidi, std::string_view text, std::size_t a, std::size_t b,
+                 std::uint8_t level, std::vector<std::pair<std::size_t, std::size_t>>& runs,
+                 std::vector<std::uint8_t>& levels_out) {
+    std::vector<std::uint8_t> lv(bidi.levels.begin() + static_cast<std::ptrdiff_t>(a),
+                                 bidi.levels.begin() + static_cast<std::ptrdiff_t>(b));
+    const auto cls_at = [&](std::size_t i) { return static_cast<UCharDirection>(bidi.classes[i]); };
+    const auto trailing = [&](UCharDirection d) {
+        return d == U_WHITE_SPACE_NEUTRAL || d == U_LEFT_TO_RIGHT_ISOLATE || d == U_RIGHT_TO_LEFT_ISOLATE ||
+               d == U_FIRST_STRONG_ISOLATE || d == U_POP_DIRECTIONAL_ISOLATE || d == U_BOUNDARY_NEUTRAL ||
+               d == U_LEFT_TO_RIGHT_EMBEDDING || d == U_RIGHT_TO_LEFT_EMBEDDING ||
+               d == U_LEFT_TO_RIGHT_OVERRIDE || d == U_RIGHT_TO_LEFT_OVERRIDE ||
+               d == U_POP_DIRECTIONAL_FORMAT;
+    };
+    // L1: separators and the white space before them or at the line end.
+    std::size_t i = b;
+    bool reset = true;
+    while (i > a) {
+        std::size_t cs = 0;
+        decode_before(text, i, &cs);
+        const UCharDirection d = cls_at(cs);
+        if (d == U_SEGMENT_SEPARATOR || d == U_BLOCK_SEPARATOR) {
+            reset = true;
+        } else if (!trailing(d)) {
+            reset = false;
+        }
+        if (reset || d == U_SEGMENT_SEPARATOR || d == U_BLOCK_SEPARATOR)
+            for (std::size_t k = cs; k < i; ++k) lv[k - a] = level;
+        i = cs;
+    }
+    // Runs of equal level.
+    std::vector<std::pair<std::size_t, std::size_t>> logical;
+    std::vector<std::uint8_t> run_level;
+    for (std::size_t k = a; k < b;) {
+        std::size_t e = k + 1;
+        while (e < b && lv[e - a] == lv[k - a]) ++e;
+        logical.emplace_back(k, e);
+        run_level.push_back(lv[k - a]);
+        k = e;
+    }
+    // L2: from the highest level down to the lowest odd one, reverse every
+    // sequence of runs at that level or above.
+    std::vector<std::size_t> order(logical.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::uint8_t highest = 0, lowest_odd = 255;
+    for (std::uint8_t l : run_level) {
+        highest = std::max(highest, l);
+        if (l & 1) lowest_odd = std::min(lowest_odd, l);
+    }
+    for (int l = highest; l >= lowest_odd && l > 0; --l) {
+        for (std::size_t k = 0; k < order.size();) {
+            if (run_level[order[k]] < l) {
+                ++k;
+                continue;
+            }
+            std::size_t e = k;
+            while (e < order.size() && run_level[order[e]] >= l) ++e;
+            std::reverse(order.begin() + static_cast<std::ptrdiff_t>(k),
+                         order.begin() + static_cast<std::ptrdiff_t>(e));
+            k = e;
+        }
+    }
+    for (std::size_t k : order) {
+        runs.push_back(logical[k]);
+        levels_out.push_back(run_level[k]);
+    }
+}
+
+}  // namespace
+
+Line build_line(Engine& engine, const Preparation& p, std::size_t start, std::size_t end, Breakpoint bp,
+                const Line* previous) {
+    const std::string_view text = p.text;
+    if (start > end || end > text.size() || !on_boundary(text, start) || !on_boundary(text, end))
+        morla_utils::panic("a line off the paragraph's character boundaries");
+    const InlineConfig& config = *p.config;
+    const std::string_view full = text.substr(start, end - start);
+    Line line;
+    line.justify = (full.size() >= 3 && full.substr(full.size() - 3) == "\u2028") ||
+                   (config.justify && !bp.is_mandatory());
+
+    // The dash the line ends with.
+    if (bp.is_hyphen()) {
+        line.dash = Dash::Soft;
+    } else if (!full.empty()) {
+        const char32_t last = decode_before(full, full.size());
+        if (last == 0xAD)
+            line.dash = Dash::Soft;
+        else if (last == '-')
+            line.dash = Dash::Hard;
+        else if (last == 0x2013 || last == 0x2014)
+            line.dash = Dash::Other;
+    }
+
+    // The trim point.
+    std::size_t trim = end;
+    if (bp.kind == Breakpoint::Kind::Normal) {
+        while (trim > start) {
+            std::size_t cs = 0;
+            const char32_t c = decode_before(text, trim, &cs);
+            if (!is_white_space(c) && !is_default_ignorable(c)) break;
+            trim = cs;
+        }
+    } else if (bp.is_mandatory()) {
+        while (trim > start) {
+            std::size_t cs = 0;
+            const char32_t c = decode_before(text, trim, &cs);
+            if (!is_bk_class(c)) break;
+            trim = cs;
+        }
+    }
+    const std::size_t cut = bp.is_mandatory() ? trim : end;
+
+    // A hard hyphen repeated at the start of the line.
+    if (previous && previous->dash == Dash::Hard) {
+        if (const LineItem* last = previous->last_non_tag()) {
+            if (const ShapedText* t = last->text()) {
+                const auto repeat = morla_hyphen::hard_hyphen_repeat(t->lang.as_str());
+                bool ok = repeat == morla_hyphen::HyphenRepeat::Always;
+                if (repeat == morla_hyphen::HyphenRepeat::BeforeLowercase && !full.empty())
+                    ok = !u_isupper(static_cast<UChar32>(decode_at(full, 0)));
+                if (ok)
+                    if (auto h = paragraph_hyphen(engine, p, *t, start, HyphenSide::Start))
+                        line.items.push_back(LineItem{0, nullptr, InlineItem(std::move(*h))});
+            }
+        }
+    }
+
+    Collecting col{engine, p, trim, cut, line, std::nullopt};
+    if (!p.bidi || start == end) {
+        col.collect(start, end, config.dir == Dir::Rtl);
+    } else {
+        // Each bidirectional paragraph's part of the line is reordered on
+        // its own: a line may span a paragraph separator.
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        std::vector<std::uint8_t> levels;
+        std::size_t a = start;
+        while (a < end) {
+            const BidiParagraph& para = p.bidi_paragraph(a);
+            const std::size_t b = std::min(end, std::max(para.end, a + 1));
+            visual_runs(*p.bidi, text, a, b, para.level, runs, levels);
+            a = b;
+        }
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            col.collect(runs[k].first, runs[k].second, levels[k] & 1);
+    }
+
+    bool has_text = false;
+    for (const LineItem& li : line.items) has_text = has_text || li.text();
+    if (!has_text && col.pending_empty)
+        line.items.push_back(LineItem{0, nullptr, InlineItem(std::move(*col.pending_empty))});
+
+    // A hyphen after a broken word.
+    if (line.dash == Dash::Soft && !line.items.empty()) {
+        for (auto it = line.items.rbegin(); it != line.items.rend(); ++it) {
+            const InlineItem& item = it->item();
+            if (std::holds_alternative<TagItem>(item)) continue;
+            if (const auto* t = std::get_if<ShapedText>(&item))
+                if (auto h = paragraph_hyphen(engine, p, *t, end, HyphenSide::End))
+                    line.items.push_back(LineItem{LineItem::kEndKey, nullptr, InlineItem(std::move(*h))});
+            break;
+        }
+    }
+
+    // Weak spacing at the edges.
+    const auto weak = [](const LineItem& li) {
+        const auto* a = std::get_if<AbsoluteItem>(&li.item());
+        return a && a->weak;
+    };
+    while (!line.items.empty() && weak(line.items.front())) line.items.erase(line.items.begin());
+    while (!line.items.empty() && weak(line.items.back())) line.items.pop_back();
+
+    // Chinese and Japanese punctuation at the line's edges.
+    if (trim > start) {
+        const char32_t first = decode_at(full, 0);
+        const bool cjl = config.cjk_latin_spacing;
+        if (is_cjk_opening_punctuation(first) || (cjl && is_cj_script(first, char_script(first)))) {
+            for (LineItem& li : line.items) {
+                if (std::holds_alternative<TagItem>(li.item())) continue;
+                if (li.text() && li.text()->kept_len() > 0) {
+                    ShapedText& t = std::get<ShapedText>(li.make_owned());
+                    ShapedGlyph& g = t.glyphs_make_mut()[t.kept_begin];
+                    const bool quote = g.c == 0x2018 || g.c == 0x201C;
+                    if (is_cjk_opening_punctuation(g.c) &&
+                        (!quote || g.x_advance + g.adjustability.stretch_left == 1.0)) {
+                        g.x_advance -= g.adjustability.shrink_left;
+                        g.x_offset -= g.adjustability.shrink_left;
+                        g.adjustability.shrink_left = 0;
+                    } else if (cjl && is_cj_script(g.c, g.script) && g.x_offset > 0) {
+                        g.x_advance -= g.x_offset;
+                        g.x_offset = 0;
+                        g.adjustability.shrink_left = 0;
+                    }
+                }
+                break;
+            }
+        }
+        const char32_t lastc = decode_before(text, trim);
+        if (is_cjk_closing_punctuation(lastc) || (cjl && is_cj_script(lastc, char_script(lastc)))) {
+            for (auto it = line.items.rbegin(); it != line.items.rend(); ++it) {
+                if (std::holds_alternative<TagItem>(it->item())) continue;
+                if (it->text() && it->text()->kept_len() > 0) {
+                    ShapedText& t = std::get<ShapedText>(it->make_owned());
+                    ShapedGlyph& g = t.glyphs_make_mut()[t.kept_end - 1];
+                    const CjkPunctStyle style = cjk_punct_style(t.lang, t.region);
+                    if (is_cjk_left_aligned_punctuation(g.c, g.x_advance, g.adjustability.stretch_right,
+                                                        style)) {
+                        g.x_advance -= g.adjustability.shrink_right;
+                        g.adjustability.shrink_right = 0;
+                    } else if (cjl && is_cj_script(g.c, g.script) && g.x_advance - g.x_offset > 1.0) {
+                        g.x_advance = g.x_offset + 1.0;
+                        g.adjustability.shrink_right = 0;
+                    }
+                }
+                break;
+            }
+        }
+    }
+
+    // No tracking after the last character.
+    if (!config.justification_limits.tracking_is_zero()) {
+        for (auto it = line.items.rbegin(); it != line.items.rend(); ++it) {
+            if (std::holds_alternative<TagItem>(it->item())) continue;
+            if (it->text() && it->text()->kept_len() > 0) {
+                ShapedText& t = std::get<ShapedText>(it->make_owned());
+                ShapedGlyph& g = t.glyphs_make_mut()[t.kept_end - 1];
+                g.adjustability = Adjustability{};
+            }
+            break;
+        }
+    }
+
+    double width = 0;
+    for (const LineItem& li : line.items) width += inline_item_width(li.item());
+    line.width = nan_to_zero(width);
+    return line;
+}
+
+}  // namespace morla_layout::inline_layout

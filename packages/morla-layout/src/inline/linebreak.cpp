@@ -1,0 +1,562 @@
+// Break opportunities and the two line breakers.
+#include "morla_layout/inline/linebreak.hpp"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include <unicode/brkiter.h>
+#include <unicode/rbbi.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+#include "inline/util.hpp"
+#include "morla_hyphen/hyphenate.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/text/text.hpp"
+#include "morla_syntax/lexer.hpp"
+#include "morla_timing/timing.hpp"
+#include "morla_utils/panic.hpp"
+
+namespace morla_layout::inline_layout {
+
+namespace el = morla_library::foundations::element;
+using morla_library::text::TextElem;
+
+namespace {
+
+constexpr double kEpsilon = 0.0001;
+
+// ---- segmenters ----------------------------------------------------------------------
+
+// A line iterator from the locale's rules with the dictionary for complex
+// scripts taken out, so that Thai and its neighbours break like letters.
+icu::BreakIterator* build_segmenter(const icu::Locale& locale) {
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> base(icu::BreakIterator::createLineInstance(locale, err));
+    auto* rbbi = dynamic_cast<icu::RuleBasedBreakIterator*>(base.get());
+    if (U_FAILURE(err) || !rbbi) morla_utils::panic("the line segmenter's data is missing");
+    icu::UnicodeString rules = rbbi->getRules();
+    rules.findAndReplace("$dictionary=[$SA];", "");
+    UParseError pe;
+    auto* out = new icu::RuleBasedBreakIterator(rules, pe, err);
+    if (U_FAILURE(err)) morla_utils::panic("the line segmenter could not be built");
+    return out;
+}
+
+const icu::BreakIterator& default_segmenter() {
+    static const icu::BreakIterator* s = build_segmenter(icu::Locale::getRoot());
+    return *s;
+}
+const icu::BreakIterator& cj_segmenter() {
+    static const icu::BreakIterator* s = build_segmenter(icu::Locale("ja"));
+    return *s;
+}
+const icu::BreakIterator& word_segmenter() {
+    static const icu::BreakIterator* s = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        icu::BreakIterator* it = icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), err);
+        if (U_FAILURE(err)) morla_utils::panic("the word segmenter's data is missing");
+        return it;
+    }();
+    return *s;
+}
+
+struct UTextCloser {
+    void operator()(UText* t) const noexcept { utext_close(t); }
+};
+
+bool is_alphabetic(char32_t c) noexcept {
+    if (c < 0x80) return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
+bool all_alphabetic(std::string_view s) noexcept {
+    for (std::size_t i = 0; i < s.size();) {
+        const char32_t c = decode_at(s, i);
+        if (!is_alphabetic(c)) return false;
+        i += utf8_len(c);
+    }
+    return true;
+}
+
+std::size_t char_count(std::string_view s) noexcept {
+    std::size_t n = 0;
+    for (unsigned char b : s) n += (b & 0xC0) != 0x80;
+    return n;
+}
+
+// Which item decides hyphenation at a byte.
+bool hyphenate_at(const Preparation& p, std::size_t offset) {
+    const InlineConfig& c = *p.config;
+    if (c.hyphenate) return *c.hyphenate;
+    const InlineItem& item = p.item_at(offset).item;
+    const auto* t = std::get_if<ShapedText>(&item);
+    if (!t) return false;
+    const auto h = el::get_from_styles<TextElem, TextElem::kHyphenate>(t->styles);
+    return h.is_auto() ? c.justify : h.get();
+}
+
+struct Walker {
+    const Preparation& p;
+    const std::function<void(std::size_t, Breakpoint)>& f;
+    std::vector<std::uint32_t> breaks;
+
+    void hyphenate_word(std::size_t o, std::string_view w) {
+        std::optional<Lang> lang = p.config->lang;
+        if (!lang) {
+            const auto* t = std::get_if<ShapedText>(&p.item_at(o).item);
+            if (!t) return;
+            lang = el::get_from_styles<TextElem, TextElem::kLang>(t->styles);
+        }
+        if (lang->len() != 2) return;
+        const std::optional<morla_hyphen::Language> language = morla_hyphen::Language::of(lang->as_str());
+        if (!language) return;
+        language->hyphenate(w, breaks);
+        const std::size_t count = char_count(w);
+        std::size_t chars = 0, prev = 0;
+        for (std::uint32_t b : breaks) {
+            if (b >= w.size()) break;
+            chars += char_count(w.substr(prev, b - prev));
+            prev = b;
+            const std::size_t at = o + b;
+            if (!hyphenate_at(p, at)) continue;
+            const int cls = line_break_class(decode_before(w, b));
+            if (cls == U_LB_GLUE || cls == U_LB_WORD_JOINER || cls == U_LB_ZWJ) continue;
+            f(at, Breakpoint::hyphen(static_cast<std::uint8_t>(std::min<std::size_t>(chars, 255)),
+                                     static_cast<std::uint8_t>(std::min<std::size_t>(count - chars, 255))));
+        }
+    }
+
+    // Opportunities inside a link of `n` bytes at `s`.
+    void link(std::size_t s, std::string_view l) {
+        enum Class { Alpha, Num, Open, Other };
+        const auto class_of = [](char32_t c) {
+            if (c == '(' || c == '[') return Open;
+            if (is_alphabetic(c)) return Alpha;
+            const int8_t t = u_charType(static_cast<UChar32>(c));
+            if (t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER) return Num;
+            return Other;
+        };
+        Class prev = Other;
+        std::size_t piece = 0;
+        for (std::size_t end = 0; end < l.size();) {
+            const char32_t c = decode_at(l, end);
+            const Class cur = class_of(c);
+            if (end > 0 && prev != Open &&
+                ((cur == Other && prev == Other) || (cur != Other && cur != prev))) {
+                if (end - piece < 16) {
+                    f(s + end, Breakpoint::normal());
+                } else {
+                    std::size_t o = piece + utf8_len(decode_at(l, piece));
+                    while (o <= end) {
+                        f(s + o, Breakpoint::normal());
+                        if (o == end) break;
+                        o += utf8_len(decode_at(l, o));
+                    }
+                }
+                piece = end;
+            }
+            prev = cur;
+            end += utf8_len(c);
+        }
+    }
+};
+
+}  // namespace
+
+void find_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f);
+
+void break_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f) {
+    // The passes of one paragraph walk the same opportunities: find them once.
+    if (!p.opportunities) {
+        std::vector<std::pair<std::size_t, Breakpoint>> all;
+        find_opportunities(p, [&](std::size_t at, Breakpoint bp) { all.emplace_back(at, bp); });
+        p.opportunities = std::move(all);
+    }
+    for (const auto& [at, bp] : *p.opportunities) f(at, bp);
+}
+
+void find_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f) {
+    const std::string_view text = p.text;
+    if (text.empty()) {
+        f(0, Breakpoint::mandatory());
+        return;
+    }
+    const InlineConfig& config = *p.config;
+    const bool hyphenation = config.hyphenate.value_or(true);
+    const bool cj = config.lang && (config.lang->as_str() == "ja" || config.lang->as_str() == "zh");
+
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<UText, UTextCloser> ut(
+        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &err));
+    std::unique_ptr<icu::BreakIterator> it((cj ? cj_segmenter() : default_segmenter()).clone());
+    it->setText(ut.get(), err);
+    std::unique_ptr<UText, UTextCloser> wut;
+    std::unique_ptr<icu::BreakIterator> words;
+    if (U_FAILURE(err)) morla_utils::panic("the line segmenter rejected a paragraph");
+
+    Walker w{p, f, {}};
+    std::size_t last = 0;
+    std::int32_t point = it->first();
+    for (;;) {
+        // Links after "://" or starting with "www.".
+        if ((last >= 3 && text.substr(last - 3, 3) == "://") || text.substr(last, 4) == "www.") {
+            const std::size_t len = morla_syntax::lexer::link_prefix(text.substr(last)).len;
+            if (len > 0) {
+                w.link(last, text.substr(last, len));
+                last += len;
+                while (point != icu::BreakIterator::DONE && static_cast<std::size_t>(point) < last)
+                    point = it->next();
+                if (point == icu::BreakIterator::DONE) break;
+                // The discarded positions are gone; take `point` as the next.
+                goto have_point;
+            }
+        }
+        point = it->next();
+    have_point:
+        if (point == icu::BreakIterator::DONE) break;
+        if (point == 0) continue;
+        {
+            const std::size_t at = static_cast<std::size_t>(point);
+            std::size_t cstart = 0;
+            const char32_t c = decode_before(text, at, &cstart);
+            Breakpoint kind = Breakpoint::normal();
+            if (at == text.size()) {
+                kind = Breakpoint::mandatory();
+            } else {
+                const int cls = line_break_class(c);
+                if (cls == U_LB_MANDATORY_BREAK || cls == U_LB_CARRIAGE_RETURN || cls == U_LB_LINE_FEED ||
+                    cls == U_LB_NEXT_LINE) {
+                    kind = Breakpoint::mandatory();
+                } else if (cls == U_LB_COMBINING_MARK && text.substr(at, 3) == "\uFFFC" &&
+                           last + utf8_len(c) == at) {
+                    continue;
+                }
+            }
+            if (hyphenation && last < at) {
+                if (!words) {
+                    wut.reset(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &err));
+                    words.reset(word_segmenter().clone());
+                    words->setText(wut.get(), err);
+                }
+                std::size_t s = last;
+                while (s < at) {
+                    std::int32_t e = words->following(static_cast<int32_t>(s));
+                    std::size_t end = e == icu::BreakIterator::DONE ? at : std::min<std::size_t>(e, at);
+                    if (end <= s) end = at;
+                    const std::string_view seg = text.substr(s, end - s);
+                    if (!seg.empty() && all_alphabetic(seg)) w.hyphenate_word(s, seg);
+                    s = end;
+                }
+            }
+            f(at, kind);
+            last = at;
+        }
+    }
+}
+
+// ---- the simple breaker ------------------------------------------------------------------
+
+namespace {
+
+bool fits(double width, double available) { return width <= nan_to_zero(available) + kEpsilon; }
+
+}  // namespace
+
+std::vector<Line> linebreak_simple(Engine& engine, const Preparation& p, Abs width) {
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    // The pending line is kept as its end, and built when it is needed.
+    struct Pending {
+        std::optional<Line> line;
+        std::size_t end;
+        Breakpoint bp;
+    };
+    std::optional<Pending> pending;
+    const double available = width.to_raw();
+    // A line whose estimated width stays this far within the width fits
+    // whatever its ends do (a hyphen, kerning across a cut, spacing taken
+    // off at the edges): it need not be built to know that.
+    const double margin = 1.5 * p.config->font_size.to_raw();
+    std::vector<double> prefix;
+    const auto estimate = [&](std::size_t a, std::size_t b) {
+        if (prefix.empty()) {
+            prefix.assign(p.text.size() + 1, 0);
+            for (const PreparedItem& it : p.items) {
+                if (const auto* t = std::get_if<ShapedText>(&it.item)) {
+                    for (std::size_t i = 0; i < t->kept_len(); ++i) {
+                        const ShapedGlyph& g = t->kept(i);
+                        if (g.range_start < prefix.size() - 1)
+                            prefix[g.range_start + 1] += std::abs(g.width_raw());
+                    }
+                } else {
+                    prefix[it.start + 1 <= p.text.size() ? it.start + 1 : p.text.size()] +=
+                        std::abs(inline_item_width(it.item));
+                }
+            }
+            for (std::size_t i = 1; i < prefix.size(); ++i) prefix[i] += prefix[i - 1];
+        }
+        return prefix[b] - prefix[a];
+    };
+    const auto build = [&](std::size_t end, Breakpoint bp) {
+        return build_line(engine, p, start, end, bp, lines.empty() ? nullptr : &lines.back());
+    };
+    const auto commit_pending = [&] {
+        Line line = pending->line ? std::move(*pending->line) : build(pending->end, pending->bp);
+        start = pending->end;
+        lines.push_back(std::move(line));
+        pending.reset();
+    };
+    break_opportunities(p, [&](std::size_t end, Breakpoint bp) {
+        if (!bp.is_mandatory() && std::isfinite(available) && estimate(start, end) + margin <= available) {
+            pending = Pending{std::nullopt, end, bp};
+            return;
+        }
+        if (!std::isfinite(available) && !bp.is_mandatory()) {
+            pending = Pending{std::nullopt, end, bp};
+            return;
+        }
+        Line attempt = build(end, bp);
+        if (!fits(attempt.width, available) && pending) {
+            commit_pending();
+            attempt = build(end, bp);
+        }
+        if (!bp.is_mandatory() && fits(attempt.width, available)) {
+            pending = Pending{std::move(attempt), end, bp};
+            return;
+        }
+        lines.push_back(std::move(attempt));
+        start = end;
+        pending.reset();
+    });
+    if (pending) commit_pending();
+    return lines;
+}
+
+// ---- costs ---------------------------------------------------------------------------------
+
+CostMetrics cost_metrics(const InlineConfig& config) {
+    CostMetrics m;
+    m.min_ratio = config.justify ? -1.0 : 0.0;
+    m.min_approx_ratio = config.justify ? -0.5 : 0.0;
+    m.approx_hyphen_width = finite_or_zero(0.33 * config.font_size.to_raw());
+    m.hyphen_cost = 135.0 * (config.costs.hyphenation ? config.costs.hyphenation->get() : 1.0);
+    m.runt_cost = 100.0 * (config.costs.runt ? config.costs.runt->get() : 1.0);
+    return m;
+}
+
+double adjustment_ratio(const InlineConfig& config, double available, double width, double stretch,
+                        double shrink, std::size_t justifiables) {
+    double delta = nan_to_zero(available - width);
+    if (std::abs(delta) < kEpsilon) delta = 0;
+    double adjust = delta < 0 ? shrink : stretch;
+    if (adjust < 0) adjust = 0;
+    double ratio = nan_to_zero(delta / adjust);
+    if (ratio > 1) {
+        const double half_em = 0.5 * config.font_size.to_raw();
+        double r = nan_to_zero(delta - stretch);
+        r = nan_to_zero(r / static_cast<double>(std::max<std::size_t>(justifiables, 1)));
+        r = nan_to_zero(r / half_em);
+        ratio = r + 1;
+    }
+    return std::clamp(ratio, -2.0, 10.0);
+}
+
+namespace {
+
+double hyphen_penalty(const CostMetrics& m, Breakpoint bp) {
+    const double before = std::max(5.0 - bp.before, 0.0);
+    const double after = std::max(5.0 - bp.after, 0.0);
+    return m.hyphen_cost * (1 + 0.15 * (before + after));
+}
+
+double badness_of(double ratio, double min_ratio, bool loose_ok) {
+    if (ratio < min_ratio) return 1000001;
+    if (loose_ok) return 1;
+    const double a = std::abs(ratio);
+    const double b = 100 * a * a * a + 1;
+    return b != b ? 1 : b;
+}
+
+}  // namespace
+
+LineCost line_cost(const InlineConfig& config, const CostMetrics& metrics, double available,
+                   std::optional<Dash> previous_dash, const Line& line, Breakpoint bp,
+                   bool starts_at_previous) {
+    const auto [stretch, shrink] = line_adjustability(line);
+    const std::size_t justifiables = line_justifiables(line);
+    const double ratio = adjustment_ratio(config, available, line.width, stretch, shrink, justifiables);
+    const double badness =
+        badness_of(ratio, metrics.min_ratio, bp.is_mandatory() && ratio >= 0 && !line.justify);
+    double penalty = 0;
+    if (bp.is_mandatory() && starts_at_previous) penalty += metrics.runt_cost;
+    if (bp.is_hyphen()) penalty += hyphen_penalty(metrics, bp);
+    if (line.dash && previous_dash) penalty += metrics.hyphen_cost;
+    const double c = nan_to_zero(badness + penalty);
+    return {ratio, nan_to_zero(c * c)};
+}
+
+// ---- the bounded search -------------------------------------------------------------
+
+std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation& p, Abs width,
+                                              const CostMetrics& metrics, double bound) {
+    morla_timing::TimingScope scope("linebreak_optimized_bounded");
+    struct Entry {
+        Line line;
+        std::size_t pred = 0;
+        double total = 0;
+        std::size_t end = 0;
+    };
+    std::vector<Entry> table;
+    table.push_back(Entry{});
+    std::size_t active = 0;
+    std::size_t prev_end = 0;
+    const double available = width.to_raw();
+    const InlineConfig& config = *p.config;
+
+    break_opportunities(p, [&](std::size_t end, Breakpoint bp) {
+        std::optional<Entry> best;
+        bool pruning = false;
+        double threshold = 0;
+        const std::size_t count = table.size();
+        for (std::size_t i = active; i < count; ++i) {
+            const Entry& e = table[i];
+            if (pruning && e.total + threshold > bound + 0.001) continue;
+            Line line = build_line(engine, p, e.end, end, bp, &e.line);
+            const LineCost lc =
+                line_cost(config, metrics, available, e.line.dash, line, bp, e.end == prev_end);
+            if (lc.ratio < metrics.min_ratio && i == active) active = i + 1;
+            const double total = e.total + lc.cost;
+            if (!pruning && lc.ratio > 0 && !line.has_negative_width_items()) {
+                pruning = true;
+                threshold = lc.cost;
+            }
+            if (total > bound + 0.001) continue;
+            if (!best || best->total >= total) best = Entry{std::move(line), i, total, end};
+        }
+        if (bp.is_mandatory()) active = table.size();
+        if (best) table.push_back(std::move(*best));
+        prev_end = end;
+    });
+
+    if (table.back().end != p.text.size() || (p.text.empty() && table.size() == 1)) {
+        if (std::isinf(bound)) morla_utils::panic("the unbounded line search found no solution");
+        return linebreak_optimized_bounded(engine, p, width, metrics,
+                                           std::numeric_limits<double>::infinity());
+    }
+    std::vector<Line> lines;
+    for (std::size_t i = table.size() - 1; i != 0; i = table[i].pred)
+        lines.push_back(std::move(table[i].line));
+    std::reverse(lines.begin(), lines.end());
+    return lines;
+}
+
+// ---- the approximate pass ----------------------------------------------------------
+
+namespace {
+
+struct Cumulative {
+    double total = 0;
+    std::vector<double> values;
+    void push(std::size_t n, double metric) {
+        total += metric;
+        values.insert(values.end(), n, total);
+    }
+    void resize(std::size_t len) { values.resize(len, total); }
+    double value(std::size_t i) const { return i == 0 ? 0 : values[i - 1]; }
+    double estimate(std::size_t a, std::size_t b) const { return value(b) - value(a); }
+};
+
+}  // namespace
+
+double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs width,
+                                       const CostMetrics& metrics) {
+    const std::size_t len = p.text.size();
+    Cumulative widths, stretches, shrinks, justs;
+    for (Cumulative* c : {&widths, &stretches, &shrinks, &justs}) c->values.reserve(len);
+    for (const PreparedItem& it : p.items) {
+        if (const auto* t = std::get_if<ShapedText>(&it.item)) {
+            for (std::size_t i = 0; i < t->kept_len(); ++i) {
+                const ShapedGlyph& g = t->kept(i);
+                const std::size_t n = g.range_end - g.range_start;
+                const double sz = g.size.to_raw();
+                widths.push(n, g.width_raw());
+                stretches.push(
+                    n, finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz));
+                shrinks.push(
+                    n, finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz));
+                justs.push(n, g.is_justifiable ? 1 : 0);
+            }
+        } else {
+            widths.push(it.end - it.start, inline_item_width(it.item));
+        }
+        for (Cumulative* c : {&widths, &stretches, &shrinks, &justs}) c->resize(it.end);
+    }
+
+    struct Entry {
+        std::size_t pred = 0;
+        double total = 0;
+        std::size_t end = 0;
+        Breakpoint bp = Breakpoint::mandatory();
+        bool starts_at_previous = false;
+    };
+    std::vector<Entry> table{Entry{}};
+    std::size_t active = 0, prev_end = 0;
+    const double available = width.to_raw();
+    const InlineConfig& config = *p.config;
+
+    break_opportunities(p, [&](std::size_t end, Breakpoint bp) {
+        std::optional<Entry> best;
+        for (std::size_t i = active; i < table.size(); ++i) {
+            const Entry& e = table[i];
+            const std::size_t start = e.end;
+            std::size_t trimmed = end;
+            while (trimmed > start) {
+                std::size_t cs = 0;
+                const char32_t c = decode_before(p.text, trimmed, &cs);
+                if (!is_white_space(c)) break;
+                trimmed = cs;
+            }
+            double w = widths.estimate(start, trimmed);
+            if (bp.is_hyphen()) w += metrics.approx_hyphen_width;
+            const double ratio = adjustment_ratio(config, available, w, stretches.estimate(start, trimmed),
+                                                  shrinks.estimate(start, trimmed),
+                                                  static_cast<std::size_t>(justs.estimate(start, trimmed)));
+            const double badness =
+                badness_of(ratio, metrics.min_approx_ratio, bp.is_mandatory() && ratio >= 0);
+            double penalty = 0;
+            if (bp.is_mandatory() && start == prev_end) penalty += metrics.runt_cost;
+            if (bp.is_hyphen()) penalty += hyphen_penalty(metrics, bp);
+            if (bp.is_hyphen() && e.bp.is_hyphen()) penalty += metrics.hyphen_cost;
+            const double c = nan_to_zero(badness + penalty);
+            const double cost = nan_to_zero(c * c) + e.total;
+            if (ratio < metrics.min_ratio && i == active) active = i + 1;
+            if (!best || cost <= best->total) best = Entry{i, cost, end, bp, start == prev_end};
+        }
+        if (bp.is_mandatory()) active = table.size();
+        if (best) table.push_back(*best);
+        prev_end = end;
+    });
+
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = table.size() - 1; i != 0; i = table[i].pred) chosen.push_back(i);
+    std::reverse(chosen.begin(), chosen.end());
+    double bound = 0;
+    Line previous;
+    std::size_t start = 0;
+    for (std::size_t idx : chosen) {
+        const Entry& e = table[idx];
+        Line line = build_line(engine, p, start, e.end, e.bp, idx == chosen.front() ? nullptr : &previous);
+        const LineCost lc =
+            line_cost(config, metrics, available, previous.dash, line, e.bp, e.starts_at_previous);
+        if (lc.ratio < metrics.min_ratio) return std::numeric_limits<double>::infinity();
+        bound += lc.cost;
+        previous = std::move(line);
+        start = e.end;
+    }
+    return bound;
+}
+
+}  // namespace morla_layout::inline_layout

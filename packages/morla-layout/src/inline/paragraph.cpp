@@ -1,0 +1,95 @@
+// The paragraph layout driver: settings, collection, preparation, breaking
+// and commit of each line.
+#include "morla_layout/inline/paragraph.hpp"
+
+#include "inline/util.hpp"
+#include "morla_layout/inline/commit.hpp"
+#include "morla_layout/inline/linebreak.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/model/par.hpp"
+#include "morla_library/text/resolve.hpp"
+#include "morla_timing/timing.hpp"
+
+namespace morla_layout::inline_layout {
+
+namespace el = morla_library::foundations::element;
+using morla_library::layout::Fragment;
+using morla_library::model::par::ParElem;
+
+ParBase par_base_from_styles(const StyleChain& shared) {
+    ParBase base;
+    base.justify = el::get_from_styles<ParElem, ParElem::kJustify>(shared);
+    const auto lb = el::get_from_styles<ParElem, ParElem::kLinebreaks>(shared);
+    if (!lb.is_auto())
+        base.linebreaks = lb.get() == morla_library::foundations::enums::Linebreaks::Simple
+                              ? Linebreaks::Simple
+                              : Linebreaks::Optimized;
+    base.first_line_indent = el::get_from_styles<ParElem, ParElem::kFirstLineIndent>(shared);
+    const morla_library::layout::Length hang = el::get_from_styles<ParElem, ParElem::kHangingIndent>(shared);
+    const double em =
+        finite_or_zero(hang.em.get() * morla_library::text::effective_font_size(shared).to_raw());
+    base.hanging_indent = Abs::raw(nan_to_zero(hang.abs.to_raw() + em));
+    return base;
+}
+
+morla_library::diag::SourceResult<Fragment> layout_paragraph(Engine& engine,
+                                                             std::span<const StyledPiece> children,
+                                                             Locator locator, StyleChain shared, Abs width,
+                                                             Abs height, bool expand) {
+    return layout_inline(engine, children, locator, shared, width, height, expand, std::nullopt,
+                         par_base_from_styles(shared));
+}
+
+morla_library::diag::SourceResult<Fragment> layout_inline(
+    Engine& engine, std::span<const StyledPiece> children, Locator locator, StyleChain shared, Abs width,
+    Abs height, bool expand, std::optional<ParSituation> situation, const ParBase& base) {
+    const InlineConfig config = inline_config(shared, children, base, situation);
+    morla_library::diag::SourceResult<Collected> collected = [&] {
+        morla_timing::TimingScope scope("collect");
+        return collect(children, engine, locator, config, width, height);
+    }();
+    if (collected.is_err()) return morla_utils::err(std::move(collected).error());
+    // The preparation borrows the text: it stays where it is until the end.
+    const Collected& c = collected.value();
+    const Preparation p = prepare(engine, config, c.text, std::move(collected.value().segments),
+                                  std::move(collected.value().spans));
+
+    const Abs available = Abs::raw(nan_to_zero(width.to_raw() - config.hanging_indent.to_raw()));
+    std::vector<Line> lines;
+    // In an unbounded width every line but those ending at a mandatory break
+    // costs the most, so the optimum is the first fit.
+    if (config.linebreaks == Linebreaks::Simple || !available.is_finite()) {
+        morla_timing::TimingScope scope("linebreak_simple");
+        lines = linebreak_simple(engine, p, available);
+    } else {
+        morla_timing::TimingScope scope("linebreak_optimized");
+        const CostMetrics metrics = cost_metrics(config);
+        double bound = 0;
+        {
+            morla_timing::TimingScope approx("linebreak_optimized_approximate");
+            bound = linebreak_optimized_approximate(engine, p, available, metrics);
+        }
+        lines = linebreak_optimized_bounded(engine, p, available, metrics, bound);
+    }
+
+    morla_timing::TimingScope scope("finalize");
+    bool has_fr = false;
+    double widest = 0;
+    for (const Line& line : lines) {
+        has_fr = has_fr || line.fr_sum() != 0;
+        widest = std::max(widest, line.width);
+    }
+    Abs frame_width = width;
+    if (!(width.is_finite() && (expand || has_fr)))
+        frame_width = std::min(width, Abs::raw(config.hanging_indent.to_raw() + widest));
+    Fragment out;
+    out.reserve(lines.size());
+    for (const Line& line : lines) {
+        auto frame = commit_line(engine, p, line, frame_width, height, locator);
+        if (frame.is_err()) return morla_utils::err(std::move(frame).error());
+        out.push_back(std::move(frame).value());
+    }
+    return out;
+}
+
+}  // namespace morla_layout::inline_layout

@@ -1,0 +1,962 @@
+// Shaping runs with HarfBuzz through the families of the styles and the
+// book's fallback, sub- and superscripts, and the memoised shape plans.
+#include "morla_layout/inline/shaping.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include <hb-ot.h>
+#include <hb.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
+
+#include "inline/util.hpp"
+#include "morla_layout/inline/collect.hpp"
+#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/foundations/regex.hpp"
+#include "morla_library/layout/dir.hpp"
+#include "morla_library/text/font/book.hpp"
+#include "morla_library/text/resolve.hpp"
+#include "morla_library/text/text.hpp"
+#include "morla_utils/panic.hpp"
+
+namespace morla_layout::inline_layout {
+
+namespace text = morla_library::text;
+namespace font = morla_library::text::font;
+namespace el = morla_library::foundations::element;
+using text::ShiftKind;
+using text::ShiftSettings;
+using text::TextElem;
+
+double ShapedGlyph::width_raw() const noexcept { return finite_or_zero(x_advance * size.to_raw()); }
+
+ShapedGlyph* ShapedText::glyphs_make_mut() {
+    if (!block) return nullptr;
+    if (!block.is_unique() || begin != 0 || end != block->glyphs.size()) {
+        auto fresh = morla_utils::make_arc<GlyphBlock>();
+        fresh->glyphs.assign(block->glyphs.begin() + begin, block->glyphs.begin() + end);
+        block = std::move(fresh);
+        begin = 0;
+        end = static_cast<std::uint32_t>(block->glyphs.size());
+    }
+    block->prefix_valid = false;
+    block->starts_valid = false;
+    return const_cast<GlyphBlock&>(*block).glyphs.data();
+}
+
+GlyphSums GlyphBlock::sum(std::size_t a, std::size_t b) const {
+    if (!prefix_valid) {
+        prefix.resize(glyphs.size() + 1);
+        GlyphSums acc;
+        prefix[0] = acc;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            const ShapedGlyph& g = glyphs[i];
+            const double sz = g.size.to_raw();
+            acc.width += g.width_raw();
+            acc.stretch +=
+                finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
+            acc.shrink += finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz);
+            acc.justifiables += g.is_justifiable;
+            prefix[i + 1] = acc;
+        }
+        prefix_valid = true;
+    }
+    const GlyphSums& x = prefix[a];
+    const GlyphSums& y = prefix[b];
+    return {nan_to_zero(y.width - x.width), nan_to_zero(y.stretch - x.stretch),
+            nan_to_zero(y.shrink - x.shrink), y.justifiables - x.justifiables};
+}
+
+std::size_t GlyphBlock::lower_bound(std::size_t offset) const {
+    if (glyphs.empty()) return 0;
+    if (!starts_valid) {
+        starts_base = glyphs.front().range_start;
+        const std::size_t last = std::max(glyphs.back().range_start, glyphs.back().range_end);
+        starts.assign(last - starts_base + 2, static_cast<std::uint32_t>(glyphs.size()));
+        std::size_t b = starts_base;
+        for (std::size_t i = 0; i < glyphs.size(); ++i)
+            for (; b <= glyphs[i].range_start && b - starts_base < starts.size(); ++b)
+                starts[b - starts_base] = static_cast<std::uint32_t>(i);
+        starts_valid = true;
+    }
+    if (offset <= starts_base) return 0;
+    if (offset - starts_base >= starts.size()) return glyphs.size();
+    return starts[offset - starts_base];
+}
+
+std::size_t ShapedText::kept_lower_bound(std::size_t offset) const {
+    const std::size_t g0 = begin + kept_begin;
+    const std::size_t i = std::clamp(block->lower_bound(offset), g0, g0 + kept_len());
+    return i - g0;
+}
+
+GlyphSums ShapedText::sums() const noexcept {
+    if (!block || kept_len() == 0) return {};
+    return block->sum(begin + kept_begin, begin + kept_end);
+}
+
+namespace {
+
+// ---- shape plans -------------------------------------------------------------------
+
+// Plans by face object and shaping properties. A plan refers to its face
+// without holding it, so the cache holds every face it has a plan for.
+struct PlanCache {
+    std::shared_mutex mutex;
+    std::unordered_map<morla_utils::Hash128, hb_shape_plan_t*, Hash128Hasher> plans;
+    std::vector<hb_face_t*> faces;
+    ~PlanCache() {
+        for (auto& [k, v] : plans) hb_shape_plan_destroy(v);
+        for (hb_face_t* f : faces) hb_face_destroy(f);
+    }
+};
+
+PlanCache& plan_cache() {
+    static PlanCache cache;
+    return cache;
+}
+
+hb_shape_plan_t* create_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
+                                   const std::vector<hb_feature_t>& features) {
+    hb_font_t* hf = f.shaping_face();
+    hb_face_t* face = hb_font_get_face(hf);
+    const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        f.hash_into(h);
+        h.write_u64(reinterpret_cast<std::uintptr_t>(face));
+        h.write_u32(static_cast<std::uint32_t>(dir));
+        h.write_u32(static_cast<std::uint32_t>(script));
+        // Languages are interned for the life of the process.
+        h.write_u64(reinterpret_cast<std::uintptr_t>(lang));
+        h.write_usize(features.size());
+        for (const hb_feature_t& ft : features) {
+            h.write_u32(ft.tag);
+            h.write_u32(ft.value);
+            h.write_u32(ft.start);
+            h.write_u32(ft.end);
+        }
+    });
+    PlanCache& cache = plan_cache();
+    {
+        std::shared_lock lock(cache.mutex);
+        auto it = cache.plans.find(key);
+        if (it != cache.plans.end()) return it->second;
+    }
+    hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+    props.direction = dir;
+    props.script = script;
+    props.language = lang;
+    unsigned int ncoords = 0;
+    const int* coords = hb_font_get_var_coords_normalized(hf, &ncoords);
+    hb_shape_plan_t* plan = hb_shape_plan_create2(
+        face, &props, features.data(), static_cast<unsigned>(features.size()), coords, ncoords, nullptr);
+    std::unique_lock lock(cache.mutex);
+    auto [it, inserted] = cache.plans.emplace(key, plan);
+    if (inserted) {
+        cache.faces.push_back(hb_face_reference(face));
+    } else {
+        hb_shape_plan_destroy(plan);
+    }
+    return it->second;
+}
+
+// ---- the context -------------------------------------------------------------------
+
+struct ShapingContext {
+    ShapingContext(Engine& e, Abs s, const StyleChain& st, FontVariant v)
+        : engine(e), size(s), styles(st), variant(v) {}
+    Engine& engine;
+    Abs size;
+    std::vector<ShapedGlyph> glyphs;
+    std::vector<Font> used;
+    const StyleChain& styles;
+    FontVariant variant;
+    std::vector<hb_feature_t> features;
+    font::FontVariations variations;
+    bool fallback = true;
+    Dir dir = Dir::Ltr;
+    std::optional<ShiftSettings> shift;
+    hb_language_t language = nullptr;
+    std::optional<hb_script_t> script;
+};
+
+bool all_ignorable(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = decode_at(text, i);
+        i += utf8_len(c);
+        if (c == U'\t' || c == U'\n') continue;
+        if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) continue;
+        return false;
+    }
+    return true;
+}
+
+std::optional<Font> family_font(ShapingContext& ctx, const font::FontFamily& family) {
+    const font::FontBook& book = ctx.engine.world->book();
+    std::optional<std::size_t> index = font::font_book_select_family(book, family.name, ctx.variant);
+    if (!index) return std::nullopt;
+    std::optional<font::FontData> data = ctx.engine.world->font(*index);
+    if (!data) return std::nullopt;
+    return font::font_with_variations(*data, ctx.variant, ctx.size, ctx.variations);
+}
+
+bool covers_char(const font::Covers& covers, std::string_view ch) {
+    if (std::holds_alternative<font::LatinInCjk>(covers))
+        return morla_library::foundations::elem_casts::latin_in_cjk_pattern().is_match(ch);
+    return std::get<morla_library::foundations::str::Regex>(covers).is_match(ch);
+}
+
+bool glyph_in_feature(hb_face_t* face, hb_tag_t feature, hb_codepoint_t glyph) {
+    unsigned int index = 0;
+    if (!hb_ot_layout_language_find_feature(face, HB_OT_TAG_GSUB, 0, HB_OT_LAYOUT_DEFAULT_LANGUAGE_INDEX,
+                                            feature, &index)) {
+        // Not under the default script: search the feature list.
+        const unsigned int count =
+            hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, nullptr, nullptr);
+        std::vector<hb_tag_t> tags(count);
+        unsigned int n = count;
+        hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, &n, tags.data());
+        bool found = false;
+        for (unsigned int i = 0; i < n; ++i) {
+            if (tags[i] == feature) {
+                index = i;
+                found = true;
+                break;
+            }
+        }
+        if (!found) return false;
+    }
+    unsigned int lookups[64];
+    unsigned int nl = 64;
+    hb_ot_layout_feature_get_lookups(face, HB_OT_TAG_GSUB, index, 0, &nl, lookups);
+    if (nl == 0) return false;
+    hb_set_t* set = hb_set_create();
+    bool covered = false;
+    for (unsigned int i = 0; i < nl && !covered; ++i) {
+        hb_set_clear(set);
+        hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GSUB, lookups[i], nullptr, set, nullptr, nullptr);
+        covered = hb_set_has(set, glyph);
+    }
+    hb_set_destroy(set);
+    return covered;
+}
+
+bool feature_covers(const Font& f, hb_tag_t feature, std::string_view text) {
+    hb_font_t* hf = f.shaping_face();
+    hb_face_t* face = hb_font_get_face(hf);
+    if (!hb_ot_layout_has_substitution(face)) return false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = decode_at(text, i);
+        i += utf8_len(c);
+        hb_codepoint_t g = 0;
+        if (!hb_font_get_nominal_glyph(hf, c, &g)) return false;
+        if (!glyph_in_feature(face, feature, g)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+text::font::ScriptMetrics script_metrics_or_default(const Font* f, ShiftKind kind) {
+    if (f) {
+        const auto& m = f->metrics();
+        const auto& s = kind == ShiftKind::Sub ? m.subscript : m.superscript;
+        if (s) return *s;
+    }
+    using morla_library::layout::Em;
+    return kind == ShiftKind::Sub ? text::font::ScriptMetrics{Em(0.6), Em(0.6), Em(0), Em(-0.2)}
+                                  : text::font::ScriptMetrics{Em(0.6), Em(0.6), Em(0), Em(0.5)};
+}
+
+namespace {
+
+hb_buffer_t* thread_buffer() {
+    thread_local struct Holder {
+        hb_buffer_t* b = hb_buffer_create();
+        ~Holder() { hb_buffer_destroy(b); }
+    } holder;
+    hb_buffer_clear_contents(holder.b);
+    return holder.b;
+}
+
+void push_tofu_glyph(ShapingContext& ctx, std::size_t base, std::string_view text, std::size_t o, char32_t c,
+                     const Font& f, double adv);
+
+void shape_tofus(ShapingContext& ctx, std::size_t base, std::string_view text, const Font& f) {
+    const double upem = f.units_per_em();
+    const double adv = nan_to_zero(f.glyph_advance(0) / upem);
+    std::vector<std::pair<std::size_t, char32_t>> chars;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = decode_at(text, i);
+        chars.emplace_back(i, c);
+        i += utf8_len(c);
+    }
+    if (ctx.dir == Dir::Rtl) {
+        for (auto it = chars.rbegin(); it != chars.rend(); ++it)
+            push_tofu_glyph(ctx, base, text, it->first, it->second, f, adv);
+    } else {
+        for (auto& [o, c] : chars) push_tofu_glyph(ctx, base, text, o, c, f, adv);
+    }
+}
+
+void push_tofu_glyph(ShapingContext& ctx, std::size_t base, std::string_view, std::size_t o, char32_t c,
+                     const Font& f, double adv) {
+    ShapedGlyph g(f);
+    g.glyph_id = 0;
+    g.x_advance = adv;
+    g.size = ctx.size;
+    g.range_start = base + o;
+    g.range_end = base + o + utf8_len(c);
+    g.safe_to_break = true;
+    g.c = c;
+    g.script = char_script(c);
+    g.is_justifiable = glyph_is_justifiable(c, g.script, adv, 0);
+    ctx.glyphs.push_back(std::move(g));
+}
+
+void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
+                   const text::FontFamilies& families, std::size_t fi) {
+    if (all_ignorable(text)) return;
+
+    std::optional<Font> chosen;
+    const font::Covers* covers = nullptr;
+    for (; fi < families.size(); ++fi) {
+        const font::FontFamily& family = families[fi];
+        std::optional<Font> f = family_font(ctx, family);
+        if (!f) continue;
+        bool seen = false;
+        for (const Font& u : ctx.used) seen = seen || u == *f;
+        if (seen) continue;
+        chosen = std::move(f);
+        covers = family.covers ? &*family.covers : nullptr;
+        ++fi;
+        break;
+    }
+    if (!chosen && ctx.fallback) {
+        const font::FontBook& book = ctx.engine.world->book();
+        const font::FontInfo* like = ctx.used.empty() ? nullptr : &ctx.used.front().info();
+        if (auto index = font::font_book_select_fallback(book, like, ctx.variant, text)) {
+            if (auto data = ctx.engine.world->font(*index)) {
+                Font f = font::font_with_variations(*data, ctx.variant, ctx.size, ctx.variations);
+                bool seen = false;
+                for (const Font& u : ctx.used) seen = seen || u == f;
+                if (!seen) chosen = std::move(f);
+            }
+        }
+    }
+    if (!chosen) {
+        if (!ctx.used.empty()) shape_tofus(ctx, base, text, ctx.used.front());
+        return;
+    }
+    const Font font = *chosen;
+    const bool pushed = covers == nullptr;
+    if (pushed) ctx.used.push_back(font);
+
+    // Sub- and superscripts.
+    double size_factor = 1;
+    double off_x = 0, off_y = 0;
+    bool feature_added = false;
+    if (ctx.shift) {
+        const hb_tag_t tag =
+            ctx.shift->kind == ShiftKind::Super ? HB_TAG('s', 'u', 'p', 's') : HB_TAG('s', 'u', 'b', 's');
+        if (ctx.shift->typographic && feature_covers(font, tag, text)) {
+            ctx.features.push_back(hb_feature_t{tag, 1, 0, 0xFFFFFFFFu});
+            feature_added = true;
+        } else {
+            const text::font::ScriptMetrics m = script_metrics_or_default(&font, ctx.shift->kind);
+            size_factor = ctx.shift->size.is_auto() ? m.height.get() : ctx.shift->size.get();
+            off_x = m.horizontal_offset.get();
+            off_y = ctx.shift->shift.is_auto() ? m.vertical_offset.get() : ctx.shift->shift.get();
+        }
+    }
+
+    hb_buffer_t* buf = thread_buffer();
+    hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_set_language(buf, ctx.language);
+    if (ctx.script) hb_buffer_set_script(buf, *ctx.script);
+    hb_buffer_set_direction(buf, ctx.dir == Dir::Rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buf);
+    hb_buffer_set_flags(buf, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+    hb_segment_properties_t props;
+    hb_buffer_get_segment_properties(buf, &props);
+    hb_shape_plan_t* plan =
+        create_shape_plan(font, props.direction, props.script, props.language, ctx.features);
+    const std::vector<hb_feature_t> features = ctx.features;
+    if (feature_added) ctx.features.pop_back();
+    hb_shape_plan_execute(plan, font.shaping_face(), buf, features.data(),
+                          static_cast<unsigned>(features.size()));
+
+    unsigned int n = 0;
+    const hb_glyph_info_t* raw_infos = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* raw_pos = hb_buffer_get_glyph_positions(buf, &n);
+    // Copied out: the buffer is the thread's and fallback shaping reuses it.
+    const std::vector<hb_glyph_info_t> infos(raw_infos, raw_infos + n);
+    const std::vector<hb_glyph_position_t> pos(raw_pos, raw_pos + n);
+    const bool forward = props.direction != HB_DIRECTION_RTL;
+    const double upem = font.units_per_em();
+
+    const auto accepted = [&](unsigned int i) {
+        if (infos[i].codepoint == 0) return false;
+        if (!covers) return true;
+        const std::size_t cl = infos[i].cluster;
+        const char32_t c = decode_at(text, cl);
+        return covers_char(*covers, text.substr(cl, utf8_len(c)));
+    };
+    for (unsigned int i = 0; i < n; ++i) {
+        if (accepted(i)) {
+            const std::size_t cluster = infos[i].cluster;
+            std::size_t end = text.size();
+            if (forward) {
+                for (unsigned int k = i + 1; k < n; ++k)
+                    if (infos[k].cluster != cluster) {
+                        end = infos[k].cluster;
+                        break;
+                    }
+            } else {
+                for (unsigned int k = i; k-- > 0;)
+                    if (infos[k].cluster != cluster) {
+                        end = infos[k].cluster;
+                        break;
+                    }
+            }
+            ShapedGlyph g(font);
+            g.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
+            g.x_advance = nan_to_zero(pos[i].x_advance / upem);
+            g.x_offset = nan_to_zero(pos[i].x_offset / upem) + off_x;
+            g.y_offset = nan_to_zero(pos[i].y_offset / upem) + off_y;
+            g.size = ctx.size * size_factor;
+            g.safe_to_break = !(hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
+            g.range_start = base + cluster;
+            g.range_end = base + end;
+            g.c = decode_at(text, cluster);
+            g.script = char_script(g.c);
+            g.is_justifiable = glyph_is_justifiable(g.c, g.script, g.x_advance, 0);
+            ctx.glyphs.push_back(std::move(g));
+        } else {
+            const unsigned int k = i;
+            while (i + 1 < n && !accepted(i + 1)) ++i;
+            std::size_t start, end;
+            if (forward) {
+                start = infos[k].cluster;
+                end = i + 1 < n ? infos[i + 1].cluster : text.size();
+            } else {
+                start = infos[i].cluster;
+                end = k > 0 ? infos[k - 1].cluster : text.size();
+            }
+            while (!ctx.glyphs.empty() && ctx.glyphs.back().range_start >= base + start &&
+                   ctx.glyphs.back().range_start < base + end)
+                ctx.glyphs.pop_back();
+            shape_segment(ctx, base + start, text.substr(start, end - start), families, fi);
+        }
+    }
+    if (pushed) ctx.used.pop_back();
+}
+
+}  // namespace
+
+// ---- tracking, spacing and adjustability -----------------------------------------
+
+namespace {
+
+double em_of(const morla_library::layout::Length& l, Abs font_size, Abs size) {
+    const double em = finite_or_zero(l.em.get() * font_size.to_raw());
+    return finite_or_zero(nan_to_zero(l.abs.to_raw() + em) / size.to_raw());
+}
+
+void track_and_space(ShapingContext& ctx) {
+    const Abs efs = text::effective_font_size(ctx.styles);
+    const morla_library::layout::Length tracking_l =
+        el::get_from_styles<TextElem, TextElem::kTracking>(ctx.styles);
+    const morla_library::layout::Rel spacing_r =
+        el::get_from_styles<TextElem, TextElem::kSpacing>(ctx.styles);
+    const double tracking = em_of(tracking_l, efs, ctx.size);
+    const double r = spacing_r.rel.get();
+    const double s = em_of(spacing_r.abs, efs, ctx.size);
+    std::vector<ShapedGlyph>& gs = ctx.glyphs;
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+        ShapedGlyph& g = gs[i];
+        if (g.c == 0xA0) {
+            hb_font_t* hf = g.font.shaping_face();
+            hb_codepoint_t nb = 0, sp = 0;
+            if (hb_font_get_nominal_glyph(hf, 0xA0, &nb) && hb_font_get_nominal_glyph(hf, 0x20, &sp)) {
+                const double a = g.font.glyph_advance(static_cast<std::uint16_t>(nb));
+                const double b = g.font.glyph_advance(static_cast<std::uint16_t>(sp));
+                if (a != 0 && b != 0)
+                    g.x_advance = nan_to_zero(g.x_advance - (a - b) / g.font.units_per_em());
+            }
+        }
+        if (is_space(g.c)) g.x_advance = nan_to_zero(r * g.x_advance + s);
+        if (i + 1 < gs.size() && gs[i + 1].range_start != g.range_start) g.x_advance += tracking;
+    }
+}
+
+Adjustability base_adjustability(const ShapedGlyph& g, CjkPunctStyle style, const Limits& limits, Abs size,
+                                 bool last_of_cluster) {
+    const double a = g.x_advance;
+    const double sz = size.to_raw();
+    Adjustability out;
+    const auto q = [&](Abs v) { return finite_or_zero(v.to_raw() / sz); };
+    if (is_space(g.c)) {
+        const SpacingBound& mn = limits.spacing_min;
+        const SpacingBound& mx = limits.spacing_max;
+        out.stretch_right =
+            std::max(0.0, nan_to_zero((mx.ratio - 1) * a + q(mx.abs + limits.tracking_max.abs) +
+                                      (mx.em + limits.tracking_max.em)));
+        out.shrink_right = std::min(nan_to_zero((1 - mn.ratio) * a - q(mn.abs + limits.tracking_min.abs) -
+                                                (mn.em + limits.tracking_min.em)),
+                                    0.75 * a);
+        return out;
+    }
+    if (is_cjk_left_aligned_punctuation(g.c, a, g.adjustability.stretch_right, style)) {
+        out.shrink_right = a / 2;
+        return out;
+    }
+    if (is_cjk_right_aligned_punctuation(g.c, a + g.adjustability.stretch_left)) {
+        out.shrink_left = a / 2;
+        return out;
+    }
+    if (is_cjk_center_aligned_punctuation(g.c, style)) {
+        out.shrink_left = a / 4;
+        out.shrink_right = a / 4;
+        return out;
+    }
+    if (!last_of_cluster) return out;
+    out.stretch_right = std::max(0.0, nan_to_zero(q(limits.tracking_max.abs) + limits.tracking_max.em));
+    out.shrink_right =
+        std::min(nan_to_zero(-(q(limits.tracking_min.abs) + limits.tracking_min.em)), 0.75 * a);
+    return out;
+}
+
+void calculate_adjustability(ShapingContext& ctx, Lang lang, std::optional<Region> region) {
+    const CjkPunctStyle style = cjk_punct_style(lang, region);
+    const Limits limits = justification_limits_from_styles(ctx.styles);
+    std::vector<ShapedGlyph>& gs = ctx.glyphs;
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+        const bool last = i + 1 == gs.size() || gs[i + 1].range_start != gs[i].range_start;
+        gs[i].adjustability = base_adjustability(gs[i], style, limits, ctx.size, last);
+    }
+    for (std::size_t i = 0; i + 1 < gs.size(); ++i) {
+        ShapedGlyph& g = gs[i];
+        if (style == CjkPunctStyle::Cns && is_cjk_punctuation(g)) continue;
+        ShapedGlyph& n = gs[i + 1];
+        if (!is_cjk_punctuation(g) || !is_cjk_punctuation(n)) continue;
+        const double delta = g.x_advance / 2;
+        if (g.adjustability.shrink_right + n.adjustability.shrink_left < delta) continue;
+        const double d = std::min(g.adjustability.shrink_right, delta);
+        g.x_advance -= d;
+        g.adjustability.shrink_right -= d;
+        const double e = delta - d;
+        n.x_advance -= e;
+        n.x_offset -= e;
+        n.adjustability.shrink_left -= e;
+    }
+}
+
+}  // namespace
+
+ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, const StyleChain& styles,
+                      Dir dir, Lang lang, std::optional<Region> region) {
+    if (dir != Dir::Ltr && dir != Dir::Rtl) morla_utils::panic("vertical text layout is not supported");
+    ShapingContext ctx(engine, text::effective_font_size(styles), styles,
+                       text::font_variant_from_styles(styles));
+    if (const ShiftSettings* s = morla_library::foundations::styles::style_chain_get<ShiftSettings>(
+            styles, morla_library::foundations::content::element_of<TextElem>(), TextElem::kShift))
+        ctx.shift = *s;
+    for (const text::ShapingFeature& f : text::font_features_from_styles(styles))
+        ctx.features.push_back(hb_feature_t{f.tag, f.value, f.start, f.end});
+    ctx.variations = font_variations_of(styles);
+    ctx.fallback = el::get_from_styles<TextElem, TextElem::kFallback>(styles);
+    ctx.dir = dir;
+    ctx.language = text::shaping_language_from_styles(styles);
+    const auto script = el::get_from_styles<TextElem, TextElem::kScript>(styles);
+    if (!script.is_auto() && script.get().len == 4) {
+        const auto& code = script.get().code;
+        ctx.script = hb_script_from_iso15924_tag(HB_TAG(code[0], code[1], code[2], code[3]));
+    }
+    if (!str.empty()) {
+        const text::FontFamilies families = text::text_fallback_from_styles(styles);
+        ctx.glyphs.reserve(str.size());
+        shape_segment(ctx, base, str, families, 0);
+    }
+    track_and_space(ctx);
+    calculate_adjustability(ctx, lang, region);
+
+    ShapedText out;
+    out.base = base;
+    out.text = str;
+    out.dir = dir;
+    out.lang = lang;
+    out.region = region;
+    out.styles = styles;
+    out.variant = ctx.variant;
+    out.block = morla_utils::make_arc<GlyphBlock>();
+    const_cast<GlyphBlock&>(*out.block).glyphs = std::move(ctx.glyphs);
+    out.end = static_cast<std::uint32_t>(out.block->glyphs.size());
+    out.kept_end = out.end;
+    return out;
+}
+
+// ---- reshaping, hyphens and measuring ----------------------------------------------
+
+namespace {
+
+// [a, b) of the run shaped on its own, from the cache when it has it.
+const ShapedText& shape_piece(Engine& engine, const ShapedText& t, std::size_t a, std::size_t b,
+                              ReshapeCache* cache) {
+    thread_local ShapedText scratch;
+    const auto shape = [&] {
+        return shape_text(engine, a, t.text.substr(a - t.base, b - a), t.styles, t.dir, t.lang, t.region);
+    };
+    if (!cache) {
+        scratch = shape();
+        return scratch;
+    }
+    const std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) ^ static_cast<std::uint64_t>(b);
+    auto it = cache->pieces.find(key);
+    if (it == cache->pieces.end()) it = cache->pieces.emplace(key, shape()).first;
+    return it->second;
+}
+
+}  // namespace
+
+std::optional<std::size_t> find_safe_to_break(const ShapedText& t, std::size_t offset) {
+    const std::size_t n = t.kept_len();
+    const bool forward = !t.is_rtl();
+    if (offset == t.base) return forward ? 0 : n;
+    if (offset == t.base + t.text.size()) return forward ? n : 0;
+    if (n == 0) return std::nullopt;
+    const ShapedGlyph* g = t.kept_data();
+    // Range starts rise forwards and fall backwards.
+    std::size_t lo = 0, hi = n;
+    if (forward) {
+        lo = t.kept_lower_bound(offset);
+    } else {
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (g[mid].range_start > offset)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+    }
+    if (lo >= n || g[lo].range_start != offset) {
+        const std::size_t p = lo;
+        if (p > 0 && g[p - 1].range_end == offset && decode_at(t.text, offset - t.base) == U'\n') return p;
+        return std::nullopt;
+    }
+    std::size_t i = lo;
+    if (forward) {
+        while (i > 0 && g[i - 1].range_start == offset) --i;
+        if (!g[i].safe_to_break) return std::nullopt;
+        return i;
+    }
+    // Backwards the first match of the search is the leftmost; the glyphs
+    // after the cut lie towards the right.
+    while (i + 1 < n && g[i + 1].range_start == offset) ++i;
+    if (!g[i].safe_to_break) return std::nullopt;
+    return i + 1;
+}
+
+namespace {
+
+// Kept glyphs [a, c) of the run, borrowed, standing for [start, end).
+ShapedText window(const ShapedText& t, std::size_t a, std::size_t c, std::size_t start, std::size_t end) {
+    ShapedText out = t;
+    out.base = start;
+    out.text = t.text.substr(start - t.base, end - start);
+    out.begin = t.begin + t.kept_begin + static_cast<std::uint32_t>(a);
+    out.end = t.begin + t.kept_begin + static_cast<std::uint32_t>(c);
+    out.kept_begin = 0;
+    out.kept_end = out.end - out.begin;
+    return out;
+}
+
+}  // namespace
+
+ShapedParts reshape_parts(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
+                          ReshapeCache* cache) {
+    const std::string_view sub = t.text.substr(start - t.base, end - start);
+    const bool forward = !t.is_rtl();
+    const std::size_t left = forward ? start : end;
+    const std::size_t right = forward ? end : start;
+    const std::optional<std::size_t> i = find_safe_to_break(t, left);
+    const std::optional<std::size_t> j = find_safe_to_break(t, right);
+    if (i && j) {
+        if (*j < *i) morla_utils::panic("a cut of shaped text ends before it starts");
+        ShapedParts one;
+        one.push(window(t, *i, *j, start, end));
+        return one;
+    }
+    // Left to right, only the ends up to the nearest safe cut inside the
+    // range are shaped again; the glyphs between are borrowed, as shaping
+    // the range whole would give them.
+    if (forward && t.kept_len() > 0) {
+        const ShapedGlyph* g = t.kept_data();
+        const std::size_t n = t.kept_len();
+        std::size_t a = 0, c = 0, s1 = start, s2 = end;
+        bool ok = true;
+        if (i) {
+            a = *i;
+        } else {
+            a = t.kept_lower_bound(start + 1);
+            while (a < n && !g[a].safe_to_break && g[a].range_start < end) ++a;
+            ok = a < n && g[a].range_start < end;
+            if (ok) s1 = g[a].range_start;
+        }
+        if (ok && j) {
+            c = *j;
+        } else if (ok) {
+            c = std::max(a, t.kept_lower_bound(end));
+            while (c > a && !(g[c - 1].safe_to_break && g[c - 1].range_start > s1)) --c;
+            ok = c > a;
+            if (ok) {
+                --c;
+                s2 = g[c].range_start;
+            }
+        }
+        if (ok && a <= c && s1 <= s2) {
+            ShapedParts parts;
+            if (!i) parts.push(shape_piece(engine, t, start, s1, cache));
+            if (c > a) parts.push(window(t, a, c, s1, s2));
+            if (!j) parts.push(shape_piece(engine, t, s2, end, cache));
+            return parts;
+        }
+    }
+    ShapedParts whole;
+    whole.push(shape_text(engine, start, sub, t.styles, t.dir, t.lang, t.region));
+    return whole;
+}
+
+std::optional<ShapedText> join_shaped(const std::vector<const ShapedText*>& parts) {
+    if (parts.empty()) return std::nullopt;
+    if (parts.size() == 1) return *parts.front();
+    // The kept glyphs must run on from part to part.
+    std::size_t last_kept = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const ShapedText& p = *parts[k];
+        if (p.kept_len() > 0) last_kept = k;
+        if (k > 0 && p.base != parts[k - 1]->base + parts[k - 1]->text.size()) return std::nullopt;
+    }
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const ShapedText& p = *parts[k];
+        const bool full = p.kept_begin == 0 && p.kept_end == p.len();
+        if (k > 0 && k < last_kept && !full) return std::nullopt;
+        if (k > 0 && k <= last_kept && p.kept_begin != 0) return std::nullopt;
+        if (k < last_kept && p.kept_end != p.len()) return std::nullopt;
+    }
+    ShapedText out = *parts.front();
+    auto block = morla_utils::make_arc<GlyphBlock>();
+    auto& glyphs = const_cast<GlyphBlock&>(*block).glyphs;
+    std::uint32_t kept_end = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const ShapedText& p = *parts[k];
+        if (k == last_kept) kept_end = static_cast<std::uint32_t>(glyphs.size()) + p.kept_end;
+        glyphs.insert(glyphs.end(), p.data(), p.data() + p.len());
+    }
+    const ShapedText& back = *parts.back();
+    out.text = std::string_view(out.text.data(), back.base + back.text.size() - out.base);
+    out.block = std::move(block);
+    out.begin = 0;
+    out.end = static_cast<std::uint32_t>(out.block->glyphs.size());
+    out.kept_begin = parts.front()->kept_begin;
+    out.kept_end = std::max(kept_end, out.kept_begin);
+    return out;
+}
+
+ShapedText reshape(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
+                   ReshapeCache* cache) {
+    const ShapedParts parts = reshape_parts(t, engine, start, end, cache);
+    std::vector<const ShapedText*> ptrs;
+    for (const ShapedText& p : parts) ptrs.push_back(&p);
+    return *join_shaped(ptrs);
+}
+
+namespace {
+
+std::optional<ShapedText> hyphen_text_for_font(Engine& engine, std::optional<std::size_t> index,
+                                               const ShapedText& t, std::size_t position, HyphenSide side) {
+    if (!index) return std::nullopt;
+    const Abs size = text::effective_font_size(t.styles);
+    std::optional<font::FontData> data = engine.world->font(*index);
+    if (!data) return std::nullopt;
+    Font f = font::font_with_variations(*data, t.variant, size, font_variations_of(t.styles));
+    hb_codepoint_t g = 0;
+    if (!hb_font_get_nominal_glyph(f.shaping_face(), U'-', &g)) return std::nullopt;
+    const double advance = f.glyph_advance(static_cast<std::uint16_t>(g));
+    if (!(advance >= 0 && advance <= 65535)) return std::nullopt;
+    static constexpr std::string_view kStart = "-";
+    static constexpr std::string_view kEnd = "\u00AD";
+    ShapedText out;
+    out.base = position;
+    out.text = side == HyphenSide::Start ? kStart : kEnd;
+    out.dir = t.dir;
+    out.lang = t.lang;
+    out.region = t.region;
+    out.styles = t.styles;
+    out.variant = t.variant;
+    ShapedGlyph glyph(std::move(f));
+    glyph.glyph_id = static_cast<std::uint16_t>(g);
+    glyph.x_advance = advance / glyph.font.units_per_em();
+    glyph.size = size;
+    glyph.range_start = position;
+    glyph.range_end = position + out.text.size();
+    glyph.c = side == HyphenSide::Start ? U'-' : U'\u00AD';
+    glyph.script = static_cast<std::int16_t>(USCRIPT_COMMON);
+    auto block = morla_utils::make_arc<GlyphBlock>();
+    const_cast<GlyphBlock&>(*block).glyphs.push_back(std::move(glyph));
+    out.block = std::move(block);
+    out.end = 1;
+    out.kept_end = 1;
+    return out;
+}
+
+}  // namespace
+
+std::optional<ShapedText> insert_hyphen(Engine& engine, bool fallback, const ShapedText& t,
+                                        std::size_t position, HyphenSide side) {
+    const font::FontBook& book = engine.world->book();
+    const text::FontFamilies families = text::text_fallback_from_styles(t.styles);
+    for (std::size_t i = 0; i < families.size(); ++i) {
+        const font::FontFamily& family = families[i];
+        if (family.covers && !covers_char(*family.covers, "-")) continue;
+        if (auto h = hyphen_text_for_font(engine, font::font_book_select_family(book, family.name, t.variant),
+                                          t, position, side))
+            return h;
+    }
+    if (fallback)
+        return hyphen_text_for_font(engine, font::font_book_select_fallback(book, nullptr, t.variant, "-"), t,
+                                    position, side);
+    return std::nullopt;
+}
+
+namespace {
+
+// What edge resolution reads of one of our fonts.
+struct EdgeFontView {
+    const Font& font;
+    morla_library::layout::FontEdgeMetrics edge_metrics() const {
+        const auto& m = font.metrics();
+        return {m.units_per_em, m.ascender, m.cap_height, m.x_height, m.descender};
+    }
+    std::optional<morla_library::layout::GlyphBox> glyph_box(std::uint16_t id) const {
+        const auto b = font.glyph_bounds(id);
+        if (!b) return std::nullopt;
+        return morla_library::layout::GlyphBox{b->y_max, b->y_min};
+    }
+};
+
+}  // namespace
+
+std::pair<Abs, Abs> text_edges_with(const Font& f, const morla_library::foundations::cast::TopEdge& top,
+                                    const morla_library::foundations::enums::BottomEdge& bottom, Abs size,
+                                    std::optional<std::uint16_t> glyph) {
+    morla_library::layout::EdgeBounds bounds;
+    if (glyph) bounds = morla_library::layout::EdgeGlyph{*glyph};
+    return morla_library::layout::text_edge_resolve(EdgeFontView{f}, top, bottom, size, bounds);
+}
+
+std::pair<Abs, Abs> text_edges(const Font& f, const StyleChain& styles, Abs size,
+                               std::optional<std::uint16_t> glyph) {
+    return text_edges_with(f, el::get_from_styles<TextElem, TextElem::kTopEdge>(styles),
+                           el::get_from_styles<TextElem, TextElem::kBottomEdge>(styles), size, glyph);
+}
+
+std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine) {
+    const Abs size = text::effective_font_size(t.styles);
+    if (t.len() == 0) {
+        const font::FontBook& book = engine.world->book();
+        const text::FontFamilies families = text::text_fallback_from_styles(t.styles);
+        for (std::size_t i = 0; i < families.size(); ++i) {
+            auto index = font::font_book_select_family(book, families[i].name, t.variant);
+            if (!index) continue;
+            auto data = engine.world->font(*index);
+            if (!data) continue;
+            Font f = font::font_with_variations(*data, t.variant, size, font_variations_of(t.styles));
+            auto [top, bottom] = text_edges(f, t.styles, size, std::nullopt);
+            return {std::max(top, Abs()), std::max(bottom, Abs())};
+        }
+        return {Abs(), Abs()};
+    }
+    if (t.kept_len() == 0) return {Abs(), Abs()};
+    Abs top, bottom;
+    for (std::size_t i = 0; i < t.kept_len(); ++i) {
+        const ShapedGlyph& g = t.kept(i);
+        auto [a, b] = text_edges(g.font, t.styles, size, g.glyph_id);
+        top = std::max(top, a);
+        bottom = std::max(bottom, b);
+    }
+    return {top, bottom};
+}
+
+// ---- character classes ---------------------------------------------------------------
+
+CjkPunctStyle cjk_punct_style(Lang lang, std::optional<Region> region) noexcept {
+    if (lang.as_str() == "ja") return CjkPunctStyle::Jis;
+    if (lang.as_str() == "zh" && region) {
+        const std::string_view r(region->code.data(), 2);
+        if (r == "TW" || r == "HK") return CjkPunctStyle::Cns;
+    }
+    return CjkPunctStyle::Gb;
+}
+
+bool is_space(char32_t c) noexcept { return c == 0x20 || c == 0xA0 || c == 0x3000; }
+
+bool is_cj_script(char32_t c, std::int16_t script) noexcept {
+    return script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA || c == 0x30FC;
+}
+
+namespace {
+bool one_of(char32_t c, std::initializer_list<char32_t> set) noexcept {
+    for (char32_t x : set)
+        if (x == c) return true;
+    return false;
+}
+constexpr std::initializer_list<char32_t> kClosing = {0x3009, 0x300B, 0x300D, 0x300F, 0x3011,
+                                                      0x3015, 0x3017, 0xFF09, 0xFF3D, 0xFF5D};
+constexpr std::initializer_list<char32_t> kOpening = {0x3008, 0x300A, 0x300C, 0x300E, 0x3010,
+                                                      0x3014, 0x3016, 0xFF08, 0xFF3B, 0xFF5B};
+constexpr std::initializer_list<char32_t> kStops = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B};
+}  // namespace
+
+bool is_cjk_left_aligned_punctuation(char32_t c, double x_advance, double stretch_right,
+                                     CjkPunctStyle style) noexcept {
+    if (c < 0x2019) return false;
+    if ((c == 0x2019 || c == 0x201D) && x_advance + stretch_right == 1.0) return true;
+    if (one_of(c, kClosing)) return true;
+    if ((style == CjkPunctStyle::Gb || style == CjkPunctStyle::Jis) && one_of(c, kStops)) return true;
+    return style == CjkPunctStyle::Gb && (c == 0xFF01 || c == 0xFF1F);
+}
+
+bool is_cjk_right_aligned_punctuation(char32_t c, double advance_with_left) noexcept {
+    if (c < 0x2018) return false;
+    if ((c == 0x2018 || c == 0x201C) && advance_with_left == 1.0) return true;
+    return one_of(c, kOpening);
+}
+
+bool is_cjk_center_aligned_punctuation(char32_t c, CjkPunctStyle style) noexcept {
+    if (c < 0xB7) return false;
+    if (c == 0xB7 || c == 0x30FB) return true;
+    return style == CjkPunctStyle::Cns && one_of(c, kStops);
+}
+
+bool is_cjk_punctuation(const ShapedGlyph& g) noexcept {
+    return is_cjk_left_aligned_punctuation(g.c, g.x_advance, g.adjustability.stretch_right,
+                                           CjkPunctStyle::Gb) ||
+           is_cjk_right_aligned_punctuation(g.c, g.x_advance + g.adjustability.stretch_left) ||
+           is_cjk_center_aligned_punctuation(g.c, CjkPunctStyle::Gb);
+}
+
+bool is_cjk_opening_punctuation(char32_t c) noexcept {
+    return one_of(c, kOpening) || c == 0x2018 || c == 0x201C;
+}
+
+bool is_cjk_closing_punctuation(char32_t c) noexcept {
+    return one_of(c, kClosing) || one_of(c, kStops) || c == 0x2019 || c == 0x201D || c == 0xFF01 ||
+           c == 0xFF1F;
+}
+
+}  // namespace morla_layout::inline_layout

@@ -1,0 +1,50 @@
+#pragma once
+// Small helpers of paragraph layout: number hygiene, UTF-8 steps and the
+// character facts that several steps ask for.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/text/font/font.hpp"
+#include "morla_utils/hash.hpp"
+
+namespace morla_layout::inline_layout {
+
+inline double nan_to_zero(double v) noexcept { return v != v ? 0.0 : v; }
+inline double finite_or_zero(double v) noexcept { return std::isfinite(v) ? v : 0.0; }
+
+// The code point starting at byte `i` (U+FFFD for a broken sequence).
+char32_t decode_at(std::string_view s, std::size_t i) noexcept;
+// The code point ending at byte `i` and its start.
+char32_t decode_before(std::string_view s, std::size_t i, std::size_t* start = nullptr) noexcept;
+constexpr std::size_t utf8_len(char32_t c) noexcept {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+void push_utf8(std::string& out, char32_t c);
+
+std::int16_t char_script(char32_t c) noexcept;
+bool is_white_space(char32_t c) noexcept;
+bool is_default_ignorable(char32_t c) noexcept;
+// The line-breaking class (ULineBreak).
+int line_break_class(char32_t c) noexcept;
+bool glyph_is_justifiable(char32_t c, std::int16_t script, double x_advance, double stretch_left) noexcept;
+
+// A length at a font size: its absolute part plus its em part (a product
+// that is not finite counts as 0, a sum that is not a number as 0).
+morla_library::layout::Abs length_at(const morla_library::layout::Length& l,
+                                     morla_library::layout::Abs font_size) noexcept;
+
+// The variation settings of a chain in the form font instances take.
+morla_library::text::font::FontVariations font_variations_of(
+    const morla_library::foundations::styles::StyleChain& chain);
+
+struct Hash128Hasher {
+    std::size_t operator()(const morla_utils::Hash128& h) const noexcept {
+        return static_cast<std::size_t>(h.lo);
+    }
+};
+
+}  // namespace morla_layout::inline_layout

@@ -1,0 +1,153 @@
+// Break opportunities, hyphenation and the two line breakers.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "inline_test_support.hpp"
+#include "morla_hyphen/hyphenate.hpp"
+
+namespace inline_test {
+namespace {
+
+namespace il = morla_layout::inline_layout;
+using il::Breakpoint;
+
+std::string ops(std::string_view text, bool hyphenate = false, std::string lang = "en") {
+    TestEngine te;
+    Styled s(10);
+    ml::text::text_set_hyphenate_property(s.styles, ml::foundations::smart::Smart<bool>::custom(hyphenate));
+    ml::text::text_set_lang_property(s.styles, ml::text::lang::Lang::from_code(lang));
+    s.chain = StyleChain(s.styles, nullptr);
+    Children c;
+    c.text(text, s.chain);
+    Prepared p(te, c, s.chain);
+    return opportunities(p.p);
+}
+
+TEST(InlineBreakOpportunities, EdgeCases) {
+    struct Case {
+        std::string_view text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", "0:M"},
+        {"ab cd", "3:N 5:M"},
+        {"ab\ncd", "3:M 5:M"},
+        {"ab\n", "3:M"},
+        {"ab\u2028cd", "5:M 7:M"},
+        // Inside a link: before a letter that follows another class, between
+        // two other characters, never after an opening bracket.
+        {"https://a.b/c", "8:N 10:N 12:N 13:M"},
+        {"see www.x//(y)", "4:N 8:N 10:N 11:N 14:M"},
+        // Thai breaks like letters without a dictionary.
+        {"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22 x", "22:N 23:M"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ops(c.text), c.expected) << c.text;
+}
+
+TEST(InlineBreakOpportunities, HyphenatesAlphabeticWordsOnly) {
+    EXPECT_EQ(ops("hyphenation", true), "2:H2/9 6:H6/5 11:M");
+    EXPECT_EQ(ops("hyphenation", false), "11:M");
+    // A digit, or a language with a three-letter code, stops it.
+    EXPECT_EQ(ops("hyphenation1", true), "12:M");
+    EXPECT_EQ(ops("hyphenation", true, "eng"), "11:M");
+    // German from a Latin-1 pattern file.
+    EXPECT_NE(ops("Silbentrennung", true, "de").find(":H"), std::string::npos);
+}
+
+TEST(InlineBreakOpportunities, HyphenCountsSaturate) {
+    std::string word;
+    for (int i = 0; i < 150; ++i) word += "pa";
+    const std::string all = ops(word, true, "en");
+    EXPECT_EQ(all.find("H256"), std::string::npos);
+    EXPECT_NE(all.find("/255"), std::string::npos);
+}
+
+TEST(InlineHyphenator, PatternsOfSeveralLanguages) {
+    EXPECT_EQ(morla_hyphen::hyphenate("en", "hyphenation"), (std::vector<std::uint32_t>{2, 6}));
+    // Hungarian's non-standard points (ssz -> sz-sz) are left out: every
+    // break lies inside the word and the word keeps its letters.
+    const std::string hu = "asszonnyal";
+    for (std::uint32_t b : morla_hyphen::hyphenate("hu", hu)) EXPECT_LT(b, hu.size());
+    EXPECT_TRUE(morla_hyphen::Language::of("de").has_value());
+    EXPECT_FALSE(morla_hyphen::Language::of("xx").has_value());
+}
+
+TEST(InlineSimpleBreaker, FirstFitAndOverfullWords) {
+    TestEngine te;
+    Styled s(10);
+    Children c;
+    c.text("aaa bbb ccc Supercalifragilisticexpialidocious ddd", s.chain);
+    Prepared p(te, c, s.chain);
+    const auto lines = il::linebreak_simple(te.engine, p.p, Abs::pt(60));
+    ASSERT_GE(lines.size(), 3u);
+    // The long word stands alone and overflows.
+    bool alone = false;
+    for (const auto& l : lines) {
+        if (l.width > Abs::pt(60).to_raw()) {
+            EXPECT_EQ(l.items.size(), 1u);
+            alone = true;
+        } else {
+            EXPECT_LE(l.width, Abs::pt(60).to_raw() + 0.0001);
+        }
+    }
+    EXPECT_TRUE(alone);
+}
+
+TEST(InlineOptimizedBreaker, HyphenPenalties) {
+    il::InlineConfig config;
+    config.font_size = Abs::pt(10);
+    config.justify = true;
+    const il::CostMetrics m = il::cost_metrics(config);
+    EXPECT_EQ(m.hyphen_cost, 135.0);
+    il::Line line;  // an empty line costs only its badness and penalty
+    line.width = 100;
+    const double avail = 100;
+    const auto base = il::line_cost(config, m, avail, std::nullopt, line, Breakpoint::normal(), false);
+    const auto five = il::line_cost(config, m, avail, std::nullopt, line, Breakpoint::hyphen(5, 8), false);
+    const auto two = il::line_cost(config, m, avail, std::nullopt, line, Breakpoint::hyphen(2, 11), false);
+    const double b = std::sqrt(base.cost);
+    EXPECT_NEAR(std::sqrt(five.cost) - b, 135.0, 1e-9);
+    EXPECT_NEAR(std::sqrt(two.cost) - b, 135.0 * 1.45, 1e-9);
+    // Two dashed lines in a row pay once more.
+    line.dash = il::Dash::Soft;
+    const auto twice = il::line_cost(config, m, avail, il::Dash::Soft, line, Breakpoint::hyphen(5, 8), false);
+    EXPECT_NEAR(std::sqrt(twice.cost) - b, 270.0, 1e-9);
+    // A zero hyphenation cost makes both free.
+    config.costs.hyphenation = ml::layout::Ratio(0);
+    const il::CostMetrics free = il::cost_metrics(config);
+    EXPECT_EQ(il::line_cost(config, free, avail, il::Dash::Soft, line, Breakpoint::hyphen(2, 2), false).cost,
+              base.cost);
+}
+
+TEST(InlineOptimizedBreaker, TightBoundRerunsUnbounded) {
+    TestEngine te;
+    Styled s(10);
+    Children c;
+    c.text(
+        "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore "
+        "et dolore magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris.",
+        s.chain);
+    il::ParBase base;
+    base.justify = true;
+    Prepared p(te, c, s.chain, base);
+    const il::CostMetrics m = il::cost_metrics(p.config);
+    const double bound = il::linebreak_optimized_approximate(te.engine, p.p, Abs::pt(120), m);
+    EXPECT_TRUE(std::isfinite(bound));
+    const auto exact = il::linebreak_optimized_bounded(te.engine, p.p, Abs::pt(120), m, bound);
+    const auto unbounded = il::linebreak_optimized_bounded(te.engine, p.p, Abs::pt(120), m,
+                                                           std::numeric_limits<double>::infinity());
+    const auto tight = il::linebreak_optimized_bounded(te.engine, p.p, Abs::pt(120), m, 0.0);
+    ASSERT_EQ(exact.size(), unbounded.size());
+    ASSERT_EQ(tight.size(), unbounded.size());
+    for (std::size_t i = 0; i < tight.size(); ++i) {
+        EXPECT_EQ(tight[i].width, unbounded[i].width);
+        EXPECT_EQ(exact[i].width, unbounded[i].width);
+    }
+    // Every line but the last is justified.
+    for (std::size_t i = 0; i + 1 < exact.size(); ++i) EXPECT_TRUE(exact[i].justify);
+    EXPECT_FALSE(exact.back().justify);
+}
+
+}  // namespace
+}  // namespace inline_test

@@ -1,0 +1,152 @@
+// The paragraph driver end to end: lines, widths, fallback and threads.
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "inline_test_support.hpp"
+#include "morla_library/layout/align_elem.hpp"
+
+namespace inline_test {
+namespace {
+
+using morla_layout::inline_layout::ParBase;
+
+TEST(InlineParagraph, BooksFamilies) {
+    const auto& book = test_world().book();
+    std::string names;
+    for (const auto& [name, ids] : book.families()) names += name + ";";
+    EXPECT_NE(names.find("source serif 4"), std::string::npos) << names;
+}
+
+TEST(InlineParagraph, BreaksIntoLinesThatFit) {
+    TestEngine te;
+    Styled s(10);
+    Children c;
+    c.text("The quick brown fox jumps over the lazy dog and keeps running through the field.", s.chain);
+    const auto lines = lay_out(te, c, s.chain, 100);
+    ASSERT_GT(lines.size(), 2u);
+    std::string all;
+    for (const auto& f : lines) {
+        EXPECT_LE(f.width().to_pt(), 100.0001);
+        all += frame_text(f);
+    }
+    EXPECT_NE(all.find("quick"), std::string::npos);
+    EXPECT_NE(all.find("field."), std::string::npos);
+}
+
+TEST(InlineParagraph, EmptyParagraphHasOneLine) {
+    TestEngine te;
+    Styled s(10);
+    Children c;
+    EXPECT_EQ(lay_out(te, c, s.chain, 100).size(), 1u);
+    ParBase justified;
+    justified.justify = true;
+    EXPECT_EQ(lay_out(te, c, s.chain, 100, justified).size(), 1u);
+}
+
+}  // namespace
+}  // namespace inline_test
+
+namespace inline_test {
+namespace {
+
+// Sizes and texts a hostile document might bring.
+TEST(InlineParagraphHostile, ExtremeWidthsAndTexts) {
+    TestEngine te;
+    Styled s(10);
+    std::string words;
+    for (int i = 0; i < 20000; ++i) words += i % 7 ? "word " : "\u05e9\u05dc\u05d5\u05dd ";
+    Children big;
+    big.text(words, s.chain);
+    ParBase justified;
+    justified.justify = true;
+    for (double width : {0.0, 1.0, 3000.0}) {
+        const auto simple = lay_out(te, big, s.chain, width);
+        const auto optimized = lay_out(te, big, s.chain, width, justified);
+        EXPECT_FALSE(simple.empty()) << width;
+        EXPECT_FALSE(optimized.empty()) << width;
+        for (const auto& f : optimized) EXPECT_TRUE(f.width().is_finite() && f.height().is_finite());
+    }
+    // An unbounded region gives the natural width.
+    for (bool justify : {false, true}) {
+        Styled js(10);
+        js.push(
+            ml::foundations::element::property<ml::model::par::ParElem, ml::model::par::ParElem::kJustify>(
+                justify));
+        Children c;
+        c.text(words, js.chain);
+        auto r = morla_layout::inline_layout::layout_paragraph(te.engine, c.pieces, {}, js.chain, Abs::inf(),
+                                                               Abs::inf(), false);
+        ASSERT_TRUE(r.is_ok());
+        EXPECT_EQ(r.value().size(), 1u);
+        EXPECT_TRUE(r.value()[0].width().is_finite());
+    }
+}
+
+TEST(InlineParagraphHostile, BidiControlsAndSeparatorsEverywhere) {
+    TestEngine te;
+    Styled s(10);
+    std::string text;
+    const char* pieces[] = {"\u202b", "\u202c", "\u2067", "\u2069", "\u001c", "\u001d", "\u001e", "a",
+                            "\u05d0", " ",      "1",      "\u0661", "\n",     "\u00ad", "\u200d", "\u0301"};
+    for (int i = 0; i < 3000; ++i) text += pieces[(i * 7 + i / 5) % 16];
+    Children c;
+    c.text(text, s.chain);
+    ParBase justified;
+    justified.justify = true;
+    EXPECT_FALSE(lay_out(te, c, s.chain, 30).empty());
+    EXPECT_FALSE(lay_out(te, c, s.chain, 30, justified).empty());
+}
+
+}  // namespace
+}  // namespace inline_test
+
+namespace inline_test {
+namespace {
+
+namespace il = morla_layout::inline_layout;
+
+TEST(InlineConfig, FirstLineAndHangingIndents) {
+    Styled s(10);
+    Styled centered(10);
+    centered.push(ml::foundations::element::property<ml::layout::align::AlignElem, 0>(
+        ml::layout::Alignment::horizontal(ml::layout::HAlignment::Center)));
+    const auto indent = [](const Styled& st, std::optional<il::ParSituation> situation, bool all) {
+        il::ParBase base;
+        base.first_line_indent.amount = ml::layout::Length::from_em(ml::layout::Em(1.5));
+        base.first_line_indent.all = all;
+        base.hanging_indent = Abs::pt(4);
+        const il::InlineConfig c = il::inline_config(st.chain, {}, base, situation);
+        return std::pair{c.first_line_indent.to_pt(), c.hanging_indent.to_pt()};
+    };
+    using S = il::ParSituation;
+    EXPECT_EQ(indent(s, S::Consecutive, false), (std::pair{15.0, 4.0}));
+    EXPECT_EQ(indent(s, S::First, false), (std::pair{0.0, 4.0}));
+    EXPECT_EQ(indent(s, S::First, true), (std::pair{15.0, 4.0}));
+    EXPECT_EQ(indent(s, S::Other, false), (std::pair{0.0, 4.0}));
+    EXPECT_EQ(indent(centered, S::Consecutive, false), (std::pair{0.0, 4.0}));
+    EXPECT_EQ(indent(s, std::nullopt, true), (std::pair{0.0, 0.0}));
+}
+
+TEST(InlineConfig, HyphenateAndLanguageAgreeOrNot) {
+    Styled s(10);
+    ml::text::text_set_hyphenate_property(s.styles, ml::foundations::smart::Smart<bool>::custom(true));
+    s.chain = StyleChain(s.styles, nullptr);
+    Styled off(10);
+    ml::text::text_set_hyphenate_property(off.styles, ml::foundations::smart::Smart<bool>::custom(false));
+    ml::text::text_set_lang_property(off.styles, ml::text::lang::Lang::from_code("de"));
+    off.chain = StyleChain(off.styles, nullptr);
+    Children same, mixed;
+    same.text("a", s.chain);
+    mixed.text("a", s.chain);
+    mixed.text("b", off.chain);
+    const il::InlineConfig a = il::inline_config(s.chain, same.pieces, {}, std::nullopt);
+    const il::InlineConfig b = il::inline_config(s.chain, mixed.pieces, {}, std::nullopt);
+    EXPECT_EQ(a.hyphenate, std::optional<bool>(true));
+    EXPECT_EQ(a.lang, std::optional<ml::text::lang::Lang>(ml::text::lang::Lang()));
+    EXPECT_EQ(b.hyphenate, std::nullopt);
+    EXPECT_EQ(b.lang, std::nullopt);
+}
+
+}  // namespace
+}  // namespace inline_test

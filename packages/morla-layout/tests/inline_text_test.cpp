@@ -1,0 +1,216 @@
+// Shaping with fallback, bidirectional lines, commit (hanging punctuation,
+// fractional boxes), decorations and long text items.
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "inline_test_support.hpp"
+#include "morla_layout/inline/commit.hpp"
+#include "morla_library/layout/align_elem.hpp"
+#include "morla_library/text/records.hpp"
+
+namespace inline_test {
+namespace {
+
+namespace il = morla_layout::inline_layout;
+namespace ft = ml::layout::frame;
+
+TEST(InlineShaping, FallsBackForArabicAndTofusWhatNoFontHas) {
+    TestEngine te;
+    Styled s(10);
+    Children c;
+    c.text("ab \u0645\u0631\u062d\u0628\u0627 \U0010FFFD", s.chain);
+    Prepared p(te, c, s.chain);
+    bool arabic = false, tofu = false;
+    for (const auto& it : p.p.items) {
+        const auto* t = std::get_if<il::ShapedText>(&it.item);
+        if (!t) continue;
+        for (std::size_t i = 0; i < t->len(); ++i) {
+            const il::ShapedGlyph& g = t->data()[i];
+            if (g.c == 0x0645)
+                arabic = g.glyph_id != 0 && g.font.info().family.find("Arabic") != std::string::npos;
+            if (g.c == 0x10FFFD)
+                tofu = g.glyph_id == 0 && g.font.info().family.find("Serif") != std::string::npos;
+        }
+    }
+    EXPECT_TRUE(arabic);
+    EXPECT_TRUE(tofu);
+}
+
+TEST(InlineShaping, WarnsOnceWhenNoFontAtAll) {
+    TestEngine te;
+    Styled s(10, "no such family");
+    ml::text::text_set_font_property(s.styles,
+                                     ml::text::FontList{ml::text::font::font_family_from_name("none")});
+    s.styles.push(
+        ml::foundations::element::property<ml::text::TextElem, ml::text::TextElem::kFallback>(false));
+    s.chain = StyleChain(s.styles, nullptr);
+    Children c;
+    c.text("vanishing text", s.chain);
+    const auto lines = lay_out(te, c, s.chain, 100);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(te.sink.warnings().size(), 1u);
+}
+
+TEST(InlineBidi, HebrewInEnglishIsReorderedPerParagraph) {
+    TestEngine te;
+    Styled s(10);
+    Children c;
+    c.text("ab \u05e9\u05dc\u05d5\u05dd cd", s.chain);
+    {
+        Prepared p(te, c, s.chain);
+        ASSERT_TRUE(p.p.bidi.has_value());
+        const il::Line line =
+            il::build_line(te.engine, p.p, 0, p.p.text.size(), il::Breakpoint::mandatory(), nullptr);
+        ASSERT_EQ(line.items.size(), 3u);
+        EXPECT_EQ(line.items[1].text()->dir, ml::layout::Dir::Rtl);
+    }
+    // A right-to-left paragraph lays its runs out from the right.
+    Styled rtl(10);
+    rtl.push(ml::foundations::element::property<ml::text::TextElem, ml::text::TextElem::kLang>(
+        ml::text::lang::Lang::from_code("he")));
+    Children c2;
+    c2.text("\u05e9\u05dc\u05d5\u05dd ab \u05e2\u05d5\u05dc\u05dd", rtl.chain);
+    Prepared p2(te, c2, rtl.chain);
+    const il::Line line2 =
+        il::build_line(te.engine, p2.p, 0, p2.p.text.size(), il::Breakpoint::mandatory(), nullptr);
+    ASSERT_GE(line2.items.size(), 3u);
+    EXPECT_GT(line2.items.front().key, line2.items.back().key);
+}
+
+TEST(InlineBidi, LineAcrossAParagraphSeparator) {
+    TestEngine te;
+    Styled s(10);
+    Children c;
+    c.text("\u05e9\u05dc\u05d5\u05dd x\u001Cy \u05e2\u05d5\u05dc\u05dd z", s.chain);
+    Prepared p(te, c, s.chain);
+    ASSERT_TRUE(p.p.bidi.has_value());
+    EXPECT_EQ(p.p.bidi->paragraphs.size(), 2u);
+    const il::Line line =
+        il::build_line(te.engine, p.p, 0, p.p.text.size(), il::Breakpoint::mandatory(), nullptr);
+    std::size_t bytes = 0;
+    for (const auto& li : line.items)
+        if (li.text()) bytes += li.text()->text.size();
+    EXPECT_EQ(bytes, p.p.text.size());
+    EXPECT_FALSE(lay_out(te, c, s.chain, 40).empty());
+}
+
+TEST(InlineCommit, CommaHangsIntoTheMargin) {
+    TestEngine te;
+    Styled s(10);
+    s.push(ml::foundations::element::property<ml::layout::align::AlignElem, 0>(
+        ml::layout::Alignment::horizontal(ml::layout::HAlignment::Right)));
+    Children c;
+    c.text("word,", s.chain);
+    const auto lines = lay_out(te, c, s.chain, 100);
+    ASSERT_EQ(lines.size(), 1u);
+    // The frame is as wide as the line; laid into 100pt instead it shifts.
+    Prepared p(te, c, s.chain);
+    const il::Line line =
+        il::build_line(te.engine, p.p, 0, p.p.text.size(), il::Breakpoint::mandatory(), nullptr);
+    auto frame = il::commit_line(te.engine, p.p, line, Abs::pt(100), Abs::pt(100), {});
+    ASSERT_TRUE(frame.is_ok());
+    const auto items = text_items(frame.value());
+    ASSERT_EQ(items.size(), 1u);
+    const auto& comma = items[0]->glyphs.back();
+    const double comma_w = comma.x_advance.get() * items[0]->size.to_raw();
+    const double x = frame.value().entries().front().pos.x.to_raw();
+    EXPECT_NEAR(x, Abs::pt(100).to_raw() - line.width + 0.8 * comma_w, 1e-6);
+}
+
+TEST(InlineCommit, FractionalBoxTakesItsShare) {
+    TestEngine te;
+    Styled s(10);
+    Children c;
+    c.text("a", s.chain);
+    ml::layout::spacing::HElem h{ml::layout::Spacing::fr(ml::layout::Fr(1)), std::nullopt};
+    c.push(ml::foundations::content::content_new(h), s.chain);
+    ml::layout::container::BoxElem box;
+    box.width = ml::layout::Sizing::fr(ml::layout::Fr(2));
+    c.push(ml::foundations::content::content_new(box), s.chain);
+    c.text("b", s.chain);
+    const auto lines = lay_out(te, c, s.chain, 100);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].width(), Abs::pt(100));
+    double text_w = 0, box_w = -1;
+    for (const auto& e : lines[0].entries()) {
+        if (const auto* t = e.item.get_if<ft::TextItem>())
+            for (const auto& g : t->glyphs) text_w += g.x_advance.get() * t->size.to_raw();
+        if (const auto* g = e.item.get_if<ft::GroupItem>()) box_w = g->frame.width().to_raw();
+    }
+    EXPECT_NEAR(box_w, (Abs::pt(100).to_raw() - text_w) * 2.0 / 3.0, 1e-6);
+}
+
+std::size_t shape_count(const ft::Frame& f) {
+    std::size_t n = 0;
+    for (const auto& e : f.entries()) n += e.item.get_if<ft::ShapeItem>() != nullptr;
+    return n;
+}
+
+TEST(InlineDecorations, UnderlineEvadesDescenders) {
+    const auto underlined = [](bool evade, double extent_pt) {
+        TestEngine te;
+        Styled s(12);
+        ml::text::Decorations d{
+            ml::text::Decoration{ml::text::UnderlineLine{ml::visualize::Stroke{}, std::nullopt, evade, false},
+                                 Abs::pt(extent_pt)}};
+        s.push(ml::text::text_decorations_property(d));
+        Children c;
+        c.text("gypsy", s.chain);
+        const auto lines = lay_out(te, c, s.chain, 200);
+        return lines.empty() ? std::size_t(99) : shape_count(lines[0]);
+    };
+    EXPECT_EQ(underlined(false, 0), 1u);
+    EXPECT_GT(underlined(true, 0), 1u);
+    // An extent that eats the whole run draws nothing.
+    EXPECT_EQ(underlined(false, -200), 0u);
+}
+
+TEST(InlineCommit, LongUnbreakableTextSplitsItsItems) {
+    TestEngine te;
+    Styled s(10);
+    Children c;
+    c.text(std::string(70000, 'a'), s.chain);
+    const auto lines = lay_out(te, c, s.chain, 100);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto items = text_items(lines[0]);
+    ASSERT_GE(items.size(), 2u);
+    std::size_t bytes = 0;
+    for (const auto* t : items) {
+        EXPECT_LE(t->text.size(), 65535u);
+        bytes += t->text.size();
+    }
+    EXPECT_EQ(bytes, 70000u);
+}
+
+TEST(InlineParagraphThreads, TwoHundredParagraphsOnEightThreads) {
+    const std::string text =
+        "Far out in the uncharted backwaters of the unfashionable end of the western spiral arm of the "
+        "galaxy "
+        "lies a small unregarded yellow sun, \u05e9\u05dc\u05d5\u05dd, with hyphenation and justification.";
+    const auto widths = [&](std::size_t i) {
+        TestEngine te;
+        Styled s(10);
+        Children c;
+        c.text(text, s.chain);
+        il::ParBase base;
+        base.justify = i % 2 == 0;
+        std::vector<double> out;
+        for (const auto& f : lay_out(te, c, s.chain, 80 + static_cast<double>(i % 5) * 10, base))
+            out.push_back(f.height().to_raw() + f.size_entries());
+        return out;
+    };
+    std::vector<std::vector<double>> expected(200), got(200);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t i = t; i < 200; i += 8) got[i] = widths(i);
+        });
+    for (auto& th : threads) th.join();
+    // The threads ran first, so that they also met every first use.
+    for (std::size_t i = 0; i < 200; ++i) expected[i] = widths(i);
+    EXPECT_EQ(got, expected);
+}
+
+}  // namespace
+}  // namespace inline_test
