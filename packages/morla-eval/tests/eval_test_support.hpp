@@ -19,7 +19,9 @@
 #include "morla_library/foundations/context.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/introspection/location.hpp"
+#include "morla_library/model/document_info.hpp"
 #include "morla_library/world.hpp"
+#include "morla_realize/realize.hpp"
 #include "morla_syntax/lines.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
@@ -238,6 +240,51 @@ inline Outcome run_file_shown(std::string_view text) {
                   o);
     for (const Diagnostic& d : morla_library::diag::sink_into_warnings(std::move(sink)))
         o.warnings.push_back(d);
+    return o;
+}
+
+// The evaluator's routines with realisation installed.
+inline const morla_library::engine::Routines& realize_routines() {
+    static const morla_library::engine::Routines kRoutines = [] {
+        morla_library::engine::Routines r = morla_eval::eval_routines();
+        morla_realize::install_realize(r);
+        return r;
+    }();
+    return kRoutines;
+}
+
+// Evaluates a file of markup and realises its content as a document root:
+// one styled piece per line, or the realisation's error; the errors that
+// show rules delayed follow.
+inline Outcome run_file_realized(std::string_view text) {
+    MemoryWorld world;
+    Source source = world.add("/main.mrl", std::string(text));
+    Outcome o = eval_source(world, source, std::string(text));
+    if (!o.value) return o;
+    o.repr.reset();
+    Sink sink;
+    morla_library::engine::Route route;
+    morla_library::engine::Engine engine;
+    engine.routines = &realize_routines();
+    engine.world = world;
+    engine.sink = sink;
+    engine.route = route;
+    morla_library::introspection::locator::SiblingLocator locator{morla_library::introspection::locator::Locator()};
+    morla_library::realize::RealizeArenas arenas;
+    morla_library::model::DocumentInfo info;
+    const morla_library::foundations::content::Content content = o.value->as_module().content();
+    auto pieces = engine.routines->realize(morla_library::realize::RealizeMode::document_root(info), engine, locator,
+                                           arenas, content, morla_library::foundations::styles::StyleChain());
+    if (pieces.is_ok()) {
+        std::string out = morla_realize::pieces_debug(pieces.value());
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        o.repr = std::move(out);
+    } else {
+        for (const Diagnostic& d : pieces.error()) o.errors.push_back(d);
+    }
+    morla_library::diag::SinkDiagnostics left = morla_library::diag::sink_into_diagnostics(std::move(sink));
+    for (const Diagnostic& d : left.delayed) o.errors.push_back(d);
+    for (const Diagnostic& d : left.warnings) o.warnings.push_back(d);
     return o;
 }
 

@@ -460,6 +460,8 @@ diag::SourceResult<void> construct_field(E& e, args::Args& a) {
             } else {
                 morla_utils::panic("a variadic field needs a list of its cast's values");
             }
+        } else if constexpr (!std::is_assignable_v<typename D::T&, typename C::Output>) {
+            morla_utils::panic("a single field needs its cast's value");
         } else if (d.positional) {
             MORLA_TRY_ASSIGN(e.*D::kMember, args::expect_positional<C>(a, d.name));
         } else {
