@@ -19,7 +19,6 @@
 #include "morla_library/compile_checks.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/content.hpp"
-#include "morla_library/model/document_info.hpp"
 #include "morla_realize/realize.hpp"
 #include "morla_syntax/lines.hpp"
 #include "morla_syntax/path.hpp"
@@ -74,38 +73,6 @@ void print(const mrl_eval::FileWorld& world, const Diagnostic& d) {
     std::cerr << out;
 }
 
-// The evaluator's routines with realisation installed.
-const morla_library::engine::Routines& realize_routines() {
-    static const morla_library::engine::Routines kRoutines = [] {
-        morla_library::engine::Routines r = morla_eval::eval_routines();
-        morla_realize::install_realize(r);
-        return r;
-    }();
-    return kRoutines;
-}
-
-// The pieces of the content realised as a document, or the realisation's
-// errors (which go into `errors`).
-std::optional<std::string> realized(const mrl_eval::FileWorld& world, const morla_library::foundations::content::Content& content,
-                                    morla_library::diag::Sink& sink, morla_library::diag::DiagnosticList& errors) {
-    morla_library::engine::Route route;
-    morla_library::engine::Engine engine;
-    engine.routines = &realize_routines();
-    engine.world = world;
-    engine.sink = sink;
-    engine.route = route;
-    morla_library::introspection::locator::SiblingLocator locator{morla_library::introspection::locator::Locator()};
-    morla_library::realize::RealizeArenas arenas;
-    morla_library::model::DocumentInfo info;
-    auto pieces = engine.routines->realize(morla_library::realize::RealizeMode::document_root(info), engine, locator,
-                                           arenas, content, morla_library::foundations::styles::StyleChain());
-    if (pieces.is_err()) {
-        errors = std::move(pieces).error();
-        return std::nullopt;
-    }
-    return morla_realize::pieces_debug(pieces.value());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,7 +117,15 @@ int main(int argc, char** argv) {
                                        route, source.value());
         morla_library::diag::DiagnosticList realize_errors;
         std::optional<std::string> pieces;
-        if (module.is_ok() && realize) pieces = realized(world, module.value().content(), sink, realize_errors);
+        if (module.is_ok() && realize) {
+            auto realized = morla_realize::realize_document_debug(morla_eval::eval_routines(), world, sink,
+                                                                  module.value().content());
+            if (realized.is_ok()) {
+                pieces = std::move(realized).value();
+            } else {
+                realize_errors = std::move(realized).error();
+            }
+        }
         morla_library::diag::SinkDiagnostics left =
             morla_library::diag::sink_into_diagnostics(std::move(sink));
         bool failed = !left.delayed.empty() || !realize_errors.empty();

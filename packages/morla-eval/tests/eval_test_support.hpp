@@ -19,7 +19,6 @@
 #include "morla_library/foundations/context.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/introspection/location.hpp"
-#include "morla_library/model/document_info.hpp"
 #include "morla_library/world.hpp"
 #include "morla_realize/realize.hpp"
 #include "morla_syntax/lines.hpp"
@@ -243,16 +242,6 @@ inline Outcome run_file_shown(std::string_view text) {
     return o;
 }
 
-// The evaluator's routines with realisation installed.
-inline const morla_library::engine::Routines& realize_routines() {
-    static const morla_library::engine::Routines kRoutines = [] {
-        morla_library::engine::Routines r = morla_eval::eval_routines();
-        morla_realize::install_realize(r);
-        return r;
-    }();
-    return kRoutines;
-}
-
 // Evaluates a file of markup and realises its content as a document root:
 // one styled piece per line, or the realisation's error; the errors that
 // show rules delayed follow.
@@ -263,20 +252,10 @@ inline Outcome run_file_realized(std::string_view text) {
     if (!o.value) return o;
     o.repr.reset();
     Sink sink;
-    morla_library::engine::Route route;
-    morla_library::engine::Engine engine;
-    engine.routines = &realize_routines();
-    engine.world = world;
-    engine.sink = sink;
-    engine.route = route;
-    morla_library::introspection::locator::SiblingLocator locator{morla_library::introspection::locator::Locator()};
-    morla_library::realize::RealizeArenas arenas;
-    morla_library::model::DocumentInfo info;
-    const morla_library::foundations::content::Content content = o.value->as_module().content();
-    auto pieces = engine.routines->realize(morla_library::realize::RealizeMode::document_root(info), engine, locator,
-                                           arenas, content, morla_library::foundations::styles::StyleChain());
+    auto pieces = morla_realize::realize_document_debug(morla_eval::eval_routines(), world, sink,
+                                                        o.value->as_module().content());
     if (pieces.is_ok()) {
-        std::string out = morla_realize::pieces_debug(pieces.value());
+        std::string out = std::move(pieces).value();
         while (!out.empty() && out.back() == '\n') out.pop_back();
         o.repr = std::move(out);
     } else {

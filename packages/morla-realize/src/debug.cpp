@@ -5,6 +5,8 @@
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
+#include "morla_library/model/document_info.hpp"
+#include "morla_library/world.hpp"
 #include "morla_realize/realize.hpp"
 
 namespace morla_realize {
@@ -91,6 +93,25 @@ std::string pieces_debug(std::span<const StyledPiece> pieces) {
         out += '\n';
     }
     return out;
+}
+
+morla_library::diag::SourceResult<std::string> realize_document_debug(
+    const morla_library::engine::Routines& routines, const morla_library::world::World& world,
+    morla_library::diag::Sink& sink, const fnd::content::Content& content) {
+    morla_library::engine::Routines with_realize = routines;
+    install_realize(with_realize);
+    morla_library::engine::Route route;
+    morla_library::engine::Engine engine;
+    engine.routines = &with_realize;
+    engine.world = world;
+    engine.sink = sink;
+    engine.route = route;
+    morla_library::introspection::locator::SiblingLocator locator{morla_library::introspection::locator::Locator()};
+    RealizeArenas arenas;
+    morla_library::model::DocumentInfo info;
+    MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces,
+                     realize(RealizeMode::document_root(info), engine, locator, arenas, content, fnd::styles::StyleChain()));
+    return pieces_debug(pieces);
 }
 
 }  // namespace morla_realize

@@ -152,6 +152,7 @@ TEST(Realize, DocumentPropertyInsideAParagraphBodyIsAccepted) {
     auto pieces = run(RealizeMode::document_root(info), doc);
     ASSERT_TRUE(pieces.is_ok());
     ASSERT_EQ(info.author, std::vector<std::string>{"x"});
+    EXPECT_FALSE(info.locale.has_value());
     const lib::realize::StyledPiece* par = nullptr;
     for (const auto& p : pieces.value())
         if (p.content->is<lib::model::par::ParElem>()) par = &p;
@@ -160,6 +161,33 @@ TEST(Realize, DocumentPropertyInsideAParagraphBodyIsAccepted) {
     auto body = inner.engine.routines->realize(RealizeMode::paragraph(), inner.engine, inner.locator, inner.arenas,
                                                par->content->as<lib::model::par::ParElem>().body, par->styles);
     EXPECT_TRUE(body.is_ok()) << (body.is_err() ? body.error()[0].message.view() : "");
+}
+
+// Tags of an element around or overlapping a paragraph's start end up
+// inside the paragraph together.
+TEST(Realize, TagPairsStayTogetherAtParagraphEdges) {
+    using lib::introspection::tag::Tag;
+    using lib::introspection::tag::tag_to_content;
+    Content elem = text("e");
+    elem.set_location(lib::introspection::location::Location(Hash128{5, 6}));
+    const Content start = tag_to_content(Tag::start_of(elem, {}));
+    const Content end = tag_to_content(Tag::end_of(*elem.location(), Hash128{}, {}));
+    struct Case {
+        std::vector<Content> body;
+        std::string lines;
+    };
+    std::vector<Case> cases;
+    // Around the whole paragraph.
+    cases.push_back({{start, text("a"), end, parbreak(), text("b")},
+                     "start par #1\npar[{tag \"a\" tag}]\nend #1\nstart par #2\npar[\"b\"]\nend #2\n"});
+    // Starting before the first word, ending inside.
+    cases.push_back({{start, text("a"), end, space(), text("b")},
+                     "start par #1\npar[{tag \"a\" tag space \"b\"}]\nend #1\n"});
+    for (Case& c : cases) {
+        Realization run;
+        lib::model::DocumentInfo info;
+        EXPECT_EQ(run.lines(RealizeMode::document_root(info), seq(std::move(c.body))), c.lines);
+    }
 }
 
 TEST(Realize, DeepNestingIsAnErrorNotACrash) {

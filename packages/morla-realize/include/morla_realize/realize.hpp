@@ -20,7 +20,7 @@ using morla_library::realize::StyledPiece;
 
 // Nested sequences and styled wrappers realised inside each other before
 // "maximum realization depth exceeded".
-inline constexpr std::size_t kMaxRealizeDepth = 4096;
+inline constexpr std::size_t kMaxRealizeDepth = 1024;
 
 // The pieces point into `content` and into `arenas`; both must outlive them.
 morla_library::diag::SourceResult<std::vector<StyledPiece>> realize(
@@ -37,6 +37,14 @@ void install_realize(morla_library::engine::Routines& routines) noexcept;
 // property only when it was active at the break (`initial`) or is liftable.
 morla_library::foundations::styles::Styles page_styles_of_run(
     std::span<const StyledPiece> pieces, const morla_library::foundations::styles::StyleChain& initial);
+
+// For tools and tests: realises the content as a document root, with the
+// routines given plus realisation, a fresh locator and arenas, and returns
+// `pieces_debug` of the pieces, or the realisation's errors. Delayed errors
+// and warnings go into the sink.
+morla_library::diag::SourceResult<std::string> realize_document_debug(
+    const morla_library::engine::Routines& routines, const morla_library::world::World& world,
+    morla_library::diag::Sink& sink, const morla_library::foundations::content::Content& content);
 
 // One line per piece: the content's developer form, then the style entries
 // of its chain that realisation or the document added, outermost first.
