@@ -7,6 +7,7 @@
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/spacing.hpp"
+#include "morla_library/model/cite.hpp"
 #include "morla_library/model/enum.hpp"
 #include "morla_library/model/list.hpp"
 #include "morla_library/model/par.hpp"
@@ -24,6 +25,8 @@ using fnd::content::ElementRecord;
 using fnd::content::element_of;
 using lib::introspection::location::Location;
 using lib::introspection::tag::TagElem;
+using lib::model::cite::CiteElem;
+using lib::model::cite::CiteGroup;
 using lib::model::enum_::EnumElem;
 using lib::model::enum_::EnumItem;
 using lib::model::list::ListElem;
@@ -41,13 +44,14 @@ namespace {
 
 constexpr GroupRule kTextual{RuleKind::Textual, 3, true};
 constexpr GroupRule kParagraph{RuleKind::Paragraph, 1, true};
+constexpr GroupRule kCitation{RuleKind::Citation, 2, false};
 constexpr GroupRule kList{RuleKind::List, 2, false};
 constexpr GroupRule kEnum{RuleKind::Enum, 2, false};
 constexpr GroupRule kTerms{RuleKind::Terms, 2, false};
 
-constexpr const GroupRule* kDocumentRules[] = {&kTextual, &kParagraph, &kList, &kEnum, &kTerms};
-constexpr const GroupRule* kParagraphRules[] = {&kTextual, &kList, &kEnum, &kTerms};
-constexpr const GroupRule* kMathRules[] = {&kList, &kEnum, &kTerms};
+constexpr const GroupRule* kDocumentRules[] = {&kTextual, &kParagraph, &kCitation, &kList, &kEnum, &kTerms};
+constexpr const GroupRule* kParagraphRules[] = {&kTextual, &kCitation, &kList, &kEnum, &kTerms};
+constexpr const GroupRule* kMathRules[] = {&kCitation, &kList, &kEnum, &kTerms};
 
 bool interrupts(const GroupRule& rule, const ElementRecord& elem) noexcept {
     const bool align = &elem == &element_of<lib::layout::align::AlignElem>();
@@ -56,6 +60,8 @@ bool interrupts(const GroupRule& rule, const ElementRecord& elem) noexcept {
             return true;
         case RuleKind::Paragraph:
             return align || &elem == &element_of<ParElem>();
+        case RuleKind::Citation:
+            return align || &elem == &element_of<ParElem>() || &elem == &element_of<CiteGroup>();
         case RuleKind::List:
             return align || &elem == &element_of<ListElem>();
         case RuleKind::Enum:
@@ -191,10 +197,25 @@ Status build_list_like(RealizeState& s, std::size_t start, RuleKind kind) {
     return realize_node(s, s.keep(std::move(built)), trunk);
 }
 
+// The citations of the run and the spaces between them.
+Status build_citation_group(RealizeState& s, std::size_t start) {
+    Pieces& out = s.output;
+    CiteGroup group;
+    for (std::size_t i = start; i < out.size(); ++i) group.children.push_back(*out[i].content);
+    const StyleChain chain = out[start].styles;
+    const morla_syntax::Span span = first_span(out, start);
+    out.resize(start);
+    Content built = fnd::content::content_new(std::move(group));
+    built.set_span(span);
+    return realize_node(s, s.keep(std::move(built)), chain);
+}
+
 Status build(RealizeState& s, const GroupRule& rule, std::size_t start) {
     switch (rule.kind) {
         case RuleKind::Textual:
             return close_textual_group(s, start);
+        case RuleKind::Citation:
+            return build_citation_group(s, start);
         case RuleKind::Paragraph:
             return build_paragraph(s, start);
         default:
@@ -275,6 +296,9 @@ GroupClass classify(const GroupRule& rule, const Content& c) {
                 e == &element_of<lib::layout::container::InlineElem>() ||
                 e == &element_of<lib::layout::container::BoxElem>())
                 return GroupClass::Trigger;
+            return space ? GroupClass::Inner : GroupClass::NotPart;
+        case RuleKind::Citation:
+            if (e == &element_of<CiteElem>()) return GroupClass::Trigger;
             return space ? GroupClass::Inner : GroupClass::NotPart;
         case RuleKind::List:
         case RuleKind::Enum:

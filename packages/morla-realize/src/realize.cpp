@@ -15,6 +15,7 @@
 #include "morla_library/model/par.hpp"
 #include "morla_library/text/space.hpp"
 #include "morla_library/text/text.hpp"
+#include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
 #include "state.hpp"
 
@@ -217,6 +218,7 @@ morla_library::diag::SourceResult<std::vector<StyledPiece>> realize(
     const morla_library::foundations::content::Content& content,
     morla_library::foundations::styles::StyleChain styles) {
     using namespace detail;
+    MORLA_TIMING_SCOPE("realize");
     if (mode.kind == RealizationKind::DocumentRoot && !mode.info)
         morla_utils::panic("document realisation without a document record");
     if (mode.kind == RealizationKind::Container && !mode.container)

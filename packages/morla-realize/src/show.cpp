@@ -5,6 +5,7 @@
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/show.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
+#include "morla_timing/timing.hpp"
 #include "state.hpp"
 
 namespace morla_realize::detail {
@@ -162,6 +163,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         result = fnd::content::apply_show_transformation(*plan.rule, s.engine, context, elem);
     } else if (plan.step == StepKind::Native) {
         if (plan.native->elem != &elem.elem()) morla_utils::panic("a native show rule registered for another element");
+        MORLA_TIMING_SCOPE(elem.elem().name, elem.span().raw());
         result = plan.native->rule(elem, s.engine, styled);
         if (result->is_ok() && result->value().span().is_detached()) result->value().set_span(elem.span());
     }

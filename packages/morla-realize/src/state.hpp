@@ -35,7 +35,7 @@ using Status = SourceResult<void>;
 // How a grouping rule sees one piece.
 enum class GroupClass : std::uint8_t { Trigger, Inner, NotPart };
 
-enum class RuleKind : std::uint8_t { Textual, Paragraph, List, Enum, Terms };
+enum class RuleKind : std::uint8_t { Textual, Paragraph, Citation, List, Enum, Terms };
 
 struct GroupRule {
     RuleKind kind;

@@ -9,6 +9,8 @@
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/regex.hpp"
+#include "morla_library/foundations/selector.hpp"
 #include "morla_library/introspection/counter_elems.hpp"
 #include "morla_library/introspection/metadata.hpp"
 #include "morla_library/introspection/state.hpp"
@@ -195,6 +197,52 @@ TEST(Realize, DeepNestingIsAnErrorNotACrash) {
     for (int i = 0; i < 100000; ++i) c = fnd::content::sequence_new(morla_utils::CowVec<Content>{c, space()});
     Realization run;
     EXPECT_EQ(run.lines(RealizeMode::paragraph(), c), "error: maximum realization depth exceeded");
+}
+
+// Every match of a long paragraph is handled in one pass: far more than the
+// 512 group closings one loop may make.
+TEST(Realize, ThousandsOfRegexMatchesInOneParagraph) {
+    std::vector<Content> items;
+    for (int i = 0; i < 2000; ++i) {
+        items.push_back(text("x"));
+        items.push_back(space());
+    }
+    const Content y = text("y");
+    auto regex = fnd::str::Regex::compile("x");
+    fnd::styles::Recipe rule{fnd::selector::selector_value(fnd::selector::Selector::regex(regex.value())),
+                             fnd::styles::Transformation(y), {}, false};
+    const Content doc = fnd::styles::content_styled_with_map(
+        seq(std::move(items)), fnd::styles::styles_from_one(fnd::styles::Style(std::move(rule))));
+    Realization run;
+    lib::model::DocumentInfo info;
+    auto pieces = run(RealizeMode::document_root(info), doc);
+    ASSERT_TRUE(pieces.is_ok()) << pieces.error()[0].message.view();
+    ASSERT_EQ(pieces.value().size(), 3u);  // the paragraph and its tags
+    const std::string plain(fnd::content::content_plain_text(*pieces.value()[1].content).view());
+    EXPECT_EQ(plain.size(), 3999u);
+    EXPECT_EQ(plain.find('x'), std::string::npos);
+}
+
+// Page styles: what the run's pieces share, marked outside, and either
+// active at the break or from a set rule.
+TEST(Realize, PageStylesOfARun) {
+    auto prop = [](int value, bool outside, bool set_rule) {
+        fnd::styles::Property p = page_width();
+        p.value = fnd::styles::PropertyValue::make(value);
+        p.from_outside = outside;
+        p.from_set_rule = set_rule;
+        return fnd::styles::Styles(morla_utils::CowVec<fnd::styles::StyleEntry>{
+            fnd::styles::StyleEntry(fnd::styles::Style(std::move(p)))});
+    };
+    const Styles at_break = prop(1, true, false);
+    const StyleChain initial(at_break, nullptr);
+    const Styles lifted = prop(2, true, true), unliftable = prop(3, true, false), inside = prop(4, false, true);
+    const Content t = text("t");
+    for (auto [list, kept] : {std::pair{&lifted, 2u}, std::pair{&unliftable, 1u}, std::pair{&inside, 1u}}) {
+        const StyleChain chain(*list, &initial);
+        const lib::realize::StyledPiece pieces[] = {{&t, chain}, {&t, chain}};
+        EXPECT_EQ(morla_realize::page_styles_of_run(pieces, initial).size(), kept);
+    }
 }
 
 TEST(SiblingLocator, HashesKeyUseCountAndLocal) {

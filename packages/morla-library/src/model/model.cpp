@@ -3,6 +3,7 @@
 
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/library.hpp"
+#include "morla_library/model/cite.hpp"
 #include "morla_library/model/document.hpp"
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/enum.hpp"
@@ -43,6 +44,7 @@ void define_model_module(foundations::scope::Scope& global, const library::Featu
     bind_element<terms::TermsElem>(global);
     bind_element<quote::QuoteElem>(global);
     bind_element<document::DocumentElem>(global);
+    bind_element<cite::CiteElem>(global);
     global.set_category(foundations::scope::Category::None);
 }
 
