@@ -35,7 +35,7 @@ struct SnippetCase {
     std::string name;
     int line = 0;  // of the header
     bool whole_file = false;
-    bool shown = false;  // a file whose context expressions are shown
+    bool shown = false;     // a file whose context expressions are shown
     bool realized = false;  // a file whose content is realised
     std::string source;
     std::string expected;
@@ -112,7 +112,8 @@ std::vector<SnippetCase> load_file(const std::filesystem::path& path) {
         bool realized = false;
         if (parse_header(line, name, whole_file, shown, realized)) {
             close();
-            cases.push_back(SnippetCase{path.stem().string(), name, number, whole_file, shown, realized, {}, {}});
+            cases.push_back(
+                SnippetCase{path.stem().string(), name, number, whole_file, shown, realized, {}, {}});
             in_expected = false;
         } else if (cases.empty()) {
             continue;

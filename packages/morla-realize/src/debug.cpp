@@ -3,9 +3,9 @@
 
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/styles.hpp"
-#include "morla_library/text/text.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/model/document_info.hpp"
+#include "morla_library/text/text.hpp"
 #include "morla_library/world.hpp"
 #include "morla_realize/realize.hpp"
 
@@ -106,11 +106,13 @@ morla_library::diag::SourceResult<std::string> realize_document_debug(
     engine.world = world;
     engine.sink = sink;
     engine.route = route;
-    morla_library::introspection::locator::SiblingLocator locator{morla_library::introspection::locator::Locator()};
+    morla_library::introspection::locator::SiblingLocator locator{
+        morla_library::introspection::locator::Locator()};
     RealizeArenas arenas;
     morla_library::model::DocumentInfo info;
     MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces,
-                     realize(RealizeMode::document_root(info), engine, locator, arenas, content, fnd::styles::StyleChain()));
+                     realize(RealizeMode::document_root(info), engine, locator, arenas, content,
+                             fnd::styles::StyleChain()));
     return pieces_debug(pieces);
 }
 

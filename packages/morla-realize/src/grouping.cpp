@@ -21,8 +21,8 @@
 namespace morla_realize::detail {
 
 namespace fnd = lib::foundations;
-using fnd::content::ElementRecord;
 using fnd::content::element_of;
+using fnd::content::ElementRecord;
 using lib::introspection::location::Location;
 using lib::introspection::tag::TagElem;
 using lib::model::cite::CiteElem;
@@ -72,7 +72,9 @@ bool interrupts(const GroupRule& rule, const ElementRecord& elem) noexcept {
     return false;
 }
 
-bool is_trigger(const GroupRule& rule, const Content& c) noexcept { return classify(rule, c) == GroupClass::Trigger; }
+bool is_trigger(const GroupRule& rule, const Content& c) noexcept {
+    return classify(rule, c) == GroupClass::Trigger;
+}
 
 // The location a tag piece marks.
 Location tag_loc(const StyledPiece& p) noexcept { return p.content->as<TagElem>().tag.location; }
@@ -287,7 +289,8 @@ GroupClass classify(const GroupRule& rule, const Content& c) {
     const bool space = e == &element_of<SpaceElem>();
     switch (rule.kind) {
         case RuleKind::Textual:
-            if (e == &element_of<TextElem>() || e == &element_of<LinebreakElem>() || e == &element_of<SmartQuoteElem>())
+            if (e == &element_of<TextElem>() || e == &element_of<LinebreakElem>() ||
+                e == &element_of<SmartQuoteElem>())
                 return GroupClass::Trigger;
             return space ? GroupClass::Inner : GroupClass::NotPart;
         case RuleKind::Paragraph:
@@ -429,8 +432,8 @@ Status build_paragraph(RealizeState& s, std::size_t start) {
                 for (std::size_t x = i; x < j; ++x) items.push_back(*out[x].content);
                 run = fnd::content::sequence_new(std::move(items));
             }
-            runs.push_back(fnd::styles::content_styled_with_map(std::move(run),
-                                                                fnd::styles::style_chain_suffix(out[i].styles, depth)));
+            runs.push_back(fnd::styles::content_styled_with_map(
+                std::move(run), fnd::styles::style_chain_suffix(out[i].styles, depth)));
             i = j;
         }
         body = runs.size() == 1 ? std::move(runs[0]) : fnd::content::sequence_new(std::move(runs));

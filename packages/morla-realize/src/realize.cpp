@@ -96,7 +96,8 @@ Status finish(RealizeState& s) {
             return morla_utils::err(error_without_span("maximum grouping depth exceeded"));
         MORLA_TRY(close_innermost_group(s));
     }
-    if (s.kind() == RealizationKind::Paragraph || s.kind() == RealizationKind::Math) squeeze_spaces(s.output, 0);
+    if (s.kind() == RealizationKind::Paragraph || s.kind() == RealizationKind::Math)
+        squeeze_spaces(s.output, 0);
     return {};
 }
 
@@ -153,11 +154,12 @@ Status realize_node(RealizeState& s, const Content& content, const StyleChain& c
     }
 
     if (s.kind() == RealizationKind::Math) {
-        if (const EquationElem* eq = content.to_packed<EquationElem>()) return realize_node(s, eq->body, chain);
-        const std::string_view text = content.is<lib::text::TextElem>() ? content.as<lib::text::TextElem>().text.view()
-                                      : content.is<fnd::symbol::SymbolElem>()
-                                          ? content.as<fnd::symbol::SymbolElem>().text.view()
-                                          : std::string_view();
+        if (const EquationElem* eq = content.to_packed<EquationElem>())
+            return realize_node(s, eq->body, chain);
+        const std::string_view text =
+            content.is<lib::text::TextElem>()       ? content.as<lib::text::TextElem>().text.view()
+            : content.is<fnd::symbol::SymbolElem>() ? content.as<fnd::symbol::SymbolElem>().text.view()
+                                                    : std::string_view();
         if (content.is<lib::text::TextElem>() || content.is<fnd::symbol::SymbolElem>()) {
             MORLA_TRY_ASSIGN(bool matched, realize_math_text(s, content, chain, text));
             if (matched) return {};
@@ -196,7 +198,8 @@ Status realize_styled(RealizeState& s, const Content& content, const Styles* bor
         // Only the page styles (up to the last page entry) style the break.
         std::size_t cut = 0;
         for (std::size_t i = 0; i < local->size(); ++i) {
-            if (entry_element(local->entries()[i]) == &fnd::content::element_of<lib::layout::PageElem>()) cut = i + 1;
+            if (entry_element(local->entries()[i]) == &fnd::content::element_of<lib::layout::PageElem>())
+                cut = i + 1;
         }
         const StyleChain page_chain(local->view().subspan(0, cut), kept);
         MORLA_TRY(realize_node(s, lib::layout::shared_weak_pagebreak(), page_chain));
@@ -208,7 +211,9 @@ Status realize_styled(RealizeState& s, const Content& content, const Styles* bor
     return {};
 }
 
-Status realize_piece(RealizeState& s, const StyledPiece& piece) { return realize_node(s, *piece.content, piece.styles); }
+Status realize_piece(RealizeState& s, const StyledPiece& piece) {
+    return realize_node(s, *piece.content, piece.styles);
+}
 
 }  // namespace detail
 

@@ -75,9 +75,12 @@ std::optional<Match> leftmost_regex_match(std::string_view text, std::size_t fro
             if (!depth) depth = show_rule_depth(chain);
             const std::size_t index = *depth - (r - 1);
             if (std::find(revoked.begin(), revoked.end(), index) != revoked.end()) continue;
-            best = Match{found->start(), found->end() - found->start(),
+            best = Match{found->start(),
+                         found->end() - found->start(),
                          morla_utils::CompactStr(text.substr(found->start(), found->end() - found->start())),
-                         index, recipe, chain};
+                         index,
+                         recipe,
+                         chain};
         }
     }
     return best;
@@ -122,8 +125,10 @@ Content slice(const Content& c, std::size_t from, std::size_t to) {
 
 Status realize_match_output(RealizeState& s, const Match& m, Content piece) {
     const fnd::context::Context context(std::nullopt, &m.chain);
-    MORLA_TRY_ASSIGN(Content output, fnd::content::apply_show_transformation(*m.rule, s.engine, context, piece));
-    const Styles& revoke = s.arenas.store_styles(fnd::styles::styles_from_one(fnd::styles::Revocation{m.index}));
+    MORLA_TRY_ASSIGN(Content output,
+                     fnd::content::apply_show_transformation(*m.rule, s.engine, context, piece));
+    const Styles& revoke =
+        s.arenas.store_styles(fnd::styles::styles_from_one(fnd::styles::Revocation{m.index}));
     const StyleChain chain(revoke, s.keep_chain(m.chain));
     return realize_node(s, s.keep(std::move(output)), chain);
 }
@@ -206,13 +211,15 @@ std::vector<Match> search_run(RealizeState& s, std::size_t start) {
             contribution = "\n";
             state = State::Absorbing;
         } else if (const SmartQuoteElem* q = c.to_packed<SmartQuoteElem>()) {
-            contribution = fnd::element::get_resolved<&SmartQuoteElem::double_>(*q, out[i].styles) ? "\"" : "'";
+            contribution =
+                fnd::element::get_resolved<&SmartQuoteElem::double_>(*q, out[i].styles) ? "\"" : "'";
             state = State::Supporting;
         } else if (const TextElem* t = c.to_packed<TextElem>()) {
             contribution = t->text.view();
             state = State::Supporting;
         } else {
-            morla_utils::panic("tried to find regex match in a non-textual element: " + fnd::content::content_debug(c));
+            morla_utils::panic("tried to find regex match in a non-textual element: " +
+                               fnd::content::content_debug(c));
         }
         if (current && !(out[i].styles == *current) && buf.size() > segment) {
             search_segment(std::string_view(buf).substr(segment), segment, *current, matches);

@@ -1,7 +1,7 @@
 // Document and page set rules: checked by mode and target, the document's
 // record filled, page breaks asked for; and the page styles of a run.
-#include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/selector.hpp"
 #include "morla_library/layout/page.hpp"
 #include "morla_library/model/document.hpp"
 #include "morla_library/text/text.hpp"
@@ -13,8 +13,8 @@ namespace morla_realize {
 namespace detail {
 
 namespace fnd = lib::foundations;
-using fnd::content::ElementRecord;
 using fnd::content::element_of;
+using fnd::content::ElementRecord;
 using fnd::styles::StyleEntry;
 using lib::model::document::DocumentElem;
 
@@ -71,8 +71,10 @@ SourceResult<bool> document_and_page_rules(RealizeState& s, const Styles& local,
             if (kind == RealizationKind::DocumentRoot) {
                 lib::model::document::document_info_from_styles(*s.mode.info, list_alone);
                 for (const StyleEntry& e : local.entries()) {
-                    if (e.is_property_of(&element_of<DocumentElem>(), lib::model::document::kDocumentFormatField))
-                        return fail(entry_span(e), "setting the document format is only supported in the bundle target");
+                    if (e.is_property_of(&element_of<DocumentElem>(),
+                                         lib::model::document::kDocumentFormatField))
+                        return fail(entry_span(e),
+                                    "setting the document format is only supported in the bundle target");
                 }
             }
         } else if (elem == &element_of<lib::text::TextElem>()) {
@@ -90,8 +92,8 @@ SourceResult<bool> document_and_page_rules(RealizeState& s, const Styles& local,
                     break;
                 case fnd::target::Target::Html:
                     lib::engine::engine_push_warning(
-                        s.engine, lib::diag::Diagnostic::warning(entry_span(entry),
-                                                                 "page set rule was ignored during HTML export"));
+                        s.engine, lib::diag::Diagnostic::warning(
+                                      entry_span(entry), "page set rule was ignored during HTML export"));
                     break;
                 case fnd::target::Target::Bundle:
                     break;
@@ -103,8 +105,8 @@ SourceResult<bool> document_and_page_rules(RealizeState& s, const Styles& local,
 
 }  // namespace detail
 
-morla_library::foundations::styles::Styles page_styles_of_run(std::span<const StyledPiece> pieces,
-                                                       const morla_library::foundations::styles::StyleChain& initial) {
+morla_library::foundations::styles::Styles page_styles_of_run(
+    std::span<const StyledPiece> pieces, const morla_library::foundations::styles::StyleChain& initial) {
     using namespace detail;
     std::vector<fnd::styles::ContentWithChain> run;
     run.reserve(pieces.size());
@@ -114,7 +116,8 @@ morla_library::foundations::styles::Styles page_styles_of_run(std::span<const St
     const fnd::styles::Styles init = fnd::styles::style_chain_flatten(initial);
     std::size_t n = 0;
     while (n < base.size() && n < init.size() &&
-           fnd::styles::style_entry_hash(base.entries()[n]) == fnd::styles::style_entry_hash(init.entries()[n]))
+           fnd::styles::style_entry_hash(base.entries()[n]) ==
+               fnd::styles::style_entry_hash(init.entries()[n]))
         ++n;
     fnd::styles::Styles out;
     for (std::size_t i = 0; i < base.size(); ++i) {

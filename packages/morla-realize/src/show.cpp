@@ -1,9 +1,10 @@
 // Show rules: which rule transforms an element, which show-set styles apply
 // to it, its one-time preparation (location, synthesis, materialised
 // fields, tags) and the realisation of the outcome.
+#include "morla_library/foundations/show.hpp"
+
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/selector.hpp"
-#include "morla_library/foundations/show.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_timing/timing.hpp"
 #include "state.hpp"
@@ -89,7 +90,7 @@ void plan_rules(RealizeState& s, const Content& content, const Content& target, 
 }
 
 const lib::native_rules::NativeShowRule* native_rule_for(const RealizeState& s, const Content& content,
-                                                        const StyleChain& chain) {
+                                                         const StyleChain& chain) {
     if (!s.native) return nullptr;
     const auto* target = fnd::styles::style_chain_get<fnd::target::Target>(
         chain, fnd::content::element_of<fnd::content::TargetElem>(), 0);
@@ -146,7 +147,8 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         const StyleChain styled = plan.map.empty() ? chain : StyleChain(plan.map, &chain);
         if (synth) MORLA_TRY(synth->synthesize(elem, s.engine, styled));
         for (const fnd::content::FieldRecord& field : elem.elem().fields) {
-            if (field.fill_from_styles && !field.required && !field.is_set(elem)) field.fill_from_styles(elem, styled);
+            if (field.fill_from_styles && !field.required && !field.is_set(elem))
+                field.fill_from_styles(elem, styled);
         }
         if (auto loc = elem.location()) {
             start_tag = Tag::start_of(elem, marks);
@@ -162,7 +164,8 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         const fnd::context::Context context(elem.location(), &styled);
         result = fnd::content::apply_show_transformation(*plan.rule, s.engine, context, elem);
     } else if (plan.step == StepKind::Native) {
-        if (plan.native->elem != &elem.elem()) morla_utils::panic("a native show rule registered for another element");
+        if (plan.native->elem != &elem.elem())
+            morla_utils::panic("a native show rule registered for another element");
         MORLA_TIMING_SCOPE(elem.elem().name, elem.span().raw());
         result = plan.native->rule(elem, s.engine, styled);
         if (result->is_ok() && result->value().span().is_detached()) result->value().set_span(elem.span());
@@ -178,7 +181,9 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     }
     const Content& stored = s.keep(std::move(outcome));
 
-    if (start_tag) MORLA_TRY(realize_node(s, s.keep(lib::introspection::tag::tag_to_content(std::move(*start_tag))), chain));
+    if (start_tag)
+        MORLA_TRY(
+            realize_node(s, s.keep(lib::introspection::tag::tag_to_content(std::move(*start_tag))), chain));
     const bool saved_outside = s.outside;
     s.outside = s.outside && elem.is<fnd::content::ContextElem>();
     {
@@ -189,7 +194,9 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         MORLA_TRY(realize_styled(s, stored, nullptr, std::move(plan.map), chain));
     }
     s.outside = saved_outside;
-    if (end_tag) MORLA_TRY(realize_node(s, s.keep(lib::introspection::tag::tag_to_content(std::move(*end_tag))), chain));
+    if (end_tag)
+        MORLA_TRY(
+            realize_node(s, s.keep(lib::introspection::tag::tag_to_content(std::move(*end_tag))), chain));
     return true;
 }
 

@@ -1,10 +1,12 @@
 // Realisation from C++: modes the document root does not reach (containers,
 // paragraph bodies), the locator's derivation, the introspection elements
 // and content too deep to realise.
-#include <gtest/gtest.h>
+#include "morla_realize/realize.hpp"
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/args.hpp"
@@ -22,7 +24,6 @@
 #include "morla_library/text/linebreak.hpp"
 #include "morla_library/text/space.hpp"
 #include "morla_library/text/text.hpp"
-#include "morla_realize/realize.hpp"
 
 namespace {
 
@@ -49,8 +50,8 @@ Content seq(std::vector<Content> items) {
     return fnd::content::sequence_new(std::move(v));
 }
 Content styled(Content child, fnd::styles::Property p) {
-    return fnd::styles::content_styled_with_map(std::move(child),
-                                                fnd::styles::styles_from_one(fnd::styles::Style(std::move(p))));
+    return fnd::styles::content_styled_with_map(
+        std::move(child), fnd::styles::styles_from_one(fnd::styles::Style(std::move(p))));
 }
 fnd::styles::Property page_width() {
     const auto& page = fnd::content::element_of<lib::layout::PageElem>();
@@ -58,7 +59,8 @@ fnd::styles::Property page_width() {
 }
 fnd::styles::Property document_author() {
     using lib::model::document::DocumentElem;
-    return fnd::element::property<DocumentElem, fnd::element::field_index_of<DocumentElem, &DocumentElem::author>()>(
+    return fnd::element::property<DocumentElem,
+                                  fnd::element::field_index_of<DocumentElem, &DocumentElem::author>()>(
         std::vector<fnd::Str>{fnd::Str("x")});
 }
 
@@ -77,7 +79,8 @@ struct Realization {
         engine.sink = sink;
         engine.route = route;
     }
-    lib::diag::SourceResult<std::vector<lib::realize::StyledPiece>> operator()(RealizeMode mode, const Content& c) {
+    lib::diag::SourceResult<std::vector<lib::realize::StyledPiece>> operator()(RealizeMode mode,
+                                                                               const Content& c) {
         return engine.routines->realize(mode, engine, locator, arenas, c, StyleChain());
     }
     // The pieces' lines, or the first error's message.
@@ -91,8 +94,9 @@ struct Realization {
 TEST(Realize, EmptySequenceGivesNothingInEveryMode) {
     lib::model::DocumentInfo info;
     ContainerKind kind = ContainerKind::Block;
-    for (RealizeMode mode : {RealizeMode::bundle_root(), RealizeMode::document_root(info),
-                             RealizeMode::container_body(kind), RealizeMode::paragraph(), RealizeMode::math()}) {
+    for (RealizeMode mode :
+         {RealizeMode::bundle_root(), RealizeMode::document_root(info), RealizeMode::container_body(kind),
+          RealizeMode::paragraph(), RealizeMode::math()}) {
         Realization run;
         EXPECT_EQ(run.lines(mode, Content::empty()), "");
     }
@@ -105,8 +109,10 @@ TEST(Realize, ContainerOfInlineMaterialStaysInline) {
         std::string lines;
     };
     std::vector<Case> cases;
-    cases.push_back({{text("a"), space(), text("b"), space()}, ContainerKind::Inline, "\"a\"\nspace\n\"b\"\n"});
-    cases.push_back({{text("a"), parbreak(), text("b")}, ContainerKind::Block,
+    cases.push_back(
+        {{text("a"), space(), text("b"), space()}, ContainerKind::Inline, "\"a\"\nspace\n\"b\"\n"});
+    cases.push_back({{text("a"), parbreak(), text("b")},
+                     ContainerKind::Block,
                      "start par #1\npar[\"a\"]\nend #1\nstart par #2\npar[\"b\"]\nend #2\n"});
     for (Case& c : cases) {
         Realization run;
@@ -136,11 +142,13 @@ TEST(Realize, SpacesSqueezeInParagraphs) {
 }
 
 TEST(Realize, PageAndDocumentRulesInsideContainersFail) {
-    for (auto [prop, message] : {std::pair{page_width(), "page configuration is not allowed inside of containers"},
-                                 std::pair{document_author(), "document set rules are not allowed inside of containers"}}) {
+    for (auto [prop, message] :
+         {std::pair{page_width(), "page configuration is not allowed inside of containers"},
+          std::pair{document_author(), "document set rules are not allowed inside of containers"}}) {
         Realization run;
         ContainerKind kind = ContainerKind::Block;
-        EXPECT_EQ(run.lines(RealizeMode::container_body(kind), styled(text("x"), prop)), std::string("error: ") + message);
+        EXPECT_EQ(run.lines(RealizeMode::container_body(kind), styled(text("x"), prop)),
+                  std::string("error: ") + message);
     }
 }
 
@@ -160,8 +168,9 @@ TEST(Realize, DocumentPropertyInsideAParagraphBodyIsAccepted) {
         if (p.content->is<lib::model::par::ParElem>()) par = &p;
     ASSERT_NE(par, nullptr);
     Realization inner;
-    auto body = inner.engine.routines->realize(RealizeMode::paragraph(), inner.engine, inner.locator, inner.arenas,
-                                               par->content->as<lib::model::par::ParElem>().body, par->styles);
+    auto body =
+        inner.engine.routines->realize(RealizeMode::paragraph(), inner.engine, inner.locator, inner.arenas,
+                                       par->content->as<lib::model::par::ParElem>().body, par->styles);
     EXPECT_TRUE(body.is_ok()) << (body.is_err() ? body.error()[0].message.view() : "");
 }
 
@@ -210,7 +219,9 @@ TEST(Realize, ThousandsOfRegexMatchesInOneParagraph) {
     const Content y = text("y");
     auto regex = fnd::str::Regex::compile("x");
     fnd::styles::Recipe rule{fnd::selector::selector_value(fnd::selector::Selector::regex(regex.value())),
-                             fnd::styles::Transformation(y), {}, false};
+                             fnd::styles::Transformation(y),
+                             {},
+                             false};
     const Content doc = fnd::styles::content_styled_with_map(
         seq(std::move(items)), fnd::styles::styles_from_one(fnd::styles::Style(std::move(rule))));
     Realization run;
@@ -236,7 +247,8 @@ TEST(Realize, PageStylesOfARun) {
     };
     const Styles at_break = prop(1, true, false);
     const StyleChain initial(at_break, nullptr);
-    const Styles lifted = prop(2, true, true), unliftable = prop(3, true, false), inside = prop(4, false, true);
+    const Styles lifted = prop(2, true, true), unliftable = prop(3, true, false),
+                 inside = prop(4, false, true);
     const Content t = text("t");
     for (auto [list, kept] : {std::pair{&lifted, 2u}, std::pair{&unliftable, 1u}, std::pair{&inside, 1u}}) {
         const StyleChain chain(*list, &initial);
@@ -277,7 +289,8 @@ TEST(IntrospectionElements, RefuseManualConstruction) {
     }
     fnd::args::Args args;
     args.push(morla_syntax::Span(), fnd::Value::none());
-    auto meta = fnd::content::element_of<lib::introspection::metadata::MetadataElem>().construct(run.engine, args);
+    auto meta =
+        fnd::content::element_of<lib::introspection::metadata::MetadataElem>().construct(run.engine, args);
     ASSERT_TRUE(meta.is_ok());
     EXPECT_TRUE(meta.value().as<lib::introspection::metadata::MetadataElem>().value.is_none());
 }

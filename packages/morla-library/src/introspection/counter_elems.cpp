@@ -12,7 +12,8 @@ MORLA_DEFINE_ELEMENT(morla_library::introspection::counter::CounterDisplayElem)
 
 namespace morla_library::foundations::field_value {
 
-Value FieldValue<introspection::counter::CounterKey>::into_value(const introspection::counter::CounterKey& key) {
+Value FieldValue<introspection::counter::CounterKey>::into_value(
+    const introspection::counter::CounterKey& key) {
     using Kind = introspection::counter::CounterKey::Kind;
     switch (key.kind()) {
         case Kind::Page:
@@ -100,8 +101,7 @@ const void* CounterDisplayElem::capability(fnd::content::CapabilityId id) noexce
 bool CounterDisplayElem::equals(const Content& a, const Content& b) {
     const CounterDisplayElem& x = a.as<CounterDisplayElem>();
     const CounterDisplayElem& y = b.as<CounterDisplayElem>();
-    return x.counter == y.counter && x.both == y.both &&
-           fnd::field_value::field_eq(x.numbering, y.numbering);
+    return x.counter == y.counter && x.both == y.both && fnd::field_value::field_eq(x.numbering, y.numbering);
 }
 
 void CounterDisplayElem::debug(const Content& c, std::string& out, bool) {

@@ -38,7 +38,9 @@ void TagElem::debug(const Content& c, std::string& out, bool) {
     out += " }";
 }
 
-bool TagElem::equals(const Content& a, const Content& b) { return a.as<TagElem>().tag == b.as<TagElem>().tag; }
+bool TagElem::equals(const Content& a, const Content& b) {
+    return a.as<TagElem>().tag == b.as<TagElem>().tag;
+}
 
 Content tag_to_content(Tag tag) {
     Content c = foundations::content::content_new(TagElem{std::move(tag)});

@@ -39,7 +39,8 @@ void CiteElem::hash_internal(morla_utils::Hasher& h) const {
     if (region) fnd::field_value::field_hash(*region, h);
 }
 
-diag::SourceResult<void> cite_synthesize(Content& elem, engine::Engine&, const fnd::styles::StyleChain& chain) {
+diag::SourceResult<void> cite_synthesize(Content& elem, engine::Engine&,
+                                         const fnd::styles::StyleChain& chain) {
     const fnd::content::ElementRecord& text = fnd::content::element_of<text::TextElem>();
     const auto* lang = fnd::styles::style_chain_get<text::lang::Lang>(chain, text, text::TextElem::kLang);
     const auto* region =

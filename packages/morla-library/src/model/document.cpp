@@ -9,8 +9,8 @@ MORLA_DEFINE_ELEMENT(morla_library::model::document::DocumentElem)
 namespace morla_library::model::document {
 
 namespace fnd = foundations;
-using fnd::styles::StyleChain;
 using fnd::styles::style_chain_get;
+using fnd::styles::StyleChain;
 
 namespace {
 
@@ -78,7 +78,8 @@ void document_info_locale_from_styles(DocumentInfo& info, const StyleChain& chai
     if (info.locale) return;
     const fnd::content::ElementRecord& text = fnd::content::element_of<text::TextElem>();
     const auto* lang = style_chain_get<text::lang::Lang>(chain, text, text::TextElem::kLang);
-    const auto* region = style_chain_get<std::optional<text::lang::Region>>(chain, text, text::TextElem::kRegion);
+    const auto* region =
+        style_chain_get<std::optional<text::lang::Region>>(chain, text, text::TextElem::kRegion);
     if (!lang && !region) return;
     DocumentInfo::Locale locale;
     locale.lang = lang ? std::string(lang->as_str()) : std::string("en");

@@ -1,12 +1,12 @@
 // Realisation of flat documents: plain, under many show rules that never
 // match, and with thousands of regex matches in one paragraph. Each reports
 // pieces per second and the allocations per piece.
-#include <benchmark/benchmark.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content_elems.hpp"
@@ -56,7 +56,9 @@ Content flat(std::size_t pieces, std::string_view word) {
 
 fnd::styles::Style rule(fnd::selector::Selector selector, Content output) {
     return fnd::styles::Style(fnd::styles::Recipe{fnd::selector::selector_value(std::move(selector)),
-                                                  fnd::styles::Transformation(std::move(output)), {}, false});
+                                                  fnd::styles::Transformation(std::move(output)),
+                                                  {},
+                                                  false});
 }
 
 void run(benchmark::State& state, const Content& doc, std::size_t pieces) {
@@ -74,8 +76,8 @@ void run(benchmark::State& state, const Content& doc, std::size_t pieces) {
         lib::realize::RealizeArenas arenas;
         lib::model::DocumentInfo info;
         const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
-        auto out = routines.realize(lib::realize::RealizeMode::document_root(info), engine, locator, arenas, doc,
-                                    StyleChain());
+        auto out = routines.realize(lib::realize::RealizeMode::document_root(info), engine, locator, arenas,
+                                    doc, StyleChain());
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
         if (out.is_err()) state.SkipWithError("realisation failed");
         benchmark::DoNotOptimize(out);
@@ -97,7 +99,9 @@ void BM_RealizeFlatUnderShowRules(benchmark::State& state) {
     fnd::styles::Styles rules;
     const Content out = fnd::content::content_new(lib::text::TextElem{morla_utils::CompactStr("x")});
     for (int i = 0; i < 50; ++i)
-        rules.push(rule(fnd::selector::Selector::elem(fnd::content::element_of<lib::model::heading::HeadingElem>()), out));
+        rules.push(
+            rule(fnd::selector::Selector::elem(fnd::content::element_of<lib::model::heading::HeadingElem>()),
+                 out));
     const Content doc = fnd::styles::content_styled_with_map(flat(n, "word"), std::move(rules));
     run(state, doc, n);
 }

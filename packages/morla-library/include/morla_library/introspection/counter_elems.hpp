@@ -18,10 +18,13 @@ template <>
 struct FieldValue<introspection::counter::CounterKey> {
     // `page` gives the page element function, a selector its value, a string itself.
     static Value into_value(const introspection::counter::CounterKey& key);
-    static bool equals(const introspection::counter::CounterKey& a, const introspection::counter::CounterKey& b) {
+    static bool equals(const introspection::counter::CounterKey& a,
+                       const introspection::counter::CounterKey& b) {
         return a == b;
     }
-    static void hash(const introspection::counter::CounterKey& key, morla_utils::Hasher& h) { key.hash_into(h); }
+    static void hash(const introspection::counter::CounterKey& key, morla_utils::Hasher& h) {
+        key.hash_into(h);
+    }
     static void debug(const introspection::counter::CounterKey& key, std::string& out) {
         out += introspection::counter::counter_key_debug(key);
     }

@@ -16,10 +16,11 @@ struct MetadataElem {
     static constexpr foundations::element::ElementInfo kInfo{
         .name = "metadata",
         .title = "Metadata",
-        .docs = "Exposes a value to the query system without producing visible content.\n\n"
-                "The value can be retrieved with `query`, for example through a label attached to the "
-                "element:\n\n```example\n#metadata(\"This is a note\") <note>\n\n#context "
-                "query(<note>).first().value\n```",
+        .docs =
+            "Exposes a value to the query system without producing visible content.\n\n"
+            "The value can be retrieved with `query`, for example through a label attached to the "
+            "element:\n\n```example\n#metadata(\"This is a note\") <note>\n\n#context "
+            "query(<note>).first().value\n```",
         .source_path = "introspection/metadata",
         .type_name = "MetadataElem"};
     static constexpr auto kFields = std::tuple{

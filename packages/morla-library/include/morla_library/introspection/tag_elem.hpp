@@ -16,9 +16,10 @@ struct TagElem {
     static constexpr foundations::element::ElementInfo kInfo{
         .name = "tag",
         .title = "Tag",
-        .docs = "Holds a tag for a locatable element that was realized.\n\n"
-                "All layouters handle this element; the element it holds becomes available for "
-                "introspection in the next layout iteration.",
+        .docs =
+            "Holds a tag for a locatable element that was realized.\n\n"
+            "All layouters handle this element; the element it holds becomes available for "
+            "introspection in the next layout iteration.",
         .source_path = "introspection/tag",
         .type_name = "TagElem"};
     static constexpr std::tuple<> kFields{};

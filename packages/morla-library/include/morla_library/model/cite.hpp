@@ -57,8 +57,8 @@ struct CiteElem {
         el::Settable<&CiteElem::supplement, ar::OptionalContentCast, [] { return std::optional<Content>(); }>{
             "supplement", "A supplement for the citation such as page or chapter number."},
         el::Settable<&CiteElem::form, ar::OptionalCast<ar::EnumCast<CiteForm>>,
-                     [] { return std::optional<CiteForm>(CiteForm::Normal); }>{"form",
-                                                                                "The kind of citation to produce."},
+                     [] { return std::optional<CiteForm>(CiteForm::Normal); }>{
+            "form", "The kind of citation to produce."},
     };
     static const void* capability(foundations::content::CapabilityId id) noexcept;
     void hash_internal(morla_utils::Hasher& h) const;

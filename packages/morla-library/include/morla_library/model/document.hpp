@@ -65,8 +65,8 @@ struct DocumentElem {
         el::Settable<&DocumentElem::keywords, ar::StrListCast, [] { return std::vector<Str>(); }>{
             "keywords", "The document's keywords."},
         el::Settable<&DocumentElem::date, ar::SmartOptionalDatetimeCast,
-                     [] { return Smart<std::optional<Datetime>>::auto_(); }>{
-            "date", "The document's creation date."},
+                     [] { return Smart<std::optional<Datetime>>::auto_(); }>{"date",
+                                                                             "The document's creation date."},
         el::Required<&DocumentElem::body, ar::ContentCast>{"body", "The document's content.", true},
     };
     static const void* capability(foundations::content::CapabilityId id) noexcept;
@@ -76,7 +76,8 @@ struct DocumentElem {
 inline constexpr std::uint8_t kDocumentFormatField = 1;
 
 // The element's own fields as properties, so that its body sees them.
-foundations::styles::Styles document_style_defaults(const Content& elem, const foundations::styles::StyleChain&);
+foundations::styles::Styles document_style_defaults(const Content& elem,
+                                                    const foundations::styles::StyleChain&);
 
 // Copies the document properties the chain sets (title, author,
 // description, keywords, date; the newest wins) into the record.

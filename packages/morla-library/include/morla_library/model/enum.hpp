@@ -7,9 +7,9 @@
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/smart.hpp"
 #include "morla_library/layout/units.hpp"
 #include "morla_utils/cow_vec.hpp"
-#include "morla_library/foundations/smart.hpp"
 
 namespace morla_library::model::enum_ {
 
@@ -58,19 +58,21 @@ struct EnumElem {
     static constexpr auto kFields = std::tuple{
         el::Settable<&EnumElem::tight, ar::BoolCast, [] { return true; }>{
             "tight", "Whether the list is tight: compact spacing, no paragraph break after item bodies."},
-        el::Settable<&EnumElem::start, ar::SmartNonNegativeIntCast, [] { return Smart<std::uint64_t>::auto_(); }>{
-            "start", "The number of the first item."},
+        el::Settable<&EnumElem::start, ar::SmartNonNegativeIntCast,
+                     [] { return Smart<std::uint64_t>::auto_(); }>{"start", "The number of the first item."},
         el::Settable<&EnumElem::full, ar::BoolCast, [] { return false; }>{
             "full", "Whether to show the numbers of the enclosing items too."},
         el::Settable<&EnumElem::reversed, ar::BoolCast, [] { return false; }>{
             "reversed", "Whether the numbers count down."},
         el::Settable<&EnumElem::indent, ar::LengthCast, [] { return layout::Length(); }>{
             "indent", "The indent of each item."},
-        el::Settable<&EnumElem::body_indent, ar::LengthCast, [] { return layout::Length::from_em(layout::Em(0.5)); }>{
+        el::Settable<&EnumElem::body_indent, ar::LengthCast,
+                     [] { return layout::Length::from_em(layout::Em(0.5)); }>{
             "body-indent", "The space between the number and the body of each item."},
         el::Settable<&EnumElem::spacing, ar::SmartLengthCast, [] { return Smart<layout::Length>::auto_(); }>{
             "spacing", "The spacing between the items."},
-        el::Required<&EnumElem::children, ar::EnumItemCast>{"children", "The numbered list's children.", true, true},
+        el::Required<&EnumElem::children, ar::EnumItemCast>{"children", "The numbered list's children.", true,
+                                                            true},
     };
     static const void* capability(foundations::content::CapabilityId id) noexcept {
         return foundations::content::marker_capability<foundations::content::Locatable,

@@ -30,7 +30,6 @@ struct ListItem {
     }
 };
 
-
 // A bullet list: realisation gathers adjacent items into one.
 struct ListElem {
     std::optional<bool> tight;
@@ -55,8 +54,8 @@ struct ListElem {
         el::Settable<&ListElem::spacing, foundations::args::SmartLengthCast,
                      [] { return foundations::smart::Smart<layout::Length>::auto_(); }>{
             "spacing", "The spacing between the items of the list."},
-        el::Required<&ListElem::children, foundations::args::ListItemCast>{"children", "The bullet list's children.",
-                                                                           true, true},
+        el::Required<&ListElem::children, foundations::args::ListItemCast>{
+            "children", "The bullet list's children.", true, true},
     };
     static const void* capability(foundations::content::CapabilityId id) noexcept {
         return foundations::content::marker_capability<foundations::content::Locatable,

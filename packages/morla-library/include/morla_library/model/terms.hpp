@@ -64,8 +64,8 @@ struct TermsElem {
         el::Settable<&TermsElem::spacing, foundations::args::SmartLengthCast,
                      [] { return foundations::smart::Smart<layout::Length>::auto_(); }>{
             "spacing", "The spacing between the items."},
-        el::Required<&TermsElem::children, foundations::args::ContentCast>{"children", "The term list's children.",
-                                                                           true, true},
+        el::Required<&TermsElem::children, foundations::args::ContentCast>{
+            "children", "The term list's children.", true, true},
     };
     static const void* capability(foundations::content::CapabilityId id) noexcept {
         return foundations::content::marker_capability<foundations::content::Locatable,
