@@ -141,6 +141,44 @@ TEST(Realize, SpacesSqueezeInParagraphs) {
     }
 }
 
+TEST(Realize, AttachedSpacingSurvivesOnlyAfterAParagraph) {
+    lib::layout::spacing::VElem v;
+    v.attach = true;
+    const Content attached = content_new(v);
+    struct Case {
+        std::vector<Content> body;
+        std::string lines;
+    };
+    std::vector<Case> cases;
+    cases.push_back({{text("a"), attached}, "start par #1\npar[\"a\"]\nend #1\nv\n"});
+    cases.push_back({{attached, text("a")}, "start par #1\npar[\"a\"]\nend #1\n"});
+    cases.push_back({{text("a"), parbreak(), attached}, "start par #1\npar[\"a\"]\nend #1\n"});
+    for (Case& c : cases) {
+        Realization run;
+        lib::model::DocumentInfo info;
+        EXPECT_EQ(run.lines(RealizeMode::document_root(info), seq(std::move(c.body))), c.lines);
+    }
+}
+
+// In math a regex rule sees one text element at a time.
+TEST(Realize, RegexRulesInMathMatchSingleElements) {
+    auto regex = fnd::str::Regex::compile("ab");
+    fnd::styles::Recipe rule{fnd::selector::selector_value(fnd::selector::Selector::regex(regex.value())),
+                             fnd::styles::Transformation(text("X")),
+                             {},
+                             false};
+    const Styles rules = fnd::styles::styles_from_one(fnd::styles::Style(std::move(rule)));
+    const std::string rule_list = "  [Show(regex(\"ab\"), Text(X))]";
+    for (auto [body, lines] :
+         {std::pair{seq({text("cabd")}),
+                    "\"c\"" + rule_list + "\n\"X\"  [Show(regex(\"ab\"), Text(X)), RecipeIndex(1)]\n\"d\"" +
+                        rule_list + "\n"},
+          std::pair{seq({text("a"), text("b")}), "\"a\"" + rule_list + "\n\"b\"" + rule_list + "\n"}}) {
+        Realization run;
+        EXPECT_EQ(run.lines(RealizeMode::math(), fnd::styles::content_styled_with_map(body, rules)), lines);
+    }
+}
+
 TEST(Realize, PageAndDocumentRulesInsideContainersFail) {
     for (auto [prop, message] :
          {std::pair{page_width(), "page configuration is not allowed inside of containers"},
