@@ -222,14 +222,21 @@ inline void show_contexts(const morla_library::foundations::content::Content& c,
     }
 }
 
+// Evaluates `/main.mrl` for a further step on its content: the outcome
+// keeps the module but not its repr, which the step replaces.
+inline Outcome eval_main_for_more(MemoryWorld& world, std::string_view text) {
+    Source source = world.add("/main.mrl", std::string(text));
+    Outcome o = eval_source(world, source, std::string(text));
+    if (o.value) o.repr.reset();
+    return o;
+}
+
 // Evaluates a file of markup, then shows its context expressions; their
 // warnings follow the evaluation's.
 inline Outcome run_file_shown(std::string_view text) {
     MemoryWorld world;
-    Source source = world.add("/main.mrl", std::string(text));
-    Outcome o = eval_source(world, source, std::string(text));
+    Outcome o = eval_main_for_more(world, text);
     if (!o.value) return o;
-    o.repr.reset();
     Sink sink;
     morla_library::engine::Engine engine;
     engine.routines = &morla_eval::eval_routines();
@@ -247,10 +254,8 @@ inline Outcome run_file_shown(std::string_view text) {
 // show rules delayed follow.
 inline Outcome run_file_realized(std::string_view text) {
     MemoryWorld world;
-    Source source = world.add("/main.mrl", std::string(text));
-    Outcome o = eval_source(world, source, std::string(text));
+    Outcome o = eval_main_for_more(world, text);
     if (!o.value) return o;
-    o.repr.reset();
     Sink sink;
     auto pieces = morla_realize::realize_document_debug(morla_eval::eval_routines(), world, sink,
                                                         o.value->as_module().content());

@@ -38,10 +38,6 @@ bool is_page_func(const Value& v) noexcept {
            &v.as_func().element_record() == &fnd::content::element_of<layout::PageElem>();
 }
 
-diag::SourceResult<Content> refuse(fnd::args::Args& args) {
-    return morla_utils::err(
-        diag::error_at_span_list(args.span, morla_utils::CompactStr("cannot be constructed manually")));
-}
 }  // namespace
 
 diag::HintedResult<CounterKey> CounterKeyCast::cast(Value&& v) {
@@ -62,7 +58,7 @@ fnd::cast::AcceptedTypes CounterKeyCast::input() {
 }
 
 diag::SourceResult<Content> CounterUpdateElem::construct(engine::Engine&, fnd::args::Args& args) {
-    return refuse(args);
+    return fnd::element::construct_refused(args);
 }
 
 const void* CounterUpdateElem::capability(fnd::content::CapabilityId id) noexcept {
@@ -91,7 +87,7 @@ void CounterUpdateElem::debug(const Content& c, std::string& out, bool) {
 }
 
 diag::SourceResult<Content> CounterDisplayElem::construct(engine::Engine&, fnd::args::Args& args) {
-    return refuse(args);
+    return fnd::element::construct_refused(args);
 }
 
 const void* CounterDisplayElem::capability(fnd::content::CapabilityId id) noexcept {

@@ -110,8 +110,7 @@ diag::HintedResult<State> state_from_value(Value v) {
 // ---- the update element --------------------------------------------------------------------
 
 diag::SourceResult<Content> StateUpdateElem::construct(engine::Engine&, foundations::args::Args& args) {
-    return morla_utils::err(
-        diag::error_at_span_list(args.span, morla_utils::CompactStr("cannot be constructed manually")));
+    return foundations::element::construct_refused(args);
 }
 
 bool StateUpdateElem::equals(const Content& a, const Content& b) {

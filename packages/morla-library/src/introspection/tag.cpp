@@ -28,8 +28,7 @@ std::string tag_debug(const Tag& tag) {
 }
 
 diag::SourceResult<Content> TagElem::construct(engine::Engine&, foundations::args::Args& args) {
-    return morla_utils::err(
-        diag::error_at_span_list(args.span, morla_utils::CompactStr("cannot be constructed manually")));
+    return foundations::element::construct_refused(args);
 }
 
 void TagElem::debug(const Content& c, std::string& out, bool) {

@@ -201,6 +201,10 @@ using args::ContentArrayCast;
 using args::ContentCast;
 using args::StylesCast;
 
+// The construct of elements only the engine makes: "cannot be constructed
+// manually" at the argument list.
+diag::SourceResult<Content> construct_refused(args::Args& args);
+
 namespace detail {
 
 template <class E, std::size_t I>
