@@ -26,6 +26,29 @@ std::size_t show_rule_depth(const StyleChain& chain) noexcept {
     return n;
 }
 
+const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain) {
+    ChainRules& cache = s.chain_rules;
+    if (cache.valid && cache.chain == chain) return cache;
+    cache.rules.clear();
+    std::size_t rank = 0;
+    for (const StyleChain* link = &chain; link; link = link->parent) {
+        for (std::size_t i = link->len; i-- > 0;) {
+            const Recipe* recipe = link->entries[i].recipe();
+            if (!recipe) continue;
+            const std::size_t r = rank++;
+            const fnd::selector::Selector* sel = fnd::selector::selector_of_value(recipe->selector);
+            if (!sel) continue;
+            const auto* by_elem = sel->get_if<fnd::selector::ElemSelector>();
+            cache.rules.push_back(
+                ChainRule{recipe, sel, by_elem && !by_elem->has_filters ? by_elem->elem : nullptr, r});
+        }
+    }
+    cache.depth = rank;
+    cache.chain = chain;
+    cache.valid = true;
+    return cache;
+}
+
 namespace {
 
 template <class I>
@@ -63,30 +86,25 @@ struct Plan {
 
 void plan_rules(RealizeState& s, const Content& content, const Content& target, const StyleChain& chain,
                 Plan& plan) {
-    std::size_t r = 0;
-    std::optional<std::size_t> depth;
-    for (const StyleChain* link = &chain; link; link = link->parent) {
-        for (std::size_t i = link->len; i-- > 0;) {
-            const Recipe* recipe = link->entries[i].recipe();
-            if (!recipe) continue;
-            const std::size_t rank = r++;
-            const fnd::selector::Selector* sel = fnd::selector::selector_of_value(recipe->selector);
-            if (!sel || !fnd::selector::selector_matches(*sel, target, &chain)) continue;
-            if (const RecipeStyles* set = std::get_if<RecipeStyles>(&recipe->transform)) {
-                if (!plan.prepared) fnd::styles::styles_append(plan.map, set->get());
-                continue;
-            }
-            if (plan.step != StepKind::None) continue;
-            if (!depth) depth = show_rule_depth(chain);
-            const std::size_t index = *depth - rank;
-            if (content.is_rule_applied(index)) continue;
-            plan.step = StepKind::User;
-            plan.rule = recipe;
-            plan.index = index;
-            if (plan.prepared) return;
+    const ChainRules& rules = chain_rules(s, chain);
+    for (const ChainRule& rule : rules.rules) {
+        if (rule.elem) {
+            if (rule.elem != &target.elem()) continue;
+        } else if (!fnd::selector::selector_matches(*rule.selector, target, &chain)) {
+            continue;
         }
+        if (const RecipeStyles* set = std::get_if<RecipeStyles>(&rule.recipe->transform)) {
+            if (!plan.prepared) fnd::styles::styles_append(plan.map, set->get());
+            continue;
+        }
+        if (plan.step != StepKind::None) continue;
+        const std::size_t index = rules.depth - rule.rank;
+        if (content.is_rule_applied(index)) continue;
+        plan.step = StepKind::User;
+        plan.rule = rule.recipe;
+        plan.index = index;
+        if (plan.prepared) return;
     }
-    (void)s;
 }
 
 const lib::native_rules::NativeShowRule* native_rule_for(const RealizeState& s, const Content& content,

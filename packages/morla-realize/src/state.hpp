@@ -11,6 +11,7 @@
 #include "morla_library/diag.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/native_rules.hpp"
@@ -52,6 +53,22 @@ struct OpenGroup {
 // Group closings in one loop before "maximum grouping depth exceeded".
 inline constexpr std::size_t kMaxGroupClosings = 512;
 
+// The show rules of one chain with selectors, newest first, for the pieces
+// that share that chain (runs of text mostly do).
+struct ChainRule {
+    const lib::foundations::styles::Recipe* recipe;
+    const lib::foundations::selector::Selector* selector;
+    // Set for a plain element selector: matching is comparing records.
+    const lib::foundations::content::ElementRecord* elem;
+    std::size_t rank;  // among all show rules of the chain, newest 0
+};
+struct ChainRules {
+    StyleChain chain;
+    bool valid = false;
+    std::size_t depth = 0;  // show rules in the whole chain
+    std::vector<ChainRule> rules;
+};
+
 struct RealizeState {
     RealizeMode mode;
     Pieces output;
@@ -68,6 +85,7 @@ struct RealizeState {
     // Nested realize_node calls, bounded by kMaxRealizeDepth.
     std::size_t depth = 0;
     const lib::native_rules::NativeRuleMap* native = nullptr;
+    ChainRules chain_rules;
 
     RealizeState(RealizeMode m, Engine& e, lib::introspection::locator::SiblingLocator& l, RealizeArenas& a)
         : mode(m), engine(e), locator(l), arenas(a) {}
@@ -100,6 +118,10 @@ DiagnosticList error_without_span(std::string_view message);
 SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, const StyleChain& chain);
 // Show-rule entries of the whole chain.
 std::size_t show_rule_depth(const StyleChain& chain) noexcept;
+// The chain's rules, computed again only for another chain. Chains handed
+// to realize_node point into storage that outlives the call, so equal
+// links mean equal rules.
+const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain);
 
 // ---- grouping (grouping.cpp) -----------------------------------------------------
 
