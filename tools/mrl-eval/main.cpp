@@ -1,13 +1,17 @@
-// mrl-eval FILE
+// mrl-eval [--realize] FILE
 //
 // Evaluates a Morla file (its folder is the project root for imports and
 // reads) and prints the representation of the content it produced, or its
-// errors; warnings are printed either way. Exits with 0 when there was no
+// errors; warnings are printed either way. With --realize the content is
+// realised as a document and each styled piece is printed on a line of its
+// own: its structure, then the styles it carries. Exits with 0 when there was no
 // error, 1 when there was one, 2 on wrong usage.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "file_world.hpp"
 #include "morla_eval/foundations_library.hpp"
@@ -15,6 +19,7 @@
 #include "morla_library/compile_checks.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/content.hpp"
+#include "morla_realize/realize.hpp"
 #include "morla_syntax/lines.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
@@ -71,14 +76,16 @@ void print(const mrl_eval::FileWorld& world, const Diagnostic& d) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: mrl-eval FILE\n";
+    const bool realize = argc == 3 && std::string_view(argv[1]) == "--realize";
+    if (argc != 2 && !realize) {
+        std::cerr << "usage: mrl-eval [--realize] FILE\n";
         return 2;
     }
+    const char* path = argv[argc - 1];
     std::error_code ec;
-    const std::filesystem::path file = std::filesystem::absolute(argv[1], ec);
+    const std::filesystem::path file = std::filesystem::absolute(path, ec);
     if (ec || !std::filesystem::is_regular_file(file, ec)) {
-        std::cerr << "error: cannot read " << argv[1] << "\n";
+        std::cerr << "error: cannot read " << path << "\n";
         return 1;
     }
     try {
@@ -108,10 +115,24 @@ int main(int argc, char** argv) {
         const morla_library::engine::Route route;
         auto module = morla_eval::eval(world, morla_eval::foundations_library(), morla_eval::Traced(), sink,
                                        route, source.value());
+        morla_library::diag::DiagnosticList realize_errors;
+        std::optional<std::string> pieces;
+        if (module.is_ok() && realize) {
+            auto realized = morla_realize::realize_document_debug(morla_eval::eval_routines(), world, sink,
+                                                                  module.value().content());
+            if (realized.is_ok()) {
+                pieces = std::move(realized).value();
+            } else {
+                realize_errors = std::move(realized).error();
+            }
+        }
         morla_library::diag::SinkDiagnostics left =
             morla_library::diag::sink_into_diagnostics(std::move(sink));
-        bool failed = !left.delayed.empty();
-        if (module.is_ok()) {
+        bool failed = !left.delayed.empty() || !realize_errors.empty();
+        if (module.is_ok() && realize) {
+            if (pieces) std::cout << *pieces;
+            for (const Diagnostic& d : realize_errors) print(world, d);
+        } else if (module.is_ok()) {
             std::cout << morla_library::foundations::content::content_repr(module.value().content()).view()
                       << "\n";
         } else {

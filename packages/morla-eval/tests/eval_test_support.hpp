@@ -20,6 +20,7 @@
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/introspection/location.hpp"
 #include "morla_library/world.hpp"
+#include "morla_realize/realize.hpp"
 #include "morla_syntax/lines.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
@@ -221,14 +222,21 @@ inline void show_contexts(const morla_library::foundations::content::Content& c,
     }
 }
 
+// Evaluates `/main.mrl` for a further step on its content: the outcome
+// keeps the module but not its repr, which the step replaces.
+inline Outcome eval_main_for_more(MemoryWorld& world, std::string_view text) {
+    Source source = world.add("/main.mrl", std::string(text));
+    Outcome o = eval_source(world, source, std::string(text));
+    if (o.value) o.repr.reset();
+    return o;
+}
+
 // Evaluates a file of markup, then shows its context expressions; their
 // warnings follow the evaluation's.
 inline Outcome run_file_shown(std::string_view text) {
     MemoryWorld world;
-    Source source = world.add("/main.mrl", std::string(text));
-    Outcome o = eval_source(world, source, std::string(text));
+    Outcome o = eval_main_for_more(world, text);
     if (!o.value) return o;
-    o.repr.reset();
     Sink sink;
     morla_library::engine::Engine engine;
     engine.routines = &morla_eval::eval_routines();
@@ -238,6 +246,29 @@ inline Outcome run_file_shown(std::string_view text) {
                   o);
     for (const Diagnostic& d : morla_library::diag::sink_into_warnings(std::move(sink)))
         o.warnings.push_back(d);
+    return o;
+}
+
+// Evaluates a file of markup and realises its content as a document root:
+// one styled piece per line, or the realisation's error; the errors that
+// show rules delayed follow.
+inline Outcome run_file_realized(std::string_view text) {
+    MemoryWorld world;
+    Outcome o = eval_main_for_more(world, text);
+    if (!o.value) return o;
+    Sink sink;
+    auto pieces = morla_realize::realize_document_debug(morla_eval::eval_routines(), world, sink,
+                                                        o.value->as_module().content());
+    if (pieces.is_ok()) {
+        std::string out = std::move(pieces).value();
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        o.repr = std::move(out);
+    } else {
+        for (const Diagnostic& d : pieces.error()) o.errors.push_back(d);
+    }
+    morla_library::diag::SinkDiagnostics left = morla_library::diag::sink_into_diagnostics(std::move(sink));
+    for (const Diagnostic& d : left.delayed) o.errors.push_back(d);
+    for (const Diagnostic& d : left.warnings) o.warnings.push_back(d);
     return o;
 }
 

@@ -10,7 +10,9 @@
 // A header ending in "(file) ---" evaluates the source as a whole markup
 // file instead; the outcome is then the module's content. One ending in
 // "(shown) ---" evaluates a file and then shows each of its context
-// expressions under the styles around it, one repr per line. The expected
+// expressions under the styles around it, one repr per line; one ending in
+// "(realized) ---" realises the file's content as a document, one styled
+// piece per line (mrl-eval --realize prints the same). The expected
 // outcome is the value's repr, or the errors, each as
 // "error line:col message" followed by its "hint: ..." lines; the warnings
 // the evaluation left follow as "warning line:col message" lines. Lines and
@@ -33,7 +35,8 @@ struct SnippetCase {
     std::string name;
     int line = 0;  // of the header
     bool whole_file = false;
-    bool shown = false;  // a file whose context expressions are shown
+    bool shown = false;     // a file whose context expressions are shown
+    bool realized = false;  // a file whose content is realised
     std::string source;
     std::string expected;
 };
@@ -48,11 +51,20 @@ std::string trim_trailing_blank_lines(std::string s) {
     return s;
 }
 
-bool parse_header(const std::string& line, std::string& name, bool& whole_file, bool& shown) {
+bool parse_header(const std::string& line, std::string& name, bool& whole_file, bool& shown, bool& realized) {
     if (line.size() < 8 || line.rfind("--- ", 0) != 0 || line.substr(line.size() - 4) != " ---") return false;
     name = line.substr(4, line.size() - 8);
     whole_file = false;
     shown = false;
+    realized = false;
+    const std::string realized_marker = " (realized)";
+    if (name.size() > realized_marker.size() &&
+        name.substr(name.size() - realized_marker.size()) == realized_marker) {
+        name.resize(name.size() - realized_marker.size());
+        whole_file = true;
+        realized = true;
+        return true;
+    }
     const std::string shown_marker = " (shown)";
     if (name.size() > shown_marker.size() && name.substr(name.size() - shown_marker.size()) == shown_marker) {
         name.resize(name.size() - shown_marker.size());
@@ -97,9 +109,11 @@ std::vector<SnippetCase> load_file(const std::filesystem::path& path) {
         std::string name;
         bool whole_file = false;
         bool shown = false;
-        if (parse_header(line, name, whole_file, shown)) {
+        bool realized = false;
+        if (parse_header(line, name, whole_file, shown, realized)) {
             close();
-            cases.push_back(SnippetCase{path.stem().string(), name, number, whole_file, shown, {}, {}});
+            cases.push_back(
+                SnippetCase{path.stem().string(), name, number, whole_file, shown, realized, {}, {}});
             in_expected = false;
         } else if (cases.empty()) {
             continue;
@@ -147,7 +161,8 @@ class Snippet : public ::testing::TestWithParam<SnippetCase> {};
 
 TEST_P(Snippet, Evaluates) {
     const SnippetCase& c = GetParam();
-    const eval_test::Outcome outcome = c.shown        ? eval_test::run_file_shown(c.source)
+    const eval_test::Outcome outcome = c.realized     ? eval_test::run_file_realized(c.source)
+                                       : c.shown      ? eval_test::run_file_shown(c.source)
                                        : c.whole_file ? eval_test::run_file(c.source)
                                                       : eval_test::run_code(c.source);
     const std::string actual = eval_test::render(outcome);

@@ -129,7 +129,7 @@ struct Builder {
             } else if (const auto* l = e.item.get_if<lib::layout::frame::LinkItem>()) {
                 if (const Location* loc = l->dest.location()) out.link_targets.insert(loc->hash());
             } else if (const auto* t = e.item.get_if<Tag>()) {
-                if (!t->introspect) continue;
+                if (!t->marks.findable) continue;
                 if (t->kind == Tag::Kind::Start) {
                     const Location loc = t->elem && t->elem->location() ? *t->elem->location() : t->location;
                     if (!seen.insert(loc.hash())) continue;

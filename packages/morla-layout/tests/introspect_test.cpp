@@ -26,10 +26,10 @@ Content located(std::uint64_t n) {
 Point at(double x, double y) { return {Abs::pt(x), Abs::pt(y)}; }
 
 void start(Frame& f, std::uint64_t n, Point p = {}) {
-    f.push_item(p, FrameItem(Tag::start_of(located(n), loc(n))));
+    f.push_item(p, FrameItem(Tag::start_of(located(n), {})));
 }
 void end(Frame& f, std::uint64_t n, Point p = {}) {
-    f.push_item(p, FrameItem(Tag::end_of(loc(n), morla_utils::Hash128{100 + n, 0})));
+    f.push_item(p, FrameItem(Tag::end_of(loc(n), morla_utils::Hash128{100 + n, 0}, {})));
 }
 
 Frame group_frame(Frame inner, Point p, std::optional<Location> parent = std::nullopt,

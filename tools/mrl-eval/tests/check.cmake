@@ -1,6 +1,6 @@
-# Runs mrl-eval on FILE and checks its exit code (RC) and that its output
+# Runs mrl-eval (with FLAGS, if any) on FILE and checks its exit code (RC) and that its output
 # contains each line of the file EXPECT.
-execute_process(COMMAND ${EXE} ${FILE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+execute_process(COMMAND ${EXE} ${FLAGS} ${FILE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(all "${out}${err}")
 if(NOT rc EQUAL RC)
   message(FATAL_ERROR "exit code ${rc}, expected ${RC}; output:\n${all}")

@@ -29,12 +29,6 @@ const Tag* tag_of(const StyledPiece& p) {
 
 bool is_break(const StyledPiece& p) { return p.content->is<PagebreakElem>(); }
 
-// The location a tag stands for: an end tag's own, a start tag's element's.
-std::optional<lib::introspection::location::Location> tag_location(const Tag& t) {
-    if (t.kind == Tag::Kind::Start && t.elem && t.elem->location()) return t.elem->location();
-    return t.location;
-}
-
 }  // namespace
 
 std::size_t migrate_unterminated_tags(std::span<StyledPiece> children, std::size_t mid) {
@@ -50,8 +44,7 @@ std::size_t migrate_unterminated_tags(std::span<StyledPiece> children, std::size
     auto key = [&](const StyledPiece& p) {
         const Tag* t = tag_of(p);
         if (!t) return 0;
-        const auto loc = tag_location(*t);
-        return loc && excluded.count(loc->hash()) ? -1 : 1;
+        return excluded.count(lib::introspection::tag::tag_location(*t).hash()) ? -1 : 1;
     };
     std::stable_sort(children.begin() + static_cast<std::ptrdiff_t>(start),
                      children.begin() + static_cast<std::ptrdiff_t>(stop),

@@ -84,9 +84,9 @@ void BM_IntrospectWalk100Pages20000Tags(benchmark::State& state) {
         for (std::size_t i = p * 100; i < (p + 1) * 100; ++i) {
             const auto loc = *elems[i].location();
             f.push_item({Abs::pt(1), Abs::pt(static_cast<double>(i % 100))},
-                        lib::layout::frame::FrameItem(lib::introspection::tag::Tag::start_of(elems[i], loc)));
+                        lib::layout::frame::FrameItem(lib::introspection::tag::Tag::start_of(elems[i], {})));
             f.push_item({},
-                        lib::layout::frame::FrameItem(lib::introspection::tag::Tag::end_of(loc, loc.hash())));
+                        lib::layout::frame::FrameItem(lib::introspection::tag::Tag::end_of(loc, loc.hash(), {})));
         }
         morla_layout::pages::Page page;
         page.frame = std::move(f);

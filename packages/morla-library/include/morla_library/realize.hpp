@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "morla_library/foundations/content.hpp"
@@ -68,10 +69,15 @@ public:
     const Styles& store_styles(Styles styles) { return styles_.emplace_back(std::move(styles)); }
     const StyleChain& store_chain(StyleChain chain) { return chains_.emplace_back(chain); }
 
+    // Scratch text for the searches of regex show rules; its capacity stays
+    // for the next search. Never held across a nested realisation.
+    std::string& text_scratch() noexcept { return text_; }
+
 private:
     std::deque<Content> contents_;
     std::deque<Styles> styles_;
     std::deque<StyleChain> chains_;
+    std::string text_;
 };
 
 }  // namespace morla_library::realize

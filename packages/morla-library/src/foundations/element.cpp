@@ -28,6 +28,11 @@ bool FieldValue<styles::Styles>::equals(const styles::Styles& a, const styles::S
 
 namespace morla_library::foundations::element {
 
+diag::SourceResult<Content> construct_refused(args::Args& args) {
+    return morla_utils::err(
+        diag::error_at_span_list(args.span, morla_utils::CompactStr("cannot be constructed manually")));
+}
+
 namespace detail {
 
 void debug_struct(const Content& c, std::string& out, bool alternate) {

@@ -109,6 +109,10 @@ diag::HintedResult<State> state_from_value(Value v) {
 
 // ---- the update element --------------------------------------------------------------------
 
+diag::SourceResult<Content> StateUpdateElem::construct(engine::Engine&, foundations::args::Args& args) {
+    return foundations::element::construct_refused(args);
+}
+
 bool StateUpdateElem::equals(const Content& a, const Content& b) {
     const StateUpdateElem& x = a.as<StateUpdateElem>();
     const StateUpdateElem& y = b.as<StateUpdateElem>();

@@ -2,3 +2,4 @@
 #include "morla_library/model/list.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::model::list::ListItem)
+MORLA_DEFINE_ELEMENT(morla_library::model::list::ListElem)

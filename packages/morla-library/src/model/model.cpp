@@ -3,14 +3,20 @@
 
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/library.hpp"
+#include "morla_library/model/cite.hpp"
+#include "morla_library/model/document.hpp"
 #include "morla_library/model/emph.hpp"
+#include "morla_library/model/enum.hpp"
 #include "morla_library/model/figure.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/link.hpp"
+#include "morla_library/model/list.hpp"
 #include "morla_library/model/par.hpp"
+#include "morla_library/model/quote.hpp"
 #include "morla_library/model/reference.hpp"
 #include "morla_library/model/strong.hpp"
 #include "morla_library/model/table.hpp"
+#include "morla_library/model/terms.hpp"
 
 namespace morla_library::model {
 
@@ -33,6 +39,12 @@ void define_model_module(foundations::scope::Scope& global, const library::Featu
     bind_element<figure::FigureElem>(global);
     bind_element<reference::RefElem>(global);
     bind_element<table::TableElem>(global);
+    bind_element<list::ListElem>(global);
+    bind_element<enum_::EnumElem>(global);
+    bind_element<terms::TermsElem>(global);
+    bind_element<quote::QuoteElem>(global);
+    bind_element<document::DocumentElem>(global);
+    bind_element<cite::CiteElem>(global);
     global.set_category(foundations::scope::Category::None);
 }
 

@@ -201,6 +201,10 @@ using args::ContentArrayCast;
 using args::ContentCast;
 using args::StylesCast;
 
+// The construct of elements only the engine makes: "cannot be constructed
+// manually" at the argument list.
+diag::SourceResult<Content> construct_refused(args::Args& args);
+
 namespace detail {
 
 template <class E, std::size_t I>
@@ -460,6 +464,8 @@ diag::SourceResult<void> construct_field(E& e, args::Args& a) {
             } else {
                 morla_utils::panic("a variadic field needs a list of its cast's values");
             }
+        } else if constexpr (!std::is_assignable_v<typename D::T&, typename C::Output>) {
+            morla_utils::panic("a single field needs its cast's value");
         } else if (d.positional) {
             MORLA_TRY_ASSIGN(e.*D::kMember, args::expect_positional<C>(a, d.name));
         } else {

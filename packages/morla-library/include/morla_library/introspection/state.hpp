@@ -117,6 +117,8 @@ struct StateUpdateElem {
     static const void* capability(foundations::content::CapabilityId id) noexcept {
         return foundations::content::marker_capability<foundations::content::Locatable>(id);
     }
+    // Only `state.update` makes one: "cannot be constructed manually".
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
     static bool equals(const Content& a, const Content& b);
     static void debug(const Content& c, std::string& out, bool alternate);
     void hash_internal(morla_utils::Hasher& h) const { update.hash_into(h); }

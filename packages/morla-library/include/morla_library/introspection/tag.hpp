@@ -1,7 +1,10 @@
 #pragma once
 // Tag: the mark a frame carries where a located element starts or ends, so
 // that introspection finds the element's place in the laid-out document.
+// Realisation writes both: the start tag holds the element itself, the end
+// tag its location and its key (the element's hash when it was prepared).
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "morla_library/foundations/content.hpp"
@@ -12,36 +15,52 @@ namespace morla_library::introspection::tag {
 
 using location::Location;
 
+// `findable`: the element can be queried (located, labelled or already
+// placed); `tagged`: it takes part in accessibility tagging.
+struct TagMarks {
+    bool findable = true;
+    bool tagged = false;
+    friend bool operator==(const TagMarks&, const TagMarks&) = default;
+};
+
 struct Tag {
     enum class Kind : std::uint8_t { Start, End };
     Kind kind = Kind::Start;
     Location location;
-    // A start tag's located element (empty when only its place is known).
+    // Start tags written by realisation: the located element.
     std::optional<foundations::content::Content> elem;
-    // An end tag's element key, the one its location was derived from.
+    // End tags: the element's key.
     morla_utils::Hash128 key{};
-    // Introspection passes over a tag whose flag is clear.
-    bool introspect = true;
+    TagMarks marks;
 
-    static Tag start(Location loc) noexcept { return {Kind::Start, loc, std::nullopt, {}, true}; }
-    static Tag end(Location loc) noexcept { return {Kind::End, loc, std::nullopt, {}, true}; }
-    static Tag start_of(foundations::content::Content e, Location loc) {
-        return {Kind::Start, loc, std::move(e), {}, true};
+    static Tag start(Location loc) noexcept { return of(Kind::Start, loc); }
+    static Tag end(Location loc) noexcept { return of(Kind::End, loc); }
+    // The start tag of a located element (its location is the element's).
+    static Tag start_of(foundations::content::Content elem, TagMarks marks);
+    static Tag end_of(Location loc, morla_utils::Hash128 key, TagMarks marks) noexcept {
+        Tag t = of(Kind::End, loc);
+        t.key = key;
+        t.marks = marks;
+        return t;
     }
-    static Tag end_of(Location loc, morla_utils::Hash128 k) noexcept {
-        return {Kind::End, loc, std::nullopt, k, true};
+
+    static Tag of(Kind kind, Location loc) noexcept {
+        Tag t;
+        t.kind = kind;
+        t.location = loc;
+        return t;
     }
 
     friend bool operator==(const Tag& a, const Tag& b) noexcept {
-        return a.kind == b.kind && a.location == b.location && a.key == b.key && a.introspect == b.introspect;
+        return a.kind == b.kind && a.location == b.location && a.key == b.key && a.marks == b.marks;
     }
     void hash_into(morla_utils::Hasher& h) const {
         h.write_u8(static_cast<std::uint8_t>(kind));
         h.write_u64(location.hash().lo);
         h.write_u64(location.hash().hi);
-        h.write_u64(key.lo);
-        h.write_u64(key.hi);
-        h.write_u8(introspect ? 1 : 0);
+        h.write_hash(key);
+        h.write_bool(marks.findable);
+        h.write_bool(marks.tagged);
     }
 };
 

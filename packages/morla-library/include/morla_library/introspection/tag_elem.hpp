@@ -1,8 +1,10 @@
 #pragma once
-// The element realisation puts where a located element starts or ends, so
-// that layout carries the tag into the frames.
+// The element that carries a tag through realisation to the layouters,
+// which turn it into a frame's tag. Only realisation makes one.
 #include <string>
+#include <tuple>
 
+#include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/introspection/tag.hpp"
 
@@ -11,17 +13,34 @@ namespace morla_library::introspection::tag {
 struct TagElem {
     Tag tag;
 
-    static constexpr foundations::element::ElementInfo kInfo{.name = "tag",
-                                                             .title = "Tag",
-                                                             .docs = "Marks the start or end of an element.",
-                                                             .source_path = "introspection/tag",
-                                                             .type_name = "TagElem"};
-    static constexpr auto kFields = std::tuple{};
+    static constexpr foundations::element::ElementInfo kInfo{
+        .name = "tag",
+        .title = "Tag",
+        .docs =
+            "Holds a tag for a locatable element that was realized.\n\n"
+            "All layouters handle this element; the element it holds becomes available for "
+            "introspection in the next layout iteration.",
+        .source_path = "introspection/tag",
+        .type_name = "TagElem"};
+    static constexpr std::tuple<> kFields{};
 
-    static bool equals(const foundations::content::Content& a, const foundations::content::Content& b);
+    static diag::SourceResult<foundations::content::Content> construct(engine::Engine& engine,
+                                                                       foundations::args::Args& args);
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::NotLabellable>(id);
+    }
     static void debug(const foundations::content::Content& c, std::string& out, bool alternate);
     void hash_internal(morla_utils::Hasher& h) const { tag.hash_into(h); }
+    static bool equals(const foundations::content::Content& a, const foundations::content::Content& b);
 };
+
+// The tag as content: a new element, already prepared (realisation does
+// not prepare it again), detached.
+foundations::content::Content tag_to_content(Tag tag);
+
+// The location a tag marks: the element's for a start tag, the stored one
+// for an end tag.
+inline Location tag_location(const Tag& tag) noexcept { return tag.location; }
 
 }  // namespace morla_library::introspection::tag
 

@@ -8,6 +8,8 @@
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/smart.hpp"
+#include "morla_library/layout/units.hpp"
+#include "morla_utils/cow_vec.hpp"
 
 namespace morla_library::model::enum_ {
 
@@ -37,6 +39,48 @@ struct EnumItem {
     }
 };
 
+// A numbered list: realisation gathers adjacent items into one.
+struct EnumElem {
+    std::optional<bool> tight;
+    std::optional<Smart<std::uint64_t>> start;
+    std::optional<bool> full;
+    std::optional<bool> reversed;
+    std::optional<layout::Length> indent;
+    std::optional<layout::Length> body_indent;
+    std::optional<Smart<layout::Length>> spacing;
+    morla_utils::CowVec<Content> children;
+
+    static constexpr el::ElementInfo kInfo{.name = "enum",
+                                           .title = "Numbered List",
+                                           .docs = "A numbered list.",
+                                           .source_path = "model/enum",
+                                           .type_name = "EnumElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&EnumElem::tight, ar::BoolCast, [] { return true; }>{
+            "tight", "Whether the list is tight: compact spacing, no paragraph break after item bodies."},
+        el::Settable<&EnumElem::start, ar::SmartNonNegativeIntCast,
+                     [] { return Smart<std::uint64_t>::auto_(); }>{"start", "The number of the first item."},
+        el::Settable<&EnumElem::full, ar::BoolCast, [] { return false; }>{
+            "full", "Whether to show the numbers of the enclosing items too."},
+        el::Settable<&EnumElem::reversed, ar::BoolCast, [] { return false; }>{
+            "reversed", "Whether the numbers count down."},
+        el::Settable<&EnumElem::indent, ar::LengthCast, [] { return layout::Length(); }>{
+            "indent", "The indent of each item."},
+        el::Settable<&EnumElem::body_indent, ar::LengthCast,
+                     [] { return layout::Length::from_em(layout::Em(0.5)); }>{
+            "body-indent", "The space between the number and the body of each item."},
+        el::Settable<&EnumElem::spacing, ar::SmartLengthCast, [] { return Smart<layout::Length>::auto_(); }>{
+            "spacing", "The spacing between the items."},
+        el::Required<&EnumElem::children, ar::EnumItemCast>{"children", "The numbered list's children.", true,
+                                                            true},
+    };
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::Locatable,
+                                                       foundations::content::Taggable>(id);
+    }
+};
+
 }  // namespace morla_library::model::enum_
 
 MORLA_DECLARE_ELEMENT(morla_library::model::enum_::EnumItem)
+MORLA_DECLARE_ELEMENT(morla_library::model::enum_::EnumElem)

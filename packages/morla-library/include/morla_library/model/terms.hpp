@@ -1,9 +1,13 @@
 #pragma once
 // The item of a term list: a term and its description.
+#include <optional>
 #include <tuple>
 
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/smart.hpp"
+#include "morla_library/layout/units.hpp"
+#include "morla_utils/cow_vec.hpp"
 
 namespace morla_library::model::terms {
 
@@ -30,6 +34,46 @@ struct TermItem {
     }
 };
 
+// A term list: realisation gathers adjacent items into one.
+struct TermsElem {
+    std::optional<bool> tight;
+    std::optional<Content> separator;
+    std::optional<layout::Length> indent;
+    std::optional<layout::Length> hanging_indent;
+    std::optional<foundations::smart::Smart<layout::Length>> spacing;
+    morla_utils::CowVec<Content> children;
+
+    // A weak horizontal spacing of 0.6em.
+    static Content default_separator();
+
+    static constexpr el::ElementInfo kInfo{.name = "terms",
+                                           .title = "Term List",
+                                           .docs = "A list of terms and their descriptions.",
+                                           .source_path = "model/terms",
+                                           .type_name = "TermsElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&TermsElem::tight, foundations::args::BoolCast, [] { return true; }>{
+            "tight", "Whether the list is tight: compact spacing, no paragraph break after items."},
+        el::Settable<&TermsElem::separator, foundations::args::ContentCast, &default_separator>{
+            "separator", "The separator between a term and its description."},
+        el::Settable<&TermsElem::indent, foundations::args::LengthCast, [] { return layout::Length(); }>{
+            "indent", "The indentation of each item."},
+        el::Settable<&TermsElem::hanging_indent, foundations::args::LengthCast,
+                     [] { return layout::Length::from_em(layout::Em(2.0)); }>{
+            "hanging-indent", "The hanging indent of the description after the first line."},
+        el::Settable<&TermsElem::spacing, foundations::args::SmartLengthCast,
+                     [] { return foundations::smart::Smart<layout::Length>::auto_(); }>{
+            "spacing", "The spacing between the items."},
+        el::Required<&TermsElem::children, foundations::args::ContentCast>{
+            "children", "The term list's children.", true, true},
+    };
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::Locatable,
+                                                       foundations::content::Taggable>(id);
+    }
+};
+
 }  // namespace morla_library::model::terms
 
 MORLA_DECLARE_ELEMENT(morla_library::model::terms::TermItem)
+MORLA_DECLARE_ELEMENT(morla_library::model::terms::TermsElem)

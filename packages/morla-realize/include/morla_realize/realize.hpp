@@ -1,0 +1,53 @@
+#pragma once
+// Realisation: one evaluated content tree and its style chain become the
+// flat, ordered list of styled pieces that layout and the HTML encoder read.
+// Layout reaches it only through the routines record's "realize" entry,
+// which `install_realize` fills.
+#include <span>
+#include <string>
+#include <vector>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/introspection/locator.hpp"
+#include "morla_library/realize.hpp"
+
+namespace morla_realize {
+
+using morla_library::realize::RealizeArenas;
+using morla_library::realize::RealizeMode;
+using morla_library::realize::StyledPiece;
+
+// Nested sequences and styled wrappers realised inside each other before
+// "maximum realization depth exceeded".
+inline constexpr std::size_t kMaxRealizeDepth = 1024;
+
+// The pieces point into `content` and into `arenas`; both must outlive them.
+morla_library::diag::SourceResult<std::vector<StyledPiece>> realize(
+    RealizeMode mode, morla_library::engine::Engine& engine,
+    morla_library::introspection::locator::SiblingLocator& locator, RealizeArenas& arenas,
+    const morla_library::foundations::content::Content& content,
+    morla_library::foundations::styles::StyleChain styles);
+
+// Fills the "realize" entry of the routines record.
+void install_realize(morla_library::engine::Routines& routines) noexcept;
+
+// The styles of a run of pages that apply to the pages themselves: of the
+// entries the pieces share, properties and show rules marked outside, a
+// property only when it was active at the break (`initial`) or is liftable.
+morla_library::foundations::styles::Styles page_styles_of_run(
+    std::span<const StyledPiece> pieces, const morla_library::foundations::styles::StyleChain& initial);
+
+// For tools and tests: realises the content as a document root, with the
+// routines given plus realisation, a fresh locator and arenas, and returns
+// `pieces_debug` of the pieces, or the realisation's errors. Delayed errors
+// and warnings go into the sink.
+morla_library::diag::SourceResult<std::string> realize_document_debug(
+    const morla_library::engine::Routines& routines, const morla_library::world::World& world,
+    morla_library::diag::Sink& sink, const morla_library::foundations::content::Content& content);
+
+// One line per piece: the content's developer form, then the style entries
+// of its chain that realisation or the document added, outermost first.
+std::string pieces_debug(std::span<const StyledPiece> pieces);
+
+}  // namespace morla_realize

@@ -1,0 +1,449 @@
+// Grouping: runs of inline material become paragraphs, runs of items become
+// lists, enumerations and term lists; spaces collapse at group edges.
+#include <algorithm>
+
+#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/introspection/tag_elem.hpp"
+#include "morla_library/layout/align_elem.hpp"
+#include "morla_library/layout/container.hpp"
+#include "morla_library/layout/spacing.hpp"
+#include "morla_library/model/cite.hpp"
+#include "morla_library/model/enum.hpp"
+#include "morla_library/model/list.hpp"
+#include "morla_library/model/par.hpp"
+#include "morla_library/model/terms.hpp"
+#include "morla_library/text/linebreak.hpp"
+#include "morla_library/text/smartquote_elem.hpp"
+#include "morla_library/text/space.hpp"
+#include "morla_library/text/text.hpp"
+#include "state.hpp"
+
+namespace morla_realize::detail {
+
+namespace fnd = lib::foundations;
+using fnd::content::element_of;
+using fnd::content::ElementRecord;
+using lib::introspection::location::Location;
+using lib::introspection::tag::TagElem;
+using lib::model::cite::CiteElem;
+using lib::model::cite::CiteGroup;
+using lib::model::enum_::EnumElem;
+using lib::model::enum_::EnumItem;
+using lib::model::list::ListElem;
+using lib::model::list::ListItem;
+using lib::model::par::ParbreakElem;
+using lib::model::par::ParElem;
+using lib::model::terms::TermItem;
+using lib::model::terms::TermsElem;
+using lib::text::LinebreakElem;
+using lib::text::SpaceElem;
+using lib::text::TextElem;
+using lib::text::smartquote::SmartQuoteElem;
+
+namespace {
+
+constexpr GroupRule kTextual{RuleKind::Textual, 3, true};
+constexpr GroupRule kParagraph{RuleKind::Paragraph, 1, true};
+constexpr GroupRule kCitation{RuleKind::Citation, 2, false};
+constexpr GroupRule kList{RuleKind::List, 2, false};
+constexpr GroupRule kEnum{RuleKind::Enum, 2, false};
+constexpr GroupRule kTerms{RuleKind::Terms, 2, false};
+
+constexpr const GroupRule* kDocumentRules[] = {&kTextual, &kParagraph, &kCitation, &kList, &kEnum, &kTerms};
+constexpr const GroupRule* kParagraphRules[] = {&kTextual, &kCitation, &kList, &kEnum, &kTerms};
+constexpr const GroupRule* kMathRules[] = {&kCitation, &kList, &kEnum, &kTerms};
+
+bool interrupts(const GroupRule& rule, const ElementRecord& elem) noexcept {
+    const bool align = &elem == &element_of<lib::layout::align::AlignElem>();
+    switch (rule.kind) {
+        case RuleKind::Textual:
+            return true;
+        case RuleKind::Paragraph:
+            return align || &elem == &element_of<ParElem>();
+        case RuleKind::Citation:
+            return align || &elem == &element_of<ParElem>() || &elem == &element_of<CiteGroup>();
+        case RuleKind::List:
+            return align || &elem == &element_of<ListElem>();
+        case RuleKind::Enum:
+            return align || &elem == &element_of<EnumElem>();
+        case RuleKind::Terms:
+            return align || &elem == &element_of<TermsElem>();
+    }
+    return false;
+}
+
+bool is_trigger(const GroupRule& rule, const Content& c) noexcept {
+    return classify(rule, c) == GroupClass::Trigger;
+}
+
+// The location a tag piece marks.
+Location tag_loc(const StyledPiece& p) noexcept { return p.content->as<TagElem>().tag.location; }
+
+// A set of locations searched linearly while small, by bisection from 16 on.
+class LocationSet {
+public:
+    void add(Location l) { items_.push_back(l.hash()); }
+    void seal() {
+        if (items_.size() >= 16) std::sort(items_.begin(), items_.end(), less);
+    }
+    bool contains(Location l) const {
+        const morla_utils::Hash128 h = l.hash();
+        if (items_.size() >= 16) return std::binary_search(items_.begin(), items_.end(), h, less);
+        return std::find(items_.begin(), items_.end(), h) != items_.end();
+    }
+
+private:
+    static bool less(morla_utils::Hash128 a, morla_utils::Hash128 b) noexcept {
+        return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
+    }
+    std::vector<morla_utils::Hash128> items_;
+};
+
+// Moves the group's edges so that tag pairs stay together: tags right
+// before the group whose partner is inside or right after it come in, and
+// tags right after it whose partner is inside or right before it too.
+void adjust_tag_edges(const Pieces& out, std::size_t& start, std::size_t& end) {
+    std::size_t before_begin = start;
+    while (before_begin > 0 && out[before_begin - 1].content->is<TagElem>()) --before_begin;
+    std::size_t after_end = end;
+    while (after_end < out.size() && out[after_end].content->is<TagElem>()) ++after_end;
+    if (before_begin == start && after_end == end) return;
+    LocationSet before, inside, after;
+    for (std::size_t i = before_begin; i < start; ++i) before.add(tag_loc(out[i]));
+    for (std::size_t i = start; i < end; ++i)
+        if (out[i].content->is<TagElem>()) inside.add(tag_loc(out[i]));
+    for (std::size_t i = end; i < after_end; ++i) after.add(tag_loc(out[i]));
+    before.seal();
+    inside.seal();
+    after.seal();
+    std::size_t new_start = start;
+    for (std::size_t i = start; i-- > before_begin;) {
+        const Location l = tag_loc(out[i]);
+        if (inside.contains(l) || after.contains(l)) new_start = i;
+    }
+    std::size_t new_end = end;
+    for (std::size_t i = end; i < after_end; ++i) {
+        const Location l = tag_loc(out[i]);
+        if (inside.contains(l) || before.contains(l)) new_end = i + 1;
+    }
+    start = new_start;
+    end = new_end;
+}
+
+morla_syntax::Span first_span(const Pieces& out, std::size_t start) {
+    for (std::size_t i = start; i < out.size(); ++i)
+        if (!out[i].content->span().is_detached()) return out[i].content->span();
+    return morla_syntax::Span();
+}
+
+// The chain shared by the pieces (tags left out); the first piece's when
+// only tags are there. Copied: it may point into the output.
+StyleChain trunk_of(const Pieces& out, std::size_t start, bool items_only) {
+    std::vector<fnd::styles::ContentWithChain> run;
+    run.reserve(out.size() - start);
+    for (std::size_t i = start; i < out.size(); ++i) {
+        if (items_only && out[i].content->is<SpaceElem>()) continue;
+        if (items_only && out[i].content->is<ParbreakElem>()) continue;
+        run.push_back({out[i].content, &out[i].styles});
+    }
+    auto trunk = fnd::styles::common_style_trunk(run);
+    return trunk ? **trunk : out[start].styles;
+}
+
+Status build_list_like(RealizeState& s, std::size_t start, RuleKind kind) {
+    Pieces& out = s.output;
+    const morla_syntax::Span span = first_span(out, start);
+    bool tight = true;
+    for (std::size_t i = start; i < out.size(); ++i)
+        if (out[i].content->is<ParbreakElem>()) tight = false;
+    const StyleChain trunk = trunk_of(out, start, true);
+    const std::size_t depth = trunk.depth();
+    morla_utils::CowVec<Content> children;
+    for (std::size_t i = start; i < out.size(); ++i) {
+        const StyledPiece& p = out[i];
+        if (p.content->is<SpaceElem>() || p.content->is<ParbreakElem>()) continue;
+        Content item = *p.content;
+        Styles local = fnd::styles::style_chain_suffix(p.styles, depth);
+        if (!local.empty()) {
+            if (item.is<ListItem>()) {
+                fnd::styles::content_style_in_place(item.as_mut<ListItem>().body, std::move(local));
+            } else if (item.is<EnumItem>()) {
+                fnd::styles::content_style_in_place(item.as_mut<EnumItem>().body, std::move(local));
+            } else {
+                TermItem& t = item.as_mut<TermItem>();
+                fnd::styles::content_style_in_place(t.term, local);
+                fnd::styles::content_style_in_place(t.description, std::move(local));
+            }
+        }
+        children.push_back(std::move(item));
+    }
+    out.resize(start);
+    Content built = Content::empty();
+    if (kind == RuleKind::List) {
+        ListElem e;
+        e.tight = tight;
+        e.children = std::move(children);
+        built = fnd::content::content_new(std::move(e));
+    } else if (kind == RuleKind::Enum) {
+        EnumElem e;
+        e.tight = tight;
+        e.children = std::move(children);
+        built = fnd::content::content_new(std::move(e));
+    } else {
+        TermsElem e;
+        e.tight = tight;
+        e.children = std::move(children);
+        built = fnd::content::content_new(std::move(e));
+    }
+    built.set_span(span);
+    return realize_node(s, s.keep(std::move(built)), trunk);
+}
+
+// The citations of the run and the spaces between them.
+Status build_citation_group(RealizeState& s, std::size_t start) {
+    Pieces& out = s.output;
+    CiteGroup group;
+    for (std::size_t i = start; i < out.size(); ++i) group.children.push_back(*out[i].content);
+    const StyleChain chain = out[start].styles;
+    const morla_syntax::Span span = first_span(out, start);
+    out.resize(start);
+    Content built = fnd::content::content_new(std::move(group));
+    built.set_span(span);
+    return realize_node(s, s.keep(std::move(built)), chain);
+}
+
+Status build(RealizeState& s, const GroupRule& rule, std::size_t start) {
+    switch (rule.kind) {
+        case RuleKind::Textual:
+            return close_textual_group(s, start);
+        case RuleKind::Citation:
+            return build_citation_group(s, start);
+        case RuleKind::Paragraph:
+            return build_paragraph(s, start);
+        default:
+            return build_list_like(s, start, rule.kind);
+    }
+}
+
+// Builds one range of pieces with one rule; what follows its last trigger
+// is realised again after the built element.
+Status close_group_range(RealizeState& s, const GroupRule& rule, std::size_t start) {
+    Pieces& out = s.output;
+    std::size_t end = start;
+    for (std::size_t i = start; i < out.size(); ++i)
+        if (is_trigger(rule, *out[i].content)) end = i + 1;
+    if (rule.keeps_tags) {
+        if (rule.kind == RuleKind::Paragraph) {
+            std::size_t k = end;
+            for (std::size_t i = end; i < out.size(); ++i)
+                if (!out[i].content->is<SpaceElem>()) out[k++] = out[i];
+            out.resize(k);
+        }
+        adjust_tag_edges(out, start, end);
+    }
+    Pieces tail(out.begin() + static_cast<std::ptrdiff_t>(end), out.end());
+    out.resize(end);
+    Pieces tags;
+    if (!rule.keeps_tags) {
+        std::size_t k = start;
+        for (std::size_t i = start; i < out.size(); ++i) {
+            if (out[i].content->is<TagElem>()) {
+                tags.push_back(out[i]);
+            } else {
+                out[k++] = out[i];
+            }
+        }
+        out.resize(k);
+    }
+    MORLA_TRY(build(s, rule, start));
+    for (const StyledPiece& p : tags) MORLA_TRY(realize_piece(s, p));
+    for (const StyledPiece& p : tail) MORLA_TRY(realize_piece(s, p));
+    return {};
+}
+
+bool any_interrupted_by(const RealizeState& s, const ElementRecord& elem) noexcept {
+    for (std::size_t i = 0; i < s.group_count; ++i)
+        if (interrupts(*s.groups[i].rule, elem)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::span<const GroupRule* const> rules_of(RealizationKind kind) noexcept {
+    switch (kind) {
+        case RealizationKind::BundleRoot:
+            return {};
+        case RealizationKind::DocumentRoot:
+        case RealizationKind::Container:
+            return kDocumentRules;
+        case RealizationKind::Paragraph:
+            return kParagraphRules;
+        case RealizationKind::Math:
+            return kMathRules;
+    }
+    return {};
+}
+
+GroupClass classify(const GroupRule& rule, const Content& c) {
+    const ElementRecord* e = &c.elem();
+    const bool space = e == &element_of<SpaceElem>();
+    switch (rule.kind) {
+        case RuleKind::Textual:
+            if (e == &element_of<TextElem>() || e == &element_of<LinebreakElem>() ||
+                e == &element_of<SmartQuoteElem>())
+                return GroupClass::Trigger;
+            return space ? GroupClass::Inner : GroupClass::NotPart;
+        case RuleKind::Paragraph:
+            if (e == &element_of<TextElem>() || e == &element_of<lib::layout::spacing::HElem>() ||
+                e == &element_of<LinebreakElem>() || e == &element_of<SmartQuoteElem>() ||
+                e == &element_of<lib::layout::container::InlineElem>() ||
+                e == &element_of<lib::layout::container::BoxElem>())
+                return GroupClass::Trigger;
+            return space ? GroupClass::Inner : GroupClass::NotPart;
+        case RuleKind::Citation:
+            if (e == &element_of<CiteElem>()) return GroupClass::Trigger;
+            return space ? GroupClass::Inner : GroupClass::NotPart;
+        case RuleKind::List:
+        case RuleKind::Enum:
+        case RuleKind::Terms: {
+            const ElementRecord* item = rule.kind == RuleKind::List   ? &element_of<ListItem>()
+                                        : rule.kind == RuleKind::Enum ? &element_of<EnumItem>()
+                                                                      : &element_of<TermItem>();
+            if (e == item) return GroupClass::Trigger;
+            return space || e == &element_of<ParbreakElem>() ? GroupClass::Inner : GroupClass::NotPart;
+        }
+    }
+    return GroupClass::NotPart;
+}
+
+SourceResult<bool> try_group(RealizeState& s, const Content& content, const StyleChain& chain) {
+    const GroupRule* matching = nullptr;
+    for (const GroupRule* r : s.rules) {
+        if (is_trigger(*r, content)) {
+            matching = r;
+            break;
+        }
+    }
+    std::size_t closings = 0;
+    while (OpenGroup* active = s.innermost()) {
+        if (matching && matching->priority > active->rule->priority) break;
+        if (classify(*active->rule, content) != GroupClass::NotPart && !active->interrupted) {
+            s.output.push_back(StyledPiece{&content, chain});
+            return true;
+        }
+        if (++closings > kMaxGroupClosings) {
+            return morla_utils::err(lib::diag::error_at_span_list(
+                content.span(), morla_utils::CompactStr("maximum grouping depth exceeded")));
+        }
+        MORLA_TRY(close_innermost_group(s));
+    }
+    if (!matching) return false;
+    s.push_group(OpenGroup{s.output.size(), matching, false});
+    s.output.push_back(StyledPiece{&content, chain});
+    return true;
+}
+
+Status close_innermost_group(RealizeState& s) {
+    const OpenGroup g = s.pop_group();
+    return close_group_range(s, *g.rule, g.start);
+}
+
+bool fully_inline(const RealizeState& s) noexcept {
+    if (s.kind() != RealizationKind::Container || s.saw_parbreak || s.group_count != 1) return false;
+    if (s.groups[0].rule->kind != RuleKind::Paragraph) return false;
+    for (std::size_t i = 0; i < s.groups[0].start; ++i)
+        if (!s.output[i].content->is<TagElem>()) return false;
+    return true;
+}
+
+Status close_interrupted_groups(RealizeState& s, const ElementRecord& elem) {
+    if (!any_interrupted_by(s, elem)) return {};
+    if (fully_inline(s)) {
+        s.groups[0].interrupted = true;
+        return {};
+    }
+    std::size_t closings = 0;
+    while (any_interrupted_by(s, elem)) {
+        if (++closings > kMaxGroupClosings)
+            return morla_utils::err(error_without_span("maximum grouping depth exceeded"));
+        MORLA_TRY(close_innermost_group(s));
+    }
+    return {};
+}
+
+void squeeze_spaces(Pieces& out, std::size_t start) {
+    enum class State : std::uint8_t { Absorbing, Supporting, Space };
+    State state = State::Absorbing;
+    std::size_t space_at = 0;
+    std::size_t k = start;
+    auto destruct = [&] {
+        if (state == State::Space) {
+            for (std::size_t j = space_at + 1; j < k; ++j) out[j - 1] = out[j];
+            --k;
+        }
+        state = State::Absorbing;
+    };
+    for (std::size_t i = start; i < out.size(); ++i) {
+        const StyledPiece p = out[i];
+        const Content& c = *p.content;
+        if (c.is<TagElem>()) {
+            out[k++] = p;
+        } else if (c.is<SpaceElem>()) {
+            if (state != State::Supporting) continue;
+            state = State::Space;
+            space_at = k;
+            out[k++] = p;
+        } else if (c.is<LinebreakElem>()) {
+            destruct();
+            out[k++] = p;
+        } else if (const auto* h = c.to_packed<lib::layout::spacing::HElem>()) {
+            const bool weak = fnd::element::get_resolved<&lib::layout::spacing::HElem::weak>(*h, p.styles);
+            if (h->amount.is_fr() || weak) destruct();
+            out[k++] = p;
+        } else {
+            state = State::Supporting;
+            out[k++] = p;
+        }
+    }
+    destruct();
+    out.resize(k);
+}
+
+Status build_paragraph(RealizeState& s, std::size_t start) {
+    Pieces& out = s.output;
+    squeeze_spaces(out, start);
+    const morla_syntax::Span span = first_span(out, start);
+    Content body = Content::empty();
+    StyleChain trunk;
+    if (start < out.size()) {
+        trunk = trunk_of(out, start, false);
+        const std::size_t depth = trunk.depth();
+        morla_utils::CowVec<Content> runs;
+        std::size_t i = start;
+        while (i < out.size()) {
+            std::size_t j = i + 1;
+            while (j < out.size() && out[j].styles == out[i].styles) ++j;
+            Content run = Content::empty();
+            if (j - i == 1) {
+                run = *out[i].content;
+            } else {
+                morla_utils::CowVec<Content> items;
+                items.reserve(j - i);
+                for (std::size_t x = i; x < j; ++x) items.push_back(*out[x].content);
+                run = fnd::content::sequence_new(std::move(items));
+            }
+            runs.push_back(fnd::styles::content_styled_with_map(
+                std::move(run), fnd::styles::style_chain_suffix(out[i].styles, depth)));
+            i = j;
+        }
+        body = runs.size() == 1 ? std::move(runs[0]) : fnd::content::sequence_new(std::move(runs));
+    }
+    out.resize(start);
+    ParElem par;
+    par.body = std::move(body);
+    Content built = fnd::content::content_new(std::move(par));
+    built.set_span(span);
+    return realize_node(s, s.keep(std::move(built)), trunk);
+}
+
+}  // namespace morla_realize::detail

@@ -1,0 +1,242 @@
+// The entry of realisation and its visit loop.
+#include "morla_realize/realize.hpp"
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/introspection/tag_elem.hpp"
+#include "morla_library/layout/columns.hpp"
+#include "morla_library/layout/page.hpp"
+#include "morla_library/layout/spacing.hpp"
+#include "morla_library/math/equation.hpp"
+#include "morla_library/model/par.hpp"
+#include "morla_library/text/space.hpp"
+#include "morla_library/text/text.hpp"
+#include "morla_timing/timing.hpp"
+#include "morla_utils/panic.hpp"
+#include "state.hpp"
+
+namespace morla_realize {
+
+namespace detail {
+
+namespace fnd = lib::foundations;
+using fnd::content::SequenceElem;
+using fnd::content::StyledElem;
+using lib::introspection::tag::TagElem;
+using lib::math::equation::EquationElem;
+
+void RealizeState::push_group(OpenGroup g) {
+    if (group_count == groups.size()) morla_utils::panic("realisation opened a fourth group");
+    groups[group_count++] = g;
+}
+
+OpenGroup RealizeState::pop_group() {
+    if (group_count == 0) morla_utils::panic("realisation closed a group that is not open");
+    return groups[--group_count];
+}
+
+bool RealizeState::has_rule(RuleKind k) const noexcept {
+    for (const GroupRule* r : rules)
+        if (r->kind == k) return true;
+    return false;
+}
+
+DiagnosticList error_without_span(std::string_view message) {
+    return lib::diag::error_at_span_list(morla_syntax::Span(), morla_utils::CompactStr(message));
+}
+
+namespace {
+
+// The built-in rules of the target, built once per routines record.
+const lib::native_rules::NativeRuleMap* native_map(const Engine& engine) {
+    if (!engine.routines || !engine.routines->native_rules) return nullptr;
+    using Builder = lib::native_rules::NativeRuleMap (*)();
+    static std::mutex mutex;
+    static auto* const maps =
+        new std::unordered_map<Builder, std::unique_ptr<const lib::native_rules::NativeRuleMap>>();
+    const Builder build = engine.routines->native_rules;
+    std::lock_guard lock(mutex);
+    auto& slot = (*maps)[build];
+    if (!slot) slot = std::make_unique<const lib::native_rules::NativeRuleMap>(build());
+    return slot->size() ? slot.get() : nullptr;
+}
+
+// Attached vertical spacing, spaces and paragraph breaks that layout does
+// not want. Whether the content was dropped.
+bool drop_filtered(RealizeState& s, const Content& content, const StyleChain& chain) {
+    if (s.kind() == RealizationKind::Paragraph || s.kind() == RealizationKind::Math) return false;
+    if (content.is<lib::text::SpaceElem>()) return true;
+    if (content.is<lib::model::par::ParbreakElem>()) {
+        s.may_attach = false;
+        s.saw_parbreak = true;
+        return true;
+    }
+    if (const auto* v = content.to_packed<lib::layout::spacing::VElem>()) {
+        if (lib::layout::spacing::v_attach(*v, chain) && !s.may_attach) return true;
+    }
+    s.may_attach = content.is<lib::model::par::ParElem>();
+    return false;
+}
+
+Status finish(RealizeState& s) {
+    std::size_t closings = 0;
+    for (;;) {
+        if (fully_inline(s)) {
+            *s.mode.container = lib::realize::ContainerKind::Inline;
+            s.group_count = 0;
+            squeeze_spaces(s.output, 0);
+            break;
+        }
+        if (!s.group_count) break;
+        if (++closings > kMaxGroupClosings)
+            return morla_utils::err(error_without_span("maximum grouping depth exceeded"));
+        MORLA_TRY(close_innermost_group(s));
+    }
+    if (s.kind() == RealizationKind::Paragraph || s.kind() == RealizationKind::Math)
+        squeeze_spaces(s.output, 0);
+    return {};
+}
+
+// Keeps the depth of nested realize_node calls.
+struct DepthGuard {
+    std::size_t& depth;
+    explicit DepthGuard(std::size_t& d) noexcept : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+};
+
+// Show rules, then sequences and styled wrappers, then grouping and the
+// filter; whatever is left is output.
+Status realize_rest(RealizeState& s, const Content& content, const StyleChain& chain) {
+    MORLA_TRY_ASSIGN(bool shown, apply_show_rules(s, content, chain));
+    if (shown) return {};
+    if (const SequenceElem* seq = content.to_packed<SequenceElem>()) {
+        for (const Content& child : seq->children) MORLA_TRY(realize_node(s, child, chain));
+        return {};
+    }
+    if (const StyledElem* styled = content.to_packed<StyledElem>())
+        return realize_styled(s, styled->child, &styled->styles, Styles(), chain);
+    MORLA_TRY_ASSIGN(bool grouped, try_group(s, content, chain));
+    if (grouped) return {};
+    if (drop_filtered(s, content, chain)) return {};
+    s.output.push_back(StyledPiece{&content, chain});
+    return {};
+}
+
+// Names one element kind for the interruption of groups: entries that name
+// the same element as the one before are skipped.
+Status interrupt_groups(RealizeState& s, const Styles& local) {
+    if (!s.group_count) return {};
+    const fnd::content::ElementRecord* previous = nullptr;
+    for (const fnd::styles::StyleEntry& entry : local.entries()) {
+        const fnd::content::ElementRecord* elem = entry_element(entry);
+        if (!elem || elem == previous) continue;
+        previous = elem;
+        MORLA_TRY(close_interrupted_groups(s, *elem));
+    }
+    return {};
+}
+
+}  // namespace
+
+Status realize_node(RealizeState& s, const Content& content, const StyleChain& chain) {
+    if (content.is<TagElem>()) {
+        s.output.push_back(StyledPiece{&content, chain});
+        return {};
+    }
+    DepthGuard guard(s.depth);
+    if (s.depth > kMaxRealizeDepth) {
+        return morla_utils::err(lib::diag::error_at_span_list(
+            content.span(), morla_utils::CompactStr("maximum realization depth exceeded")));
+    }
+
+    if (s.kind() == RealizationKind::Math) {
+        if (const EquationElem* eq = content.to_packed<EquationElem>())
+            return realize_node(s, eq->body, chain);
+        const std::string_view text =
+            content.is<lib::text::TextElem>()       ? content.as<lib::text::TextElem>().text.view()
+            : content.is<fnd::symbol::SymbolElem>() ? content.as<fnd::symbol::SymbolElem>().text.view()
+                                                    : std::string_view();
+        if (content.is<lib::text::TextElem>() || content.is<fnd::symbol::SymbolElem>()) {
+            MORLA_TRY_ASSIGN(bool matched, realize_math_text(s, content, chain, text));
+            if (matched) return {};
+        }
+    } else if (content.elem().capability_of<fnd::content::MathLike>() && !content.is<EquationElem>()) {
+        EquationElem eq;
+        eq.body = content;
+        Content wrapped = fnd::content::content_new(std::move(eq));
+        wrapped.set_span(content.span());
+        return realize_node(s, s.keep(std::move(wrapped)), chain);
+    } else if (const auto* sym = content.to_packed<fnd::symbol::SymbolElem>()) {
+        Content text = fnd::content::content_new(lib::text::TextElem{sym->text});
+        text.set_span(content.span());
+        if (auto label = content.label()) text.set_label(*label);
+        return realize_node(s, s.keep(std::move(text)), chain);
+    }
+    return realize_rest(s, content, chain);
+}
+
+Status realize_styled(RealizeState& s, const Content& content, const Styles* borrowed, Styles owned,
+                      const StyleChain& outer) {
+    const Styles* local = borrowed ? borrowed : &owned;
+    if (local->empty()) return realize_node(s, content, outer);
+
+    MORLA_TRY_ASSIGN(bool pagebreak, document_and_page_rules(s, *local, outer));
+    if (s.outside) {
+        if (borrowed) owned = *borrowed;
+        borrowed = nullptr;
+        fnd::styles::styles_mark_outside(owned);
+    }
+    if (!borrowed) local = &s.arenas.store_styles(std::move(owned));
+
+    const StyleChain* kept = s.keep_chain(outer);
+    const StyleChain inner(*local, kept);
+    if (pagebreak) {
+        // Only the page styles (up to the last page entry) style the break.
+        std::size_t cut = 0;
+        for (std::size_t i = 0; i < local->size(); ++i) {
+            if (entry_element(local->entries()[i]) == &fnd::content::element_of<lib::layout::PageElem>())
+                cut = i + 1;
+        }
+        const StyleChain page_chain(local->view().subspan(0, cut), kept);
+        MORLA_TRY(realize_node(s, lib::layout::shared_weak_pagebreak(), page_chain));
+    }
+    MORLA_TRY(interrupt_groups(s, *local));
+    MORLA_TRY(realize_node(s, content, inner));
+    MORLA_TRY(interrupt_groups(s, *local));
+    if (pagebreak) MORLA_TRY(realize_node(s, lib::layout::shared_boundary_pagebreak(), *kept));
+    return {};
+}
+
+Status realize_piece(RealizeState& s, const StyledPiece& piece) {
+    return realize_node(s, *piece.content, piece.styles);
+}
+
+}  // namespace detail
+
+morla_library::diag::SourceResult<std::vector<StyledPiece>> realize(
+    RealizeMode mode, morla_library::engine::Engine& engine,
+    morla_library::introspection::locator::SiblingLocator& locator, RealizeArenas& arenas,
+    const morla_library::foundations::content::Content& content,
+    morla_library::foundations::styles::StyleChain styles) {
+    using namespace detail;
+    MORLA_TIMING_SCOPE("realize");
+    if (mode.kind == RealizationKind::DocumentRoot && !mode.info)
+        morla_utils::panic("document realisation without a document record");
+    if (mode.kind == RealizationKind::Container && !mode.container)
+        morla_utils::panic("container realisation without a kind cell");
+    RealizeState s(mode, engine, locator, arenas);
+    s.rules = rules_of(mode.kind);
+    s.outside = mode.kind == RealizationKind::DocumentRoot;
+    s.native = native_map(engine);
+    MORLA_TRY(realize_node(s, content, styles));
+    MORLA_TRY(finish(s));
+    return std::move(s.output);
+}
+
+void install_realize(morla_library::engine::Routines& routines) noexcept { routines.realize = &realize; }
+
+}  // namespace morla_realize

@@ -1,0 +1,221 @@
+// Show rules: which rule transforms an element, which show-set styles apply
+// to it, its one-time preparation (location, synthesis, materialised
+// fields, tags) and the realisation of the outcome.
+#include "morla_library/foundations/show.hpp"
+
+#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/selector.hpp"
+#include "morla_library/introspection/tag_elem.hpp"
+#include "morla_timing/timing.hpp"
+#include "state.hpp"
+
+namespace morla_realize::detail {
+
+namespace fnd = lib::foundations;
+using fnd::content::CapabilityId;
+using fnd::styles::Recipe;
+using fnd::styles::RecipeStyles;
+using lib::introspection::tag::Tag;
+using lib::introspection::tag::TagMarks;
+
+std::size_t show_rule_depth(const StyleChain& chain) noexcept {
+    std::size_t n = 0;
+    for (const StyleChain* link = &chain; link; link = link->parent)
+        for (std::size_t i = 0; i < link->len; ++i)
+            if (link->entries[i].recipe()) ++n;
+    return n;
+}
+
+const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain) {
+    ChainRules& cache = s.chain_rules;
+    if (cache.valid && cache.chain == chain) return cache;
+    cache.rules.clear();
+    std::size_t rank = 0;
+    for (const StyleChain* link = &chain; link; link = link->parent) {
+        for (std::size_t i = link->len; i-- > 0;) {
+            const Recipe* recipe = link->entries[i].recipe();
+            if (!recipe) continue;
+            const std::size_t r = rank++;
+            const fnd::selector::Selector* sel = fnd::selector::selector_of_value(recipe->selector);
+            if (!sel) continue;
+            const auto* by_elem = sel->get_if<fnd::selector::ElemSelector>();
+            cache.rules.push_back(
+                ChainRule{recipe, sel, by_elem && !by_elem->has_filters ? by_elem->elem : nullptr, r});
+        }
+    }
+    cache.depth = rank;
+    cache.chain = chain;
+    cache.valid = true;
+    return cache;
+}
+
+namespace {
+
+template <class I>
+bool has(const Content& c) noexcept {
+    return c.elem().capability_of<I>() != nullptr;
+}
+
+// Raises the route by one show-rule level for as long as it lives.
+class RouteLevel {
+public:
+    explicit RouteLevel(Engine& engine) noexcept
+        : engine_(engine), saved_(engine.route), level_(saved_, std::nullopt, 1) {
+        engine_.route = lib::engine::TrackedRoute(&level_);
+    }
+    ~RouteLevel() { engine_.route = saved_; }
+    RouteLevel(const RouteLevel&) = delete;
+    RouteLevel& operator=(const RouteLevel&) = delete;
+
+private:
+    Engine& engine_;
+    lib::engine::TrackedRoute saved_;
+    lib::engine::Route level_;
+};
+
+enum class StepKind : std::uint8_t { None, User, Native };
+
+struct Plan {
+    bool prepared = false;
+    Styles map;
+    StepKind step = StepKind::None;
+    const Recipe* rule = nullptr;
+    std::size_t index = 0;
+    const lib::native_rules::NativeShowRule* native = nullptr;
+};
+
+void plan_rules(RealizeState& s, const Content& content, const Content& target, const StyleChain& chain,
+                Plan& plan) {
+    const ChainRules& rules = chain_rules(s, chain);
+    for (const ChainRule& rule : rules.rules) {
+        if (rule.elem) {
+            if (rule.elem != &target.elem()) continue;
+        } else if (!fnd::selector::selector_matches(*rule.selector, target, &chain)) {
+            continue;
+        }
+        if (const RecipeStyles* set = std::get_if<RecipeStyles>(&rule.recipe->transform)) {
+            if (!plan.prepared) fnd::styles::styles_append(plan.map, set->get());
+            continue;
+        }
+        if (plan.step != StepKind::None) continue;
+        const std::size_t index = rules.depth - rule.rank;
+        if (content.is_rule_applied(index)) continue;
+        plan.step = StepKind::User;
+        plan.rule = rule.recipe;
+        plan.index = index;
+        if (plan.prepared) return;
+    }
+}
+
+const lib::native_rules::NativeShowRule* native_rule_for(const RealizeState& s, const Content& content,
+                                                         const StyleChain& chain) {
+    if (!s.native) return nullptr;
+    const auto* target = fnd::styles::style_chain_get<fnd::target::Target>(
+        chain, fnd::content::element_of<fnd::content::TargetElem>(), 0);
+    return s.native->get(content.elem(), target ? *target : fnd::target::Target::Paged);
+}
+
+morla_utils::Hash128 element_key(const Content& c) {
+    morla_utils::Hasher h;
+    fnd::content::content_hash(c, h);
+    return h.finish128();
+}
+
+}  // namespace
+
+SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, const StyleChain& chain) {
+    Plan plan;
+    plan.prepared = content.is_rule_applied(0);
+
+    // Selectors that filter on synthesized fields match the synthesized clone.
+    const fnd::content::Synthesizable* synth = content.elem().capability_of<fnd::content::Synthesizable>();
+    std::optional<Content> clone;
+    if (!plan.prepared && synth) {
+        clone = content;
+        (void)synth->synthesize(*clone, s.engine, chain);
+    }
+    plan_rules(s, content, clone ? *clone : content, chain, plan);
+    clone.reset();
+
+    if (plan.step == StepKind::None) {
+        plan.native = native_rule_for(s, content, chain);
+        if (plan.native) plan.step = StepKind::Native;
+    }
+    if (plan.step == StepKind::None && plan.map.empty()) {
+        if (plan.prepared) return false;
+        if (!content.label() && !content.location() && !has<fnd::content::ShowSettable>(content) &&
+            !has<fnd::content::Locatable>(content) && !has<fnd::content::Taggable>(content) && !synth)
+            return false;
+    }
+
+    Content elem = content;
+    std::optional<Tag> start_tag, end_tag;
+    if (!plan.prepared) {
+        const morla_utils::Hash128 key = element_key(elem);
+        const bool locatable = has<fnd::content::Locatable>(elem);
+        const bool taggable = has<fnd::content::Taggable>(elem);
+        const bool labelled = elem.label().has_value();
+        const bool located = elem.location().has_value();
+        if (!located && (locatable || labelled || taggable))
+            elem.set_location(s.locator.next_location(s.engine, key, elem.span()));
+        const TagMarks marks{locatable || labelled || located, taggable};
+
+        if (const auto* show_set = elem.elem().capability_of<fnd::content::ShowSettable>())
+            fnd::styles::styles_append(plan.map, show_set->show_set(elem, chain));
+        const StyleChain styled = plan.map.empty() ? chain : StyleChain(plan.map, &chain);
+        if (synth) MORLA_TRY(synth->synthesize(elem, s.engine, styled));
+        for (const fnd::content::FieldRecord& field : elem.elem().fields) {
+            if (field.fill_from_styles && !field.required && !field.is_set(elem))
+                field.fill_from_styles(elem, styled);
+        }
+        if (auto loc = elem.location()) {
+            start_tag = Tag::start_of(elem, marks);
+            end_tag = Tag::end_of(*loc, key, marks);
+        }
+        elem.mark_rule_applied(0);
+    }
+
+    const StyleChain styled = plan.map.empty() ? chain : StyleChain(plan.map, &chain);
+    std::optional<SourceResult<Content>> result;
+    if (plan.step == StepKind::User) {
+        elem.mark_rule_applied(plan.index);
+        const fnd::context::Context context(elem.location(), &styled);
+        result = fnd::content::apply_show_transformation(*plan.rule, s.engine, context, elem);
+    } else if (plan.step == StepKind::Native) {
+        if (plan.native->elem != &elem.elem())
+            morla_utils::panic("a native show rule registered for another element");
+        MORLA_TIMING_SCOPE(elem.elem().name, elem.span().raw());
+        result = plan.native->rule(elem, s.engine, styled);
+        if (result->is_ok() && result->value().span().is_detached()) result->value().set_span(elem.span());
+    }
+    Content outcome = elem;
+    if (result) {
+        if (result->is_ok()) {
+            outcome = std::move(*result).value();
+        } else {
+            s.engine.sink->delay(std::move(*result).error());
+            outcome = Content::empty();
+        }
+    }
+    const Content& stored = s.keep(std::move(outcome));
+
+    if (start_tag)
+        MORLA_TRY(
+            realize_node(s, s.keep(lib::introspection::tag::tag_to_content(std::move(*start_tag))), chain));
+    const bool saved_outside = s.outside;
+    s.outside = s.outside && elem.is<fnd::content::ContextElem>();
+    {
+        RouteLevel level(s.engine);
+        auto check = lib::engine::show_rule_depth_check(s.engine.route);
+        if (check.is_err())
+            return morla_utils::err(lib::diag::error_at_span_list_lib(elem.span(), std::move(check).error()));
+        MORLA_TRY(realize_styled(s, stored, nullptr, std::move(plan.map), chain));
+    }
+    s.outside = saved_outside;
+    if (end_tag)
+        MORLA_TRY(
+            realize_node(s, s.keep(lib::introspection::tag::tag_to_content(std::move(*end_tag))), chain));
+    return true;
+}
+
+}  // namespace morla_realize::detail

@@ -1,0 +1,154 @@
+#pragma once
+// The working state of one realisation call and the operations its parts
+// share. Internal to the package.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morla_library/diag.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/introspection/locator.hpp"
+#include "morla_library/native_rules.hpp"
+#include "morla_library/realize.hpp"
+
+namespace morla_realize::detail {
+
+namespace lib = morla_library;
+using lib::diag::DiagnosticList;
+using lib::diag::SourceResult;
+using lib::engine::Engine;
+using lib::foundations::content::Content;
+using lib::foundations::styles::StyleChain;
+using lib::foundations::styles::Styles;
+using lib::realize::RealizationKind;
+using lib::realize::RealizeArenas;
+using lib::realize::RealizeMode;
+using lib::realize::StyledPiece;
+using Pieces = std::vector<StyledPiece>;
+using Status = SourceResult<void>;
+
+// How a grouping rule sees one piece.
+enum class GroupClass : std::uint8_t { Trigger, Inner, NotPart };
+
+enum class RuleKind : std::uint8_t { Textual, Paragraph, Citation, List, Enum, Terms };
+
+struct GroupRule {
+    RuleKind kind;
+    std::uint8_t priority;
+    bool keeps_tags;
+};
+
+struct OpenGroup {
+    std::size_t start = 0;
+    const GroupRule* rule = nullptr;
+    bool interrupted = false;
+};
+
+// Group closings in one loop before "maximum grouping depth exceeded".
+inline constexpr std::size_t kMaxGroupClosings = 512;
+
+// The show rules of one chain with selectors, newest first, for the pieces
+// that share that chain (runs of text mostly do).
+struct ChainRule {
+    const lib::foundations::styles::Recipe* recipe;
+    const lib::foundations::selector::Selector* selector;
+    // Set for a plain element selector: matching is comparing records.
+    const lib::foundations::content::ElementRecord* elem;
+    std::size_t rank;  // among all show rules of the chain, newest 0
+};
+struct ChainRules {
+    StyleChain chain;
+    bool valid = false;
+    std::size_t depth = 0;  // show rules in the whole chain
+    std::vector<ChainRule> rules;
+};
+
+struct RealizeState {
+    RealizeMode mode;
+    Pieces output;
+    Engine& engine;
+    lib::introspection::locator::SiblingLocator& locator;
+    RealizeArenas& arenas;
+    std::span<const GroupRule* const> rules;
+    // At most three: a group nests only inside one of lower priority.
+    std::array<OpenGroup, 3> groups{};
+    std::size_t group_count = 0;
+    bool outside = false;
+    bool may_attach = false;
+    bool saw_parbreak = false;
+    // Nested realize_node calls, bounded by kMaxRealizeDepth.
+    std::size_t depth = 0;
+    const lib::native_rules::NativeRuleMap* native = nullptr;
+    ChainRules chain_rules;
+
+    RealizeState(RealizeMode m, Engine& e, lib::introspection::locator::SiblingLocator& l, RealizeArenas& a)
+        : mode(m), engine(e), locator(l), arenas(a) {}
+
+    RealizationKind kind() const noexcept { return mode.kind; }
+    OpenGroup* innermost() noexcept { return group_count ? &groups[group_count - 1] : nullptr; }
+    void push_group(OpenGroup g);
+    OpenGroup pop_group();
+    bool has_rule(RuleKind kind) const noexcept;
+
+    // A stored chain: a stable copy that extended chains and pieces may
+    // point at.
+    const StyleChain* keep_chain(const StyleChain& chain) { return &arenas.store_chain(chain); }
+    const Content& keep(Content c) { return arenas.store(std::move(c)); }
+};
+
+// ---- the visit loop (realize.cpp) ------------------------------------------------
+
+Status realize_node(RealizeState& s, const Content& content, const StyleChain& chain);
+// `local` must be stable (borrowed from content or stored) when not owned.
+Status realize_styled(RealizeState& s, const Content& content, const Styles* borrowed, Styles owned,
+                      const StyleChain& outer);
+// Re-realises a piece whose content and chain are stable.
+Status realize_piece(RealizeState& s, const StyledPiece& piece);
+DiagnosticList error_without_span(std::string_view message);
+
+// ---- show rules (show.cpp) -----------------------------------------------------
+
+// Whether the content was handled.
+SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, const StyleChain& chain);
+// Show-rule entries of the whole chain.
+std::size_t show_rule_depth(const StyleChain& chain) noexcept;
+// The chain's rules, computed again only for another chain. Chains handed
+// to realize_node point into storage that outlives the call, so equal
+// links mean equal rules.
+const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain);
+
+// ---- grouping (grouping.cpp) -----------------------------------------------------
+
+std::span<const GroupRule* const> rules_of(RealizationKind kind) noexcept;
+GroupClass classify(const GroupRule& rule, const Content& content);
+SourceResult<bool> try_group(RealizeState& s, const Content& content, const StyleChain& chain);
+Status close_innermost_group(RealizeState& s);
+Status close_interrupted_groups(RealizeState& s, const lib::foundations::content::ElementRecord& elem);
+// The fully-inline case of a container: one open paragraph group with only
+// tags before it and no paragraph break seen.
+bool fully_inline(const RealizeState& s) noexcept;
+void squeeze_spaces(Pieces& output, std::size_t start);
+Status build_paragraph(RealizeState& s, std::size_t start);
+
+// ---- regex rules (regex.cpp) -----------------------------------------------------
+
+Status close_textual_group(RealizeState& s, std::size_t start);
+// Math: one text or symbol element searched on its own. Whether it matched.
+SourceResult<bool> realize_math_text(RealizeState& s, const Content& content, const StyleChain& chain,
+                                     std::string_view text);
+
+// ---- document and page rules (rules.cpp) ------------------------------------------------
+
+// Whether a page break is wanted around the content.
+SourceResult<bool> document_and_page_rules(RealizeState& s, const Styles& local, const StyleChain& outer);
+// The element a style entry names, or null.
+const lib::foundations::content::ElementRecord* entry_element(
+    const lib::foundations::styles::StyleEntry& entry) noexcept;
+
+}  // namespace morla_realize::detail

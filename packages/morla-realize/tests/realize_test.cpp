@@ -1,0 +1,336 @@
+// Realisation from C++: modes the document root does not reach (containers,
+// paragraph bodies), the locator's derivation, the introspection elements
+// and content too deep to realise.
+#include "morla_realize/realize.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/regex.hpp"
+#include "morla_library/foundations/selector.hpp"
+#include "morla_library/introspection/counter_elems.hpp"
+#include "morla_library/introspection/metadata.hpp"
+#include "morla_library/introspection/state.hpp"
+#include "morla_library/introspection/tag_elem.hpp"
+#include "morla_library/layout/page.hpp"
+#include "morla_library/layout/spacing.hpp"
+#include "morla_library/model/document.hpp"
+#include "morla_library/model/par.hpp"
+#include "morla_library/text/linebreak.hpp"
+#include "morla_library/text/space.hpp"
+#include "morla_library/text/text.hpp"
+
+namespace {
+
+namespace lib = morla_library;
+namespace fnd = lib::foundations;
+using fnd::content::Content;
+using fnd::content::content_new;
+using fnd::styles::StyleChain;
+using fnd::styles::Styles;
+using lib::introspection::locator::Locator;
+using lib::introspection::locator::SiblingLocator;
+using lib::realize::ContainerKind;
+using lib::realize::RealizeArenas;
+using lib::realize::RealizeMode;
+using morla_utils::Hash128;
+
+Content text(std::string_view s) { return content_new(lib::text::TextElem{morla_utils::CompactStr(s)}); }
+Content space() { return content_new(lib::text::SpaceElem{}); }
+Content parbreak() { return content_new(lib::model::par::ParbreakElem{}); }
+Content linebreak() { return content_new(lib::text::LinebreakElem{}); }
+Content seq(std::vector<Content> items) {
+    morla_utils::CowVec<Content> v;
+    for (Content& c : items) v.push_back(std::move(c));
+    return fnd::content::sequence_new(std::move(v));
+}
+Content styled(Content child, fnd::styles::Property p) {
+    return fnd::styles::content_styled_with_map(
+        std::move(child), fnd::styles::styles_from_one(fnd::styles::Style(std::move(p))));
+}
+fnd::styles::Property page_width() {
+    const auto& page = fnd::content::element_of<lib::layout::PageElem>();
+    return fnd::styles::Property::make<int>(page, *page.field_index("width"), 1);
+}
+fnd::styles::Property document_author() {
+    using lib::model::document::DocumentElem;
+    return fnd::element::property<DocumentElem,
+                                  fnd::element::field_index_of<DocumentElem, &DocumentElem::author>()>(
+        std::vector<fnd::Str>{fnd::Str("x")});
+}
+
+// One realisation with its engine, locator and arenas.
+struct Realization {
+    lib::diag::Sink sink;
+    lib::engine::Route route;
+    lib::engine::Routines routines;
+    lib::engine::Engine engine;
+    SiblingLocator locator{Locator()};
+    RealizeArenas arenas;
+
+    Realization() {
+        morla_realize::install_realize(routines);
+        engine.routines = &routines;
+        engine.sink = sink;
+        engine.route = route;
+    }
+    lib::diag::SourceResult<std::vector<lib::realize::StyledPiece>> operator()(RealizeMode mode,
+                                                                               const Content& c) {
+        return engine.routines->realize(mode, engine, locator, arenas, c, StyleChain());
+    }
+    // The pieces' lines, or the first error's message.
+    std::string lines(RealizeMode mode, const Content& c) {
+        auto r = (*this)(mode, c);
+        if (r.is_err()) return "error: " + std::string(r.error()[0].message.view());
+        return morla_realize::pieces_debug(r.value());
+    }
+};
+
+TEST(Realize, EmptySequenceGivesNothingInEveryMode) {
+    lib::model::DocumentInfo info;
+    ContainerKind kind = ContainerKind::Block;
+    for (RealizeMode mode :
+         {RealizeMode::bundle_root(), RealizeMode::document_root(info), RealizeMode::container_body(kind),
+          RealizeMode::paragraph(), RealizeMode::math()}) {
+        Realization run;
+        EXPECT_EQ(run.lines(mode, Content::empty()), "");
+    }
+}
+
+TEST(Realize, ContainerOfInlineMaterialStaysInline) {
+    struct Case {
+        std::vector<Content> body;
+        ContainerKind kind;
+        std::string lines;
+    };
+    std::vector<Case> cases;
+    cases.push_back(
+        {{text("a"), space(), text("b"), space()}, ContainerKind::Inline, "\"a\"\nspace\n\"b\"\n"});
+    cases.push_back({{text("a"), parbreak(), text("b")},
+                     ContainerKind::Block,
+                     "start par #1\npar[\"a\"]\nend #1\nstart par #2\npar[\"b\"]\nend #2\n"});
+    for (Case& c : cases) {
+        Realization run;
+        ContainerKind kind = ContainerKind::Block;
+        EXPECT_EQ(run.lines(RealizeMode::container_body(kind), seq(std::move(c.body))), c.lines);
+        EXPECT_EQ(kind, c.kind);
+    }
+}
+
+TEST(Realize, SpacesSqueezeInParagraphs) {
+    using lib::layout::spacing::HElem;
+    HElem weak;
+    weak.amount = lib::layout::Spacing::rel(lib::layout::Rel::from_length(lib::layout::Length()));
+    weak.weak = true;
+    struct Case {
+        std::vector<Content> body;
+        std::string lines;
+    };
+    std::vector<Case> cases;
+    cases.push_back({{space(), text("a"), space(), space(), text("b"), space()}, "\"a\"\nspace\n\"b\"\n"});
+    cases.push_back({{text("a"), space(), linebreak(), space(), text("b")}, "\"a\"\nlinebreak\n\"b\"\n"});
+    cases.push_back({{text("a"), space(), content_new(weak), space(), text("b")}, "\"a\"\nh\n\"b\"\n"});
+    for (Case& c : cases) {
+        Realization run;
+        EXPECT_EQ(run.lines(RealizeMode::paragraph(), seq(std::move(c.body))), c.lines);
+    }
+}
+
+TEST(Realize, AttachedSpacingSurvivesOnlyAfterAParagraph) {
+    lib::layout::spacing::VElem v;
+    v.attach = true;
+    const Content attached = content_new(v);
+    struct Case {
+        std::vector<Content> body;
+        std::string lines;
+    };
+    std::vector<Case> cases;
+    cases.push_back({{text("a"), attached}, "start par #1\npar[\"a\"]\nend #1\nv\n"});
+    cases.push_back({{attached, text("a")}, "start par #1\npar[\"a\"]\nend #1\n"});
+    cases.push_back({{text("a"), parbreak(), attached}, "start par #1\npar[\"a\"]\nend #1\n"});
+    for (Case& c : cases) {
+        Realization run;
+        lib::model::DocumentInfo info;
+        EXPECT_EQ(run.lines(RealizeMode::document_root(info), seq(std::move(c.body))), c.lines);
+    }
+}
+
+// In math a regex rule sees one text element at a time.
+TEST(Realize, RegexRulesInMathMatchSingleElements) {
+    auto regex = fnd::str::Regex::compile("ab");
+    fnd::styles::Recipe rule{fnd::selector::selector_value(fnd::selector::Selector::regex(regex.value())),
+                             fnd::styles::Transformation(text("X")),
+                             {},
+                             false};
+    const Styles rules = fnd::styles::styles_from_one(fnd::styles::Style(std::move(rule)));
+    const std::string rule_list = "  [Show(regex(\"ab\"), Text(X))]";
+    for (auto [body, lines] :
+         {std::pair{seq({text("cabd")}),
+                    "\"c\"" + rule_list + "\n\"X\"  [Show(regex(\"ab\"), Text(X)), RecipeIndex(1)]\n\"d\"" +
+                        rule_list + "\n"},
+          std::pair{seq({text("a"), text("b")}), "\"a\"" + rule_list + "\n\"b\"" + rule_list + "\n"}}) {
+        Realization run;
+        EXPECT_EQ(run.lines(RealizeMode::math(), fnd::styles::content_styled_with_map(body, rules)), lines);
+    }
+}
+
+TEST(Realize, PageAndDocumentRulesInsideContainersFail) {
+    for (auto [prop, message] :
+         {std::pair{page_width(), "page configuration is not allowed inside of containers"},
+          std::pair{document_author(), "document set rules are not allowed inside of containers"}}) {
+        Realization run;
+        ContainerKind kind = ContainerKind::Block;
+        EXPECT_EQ(run.lines(RealizeMode::container_body(kind), styled(text("x"), prop)),
+                  std::string("error: ") + message);
+    }
+}
+
+// A document set rule between two runs of one paragraph: the second run is
+// styled with the (outside) property and realising the paragraph's body
+// must not refuse it.
+TEST(Realize, DocumentPropertyInsideAParagraphBodyIsAccepted) {
+    Realization run;
+    lib::model::DocumentInfo info;
+    const Content doc = seq({text("Some"), space(), styled(seq({space(), text("more")}), document_author())});
+    auto pieces = run(RealizeMode::document_root(info), doc);
+    ASSERT_TRUE(pieces.is_ok());
+    ASSERT_EQ(info.author, std::vector<std::string>{"x"});
+    EXPECT_FALSE(info.locale.has_value());
+    const lib::realize::StyledPiece* par = nullptr;
+    for (const auto& p : pieces.value())
+        if (p.content->is<lib::model::par::ParElem>()) par = &p;
+    ASSERT_NE(par, nullptr);
+    Realization inner;
+    auto body =
+        inner.engine.routines->realize(RealizeMode::paragraph(), inner.engine, inner.locator, inner.arenas,
+                                       par->content->as<lib::model::par::ParElem>().body, par->styles);
+    EXPECT_TRUE(body.is_ok()) << (body.is_err() ? body.error()[0].message.view() : "");
+}
+
+// Tags of an element around or overlapping a paragraph's start end up
+// inside the paragraph together.
+TEST(Realize, TagPairsStayTogetherAtParagraphEdges) {
+    using lib::introspection::tag::Tag;
+    using lib::introspection::tag::tag_to_content;
+    Content elem = text("e");
+    elem.set_location(lib::introspection::location::Location(Hash128{5, 6}));
+    const Content start = tag_to_content(Tag::start_of(elem, {}));
+    const Content end = tag_to_content(Tag::end_of(*elem.location(), Hash128{}, {}));
+    struct Case {
+        std::vector<Content> body;
+        std::string lines;
+    };
+    std::vector<Case> cases;
+    // Around the whole paragraph.
+    cases.push_back({{start, text("a"), end, parbreak(), text("b")},
+                     "start par #1\npar[{tag \"a\" tag}]\nend #1\nstart par #2\npar[\"b\"]\nend #2\n"});
+    // Starting before the first word, ending inside.
+    cases.push_back({{start, text("a"), end, space(), text("b")},
+                     "start par #1\npar[{tag \"a\" tag space \"b\"}]\nend #1\n"});
+    for (Case& c : cases) {
+        Realization run;
+        lib::model::DocumentInfo info;
+        EXPECT_EQ(run.lines(RealizeMode::document_root(info), seq(std::move(c.body))), c.lines);
+    }
+}
+
+TEST(Realize, DeepNestingIsAnErrorNotACrash) {
+    Content c = text("deep");
+    for (int i = 0; i < 100000; ++i) c = fnd::content::sequence_new(morla_utils::CowVec<Content>{c, space()});
+    Realization run;
+    EXPECT_EQ(run.lines(RealizeMode::paragraph(), c), "error: maximum realization depth exceeded");
+}
+
+// Every match of a long paragraph is handled in one pass: far more than the
+// 512 group closings one loop may make.
+TEST(Realize, ThousandsOfRegexMatchesInOneParagraph) {
+    std::vector<Content> items;
+    for (int i = 0; i < 2000; ++i) {
+        items.push_back(text("x"));
+        items.push_back(space());
+    }
+    const Content y = text("y");
+    auto regex = fnd::str::Regex::compile("x");
+    fnd::styles::Recipe rule{fnd::selector::selector_value(fnd::selector::Selector::regex(regex.value())),
+                             fnd::styles::Transformation(y),
+                             {},
+                             false};
+    const Content doc = fnd::styles::content_styled_with_map(
+        seq(std::move(items)), fnd::styles::styles_from_one(fnd::styles::Style(std::move(rule))));
+    Realization run;
+    lib::model::DocumentInfo info;
+    auto pieces = run(RealizeMode::document_root(info), doc);
+    ASSERT_TRUE(pieces.is_ok()) << pieces.error()[0].message.view();
+    ASSERT_EQ(pieces.value().size(), 3u);  // the paragraph and its tags
+    const std::string plain(fnd::content::content_plain_text(*pieces.value()[1].content).view());
+    EXPECT_EQ(plain.size(), 3999u);
+    EXPECT_EQ(plain.find('x'), std::string::npos);
+}
+
+// Page styles: what the run's pieces share, marked outside, and either
+// active at the break or from a set rule.
+TEST(Realize, PageStylesOfARun) {
+    auto prop = [](int value, bool outside, bool set_rule) {
+        fnd::styles::Property p = page_width();
+        p.value = fnd::styles::PropertyValue::make(value);
+        p.from_outside = outside;
+        p.from_set_rule = set_rule;
+        return fnd::styles::Styles(morla_utils::CowVec<fnd::styles::StyleEntry>{
+            fnd::styles::StyleEntry(fnd::styles::Style(std::move(p)))});
+    };
+    const Styles at_break = prop(1, true, false);
+    const StyleChain initial(at_break, nullptr);
+    const Styles lifted = prop(2, true, true), unliftable = prop(3, true, false),
+                 inside = prop(4, false, true);
+    const Content t = text("t");
+    for (auto [list, kept] : {std::pair{&lifted, 2u}, std::pair{&unliftable, 1u}, std::pair{&inside, 1u}}) {
+        const StyleChain chain(*list, &initial);
+        const lib::realize::StyledPiece pieces[] = {{&t, chain}, {&t, chain}};
+        EXPECT_EQ(morla_realize::page_styles_of_run(pieces, initial).size(), kept);
+    }
+}
+
+TEST(SiblingLocator, HashesKeyUseCountAndLocal) {
+    const Hash128 key{7, 9}, other{1, 2}, parent{42, 43};
+    SiblingLocator loc(Locator(parent, nullptr));
+    auto expected = [&](std::uint64_t n) {
+        morla_utils::Hasher h;
+        h.write_hash(key);
+        h.write_u64(n);
+        h.write_hash(parent);
+        return h.finish128();
+    };
+    EXPECT_EQ(loc.next(key).local(), expected(0));
+    (void)loc.next(other);
+    EXPECT_EQ(loc.next(key).local(), expected(1));
+    EXPECT_EQ(loc.next(key).local(), expected(2));
+    SiblingLocator again(Locator(parent, nullptr));
+    EXPECT_EQ(again.next(key).local(), expected(0));
+}
+
+TEST(IntrospectionElements, RefuseManualConstruction) {
+    Realization run;
+    for (const fnd::content::ElementRecord* e :
+         {&fnd::content::element_of<lib::introspection::tag::TagElem>(),
+          &fnd::content::element_of<lib::introspection::state::StateUpdateElem>(),
+          &fnd::content::element_of<lib::introspection::counter::CounterUpdateElem>(),
+          &fnd::content::element_of<lib::introspection::counter::CounterDisplayElem>()}) {
+        fnd::args::Args args;
+        auto r = e->construct(run.engine, args);
+        ASSERT_TRUE(r.is_err()) << e->name;
+        EXPECT_EQ(r.error()[0].message.view(), "cannot be constructed manually") << e->name;
+    }
+    fnd::args::Args args;
+    args.push(morla_syntax::Span(), fnd::Value::none());
+    auto meta =
+        fnd::content::element_of<lib::introspection::metadata::MetadataElem>().construct(run.engine, args);
+    ASSERT_TRUE(meta.is_ok());
+    EXPECT_TRUE(meta.value().as<lib::introspection::metadata::MetadataElem>().value.is_none());
+}
+
+}  // namespace
