@@ -5,9 +5,12 @@
 #include <cstdio>
 
 #include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/introspection/query.hpp"
 #include "morla_library/introspection/state.hpp"
 
 namespace morla_library::introspection::introspection {
@@ -156,8 +159,8 @@ void PageIntrospection::debug(std::string& out) const {
 }
 
 std::optional<diag::Diagnostic> PageIntrospection::check(
-    engine::Engine&, std::span<const introspector::Introspector* const>) const {
-    return std::nullopt;
+    engine::Engine&, std::span<const introspector::Introspector* const> history) const {
+    return query::page_check(location, span, history);
 }
 
 bool PageIntrospection::equals(const Introspection& other) const {
@@ -200,7 +203,8 @@ diag::Diagnostic link_anchor_unstable_warning(
     const LinkAnchorIntrospection& record, const introspector::Introspector& final_introspector,
     std::span<const std::optional<morla_utils::CompactStr>> anchors) {
     std::string name = "element";
-    if (std::optional<foundations::content::Content> elem = final_introspector.element_at(record.location)) {
+    if (std::optional<foundations::content::Content> elem =
+            final_introspector.query_first(foundations::selector::Selector::location(record.location))) {
         name = std::string(elem->elem().name);
     }
     diag::Diagnostic d = diag::Diagnostic::warning(
@@ -267,6 +271,9 @@ void define_introspection_module(foundations::scope::Scope& global) {
     global.set_category(foundations::scope::Category::Introspection);
     for (const ty::TypeRecord* t : {&ty::kLocationType, &ty::kCounterType, &ty::kStateType}) {
         global.define_type(t->name, *t);
+    }
+    for (const foundations::native::NativeFuncRecord* r : {&query::kHere, &query::kQuery, &query::kLocate}) {
+        global.define_native(*r);
     }
     global.set_category(foundations::scope::Category::None);
 }

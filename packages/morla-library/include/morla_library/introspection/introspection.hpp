@@ -61,8 +61,7 @@ public:
     static Hash128 kind_id();
     void debug(std::string& out) const override;
     Hash128 type_id() const override { return kind_id(); }
-    // Recomputed with the introspector's page question, which comes with the
-    // page queries; until then every record counts as settled.
+    // Recomputed with the introspector's page question of each run.
     std::optional<diag::Diagnostic> check(
         engine::Engine& engine, std::span<const introspector::Introspector* const> history) const override;
     bool equals(const Introspection& other) const override;
