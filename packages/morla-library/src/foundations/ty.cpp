@@ -29,6 +29,7 @@
 #include "morla_library/foundations/str_methods.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/version.hpp"
+#include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/introspection/state.hpp"
 #include "morla_library/layout/dir.hpp"
@@ -394,6 +395,8 @@ const TypeRecord kCounterType = {
     .docs = "Counts through pages, elements, and more.",
     .module = "introspection/counter",
     .native_name = "Counter",
+    .constructor = &introspection::counter::constructor_record,
+    .scope = &introspection::counter::counter_scope,
 };
 const TypeRecord kStateType = {
     .name = "state",

@@ -38,6 +38,15 @@ class Numbering;
 namespace morla_library::introspection::introspector {
 class Introspector;
 }
+namespace morla_library::foundations::native {
+struct NativeFuncRecord;
+}
+namespace morla_library::foundations::scope {
+class Scope;
+}
+namespace morla_library::foundations::context {
+class Context;
+}
 
 namespace morla_library::introspection::counter {
 
@@ -163,6 +172,10 @@ Value counter_value(Counter counter);
 // The counter a `counter` value holds, or null for other values.
 const Counter* counter_of_value(const Value& v) noexcept;
 
+// A counter's key from the value naming it: a string, a label, an element
+// function (`page` for the page counter), a location or a selector.
+diag::HintedResult<CounterKey> counter_key_from_value(Value v);
+
 // The casts of the language: an integer or an array of non-negative
 // integers gives numbers; an integer, an array or a function an update.
 diag::HintedResult<CounterState> counter_state_from_value(Value v);
@@ -277,6 +290,21 @@ diag::SourceResult<Content> counter_display_numbered(const CounterKey& key, engi
                                                      Location location,
                                                      const foundations::styles::StyleChain& styles,
                                                      const model::numbering::Numbering& numbering, Span span);
+
+// The counter's numbers at a place, shown with a numbering: at the context's
+// location (or the one `at` names); both the current and the final
+// top-level numbers with `both`; a numbering chosen from the page, the
+// counted element or the styles when none is given.
+diag::SourceResult<Value> counter_display(const CounterKey& key, engine::Engine& engine,
+                                          const foundations::context::Context& context, Span span,
+                                          const model::numbering::Numbering* numbering, const Selector* at,
+                                          bool both);
+
+// ---- the `counter` type ----------------------------------------------------------------
+
+const foundations::native::NativeFuncRecord* constructor_record();
+// `get`, `at`, `final`, `display`.
+foundations::scope::Scope counter_scope();
 
 }  // namespace morla_library::introspection::counter
 
