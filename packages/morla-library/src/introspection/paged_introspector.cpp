@@ -3,9 +3,11 @@
 #include "morla_library/introspection/paged_introspector.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "morla_library/foundations/selector.hpp"
@@ -20,39 +22,124 @@ using morla_utils::CompactStr;
 using morla_utils::err;
 using morla_utils::Hash128;
 namespace sel = foundations::selector;
+namespace fnd = foundations;
 
 struct PagedIntrospector::Impl {
     struct Entry {
         Content content;
         PagedPosition position;
+        // The element's record beside it: a scan by element type reads this
+        // list only, not every element's own allocation.
+        const fnd::content::ElementRecord* elem;
     };
     struct Span {
         std::uint32_t index;
         std::uint32_t end;
     };
 
-    // The cache is spread over shards so that threads asking different
-    // questions do not share one lock word.
-    static constexpr std::size_t kShards = 16;
-    struct alignas(64) Shard {
-        mutable std::shared_mutex mu;
-        std::unordered_map<Hash128, ContentList> map;
+    // Locations to their spans: open addressing over a power-of-two table,
+    // one probe for most questions (locations are hashes already).
+    class LocationTable {
+    public:
+        void reserve(std::size_t n) {
+            std::size_t cap = 16;
+            while (cap < 2 * n) cap *= 2;
+            slots_.assign(cap, Slot{});
+            mask_ = cap - 1;
+        }
+        // False when the location is already in the table.
+        bool insert(Hash128 key, Span span) {
+            for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+                Slot& s = slots_[i];
+                if (!s.used) {
+                    s = Slot{key, span, true};
+                    return true;
+                }
+                if (s.key == key) return false;
+            }
+        }
+        Span* find(Hash128 key) {
+            return const_cast<Span*>(static_cast<const LocationTable*>(this)->find(key));
+        }
+        const Span* find(Hash128 key) const {
+            if (slots_.empty()) return nullptr;
+            for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+                const Slot& s = slots_[i];
+                if (!s.used) return nullptr;
+                if (s.key == key) return &s.span;
+            }
+        }
+
+    private:
+        struct Slot {
+            Hash128 key{};
+            Span span{0, 0};
+            bool used = false;
+        };
+        std::size_t home(Hash128 key) const noexcept {
+            return static_cast<std::size_t>(
+                       (key.lo ^ (key.hi * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull >> 32) &
+                   mask_;
+        }
+        std::vector<Slot> slots_;
+        std::size_t mask_ = 0;
+    };
+
+    // The query cache's reader-writer lock. Readers mark themselves in a
+    // slot of their own (their own cache line), so that threads looking
+    // answers up at once do not fight over one lock word; a writer raises
+    // its flag and waits for every slot to empty.
+    class ReadMostlyLock {
+    public:
+        void lock_shared() noexcept {
+            std::atomic<std::uint32_t>& n = slots_[slot()].n;
+            for (;;) {
+                n.fetch_add(1, std::memory_order_seq_cst);
+                if (!writing_.load(std::memory_order_seq_cst)) return;
+                n.fetch_sub(1, std::memory_order_release);
+                while (writing_.load(std::memory_order_acquire)) std::this_thread::yield();
+            }
+        }
+        void unlock_shared() noexcept { slots_[slot()].n.fetch_sub(1, std::memory_order_release); }
+        void lock() {
+            writer_.lock();
+            writing_.store(true, std::memory_order_seq_cst);
+            for (Slot& s : slots_) {
+                while (s.n.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+            }
+        }
+        void unlock() noexcept {
+            writing_.store(false, std::memory_order_release);
+            writer_.unlock();
+        }
+
+    private:
+        static constexpr std::size_t kSlots = 32;
+        struct alignas(64) Slot {
+            std::atomic<std::uint32_t> n{0};
+        };
+        static std::size_t slot() noexcept {
+            static std::atomic<std::size_t> next{0};
+            thread_local const std::size_t mine = next.fetch_add(1, std::memory_order_relaxed) % kSlots;
+            return mine;
+        }
+        Slot slots_[kSlots];
+        alignas(64) std::atomic<bool> writing_{false};
+        std::mutex writer_;
     };
 
     std::vector<Entry> elements;
-    std::unordered_map<Hash128, Span> locations;
+    LocationTable locations;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> labels;
     std::unordered_map<Hash128, std::vector<Location>> keys;
     std::vector<std::optional<model::numbering::Numbering>> page_numberings;
     std::vector<Content> page_supplements;
     std::size_t page_count = 1;
     ContentList labelled;
-    mutable Shard cache[kShards];
+    mutable ReadMostlyLock cache_lock;
+    mutable std::unordered_map<Hash128, ContentList> cache;
 
-    const Span* find(Location l) const {
-        auto it = locations.find(l.hash());
-        return it == locations.end() ? nullptr : &it->second;
-    }
+    const Span* find(Location l) const { return locations.find(l.hash()); }
 
     ContentList make_list(std::vector<std::uint32_t> indices) const {
         auto run = morla_utils::make_arc<ElementRun>();
@@ -62,30 +149,39 @@ struct PagedIntrospector::Impl {
         return ContentList(std::move(run));
     }
 
-    ContentList query(const Selector& selector) const {
+    // `use` of the selector's answer: the cached one, read under the lock
+    // without copying it, else one computed outside the lock and stored.
+    template <class F>
+    auto with_answer(const Selector& selector, F&& use) const {
         const Hash128 key = sel::selector_hash128(selector);
-        Shard& sh = cache[key.hi % kShards];
         {
-            std::shared_lock lock(sh.mu);
-            auto it = sh.map.find(key);
-            if (it != sh.map.end()) return it->second;
+            std::shared_lock lock(cache_lock);
+            auto it = cache.find(key);
+            if (it != cache.end()) return use(it->second);
         }
         ContentList out = compute(selector);
         {
             // Another thread may have stored the same (equal) answer meanwhile.
-            std::unique_lock lock(sh.mu);
-            sh.map.insert_or_assign(key, out);
+            std::unique_lock lock(cache_lock);
+            cache.insert_or_assign(key, out);
         }
-        return out;
+        return use(out);
+    }
+
+    ContentList query(const Selector& selector) const {
+        return with_answer(selector, [](const ContentList& l) { return l; });
     }
 
     ContentList compute(const Selector& selector) const {
         switch (selector.kind()) {
             case SelectorKind::Elem: {
+                const auto& e = *selector.get_if<sel::ElemSelector>();
                 std::vector<std::uint32_t> hits;
                 for (std::size_t i = 0; i < elements.size(); ++i) {
-                    if (sel::selector_matches(selector, elements[i].content, nullptr))
-                        hits.push_back(static_cast<std::uint32_t>(i));
+                    if (elements[i].elem != e.elem) continue;
+                    if (e.has_filters && !sel::selector_matches(selector, elements[i].content, nullptr))
+                        continue;
+                    hits.push_back(static_cast<std::uint32_t>(i));
                 }
                 return make_list(std::move(hits));
             }
@@ -160,7 +256,7 @@ struct PagedIntrospector::Impl {
                 std::vector<std::uint32_t> kept;
                 for (std::size_t a = 0; a < ancestors.size(); ++a) {
                     const std::uint32_t idx = ancestors.index(a);
-                    const std::uint32_t end = locations.at(elements[idx].content.location()->hash()).end;
+                    const std::uint32_t end = locations.find(elements[idx].content.location()->hash())->end;
                     std::uint32_t from = idx + 1;
                     // Nested ancestors: what an outer one took is not taken again.
                     if (!kept.empty()) from = std::max(from, kept.back() + 1);
@@ -228,16 +324,17 @@ PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::
         const std::optional<Location> loc = e.content.location();
         if (!loc) morla_utils::panic("an introspector was given an element without a location");
         const auto index = static_cast<std::uint32_t>(m.elements.size());
-        if (!m.locations.emplace(loc->hash(), Impl::Span{index, index + 1}).second) continue;
+        if (!m.locations.insert(loc->hash(), Impl::Span{index, index + 1})) continue;
         if (const auto label = e.content.label()) m.labels[label->raw()].push_back(index);
         if (e.key) m.keys[*e.key].push_back(*loc);
         ends.push_back(std::max(e.end, i + 1));
-        m.elements.push_back(Impl::Entry{std::move(e.content), e.position});
+        const fnd::content::ElementRecord* record = &e.content.elem();
+        m.elements.push_back(Impl::Entry{std::move(e.content), e.position, record});
     }
     kept[input.elements.size()] = static_cast<std::uint32_t>(m.elements.size());
     for (std::size_t i = 0; i < m.elements.size(); ++i) {
         const std::size_t given_end = std::min(ends[i], input.elements.size());
-        m.locations.at(m.elements[i].content.location()->hash()).end =
+        m.locations.find(m.elements[i].content.location()->hash())->end =
             std::max<std::uint32_t>(kept[given_end], static_cast<std::uint32_t>(i + 1));
     }
     std::vector<std::uint32_t> labelled;
@@ -277,11 +374,12 @@ diag::StrResult<Content> PagedIntrospector::query_label(Label label) const {
 ContentList PagedIntrospector::all() const { return impl_->labelled; }
 
 std::size_t PagedIntrospector::query_count_before(const Selector& selector, Location location) const {
-    const ContentList list = impl_->query(selector);
     const Impl::Span* s = impl_->find(location);
-    if (!s) return list.size();
-    const std::size_t p = list.lower_bound(s->index);
-    return p < list.size() && list.index(p) == s->index ? p + 1 : p;
+    return impl_->with_answer(selector, [s](const ContentList& list) -> std::size_t {
+        if (!s) return list.size();
+        const std::size_t p = list.lower_bound(s->index);
+        return p < list.size() && list.index(p) == s->index ? p + 1 : p;
+    });
 }
 
 std::size_t PagedIntrospector::label_count(Label label) const {
