@@ -41,6 +41,17 @@ diag::Diagnostic not_converged_warning(std::size_t details) {
     return d;
 }
 
+engine::Engine check_engine(const engine::Engine& like, const Introspector& introspector,
+                            diag::Sink& scratch) {
+    engine::Engine run;
+    run.routines = like.routines;
+    run.world = like.world;
+    run.route = like.route;
+    run.introspector = engine::TrackedIntrospector(introspector);
+    run.sink = engine::TrackedSink(scratch);
+    return run;
+}
+
 void hash_diagnostics(Hasher& h, const diag::DiagnosticList& errors) {
     h.write_usize(errors.size());
     for (const diag::Diagnostic& d : errors) {

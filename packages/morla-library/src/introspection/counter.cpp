@@ -530,17 +530,14 @@ Hash128 CounterReadIntrospection<R>::kind_id() {
 
 template <CounterRead R>
 void CounterReadIntrospection<R>::debug(std::string& out) const {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(location.hash().hi),
-                  static_cast<unsigned long long>(location.hash().lo));
     out += kind_name(R);
     out += " { key: ";
     out += counter_key_debug(key);
-    out += ", location: Location(0x";
-    out += buf;
-    out += "), span: Span(";
-    out += std::to_string(span.raw());
-    out += ") }";
+    out += ", location: ";
+    introspection::append_location(out, location);
+    out += ", span: ";
+    introspection::append_span(out, span);
+    out += " }";
 }
 
 template <CounterRead R>
@@ -550,12 +547,7 @@ std::optional<diag::Diagnostic> CounterReadIntrospection<R>::check(
     answers.reserve(history.size());
     for (const introspector::Introspector* i : history) {
         diag::Sink scratch;
-        engine::Engine run;
-        run.routines = engine.routines;
-        run.world = engine.world;
-        run.route = engine.route;
-        run.introspector = engine::TrackedIntrospector(*i);
-        run.sink = engine::TrackedSink(scratch);
+        engine::Engine run = convergence::check_engine(engine, *i, scratch);
         answers.push_back(read_counter<R>(run, key, location));
     }
     // Only the last two runs decide; earlier answers may differ freely.

@@ -27,6 +27,21 @@ void append_hex(std::string& out, Hash128 h) {
     out += buf;
 }
 
+Hash128 hash_answer(const std::optional<Location>& answer) {
+    Hasher h;
+    h.write_bool(answer.has_value());
+    if (answer) h.write_hash(answer->hash());
+    return h.finish128();
+}
+
+}  // namespace
+
+Hash128 introspection_type_id(std::string_view kind_name) {
+    Hasher h;
+    h.write_str(kind_name);
+    return h.finish128();
+}
+
 void append_location(std::string& out, Location l) {
     out += "Location(";
     append_hex(out, l.hash());
@@ -54,27 +69,6 @@ Hash128 hash_located(Hash128 kind, Location l, Span s) {
     h.write_hash(kind);
     h.write_hash(l.hash());
     h.write_u64(s.raw());
-    return h.finish128();
-}
-
-Hash128 hash_answer(const std::optional<Location>& answer) {
-    Hasher h;
-    h.write_bool(answer.has_value());
-    if (answer) h.write_hash(answer->hash());
-    return h.finish128();
-}
-
-template <class K>
-const K* same_kind(const Introspection& other) {
-    if (other.type_id() != K::kind_id()) return nullptr;
-    return static_cast<const K*>(&other);
-}
-
-}  // namespace
-
-Hash128 introspection_type_id(std::string_view kind_name) {
-    Hasher h;
-    h.write_str(kind_name);
     return h.finish128();
 }
 

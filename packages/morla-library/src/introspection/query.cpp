@@ -30,6 +30,8 @@ using fnd::args::Args;
 using fnd::content::Content;
 using fnd::context::Context;
 using fnd::native::NativeFuncRecord;
+using introspection::append_span;
+using introspection::same_kind;
 using introspector::ContentList;
 using introspector::Introspector;
 using introspector::PagedPosition;
@@ -38,27 +40,6 @@ using morla_utils::err;
 using morla_utils::Hasher;
 
 namespace {
-
-void append_span(std::string& out, Span s) {
-    out += "Span(";
-    out += std::to_string(s.raw());
-    out += ')';
-}
-
-void append_location(std::string& out, Location l) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(l.hash().hi),
-                  static_cast<unsigned long long>(l.hash().lo));
-    out += "Location(0x";
-    out += buf;
-    out += ')';
-}
-
-template <class K>
-const K* same_kind(const diag::Introspection& other) {
-    if (other.type_id() != K::kind_id()) return nullptr;
-    return static_cast<const K*>(&other);
-}
 
 template <class F>
 Hash128 hashed(F&& feed) {
@@ -269,11 +250,7 @@ Hash128 PositionIntrospection::kind_id() {
 }
 
 void PositionIntrospection::debug(std::string& out) const {
-    out += "PositionIntrospection { location: ";
-    append_location(out, location);
-    out += ", span: ";
-    append_span(out, span);
-    out += " }";
+    introspection::debug_located(out, "PositionIntrospection", location, span);
 }
 
 std::optional<diag::Diagnostic> PositionIntrospection::check(
@@ -298,13 +275,7 @@ bool PositionIntrospection::equals(const diag::Introspection& other) const {
     return o && o->location == location && o->span.raw() == span.raw();
 }
 
-Hash128 PositionIntrospection::hash() const {
-    return hashed([this](Hasher& h) {
-        h.write_hash(kind_id());
-        h.write_hash(location.hash());
-        h.write_u64(span.raw());
-    });
-}
+Hash128 PositionIntrospection::hash() const { return introspection::hash_located(kind_id(), location, span); }
 
 std::optional<diag::Diagnostic> page_check(Location location, Span span,
                                            std::span<const Introspector* const> history) {
@@ -330,11 +301,7 @@ Hash128 PageNumberingIntrospection::kind_id() {
 }
 
 void PageNumberingIntrospection::debug(std::string& out) const {
-    out += "PageNumberingIntrospection { location: ";
-    append_location(out, location);
-    out += ", span: ";
-    append_span(out, span);
-    out += " }";
+    introspection::debug_located(out, "PageNumberingIntrospection", location, span);
 }
 
 std::optional<diag::Diagnostic> PageNumberingIntrospection::check(
@@ -363,11 +330,7 @@ bool PageNumberingIntrospection::equals(const diag::Introspection& other) const 
 }
 
 Hash128 PageNumberingIntrospection::hash() const {
-    return hashed([this](Hasher& h) {
-        h.write_hash(kind_id());
-        h.write_hash(location.hash());
-        h.write_u64(span.raw());
-    });
+    return introspection::hash_located(kind_id(), location, span);
 }
 
 // ---- the natives -------------------------------------------------------------------------

@@ -269,12 +269,7 @@ std::optional<diag::Diagnostic> state_convergence_check(
     answers.reserve(history.size());
     for (const introspector::Introspector* i : history) {
         diag::Sink scratch;
-        engine::Engine run;
-        run.routines = engine.routines;
-        run.world = engine.world;
-        run.route = engine.route;
-        run.introspector = engine::TrackedIntrospector(*i);
-        run.sink = engine::TrackedSink(scratch);
+        engine::Engine run = convergence::check_engine(engine, *i, scratch);
         if (location) {
             answers.push_back(state_at_location(state, run, *location));
         } else {

@@ -54,6 +54,12 @@ diag::DiagnosticList analyze_introspections(engine::Engine& engine,
 // unsettled without any read to blame).
 diag::Diagnostic not_converged_warning(std::size_t details);
 
+// The engine a check recomputes one answer with: the routines, world and
+// route of `like`, the introspector asked, and a scratch sink whose output
+// is dropped.
+engine::Engine check_engine(const engine::Engine& like, const Introspector& introspector,
+                            diag::Sink& scratch);
+
 // An error answer: each diagnostic's place, message and hints.
 void hash_diagnostics(morla_utils::Hasher& h, const diag::DiagnosticList& errors);
 morla_utils::Hash128 value_answer_hash(const diag::SourceResult<foundations::Value>& answer);
