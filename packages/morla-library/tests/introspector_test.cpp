@@ -242,6 +242,24 @@ TEST(PagedIntrospector, PagesPositionsAndTheirNumbering) {
     EXPECT_FALSE(i.document_path(loc(2)));
 }
 
+TEST(PagedIntrospector, DeepNestingAndOddSpans) {
+    // 20,000 nested ancestors around one heading: each inner match once,
+    // without walking the inner list again for every ancestor.
+    constexpr std::size_t kDepth = 20000;
+    intro_test::DocBuilder b;
+    for (std::size_t i = 0; i < kDepth; ++i) b.add(strong(1000 + i)).enclosing(kDepth - i);
+    b.add(heading(5, "deep"));
+    // An end past the list, and a repeated location inside a span.
+    b.add(strong(7)).enclosing(100);
+    b.add(strong(1000));
+    const intro::PagedIntrospector doc(b.take());
+    EXPECT_EQ(doc.element_count(), kDepth + 2);
+    EXPECT_EQ(ids(doc.query(Selector::within(headings(), strongs()).value())), (Ids{5}));
+    EXPECT_EQ(doc.query(Selector::within(strongs(), Selector::location(loc(1000))).value()).size(),
+              kDepth - 1);
+    EXPECT_TRUE(doc.query(Selector::within(strongs(), Selector::location(loc(7))).value()).empty());
+}
+
 TEST(EmptyIntrospector, KnowsNothing) {
     const intro::EmptyIntrospector& i = intro::empty_introspector();
     EXPECT_TRUE(i.query(headings()).empty());
