@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "introspection/memo_engine.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/context.hpp"
@@ -384,23 +385,9 @@ diag::SourceResult<CounterSequence> counter_sequence(const CounterKey& key, cons
     key.hash_into(h);
     fnd::selector::selector_hash(selector, h);
     h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(engine.routines)));
-    const engine::Routines* routines = engine.routines;
-    return memo.call(
-        h.finish128(),
-        [&key, &selector, routines](const engine::TrackedIntrospector& introspector,
-                                    const engine::TrackedWorld& world, const engine::TrackedSink& sink,
-                                    const engine::TrackedRoute& route) {
-            // Update functions run one level below the read.
-            const engine::Route inner_route(route, std::nullopt, 1);
-            engine::Engine inner;
-            inner.routines = routines;
-            inner.world = world;
-            inner.introspector = introspector;
-            inner.sink = sink;
-            inner.route = engine::TrackedRoute(inner_route);
-            return compute_sequence(key, selector, inner);
-        },
-        engine.introspector, engine.world, engine.sink, engine.route);
+    return detail::memo_with_engine(memo, h.finish128(), engine, [&key, &selector](engine::Engine& inner) {
+        return compute_sequence(key, selector, inner);
+    });
 }
 
 namespace {

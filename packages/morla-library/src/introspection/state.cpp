@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "introspection/memo_engine.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/context.hpp"
@@ -169,22 +170,8 @@ SourceResult<Array> state_sequence(const State& state, engine::Engine& engine) {
     Hasher key;
     state.hash_into(key);
     key.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(engine.routines)));
-    const engine::Routines* routines = engine.routines;
-    return memo.call(
-        key.finish128(),
-        [&state, routines](const engine::TrackedIntrospector& introspector, const engine::TrackedWorld& world,
-                           const engine::TrackedSink& sink, const engine::TrackedRoute& route) {
-            // Update functions run one level below the read.
-            const engine::Route inner_route(route, std::nullopt, 1);
-            engine::Engine inner;
-            inner.routines = routines;
-            inner.world = world;
-            inner.introspector = introspector;
-            inner.sink = sink;
-            inner.route = engine::TrackedRoute(inner_route);
-            return fold_updates(state, inner);
-        },
-        engine.introspector, engine.world, engine.sink, engine.route);
+    return detail::memo_with_engine(memo, key.finish128(), engine,
+                                    [&state](engine::Engine& inner) { return fold_updates(state, inner); });
 }
 
 SourceResult<Value> state_at_location(const State& state, engine::Engine& engine, Location location) {
