@@ -3,7 +3,9 @@
 
 #include "morla_library/foundations/datetime.hpp"
 #include "morla_library/foundations/duration.hpp"
+#include "morla_library/foundations/selector.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/model/numbering.hpp"
 #include "morla_library/text/font/book.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_library/world.hpp"
@@ -105,16 +107,6 @@ void hash_today_answer(Hasher& h, const std::optional<foundations::Datetime>& d)
 using introspection::introspector::Introspector;
 using introspection::location::Location;
 
-std::optional<Location> introspector_locator(const Introspector& i, morla_utils::Hash128 key,
-                                             morla_utils::Hash128 base) {
-    return i.locator(key, Location(base));
-}
-
-std::optional<foundations::content::Content> introspector_element_at(const Introspector& i,
-                                                                     morla_utils::Hash128 location) {
-    return i.element_at(Location(location));
-}
-
 void hash_location_answer(Hasher& h, const std::optional<Location>& l) {
     h.write_bool(l.has_value());
     if (l) h.write_hash(l->hash());
@@ -123,6 +115,47 @@ void hash_location_answer(Hasher& h, const std::optional<Location>& l) {
 void hash_element_answer(Hasher& h, const std::optional<foundations::content::Content>& c) {
     h.write_bool(c.has_value());
     if (c) foundations::content::content_hash(*c, h);
+}
+
+// A shared list hashes through its run, computed once per cached answer.
+void hash_list_answer(Hasher& h, const introspection::introspector::ContentList& l) {
+    h.write_hash(l.hash128());
+}
+
+void hash_str_element_answer(Hasher& h, const diag::StrResult<foundations::content::Content>& r) {
+    h.write_bool(r.is_ok());
+    if (r.is_ok()) {
+        foundations::content::content_hash(r.value(), h);
+    } else {
+        h.write_str(r.error().view());
+    }
+}
+
+void hash_count_answer(Hasher& h, const std::size_t& n) { h.write_u64(n); }
+
+void hash_page_answer(Hasher& h, const std::optional<std::uint64_t>& p) {
+    h.write_bool(p.has_value());
+    if (p) h.write_u64(*p);
+}
+
+void hash_position_answer(Hasher& h, const std::optional<introspection::introspector::PagedPosition>& p) {
+    h.write_bool(p.has_value());
+    if (p) p->hash_into(h);
+}
+
+void hash_numbering_answer(Hasher& h, const model::numbering::Numbering* const& n) {
+    h.write_bool(n != nullptr);
+    if (n) model::numbering::numbering_hash(*n, h);
+}
+
+void hash_content_ref_answer(Hasher& h, const foundations::content::Content* const& c) {
+    h.write_bool(c != nullptr);
+    if (c) foundations::content::content_hash(*c, h);
+}
+
+void hash_text_answer(Hasher& h, const std::optional<morla_utils::CompactStr>& s) {
+    h.write_bool(s.has_value());
+    if (s) h.write_str(s->view());
 }
 
 // ---- route operations -----------------------------------------------------------
@@ -180,14 +213,83 @@ TrackedIntrospector::TrackedIntrospector(
     if (introspector) *this = TrackedIntrospector(*introspector);
 }
 
-std::optional<Location> TrackedIntrospector::locator(morla_utils::Hash128 key, Location base) const {
-    if (!has_value()) morla_utils::panic("engine without an introspector");
-    return call<&introspector_locator, &hash_location_answer>(key, base.hash());
+namespace {
+
+const Introspector& asked(const TrackedIntrospector& t) {
+    if (!t.has_value()) morla_utils::panic("engine without an introspector");
+    return t.untracked();
 }
 
-std::optional<foundations::content::Content> TrackedIntrospector::element_at(Location location) const {
-    if (!has_value()) morla_utils::panic("engine without an introspector");
-    return call<&introspector_element_at, &hash_element_answer>(location.hash());
+}  // namespace
+
+using introspection::introspector::ContentList;
+using introspection::introspector::PagedPosition;
+using Sel = foundations::selector::Selector;
+
+ContentList TrackedIntrospector::query(const Sel& selector) const {
+    asked(*this);
+    return call<&Introspector::query, &hash_list_answer>(selector);
+}
+std::optional<foundations::content::Content> TrackedIntrospector::query_first(const Sel& selector) const {
+    asked(*this);
+    return call<&Introspector::query_first, &hash_element_answer>(selector);
+}
+diag::StrResult<foundations::content::Content> TrackedIntrospector::query_unique(const Sel& selector) const {
+    asked(*this);
+    return call<&Introspector::query_unique, &hash_str_element_answer>(selector);
+}
+diag::StrResult<foundations::content::Content> TrackedIntrospector::query_label(
+    foundations::Label label) const {
+    asked(*this);
+    return call<&Introspector::query_label, &hash_str_element_answer>(label);
+}
+ContentList TrackedIntrospector::all() const {
+    asked(*this);
+    return call<&Introspector::all, &hash_list_answer>();
+}
+std::size_t TrackedIntrospector::query_count_before(const Sel& selector, Location location) const {
+    asked(*this);
+    return call<&Introspector::query_count_before, &hash_count_answer>(selector, location);
+}
+std::size_t TrackedIntrospector::label_count(foundations::Label label) const {
+    asked(*this);
+    return call<&Introspector::label_count, &hash_count_answer>(label);
+}
+std::optional<Location> TrackedIntrospector::locator(morla_utils::Hash128 key, Location base) const {
+    asked(*this);
+    return call<&Introspector::locator, &hash_location_answer>(key, base);
+}
+std::size_t TrackedIntrospector::pages(Location location) const {
+    asked(*this);
+    return call<&Introspector::pages, &hash_count_answer>(location);
+}
+std::optional<std::uint64_t> TrackedIntrospector::page(Location location) const {
+    asked(*this);
+    return call<&Introspector::page, &hash_page_answer>(location);
+}
+std::optional<PagedPosition> TrackedIntrospector::position(Location location) const {
+    asked(*this);
+    return call<&Introspector::position, &hash_position_answer>(location);
+}
+const model::numbering::Numbering* TrackedIntrospector::page_numbering(Location location) const {
+    asked(*this);
+    return call<&Introspector::page_numbering, &hash_numbering_answer>(location);
+}
+const foundations::content::Content* TrackedIntrospector::page_supplement(Location location) const {
+    asked(*this);
+    return call<&Introspector::page_supplement, &hash_content_ref_answer>(location);
+}
+std::optional<morla_utils::CompactStr> TrackedIntrospector::anchor(Location location) const {
+    asked(*this);
+    return call<&Introspector::anchor, &hash_text_answer>(location);
+}
+std::optional<Location> TrackedIntrospector::document(Location location) const {
+    asked(*this);
+    return call<&Introspector::document, &hash_location_answer>(location);
+}
+std::optional<morla_utils::CompactStr> TrackedIntrospector::document_path(Location location) const {
+    asked(*this);
+    return call<&Introspector::document_path, &hash_text_answer>(location);
 }
 
 TrackedSink::TrackedSink(diag::Sink* sink) noexcept {

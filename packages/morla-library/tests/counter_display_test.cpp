@@ -1,12 +1,15 @@
 // Counter keys, states and updates, the recorded counter read, its
 // convergence check, and the display of a counter with a numbering.
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "introspector_support.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/selector.hpp"
@@ -32,42 +35,39 @@ using counter::CounterUpdate;
 using fnd::Value;
 using fnd::content::Content;
 using morla_library::introspection::introspector::Introspector;
+using morla_library::introspection::introspector::PagedIntrospector;
 using morla_library::introspection::location::Location;
 
-Location location_of(std::uint64_t n) { return Location(morla_utils::Hash128{n, n + 1}); }
+Location location_of(std::uint64_t n) { return intro_test::loc(n); }
 
 CounterKey heading_key() {
     return CounterKey::selector(fnd::selector::Selector::elem(
         fnd::content::element_of<morla_library::model::heading::HeadingElem>()));
 }
 
-// Knows one answer for every counter, or fails.
-class CountingIntrospector final : public Introspector, public counter::CounterQuery {
-public:
-    explicit CountingIntrospector(CounterState answer) : answer_(std::move(answer)) {}
-    static CountingIntrospector failing() {
-        CountingIntrospector i(CounterState{});
-        i.fail_ = true;
-        return i;
-    }
+num::Numbering pattern(std::string_view text);
 
-    std::optional<Location> locator(morla_utils::Hash128, Location) const override { return std::nullopt; }
-    std::optional<Content> element_at(Location) const override { return std::nullopt; }
-    morla_library::diag::SourceResult<CounterState> counter_at(const CounterKey&, Location) const override {
-        ++asked;
-        if (fail_) {
-            return morla_utils::err(
-                morla_library::diag::error_at_span_list(native_test::sp(99), "counter broke"));
-        }
-        return answer_;
-    }
+// A numbered heading at a level, located.
+Content heading(std::int64_t level, std::uint64_t id) {
+    morla_library::model::heading::HeadingElem h;
+    h.level = fnd::smart::Smart<std::int64_t>::custom(level);
+    h.numbering = std::optional<num::Numbering>(pattern("1.1"));
+    Content c = fnd::content::content_new(std::move(h));
+    c.set_span(native_test::sp(90 + static_cast<int>(id % 5)));
+    c.set_location(location_of(id));
+    return c;
+}
 
-    mutable int asked = 0;
+// Headings at the given levels, ids from 100 on; the last one at location 1.
+std::unique_ptr<intro_test::DocIntrospector> headings(std::vector<std::int64_t> levels) {
+    std::vector<Content> elems;
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        elems.push_back(heading(levels[i], i + 1 == levels.size() ? 1 : 100 + i));
+    return std::make_unique<intro_test::DocIntrospector>(std::move(elems));
+}
 
-private:
-    CounterState answer_;
-    bool fail_ = false;
-};
+// A heading too deep to count: every read of the heading counter fails.
+std::unique_ptr<intro_test::DocIntrospector> broken_doc() { return headings({1, 5000}); }
 
 struct TestEngine {
     morla_library::diag::Sink sink;
@@ -148,34 +148,125 @@ TEST(CounterUpdate, VariantsAndEquality) {
     EXPECT_THROW(CounterUpdate::step(0), morla_utils::InternalError);
 }
 
+// ---- arithmetic ----------------------------------------------------------------------------
+
+TEST(CounterStep, PadsStepsAndDrops) {
+    struct Case {
+        CounterState before;
+        std::uint64_t level, by;
+        CounterState after;
+    };
+    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    for (const Case& c : std::vector<Case>{{{3}, 2, 1, {3, 1}},
+                                           {{3, 1}, 1, 1, {4}},
+                                           {{1}, 3, 1, {1, 0, 1}},
+                                           {{1, 2}, 1, 0, {1}},
+                                           {{max}, 1, 5, {max}},
+                                           {{}, 1, 1, {1}}}) {
+        CounterState s = c.before;
+        ASSERT_TRUE(counter::counter_state_step(s, c.level, c.by).is_ok());
+        EXPECT_TRUE(s == c.after) << counter::counter_state_text(s);
+    }
+    // A level that would pad the state with a billion zeros is refused.
+    CounterState s{1};
+    auto deep = counter::counter_state_step(s, counter::kMaxCounterLevel + 1, 1);
+    ASSERT_TRUE(deep.is_err());
+    EXPECT_EQ(deep.error().view(), "counter level must be at most 1000");
+    EXPECT_TRUE(s == CounterState{1});
+    EXPECT_TRUE(counter::counter_state_step(s, counter::kMaxCounterLevel, 1).is_ok());
+    EXPECT_EQ(s.size(), counter::kMaxCounterLevel);
+}
+
+TEST(CounterCasts, StatesAndUpdatesFromValues) {
+    EXPECT_TRUE(counter::counter_state_from_value(native_test::I(3)).value() == CounterState{3});
+    fnd::Array items;
+    items.push_back(native_test::I(1));
+    items.push_back(native_test::I(2));
+    EXPECT_TRUE(counter::counter_state_from_value(Value::from_array(items)).value() == (CounterState{1, 2}));
+    EXPECT_TRUE(counter::counter_state_from_value(Value::from_array({})).value() == CounterState{});
+    EXPECT_EQ(counter::counter_state_from_value(native_test::I(-1)).error().message().view(),
+              "number must be at least zero");
+    items.push_back(Value::from_str(std::string_view("x")));
+    EXPECT_EQ(counter::counter_state_from_value(Value::from_array(items)).error().message().view(),
+              "expected integer, found string");
+    EXPECT_EQ(
+        counter::counter_update_from_value(Value::from_str(std::string_view("x"))).error().message().view(),
+        "expected integer, array, or function, found string");
+    EXPECT_EQ(counter::counter_update_from_value(native_test::I(2)).value().kind(), CounterUpdate::Kind::Set);
+    const Value arr =
+        counter::counter_state_to_array(CounterState{1, std::numeric_limits<std::uint64_t>::max()});
+    EXPECT_EQ(native_test::repr(arr), "(1, 1.8446744073709552e19)");
+}
+
 // ---- reading ------------------------------------------------------------------------------
 
-TEST(CounterRead, AnIntrospectorWithoutCountersGivesTheInitialNumbers) {
+TEST(CounterRead, TheEmptyIntrospectorGivesTheInitialNumbers) {
     const morla_library::introspection::introspector::EmptyIntrospector empty;
-    EXPECT_TRUE(counter::introspector_counter_at(empty, CounterKey::page(), location_of(1)).value() ==
-                CounterState{1});
-    EXPECT_TRUE(counter::introspector_counter_at(empty, heading_key(), location_of(1)).value() ==
-                CounterState{0});
-    EXPECT_TRUE(
-        counter::introspector_counter_at(empty, CounterKey::str(fnd::Str("x")), location_of(1)).value() ==
-        CounterState{0});
+    TestEngine t(empty);
+    EXPECT_TRUE(counter::counter_at(CounterKey::page(), location_of(1), t.engine).value() == CounterState{1});
+    EXPECT_TRUE(counter::counter_at(heading_key(), location_of(1), t.engine).value() == CounterState{0});
+    const CounterKey x = CounterKey::str(fnd::Str("x"));
+    EXPECT_TRUE(counter::counter_at(x, location_of(1), t.engine).value() == CounterState{0});
+    EXPECT_TRUE(counter::counter_final(x, location_of(1), t.engine).value() == CounterState{0});
+    EXPECT_TRUE(counter::counter_both(CounterKey::page(), location_of(1), t.engine).value() ==
+                (CounterState{1, 1}));
+}
+
+TEST(CounterRead, HeadingsCountAlongTheDocument) {
+    const auto doc = headings({1, 2, 2, 1, 3});
+    TestEngine t(*doc);
+    // At the last heading: its own step counts.
+    EXPECT_TRUE(counter::counter_at(heading_key(), location_of(1), t.engine).value() ==
+                (CounterState{2, 0, 1}));
+    EXPECT_TRUE(counter::counter_at(heading_key(), location_of(102), t.engine).value() ==
+                (CounterState{1, 2}));
+    EXPECT_TRUE(counter::counter_final(heading_key(), location_of(100), t.engine).value() ==
+                (CounterState{2, 0, 1}));
+    EXPECT_TRUE(counter::counter_both(heading_key(), location_of(101), t.engine).value() ==
+                (CounterState{1, 2}));
+}
+
+TEST(CounterRead, PagesThatComeOutOfOrderNeverStepBackwards) {
+    // Insertion order may put a later page first; the page counter must not
+    // wrap around.
+    intro_test::DocBuilder b;
+    b.add(heading(1, 10), 3).add(heading(1, 11), 1).pages(4);
+    const PagedIntrospector doc(b.take());
+    TestEngine t(doc);
+    const fnd::selector::Selector counted =
+        fnd::selector::Selector::elem(fnd::content::element_of<morla_library::model::heading::HeadingElem>());
+    auto seq = counter::counter_sequence(CounterKey::page(), counted, t.engine);
+    ASSERT_TRUE(seq.is_ok());
+    ASSERT_EQ(seq.value()->size(), 3u);
+    EXPECT_TRUE((*seq.value())[1].state == CounterState{4});
+    EXPECT_EQ((*seq.value())[2].page, 3u);
+    EXPECT_TRUE((*seq.value())[2].state == CounterState{5});
 }
 
 TEST(CounterRead, IsRecordedAfterTheAnswerAlsoOnFailure) {
-    const CountingIntrospector broken = CountingIntrospector::failing();
-    TestEngine t(broken);
+    const auto broken = broken_doc();
+    TestEngine t(*broken);
     auto r = counter::counter_at_recorded(t.engine, heading_key(), location_of(3), native_test::sp(5));
     ASSERT_TRUE(r.is_err());
-    EXPECT_EQ(r.error()[0].message.view(), "counter broke");
+    EXPECT_EQ(r.error()[0].message.view(), "counter level must be at most 1000");
     ASSERT_EQ(t.sink.introspections().size(), 1u);
     const counter::CounterAtIntrospection expected(heading_key(), location_of(3), native_test::sp(5));
     EXPECT_TRUE(t.sink.introspections()[0]->equals(expected));
     EXPECT_EQ(t.sink.introspections()[0]->hash(), expected.hash());
     EXPECT_FALSE(
         expected.equals(counter::CounterAtIntrospection(heading_key(), location_of(4), native_test::sp(5))));
+    EXPECT_FALSE(expected.equals(
+        counter::CounterFinalIntrospection(heading_key(), location_of(3), native_test::sp(5))));
     std::string debug;
     expected.debug(debug);
     EXPECT_EQ(debug.rfind("CounterAtIntrospection { key: Selector(heading), location: Location(0x", 0), 0u);
+
+    auto f = counter::counter_final_recorded(t.engine, heading_key(), location_of(3), native_test::sp(6));
+    ASSERT_TRUE(f.is_err());
+    ASSERT_EQ(t.sink.introspections().size(), 2u);
+    std::string final_debug;
+    t.sink.introspections()[1]->debug(final_debug);
+    EXPECT_EQ(final_debug.rfind("CounterFinalIntrospection {", 0), 0u);
 }
 
 // Displays through a memoised step, as layout would.
@@ -203,19 +294,19 @@ struct MemoisedDisplay {
 TEST(CounterRead, MemoisedWorkDependsOnTheAnswerAndReplaysTheRecord) {
     platform_memo::evict(0);
     MemoisedDisplay display;
-    const CountingIntrospector first(CounterState{2, 1});
-    TestEngine a(first);
+    const auto first = headings({1, 1, 2});
+    TestEngine a(*first);
     EXPECT_EQ(display.show(a.engine), "2.1");
     EXPECT_EQ(display.runs, 1);
 
-    const CountingIntrospector same(CounterState{2, 1});
-    TestEngine b(same);
+    const auto same = headings({1, 1, 2});
+    TestEngine b(*same);
     EXPECT_EQ(display.show(b.engine), "2.1");
     EXPECT_EQ(display.runs, 1);
     EXPECT_EQ(b.sink.introspections().size(), 1u);  // replayed
 
-    const CountingIntrospector other(CounterState{3});
-    TestEngine c(other);
+    const auto other = headings({1, 1, 1});
+    TestEngine c(*other);
     EXPECT_EQ(display.show(c.engine), "3");
     EXPECT_EQ(display.runs, 2);
     platform_memo::evict(0);
@@ -223,41 +314,51 @@ TEST(CounterRead, MemoisedWorkDependsOnTheAnswerAndReplaysTheRecord) {
 
 // ---- the convergence check ------------------------------------------------------------------
 
-std::optional<morla_library::diag::Diagnostic> check(const counter::CounterAtIntrospection& record,
-                                                     const std::vector<CountingIntrospector>& runs) {
+template <class Record>
+std::optional<morla_library::diag::Diagnostic> check(
+    const Record& record, const std::vector<std::unique_ptr<intro_test::DocIntrospector>>& runs) {
     std::vector<const Introspector*> history;
-    for (const CountingIntrospector& i : runs) history.push_back(&i);
+    for (const auto& i : runs) history.push_back(i.get());
     morla_library::engine::Engine engine;
     return record.check(engine, history);
 }
 
 TEST(CounterAtIntrospection, OnlyTheLastTwoAnswersDecide) {
-    const counter::CounterAtIntrospection record(CounterKey::str(fnd::Str("x")), location_of(1),
-                                                 native_test::sp(8));
-    std::vector<CountingIntrospector> settled;
-    for (std::uint64_t n : {1, 2, 3, 4, 5, 5}) settled.emplace_back(CounterState{n});
+    // Read at a place the documents do not hold: every heading counts.
+    const counter::CounterAtIntrospection record(heading_key(), location_of(77), native_test::sp(8));
+    std::vector<std::unique_ptr<intro_test::DocIntrospector>> settled;
+    for (std::size_t n : {1, 2, 3, 4, 5, 5}) settled.push_back(headings(std::vector<std::int64_t>(n, 1)));
     EXPECT_FALSE(check(record, settled).has_value());
 
-    std::vector<CountingIntrospector> moving;
-    for (std::uint64_t n : {1, 1, 1, 1, 1}) moving.emplace_back(CounterState{n});
-    moving.push_back(CountingIntrospector::failing());
+    std::vector<std::unique_ptr<intro_test::DocIntrospector>> moving;
+    for (int i = 0; i < 5; ++i) moving.push_back(headings({1}));
+    moving.push_back(broken_doc());
     auto w = check(record, moving);
     ASSERT_TRUE(w.has_value());
     EXPECT_FALSE(w->is_error());
     EXPECT_EQ(w->span.span, native_test::sp(8));
-    EXPECT_EQ(w->message.view(), "value of `counter(\"x\")` did not converge");
+    EXPECT_EQ(w->message.view(), "value of `counter(heading)` did not converge");
     ASSERT_EQ(w->hints.size(), 1u);
     EXPECT_EQ(
         w->hints[0].text.view(),
         "the following values were observed:\n- run 1: 1\n- run 2: 1\n- run 3: 1\n- run 4: 1\n- run 5: 1\n"
         "- final: (errored)");
 
+    // The page counter at an element that moves to page 2 in the final run.
     const counter::CounterAtIntrospection page(CounterKey::page(), location_of(1), native_test::sp(8));
-    std::vector<CountingIntrospector> pages;
-    for (std::uint64_t n : {1, 1, 1, 1, 1, 2}) pages.emplace_back(CounterState{n});
-    auto pw = check(page, pages);
+    std::vector<std::unique_ptr<intro_test::DocIntrospector>> first_page;
+    for (int i = 0; i < 5; ++i) first_page.push_back(headings({1}));
+    intro_test::DocBuilder b;
+    b.add(heading(1, 1), 2).pages(2);
+    const PagedIntrospector moved(b.take());
+    std::vector<const Introspector*> history;
+    for (const auto& i : first_page) history.push_back(i.get());
+    history.push_back(&moved);
+    morla_library::engine::Engine engine;
+    auto pw = page.check(engine, history);
     ASSERT_TRUE(pw.has_value());
     EXPECT_EQ(pw->message.view(), "value of the page counter did not converge");
+    EXPECT_TRUE(pw->hints[0].text.view().ends_with("- run 5: 1\n- final: 2"));
 }
 
 // ---- display ---------------------------------------------------------------------------------
@@ -308,21 +409,20 @@ morla_library::diag::SourceResult<Content> display(const Introspector& introspec
 }
 
 TEST(CounterDisplay, PatternGivesTextAndRecordsTheRead) {
-    const CountingIntrospector i(CounterState{2, 1, 3});
+    const auto i = headings({1, 1, 2, 3, 3, 3});
     morla_library::diag::Sink sink;
-    auto shown = display(i, pattern("1.1"), &sink);
+    auto shown = display(*i, pattern("1.1"), &sink);
     ASSERT_TRUE(shown.is_ok());
     EXPECT_EQ(text_of(shown.value()), "2.1.3");
-    EXPECT_EQ(i.asked, 1);
     ASSERT_EQ(sink.introspections().size(), 1u);
     EXPECT_TRUE(sink.introspections()[0]->equals(
         counter::CounterAtIntrospection(heading_key(), location_of(1), native_test::sp(4))));
 }
 
 TEST(CounterDisplay, PatternWarningsGoToTheSink) {
-    const CountingIntrospector i(CounterState{0});
+    const auto i = headings({});
     morla_library::diag::Sink sink;
-    auto shown = display(i, pattern("a"), &sink);
+    auto shown = display(*i, pattern("a"), &sink);
     ASSERT_TRUE(shown.is_ok());
     EXPECT_EQ(text_of(shown.value()), "0");
     ASSERT_EQ(sink.warnings().size(), 1u);
@@ -331,31 +431,31 @@ TEST(CounterDisplay, PatternWarningsGoToTheSink) {
 }
 
 TEST(CounterDisplay, FunctionSeesTheDisplayedPlace) {
-    const CountingIntrospector i(CounterState{4, 2});
-    auto shown = display(i, num::Numbering(fnd::func::Func::native(kWhereAmI)));
+    const auto i = headings({1, 1, 1, 1, 2, 2});
+    auto shown = display(*i, num::Numbering(fnd::func::Func::native(kWhereAmI)));
     ASSERT_TRUE(shown.is_ok());
     EXPECT_EQ(text_of(shown.value()), "here 4 2");
 
-    auto content = display(i, num::Numbering(fnd::func::Func::native(kGiveContent)));
+    auto content = display(*i, num::Numbering(fnd::func::Func::native(kGiveContent)));
     ASSERT_TRUE(content.is_ok());
     EXPECT_TRUE(content.value().ptr_eq(shown_content()));
 }
 
 TEST(CounterDisplay, ErrorsAreReturned) {
-    const CountingIntrospector broken = CountingIntrospector::failing();
+    const auto broken = broken_doc();
     morla_library::diag::Sink sink;
-    auto r = display(broken, pattern("1"), &sink);
+    auto r = display(*broken, pattern("1"), &sink);
     ASSERT_TRUE(r.is_err());
-    EXPECT_EQ(r.error()[0].message.view(), "counter broke");
+    EXPECT_EQ(r.error()[0].message.view(), "counter level must be at most 1000");
     EXPECT_EQ(sink.introspections().size(), 1u);
 
-    const CountingIntrospector i(CounterState{1});
-    auto failed = display(i, num::Numbering(fnd::func::Func::native(kFail)));
+    const auto i = headings({1});
+    auto failed = display(*i, num::Numbering(fnd::func::Func::native(kFail)));
     ASSERT_TRUE(failed.is_err());
     EXPECT_EQ(failed.error()[0].message.view(), "numbering failed");
 
-    const CountingIntrospector big(CounterState{51});
-    auto warned = display(big, pattern("①"));
+    const auto big = headings(std::vector<std::int64_t>(51, 1));
+    auto warned = display(*big, pattern("①"));
     ASSERT_TRUE(warned.is_ok());
     EXPECT_EQ(text_of(warned.value()), "51");
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "introspector_support.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/element.hpp"
@@ -467,32 +468,6 @@ TEST(SelectorNatives, OrderedSelectors) {
 
 // ---- resolution to one location ----------------------------------------------------------------
 
-// Answers the unique query from a table of located elements.
-class TableIntrospector final : public morla_library::introspection::introspector::Introspector,
-                                public sel::UniqueQuery {
-public:
-    std::vector<Content> elements;
-
-    std::optional<Location> locator(Hash128, Location) const override { return std::nullopt; }
-    std::optional<Content> element_at(Location l) const override {
-        for (const Content& c : elements) {
-            if (c.location() == l) return c;
-        }
-        return std::nullopt;
-    }
-    morla_library::diag::StrResult<Content> query_unique(const Selector& s) const override {
-        std::vector<Content> found;
-        for (const Content& c : elements) {
-            if (sel::selector_matches(s, c, nullptr)) found.push_back(c);
-        }
-        if (found.empty())
-            return morla_utils::err(morla_utils::CompactStr("selector does not match any element"));
-        if (found.size() > 1)
-            return morla_utils::err(morla_utils::CompactStr("selector matches multiple elements"));
-        return found[0];
-    }
-};
-
 Content located(Content c, Location l, std::string_view label) {
     c.set_location(l);
     c.set_label(lbl(label));
@@ -507,9 +482,9 @@ TEST(SelectorResolve, LocationsNeedNothing) {
 }
 
 TEST(SelectorResolve, AsksTheIntrospectorInAKnownContext) {
-    TableIntrospector table;
-    table.elements = {located(probe_content(1), loc(1), "a"), located(probe_content(2), loc(2), "b"),
-                      located(probe_content(2), loc(3), "c")};
+    const intro_test::DocIntrospector table({located(probe_content(1), loc(1), "a"),
+                                             located(probe_content(2), loc(2), "b"),
+                                             located(probe_content(2), loc(3), "c")});
     morla_library::diag::Sink sink;
     morla_library::engine::Engine engine;
     engine.introspector = &table;
@@ -547,7 +522,7 @@ TEST(SelectorResolve, AsksTheIntrospectorInAKnownContext) {
     EXPECT_EQ(debug, "QueryUniqueIntrospection { selector: probe.where(level: 2), span: Span(" +
                          std::to_string(sp(52).raw()) + ") }");
 
-    // An introspector that cannot answer selector queries finds nothing.
+    // The empty introspector finds nothing.
     const morla_library::introspection::introspector::EmptyIntrospector empty;
     engine.introspector = &empty;
     auto nothing =
@@ -556,15 +531,13 @@ TEST(SelectorResolve, AsksTheIntrospectorInAKnownContext) {
 }
 
 TEST(SelectorResolve, MemoisedResolutionDependsOnTheAnswer) {
-    TableIntrospector first;
-    first.elements = {located(probe_content(1), loc(1), "a")};
-    TableIntrospector second;
-    second.elements = {located(probe_content(1), loc(2), "a")};
+    const intro_test::DocIntrospector first({located(probe_content(1), loc(1), "a")});
+    const intro_test::DocIntrospector second({located(probe_content(1), loc(2), "a")});
     static platform_memo::Memo<std::uint64_t> memo("selector-test-resolve");
     static std::uint64_t round = 0;  // a fresh key when the test is repeated
     const Hash128 key{42, ++round};
     int runs = 0;
-    auto resolve = [&](const TableIntrospector& table) {
+    auto resolve = [&](const intro_test::DocIntrospector& table) {
         morla_library::diag::Sink sink;
         const fnd::context::Context ctx(loc(9), nullptr);
         return memo.call(

@@ -11,6 +11,7 @@
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/selector.hpp"
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "platform_memo/memo.hpp"
@@ -155,14 +156,17 @@ TEST(IntrospectionRecords, EqualityAndHashFollowKindAndFields) {
 }
 
 // Answers from a table: the closest match per key, the element per location.
-class TableIntrospector final : public Introspector {
+class TableIntrospector final : public morla_library::introspection::introspector::EmptyIntrospector {
 public:
     std::optional<Location> match;
     std::map<std::uint64_t, morla_library::foundations::content::Content> elements;
 
     std::optional<Location> locator(Hash128, Location) const override { return match; }
-    std::optional<morla_library::foundations::content::Content> element_at(Location l) const override {
-        auto it = elements.find(l.hash().lo);
+    std::optional<morla_library::foundations::content::Content> query_first(
+        const morla_library::foundations::selector::Selector& s) const override {
+        const auto* l = s.get_if<morla_library::foundations::selector::LocationSelector>();
+        if (!l) return std::nullopt;
+        auto it = elements.find(l->location.hash().lo);
         if (it == elements.end()) return std::nullopt;
         return it->second;
     }

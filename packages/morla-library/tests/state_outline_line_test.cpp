@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "element_test_support.hpp"
+#include "introspector_support.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/context.hpp"
 #include "morla_library/foundations/func.hpp"
@@ -54,46 +55,7 @@ std::string error_of(const SourceResult<T>& r) {
     return r.is_err() ? r.error()[0].message.to_string() : std::string("(no error)");
 }
 
-// A document of located elements in order; answers the state queries and
-// counts every counter as 1.
-class DocIntrospector final : public Introspector,
-                              public st::StateQuery,
-                              public morla_library::introspection::counter::CounterQuery {
-public:
-    explicit DocIntrospector(std::vector<Content> elems = {}) : elems_(std::move(elems)) {}
-
-    std::optional<Location> locator(morla_utils::Hash128, Location) const override { return std::nullopt; }
-    std::optional<Content> element_at(Location l) const override {
-        for (const Content& c : elems_)
-            if (c.location() == l) return c;
-        return std::nullopt;
-    }
-    std::vector<Content> query(const Selector& s) const override {
-        std::vector<Content> out;
-        for (const Content& c : elems_)
-            if (fnd::selector::selector_matches(s, c, nullptr)) out.push_back(c);
-        return out;
-    }
-    std::size_t query_count_before(const Selector& s, Location l) const override {
-        std::size_t n = 0;
-        bool known = false;
-        for (const Content& c : elems_) {
-            if (fnd::selector::selector_matches(s, c, nullptr)) ++n;
-            if (c.location() == l) {
-                known = true;
-                break;
-            }
-        }
-        return known ? n : query(s).size();
-    }
-    SourceResult<morla_library::introspection::counter::CounterState> counter_at(
-        const morla_library::introspection::counter::CounterKey&, Location) const override {
-        return morla_library::introspection::counter::CounterState{1};
-    }
-
-private:
-    std::vector<Content> elems_;
-};
+using intro_test::DocIntrospector;
 
 struct Fixture {
     morla_library::diag::Sink sink;
@@ -449,7 +411,8 @@ TEST(OutlineEntry, Cast) {
 }
 
 TEST(OutlineEntry, BodyPrefixAndPage) {
-    const DocIntrospector doc;
+    // The outlined heading is the document's only one.
+    const DocIntrospector doc({heading(true, 3)});
     Fixture f(doc);
     const fnd::styles::StyleChain chain;
     const Context styled(location_of(9), &chain);

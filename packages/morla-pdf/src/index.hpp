@@ -11,6 +11,7 @@
 
 #include "morla_layout/pages/document.hpp"
 #include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/foundations/selector.hpp"
 #include "morla_library/introspection/location.hpp"
 
 namespace morla_pdf {
@@ -30,7 +31,8 @@ public:
         std::vector<morla_library::foundations::content::Content> out;
         if (!doc_.introspector) return out;
         for (const Location& loc : order_) {
-            auto elem = doc_.introspector->element_at(loc);
+            auto elem =
+                doc_.introspector->query_first(morla_library::foundations::selector::Selector::location(loc));
             if (elem && elem->template is<E>()) out.push_back(std::move(*elem));
         }
         return out;

@@ -7,6 +7,7 @@
 #include "fixtures.hpp"
 #include "morla_layout/pages/document.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/selector.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/text/font/font.hpp"
@@ -118,11 +119,13 @@ inline Page page_of(lf::Frame frame) {
 }
 
 // Knows the elements a test places by their locations.
-class TestIntrospector final : public morla_library::introspection::introspector::Introspector {
+class TestIntrospector final : public morla_library::introspection::introspector::EmptyIntrospector {
 public:
-    std::optional<Location> locator(morla_utils::Hash128, Location) const override { return std::nullopt; }
-    std::optional<Content> element_at(Location location) const override {
-        auto it = elements.find(location.hash().lo);
+    std::optional<Content> query_first(
+        const morla_library::foundations::selector::Selector& selector) const override {
+        const auto* at = selector.get_if<morla_library::foundations::selector::LocationSelector>();
+        if (!at) return std::nullopt;
+        auto it = elements.find(at->location.hash().lo);
         if (it == elements.end()) return std::nullopt;
         return it->second;
     }

@@ -56,6 +56,7 @@ public:
 
     // Called once the body has returned: no handle records any more.
     std::vector<ReadRecord>& reads() noexcept { return reads_; }
+    const std::vector<ReadRecord>& reads() const noexcept { return reads_; }
     std::vector<Call>& muts() noexcept { return muts_; }
 
     // Forgets every record, keeping the storage for the next run.
@@ -91,6 +92,18 @@ private:
     std::unordered_set<Hash128> index_;
     std::vector<Call> muts_;
 };
+
+Constraint* constraint_new() { return new Constraint; }
+void constraint_delete(Constraint* c) noexcept { delete c; }
+
+bool constraint_validate(const Constraint* c, const void* value) {
+    for (const ReadRecord& r : c->reads()) {
+        if (r.call.replay(value) != r.answer) return false;
+    }
+    return true;
+}
+
+std::size_t constraint_reads(const Constraint* c) { return c->reads().size(); }
 
 void record_read(Constraint* c, Call&& call, Hash128 call_hash, Hash128 answer) {
     c->add_read(call, call_hash, answer);

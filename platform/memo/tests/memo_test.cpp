@@ -546,3 +546,34 @@ TEST_F(MemoTest, ParallelRunsInsideARecordedComputation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MemoTest, ARecorderHoldsEveryReadOfAPassHitsIncluded) {
+    Store a({1, 2, 3, 100});
+    Log log;
+    int runs = 0;
+    // Warm the cache outside any recorder.
+    EXPECT_EQ(sum_first(TrackedStore(a), TrackedLog(log), 2, runs), 3);
+
+    platform_memo::Recorder<Store> pass;
+    const TrackedStore store = pass.attach(TrackedStore(a));
+    // A hit hands the entry's reads outward; a direct read is recorded too.
+    EXPECT_EQ(sum_first(store, TrackedLog(log), 2, runs), 3);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(store.get(3), 100);
+    EXPECT_EQ(pass.size(), 3u);
+
+    EXPECT_TRUE(pass.validate(a));
+    EXPECT_TRUE(pass.validate(Store({1, 2, -5, 100})));  // value 2 was never read
+    EXPECT_FALSE(pass.validate(Store({1, 9, 3, 100})));  // read by the memoised call
+    EXPECT_FALSE(pass.validate(Store({1, 2, 3, 101})));  // read directly
+
+    // An unattached handle records nothing.
+    platform_memo::Recorder<Store> empty;
+    EXPECT_EQ(TrackedStore(a).get(0), 1);
+    EXPECT_EQ(empty.size(), 0u);
+    EXPECT_TRUE(empty.validate(Store({})));
+}
+
+}  // namespace

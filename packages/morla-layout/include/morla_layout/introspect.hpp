@@ -12,13 +12,14 @@
 
 #include "morla_layout/pages/document.hpp"
 #include "morla_library/foundations/elem_casts.hpp"
+#include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/location.hpp"
 
 namespace morla_layout::introspect {
 
 using morla_library::foundations::content::Content;
 using morla_library::introspection::location::Location;
-using PagedPosition = morla_library::foundations::elem_casts::Position;
+using PagedPosition = morla_library::introspection::introspector::PagedPosition;
 
 // Keys are uniform hashes already: a multiply and a rotate spread them.
 struct CheapHash {
@@ -68,6 +69,13 @@ public:
         if (cap > keys_.size()) rehash(cap);
     }
     std::size_t size() const noexcept { return size_; }
+    // Every entry, in slot order.
+    template <class F>
+    void for_each(F&& f) const {
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            if (keys_[i] != morla_utils::Hash128{}) f(keys_[i], values_[i]);
+        }
+    }
 
 private:
     std::size_t mask() const noexcept { return keys_.size() - 1; }

@@ -7,6 +7,7 @@
 #include "morla_layout/layout.hpp"
 #include "morla_layout/limits.hpp"
 #include "morla_layout/parallel.hpp"
+#include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/model/document_info.hpp"
@@ -23,40 +24,44 @@ using lib::introspection::tag::TagElem;
 
 namespace {
 
-// Answers what the current questions ask of the laid-out pages.
-class PagesIntrospector final : public lib::introspection::introspector::Introspector {
-public:
-    explicit PagesIntrospector(introspect::PageIntrospection in) : in_(std::move(in)) {}
-
-    std::optional<Location> locator(morla_utils::Hash128 key, Location base) const override {
-        const auto* list = in_.keys.find(key);
-        if (!list || list->empty()) return std::nullopt;
-        if (list->size() == 1) return (*list)[0];
-        const auto* anchor = in_.locations.find(base.hash());
-        const std::size_t from = anchor ? anchor->first : 0;
-        std::optional<Location> best;
-        std::size_t best_distance = SIZE_MAX;
-        for (std::size_t k = 0; k < list->size(); ++k) {
-            const Location l = (*list)[k];
-            const auto* found = in_.locations.find(l.hash());
-            if (!found) continue;
-            const std::size_t d = found->first - from;  // wraps: earlier ones lose
-            if (d < best_distance) {
-                best_distance = d;
-                best = l;
-            }
+// The introspector of the laid-out pages, from what the walk over them found.
+std::shared_ptr<const lib::introspection::introspector::Introspector> paged_introspector(
+    introspect::PageIntrospection in) {
+    namespace isp = lib::introspection::introspector;
+    isp::PagedIntrospectorInput input;
+    input.elements.reserve(in.elements.size());
+    // Start tags that know only their place carry no element; they are left
+    // out, and indices move to the kept elements.
+    std::vector<std::size_t> kept_at(in.elements.size() + 1);
+    for (std::size_t i = 0; i < in.elements.size(); ++i) {
+        kept_at[i] = input.elements.size();
+        introspect::IntrospectedElem& e = in.elements[i];
+        if (!e.content.location()) continue;
+        input.elements.push_back(isp::PagedElement{std::move(e.content), e.position, 0, std::nullopt});
+    }
+    kept_at[in.elements.size()] = input.elements.size();
+    auto kept = [&](std::size_t old) -> std::optional<std::size_t> {
+        if (old >= in.elements.size() || kept_at[old + 1] == kept_at[old]) return std::nullopt;
+        return kept_at[old];
+    };
+    in.locations.for_each([&](morla_utils::Hash128, const std::pair<std::size_t, std::size_t>& range) {
+        const std::optional<std::size_t> at = kept(range.first);
+        if (!at || range.second <= range.first + 1) return;
+        const std::size_t end = kept_at[std::min(range.second, in.elements.size())];
+        if (end > *at + 1) input.elements[*at].end = end;
+    });
+    in.keys.for_each([&](morla_utils::Hash128 key, const introspect::LocationList& list) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto* range = in.locations.find(list[i].hash());
+            if (!range) continue;
+            if (const std::optional<std::size_t> at = kept(range->first)) input.elements[*at].key = key;
         }
-        return best;
-    }
-    std::optional<Content> element_at(Location location) const override {
-        const auto* range = in_.locations.find(location.hash());
-        if (!range) return std::nullopt;
-        return in_.elements[range->first].content;
-    }
-
-private:
-    introspect::PageIntrospection in_;
-};
+    });
+    input.page_numberings = std::move(in.page_numberings);
+    input.page_supplements = std::move(in.page_supplements);
+    input.page_count = in.pages;
+    return std::make_shared<isp::PagedIntrospector>(std::move(input));
+}
 
 lib::model::DocumentInfo document_info(StyleChain outer) {
     lib::model::DocumentInfo info;
@@ -153,7 +158,7 @@ SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& 
         for (Tag& t : pending) last.push_item(at, lib::layout::frame::FrameItem(std::move(t)));
     }
     PagedDocument doc;
-    doc.introspector = std::make_shared<PagesIntrospector>(introspect::introspect_pages(pages));
+    doc.introspector = paged_introspector(introspect::introspect_pages(pages));
     for (Page& p : pages) doc.pages.push_back(std::move(p));
     doc.info = std::move(info);
     return doc;

@@ -53,6 +53,14 @@ class Scope;
 }
 namespace morla_library::introspection::introspector {
 class Introspector;
+class ContentList;
+struct PagedPosition;
+}  // namespace morla_library::introspection::introspector
+namespace morla_library::foundations::selector {
+class Selector;
+}
+namespace morla_library::model::numbering {
+class Numbering;
 }
 namespace morla_library::introspection::locator {
 class Locator;
@@ -118,9 +126,29 @@ public:
     explicit operator bool() const noexcept { return has_value(); }
     const TrackedIntrospector* operator->() const noexcept { return this; }
 
+    // The sixteen questions of the introspector, in its order.
+    introspection::introspector::ContentList query(const foundations::selector::Selector& selector) const;
+    std::optional<foundations::content::Content> query_first(
+        const foundations::selector::Selector& selector) const;
+    diag::StrResult<foundations::content::Content> query_unique(
+        const foundations::selector::Selector& selector) const;
+    diag::StrResult<foundations::content::Content> query_label(foundations::Label label) const;
+    introspection::introspector::ContentList all() const;
+    std::size_t query_count_before(const foundations::selector::Selector& selector,
+                                   introspection::location::Location location) const;
+    std::size_t label_count(foundations::Label label) const;
     std::optional<introspection::location::Location> locator(morla_utils::Hash128 key,
                                                              introspection::location::Location base) const;
-    std::optional<foundations::content::Content> element_at(introspection::location::Location location) const;
+    std::size_t pages(introspection::location::Location location) const;
+    std::optional<std::uint64_t> page(introspection::location::Location location) const;
+    std::optional<introspection::introspector::PagedPosition> position(
+        introspection::location::Location location) const;
+    const model::numbering::Numbering* page_numbering(introspection::location::Location location) const;
+    const foundations::content::Content* page_supplement(introspection::location::Location location) const;
+    std::optional<morla_utils::CompactStr> anchor(introspection::location::Location location) const;
+    std::optional<introspection::location::Location> document(
+        introspection::location::Location location) const;
+    std::optional<morla_utils::CompactStr> document_path(introspection::location::Location location) const;
 };
 
 // The sink through a tracked mutable handle: inside memoised work every push

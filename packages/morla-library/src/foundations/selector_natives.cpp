@@ -12,6 +12,7 @@
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/introspection/query.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace morla_library::foundations::selector {
@@ -232,31 +233,6 @@ scope::Scope selector_scope() {
 
 // ---- the unique query ---------------------------------------------------------------------
 
-UniqueQuery::~UniqueQuery() = default;
-
-diag::StrResult<Content> introspector_query_unique(
-    const introspection::introspector::Introspector& introspector, const Selector& selector) {
-    if (const auto* l = selector.get_if<LocationSelector>()) {
-        if (std::optional<Content> found = introspector.element_at(l->location)) return std::move(*found);
-        return err(CompactStr("element does not exist in the document"));
-    }
-    if (const auto* q = dynamic_cast<const UniqueQuery*>(&introspector)) return q->query_unique(selector);
-    return err(CompactStr("selector does not match any element"));
-}
-
-namespace {
-
-void hash_unique_answer(morla_utils::Hasher& h, const diag::StrResult<Content>& answer) {
-    h.write_bool(answer.is_ok());
-    if (answer.is_ok()) {
-        content::content_hash(answer.value(), h);
-    } else {
-        h.write_str(answer.error().view());
-    }
-}
-
-}  // namespace
-
 diag::SourceResult<Location> locatable_selector_resolve_unique(engine::Engine& engine,
                                                                const context::Context& context,
                                                                const Selector& selector, Span span) {
@@ -265,8 +241,7 @@ diag::SourceResult<Location> locatable_selector_resolve_unique(engine::Engine& e
         return err(diag::error_at_span_list_lib(span, std::move(known).error()));
     }
     if (!engine.introspector) morla_utils::panic("engine without an introspector");
-    diag::StrResult<Content> found =
-        engine.introspector.call<&introspector_query_unique, &hash_unique_answer>(selector);
+    diag::StrResult<Content> found = engine.introspector->query_unique(selector);
     engine::sink_push_introspection(engine.sink,
                                     morla_utils::make_arc<QueryUniqueIntrospection>(selector, span));
     if (found.is_err()) return err(diag::error_at_span_list(span, std::move(found).error()));
@@ -292,8 +267,8 @@ void QueryUniqueIntrospection::debug(std::string& out) const {
 }
 
 std::optional<diag::Diagnostic> QueryUniqueIntrospection::check(
-    engine::Engine&, std::span<const introspection::introspector::Introspector* const>) const {
-    return std::nullopt;
+    engine::Engine&, std::span<const introspection::introspector::Introspector* const> history) const {
+    return introspection::query::query_unique_check(selector, span, history);
 }
 
 bool QueryUniqueIntrospection::equals(const diag::Introspection& other) const {

@@ -29,6 +29,8 @@
 #include "morla_library/foundations/str_methods.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/version.hpp"
+#include "morla_library/introspection/counter.hpp"
+#include "morla_library/introspection/query.hpp"
 #include "morla_library/introspection/state.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/length.hpp"
@@ -341,9 +343,10 @@ const TypeRecord kSpotType = {
     .name = "spot",
     .long_name = "spot colorant",
     .title = "Spot Colorant",
-    .docs = "A spot colorant from which spot colors can be created.\n\nSpot colors ask a print shop for one "
-            "specific ink instead of a mix of process inks; each colorant carries a process color that stands in "
-            "for it where the ink is not available.",
+    .docs =
+        "A spot colorant from which spot colors can be created.\n\nSpot colors ask a print shop for one "
+        "specific ink instead of a mix of process inks; each colorant carries a process color that stands in "
+        "for it where the ink is not available.",
     .module = "visualize/color",
     .native_name = "SpotColorant",
     .scope = &visualize::spot_colorant_scope,
@@ -383,6 +386,7 @@ const TypeRecord kLocationType = {
     .docs = "Identifies an element in the document.",
     .module = "introspection/location",
     .native_name = "Location",
+    .scope = &introspection::query::location_scope,
 };
 const TypeRecord kCounterType = {
     .name = "counter",
@@ -391,6 +395,8 @@ const TypeRecord kCounterType = {
     .docs = "Counts through pages, elements, and more.",
     .module = "introspection/counter",
     .native_name = "Counter",
+    .constructor = &introspection::counter::constructor_record,
+    .scope = &introspection::counter::counter_scope,
 };
 const TypeRecord kStateType = {
     .name = "state",

@@ -4,18 +4,25 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
+#include "introspection/memo_engine.hpp"
 #include "morla_library/engine.hpp"
+#include "morla_library/foundations/cast.hpp"
+#include "morla_library/foundations/context.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/introspection/convergence.hpp"
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/panic.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_library::foundations::dynamic {
 
@@ -177,6 +184,56 @@ bool operator==(const CounterUpdate& a, const CounterUpdate& b) {
     return fnd::func::func_eq(*a.func(), *b.func()) && a.func()->span() == b.func()->span();
 }
 
+// ---- casts ---------------------------------------------------------------------------
+
+namespace {
+
+diag::HintedResult<std::uint64_t> counter_number(const Value& v) {
+    if (!v.is(fnd::ValueKind::Int))
+        return morla_utils::err(fnd::cast::expected_found_type(fnd::ty::kIntType, v));
+    if (v.as_int() < 0)
+        return morla_utils::err(diag::HintedString(morla_utils::CompactStr("number must be at least zero")));
+    return static_cast<std::uint64_t>(v.as_int());
+}
+
+}  // namespace
+
+diag::HintedResult<CounterState> counter_state_from_value(Value v) {
+    if (v.is(fnd::ValueKind::Int)) {
+        MORLA_TRY_ASSIGN(std::uint64_t n, counter_number(v));
+        return CounterState{n};
+    }
+    if (v.is(fnd::ValueKind::Array)) {
+        CounterState out;
+        for (const Value& item : v.as_array()) {
+            MORLA_TRY_ASSIGN(std::uint64_t n, counter_number(item));
+            out.push_back(n);
+        }
+        return out;
+    }
+    return morla_utils::err(fnd::cast::expected_found_error(
+        fnd::cast::AcceptedTypes::union_of({fnd::cast::AcceptedTypes::of_type(fnd::ty::kIntType),
+                                            fnd::cast::AcceptedTypes::of_type(fnd::ty::kArrayType)}),
+        v));
+}
+
+diag::HintedResult<CounterUpdate> counter_update_from_value(Value v) {
+    const fnd::ValueKind kind = v.kind();
+    if (kind == fnd::ValueKind::Func || kind == fnd::ValueKind::Symbol || kind == fnd::ValueKind::Type) {
+        MORLA_TRY_ASSIGN(fnd::func::Func f, fnd::func::func_from_value(std::move(v)));
+        return CounterUpdate::func(std::move(f));
+    }
+    if (kind == fnd::ValueKind::Int || kind == fnd::ValueKind::Array) {
+        MORLA_TRY_ASSIGN(CounterState state, counter_state_from_value(std::move(v)));
+        return CounterUpdate::set(std::move(state));
+    }
+    return morla_utils::err(fnd::cast::expected_found_error(
+        fnd::cast::AcceptedTypes::union_of({fnd::cast::AcceptedTypes::of_type(fnd::ty::kIntType),
+                                            fnd::cast::AcceptedTypes::of_type(fnd::ty::kArrayType),
+                                            fnd::cast::AcceptedTypes::of_type(fnd::ty::kFuncType)}),
+        v));
+}
+
 // ---- the counter value -----------------------------------------------------------------
 
 std::string counter_repr(const Counter& counter) { return "counter(" + counter_key_repr(counter.key) + ")"; }
@@ -190,124 +247,320 @@ const Counter* counter_of_value(const Value& v) noexcept {
 
 const fnd::content::CapabilityTag Count::kTag{"Count"};
 
-// ---- reading -----------------------------------------------------------------------------
+// ---- arithmetic ------------------------------------------------------------------------
 
-CounterQuery::~CounterQuery() = default;
-
-diag::SourceResult<CounterState> introspector_counter_at(const introspector::Introspector& introspector,
-                                                         const CounterKey& key, Location location) {
-    if (const auto* query = dynamic_cast<const CounterQuery*>(&introspector)) {
-        return query->counter_at(key, location);
+diag::StrResult<void> counter_state_step(CounterState& state, std::uint64_t level, std::uint64_t by) {
+    if (level == 0) morla_utils::panic("a counter is stepped at a level of at least 1");
+    if (level > kMaxCounterLevel) {
+        return morla_utils::err(
+            diag::concat({"counter level must be at most ", std::to_string(kMaxCounterLevel)}));
     }
-    return key.kind() == CounterKey::Kind::Page ? CounterState{1} : CounterState{0};
+    while (state.size() < level) state.push_back(0);
+    std::vector<std::uint64_t> numbers(state.numbers().begin(), state.numbers().end());
+    const std::uint64_t n = numbers[level - 1];
+    numbers[level - 1] = n > std::numeric_limits<std::uint64_t>::max() - by
+                             ? std::numeric_limits<std::uint64_t>::max()
+                             : n + by;
+    numbers.resize(level);
+    state = CounterState(std::span<const std::uint64_t>(numbers));
+    return {};
+}
+
+diag::SourceResult<void> counter_state_update(CounterState& state, engine::Engine& engine,
+                                              const CounterUpdate& update, Span span) {
+    switch (update.kind()) {
+        case CounterUpdate::Kind::Set:
+            state = *update.state();
+            return {};
+        case CounterUpdate::Kind::Step: {
+            diag::StrResult<void> stepped = counter_state_step(state, *update.level(), 1);
+            if (stepped.is_err())
+                return morla_utils::err(diag::error_at_span_list(span, std::move(stepped).error()));
+            return {};
+        }
+        case CounterUpdate::Kind::Func: {
+            const fnd::func::Func& f = *update.func();
+            // An empty context: an update function sees only the numbers.
+            MORLA_TRY_ASSIGN(Value out, fnd::func::call_func_with_integers(f, engine, fnd::context::Context(),
+                                                                           state.numbers()));
+            MORLA_TRY_ASSIGN(CounterState next,
+                             diag::hinted_at_span(counter_state_from_value(std::move(out)), f.span()));
+            state = std::move(next);
+            return {};
+        }
+    }
+    return {};
+}
+
+Value counter_state_to_array(const CounterState& state) {
+    fnd::Array items;
+    items.reserve(state.size());
+    for (std::uint64_t n : state.numbers()) {
+        items.push_back(n <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                            ? Value::from_int(static_cast<std::int64_t>(n))
+                            : Value::from_float(static_cast<double>(n)));
+    }
+    return Value::from_array(std::move(items));
+}
+
+// ---- the counter's elements --------------------------------------------------------------
+
+Selector counter_update_selector(const CounterKey&) {
+    // Until the counter-update element exists nothing updates a counter by
+    // hand: an empty `or` matches no element.
+    return Selector::or_of({}).value();
+}
+
+Selector counter_select(const CounterKey& key, engine::Engine& engine, Location location) {
+    Selector update = counter_update_selector(key);
+    switch (key.kind()) {
+        case CounterKey::Kind::Page:
+            if (std::optional<Location> doc = engine.introspector->document(location)) {
+                if (auto within = Selector::within(update, Selector::location(*doc)); within.is_ok())
+                    return std::move(within).value();
+            }
+            return update;
+        case CounterKey::Kind::Selector: {
+            morla_utils::CowVec<Selector> members;
+            members.push_back(std::move(update));
+            members.push_back(*key.selector());
+            if (auto either = Selector::or_of(std::move(members)); either.is_ok())
+                return std::move(either).value();
+            // Past the selector depth: the counter still counts its own elements.
+            return *key.selector();
+        }
+        case CounterKey::Kind::Str:
+            return update;
+    }
+    return update;
 }
 
 namespace {
 
-// The read as the tracked handle asks it (a location travels as its hash).
-diag::SourceResult<CounterState> counter_at_read(const introspector::Introspector& introspector,
-                                                 const CounterKey& key, Hash128 location) {
-    return introspector_counter_at(introspector, key, Location(location));
+std::uint64_t page_or_one(engine::Engine& engine, Location location) {
+    return engine.introspector->page(location).value_or(1);
 }
 
-void hash_diagnostics(Hasher& h, const diag::DiagnosticList& errors) {
-    h.write_usize(errors.size());
-    for (const diag::Diagnostic& d : errors) {
-        h.write_u64(d.span.span.raw());
-        h.write_u64(d.span.companion);
-        h.write_str(d.message.view());
-        h.write_usize(d.hints.size());
-        for (const diag::Hint& hint : d.hints) h.write_str(hint.text.view());
+diag::SourceResult<CounterSequence> compute_sequence(const CounterKey& key, const Selector& selector,
+                                                     engine::Engine& engine) {
+    const bool page_counter = key.kind() == CounterKey::Kind::Page;
+    CounterState state = page_counter ? CounterState{1} : CounterState{0};
+    std::uint64_t page = 1;
+    auto entries = morla_utils::make_arc<std::vector<CounterEntry>>();
+    const introspector::ContentList elems = engine.introspector->query(selector);
+    entries->reserve(elems.size() + 1);
+    entries->push_back(CounterEntry{state, page});
+    for (const Content& e : elems) {
+        if (page_counter) {
+            const std::optional<Location> at = e.location();
+            const std::uint64_t p = at ? page_or_one(engine, *at) : 1;
+            // Elements need not come in page order; the page never goes back.
+            if (p > page) {
+                (void)counter_state_step(state, 1, p - page);
+                page = p;
+            }
+        }
+        std::optional<CounterUpdate> update;
+        if (const Count* count = e.elem().capability_of<Count>()) {
+            update = count->update(e);
+        } else {
+            update = CounterUpdate::step(1);
+        }
+        if (update) MORLA_TRY(counter_state_update(state, engine, *update, e.span()));
+        entries->push_back(CounterEntry{state, page});
     }
+    return CounterSequence(std::move(entries));
 }
 
-void hash_state_answer(Hasher& h, const diag::SourceResult<CounterState>& answer) {
-    h.write_bool(answer.is_ok());
-    if (answer.is_ok()) {
-        answer.value().hash_into(h);
+}  // namespace
+
+diag::SourceResult<CounterSequence> counter_sequence(const CounterKey& key, const Selector& selector,
+                                                     engine::Engine& engine) {
+    if (!engine.introspector) morla_utils::panic("engine without an introspector");
+    // Never destroyed: cached values must outlive the threads' own storage.
+    static platform_memo::Memo<diag::SourceResult<CounterSequence>>& memo =
+        *new platform_memo::Memo<diag::SourceResult<CounterSequence>>(
+            "morla_library::introspection::counter::counter_sequence");
+    Hasher h;
+    key.hash_into(h);
+    fnd::selector::selector_hash(selector, h);
+    h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(engine.routines)));
+    return detail::memo_with_engine(memo, h.finish128(), engine, [&key, &selector](engine::Engine& inner) {
+        return compute_sequence(key, selector, inner);
+    });
+}
+
+namespace {
+
+// Entry i of the sequence and the numbers at the location (steps 1 to 4 of
+// a read at a location).
+diag::SourceResult<CounterState> current_at(const CounterKey& key, Location location, engine::Engine& engine,
+                                            CounterSequence* sequence_out) {
+    const Selector selector = counter_select(key, engine, location);
+    MORLA_TRY_ASSIGN(CounterSequence sequence, counter_sequence(key, selector, engine));
+    std::size_t i = engine.introspector->query_count_before(selector, location);
+    // Both answers come from one introspector; an index past the entries
+    // would be its fault, and the last entry is the sound answer then.
+    if (i >= sequence->size()) i = sequence->size() - 1;
+    const CounterEntry& entry = (*sequence)[i];
+    CounterState state = entry.state;
+    if (key.kind() == CounterKey::Kind::Page) {
+        const std::uint64_t p = page_or_one(engine, location);
+        (void)counter_state_step(state, 1, p > entry.page ? p - entry.page : 0);
+    }
+    if (sequence_out) *sequence_out = std::move(sequence);
+    return state;
+}
+
+CounterState final_of(const CounterKey& key, Location location, engine::Engine& engine,
+                      const CounterSequence& sequence) {
+    const CounterEntry& last = sequence->back();
+    CounterState state = last.state;
+    if (key.kind() == CounterKey::Kind::Page) {
+        const std::uint64_t n = std::max<std::uint64_t>(engine.introspector->pages(location), 1);
+        (void)counter_state_step(state, 1, n > last.page ? n - last.page : 0);
+    }
+    return state;
+}
+
+}  // namespace
+
+diag::SourceResult<CounterState> counter_at(const CounterKey& key, Location location,
+                                            engine::Engine& engine) {
+    return current_at(key, location, engine, nullptr);
+}
+
+diag::SourceResult<CounterState> counter_both(const CounterKey& key, Location location,
+                                              engine::Engine& engine) {
+    CounterSequence sequence;
+    MORLA_TRY_ASSIGN(CounterState current, current_at(key, location, engine, &sequence));
+    const CounterState last = final_of(key, location, engine, sequence);
+    return CounterState{current.empty() ? 1 : current[0], last.empty() ? 1 : last[0]};
+}
+
+diag::SourceResult<CounterState> counter_final(const CounterKey& key, Location location,
+                                               engine::Engine& engine) {
+    const Selector selector = counter_select(key, engine, location);
+    MORLA_TRY_ASSIGN(CounterSequence sequence, counter_sequence(key, selector, engine));
+    return final_of(key, location, engine, sequence);
+}
+
+namespace {
+
+template <CounterRead R>
+diag::SourceResult<CounterState> read_counter(engine::Engine& engine, const CounterKey& key,
+                                              Location location) {
+    if constexpr (R == CounterRead::At) {
+        return counter_at(key, location, engine);
+    } else if constexpr (R == CounterRead::Both) {
+        return counter_both(key, location, engine);
     } else {
-        hash_diagnostics(h, answer.error());
+        return counter_final(key, location, engine);
     }
+}
+
+template <CounterRead R>
+diag::SourceResult<CounterState> read_recorded(engine::Engine& engine, const CounterKey& key,
+                                               Location location, Span span) {
+    if (!engine.introspector) morla_utils::panic("engine without an introspector");
+    diag::SourceResult<CounterState> numbers = read_counter<R>(engine, key, location);
+    engine::sink_push_introspection(engine.sink,
+                                    morla_utils::make_arc<CounterReadIntrospection<R>>(key, location, span));
+    return numbers;
 }
 
 Hash128 state_answer_hash(const diag::SourceResult<CounterState>& answer) {
     Hasher h;
-    hash_state_answer(h, answer);
+    h.write_bool(answer.is_ok());
+    if (answer.is_ok()) {
+        answer.value().hash_into(h);
+    } else {
+        convergence::hash_diagnostics(h, answer.error());
+    }
     return h.finish128();
 }
 
-std::string state_answer_text(const diag::SourceResult<CounterState>& answer) {
-    return answer.is_ok() ? counter_state_text(answer.value()) : std::string("(errored)");
+constexpr std::string_view kind_name(CounterRead r) {
+    switch (r) {
+        case CounterRead::At:
+            return "CounterAtIntrospection";
+        case CounterRead::Both:
+            return "CounterBothIntrospection";
+        case CounterRead::Final:
+            return "CounterFinalIntrospection";
+    }
+    return {};
 }
 
 }  // namespace
 
 diag::SourceResult<CounterState> counter_at_recorded(engine::Engine& engine, const CounterKey& key,
                                                      Location location, Span span) {
-    if (!engine.introspector) morla_utils::panic("engine without an introspector");
-    diag::SourceResult<CounterState> numbers =
-        engine.introspector.call<&counter_at_read, &hash_state_answer>(key, location.hash());
-    engine::sink_push_introspection(engine.sink,
-                                    morla_utils::make_arc<CounterAtIntrospection>(key, location, span));
-    return numbers;
+    return read_recorded<CounterRead::At>(engine, key, location, span);
 }
 
-Hash128 CounterAtIntrospection::kind_id() {
-    static const Hash128 id = introspection::introspection_type_id("CounterAtIntrospection");
+diag::SourceResult<CounterState> counter_both_recorded(engine::Engine& engine, const CounterKey& key,
+                                                       Location location, Span span) {
+    return read_recorded<CounterRead::Both>(engine, key, location, span);
+}
+
+diag::SourceResult<CounterState> counter_final_recorded(engine::Engine& engine, const CounterKey& key,
+                                                        Location location, Span span) {
+    return read_recorded<CounterRead::Final>(engine, key, location, span);
+}
+
+template <CounterRead R>
+Hash128 CounterReadIntrospection<R>::kind_id() {
+    static const Hash128 id = introspection::introspection_type_id(kind_name(R));
     return id;
 }
 
-void CounterAtIntrospection::debug(std::string& out) const {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(location.hash().hi),
-                  static_cast<unsigned long long>(location.hash().lo));
-    out += "CounterAtIntrospection { key: ";
+template <CounterRead R>
+void CounterReadIntrospection<R>::debug(std::string& out) const {
+    out += kind_name(R);
+    out += " { key: ";
     out += counter_key_debug(key);
-    out += ", location: Location(0x";
-    out += buf;
-    out += "), span: Span(";
-    out += std::to_string(span.raw());
-    out += ") }";
+    out += ", location: ";
+    introspection::append_location(out, location);
+    out += ", span: ";
+    introspection::append_span(out, span);
+    out += " }";
 }
 
-std::optional<diag::Diagnostic> CounterAtIntrospection::check(
-    engine::Engine&, std::span<const introspector::Introspector* const> history) const {
+template <CounterRead R>
+std::optional<diag::Diagnostic> CounterReadIntrospection<R>::check(
+    engine::Engine& engine, std::span<const introspector::Introspector* const> history) const {
     std::vector<diag::SourceResult<CounterState>> answers;
     answers.reserve(history.size());
-    for (const introspector::Introspector* i : history)
-        answers.push_back(introspector_counter_at(*i, key, location));
+    for (const introspector::Introspector* i : history) {
+        diag::Sink scratch;
+        engine::Engine run = convergence::check_engine(engine, *i, scratch);
+        answers.push_back(read_counter<R>(run, key, location));
+    }
     // Only the last two runs decide; earlier answers may differ freely.
     const std::size_t n = answers.size();
     if (n < 2 || state_answer_hash(answers[n - 2]) == state_answer_hash(answers[n - 1])) return std::nullopt;
 
     const bool page = key.kind() == CounterKey::Kind::Page;
-    const std::string repr = page ? std::string() : counter_repr(Counter{key});
-    diag::Diagnostic d =
-        diag::Diagnostic::warning(span, page ? diag::concat({"value of the page counter did not converge"})
-                                             : diag::concat({"value of `", repr, "` did not converge"}));
-    std::string hint = "the following values were observed:";
-    for (std::size_t i = 0; i < n; ++i) {
-        hint += "\n- ";
-        if (i + 1 == n) {
-            hint += "final";
-        } else {
-            hint += "run ";
-            hint += std::to_string(i + 1);
-        }
-        hint += ": ";
-        hint += state_answer_text(answers[i]);
-    }
-    diag::diagnostic_push_hint(d, morla_utils::CompactStr(hint));
+    diag::Diagnostic d = diag::Diagnostic::warning(
+        span, page ? diag::concat({"value of the page counter did not converge"})
+                   : diag::concat({"value of `", counter_repr(Counter{key}), "` did not converge"}));
+    std::vector<std::string> texts;
+    texts.reserve(n);
+    for (const auto& a : answers) texts.push_back(a.is_ok() ? counter_state_text(a.value()) : "(errored)");
+    diag::diagnostic_push_hint(d, morla_utils::CompactStr(convergence::observed_hint("values", texts)));
     return d;
 }
 
-bool CounterAtIntrospection::equals(const diag::Introspection& other) const {
+template <CounterRead R>
+bool CounterReadIntrospection<R>::equals(const diag::Introspection& other) const {
     if (other.type_id() != kind_id()) return false;
-    const auto& o = static_cast<const CounterAtIntrospection&>(other);
+    const auto& o = static_cast<const CounterReadIntrospection<R>&>(other);
     return o.key == key && o.location == location && o.span.raw() == span.raw();
 }
 
-Hash128 CounterAtIntrospection::hash() const {
+template <CounterRead R>
+Hash128 CounterReadIntrospection<R>::hash() const {
     Hasher h;
     h.write_hash(kind_id());
     key.hash_into(h);
@@ -315,6 +568,10 @@ Hash128 CounterAtIntrospection::hash() const {
     h.write_u64(span.raw());
     return h.finish128();
 }
+
+template class CounterReadIntrospection<CounterRead::At>;
+template class CounterReadIntrospection<CounterRead::Both>;
+template class CounterReadIntrospection<CounterRead::Final>;
 
 // ---- display -----------------------------------------------------------------------------
 

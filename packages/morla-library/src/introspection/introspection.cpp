@@ -5,9 +5,12 @@
 #include <cstdio>
 
 #include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/introspection/query.hpp"
 #include "morla_library/introspection/state.hpp"
 
 namespace morla_library::introspection::introspection {
@@ -22,6 +25,21 @@ void append_hex(std::string& out, Hash128 h) {
                   static_cast<unsigned long long>(h.lo));
     out += "0x";
     out += buf;
+}
+
+Hash128 hash_answer(const std::optional<Location>& answer) {
+    Hasher h;
+    h.write_bool(answer.has_value());
+    if (answer) h.write_hash(answer->hash());
+    return h.finish128();
+}
+
+}  // namespace
+
+Hash128 introspection_type_id(std::string_view kind_name) {
+    Hasher h;
+    h.write_str(kind_name);
+    return h.finish128();
 }
 
 void append_location(std::string& out, Location l) {
@@ -51,27 +69,6 @@ Hash128 hash_located(Hash128 kind, Location l, Span s) {
     h.write_hash(kind);
     h.write_hash(l.hash());
     h.write_u64(s.raw());
-    return h.finish128();
-}
-
-Hash128 hash_answer(const std::optional<Location>& answer) {
-    Hasher h;
-    h.write_bool(answer.has_value());
-    if (answer) h.write_hash(answer->hash());
-    return h.finish128();
-}
-
-template <class K>
-const K* same_kind(const Introspection& other) {
-    if (other.type_id() != K::kind_id()) return nullptr;
-    return static_cast<const K*>(&other);
-}
-
-}  // namespace
-
-Hash128 introspection_type_id(std::string_view kind_name) {
-    Hasher h;
-    h.write_str(kind_name);
     return h.finish128();
 }
 
@@ -156,8 +153,8 @@ void PageIntrospection::debug(std::string& out) const {
 }
 
 std::optional<diag::Diagnostic> PageIntrospection::check(
-    engine::Engine&, std::span<const introspector::Introspector* const>) const {
-    return std::nullopt;
+    engine::Engine&, std::span<const introspector::Introspector* const> history) const {
+    return query::page_check(location, span, history);
 }
 
 bool PageIntrospection::equals(const Introspection& other) const {
@@ -200,7 +197,8 @@ diag::Diagnostic link_anchor_unstable_warning(
     const LinkAnchorIntrospection& record, const introspector::Introspector& final_introspector,
     std::span<const std::optional<morla_utils::CompactStr>> anchors) {
     std::string name = "element";
-    if (std::optional<foundations::content::Content> elem = final_introspector.element_at(record.location)) {
+    if (std::optional<foundations::content::Content> elem =
+            final_introspector.query_first(foundations::selector::Selector::location(record.location))) {
         name = std::string(elem->elem().name);
     }
     diag::Diagnostic d = diag::Diagnostic::warning(
@@ -267,6 +265,9 @@ void define_introspection_module(foundations::scope::Scope& global) {
     global.set_category(foundations::scope::Category::Introspection);
     for (const ty::TypeRecord* t : {&ty::kLocationType, &ty::kCounterType, &ty::kStateType}) {
         global.define_type(t->name, *t);
+    }
+    for (const foundations::native::NativeFuncRecord* r : {&query::kHere, &query::kQuery, &query::kLocate}) {
+        global.define_native(*r);
     }
     global.set_category(foundations::scope::Category::None);
 }

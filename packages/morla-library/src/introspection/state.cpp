@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "introspection/memo_engine.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/context.hpp"
@@ -13,6 +14,7 @@
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/introspection/convergence.hpp"
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_timing/timing.hpp"
@@ -48,8 +50,7 @@ using morla_utils::err;
 using morla_utils::Hash128;
 using morla_utils::Hasher;
 
-// Where the help page on states that do not settle lives.
-constexpr std::string_view kStateConvergenceHelp = "https://dorvex.app/docs/help/state-convergence";
+using convergence::kStateConvergenceHelp;
 
 // ---- updates -----------------------------------------------------------------------------
 
@@ -136,45 +137,12 @@ Selector state_update_selector(const State& state) {
 
 // ---- the introspector's answers --------------------------------------------------------------
 
-StateQuery::~StateQuery() = default;
-
-std::vector<Content> introspector_state_updates(const introspector::Introspector& introspector,
-                                                const Selector& selector) {
-    if (const auto* q = dynamic_cast<const StateQuery*>(&introspector)) return q->query(selector);
-    return {};
-}
-
-std::size_t introspector_state_updates_before(const introspector::Introspector& introspector,
-                                              const Selector& selector, Hash128 location) {
-    if (const auto* q = dynamic_cast<const StateQuery*>(&introspector)) {
-        return q->query_count_before(selector, Location(location));
-    }
-    return 0;
-}
-
 namespace {
-
-void hash_contents(Hasher& h, const std::vector<Content>& items) {
-    h.write_usize(items.size());
-    for (const Content& c : items) fnd::content::content_hash(c, h);
-}
-
-void hash_diagnostics(Hasher& h, const diag::DiagnosticList& errors) {
-    h.write_usize(errors.size());
-    for (const diag::Diagnostic& d : errors) {
-        h.write_u64(d.span.span.raw());
-        h.write_u64(d.span.companion);
-        h.write_str(d.message.view());
-        h.write_usize(d.hints.size());
-        for (const diag::Hint& hint : d.hints) h.write_str(hint.text.view());
-    }
-}
 
 // The fold itself, with the engine of the memoised computation.
 SourceResult<Array> fold_updates(const State& state, engine::Engine& engine) {
     const Selector selector = state_update_selector(state);
-    const std::vector<Content> updates =
-        engine.introspector.call<&introspector_state_updates, &hash_contents>(selector);
+    const introspector::ContentList updates = engine.introspector->query(selector);
     Array values;
     values.reserve(updates.size() + 1);
     Value current = state.init;
@@ -206,29 +174,14 @@ SourceResult<Array> state_sequence(const State& state, engine::Engine& engine) {
     Hasher key;
     state.hash_into(key);
     key.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(engine.routines)));
-    const engine::Routines* routines = engine.routines;
-    return memo.call(
-        key.finish128(),
-        [&state, routines](const engine::TrackedIntrospector& introspector, const engine::TrackedWorld& world,
-                           const engine::TrackedSink& sink, const engine::TrackedRoute& route) {
-            // Update functions run one level below the read.
-            const engine::Route inner_route(route, std::nullopt, 1);
-            engine::Engine inner;
-            inner.routines = routines;
-            inner.world = world;
-            inner.introspector = introspector;
-            inner.sink = sink;
-            inner.route = engine::TrackedRoute(inner_route);
-            return fold_updates(state, inner);
-        },
-        engine.introspector, engine.world, engine.sink, engine.route);
+    return detail::memo_with_engine(memo, key.finish128(), engine,
+                                    [&state](engine::Engine& inner) { return fold_updates(state, inner); });
 }
 
 SourceResult<Value> state_at_location(const State& state, engine::Engine& engine, Location location) {
     MORLA_TRY_ASSIGN(Array values, state_sequence(state, engine));
     const Selector selector = state_update_selector(state);
-    std::size_t before =
-        engine.introspector.call<&introspector_state_updates_before>(selector, location.hash());
+    std::size_t before = engine.introspector->query_count_before(selector, location);
     // Both answers come from one introspector; a count past the updates
     // would be its fault, and the last value is the sound answer then.
     if (before >= values.size()) before = values.size() - 1;
@@ -290,17 +243,6 @@ Hash128 StateFinalIntrospection::hash() const {
 
 namespace {
 
-Hash128 answer_hash(const SourceResult<Value>& answer) {
-    Hasher h;
-    h.write_bool(answer.is_ok());
-    if (answer.is_ok()) {
-        fnd::value_hash(answer.value(), h);
-    } else {
-        hash_diagnostics(h, answer.error());
-    }
-    return h.finish128();
-}
-
 std::string answer_text(const SourceResult<Value>& answer) {
     if (answer.is_err()) return "(errored)";
     std::string out(1, '`');
@@ -318,12 +260,7 @@ std::optional<diag::Diagnostic> state_convergence_check(
     answers.reserve(history.size());
     for (const introspector::Introspector* i : history) {
         diag::Sink scratch;
-        engine::Engine run;
-        run.routines = engine.routines;
-        run.world = engine.world;
-        run.route = engine.route;
-        run.introspector = engine::TrackedIntrospector(*i);
-        run.sink = engine::TrackedSink(scratch);
+        engine::Engine run = convergence::check_engine(engine, *i, scratch);
         if (location) {
             answers.push_back(state_at_location(state, run, *location));
         } else {
@@ -333,20 +270,16 @@ std::optional<diag::Diagnostic> state_convergence_check(
         }
     }
     // Only the last two runs decide; earlier answers may differ freely.
+    if (convergence::values_unchanged(answers)) return std::nullopt;
     const std::size_t n = answers.size();
-    if (n < 2 || answer_hash(answers[n - 2]) == answer_hash(answers[n - 1])) return std::nullopt;
 
     diag::Diagnostic d = diag::Diagnostic::warning(
         span,
         diag::concat({"value of `state(", fnd::repr::string_repr(state.key.view()), ")` did not converge"}));
-    std::string observed = "the following values were observed:";
-    for (std::size_t i = 0; i < n; ++i) {
-        observed += "\n- ";
-        observed += i + 1 == n ? std::string("final") : "run " + std::to_string(i + 1);
-        observed += ": ";
-        observed += answer_text(answers[i]);
-    }
-    diag::diagnostic_push_hint(d, morla_utils::CompactStr(observed));
+    std::vector<std::string> texts;
+    texts.reserve(n);
+    for (const SourceResult<Value>& a : answers) texts.push_back(answer_text(a));
+    diag::diagnostic_push_hint(d, morla_utils::CompactStr(convergence::observed_hint("values", texts)));
     diag::diagnostic_push_hint(d, diag::concat({"see ", kStateConvergenceHelp, " for help"}));
     return d;
 }

@@ -409,6 +409,46 @@ private:
 
 }  // namespace detail
 
+namespace detail {
+Constraint* constraint_new();
+void constraint_delete(Constraint* c) noexcept;
+bool constraint_validate(const Constraint* c, const void* value);
+std::size_t constraint_reads(const Constraint* c);
+}  // namespace detail
+
+// The record of one computation that is not memoised itself, such as a
+// whole layout pass: a handle attached to it records every read made
+// through it, and every memoised call made with such a handle hands the
+// reads it depends on outward into it, whether the call ran or was reused.
+// Afterwards `validate` asks each recorded read again of another value.
+//
+// Reads made through a handle that is not attached (or through
+// `untracked()`) are not recorded: whoever judges by the record must hand
+// out attached handles only.
+template <class T>
+class Recorder {
+public:
+    Recorder() : c_(detail::constraint_new()) {}
+    ~Recorder() { detail::constraint_delete(c_); }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // A copy of `handle` whose reads are recorded here.
+    template <class H>
+    H attach(const H& handle) const noexcept {
+        static_assert(std::is_base_of_v<Tracked<T>, H>, "a recorder records the reads of one tracked type");
+        return detail::Access::rebind(handle, c_);
+    }
+    // Whether every recorded read answers with the recorded hash when asked
+    // of `value`. Call once no attached handle is in use any more.
+    bool validate(const T& value) const { return detail::constraint_validate(c_, &value); }
+    // Distinct reads recorded.
+    std::size_t size() const { return detail::constraint_reads(c_); }
+
+private:
+    detail::Constraint* c_;
+};
+
 // The cache of one memoised function with result type R; make it a
 // function-local static of the function it serves.
 template <class R>

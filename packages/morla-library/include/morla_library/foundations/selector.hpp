@@ -236,22 +236,6 @@ diag::SourceResult<Location> locatable_selector_resolve_unique(engine::Engine& e
 
 // ---- the unique query --------------------------------------------------------
 
-// The introspector interface does not ask selector queries yet; an
-// introspector that can answer the unique query implements this as well,
-// and the resolution above asks it through the engine's tracked handle.
-class UniqueQuery {
-public:
-    virtual ~UniqueQuery();
-    // The one element matching the selector, or "selector does not match any
-    // element" / "selector matches multiple elements" (and the label forms).
-    virtual diag::StrResult<Content> query_unique(const Selector& selector) const = 0;
-};
-
-// The introspector's answer: a location selector is the element at that
-// location; an introspector without UniqueQuery finds nothing.
-diag::StrResult<Content> introspector_query_unique(
-    const introspection::introspector::Introspector& introspector, const Selector& selector);
-
 // The record of a unique query, kept for the convergence check.
 class QueryUniqueIntrospection final : public diag::Introspection {
 public:
@@ -263,8 +247,7 @@ public:
     static morla_utils::Hash128 kind_id();
     void debug(std::string& out) const override;
     morla_utils::Hash128 type_id() const override { return kind_id(); }
-    // Re-asked with the query checks, which come with the queries; until then
-    // every record counts as settled.
+    // Re-asked of each run: "query for a unique .. did not stabilize".
     std::optional<diag::Diagnostic> check(
         engine::Engine& engine,
         std::span<const introspection::introspector::Introspector* const> history) const override;

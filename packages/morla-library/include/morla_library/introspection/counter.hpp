@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/content.hpp"
@@ -22,6 +23,7 @@
 #include "morla_library/foundations/value.hpp"
 #include "morla_library/introspection/location.hpp"
 #include "morla_syntax/span.hpp"
+#include "morla_utils/arc.hpp"
 #include "morla_utils/hash.hpp"
 
 namespace morla_library::engine {
@@ -35,6 +37,15 @@ class Numbering;
 }
 namespace morla_library::introspection::introspector {
 class Introspector;
+}
+namespace morla_library::foundations::native {
+struct NativeFuncRecord;
+}
+namespace morla_library::foundations::scope {
+class Scope;
+}
+namespace morla_library::foundations::context {
+class Context;
 }
 
 namespace morla_library::introspection::counter {
@@ -161,6 +172,15 @@ Value counter_value(Counter counter);
 // The counter a `counter` value holds, or null for other values.
 const Counter* counter_of_value(const Value& v) noexcept;
 
+// A counter's key from the value naming it: a string, a label, an element
+// function (`page` for the page counter), a location or a selector.
+diag::HintedResult<CounterKey> counter_key_from_value(Value v);
+
+// The casts of the language: an integer or an array of non-negative
+// integers gives numbers; an integer, an array or a function an update.
+diag::HintedResult<CounterState> counter_state_from_value(Value v);
+diag::HintedResult<CounterUpdate> counter_update_from_value(Value v);
+
 // ---- the counting capability -------------------------------------------------------
 
 // How an element changes the counter that counts it; none: not at all.
@@ -172,32 +192,73 @@ struct Count {
 
 // ---- reading a counter ---------------------------------------------------------------
 
-// The counter question of an introspector. The introspector interface does
-// not carry it yet: an introspector that knows the counters implements this
-// as well, and reads ask it through the engine's tracked handle.
-class CounterQuery {
-public:
-    virtual ~CounterQuery();
-    // The counter's numbers at the location.
-    virtual diag::SourceResult<CounterState> counter_at(const CounterKey& key, Location location) const = 0;
+// Levels past this are refused: a state is padded with zeros up to the
+// level it is stepped at.
+inline constexpr std::uint64_t kMaxCounterLevel = 1000;
+
+// Steps the number at `level` (from 1) by `by`, saturating, after padding
+// with zeros up to it; drops the numbers below it. A level past
+// kMaxCounterLevel fails ("counter level must be at most 1000") and leaves
+// the state unchanged.
+diag::StrResult<void> counter_state_step(CounterState& state, std::uint64_t level, std::uint64_t by);
+// Applies an update. A function is called with the numbers, in an empty
+// context, and must give an integer or an array of non-negative integers
+// (its cast error is placed at the function's span). Errors of a step are
+// placed at `span`. On failure the state is unchanged.
+diag::SourceResult<void> counter_state_update(CounterState& state, engine::Engine& engine,
+                                              const CounterUpdate& update, Span span);
+// The numbers as an array: integers, or floats past the signed 64-bit range.
+Value counter_state_to_array(const CounterState& state);
+
+// The selector of the elements that update the counter with this key.
+Selector counter_update_selector(const CounterKey& key);
+// The elements that change the counter: its update elements, and for a
+// selector key the elements the selector matches, in this order.
+Selector counter_select(const CounterKey& key, engine::Engine& engine, Location location);
+
+// One place where the counter changed: its numbers after the change and the
+// page they belong to.
+struct CounterEntry {
+    CounterState state;
+    std::uint64_t page = 1;
 };
+// Entry 0 holds the numbers before the first change; never empty.
+using CounterSequence = morla_utils::Arc<std::vector<CounterEntry>>;
 
-// The introspector's answer. One without CounterQuery knows no element that
-// changes a counter, so every counter holds its initial numbers: [1] for the
-// page counter, [0] for the others.
-diag::SourceResult<CounterState> introspector_counter_at(const introspector::Introspector& introspector,
-                                                         const CounterKey& key, Location location);
+// The counter's numbers along the document, from the elements `selector`
+// matches in the engine's introspector. Memoised: reused while the
+// introspector's answers stay the same, with the sink's records replayed.
+diag::SourceResult<CounterSequence> counter_sequence(const CounterKey& key, const Selector& selector,
+                                                     engine::Engine& engine);
+// The numbers at the location (an element there that changes the counter
+// counts as before it).
+diag::SourceResult<CounterState> counter_at(const CounterKey& key, Location location, engine::Engine& engine);
+// [current top-level number, final top-level number].
+diag::SourceResult<CounterState> counter_both(const CounterKey& key, Location location,
+                                              engine::Engine& engine);
+// The numbers at the end of the document.
+diag::SourceResult<CounterState> counter_final(const CounterKey& key, Location location,
+                                               engine::Engine& engine);
 
-// The numbers at the location through the engine's tracked introspector;
-// afterwards (also after a failure) a CounterAtIntrospection {key, location,
-// span} goes into the engine's sink.
+// The reads with their records: the computation first, then (also after a
+// failure) a CounterAt-, CounterBoth- or CounterFinalIntrospection {key,
+// location, span} goes into the engine's sink.
 diag::SourceResult<CounterState> counter_at_recorded(engine::Engine& engine, const CounterKey& key,
                                                      Location location, Span span);
+diag::SourceResult<CounterState> counter_both_recorded(engine::Engine& engine, const CounterKey& key,
+                                                       Location location, Span span);
+diag::SourceResult<CounterState> counter_final_recorded(engine::Engine& engine, const CounterKey& key,
+                                                        Location location, Span span);
 
-// The record of a counter read, kept for the convergence check.
-class CounterAtIntrospection final : public diag::Introspection {
+// Which read a counter record re-asks.
+enum class CounterRead : std::uint8_t { At, Both, Final };
+
+// The record of a counter read, kept for the convergence check: one template
+// for the three reads, named below.
+template <CounterRead R>
+class CounterReadIntrospection final : public diag::Introspection {
 public:
-    CounterAtIntrospection(CounterKey key, Location location, Span span)
+    CounterReadIntrospection(CounterKey key, Location location, Span span)
         : key(std::move(key)), location(location), span(span) {}
 
     const CounterKey key;
@@ -215,6 +276,10 @@ public:
     morla_utils::Hash128 hash() const override;
 };
 
+using CounterAtIntrospection = CounterReadIntrospection<CounterRead::At>;
+using CounterBothIntrospection = CounterReadIntrospection<CounterRead::Both>;
+using CounterFinalIntrospection = CounterReadIntrospection<CounterRead::Final>;
+
 // ---- display ---------------------------------------------------------------------------
 
 // The counter's numbers at the location, shown with the numbering: a
@@ -225,6 +290,21 @@ diag::SourceResult<Content> counter_display_numbered(const CounterKey& key, engi
                                                      Location location,
                                                      const foundations::styles::StyleChain& styles,
                                                      const model::numbering::Numbering& numbering, Span span);
+
+// The counter's numbers at a place, shown with a numbering: at the context's
+// location (or the one `at` names); both the current and the final
+// top-level numbers with `both`; a numbering chosen from the page, the
+// counted element or the styles when none is given.
+diag::SourceResult<Value> counter_display(const CounterKey& key, engine::Engine& engine,
+                                          const foundations::context::Context& context, Span span,
+                                          const model::numbering::Numbering* numbering, const Selector* at,
+                                          bool both);
+
+// ---- the `counter` type ----------------------------------------------------------------
+
+const foundations::native::NativeFuncRecord* constructor_record();
+// `get`, `at`, `final`, `display`.
+foundations::scope::Scope counter_scope();
 
 }  // namespace morla_library::introspection::counter
 

@@ -29,6 +29,21 @@ using morla_utils::Hash128;
 // The stable 128-bit identity of a kind, from its name.
 Hash128 introspection_type_id(std::string_view kind_name);
 
+// The pieces of the kinds' Debug forms and hashes: "Location(0x..)",
+// "Span(..)", and the form and hash of a kind whose fields are a location
+// and a span.
+void append_location(std::string& out, Location l);
+void append_span(std::string& out, Span s);
+void debug_located(std::string& out, std::string_view kind, Location l, Span s);
+Hash128 hash_located(Hash128 kind, Location l, Span s);
+
+// The other record as kind K, or null when it is of another kind.
+template <class K>
+const K* same_kind(const Introspection& other) {
+    if (other.type_id() != K::kind_id()) return nullptr;
+    return static_cast<const K*>(&other);
+}
+
 // A location handed out while content was measured: `key` under the
 // location `base` of the context `measure` ran in.
 class MeasureIntrospection final : public Introspection {
@@ -61,8 +76,7 @@ public:
     static Hash128 kind_id();
     void debug(std::string& out) const override;
     Hash128 type_id() const override { return kind_id(); }
-    // Recomputed with the introspector's page question, which comes with the
-    // page queries; until then every record counts as settled.
+    // Recomputed with the introspector's page question of each run.
     std::optional<diag::Diagnostic> check(
         engine::Engine& engine, std::span<const introspector::Introspector* const> history) const override;
     bool equals(const Introspection& other) const override;

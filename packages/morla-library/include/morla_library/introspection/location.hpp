@@ -15,6 +15,10 @@ public:
 
     constexpr morla_utils::Hash128 hash() const noexcept { return hash_; }
     friend constexpr bool operator==(const Location&, const Location&) noexcept = default;
+    template <class H>
+    void hash_into(H& h) const noexcept {
+        h.write_hash(hash_);
+    }
 
 private:
     morla_utils::Hash128 hash_{};

@@ -130,27 +130,6 @@ Selector state_update_selector(const State& state);
 
 // ---- reading a state --------------------------------------------------------------------
 
-// The queries a state needs of an introspector. The introspector interface
-// does not ask selector queries yet: an introspector that knows the laid-out
-// document implements this as well, and reads ask it through the engine's
-// tracked handle.
-class StateQuery {
-public:
-    virtual ~StateQuery();
-    // Every element the selector matches, in document order.
-    virtual std::vector<Content> query(const Selector& selector) const = 0;
-    // How many of those lie before the location, one at the location
-    // counted; all of them for a location the introspector does not know.
-    virtual std::size_t query_count_before(const Selector& selector, Location location) const = 0;
-};
-
-// The introspector's answers. One without StateQuery knows no update
-// element, so every state keeps its initial value.
-std::vector<Content> introspector_state_updates(const introspector::Introspector& introspector,
-                                                const Selector& selector);
-std::size_t introspector_state_updates_before(const introspector::Introspector& introspector,
-                                              const Selector& selector, morla_utils::Hash128 location);
-
 // The state's values over the document: the initial value, then the value
 // after each update in document order. A failing update function ends it
 // with its error. Memoised: reused while the introspector's answers stay

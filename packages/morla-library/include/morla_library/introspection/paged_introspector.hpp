@@ -1,0 +1,74 @@
+#pragma once
+// PagedIntrospector: the introspector of a laid-out paged document. Built
+// once from the located elements in document order, then only read; its
+// query cache is the only part that changes, behind reader-writer locks held
+// only to look an answer up or to store one.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "morla_library/introspection/introspector.hpp"
+#include "morla_library/model/numbering.hpp"
+
+namespace morla_library::introspection::introspector {
+
+// One located element as layout found it.
+struct PagedElement {
+    Content content;  // carries its location
+    PagedPosition position;
+    // One past the last element laid out inside it, as an index of the
+    // list given to the constructor; 0 for an element with nothing located
+    // inside.
+    std::size_t end = 0;
+    // The key realisation located it under, when it has one.
+    std::optional<morla_utils::Hash128> key;
+};
+
+struct PagedIntrospectorInput {
+    std::vector<PagedElement> elements;  // document order
+    // One entry per page; a page past the lists has no numbering and no
+    // supplement.
+    std::vector<std::optional<model::numbering::Numbering>> page_numberings;
+    std::vector<Content> page_supplements;
+    std::size_t page_count = 1;  // an empty document has one page
+};
+
+class PagedIntrospector : public Introspector {
+public:
+    // An element whose location came earlier (a header repeated on every
+    // page) is kept where it first appears. Every element must carry a
+    // location.
+    explicit PagedIntrospector(PagedIntrospectorInput input);
+    ~PagedIntrospector() override;
+    PagedIntrospector(const PagedIntrospector&) = delete;
+    PagedIntrospector& operator=(const PagedIntrospector&) = delete;
+
+    ContentList query(const foundations::selector::Selector& selector) const override;
+    std::optional<Content> query_first(const foundations::selector::Selector& selector) const override;
+    diag::StrResult<Content> query_unique(const foundations::selector::Selector& selector) const override;
+    diag::StrResult<Content> query_label(Label label) const override;
+    ContentList all() const override;
+    std::size_t query_count_before(const foundations::selector::Selector& selector,
+                                   Location location) const override;
+    std::size_t label_count(Label label) const override;
+    std::optional<Location> locator(morla_utils::Hash128 key, Location base) const override;
+    std::size_t pages(Location location) const override;
+    std::optional<std::uint64_t> page(Location location) const override;
+    std::optional<PagedPosition> position(Location location) const override;
+    const model::numbering::Numbering* page_numbering(Location location) const override;
+    const Content* page_supplement(Location location) const override;
+    std::optional<morla_utils::CompactStr> anchor(Location location) const override;
+    std::optional<Location> document(Location location) const override;
+    std::optional<morla_utils::CompactStr> document_path(Location location) const override;
+
+    // Elements kept, in document order.
+    std::size_t element_count() const noexcept;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace morla_library::introspection::introspector

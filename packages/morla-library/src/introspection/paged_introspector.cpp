@@ -1,0 +1,443 @@
+// The introspector of a laid-out paged document: the element list with its
+// index maps, the query of every selector kind, and the query cache.
+#include "morla_library/introspection/paged_introspector.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "morla_library/foundations/selector.hpp"
+#include "morla_utils/panic.hpp"
+
+namespace morla_library::introspection::introspector {
+
+using foundations::selector::Selector;
+using foundations::selector::SelectorKind;
+using morla_utils::Arc;
+using morla_utils::CompactStr;
+using morla_utils::err;
+using morla_utils::Hash128;
+namespace sel = foundations::selector;
+namespace fnd = foundations;
+
+struct PagedIntrospector::Impl {
+    struct Entry {
+        Content content;
+        PagedPosition position;
+        // The element's record beside it: a scan by element type reads this
+        // list only, not every element's own allocation.
+        const fnd::content::ElementRecord* elem;
+    };
+    struct Span {
+        std::uint32_t index;
+        std::uint32_t end;
+    };
+
+    // Locations to their spans: open addressing over a power-of-two table,
+    // one probe for most questions (locations are hashes already).
+    class LocationTable {
+    public:
+        void reserve(std::size_t n) {
+            std::size_t cap = 16;
+            while (cap < 2 * n) cap *= 2;
+            slots_.assign(cap, Slot{});
+            mask_ = cap - 1;
+        }
+        // False when the location is already in the table.
+        bool insert(Hash128 key, Span span) {
+            for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+                Slot& s = slots_[i];
+                if (!s.used) {
+                    s = Slot{key, span, true};
+                    return true;
+                }
+                if (s.key == key) return false;
+            }
+        }
+        Span* find(Hash128 key) {
+            return const_cast<Span*>(static_cast<const LocationTable*>(this)->find(key));
+        }
+        const Span* find(Hash128 key) const {
+            if (slots_.empty()) return nullptr;
+            for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+                const Slot& s = slots_[i];
+                if (!s.used) return nullptr;
+                if (s.key == key) return &s.span;
+            }
+        }
+
+    private:
+        struct Slot {
+            Hash128 key{};
+            Span span{0, 0};
+            bool used = false;
+        };
+        std::size_t home(Hash128 key) const noexcept {
+            return static_cast<std::size_t>(
+                       (key.lo ^ (key.hi * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull >> 32) &
+                   mask_;
+        }
+        std::vector<Slot> slots_;
+        std::size_t mask_ = 0;
+    };
+
+    // The query cache's reader-writer lock. Readers mark themselves in a
+    // slot of their own (their own cache line), so that threads looking
+    // answers up at once do not fight over one lock word; a writer raises
+    // its flag and waits for every slot to empty.
+    class ReadMostlyLock {
+    public:
+        void lock_shared() noexcept {
+            std::atomic<std::uint32_t>& n = slots_[slot()].n;
+            for (;;) {
+                n.fetch_add(1, std::memory_order_seq_cst);
+                if (!writing_.load(std::memory_order_seq_cst)) return;
+                n.fetch_sub(1, std::memory_order_release);
+                while (writing_.load(std::memory_order_acquire)) std::this_thread::yield();
+            }
+        }
+        void unlock_shared() noexcept { slots_[slot()].n.fetch_sub(1, std::memory_order_release); }
+        void lock() {
+            writer_.lock();
+            writing_.store(true, std::memory_order_seq_cst);
+            for (Slot& s : slots_) {
+                while (s.n.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+            }
+        }
+        void unlock() noexcept {
+            writing_.store(false, std::memory_order_release);
+            writer_.unlock();
+        }
+
+    private:
+        static constexpr std::size_t kSlots = 32;
+        struct alignas(64) Slot {
+            std::atomic<std::uint32_t> n{0};
+        };
+        static std::size_t slot() noexcept {
+            static std::atomic<std::size_t> next{0};
+            thread_local const std::size_t mine = next.fetch_add(1, std::memory_order_relaxed) % kSlots;
+            return mine;
+        }
+        Slot slots_[kSlots];
+        alignas(64) std::atomic<bool> writing_{false};
+        std::mutex writer_;
+    };
+
+    std::vector<Entry> elements;
+    LocationTable locations;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> labels;
+    std::unordered_map<Hash128, std::vector<Location>> keys;
+    std::vector<std::optional<model::numbering::Numbering>> page_numberings;
+    std::vector<Content> page_supplements;
+    std::size_t page_count = 1;
+    ContentList labelled;
+    mutable ReadMostlyLock cache_lock;
+    mutable std::unordered_map<Hash128, ContentList> cache;
+
+    const Span* find(Location l) const { return locations.find(l.hash()); }
+
+    ContentList make_list(std::vector<std::uint32_t> indices) const {
+        auto run = morla_utils::make_arc<ElementRun>();
+        run->items.reserve(indices.size());
+        for (std::uint32_t i : indices) run->items.push_back(elements[i].content);
+        run->indices = std::move(indices);
+        return ContentList(std::move(run));
+    }
+
+    // `use` of the selector's answer: the cached one, read under the lock
+    // without copying it, else one computed outside the lock and stored.
+    template <class F>
+    auto with_answer(const Selector& selector, F&& use) const {
+        const Hash128 key = sel::selector_hash128(selector);
+        {
+            std::shared_lock lock(cache_lock);
+            auto it = cache.find(key);
+            if (it != cache.end()) return use(it->second);
+        }
+        ContentList out = compute(selector);
+        {
+            // Another thread may have stored the same (equal) answer meanwhile.
+            std::unique_lock lock(cache_lock);
+            cache.insert_or_assign(key, out);
+        }
+        return use(out);
+    }
+
+    ContentList query(const Selector& selector) const {
+        return with_answer(selector, [](const ContentList& l) { return l; });
+    }
+
+    ContentList compute(const Selector& selector) const {
+        switch (selector.kind()) {
+            case SelectorKind::Elem: {
+                const auto& e = *selector.get_if<sel::ElemSelector>();
+                std::vector<std::uint32_t> hits;
+                for (std::size_t i = 0; i < elements.size(); ++i) {
+                    if (elements[i].elem != e.elem) continue;
+                    if (e.has_filters && !sel::selector_matches(selector, elements[i].content, nullptr))
+                        continue;
+                    hits.push_back(static_cast<std::uint32_t>(i));
+                }
+                return make_list(std::move(hits));
+            }
+            case SelectorKind::Location: {
+                const Span* s = find(selector.get_if<sel::LocationSelector>()->location);
+                if (!s) return make_list({});
+                return make_list({s->index});
+            }
+            case SelectorKind::Label: {
+                auto it = labels.find(selector.get_if<sel::LabelSelector>()->label.raw());
+                return make_list(it == labels.end() ? std::vector<std::uint32_t>{} : it->second);
+            }
+            case SelectorKind::Regex:
+            case SelectorKind::Can:
+                return make_list({});
+            case SelectorKind::Or: {
+                std::vector<std::uint32_t> all;
+                for (const Selector& s : selector.get_if<sel::OrSelector>()->members) {
+                    const ContentList part = query(s);
+                    for (std::size_t i = 0; i < part.size(); ++i) all.push_back(part.index(i));
+                }
+                std::sort(all.begin(), all.end());
+                all.erase(std::unique(all.begin(), all.end()), all.end());
+                return make_list(std::move(all));
+            }
+            case SelectorKind::And: {
+                const auto& members = selector.get_if<sel::AndSelector>()->members;
+                if (members.empty()) return make_list({});
+                std::vector<ContentList> parts;
+                parts.reserve(members.size());
+                for (const Selector& s : members) parts.push_back(query(s));
+                std::size_t shortest = 0;
+                for (std::size_t i = 1; i < parts.size(); ++i) {
+                    if (parts[i].size() < parts[shortest].size()) shortest = i;
+                }
+                const ContentList& candidates = parts[shortest];
+                std::vector<std::uint32_t> kept;
+                for (std::size_t c = 0; c < candidates.size(); ++c) {
+                    const std::uint32_t idx = candidates.index(c);
+                    bool everywhere = true;
+                    for (std::size_t i = 0; i < parts.size() && everywhere; ++i) {
+                        if (i != shortest && !parts[i].contains_index(idx)) everywhere = false;
+                    }
+                    if (everywhere) kept.push_back(idx);
+                }
+                return make_list(std::move(kept));
+            }
+            case SelectorKind::Before: {
+                const auto& b = *selector.get_if<sel::BeforeSelector>();
+                const ContentList list = query(b.selector());
+                const std::optional<Content> end = query_first(b.end());
+                if (!end) return list;
+                const std::uint32_t idx = index_of(*end);
+                const std::size_t p = list.lower_bound(idx);
+                const bool found = p < list.size() && list.index(p) == idx;
+                return list.slice(0, found && b.inclusive ? p + 1 : p);
+            }
+            case SelectorKind::After: {
+                const auto& a = *selector.get_if<sel::AfterSelector>();
+                const ContentList list = query(a.selector());
+                const std::optional<Content> start = query_first(a.start());
+                if (!start) return list;
+                const std::uint32_t idx = index_of(*start);
+                const std::size_t p = list.lower_bound(idx);
+                const bool found = p < list.size() && list.index(p) == idx;
+                return list.slice(found && !a.inclusive ? p + 1 : p, list.size());
+            }
+            case SelectorKind::Within: {
+                const auto& w = *selector.get_if<sel::WithinSelector>();
+                const ContentList inner = query(w.selector());
+                const ContentList ancestors = query(w.ancestor());
+                std::vector<std::uint32_t> kept;
+                for (std::size_t a = 0; a < ancestors.size(); ++a) {
+                    const std::uint32_t idx = ancestors.index(a);
+                    const std::uint32_t end = locations.find(elements[idx].content.location()->hash())->end;
+                    std::uint32_t from = idx + 1;
+                    // Nested ancestors: what an outer one took is not taken again.
+                    if (!kept.empty()) from = std::max(from, kept.back() + 1);
+                    for (std::size_t i = inner.lower_bound(from); i < inner.size() && inner.index(i) < end;
+                         ++i)
+                        kept.push_back(inner.index(i));
+                }
+                return make_list(std::move(kept));
+            }
+        }
+        return make_list({});
+    }
+
+    // Every result element is one of ours: it carries a known location.
+    std::uint32_t index_of(const Content& c) const {
+        const std::optional<Location> l = c.location();
+        const Span* s = l ? find(*l) : nullptr;
+        if (!s) morla_utils::panic("an introspector's answer is not one of its elements");
+        return s->index;
+    }
+
+    std::optional<Content> query_first(const Selector& selector) const {
+        if (const auto* l = selector.get_if<sel::LocationSelector>()) {
+            const Span* s = find(l->location);
+            if (!s) return std::nullopt;
+            return elements[s->index].content;
+        }
+        if (const auto* l = selector.get_if<sel::LabelSelector>()) {
+            auto it = labels.find(l->label.raw());
+            if (it == labels.end() || it->second.empty()) return std::nullopt;
+            return elements[it->second.front()].content;
+        }
+        const ContentList list = query(selector);
+        if (list.empty()) return std::nullopt;
+        return list[0];
+    }
+
+    diag::StrResult<Content> query_label(Label label) const {
+        auto it = labels.find(label.raw());
+        if (it == labels.end() || it->second.empty()) return err(label_missing_message(label));
+        if (it->second.size() > 1) return err(label_repeated_message(label));
+        return elements[it->second.front()].content;
+    }
+
+    const Entry* entry(Location l) const {
+        const Span* s = find(l);
+        return s ? &elements[s->index] : nullptr;
+    }
+};
+
+PagedIntrospector::PagedIntrospector(PagedIntrospectorInput input) : impl_(std::make_unique<Impl>()) {
+    Impl& m = *impl_;
+    if (input.elements.size() >= std::numeric_limits<std::uint32_t>::max())
+        morla_utils::panic("too many located elements for one introspector");
+    // kept[i]: the index the i-th given element has among those kept (for
+    // a dropped one, the index the next kept one gets).
+    std::vector<std::uint32_t> kept(input.elements.size() + 1);
+    m.elements.reserve(input.elements.size());
+    m.locations.reserve(input.elements.size());
+    std::vector<std::size_t> ends;
+    ends.reserve(input.elements.size());
+    for (std::size_t i = 0; i < input.elements.size(); ++i) {
+        PagedElement& e = input.elements[i];
+        kept[i] = static_cast<std::uint32_t>(m.elements.size());
+        const std::optional<Location> loc = e.content.location();
+        if (!loc) morla_utils::panic("an introspector was given an element without a location");
+        const auto index = static_cast<std::uint32_t>(m.elements.size());
+        if (!m.locations.insert(loc->hash(), Impl::Span{index, index + 1})) continue;
+        if (const auto label = e.content.label()) m.labels[label->raw()].push_back(index);
+        if (e.key) m.keys[*e.key].push_back(*loc);
+        ends.push_back(std::max(e.end, i + 1));
+        const fnd::content::ElementRecord* record = &e.content.elem();
+        m.elements.push_back(Impl::Entry{std::move(e.content), e.position, record});
+    }
+    kept[input.elements.size()] = static_cast<std::uint32_t>(m.elements.size());
+    for (std::size_t i = 0; i < m.elements.size(); ++i) {
+        const std::size_t given_end = std::min(ends[i], input.elements.size());
+        m.locations.find(m.elements[i].content.location()->hash())->end =
+            std::max<std::uint32_t>(kept[given_end], static_cast<std::uint32_t>(i + 1));
+    }
+    std::vector<std::uint32_t> labelled;
+    for (std::size_t i = 0; i < m.elements.size(); ++i) {
+        if (m.elements[i].content.label()) labelled.push_back(static_cast<std::uint32_t>(i));
+    }
+    m.labelled = m.make_list(std::move(labelled));
+    m.page_numberings = std::move(input.page_numberings);
+    m.page_supplements = std::move(input.page_supplements);
+    m.page_count = std::max<std::size_t>(input.page_count, 1);
+}
+
+PagedIntrospector::~PagedIntrospector() = default;
+
+ContentList PagedIntrospector::query(const Selector& selector) const { return impl_->query(selector); }
+
+std::optional<Content> PagedIntrospector::query_first(const Selector& selector) const {
+    return impl_->query_first(selector);
+}
+
+diag::StrResult<Content> PagedIntrospector::query_unique(const Selector& selector) const {
+    if (const auto* l = selector.get_if<sel::LocationSelector>()) {
+        if (const Impl::Entry* e = impl_->entry(l->location)) return e->content;
+        return err(CompactStr(kNoSuchElement));
+    }
+    if (const auto* l = selector.get_if<sel::LabelSelector>()) return impl_->query_label(l->label);
+    const ContentList list = impl_->query(selector);
+    if (list.empty()) return err(CompactStr(kNoMatch));
+    if (list.size() > 1) return err(CompactStr(kMultipleMatches));
+    return list[0];
+}
+
+diag::StrResult<Content> PagedIntrospector::query_label(Label label) const {
+    return impl_->query_label(label);
+}
+
+ContentList PagedIntrospector::all() const { return impl_->labelled; }
+
+std::size_t PagedIntrospector::query_count_before(const Selector& selector, Location location) const {
+    const Impl::Span* s = impl_->find(location);
+    return impl_->with_answer(selector, [s](const ContentList& list) -> std::size_t {
+        if (!s) return list.size();
+        const std::size_t p = list.lower_bound(s->index);
+        return p < list.size() && list.index(p) == s->index ? p + 1 : p;
+    });
+}
+
+std::size_t PagedIntrospector::label_count(Label label) const {
+    auto it = impl_->labels.find(label.raw());
+    return it == impl_->labels.end() ? 0 : it->second.size();
+}
+
+std::optional<Location> PagedIntrospector::locator(Hash128 key, Location base) const {
+    auto it = impl_->keys.find(key);
+    if (it == impl_->keys.end() || it->second.empty()) return std::nullopt;
+    const std::vector<Location>& candidates = it->second;
+    if (candidates.size() == 1) return candidates.front();
+    constexpr std::uint64_t kUnknown = std::numeric_limits<std::uint64_t>::max();
+    const Impl::Span* b = impl_->find(base);
+    const std::uint64_t base_index = b ? b->index : kUnknown;
+    std::optional<Location> best;
+    std::uint64_t best_d = kUnknown;
+    for (const Location& c : candidates) {
+        const Impl::Span* s = impl_->find(c);
+        // Unsigned wrap-around: candidates before the base come last.
+        const std::uint64_t d = (s ? std::uint64_t(s->index) : kUnknown) - base_index;
+        if (!best || d < best_d) {
+            best = c;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+std::size_t PagedIntrospector::pages(Location) const { return impl_->page_count; }
+
+std::optional<std::uint64_t> PagedIntrospector::page(Location location) const {
+    if (const Impl::Entry* e = impl_->entry(location)) return e->position.page;
+    return std::nullopt;
+}
+
+std::optional<PagedPosition> PagedIntrospector::position(Location location) const {
+    if (const Impl::Entry* e = impl_->entry(location)) return e->position;
+    return std::nullopt;
+}
+
+const model::numbering::Numbering* PagedIntrospector::page_numbering(Location location) const {
+    const Impl::Entry* e = impl_->entry(location);
+    if (!e || e->position.page == 0 || e->position.page > impl_->page_numberings.size()) return nullptr;
+    const auto& n = impl_->page_numberings[e->position.page - 1];
+    return n ? &*n : nullptr;
+}
+
+const Content* PagedIntrospector::page_supplement(Location location) const {
+    const Impl::Entry* e = impl_->entry(location);
+    if (!e || e->position.page == 0 || e->position.page > impl_->page_supplements.size()) return nullptr;
+    return &impl_->page_supplements[e->position.page - 1];
+}
+
+std::optional<CompactStr> PagedIntrospector::anchor(Location) const { return std::nullopt; }
+std::optional<Location> PagedIntrospector::document(Location) const { return std::nullopt; }
+std::optional<CompactStr> PagedIntrospector::document_path(Location) const { return std::nullopt; }
+
+std::size_t PagedIntrospector::element_count() const noexcept { return impl_->elements.size(); }
+
+}  // namespace morla_library::introspection::introspector

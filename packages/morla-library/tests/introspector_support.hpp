@@ -1,0 +1,72 @@
+#pragma once
+// Hand-built introspectors: located elements in document order, as layout
+// would give them.
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/introspection/paged_introspector.hpp"
+
+namespace intro_test {
+
+using morla_library::foundations::content::Content;
+using morla_library::introspection::introspector::PagedElement;
+using morla_library::introspection::introspector::PagedIntrospector;
+using morla_library::introspection::introspector::PagedIntrospectorInput;
+using morla_library::introspection::location::Location;
+
+inline Location loc(std::uint64_t n) { return Location(morla_utils::Hash128{n, n + 7}); }
+
+inline Content located(Content c, std::uint64_t id) {
+    c.set_location(loc(id));
+    return c;
+}
+
+// Elements on page 1 unless said otherwise.
+class DocBuilder {
+public:
+    DocBuilder& add(Content c, std::uint64_t page = 1, double x_pt = 0, double y_pt = 0) {
+        morla_library::introspection::introspector::PagedPosition pos;
+        pos.page = page;
+        pos.point.x = morla_library::layout::Abs::pt(x_pt);
+        pos.point.y = morla_library::layout::Abs::pt(y_pt);
+        input_.elements.push_back(PagedElement{std::move(c), pos, 0, std::nullopt});
+        return *this;
+    }
+    // The last element added encloses the next `n` ones.
+    DocBuilder& enclosing(std::size_t n) {
+        input_.elements.back().end = input_.elements.size() + n;
+        return *this;
+    }
+    DocBuilder& key(morla_utils::Hash128 k) {
+        input_.elements.back().key = k;
+        return *this;
+    }
+    DocBuilder& pages(std::size_t n) {
+        input_.page_count = n;
+        return *this;
+    }
+    PagedIntrospectorInput& input() { return input_; }
+    PagedIntrospectorInput take() { return std::move(input_); }
+
+private:
+    PagedIntrospectorInput input_;
+};
+
+// Every element on page 1, each carrying its location already.
+class DocIntrospector : public PagedIntrospector {
+public:
+    explicit DocIntrospector(std::vector<Content> elems = {})
+        : PagedIntrospector(input_of(std::move(elems))) {}
+
+private:
+    static PagedIntrospectorInput input_of(std::vector<Content> elems) {
+        DocBuilder b;
+        for (Content& c : elems) b.add(std::move(c));
+        return b.take();
+    }
+};
+
+}  // namespace intro_test

@@ -1,0 +1,306 @@
+// The introspector's sixteen questions on a hand-built document, the empty
+// introspector, and the tracked handle's record of a pass.
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "introspector_support.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/label.hpp"
+#include "morla_library/foundations/selector.hpp"
+#include "morla_library/model/heading.hpp"
+#include "morla_library/model/numbering.hpp"
+#include "morla_library/model/strong.hpp"
+#include "morla_library/text/text.hpp"
+
+namespace {
+
+namespace fnd = morla_library::foundations;
+namespace intro = morla_library::introspection::introspector;
+using fnd::content::Content;
+using fnd::selector::Selector;
+using intro_test::loc;
+using morla_library::introspection::location::Location;
+
+fnd::Label lbl(std::string_view name) { return fnd::label::label_from_str(name); }
+
+Content text(std::string_view s) { return morla_library::text::text_elem_from_str(fnd::Str(s)); }
+
+Content heading(std::uint64_t id, std::string_view body, std::optional<std::string_view> label = {}) {
+    morla_library::model::heading::HeadingElem h;
+    h.body = text(body);
+    Content c = fnd::content::content_new(std::move(h));
+    if (label) c.set_label(lbl(*label));
+    return intro_test::located(c, id);
+}
+
+Content strong(std::uint64_t id, std::optional<std::string_view> label = {}) {
+    Content c = fnd::content::content_new(morla_library::model::strong::StrongElem{std::nullopt, text("s")});
+    if (label) c.set_label(lbl(*label));
+    return intro_test::located(c, id);
+}
+
+Selector headings() {
+    return Selector::elem(fnd::content::element_of<morla_library::model::heading::HeadingElem>());
+}
+Selector strongs() {
+    return Selector::elem(fnd::content::element_of<morla_library::model::strong::StrongElem>());
+}
+
+morla_library::model::numbering::Numbering pattern(std::string_view p) {
+    return morla_library::model::numbering::Numbering(
+        morla_library::model::numbering::numbering_pattern_parse(p).value());
+}
+
+// In document order:
+//   0 strong <a> (loc 1) enclosing 1..3   page 1
+//   1   heading "one" <b> (loc 2)         page 1 at (72.4pt, 10pt)
+//   2   strong (loc 3) enclosing 3        page 2
+//   3     heading "two" <a> (loc 4)       page 2
+//   4 heading "three" (loc 5)             page 3
+//   (loc 1 again, a repeated header: dropped)
+struct Doc {
+    std::unique_ptr<intro::PagedIntrospector> i;
+    Doc() {
+        intro_test::DocBuilder b;
+        b.add(strong(1, "a"), 1).enclosing(3).key({7, 7});
+        b.add(heading(2, "one", "b"), 1, 72.4, 10).key({9, 9});
+        b.add(strong(3), 2).enclosing(1).key({7, 7});
+        b.add(heading(4, "two", "a"), 2).key({9, 9});
+        b.add(heading(5, "three"), 3).key({9, 9});
+        b.add(strong(1, "a"), 3);
+        b.pages(3);
+        b.input().page_numberings = {pattern("1"), std::nullopt, pattern("i")};
+        b.input().page_supplements = {text("p1"), text("p2")};
+        i = std::make_unique<intro::PagedIntrospector>(b.take());
+    }
+};
+
+// The locations of a list, by their ids.
+std::vector<std::uint64_t> ids(const intro::ContentList& list) {
+    std::vector<std::uint64_t> out;
+    for (const Content& c : list) out.push_back(c.location()->hash().lo);
+    return out;
+}
+using Ids = std::vector<std::uint64_t>;
+
+Selector or_of(std::vector<Selector> v) {
+    morla_utils::CowVec<Selector> m;
+    for (Selector& s : v) m.push_back(std::move(s));
+    return Selector::or_of(std::move(m)).value();
+}
+Selector and_of(std::vector<Selector> v) {
+    morla_utils::CowVec<Selector> m;
+    for (Selector& s : v) m.push_back(std::move(s));
+    return Selector::and_of(std::move(m)).value();
+}
+
+TEST(PagedIntrospector, QueriesEverySelectorKind) {
+    const Doc d;
+    const intro::Introspector& i = *d.i;
+    EXPECT_EQ(d.i->element_count(), 5u);
+    struct Case {
+        const char* what;
+        Selector selector;
+        Ids expected;
+    };
+    const std::vector<Case> cases = {
+        {"elements", headings(), {2, 4, 5}},
+        {"location", Selector::location(loc(3)), {3}},
+        {"unknown location", Selector::location(loc(99)), {}},
+        {"label", Selector::label(lbl("a")), {1, 4}},
+        {"unknown label", Selector::label(lbl("zz")), {}},
+        {"regex", Selector::regex(fnd::str::Regex::compile("one").value()), {}},
+        {"capability", Selector::can(&fnd::content::Locatable::kTag), {}},
+        // A heading labelled <a> is matched twice and listed once.
+        {"or", or_of({Selector::label(lbl("a")), headings()}), {1, 2, 4, 5}},
+        {"and", and_of({headings(), Selector::label(lbl("a"))}), {4}},
+        {"empty and", and_of({}), {}},
+        {"empty or", or_of({}), {}},
+        {"before, end a match", Selector::before(headings(), Selector::location(loc(4)), false).value(), {2}},
+        {"before inclusive", Selector::before(headings(), Selector::location(loc(4)), true).value(), {2, 4}},
+        {"before, end not a match",
+         Selector::before(headings(), Selector::location(loc(3)), true).value(),
+         {2}},
+        {"before nothing",
+         Selector::before(headings(), Selector::label(lbl("zz")), false).value(),
+         {2, 4, 5}},
+        {"after, start a match", Selector::after(headings(), Selector::location(loc(4)), false).value(), {5}},
+        {"after inclusive", Selector::after(headings(), Selector::location(loc(4)), true).value(), {4, 5}},
+        {"after, start not a match",
+         Selector::after(headings(), Selector::location(loc(3)), false).value(),
+         {4, 5}},
+        {"after nothing", Selector::after(headings(), Selector::label(lbl("zz")), true).value(), {2, 4, 5}},
+        // Two nested ancestors: each inner heading once.
+        {"within nested", Selector::within(headings(), strongs()).value(), {2, 4}},
+        {"within one", Selector::within(headings(), Selector::location(loc(3))).value(), {4}},
+        {"within itself", Selector::within(strongs(), Selector::location(loc(3))).value(), {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ids(i.query(c.selector)), c.expected) << c.what;
+}
+
+TEST(PagedIntrospector, CachesAnswersAndShares) {
+    const Doc d;
+    const intro::ContentList a = d.i->query(headings());
+    const intro::ContentList b = d.i->query(headings());
+    EXPECT_EQ(a.begin(), b.begin());  // one run, not a copy
+    // Narrowed answers share the run they narrow.
+    const intro::ContentList before =
+        d.i->query(Selector::before(headings(), Selector::location(loc(5)), false).value());
+    EXPECT_EQ(before.begin(), a.begin());
+    EXPECT_EQ(before.size(), 2u);
+    EXPECT_EQ(a.hash128(), d.i->query(headings()).hash128());
+    EXPECT_NE(a.hash128(), before.hash128());
+
+    // Many threads asking at once agree.
+    std::vector<std::thread> threads;
+    std::vector<std::size_t> sizes(8);
+    for (std::size_t t = 0; t < sizes.size(); ++t) {
+        threads.emplace_back([&, t] {
+            std::size_t n = 0;
+            for (int k = 0; k < 200; ++k)
+                n += d.i->query(Selector::within(headings(), Selector::location(loc(1 + k % 3))).value())
+                         .size();
+            sizes[t] = n;
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (std::size_t n : sizes) EXPECT_EQ(n, sizes[0]);
+}
+
+TEST(PagedIntrospector, SingleAnswersAndTheirFailures) {
+    const Doc d;
+    const intro::Introspector& i = *d.i;
+    EXPECT_EQ(i.query_first(Selector::location(loc(4)))->location(), loc(4));
+    EXPECT_EQ(i.query_first(Selector::label(lbl("a")))->location(), loc(1));
+    EXPECT_EQ(i.query_first(headings())->location(), loc(2));
+    EXPECT_FALSE(i.query_first(Selector::location(loc(99))));
+
+    EXPECT_EQ(i.query_unique(Selector::location(loc(5))).value().location(), loc(5));
+    EXPECT_EQ(i.query_unique(Selector::location(loc(99))).error().view(),
+              "element does not exist in the document");
+    EXPECT_EQ(i.query_unique(Selector::label(lbl("b"))).value().location(), loc(2));
+    EXPECT_EQ(i.query_unique(Selector::label(lbl("a"))).error().view(),
+              "label `<a>` occurs multiple times in the document");
+    EXPECT_EQ(i.query_unique(headings()).error().view(), "selector matches multiple elements");
+    EXPECT_EQ(i.query_unique(and_of({headings(), strongs()})).error().view(),
+              "selector does not match any element");
+    EXPECT_EQ(
+        i.query_unique(Selector::within(headings(), Selector::location(loc(3))).value()).value().location(),
+        loc(4));
+    EXPECT_EQ(i.query_label(lbl("zz")).error().view(), "label `<zz>` does not exist in the document");
+    EXPECT_EQ(i.query_label(lbl("b")).value().location(), loc(2));
+
+    EXPECT_EQ(ids(i.all()), (Ids{1, 2, 4}));
+    EXPECT_EQ(i.label_count(lbl("a")), 2u);
+    EXPECT_EQ(i.label_count(lbl("zz")), 0u);
+
+    // Counting before a place counts a match at it; an unknown place counts all.
+    EXPECT_EQ(i.query_count_before(headings(), loc(1)), 0u);
+    EXPECT_EQ(i.query_count_before(headings(), loc(2)), 1u);
+    EXPECT_EQ(i.query_count_before(headings(), loc(3)), 1u);
+    EXPECT_EQ(i.query_count_before(headings(), loc(5)), 3u);
+    EXPECT_EQ(i.query_count_before(headings(), loc(99)), 3u);
+}
+
+TEST(PagedIntrospector, LocatorPrefersTheFirstAtOrAfterTheBase) {
+    const Doc d;
+    const intro::Introspector& i = *d.i;
+    EXPECT_EQ(i.locator({9, 9}, loc(3)), loc(4));
+    EXPECT_EQ(i.locator({9, 9}, loc(2)), loc(2));
+    // All candidates before the base: the earliest; an unknown base too.
+    EXPECT_EQ(i.locator({7, 7}, loc(5)), loc(1));
+    EXPECT_EQ(i.locator({9, 9}, loc(99)), loc(2));
+    EXPECT_FALSE(i.locator({1, 2}, loc(1)));
+}
+
+TEST(PagedIntrospector, PagesPositionsAndTheirNumbering) {
+    const Doc d;
+    const intro::Introspector& i = *d.i;
+    EXPECT_EQ(i.pages(loc(99)), 3u);
+    EXPECT_EQ(i.page(loc(4)), 2u);
+    EXPECT_EQ(i.page(loc(1)), 1u);  // where it first appeared
+    EXPECT_FALSE(i.page(loc(99)));
+    const auto pos = i.position(loc(2));
+    ASSERT_TRUE(pos);
+    EXPECT_EQ(pos->page, 1u);
+    EXPECT_DOUBLE_EQ(pos->point.x.to_pt(), 72.4);
+    EXPECT_FALSE(i.position(loc(99)));
+
+    ASSERT_NE(i.page_numbering(loc(2)), nullptr);
+    EXPECT_EQ(morla_library::model::numbering::numbering_to_value(*i.page_numbering(loc(5))).as_str().view(),
+              "i");
+    EXPECT_EQ(i.page_numbering(loc(4)), nullptr);  // page 2 has none
+    EXPECT_EQ(i.page_numbering(loc(99)), nullptr);
+    ASSERT_NE(i.page_supplement(loc(3)), nullptr);
+    EXPECT_EQ(i.page_supplement(loc(5)), nullptr);  // past the list
+    EXPECT_FALSE(i.anchor(loc(2)));
+    EXPECT_FALSE(i.document(loc(2)));
+    EXPECT_FALSE(i.document_path(loc(2)));
+}
+
+TEST(PagedIntrospector, DeepNestingAndOddSpans) {
+    // 20,000 nested ancestors around one heading: each inner match once,
+    // without walking the inner list again for every ancestor.
+    constexpr std::size_t kDepth = 20000;
+    intro_test::DocBuilder b;
+    for (std::size_t i = 0; i < kDepth; ++i) b.add(strong(1000 + i)).enclosing(kDepth - i);
+    b.add(heading(5, "deep"));
+    // An end past the list, and a repeated location inside a span.
+    b.add(strong(7)).enclosing(100);
+    b.add(strong(1000));
+    const intro::PagedIntrospector doc(b.take());
+    EXPECT_EQ(doc.element_count(), kDepth + 2);
+    EXPECT_EQ(ids(doc.query(Selector::within(headings(), strongs()).value())), (Ids{5}));
+    EXPECT_EQ(doc.query(Selector::within(strongs(), Selector::location(loc(1000))).value()).size(),
+              kDepth - 1);
+    EXPECT_TRUE(doc.query(Selector::within(strongs(), Selector::location(loc(7))).value()).empty());
+}
+
+TEST(EmptyIntrospector, KnowsNothing) {
+    const intro::EmptyIntrospector& i = intro::empty_introspector();
+    EXPECT_TRUE(i.query(headings()).empty());
+    EXPECT_TRUE(i.all().empty());
+    EXPECT_FALSE(i.query_first(headings()));
+    EXPECT_EQ(i.query_unique(Selector::label(lbl("a"))).error().view(),
+              "selector does not match any element");
+    EXPECT_EQ(i.query_label(lbl("a")).error().view(), "label `<a>` does not exist in the document");
+    EXPECT_EQ(i.query_count_before(headings(), loc(1)), 0u);
+    EXPECT_EQ(i.label_count(lbl("a")), 0u);
+    EXPECT_EQ(i.pages(loc(1)), 0u);
+    EXPECT_FALSE(i.page(loc(1)));
+    EXPECT_FALSE(i.position(loc(1)));
+    EXPECT_FALSE(i.locator({1, 1}, loc(1)));
+    EXPECT_EQ(i.page_numbering(loc(1)), nullptr);
+    EXPECT_EQ(i.page_supplement(loc(1)), nullptr);
+}
+
+TEST(TrackedIntrospector, APassRecordValidatesAgainstTheNextIntrospector) {
+    const Doc d;
+    platform_memo::Recorder<intro::Introspector> pass;
+    const morla_library::engine::TrackedIntrospector tracked =
+        pass.attach(morla_library::engine::TrackedIntrospector(*d.i));
+    EXPECT_EQ(tracked.query(headings()).size(), 3u);
+    EXPECT_EQ(tracked.page(loc(4)), 2u);
+    EXPECT_EQ(tracked.query_count_before(headings(), loc(4)), 2u);
+    EXPECT_EQ(pass.size(), 3u);
+    EXPECT_TRUE(pass.validate(*d.i));
+
+    // The same document again answers alike.
+    const Doc again;
+    EXPECT_TRUE(pass.validate(*again.i));
+    // A heading that moved to another page does not.
+    intro_test::DocBuilder b;
+    b.add(strong(1, "a"), 1).enclosing(3);
+    b.add(heading(2, "one", "b"), 1, 72.4, 10);
+    b.add(strong(3), 2).enclosing(1);
+    b.add(heading(4, "two", "a"), 3);
+    b.add(heading(5, "three"), 3);
+    EXPECT_FALSE(pass.validate(intro::PagedIntrospector(b.take())));
+    EXPECT_FALSE(pass.validate(intro::empty_introspector()));
+}
+
+}  // namespace

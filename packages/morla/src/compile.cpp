@@ -1,0 +1,91 @@
+// The compile loop.
+#include "morla/compile.hpp"
+
+#include <string_view>
+#include <vector>
+
+#include "morla_library/introspection/convergence.hpp"
+#include "morla_timing/timing.hpp"
+#include "morla_utils/panic.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace morla {
+
+namespace diag = morla_library::diag;
+namespace engine = morla_library::engine;
+namespace convergence = morla_library::introspection::convergence;
+using IntrospectorRef = std::shared_ptr<const Introspector>;
+
+namespace {
+
+constexpr std::string_view kPassScopes[kMaxPasses] = {"iter (1)", "iter (2)", "iter (3)", "iter (4)",
+                                                      "iter (5)"};
+
+// Whether the pass read what the new introspector would answer alike: every
+// recorded read hashes as before, and every read the pass left in its sink
+// gives the same answer of the new introspector as of the one it read. The
+// second test catches a read that went around the tracked handle.
+bool settled(engine::Engine& bundle, const platform_memo::Recorder<Introspector>& reads,
+             const diag::Sink& pass_sink, const Introspector& read, const Introspector& next) {
+    MORLA_TIMING_SCOPE("check stabilized");
+    if (!reads.validate(next)) return false;
+    const Introspector* const pair[2] = {&read, &next};
+    for (const auto& record : pass_sink.introspections()) {
+        if (record->check(bundle, pair)) return false;
+    }
+    return true;
+}
+
+// Moves the pass's sink into the compilation's, pushes the warnings, and
+// fails when errors were delayed.
+diag::SourceResult<std::size_t> finish(diag::Sink& sink, diag::Sink&& pass_sink,
+                                       const diag::DiagnosticList& warnings, std::size_t passes) {
+    diag::sink_extend(sink, std::move(pass_sink));
+    for (const diag::Diagnostic& w : warnings) diag::push_warning_once(sink, w);
+    diag::DiagnosticList errors = diag::sink_take_delayed(sink);
+    if (!errors.empty()) return morla_utils::err(std::move(errors));
+    return passes;
+}
+
+}  // namespace
+
+diag::SourceResult<std::size_t> compile_loop(const engine::Engine& base, diag::Sink& sink,
+                                             const LayoutStep& layout) {
+    engine::Engine bundle;
+    bundle.routines = base.routines;
+    bundle.world = base.world;
+    bundle.route = base.route;
+
+    // What each pass read: the empty introspector, then each pass's own.
+    std::vector<IntrospectorRef> history;
+    history.reserve(kMaxPasses + 1);
+    history.emplace_back(&morla_library::introspection::introspector::empty_introspector(),
+                         [](const Introspector*) {});
+    for (std::size_t pass = 1; pass <= kMaxPasses; ++pass) {
+        MORLA_TIMING_SCOPE(kPassScopes[pass - 1]);
+        diag::Sink pass_sink;
+        platform_memo::Recorder<Introspector> reads;
+        engine::Engine e = bundle;
+        e.introspector = reads.attach(engine::TrackedIntrospector(*history.back()));
+        e.sink = engine::TrackedSink(pass_sink);
+        diag::SourceResult<IntrospectorRef> made = layout(e);
+        if (made.is_err()) return morla_utils::err(std::move(made).error());
+        IntrospectorRef next = std::move(made).value();
+        if (!next) morla_utils::panic("a layout pass gave no introspector");
+        const bool done = settled(bundle, reads, pass_sink, *history.back(), *next);
+        history.push_back(std::move(next));
+        if (done) return finish(sink, std::move(pass_sink), {}, pass);
+        if (pass < kMaxPasses) continue;
+
+        std::vector<const Introspector*> runs;
+        for (const IntrospectorRef& i : history) runs.push_back(i.get());
+        diag::DiagnosticList warnings =
+            convergence::analyze_introspections(bundle, runs, pass_sink.introspections());
+        // Unsettled without a read to blame still says so.
+        if (warnings.empty()) warnings.push_back(convergence::not_converged_warning(0));
+        return finish(sink, std::move(pass_sink), warnings, pass);
+    }
+    return kMaxPasses;
+}
+
+}  // namespace morla
