@@ -76,7 +76,22 @@ diag::SourceResult<T> PerCell<T>::value_at(std::uint64_t x, std::uint64_t y, eng
     const foundations::context::Context context(std::nullopt, &styles);
     const std::array<std::uint64_t, 2> position{x, y};
     MORLA_TRY_ASSIGN(Value out, foundations::func::call_func_with_integers(f, engine, context, position));
-    return diag::hinted_at_span(Cast::cast(std::move(out)), f.span());
+    if constexpr (std::is_same_v<T, StrokeSides>) {
+        MORLA_TRY_ASSIGN(StrokeSides sides, diag::hinted_at_span(Cast::cast(std::move(out)), f.span()));
+        return stroke_sides_resolve(std::move(sides), styles);
+    } else {
+        return diag::hinted_at_span(Cast::cast(std::move(out)), f.span());
+    }
+}
+
+PerCell<StrokeSides> per_cell_stroke_resolve(PerCell<StrokeSides> p,
+                                             const foundations::styles::StyleChain& styles) {
+    if (StrokeSides* v = p.as_value_mut()) {
+        *v = stroke_sides_resolve(std::move(*v), styles);
+    } else if (morla_utils::CowVec<StrokeSides>* items = p.as_array_mut()) {
+        for (StrokeSides& item : items->make_mut()) item = stroke_sides_resolve(std::move(item), styles);
+    }
+    return p;
 }
 
 template <class T>

@@ -91,6 +91,24 @@ Value shared_side_value(const SharedStrokeSide& side) {
 
 }  // namespace
 
+SharedStroke shared_stroke_resolve(SharedStroke s, const foundations::styles::StyleChain& chain) {
+    if (!visualize::stroke_uses_em(s.get())) return s;
+    return SharedStroke(visualize::stroke_lengths_absolute(std::move(s).take_or_clone(), chain));
+}
+
+std::optional<SharedStroke> shared_stroke_resolve(std::optional<SharedStroke> s,
+                                                  const foundations::styles::StyleChain& chain) {
+    if (s) s = shared_stroke_resolve(std::move(*s), chain);
+    return s;
+}
+
+Sides<SharedStrokeSide> stroke_sides_resolve(Sides<SharedStrokeSide> s,
+                                             const foundations::styles::StyleChain& chain) {
+    for (SharedStrokeSide* side : {&s.left, &s.top, &s.right, &s.bottom})
+        if (*side && **side) **side = shared_stroke_resolve(std::move(***side), chain);
+    return s;
+}
+
 HintedResult<Rel> rel_from_value(Value v) {
     switch (v.kind()) {
         case ValueKind::Length:
@@ -129,7 +147,8 @@ HintedResult<SmartRel> smart_rel_from_value(Value v) {
 HintedResult<StrokeSide> dict_take_stroke(Dict& d, std::string_view key) {
     auto v = d.remove(key);
     if (!v) return StrokeSide();
-    MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, visualize::optional_stroke_from_value(std::move(*v)));
+    MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s,
+                     visualize::optional_stroke_from_value(std::move(*v)));
     return StrokeSide(std::move(s));
 }
 
@@ -155,17 +174,19 @@ HintedResult<std::optional<SmartRel>> dict_take_smart_rel(Dict& d, std::string_v
 }
 
 HintedResult<Sides<StrokeSide>> stroke_sides_from_value_b(Value v) {
-    return read_sides<StrokeSide>(
-        std::move(v), dict_take_stroke, [](Value one) -> HintedResult<Sides<StrokeSide>> {
-            MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, visualize::optional_stroke_from_value(std::move(one)));
-            return Sides<StrokeSide>::splat(StrokeSide(std::move(s)));
-        });
+    return read_sides<StrokeSide>(std::move(v), dict_take_stroke,
+                                  [](Value one) -> HintedResult<Sides<StrokeSide>> {
+                                      MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s,
+                                                       visualize::optional_stroke_from_value(std::move(one)));
+                                      return Sides<StrokeSide>::splat(StrokeSide(std::move(s)));
+                                  });
 }
 
 HintedResult<Sides<SharedStrokeSide>> stroke_sides_from_value_a(Value v) {
     return read_sides<SharedStrokeSide>(
         std::move(v), dict_take_shared_stroke, [](Value one) -> HintedResult<Sides<SharedStrokeSide>> {
-            MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, visualize::optional_stroke_from_value(std::move(one)));
+            MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s,
+                             visualize::optional_stroke_from_value(std::move(one)));
             if (!s) return Sides<SharedStrokeSide>::splat(SharedStrokeSide(std::optional<SharedStroke>()));
             return Sides<SharedStrokeSide>::splat(SharedStrokeSide(SharedStroke(std::move(*s))));
         });

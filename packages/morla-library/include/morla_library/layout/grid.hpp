@@ -20,8 +20,10 @@
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/layout/dir.hpp"
+#include "morla_library/layout/grid/cell_grid.hpp"
 #include "morla_library/layout/grid/per_cell.hpp"
 #include "morla_library/layout/sizing.hpp"
+#include "morla_utils/arc.hpp"
 #include "morla_utils/cow_vec.hpp"
 
 namespace morla_library::engine {
@@ -100,6 +102,9 @@ struct GridLikeElem {
     std::optional<PerCell<StrokeSides>> stroke;
     GridChildren children;
     [[no_unique_address]] typename F::Summary summary;  // internal
+    // Internal: the resolved cell grid, once the element was prepared for
+    // layout.
+    morla_utils::Arc<CellGrid> grid;
 
     static constexpr el::ElementInfo kInfo = F::kElemInfo;
     static constexpr auto kFields = std::tuple{

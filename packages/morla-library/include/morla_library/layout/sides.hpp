@@ -14,6 +14,10 @@
 #include "morla_library/layout/units.hpp"
 #include "morla_library/visualize/stroke.hpp"
 
+namespace morla_library::foundations::styles {
+struct StyleChain;
+}
+
 namespace morla_library::layout {
 
 template <class T>
@@ -60,6 +64,14 @@ private:
 
 // Outer optional: whether the side is set; inner: none (no stroke) or a stroke.
 using SharedStrokeSide = std::optional<std::optional<SharedStroke>>;
+
+// The stroke with its font-relative lengths made absolute with the chain's
+// font size; the same handle when it has none.
+SharedStroke shared_stroke_resolve(SharedStroke s, const foundations::styles::StyleChain& chain);
+std::optional<SharedStroke> shared_stroke_resolve(std::optional<SharedStroke> s,
+                                                  const foundations::styles::StyleChain& chain);
+Sides<SharedStrokeSide> stroke_sides_resolve(Sides<SharedStrokeSide> s,
+                                             const foundations::styles::StyleChain& chain);
 using StrokeSide = std::optional<std::optional<visualize::Stroke>>;
 // Unset or a relative length.
 using RelSide = std::optional<Rel>;

@@ -97,6 +97,9 @@ public:
     std::optional<TrackPos> spanning_origin_of(std::size_t x, std::size_t y) const;
 };
 
+// Feeds the whole grid: the cells' bodies carry their resolved look.
+void cell_grid_hash(const CellGrid& g, morla_utils::Hasher& h);
+
 // The grid from its resolved parts: content tracks repeat their last size
 // (auto when none is given), gutter tracks interleave (zero when one gutter
 // list is empty but not the other).

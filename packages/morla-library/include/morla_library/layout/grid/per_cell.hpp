@@ -97,11 +97,12 @@ public:
     const Func* as_func() const noexcept { return std::get_if<1>(&v_); }
     const morla_utils::CowVec<T>* as_array() const noexcept { return std::get_if<2>(&v_); }
     T* as_value_mut() noexcept { return std::get_if<0>(&v_); }
+    morla_utils::CowVec<T>* as_array_mut() noexcept { return std::get_if<2>(&v_); }
 
     // The value for the cell at column x and row y (zero-based), with the
     // styles at the grid. A function is called with x and y; a result it
     // cannot cast fails at the function's span. An array is cycled over the
-    // columns only.
+    // columns only. A function's strokes are resolved against the styles.
     diag::SourceResult<T> value_at(std::uint64_t x, std::uint64_t y, engine::Engine& engine,
                                    const foundations::styles::StyleChain& styles) const;
 
@@ -115,6 +116,12 @@ private:
 // otherwise the newer one wins whole.
 PerCell<InsetSides> fold_per_cell(PerCell<InsetSides> inner, const PerCell<InsetSides>& outer);
 PerCell<StrokeSides> fold_per_cell(PerCell<StrokeSides> inner, const PerCell<StrokeSides>& outer);
+
+// A grid's strokes with their lengths made absolute against the styles at
+// the grid, once for all cells: a value and each array item now, a
+// function's results when it is called (`value_at` resolves them).
+PerCell<StrokeSides> per_cell_stroke_resolve(PerCell<StrokeSides> p,
+                                             const foundations::styles::StyleChain& styles);
 
 // The value, the function, or the array of values.
 template <class T>
