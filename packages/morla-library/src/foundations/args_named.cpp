@@ -368,7 +368,7 @@ AcceptedTypes PerCellCast<C>::input() {
 template struct PerCellCast<RelSidesCast>;
 template struct PerCellCast<SmartAlignmentCast>;
 template struct PerCellCast<OptionalPaintCast>;
-template struct PerCellCast<SharedStrokeSidesCast>;
+template struct PerCellCast<StrokeSidesCast>;
 
 // ---- number alignments --------------------------------------------------------------------
 

@@ -1412,16 +1412,10 @@ struct RawTextCast {
 // ==== named parameters per side and per corner ===================================
 
 // Strokes per side, read from one value for every side or a dictionary of
-// sides; the first form shares the strokes between sides (cells), the second
-// copies them (boxes, blocks, highlights, rectangles).
-struct SharedStrokeSidesCast {
-    using Output = layout::Sides<std::optional<std::optional<layout::SharedStroke>>>;
-    static HintedResult<Output> cast(Value&& v);
-    static bool admits(const Value& v) noexcept;
-    static cast::AcceptedTypes input();  // length, color, gradient, tiling, dictionary, stroke, none
-};
+// sides; the sides share their strokes (cells, boxes, blocks, highlights,
+// rectangles).
 struct StrokeSidesCast {
-    using Output = layout::Sides<std::optional<std::optional<visualize::Stroke>>>;
+    using Output = layout::Sides<std::optional<std::optional<layout::SharedStroke>>>;
     static HintedResult<Output> cast(Value&& v);
     static bool admits(const Value& v) noexcept;
     static cast::AcceptedTypes input();  // length, color, gradient, tiling, dictionary, stroke, none

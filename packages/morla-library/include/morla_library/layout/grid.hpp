@@ -132,7 +132,7 @@ struct GridLikeElem {
         el::Settable<&GridLikeElem::fill, ar::PerCellCast<ar::OptionalPaintCast>,
                      [] { return PerCell<OptionalPaint>::of_value(OptionalPaint()); }>{
             "fill", "How to fill the cells: one value, an array by column, or a function."},
-        el::Settable<&GridLikeElem::stroke, ar::PerCellCast<ar::SharedStrokeSidesCast>,
+        el::Settable<&GridLikeElem::stroke, ar::PerCellCast<ar::StrokeSidesCast>,
                      [] { return F::default_stroke(); },
                      [](PerCell<StrokeSides> inner, const PerCell<StrokeSides>& outer) {
                          return fold_per_cell(std::move(inner), outer);
@@ -182,7 +182,7 @@ struct CellElem {
             "align", "The cell's alignment override."},
         el::Settable<&CellElem::fill, ar::SmartOptionalPaintCast,
                      [] { return Smart<OptionalPaint>::auto_(); }>{"fill", "The cell's fill override."},
-        el::Settable<&CellElem::stroke, ar::SharedStrokeSidesCast, [] { return StrokeSides(); },
+        el::Settable<&CellElem::stroke, ar::StrokeSidesCast, [] { return StrokeSides(); },
                      [](StrokeSides inner, const StrokeSides& outer) {
                          return fold_stroke_sides(std::move(inner), outer);
                      }>{"stroke", "The cell's stroke override."},

@@ -35,18 +35,12 @@ using foundations::smart::Smart;
 
 // Each side unset or a relative length.
 using InsetSides = Sides<RelSide>;
-// Each side unset, none, or a shared stroke.
-using StrokeSides = Sides<SharedStrokeSide>;
+using layout::StrokeSides;
 using SmartAlign = Smart<Alignment>;
 using OptionalPaint = std::optional<visualize::Paint>;
 
 // ---- folds -----------------------------------------------------------------------
 
-// One side, the more specific (a cell over its grid, a newer rule over an
-// older one) over the other: an unset side takes the other; a none on
-// either side keeps the inner one; two strokes fold part by part.
-SharedStrokeSide fold_side_stroke(SharedStrokeSide inner, const SharedStrokeSide& outer);
-StrokeSides fold_stroke_sides(StrokeSides inner, const StrokeSides& outer);
 // Each side the inner value leaves unset comes from the outer one.
 InsetSides fold_inset_sides(InsetSides inner, const InsetSides& outer);
 // None or a stroke, inner over outer: an inner none wins, an outer none
@@ -77,7 +71,7 @@ struct PerCellTraits<OptionalPaint> {
 };
 template <>
 struct PerCellTraits<StrokeSides> {
-    using Cast = foundations::args::SharedStrokeSidesCast;
+    using Cast = foundations::args::StrokeSidesCast;
     static StrokeSides empty() { return {}; }
 };
 
@@ -156,15 +150,6 @@ template <>
 struct FieldValue<layout::grid::InsetSides> {
     static Value into_value(const layout::grid::InsetSides& s) { return layout::sides_rel_to_value(s); }
     static void hash(const layout::grid::InsetSides& s, morla_utils::Hasher& h);
-};
-
-template <>
-struct FieldValue<layout::grid::StrokeSides> {
-    static Value into_value(const layout::grid::StrokeSides& s) {
-        return layout::shared_stroke_sides_to_value(s);
-    }
-    static bool equals(const layout::grid::StrokeSides& a, const layout::grid::StrokeSides& b);
-    static void hash(const layout::grid::StrokeSides& s, morla_utils::Hasher& h);
 };
 
 template <class T>
