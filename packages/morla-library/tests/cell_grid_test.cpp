@@ -536,12 +536,24 @@ TEST(PrepareGrid, StoresTheCellGridInAnUnsharedElement) {
     EXPECT_NE(fnd::content::content_field_hash(g), fnd::content::content_field_hash(shared));
     // A failed resolution leaves the element as it was.
     const fnd::Value far = elem_value(element_of<lg::GridCell>(), ArgsBuilder().pos(S("a")).named("x", I(3)));
-    Content bad = element_test::built(element_of<lg::GridElem>(), ArgsBuilder().pos(far));
+    Content bad = element_test::built(element_of<lg::GridElem>(), ArgsBuilder().pos(S("a")).pos(far));
     const Content before = bad;
     auto r = lg::prepare_grid(bad, e.engine, none);
     ASSERT_TRUE(r.is_err());
     EXPECT_EQ(r.error()[0].message.view(), "cell could not be placed at invalid column 3");
     EXPECT_TRUE(bad.ptr_eq(before));
+    EXPECT_FALSE(bad.as<lg::GridElem>().grid);
+    // Cells nobody else holds take their look in place: the children and
+    // the cell grid share them, and preparing again changes nothing.
+    Content own = element_test::built(element_of<lg::GridElem>(), ArgsBuilder().pos(S("a")).pos(S("b")));
+    ASSERT_TRUE(lg::prepare_grid(own, e.engine, none).is_ok());
+    const lg::GridElem& ge = own.as<lg::GridElem>();
+    const Content& kid = ge.children.items[1];
+    EXPECT_TRUE(kid.ptr_eq(std::get<lg::Cell>(ge.grid->entries[1]).body));
+    EXPECT_EQ(native_test::flat(element_test::field(kid, "y")), "1");
+    const Content again = own;
+    ASSERT_TRUE(lg::prepare_grid(own, e.engine, none).is_ok());
+    EXPECT_TRUE(own.ptr_eq(again));
     // Tables prepare the same way.
     Content t = element_test::built(element_of<tb::TableElem>(), ArgsBuilder().pos(S("a")));
     ASSERT_TRUE(t.elem().capability_of<fnd::content::Synthesizable>()->synthesize(t, e.engine, none).is_ok());

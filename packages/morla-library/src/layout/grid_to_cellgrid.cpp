@@ -39,23 +39,62 @@ constexpr Role data_role() { return TableCellRole{TableCellKind::Data}; }
 constexpr Role header_role(std::uint32_t level) { return TableCellRole{TableCellKind::Header, level}; }
 constexpr Role footer_role() { return TableCellRole{TableCellKind::Footer}; }
 
-// Assigns only when the value differs, so that an unchanged field keeps its
-// storage (and shared strokes their handles).
+// Whether the field already holds the value.
 template <class T>
-void write_back(std::optional<T>& field, T value) {
-    namespace fv = foundations::field_value;
-    if (field && fv::field_eq(*field, value)) return;
-    field = std::move(value);
+bool holds(const std::optional<T>& field, const T& value) {
+    return field && foundations::field_value::field_eq(*field, value);
 }
 
 // One side of a cell's stroke: the cell's over the grid's. A cell's none is
 // no override, and both none and no stroke leave the side empty.
-void stroke_side(const SharedStrokeSide& own, SharedStrokeSide grid, std::optional<SharedStroke>& to,
+void stroke_side(SharedStrokeSide& own, const SharedStrokeSide& grid, std::optional<SharedStroke>& to,
                  bool& overridden, SharedStrokeSide& back) {
     overridden = own && *own;
-    SharedStrokeSide folded = fold_side_stroke(own, std::move(grid));
-    if (folded && *folded) to = std::move(**folded);
+    if (!own) {
+        if (grid && *grid) to = **grid;
+    } else if (*own) {
+        to = grid && *grid ? fold_shared_stroke(std::move(*own), *grid) : std::move(*own);
+    }
     back = SharedStrokeSide(to);
+}
+
+// The set rules' values of a family's cell fields where the grid stands,
+// the same for every cell, read once per resolution; the cell's stroke with
+// its lengths made absolute.
+template <class CellE>
+struct CellChain {
+    Smart<std::uint64_t> x;
+    Smart<std::uint64_t> y;
+    std::int64_t colspan;
+    std::int64_t rowspan;
+    Smart<InsetSides> inset;
+    SmartAlign align;
+    Smart<OptionalPaint> fill;
+    StrokeSides stroke;
+    Smart<bool> breakable;
+
+    template <auto M>
+    static auto of(const StyleChain& styles) {
+        return el::get_from_styles<CellE, el::field_index_of<CellE, M>()>(styles);
+    }
+    explicit CellChain(const StyleChain& styles)
+        : x(of<&CellE::x>(styles)),
+          y(of<&CellE::y>(styles)),
+          colspan(of<&CellE::colspan>(styles)),
+          rowspan(of<&CellE::rowspan>(styles)),
+          inset(of<&CellE::inset>(styles)),
+          align(of<&CellE::align>(styles)),
+          fill(of<&CellE::fill>(styles)),
+          stroke(stroke_sides_resolve(of<&CellE::stroke>(styles), styles)),
+          breakable(of<&CellE::breakable>(styles)) {}
+};
+
+bool any_side(const StrokeSides& s) noexcept { return s.left || s.top || s.right || s.bottom; }
+
+// The cell's own value, else the set rules' one.
+template <class T>
+const T& own_or(const std::optional<T>& own, const T& chain) {
+    return own ? *own : chain;
 }
 
 template <class F>
@@ -81,47 +120,71 @@ struct Resolver {
     bool at_least_one_cell = false;
     // Whether vertical lines at `left` lie before their column.
     std::optional<bool> left_is_start;
+    CellChain<CellElem<F>> cells;
+
+    // A per-cell value at (x, y): a single value or an array item where it
+    // is, a function's result in `slot`.
+    template <class T>
+    SourceResult<const T*> value_ref(const PerCell<T>& p, std::size_t x, std::size_t y,
+                                     std::optional<T>& slot) {
+        if (const T* v = p.as_value()) return v;
+        if (const morla_utils::CowVec<T>* items = p.as_array(); items && !items->empty())
+            return &(*items)[x % items->size()];
+        MORLA_TRY_ASSIGN(T v, p.value_at(x, y, engine, styles));
+        slot = std::move(v);
+        return &*slot;
+    }
 
     // The cell's look from the cell, the grid at its place and the
     // defaults, written back into the cell element (a copy when the cell
     // is shared).
-    SourceResult<Cell> resolve_cell(Content body, std::size_t x, std::size_t y, std::size_t rowspan,
+    // A cell that already holds its resolved look (resolved before) is not
+    // changed, so a shared one is not copied.
+    SourceResult<Cell> resolve_cell(Content& body, std::size_t x, std::size_t y, std::size_t rowspan,
                                     Role role) {
         const CellE& cell = body.as<CellE>();
         const bool breakable_default = cell_breakable_default(y, rowspan, rows.view(), row_gutter.view());
-        MORLA_TRY_ASSIGN(OptionalPaint grid_fill, fill.value_at(x, y, engine, styles));
-        MORLA_TRY_ASSIGN(SmartAlign grid_align, align.value_at(x, y, engine, styles));
-        MORLA_TRY_ASSIGN(InsetSides grid_inset, inset.value_at(x, y, engine, styles));
-        MORLA_TRY_ASSIGN(StrokeSides grid_stroke, stroke.value_at(x, y, engine, styles));
+        std::optional<OptionalPaint> fill_slot;
+        std::optional<SmartAlign> align_slot;
+        std::optional<InsetSides> inset_slot;
+        std::optional<StrokeSides> stroke_slot;
+        MORLA_TRY_ASSIGN(const OptionalPaint* grid_fill, value_ref(fill, x, y, fill_slot));
+        MORLA_TRY_ASSIGN(const SmartAlign* grid_align, value_ref(align, x, y, align_slot));
+        MORLA_TRY_ASSIGN(const InsetSides* grid_inset, value_ref(inset, x, y, inset_slot));
+        MORLA_TRY_ASSIGN(const StrokeSides* grid_stroke, value_ref(stroke, x, y, stroke_slot));
         Cell out;
-        out.colspan = static_cast<std::size_t>(el::get_resolved<&CellE::colspan>(cell, styles));
-        out.rowspan = static_cast<std::size_t>(el::get_resolved<&CellE::rowspan>(cell, styles));
-        const Smart<bool> breakable = el::get_resolved<&CellE::breakable>(cell, styles);
+        out.colspan = static_cast<std::size_t>(own_or(cell.colspan, cells.colspan));
+        out.rowspan = static_cast<std::size_t>(own_or(cell.rowspan, cells.rowspan));
+        const Smart<bool>& breakable = own_or(cell.breakable, cells.breakable);
         out.breakable = breakable.is_auto() ? breakable_default : breakable.get();
-        Smart<OptionalPaint> own_fill = el::get_resolved<&CellE::fill>(cell, styles);
-        out.fill = own_fill.is_auto() ? std::move(grid_fill) : std::move(own_fill).get();
-        // The cell's own stroke, its lengths made absolute, over the grid's
-        // (already absolute).
-        const StrokeSides own_stroke =
-            stroke_sides_resolve(el::get_resolved<&CellE::stroke>(cell, styles), styles);
-        StrokeSides written;
-        stroke_side(own_stroke.left, std::move(grid_stroke.left), out.stroke.left, out.stroke_overridden.left,
-                    written.left);
-        stroke_side(own_stroke.top, std::move(grid_stroke.top), out.stroke.top, out.stroke_overridden.top,
-                    written.top);
-        stroke_side(own_stroke.right, std::move(grid_stroke.right), out.stroke.right,
-                    out.stroke_overridden.right, written.right);
-        stroke_side(own_stroke.bottom, std::move(grid_stroke.bottom), out.stroke.bottom,
-                    out.stroke_overridden.bottom, written.bottom);
+        const Smart<OptionalPaint>& own_fill = own_or(cell.fill, cells.fill);
+        out.fill = own_fill.is_auto() ? *grid_fill : own_fill.get();
+        // The cell's own stroke over the set rules', its lengths made
+        // absolute, over the grid's (already absolute). No stroke anywhere
+        // leaves every side empty.
+        StrokeSides written = StrokeSides::splat(SharedStrokeSide(std::optional<SharedStroke>()));
+        if (cell.stroke || any_side(cells.stroke) || any_side(*grid_stroke)) {
+            StrokeSides own_stroke =
+                cell.stroke ? fold_stroke_sides(stroke_sides_resolve(*cell.stroke, styles), cells.stroke)
+                            : cells.stroke;
+            stroke_side(own_stroke.left, grid_stroke->left, out.stroke.left, out.stroke_overridden.left,
+                        written.left);
+            stroke_side(own_stroke.top, grid_stroke->top, out.stroke.top, out.stroke_overridden.top,
+                        written.top);
+            stroke_side(own_stroke.right, grid_stroke->right, out.stroke.right, out.stroke_overridden.right,
+                        written.right);
+            stroke_side(own_stroke.bottom, grid_stroke->bottom, out.stroke.bottom,
+                        out.stroke_overridden.bottom, written.bottom);
+        }
         // Alignment: the cell's components over the grid's.
-        const SmartAlign own_align = el::get_resolved<&CellE::align>(cell, styles);
+        const SmartAlign& own_align = own_or(cell.align, cells.align);
         SmartAlign resolved_align = own_align;
-        if (!grid_align.is_auto()) {
+        if (!grid_align->is_auto()) {
             if (own_align.is_auto()) {
-                resolved_align = grid_align;
+                resolved_align = *grid_align;
             } else {
                 const Alignment& o = own_align.get();
-                const Alignment& g = grid_align.get();
+                const Alignment& g = grid_align->get();
                 const std::optional<HAlignment> h = o.x() ? o.x() : g.x();
                 const std::optional<VAlignment> v = o.y() ? o.y() : g.y();
                 resolved_align = SmartAlign::custom(h && v ? Alignment::both(*h, *v)
@@ -129,29 +192,40 @@ struct Resolver {
                                                            : Alignment::vertical(*v));
             }
         }
-        Smart<InsetSides> own_inset = el::get_resolved<&CellE::inset>(cell, styles);
-        InsetSides resolved_inset = own_inset.is_auto()
-                                        ? std::move(grid_inset)
-                                        : fold_inset_sides(std::move(own_inset).get(), grid_inset);
-        CellE& m = body.as_mut<CellE>();
-        write_back(m.x, Smart<std::uint64_t>::custom(x));
-        write_back(m.y, Smart<std::uint64_t>::custom(y));
-        write_back(m.fill, Smart<OptionalPaint>::custom(out.fill));
-        write_back(m.align, std::move(resolved_align));
-        write_back(m.inset, Smart<InsetSides>::custom(std::move(resolved_inset)));
-        write_back(m.stroke, std::move(written));
-        write_back(m.breakable, Smart<bool>::custom(out.breakable));
-        if constexpr (F::kCellHasRole) {
-            if (!m.kind) m.kind = role;
+        const Smart<InsetSides>& own_inset = own_or(cell.inset, cells.inset);
+        InsetSides resolved_inset =
+            own_inset.is_auto() ? *grid_inset : fold_inset_sides(own_inset.get(), *grid_inset);
+        const Smart<std::uint64_t> sx = Smart<std::uint64_t>::custom(x);
+        const Smart<std::uint64_t> sy = Smart<std::uint64_t>::custom(y);
+        Smart<OptionalPaint> sfill = Smart<OptionalPaint>::custom(out.fill);
+        Smart<InsetSides> sinset = Smart<InsetSides>::custom(std::move(resolved_inset));
+        const Smart<bool> sbreakable = Smart<bool>::custom(out.breakable);
+        bool kind_set = true;
+        if constexpr (F::kCellHasRole) kind_set = cell.kind.has_value() || !role;
+        if (!(kind_set && holds(cell.x, sx) && holds(cell.y, sy) && holds(cell.fill, sfill) &&
+              holds(cell.align, resolved_align) && holds(cell.inset, sinset) && holds(cell.stroke, written) &&
+              holds(cell.breakable, sbreakable))) {
+            CellE& m = body.as_mut<CellE>();
+            m.x = sx;
+            m.y = sy;
+            m.fill = std::move(sfill);
+            m.align = resolved_align;
+            m.inset = std::move(sinset);
+            m.stroke = std::move(written);
+            m.breakable = sbreakable;
+            if constexpr (F::kCellHasRole) {
+                if (!m.kind) m.kind = role;
+            }
         }
-        out.body = std::move(body);
+        out.body = body;
         return out;
     }
 
     SourceResult<Cell> default_cell(std::size_t x, std::size_t y, Role role) {
         const GridFamilyRecords& records =
             std::is_same_v<F, GridFamily> ? grid_family_records() : model::table::table_family_records();
-        return resolve_cell(records.new_cell(Content::empty()), x, y, 1, role);
+        Content cell = records.new_cell(Content::empty());
+        return resolve_cell(cell, x, y, 1, role);
     }
 
     // A default cell as the builder asks for one; its errors wait in
@@ -167,17 +241,23 @@ struct Resolver {
         };
     }
 
-    SourceResult<void> place_cell(const Content& c, Role role) {
+    // `slot`, when given, is where `c` is held for changing: the resolved
+    // cell goes back there, changed in place when nobody else holds it.
+    SourceResult<void> place_cell(const Content& c, Content* slot, Role role) {
         const CellE& cell = c.as<CellE>();
-        const Smart<std::uint64_t> x = el::get_resolved<&CellE::x>(cell, styles);
-        const Smart<std::uint64_t> y = el::get_resolved<&CellE::y>(cell, styles);
+        const Smart<std::uint64_t>& x = own_or(cell.x, cells.x);
+        const Smart<std::uint64_t>& y = own_or(cell.y, cells.y);
         CellRequest req{x.is_auto() ? std::nullopt : std::optional(x.get()),
                         y.is_auto() ? std::nullopt : std::optional(y.get()),
-                        static_cast<std::uint64_t>(el::get_resolved<&CellE::colspan>(cell, styles)),
-                        static_cast<std::uint64_t>(el::get_resolved<&CellE::rowspan>(cell, styles))};
+                        static_cast<std::uint64_t>(own_or(cell.colspan, cells.colspan)),
+                        static_cast<std::uint64_t>(own_or(cell.rowspan, cells.rowspan))};
         MORLA_TRY_ASSIGN(CellPlacement p, at(b.position(req), c.span()));
-        MORLA_TRY_ASSIGN(Cell resolved, resolve_cell(c, p.x, p.y, req.rowspan, role));
-        return at(b.store(p, req, std::move(resolved)), c.span());
+        const Span span = c.span();
+        std::optional<Content> copy;
+        Content& body = slot ? *slot : copy.emplace(c);
+        SourceResult<Cell> resolved = resolve_cell(body, p.x, p.y, req.rowspan, role);
+        if (resolved.is_err()) return err(std::move(resolved).error());
+        return at(b.store(p, req, std::move(resolved).value()), span);
     }
 
     // The line's stroke folded over the set rules and the default, its
@@ -213,8 +293,8 @@ struct Resolver {
         return line;
     }
 
-    SourceResult<void> item(const Content& c, Role role) {
-        if (c.is<CellE>()) return place_cell(c, role);
+    SourceResult<void> item(const Content& c, Content* slot, Role role) {
+        if (c.is<CellE>()) return place_cell(c, slot, role);
         const bool h = c.is<HLineE>();
         if (h || c.is<VLineE>()) {
             bool auto_index = false;
@@ -236,13 +316,17 @@ struct Resolver {
     }
 
     template <class G>
-    SourceResult<void> group(const Content& c, RowGroupKind kind) {
+    SourceResult<void> group(const Content& c, Content* slot, RowGroupKind kind) {
         const G& g = c.as<G>();
         std::uint32_t level = 1;
         if constexpr (requires { g.level; }) level = el::get_resolved<&G::level>(g, styles);
         MORLA_TRY(at(b.open_group(kind, el::get_resolved<&G::repeat>(g, styles), level), c.span()));
         const Role role = kind == RowGroupKind::Header ? header_role(level) : footer_role();
-        for (const Content& i : g.children) MORLA_TRY(item(i, role));
+        if (slot) {
+            for (Content& i : slot->as_mut<G>().children.items.make_mut()) MORLA_TRY(item(i, &i, role));
+        } else {
+            for (const Content& i : g.children) MORLA_TRY(item(i, nullptr, role));
+        }
         diag::DiagnosticList failed;
         auto closed = b.close_group(
             default_cell_fn(kind == RowGroupKind::Header ? header_role(1) : footer_role(), failed));
@@ -250,8 +334,9 @@ struct Resolver {
         return at(std::move(closed), c.span());
     }
 
-    static SourceResult<CellGrid> run(const Elem& grid, Span span, engine::Engine& engine,
-                                      const StyleChain& styles) {
+    // `kids`, when not empty, are the grid's children held for changing.
+    static SourceResult<CellGrid> run(const Elem& grid, std::span<Content> kids, Span span,
+                                      engine::Engine& engine, const StyleChain& styles) {
         const TrackSizings cols = el::get_resolved<&Elem::columns>(grid, styles);
         const TrackSizings col_gutter = el::get_resolved<&Elem::column_gutter>(grid, styles);
         Resolver r{engine,
@@ -266,17 +351,20 @@ struct Resolver {
                    {},
                    {},
                    false,
-                   std::nullopt};
+                   std::nullopt,
+                   CellChain<CellE>(styles)};
         std::optional<Span> footer_span;
-        for (const Content& c : grid.children) {
+        for (std::size_t i = 0; i < grid.children.size(); ++i) {
+            const Content& c = grid.children.items[i];
+            Content* slot = kids.empty() ? nullptr : &kids[i];
             if (c.is<HeaderE>()) {
-                MORLA_TRY(r.template group<HeaderE>(c, RowGroupKind::Header));
+                MORLA_TRY(r.template group<HeaderE>(c, slot, RowGroupKind::Header));
             } else if (c.is<FooterE>()) {
-                MORLA_TRY(r.template group<FooterE>(c, RowGroupKind::Footer));
                 footer_span = c.span();
+                MORLA_TRY(r.template group<FooterE>(c, slot, RowGroupKind::Footer));
             } else {
                 if (c.is<CellE>()) r.at_least_one_cell = true;
-                MORLA_TRY(r.item(c, data_role()));
+                MORLA_TRY(r.item(c, slot, data_role()));
             }
         }
         diag::DiagnosticList failed;
@@ -308,23 +396,40 @@ struct Resolver {
 // Errors that do not lie inside the element's own text get a trace point
 // named after the element.
 template <class F>
-SourceResult<CellGrid> resolve_traced(const GridLikeElem<F>& elem, Span span, engine::Engine& engine,
-                                      const StyleChain& styles) {
-    SourceResult<CellGrid> r = Resolver<F>::run(elem, span, engine, styles);
+SourceResult<CellGrid> resolve_traced(const GridLikeElem<F>& elem, std::span<Content> kids, Span span,
+                                      engine::Engine& engine, const StyleChain& styles) {
+    SourceResult<CellGrid> r = Resolver<F>::run(elem, kids, span, engine, styles);
     if (r.is_ok() || span.is_detached()) return r;
     return err(diag::diagnostics_with_trace(std::move(r).error(), diag::TraceKind::FunctionCall,
                                             morla_utils::CompactStr(F::kName), span,
                                             &foundations::content::range_in_world, &engine.world));
 }
 
-// Resolves the element and stores its new grid; on failure the element
-// stays as it was.
+// Resolves the element and stores its new grid. The element and its
+// children are made unique first, so that cells nobody else holds take
+// their resolved look in place and the children and the cell grid share
+// them. Their look is then fixed, so preparing the element again keeps its
+// grid (resolving cells placed before would lose where automatic lines
+// go). On failure no grid is stored, and a shared element is given back as
+// it was (an unshared one may keep the look of the cells resolved before
+// the failure).
 template <class F>
 SourceResult<void> prepare(Content& elem, engine::Engine& engine, const StyleChain& styles,
-                           SourceResult<CellGrid> (*resolve)(const GridLikeElem<F>&, Span, engine::Engine&,
-                                                             const StyleChain&)) {
-    MORLA_TRY_ASSIGN(CellGrid grid, resolve(elem.as<GridLikeElem<F>>(), elem.span(), engine, styles));
-    elem.as_mut<GridLikeElem<F>>().grid = morla_utils::make_arc<CellGrid>(std::move(grid));
+                           std::string_view name) {
+    MORLA_TIMING_SCOPE(name, elem.span().raw());
+    if (elem.as<GridLikeElem<F>>().cells_resolved) return {};
+    std::optional<Content> original;
+    if (!elem.is_unique()) original = elem;
+    GridLikeElem<F>& e = elem.as_mut<GridLikeElem<F>>();
+    const std::span<Content> kids = e.children.items.make_mut();
+    SourceResult<CellGrid> resolved = resolve_traced(e, kids, elem.span(), engine, styles);
+    if (resolved.is_err()) {
+        if (original) elem = std::move(*original);
+        return err(std::move(resolved).error());
+    }
+    CellGrid grid = std::move(resolved).value();
+    e.grid = morla_utils::make_arc<CellGrid>(std::move(grid));
+    e.cells_resolved = true;
     return {};
 }
 
@@ -333,17 +438,17 @@ SourceResult<void> prepare(Content& elem, engine::Engine& engine, const StyleCha
 SourceResult<CellGrid> grid_to_cellgrid(const GridElem& grid, Span span, engine::Engine& engine,
                                         const StyleChain& styles) {
     MORLA_TIMING_SCOPE("grid_to_cellgrid", span.raw());
-    return resolve_traced(grid, span, engine, styles);
+    return resolve_traced(grid, {}, span, engine, styles);
 }
 
 SourceResult<CellGrid> table_to_cellgrid(const model::table::TableElem& table, Span span,
                                          engine::Engine& engine, const StyleChain& styles) {
     MORLA_TIMING_SCOPE("table_to_cellgrid", span.raw());
-    return resolve_traced(table, span, engine, styles);
+    return resolve_traced(table, {}, span, engine, styles);
 }
 
 SourceResult<void> prepare_grid(Content& grid, engine::Engine& engine, const StyleChain& styles) {
-    return prepare<GridFamily>(grid, engine, styles, &grid_to_cellgrid);
+    return prepare<GridFamily>(grid, engine, styles, "grid_to_cellgrid");
 }
 
 }  // namespace morla_library::layout::grid
@@ -352,7 +457,7 @@ namespace morla_library::model::table {
 
 diag::SourceResult<void> prepare_table(Content& table, engine::Engine& engine,
                                        const foundations::styles::StyleChain& styles) {
-    return layout::grid::prepare<TableFamily>(table, engine, styles, &layout::grid::table_to_cellgrid);
+    return layout::grid::prepare<TableFamily>(table, engine, styles, "table_to_cellgrid");
 }
 
 }  // namespace morla_library::model::table

@@ -103,8 +103,10 @@ struct GridLikeElem {
     GridChildren children;
     [[no_unique_address]] typename F::Summary summary;  // internal
     // Internal: the resolved cell grid, once the element was prepared for
-    // layout.
+    // layout; whether preparing it gave its own cells their resolved look
+    // (then they are the grid's cells, and preparing again changes nothing).
     morla_utils::Arc<CellGrid> grid;
+    bool cells_resolved = false;
 
     static constexpr el::ElementInfo kInfo = F::kElemInfo;
     static constexpr auto kFields = std::tuple{

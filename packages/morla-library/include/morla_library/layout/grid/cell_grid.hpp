@@ -32,6 +32,9 @@ struct Line {
 };
 
 struct Cell {
+    Cell() = default;
+    explicit Cell(foundations::content::Content b) noexcept : body(std::move(b)) {}
+
     foundations::content::Content body = foundations::content::Content::empty();
     std::optional<visualize::Paint> fill;
     std::size_t colspan = 1;

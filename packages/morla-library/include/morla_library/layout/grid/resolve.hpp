@@ -93,7 +93,7 @@ public:
     // Where the requested cell goes; inside an open group the group grows.
     diag::HintedResult<CellPlacement> position(const CellRequest& req);
     // Stores the resolved cell at its place and marks its span merged.
-    diag::HintedResult<void> store(const CellPlacement& at, const CellRequest& req, Cell cell);
+    diag::HintedResult<void> store(const CellPlacement& at, const CellRequest& req, Cell&& cell);
 
     // The row of a horizontal line without `y`, the column of a vertical one
     // without `x`.
@@ -138,10 +138,11 @@ private:
 
     std::size_t c_;
     // One word per position: 0 absent, odd a merged position (parent index
-    // shifted up), else a cell of `stored_` (its number plus one, shifted
-    // up); the cells themselves are moved only once, into the result.
+    // shifted up), else a cell; the entries themselves are kept at their
+    // places in `entries_` (absent ones as placeholders), which becomes the
+    // result.
     std::vector<std::uint64_t> cells_;
-    std::vector<Cell> stored_;
+    std::vector<GridEntry> entries_;
     std::size_t auto_index_ = 0;
     std::size_t group_cursor_ = 0;
     std::optional<Group> group_;
