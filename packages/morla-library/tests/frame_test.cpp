@@ -2,13 +2,13 @@
 // resizing, hiding, transform composition and the developer form; regions
 // and fragments.
 #include "morla_library/layout/frame.hpp"
-#include "morla_library/layout/frame_item.hpp"
 
 #include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/regions.hpp"
 #include "morla_utils/panic.hpp"
 
@@ -150,7 +150,7 @@ TEST(Frame, Wrapping) {
     EXPECT_TRUE(empty.is_empty());
     empty.wrap_in_group(morla_library::foundations::label::label_from_str("x"));
     ASSERT_EQ(empty.size_entries(), 1u);
-    EXPECT_TRUE(empty.entries()[0].item.get_if<GroupItem>()->label);
+    EXPECT_TRUE(empty.entries()[0].item.get_if<GroupItem>()->label());
 
     Frame f = Frame::hard(sz(4, 5));
     f.set_baseline(Abs::pt(3));
@@ -163,7 +163,7 @@ TEST(Frame, Wrapping) {
     EXPECT_EQ(f.entries()[0].pos, pt(0, 0));
     const GroupItem* g = f.entries()[0].item.get_if<GroupItem>();
     ASSERT_TRUE(g);
-    EXPECT_EQ(g->transform, Transform::scale(Ratio(2), Ratio(2)));
+    EXPECT_EQ(g->transform(), Transform::scale(Ratio(2), Ratio(2)));
     EXPECT_EQ(g->frame.kind(), FrameKind::Hard);
     EXPECT_EQ(g->frame.entries()[0].pos, pt(1, 1));
 }
