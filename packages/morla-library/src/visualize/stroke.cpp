@@ -535,7 +535,7 @@ std::vector<native::ParamInfo> stroke_params() {
         return native::param_positional(name, std::move(a), docs, q);
     };
     return {
-        param("paint", with_auto(PaintCast::input()),
+        param("paint", with_auto(fnd::args::PaintCast::input()),
               "The color or gradient to use for the stroke.\n\nIf set to `{auto}`, the value is inherited, "
               "defaulting to `{black}`.",
               "Stroke::construct::paint"),
