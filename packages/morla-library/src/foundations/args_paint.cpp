@@ -75,12 +75,23 @@ HintedResult<float> FloatOrRatioComponentCast::cast(Value&& v) {
 HintedResult<RatioPairCast::Output> RatioPairCast::cast(Value&& v) {
     return visualize::axes_ratio_from_value(std::move(v));
 }
-HintedResult<SmartRatioPairCast::Output> SmartRatioPairCast::cast(Value&& v) {
+namespace {
+
+// Auto (none) or the pair that `C` reads from an array.
+template <class C>
+HintedResult<std::optional<typename C::Output>> auto_or_pair(Value&& v) {
+    using Output = std::optional<typename C::Output>;
     if (v.is_auto()) return Output();
     if (!v.is(ValueKind::Array))
         return err(cast::expected_found_error(cast::accepted_types_of({&ty::kArrayType, &ty::kAutoType}), v));
-    MORLA_TRY_ASSIGN(layout::Axes<layout::Ratio> a, visualize::axes_ratio_from_value(std::move(v)));
-    return Output(a);
+    MORLA_TRY_ASSIGN(typename C::Output pair, C::cast(std::move(v)));
+    return Output(pair);
+}
+
+}  // namespace
+
+HintedResult<SmartRatioPairCast::Output> SmartRatioPairCast::cast(Value&& v) {
+    return auto_or_pair<RatioPairCast>(std::move(v));
 }
 
 HintedResult<GradientPositionCast::Output> GradientPositionCast::cast(Value&& v) {
@@ -93,11 +104,7 @@ HintedResult<LengthPairCast::Output> LengthPairCast::cast(Value&& v) {
     return visualize::length_pair_from_value(std::move(v));
 }
 HintedResult<TilingSizeCast::Output> TilingSizeCast::cast(Value&& v) {
-    if (v.is_auto()) return Output();
-    if (!v.is(ValueKind::Array))
-        return err(cast::expected_found_error(cast::accepted_types_of({&ty::kArrayType, &ty::kAutoType}), v));
-    MORLA_TRY_ASSIGN(layout::Axes<layout::Length> a, visualize::length_pair_from_value(std::move(v)));
-    return Output(a);
+    return auto_or_pair<LengthPairCast>(std::move(v));
 }
 
 }  // namespace morla_library::foundations::args
