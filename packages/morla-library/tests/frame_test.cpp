@@ -224,6 +224,28 @@ TEST(Frame, PrependItems) {
     EXPECT_TRUE(f.entries()[1].item.get_if<Tag>());
 }
 
+// Shapes and text runs are shared between copies of an entry until one is
+// changed; a group's rare parts likewise.
+TEST(Frame, LargeItemsAreSharedUntilChanged) {
+    Frame a = Frame::soft(sz(10, 10));
+    a.push_item(pt(0, 0), shape());
+    Frame b = a;
+    b.items_make_mut()[0].item.get_if<ShapeItem>()->shape.geometry = visualize::Curve::rect(sz(2, 2));
+    const ShapeItem* in_a = a.entries()[0].item.get_if<ShapeItem>();
+    const ShapeItem* in_b = std::as_const(b).entries()[0].item.get_if<ShapeItem>();
+    EXPECT_NE(in_a, in_b);
+    EXPECT_NE(a.items_hash(), b.items_hash());
+
+    Frame g = tags(2);
+    g.wrap_in_group(morla_library::foundations::label::label_from_str("x"));
+    Frame h = g;
+    h.items_make_mut()[0].item.get_if<GroupItem>()->extra_mut().transform =
+        Transform::scale(Ratio(2), Ratio(2));
+    EXPECT_TRUE(g.entries()[0].item.get_if<GroupItem>()->transform().is_identity());
+    EXPECT_TRUE(h.entries()[0].item.get_if<GroupItem>()->label());
+    EXPECT_NE(g.items_hash(), h.items_hash());
+}
+
 TEST(Transform, PreConcat) {
     const Transform move = Transform::translate(Abs::pt(5), Abs());
     const Transform scale = Transform::scale(Ratio(2), Ratio(2));
