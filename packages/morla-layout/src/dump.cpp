@@ -53,17 +53,17 @@ void dump_into(std::string& out, const Frame& frame, int indent) {
         if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) {
             out += "group " + at(e.pos) + " " + size(g->frame.size());
             out += g->frame.kind() == lib::layout::frame::FrameKind::Hard ? " hard" : " soft";
-            if (!g->transform.is_identity()) {
+            if (!g->transform().is_identity()) {
                 char buf[160];
                 std::snprintf(buf, sizeof buf, " transform(%.4f %.4f %.4f %.4f %.2f %.2f)",
-                              g->transform.sx.get(), g->transform.ky.get(), g->transform.kx.get(),
-                              g->transform.sy.get(), g->transform.tx.to_pt(), g->transform.ty.to_pt());
+                              g->transform().sx.get(), g->transform().ky.get(), g->transform().kx.get(),
+                              g->transform().sy.get(), g->transform().tx.to_pt(), g->transform().ty.to_pt());
                 out += buf;
             }
-            if (g->clip) out += " clip " + curve_kind(*g->clip);
-            if (g->label) out += " label";
-            if (g->parent)
-                out += " parent " + hex(g->parent->location) + "/" + std::to_string(g->parent->flag);
+            if (g->clip()) out += " clip " + curve_kind(*g->clip());
+            if (g->label()) out += " label";
+            if (g->parent())
+                out += " parent " + hex(g->parent()->location) + "/" + std::to_string(g->parent()->flag);
             out += "\n";
             dump_into(out, g->frame, indent + 1);
         } else if (const auto* t = e.item.get_if<lib::layout::frame::TextItem>()) {

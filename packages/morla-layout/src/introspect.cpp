@@ -113,8 +113,8 @@ struct Builder {
                 const Point at = apply(ts, e.pos);
                 moved.tx = at.x;
                 moved.ty = at.y;
-                const Transform child = compose(moved, g->transform);
-                if (!g->parent) {
+                const Transform child = compose(moved, g->transform());
+                if (!g->parent()) {
                     discover(g->frame, child, page);
                 } else {
                     saved.push_back(std::move(current));
@@ -124,7 +124,7 @@ struct Builder {
                     std::vector<Entry> filled = std::move(current);
                     current = std::move(saved.back());
                     saved.pop_back();
-                    insertions[g->parent->location.hash()].push_back(std::move(filled));
+                    insertions[g->parent()->location.hash()].push_back(std::move(filled));
                 }
             } else if (const auto* l = e.item.get_if<lib::layout::frame::LinkItem>()) {
                 if (const Location* loc = l->dest.location()) out.link_targets.insert(loc->hash());

@@ -36,8 +36,8 @@ Frame group_frame(Frame inner, Point p, std::optional<Location> parent = std::nu
                   lib::layout::frame::Transform ts = {}) {
     Frame out = Frame::hard({Abs::pt(100), Abs::pt(100)});
     GroupItem g(std::move(inner));
-    g.transform = ts;
-    if (parent) g.parent = lib::layout::frame::GroupParent{*parent, 1};
+    g.extra_mut().transform = ts;
+    if (parent) g.extra_mut().parent = lib::layout::frame::GroupParent{*parent, 1};
     out.push_item(p, FrameItem(std::move(g)));
     return out;
 }

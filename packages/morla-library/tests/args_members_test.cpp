@@ -437,7 +437,7 @@ TEST(NamedNoneMembers, AcceptanceAndMessages) {
          "expected relative length, dictionary, array, or function, found none"},
         {"grid align", &named<PerCellCast<SmartAlignmentCast>>, I(1),
          "expected alignment, auto, array, or function, found integer"},
-        {"grid stroke", &named<PerCellCast<SharedStrokeSidesCast>>, S("x"),
+        {"grid stroke", &named<PerCellCast<StrokeSidesCast>>, S("x"),
          "expected length, color, gradient, tiling, dictionary, stroke, none, array, or function, found "
          "string"},
         {"page number-align horizon", &named<PageNumberAlignCast>, v(VAlignment::Horizon),
@@ -482,7 +482,7 @@ TEST(NamedNoneMembers, PerCellForms) {
     EXPECT_EQ(empty.as_array()->size(), 0u);
     auto func = ok<PerCellCast<SmartAlignmentCast>>(plain_func());
     EXPECT_NE(func.as_func(), nullptr);
-    auto one = ok<PerCellCast<SharedStrokeSidesCast>>(pt(1));
+    auto one = ok<PerCellCast<StrokeSidesCast>>(pt(1));
     ASSERT_NE(one.as_value(), nullptr);
     EXPECT_TRUE(one.as_value()->left.has_value());
     // A caption stays as it is; text becomes a caption's body.
@@ -662,8 +662,8 @@ TEST(SideMembers, RadiusFallbacks) {
          "\"rest\""},
         {"stroke of paint and thickness", &named<StrokeSidesCast>,
          D({{"paint", red()}, {"thickness", pt(1)}}), "ok"},
-        {"shared stroke none", &named<SharedStrokeSidesCast>, Value::none(), "ok"},
-        {"stroke side of the wrong kind", &named<SharedStrokeSidesCast>, D({{"x", S("x")}}),
+        {"shared stroke none", &named<StrokeSidesCast>, Value::none(), "ok"},
+        {"stroke side of the wrong kind", &named<StrokeSidesCast>, D({{"x", S("x")}}),
          "expected length, color, gradient, tiling, dictionary, stroke, or none, found string"},
     });
 }
@@ -683,7 +683,7 @@ TEST(SideMembers, SidesInOrderRestThenAxesThenTheSide) {
     EXPECT_FALSE(stroke.left->has_value());
     ASSERT_TRUE(stroke.top.has_value() && stroke.top->has_value());
     EXPECT_FALSE(stroke.bottom.has_value());
-    auto none = ok<SharedStrokeSidesCast>(Value::none());
+    auto none = ok<StrokeSidesCast>(Value::none());
     ASSERT_TRUE(none.bottom.has_value());
     EXPECT_FALSE(none.bottom->has_value());
 }

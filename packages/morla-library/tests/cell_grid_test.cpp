@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "element_test_support.hpp"
+#include "morla_library/foundations/repr.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/grid/resolve.hpp"
+#include "morla_library/model/table.hpp"
+#include "morla_library/text/text.hpp"
 #include "native_test_support.hpp"
 
 namespace {
@@ -465,6 +468,137 @@ TEST(GridToCellGrid, CellPropertiesFromCellAndGrid) {
               "fill: none; align: auto; inset: (:); stroke overridden: 0 0 0 0 no top");
     EXPECT_EQ(first_cell(ArgsBuilder().named("stroke", blue), ArgsBuilder().named("stroke", pt(2))),
               "fill: none; align: auto; inset: (:); stroke overridden: 1 1 1 1 top");
+}
+
+// ---- tables, preparation and stroke resolution ---------------------------------------
+
+namespace fnd = morla_library::foundations;
+namespace tb = morla_library::model::table;
+using fnd::content::Content;
+using fnd::content::element_of;
+using native_test::ArgsBuilder;
+using native_test::I;
+using native_test::S;
+
+fnd::Value elem_value(const fnd::content::ElementRecord& e, ArgsBuilder a) {
+    return fnd::Value::from_content(element_test::built(e, std::move(a)));
+}
+
+fnd::Value em(double v) { return fnd::Value::from_length(layout::Length{layout::Abs(), layout::Em(v)}); }
+
+std::string role(const Content& body) {
+    const std::optional<tb::TableCellRole>& k = body.as<tb::TableCell>().kind;
+    if (!k) return "auto";
+    switch (k->kind) {
+        case tb::TableCellKind::Header:
+            return "header" + std::to_string(k->level);
+        case tb::TableCellKind::Footer:
+            return "footer";
+        case tb::TableCellKind::Data:
+            return "data";
+    }
+    return "?";
+}
+
+TEST(TableToCellGrid, CellsGetTheRoleOfTheirSection) {
+    const fnd::Value header =
+        elem_value(element_of<tb::TableHeader>(), ArgsBuilder().named("level", I(2)).pos(S("h")));
+    const fnd::Value empty_header = elem_value(element_of<tb::TableHeader>(), ArgsBuilder());
+    const fnd::Value footer = elem_value(element_of<tb::TableFooter>(), ArgsBuilder().pos(S("f")));
+    const Content t = element_test::built(
+        element_of<tb::TableElem>(),
+        ArgsBuilder().named("columns", I(2)).pos(header).pos(S("a")).pos(empty_header).pos(footer));
+    element_test::TestEngine e;
+    const fnd::styles::StyleChain none;
+    auto r = lg::table_to_cellgrid(t.as<tb::TableElem>(), t.span(), e.engine, none);
+    ASSERT_TRUE(r.is_ok()) << r.error()[0].message.view();
+    std::string roles;
+    for (const lg::GridEntry& entry : r.value().entries) roles += role(std::get<lg::Cell>(entry).body) + " ";
+    // Cells that only fill gaps keep whatever role their own fields give.
+    EXPECT_EQ(roles, "header2 auto data auto header1 auto footer auto ");
+    // The table's default inset and stroke reach its cells.
+    const lg::Cell& first = std::get<lg::Cell>(r.value().entries[0]);
+    EXPECT_TRUE(first.stroke.left && first.stroke.bottom);
+    EXPECT_EQ(native_test::flat(element_test::field(first.body, "inset")), "0% + 5pt");
+}
+
+TEST(PrepareGrid, StoresTheCellGridInAnUnsharedElement) {
+    element_test::TestEngine e;
+    const fnd::styles::StyleChain none;
+    Content g = element_test::built(element_of<lg::GridElem>(), ArgsBuilder().pos(S("a")).pos(S("b")));
+    const Content shared = g;
+    const auto* synth = g.elem().capability_of<fnd::content::Synthesizable>();
+    ASSERT_NE(synth, nullptr);
+    ASSERT_TRUE(synth->synthesize(g, e.engine, none).is_ok());
+    ASSERT_TRUE(g.as<lg::GridElem>().grid);
+    EXPECT_EQ(g.as<lg::GridElem>().grid->entries.size(), 2u);
+    EXPECT_FALSE(shared.as<lg::GridElem>().grid);
+    EXPECT_NE(fnd::content::content_field_hash(g), fnd::content::content_field_hash(shared));
+    // A failed resolution leaves the element as it was.
+    const fnd::Value far = elem_value(element_of<lg::GridCell>(), ArgsBuilder().pos(S("a")).named("x", I(3)));
+    Content bad = element_test::built(element_of<lg::GridElem>(), ArgsBuilder().pos(S("a")).pos(far));
+    const Content before = bad;
+    auto r = lg::prepare_grid(bad, e.engine, none);
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error()[0].message.view(), "cell could not be placed at invalid column 3");
+    EXPECT_TRUE(bad.ptr_eq(before));
+    EXPECT_FALSE(bad.as<lg::GridElem>().grid);
+    // Cells nobody else holds take their look in place: the children and
+    // the cell grid share them, and preparing again changes nothing.
+    Content own = element_test::built(element_of<lg::GridElem>(), ArgsBuilder().pos(S("a")).pos(S("b")));
+    ASSERT_TRUE(lg::prepare_grid(own, e.engine, none).is_ok());
+    const lg::GridElem& ge = own.as<lg::GridElem>();
+    const Content& kid = ge.children.items[1];
+    EXPECT_TRUE(kid.ptr_eq(std::get<lg::Cell>(ge.grid->entries[1]).body));
+    EXPECT_EQ(native_test::flat(element_test::field(kid, "y")), "1");
+    const Content again = own;
+    ASSERT_TRUE(lg::prepare_grid(own, e.engine, none).is_ok());
+    EXPECT_TRUE(own.ptr_eq(again));
+    // Tables prepare the same way.
+    Content t = element_test::built(element_of<tb::TableElem>(), ArgsBuilder().pos(S("a")));
+    ASSERT_TRUE(t.elem().capability_of<fnd::content::Synthesizable>()->synthesize(t, e.engine, none).is_ok());
+    EXPECT_TRUE(t.as<tb::TableElem>().grid);
+}
+
+// Font-relative stroke lengths of the grid, the cell and the lines are made
+// absolute with the text size where the grid stands.
+TEST(GridToCellGrid, StrokesAreResolvedAgainstTheStyles) {
+    using morla_library::text::TextElem;
+    fnd::styles::Styles rules;
+    rules.push(
+        fnd::element::property<TextElem, TextElem::kSize>(layout::Length::from_abs(layout::Abs::pt(10))));
+    rules.push(
+        fnd::element::property<TextElem, TextElem::kLang>(morla_library::text::lang::Lang::from_code("ar")));
+    const fnd::styles::StyleChain none;
+    const fnd::styles::StyleChain chain = none.chain(rules);
+    const fnd::Value cell =
+        elem_value(element_of<lg::GridCell>(),
+                   ArgsBuilder().pos(S("a")).named("stroke", native_test::Dict({{"top", em(2)}})));
+    const fnd::Value hline = elem_value(element_of<lg::GridHLine>(), ArgsBuilder().named("stroke", em(0.5)));
+    const fnd::Value vline = elem_value(
+        element_of<lg::GridVLine>(),
+        ArgsBuilder().named("x", I(0)).named(
+            "position", fnd::value_from_dynamic(layout::Alignment::horizontal(layout::HAlignment::Left))));
+    const Content g = element_test::built(
+        element_of<lg::GridElem>(), ArgsBuilder().named("stroke", em(1)).pos(hline).pos(cell).pos(vline));
+    element_test::TestEngine e;
+    auto r = lg::grid_to_cellgrid(g.as<lg::GridElem>(), g.span(), e.engine, chain);
+    ASSERT_TRUE(r.is_ok()) << r.error()[0].message.view();
+    const lg::Cell& c = std::get<lg::Cell>(r.value().entries[0]);
+    auto thickness = [](const std::optional<layout::SharedStroke>& s) {
+        return s ? fnd::repr::length_repr(*s->get().thickness) : std::string("none");
+    };
+    EXPECT_EQ(thickness(c.stroke.left), "10pt");
+    EXPECT_EQ(thickness(c.stroke.top), "20pt");
+    EXPECT_EQ(native_test::flat(element_test::field(c.body, "stroke")),
+              "(left: 10pt, top: 20pt, right: 10pt, bottom: 10pt)");
+    ASSERT_EQ(r.value().hlines.size(), 1u);
+    EXPECT_EQ(thickness(r.value().hlines[0][0].stroke), "5pt");
+    // Left is the end side in right-to-left text: after column 0, which
+    // without gutter is before column 1.
+    ASSERT_EQ(r.value().vlines.size(), 2u);
+    EXPECT_TRUE(r.value().vlines[0].empty());
+    EXPECT_EQ(r.value().vlines[1].size(), 1u);
 }
 
 }  // namespace

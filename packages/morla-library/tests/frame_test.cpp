@@ -2,13 +2,13 @@
 // resizing, hiding, transform composition and the developer form; regions
 // and fragments.
 #include "morla_library/layout/frame.hpp"
-#include "morla_library/layout/frame_item.hpp"
 
 #include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/regions.hpp"
 #include "morla_utils/panic.hpp"
 
@@ -150,7 +150,7 @@ TEST(Frame, Wrapping) {
     EXPECT_TRUE(empty.is_empty());
     empty.wrap_in_group(morla_library::foundations::label::label_from_str("x"));
     ASSERT_EQ(empty.size_entries(), 1u);
-    EXPECT_TRUE(empty.entries()[0].item.get_if<GroupItem>()->label);
+    EXPECT_TRUE(empty.entries()[0].item.get_if<GroupItem>()->label());
 
     Frame f = Frame::hard(sz(4, 5));
     f.set_baseline(Abs::pt(3));
@@ -163,7 +163,7 @@ TEST(Frame, Wrapping) {
     EXPECT_EQ(f.entries()[0].pos, pt(0, 0));
     const GroupItem* g = f.entries()[0].item.get_if<GroupItem>();
     ASSERT_TRUE(g);
-    EXPECT_EQ(g->transform, Transform::scale(Ratio(2), Ratio(2)));
+    EXPECT_EQ(g->transform(), Transform::scale(Ratio(2), Ratio(2)));
     EXPECT_EQ(g->frame.kind(), FrameKind::Hard);
     EXPECT_EQ(g->frame.entries()[0].pos, pt(1, 1));
 }
@@ -222,6 +222,28 @@ TEST(Frame, PrependItems) {
     ASSERT_EQ(f.size_entries(), 2u);
     EXPECT_TRUE(f.entries()[0].item.get_if<ShapeItem>());
     EXPECT_TRUE(f.entries()[1].item.get_if<Tag>());
+}
+
+// Shapes and text runs are shared between copies of an entry until one is
+// changed; a group's rare parts likewise.
+TEST(Frame, LargeItemsAreSharedUntilChanged) {
+    Frame a = Frame::soft(sz(10, 10));
+    a.push_item(pt(0, 0), shape());
+    Frame b = a;
+    b.items_make_mut()[0].item.get_if<ShapeItem>()->shape.geometry = visualize::Curve::rect(sz(2, 2));
+    const ShapeItem* in_a = a.entries()[0].item.get_if<ShapeItem>();
+    const ShapeItem* in_b = std::as_const(b).entries()[0].item.get_if<ShapeItem>();
+    EXPECT_NE(in_a, in_b);
+    EXPECT_NE(a.items_hash(), b.items_hash());
+
+    Frame g = tags(2);
+    g.wrap_in_group(morla_library::foundations::label::label_from_str("x"));
+    Frame h = g;
+    h.items_make_mut()[0].item.get_if<GroupItem>()->extra_mut().transform =
+        Transform::scale(Ratio(2), Ratio(2));
+    EXPECT_TRUE(g.entries()[0].item.get_if<GroupItem>()->transform().is_identity());
+    EXPECT_TRUE(h.entries()[0].item.get_if<GroupItem>()->label());
+    EXPECT_NE(g.items_hash(), h.items_hash());
 }
 
 TEST(Transform, PreConcat) {

@@ -277,8 +277,7 @@ TEST(GridTable, PerCellValuesResolveForOneCell) {
     // An empty alignment array is auto; an empty stroke array sets no side.
     auto align = fnd::args::PerCellCast<fnd::args::SmartAlignmentCast>::cast(native_test::Arr({})).value();
     EXPECT_TRUE(align.value_at(0, 0, t.engine, styles).value().is_auto());
-    auto stroke =
-        fnd::args::PerCellCast<fnd::args::SharedStrokeSidesCast>::cast(native_test::Arr({})).value();
+    auto stroke = fnd::args::PerCellCast<fnd::args::StrokeSidesCast>::cast(native_test::Arr({})).value();
     EXPECT_FALSE(stroke.value_at(2, 0, t.engine, styles).value().left.has_value());
 
     // Equality: the same form and contents.
@@ -305,12 +304,12 @@ TEST(GridTable, FoldSideStrokeFollowsItsFourRules) {
         if (!*s) return std::string("none");
         return repr((*s)->to_value());
     };
-    EXPECT_EQ(show(lg::fold_side_stroke(unset, a)), "2pt");
-    EXPECT_EQ(show(lg::fold_side_stroke(a, unset)), "2pt");
-    EXPECT_EQ(show(lg::fold_side_stroke(none, a)), "none");
-    EXPECT_EQ(show(lg::fold_side_stroke(a, none)), "2pt");
-    EXPECT_EQ(show(lg::fold_side_stroke(b, a)), "2pt + rgb(\"#ff0000\")");
-    EXPECT_EQ(show(lg::fold_side_stroke(unset, unset)), "unset");
+    EXPECT_EQ(show(layout::fold_side_stroke(unset, a)), "2pt");
+    EXPECT_EQ(show(layout::fold_side_stroke(a, unset)), "2pt");
+    EXPECT_EQ(show(layout::fold_side_stroke(none, a)), "none");
+    EXPECT_EQ(show(layout::fold_side_stroke(a, none)), "2pt");
+    EXPECT_EQ(show(layout::fold_side_stroke(b, a)), "2pt + rgb(\"#ff0000\")");
+    EXPECT_EQ(show(layout::fold_side_stroke(unset, unset)), "unset");
 }
 
 // ---- track lists -----------------------------------------------------------------------

@@ -1,6 +1,5 @@
 // The per-side reading rule, its stroke and inset instances, Dict finish
 // and the conversion of per-side strokes back to values.
-#include "morla_library/visualize/stroke.hpp"
 #include "morla_library/layout/sides.hpp"
 
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "morla_library/foundations/dict_finish.hpp"
 #include "morla_library/foundations/repr.hpp"
+#include "morla_library/visualize/stroke.hpp"
 #include "native_test_support.hpp"
 
 namespace {
@@ -20,8 +20,8 @@ using morla_library::layout::Length;
 using morla_library::layout::Ratio;
 using morla_library::layout::Rel;
 using morla_library::layout::RelSide;
+using morla_library::layout::SharedStrokeSide;
 using morla_library::layout::Sides;
-using morla_library::layout::StrokeSide;
 using morla_library::visualize::Color;
 using morla_library::visualize::ColorSpace;
 using native_test::I;
@@ -33,12 +33,7 @@ Value red() { return Value::from_color(Color::in_space(ColorSpace::Srgb, {1, 0, 
 Value blue() { return Value::from_color(Color::in_space(ColorSpace::Srgb, {0, 0, 1, 1})); }
 Value D(std::initializer_list<std::pair<std::string_view, Value>> e) { return native_test::Dict(e); }
 
-std::string side(const StrokeSide& s) {
-    if (!s) return "unset";
-    if (!*s) return "none";
-    return morla_library::foundations::repr::stroke_repr(**s);
-}
-std::string side(const layout::SharedStrokeSide& s) {
+std::string side(const SharedStrokeSide& s) {
     if (!s) return "unset";
     if (!*s) return "none";
     return morla_library::foundations::repr::stroke_repr((*s)->get());
@@ -46,7 +41,8 @@ std::string side(const layout::SharedStrokeSide& s) {
 std::string side(const RelSide& s) { return s ? morla_library::foundations::repr::rel_repr(*s) : "unset"; }
 // The stroke a value alone gives, for comparing.
 std::string one(Value v) {
-    return side(StrokeSide(morla_library::visualize::optional_stroke_from_value(std::move(v)).value()));
+    auto s = morla_library::visualize::optional_stroke_from_value(std::move(v)).value();
+    return s ? morla_library::foundations::repr::stroke_repr(*s) : "none";
 }
 
 template <class T>
@@ -102,10 +98,7 @@ TEST(SidesStroke, ReadingRule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(native_test::repr(c.input));
-        auto by_value = layout::stroke_sides_from_value_b(c.input);
-        ASSERT_TRUE(by_value.is_ok()) << by_value.error().message().view();
-        EXPECT_EQ(sides(*by_value), c.want);
-        auto shared = layout::stroke_sides_from_value_a(c.input);
+        auto shared = layout::stroke_sides_from_value(c.input);
         ASSERT_TRUE(shared.is_ok()) << shared.error().message().view();
         EXPECT_EQ(sides(*shared), c.want);
     }
@@ -131,13 +124,12 @@ TEST(SidesStroke, Errors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(native_test::repr(c.input));
-        EXPECT_EQ(message(layout::stroke_sides_from_value_b(c.input)), c.want);
-        EXPECT_EQ(message(layout::stroke_sides_from_value_a(c.input)), c.want);
+        EXPECT_EQ(message(layout::stroke_sides_from_value(c.input)), c.want);
     }
 }
 
 TEST(SidesStroke, SharedSplatSharesOneStroke) {
-    auto s = layout::stroke_sides_from_value_a(red()).value();
+    auto s = layout::stroke_sides_from_value(red()).value();
     ASSERT_TRUE(s.left && *s.left && s.bottom && *s.bottom);
     EXPECT_TRUE((*s.left)->ptr_eq(**s.bottom));
 }
@@ -214,21 +206,22 @@ TEST(DictFinish, Messages) {
 }
 
 TEST(SidesStroke, BackToValue) {
-    const StrokeSide r = morla_library::visualize::optional_stroke_from_value(red()).value();
-    const StrokeSide none = std::optional<morla_library::visualize::Stroke>();
-    const StrokeSide unset;
+    const SharedStrokeSide r{
+        layout::SharedStroke(*morla_library::visualize::optional_stroke_from_value(red()).value())};
+    const SharedStrokeSide none{std::optional<layout::SharedStroke>()};
+    const SharedStrokeSide unset;
 
-    auto uniform = layout::sides_splat_stroke(r);
+    auto uniform = layout::StrokeSides::splat(r);
     EXPECT_TRUE(layout::sides_is_uniform(uniform));
     EXPECT_EQ(native_test::repr(layout::stroke_sides_to_value(uniform)),
               native_test::repr(stroke_value(red())));
     EXPECT_EQ(layout::sides_debug(uniform), "Sides::splat(" + side(r) + ")");
-    EXPECT_TRUE(layout::stroke_sides_to_value(layout::sides_splat_stroke(none)).is_none());
+    EXPECT_TRUE(layout::stroke_sides_to_value(layout::StrokeSides::splat(none)).is_none());
 
     // Unset equals only unset, none only none.
-    Sides<StrokeSide> mixed{r, none, unset, r};
+    layout::StrokeSides mixed{r, none, unset, r};
     EXPECT_FALSE(layout::sides_is_uniform(mixed));
-    EXPECT_FALSE(layout::sides_is_uniform(Sides<StrokeSide>{none, none, unset, none}));
+    EXPECT_FALSE(layout::sides_is_uniform(layout::StrokeSides{none, none, unset, none}));
     Value v = layout::stroke_sides_to_value(mixed);
     ASSERT_TRUE(v.is(morla_library::foundations::ValueKind::Dict));
     const Dict& d = v.as_dict();
@@ -242,15 +235,10 @@ TEST(SidesStroke, BackToValue) {
               "Sides { left: " + side(r) + ", top: none, right: unset, bottom: " + side(r) + " }");
 
     // Reading the value back gives the same sides.
-    EXPECT_EQ(sides(layout::stroke_sides_from_value_b(v).value()), sides(mixed));
-
-    auto shared = layout::stroke_sides_from_value_a(D({{"x", red()}, {"y", Value::none()}})).value();
-    EXPECT_FALSE(layout::sides_is_uniform(shared));
-    Value sv = layout::shared_stroke_sides_to_value(shared);
-    EXPECT_EQ(sides(layout::stroke_sides_from_value_a(sv).value()), sides(shared));
-    EXPECT_EQ(native_test::repr(
-                  layout::shared_stroke_sides_to_value(layout::stroke_sides_from_value_a(red()).value())),
-              native_test::repr(stroke_value(red())));
+    EXPECT_EQ(sides(layout::stroke_sides_from_value(v).value()), sides(mixed));
+    EXPECT_EQ(
+        native_test::repr(layout::stroke_sides_to_value(layout::stroke_sides_from_value(red()).value())),
+        native_test::repr(stroke_value(red())));
 }
 
 }  // namespace

@@ -117,11 +117,11 @@ TEST(TextShows, HighlightDefaultsAndPerSideBorders) {
     visualize::Stroke blue;
     blue.thickness = layout::Length::from_abs(layout::Abs::pt(2));
     text::StrokeSides top;
-    top.top = layout::StrokeSide(std::optional(blue));
+    top.top = layout::SharedStrokeSide(layout::SharedStroke(blue));
     const Styles outer = one(fnd::element::property<text::HighlightElem, 1>(top));
     const StyleChain chain(outer, nullptr);
     text::StrokeSides bottom;
-    bottom.bottom = layout::StrokeSide(std::optional(blue));
+    bottom.bottom = layout::SharedStrokeSide(layout::SharedStroke(blue));
     h.stroke = bottom;
     h.fill = std::optional<visualize::Paint>();
     auto bordered = text::highlight_show(fnd::content::content_new(h), engine, chain);

@@ -15,9 +15,9 @@ namespace {
 SourceResult<void> handle_group(const GroupItem& group, ExportContext& ctx, FrameContext& fc,
                                 platform_pdf::Surface& surface) {
     bool clipped = false;
-    if (group.clip) {
+    if (group.clip()) {
         platform_pdf::PathBuilder b;
-        curve_to_path(*group.clip, b);
+        curve_to_path(*group.clip(), b);
         auto path = b.finish();
         if (path) path = transform_path(*path, writer_transform(fc.top().transform));
         if (path) {
@@ -34,7 +34,7 @@ SourceResult<void> handle_item(FrameContext& fc, const FrameItem& item, platform
                                ExportContext& ctx) {
     if (const auto* g = item.get_if<GroupItem>()) {
         fc.states.push_back(fc.top());
-        fc.top_mut().transform = transform_pre_concat(fc.top().transform, g->transform);
+        fc.top_mut().transform = transform_pre_concat(fc.top().transform, g->transform());
         auto r = handle_group(*g, ctx, fc, surface);
         fc.states.pop_back();
         return r;

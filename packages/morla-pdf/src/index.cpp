@@ -27,7 +27,7 @@ DocumentIndex::DocumentIndex(const morla_layout::pages::PagedDocument& doc) : do
             const FrameEntry& e = top.frame->entries()[top.next++];
             Transform at = transform_pre_concat(top.transform, Transform::translate(e.pos.x, e.pos.y));
             if (const auto* g = e.item.get_if<GroupItem>()) {
-                stack.push_back({&g->frame, 0, transform_pre_concat(at, g->transform)});
+                stack.push_back({&g->frame, 0, transform_pre_concat(at, g->transform())});
             } else if (const auto* t = e.item.get_if<Tag>()) {
                 if (t->kind != Tag::Kind::Start) continue;
                 if (positions_.emplace(t->location, Position{p + 1, {at.tx, at.ty}}).second)

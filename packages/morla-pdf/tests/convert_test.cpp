@@ -60,10 +60,10 @@ TEST(Convert, GroupsTransformAndClip) {
     lf::Frame inner = lf::Frame::soft(sz(80, 80));
     inner.push_item(at(0, 0), rect_item(sz(80, 80), vz::Paint(rgb(0, 0, 1))));
     lf::GroupItem clipped(inner);
-    clipped.clip = vz::Curve::rect(sz(20, 20));
+    clipped.extra_mut().clip = vz::Curve::rect(sz(20, 20));
     lf::GroupItem moved(lf::Frame::soft(sz(10, 10)));
     moved.frame.push_item(at(0, 0), rect_item(sz(10, 10), vz::Paint(rgb(1, 0, 0))));
-    moved.transform = lf::Transform::scale(Ratio(2), Ratio(2));
+    moved.extra_mut().transform = lf::Transform::scale(Ratio(2), Ratio(2));
     lf::Frame frame = lf::Frame::hard(sz(200, 100));
     frame.push_item(at(10, 10), lf::FrameItem(std::move(clipped)));
     frame.push_item(at(100, 10), lf::FrameItem(std::move(moved)));
@@ -325,7 +325,7 @@ TEST(Convert, HostileSizes) {
     lf::Frame frame = lf::Frame::hard(sz(100, 100));
     frame.push_item(at(0, 0), rect_item(sz(100, 100), vz::Paint(vz::Tiling(tile))));
     lf::GroupItem odd(lf::Frame::soft(sz(10, 10)));
-    odd.transform = lf::Transform::scale(Ratio(0), Ratio(0));
+    odd.extra_mut().transform = lf::Transform::scale(Ratio(0), Ratio(0));
     odd.frame.push_item(
         at(0, 0), rect_item(sz(10, 10), vz::Paint(linear({{rgb(1, 0, 0), Ratio(0)}, {rgb(0, 0, 1), Ratio(1)}},
                                                          vz::ColorSpace::Oklab))));

@@ -82,7 +82,7 @@ TEST(Navigation, LinksOutsideTheExportAndRotatedBoxes) {
                                                  morla_library::model::link::PagedPosition{2, at(0, 0)}),
                                              sz(50, 10)});
     lf::GroupItem turned(lf::Frame::soft(sz(20, 10)));
-    turned.transform = {Ratio(0), Ratio(1), Ratio(-1), Ratio(0), Abs(), Abs()};  // a quarter turn
+    turned.extra_mut().transform = {Ratio(0), Ratio(1), Ratio(-1), Ratio(0), Abs(), Abs()};  // a quarter turn
     turned.frame.push_item(at(0, 0), lf::LinkItem{morla_library::model::link::LinkDest(
                                                       morla_library::foundations::Str("https://a.example")),
                                                   sz(20, 10)});

@@ -113,9 +113,9 @@ struct Maker {
                     break;
                 default: {
                     lf::GroupItem g(frame(depth + 1, items));
-                    g.transform = {Ratio(any()), Ratio(any() / 100), Ratio(any() / 100),
+                    g.extra_mut().transform = {Ratio(any()), Ratio(any() / 100), Ratio(any() / 100),
                                    Ratio(any()), Abs::raw(any()),    Abs::raw(any())};
-                    if (rng() % 2) g.clip = vz::Curve::rect(sz(any(), any()));
+                    if (rng() % 2) g.extra_mut().clip = vz::Curve::rect(sz(any(), any()));
                     f.push_item(p, lf::FrameItem(std::move(g)));
                 }
             }

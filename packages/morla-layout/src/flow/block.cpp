@@ -87,10 +87,10 @@ bool sides_zero(const Sides<RelAbs>& s) {
 }
 
 StrokeSides resolve_strokes(const lib::layout::StrokeSides& s, StyleChain styles) {
-    auto one = [&](const lib::layout::StrokeSide& side) -> std::optional<FixedStroke> {
+    auto one = [&](const lib::layout::SharedStrokeSide& side) -> std::optional<FixedStroke> {
         if (!side || !*side) return std::nullopt;
         return lib::visualize::stroke_resolve_with_default(
-            lib::visualize::stroke_resolve_lengths(**side, styles), FixedStroke::layout_default());
+            lib::visualize::stroke_resolve_lengths((*side)->get(), styles), FixedStroke::layout_default());
     };
     return {one(s.left), one(s.top), one(s.right), one(s.bottom)};
 }

@@ -20,6 +20,7 @@
 #include "morla_library/model/reference.hpp"
 #include "morla_library/text/smartquote_elem.hpp"
 #include "morla_library/visualize/color.hpp"
+#include "morla_library/visualize/paint.hpp"
 #include "morla_library/visualize/stroke.hpp"
 
 namespace morla_library::foundations::args {
@@ -76,18 +77,9 @@ AcceptedTypes SupplementCast::input() {
 }
 
 HintedResult<PaintCast::Output> PaintCast::cast(Value&& v) {
-    switch (v.kind()) {
-        case ValueKind::Color:
-            return Output(v.as_color());
-        case ValueKind::Gradient:
-            return Output(v.as_gradient());
-        case ValueKind::Tiling:
-            return Output(v.as_tiling());
-        default:
-            return err(cast::expected_found_error(input(), v));
-    }
+    return visualize::paint_from_value(std::move(v));
 }
-bool PaintCast::admits(const Value& v) noexcept { return v.in_mask(kPaintKinds); }
+bool PaintCast::admits(const Value& v) noexcept { return visualize::is_paint_value(v); }
 AcceptedTypes PaintCast::input() {
     return cast::accepted_types_of({&ty::kColorType, &ty::kGradientType, &ty::kTilingType});
 }
@@ -368,7 +360,7 @@ AcceptedTypes PerCellCast<C>::input() {
 template struct PerCellCast<RelSidesCast>;
 template struct PerCellCast<SmartAlignmentCast>;
 template struct PerCellCast<OptionalPaintCast>;
-template struct PerCellCast<SharedStrokeSidesCast>;
+template struct PerCellCast<StrokeSidesCast>;
 
 // ---- number alignments --------------------------------------------------------------------
 

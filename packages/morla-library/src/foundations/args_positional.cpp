@@ -22,9 +22,9 @@
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/state.hpp"
 #include "morla_library/layout/dir.hpp"
-#include "morla_library/layout/sizing.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/sides.hpp"
+#include "morla_library/layout/sizing.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/layout/stack.hpp"
 #include "morla_library/loading/loaders.hpp"
@@ -297,44 +297,6 @@ HintedResult<Content> OutlineEntryCast::cast(Value&& v) {
 AcceptedTypes OutlineEntryCast::input() { return one(ty::kContentType); }
 
 // ---- colours -----------------------------------------------------------------------------
-
-namespace {
-
-HintedResult<float> ratio_component(const Value& v) {
-    const double r = v.as_ratio().get();
-    if (!(r >= 0.0 && r <= 1.0)) return err(HintedString("ratio must be between 0% and 100%"));
-    return static_cast<float>(r);
-}
-
-}  // namespace
-
-HintedResult<float> RatioComponentCast::cast(Value&& v) {
-    if (!v.is(ValueKind::Ratio)) return err(cast::expected_found_type(ty::kRatioType, v));
-    return ratio_component(v);
-}
-bool RatioComponentCast::admits(const Value& v) noexcept { return v.is(ValueKind::Ratio); }
-AcceptedTypes RatioComponentCast::input() { return one(ty::kRatioType); }
-
-HintedResult<float> ColorComponentCast::cast(Value&& v) {
-    if (v.is(ValueKind::Int)) {
-        const std::int64_t n = v.as_int();
-        if (n < 0 || n > 255) return err(HintedString("number must be between 0 and 255"));
-        return static_cast<float>(static_cast<double>(n) / 255.0);
-    }
-    if (v.is(ValueKind::Ratio)) return ratio_component(v);
-    return err(cast::expected_found_error(input(), v));
-}
-bool ColorComponentCast::admits(const Value& v) noexcept {
-    return v.is(ValueKind::Int) || v.is(ValueKind::Ratio);
-}
-AcceptedTypes ColorComponentCast::input() {
-    return cast::accepted_types_of({&ty::kIntType, &ty::kRatioType});
-}
-
-bool ColorStopCast::admits(const Value& v) noexcept {
-    return v.is(ValueKind::Color) || v.is(ValueKind::Array);
-}
-AcceptedTypes ColorStopCast::input() { return cast::accepted_types_of({&ty::kColorType, &ty::kArrayType}); }
 
 // ---- positional settable fields ---------------------------------------------------------
 

@@ -41,14 +41,8 @@ const RelCorner& first_set(const RelCorner& a, const RelCorner& b) { return a ? 
 
 }  // namespace
 
-HintedResult<SharedStrokeSidesCast::Output> SharedStrokeSidesCast::cast(Value&& v) {
-    return layout::stroke_sides_from_value_a(std::move(v));
-}
-bool SharedStrokeSidesCast::admits(const Value& v) noexcept { return stroke_admits(v); }
-AcceptedTypes SharedStrokeSidesCast::input() { return stroke_input(); }
-
 HintedResult<StrokeSidesCast::Output> StrokeSidesCast::cast(Value&& v) {
-    return layout::stroke_sides_from_value_b(std::move(v));
+    return layout::stroke_sides_from_value(std::move(v));
 }
 bool StrokeSidesCast::admits(const Value& v) noexcept { return stroke_admits(v); }
 AcceptedTypes StrokeSidesCast::input() { return stroke_input(); }

@@ -13,10 +13,6 @@
 
 namespace morla_library::foundations::content {
 
-namespace {
-
-// The byte range of a place, read through the engine's world: raw ranges
-// stand for themselves, numbered spans need their source.
 std::optional<diag::SpanRange> range_in_world(const void* world, diag::WideSpan span) {
     const auto& w = *static_cast<const engine::TrackedWorld*>(world);
     const std::optional<morla_syntax::path::PathId> id = morla_syntax::span::span_id(span.span);
@@ -33,8 +29,6 @@ std::optional<diag::SpanRange> range_in_world(const void* world, diag::WideSpan 
     if (!range) return std::nullopt;
     return diag::SpanRange{range->start, range->end};
 }
-
-}  // namespace
 
 diag::SourceResult<Content> content_styled_with_recipe(Content content, engine::Engine& engine,
                                                        const context::Context& context,

@@ -85,24 +85,6 @@ void BlockBody::hash(morla_utils::Hasher& h) const {
     if (kind_ != Kind::Content) h.write_u64(reinterpret_cast<std::uintptr_t>(func_));
 }
 
-namespace {
-
-StrokeSide fold_box_stroke_side(StrokeSide inner, const StrokeSide& outer) {
-    if (!inner) return outer;
-    if (*inner && outer && *outer) return StrokeSide(visualize::stroke_fold(std::move(**inner), **outer));
-    return inner;
-}
-
-}  // namespace
-
-StrokeSides fold_box_stroke_sides(StrokeSides inner, const StrokeSides& outer) {
-    inner.left = fold_box_stroke_side(std::move(inner.left), outer.left);
-    inner.top = fold_box_stroke_side(std::move(inner.top), outer.top);
-    inner.right = fold_box_stroke_side(std::move(inner.right), outer.right);
-    inner.bottom = fold_box_stroke_side(std::move(inner.bottom), outer.bottom);
-    return inner;
-}
-
 }  // namespace morla_library::layout
 
 namespace morla_library::foundations::field_value {
@@ -112,34 +94,12 @@ void hash_rel_opt(const std::optional<layout::Rel>& r, morla_utils::Hasher& h) {
     h.write_usize(r ? 1 : 0);
     if (r) r->hash_into(h);
 }
-void hash_stroke_side(const layout::StrokeSide& s, morla_utils::Hasher& h) {
-    h.write_usize(!s ? 0 : (*s ? 2 : 1));
-    if (s && *s) visualize::stroke_hash(**s, h);
-}
-bool stroke_side_eq(const layout::StrokeSide& a, const layout::StrokeSide& b) {
-    if (!a || !b) return a.has_value() == b.has_value();
-    if (!*a || !*b) return a->has_value() == b->has_value();
-    return visualize::stroke_eq(**a, **b);
-}
 }  // namespace
 
 void FieldValue<layout::BaselinePos>::hash(const layout::BaselinePos& b, morla_utils::Hasher& h) {
     h.write_usize(!b.at ? 0 : (*b.at ? 2 + static_cast<std::size_t>(**b.at) : 1));
     hash_rel_opt(b.shift, h);
 }
-
-bool FieldValue<layout::StrokeSides>::equals(const layout::StrokeSides& a, const layout::StrokeSides& b) {
-    return stroke_side_eq(a.left, b.left) && stroke_side_eq(a.top, b.top) &&
-           stroke_side_eq(a.right, b.right) && stroke_side_eq(a.bottom, b.bottom);
-}
-
-void FieldValue<layout::StrokeSides>::hash(const layout::StrokeSides& s, morla_utils::Hasher& h) {
-    hash_stroke_side(s.left, h);
-    hash_stroke_side(s.top, h);
-    hash_stroke_side(s.right, h);
-    hash_stroke_side(s.bottom, h);
-}
-
 
 Value FieldValue<layout::BlockBody>::into_value(const layout::BlockBody& b) {
     if (b.kind() == layout::BlockBody::Kind::Content) return Value::from_content(b.content());

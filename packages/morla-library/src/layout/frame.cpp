@@ -1,12 +1,12 @@
 // Frames: building, copy-on-write, inlining of children, wrapping, moving,
 // resizing and hiding.
 #include "morla_library/layout/frame.hpp"
-#include "morla_library/layout/frame_item.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 
+#include "morla_library/layout/frame_item.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace morla_library::layout::frame {
@@ -141,7 +141,20 @@ std::vector<FrameEntry>& Frame::items_make_mut_shared() {
     return items_->entries;
 }
 
-void Frame::push_item(Point pos, FrameItem item) { items_make_mut().emplace_back(pos, std::move(item)); }
+namespace {
+
+// The entries with room for one more; a list starts with room for eight,
+// so that frames of a few entries grow once.
+std::vector<FrameEntry>& with_room(std::vector<FrameEntry>& entries) {
+    if (entries.size() == entries.capacity()) entries.reserve(std::max<std::size_t>(8, 2 * entries.size()));
+    return entries;
+}
+
+}  // namespace
+
+void Frame::push_item(Point pos, FrameItem item) {
+    with_room(items_make_mut()).emplace_back(pos, std::move(item));
+}
 
 bool Frame::inlines(const Frame& child) const noexcept {
     return child.kind_ == FrameKind::Soft && (is_empty() || child.size_entries() <= 5);
@@ -154,7 +167,7 @@ void Frame::push_child(Point pos, const Frame& child) {
         inline_from<false>(size_entries(), pos, child);
         return;
     }
-    items_make_mut().emplace_back(pos, std::in_place_type<GroupItem>, child);
+    with_room(items_make_mut()).emplace_back(pos, std::in_place_type<GroupItem>, child);
 }
 
 void Frame::push_child(Point pos, Frame&& child) {
@@ -163,7 +176,7 @@ void Frame::push_child(Point pos, Frame&& child) {
         inline_from<true>(size_entries(), pos, child);
         return;
     }
-    items_make_mut().emplace_back(pos, std::in_place_type<GroupItem>, std::move(child));
+    with_room(items_make_mut()).emplace_back(pos, std::in_place_type<GroupItem>, std::move(child));
 }
 
 void Frame::prepend_items(std::vector<FrameEntry> entries) {
@@ -209,6 +222,8 @@ void Frame::inline_from(std::size_t layer, Point pos, std::conditional_t<Owned, 
     const bool move = Owned && child.items_->arc_is_unique();
     if (layer == mine.size()) {
         // Appending, the common case: no entries to shift.
+        if (mine.capacity() < mine.size() + n)
+            mine.reserve(std::max<std::size_t>({8, 2 * mine.size(), mine.size() + n}));
         for (FrameEntry& e : theirs) {
             const Point p = at_origin ? e.pos : add(e.pos, pos);
             if (move) {
@@ -284,21 +299,44 @@ void Frame::wrap(F&& set) {
 
 void Frame::wrap_with_parent(introspection::location::Location location, std::uint8_t flag) {
     if (is_empty()) return;
-    wrap([&](GroupItem& g) { g.parent = GroupParent{location, flag}; });
+    wrap([&](GroupItem& g) { g.extra_mut().parent = GroupParent{location, flag}; });
 }
 
 void Frame::clip_to_curve(visualize::Curve curve) {
     if (is_empty()) return;
-    wrap([&](GroupItem& g) { g.clip = std::move(curve); });
+    wrap([&](GroupItem& g) { g.extra_mut().clip = std::move(curve); });
 }
 
 void Frame::wrap_in_group(foundations::Label label) {
-    wrap([&](GroupItem& g) { g.label = label; });
+    wrap([&](GroupItem& g) { g.extra_mut().label = label; });
 }
 
 void Frame::wrap_with_transform(const Transform& transform) {
     if (is_empty()) return;
-    wrap([&](GroupItem& g) { g.transform = transform; });
+    wrap([&](GroupItem& g) { g.extra_mut().transform = transform; });
+}
+
+// ---- group items ------------------------------------------------------------------------
+
+namespace {
+const GroupExtra& no_extra() {
+    static const GroupExtra kNone{};
+    return kNone;
+}
+}  // namespace
+
+const std::optional<visualize::Curve>& GroupItem::clip() const noexcept {
+    return (extra_ ? *extra_ : no_extra()).clip;
+}
+const std::optional<foundations::Label>& GroupItem::label() const noexcept {
+    return (extra_ ? *extra_ : no_extra()).label;
+}
+const std::optional<GroupParent>& GroupItem::parent() const noexcept {
+    return (extra_ ? *extra_ : no_extra()).parent;
+}
+GroupExtra& GroupItem::extra_mut() {
+    if (!extra_) extra_ = morla_utils::make_arc<GroupExtra>();
+    return extra_.make_mut();
 }
 
 // ---- hashing and debug forms ----------------------------------------------------------
@@ -316,22 +354,22 @@ void FrameItem::hash_into(morla_utils::Hasher& h) const {
                 h.write_u8(static_cast<std::uint8_t>(item.frame.kind()));
                 h.write_usize(item.frame.baseline() ? 1 : 0);
                 if (item.frame.baseline()) item.frame.baseline()->hash_into(h);
-                item.transform.hash_into(h);
-                h.write_usize(item.clip ? 1 : 0);
-                if (item.clip) visualize::shape::curve_hash(*item.clip, h);
-                h.write_usize(item.label ? 1 : 0);
-                if (item.label) item.label->hash_into(h);
-                h.write_usize(item.parent ? 1 : 0);
-                if (item.parent) {
-                    h.write_u64(item.parent->location.hash().lo);
-                    h.write_u64(item.parent->location.hash().hi);
-                    h.write_u8(item.parent->flag);
+                item.transform().hash_into(h);
+                h.write_usize(item.clip() ? 1 : 0);
+                if (item.clip()) visualize::shape::curve_hash(*item.clip(), h);
+                h.write_usize(item.label() ? 1 : 0);
+                if (item.label()) item.label()->hash_into(h);
+                h.write_usize(item.parent() ? 1 : 0);
+                if (item.parent()) {
+                    h.write_u64(item.parent()->location.hash().lo);
+                    h.write_u64(item.parent()->location.hash().hi);
+                    h.write_u8(item.parent()->flag);
                 }
-            } else if constexpr (std::is_same_v<T, TextItem>) {
-                item.hash_into(h);
-            } else if constexpr (std::is_same_v<T, ShapeItem>) {
-                item.shape.hash_into(h);
-                item.span.hash_into(h);
+            } else if constexpr (std::is_same_v<T, morla_utils::Arc<TextItem>>) {
+                item->hash_into(h);
+            } else if constexpr (std::is_same_v<T, morla_utils::Arc<ShapeItem>>) {
+                item->shape.hash_into(h);
+                item->span.hash_into(h);
             } else if constexpr (std::is_same_v<T, ImageItem>) {
                 item.image.hash_into(h);
                 item.size.hash_into(h);

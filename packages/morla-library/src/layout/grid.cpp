@@ -36,7 +36,10 @@ PerCell<StrokeSides> GridFamily::default_stroke() {
 }
 
 const void* GridFamily::elem_capability(foundations::content::CapabilityId id) noexcept {
-    return foundations::content::marker_capability<foundations::content::Taggable>(id);
+    namespace c = foundations::content;
+    static const c::Synthesizable kSynthesizable{&prepare_grid};
+    if (id == &c::Synthesizable::kTag) return &kSynthesizable;
+    return c::marker_capability<c::Taggable>(id);
 }
 
 const GridFamilyRecords& grid_family_records() { return family_records_of<GridFamily>(); }
@@ -114,34 +117,5 @@ diag::HintedResult<Content> grid_cell_from_value(Value v) {
 }
 
 // ---- lines for the cell grid -----------------------------------------------------------
-
-Line hline_to_line(const GridHLine& l, const foundations::styles::StyleChain& styles, bool& auto_index) {
-    const Smart<std::uint64_t> y = el::get_resolved<&GridHLine::y>(l, styles);
-    auto_index = y.is_auto();
-    Line line;
-    line.index = auto_index ? 0 : y.get();
-    line.start = el::get_resolved<&GridHLine::start>(l, styles);
-    line.end = el::get_resolved<&GridHLine::end>(l, styles);
-    line.stroke = el::get_resolved<&GridHLine::stroke>(l, styles);
-    line.position = el::get_resolved<&GridHLine::position>(l, styles) == OuterVAlignment::Bottom
-                        ? LinePosition::After
-                        : LinePosition::Before;
-    return line;
-}
-
-Line vline_to_line(const GridVLine& l, const foundations::styles::StyleChain& styles, bool& auto_index) {
-    const Smart<std::uint64_t> x = el::get_resolved<&GridVLine::x>(l, styles);
-    auto_index = x.is_auto();
-    Line line;
-    line.index = auto_index ? 0 : x.get();
-    line.start = el::get_resolved<&GridVLine::start>(l, styles);
-    line.end = el::get_resolved<&GridVLine::end>(l, styles);
-    line.stroke = el::get_resolved<&GridVLine::stroke>(l, styles);
-    // Left and right are taken as in left-to-right text.
-    const OuterHAlignment pos = el::get_resolved<&GridVLine::position>(l, styles);
-    line.position = pos == OuterHAlignment::End || pos == OuterHAlignment::Right ? LinePosition::After
-                                                                                 : LinePosition::Before;
-    return line;
-}
 
 }  // namespace morla_library::layout::grid

@@ -88,4 +88,62 @@ CellGrid assemble_cell_grid(std::span<const Sizing> col_tracks, std::span<const 
     return g;
 }
 
+namespace {
+
+void hash_lines(const std::vector<std::vector<Line>>& lists, morla_utils::Hasher& h) {
+    h.write_usize(lists.size());
+    for (const std::vector<Line>& list : lists) {
+        h.write_usize(list.size());
+        for (const Line& l : list) {
+            h.write_usize(l.index);
+            h.write_usize(l.start);
+            h.write_usize(l.end ? *l.end + 1 : 0);
+            h.write_bool(static_cast<bool>(l.stroke));
+            if (l.stroke) visualize::stroke_hash(l.stroke->get(), h);
+            h.write_u8(static_cast<std::uint8_t>(l.position));
+        }
+    }
+}
+
+}  // namespace
+
+void cell_grid_hash(const CellGrid& g, morla_utils::Hasher& h) {
+    h.write_usize(g.entries.size());
+    for (const GridEntry& e : g.entries) {
+        if (const Merged* m = std::get_if<Merged>(&e)) {
+            h.write_variant(1);
+            h.write_usize(m->parent);
+            continue;
+        }
+        const Cell& c = std::get<Cell>(e);
+        h.write_variant(0);
+        foundations::content::content_hash(c.body, h);
+        h.write_usize(c.colspan);
+        h.write_usize(c.rowspan);
+        h.write_bool(c.breakable);
+    }
+    h.write_usize(g.cols.size());
+    for (const Sizing& s : g.cols) s.hash(h);
+    h.write_usize(g.rows.size());
+    for (const Sizing& s : g.rows) s.hash(h);
+    hash_lines(g.vlines, h);
+    hash_lines(g.hlines, h);
+    h.write_usize(g.headers.size());
+    for (const Repeatable<Header>& r : g.headers) {
+        h.write_usize(r.inner.start);
+        h.write_usize(r.inner.end);
+        h.write_u32(r.inner.level);
+        h.write_bool(r.inner.short_lived);
+        h.write_bool(r.repeated);
+    }
+    h.write_bool(static_cast<bool>(g.footer));
+    if (g.footer) {
+        h.write_usize(g.footer->inner.start);
+        h.write_usize(g.footer->inner.end);
+        h.write_u32(g.footer->inner.level);
+        h.write_bool(g.footer->repeated);
+    }
+    h.write_bool(g.has_gutter);
+}
+
 }  // namespace morla_library::layout::grid

@@ -88,6 +88,9 @@ template <class F>
 void GridLikeElem<F>::hash_internal(morla_utils::Hasher& h) const {
     if constexpr (!std::is_same_v<typename F::Summary, NoSummary>)
         foundations::field_value::field_hash(summary, h);
+    h.write_bool(cells_resolved);
+    h.write_bool(static_cast<bool>(grid));
+    if (grid) cell_grid_hash(*grid, h);
 }
 
 namespace detail {

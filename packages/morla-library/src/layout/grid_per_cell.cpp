@@ -11,28 +11,6 @@ namespace morla_library::layout::grid {
 
 // ---- folds -----------------------------------------------------------------------
 
-namespace {
-
-SharedStroke fold_two_strokes(const SharedStroke& inner, const SharedStroke& outer) {
-    return SharedStroke(visualize::stroke_fold(inner.get(), outer.get()));
-}
-
-}  // namespace
-
-SharedStrokeSide fold_side_stroke(SharedStrokeSide inner, const SharedStrokeSide& outer) {
-    if (!inner) return outer;
-    if (!outer || !*inner || !*outer) return inner;
-    return SharedStrokeSide(fold_two_strokes(**inner, **outer));
-}
-
-StrokeSides fold_stroke_sides(StrokeSides inner, const StrokeSides& outer) {
-    inner.left = fold_side_stroke(std::move(inner.left), outer.left);
-    inner.top = fold_side_stroke(std::move(inner.top), outer.top);
-    inner.right = fold_side_stroke(std::move(inner.right), outer.right);
-    inner.bottom = fold_side_stroke(std::move(inner.bottom), outer.bottom);
-    return inner;
-}
-
 InsetSides fold_inset_sides(InsetSides inner, const InsetSides& outer) {
     if (!inner.left) inner.left = outer.left;
     if (!inner.top) inner.top = outer.top;
@@ -44,7 +22,7 @@ InsetSides fold_inset_sides(InsetSides inner, const InsetSides& outer) {
 std::optional<SharedStroke> fold_shared_stroke(std::optional<SharedStroke> inner,
                                                const std::optional<SharedStroke>& outer) {
     if (!inner || !outer) return inner;
-    return fold_two_strokes(*inner, *outer);
+    return SharedStroke(visualize::stroke_fold(std::move(*inner).take_or_clone(), outer->get()));
 }
 
 PerCell<InsetSides> fold_per_cell(PerCell<InsetSides> inner, const PerCell<InsetSides>& outer) {
@@ -76,7 +54,22 @@ diag::SourceResult<T> PerCell<T>::value_at(std::uint64_t x, std::uint64_t y, eng
     const foundations::context::Context context(std::nullopt, &styles);
     const std::array<std::uint64_t, 2> position{x, y};
     MORLA_TRY_ASSIGN(Value out, foundations::func::call_func_with_integers(f, engine, context, position));
-    return diag::hinted_at_span(Cast::cast(std::move(out)), f.span());
+    if constexpr (std::is_same_v<T, StrokeSides>) {
+        MORLA_TRY_ASSIGN(StrokeSides sides, diag::hinted_at_span(Cast::cast(std::move(out)), f.span()));
+        return stroke_sides_resolve(std::move(sides), styles);
+    } else {
+        return diag::hinted_at_span(Cast::cast(std::move(out)), f.span());
+    }
+}
+
+PerCell<StrokeSides> per_cell_stroke_resolve(PerCell<StrokeSides> p,
+                                             const foundations::styles::StyleChain& styles) {
+    if (StrokeSides* v = p.as_value_mut()) {
+        *v = stroke_sides_resolve(std::move(*v), styles);
+    } else if (morla_utils::CowVec<StrokeSides>* items = p.as_array_mut()) {
+        for (StrokeSides& item : items->make_mut()) item = stroke_sides_resolve(std::move(item), styles);
+    }
+    return p;
 }
 
 template <class T>
@@ -147,18 +140,6 @@ void hash_rel_side(const layout::RelSide& s, morla_utils::Hasher& h) {
     if (s) s->hash_into(h);
 }
 
-void hash_stroke_side(const layout::SharedStrokeSide& s, morla_utils::Hasher& h) {
-    h.write_usize(!s ? 0 : (*s ? 2 : 1));
-    if (s && *s) visualize::stroke_hash((*s)->get(), h);
-}
-
-bool stroke_side_eq(const layout::SharedStrokeSide& a, const layout::SharedStrokeSide& b) {
-    if (a.has_value() != b.has_value()) return false;
-    if (!a) return true;
-    if (a->has_value() != b->has_value()) return false;
-    return !*a || FieldValue<layout::SharedStroke>::equals(**a, **b);
-}
-
 }  // namespace
 
 void FieldValue<layout::grid::InsetSides>::hash(const layout::grid::InsetSides& s, morla_utils::Hasher& h) {
@@ -166,19 +147,6 @@ void FieldValue<layout::grid::InsetSides>::hash(const layout::grid::InsetSides& 
     hash_rel_side(s.top, h);
     hash_rel_side(s.right, h);
     hash_rel_side(s.bottom, h);
-}
-
-bool FieldValue<layout::grid::StrokeSides>::equals(const layout::grid::StrokeSides& a,
-                                                   const layout::grid::StrokeSides& b) {
-    return stroke_side_eq(a.left, b.left) && stroke_side_eq(a.top, b.top) &&
-           stroke_side_eq(a.right, b.right) && stroke_side_eq(a.bottom, b.bottom);
-}
-
-void FieldValue<layout::grid::StrokeSides>::hash(const layout::grid::StrokeSides& s, morla_utils::Hasher& h) {
-    hash_stroke_side(s.left, h);
-    hash_stroke_side(s.top, h);
-    hash_stroke_side(s.right, h);
-    hash_stroke_side(s.bottom, h);
 }
 
 }  // namespace morla_library::foundations::field_value

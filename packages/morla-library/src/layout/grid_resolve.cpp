@@ -30,7 +30,9 @@ std::optional<std::size_t> index_of(std::uint64_t row, std::uint64_t c, std::uin
     return static_cast<std::size_t>(r);
 }
 
-std::uint64_t cell_slot(std::size_t n) { return std::uint64_t{n + 1} << 1; }
+constexpr std::uint64_t kCellSlot = 2;
+// Growing the entries moves cells rather than copying them.
+static_assert(std::is_nothrow_move_constructible_v<GridEntry>);
 std::uint64_t merged_slot(std::size_t parent) { return (std::uint64_t{parent} << 1) | 1u; }
 
 std::size_t saturating_add(std::size_t a, std::uint64_t b) {
@@ -63,7 +65,7 @@ void HeaderRows::insert(std::size_t row) {
 CellGridBuilder::CellGridBuilder(std::size_t c, std::size_t children) : c_(c == 0 ? 1 : c) {
     const std::size_t room = std::min<std::size_t>(children, kMaxCellPositions);
     cells_.reserve((room + c_ - 1) / c_ * c_);
-    stored_.reserve(room);
+    entries_.reserve(cells_.capacity());
 }
 
 bool CellGridBuilder::in_footer(std::size_t index) const noexcept {
@@ -227,10 +229,11 @@ HintedResult<void> CellGridBuilder::reserve_to(std::size_t last) {
     const std::size_t len = (last / c_ + 1) * c_;
     if (len / c_ > kMaxCellRows || len > kMaxCellPositions) return err(too_large());
     cells_.resize(len);
+    entries_.resize(len, GridEntry(std::in_place_type<Merged>, Merged{0}));
     return {};
 }
 
-HintedResult<void> CellGridBuilder::store(const CellPlacement& at, const CellRequest& req, Cell cell) {
+HintedResult<void> CellGridBuilder::store(const CellPlacement& at, const CellRequest& req, Cell&& cell) {
     const std::size_t last = at.index + c_ * (req.rowspan - 1) + (req.colspan - 1);
     MORLA_TRY(reserve_to(last));
     if (cells_[at.index]) {
@@ -241,8 +244,8 @@ HintedResult<void> CellGridBuilder::store(const CellPlacement& at, const CellReq
     if (!req.x && !req.y && group_) group_->has_auto_cell = true;
     cell.colspan = req.colspan;
     cell.rowspan = req.rowspan;
-    cells_[at.index] = cell_slot(stored_.size());
-    stored_.push_back(std::move(cell));
+    cells_[at.index] = kCellSlot;
+    entries_[at.index].emplace<Cell>(std::move(cell));
     for (std::size_t i = 0; i < req.rowspan; ++i) {
         for (std::size_t j = 0; j < req.colspan; ++j) {
             if (i == 0 && j == 0) continue;
@@ -279,8 +282,8 @@ HintedResult<void> CellGridBuilder::close_group(
         MORLA_TRY(reserve_to(group_cursor_));
         if (cells_[group_cursor_]) morla_utils::panic("an empty row group's first position is taken");
         MORLA_TRY_ASSIGN(Cell cell, empty_cell(0, g.first_row));
-        cells_[group_cursor_] = cell_slot(stored_.size());
-        stored_.push_back(std::move(cell));
+        cells_[group_cursor_] = kCellSlot;
+        entries_[group_cursor_].emplace<Cell>(std::move(cell));
         g.has_auto_cell = true;
     }
     const auto [start, end] = *g.range;
@@ -331,22 +334,18 @@ HintedResult<std::vector<GridEntry>> CellGridBuilder::complete(
         return err(msg("too many rows were specified"));
     }
     const std::size_t total = std::max<std::size_t>(cells_.size(), expected);
-    std::vector<GridEntry> out;
-    out.reserve(total);
+    entries_.resize(total, GridEntry(std::in_place_type<Merged>, Merged{0}));
     for (std::size_t i = 0; i < total; ++i) {
         const std::uint64_t slot = i < cells_.size() ? cells_[i] : 0;
         if (slot & 1u) {
-            out.emplace_back(std::in_place_type<Merged>, Merged{static_cast<std::size_t>(slot >> 1)});
-        } else if (slot != 0) {
-            out.emplace_back(std::in_place_type<Cell>, std::move(stored_[(slot >> 1) - 1]));
-        } else {
+            std::get<Merged>(entries_[i]).parent = static_cast<std::size_t>(slot >> 1);
+        } else if (slot == 0) {
             MORLA_TRY_ASSIGN(Cell cell, fill(i % c_, i / c_));
-            out.emplace_back(std::in_place_type<Cell>, std::move(cell));
+            entries_[i].emplace<Cell>(std::move(cell));
         }
     }
     cells_.clear();
-    stored_.clear();
-    return out;
+    return std::move(entries_);
 }
 
 // ---- lines -------------------------------------------------------------------------

@@ -1,8 +1,14 @@
-// A grid element's children resolved into its cell grid.
+// A grid's or table's children resolved into its cell grid, and the
+// preparation step that stores the result in the element.
 #include "morla_library/layout/grid.hpp"
 
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/show.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/layout/grid/resolve.hpp"
+#include "morla_library/model/table.hpp"
+#include "morla_library/text/resolve.hpp"
+#include "morla_timing/timing.hpp"
 
 namespace morla_library::layout::grid {
 
@@ -12,6 +18,8 @@ namespace el = foundations::element;
 using diag::SourceResult;
 using foundations::content::Content;
 using foundations::styles::StyleChain;
+using model::table::TableCellKind;
+using model::table::TableCellRole;
 using morla_syntax::Span;
 using morla_utils::err;
 
@@ -25,8 +33,79 @@ SourceResult<T> at(diag::HintedResult<T> r, Span s) {
     }
 }
 
-struct GridResolver {
-    const GridElem& grid;
+// What the family resolves a cell's role to; grids have none.
+using Role = std::optional<TableCellRole>;
+constexpr Role data_role() { return TableCellRole{TableCellKind::Data}; }
+constexpr Role header_role(std::uint32_t level) { return TableCellRole{TableCellKind::Header, level}; }
+constexpr Role footer_role() { return TableCellRole{TableCellKind::Footer}; }
+
+// Whether the field already holds the value.
+template <class T>
+bool holds(const std::optional<T>& field, const T& value) {
+    return field && foundations::field_value::field_eq(*field, value);
+}
+
+// One side of a cell's stroke: the cell's over the grid's. A cell's none is
+// no override, and both none and no stroke leave the side empty.
+void stroke_side(SharedStrokeSide& own, const SharedStrokeSide& grid, std::optional<SharedStroke>& to,
+                 bool& overridden, SharedStrokeSide& back) {
+    overridden = own && *own;
+    if (!own) {
+        if (grid && *grid) to = **grid;
+    } else if (*own) {
+        to = grid && *grid ? fold_shared_stroke(std::move(*own), *grid) : std::move(*own);
+    }
+    back = SharedStrokeSide(to);
+}
+
+// The set rules' values of a family's cell fields where the grid stands,
+// the same for every cell, read once per resolution; the cell's stroke with
+// its lengths made absolute.
+template <class CellE>
+struct CellChain {
+    Smart<std::uint64_t> x;
+    Smart<std::uint64_t> y;
+    std::int64_t colspan;
+    std::int64_t rowspan;
+    Smart<InsetSides> inset;
+    SmartAlign align;
+    Smart<OptionalPaint> fill;
+    StrokeSides stroke;
+    Smart<bool> breakable;
+
+    template <auto M>
+    static auto of(const StyleChain& styles) {
+        return el::get_from_styles<CellE, el::field_index_of<CellE, M>()>(styles);
+    }
+    explicit CellChain(const StyleChain& styles)
+        : x(of<&CellE::x>(styles)),
+          y(of<&CellE::y>(styles)),
+          colspan(of<&CellE::colspan>(styles)),
+          rowspan(of<&CellE::rowspan>(styles)),
+          inset(of<&CellE::inset>(styles)),
+          align(of<&CellE::align>(styles)),
+          fill(of<&CellE::fill>(styles)),
+          stroke(stroke_sides_resolve(of<&CellE::stroke>(styles), styles)),
+          breakable(of<&CellE::breakable>(styles)) {}
+};
+
+bool any_side(const StrokeSides& s) noexcept { return s.left || s.top || s.right || s.bottom; }
+
+// The cell's own value, else the set rules' one.
+template <class T>
+const T& own_or(const std::optional<T>& own, const T& chain) {
+    return own ? *own : chain;
+}
+
+template <class F>
+struct Resolver {
+    using Elem = GridLikeElem<F>;
+    using CellE = CellElem<F>;
+    using HeaderE = HeaderElem<F>;
+    using FooterE = FooterElem<F>;
+    using HLineE = HLineElem<F>;
+    using VLineE = VLineElem<F>;
+
     engine::Engine& engine;
     const StyleChain& styles;
     TrackSizings rows;
@@ -39,49 +118,73 @@ struct GridResolver {
     std::vector<Span> hline_spans;
     std::vector<Span> vline_spans;
     bool at_least_one_cell = false;
+    // Whether vertical lines at `left` lie before their column.
+    std::optional<bool> left_is_start;
+    CellChain<CellElem<F>> cells;
+
+    // A per-cell value at (x, y): a single value or an array item where it
+    // is, a function's result in `slot`.
+    template <class T>
+    SourceResult<const T*> value_ref(const PerCell<T>& p, std::size_t x, std::size_t y,
+                                     std::optional<T>& slot) {
+        if (const T* v = p.as_value()) return v;
+        if (const morla_utils::CowVec<T>* items = p.as_array(); items && !items->empty())
+            return &(*items)[x % items->size()];
+        MORLA_TRY_ASSIGN(T v, p.value_at(x, y, engine, styles));
+        slot = std::move(v);
+        return &*slot;
+    }
 
     // The cell's look from the cell, the grid at its place and the
-    // defaults, written back into the cell element.
-    SourceResult<Cell> resolve_cell(Content body, std::size_t x, std::size_t y, std::size_t rowspan) {
-        const GridCell& cell = body.as<GridCell>();
+    // defaults, written back into the cell element (a copy when the cell
+    // is shared).
+    // A cell that already holds its resolved look (resolved before) is not
+    // changed, so a shared one is not copied.
+    SourceResult<Cell> resolve_cell(Content& body, std::size_t x, std::size_t y, std::size_t rowspan,
+                                    Role role) {
+        const CellE& cell = body.as<CellE>();
         const bool breakable_default = cell_breakable_default(y, rowspan, rows.view(), row_gutter.view());
-        MORLA_TRY_ASSIGN(OptionalPaint grid_fill, fill.value_at(x, y, engine, styles));
-        MORLA_TRY_ASSIGN(SmartAlign grid_align, align.value_at(x, y, engine, styles));
-        MORLA_TRY_ASSIGN(InsetSides grid_inset, inset.value_at(x, y, engine, styles));
-        MORLA_TRY_ASSIGN(StrokeSides grid_stroke, stroke.value_at(x, y, engine, styles));
+        std::optional<OptionalPaint> fill_slot;
+        std::optional<SmartAlign> align_slot;
+        std::optional<InsetSides> inset_slot;
+        std::optional<StrokeSides> stroke_slot;
+        MORLA_TRY_ASSIGN(const OptionalPaint* grid_fill, value_ref(fill, x, y, fill_slot));
+        MORLA_TRY_ASSIGN(const SmartAlign* grid_align, value_ref(align, x, y, align_slot));
+        MORLA_TRY_ASSIGN(const InsetSides* grid_inset, value_ref(inset, x, y, inset_slot));
+        MORLA_TRY_ASSIGN(const StrokeSides* grid_stroke, value_ref(stroke, x, y, stroke_slot));
         Cell out;
-        out.colspan = static_cast<std::size_t>(el::get_resolved<&GridCell::colspan>(cell, styles));
-        out.rowspan = static_cast<std::size_t>(el::get_resolved<&GridCell::rowspan>(cell, styles));
-        const Smart<bool> breakable = el::get_resolved<&GridCell::breakable>(cell, styles);
+        out.colspan = static_cast<std::size_t>(own_or(cell.colspan, cells.colspan));
+        out.rowspan = static_cast<std::size_t>(own_or(cell.rowspan, cells.rowspan));
+        const Smart<bool>& breakable = own_or(cell.breakable, cells.breakable);
         out.breakable = breakable.is_auto() ? breakable_default : breakable.get();
-        const Smart<OptionalPaint> own_fill = el::get_resolved<&GridCell::fill>(cell, styles);
-        out.fill = own_fill.is_auto() ? std::move(grid_fill) : own_fill.get();
-        // Stroke: the cell's sides over the grid's; a cell's none is no
-        // override.
-        const StrokeSides own_stroke = el::get_resolved<&GridCell::stroke>(cell, styles);
-        StrokeSides written;
-        auto side = [&](const SharedStrokeSide& own, const SharedStrokeSide& grid,
-                        std::optional<SharedStroke>& to, bool& overridden, SharedStrokeSide& back) {
-            overridden = own && *own;
-            const SharedStrokeSide folded = fold_side_stroke(own, grid);
-            if (folded && *folded) to = **folded;
-            back = SharedStrokeSide(to);
-        };
-        side(own_stroke.left, grid_stroke.left, out.stroke.left, out.stroke_overridden.left, written.left);
-        side(own_stroke.top, grid_stroke.top, out.stroke.top, out.stroke_overridden.top, written.top);
-        side(own_stroke.right, grid_stroke.right, out.stroke.right, out.stroke_overridden.right,
-             written.right);
-        side(own_stroke.bottom, grid_stroke.bottom, out.stroke.bottom, out.stroke_overridden.bottom,
-             written.bottom);
+        const Smart<OptionalPaint>& own_fill = own_or(cell.fill, cells.fill);
+        out.fill = own_fill.is_auto() ? *grid_fill : own_fill.get();
+        // The cell's own stroke over the set rules', its lengths made
+        // absolute, over the grid's (already absolute). No stroke anywhere
+        // leaves every side empty.
+        StrokeSides written = StrokeSides::splat(SharedStrokeSide(std::optional<SharedStroke>()));
+        if (cell.stroke || any_side(cells.stroke) || any_side(*grid_stroke)) {
+            StrokeSides own_stroke =
+                cell.stroke ? fold_stroke_sides(stroke_sides_resolve(*cell.stroke, styles), cells.stroke)
+                            : cells.stroke;
+            stroke_side(own_stroke.left, grid_stroke->left, out.stroke.left, out.stroke_overridden.left,
+                        written.left);
+            stroke_side(own_stroke.top, grid_stroke->top, out.stroke.top, out.stroke_overridden.top,
+                        written.top);
+            stroke_side(own_stroke.right, grid_stroke->right, out.stroke.right, out.stroke_overridden.right,
+                        written.right);
+            stroke_side(own_stroke.bottom, grid_stroke->bottom, out.stroke.bottom,
+                        out.stroke_overridden.bottom, written.bottom);
+        }
         // Alignment: the cell's components over the grid's.
-        const SmartAlign own_align = el::get_resolved<&GridCell::align>(cell, styles);
+        const SmartAlign& own_align = own_or(cell.align, cells.align);
         SmartAlign resolved_align = own_align;
-        if (!grid_align.is_auto()) {
+        if (!grid_align->is_auto()) {
             if (own_align.is_auto()) {
-                resolved_align = grid_align;
+                resolved_align = *grid_align;
             } else {
                 const Alignment& o = own_align.get();
-                const Alignment& g = grid_align.get();
+                const Alignment& g = grid_align->get();
                 const std::optional<HAlignment> h = o.x() ? o.x() : g.x();
                 const std::optional<VAlignment> v = o.y() ? o.y() : g.y();
                 resolved_align = SmartAlign::custom(h && v ? Alignment::both(*h, *v)
@@ -89,45 +192,113 @@ struct GridResolver {
                                                            : Alignment::vertical(*v));
             }
         }
-        const Smart<InsetSides> own_inset = el::get_resolved<&GridCell::inset>(cell, styles);
-        const InsetSides resolved_inset =
-            own_inset.is_auto() ? grid_inset : fold_inset_sides(own_inset.get(), grid_inset);
-        GridCell& m = body.as_mut<GridCell>();
-        m.x = Smart<std::uint64_t>::custom(x);
-        m.y = Smart<std::uint64_t>::custom(y);
-        m.fill = Smart<OptionalPaint>::custom(out.fill);
-        m.align = resolved_align;
-        m.inset = Smart<InsetSides>::custom(resolved_inset);
-        m.stroke = std::move(written);
-        m.breakable = Smart<bool>::custom(out.breakable);
-        out.body = std::move(body);
+        const Smart<InsetSides>& own_inset = own_or(cell.inset, cells.inset);
+        InsetSides resolved_inset =
+            own_inset.is_auto() ? *grid_inset : fold_inset_sides(own_inset.get(), *grid_inset);
+        const Smart<std::uint64_t> sx = Smart<std::uint64_t>::custom(x);
+        const Smart<std::uint64_t> sy = Smart<std::uint64_t>::custom(y);
+        Smart<OptionalPaint> sfill = Smart<OptionalPaint>::custom(out.fill);
+        Smart<InsetSides> sinset = Smart<InsetSides>::custom(std::move(resolved_inset));
+        const Smart<bool> sbreakable = Smart<bool>::custom(out.breakable);
+        bool kind_set = true;
+        if constexpr (F::kCellHasRole) kind_set = cell.kind.has_value() || !role;
+        if (!(kind_set && holds(cell.x, sx) && holds(cell.y, sy) && holds(cell.fill, sfill) &&
+              holds(cell.align, resolved_align) && holds(cell.inset, sinset) && holds(cell.stroke, written) &&
+              holds(cell.breakable, sbreakable))) {
+            CellE& m = body.as_mut<CellE>();
+            m.x = sx;
+            m.y = sy;
+            m.fill = std::move(sfill);
+            m.align = resolved_align;
+            m.inset = std::move(sinset);
+            m.stroke = std::move(written);
+            m.breakable = sbreakable;
+            if constexpr (F::kCellHasRole) {
+                if (!m.kind) m.kind = role;
+            }
+        }
+        out.body = body;
         return out;
     }
 
-    SourceResult<Cell> default_cell(std::size_t x, std::size_t y) {
-        return resolve_cell(grid_family_records().new_cell(Content::empty()), x, y, 1);
+    SourceResult<Cell> default_cell(std::size_t x, std::size_t y, Role role) {
+        const GridFamilyRecords& records =
+            std::is_same_v<F, GridFamily> ? grid_family_records() : model::table::table_family_records();
+        Content cell = records.new_cell(Content::empty());
+        return resolve_cell(cell, x, y, 1, role);
     }
 
-    SourceResult<void> place_cell(const Content& c) {
-        const GridCell& cell = c.as<GridCell>();
-        const Smart<std::uint64_t> x = el::get_resolved<&GridCell::x>(cell, styles);
-        const Smart<std::uint64_t> y = el::get_resolved<&GridCell::y>(cell, styles);
+    // A default cell as the builder asks for one; its errors wait in
+    // `failed`.
+    auto default_cell_fn(Role role, diag::DiagnosticList& failed) {
+        return [this, role, &failed](std::size_t x, std::size_t y) -> diag::HintedResult<Cell> {
+            auto r = default_cell(x, y, role);
+            if (r.is_err()) {
+                failed = std::move(r).error();
+                return err(diag::HintedString("default cell failed"));
+            }
+            return std::move(r).value();
+        };
+    }
+
+    // `slot`, when given, is where `c` is held for changing: the resolved
+    // cell goes back there, changed in place when nobody else holds it.
+    SourceResult<void> place_cell(const Content& c, Content* slot, Role role) {
+        const CellE& cell = c.as<CellE>();
+        const Smart<std::uint64_t>& x = own_or(cell.x, cells.x);
+        const Smart<std::uint64_t>& y = own_or(cell.y, cells.y);
         CellRequest req{x.is_auto() ? std::nullopt : std::optional(x.get()),
                         y.is_auto() ? std::nullopt : std::optional(y.get()),
-                        static_cast<std::uint64_t>(el::get_resolved<&GridCell::colspan>(cell, styles)),
-                        static_cast<std::uint64_t>(el::get_resolved<&GridCell::rowspan>(cell, styles))};
+                        static_cast<std::uint64_t>(own_or(cell.colspan, cells.colspan)),
+                        static_cast<std::uint64_t>(own_or(cell.rowspan, cells.rowspan))};
         MORLA_TRY_ASSIGN(CellPlacement p, at(b.position(req), c.span()));
-        MORLA_TRY_ASSIGN(Cell resolved, resolve_cell(c, p.x, p.y, req.rowspan));
-        return at(b.store(p, req, std::move(resolved)), c.span());
+        const Span span = c.span();
+        std::optional<Content> copy;
+        Content& body = slot ? *slot : copy.emplace(c);
+        SourceResult<Cell> resolved = resolve_cell(body, p.x, p.y, req.rowspan, role);
+        if (resolved.is_err()) return err(std::move(resolved).error());
+        return at(b.store(p, req, std::move(resolved).value()), span);
     }
 
-    SourceResult<void> item(const Content& c) {
-        if (c.is<GridCell>()) return place_cell(c);
-        const bool h = c.is<GridHLine>();
-        if (h || c.is<GridVLine>()) {
+    // The line's stroke folded over the set rules and the default, its
+    // lengths made absolute.
+    template <class L>
+    Line line_of(const L& l, bool& auto_index) {
+        Line line;
+        line.start = el::get_resolved<&L::start>(l, styles);
+        line.end = el::get_resolved<&L::end>(l, styles);
+        line.stroke = shared_stroke_resolve(el::get_resolved<&L::stroke>(l, styles), styles);
+        if constexpr (std::is_same_v<L, HLineE>) {
+            const Smart<std::uint64_t> y = el::get_resolved<&L::y>(l, styles);
+            auto_index = y.is_auto();
+            line.index = auto_index ? 0 : y.get();
+            line.position = el::get_resolved<&L::position>(l, styles) == OuterVAlignment::Bottom
+                                ? LinePosition::After
+                                : LinePosition::Before;
+        } else {
+            const Smart<std::uint64_t> x = el::get_resolved<&L::x>(l, styles);
+            auto_index = x.is_auto();
+            line.index = auto_index ? 0 : x.get();
+            // Left and right follow the text direction.
+            const OuterHAlignment pos = el::get_resolved<&L::position>(l, styles);
+            bool after = pos == OuterHAlignment::End;
+            if (pos == OuterHAlignment::Left || pos == OuterHAlignment::Right) {
+                if (!left_is_start) {
+                    left_is_start = text::text_dir_resolve(HAlignment::Start, styles) == AxisAlignment::Start;
+                }
+                after = (pos == OuterHAlignment::Right) == *left_is_start;
+            }
+            line.position = after ? LinePosition::After : LinePosition::Before;
+        }
+        return line;
+    }
+
+    SourceResult<void> item(const Content& c, Content* slot, Role role) {
+        if (c.is<CellE>()) return place_cell(c, slot, role);
+        const bool h = c.is<HLineE>();
+        if (h || c.is<VLineE>()) {
             bool auto_index = false;
-            Line line = h ? hline_to_line(c.as<GridHLine>(), styles, auto_index)
-                          : vline_to_line(c.as<GridVLine>(), styles, auto_index);
+            Line line = h ? line_of(c.as<HLineE>(), auto_index) : line_of(c.as<VLineE>(), auto_index);
             if (auto_index) line.index = h ? b.auto_hline_row() : b.auto_vline_col();
             if (line.end && *line.end < line.start) {
                 return err(diag::error_at_span_list_lib(
@@ -145,86 +316,148 @@ struct GridResolver {
     }
 
     template <class G>
-    SourceResult<void> group(const Content& c, RowGroupKind kind) {
+    SourceResult<void> group(const Content& c, Content* slot, RowGroupKind kind) {
         const G& g = c.as<G>();
         std::uint32_t level = 1;
         if constexpr (requires { g.level; }) level = el::get_resolved<&G::level>(g, styles);
         MORLA_TRY(at(b.open_group(kind, el::get_resolved<&G::repeat>(g, styles), level), c.span()));
-        for (const Content& i : g.children) MORLA_TRY(item(i));
+        const Role role = kind == RowGroupKind::Header ? header_role(level) : footer_role();
+        if (slot) {
+            for (Content& i : slot->as_mut<G>().children.items.make_mut()) MORLA_TRY(item(i, &i, role));
+        } else {
+            for (const Content& i : g.children) MORLA_TRY(item(i, nullptr, role));
+        }
         diag::DiagnosticList failed;
-        auto closed = b.close_group([&](std::size_t x, std::size_t y) -> diag::HintedResult<Cell> {
-            auto r = default_cell(x, y);
-            if (r.is_err()) {
-                failed = std::move(r).error();
-                return err(diag::HintedString("default cell failed"));
-            }
-            return std::move(r).value();
-        });
+        auto closed = b.close_group(
+            default_cell_fn(kind == RowGroupKind::Header ? header_role(1) : footer_role(), failed));
         if (!failed.empty()) return err(std::move(failed));
         return at(std::move(closed), c.span());
     }
+
+    // `kids`, when not empty, are the grid's children held for changing.
+    static SourceResult<CellGrid> run(const Elem& grid, std::span<Content> kids, Span span,
+                                      engine::Engine& engine, const StyleChain& styles) {
+        const TrackSizings cols = el::get_resolved<&Elem::columns>(grid, styles);
+        const TrackSizings col_gutter = el::get_resolved<&Elem::column_gutter>(grid, styles);
+        Resolver r{engine,
+                   styles,
+                   el::get_resolved<&Elem::rows>(grid, styles),
+                   el::get_resolved<&Elem::row_gutter>(grid, styles),
+                   el::get_resolved<&Elem::fill>(grid, styles),
+                   el::get_resolved<&Elem::align>(grid, styles),
+                   el::get_resolved<&Elem::inset>(grid, styles),
+                   per_cell_stroke_resolve(el::get_resolved<&Elem::stroke>(grid, styles), styles),
+                   CellGridBuilder(cols.empty() ? 1 : cols.size(), grid.children.size()),
+                   {},
+                   {},
+                   false,
+                   std::nullopt,
+                   CellChain<CellE>(styles)};
+        std::optional<Span> footer_span;
+        for (std::size_t i = 0; i < grid.children.size(); ++i) {
+            const Content& c = grid.children.items[i];
+            Content* slot = kids.empty() ? nullptr : &kids[i];
+            if (c.is<HeaderE>()) {
+                MORLA_TRY(r.template group<HeaderE>(c, slot, RowGroupKind::Header));
+            } else if (c.is<FooterE>()) {
+                footer_span = c.span();
+                MORLA_TRY(r.template group<FooterE>(c, slot, RowGroupKind::Footer));
+            } else {
+                if (c.is<CellE>()) r.at_least_one_cell = true;
+                MORLA_TRY(r.item(c, slot, data_role()));
+            }
+        }
+        diag::DiagnosticList failed;
+        auto entries = r.b.complete(r.rows.size(), r.default_cell_fn(std::nullopt, failed));
+        if (!failed.empty()) return err(std::move(failed));
+        MORLA_TRY_ASSIGN(std::vector<GridEntry> cells, at(std::move(entries), span));
+        const std::size_t c = r.b.columns();
+        const std::size_t content_rows = (cells.size() + c - 1) / c;
+        const bool has_gutter = !col_gutter.empty() || !r.row_gutter.empty();
+        auto lines = place_grid_lines(std::move(r.b.pending_hlines()), std::move(r.b.pending_vlines()),
+                                      has_gutter, c, content_rows);
+        if (lines.is_err()) {
+            LinePlacementError e = std::move(lines).error();
+            const Span s = e.vertical ? r.vline_spans[e.item] : r.hline_spans[e.item];
+            return err(diag::error_at_span_list_lib(s, std::move(e.error)));
+        }
+        std::vector<Repeatable<Header>> headers = std::move(r.b.headers());
+        MORLA_TRY_ASSIGN(std::optional<Repeatable<Footer>> footer,
+                         at(finish_headers_and_footer(headers, has_gutter, r.b.footer(), r.b.footer_repeats(),
+                                                      content_rows, r.at_least_one_cell),
+                            footer_span.value_or(span)));
+        PlacedLines placed = std::move(lines).value();
+        return assemble_cell_grid(cols.view(), r.rows.view(), col_gutter.view(), r.row_gutter.view(),
+                                  std::move(placed.vlines), std::move(placed.hlines), std::move(headers),
+                                  std::move(footer), std::move(cells));
+    }
 };
+
+// Errors that do not lie inside the element's own text get a trace point
+// named after the element.
+template <class F>
+SourceResult<CellGrid> resolve_traced(const GridLikeElem<F>& elem, std::span<Content> kids, Span span,
+                                      engine::Engine& engine, const StyleChain& styles) {
+    SourceResult<CellGrid> r = Resolver<F>::run(elem, kids, span, engine, styles);
+    if (r.is_ok() || span.is_detached()) return r;
+    return err(diag::diagnostics_with_trace(std::move(r).error(), diag::TraceKind::FunctionCall,
+                                            morla_utils::CompactStr(F::kName), span,
+                                            &foundations::content::range_in_world, &engine.world));
+}
+
+// Resolves the element and stores its new grid. The element and its
+// children are made unique first, so that cells nobody else holds take
+// their resolved look in place and the children and the cell grid share
+// them. Their look is then fixed, so preparing the element again keeps its
+// grid (resolving cells placed before would lose where automatic lines
+// go). On failure no grid is stored, and a shared element is given back as
+// it was (an unshared one may keep the look of the cells resolved before
+// the failure).
+template <class F>
+SourceResult<void> prepare(Content& elem, engine::Engine& engine, const StyleChain& styles,
+                           std::string_view name) {
+    MORLA_TIMING_SCOPE(name, elem.span().raw());
+    if (elem.as<GridLikeElem<F>>().cells_resolved) return {};
+    std::optional<Content> original;
+    if (!elem.is_unique()) original = elem;
+    GridLikeElem<F>& e = elem.as_mut<GridLikeElem<F>>();
+    const std::span<Content> kids = e.children.items.make_mut();
+    SourceResult<CellGrid> resolved = resolve_traced(e, kids, elem.span(), engine, styles);
+    if (resolved.is_err()) {
+        if (original) elem = std::move(*original);
+        return err(std::move(resolved).error());
+    }
+    CellGrid grid = std::move(resolved).value();
+    e.grid = morla_utils::make_arc<CellGrid>(std::move(grid));
+    e.cells_resolved = true;
+    return {};
+}
 
 }  // namespace
 
 SourceResult<CellGrid> grid_to_cellgrid(const GridElem& grid, Span span, engine::Engine& engine,
                                         const StyleChain& styles) {
-    const TrackSizings cols = el::get_resolved<&GridElem::columns>(grid, styles);
-    const TrackSizings col_gutter = el::get_resolved<&GridElem::column_gutter>(grid, styles);
-    GridResolver r{grid,
-                   engine,
-                   styles,
-                   el::get_resolved<&GridElem::rows>(grid, styles),
-                   el::get_resolved<&GridElem::row_gutter>(grid, styles),
-                   el::get_resolved<&GridElem::fill>(grid, styles),
-                   el::get_resolved<&GridElem::align>(grid, styles),
-                   el::get_resolved<&GridElem::inset>(grid, styles),
-                   el::get_resolved<&GridElem::stroke>(grid, styles),
-                   CellGridBuilder(cols.empty() ? 1 : cols.size(), grid.children.size()),
-                   {},
-                   {}};
-    std::optional<Span> footer_span;
-    for (const Content& c : grid.children) {
-        if (c.is<GridHeader>()) {
-            MORLA_TRY(r.group<GridHeader>(c, RowGroupKind::Header));
-        } else if (c.is<GridFooter>()) {
-            MORLA_TRY(r.group<GridFooter>(c, RowGroupKind::Footer));
-            footer_span = c.span();
-        } else {
-            if (c.is<GridCell>()) r.at_least_one_cell = true;
-            MORLA_TRY(r.item(c));
-        }
-    }
-    diag::DiagnosticList failed;
-    auto entries = r.b.complete(r.rows.size(), [&](std::size_t x, std::size_t y) -> diag::HintedResult<Cell> {
-        auto d = r.default_cell(x, y);
-        if (d.is_err()) {
-            failed = std::move(d).error();
-            return err(diag::HintedString("default cell failed"));
-        }
-        return std::move(d).value();
-    });
-    if (!failed.empty()) return err(std::move(failed));
-    MORLA_TRY_ASSIGN(std::vector<GridEntry> cells, at(std::move(entries), span));
-    const std::size_t c = r.b.columns();
-    const std::size_t content_rows = (cells.size() + c - 1) / c;
-    const bool has_gutter = !col_gutter.empty() || !r.row_gutter.empty();
-    auto lines = place_grid_lines(std::move(r.b.pending_hlines()), std::move(r.b.pending_vlines()),
-                                  has_gutter, c, content_rows);
-    if (lines.is_err()) {
-        LinePlacementError e = std::move(lines).error();
-        const Span s = e.vertical ? r.vline_spans[e.item] : r.hline_spans[e.item];
-        return err(diag::error_at_span_list_lib(s, std::move(e.error)));
-    }
-    std::vector<Repeatable<Header>> headers = std::move(r.b.headers());
-    MORLA_TRY_ASSIGN(std::optional<Repeatable<Footer>> footer,
-                     at(finish_headers_and_footer(headers, has_gutter, r.b.footer(), r.b.footer_repeats(),
-                                                  content_rows, r.at_least_one_cell),
-                        footer_span.value_or(span)));
-    PlacedLines placed = std::move(lines).value();
-    return assemble_cell_grid(cols.view(), r.rows.view(), col_gutter.view(), r.row_gutter.view(),
-                              std::move(placed.vlines), std::move(placed.hlines), std::move(headers),
-                              std::move(footer), std::move(cells));
+    MORLA_TIMING_SCOPE("grid_to_cellgrid", span.raw());
+    return resolve_traced(grid, {}, span, engine, styles);
+}
+
+SourceResult<CellGrid> table_to_cellgrid(const model::table::TableElem& table, Span span,
+                                         engine::Engine& engine, const StyleChain& styles) {
+    MORLA_TIMING_SCOPE("table_to_cellgrid", span.raw());
+    return resolve_traced(table, {}, span, engine, styles);
+}
+
+SourceResult<void> prepare_grid(Content& grid, engine::Engine& engine, const StyleChain& styles) {
+    return prepare<GridFamily>(grid, engine, styles, "grid_to_cellgrid");
 }
 
 }  // namespace morla_library::layout::grid
+
+namespace morla_library::model::table {
+
+diag::SourceResult<void> prepare_table(Content& table, engine::Engine& engine,
+                                       const foundations::styles::StyleChain& styles) {
+    return layout::grid::prepare<TableFamily>(table, engine, styles, "table_to_cellgrid");
+}
+
+}  // namespace morla_library::model::table

@@ -59,37 +59,38 @@ HintedResult<Sides<Side>> read_sides(Value v, Take take, Splat splat) {
     return splat(std::move(v));
 }
 
-std::string side_debug(const StrokeSide& side) {
+std::string side_debug(const SharedStrokeSide& side) {
     if (!side) return "unset";
     if (!*side) return "none";
-    return foundations::repr::stroke_repr(**side);
+    return foundations::repr::stroke_repr((*side)->get());
 }
 
-bool stroke_side_eq(const StrokeSide& a, const StrokeSide& b) {
-    if (a.has_value() != b.has_value()) return false;
-    if (!a) return true;
-    if (a->has_value() != b->has_value()) return false;
-    return !*a || visualize::stroke_eq(**a, **b);
-}
-
-bool shared_side_eq(const SharedStrokeSide& a, const SharedStrokeSide& b) {
-    if (a.has_value() != b.has_value()) return false;
-    if (!a) return true;
-    if (a->has_value() != b->has_value()) return false;
-    return !*a || (*a)->ptr_eq(**b) || visualize::stroke_eq((*a)->get(), (*b)->get());
-}
-
-Value stroke_side_value(const StrokeSide& side) {
-    if (!side || !*side) return Value::none();
-    return foundations::value_from_dynamic(**side);
-}
-
-Value shared_side_value(const SharedStrokeSide& side) {
+Value stroke_side_value(const SharedStrokeSide& side) {
     if (!side || !*side) return Value::none();
     return (*side)->to_value();
 }
 
 }  // namespace
+
+SharedStroke::SharedStroke(visualize::Stroke s) : d_(foundations::dynamic::Dynamic::make(std::move(s))) {}
+
+SharedStroke shared_stroke_resolve(SharedStroke s, const foundations::styles::StyleChain& chain) {
+    if (!visualize::stroke_uses_em(s.get())) return s;
+    return SharedStroke(visualize::stroke_lengths_absolute(std::move(s).take_or_clone(), chain));
+}
+
+std::optional<SharedStroke> shared_stroke_resolve(std::optional<SharedStroke> s,
+                                                  const foundations::styles::StyleChain& chain) {
+    if (s) s = shared_stroke_resolve(std::move(*s), chain);
+    return s;
+}
+
+Sides<SharedStrokeSide> stroke_sides_resolve(Sides<SharedStrokeSide> s,
+                                             const foundations::styles::StyleChain& chain) {
+    for (SharedStrokeSide* side : {&s.left, &s.top, &s.right, &s.bottom})
+        if (*side && **side) **side = shared_stroke_resolve(std::move(***side), chain);
+    return s;
+}
 
 HintedResult<Rel> rel_from_value(Value v) {
     switch (v.kind()) {
@@ -126,18 +127,13 @@ HintedResult<SmartRel> smart_rel_from_value(Value v) {
     return err(cast::expected_found_error(cast::accepted_types_of({&ty::kRelativeType, &ty::kAutoType}), v));
 }
 
-HintedResult<StrokeSide> dict_take_stroke(Dict& d, std::string_view key) {
+HintedResult<SharedStrokeSide> dict_take_stroke(Dict& d, std::string_view key) {
     auto v = d.remove(key);
-    if (!v) return StrokeSide();
-    MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, visualize::optional_stroke_from_value(std::move(*v)));
-    return StrokeSide(std::move(s));
-}
-
-HintedResult<SharedStrokeSide> dict_take_shared_stroke(Dict& d, std::string_view key) {
-    MORLA_TRY_ASSIGN(StrokeSide s, dict_take_stroke(d, key));
-    if (!s) return SharedStrokeSide();
-    if (!*s) return SharedStrokeSide(std::optional<SharedStroke>());
-    return SharedStrokeSide(SharedStroke(std::move(**s)));
+    if (!v) return SharedStrokeSide();
+    MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s,
+                     visualize::optional_stroke_from_value(std::move(*v)));
+    if (!s) return SharedStrokeSide(std::optional<SharedStroke>());
+    return SharedStrokeSide(SharedStroke(std::move(*s)));
 }
 
 HintedResult<RelSide> dict_take_rel_length(Dict& d, std::string_view key) {
@@ -154,20 +150,13 @@ HintedResult<std::optional<SmartRel>> dict_take_smart_rel(Dict& d, std::string_v
     return std::optional<SmartRel>(r);
 }
 
-HintedResult<Sides<StrokeSide>> stroke_sides_from_value_b(Value v) {
-    return read_sides<StrokeSide>(
-        std::move(v), dict_take_stroke, [](Value one) -> HintedResult<Sides<StrokeSide>> {
-            MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, visualize::optional_stroke_from_value(std::move(one)));
-            return Sides<StrokeSide>::splat(StrokeSide(std::move(s)));
-        });
-}
-
-HintedResult<Sides<SharedStrokeSide>> stroke_sides_from_value_a(Value v) {
+HintedResult<StrokeSides> stroke_sides_from_value(Value v) {
     return read_sides<SharedStrokeSide>(
-        std::move(v), dict_take_shared_stroke, [](Value one) -> HintedResult<Sides<SharedStrokeSide>> {
-            MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s, visualize::optional_stroke_from_value(std::move(one)));
-            if (!s) return Sides<SharedStrokeSide>::splat(SharedStrokeSide(std::optional<SharedStroke>()));
-            return Sides<SharedStrokeSide>::splat(SharedStrokeSide(SharedStroke(std::move(*s))));
+        std::move(v), dict_take_stroke, [](Value one) -> HintedResult<StrokeSides> {
+            MORLA_TRY_ASSIGN(std::optional<visualize::Stroke> s,
+                             visualize::optional_stroke_from_value(std::move(one)));
+            if (!s) return StrokeSides::splat(SharedStrokeSide(std::optional<SharedStroke>()));
+            return StrokeSides::splat(SharedStrokeSide(SharedStroke(std::move(*s))));
         });
 }
 
@@ -191,43 +180,49 @@ diag::HintedString unexpected_keys_of(const Dict& d) {
     return diag::hinted_from_message(foundations::dict::unexpected_keys_error(keys, nullptr));
 }
 
-void sides_insert_shared_stroke(Dict& d, std::string_view key, const SharedStrokeSide& side) {
-    if (side) d.insert(foundations::Str(key), shared_side_value(side));
-}
-
-void sides_insert_stroke(Dict& d, std::string_view key, const StrokeSide& side) {
+void sides_insert_stroke(Dict& d, std::string_view key, const SharedStrokeSide& side) {
     if (side) d.insert(foundations::Str(key), stroke_side_value(side));
 }
 
-bool sides_is_uniform(const Sides<StrokeSide>& s) {
+bool stroke_side_eq(const SharedStrokeSide& a, const SharedStrokeSide& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    if (a->has_value() != b->has_value()) return false;
+    return !*a || (*a)->ptr_eq(**b) || visualize::stroke_eq((*a)->get(), (*b)->get());
+}
+
+void stroke_side_hash(const SharedStrokeSide& s, morla_utils::Hasher& h) {
+    h.write_usize(!s ? 0 : (*s ? 2 : 1));
+    if (s && *s) visualize::stroke_hash((*s)->get(), h);
+}
+
+bool sides_is_uniform(const StrokeSides& s) {
     return stroke_side_eq(s.left, s.top) && stroke_side_eq(s.top, s.right) &&
            stroke_side_eq(s.right, s.bottom);
 }
 
-bool sides_is_uniform(const Sides<SharedStrokeSide>& s) {
-    return shared_side_eq(s.left, s.top) && shared_side_eq(s.top, s.right) &&
-           shared_side_eq(s.right, s.bottom);
+SharedStrokeSide fold_side_stroke(SharedStrokeSide inner, const SharedStrokeSide& outer) {
+    if (!inner) return outer;
+    if (!outer || !*inner || !*outer) return inner;
+    return SharedStrokeSide(
+        SharedStroke(visualize::stroke_fold(std::move(**inner).take_or_clone(), (*outer)->get())));
 }
 
-Sides<StrokeSide> sides_splat_stroke(const StrokeSide& side) { return Sides<StrokeSide>::splat(side); }
+StrokeSides fold_stroke_sides(StrokeSides inner, const StrokeSides& outer) {
+    inner.left = fold_side_stroke(std::move(inner.left), outer.left);
+    inner.top = fold_side_stroke(std::move(inner.top), outer.top);
+    inner.right = fold_side_stroke(std::move(inner.right), outer.right);
+    inner.bottom = fold_side_stroke(std::move(inner.bottom), outer.bottom);
+    return inner;
+}
 
-Value stroke_sides_to_value(const Sides<StrokeSide>& s) {
+Value stroke_sides_to_value(const StrokeSides& s) {
     if (s.left && sides_is_uniform(s)) return stroke_side_value(s.left);
     Dict d;
     sides_insert_stroke(d, "left", s.left);
     sides_insert_stroke(d, "top", s.top);
     sides_insert_stroke(d, "right", s.right);
     sides_insert_stroke(d, "bottom", s.bottom);
-    return Value::from_dict(std::move(d));
-}
-
-Value shared_stroke_sides_to_value(const Sides<SharedStrokeSide>& s) {
-    if (s.left && sides_is_uniform(s)) return shared_side_value(s.left);
-    Dict d;
-    sides_insert_shared_stroke(d, "left", s.left);
-    sides_insert_shared_stroke(d, "top", s.top);
-    sides_insert_shared_stroke(d, "right", s.right);
-    sides_insert_shared_stroke(d, "bottom", s.bottom);
     return Value::from_dict(std::move(d));
 }
 
@@ -241,7 +236,7 @@ Value sides_rel_to_value(const Sides<RelSide>& s) {
     return Value::from_dict(std::move(d));
 }
 
-std::string sides_debug(const Sides<StrokeSide>& s) {
+std::string sides_debug(const StrokeSides& s) {
     if (sides_is_uniform(s)) return "Sides::splat(" + side_debug(s.left) + ")";
     return "Sides { left: " + side_debug(s.left) + ", top: " + side_debug(s.top) +
            ", right: " + side_debug(s.right) + ", bottom: " + side_debug(s.bottom) + " }";

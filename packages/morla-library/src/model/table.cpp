@@ -30,8 +30,10 @@ lg::PerCell<lg::StrokeSides> TableFamily::default_stroke() {
 }
 
 const void* TableFamily::elem_capability(foundations::content::CapabilityId id) noexcept {
-    return foundations::content::marker_capability<foundations::content::Locatable,
-                                                   foundations::content::Taggable>(id);
+    namespace c = foundations::content;
+    static const c::Synthesizable kSynthesizable{&prepare_table};
+    if (id == &c::Synthesizable::kTag) return &kSynthesizable;
+    return c::marker_capability<c::Locatable, c::Taggable>(id);
 }
 
 const GridFamilyRecords& table_family_records() { return lg::family_records_of<TableFamily>(); }

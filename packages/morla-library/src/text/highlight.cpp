@@ -15,7 +15,6 @@ namespace fc = foundations::content;
 namespace ty = foundations::ty;
 using foundations::Value;
 using foundations::styles::StyleChain;
-using layout::StrokeSide;
 
 // Every auto part filled: the default border is a black line of 1pt, butt
 // caps, miter joins, no dash and a miter limit of 4.
@@ -30,9 +29,9 @@ visualize::Stroke border_resolve(visualize::Stroke s, layout::Abs size) {
     return s;
 }
 
-std::optional<visualize::Stroke> side_resolve(const StrokeSide& side, layout::Abs size) {
+std::optional<visualize::Stroke> side_resolve(const layout::SharedStrokeSide& side, layout::Abs size) {
     if (!side || !*side) return std::nullopt;
-    return border_resolve(**side, size);
+    return border_resolve((*side)->get(), size);
 }
 
 layout::Rel corner_resolve(const std::optional<layout::Rel>& r, layout::Abs size) {
@@ -41,31 +40,6 @@ layout::Rel corner_resolve(const std::optional<layout::Rel>& r, layout::Abs size
 }
 
 }  // namespace
-
-HintedResult<std::optional<visualize::Paint>> OptionalPaintCast::cast(Value&& v) {
-    if (v.is_none()) return std::optional<visualize::Paint>();
-    if (!visualize::PaintCast::admits(v))
-        return morla_utils::err(foundations::cast::expected_found_error(input(), v));
-    MORLA_TRY_ASSIGN(visualize::Paint p, visualize::PaintCast::cast(std::move(v)));
-    return std::optional<visualize::Paint>(std::move(p));
-}
-foundations::cast::AcceptedTypes OptionalPaintCast::input() {
-    return foundations::cast::accepted_types_union(visualize::PaintCast::input(),
-                                                   foundations::cast::AcceptedTypes::of_type(ty::kNoneType));
-}
-
-HintedResult<StrokeSides> StrokeSidesCast::cast(Value&& v) {
-    return layout::stroke_sides_from_value_b(std::move(v));
-}
-foundations::cast::AcceptedTypes StrokeSidesCast::input() {
-    return foundations::cast::accepted_types_of({&ty::kLengthType, &ty::kColorType, &ty::kGradientType,
-                                                 &ty::kTilingType, &ty::kDictType, &ty::kStrokeType,
-                                                 &ty::kNoneType});
-}
-foundations::cast::AcceptedTypes RelCornersCast::input() {
-    return foundations::cast::accepted_types_of({&ty::kRelativeType, &ty::kDictType});
-}
-
 
 const visualize::Paint& highlight_default_fill() {
     static const visualize::Paint* const kFill = new visualize::Paint(visualize::Color::in_space(
@@ -98,4 +72,3 @@ diag::SourceResult<Content> highlight_show(const Content& elem, engine::Engine&,
 }
 
 }  // namespace morla_library::text
-

@@ -115,9 +115,9 @@ diag::SourceResult<Styles> text_set_rule(engine::Engine& engine, Args& args) {
 
     // Gradients and tilings on text are placed relative to the parent; the
     // check of their `relative` setting comes with that setting.
-    MORLA_TRY_ASSIGN(auto fill, fnd::args::take_named<visualize::TextFillCast>(args, "fill"));
+    MORLA_TRY_ASSIGN(auto fill, fnd::args::take_named<fnd::args::TextFillCast>(args, "fill"));
     if (!fill) {
-        MORLA_TRY_ASSIGN(fill, fnd::args::find_positional<visualize::TextFillCast>(args));
+        MORLA_TRY_ASSIGN(fill, fnd::args::find_positional<fnd::args::TextFillCast>(args));
     }
     if (fill) push<TextElem::kFill>(out, std::move(*fill));
 

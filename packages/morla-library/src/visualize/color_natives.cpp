@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "arg_casts.hpp"
 #include "color_maps_table.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/func.hpp"
@@ -33,27 +32,18 @@ using native::ParamInfo;
 
 constexpr std::string_view kSource = "visualize/color";
 
-using arg_casts::AngleCast;
-using arg_casts::ColorCast;
-using arg_casts::RatioCast;
-using RgbComponentCast = FnCast<double, &rgb_component_from_value>;
-using RatioComponentCast = FnCast<double, &ratio_component_from_value>;
-using FloatOrRatioCast = FnCast<float, &float_or_ratio_from_value>;
-using WeightedCast = FnCast<WeightedColor, &weighted_color_from_value>;
-using ProcessSpaceCast = FnCast<ColorSpace, &process_color_space_from_value>;
-using SpotColorantCast = FnCast<ColorantRef, &spot_colorant_from_value>;
-using ProcessColorCast = FnCast<Color, &process_color_from_value>;
-using BoolCast = fnd::args::BoolCast;
-
-// A colour space, a spot colorant or auto (none: the default).
-struct SmartSpaceCast {
-    using Output = std::optional<SpotOrProcessSpace>;
-    static diag::HintedResult<Output> cast(Value&& v) {
-        if (v.is_auto()) return Output();
-        MORLA_TRY_ASSIGN(SpotOrProcessSpace s, color_space_from_value(std::move(v)));
-        return Output(std::move(s));
-    }
-};
+using fnd::args::AngleCast;
+using fnd::args::BoolCast;
+using fnd::args::ColorCast;
+using fnd::args::ProcessColorCast;
+using fnd::args::RatioCast;
+using fnd::args::RatioComponentCast;
+using RgbComponentCast = fnd::args::ColorComponentCast;
+using fnd::args::SpotColorantCast;
+using FloatOrRatioCast = fnd::args::FloatOrRatioComponentCast;
+using WeightedCast = fnd::args::WeightedColorCast;
+using ProcessSpaceCast = fnd::args::ProcessColorSpaceCast;
+using SmartSpaceCast = fnd::args::SmartColorSpaceCast;
 
 // A string or symbol, for `rgb`'s hex form.
 struct HexTextCast {

@@ -271,20 +271,8 @@ SourceResult<Gradient> gradient_linear_new(Span span, fnd::args::Args& args,
                                            const std::vector<SpannedStop>& stops,
                                            const std::optional<SpotOrProcessSpace>& space, Span space_span,
                                            std::optional<RelativeTo> relative) {
-    struct AngleCast {
-        using Output = Angle;
-        static diag::HintedResult<Angle> cast(Value&& v) {
-            if (v.is(ValueKind::Angle)) return v.as_angle();
-            return err(cast::expected_found_type(ty::kAngleType, v));
-        }
-    };
-    struct DirCast {
-        using Output = layout::Dir;
-        static diag::HintedResult<layout::Dir> cast(Value&& v) {
-            if (const layout::Dir* d = layout::value_as_dir(v)) return *d;
-            return err(cast::expected_found_type(ty::kDirectionType, v));
-        }
-    };
+    using foundations::args::AngleCast;
+    using foundations::args::DirCast;
     MORLA_TRY_ASSIGN(std::optional<Angle> angle, fnd::args::take_named<AngleCast>(args, "angle"));
     if (!angle) {
         MORLA_TRY_ASSIGN(std::optional<layout::Dir> dir, fnd::args::take_named<DirCast>(args, "dir"));
@@ -511,7 +499,7 @@ std::string tail_text(const GradientData& d) {
     std::string out = space_text(d.space);
     if (d.relative)
         out +=
-            join("relative: ", repr::string_repr(*d.relative == RelativeTo::Self_ ? "self" : "parent"), ", ");
+            join("relative: ", repr::string_repr(*d.relative == RelativeTo::Self ? "self" : "parent"), ", ");
     for (std::size_t i = 0; i < d.stops.size(); ++i) {
         if (i) out += ", ";
         out += join("(", color_repr(d.stops[i].color).to_string(), ", ", ratio_text(d.stops[i].offset), ")");

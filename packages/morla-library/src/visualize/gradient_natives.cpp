@@ -2,7 +2,6 @@
 #include <cmath>
 #include <vector>
 
-#include "arg_casts.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/func.hpp"
@@ -36,57 +35,17 @@ using native::ParamInfo;
 
 constexpr std::string_view kSource = "visualize/gradient";
 
-struct StopCast {
-    using Output = SpannedStop;
-    static diag::HintedResult<SpannedStop> cast(Value&& v, morla_syntax::Span span) {
-        MORLA_TRY_ASSIGN(SpannedStop s, color_stop_from_value(std::move(v)));
-        s.span = span;
-        return s;
-    }
-};
-struct SpaceCast {
-    using Output = SpotOrProcessSpace;
-    static diag::HintedResult<SpotOrProcessSpace> cast(Value&& v) {
-        return color_space_from_value(std::move(v));
-    }
-};
-struct AxesRatioCast {
-    using Output = Axes<Ratio>;
-    static diag::HintedResult<Axes<Ratio>> cast(Value&& v) { return axes_ratio_from_value(std::move(v)); }
-};
-struct SmartAxesRatioCast {
-    using Output = std::optional<Axes<Ratio>>;
-    static diag::HintedResult<Output> cast(Value&& v) {
-        if (v.is_auto()) return Output();
-        if (!v.is(ValueKind::Array)) {
-            return morla_utils::err(fnd::cast::expected_found_error(
-                fnd::cast::accepted_types_of({&ty::kArrayType, &ty::kAutoType}), v));
-        }
-        MORLA_TRY_ASSIGN(Axes<Ratio> a, axes_ratio_from_value(std::move(v)));
-        return Output(a);
-    }
-};
-using arg_casts::AngleCast;
-using arg_casts::RatioCast;
-using IntCast = fnd::args::IntCast;
-using BoolCast = fnd::args::BoolCast;
-struct GradientCast {
-    using Output = Gradient;
-    static diag::HintedResult<Gradient> cast(Value&& v) {
-        if (v.is(ValueKind::Gradient)) return v.as_gradient();
-        return morla_utils::err(fnd::cast::expected_found_type(ty::kGradientType, v));
-    }
-};
+using StopCast = fnd::args::ColorStopCast;
+using SpaceCast = fnd::args::ColorSpaceCast;
+using AxesRatioCast = fnd::args::RatioPairCast;
+using SmartAxesRatioCast = fnd::args::SmartRatioPairCast;
+using fnd::args::AngleCast;
+using fnd::args::BoolCast;
+using fnd::args::GradientCast;
+using fnd::args::IntCast;
+using fnd::args::RatioCast;
 // A position: a ratio, or an angle as a fraction of a full turn.
-struct PositionCast {
-    using Output = std::variant<Ratio, Angle>;
-    static diag::HintedResult<Output> cast(Value&& v) {
-        if (v.is(ValueKind::Ratio)) return Output(v.as_ratio());
-        if (v.is(ValueKind::Angle)) return Output(v.as_angle());
-        return morla_utils::err(fnd::cast::expected_found_error(
-            fnd::cast::accepted_types_of({&ty::kRatioType, &ty::kAngleType}), v));
-    }
-};
+using PositionCast = fnd::args::GradientPositionCast;
 
 Color sample_position(const Gradient& g, const std::variant<Ratio, Angle>& at) {
     if (const Ratio* r = std::get_if<Ratio>(&at)) return gradient_sample_at(g, r->get());
@@ -110,9 +69,8 @@ SourceResult<Common> read_common(Args& args) {
         c.space = std::move(space->v);
         c.space_span = space->span;
     }
-    MORLA_TRY_ASSIGN(std::optional<std::optional<RelativeTo>> relative,
-                     fnd::args::take_named<SmartRelativeCast>(args, "relative"));
-    if (relative) c.relative = *relative;
+    MORLA_TRY_ASSIGN(auto relative, fnd::args::take_named<fnd::args::SmartRelativeToCast>(args, "relative"));
+    if (relative && !relative->is_auto()) c.relative = relative->get();
     return c;
 }
 
@@ -216,7 +174,7 @@ Value get_stops(const Gradient& g) {
 Value get_space(const Gradient& g) { return color_space_value(g.space()); }
 Value get_relative(const Gradient& g) {
     if (!g.relative()) return Value::auto_();
-    return Value::from_str(*g.relative() == RelativeTo::Self_ ? "self" : "parent");
+    return Value::from_str(*g.relative() == RelativeTo::Self ? "self" : "parent");
 }
 Value get_angle(const Gradient& g) {
     switch (g.kind()) {
@@ -295,7 +253,7 @@ ParamInfo space_param(std::string_view qualified) {
 }
 ParamInfo relative_param(std::string_view qualified) {
     return native::param_named(
-        "relative", relative_types(),
+        "relative", fnd::args::SmartRelativeToCast::input(),
         "The relative placement of the gradient: its own box (\"self\") or the box of "
         "its parent (\"parent\"). By default, shapes use \"self\" and text \"parent\".",
         &auto_value, qualified);

@@ -87,27 +87,6 @@ diag::HintedResult<std::optional<Paint>> smart_paint_from_value(Value v) {
     return err(cast::expected_found_error(paints_and(&ty::kAutoType), v));
 }
 
-cast::AcceptedTypes PaintCast::input() { return paints_and(nullptr); }
-
-cast::AcceptedTypes relative_types() {
-    return cast::AcceptedTypes::union_of(
-        {cast::AcceptedTypes::of_value(Value::from_str("self"),
-                                       "The gradient is relative to itself (its own "
-                                       "bounding box)."),
-         cast::AcceptedTypes::of_value(Value::from_str("parent"),
-                                       "The gradient is relative to its parent (the parent's bounding box)."),
-         cast::AcceptedTypes::of_type(ty::kAutoType)});
-}
-
-diag::HintedResult<std::optional<RelativeTo>> smart_relative_from_value(Value v) {
-    if (v.is_auto()) return std::optional<RelativeTo>();
-    if (v.is(ValueKind::Str)) {
-        if (v.as_str().view() == "self") return std::optional<RelativeTo>(RelativeTo::Self_);
-        if (v.as_str().view() == "parent") return std::optional<RelativeTo>(RelativeTo::Parent);
-    }
-    return err(cast::expected_found_error(relative_types(), v));
-}
-
 Paint paint_as_text_fill(Paint p) {
     if (auto* g = std::get_if<Gradient>(&p)) return gradient_with_relative(std::move(*g), RelativeTo::Parent);
     if (auto* t = std::get_if<Tiling>(&p)) return tiling_with_relative(std::move(*t), RelativeTo::Parent);
@@ -118,15 +97,9 @@ diag::HintedResult<void> text_fill_check(const Paint& p) {
     std::optional<RelativeTo> relative;
     if (auto* g = std::get_if<Gradient>(&p)) relative = g->relative();
     if (auto* t = std::get_if<Tiling>(&p)) relative = t->data().relative;
-    if (relative != RelativeTo::Self_) return {};
+    if (relative != RelativeTo::Self) return {};
     return err(diag::HintedString("gradients and tilings on text must be relative to the parent",
                                   {"make sure to set `relative: auto` on your text fill"}));
-}
-
-diag::HintedResult<Paint> TextFillCast::cast(Value&& v) {
-    MORLA_TRY_ASSIGN(Paint p, paint_from_value(std::move(v)));
-    MORLA_TRY(text_fill_check(p));
-    return p;
 }
 
 }  // namespace paint

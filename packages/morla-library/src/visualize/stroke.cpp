@@ -112,17 +112,6 @@ Abs resolve_length(const Length& l, Abs font_size) {
     return Abs::raw(std::isnan(sum) ? 0.0 : sum);
 }
 
-bool stroke_uses_em(const Stroke& s) {
-    if (s.thickness && !s.thickness->em.is_zero()) return true;
-    if (s.dash && *s.dash) {
-        const DashPattern& d = **s.dash;
-        if (!d.phase.em.is_zero()) return true;
-        for (const DashItem& i : d.array)
-            if (!i.is_dot && !i.length.em.is_zero()) return true;
-    }
-    return false;
-}
-
 bool dash_eq(const DashPattern& a, const DashPattern& b) {
     if (a.array.size() != b.array.size() || !(a.phase == b.phase)) return false;
     for (std::size_t i = 0; i < a.array.size(); ++i) {
@@ -144,6 +133,17 @@ bool drawable(const FixedDashPattern& d) {
 }
 
 }  // namespace
+
+bool stroke_uses_em(const Stroke& s) {
+    if (s.thickness && !s.thickness->em.is_zero()) return true;
+    if (s.dash && *s.dash) {
+        const DashPattern& d = **s.dash;
+        if (!d.phase.em.is_zero()) return true;
+        for (const DashItem& i : d.array)
+            if (!i.is_dot && !i.length.em.is_zero()) return true;
+    }
+    return false;
+}
 
 std::string_view line_cap_name(LineCap cap) noexcept { return kCapNames[static_cast<std::size_t>(cap)]; }
 std::string_view line_join_name(LineJoin join) noexcept { return kJoinNames[static_cast<std::size_t>(join)]; }
@@ -247,6 +247,19 @@ AbsStroke stroke_resolve_with_font_size(const Stroke& s, Abs font_size) {
     }
     out.miter_limit = s.miter_limit;
     return out;
+}
+
+Stroke stroke_lengths_absolute(Stroke s, const fnd::styles::StyleChain& chain) {
+    if (!stroke_uses_em(s)) return s;
+    const Abs size = fnd::element::get_from_styles<text::TextElem, text::TextElem::kSize>(chain).abs;
+    if (s.thickness) *s.thickness = Length::from_abs(resolve_length(*s.thickness, size));
+    if (s.dash && *s.dash) {
+        DashPattern& d = **s.dash;
+        for (DashItem& i : d.array)
+            if (!i.is_dot) i.length = Length::from_abs(resolve_length(i.length, size));
+        d.phase = Length::from_abs(resolve_length(d.phase, size));
+    }
+    return s;
 }
 
 AbsStroke stroke_resolve_lengths(const Stroke& s, const fnd::styles::StyleChain& chain) {
@@ -424,7 +437,8 @@ HintedResult<Stroke> stroke_from_dict(Dict d) {
 }  // namespace
 
 cast::AcceptedTypes stroke_cast_info() {
-    return cast::accepted_types_union(fnd::args::StrokeCast::input(), cast::AcceptedTypes::of_type(ty::kNoneType));
+    return cast::accepted_types_union(fnd::args::StrokeCast::input(),
+                                      cast::AcceptedTypes::of_type(ty::kNoneType));
 }
 
 cast::AcceptedTypes smart_stroke_cast_info() {
@@ -521,7 +535,7 @@ std::vector<native::ParamInfo> stroke_params() {
         return native::param_positional(name, std::move(a), docs, q);
     };
     return {
-        param("paint", with_auto(PaintCast::input()),
+        param("paint", with_auto(fnd::args::PaintCast::input()),
               "The color or gradient to use for the stroke.\n\nIf set to `{auto}`, the value is inherited, "
               "defaulting to `{black}`.",
               "Stroke::construct::paint"),

@@ -157,15 +157,6 @@ morla_utils::CompactStr tiling_repr(const Tiling& t) {
     return morla_utils::CompactStr(out);
 }
 
-// ---- the constructor ------------------------------------------------------------------
-
-namespace {
-
-namespace native = fnd::native;
-using fnd::args::Args;
-using fnd::args::Spanned;
-using fnd::args::WithSpan;
-
 diag::HintedResult<Axes<Length>> length_pair_from_value(Value v) {
     if (!v.is(ValueKind::Array)) return err(cast::expected_found_type(ty::kArrayType, v));
     const fnd::Array& items = v.as_array();
@@ -180,32 +171,24 @@ diag::HintedResult<Axes<Length>> length_pair_from_value(Value v) {
     return Axes<Length>{items[0].as_length(), items[1].as_length()};
 }
 
-struct SmartSizeCast {
-    using Output = std::optional<Axes<Length>>;
-    static diag::HintedResult<Output> cast(Value&& v) {
-        if (v.is_auto()) return Output();
-        if (!v.is(ValueKind::Array)) {
-            return err(
-                cast::expected_found_error(cast::accepted_types_of({&ty::kArrayType, &ty::kAutoType}), v));
-        }
-        MORLA_TRY_ASSIGN(Axes<Length> a, length_pair_from_value(std::move(v)));
-        return Output(a);
-    }
-};
-struct LengthPairCast {
-    using Output = Axes<Length>;
-    static diag::HintedResult<Output> cast(Value&& v) { return length_pair_from_value(std::move(v)); }
-};
-struct RelPairCast {
-    using Output = Axes<Rel>;
-    static diag::HintedResult<Output> cast(Value&& v) { return layout::axes_rel_from_value(std::move(v)); }
-};
+// ---- the constructor ------------------------------------------------------------------
+
+namespace {
+
+namespace native = fnd::native;
+using fnd::args::Args;
+using fnd::args::Spanned;
+using fnd::args::WithSpan;
+
+using SmartSizeCast = fnd::args::TilingSizeCast;
+using fnd::args::LengthPairCast;
+using RelPairCast = fnd::args::PointCast;
 
 SourceResult<Value> tiling_call(native::Engine& engine, const native::Context&, Args& args) {
     MORLA_TRY_ASSIGN(auto size, fnd::args::take_named<WithSpan<SmartSizeCast>>(args, "size"));
     MORLA_TRY_ASSIGN(auto spacing, fnd::args::take_named<WithSpan<LengthPairCast>>(args, "spacing"));
     MORLA_TRY_ASSIGN(auto offset, fnd::args::take_named<WithSpan<RelPairCast>>(args, "offset"));
-    MORLA_TRY_ASSIGN(auto relative, fnd::args::take_named<SmartRelativeCast>(args, "relative"));
+    MORLA_TRY_ASSIGN(auto relative, fnd::args::take_named<fnd::args::SmartRelativeToCast>(args, "relative"));
     MORLA_TRY_ASSIGN(fnd::content::Content body,
                      fnd::args::expect_positional<fnd::args::ContentCast>(args, "body"));
     MORLA_TRY(args.finish());
@@ -215,8 +198,10 @@ SourceResult<Value> tiling_call(native::Engine& engine, const native::Context&, 
         spacing ? SpannedPair<Length>{spacing->v, spacing->span} : SpannedPair<Length>{{}, args.span};
     const SpannedPair<Rel> given_offset =
         offset ? SpannedPair<Rel>{offset->v, offset->span} : SpannedPair<Rel>{{}, args.span};
-    MORLA_TRY_ASSIGN(Tiling t, tiling_new(engine, args.span, given_size, given_spacing, given_offset,
-                                          relative ? *relative : std::nullopt, body));
+    MORLA_TRY_ASSIGN(
+        Tiling t,
+        tiling_new(engine, args.span, given_size, given_spacing, given_offset,
+                   relative && !relative->is_auto() ? std::optional(relative->get()) : std::nullopt, body));
     return Value::from_tiling(std::move(t));
 }
 
@@ -245,7 +230,7 @@ std::vector<native::ParamInfo> tiling_params() {
                             &zero_pair, "Tiling::construct::spacing"),
         native::param_named("offset", array, "The offset of the grid of cells.", &zero_rel_pair,
                             "Tiling::construct::offset"),
-        native::param_named("relative", relative_types(),
+        native::param_named("relative", fnd::args::SmartRelativeToCast::input(),
                             "The box the tiling is placed relative to: its own (\"self\") or its parent's "
                             "(\"parent\").",
                             &auto_value, "Tiling::construct::relative"),

@@ -81,11 +81,35 @@ void resolve_element(benchmark::State& state, bool fill_function) {
 }
 
 void BM_GridToCellGrid100x100(benchmark::State& state) { resolve_element(state, false); }
+
+// Preparing a grid that nobody else holds, as a layouter gets it: its cells
+// take their look in place instead of being copied. The grids are built
+// and dropped outside the timing.
+void BM_PrepareGrid100x100(benchmark::State& state) {
+    element_test::TestEngine t;
+    const fnd::styles::StyleChain none;
+    std::vector<fnd::content::Content> done;
+    for (auto _ : state) {
+        state.PauseTiming();
+        done.clear();
+        native_test::ArgsBuilder args;
+        args.named("columns", native_test::I(100));
+        for (int i = 0; i < 100 * 100; ++i) args.pos(native_test::S("a"));
+        fnd::content::Content g =
+            element_test::call(fnd::content::element_of<lg::GridElem>(), std::move(args)).value();
+        state.ResumeTiming();
+        if (lg::prepare_grid(g, t.engine, none).is_err()) state.SkipWithError("resolution failed");
+        state.PauseTiming();
+        done.push_back(std::move(g));
+        state.ResumeTiming();
+    }
+}
 void BM_GridToCellGrid100x100FillFunction(benchmark::State& state) { resolve_element(state, true); }
 
 BENCHMARK(BM_CellGrid100x100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridToCellGrid100x100FillFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridToCellGrid100x100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrepareGrid100x100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CellGrid100x100Spans)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

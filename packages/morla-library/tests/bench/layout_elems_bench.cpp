@@ -47,8 +47,11 @@ struct Chain {
         thick.thickness = lay::Length::from_abs(lay::Abs::pt(2));
         morla_library::visualize::Stroke red;
         red.paint = morla_library::visualize::Paint(morla_library::visualize::Color());
-        rules[0].push(fnd::element::property<BoxElem, 4>(lay::StrokeSides::splat(lay::StrokeSide(thick))));
-        rules[1].push(fnd::element::property<BoxElem, 4>(lay::StrokeSides{lay::StrokeSide(red), {}, {}, {}}));
+        rules[0].push(fnd::element::property<BoxElem, 4>(
+            lay::StrokeSides::splat(lay::SharedStrokeSide(lay::SharedStroke(thick)))));
+        lay::StrokeSides left{};
+        left.left = lay::SharedStrokeSide(lay::SharedStroke(std::move(red)));
+        rules[1].push(fnd::element::property<BoxElem, 4>(std::move(left)));
         for (int i = 0; i < 3; ++i) {
             lay::RelSides r{};
             (i == 0   ? r.left

@@ -43,6 +43,7 @@
 #include "morla_library/foundations/value.hpp"
 #include "morla_library/layout/align.hpp"
 #include "morla_library/layout/geometry.hpp"
+#include "morla_utils/arc.hpp"
 
 // The types the members produce, declared here so that this header stays
 // light; each member's user includes the type's own header.
@@ -89,7 +90,16 @@ class PerCell;
 }
 namespace morla_library::visualize {
 struct Stroke;
+enum class ColorSpace : std::uint8_t;
+class SpotOrProcessSpace;
+struct SpotColorant;
+inline namespace color {
+struct WeightedColor;
 }
+inline namespace gradient {
+struct SpannedStop;
+}
+}  // namespace morla_library::visualize
 namespace morla_library::visualize::image {
 enum class ImageFit : std::uint8_t;
 }
@@ -812,9 +822,10 @@ struct ColorComponentCast {
     static cast::AcceptedTypes input();  // integer, ratio
 };
 // A gradient stop: a colour, or an array of a colour and a ratio ("a color
-// stop must contain exactly two entries"). Its conversion comes with the
-// gradients.
+// stop must contain exactly two entries"), with the span of its argument.
 struct ColorStopCast {
+    using Output = visualize::SpannedStop;
+    static HintedResult<Output> cast(Value&& v, Span span);
     static bool admits(const Value& v) noexcept;
     static cast::AcceptedTypes input();  // color, array
 };
@@ -907,6 +918,80 @@ struct PaintCast {
 // None or a paint (`fill`).
 using OptionalPaintCast = OptionalCast<PaintCast>;
 using SmartOptionalPaintCast = SmartCast<OptionalPaintCast>;
+// A paint for text: a gradient or tiling relative to itself is refused
+// (`fill` of text).
+struct TextFillCast {
+    using Output = PaintCast::Output;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept { return PaintCast::admits(v); }
+    static cast::AcceptedTypes input() { return PaintCast::input(); }
+};
+
+// ---- the members of colours, gradients and tilings ----
+
+// A colour space: a process space's constructor or a spot colorant (`space`
+// of gradients and conversions).
+struct ColorSpaceCast {
+    using Output = visualize::SpotOrProcessSpace;
+    static HintedResult<Output> cast(Value&& v);
+    static cast::AcceptedTypes input();  // function, spot
+};
+// The same or auto, which gives no space (`space` of `mix`, `rotate`,
+// `negate`).
+struct SmartColorSpaceCast {
+    using Output = std::optional<visualize::SpotOrProcessSpace>;
+    static HintedResult<Output> cast(Value&& v);
+};
+// A process space only (`color.space` comparisons, `to` of conversions).
+struct ProcessColorSpaceCast {
+    using Output = visualize::ColorSpace;
+    static HintedResult<Output> cast(Value&& v);
+};
+// A process colour (a spot colour's fallback).
+struct ProcessColorCast {
+    using Output = visualize::Color;
+    static HintedResult<Output> cast(Value&& v);
+};
+// A spot colorant (`tint`'s receiver).
+struct SpotColorantCast {
+    using Output = morla_utils::Arc<visualize::SpotColorant>;
+    static HintedResult<Output> cast(Value&& v);
+};
+// A colour, or an array of a colour and its weight (`color.mix`).
+struct WeightedColorCast {
+    using Output = visualize::WeightedColor;
+    static HintedResult<Output> cast(Value&& v);
+};
+// A float or a ratio as a 32-bit float (the lightness of `oklab`, `oklch`).
+struct FloatOrRatioComponentCast {
+    using Output = float;
+    static HintedResult<float> cast(Value&& v);
+};
+// An array of exactly two ratios, x then y (`center`, `focal-center`); the
+// smart form also takes auto (none).
+struct RatioPairCast {
+    using Output = layout::Axes<layout::Ratio>;
+    static HintedResult<Output> cast(Value&& v);
+};
+struct SmartRatioPairCast {
+    using Output = std::optional<layout::Axes<layout::Ratio>>;
+    static HintedResult<Output> cast(Value&& v);
+};
+// Where to sample a gradient: a ratio, or an angle (conic gradients).
+struct GradientPositionCast {
+    using Output = std::variant<layout::Ratio, layout::Angle>;
+    static HintedResult<Output> cast(Value&& v);
+};
+// An array of exactly two lengths (`spacing` of tilings); the smart form
+// also takes auto (none; `size` of tilings).
+struct LengthPairCast {
+    using Output = layout::Axes<layout::Length>;
+    static HintedResult<Output> cast(Value&& v);
+};
+struct TilingSizeCast {
+    using Output = std::optional<layout::Axes<layout::Length>>;
+    static HintedResult<Output> cast(Value&& v);
+};
 
 // A stroke from a length (its thickness), a paint, a dictionary of stroke
 // keys or a stroke value.
@@ -1412,16 +1497,10 @@ struct RawTextCast {
 // ==== named parameters per side and per corner ===================================
 
 // Strokes per side, read from one value for every side or a dictionary of
-// sides; the first form shares the strokes between sides (cells), the second
-// copies them (boxes, blocks, highlights, rectangles).
-struct SharedStrokeSidesCast {
-    using Output = layout::Sides<std::optional<std::optional<layout::SharedStroke>>>;
-    static HintedResult<Output> cast(Value&& v);
-    static bool admits(const Value& v) noexcept;
-    static cast::AcceptedTypes input();  // length, color, gradient, tiling, dictionary, stroke, none
-};
+// sides; the sides share their strokes (cells, boxes, blocks, highlights,
+// rectangles).
 struct StrokeSidesCast {
-    using Output = layout::Sides<std::optional<std::optional<visualize::Stroke>>>;
+    using Output = layout::Sides<std::optional<std::optional<layout::SharedStroke>>>;
     static HintedResult<Output> cast(Value&& v);
     static bool admits(const Value& v) noexcept;
     static cast::AcceptedTypes input();  // length, color, gradient, tiling, dictionary, stroke, none

@@ -28,4 +28,9 @@ diag::SourceResult<Content> content_styled_with_recipe(Content content, engine::
 diag::SourceResult<Content> apply_show_transformation(const styles::Recipe& recipe, engine::Engine& engine,
                                                       const context::Context& context, Content elem);
 
+// The byte range of a place, read through the engine's world (`world` is
+// the engine's tracked world): raw ranges stand for themselves, numbered
+// spans need their source. For traces of errors (diag.hpp).
+std::optional<diag::SpanRange> range_in_world(const void* world, diag::WideSpan span);
+
 }  // namespace morla_library::foundations::content

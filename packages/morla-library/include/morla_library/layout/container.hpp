@@ -13,8 +13,8 @@
 #include "morla_library/foundations/field_value.hpp"
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/layout/align.hpp"
-#include "morla_library/layout/grid/per_cell.hpp"
 #include "morla_library/layout/corners.hpp"
+#include "morla_library/layout/grid/per_cell.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/layout/sizing.hpp"
 #include "morla_library/layout/spacing.hpp"
@@ -72,12 +72,7 @@ private:
     const void* func_ = nullptr;
 };
 
-using StrokeSides = Sides<StrokeSide>;
 using RelSides = Sides<RelSide>;
-
-// Inner over outer, side by side: an unset side takes the outer one whole,
-// a none stays none, two strokes fold part by part.
-StrokeSides fold_box_stroke_sides(StrokeSides inner, const StrokeSides& outer);
 
 }  // namespace morla_library::layout
 
@@ -91,12 +86,6 @@ template <>
 struct FieldValue<layout::BaselinePos> {
     static Value into_value(const layout::BaselinePos& b) { return layout::baseline_pos_to_value(b); }
     static void hash(const layout::BaselinePos& b, morla_utils::Hasher& h);
-};
-template <>
-struct FieldValue<layout::StrokeSides> {
-    static Value into_value(const layout::StrokeSides& s) { return layout::stroke_sides_to_value(s); }
-    static bool equals(const layout::StrokeSides& a, const layout::StrokeSides& b);
-    static void hash(const layout::StrokeSides& s, morla_utils::Hasher& h);
 };
 template <>
 struct FieldValue<layout::BlockBody> {
@@ -114,7 +103,7 @@ using foundations::smart::Smart;
 using OptionalPaint = std::optional<visualize::Paint>;
 
 inline constexpr auto kFoldStroke = [](StrokeSides inner, const StrokeSides& outer) {
-    return fold_box_stroke_sides(std::move(inner), outer);
+    return fold_stroke_sides(std::move(inner), outer);
 };
 inline constexpr auto kFoldRelSides = [](RelSides inner, const RelSides& outer) {
     return grid::fold_inset_sides(std::move(inner), outer);

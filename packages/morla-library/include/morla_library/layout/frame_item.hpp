@@ -68,14 +68,30 @@ struct GroupParent {
     friend bool operator==(const GroupParent&, const GroupParent&) = default;
 };
 
-struct GroupItem {
-    Frame frame;
+// What few groups have: a transform other than the identity, a clip, a
+// label, a parent. Kept apart so that a frame's entries stay small.
+struct GroupExtra {
     Transform transform;
     std::optional<visualize::Curve> clip;
     std::optional<foundations::Label> label;
     std::optional<GroupParent> parent;
+};
+
+struct GroupItem {
+    Frame frame;
 
     explicit GroupItem(Frame f) noexcept : frame(std::move(f)) {}
+
+    const Transform& transform() const noexcept { return extra_ ? extra_->transform : kIdentity; }
+    const std::optional<visualize::Curve>& clip() const noexcept;
+    const std::optional<foundations::Label>& label() const noexcept;
+    const std::optional<GroupParent>& parent() const noexcept;
+    // The rare parts for changing, made this group's own first.
+    GroupExtra& extra_mut();
+
+private:
+    static constexpr Transform kIdentity{};
+    morla_utils::Arc<GroupExtra> extra_;
 };
 
 struct ShapeItem {
@@ -94,13 +110,26 @@ struct LinkItem {
     Size size;
 };
 
+// An item of a frame. Text runs and shapes are large, so they are held by a
+// shared, copy-on-write handle; `get_if` answers with the item either way.
 struct FrameItem {
-    std::variant<GroupItem, TextItem, ShapeItem, ImageItem, LinkItem, introspection::tag::Tag> v;
+    template <class T>
+    static constexpr bool kBoxed = std::is_same_v<T, TextItem> || std::is_same_v<T, ShapeItem>;
+    template <class T>
+    using Stored = std::conditional_t<kBoxed<T>, morla_utils::Arc<T>, T>;
+
+    std::variant<GroupItem, morla_utils::Arc<TextItem>, morla_utils::Arc<ShapeItem>, ImageItem, LinkItem,
+                 introspection::tag::Tag>
+        v;
 
     template <class T, std::enable_if_t<!std::is_same_v<std::decay_t<T>, FrameItem>, int> = 0>
-    FrameItem(T&& item) : v(std::forward<T>(item)) {}
+    FrameItem(T&& item) : v(stored(std::forward<T>(item))) {}
     template <class T, class... A>
-    explicit FrameItem(std::in_place_type_t<T> t, A&&... args) : v(t, std::forward<A>(args)...) {}
+    requires(!kBoxed<T>) explicit FrameItem(std::in_place_type_t<T> t, A&&... args)
+        : v(t, std::forward<A>(args)...) {}
+    template <class T, class... A>
+    requires(kBoxed<T>) explicit FrameItem(std::in_place_type_t<T>, A&&... args)
+        : v(std::in_place_type<morla_utils::Arc<T>>, morla_utils::make_arc<T>(std::forward<A>(args)...)) {}
     FrameItem(const FrameItem&) = default;
     FrameItem(FrameItem&&) noexcept = default;
     FrameItem& operator=(const FrameItem&) = default;
@@ -108,13 +137,35 @@ struct FrameItem {
 
     template <class T>
     const T* get_if() const noexcept {
-        return std::get_if<T>(&v);
+        if constexpr (kBoxed<T>) {
+            const auto* a = std::get_if<morla_utils::Arc<T>>(&v);
+            return a ? a->get() : nullptr;
+        } else {
+            return std::get_if<T>(&v);
+        }
     }
+    // The item for changing; a shared text run or shape is copied first.
     template <class T>
-    T* get_if() noexcept {
-        return std::get_if<T>(&v);
+    T* get_if() {
+        if constexpr (kBoxed<T>) {
+            auto* a = std::get_if<morla_utils::Arc<T>>(&v);
+            return a ? &a->make_mut() : nullptr;
+        } else {
+            return std::get_if<T>(&v);
+        }
     }
     void hash_into(morla_utils::Hasher& h) const;
+
+private:
+    template <class T>
+    static decltype(auto) stored(T&& item) {
+        using D = std::decay_t<T>;
+        if constexpr (kBoxed<D>) {
+            return morla_utils::make_arc<D>(std::forward<T>(item));
+        } else {
+            return std::forward<T>(item);
+        }
+    }
 };
 
 struct FrameEntry {

@@ -20,8 +20,10 @@
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/layout/dir.hpp"
+#include "morla_library/layout/grid/cell_grid.hpp"
 #include "morla_library/layout/grid/per_cell.hpp"
 #include "morla_library/layout/sizing.hpp"
+#include "morla_utils/arc.hpp"
 #include "morla_utils/cow_vec.hpp"
 
 namespace morla_library::engine {
@@ -100,6 +102,11 @@ struct GridLikeElem {
     std::optional<PerCell<StrokeSides>> stroke;
     GridChildren children;
     [[no_unique_address]] typename F::Summary summary;  // internal
+    // Internal: the resolved cell grid, once the element was prepared for
+    // layout; whether preparing it gave its own cells their resolved look
+    // (then they are the grid's cells, and preparing again changes nothing).
+    morla_utils::Arc<CellGrid> grid;
+    bool cells_resolved = false;
 
     static constexpr el::ElementInfo kInfo = F::kElemInfo;
     static constexpr auto kFields = std::tuple{
@@ -127,7 +134,7 @@ struct GridLikeElem {
         el::Settable<&GridLikeElem::fill, ar::PerCellCast<ar::OptionalPaintCast>,
                      [] { return PerCell<OptionalPaint>::of_value(OptionalPaint()); }>{
             "fill", "How to fill the cells: one value, an array by column, or a function."},
-        el::Settable<&GridLikeElem::stroke, ar::PerCellCast<ar::SharedStrokeSidesCast>,
+        el::Settable<&GridLikeElem::stroke, ar::PerCellCast<ar::StrokeSidesCast>,
                      [] { return F::default_stroke(); },
                      [](PerCell<StrokeSides> inner, const PerCell<StrokeSides>& outer) {
                          return fold_per_cell(std::move(inner), outer);
@@ -177,7 +184,7 @@ struct CellElem {
             "align", "The cell's alignment override."},
         el::Settable<&CellElem::fill, ar::SmartOptionalPaintCast,
                      [] { return Smart<OptionalPaint>::auto_(); }>{"fill", "The cell's fill override."},
-        el::Settable<&CellElem::stroke, ar::SharedStrokeSidesCast, [] { return StrokeSides(); },
+        el::Settable<&CellElem::stroke, ar::StrokeSidesCast, [] { return StrokeSides(); },
                      [](StrokeSides inner, const StrokeSides& outer) {
                          return fold_stroke_sides(std::move(inner), outer);
                      }>{"stroke", "The cell's stroke override."},

@@ -20,9 +20,17 @@ using layout::grid::GridFamilyRecords;
 namespace el = foundations::element;
 namespace lg = layout::grid;
 
-// The tagging role that the PDF module's `header-cell` and `data-cell` give
-// a cell.
-enum class TableCellKind : std::uint8_t { Header, Data };
+// A table cell's role: set by the PDF module's `header-cell` and
+// `data-cell`, else settled when the table is resolved into its cell grid
+// (header cells with their header's level, for columns).
+enum class TableCellKind : std::uint8_t { Header, Footer, Data };
+enum class TableHeaderScope : std::uint8_t { Both, Column, Row };
+struct TableCellRole {
+    TableCellKind kind = TableCellKind::Data;
+    std::uint32_t level = 1;                            // headers only
+    TableHeaderScope scope = TableHeaderScope::Column;  // headers only
+    friend bool operator==(const TableCellRole&, const TableCellRole&) = default;
+};
 
 struct TableFamily {
     static constexpr std::string_view kName = "table";
@@ -59,7 +67,7 @@ struct TableFamily {
                                                 .type_name = "TableVLine"};
     using ChildCast = foundations::args::TableChildCast;
     using ItemCast = foundations::args::TableSectionChildCast;
-    using CellRole = std::optional<TableCellKind>;
+    using CellRole = std::optional<TableCellRole>;
     // Unset, none, or the summary that `table-summary` attached.
     using Summary = std::optional<std::optional<Str>>;
     static constexpr bool kCellHasRole = true;
@@ -100,6 +108,12 @@ diag::HintedResult<TableSectionChild> table_section_child_from_content(Content c
 // "expected table", other values with the content cast error.
 diag::HintedResult<TableElem> table_from_value(Value v);
 
+// The table's preparation for layout: resolves its children into its cell
+// grid and stores it in the table (copied first when shared); on failure
+// the table is left as it was.
+diag::SourceResult<void> prepare_table(Content& table, engine::Engine& engine,
+                                       const foundations::styles::StyleChain& styles);
+
 // The cell-grid resolution's error for a cell whose position does not fit.
 diag::HintedString cell_position_too_large();
 
@@ -113,12 +127,17 @@ extern const foundations::native::NativeFuncRecord kTableSummary;
 
 namespace morla_library::foundations::field_value {
 template <>
-struct FieldValue<model::table::TableCellKind> {
-    static Value into_value(model::table::TableCellKind k) {
-        return Value::from_str(k == model::table::TableCellKind::Header ? "header" : "data");
+struct FieldValue<model::table::TableCellRole> {
+    static Value into_value(const model::table::TableCellRole& r) {
+        using model::table::TableCellKind;
+        return Value::from_str(r.kind == TableCellKind::Header   ? "header"
+                               : r.kind == TableCellKind::Footer ? "footer"
+                                                                 : "data");
     }
-    static void hash(model::table::TableCellKind k, morla_utils::Hasher& h) {
-        h.write_u8(static_cast<std::uint8_t>(k));
+    static void hash(const model::table::TableCellRole& r, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(r.kind));
+        h.write_u32(r.level);
+        h.write_u8(static_cast<std::uint8_t>(r.scope));
     }
 };
 }  // namespace morla_library::foundations::field_value

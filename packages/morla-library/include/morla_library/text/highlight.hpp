@@ -26,28 +26,6 @@ namespace el = foundations::element;
 
 using layout::StrokeSides;
 
-// A paint, or none.
-struct OptionalPaintCast {
-    using Output = std::optional<visualize::Paint>;
-    static HintedResult<Output> cast(foundations::Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-// One stroke (or none) for all sides, or a dictionary keyed by side.
-struct StrokeSidesCast {
-    using Output = StrokeSides;
-    static HintedResult<StrokeSides> cast(foundations::Value&& v);
-    static foundations::cast::AcceptedTypes input();
-};
-// A relative length for all corners, or a dictionary keyed by corner.
-struct RelCornersCast {
-    using Output = layout::RelCorners;
-    static HintedResult<layout::RelCorners> cast(foundations::Value&& v) {
-        return layout::rel_corners_from_value(std::move(v));
-    }
-    static foundations::cast::AcceptedTypes input();
-};
-
-
 // The default fill: a translucent yellow, built once.
 const visualize::Paint& highlight_default_fill();
 
@@ -69,24 +47,24 @@ struct HighlightElem {
         .source_path = "text/highlight",
         .type_name = "HighlightElem"};
     static constexpr auto kFields = std::tuple{
-        el::Settable<&HighlightElem::fill, OptionalPaintCast,
+        el::Settable<&HighlightElem::fill, foundations::args::OptionalPaintCast,
                      [] { return std::optional<visualize::Paint>(highlight_default_fill()); }>{
             "fill", "The color to highlight the text with."},
-        el::Settable<&HighlightElem::stroke, StrokeSidesCast, [] { return StrokeSides(); },
-                     &layout::fold_box_stroke_sides>{"stroke", "The highlight's border color."},
+        el::Settable<&HighlightElem::stroke, foundations::args::StrokeSidesCast, [] { return StrokeSides(); },
+                     &layout::fold_stroke_sides>{"stroke", "The highlight's border color."},
         el::Settable<&HighlightElem::top_edge, foundations::args::TopEdgeCast,
                      [] { return TopEdge(foundations::cast::TopEdgeMetric::Ascender); }>{
             "top-edge", "The top end of the background rectangle."},
         el::Settable<&HighlightElem::bottom_edge, foundations::args::BottomEdgeCast,
                      [] { return BottomEdge(foundations::enums::BottomEdgeMetric::Descender); }>{
             "bottom-edge", "The bottom end of the background rectangle."},
-        el::Settable<&HighlightElem::extent, foundations::args::LengthCast,
-                     [] { return layout::Length(); }>{
+        el::Settable<&HighlightElem::extent, foundations::args::LengthCast, [] { return layout::Length(); }>{
             "extent",
             "The amount by which to extend the background to the sides beyond (or\nwithin if negative) the "
             "content."},
-        el::Settable<&HighlightElem::radius, RelCornersCast, [] { return layout::RelCorners(); },
-                     &layout::rel_corners_fold>{"radius", "How much to round the highlight's corners."},
+        el::Settable<&HighlightElem::radius, foundations::args::RadiusCast,
+                     [] { return layout::RelCorners(); }, &layout::rel_corners_fold>{
+            "radius", "How much to round the highlight's corners."},
         el::Required<&HighlightElem::body, foundations::args::ContentCast>{
             "body", "The content that should be highlighted."},
     };
@@ -98,6 +76,5 @@ diag::SourceResult<Content> highlight_show(const Content& elem, engine::Engine& 
                                            const foundations::styles::StyleChain& styles);
 
 }  // namespace morla_library::text
-
 
 MORLA_DECLARE_ELEMENT(morla_library::text::HighlightElem)

@@ -116,7 +116,7 @@ struct TextElem {
                           return TextSize{inner.abs + outer.abs * inner.em.get(),
                                           layout::Em(inner.em.get() * outer.em.get())};
                       }>{"size", "The size of the glyphs."},
-        el::StyleOnly<visualize::Paint, visualize::TextFillCast,
+        el::StyleOnly<visualize::Paint, foundations::args::TextFillCast,
                       [] { return visualize::Paint(visualize::Color()); }>{"fill", "The glyph fill paint."},
         el::StyleOnly<std::optional<visualize::Stroke>, foundations::args::OptionalStrokeCast,
                       [] { return std::optional<visualize::Stroke>(); }>{"stroke", "How to stroke the text."},

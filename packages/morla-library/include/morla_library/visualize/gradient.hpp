@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/value.hpp"
 #include "morla_library/layout/geometry.hpp"
 #include "morla_library/layout/units.hpp"
@@ -29,7 +30,7 @@ enum class GradientKind : std::uint64_t { Linear = 0, Radial = 1, Conic = 2 };
 
 // The box that 0% and 100% of a gradient or tiling refer to: the painted
 // shape's ("self") or the enclosing box's ("parent").
-enum class RelativeTo : std::uint8_t { Self_ = 0, Parent = 1 };
+using RelativeTo = foundations::enums::RelativeTo;
 
 struct GradientStop {
     Color color;

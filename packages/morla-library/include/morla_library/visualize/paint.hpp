@@ -34,34 +34,10 @@ diag::HintedResult<std::optional<Paint>> optional_paint_from_value(foundations::
 diag::HintedResult<std::optional<Paint>> smart_paint_from_value(foundations::Value v);
 bool is_paint_value(const foundations::Value& v) noexcept;
 
-struct PaintCast {
-    using Output = Paint;
-    static diag::HintedResult<Paint> cast(foundations::Value&& v) { return paint_from_value(std::move(v)); }
-    static bool admits(const foundations::Value& v) noexcept { return is_paint_value(v); }
-    static foundations::cast::AcceptedTypes input();
-};
-
-// "self", "parent" or auto (none).
-diag::HintedResult<std::optional<RelativeTo>> smart_relative_from_value(foundations::Value v);
-foundations::cast::AcceptedTypes relative_types();
-struct SmartRelativeCast {
-    using Output = std::optional<RelativeTo>;
-    static diag::HintedResult<Output> cast(foundations::Value&& v) {
-        return smart_relative_from_value(std::move(v));
-    }
-    static foundations::cast::AcceptedTypes input() { return relative_types(); }
-};
-
 // The paint as text draws it: a gradient or tiling relative to the parent.
 Paint paint_as_text_fill(Paint p);
 // A text fill may not be a gradient or tiling relative to "self".
 diag::HintedResult<void> text_fill_check(const Paint& p);
-struct TextFillCast {
-    using Output = Paint;
-    static diag::HintedResult<Paint> cast(foundations::Value&& v);
-    static bool admits(const foundations::Value& v) noexcept { return is_paint_value(v); }
-    static foundations::cast::AcceptedTypes input() { return PaintCast::input(); }
-};
 
 }  // namespace paint
 

@@ -120,6 +120,10 @@ Stroke fold_stroke_from_styles(const foundations::styles::StyleChain& chain,
 // ---- resolution ---------------------------------------------------------------------
 // Font-relative lengths resolved with the chain's font size.
 AbsStroke stroke_resolve_lengths(const Stroke& s, const foundations::styles::StyleChain& chain);
+// The same, kept as a stroke whose lengths have no font-relative part.
+Stroke stroke_lengths_absolute(Stroke s, const foundations::styles::StyleChain& chain);
+// Whether a length of the stroke is font-relative.
+bool stroke_uses_em(const Stroke& s);
 // The same with a known font size.
 AbsStroke stroke_resolve_with_font_size(const Stroke& s, layout::Abs font_size);
 // Every unset part from `default_value`; a dot takes the final thickness. A

@@ -80,6 +80,8 @@ diag::SourceResult<Tiling> tiling_new(engine::Engine& engine, morla_syntax::Span
                                       const foundations::content::Content& body);
 // A copy placed relative to the given box (changed in place when unshared).
 Tiling tiling_with_relative(Tiling t, RelativeTo relative);
+// An array of exactly two lengths (a tiling's size and spacing).
+diag::HintedResult<layout::Axes<layout::Length>> length_pair_from_value(foundations::Value v);
 
 bool tiling_eq(const Tiling& a, const Tiling& b);
 void tiling_hash(const Tiling& t, morla_utils::Hasher& h);

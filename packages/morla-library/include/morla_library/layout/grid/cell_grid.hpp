@@ -32,6 +32,9 @@ struct Line {
 };
 
 struct Cell {
+    Cell() = default;
+    explicit Cell(foundations::content::Content b) noexcept : body(std::move(b)) {}
+
     foundations::content::Content body = foundations::content::Content::empty();
     std::optional<visualize::Paint> fill;
     std::size_t colspan = 1;
@@ -96,6 +99,9 @@ public:
     // gutter on both sides.
     std::optional<TrackPos> spanning_origin_of(std::size_t x, std::size_t y) const;
 };
+
+// Feeds the whole grid: the cells' bodies carry their resolved look.
+void cell_grid_hash(const CellGrid& g, morla_utils::Hasher& h);
 
 // The grid from its resolved parts: content tracks repeat their last size
 // (auto when none is given), gutter tracks interleave (zero when one gutter

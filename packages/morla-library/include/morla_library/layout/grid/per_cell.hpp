@@ -35,18 +35,12 @@ using foundations::smart::Smart;
 
 // Each side unset or a relative length.
 using InsetSides = Sides<RelSide>;
-// Each side unset, none, or a shared stroke.
-using StrokeSides = Sides<SharedStrokeSide>;
+using layout::StrokeSides;
 using SmartAlign = Smart<Alignment>;
 using OptionalPaint = std::optional<visualize::Paint>;
 
 // ---- folds -----------------------------------------------------------------------
 
-// One side, the more specific (a cell over its grid, a newer rule over an
-// older one) over the other: an unset side takes the other; a none on
-// either side keeps the inner one; two strokes fold part by part.
-SharedStrokeSide fold_side_stroke(SharedStrokeSide inner, const SharedStrokeSide& outer);
-StrokeSides fold_stroke_sides(StrokeSides inner, const StrokeSides& outer);
 // Each side the inner value leaves unset comes from the outer one.
 InsetSides fold_inset_sides(InsetSides inner, const InsetSides& outer);
 // None or a stroke, inner over outer: an inner none wins, an outer none
@@ -77,7 +71,7 @@ struct PerCellTraits<OptionalPaint> {
 };
 template <>
 struct PerCellTraits<StrokeSides> {
-    using Cast = foundations::args::SharedStrokeSidesCast;
+    using Cast = foundations::args::StrokeSidesCast;
     static StrokeSides empty() { return {}; }
 };
 
@@ -97,11 +91,12 @@ public:
     const Func* as_func() const noexcept { return std::get_if<1>(&v_); }
     const morla_utils::CowVec<T>* as_array() const noexcept { return std::get_if<2>(&v_); }
     T* as_value_mut() noexcept { return std::get_if<0>(&v_); }
+    morla_utils::CowVec<T>* as_array_mut() noexcept { return std::get_if<2>(&v_); }
 
     // The value for the cell at column x and row y (zero-based), with the
     // styles at the grid. A function is called with x and y; a result it
     // cannot cast fails at the function's span. An array is cycled over the
-    // columns only.
+    // columns only. A function's strokes are resolved against the styles.
     diag::SourceResult<T> value_at(std::uint64_t x, std::uint64_t y, engine::Engine& engine,
                                    const foundations::styles::StyleChain& styles) const;
 
@@ -115,6 +110,12 @@ private:
 // otherwise the newer one wins whole.
 PerCell<InsetSides> fold_per_cell(PerCell<InsetSides> inner, const PerCell<InsetSides>& outer);
 PerCell<StrokeSides> fold_per_cell(PerCell<StrokeSides> inner, const PerCell<StrokeSides>& outer);
+
+// A grid's strokes with their lengths made absolute against the styles at
+// the grid, once for all cells: a value and each array item now, a
+// function's results when it is called (`value_at` resolves them).
+PerCell<StrokeSides> per_cell_stroke_resolve(PerCell<StrokeSides> p,
+                                             const foundations::styles::StyleChain& styles);
 
 // The value, the function, or the array of values.
 template <class T>
@@ -149,15 +150,6 @@ template <>
 struct FieldValue<layout::grid::InsetSides> {
     static Value into_value(const layout::grid::InsetSides& s) { return layout::sides_rel_to_value(s); }
     static void hash(const layout::grid::InsetSides& s, morla_utils::Hasher& h);
-};
-
-template <>
-struct FieldValue<layout::grid::StrokeSides> {
-    static Value into_value(const layout::grid::StrokeSides& s) {
-        return layout::shared_stroke_sides_to_value(s);
-    }
-    static bool equals(const layout::grid::StrokeSides& a, const layout::grid::StrokeSides& b);
-    static void hash(const layout::grid::StrokeSides& s, morla_utils::Hasher& h);
 };
 
 template <class T>

@@ -20,6 +20,13 @@ namespace morla_library::foundations::styles {
 struct StyleChain;
 }
 
+namespace morla_library::foundations::content {
+class Content;
+}
+namespace morla_library::model::table {
+struct TableFamily;
+}
+
 namespace morla_library::layout::grid {
 
 template <class F>
@@ -86,7 +93,7 @@ public:
     // Where the requested cell goes; inside an open group the group grows.
     diag::HintedResult<CellPlacement> position(const CellRequest& req);
     // Stores the resolved cell at its place and marks its span merged.
-    diag::HintedResult<void> store(const CellPlacement& at, const CellRequest& req, Cell cell);
+    diag::HintedResult<void> store(const CellPlacement& at, const CellRequest& req, Cell&& cell);
 
     // The row of a horizontal line without `y`, the column of a vertical one
     // without `x`.
@@ -131,10 +138,11 @@ private:
 
     std::size_t c_;
     // One word per position: 0 absent, odd a merged position (parent index
-    // shifted up), else a cell of `stored_` (its number plus one, shifted
-    // up); the cells themselves are moved only once, into the result.
+    // shifted up), else a cell; the entries themselves are kept at their
+    // places in `entries_` (absent ones as placeholders), which becomes the
+    // result.
     std::vector<std::uint64_t> cells_;
-    std::vector<Cell> stored_;
+    std::vector<GridEntry> entries_;
     std::size_t auto_index_ = 0;
     std::size_t group_cursor_ = 0;
     std::optional<Group> group_;
@@ -181,19 +189,24 @@ diag::HintedResult<std::optional<Repeatable<Footer>>> finish_headers_and_footer(
 bool cell_breakable_default(std::size_t y, std::size_t rowspan, std::span<const Sizing> rows,
                             std::span<const Sizing> row_gutter) noexcept;
 
-// A grid line element read with the styles; `auto_index` tells that its row
-// (column) is automatic, left for the resolver to fill in.
-Line hline_to_line(const HLineElem<GridFamily>& l, const foundations::styles::StyleChain& styles,
-                   bool& auto_index);
-Line vline_to_line(const VLineElem<GridFamily>& l, const foundations::styles::StyleChain& styles,
-                   bool& auto_index);
-
 // The cell grid of a grid element with the styles where it stands: its
-// children placed, each cell's breakability and fill resolved, default
-// cells in the gaps, lines filed, headers and the footer finished. Errors
-// are reported at the child's span, else at `span`, the grid's.
+// children placed, each cell's look resolved and written back into it,
+// default cells in the gaps, lines filed, headers and the footer finished.
+// Errors are reported at the child's span, else at `span`, the grid's; an
+// error outside the grid's own text gets a trace point at the grid.
 diag::SourceResult<CellGrid> grid_to_cellgrid(const GridLikeElem<GridFamily>& grid, morla_syntax::Span span,
                                               engine::Engine& engine,
                                               const foundations::styles::StyleChain& styles);
+// The same for a table; its cells also get their role (data, or header or
+// footer by the section they are in) unless they have one.
+diag::SourceResult<CellGrid> table_to_cellgrid(const GridLikeElem<model::table::TableFamily>& table,
+                                               morla_syntax::Span span, engine::Engine& engine,
+                                               const foundations::styles::StyleChain& styles);
+
+// Resolves the grid (content holding a grid element) and stores the cell
+// grid in it, copying the element first when it is shared; on failure the
+// element is left as it was.
+diag::SourceResult<void> prepare_grid(foundations::content::Content& grid, engine::Engine& engine,
+                                      const foundations::styles::StyleChain& styles);
 
 }  // namespace morla_library::layout::grid
