@@ -30,6 +30,7 @@
 #include "morla_library/text/smartquote_elem.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/color.hpp"
+#include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/visualize/line.hpp"
 
 namespace morla_library::library {
@@ -96,6 +97,7 @@ void define_visualize(Scope& s) {
         s.define_native(*r);
     }
     bind_element<visualize::LineElem>(s);
+    bind_element<visualize::image::ImageElem>(s);
 }
 
 Value luma(int v) {
