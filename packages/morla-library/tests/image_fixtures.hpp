@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,12 +117,20 @@ inline Buf png_file(std::uint32_t w, std::uint32_t h, const Buf& samples, int co
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     // Splice: signature (8) + IHDR (25), then ours, then the rest.
-    Buf spliced(out.begin(), out.begin() + 33);
-    for (const Buf& c : before_idat) spliced.insert(spliced.end(), c.begin(), c.end());
+    if (before_idat.empty() && after_idat.empty()) return out;
     // The IEND chunk is the last 12 bytes.
-    spliced.insert(spliced.end(), out.begin() + 33, out.end() - 12);
-    for (const Buf& c : after_idat) spliced.insert(spliced.end(), c.begin(), c.end());
-    spliced.insert(spliced.end(), out.end() - 12, out.end());
+    const std::span<const std::uint8_t> all(out);
+    Buf spliced;
+    auto append = [&](std::span<const std::uint8_t> part) {
+        const std::size_t at = spliced.size();
+        spliced.resize(at + part.size());
+        if (!part.empty()) std::memcpy(spliced.data() + at, part.data(), part.size());
+    };
+    append(all.first(33));
+    for (const Buf& c : before_idat) append(c);
+    append(all.subspan(33, all.size() - 45));
+    for (const Buf& c : after_idat) append(c);
+    append(all.last(12));
     return spliced;
 }
 
