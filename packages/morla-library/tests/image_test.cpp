@@ -2,6 +2,7 @@
 // orientation, densities and profiles, PDF documents, SVG loading, and the
 // decoding of the image element with its exact errors.
 #define POINTERHOLDER_TRANSITION 4
+#include <qpdf/JSON.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>

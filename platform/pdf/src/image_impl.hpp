@@ -6,7 +6,7 @@
 namespace platform_pdf {
 
 struct Image::Impl {
-    enum class Kind : uint8_t { Jpeg, Pixels };
+    enum class Kind : uint8_t { Jpeg, Pixels, PdfPage };
     Kind kind = Kind::Pixels;
     uint32_t width = 0, height = 0;
     bool interpolate = false;
@@ -24,6 +24,10 @@ struct Image::Impl {
     bool alpha = false;
 
     morla_utils::Arc<Blob> icc;
+
+    // A page of a PDF file: the file, the page's index and its box.
+    morla_utils::Arc<Blob> pdf;
+    uint32_t page = 0;
 };
 
 namespace detail {
