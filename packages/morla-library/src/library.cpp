@@ -91,9 +91,9 @@ void define_visualize(Scope& s) {
          {&ty::kColorType, &ty::kGradientType, &ty::kTilingType, &ty::kStrokeType}) {
         s.define_type(t->name, *t);
     }
-    for (const fnd::native::NativeFuncRecord* r : {&visualize::kColorRgb, &visualize::kColorLuma,
-                                                    &visualize::kColorCmyk, &visualize::kColorOklab,
-                                                    &visualize::kColorOklch}) {
+    for (const fnd::native::NativeFuncRecord* r :
+         {&visualize::kColorRgb, &visualize::kColorLuma, &visualize::kColorCmyk, &visualize::kColorOklab,
+          &visualize::kColorOklch}) {
         s.define_native(*r);
     }
     bind_element<visualize::LineElem>(s);

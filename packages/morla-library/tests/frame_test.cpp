@@ -2,13 +2,13 @@
 // resizing, hiding, transform composition and the developer form; regions
 // and fragments.
 #include "morla_library/layout/frame.hpp"
-#include "morla_library/layout/frame_item.hpp"
 
 #include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/regions.hpp"
 #include "morla_utils/panic.hpp"
 

@@ -2,18 +2,18 @@
 // Small image files made on the spot with the encoders of the decoding
 // libraries, plus hand-written EXIF blocks and PNG chunks, so that every
 // fixture shows exactly the one property a test is about.
-#include <gif_lib.h>
-#include <jpeglib.h>
-#include <png.h>
-#include <webp/encode.h>
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <webp/encode.h>
+#include <zlib.h>
 
 namespace image_fixtures {
 
@@ -97,7 +97,8 @@ inline Buf gradient_rgb(std::uint32_t w, std::uint32_t h) {
 
 // A PNG through libpng; `before_idat` chunks are spliced in after IHDR.
 inline Buf png_file(std::uint32_t w, std::uint32_t h, const Buf& samples, int color = PNG_COLOR_TYPE_RGB,
-                    int depth = 8, const std::vector<Buf>& before_idat = {}, const std::vector<Buf>& after_idat = {}) {
+                    int depth = 8, const std::vector<Buf>& before_idat = {},
+                    const std::vector<Buf>& after_idat = {}) {
     Buf out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -111,9 +112,13 @@ inline Buf png_file(std::uint32_t w, std::uint32_t h, const Buf& samples, int co
     png_set_IHDR(png, info, w, h, depth, color, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    const int channels = color == PNG_COLOR_TYPE_RGB ? 3 : color == PNG_COLOR_TYPE_RGBA ? 4 : color == PNG_COLOR_TYPE_GRAY ? 1 : 2;
+    const int channels = color == PNG_COLOR_TYPE_RGB    ? 3
+                         : color == PNG_COLOR_TYPE_RGBA ? 4
+                         : color == PNG_COLOR_TYPE_GRAY ? 1
+                                                        : 2;
     const std::size_t stride = std::size_t{w} * channels * (depth / 8);
-    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(samples.data() + y * stride));
+    for (std::uint32_t y = 0; y < h; ++y)
+        png_write_row(png, const_cast<png_bytep>(samples.data() + y * stride));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     // Splice: signature (8) + IHDR (25), then ours, then the rest.

@@ -2,16 +2,15 @@
 // orientation, densities and profiles, PDF documents, SVG loading, and the
 // decoding of the image element with its exact errors.
 #define POINTERHOLDER_TRANSITION 4
-#include <qpdf/JSON.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
 #include <cmath>
 #include <map>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <qpdf/JSON.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "image_fixtures.hpp"
 #include "morla_library/engine.hpp"
@@ -116,7 +115,8 @@ TEST(RasterImage, RawPixelsAreCheckedInOrder) {
         EXPECT_EQ(load_error(Bytes(std::vector<std::uint8_t>(c.bytes, 7)), c.format), c.result);
     }
     const Bytes icc = bytes_of("");
-    auto img = vi::RasterImage::load(Bytes(std::vector<std::uint8_t>(12, 7)), raw(vi::PixelEncoding::Rgb8, 2, 2), icc);
+    auto img = vi::RasterImage::load(Bytes(std::vector<std::uint8_t>(12, 7)),
+                                     raw(vi::PixelEncoding::Rgb8, 2, 2), icc);
     ASSERT_TRUE(img.is_ok());
     EXPECT_EQ(img.value().pixels().layout, vi::PixelLayout::Rgb8);
     EXPECT_FALSE(img.value().orientation());
@@ -158,7 +158,8 @@ TEST(RasterImage, EveryOrientationOfAPngMovesThePixelsRight) {
     for (int o = 1; o <= 9; ++o) {
         fx::ExifFields f;
         f.orientation = o;
-        const fx::Buf file = fx::png_file(w, h, px, PNG_COLOR_TYPE_RGB, 8, {fx::png_chunk("eXIf", fx::exif_tiff(f))});
+        const fx::Buf file =
+            fx::png_file(w, h, px, PNG_COLOR_TYPE_RGB, 8, {fx::png_chunk("eXIf", fx::exif_tiff(f))});
         auto img = vi::raster_image_decode(bytes_of(file), exchange(vi::ExchangeFormat::Png), std::nullopt);
         ASSERT_TRUE(img.is_ok()) << o;
         EXPECT_EQ(img.value().orientation(), std::optional<std::uint32_t>(o));
@@ -169,7 +170,8 @@ TEST(RasterImage, EveryOrientationOfAPngMovesThePixelsRight) {
         for (std::uint32_t y = 0; y < out.height; ++y)
             for (std::uint32_t x = 0; x < out.width; ++x) {
                 const auto [sx, sy] = source_of(o, x, y, w, h);
-                EXPECT_EQ(0, std::memcmp(out.samples.data() + (y * out.width + x) * 3, px.data() + (sy * w + sx) * 3, 3))
+                EXPECT_EQ(0, std::memcmp(out.samples.data() + (y * out.width + x) * 3,
+                                         px.data() + (sy * w + sx) * 3, 3))
                     << "orientation " << o << " at " << x << "," << y;
             }
     }
@@ -205,8 +207,9 @@ TEST(RasterImage, AWebpReadsItsExifChunk) {
 TEST(RasterImage, TheFirstDensitySourceWithAValueDecides) {
     const fx::Buf px = fx::gradient_rgb(2, 2);
     auto png_dpi = [&](std::vector<fx::Buf> before, std::vector<fx::Buf> after = {}) {
-        auto img = vi::raster_image_decode(bytes_of(fx::png_file(2, 2, px, PNG_COLOR_TYPE_RGB, 8, before, after)),
-                                           exchange(vi::ExchangeFormat::Png), std::nullopt);
+        auto img =
+            vi::raster_image_decode(bytes_of(fx::png_file(2, 2, px, PNG_COLOR_TYPE_RGB, 8, before, after)),
+                                    exchange(vi::ExchangeFormat::Png), std::nullopt);
         return img.value().dpi();
     };
     ASSERT_TRUE(png_dpi({fx::phys_chunk(11811, 11811, 1)}));
@@ -240,8 +243,8 @@ TEST(RasterImage, TheFirstDensitySourceWithAValueDecides) {
         o.density_unit = unit;
         o.x_density = d;
         o.y_density = d;
-        return vi::raster_image_decode(bytes_of(fx::jpeg_file(2, 2, px, o)), exchange(vi::ExchangeFormat::Jpg),
-                                       std::nullopt)
+        return vi::raster_image_decode(bytes_of(fx::jpeg_file(2, 2, px, o)),
+                                       exchange(vi::ExchangeFormat::Jpg), std::nullopt)
             .value()
             .dpi();
     };
@@ -269,14 +272,15 @@ TEST(RasterImage, DecodersKeepTheirLayouts) {
     fx::JpegOptions cmyk;
     cmyk.cmyk = true;
     fx::Buf ink(4 * 4 * 4, 0);
-    auto jpg = vi::raster_image_decode(bytes_of(fx::jpeg_file(4, 4, ink, cmyk)), exchange(vi::ExchangeFormat::Jpg),
-                                       bytes_of("not really a profile"));
+    auto jpg = vi::raster_image_decode(bytes_of(fx::jpeg_file(4, 4, ink, cmyk)),
+                                       exchange(vi::ExchangeFormat::Jpg), bytes_of("not really a profile"));
     ASSERT_TRUE(jpg.is_ok()) << jpg.error();
     EXPECT_EQ(jpg.value().pixels().layout, vi::PixelLayout::Rgb8);
     EXPECT_FALSE(jpg.value().icc());
 
     // A GIF gives its first frame, with the transparent index see-through.
-    auto gif = vi::raster_image_decode(bytes_of(fx::gif_file(3, 2)), exchange(vi::ExchangeFormat::Gif), std::nullopt);
+    auto gif = vi::raster_image_decode(bytes_of(fx::gif_file(3, 2)), exchange(vi::ExchangeFormat::Gif),
+                                       std::nullopt);
     ASSERT_TRUE(gif.is_ok()) << gif.error();
     const vi::DecodedPixels& g = gif.value().pixels();
     ASSERT_EQ(g.layout, vi::PixelLayout::Rgba8);
@@ -287,11 +291,15 @@ TEST(RasterImage, DecodersKeepTheirLayouts) {
 
 TEST(RasterImage, FailuresAreExact) {
     const fx::Buf png = fx::png_file(2, 2, fx::gradient_rgb(2, 2));
-    EXPECT_TRUE(load_error(bytes_of(png), exchange(vi::ExchangeFormat::Jpg)).starts_with("failed to decode image ("));
-    EXPECT_TRUE(load_error(bytes_of(png), exchange(vi::ExchangeFormat::Gif)).starts_with("failed to decode image ("));
-    EXPECT_TRUE(load_error(bytes_of(png), exchange(vi::ExchangeFormat::Webp)).starts_with("failed to decode image ("));
+    EXPECT_TRUE(
+        load_error(bytes_of(png), exchange(vi::ExchangeFormat::Jpg)).starts_with("failed to decode image ("));
+    EXPECT_TRUE(
+        load_error(bytes_of(png), exchange(vi::ExchangeFormat::Gif)).starts_with("failed to decode image ("));
+    EXPECT_TRUE(load_error(bytes_of(png), exchange(vi::ExchangeFormat::Webp))
+                    .starts_with("failed to decode image ("));
     fx::Buf truncated(png.begin(), png.begin() + 40);
-    EXPECT_TRUE(load_error(bytes_of(truncated), exchange(vi::ExchangeFormat::Png)).starts_with("failed to decode image ("));
+    EXPECT_TRUE(load_error(bytes_of(truncated), exchange(vi::ExchangeFormat::Png))
+                    .starts_with("failed to decode image ("));
     // A header that claims 100000 x 100000 pixels is refused before the
     // pixels are allocated.
     EXPECT_EQ(load_error(bytes_of(fx::png_header_only(100000, 100000)), exchange(vi::ExchangeFormat::Png)),
@@ -341,12 +349,14 @@ fx::Buf pdf_file(const std::vector<PdfPage>& pages, const char* user_password = 
         dict += " >>";
         helper.addPage(q.makeIndirectObject(QPDFObjectHandle::parse(dict)), false);
     }
-    if (optional_content) q.getRoot().replaceKey("/OCProperties", QPDFObjectHandle::parse("<< /OCGs [] /D << >> >>"));
+    if (optional_content)
+        q.getRoot().replaceKey("/OCProperties", QPDFObjectHandle::parse("<< /OCGs [] /D << >> >>"));
     QPDFWriter w(q);
     w.setOutputMemory();
     w.setStaticID(true);
     if (user_password) {
-        w.setR6EncryptionParameters(user_password, "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+        w.setR6EncryptionParameters(user_password, "owner", true, true, true, true, true, true, qpdf_r3p_full,
+                                    true);
     }
     w.write();
     Buffer* b = w.getBuffer();
@@ -431,8 +441,9 @@ public:
     }
 };
 
-constexpr std::string_view kSvgHead = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                                      "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" height=\"30\">";
+constexpr std::string_view kSvgHead =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+    "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" height=\"30\">";
 
 std::string svg_with(std::string_view body) { return std::string(kSvgHead) + std::string(body) + "</svg>"; }
 
@@ -455,8 +466,8 @@ protected:
 };
 
 TEST_F(SvgTest, LoadsWithItsSizeAndInlinesLinkedImages) {
-    auto r = vi::SvgImage::load(bytes_of(svg_with("<image href=\"dot.png\" width=\"4\" height=\"4\"/>")), tracked,
-                                {}, svg_file);
+    auto r = vi::SvgImage::load(bytes_of(svg_with("<image href=\"dot.png\" width=\"4\" height=\"4\"/>")),
+                                tracked, {}, svg_file);
     ASSERT_TRUE(r.is_ok()) << r.error().message.view();
     EXPECT_EQ(r.value().width(), 40.0);
     EXPECT_EQ(r.value().height(), 30.0);
@@ -499,9 +510,11 @@ TEST_F(SvgTest, LinkedImagesFollowTheRules) {
 }
 
 TEST_F(SvgTest, ParseFailuresAreExact) {
-    auto positioned = vi::SvgImage::load(bytes_of(std::string(kSvgHead) + "\n  <g></h></svg>"), tracked, {}, svg_file);
+    auto positioned =
+        vi::SvgImage::load(bytes_of(std::string(kSvgHead) + "\n  <g></h></svg>"), tracked, {}, svg_file);
     ASSERT_TRUE(positioned.is_err());
-    EXPECT_EQ(positioned.error().message.view(), "failed to parse SVG (found closing tag 'h' instead of 'g')");
+    EXPECT_EQ(positioned.error().message.view(),
+              "failed to parse SVG (found closing tag 'h' instead of 'g')");
     EXPECT_EQ(positioned.error().position, morla_library::loading::ErrorPosition::line_column(1, 7));
 
     EXPECT_EQ(error_of("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"3\"/>"),
@@ -510,7 +523,8 @@ TEST_F(SvgTest, ParseFailuresAreExact) {
               "failed to parse SVG (file is not valid UTF-8)");
     fx::Buf broken = fx::gzip(svg_with(""));
     broken.resize(broken.size() / 2);
-    EXPECT_EQ(error_of(std::string(broken.begin(), broken.end())), "failed to parse SVG (file is not compressed correctly)");
+    EXPECT_EQ(error_of(std::string(broken.begin(), broken.end())),
+              "failed to parse SVG (file is not compressed correctly)");
     // A bomb: a little compressed data that inflates past the cap.
     const fx::Buf bomb = fx::gzip(std::string(vi::kSvgMaxText + 1, ' '));
     EXPECT_LT(bomb.size(), 200u * 1024);
@@ -518,7 +532,8 @@ TEST_F(SvgTest, ParseFailuresAreExact) {
     std::string deep;
     for (std::uint32_t i = 0; i < vi::kSvgMaxDepth + 1; ++i) deep += "<g>";
     EXPECT_EQ(error_of(svg_with(deep)), "failed to parse SVG (file is too large)");
-    EXPECT_EQ(error_of("<!DOCTYPE svg [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><svg xmlns=\"http://www.w3.org/2000/svg\">&x;</svg>")
+    EXPECT_EQ(error_of("<!DOCTYPE svg [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><svg "
+                       "xmlns=\"http://www.w3.org/2000/svg\">&x;</svg>")
                   .substr(0, 20),
               "failed to parse SVG ");
 }
@@ -550,13 +565,15 @@ protected:
         vi::ImageElem e;
         std::optional<PathId> file;
         if (!path.empty()) file = intern(path);
-        e.source = vi::ImageSource{path.empty() ? morla_library::loading::DataInput(data) : morla_library::loading::DataInput(Str(path)),
+        e.source = vi::ImageSource{path.empty() ? morla_library::loading::DataInput(data)
+                                                : morla_library::loading::DataInput(Str(path)),
                                    morla_library::loading::LoadedData{at, file, data}};
         e.page = page;
         return morla_library::foundations::content::content_new(std::move(e)).spanned(at);
     }
 
-    morla_library::diag::SourceResult<vi::Image> decode(const morla_library::foundations::content::Content& c) {
+    morla_library::diag::SourceResult<vi::Image> decode(
+        const morla_library::foundations::content::Content& c) {
         return vi::image_elem_decode(c, engine, morla_library::foundations::styles::StyleChain());
     }
 
@@ -576,10 +593,12 @@ TEST_F(DecodeTest, PdfPagesAndTheirErrors) {
     EXPECT_EQ(error_of_elem(element("", bytes_of(pdf_file({PdfPage{}, PdfPage{}, PdfPage{}})), 5)),
               "failed to load PDF (page 5 does not exist) | the document only has 3 pages");
     EXPECT_EQ(error_of_elem(element("/doc.pdf", bytes_of(pdf_file({PdfPage{}}, "secret")))),
-              "failed to load PDF (the PDF is encrypted or password-protected in doc.pdf) | such PDFs are currently "
+              "failed to load PDF (the PDF is encrypted or password-protected in doc.pdf) | such PDFs are "
+              "currently "
               "not supported | preprocess the PDF to remove the encryption");
-    EXPECT_EQ(error_of_elem(element("/doc.pdf", bytes_of("%PDF-1.4 junk"))),
-              "failed to load PDF (the PDF could not be loaded in doc.pdf) | perhaps the PDF file is malformed");
+    EXPECT_EQ(
+        error_of_elem(element("/doc.pdf", bytes_of("%PDF-1.4 junk"))),
+        "failed to load PDF (the PDF could not be loaded in doc.pdf) | perhaps the PDF file is malformed");
     auto ok = decode(element("/doc.pdf", bytes_of(pdf_file({PdfPage{}}, nullptr, true))));
     ASSERT_TRUE(ok.is_ok());
     EXPECT_EQ(ok.value().natural_size().x, morla_library::layout::Abs::pt(200));
@@ -594,7 +613,8 @@ TEST_F(DecodeTest, TheFormatIsSettledByExtensionThenBytes) {
     EXPECT_EQ(error_of_elem(element("/a.PNG", png)), "ok");
     EXPECT_EQ(error_of_elem(element("", bytes_of("BM\x36\0\0\0\0\0"))), "unknown image format");
     // Compressed bytes are taken for SVG.
-    EXPECT_TRUE(error_of_elem(element("", bytes_of(fx::gzip("not svg")))).starts_with("failed to parse SVG ("));
+    EXPECT_TRUE(
+        error_of_elem(element("", bytes_of(fx::gzip("not svg")))).starts_with("failed to parse SVG ("));
     // The same picture twice is one image.
     auto a = decode(element("/a.png", png));
     auto b = decode(element("/b.png", bytes_of(fx::png_file(2, 2, fx::gradient_rgb(2, 2)))));
@@ -605,11 +625,13 @@ TEST_F(DecodeTest, TheFormatIsSettledByExtensionThenBytes) {
 
 TEST_F(DecodeTest, SvgErrorsNameTheFileAndWarnAboutForeignObjects) {
     world.files[intern("/pics/drawing.svg").raw()] = Bytes();
-    EXPECT_EQ(error_of_elem(element("/pics/drawing.svg", bytes_of(svg_with("<image href=\"/x.png\"/>")))),
-              "failed to load linked image /x.png in SVG (absolute paths are not allowed in pics/drawing.svg)");
+    EXPECT_EQ(
+        error_of_elem(element("/pics/drawing.svg", bytes_of(svg_with("<image href=\"/x.png\"/>")))),
+        "failed to load linked image /x.png in SVG (absolute paths are not allowed in pics/drawing.svg)");
     // The warning comes even when the parse fails.
-    EXPECT_NE(error_of_elem(element("/pics/drawing.svg", bytes_of(svg_with("<foreignObject><g></foreignObject>")))),
-              "ok");
+    EXPECT_NE(
+        error_of_elem(element("/pics/drawing.svg", bytes_of(svg_with("<foreignObject><g></foreignObject>")))),
+        "ok");
     ASSERT_EQ(sink.warnings().size(), 1u);
     EXPECT_EQ(sink.warnings()[0].message.view(), "image contains foreign object");
     auto svg = decode(element("/pics/drawing.svg", bytes_of(svg_with(""))));

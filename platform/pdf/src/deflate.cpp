@@ -52,7 +52,8 @@ Piece deflate_piece(std::string_view data, std::size_t index, std::size_t count,
         morla_utils::panic("zlib could not start compressing");
     if (begin > 0) {
         const std::size_t from = begin - std::min<std::size_t>(begin, 32768);
-        deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(data.data() + from), static_cast<uInt>(begin - from));
+        deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(data.data() + from),
+                             static_cast<uInt>(begin - from));
     }
     Piece out;
     out.bytes.resize(deflateBound(&z, static_cast<uLong>(part.size())) + 64);
@@ -79,7 +80,8 @@ void run_parallel(std::size_t count, const std::function<void(std::size_t)>& wor
     auto loop = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
     };
-    const std::size_t threads = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t threads =
+        std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::thread> pool;
     for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
     loop();

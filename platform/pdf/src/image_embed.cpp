@@ -70,7 +70,8 @@ std::string predict_rows(std::span<const uint8_t> data, std::size_t row_bytes, s
                          std::size_t bpp) {
     std::string out;
     out.resize((row_bytes + 1) * rows);
-    const std::size_t band = std::max<std::size_t>(1, (std::size_t(1) << 20) / std::max<std::size_t>(row_bytes, 1));
+    const std::size_t band =
+        std::max<std::size_t>(1, (std::size_t(1) << 20) / std::max<std::size_t>(row_bytes, 1));
     const std::size_t bands = (rows + band - 1) / band;
     if (bands <= 1) {
         predict_band(data, row_bytes, 0, rows, bpp, out);

@@ -3,17 +3,17 @@
 // copied under a number of ours. The form's matrix maps the page's crop box,
 // turned by its rotation, onto the unit square, where every image is drawn.
 #define POINTERHOLDER_TRANSITION 4
-#include <qpdf/JSON.hh>
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <map>
 #include <memory>
+
+#include <qpdf/JSON.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "doc_impl.hpp"
 
@@ -70,7 +70,8 @@ morla_utils::Result<Opened, std::string> open_page(const Blob& blob, uint32_t in
     try {
         out.pdf->processMemoryFile("page.pdf", reinterpret_cast<const char*>(bytes.data()), bytes.size(), "");
         auto pages = QPDFPageDocumentHelper(*out.pdf).getAllPages();
-        if (index >= pages.size()) return morla_utils::err(std::string("the PDF has no page ") + std::to_string(index + 1));
+        if (index >= pages.size())
+            return morla_utils::err(std::string("the PDF has no page ") + std::to_string(index + 1));
         out.box = page_box(pages[index]);
         out.page = pages[index].getObjectHandle();
     } catch (const std::exception& e) {
@@ -104,7 +105,8 @@ public:
             Writer w(bytes, readable);
             if (h.isStream()) {
                 const std::shared_ptr<Buffer> data = h.getRawStreamData();
-                const std::string_view body(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+                const std::string_view body(reinterpret_cast<const char*>(data->getBuffer()),
+                                            data->getSize());
                 QPDFObjectHandle dict = h.getDict();
                 w.stream(ref, body, [&](Dict& sd) {
                     for (const std::string& key : dict.getKeys()) {
@@ -154,7 +156,8 @@ private:
             for (QPDFObjectHandle item : h.aitems()) value(a.item(), item, depth + 1);
         } else if (h.isDictionary()) {
             Dict dd = o.dict();
-            for (const std::string& key : h.getKeys()) value(dd.key(std::string_view(key).substr(1)), h.getKey(key), depth + 1);
+            for (const std::string& key : h.getKeys())
+                value(dd.key(std::string_view(key).substr(1)), h.getKey(key), depth + 1);
         } else {
             o.null();
         }
@@ -169,7 +172,7 @@ private:
 }  // namespace
 
 morla_utils::Result<morla_utils::Arc<Image>, std::string> Image::from_pdf_page(morla_utils::Arc<Blob> pdf,
-                                                                              uint32_t page) {
+                                                                               uint32_t page) {
     if (!pdf) return morla_utils::err(std::string("no PDF data"));
     MORLA_TRY_ASSIGN(Opened opened, open_page(*pdf, page));
     const bool quarter = opened.box.rotate == 90 || opened.box.rotate == 270;
@@ -208,7 +211,8 @@ Job pdf_page_job(DocumentImpl& d, const ImageUsage& usage) {
         Pl_Buffer buffer("page contents");
         page.pipeContents(&buffer);
         std::unique_ptr<Buffer> contents(buffer.getBuffer());
-        const std::string_view data(reinterpret_cast<const char*>(contents->getBuffer()), contents->getSize());
+        const std::string_view data(reinterpret_cast<const char*>(contents->getBuffer()),
+                                    contents->getSize());
 
         // Page space: the crop box turned clockwise by the rotation, then
         // scaled onto the unit square.
@@ -229,8 +233,8 @@ Job pdf_page_job(DocumentImpl& d, const ImageUsage& usage) {
             default:
                 break;
         }
-        const double m[6] = {a / w, bb / h, c / w, dd / h, (e - a * b.llx - c * b.lly) / w,
-                             (f - bb * b.llx - dd * b.lly) / h};
+        const double m[6] = {
+            a / w, bb / h, c / w, dd / h, (e - a * b.llx - c * b.lly) / w, (f - bb * b.llx - dd * b.lly) / h};
 
         Copier copier(d);
         StreamOptions so = d.stream_options();

@@ -261,8 +261,8 @@ std::string source_pdf() {
 std::string rotated(const std::string& pdf, int degrees) {
     QPDF q;
     q.processMemoryFile("src.pdf", pdf.data(), pdf.size());
-    QPDFPageDocumentHelper(q).getAllPages()[0].getObjectHandle().replaceKey("/Rotate",
-                                                                            QPDFObjectHandle::newInteger(degrees));
+    QPDFPageDocumentHelper(q).getAllPages()[0].getObjectHandle().replaceKey(
+        "/Rotate", QPDFObjectHandle::newInteger(degrees));
     QPDFWriter w(q);
     w.setOutputMemory();
     w.write();

@@ -181,7 +181,8 @@ HintedResult<visualize::image::ImageFormat> ImageFormatCast::cast(Value&& v) {
         return ImageFormat{RasterFormat{pixel}};
     }
     if (enums::enum_admits<enums::ExchangeFormat>(v)) {
-        MORLA_TRY_ASSIGN(enums::ExchangeFormat f, enums::enum_from_value<enums::ExchangeFormat>(std::move(v)));
+        MORLA_TRY_ASSIGN(enums::ExchangeFormat f,
+                         enums::enum_from_value<enums::ExchangeFormat>(std::move(v)));
         return ImageFormat{RasterFormat{f}};
     }
     if (enums::enum_admits<enums::VectorFormat>(v)) {

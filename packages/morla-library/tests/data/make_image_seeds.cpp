@@ -44,11 +44,17 @@ int main(int argc, char** argv) {
     write(raster + "webp_exif", 3, fx::webp_file(3, 2, fx::gradient_rgb(3, 2), fx::exif_tiff(f)));
     write(raster + "raw_rgb", 4, fx::Buf{0, 2, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
 
-    const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-                             "width=\"20\" height=\"10\" viewBox=\"0 0 20 10\">";
-    write_text(svg + "shapes", head + "<rect width=\"10\" height=\"5\" fill=\"red\"/><circle cx=\"15\" cy=\"5\" r=\"3\"/></svg>");
-    write_text(svg + "links", head + "<image href=\"a.png\"/><image xlink:href=\"/b.png\"/><image href=\"data:image/png;base64,AA==\"/></svg>");
-    write_text(svg + "entities", "<!DOCTYPE svg [<!ENTITY w \"20\">]>" + head + "<text x=\"&w;\">&amp; hi</text></svg>");
+    const std::string head =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "width=\"20\" height=\"10\" viewBox=\"0 0 20 10\">";
+    write_text(
+        svg + "shapes",
+        head + "<rect width=\"10\" height=\"5\" fill=\"red\"/><circle cx=\"15\" cy=\"5\" r=\"3\"/></svg>");
+    write_text(svg + "links", head +
+                                  "<image href=\"a.png\"/><image xlink:href=\"/b.png\"/><image "
+                                  "href=\"data:image/png;base64,AA==\"/></svg>");
+    write_text(svg + "entities",
+               "<!DOCTYPE svg [<!ENTITY w \"20\">]>" + head + "<text x=\"&w;\">&amp; hi</text></svg>");
     write_text(svg + "mismatch", head + "<g></h></svg>");
     const std::string text = head + "<path d=\"M0 0 L20 10\" stroke=\"black\"/></svg>";
     const fx::Buf z = fx::gzip(text);

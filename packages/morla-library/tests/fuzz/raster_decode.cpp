@@ -21,15 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         format = vi::RasterFormat{static_cast<vi::ExchangeFormat>(selector)};
     } else {
         if (rest.size() < 3) return 0;
-        format = vi::RasterFormat{
-            vi::PixelFormat{static_cast<vi::PixelEncoding>(rest[0] % 4), rest[1], rest[2]}};
+        format =
+            vi::RasterFormat{vi::PixelFormat{static_cast<vi::PixelEncoding>(rest[0] % 4), rest[1], rest[2]}};
         rest = rest.subspan(3);
     }
     vi::Bytes bytes(std::vector<uint8_t>(rest.begin(), rest.end()));
     auto r = vi::raster_image_decode(bytes, format, std::nullopt);
     if (r.is_ok()) {
         const vi::DecodedPixels& p = r.value().pixels();
-        if (p.width == 0 || p.height == 0 || p.samples.size() != std::size_t{p.width} * p.height * p.bytes_per_pixel())
+        if (p.width == 0 || p.height == 0 ||
+            p.samples.size() != std::size_t{p.width} * p.height * p.bytes_per_pixel())
             morla_utils::panic("decoded pixels do not match their size");
         if (r.value().dpi() && !(*r.value().dpi() > 0)) morla_utils::panic("a density that is not positive");
         return 0;

@@ -32,7 +32,8 @@ public:
 };
 
 void check_failure(std::string_view m) {
-    if (!(m.starts_with("failed to parse SVG (") || m.starts_with("failed to load linked image ")) || !m.ends_with(")"))
+    if (!(m.starts_with("failed to parse SVG (") || m.starts_with("failed to load linked image ")) ||
+        !m.ends_with(")"))
         morla_utils::panic("malformed SVG failure");
 }
 
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     for (const vi::SvgLink& link : scan.value().links) {
-        if (link.begin > link.end || link.end > scan.value().text.size()) morla_utils::panic("link out of the text");
+        if (link.begin > link.end || link.end > scan.value().text.size())
+            morla_utils::panic("link out of the text");
     }
     if ((data[0] & 1) == 0) return 0;
     static NoFiles world;

@@ -1,10 +1,10 @@
 // Images in the writer: a 12-megapixel picture's samples compressed (with
 // row prediction, on the writer's worker threads), a 12-megapixel JPEG file
 // passed through, and a page of another PDF file copied in.
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "platform_pdf/document.hpp"
 

@@ -93,7 +93,7 @@ struct Stroke;
 namespace morla_library::visualize::image {
 enum class ImageFit : std::uint8_t;
 struct ImageFormat;
-}
+}  // namespace morla_library::visualize::image
 namespace morla_library::model::figure {
 class FigureKind;
 }

@@ -12,8 +12,8 @@
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/field_value.hpp"
-#include "morla_library/layout/geometry.hpp"
 #include "morla_library/layout/container.hpp"
+#include "morla_library/layout/geometry.hpp"
 #include "morla_library/layout/sizing.hpp"
 #include "morla_library/loading/data_source.hpp"
 #include "morla_library/text/resolve.hpp"
@@ -57,45 +57,54 @@ struct ImageElem {
     static constexpr el::ElementInfo kInfo{
         .name = "image",
         .title = "Image",
-        .docs = "A raster or vector graphic.\n\nYou can wrap the image in a [`figure`] to give it a number and "
-                "caption.\n\nLike most elements, images are _block-level_ by default and thus do not integrate "
-                "themselves into adjacent paragraphs. To force an image to become inline, put it into a "
-                "[`box`].",
+        .docs =
+            "A raster or vector graphic.\n\nYou can wrap the image in a [`figure`] to give it a number and "
+            "caption.\n\nLike most elements, images are _block-level_ by default and thus do not integrate "
+            "themselves into adjacent paragraphs. To force an image to become inline, put it into a "
+            "[`box`].",
         .source_path = "visualize/image",
         .type_name = "ImageElem"};
     static constexpr auto kFields = std::tuple{
         el::Required<&ImageElem::source, foundations::args::DataSourceCast>{
-            "source", "A path to an image file or raw bytes making up an image in one of the supported formats."},
+            "source",
+            "A path to an image file or raw bytes making up an image in one of the supported formats."},
         el::Settable<&ImageElem::format, foundations::args::SmartImageFormatCast,
                      [] { return Smart<ImageFormat>::auto_(); }>{
-            "format", "The image's format.\n\nBy default, the format is detected automatically. Typically, you "
-                      "thus only need to specify this when providing raw bytes as the source (even then, "
-                      "Morla will try to figure out the format automatically, but that's not always "
-                      "possible). Raw pixel data is given as a dictionary of an `encoding`, a `width` and a "
-                      "`height`."},
+            "format",
+            "The image's format.\n\nBy default, the format is detected automatically. Typically, you "
+            "thus only need to specify this when providing raw bytes as the source (even then, "
+            "Morla will try to figure out the format automatically, but that's not always "
+            "possible). Raw pixel data is given as a dictionary of an `encoding`, a `width` and a "
+            "`height`."},
         el::Settable<&ImageElem::width, foundations::args::SmartRelCast,
                      [] { return Smart<layout::Rel>::auto_(); }>{"width", "The width of the image."},
-        el::Settable<&ImageElem::height, foundations::args::SizingCast, [] { return layout::Sizing::auto_(); }>{
-            "height", "The height of the image."},
-        el::Settable<&ImageElem::alt, foundations::args::OptionalStrCast, [] { return std::optional<Str>(); }>{
-            "alt", "A text describing the image.\n\nWrite what the image shows, briefly, for readers who "
-                   "cannot see it."},
+        el::Settable<&ImageElem::height, foundations::args::SizingCast,
+                     [] { return layout::Sizing::auto_(); }>{"height", "The height of the image."},
+        el::Settable<&ImageElem::alt, foundations::args::OptionalStrCast,
+                     [] { return std::optional<Str>(); }>{
+            "alt",
+            "A text describing the image.\n\nWrite what the image shows, briefly, for readers who "
+            "cannot see it."},
         el::Settable<&ImageElem::page, foundations::args::PositiveIntCast, [] { return std::int64_t{1}; }>{
-            "page", "The page number that should be embedded as an image. This attribute only\nhas an effect "
-                    "for PDF files."},
+            "page",
+            "The page number that should be embedded as an image. This attribute only\nhas an effect "
+            "for PDF files."},
         el::Settable<&ImageElem::fit, foundations::args::ImageFitCast, [] { return ImageFit::Cover; }>{
-            "fit", "How the image should adjust itself to a given area (the area is defined by the `width` "
-                   "and `height` fields). Note that `fit` doesn't visually change anything if the area's "
-                   "aspect ratio is the same as the image's one."},
+            "fit",
+            "How the image should adjust itself to a given area (the area is defined by the `width` "
+            "and `height` fields). Note that `fit` doesn't visually change anything if the area's "
+            "aspect ratio is the same as the image's one."},
         el::Settable<&ImageElem::scaling, foundations::args::SmartImageScalingCast,
                      [] { return Smart<ImageScaling>::auto_(); }>{
-            "scaling", "A hint to viewers how they should scale the image.\n\nWhen set to `{auto}`, the "
-                       "default is left up to the viewer. For PNG\nexport, Morla will default to smooth "
-                       "scaling, like most PDF and SVG\nviewers.\n\n_Note:_ The exact look may differ across "
-                       "PDF viewers."},
+            "scaling",
+            "A hint to viewers how they should scale the image.\n\nWhen set to `{auto}`, the "
+            "default is left up to the viewer. For PNG\nexport, Morla will default to smooth "
+            "scaling, like most PDF and SVG\nviewers.\n\n_Note:_ The exact look may differ across "
+            "PDF viewers."},
         el::Settable<&ImageElem::icc, foundations::args::IccCast, [] { return Smart<IccSource>::auto_(); }>{
-            "icc", "An ICC profile for the image.\n\nICC profiles define how to interpret the colors in an "
-                   "image. When set to\n`{auto}`, Morla will try to extract an ICC profile from the image."},
+            "icc",
+            "An ICC profile for the image.\n\nICC profiles define how to interpret the colors in an "
+            "image. When set to\n`{auto}`, Morla will try to extract an ICC profile from the image."},
     };
 
     // Both read their arguments in field order and load the files at once.
@@ -128,7 +137,9 @@ struct FieldValue<visualize::image::ImageFit> {
 template <>
 struct FieldValue<enums::ImageScaling> {
     static Value into_value(enums::ImageScaling s) { return Value::from_str(enums::enum_name(s)); }
-    static void hash(enums::ImageScaling s, morla_utils::Hasher& h) { h.write_variant(static_cast<std::size_t>(s)); }
+    static void hash(enums::ImageScaling s, morla_utils::Hasher& h) {
+        h.write_variant(static_cast<std::size_t>(s));
+    }
 };
 
 template <>

@@ -14,10 +14,10 @@
 
 namespace morla_library::visualize::image {
 
+using foundations::elem_casts::PixelFormat;
 using foundations::enums::ExchangeFormat;
 using foundations::enums::PixelEncoding;
 using foundations::enums::VectorFormat;
-using foundations::elem_casts::PixelFormat;
 
 // An encoded file (PNG, JPEG, GIF, WebP) or raw pixels.
 struct RasterFormat {

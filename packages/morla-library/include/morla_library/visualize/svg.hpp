@@ -30,13 +30,13 @@ inline constexpr std::uint64_t kSvgMaxElements = 1'000'000;
 inline constexpr std::uint32_t kSvgMaxDepth = 1024;
 
 struct SvgImageData : morla_utils::RefCounted {
-    Bytes data;            // as given, compressed or not
-    std::string text;      // inflated, linked images inlined: what the renderer read
+    Bytes data;              // as given, compressed or not
+    std::string text;        // inflated, linked images inlined: what the renderer read
     void* handle = nullptr;  // the renderer's document (an RsvgHandle)
-    double width = 0;      // in SVG user units
+    double width = 0;        // in SVG user units
     double height = 0;
     morla_utils::Hash128 font_hash;
-    mutable std::mutex mutex;       // the renderer's document is not thread-safe
+    mutable std::mutex mutex;          // the renderer's document is not thread-safe
     mutable std::optional<Bytes> pdf;  // the drawing as a one-page PDF, made once
     SvgImageData() noexcept = default;
     SvgImageData(const SvgImageData&) = delete;

@@ -118,10 +118,11 @@ std::string image_debug(const Image& image) {
     static constexpr std::string_view kKinds[] = {"Raster", "Svg", "Pdf"};
     std::string out = "Image { kind: ";
     out += kKinds[image.kind().index()];
-    out += ", width: " + std::to_string(image.width()) + ", height: " + std::to_string(image.height()) + ", alt: ";
+    out += ", width: " + std::to_string(image.width()) + ", height: " + std::to_string(image.height()) +
+           ", alt: ";
     out += image.alt() ? "Some(\"" + std::string(image.alt()->view()) + "\")" : std::string("None");
     out += ", scaling: ";
-    out += image.scaling().is_auto()                     ? "Auto"
+    out += image.scaling().is_auto()                       ? "Auto"
            : image.scaling().get() == ImageScaling::Smooth ? "Smooth"
                                                            : "Pixelated";
     out += " }";

@@ -106,7 +106,8 @@ diag::SourceResult<void> read_settings(engine::Engine& engine, fnd::args::Args& 
             e.icc = Smart<IccSource>::auto_();
         } else {
             auto& given = icc->get();
-            MORLA_TRY_ASSIGN(loading::LoadedData loaded, loading::load_source_bytes(given.v, given.span, engine.world));
+            MORLA_TRY_ASSIGN(loading::LoadedData loaded,
+                             loading::load_source_bytes(given.v, given.span, engine.world));
             e.icc = Smart<IccSource>::custom(IccSource{std::move(given.v), std::move(loaded.data)});
         }
     }
@@ -118,7 +119,8 @@ void push_if(fnd::styles::Styles& out, std::optional<T>& v) {
     if (v) out.push(el::property<ImageElem, I>(std::move(*v)));
 }
 
-diag::SourceResult<void> image_synthesize(Content& elem, engine::Engine&, const fnd::styles::StyleChain& chain) {
+diag::SourceResult<void> image_synthesize(Content& elem, engine::Engine&,
+                                          const fnd::styles::StyleChain& chain) {
     elem.as_mut<ImageElem>().locale = text::locale_from_styles(chain);
     return {};
 }
@@ -127,9 +129,11 @@ diag::SourceResult<void> image_synthesize(Content& elem, engine::Engine&, const 
 
 diag::SourceResult<Content> ImageElem::construct(engine::Engine& engine, fnd::args::Args& args) {
     ImageElem e;
-    MORLA_TRY_ASSIGN(auto source,
-                     (fnd::args::expect_positional<fnd::args::WithSpan<fnd::args::DataSourceCast>>(args, "source")));
-    MORLA_TRY_ASSIGN(loading::LoadedData loaded, loading::load_source_bytes(source.v, source.span, engine.world));
+    MORLA_TRY_ASSIGN(
+        auto source,
+        (fnd::args::expect_positional<fnd::args::WithSpan<fnd::args::DataSourceCast>>(args, "source")));
+    MORLA_TRY_ASSIGN(loading::LoadedData loaded,
+                     loading::load_source_bytes(source.v, source.span, engine.world));
     e.source = ImageSource{std::move(source.v), std::move(loaded)};
     MORLA_TRY(read_settings(engine, args, e));
     return fnd::content::content_new(std::move(e));
@@ -199,12 +203,13 @@ diag::SourceResult<ImageKind> decode_svg(const ImageElem& e, morla_syntax::Span 
                                          const fnd::styles::StyleChain& styles) {
     const loading::LoadedData& loaded = e.source.loaded;
     if (contains(loaded.data.as_slice(), "<foreignObject")) {
-        diag::warn_with_hints(engine, span,
-                              diag::HintedString(CompactStr("image contains foreign object"),
-                                                 {"SVG images with foreign objects might render incorrectly in "
-                                                  "Morla",
-                                                  "see https://dorvex.app/issues/svg-foreign-objects for more "
-                                                  "information"}));
+        diag::warn_with_hints(
+            engine, span,
+            diag::HintedString(CompactStr("image contains foreign object"),
+                               {"SVG images with foreign objects might render incorrectly in "
+                                "Morla",
+                                "see https://dorvex.app/issues/svg-foreign-objects for more "
+                                "information"}));
     }
     // Links resolve against the SVG's own file, or the calling file for
     // bytes.
@@ -213,13 +218,16 @@ diag::SourceResult<ImageKind> decode_svg(const ImageElem& e, morla_syntax::Span 
         svg_file = morla_syntax::span::span_id(span);
     }
     std::vector<Str> families;
-    for (const text::font::FontFamily& f : text::text_fallback_from_styles(styles)) families.emplace_back(f.name);
+    for (const text::font::FontFamily& f : text::text_fallback_from_styles(styles))
+        families.emplace_back(f.name);
     auto svg = SvgImage::load(loaded.data, engine.world, std::move(families), svg_file);
     if (svg.is_ok()) return ImageKind(std::move(svg).value());
     loading::DataError& failure = svg.error();
     if (failure.position.kind() == loading::ErrorPosition::Kind::Nowhere)
-        return err(one_error(loading::load_error_in_file(loaded, failure.position, std::move(failure.message))));
-    return err(one_error(loading::load_error_at_position(loaded, failure.position, std::move(failure.message))));
+        return err(
+            one_error(loading::load_error_in_file(loaded, failure.position, std::move(failure.message))));
+    return err(
+        one_error(loading::load_error_at_position(loaded, failure.position, std::move(failure.message))));
 }
 
 diag::SourceResult<ImageKind> decode_pdf(const ImageElem& e, morla_syntax::Span span, engine::Engine& engine,
@@ -263,7 +271,8 @@ diag::SourceResult<Image> image_elem_decode(const Content& elem, engine::Engine&
     const ImageElem& e = elem.as<ImageElem>();
     const morla_syntax::Span span = elem.span();
     Smart<ImageFormat> given = el::get_resolved<&ImageElem::format>(e, styles);
-    std::optional<ImageFormat> format = given.is_custom() ? std::optional(given.get()) : settle_format(e.source);
+    std::optional<ImageFormat> format =
+        given.is_custom() ? std::optional(given.get()) : settle_format(e.source);
     if (!format) return err(one_error(Diagnostic::error(span, CompactStr("unknown image format"))));
 
     diag::SourceResult<ImageKind> kind = err(DiagnosticList{});  // set below

@@ -2,17 +2,17 @@
 #include "morla_library/visualize/pdf_image.hpp"
 
 #define POINTERHOLDER_TRANSITION 4
-#include <qpdf/JSON.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string>
 #include <vector>
+
+#include <qpdf/JSON.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
@@ -48,7 +48,8 @@ void read_box(QPDFObjectHandle box, double out[4]) {
 
 bool mentions_encryption(const std::string& message) {
     std::string lower(message);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return lower.find("encrypt") != std::string::npos;
 }
 
@@ -101,8 +102,10 @@ Opened PdfDocument::load(Bytes data) {
 }
 
 void pdf_page_size(const PdfPageInfo& page, float& width, float& height) noexcept {
-    const double w = std::max(0.0, std::min(page.media[2], page.crop[2]) - std::max(page.media[0], page.crop[0]));
-    const double h = std::max(0.0, std::min(page.media[3], page.crop[3]) - std::max(page.media[1], page.crop[1]));
+    const double w =
+        std::max(0.0, std::min(page.media[2], page.crop[2]) - std::max(page.media[0], page.crop[0]));
+    const double h =
+        std::max(0.0, std::min(page.media[3], page.crop[3]) - std::max(page.media[1], page.crop[1]));
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     constexpr float kTiny = 1.0f / 4096.0f;
     if (!(std::fabs(fw) > kTiny) || !(std::fabs(fh) > kTiny)) {

@@ -2,10 +2,10 @@
 // the pixel density.
 #include "morla_library/visualize/raster.hpp"
 
-#include <libexif/exif-data.h>
-
 #include <cmath>
 #include <cstring>
+
+#include <libexif/exif-data.h>
 
 #include "morla_timing/timing.hpp"
 #include "platform_memo/memo.hpp"
@@ -79,9 +79,7 @@ std::uint32_t be32(const std::uint8_t* p) noexcept {
 std::uint32_t le32(const std::uint8_t* p) noexcept {
     return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
 }
-std::uint16_t be16(const std::uint8_t* p) noexcept {
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
+std::uint16_t be16(const std::uint8_t* p) noexcept { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
 bool has_prefix(std::span<const std::uint8_t> d, std::string_view p) noexcept {
     return d.size() >= p.size() && std::memcmp(d.data(), p.data(), p.size()) == 0;
@@ -140,7 +138,8 @@ std::optional<std::span<const std::uint8_t>> webp_exif(std::span<const std::uint
 std::optional<std::span<const std::uint8_t>> exif_block(std::span<const std::uint8_t> d) noexcept {
     if (has_prefix(d, "\xff\xd8\xff")) return jpeg_exif(d);
     if (has_prefix(d, "\x89PNG\r\n\x1a\n")) return png_exif(d);
-    if (has_prefix(d, "RIFF") && d.size() >= 12 && std::memcmp(d.data() + 8, "WEBP", 4) == 0) return webp_exif(d);
+    if (has_prefix(d, "RIFF") && d.size() >= 12 && std::memcmp(d.data() + 8, "WEBP", 4) == 0)
+        return webp_exif(d);
     if (has_prefix(d, std::string_view("II*\0", 4)) || has_prefix(d, std::string_view("MM\0*", 4))) return d;
     return std::nullopt;
 }
@@ -178,7 +177,8 @@ std::optional<ExifInfo> exif_read(std::span<const std::uint8_t> file) {
     }
     const ExifByteOrder order = exif_data_get_byte_order(ed);
     ExifInfo info;
-    if (ExifEntry* e = exif_content_get_entry(ifd, EXIF_TAG_ORIENTATION); e && e->components >= 1 && e->data) {
+    if (ExifEntry* e = exif_content_get_entry(ifd, EXIF_TAG_ORIENTATION);
+        e && e->components >= 1 && e->data) {
         if (e->format == EXIF_FORMAT_BYTE && e->size >= 1) {
             info.orientation = e->data[0];
         } else if (e->format == EXIF_FORMAT_SHORT && e->size >= 2) {
@@ -197,7 +197,8 @@ std::optional<ExifInfo> exif_read(std::span<const std::uint8_t> file) {
 
 std::optional<double> jfif_density(std::span<const std::uint8_t> d) noexcept {
     if (d.size() < 18 || !has_prefix(d, std::string_view("\xff\xd8\xff\xe0\x00", 5))) return std::nullopt;
-    if (std::memcmp(d.data() + 6, "JFIF\0", 5) != 0 || d[11] != 1 || be16(d.data() + 4) < 16) return std::nullopt;
+    if (std::memcmp(d.data() + 6, "JFIF\0", 5) != 0 || d[11] != 1 || be16(d.data() + 4) < 16)
+        return std::nullopt;
     const double density = std::max(be16(d.data() + 14), be16(d.data() + 16));
     if (d[13] == 1) return density;
     if (d[13] == 2) return density * 2.54;
@@ -360,7 +361,8 @@ Loaded decode_raw(Bytes data, const PixelFormat& f, std::optional<Bytes> icc) {
 }  // namespace
 
 Loaded raster_image_decode(Bytes data, RasterFormat format, std::optional<Bytes> icc) {
-    if (const auto* pixel = std::get_if<PixelFormat>(&format.v)) return decode_raw(std::move(data), *pixel, std::move(icc));
+    if (const auto* pixel = std::get_if<PixelFormat>(&format.v))
+        return decode_raw(std::move(data), *pixel, std::move(icc));
     const ExchangeFormat exchange = std::get<ExchangeFormat>(format.v);
     Decoded decoded = decode_exchange(exchange, data.as_slice(), icc);
     if (decoded.is_err()) return err(std::move(decoded).error());

@@ -7,8 +7,8 @@
 #include <string>
 
 #include <gif_lib.h>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <lcms2.h>
 #include <png.h>
 #include <webp/decode.h>
@@ -25,7 +25,9 @@ using morla_utils::err;
 
 constexpr std::string_view kTooLarge = "file is too large";
 
-std::string decode_failure(std::string_view why) { return "failed to decode image (" + std::string(why) + ")"; }
+std::string decode_failure(std::string_view why) {
+    return "failed to decode image (" + std::string(why) + ")";
+}
 
 // Whether `w` x `h` pixels of `bpp` bytes fit the memory limit.
 bool fits_limit(std::uint64_t w, std::uint64_t h, std::uint64_t bpp) noexcept {
@@ -110,7 +112,8 @@ Decoded decode_png(std::span<const std::uint8_t> data) {
         layout = gray ? (alpha ? PixelLayout::LumaA16 : PixelLayout::Luma16)
                       : (alpha ? PixelLayout::Rgba16 : PixelLayout::Rgb16);
     }
-    const std::uint64_t bpp = std::uint64_t{pixel_layout_channels(layout)} * pixel_layout_sample_bytes(layout);
+    const std::uint64_t bpp =
+        std::uint64_t{pixel_layout_channels(layout)} * pixel_layout_sample_bytes(layout);
     if (!fits_limit(w, h, bpp)) {
         too_large = true;
         png_error(png, "too large");
@@ -234,9 +237,9 @@ Decoded decode_jpeg(std::span<const std::uint8_t> data, const std::optional<Byte
                                                     static_cast<cmsUInt32Number>(source->size()));
             if (jerr.in_profile && cmsGetColorSpace(jerr.in_profile) == cmsSigCmykData) {
                 jerr.srgb = cmsCreate_sRGBProfile();
-                jerr.transform =
-                    cmsCreateTransform(jerr.in_profile, cinfo.saw_Adobe_marker ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
-                                       jerr.srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+                jerr.transform = cmsCreateTransform(jerr.in_profile,
+                                                    cinfo.saw_Adobe_marker ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
+                                                    jerr.srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
             }
         }
         icc.reset();
@@ -318,9 +321,10 @@ Decoded decode_gif(std::span<const std::uint8_t> data) {
         const GifImageDesc& d = gif->Image;
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
         if (!map) return err(decode_failure("image has no color map"));
-        if (d.Width <= 0 || d.Height <= 0 || !fits_limit(static_cast<std::uint64_t>(d.Width),
-                                                          static_cast<std::uint64_t>(d.Height), 5))
-            return err(d.Width <= 0 || d.Height <= 0 ? decode_failure("invalid frame size") : std::string(kTooLarge));
+        if (d.Width <= 0 || d.Height <= 0 ||
+            !fits_limit(static_cast<std::uint64_t>(d.Width), static_cast<std::uint64_t>(d.Height), 5))
+            return err(d.Width <= 0 || d.Height <= 0 ? decode_failure("invalid frame size")
+                                                     : std::string(kTooLarge));
         const std::size_t fw = static_cast<std::size_t>(d.Width), fh = static_cast<std::size_t>(d.Height);
         std::vector<GifByteType> indices(fw * fh);
         if (d.Interlace) {
@@ -409,12 +413,13 @@ Decoded decode_webp(std::span<const std::uint8_t> data) {
     if (status != VP8_STATUS_OK) return err(decode_failure(vp8_reason(status)));
     const bool alpha = features.has_alpha != 0;
     const std::uint64_t bpp = alpha ? 4 : 3;
-    if (features.width <= 0 || features.height <= 0)
-        return err(decode_failure("invalid image size"));
-    if (!fits_limit(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height), bpp))
+    if (features.width <= 0 || features.height <= 0) return err(decode_failure("invalid image size"));
+    if (!fits_limit(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height),
+                    bpp))
         return err(std::string(kTooLarge));
-    auto px = new_pixels(static_cast<std::uint32_t>(features.width), static_cast<std::uint32_t>(features.height),
-                         alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8);
+    auto px =
+        new_pixels(static_cast<std::uint32_t>(features.width), static_cast<std::uint32_t>(features.height),
+                   alpha ? PixelLayout::Rgba8 : PixelLayout::Rgb8);
     const int stride = features.width * static_cast<int>(bpp);
     const std::uint8_t* ok =
         alpha ? WebPDecodeRGBAInto(bits, size, px->samples.data(), px->samples.size(), stride)

@@ -5,22 +5,21 @@
 // the text, with no base file, so it can reach nothing else.
 #include "morla_library/visualize/svg.hpp"
 
-#include <cairo-pdf.h>
-#include <librsvg/rsvg.h>
-#include <zlib.h>
-
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 
+#include <cairo-pdf.h>
+#include <librsvg/rsvg.h>
+#include <strings.h>
+#include <zlib.h>
+
 #include "loading/xml_reader.hpp"
 #include "morla_library/engine.hpp"
-#include "morla_library/world.hpp"
 #include "morla_library/foundations/path.hpp"
 #include "morla_library/visualize/image_format.hpp"
+#include "morla_library/world.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/base64.hpp"
 #include "morla_utils/panic.hpp"
@@ -39,7 +38,8 @@ using morla_utils::err;
 namespace xml_reader = loading::xml_reader;
 
 DataError parse_failure(std::string_view reason) {
-    return DataError{CompactStr("failed to parse SVG (" + std::string(reason) + ")"), ErrorPosition::nowhere()};
+    return DataError{CompactStr("failed to parse SVG (" + std::string(reason) + ")"),
+                     ErrorPosition::nowhere()};
 }
 
 // ---- inflating ------------------------------------------------------------------
@@ -126,7 +126,8 @@ private:
         const XML_Index at = XML_GetCurrentByteIndex(parser_);
         const int count = XML_GetCurrentByteCount(parser_);
         if (at < 0 || count <= 0 || static_cast<std::size_t>(at) + count > text_.size()) return std::nullopt;
-        const std::string_view tag = text_.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
+        const std::string_view tag =
+            text_.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
         auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
         std::size_t from = 0;
         while ((from = tag.find(qname, from)) != std::string_view::npos) {
@@ -157,7 +158,9 @@ private:
         s.open_.push_back(qname);
         const std::string_view n(name);
         const std::size_t sep = n.find(xml_reader::kSep);
-        const std::string_view local = sep == std::string_view::npos ? n : n.substr(sep + 1, n.find(xml_reader::kSep, sep + 1) - sep - 1);
+        const std::string_view local = sep == std::string_view::npos
+                                           ? n
+                                           : n.substr(sep + 1, n.find(xml_reader::kSep, sep + 1) - sep - 1);
         if (local != "image") return;
         // `href` wins over `xlink:href`, as the renderer reads them.
         const XML_Char* plain = nullptr;
@@ -166,7 +169,8 @@ private:
         for (std::size_t i = 0; attrs[i]; i += 2) {
             const std::string_view a(attrs[i]);
             if (a == "href") plain = attrs[i + 1];
-            if (a.starts_with(kXlinkHref) && (a.size() == kXlinkHref.size() || a[kXlinkHref.size()] == xml_reader::kSep)) {
+            if (a.starts_with(kXlinkHref) &&
+                (a.size() == kXlinkHref.size() || a[kXlinkHref.size()] == xml_reader::kSep)) {
                 xlink = attrs[i + 1];
                 xlink_name = written(a);
             }
@@ -175,12 +179,15 @@ private:
         if (!value) return;
         const std::string href(value);
         std::string_view trimmed = href;
-        while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t' || trimmed.front() == '\n')) trimmed.remove_prefix(1);
+        while (!trimmed.empty() &&
+               (trimmed.front() == ' ' || trimmed.front() == '\t' || trimmed.front() == '\n'))
+            trimmed.remove_prefix(1);
         if (trimmed.size() >= 5 && strncasecmp(trimmed.data(), "data:", 5) == 0) return;
         auto range = s.value_range(plain ? std::string_view("href") : std::string_view(xlink_name));
         if (!range) {
             // Written through an entity: it cannot be replaced in place.
-            s.stop(DataError{CompactStr("failed to load linked image " + href + " in SVG (unexpected error: "
+            s.stop(DataError{CompactStr("failed to load linked image " + href +
+                                        " in SVG (unexpected error: "
                                         "the link is not written literally)"),
                              ErrorPosition::nowhere()});
             return;
@@ -267,8 +274,9 @@ std::string_view mime_of(ExchangeFormat f) {
 }
 
 // The link as a data URL, or the reason it cannot be one.
-morla_utils::Result<std::string, std::string> resolve_link(std::string_view link, const engine::TrackedWorld& world,
-                                                           std::optional<morla_syntax::path::PathId> svg_file) {
+morla_utils::Result<std::string, std::string> resolve_link(
+    std::string_view link, const engine::TrackedWorld& world,
+    std::optional<morla_syntax::path::PathId> svg_file) {
     std::string_view rest = link;
     if (rest.starts_with("file://")) rest.remove_prefix(7);
     if (rest.starts_with("/")) return err(std::string("absolute paths are not allowed"));
@@ -279,7 +287,8 @@ morla_utils::Result<std::string, std::string> resolve_link(std::string_view link
         if (url) return err(std::string("URLs are not allowed"));
     }
     if (!svg_file) return err(std::string("cannot access file system from here"));
-    auto resolved = foundations::path::resolve_path(foundations::path::PathOrStr(foundations::Str(rest)), *svg_file);
+    auto resolved =
+        foundations::path::resolve_path(foundations::path::PathOrStr(foundations::Str(rest)), *svg_file);
     if (resolved.is_err()) return err(std::string(resolved.error().message().view()));
     const morla_syntax::path::RootedPath path = resolved.value();
     auto id = morla_syntax::path::path_id_intern(path);
@@ -316,7 +325,8 @@ cairo_status_t append_to(void* closure, const unsigned char* data, unsigned int 
 
 using Loaded = morla_utils::Result<SvgImage, DataError>;
 
-Loaded load_svg(const Bytes& data, const engine::TrackedWorld& world, std::optional<morla_syntax::path::PathId> svg_file) {
+Loaded load_svg(const Bytes& data, const engine::TrackedWorld& world,
+                std::optional<morla_syntax::path::PathId> svg_file) {
     auto scan = svg_scan(data.as_slice());
     if (scan.is_err()) return err(std::move(scan).error());
     SvgScan s = std::move(scan).value();
@@ -326,9 +336,9 @@ Loaded load_svg(const Bytes& data, const engine::TrackedWorld& world, std::optio
     for (const SvgLink& link : s.links) {
         auto url = resolve_link(link.href, world, svg_file);
         if (url.is_err()) {
-            return err(DataError{CompactStr("failed to load linked image " + link.href + " in SVG (" +
-                                            url.error() + ")"),
-                                 ErrorPosition::nowhere()});
+            return err(DataError{
+                CompactStr("failed to load linked image " + link.href + " in SVG (" + url.error() + ")"),
+                ErrorPosition::nowhere()});
         }
         text.append(s.text, copied, link.begin - copied);
         text += url.value();
@@ -341,7 +351,8 @@ Loaded load_svg(const Bytes& data, const engine::TrackedWorld& world, std::optio
     }
 
     GError* raw_error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &raw_error);
+    RsvgHandle* handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &raw_error);
     const std::unique_ptr<GError, GErrorFree> error(raw_error);
     if (!handle) return err(parse_failure(error && error->message ? error->message : "unknown error"));
     auto out = morla_utils::make_arc<SvgImageData>();
