@@ -12,6 +12,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "file_world.hpp"
 #include "image_fixtures.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/styles.hpp"
@@ -420,26 +421,7 @@ TEST(PdfDocument, PageSizesFollowTheBoxesAndTheRotation) {
 
 // ---- SVG ------------------------------------------------------------------------
 
-class FileWorld final : public morla_library::world::World {
-public:
-    std::map<std::uint16_t, Bytes> files;
-    mutable int reads = 0;
-    morla_utils::Result<morla_syntax::Source, FileError> source(PathId) const override {
-        return morla_utils::err(FileError{FileError::Kind::NotSource, {}});
-    }
-    morla_utils::Result<Bytes, FileError> file(PathId id) const override {
-        ++reads;
-        auto it = files.find(id.raw());
-        if (it != files.end()) return it->second;
-        return morla_utils::err(FileError{FileError::Kind::NotFound,
-                                          morla_utils::CompactStr(morla_syntax::path::vpath_without_slash(
-                                              morla_syntax::path::path_id_resolve(id).path))});
-    }
-    std::optional<morla_library::foundations::Datetime> today(
-        std::optional<morla_library::foundations::Duration>) const override {
-        return std::nullopt;
-    }
-};
+using test_world::FileWorld;
 
 constexpr std::string_view kSvgHead =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" "

@@ -29,29 +29,9 @@ using morla_utils::err;
 
 using xml_reader::kSep;
 
-struct Name {
-    std::optional<std::string_view> ns;
-    std::string_view local;
-    std::string_view prefix;
-};
-
-// "uri\1local\1prefix", "uri\1local" or "local".
-Name split_name(std::string_view n) {
-    const std::size_t a = n.find(kSep);
-    if (a == std::string_view::npos) return Name{std::nullopt, n, {}};
-    Name out{n.substr(0, a), n.substr(a + 1), {}};
-    const std::size_t b = out.local.find(kSep);
-    if (b != std::string_view::npos) {
-        out.prefix = out.local.substr(b + 1);
-        out.local = out.local.substr(0, b);
-    }
-    return out;
-}
-
-std::string qualified(const Name& n) {
-    if (n.prefix.empty()) return std::string(n.local);
-    return std::string(n.prefix) + ":" + std::string(n.local);
-}
+using xml_reader::Name;
+using xml_reader::qualified;
+using xml_reader::split_name;
 
 Value node_dict(Value ns, Str tag, DictMap attrs, Array children) {
     DictMap map;

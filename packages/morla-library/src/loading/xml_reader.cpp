@@ -38,6 +38,23 @@ std::string_view name_at(XML_Parser parser, std::string_view text, std::size_t s
 
 }  // namespace
 
+Name split_name(std::string_view n) {
+    const std::size_t a = n.find(kSep);
+    if (a == std::string_view::npos) return Name{std::nullopt, n, {}};
+    Name out{n.substr(0, a), n.substr(a + 1), {}};
+    const std::size_t b = out.local.find(kSep);
+    if (b != std::string_view::npos) {
+        out.prefix = out.local.substr(b + 1);
+        out.local = out.local.substr(0, b);
+    }
+    return out;
+}
+
+std::string qualified(const Name& n) {
+    if (n.prefix.empty()) return std::string(n.local);
+    return std::string(n.prefix) + ":" + std::string(n.local);
+}
+
 void configure(XML_Parser parser) {
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, kMaxAmplification);

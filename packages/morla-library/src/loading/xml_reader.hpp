@@ -2,6 +2,8 @@
 // What every reader built on expat shares: its safe settings, feeding it a
 // whole text, and its failures in our words.
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 // The packaged library is built with document type support; this makes
@@ -18,6 +20,17 @@ namespace morla_library::loading::xml_reader {
 // Separates the namespace, local name and prefix in the names the reader
 // reports; no XML name can hold it.
 inline constexpr char kSep = '\x01';
+
+// A name as the reader reports it with namespace triplets.
+struct Name {
+    std::optional<std::string_view> ns;
+    std::string_view local;
+    std::string_view prefix;
+};
+// "uri\1local\1prefix", "uri\1local" or "local".
+Name split_name(std::string_view n);
+// As written: "prefix:local", or "local".
+std::string qualified(const Name& n);
 
 // No parameter entities, and entity expansion limited to 100 times the text
 // once it passes 8 MiB.

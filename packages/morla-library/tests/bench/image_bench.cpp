@@ -40,23 +40,21 @@ const vi::Bytes& jpeg_12mp() {
     return b;
 }
 
-void BM_DecodePng12Megapixels(benchmark::State& state) {
-    const vi::Bytes& data = png_12mp();
+void decode_bench(benchmark::State& state, const vi::Bytes& data, vi::ExchangeFormat format) {
     for (auto _ : state) {
-        auto r = vi::raster_image_decode(data, vi::RasterFormat{vi::ExchangeFormat::Png}, std::nullopt);
+        auto r = vi::raster_image_decode(data, vi::RasterFormat{format}, std::nullopt);
         benchmark::DoNotOptimize(r);
     }
     state.counters["file MB"] = static_cast<double>(data.size()) / 1e6;
 }
+
+void BM_DecodePng12Megapixels(benchmark::State& state) {
+    decode_bench(state, png_12mp(), vi::ExchangeFormat::Png);
+}
 BENCHMARK(BM_DecodePng12Megapixels)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeJpeg12Megapixels(benchmark::State& state) {
-    const vi::Bytes& data = jpeg_12mp();
-    for (auto _ : state) {
-        auto r = vi::raster_image_decode(data, vi::RasterFormat{vi::ExchangeFormat::Jpg}, std::nullopt);
-        benchmark::DoNotOptimize(r);
-    }
-    state.counters["file MB"] = static_cast<double>(data.size()) / 1e6;
+    decode_bench(state, jpeg_12mp(), vi::ExchangeFormat::Jpg);
 }
 BENCHMARK(BM_DecodeJpeg12Megapixels)->Unit(benchmark::kMillisecond);
 

@@ -40,31 +40,17 @@ diag::HintedResult<ImageFit> image_fit_from_value(foundations::Value v) {
 
 namespace morla_library::visualize::image {
 
-double Image::width() const noexcept {
-    return std::visit(
-        [](const auto& k) -> double {
-            using K = std::decay_t<decltype(k)>;
-            if constexpr (std::is_same_v<K, RasterImage>) {
-                return k.width();
-            } else {
-                return static_cast<double>(k.width());
-            }
-        },
-        p_->kind);
+namespace {
+
+// Width and height of the kind, in its own units.
+std::pair<double, double> kind_size(const ImageKind& kind) noexcept {
+    return std::visit([](const auto& k) { return std::pair<double, double>(k.width(), k.height()); }, kind);
 }
 
-double Image::height() const noexcept {
-    return std::visit(
-        [](const auto& k) -> double {
-            using K = std::decay_t<decltype(k)>;
-            if constexpr (std::is_same_v<K, RasterImage>) {
-                return k.height();
-            } else {
-                return static_cast<double>(k.height());
-            }
-        },
-        p_->kind);
-}
+}  // namespace
+
+double Image::width() const noexcept { return kind_size(p_->kind).first; }
+double Image::height() const noexcept { return kind_size(p_->kind).second; }
 
 double Image::dpi() const noexcept {
     if (const auto* r = std::get_if<RasterImage>(&p_->kind)) return r->dpi().value_or(72.0);

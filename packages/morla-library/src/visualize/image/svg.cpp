@@ -110,16 +110,6 @@ private:
         XML_StopParser(parser_, XML_FALSE);
     }
 
-    // "uri\1local\1prefix" as written: "prefix:local".
-    static std::string written(std::string_view name) {
-        const std::size_t a = name.find(xml_reader::kSep);
-        if (a == std::string_view::npos) return std::string(name);
-        std::string_view local = name.substr(a + 1);
-        const std::size_t b = local.find(xml_reader::kSep);
-        if (b == std::string_view::npos) return std::string(local);
-        return std::string(local.substr(b + 1)) + ":" + std::string(local.substr(0, b));
-    }
-
     // The byte range of attribute `qname`'s value inside the start tag that
     // the reader is at.
     std::optional<std::pair<std::size_t, std::size_t>> value_range(std::string_view qname) const {
@@ -154,14 +144,9 @@ private:
             s.stop(parse_failure("file is too large"));
             return;
         }
-        const std::string qname = written(name);
-        s.open_.push_back(qname);
-        const std::string_view n(name);
-        const std::size_t sep = n.find(xml_reader::kSep);
-        const std::string_view local = sep == std::string_view::npos
-                                           ? n
-                                           : n.substr(sep + 1, n.find(xml_reader::kSep, sep + 1) - sep - 1);
-        if (local != "image") return;
+        const xml_reader::Name n = xml_reader::split_name(name);
+        s.open_.push_back(xml_reader::qualified(n));
+        if (n.local != "image") return;
         // `href` wins over `xlink:href`, as the renderer reads them.
         const XML_Char* plain = nullptr;
         const XML_Char* xlink = nullptr;
@@ -172,7 +157,7 @@ private:
             if (a.starts_with(kXlinkHref) &&
                 (a.size() == kXlinkHref.size() || a[kXlinkHref.size()] == xml_reader::kSep)) {
                 xlink = attrs[i + 1];
-                xlink_name = written(a);
+                xlink_name = xml_reader::qualified(xml_reader::split_name(a));
             }
         }
         const XML_Char* value = plain ? plain : xlink;
