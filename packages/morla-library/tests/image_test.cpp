@@ -1,16 +1,15 @@
 // Images: formats and their detection, raster decoding with its limits,
 // orientation, densities and profiles, PDF documents, SVG loading, and the
 // decoding of the image element with its exact errors.
-#define POINTERHOLDER_TRANSITION 4
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <qpdf/JSON.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include "file_world.hpp"
 #include "image_fixtures.hpp"
@@ -338,32 +337,54 @@ struct PdfPage {
     int rotate = 0;
 };
 
-fx::Buf pdf_file(const std::vector<PdfPage>& pages, const char* user_password = nullptr,
-                 bool optional_content = false) {
-    QPDF q;
-    q.emptyPDF();
-    QPDFPageDocumentHelper helper(q);
+// A small PDF written out by hand, with its cross-reference table.
+std::string plain_pdf(const std::vector<PdfPage>& pages, bool optional_content) {
+    std::vector<std::string> objects;
+    std::string kids;
+    for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(i + 3) + " 0 R ";
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R" +
+                      std::string(optional_content ? " /OCProperties << /OCGs [] /D << >> >>" : "") + " >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
     for (const PdfPage& p : pages) {
-        std::string dict = "<< /Type /Page /MediaBox " + p.media;
+        std::string dict = "<< /Type /Page /Parent 2 0 R /MediaBox " + p.media;
         if (!p.crop.empty()) dict += " /CropBox " + p.crop;
         if (p.rotate) dict += " /Rotate " + std::to_string(p.rotate);
-        dict += " >>";
-        helper.addPage(q.makeIndirectObject(QPDFObjectHandle::parse(dict)), false);
+        objects.push_back(dict + " >>");
     }
-    if (optional_content)
-        q.getRoot().replaceKey("/OCProperties", QPDFObjectHandle::parse("<< /OCGs [] /D << >> >>"));
-    QPDFWriter w(q);
-    w.setOutputMemory();
-    w.setStaticID(true);
-    if (user_password) {
-        w.setR6EncryptionParameters(user_password, "owner", true, true, true, true, true, true, qpdf_r3p_full,
-                                    true);
+    std::string out = "%PDF-1.7\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
-    w.write();
-    Buffer* b = w.getBuffer();
-    fx::Buf out(b->getBuffer(), b->getBuffer() + b->getSize());
-    delete b;
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
     return out;
+}
+
+// The file, encrypted by the qpdf tool when a user password is given (the
+// empty one included).
+fx::Buf pdf_file(const std::vector<PdfPage>& pages, const char* user_password = nullptr,
+                 bool optional_content = false) {
+    const std::string text = plain_pdf(pages, optional_content);
+    if (!user_password) return fx::Buf(text.begin(), text.end());
+    const std::string in = ::testing::TempDir() + "/plain.pdf", out = ::testing::TempDir() + "/locked.pdf";
+    std::ofstream(in, std::ios::binary) << text;
+    const std::string cmd =
+        "qpdf --encrypt '" + std::string(user_password) + "' owner 256 -- '" + in + "' '" + out + "'";
+    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+    std::ifstream f(out, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string locked = ss.str();
+    return fx::Buf(locked.begin(), locked.end());
 }
 
 TEST(PdfDocument, OpensRepairsAndRefuses) {

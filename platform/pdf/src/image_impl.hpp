@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "platform_pdf/image.hpp"
+#include "platform_pdf/reader.hpp"
 
 namespace platform_pdf {
 
@@ -28,6 +29,7 @@ struct Image::Impl {
     // A page of a PDF file: the file, the page's index and its box.
     morla_utils::Arc<Blob> pdf;
     uint32_t page = 0;
+    std::shared_ptr<const reader::Opened> opened;
 };
 
 namespace detail {

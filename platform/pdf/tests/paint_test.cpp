@@ -1,12 +1,6 @@
 // Paints and images: colour spaces, gradients with opaque and transparent
 // stops, tilings, opacity, raw pixels with alpha, JPEG files and pages of
 // other PDF files.
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/JSON.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
 #include "fixtures.hpp"
 
 namespace {
@@ -257,17 +251,12 @@ std::string source_pdf() {
     return finish_ok(src);
 }
 
-// The file with the first page turned by `degrees`.
+// The file with its page turned by `degrees`, by the qpdf tool.
 std::string rotated(const std::string& pdf, int degrees) {
-    QPDF q;
-    q.processMemoryFile("src.pdf", pdf.data(), pdf.size());
-    QPDFPageDocumentHelper(q).getAllPages()[0].getObjectHandle().replaceKey(
-        "/Rotate", QPDFObjectHandle::newInteger(degrees));
-    QPDFWriter w(q);
-    w.setOutputMemory();
-    w.write();
-    std::unique_ptr<Buffer> b(w.getBuffer());
-    return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+    auto in = write_pdf(pdf, "unturned.pdf");
+    fs::path out = in.parent_path() / "turned.pdf";
+    EXPECT_EQ(run("qpdf " + q(in) + " --rotate=+" + std::to_string(degrees) + " " + q(out)).status, 0);
+    return read_file(out.string());
 }
 
 TEST(Paint, PagesOfOtherFilesAreDrawnAsForms) {

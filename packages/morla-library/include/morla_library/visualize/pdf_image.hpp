@@ -2,8 +2,6 @@
 // PDF documents placed as images: the document opened once from its bytes,
 // and one of its pages with its size.
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "morla_utils/arc.hpp"
 #include "morla_utils/hash.hpp"
 #include "morla_utils/result.hpp"
+#include "platform_pdf/reader.hpp"
 
 namespace morla_library::visualize::image {
 
@@ -22,22 +21,11 @@ using foundations::bytes::Bytes;
 enum class PdfLoadError : std::uint8_t { Encrypted = 1, Invalid = 255 };
 
 // The boxes and rotation of one page, read when the document is opened.
-struct PdfPageInfo {
-    double media[4] = {0, 0, 0, 0};  // left, bottom, right, top
-    double crop[4] = {0, 0, 0, 0};
-    int rotate = 0;  // 0, 90, 180 or 270
-};
+using PdfPageInfo = platform_pdf::reader::PageInfo;
 
 struct PdfDocumentData : morla_utils::RefCounted {
-    Bytes data;
-    std::vector<PdfPageInfo> pages;
-    bool optional_content = false;
-    void* pdf = nullptr;  // the reader's document, a QPDF
-    // qpdf resolves objects lazily, so even reads change it.
-    mutable std::mutex mutex;
-    PdfDocumentData() noexcept = default;
-    PdfDocumentData(const PdfDocumentData&) = delete;
-    ~PdfDocumentData();
+    Bytes data;  // before `opened`, which reads it in place
+    platform_pdf::reader::Opened opened;
 };
 
 // Shared and immutable; copies are one document.
@@ -53,9 +41,8 @@ public:
     const PdfPageInfo& page(std::size_t index) const;
     // Whether the document declares optional content groups.
     bool has_optional_content() const noexcept;
-    // The reader's opened document (a QPDF); readers of it take `lock()`.
-    void* reader() const noexcept;
-    std::unique_lock<std::mutex> lock() const;
+    // The reader's opened document, for copying its pages.
+    const platform_pdf::reader::Opened& opened() const noexcept;
 
     morla_utils::Hash128 hash() const noexcept { return data().content_hash(); }
     bool ptr_eq(const PdfDocument& o) const noexcept { return p_.ptr_eq(o.p_); }

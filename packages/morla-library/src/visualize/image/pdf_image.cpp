@@ -1,18 +1,8 @@
 // PDF documents opened with qpdf, and their pages as images.
 #include "morla_library/visualize/pdf_image.hpp"
 
-#define POINTERHOLDER_TRANSITION 4
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <string>
-#include <vector>
-
-#include <qpdf/JSON.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
@@ -20,79 +10,36 @@
 
 namespace morla_library::visualize::image {
 
-PdfDocumentData::~PdfDocumentData() { delete static_cast<QPDF*>(pdf); }
-
 const Bytes& PdfDocument::data() const noexcept { return p_->data; }
-std::size_t PdfDocument::page_count() const noexcept { return p_->pages.size(); }
+std::size_t PdfDocument::page_count() const noexcept { return p_->opened.pages.size(); }
 const PdfPageInfo& PdfDocument::page(std::size_t index) const {
-    if (index >= p_->pages.size()) morla_utils::panic("PDF page index past the document's end");
-    return p_->pages[index];
+    if (index >= p_->opened.pages.size()) morla_utils::panic("PDF page index past the document's end");
+    return p_->opened.pages[index];
 }
-bool PdfDocument::has_optional_content() const noexcept { return p_->optional_content; }
-void* PdfDocument::reader() const noexcept { return p_->pdf; }
-std::unique_lock<std::mutex> PdfDocument::lock() const { return std::unique_lock<std::mutex>(p_->mutex); }
+bool PdfDocument::has_optional_content() const noexcept { return p_->opened.optional_content; }
+const platform_pdf::reader::Opened& PdfDocument::opened() const noexcept { return p_->opened; }
 
 namespace {
 
 using morla_utils::err;
 using Opened = morla_utils::Result<PdfDocument, PdfLoadError>;
 
-void read_box(QPDFObjectHandle box, double out[4]) {
-    if (!box.isRectangle()) return;
-    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
-    out[0] = std::min(r.llx, r.urx);
-    out[1] = std::min(r.lly, r.ury);
-    out[2] = std::max(r.llx, r.urx);
-    out[3] = std::max(r.lly, r.ury);
-}
-
-bool mentions_encryption(const std::string& message) {
-    std::string lower(message);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return lower.find("encrypt") != std::string::npos;
-}
-
 }  // namespace
 
 Opened pdf_document_open(Bytes data) {
     auto doc = morla_utils::make_arc<PdfDocumentData>();
-    doc->data = data;
-    doc->pdf = new QPDF();
-    QPDF& q = *static_cast<QPDF*>(doc->pdf);
-    q.setSuppressWarnings(true);
-    // A damaged cross-reference table is rebuilt from the objects.
-    q.setAttemptRecovery(true);
-    const auto bytes = data.as_slice();
-    try {
-        q.processMemoryFile("image.pdf", reinterpret_cast<const char*>(bytes.data()), bytes.size(), "");
-    } catch (const QPDFExc& e) {
-        if (e.getErrorCode() == qpdf_e_password) return err(PdfLoadError::Encrypted);
-        if (e.getErrorCode() == qpdf_e_unsupported && mentions_encryption(e.what()))
-            return err(static_cast<PdfLoadError>(2));
-        return err(PdfLoadError::Invalid);
-    } catch (const std::exception&) {
-        return err(PdfLoadError::Invalid);
+    doc->data = std::move(data);
+    const auto bytes = doc->data.as_slice();
+    doc->opened = platform_pdf::reader::open(bytes.data(), bytes.size());
+    switch (doc->opened.status) {
+        case platform_pdf::reader::OpenStatus::Ok:
+            return PdfDocument(std::move(doc));
+        case platform_pdf::reader::OpenStatus::Encrypted:
+            return err(PdfLoadError::Encrypted);
+        case platform_pdf::reader::OpenStatus::Invalid:
+            break;
     }
-    try {
-        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(q).getAllPages();
-        doc->pages.reserve(pages.size());
-        for (QPDFPageObjectHelper& page : pages) {
-            PdfPageInfo info;
-            read_box(page.getMediaBox(), info.media);
-            read_box(page.getCropBox(), info.crop);
-            QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
-            if (rotate.isInteger()) {
-                const long long r = rotate.getIntValue() % 360;
-                info.rotate = static_cast<int>(r < 0 ? r + 360 : r);
-            }
-            doc->pages.push_back(info);
-        }
-        doc->optional_content = q.getRoot().hasKey("/OCProperties");
-    } catch (const std::exception&) {
-        return err(PdfLoadError::Invalid);
-    }
-    return PdfDocument(std::move(doc));
+    return err(PdfLoadError::Invalid);
 }
 
 Opened PdfDocument::load(Bytes data) {
