@@ -532,9 +532,20 @@ TEST_F(SvgTest, ParseFailuresAreExact) {
     const fx::Buf bomb = fx::gzip(std::string(vi::kSvgMaxText + 1, ' '));
     EXPECT_LT(bomb.size(), 200u * 1024);
     EXPECT_EQ(error_of(std::string(bomb.begin(), bomb.end())), "failed to parse SVG (file is too large)");
-    std::string deep;
+    std::string deep, many;
     for (std::uint32_t i = 0; i < vi::kSvgMaxDepth + 1; ++i) deep += "<g>";
     EXPECT_EQ(error_of(svg_with(deep)), "failed to parse SVG (file is too large)");
+    for (std::uint64_t i = 0; i < vi::kSvgMaxElements; ++i) many += "<g/>";
+    EXPECT_EQ(error_of(svg_with(many)), "failed to parse SVG (file is too large)");
+    // Entities that expand a billion times are stopped by the reader.
+    std::string laughs = "<!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char c = 'b'; c <= 'i'; ++c) {
+        laughs += std::string("<!ENTITY ") + c + " \"";
+        for (int i = 0; i < 10; ++i) laughs += std::string("&") + static_cast<char>(c - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]><svg xmlns=\"http://www.w3.org/2000/svg\"><text>&i;</text></svg>";
+    EXPECT_TRUE(error_of(laughs).starts_with("failed to parse SVG (")) << error_of(laughs);
     EXPECT_EQ(error_of("<!DOCTYPE svg [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><svg "
                        "xmlns=\"http://www.w3.org/2000/svg\">&x;</svg>")
                   .substr(0, 20),
