@@ -47,7 +47,23 @@ struct Object {
     std::vector<Object> items;
     std::vector<std::pair<std::string, Object>> entries;  // keys without their slash
     std::size_t ref = 0;
+
+    // Defined once the type is complete: clang 14 would instantiate the
+    // vectors' members of an incomplete type inside the class.
+    Object();
+    Object(const Object&);
+    Object(Object&&) noexcept;
+    Object& operator=(const Object&);
+    Object& operator=(Object&&) noexcept;
+    ~Object();
 };
+
+inline Object::Object() = default;
+inline Object::Object(const Object&) = default;
+inline Object::Object(Object&&) noexcept = default;
+inline Object& Object::operator=(const Object&) = default;
+inline Object& Object::operator=(Object&&) noexcept = default;
+inline Object::~Object() = default;
 
 struct Indirect {
     Object value;  // a stream's dictionary for a stream
