@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gif_lib.h>
@@ -278,6 +279,30 @@ inline Buf gif_file(int w, int h) {
     EGifCloseFile(g, &error);
     GifFreeMapObject(map);
     return out;
+}
+
+// The pixel of a stored W x H picture that shows at (x, y) once it is
+// turned upright by EXIF orientation `o`.
+inline std::pair<std::uint32_t, std::uint32_t> stored_pixel(int o, std::uint32_t x, std::uint32_t y,
+                                                            std::uint32_t w, std::uint32_t h) {
+    switch (o) {
+        case 2:
+            return {w - 1 - x, y};
+        case 3:
+            return {w - 1 - x, h - 1 - y};
+        case 4:
+            return {x, h - 1 - y};
+        case 5:
+            return {y, x};
+        case 6:
+            return {y, h - 1 - x};
+        case 7:
+            return {w - 1 - y, h - 1 - x};
+        case 8:
+            return {w - 1 - y, x};
+        default:
+            return {x, y};
+    }
 }
 
 inline Buf gzip(std::string_view text) {

@@ -17,6 +17,7 @@
 #include "morla_library/visualize/image.hpp"
 #include "platform_pdf/document.hpp"
 #include "platform_pdf/image.hpp"
+#include "temp_path.hpp"
 
 namespace {
 
@@ -39,7 +40,7 @@ private:
     vi::RasterImage image_;
 };
 
-std::string temp(const std::string& name) { return ::testing::TempDir() + "/" + name; }
+std::string temp(const std::string& name) { return test_temp::temp_path(name); }
 
 std::string read_all(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -92,29 +93,6 @@ std::string one_page(float w, float h, const std::vector<morla_utils::Arc<pp::Im
     return r.is_ok() ? std::move(r).value() : std::string();
 }
 
-// The pixel of the stored W x H picture that shows at (x, y) once upright.
-std::pair<std::uint32_t, std::uint32_t> stored_pixel(int o, std::uint32_t x, std::uint32_t y, std::uint32_t w,
-                                                     std::uint32_t h) {
-    switch (o) {
-        case 2:
-            return {w - 1 - x, y};
-        case 3:
-            return {w - 1 - x, h - 1 - y};
-        case 4:
-            return {x, h - 1 - y};
-        case 5:
-            return {y, x};
-        case 6:
-            return {y, h - 1 - x};
-        case 7:
-            return {w - 1 - y, h - 1 - x};
-        case 8:
-            return {w - 1 - y, x};
-        default:
-            return {x, y};
-    }
-}
-
 TEST(ImagePdf, EveryOrientationIsDrawnUpright) {
     // 4 x 3 pixels of far-apart colours, drawn at 8 device pixels a pixel.
     const std::uint32_t w = 4, h = 3;
@@ -138,7 +116,7 @@ TEST(ImagePdf, EveryOrientationIsDrawnUpright) {
         ASSERT_EQ(r.width, int(uw * 8));
         for (std::uint32_t y = 0; y < uh; ++y)
             for (std::uint32_t x = 0; x < uw; ++x) {
-                const auto [sx, sy] = stored_pixel(o, x, y, w, h);
+                const auto [sx, sy] = fx::stored_pixel(o, x, y, w, h);
                 const unsigned char* got = r.at(int(x * 8 + 4), int(y * 8 + 4));
                 const std::uint8_t* want = px.data() + (sy * w + sx) * 3;
                 for (int c = 0; c < 3; ++c)

@@ -18,6 +18,7 @@
 #include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/world.hpp"
 #include "morla_syntax/path.hpp"
+#include "temp_path.hpp"
 
 namespace {
 
@@ -128,30 +129,6 @@ TEST(RasterImage, RawPixelsAreCheckedInOrder) {
 
 // ---- orientation -----------------------------------------------------------------
 
-// Where each orientation takes the pixel that ends up at (x, y) of the
-// result, from a W x H source.
-std::pair<std::uint32_t, std::uint32_t> source_of(int o, std::uint32_t x, std::uint32_t y, std::uint32_t w,
-                                                  std::uint32_t h) {
-    switch (o) {
-        case 2:
-            return {w - 1 - x, y};
-        case 3:
-            return {w - 1 - x, h - 1 - y};
-        case 4:
-            return {x, h - 1 - y};
-        case 5:
-            return {y, x};
-        case 6:
-            return {y, h - 1 - x};
-        case 7:
-            return {w - 1 - y, h - 1 - x};
-        case 8:
-            return {w - 1 - y, x};
-        default:
-            return {x, y};
-    }
-}
-
 TEST(RasterImage, EveryOrientationOfAPngMovesThePixelsRight) {
     const std::uint32_t w = 4, h = 3;
     const fx::Buf px = fx::gradient_rgb(w, h);
@@ -169,7 +146,7 @@ TEST(RasterImage, EveryOrientationOfAPngMovesThePixelsRight) {
         ASSERT_EQ(out.height, swapped ? w : h) << o;
         for (std::uint32_t y = 0; y < out.height; ++y)
             for (std::uint32_t x = 0; x < out.width; ++x) {
-                const auto [sx, sy] = source_of(o, x, y, w, h);
+                const auto [sx, sy] = fx::stored_pixel(o, x, y, w, h);
                 EXPECT_EQ(0, std::memcmp(out.samples.data() + (y * out.width + x) * 3,
                                          px.data() + (sy * w + sx) * 3, 3))
                     << "orientation " << o << " at " << x << "," << y;
@@ -375,7 +352,7 @@ fx::Buf pdf_file(const std::vector<PdfPage>& pages, const char* user_password = 
                  bool optional_content = false) {
     const std::string text = plain_pdf(pages, optional_content);
     if (!user_password) return fx::Buf(text.begin(), text.end());
-    const std::string in = ::testing::TempDir() + "/plain.pdf", out = ::testing::TempDir() + "/locked.pdf";
+    const std::string in = test_temp::temp_path("plain.pdf"), out = test_temp::temp_path("locked.pdf");
     std::ofstream(in, std::ios::binary) << text;
     const std::string cmd =
         "qpdf --encrypt '" + std::string(user_password) + "' owner 256 -- '" + in + "' '" + out + "'";
