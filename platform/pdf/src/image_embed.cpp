@@ -168,25 +168,41 @@ Job image_job(DocumentImpl& d, const ImageUsage& usage) {
             out.errors.push_back({ErrorKind::ImageFailed, what, location, {}, image});
             return out;
         };
-        auto samples = im.source->color_samples();
-        if (w == 0 || h == 0 || samples.size() != w * h * static_cast<std::size_t>(comps))
-            return fail("the image's samples do not match its size");
-        std::string data = predict_rows(samples, w * comps, h, comps);
+        // The compressed samples of an earlier document at this level serve
+        // again; the image is immutable.
+        Image::Impl::Compressed done;
+        {
+            std::lock_guard<std::mutex> lock(im.compressed_mutex);
+            if (im.compressed.level == o.level) done = im.compressed;
+        }
+        if (!done.color) {
+            auto samples = im.source->color_samples();
+            if (w == 0 || h == 0 || samples.size() != w * h * static_cast<std::size_t>(comps))
+                return fail("the image's samples do not match its size");
+            done.level = o.level;
+            done.color = std::make_shared<const std::string>(
+                deflate_bytes(predict_rows(samples, w * comps, h, comps), o.level));
+            if (mask.valid()) {
+                auto alpha = im.source->alpha_samples();
+                if (alpha.size() != w * h) return fail("the image's alpha samples do not match its size");
+                done.alpha =
+                    std::make_shared<const std::string>(deflate_bytes(predict_rows(alpha, w, h, 1), o.level));
+            }
+            std::lock_guard<std::mutex> lock(im.compressed_mutex);
+            im.compressed = done;
+        }
         std::string parms = predictor_parms(comps, w);
         out.objects.push_back({ref, stream_object(
-                                        ref, data, StreamKind::Binary, o,
+                                        ref, *done.color, StreamKind::Deflated, o,
                                         [&](Dict& s) {
                                             common(s);
                                             if (mask.valid()) s.pair_ref("SMask", mask);
                                         },
                                         parms)});
         if (mask.valid()) {
-            auto alpha = im.source->alpha_samples();
-            if (alpha.size() != w * h) return fail("the image's alpha samples do not match its size");
-            std::string a = predict_rows(alpha, w, h, 1);
             std::string aparms = predictor_parms(1, w);
             out.objects.push_back({mask, stream_object(
-                                             mask, a, StreamKind::Binary, o,
+                                             mask, *done.alpha, StreamKind::Deflated, o,
                                              [&](Dict& s) {
                                                  s.pair_name("Type", "XObject");
                                                  s.pair_name("Subtype", "Image");

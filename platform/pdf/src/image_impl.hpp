@@ -1,5 +1,8 @@
 #pragma once
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform_pdf/image.hpp"
 #include "platform_pdf/reader.hpp"
@@ -25,6 +28,15 @@ struct Image::Impl {
     bool alpha = false;
 
     morla_utils::Arc<Blob> icc;
+
+    // Pixels: the compressed samples and alpha of the last compression
+    // level, kept so that writing the image again costs no compression.
+    struct Compressed {
+        int level = -1;
+        std::shared_ptr<const std::string> color, alpha;
+    };
+    mutable std::mutex compressed_mutex;
+    mutable Compressed compressed;
 
     // A page of a PDF file: the file, the page's index and its box.
     morla_utils::Arc<Blob> pdf;

@@ -182,6 +182,17 @@ TEST(Paint, RawPixelsWithAlpha) {
     EXPECT_TRUE(near(r.at(20, 40), {255, 0, 0}));
     EXPECT_TRUE(near(r.at(60, 40), {255, 255, 255}));
 
+    // Written again in another document, the kept compressed samples give
+    // the same file.
+    Document again;
+    auto pa = again.start_page(page_size(100, 100));
+    pa.draw_image(img, 80, 80);
+    pa.push_transform(Transform::translate(90, 90));
+    pa.draw_image(same, 10, 10);
+    pa.pop();
+    again.finish_page(std::move(pa));
+    EXPECT_EQ(finish_ok(again), read_file(path.string()));
+
     // Samples that do not fit their size fail the document, naming the image.
     auto bad = Image::from_pixels(morla_utils::make_arc<Pixels>(8, 9, false, rgb), false);
     Document doc2;

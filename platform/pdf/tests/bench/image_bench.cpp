@@ -1,6 +1,7 @@
 // Images in the writer: a 12-megapixel picture's samples compressed (with
-// row prediction, on the writer's worker threads), a 12-megapixel JPEG file
-// passed through, and a page of another PDF file copied in.
+// row prediction, on the writer's worker threads) and written again, a
+// 12-megapixel JPEG file passed through, and a page of another PDF file
+// copied in.
 #include <cstdint>
 #include <string>
 
@@ -61,6 +62,14 @@ void BM_Pixels12MegapixelsCompressed(benchmark::State& state) {
     state.counters["file MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_Pixels12MegapixelsCompressed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same image in a second document: its compressed samples are kept.
+void BM_Pixels12MegapixelsWrittenAgain(benchmark::State& state) {
+    auto image = Image::from_pixels(morla_utils::make_arc<Photo>(), true);
+    one_page(image);
+    for (auto _ : state) benchmark::DoNotOptimize(one_page(image).size());
+}
+BENCHMARK(BM_Pixels12MegapixelsWrittenAgain)->Unit(benchmark::kMillisecond);
 
 // Frame header, then 3 MB of entropy-coded data that is never looked at.
 std::string jpeg_12mp() {
