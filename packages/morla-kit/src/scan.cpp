@@ -4,7 +4,9 @@
 // info.
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include <fontconfig/fontconfig.h>
@@ -182,6 +184,44 @@ std::optional<FontData> load_font(const std::filesystem::path& path, std::uint32
     auto bytes = file.read(0, file.size());
     if (!bytes) return std::nullopt;
     return FontData::make(morla_library::foundations::bytes::Bytes(std::move(*bytes)), index);
+}
+
+}  // namespace morla_kit::fonts
+
+namespace morla_kit::fonts {
+
+std::size_t register_embedded_fonts_with_fontconfig(const std::filesystem::path& cache_dir) {
+    static std::mutex mutex;
+    static std::set<std::string> added;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::error_code ec;
+    std::filesystem::create_directories(cache_dir, ec);
+    std::size_t count = 0;
+    for (const EmbeddedFont& font : embedded_fonts()) {
+        const std::filesystem::path path = cache_dir / std::string(font.file_name);
+        if (added.count(path.string())) {
+            ++count;
+            continue;
+        }
+        if (std::filesystem::file_size(path, ec) != font.data.size() || ec) {
+            std::string temp_name = ".";
+            temp_name.append(font.file_name).append(".tmp");
+            const std::filesystem::path temp = cache_dir / temp_name;
+            {
+                std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(font.data.data()),
+                          static_cast<std::streamsize>(font.data.size()));
+                if (!out) continue;
+            }
+            std::filesystem::rename(temp, path, ec);
+            if (ec) continue;
+        }
+        if (FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str()))) {
+            added.insert(path.string());
+            ++count;
+        }
+    }
+    return count;
 }
 
 }  // namespace morla_kit::fonts

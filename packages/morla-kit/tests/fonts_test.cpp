@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <hb-ot.h>
 
@@ -210,6 +211,30 @@ TEST(TrackedWorld, BookAndFontAreRecorded) {
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(size_of(morla_library::engine::TrackedWorld(none)), 0u);
     EXPECT_EQ(runs, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EmbeddedFonts, FontconfigFindsThemOnceRegistered) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "fontconfig-cache";
+    std::filesystem::remove_all(dir);
+    const std::size_t n = morla_kit::fonts::register_embedded_fonts_with_fontconfig(dir);
+    EXPECT_EQ(n, morla_kit::fonts::embedded_fonts().size());
+    // Registering again adds nothing twice and still counts every file.
+    EXPECT_EQ(morla_kit::fonts::register_embedded_fonts_with_fontconfig(dir), n);
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Source Serif 4 Variable"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    ASSERT_NE(match, nullptr);
+    FcChar8* file = nullptr;
+    ASSERT_EQ(FcPatternGetString(match, FC_FILE, 0, &file), FcResultMatch);
+    EXPECT_EQ(std::filesystem::path(reinterpret_cast<const char*>(file)).parent_path(), dir);
+    FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
 }
 
 }  // namespace

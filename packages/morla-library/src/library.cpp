@@ -31,6 +31,7 @@
 #include "morla_library/text/smartquote_elem.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/color.hpp"
+#include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/visualize/line.hpp"
 
 namespace morla_library::library {
@@ -91,12 +92,13 @@ void define_visualize(Scope& s) {
          {&ty::kColorType, &ty::kGradientType, &ty::kTilingType, &ty::kStrokeType}) {
         s.define_type(t->name, *t);
     }
-    for (const fnd::native::NativeFuncRecord* r : {&visualize::kColorRgb, &visualize::kColorLuma,
-                                                    &visualize::kColorCmyk, &visualize::kColorOklab,
-                                                    &visualize::kColorOklch}) {
+    for (const fnd::native::NativeFuncRecord* r :
+         {&visualize::kColorRgb, &visualize::kColorLuma, &visualize::kColorCmyk, &visualize::kColorOklab,
+          &visualize::kColorOklch}) {
         s.define_native(*r);
     }
     bind_element<visualize::LineElem>(s);
+    bind_element<visualize::image::ImageElem>(s);
 }
 
 Value luma(int v) {

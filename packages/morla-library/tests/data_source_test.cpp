@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_world.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/world.hpp"
 #include "morla_syntax/package.hpp"
@@ -36,28 +37,7 @@ std::string text_of(const Bytes& b) {
     return std::string(reinterpret_cast<const char*>(s.data()), s.size());
 }
 
-// Serves the files it was given; every other path is missing.
-class FileWorld final : public morla_library::world::World {
-public:
-    std::map<std::uint16_t, Bytes> files;
-    mutable int reads = 0;
-
-    morla_utils::Result<morla_syntax::Source, FileError> source(PathId) const override {
-        return morla_utils::err(FileError{FileError::Kind::NotSource, {}});
-    }
-    morla_utils::Result<Bytes, FileError> file(PathId id) const override {
-        ++reads;
-        auto it = files.find(id.raw());
-        if (it != files.end()) return it->second;
-        const RootedPath& p = morla_syntax::path::path_id_resolve(id);
-        return morla_utils::err(FileError{FileError::Kind::NotFound,
-                                          CompactStr(morla_syntax::path::vpath_without_slash(p.path))});
-    }
-    std::optional<morla_library::foundations::Datetime> today(
-        std::optional<morla_library::foundations::Duration>) const override {
-        return std::nullopt;
-    }
-};
+using test_world::FileWorld;
 
 class DataSourceTest : public ::testing::Test {
 protected:

@@ -192,7 +192,10 @@ TEST(Frame, HideKeepsTagsOnly) {
     Frame f = Frame::soft(sz(10, 10));
     f.push_item(pt(0, 0),
                 LinkItem{morla_library::model::link::LinkDest(morla_utils::CompactStr("u")), sz(1, 1)});
-    f.push_item(pt(0, 0), ImageItem{visualize::image::Image(visualize::image::ImageInfo{}), sz(1, 1), {}});
+    namespace vi = visualize::image;
+    auto pixel = vi::RasterImage::load(vi::Bytes(std::vector<std::uint8_t>{0}),
+                                       vi::RasterFormat{vi::PixelFormat{vi::PixelEncoding::Luma8, 1, 1}}, {});
+    f.push_item(pt(0, 0), ImageItem{vi::Image::create(pixel.value(), {}, {}), sz(1, 1), {}});
     f.push_item(pt(1, 0), tag(1));
     Frame only_shape = Frame::hard(sz(1, 1));
     only_shape.push_item(pt(0, 0), shape());

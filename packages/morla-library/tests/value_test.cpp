@@ -226,7 +226,7 @@ TEST(ValueModel, PayloadEqualities) {
 
     bytes::Bytes b1(std::vector<std::uint8_t>{1, 2, 3});
     bytes::Bytes b2(std::vector<std::uint8_t>{1, 2, 3});
-    EXPECT_TRUE(bytes::bytes_eq(b1, b2));
+    EXPECT_TRUE(bytes::lazy_hash_dyn_eq(b1, b2));
     bytes::Bytes joined = bytes::bytes_join(b1, b2);
     EXPECT_EQ(joined.size(), 6u);
     EXPECT_EQ(b1.size(), 3u);  // shared: not changed in place

@@ -1,6 +1,10 @@
 #include "deflate.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include <zlib.h>
 
@@ -8,7 +12,9 @@
 
 namespace platform_pdf::detail {
 
-std::string deflate_bytes(std::string_view data, int level) {
+namespace {
+
+std::string deflate_whole(std::string_view data, int level) {
     z_stream z{};
     if (deflateInit(&z, level) != Z_OK) morla_utils::panic("zlib could not start compressing");
     std::string out;
@@ -24,6 +30,77 @@ std::string deflate_bytes(std::string_view data, int level) {
     }
     out.resize(z.total_out);
     deflateEnd(&z);
+    return out;
+}
+
+// Large data is cut into pieces of a fixed size, each compressed on a
+// thread of its own as raw deflate primed with the 32 KiB before it, and
+// the pieces are joined into one zlib stream: the same bytes whatever the
+// number of threads, and nearly the size of one pass.
+constexpr std::size_t kPiece = std::size_t(1) << 20;
+
+struct Piece {
+    std::string bytes;
+    uLong adler = 1;
+};
+
+Piece deflate_piece(std::string_view data, std::size_t index, std::size_t count, int level) {
+    const std::size_t begin = index * kPiece;
+    const std::string_view part = data.substr(begin, kPiece);
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        morla_utils::panic("zlib could not start compressing");
+    if (begin > 0) {
+        const std::size_t from = begin - std::min<std::size_t>(begin, 32768);
+        deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(data.data() + from),
+                             static_cast<uInt>(begin - from));
+    }
+    Piece out;
+    out.bytes.resize(deflateBound(&z, static_cast<uLong>(part.size())) + 64);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+    z.avail_in = static_cast<uInt>(part.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
+    z.avail_out = static_cast<uInt>(out.bytes.size());
+    const bool last = index + 1 == count;
+    const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    if ((last ? rc != Z_STREAM_END : rc != Z_OK) || z.avail_in != 0) {
+        deflateEnd(&z);
+        morla_utils::panic("zlib could not compress a stream");
+    }
+    out.bytes.resize(z.total_out);
+    deflateEnd(&z);
+    out.adler = adler32(1, reinterpret_cast<const Bytef*>(part.data()), static_cast<uInt>(part.size()));
+    return out;
+}
+
+}  // namespace
+
+void run_parallel(std::size_t count, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    auto loop = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
+    loop();
+    for (std::thread& t : pool) t.join();
+}
+
+std::string deflate_bytes(std::string_view data, int level) {
+    if (data.size() < 4 * kPiece) return deflate_whole(data, level);
+    const std::size_t count = (data.size() + kPiece - 1) / kPiece;
+    std::vector<Piece> pieces(count);
+    run_parallel(count, [&](std::size_t i) { pieces[i] = deflate_piece(data, i, count, level); });
+    std::string out = "\x78\x9C";
+    uLong adler = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        out += pieces[i].bytes;
+        const std::size_t len = std::min(kPiece, data.size() - i * kPiece);
+        adler = adler32_combine(adler, pieces[i].adler, static_cast<z_off_t>(len));
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((adler >> shift) & 0xFF);
     return out;
 }
 

@@ -1,12 +1,18 @@
 #pragma once
 // zlib compression of stream data, and the stream encodings of the
 // readable form.
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace platform_pdf::detail {
 
 std::string deflate_bytes(std::string_view data, int level);
+
+// Runs `work(i)` for every i below `count`, on up to one thread per core
+// (the caller's among them); each index runs once.
+void run_parallel(std::size_t count, const std::function<void(std::size_t)>& work);
 // Hex digits, 64 to a line, ended by the hex filter's end mark.
 std::string ascii_hex(std::string_view data);
 

@@ -149,6 +149,9 @@ struct DocumentImpl {
 namespace detail {
 Job font_job(DocumentImpl& d, const FontUsage& usage);
 Job image_job(DocumentImpl& d, const ImageUsage& usage);
+// A page of another PDF file as a form: its objects are copied (and their
+// numbers allocated) at once, in the order they are reached.
+Job pdf_page_job(DocumentImpl& d, const ImageUsage& usage);
 }  // namespace detail
 
 struct SurfaceImpl;

@@ -1,6 +1,7 @@
 // Writing an image into the file: JPEG files as they are, pixels compressed
 // with per-row prediction, alpha as a soft mask, ICC profiles when they fit
 // the colour space.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,57 +12,74 @@ namespace platform_pdf::detail {
 namespace {
 
 // PNG row filters (the Flate predictors 10 to 14), chosen per row by the
-// smallest sum of absolute differences.
-std::string predict_rows(std::span<const uint8_t> data, std::size_t row_bytes, std::size_t rows,
-                         std::size_t bpp) {
-    std::string out;
-    out.resize((row_bytes + 1) * rows);
+// smallest sum of absolute differences. Each filter runs as its own loop so
+// that the compiler can vectorise the simple ones.
+// Rows go in bands of a fixed height, each band on a thread of its own.
+void predict_band(std::span<const uint8_t> data, std::size_t row_bytes, std::size_t first, std::size_t rows,
+                  std::size_t bpp, std::string& out) {
     std::vector<uint8_t> zero(row_bytes, 0);
     std::vector<uint8_t> cand[5];
     for (auto& c : cand) c.resize(row_bytes);
-    for (std::size_t y = 0; y < rows; ++y) {
+    auto cost = [&](const std::vector<uint8_t>& v) {
+        uint64_t sum = 0;
+        for (std::size_t i = 0; i < row_bytes; ++i) {
+            const uint8_t x = v[i];
+            sum += x < 128 ? x : 256 - x;
+        }
+        return sum;
+    };
+    for (std::size_t y = first; y < first + rows; ++y) {
         const uint8_t* cur = data.data() + y * row_bytes;
         const uint8_t* up = y ? data.data() + (y - 1) * row_bytes : zero.data();
+        const std::size_t lead = std::min(bpp, row_bytes);
+        uint8_t* none = cand[0].data();
+        uint8_t* sub = cand[1].data();
+        uint8_t* upf = cand[2].data();
+        uint8_t* avg = cand[3].data();
+        uint8_t* paeth = cand[4].data();
+        std::memcpy(none, cur, row_bytes);
+        for (std::size_t i = 0; i < lead; ++i) {
+            sub[i] = cur[i];
+            avg[i] = static_cast<uint8_t>(cur[i] - up[i] / 2);
+            paeth[i] = static_cast<uint8_t>(cur[i] - up[i]);
+        }
+        for (std::size_t i = 0; i < row_bytes; ++i) upf[i] = static_cast<uint8_t>(cur[i] - up[i]);
+        for (std::size_t i = lead; i < row_bytes; ++i) sub[i] = static_cast<uint8_t>(cur[i] - cur[i - bpp]);
+        for (std::size_t i = lead; i < row_bytes; ++i)
+            avg[i] = static_cast<uint8_t>(cur[i] - ((unsigned(cur[i - bpp]) + up[i]) >> 1));
+        for (std::size_t i = lead; i < row_bytes; ++i) {
+            const int a = cur[i - bpp], b = up[i], c = up[i - bpp];
+            const int p = a + b - c;
+            const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            paeth[i] = static_cast<uint8_t>(cur[i] - pred);
+        }
         uint64_t best_sum = UINT64_MAX;
         int best = 0;
         for (int f = 0; f < 5; ++f) {
-            uint64_t sum = 0;
-            uint8_t* o = cand[f].data();
-            for (std::size_t i = 0; i < row_bytes; ++i) {
-                int a = i >= bpp ? cur[i - bpp] : 0;
-                int b = up[i];
-                int c = i >= bpp ? up[i - bpp] : 0;
-                int pred = 0;
-                switch (f) {
-                    case 0:
-                        pred = 0;
-                        break;
-                    case 1:
-                        pred = a;
-                        break;
-                    case 2:
-                        pred = b;
-                        break;
-                    case 3:
-                        pred = (a + b) / 2;
-                        break;
-                    case 4: {
-                        int p = a + b - c;
-                        int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-                        pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-                        break;
-                    }
-                }
-                uint8_t v = static_cast<uint8_t>(cur[i] - pred);
-                o[i] = v;
-                sum += v < 128 ? v : 256 - v;
-            }
+            const uint64_t sum = cost(cand[f]);
             if (sum < best_sum) best_sum = sum, best = f;
         }
         char* dst = out.data() + y * (row_bytes + 1);
         dst[0] = static_cast<char>(best);
         std::memcpy(dst + 1, cand[best].data(), row_bytes);
     }
+}
+
+std::string predict_rows(std::span<const uint8_t> data, std::size_t row_bytes, std::size_t rows,
+                         std::size_t bpp) {
+    std::string out;
+    out.resize((row_bytes + 1) * rows);
+    const std::size_t band =
+        std::max<std::size_t>(1, (std::size_t(1) << 20) / std::max<std::size_t>(row_bytes, 1));
+    const std::size_t bands = (rows + band - 1) / band;
+    if (bands <= 1) {
+        predict_band(data, row_bytes, 0, rows, bpp, out);
+        return out;
+    }
+    run_parallel(bands, [&](std::size_t b) {
+        predict_band(data, row_bytes, b * band, std::min(band, rows - b * band), bpp, out);
+    });
     return out;
 }
 
@@ -88,6 +106,7 @@ int icc_components(std::span<const uint8_t> icc) {
 
 Job image_job(DocumentImpl& d, const ImageUsage& usage) {
     const Image::Impl& im = usage.image->impl();
+    if (im.kind == Image::Impl::Kind::PdfPage) return pdf_page_job(d, usage);
     int comps = im.kind == Image::Impl::Kind::Jpeg  ? im.components
                 : im.space == ImageColorSpace::Gray ? 1
                 : im.space == ImageColorSpace::Rgb  ? 3
@@ -149,25 +168,41 @@ Job image_job(DocumentImpl& d, const ImageUsage& usage) {
             out.errors.push_back({ErrorKind::ImageFailed, what, location, {}, image});
             return out;
         };
-        auto samples = im.source->color_samples();
-        if (w == 0 || h == 0 || samples.size() != w * h * static_cast<std::size_t>(comps))
-            return fail("the image's samples do not match its size");
-        std::string data = predict_rows(samples, w * comps, h, comps);
+        // The compressed samples of an earlier document at this level serve
+        // again; the image is immutable.
+        Image::Impl::Compressed done;
+        {
+            std::lock_guard<std::mutex> lock(im.compressed_mutex);
+            if (im.compressed.level == o.level) done = im.compressed;
+        }
+        if (!done.color) {
+            auto samples = im.source->color_samples();
+            if (w == 0 || h == 0 || samples.size() != w * h * static_cast<std::size_t>(comps))
+                return fail("the image's samples do not match its size");
+            done.level = o.level;
+            done.color = std::make_shared<const std::string>(
+                deflate_bytes(predict_rows(samples, w * comps, h, comps), o.level));
+            if (mask.valid()) {
+                auto alpha = im.source->alpha_samples();
+                if (alpha.size() != w * h) return fail("the image's alpha samples do not match its size");
+                done.alpha =
+                    std::make_shared<const std::string>(deflate_bytes(predict_rows(alpha, w, h, 1), o.level));
+            }
+            std::lock_guard<std::mutex> lock(im.compressed_mutex);
+            im.compressed = done;
+        }
         std::string parms = predictor_parms(comps, w);
         out.objects.push_back({ref, stream_object(
-                                        ref, data, StreamKind::Binary, o,
+                                        ref, *done.color, StreamKind::Deflated, o,
                                         [&](Dict& s) {
                                             common(s);
                                             if (mask.valid()) s.pair_ref("SMask", mask);
                                         },
                                         parms)});
         if (mask.valid()) {
-            auto alpha = im.source->alpha_samples();
-            if (alpha.size() != w * h) return fail("the image's alpha samples do not match its size");
-            std::string a = predict_rows(alpha, w, h, 1);
             std::string aparms = predictor_parms(1, w);
             out.objects.push_back({mask, stream_object(
-                                             mask, a, StreamKind::Binary, o,
+                                             mask, *done.alpha, StreamKind::Deflated, o,
                                              [&](Dict& s) {
                                                  s.pair_name("Type", "XObject");
                                                  s.pair_name("Subtype", "Image");

@@ -1,12 +1,16 @@
 #pragma once
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform_pdf/image.hpp"
+#include "platform_pdf/reader.hpp"
 
 namespace platform_pdf {
 
 struct Image::Impl {
-    enum class Kind : uint8_t { Jpeg, Pixels };
+    enum class Kind : uint8_t { Jpeg, Pixels, PdfPage };
     Kind kind = Kind::Pixels;
     uint32_t width = 0, height = 0;
     bool interpolate = false;
@@ -24,6 +28,20 @@ struct Image::Impl {
     bool alpha = false;
 
     morla_utils::Arc<Blob> icc;
+
+    // Pixels: the compressed samples and alpha of the last compression
+    // level, kept so that writing the image again costs no compression.
+    struct Compressed {
+        int level = -1;
+        std::shared_ptr<const std::string> color, alpha;
+    };
+    mutable std::mutex compressed_mutex;
+    mutable Compressed compressed;
+
+    // A page of a PDF file: the file, the page's index and its box.
+    morla_utils::Arc<Blob> pdf;
+    uint32_t page = 0;
+    std::shared_ptr<const reader::Opened> opened;
 };
 
 namespace detail {

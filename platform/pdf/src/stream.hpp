@@ -11,11 +11,12 @@
 namespace platform_pdf::detail {
 
 enum class StreamKind : uint8_t {
-    Content,  // operators: compressed, or plain text in the readable form
-    Binary,   // font programs, samples, maps: compressed, hex on top in the readable form
-    Stored,   // binary kept as it is (already compressed): hex in the readable form
-    Jpeg,     // a JPEG file passed through
-    Plain,    // text that stays uncompressed (XMP)
+    Content,   // operators: compressed, or plain text in the readable form
+    Binary,    // font programs, samples, maps: compressed, hex on top in the readable form
+    Stored,    // binary kept as it is (already compressed): hex in the readable form
+    Deflated,  // binary that is already Flate-compressed: hex on top in the readable form
+    Jpeg,      // a JPEG file passed through
+    Plain,     // text that stays uncompressed (XMP)
 };
 
 struct StreamOptions {
@@ -34,7 +35,7 @@ template <class F>
 std::string stream_object(Ref ref, std::string_view data, StreamKind kind, const StreamOptions& o, F&& extra,
                           std::string_view flate_parms = {}) {
     std::string encoded;
-    bool flate = false, hex = false, dct = false;
+    bool flate = false, hex = false, dct = false, compressed = false;
     switch (kind) {
         case StreamKind::Content:
             flate = !o.readable;
@@ -46,6 +47,11 @@ std::string stream_object(Ref ref, std::string_view data, StreamKind kind, const
         case StreamKind::Stored:
             hex = o.readable;
             break;
+        case StreamKind::Deflated:
+            flate = true;
+            compressed = true;
+            hex = o.readable;
+            break;
         case StreamKind::Jpeg:
             dct = true;
             hex = o.readable;
@@ -54,7 +60,7 @@ std::string stream_object(Ref ref, std::string_view data, StreamKind kind, const
             break;
     }
     std::string_view body = data;
-    if (flate) {
+    if (flate && !compressed) {
         encoded = deflate_bytes(data, o.level);
         body = encoded;
     }

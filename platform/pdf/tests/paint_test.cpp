@@ -1,5 +1,6 @@
 // Paints and images: colour spaces, gradients with opaque and transparent
-// stops, tilings, opacity, raw pixels with alpha and JPEG files.
+// stops, tilings, opacity, raw pixels with alpha, JPEG files and pages of
+// other PDF files.
 #include "fixtures.hpp"
 
 namespace {
@@ -181,6 +182,17 @@ TEST(Paint, RawPixelsWithAlpha) {
     EXPECT_TRUE(near(r.at(20, 40), {255, 0, 0}));
     EXPECT_TRUE(near(r.at(60, 40), {255, 255, 255}));
 
+    // Written again in another document, the kept compressed samples give
+    // the same file.
+    Document again;
+    auto pa = again.start_page(page_size(100, 100));
+    pa.draw_image(img, 80, 80);
+    pa.push_transform(Transform::translate(90, 90));
+    pa.draw_image(same, 10, 10);
+    pa.pop();
+    again.finish_page(std::move(pa));
+    EXPECT_EQ(finish_ok(again), read_file(path.string()));
+
     // Samples that do not fit their size fail the document, naming the image.
     auto bad = Image::from_pixels(morla_utils::make_arc<Pixels>(8, 9, false, rgb), false);
     Document doc2;
@@ -230,6 +242,86 @@ TEST(Paint, JpegFilesPassThrough) {
          {std::string("not a jpeg"), jpeg.substr(0, 20), std::string("\xFF\xD8\xFF\xD9", 4)}) {
         auto r2 = Image::from_jpeg(make_blob(broken), {}, false);
         EXPECT_TRUE(r2.is_err());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A source page of 40 x 20 points: red on its left half, blue in its top
+// right quarter, white elsewhere.
+std::string source_pdf() {
+    Document src;
+    auto sp = src.start_page(page_size(40, 20));
+    sp.set_fill(Fill{Color(Rgb{255, 0, 0})});
+    sp.draw_path(rect(0, 0, 20, 20));
+    sp.set_fill(Fill{Color(Rgb{0, 0, 255})});
+    sp.draw_path(rect(20, 0, 20, 10));
+    src.finish_page(std::move(sp));
+    return finish_ok(src);
+}
+
+// The file with its page turned by `degrees`, by the qpdf tool.
+std::string rotated(const std::string& pdf, int degrees) {
+    auto in = write_pdf(pdf, "unturned.pdf");
+    fs::path out = in.parent_path() / "turned.pdf";
+    EXPECT_EQ(run("qpdf " + q(in) + " --rotate=+" + std::to_string(degrees) + " " + q(out)).status, 0);
+    return read_file(out.string());
+}
+
+TEST(Paint, PagesOfOtherFilesAreDrawnAsForms) {
+    const std::string pdf = source_pdf();
+    auto page = Image::from_pdf_page(make_blob(pdf), 0);
+    ASSERT_TRUE(page.is_ok()) << page.error();
+    EXPECT_EQ(page.value()->width(), 40u);
+    EXPECT_EQ(page.value()->height(), 20u);
+    EXPECT_TRUE(Image::from_pdf_page(make_blob(pdf), 1).is_err());
+    EXPECT_TRUE(Image::from_pdf_page(make_blob(std::string("%PDF-1.7 junk")), 0).is_err());
+
+    Document doc;
+    auto p = doc.start_page(page_size(100, 100));
+    p.draw_image(page.value(), 80, 40);
+    p.push_transform(Transform::translate(0, 50));
+    p.draw_image(Image::from_pdf_page(make_blob(pdf), 0).value(), 40, 20);  // the same page: one form
+    p.pop();
+    doc.finish_page(std::move(p));
+    const std::string out = finish_ok(doc);
+    auto path = write_pdf(out);
+    expect_valid(path);
+    Raster r = render(path);
+    EXPECT_TRUE(near(r.at(20, 20), {255, 0, 0}));
+    EXPECT_TRUE(near(r.at(60, 10), {0, 0, 255}));
+    EXPECT_TRUE(near(r.at(60, 30), {255, 255, 255}));
+    EXPECT_TRUE(near(r.at(10, 60), {255, 0, 0}));
+    EXPECT_TRUE(near(r.at(30, 55), {0, 0, 255}));
+    EXPECT_EQ(count(run("qpdf --qdf --object-streams=disable " + q(path) + " -").out, "/Subtype /Form"), 1u);
+}
+
+TEST(Paint, RotatedPagesAreDrawnUpright) {
+    // Turned a quarter clockwise the page is 20 x 40: its left half (red)
+    // on top, its top-right quarter (blue) at the bottom right.
+    const struct {
+        int degrees;
+        int width, height;
+        int red_x, red_y, blue_x, blue_y;
+    } cases[] = {
+        {90, 20, 40, 10, 10, 15, 30},
+        {180, 40, 20, 30, 10, 10, 15},
+        {270, 20, 40, 10, 30, 5, 10},
+    };
+    for (const auto& c : cases) {
+        auto page = Image::from_pdf_page(make_blob(rotated(source_pdf(), c.degrees)), 0);
+        ASSERT_TRUE(page.is_ok()) << page.error();
+        EXPECT_EQ(page.value()->width(), static_cast<uint32_t>(c.width));
+        Document doc;
+        auto p = doc.start_page(page_size(static_cast<float>(c.width), static_cast<float>(c.height)));
+        p.draw_image(page.value(), static_cast<float>(c.width), static_cast<float>(c.height));
+        doc.finish_page(std::move(p));
+        auto path = write_pdf(finish_ok(doc), "rotated.pdf");
+        Raster r = render(path);
+        EXPECT_TRUE(near(r.at(c.red_x, c.red_y), {255, 0, 0})) << c.degrees;
+        EXPECT_TRUE(near(r.at(c.blue_x, c.blue_y), {0, 0, 255})) << c.degrees;
     }
 }
 

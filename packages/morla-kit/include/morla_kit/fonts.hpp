@@ -29,6 +29,14 @@ struct EmbeddedFont {
 };
 std::span<const EmbeddedFont> embedded_fonts() noexcept;
 
+// Makes the built-in fonts known to fontconfig for this process, so that
+// what draws through it (SVG text) finds them: each file is copied into
+// `cache_dir` (written anew only when its size differs, through a temporary
+// name) and added as an application font. Files already added are not added
+// again. Returns how many files fontconfig took; a file that cannot be
+// written or added is left out.
+std::size_t register_embedded_fonts_with_fontconfig(const std::filesystem::path& cache_dir);
+
 // One usable face found on the system.
 struct ScanEntry {
     std::filesystem::path path;

@@ -21,6 +21,7 @@
 #include "morla_library/text/smartquote_elem.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/paint.hpp"
+#include "morla_library/visualize/image_format.hpp"
 #include "morla_library/visualize/stroke.hpp"
 
 namespace morla_library::foundations::args {
@@ -164,6 +165,24 @@ HintedResult<enums::ExportFormat> ExportFormatCast::cast(Value&& v) {
 bool ExportFormatCast::admits(const Value& v) noexcept { return cast::export_format_admits(v); }
 AcceptedTypes ExportFormatCast::input() { return enums::export_format_accepted(); }
 
+HintedResult<visualize::image::ImageFormat> ImageFormatCast::cast(Value&& v) {
+    using visualize::image::ImageFormat;
+    using visualize::image::RasterFormat;
+    if (v.is(ValueKind::Dict)) {
+        MORLA_TRY_ASSIGN(elem_casts::PixelFormat pixel, elem_casts::pixel_format_from_dict(std::move(v)));
+        return ImageFormat{RasterFormat{pixel}};
+    }
+    if (enums::enum_admits<enums::ExchangeFormat>(v)) {
+        MORLA_TRY_ASSIGN(enums::ExchangeFormat f,
+                         enums::enum_from_value<enums::ExchangeFormat>(std::move(v)));
+        return ImageFormat{RasterFormat{f}};
+    }
+    if (enums::enum_admits<enums::VectorFormat>(v)) {
+        MORLA_TRY_ASSIGN(enums::VectorFormat f, enums::enum_from_value<enums::VectorFormat>(std::move(v)));
+        return ImageFormat{f};
+    }
+    return err(cast::expected_found_error(input(), v));
+}
 bool ImageFormatCast::admits(const Value& v) noexcept {
     return v.is(ValueKind::Dict) || enums::enum_admits<enums::ExchangeFormat>(v) ||
            enums::enum_admits<enums::VectorFormat>(v);

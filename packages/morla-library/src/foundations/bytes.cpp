@@ -56,11 +56,9 @@ std::vector<std::uint8_t>* Bytes::unique_vec() noexcept {
     return &static_cast<VecBytes*>(src_.get())->data;
 }
 
-bool bytes_eq(const Bytes& a, const Bytes& b) noexcept {
+bool lazy_hash_dyn_eq(const Bytes& a, const Bytes& b) noexcept {
     if (a.ptr_eq(b)) return true;
-    auto x = a.as_slice();
-    auto y = b.as_slice();
-    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin());
+    return a.content_hash() == b.content_hash();
 }
 
 void bytes_hash(const Bytes& b, morla_utils::Hasher& h) { h.write_hash(b.content_hash()); }

@@ -104,7 +104,7 @@ bool values_equal(const Value& a, const Value& b) {
                 [&] { return x.view() == y.view(); });
         }
         case ValueKind::Bytes:
-            return bytes::bytes_eq(a.as_bytes(), b.as_bytes());
+            return bytes::lazy_hash_dyn_eq(a.as_bytes(), b.as_bytes());
         case ValueKind::Label:
             return a.as_label() == b.as_label();
         case ValueKind::Datetime:

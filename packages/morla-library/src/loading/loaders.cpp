@@ -76,7 +76,7 @@ bool data_source_eq(const DataInput& a, const DataInput& b) {
     if (const auto* s = std::get_if<foundations::Str>(&a))
         return s->view() == std::get<foundations::Str>(b).view();
     if (const auto* p = std::get_if<RootedPath>(&a)) return *p == std::get<RootedPath>(b);
-    return foundations::bytes::bytes_eq(std::get<Bytes>(a), std::get<Bytes>(b));
+    return foundations::bytes::lazy_hash_dyn_eq(std::get<Bytes>(a), std::get<Bytes>(b));
 }
 
 // ---- UTF-8 failures -------------------------------------------------------------

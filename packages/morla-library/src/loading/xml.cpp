@@ -12,17 +12,11 @@
 #include <utility>
 #include <vector>
 
-// The packaged library is built with document type support; this makes
-// the setters of its amplification limits visible.
-#ifndef XML_DTD
-#define XML_DTD
-#endif
-#include <expat.h>
-
 #include "loaders_internal.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/loading/loaders.hpp"
 #include "morla_utils/panic.hpp"
+#include "xml_reader.hpp"
 
 namespace morla_library::loading {
 
@@ -33,38 +27,11 @@ using detail::DictMap;
 using detail::Str;
 using morla_utils::err;
 
-// Separates the namespace, local name and prefix in the names the reader
-// reports; no XML name can hold it.
-constexpr char kSep = '\x01';
+using xml_reader::kSep;
 
-// Entity expansion may grow the text at most this many times over, once it
-// passes the threshold.
-constexpr float kMaxAmplification = 100.0f;
-constexpr unsigned long long kAmplificationThreshold = 8ull << 20;
-
-struct Name {
-    std::optional<std::string_view> ns;
-    std::string_view local;
-    std::string_view prefix;
-};
-
-// "uri\1local\1prefix", "uri\1local" or "local".
-Name split_name(std::string_view n) {
-    const std::size_t a = n.find(kSep);
-    if (a == std::string_view::npos) return Name{std::nullopt, n, {}};
-    Name out{n.substr(0, a), n.substr(a + 1), {}};
-    const std::size_t b = out.local.find(kSep);
-    if (b != std::string_view::npos) {
-        out.prefix = out.local.substr(b + 1);
-        out.local = out.local.substr(0, b);
-    }
-    return out;
-}
-
-std::string qualified(const Name& n) {
-    if (n.prefix.empty()) return std::string(n.local);
-    return std::string(n.prefix) + ":" + std::string(n.local);
-}
+using xml_reader::Name;
+using xml_reader::qualified;
+using xml_reader::split_name;
 
 Value node_dict(Value ns, Str tag, DictMap attrs, Array children) {
     DictMap map;
@@ -87,23 +54,15 @@ public:
         XML_SetSkippedEntityHandler(parser, &TreeBuilder::on_skipped_entity);
         XML_SetExternalEntityRefHandler(parser, &TreeBuilder::on_external_entity);
         XML_SetReturnNSTriplet(parser, 1);
-        XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-        XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, kMaxAmplification);
-        XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, kAmplificationThreshold);
+        xml_reader::configure(parser);
     }
 
     DecodeResult run() {
-        std::string_view rest = text_;
-        bool ok = true;
-        do {
-            // The reader takes an int length.
-            const std::size_t chunk = std::min<std::size_t>(rest.size(), std::size_t(1) << 30);
-            const bool last = chunk == rest.size();
-            ok = XML_Parse(parser_, rest.data(), static_cast<int>(chunk), last ? 1 : 0) == XML_STATUS_OK;
-            rest.remove_prefix(chunk);
-        } while (ok && !rest.empty());
+        const bool ok = xml_reader::parse_all(parser_, text_);
         if (ok && !failure_) return Value::from_array(std::move(top_));
-        if (!failure_) failure_ = reader_failure();
+        if (!failure_)
+            failure_ = xml_reader::reader_failure(parser_, text_, stack_.empty() ? "" : stack_.back().qname,
+                                                  seen_root_);
         return err(xml_load_error("XML", *failure_));
     }
 
@@ -118,13 +77,7 @@ private:
 
     static TreeBuilder& self(void* data) { return *static_cast<TreeBuilder*>(data); }
 
-    XmlParseError here(XmlParseError::Kind kind) const {
-        XmlParseError e;
-        e.kind = kind;
-        e.row = static_cast<std::uint32_t>(XML_GetCurrentLineNumber(parser_));
-        e.column = static_cast<std::uint32_t>(XML_GetCurrentColumnNumber(parser_)) + 1;
-        return e;
-    }
+    XmlParseError here(XmlParseError::Kind kind) const { return xml_reader::error_here(parser_, kind); }
 
     // Stops the reader with our own failure.
     void stop(XmlParseError e) {
@@ -225,57 +178,6 @@ private:
             b.failure_ = std::move(e);
         }
         return XML_STATUS_ERROR;
-    }
-
-    // The reader's current byte (clamped to the text).
-    std::size_t byte_index() const {
-        const XML_Index at = XML_GetCurrentByteIndex(parser_);
-        return at < 0 ? 0 : std::min(static_cast<std::size_t>(at), text_.size());
-    }
-
-    // A name as written at the reader's current byte, after `skip` bytes.
-    std::string_view name_at(std::size_t skip) const {
-        std::size_t i = std::min(byte_index() + skip, text_.size());
-        const std::size_t from = i;
-        while (i < text_.size()) {
-            const char c = text_[i];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/' || c == '=' ||
-                c == ';' || c == '<' || c == '&')
-                break;
-            ++i;
-        }
-        return text_.substr(from, i - from);
-    }
-
-    XmlParseError reader_failure() const {
-        const XML_Error code = XML_GetErrorCode(parser_);
-        switch (code) {
-            case XML_ERROR_TAG_MISMATCH: {
-                XmlParseError e = here(XmlParseError::Kind::UnexpectedCloseTag);
-                e.found = Str(name_at(text_.substr(byte_index()).starts_with("</") ? 2 : 0));
-                if (!stack_.empty()) e.expected = Str(stack_.back().qname);
-                return e;
-            }
-            case XML_ERROR_UNDEFINED_ENTITY: {
-                XmlParseError e = here(XmlParseError::Kind::UnknownEntity);
-                e.name = Str(name_at(text_.substr(byte_index()).starts_with("&") ? 1 : 0));
-                return e;
-            }
-            case XML_ERROR_DUPLICATE_ATTRIBUTE: {
-                XmlParseError e = here(XmlParseError::Kind::DuplicateAttribute);
-                e.name = Str(name_at(0));
-                return e;
-            }
-            case XML_ERROR_NO_ELEMENTS:
-                if (!seen_root_) return here(XmlParseError::Kind::NoRootNode);
-                break;
-            default:
-                break;
-        }
-        XmlParseError e = here(XmlParseError::Kind::Other);
-        e.reason =
-            code == XML_ERROR_NO_ELEMENTS ? Str("unexpected end of input") : Str(XML_ErrorString(code));
-        return e;
     }
 
     XML_Parser parser_;

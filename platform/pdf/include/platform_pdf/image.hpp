@@ -1,7 +1,8 @@
 #pragma once
-// Images of the writer: JPEG files passed through unchanged, and pixels
-// from a source that the writer reads (and compresses) on worker threads
-// when the document is finished. Shared and immutable like fonts.
+// Images of the writer: JPEG files passed through unchanged, pixels from a
+// source that the writer reads (and compresses) on worker threads when the
+// document is finished, and pages of other PDF files copied in as forms.
+// Shared and immutable like fonts.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,8 +48,14 @@ public:
                                                                                morla_utils::Arc<Blob> icc,
                                                                                bool interpolate);
     static morla_utils::Arc<Image> from_pixels(morla_utils::Arc<PixelSource> source, bool interpolate);
+    // One page of a PDF file, drawn as vector content: its crop box (within
+    // the media box) turned by its rotation fills the image's rectangle.
+    // Fails with a reason when the file or the page cannot be read.
+    static morla_utils::Result<morla_utils::Arc<Image>, std::string> from_pdf_page(morla_utils::Arc<Blob> pdf,
+                                                                                   uint32_t page);
     ~Image();
 
+    // Pixels; points (rounded up) for a PDF page.
     uint32_t width() const;
     uint32_t height() const;
     // Hash of the source and the interpolation flag: images with equal

@@ -102,7 +102,8 @@ struct SpannedStop;
 }  // namespace morla_library::visualize
 namespace morla_library::visualize::image {
 enum class ImageFit : std::uint8_t;
-}
+struct ImageFormat;
+}  // namespace morla_library::visualize::image
 namespace morla_library::model::figure {
 class FigureKind;
 }
@@ -1098,8 +1099,10 @@ struct ExportFormatCast {
 using SmartExportFormatCast = SmartCast<ExportFormatCast>;
 
 // The data format of an image: "png", "jpg", "gif", "webp", a dictionary of
-// raw pixel data, "svg" or "pdf". Its conversion comes with the images.
+// raw pixel data, "svg" or "pdf".
 struct ImageFormatCast {
+    using Output = visualize::image::ImageFormat;
+    static HintedResult<Output> cast(Value&& v);
     static bool admits(const Value& v) noexcept;
     static cast::AcceptedTypes input();  // "png", "jpg", "gif", "webp", dictionary, "svg", "pdf"
 };

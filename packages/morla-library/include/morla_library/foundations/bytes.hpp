@@ -87,7 +87,9 @@ private:
 
 static_assert(sizeof(Bytes) == 8 && alignof(Bytes) <= 8);
 
-bool bytes_eq(const Bytes& a, const Bytes& b) noexcept;
+// Equal when they share one source, else when their cached content hashes
+// agree; the contents are never compared byte by byte.
+bool lazy_hash_dyn_eq(const Bytes& a, const Bytes& b) noexcept;
 // Feeds the cached content hash: constant cost after the first time.
 void bytes_hash(const Bytes& b, morla_utils::Hasher& h);
 // The join of two byte values: appends in place when the left side is an

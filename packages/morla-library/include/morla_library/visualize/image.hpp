@@ -1,17 +1,29 @@
 #pragma once
-// Images. So far only the `fit` setting and its cast; the element comes with
-// image decoding.
+// Decoded images: a raster, SVG or PDF picture with its alternative text
+// and scaling hint, shared and immutable; and how an image fits its area.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/enums.hpp"
+#include "morla_library/foundations/smart.hpp"
 #include "morla_library/foundations/value.hpp"
+#include "morla_library/layout/geometry.hpp"
+#include "morla_library/visualize/image_format.hpp"
+#include "morla_library/visualize/pdf_image.hpp"
+#include "morla_library/visualize/raster.hpp"
+#include "morla_library/visualize/svg.hpp"
 #include "morla_utils/arc.hpp"
+#include "morla_utils/lazy_hash.hpp"
 
 namespace morla_library::visualize::image {
+
+using foundations::Str;
+using foundations::enums::ImageScaling;
+using foundations::smart::Smart;
 
 // How an image fills the area it is given.
 enum class ImageFit : std::uint8_t { Cover, Contain, Stretch };
@@ -20,32 +32,49 @@ enum class ImageFit : std::uint8_t { Cover, Contain, Stretch };
 // listing the three.
 diag::HintedResult<ImageFit> image_fit_from_value(foundations::Value v);
 
-enum class ImageFormat : std::uint8_t { Raster, Vector };
-// How a viewer scales the image's pixels.
-enum class ImageScaling : std::uint8_t { Smooth, Pixelated };
+// ---- decoded images ----------------------------------------------------------------
 
-// What a frame knows of a decoded image: its kind, natural size and
-// alternative text. Shared: copies of a handle are one image.
-struct ImageInfo {
-    ImageFormat format = ImageFormat::Raster;
-    double width = 0.0;
-    double height = 0.0;
-    std::optional<foundations::Str> alt;
-    std::optional<ImageScaling> scaling;
+// 0 raster, 1 SVG, 2 PDF.
+using ImageKind = std::variant<RasterImage, SvgImage, PdfImage>;
+
+struct ImageData : morla_utils::RefCounted {
+    ImageKind kind;
+    std::optional<Str> alt;
+    Smart<ImageScaling> scaling;
+    morla_utils::LazyHash128 hash;
+    ImageData(ImageKind k, std::optional<Str> a, Smart<ImageScaling> s) noexcept
+        : kind(std::move(k)), alt(std::move(a)), scaling(s) {}
 };
 
 class Image {
 public:
-    explicit Image(ImageInfo info) : p_(morla_utils::make_arc<ImageInfo>(std::move(info))) {}
-    const ImageInfo& info() const noexcept { return *p_; }
-    friend bool operator==(const Image& a, const Image& b) noexcept { return a.p_.ptr_eq(b.p_); }
-    void hash_into(morla_utils::Hasher& h) const;
+    explicit Image(morla_utils::Arc<ImageData> p) noexcept : p_(std::move(p)) {}
+    // Memoised: equal kinds, texts and hints give the same handle.
+    static Image create(ImageKind kind, std::optional<Str> alt, Smart<ImageScaling> scaling);
+
+    const ImageKind& kind() const noexcept { return p_->kind; }
+    const std::optional<Str>& alt() const noexcept { return p_->alt; }
+    Smart<ImageScaling> scaling() const noexcept { return p_->scaling; }
+    // Pixels for a raster, user units for an SVG, points for a PDF page.
+    double width() const noexcept;
+    double height() const noexcept;
+    // Dots per inch: the raster's density or 72; 96 for SVG; 72 for PDF.
+    double dpi() const noexcept;
+    // Width and height over the density, in raw units.
+    layout::Size natural_size() const noexcept;
+
+    // The kind's identity, the text and the hint; computed once.
+    morla_utils::Hash128 hash() const noexcept;
+    void hash_into(morla_utils::Hasher& h) const { h.write_hash(hash()); }
+    friend bool operator==(const Image& a, const Image& b) noexcept {
+        return a.p_.ptr_eq(b.p_) || a.hash() == b.hash();
+    }
 
 private:
-    morla_utils::Arc<ImageInfo> p_;
+    morla_utils::Arc<ImageData> p_;
 };
 
-// "Image { format: Raster, width: .., height: .., alt: .., scaling: .. }".
+// "Image { kind: Raster, width: .., height: .., alt: .., scaling: .. }".
 std::string image_debug(const Image& image);
 
 }  // namespace morla_library::visualize::image

@@ -1,0 +1,119 @@
+#pragma once
+// Raster images: PNG, JPEG, GIF and WebP files and raw pixels decoded into
+// shared pixels, with the EXIF orientation applied, the colour profile and
+// the pixel density.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morla_library/foundations/bytes.hpp"
+#include "morla_library/visualize/image_format.hpp"
+#include "morla_utils/arc.hpp"
+#include "morla_utils/hash.hpp"
+#include "morla_utils/result.hpp"
+
+namespace morla_library::visualize::image {
+
+using foundations::bytes::Bytes;
+
+// The sample layouts a decoder delivers; 16-bit samples are kept.
+enum class PixelLayout : std::uint8_t {
+    Luma8,
+    LumaA8,
+    Rgb8,
+    Rgba8,
+    Luma16,
+    LumaA16,
+    Rgb16,
+    Rgba16,
+    Rgb32F,
+    Rgba32F,
+};
+
+// Channels of a layout (1 to 4) and bytes of one sample (1, 2 or 4).
+std::uint32_t pixel_layout_channels(PixelLayout l) noexcept;
+std::uint32_t pixel_layout_sample_bytes(PixelLayout l) noexcept;
+bool pixel_layout_has_alpha(PixelLayout l) noexcept;
+
+// Row-major interleaved samples in native byte order, no padding between
+// rows.
+struct DecodedPixels : morla_utils::RefCounted {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    PixelLayout layout = PixelLayout::Rgba8;
+    std::vector<std::uint8_t> samples;
+
+    std::size_t bytes_per_pixel() const noexcept {
+        return std::size_t{pixel_layout_channels(layout)} * pixel_layout_sample_bytes(layout);
+    }
+};
+
+struct RasterImageData : morla_utils::RefCounted {
+    Bytes data;
+    RasterFormat format;
+    morla_utils::Arc<DecodedPixels> pixels;
+    std::optional<std::uint32_t> orientation;
+    std::optional<Bytes> icc;
+    std::optional<double> dpi;
+};
+
+// Shared and immutable; copies are one image.
+class RasterImage {
+public:
+    explicit RasterImage(morla_utils::Arc<RasterImageData> p) noexcept : p_(std::move(p)) {}
+
+    // Memoised on the contents of `data`, the format and the override
+    // profile; failures are cached too.
+    static morla_utils::Result<RasterImage, std::string> load(Bytes data, RasterFormat format,
+                                                              std::optional<Bytes> icc);
+
+    const Bytes& data() const noexcept { return p_->data; }
+    const RasterFormat& format() const noexcept { return p_->format; }
+    const DecodedPixels& pixels() const noexcept { return *p_->pixels; }
+    const morla_utils::Arc<DecodedPixels>& pixels_arc() const noexcept { return p_->pixels; }
+    std::uint32_t width() const noexcept { return p_->pixels->width; }
+    std::uint32_t height() const noexcept { return p_->pixels->height; }
+    std::optional<std::uint32_t> orientation() const noexcept { return p_->orientation; }
+    const std::optional<Bytes>& icc() const noexcept { return p_->icc; }
+    std::optional<double> dpi() const noexcept { return p_->dpi; }
+
+    bool ptr_eq(const RasterImage& o) const noexcept { return p_.ptr_eq(o.p_); }
+    // The contents' hash, the format and the profile: what the image is made of.
+    morla_utils::Hash128 identity() const;
+
+private:
+    morla_utils::Arc<RasterImageData> p_;
+};
+
+// The decoding itself, without the cache.
+morla_utils::Result<RasterImage, std::string> raster_image_decode(Bytes data, RasterFormat format,
+                                                                  std::optional<Bytes> icc);
+
+// The most memory one decode may take.
+inline constexpr std::uint64_t kRasterMemoryLimit = 512ull * 1024 * 1024;
+
+// ---- metadata readers, exposed for their tests ----
+
+// The EXIF block (TIFF header onwards) of a JPEG, PNG (eXIf) or WebP (EXIF
+// chunk) file; none for other containers.
+std::optional<std::span<const std::uint8_t>> exif_block(std::span<const std::uint8_t> data) noexcept;
+
+struct ExifInfo {
+    std::optional<std::uint32_t> orientation;
+    std::optional<double> x_resolution;
+    std::optional<double> y_resolution;
+};
+// Orientation and resolutions of the primary image's IFD; none when the
+// block does not parse.
+std::optional<ExifInfo> exif_read(std::span<const std::uint8_t> data);
+
+// Each answers whether its source had a value (outer optional) and the
+// value (which may not be usable).
+std::optional<double> jfif_density(std::span<const std::uint8_t> data) noexcept;
+std::optional<double> png_density(std::span<const std::uint8_t> data) noexcept;
+
+// Applies an EXIF orientation (2 to 8) to the pixels.
+void apply_orientation(DecodedPixels& pixels, std::uint32_t orientation);
+
+}  // namespace morla_library::visualize::image

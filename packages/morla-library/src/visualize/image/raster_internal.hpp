@@ -1,0 +1,25 @@
+#pragma once
+// Between the file decoders and the raster loader.
+#include <optional>
+#include <span>
+#include <string>
+
+#include "morla_library/visualize/raster.hpp"
+#include "morla_utils/result.hpp"
+
+namespace morla_library::visualize::image {
+
+struct DecodedFile {
+    morla_utils::Arc<DecodedPixels> pixels;
+    std::optional<Bytes> icc;  // the file's own profile, when it has one
+    // The decoder converted the pixels out of the profile's space (CMYK
+    // JPEGs), so no profile, not even an override, describes them.
+    bool profile_consumed = false;
+};
+using Decoded = morla_utils::Result<DecodedFile, std::string>;
+
+// The pixels of an encoded file, or the message of its failure.
+Decoded decode_exchange(ExchangeFormat format, std::span<const std::uint8_t> data,
+                        const std::optional<Bytes>& override_icc);
+
+}  // namespace morla_library::visualize::image
