@@ -15,6 +15,8 @@ namespace {
 std::string profile_bytes(cmsHPROFILE p) {
     cmsUInt32Number len = 0;
     std::string out;
+    // Version 4.2, the newest that archival readers take.
+    if (p) cmsSetProfileVersion(p, 4.2);
     if (p && cmsSaveProfileToMem(p, nullptr, &len) && len > 128) {
         out.resize(len);
         cmsSaveProfileToMem(p, out.data(), &len);
@@ -61,6 +63,7 @@ Ref icc_space(DocumentImpl& doc, const std::string& profile, int components, uin
         a.push_name("ICCBased").push_ref(stream);
     });
     doc.shared.emplace(h, space);
+    if (components == 3) doc.srgb_profile_stream = stream;
     return space;
 }
 
@@ -95,6 +98,7 @@ void device_space(DocumentImpl& doc, Obj o, const DeviceColor& c) {
         else
             o.name("DeviceRGB");
     } else {
+        doc.device_cmyk = true;
         o.name("DeviceCMYK");
     }
 }

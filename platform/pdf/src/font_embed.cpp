@@ -245,7 +245,7 @@ std::optional<Rgba> decode_png(const char* data, unsigned len) {
 }
 
 JobOutput type3_fonts(const FontUsage& u, const std::vector<std::vector<Ref>>& glyph_refs,
-                      const std::vector<Ref>& cmap_refs, const StreamOptions& o_in) {
+                      const std::vector<Ref>& cmap_refs, const StreamOptions& o_in, bool conforming) {
     JobOutput out;
     StreamOptions o = o_in;
     o.limits = &out.limits;
@@ -297,7 +297,8 @@ JobOutput type3_fonts(const FontUsage& u, const std::vector<std::vector<Ref>>& g
                         d.pair("Height", img->height);
                         d.pair_name("ColorSpace", space);
                         d.pair("BitsPerComponent", 8);
-                        d.pair_bool("Interpolate", true);
+                        // Archival files may not ask for smoothing.
+                        if (!conforming) d.pair_bool("Interpolate", true);
                     };
                     out.objects.push_back(
                         {image, stream_object(image, img->rgb, StreamKind::Binary, o, [&](Dict& d) {
@@ -414,7 +415,9 @@ Job font_job(DocumentImpl& d, const FontUsage& usage) {
             glyph_refs.push_back(std::move(refs));
             cmap_refs.push_back(d.alloc());
         }
-        return [u, glyph_refs, cmap_refs, o] { return type3_fonts(*u, glyph_refs, cmap_refs, o); };
+        return [u, glyph_refs, cmap_refs, o, conforming = d.conforming()] {
+            return type3_fonts(*u, glyph_refs, cmap_refs, o, conforming);
+        };
     }
     bool cff = u->f->embedding == FontEmbedding::Cff;
     Ref cidfont = d.alloc(), descriptor = d.alloc(), program = d.alloc(), cmap = d.alloc();

@@ -1,0 +1,163 @@
+// PDF/A-2b and PDF/UA-1: what the file must carry (identification in the
+// XMP packet, the output intent) and the rules the writer checks on what
+// it was given.
+#include "standards.hpp"
+
+#include "struct_tree.hpp"
+
+namespace platform_pdf {
+
+void DocumentImpl::violation(ValidationKind kind, bool pdfa, bool ua, std::optional<uint64_t> location,
+                             std::string text, std::vector<std::string> hints, uint8_t sub_kind) {
+    std::string message;
+    if (pdfa) message += "PDF/A-2b";
+    if (ua) message += pdfa ? ", PDF/UA-1" : "PDF/UA-1";
+    message += " error: ";
+    message += text;
+    Error e{ErrorKind::Validation, std::move(message), location, {}, {}};
+    e.validation = Validation{kind, ua, pdfa ? std::optional<uint8_t>(kPdfA2b) : std::nullopt, sub_kind};
+    e.hints = std::move(hints);
+    errors.push_back(std::move(e));
+}
+
+namespace detail {
+
+namespace {
+
+constexpr int kMaxQDepth = 28;
+
+void check_tags(DocumentImpl& d, const std::vector<TagNode>& nodes) {
+    for (const auto& n : nodes) {
+        const auto* e = std::get_if<TagElement>(&n.node);
+        if (!e) continue;
+        const Tag& t = e->tag;
+        if ((t.kind == TagKind::Figure || t.kind == TagKind::Formula) && !t.attrs.alt)
+            d.violation(ValidationKind::MissingAltText, false, true, t.location, "missing alt text",
+                        {"make sure your images and equations have alt text"});
+        if (t.kind == TagKind::Hn && (!t.title || t.title->empty()))
+            d.violation(ValidationKind::MissingHeadingTitle, false, true, {}, "missing heading title",
+                        {"please report this as a bug"});
+        check_tags(d, e->children);
+    }
+}
+
+}  // namespace
+
+void check_standards(DocumentImpl& d) {
+    const Settings& s = d.settings;
+    if (s.pdfa && *s.pdfa != DocumentImpl::kPdfA2b)
+        d.errors.push_back({ErrorKind::UnsupportedStandard,
+                            "of the PDF/A standards only PDF/A-2b can be written",
+                            {},
+                            {},
+                            {}});
+    if (d.conforming() && s.version == PdfVersion::Pdf20)
+        d.errors.push_back(
+            {ErrorKind::UnsupportedStandard, "PDF/A-2b and PDF/UA-1 files are PDF 1.7 or older", {}, {}, {}});
+
+    if (d.pdfa2b()) {
+        bool cmyk = d.device_cmyk;
+        for (const auto& u : d.images) {
+            const Image::Impl& im = u.image->impl();
+            if (im.interpolate) {
+                if (u.location)
+                    d.violation(ValidationKind::SmoothScaling, true, false, u.location,
+                                "the image has smooth scaling",
+                                {"set the `scaling` attribute to `pixelated`"});
+                else
+                    d.violation(ValidationKind::SmoothScaling, true, false, {},
+                                "an image in the PDF has smooth scaling",
+                                {"set the `scaling` attribute of all images to `pixelated`"});
+            }
+            bool four =
+                im.kind == Image::Impl::Kind::Jpeg ? im.components == 4 : im.space == ImageColorSpace::Cmyk;
+            if (four && !image_has_icc(im)) cmyk = true;
+        }
+        if (cmyk)
+            d.violation(ValidationKind::MissingCmykProfile, true, false, {},
+                        "the PDF is missing a CMYK profile",
+                        {"CMYK colors are not yet supported in this export mode"});
+        // Only files that are archival PDFs themselves may be attached, and
+        // the writer cannot tell.
+        for (const auto& f : d.files)
+            d.violation(ValidationKind::EmbeddedFile, true, false, f.location,
+                        "document contains an attached file",
+                        {"file attachments are not supported in this export mode"}, 0);
+        if (d.max_q_depth > kMaxQDepth)
+            d.violation(ValidationKind::NestingTooDeep, true, false, {}, "the PDF has too high q nesting",
+                        {"reduce the number of nested containers"});
+    }
+
+    if (s.ua1) {
+        const Metadata* m = d.metadata ? &*d.metadata : nullptr;
+        if (!d.tag_tree)
+            d.violation(ValidationKind::MissingTags, false, true, {}, "missing document tags",
+                        {"please report this as a bug"});
+        else
+            check_tags(d, d.tag_tree->children);
+        if (!m || !m->language || m->language->empty())
+            d.violation(ValidationKind::MissingLanguage, false, true, {}, "missing document language",
+                        {"set the language of the document"});
+        if (!m || !m->title || m->title->empty())
+            d.violation(ValidationKind::MissingTitle, false, true, {}, "missing document title",
+                        {"set the title with `set document(title: [...])`"});
+        for (const auto& p : d.pages)
+            for (const auto& l : p.links)
+                if (!l.alt || l.alt->empty())
+                    d.violation(ValidationKind::MissingAnnotationAlt, false, true, l.location,
+                                "missing annotation alt text", {"please report this as a bug"});
+    }
+}
+
+Ref write_output_intent(DocumentImpl& d) {
+    if (!d.pdfa2b()) return {};
+    d.srgb_space();
+    Ref r = d.alloc();
+    d.put_object(r, [&](Obj o) {
+        Dict t = o.dict();
+        t.pair_name("Type", "OutputIntent");
+        t.pair_name("S", "GTS_PDFA1");
+        t.key("OutputConditionIdentifier").string("sRGB IEC61966-2.1");
+        t.key("Info").string("sRGB IEC61966-2.1");
+        t.key("RegistryName").string("http://www.color.org");
+        t.pair_ref("DestOutputProfile", d.srgb_profile_stream);
+    });
+    return r;
+}
+
+std::string xmp_identification(const DocumentImpl& d) {
+    std::string x;
+    if (d.pdfa2b()) {
+        x += "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n"
+             "<pdfaid:part>2</pdfaid:part>\n<pdfaid:conformance>B</pdfaid:conformance>\n"
+             "</rdf:Description>\n";
+    }
+    if (d.settings.ua1) {
+        x += "<rdf:Description rdf:about=\"\" xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\">\n"
+             "<pdfuaid:part>1</pdfuaid:part>\n</rdf:Description>\n";
+        // An archival file may only use schemas it declares.
+        if (d.pdfa2b()) {
+            x += "<rdf:Description rdf:about=\"\" "
+                 "xmlns:pdfaExtension=\"http://www.aiim.org/pdfa/ns/extension/\" "
+                 "xmlns:pdfaSchema=\"http://www.aiim.org/pdfa/ns/schema#\" "
+                 "xmlns:pdfaProperty=\"http://www.aiim.org/pdfa/ns/property#\">\n"
+                 "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType=\"Resource\">\n"
+                 "<pdfaSchema:schema>PDF/UA Universal Accessibility Schema</pdfaSchema:schema>\n"
+                 "<pdfaSchema:namespaceURI>http://www.aiim.org/pdfua/ns/id/</pdfaSchema:namespaceURI>\n"
+                 "<pdfaSchema:prefix>pdfuaid</pdfaSchema:prefix>\n"
+                 "<pdfaSchema:property><rdf:Seq><rdf:li rdf:parseType=\"Resource\">\n"
+                 "<pdfaProperty:name>part</pdfaProperty:name>\n"
+                 "<pdfaProperty:valueType>Integer</pdfaProperty:valueType>\n"
+                 "<pdfaProperty:category>internal</pdfaProperty:category>\n"
+                 "<pdfaProperty:description>Indicates, which part of ISO 14289 standard is "
+                 "followed</pdfaProperty:description>\n"
+                 "</rdf:li></rdf:Seq></pdfaSchema:property>\n"
+                 "</rdf:li></rdf:Bag></pdfaExtension:schemas>\n</rdf:Description>\n";
+        }
+    }
+    return x;
+}
+
+}  // namespace detail
+
+}  // namespace platform_pdf
