@@ -138,4 +138,16 @@ inline TagNode tag_node(Tag tag, std::vector<TagNode> children = {}) {
 inline TagNode tag_node(ContentId id) { return TagNode{id}; }
 inline TagNode tag_node(AnnotationId id) { return TagNode{id}; }
 
+// A structure that PDF/UA-1 forbids, worded for the user.
+struct StructureProblem {
+    std::string message;
+    std::vector<std::string> hints;
+    std::optional<uint64_t> location;
+};
+
+// The PDF/UA-1 rules on a finished tree: heading levels that follow each
+// other, and the children that lists, tables and outlines may hold.
+// `standards` names the standards in force ("PDF/A-2b, PDF/UA-1").
+std::vector<StructureProblem> check_structure(const TagTree& tree, std::string_view standards);
+
 }  // namespace platform_pdf
