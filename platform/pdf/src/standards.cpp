@@ -28,7 +28,7 @@ constexpr int kMaxQDepth = 28;
 
 void check_tags(DocumentImpl& d, const std::vector<TagNode>& nodes) {
     for (const auto& n : nodes) {
-        const auto* e = std::get_if<TagElement>(&n.node);
+        const auto* e = n.element();
         if (!e) continue;
         const Tag& t = e->tag;
         if ((t.kind == TagKind::Figure || t.kind == TagKind::Formula) && !t.attrs.alt)

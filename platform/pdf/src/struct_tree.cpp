@@ -101,12 +101,12 @@ struct Planner {
 
     void walk(const std::vector<TagNode>& nodes, Ref parent, std::size_t self) {
         for (const auto& n : nodes) {
-            if (auto* e = std::get_if<TagElement>(&n.node)) {
+            if (auto* e = n.element()) {
                 std::size_t at = plan.elements.size();
                 plan.elements.push_back({e, d.alloc(), parent, -1});
                 element(*e, at);
                 walk(e->children, plan.elements[at].ref, at);
-            } else if (auto* c = std::get_if<ContentId>(&n.node)) {
+            } else if (auto* c = n.content()) {
                 if (self == SIZE_MAX) {
                     // Content straight under the root belongs to the document element.
                     content(*c, plan.document, nullptr);
@@ -114,7 +114,7 @@ struct Planner {
                     content(*c, plan.elements[self].ref, &plan.elements[self].page);
                 }
             } else {
-                const auto& a = std::get<AnnotationId>(n.node);
+                const auto& a = *n.annotation();
                 if (a.page >= d.pages.size() || a.index >= d.pages[a.page].links.size())
                     morla_utils::panic("a structure element holds an annotation that does not exist");
                 Ref& slot = plan.annot_parent[a.page][a.index];
@@ -264,14 +264,14 @@ void write_kids(DocumentImpl& d, Dict& el, const std::vector<TagNode>& nodes, co
     if (nodes.empty()) return;
     Array k = el.key("K").array();
     for (const auto& n : nodes) {
-        if (std::holds_alternative<TagElement>(n.node)) {
+        if (n.element()) {
             // Children are numbered in tree order, each after its subtree's
             // predecessors: find it by walking forward.
-            const TagElement* e = &std::get<TagElement>(n.node);
+            const TagElement* e = n.element();
             while (plan.elements[next].e != e) ++next;
             k.push_ref(plan.elements[next].ref);
             ++next;
-        } else if (auto* c = std::get_if<ContentId>(&n.node)) {
+        } else if (auto* c = n.content()) {
             if (static_cast<int64_t>(c->surface) == own_page) {
                 k.push(c->mcid);
             } else {
@@ -281,7 +281,7 @@ void write_kids(DocumentImpl& d, Dict& el, const std::vector<TagNode>& nodes, co
                 m.pair("MCID", c->mcid);
             }
         } else {
-            const auto& a = std::get<AnnotationId>(n.node);
+            const auto& a = *n.annotation();
             Ref r = annots[a.page][a.index];
             if (!r.valid()) continue;
             Dict o = k.item().dict();

@@ -63,7 +63,7 @@ struct Checker {
         bool marked = false;
         std::vector<const Tag*> captions;
         for (const auto& n : e.children) {
-            const auto* c = std::get_if<TagElement>(&n.node);
+            const auto* c = n.element();
             if (!c) {
                 marked = true;
                 continue;
@@ -98,7 +98,7 @@ struct Checker {
 
     void walk(const std::vector<TagNode>& nodes) {
         for (const auto& n : nodes) {
-            const auto* e = std::get_if<TagElement>(&n.node);
+            const auto* e = n.element();
             if (!e) continue;
             if (e->tag.kind == TagKind::Hn) heading(e->tag);
             walk(e->children);

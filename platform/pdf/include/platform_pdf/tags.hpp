@@ -7,6 +7,7 @@
 // annotations' back references.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,26 +118,54 @@ struct ContentId {
     friend bool operator==(const ContentId&, const ContentId&) = default;
 };
 
-struct TagNode;
+struct TagElement;
+
+// A node of the tree: an element with its children, or a leaf. Elements
+// are held apart so that the many leaves stay small.
+class TagNode {
+public:
+    TagNode(TagElement e);
+    TagNode(ContentId id) : leaf_(id) {}
+    TagNode(AnnotationId id) : leaf_(id) {}
+    TagNode(TagNode&&) noexcept = default;
+    TagNode& operator=(TagNode&&) noexcept = default;
+    TagNode(const TagNode& o);
+    TagNode& operator=(const TagNode& o);
+    ~TagNode();
+
+    const TagElement* element() const { return element_.get(); }
+    TagElement* element() { return element_.get(); }
+    const ContentId* content() const { return std::get_if<ContentId>(&leaf_); }
+    const AnnotationId* annotation() const { return std::get_if<AnnotationId>(&leaf_); }
+
+private:
+    std::unique_ptr<TagElement> element_;
+    std::variant<std::monostate, ContentId, AnnotationId> leaf_;
+};
 
 struct TagElement {
     Tag tag;
     std::vector<TagNode> children;
 };
 
-struct TagNode {
-    std::variant<TagElement, ContentId, AnnotationId> node;
-};
+inline TagNode::TagNode(TagElement e) : element_(std::make_unique<TagElement>(std::move(e))) {}
+inline TagNode::TagNode(const TagNode& o)
+    : element_(o.element_ ? std::make_unique<TagElement>(*o.element_) : nullptr), leaf_(o.leaf_) {}
+inline TagNode& TagNode::operator=(const TagNode& o) {
+    if (this != &o) *this = TagNode(o);
+    return *this;
+}
+inline TagNode::~TagNode() = default;
 
 struct TagTree {
     std::vector<TagNode> children;  // under the document's root
 };
 
 inline TagNode tag_node(Tag tag, std::vector<TagNode> children = {}) {
-    return TagNode{TagElement{std::move(tag), std::move(children)}};
+    return TagNode(TagElement{std::move(tag), std::move(children)});
 }
-inline TagNode tag_node(ContentId id) { return TagNode{id}; }
-inline TagNode tag_node(AnnotationId id) { return TagNode{id}; }
+inline TagNode tag_node(ContentId id) { return TagNode(id); }
+inline TagNode tag_node(AnnotationId id) { return TagNode(id); }
 
 // A structure that PDF/UA-1 forbids, worded for the user.
 struct StructureProblem {
