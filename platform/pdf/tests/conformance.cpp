@@ -483,7 +483,7 @@ private:
     }
 
     void element(QH root, QH e, QH parent, std::set<QPDFObjGen>& seen, int depth) {
-        if (!e.isIndirect() || !seen.insert(e.getObjGen()).second || depth > 200) {
+        if (!e.isIndirect() || !seen.insert(e.getObjGen()).second || depth > 10000) {
             fail("the structure tree is not a tree at " + obj_text(e));
             return;
         }
