@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
+#include <unordered_set>
 
 #include "nav.hpp"
 #include "paint_objects.hpp"
@@ -96,7 +96,7 @@ namespace {
 struct Planner {
     DocumentImpl& d;
     StructPlan& plan;
-    std::set<std::string> ids;
+    std::unordered_set<std::string> ids;
     std::vector<const TagElement*> header_users;
 
     void walk(const std::vector<TagNode>& nodes, Ref parent, std::size_t self) {

@@ -50,10 +50,15 @@ struct Corpus {
         return s;
     }
 
-    ContentId text(Surface& page, std::string_view t, float x, float y) {
+    // Outlines of three kinds: TrueType, CFF and colour bitmaps.
+    Arc<Font> cff = load_font(kStix);
+    Arc<Font> emoji = load_font(kEmoji);
+
+    ContentId text(Surface& page, std::string_view t, float x, float y, const char* path = kDejaVu) {
+        const Arc<Font>& f = path == kStix ? cff : path == kEmoji ? emoji : font;
         ContentId id = page.begin_span({});
         page.push_transform(Transform::translate(x, y));
-        page.draw_glyphs(font, 12, shape(kDejaVu, t), t);
+        page.draw_glyphs(f, 12, shape(path, t), t);
         page.pop();
         page.end_marked();
         return id;
@@ -130,10 +135,12 @@ struct Corpus {
 
         Tag list = tag(TagKind::L);
         list.attrs.list_numbering = ListNumbering::Disc;
-        auto list_node = tag_node(
-            list, {tag_node(tag(TagKind::LI),
-                            {tag_node(tag(TagKind::Lbl), {tag_node(text(p1, "-", 10, 220))}),
-                             tag_node(tag(TagKind::LBody), {tag_node(text(p1, "item", 20, 220))})})});
+        auto list_node =
+            tag_node(list, {tag_node(tag(TagKind::LI),
+                                     {tag_node(tag(TagKind::Lbl), {tag_node(text(p1, "-", 10, 220))}),
+                                      tag_node(tag(TagKind::LBody),
+                                               {tag_node(text(p1, "item", 20, 220, kStix)),
+                                                tag_node(text(p1, "\xF0\x9F\x98\x80", 60, 220, kEmoji))})})});
 
         Tag deep = tag(TagKind::Hn);
         deep.level = 8;
