@@ -82,6 +82,7 @@ DocumentImpl::DocumentImpl(Settings s) : settings(s) {
     if (conforming()) settings.device_independent_color = true;
     if (settings.ua1) settings.tagged = true;
     limits.strict = settings.version == PdfVersion::Pdf14;
+    limits.archival = pdfa2b();
     settings.compression_level = std::clamp(settings.compression_level, 1, 9);
 }
 
@@ -168,6 +169,7 @@ uint32_t Document::finish_page(Surface&& surface) {
     }
     d.jobs.push_back([ref = rec.contents, data = std::move(impl->out), o = d.stream_options()]() mutable {
         detail::JobOutput out;
+        out.limits = detail::job_limits(o.limits);
         o.limits = &out.limits;
         out.objects.push_back(
             {ref, detail::stream_object(ref, data, detail::StreamKind::Content, o, [](Dict&) {})});
@@ -366,6 +368,8 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
         d.limits.array_too_long |= o.limits.array_too_long;
         d.limits.dict_too_large |= o.limits.dict_too_large;
         d.limits.real_too_large |= o.limits.real_too_large;
+        d.limits.string_too_long |= o.limits.string_too_long;
+        d.limits.name_too_long |= o.limits.name_too_long;
     }
 
     d.put_object(catalog, [&](Obj o) {
@@ -385,6 +389,8 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
         }
     });
 
+    detail::check_archival_limits(d);
+    for (auto& e : d.errors) errors.push_back(std::move(e));
     if (d.limits.real_too_large)
         errors.push_back({ErrorKind::NumberTooLarge, "a number is larger than PDF 1.4 allows", {}, {}, {}});
     if (d.limits.array_too_long)

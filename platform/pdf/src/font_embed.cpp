@@ -247,6 +247,7 @@ std::optional<Rgba> decode_png(const char* data, unsigned len) {
 JobOutput type3_fonts(const FontUsage& u, const std::vector<std::vector<Ref>>& glyph_refs,
                       const std::vector<Ref>& cmap_refs, const StreamOptions& o_in, bool conforming) {
     JobOutput out;
+    out.limits = job_limits(o_in.limits);
     StreamOptions o = o_in;
     o.limits = &out.limits;
     const Font::Impl& f = *u.f;
@@ -424,6 +425,7 @@ Job font_job(DocumentImpl& d, const FontUsage& usage) {
     Ref cid_to_gid = cff ? Ref{} : d.alloc();
     return [u, cff, cidfont, descriptor, program, cmap, cid_to_gid, o]() mutable {
         JobOutput out;
+        out.limits = job_limits(o.limits);
         o.limits = &out.limits;
         const Font::Impl& f = *u->f;
         std::vector<uint16_t> glyphs = used_glyphs(*u);

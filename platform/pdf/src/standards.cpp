@@ -109,6 +109,22 @@ void check_standards(DocumentImpl& d) {
     }
 }
 
+void check_archival_limits(DocumentImpl& d) {
+    if (!d.pdfa2b()) return;
+    // The largest object number readers of archival files must take.
+    constexpr std::size_t kMaxObjects = 8388607;
+    if (d.limits.string_too_long)
+        d.violation(ValidationKind::StringTooLong, true, false, {},
+                    "a PDF string is longer than 32767 characters",
+                    {"ensure title and author names are short enough"});
+    if (d.limits.name_too_long)
+        d.violation(ValidationKind::NameTooLong, true, false, {}, "a PDF name is longer than 127 characters",
+                    {"perhaps a font name is too long"});
+    if (d.objects.size() > kMaxObjects)
+        d.violation(ValidationKind::TooManyObjects, true, false, {}, "the PDF has too many indirect objects",
+                    {"reduce the size of your document"});
+}
+
 Ref write_output_intent(DocumentImpl& d) {
     if (!d.pdfa2b()) return {};
     d.srgb_space();

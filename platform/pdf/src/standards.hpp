@@ -8,6 +8,8 @@ namespace platform_pdf::detail {
 // The requested standards' rules on what the document was given; problems
 // become the document's errors.
 void check_standards(DocumentImpl& d);
+// The limits of archival files, once every object is written.
+void check_archival_limits(DocumentImpl& d);
 // The sRGB output intent of an archival file, or no object.
 Ref write_output_intent(DocumentImpl& d);
 // The XMP descriptions that name the standards the file claims.

@@ -25,6 +25,7 @@ struct Options {
     bool attach = false;
     bool duplicate_id = false;
     bool unknown_header = false;
+    bool long_title = false;
 };
 
 Arc<Image> grey_square(bool smooth) {
@@ -162,7 +163,7 @@ struct Corpus {
         if (o.tree && (o.tagged || o.ua1)) doc.set_tag_tree(std::move(tree));
 
         Metadata m;
-        if (o.title) m.title = "Corpus";
+        if (o.title) m.title = o.long_title ? std::string(40000, 'T') : std::string("Corpus");
         if (o.lang) m.language = "en";
         m.authors = {"Ann", "Bob"};
         m.keywords = {"pdf", "tags"};
@@ -337,6 +338,16 @@ TEST(Standards, RefusedDocumentsGiveTheirMessages) {
                          std::nullopt,
                          ValidationKind::MissingTags});
     }
+    {
+        Options o = a2b();
+        o.long_title = true;
+        cases.push_back({"long string",
+                         o,
+                         "PDF/A-2b error: a PDF string is longer than 32767 characters",
+                         {"ensure title and author names are short enough"},
+                         std::nullopt,
+                         ValidationKind::StringTooLong});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Error> errors;
@@ -360,6 +371,10 @@ TEST(Standards, RefusedDocumentsGiveTheirMessages) {
     Corpus(both).build(&errors);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, "PDF/UA-1 error: missing alt text");
+    // Other files take long strings.
+    Options plain;
+    plain.long_title = true;
+    EXPECT_NE(Corpus(plain).build(), "");
     // Other PDF/A kinds are not written.
     Options a1 = a2b();
     a1.pdfa = 1;
