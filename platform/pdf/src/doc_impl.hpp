@@ -152,6 +152,9 @@ struct DocumentImpl {
     static constexpr uint8_t kPdfA2b = 3;
     void violation(ValidationKind kind, bool pdfa, bool ua, std::optional<uint64_t> location,
                    std::string text, std::vector<std::string> hints = {}, uint8_t sub_kind = 0);
+    // Glyphs drawn without the text they show, once for each location.
+    void missing_text(std::optional<uint64_t> location);
+    std::set<std::optional<uint64_t>> missing_text_at;
     int max_q_depth = 0;       // the deepest q nesting of any content stream
     bool device_cmyk = false;  // a device CMYK colour was written
     Ref srgb_profile_stream;   // the sRGB profile, once a colour space uses it

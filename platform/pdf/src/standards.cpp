@@ -20,6 +20,13 @@ void DocumentImpl::violation(ValidationKind kind, bool pdfa, bool ua, std::optio
     errors.push_back(std::move(e));
 }
 
+void DocumentImpl::missing_text(std::optional<uint64_t> location) {
+    if (!missing_text_at.insert(location).second) return;
+    violation(ValidationKind::MissingCodepoints, false, true, location,
+              location ? "the text was not mapped to a code point" : "the PDF contains text with missing codepoints",
+              {"for complex scripts like Arabic, it might not be possible to produce a compliant document"});
+}
+
 namespace detail {
 
 namespace {

@@ -443,6 +443,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         std::size_t b =
             std::min<std::size_t>(std::max(glyphs[i].text_end, glyphs[i].text_start), text.size());
         std::string_view cluster_text = text.substr(a, b - a);
+        if (cluster_text.empty() && doc->settings.ua1) doc->missing_text(location);
         bool actual = !claim_text(usage, &gids[i], j - i, cluster_text);
         if (actual) {
             tj.end();

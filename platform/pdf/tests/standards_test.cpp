@@ -26,6 +26,7 @@ struct Options {
     bool duplicate_id = false;
     bool unknown_header = false;
     bool long_title = false;
+    bool textless = false;
 };
 
 Arc<Image> grey_square(bool smooth) {
@@ -95,7 +96,16 @@ struct Corpus {
         Tag h1 = tag(TagKind::Hn);
         h1.level = 1;
         h1.title = "Intro";
-        tree.children.push_back(tag_node(h1, {tag_node(text(p1, "Intro", 10, 30))}));
+        std::vector<TagNode> h1_kids{tag_node(text(p1, "Intro", 10, 30))};
+        if (o.textless) {
+            // Glyphs handed over without the text they show.
+            p1.set_location(11);
+            h1_kids.push_back(tag_node(p1.begin_span({})));
+            p1.draw_glyphs(font, 12, shape(kDejaVu, "ab"), "");
+            p1.end_marked();
+            p1.set_location(std::nullopt);
+        }
+        tree.children.push_back(tag_node(h1, std::move(h1_kids)));
 
         ContentId before = text(p1, "See the", 10, 60);
         ContentId linked = text(p1, "site", 60, 60);
@@ -347,6 +357,17 @@ TEST(Standards, RefusedDocumentsGiveTheirMessages) {
                          {"ensure title and author names are short enough"},
                          std::nullopt,
                          ValidationKind::StringTooLong});
+    }
+    {
+        Options o = ua();
+        o.textless = true;
+        cases.push_back(
+            {"textless",
+             o,
+             "PDF/UA-1 error: the text was not mapped to a code point",
+             {"for complex scripts like Arabic, it might not be possible to produce a compliant document"},
+             11,
+             ValidationKind::MissingCodepoints});
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
