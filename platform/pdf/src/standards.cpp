@@ -23,7 +23,8 @@ void DocumentImpl::violation(ValidationKind kind, bool pdfa, bool ua, std::optio
 void DocumentImpl::missing_text(std::optional<uint64_t> location) {
     if (!missing_text_at.insert(location).second) return;
     violation(ValidationKind::MissingCodepoints, false, true, location,
-              location ? "the text was not mapped to a code point" : "the PDF contains text with missing codepoints",
+              location ? "the text was not mapped to a code point"
+                       : "the PDF contains text with missing codepoints",
               {"for complex scripts like Arabic, it might not be possible to produce a compliant document"});
 }
 
@@ -32,6 +33,37 @@ namespace detail {
 namespace {
 
 constexpr int kMaxQDepth = 28;
+
+// font `"Family"`, the family as a quoted string.
+std::string font_description(const Font::Impl& f) {
+    std::string out = "font `\"";
+    for (char c : f.family_name) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\u{0}";
+                break;
+            default:
+                out += c;
+        }
+    }
+    out += "\"`";
+    return out;
+}
 
 void check_tags(DocumentImpl& d, const std::vector<TagNode>& nodes) {
     for (const auto& n : nodes) {
@@ -61,6 +93,21 @@ void check_standards(DocumentImpl& d) {
     if (d.conforming() && s.version == PdfVersion::Pdf20)
         d.errors.push_back(
             {ErrorKind::UnsupportedStandard, "PDF/A-2b and PDF/UA-1 files are PDF 1.7 or older", {}, {}, {}});
+
+    if (d.conforming()) {
+        std::string both = d.pdfa2b() && s.ua1 ? "PDF/A-2b and PDF/UA-1"
+                           : d.pdfa2b()        ? "PDF/A-2b"
+                                               : "PDF/UA-1";
+        for (const auto& u : d.fonts) {
+            if (!u.f->restricted_license) continue;
+            d.violation(ValidationKind::RestrictedLicense, d.pdfa2b(), s.ua1, {},
+                        "license of " + font_description(*u.f) + " is too restrictive",
+                        {"the font has specified \"Restricted License embedding\" in its metadata",
+                         "restrictive font licenses are prohibited by " + both +
+                             " because they limit the suitability for archival"});
+            d.errors.back().font = u.font;
+        }
+    }
 
     if (d.pdfa2b()) {
         bool cmyk = d.device_cmyk;

@@ -500,4 +500,42 @@ TEST(Standards, DeepTreesAndMisuse) {
     }
 }
 
+// A font whose licence forbids embedding cannot go into an archival file.
+TEST(Standards, RestrictedFontLicence) {
+    std::string data = read_file(kDejaVu);
+    auto be = [&](std::size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(data[at + i]);
+        return v;
+    };
+    for (uint32_t i = 0, n = be(4, 2); i < n; ++i)
+        if (data.compare(12 + 16 * i, 4, "OS/2") == 0) {
+            std::size_t fs_type = be(12 + 16 * i + 8, 4) + 8;
+            data[fs_type] = 0;
+            data[fs_type + 1] = 2;
+        }
+    auto font = Font::create(make_blob(data), 0, {});
+    ASSERT_TRUE(font.is_ok());
+    for (bool archival : {true, false}) {
+        Settings s;
+        if (archival) s.pdfa = 3;
+        Document doc(s);
+        auto page = doc.start_page(page_size(100, 100));
+        page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+        page.draw_glyphs(font.value(), 12, shape(kDejaVu, "A"), "A");
+        doc.finish_page(std::move(page));
+        auto r = doc.finish();
+        ASSERT_EQ(r.is_err(), archival);
+        if (!archival) continue;
+        ASSERT_EQ(r.error().size(), 1u);
+        const Error& e = r.error()[0];
+        EXPECT_EQ(e.message, "PDF/A-2b error: license of font `\"DejaVu Sans\"` is too restrictive");
+        EXPECT_EQ(e.hints, (std::vector<std::string>{
+                               "the font has specified \"Restricted License embedding\" in its metadata",
+                               "restrictive font licenses are prohibited by PDF/A-2b because they limit the "
+                               "suitability for archival"}));
+        EXPECT_EQ(e.font.get(), font.value().get());
+    }
+}
+
 }  // namespace
