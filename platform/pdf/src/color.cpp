@@ -131,6 +131,16 @@ Ref separation_space(DocumentImpl& doc, const Separation& sep) {
         std::visit([&](const auto& c) { hs.write(&c, sizeof c); }, sep.fallback);
     });
     if (auto it = doc.shared.find(h); it != doc.shared.end()) return it->second;
+    // One colorant with several fallbacks: archival readers want one.
+    std::string key = sep.colorant == Separation::Colorant::All    ? "\x01all"
+                      : sep.colorant == Separation::Colorant::None ? "\x01none"
+                                                                   : sep.name;
+    auto fallback = morla_utils::hash128_with([&](morla_utils::Hasher& hs) {
+        hs.write_variant(sep.fallback.index());
+        std::visit([&](const auto& c) { hs.write(&c, sizeof c); }, sep.fallback);
+    });
+    if (auto [it, fresh] = doc.spot_fallbacks.try_emplace(key, fallback); !fresh && it->second != fallback)
+        doc.spot_conflicts.insert(key);
     Ref r = doc.alloc();
     doc.put_object(r, [&](Obj o) {
         Array a = o.array();

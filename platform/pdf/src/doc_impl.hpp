@@ -155,6 +155,10 @@ struct DocumentImpl {
     // Glyphs drawn without the text they show, once for each location.
     void missing_text(std::optional<uint64_t> location);
     std::set<std::optional<uint64_t>> missing_text_at;
+    // Spot colorants by name ("\x01all", "\x01none" for the two special
+    // ones) with the fallback first met, and those met with another.
+    std::map<std::string, morla_utils::Hash128> spot_fallbacks;
+    std::set<std::string> spot_conflicts;
     int max_q_depth = 0;       // the deepest q nesting of any content stream
     bool device_cmyk = false;  // a device CMYK colour was written
     Ref srgb_profile_stream;   // the sRGB profile, once a colour space uses it

@@ -34,10 +34,10 @@ namespace {
 
 constexpr int kMaxQDepth = 28;
 
-// font `"Family"`, the family as a quoted string.
-std::string font_description(const Font::Impl& f) {
-    std::string out = "font `\"";
-    for (char c : f.family_name) {
+// A text as the language writes a string literal.
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
         switch (c) {
             case '\\':
                 out += "\\\\";
@@ -61,9 +61,12 @@ std::string font_description(const Font::Impl& f) {
                 out += c;
         }
     }
-    out += "\"`";
+    out += '"';
     return out;
 }
+
+// font `"Family"`.
+std::string font_description(const Font::Impl& f) { return "font `" + quoted(f.family_name) + "`"; }
 
 void check_tags(DocumentImpl& d, const std::vector<TagNode>& nodes) {
     for (const auto& n : nodes) {
@@ -137,6 +140,17 @@ void check_standards(DocumentImpl& d) {
             d.violation(ValidationKind::EmbeddedFile, true, false, f.location,
                         "document contains an attached file",
                         {"file attachments are not supported in this export mode"}, 0);
+        for (const auto& name : d.spot_conflicts) {
+            std::string shown = name == "\x01none" ? "none" : name == "\x01all" ? "\"all\"" : quoted(name);
+            Error e{ErrorKind::Validation,
+                    "spot colorant `" + shown + "` appeared with multiple distinct fallback colors",
+                    {},
+                    {},
+                    {}};
+            e.validation = Validation{ValidationKind::SpotColorFallbacks, false, DocumentImpl::kPdfA2b, 0};
+            e.hints = {"define a particular spot colorant once and store it in a variable to reuse it later"};
+            d.errors.push_back(std::move(e));
+        }
         if (d.max_q_depth > kMaxQDepth)
             d.violation(ValidationKind::NestingTooDeep, true, false, {}, "the PDF has too high q nesting",
                         {"reduce the number of nested containers"});

@@ -538,4 +538,33 @@ TEST(Standards, RestrictedFontLicence) {
     }
 }
 
+// One spot colorant with two fallbacks; the same fallback twice is fine.
+TEST(Standards, SpotColorantsKeepOneFallback) {
+    for (bool conflict : {true, false}) {
+        Settings s;
+        s.pdfa = 3;
+        Document doc(s);
+        auto page = doc.start_page(page_size(100, 100));
+        for (int i = 0; i < 2; ++i) {
+            Separation sep;
+            sep.name = "Gold";
+            sep.fallback = Rgb{200, uint8_t(conflict && i ? 100 : 150), 0};
+            sep.tint = uint8_t(100 + i);
+            page.set_fill(Fill{Color(sep)});
+            page.draw_path(rect(10.0f * i, 0, 5, 5));
+        }
+        doc.finish_page(std::move(page));
+        auto r = doc.finish();
+        ASSERT_EQ(r.is_err(), conflict);
+        if (!conflict) {
+            EXPECT_EQ(joined(check_conformance(r.value(), Claims{true, false, false})), "");
+            continue;
+        }
+        ASSERT_EQ(r.error().size(), 1u);
+        EXPECT_EQ(r.error()[0].message,
+                  "spot colorant `\"Gold\"` appeared with multiple distinct fallback colors");
+        EXPECT_EQ(r.error()[0].validation->kind, ValidationKind::SpotColorFallbacks);
+    }
+}
+
 }  // namespace
