@@ -159,6 +159,7 @@ struct DocumentImpl {
     // ones) with the fallback first met, and those met with another.
     std::map<std::string, morla_utils::Hash128> spot_fallbacks;
     std::set<std::string> spot_conflicts;
+    bool header_footer = false;  // artifacts of those subtypes were written
     int max_q_depth = 0;       // the deepest q nesting of any content stream
     bool device_cmyk = false;  // a device CMYK colour was written
     Ref srgb_profile_stream;   // the sRGB profile, once a colour space uses it

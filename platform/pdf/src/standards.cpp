@@ -3,6 +3,8 @@
 // it was given.
 #include "standards.hpp"
 
+#include <algorithm>
+
 #include "struct_tree.hpp"
 
 namespace platform_pdf {
@@ -67,6 +69,13 @@ std::string quoted(std::string_view text) {
 
 // font `"Family"`.
 std::string font_description(const Font::Impl& f) { return "font `" + quoted(f.family_name) + "`"; }
+
+bool has_kind(const std::vector<TagNode>& nodes, TagKind kind) {
+    for (const auto& n : nodes)
+        if (const auto* e = n.element(); e && (e->tag.kind == kind || has_kind(e->children, kind)))
+            return true;
+    return false;
+}
 
 void check_tags(DocumentImpl& d, const std::vector<TagNode>& nodes) {
     for (const auto& n : nodes) {
@@ -157,6 +166,25 @@ void check_standards(DocumentImpl& d) {
     }
 
     if (s.ua1) {
+        // Features that accessible files of older versions cannot carry.
+        auto needs = [&](uint8_t sub, PdfVersion required, const char* what) {
+            static constexpr const char* kNames[] = {"PDF 1.4", "PDF 1.5", "PDF 1.6", "PDF 1.7", "PDF 2.0"};
+            auto at = static_cast<int>(s.version);
+            std::string hint = required == PdfVersion::Pdf17
+                                   ? std::string("set the version to PDF 1.7")
+                                   : std::string("select a version between ") +
+                                         kNames[static_cast<int>(required)] + " and PDF 1.7";
+            std::string message = std::string(what) + kNames[at] + " files";
+            d.violation(ValidationKind::NeedsHigherVersion, false, true, {}, message, {hint}, sub);
+        };
+        bool links =
+            std::any_of(d.pages.begin(), d.pages.end(), [](const auto& p) { return !p.links.empty(); });
+        if (links && s.version < PdfVersion::Pdf15)
+            needs(0, PdfVersion::Pdf15, "links and other annotations cannot be navigated accessibly in ");
+        if (d.header_footer && s.version < PdfVersion::Pdf17)
+            needs(1, PdfVersion::Pdf17, "headers and footers cannot be made accessible in ");
+        if (d.tag_tree && s.version < PdfVersion::Pdf15 && has_kind(d.tag_tree->children, TagKind::TH))
+            needs(2, PdfVersion::Pdf15, "table header cell cannot be accessibly tagged in ");
         const Metadata* m = d.metadata ? &*d.metadata : nullptr;
         if (!d.tag_tree)
             d.violation(ValidationKind::MissingTags, false, true, {}, "missing document tags",

@@ -692,6 +692,7 @@ void Surface::begin_artifact(ArtifactType type, ArtifactSubtype subtype, std::op
     static constexpr const char* kTypes[] = {"Pagination", "Layout", "Page", "Background"};
     static constexpr const char* kSubtypes[] = {"",        "Header", "Footer",  "Watermark",
                                                 "PageNum", "Bates",  "LineNum", "Redaction"};
+    if (subtype == ArtifactSubtype::Header || subtype == ArtifactSubtype::Footer) s.doc->header_footer = true;
     s.out += "/Artifact<</Type/";
     s.out += kTypes[static_cast<int>(type)];
     if (subtype != ArtifactSubtype::None) {

@@ -27,6 +27,8 @@ struct Options {
     bool unknown_header = false;
     bool long_title = false;
     bool textless = false;
+    PdfVersion version = PdfVersion::Pdf17;
+    bool header = false;
 };
 
 Arc<Image> grey_square(bool smooth) {
@@ -49,6 +51,7 @@ struct Corpus {
         s.pdfa = o.pdfa;
         s.ua1 = o.ua1;
         s.tagged = o.tagged;
+        s.version = o.version;
         return s;
     }
 
@@ -87,7 +90,8 @@ struct Corpus {
         TagTree tree;
         auto p1 = doc.start_page(page_size(300, 400));
         p1.set_fill(Fill{o.cmyk ? Color(Cmyk{0, 0, 0, 255}) : Color(Rgb{0, 0, 0})});
-        p1.begin_artifact(ArtifactType::Pagination, ArtifactSubtype::PageNum, std::nullopt);
+        p1.begin_artifact(ArtifactType::Pagination,
+                          o.header ? ArtifactSubtype::Header : ArtifactSubtype::PageNum, std::nullopt);
         p1.push_transform(Transform::translate(140, 390));
         p1.draw_glyphs(font, 8, shape(kDejaVu, "1"), "1");
         p1.pop();
@@ -392,6 +396,27 @@ TEST(Standards, RefusedDocumentsGiveTheirMessages) {
     Corpus(both).build(&errors);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, "PDF/UA-1 error: missing alt text");
+    // Accessible files of older versions.
+    Options old = ua();
+    old.version = PdfVersion::Pdf14;
+    Corpus(old).build(&errors);
+    std::vector<std::string> got;
+    for (const auto& e : errors) got.push_back(e.message + " | " + (e.hints.empty() ? "" : e.hints[0]));
+    EXPECT_EQ(
+        got,
+        (std::vector<std::string>{
+            "PDF/UA-1 error: links and other annotations cannot be navigated accessibly in PDF 1.4 files | "
+            "select a version between PDF 1.5 and PDF 1.7",
+            "PDF/UA-1 error: table header cell cannot be accessibly tagged in PDF 1.4 files | select a "
+            "version between PDF 1.5 and PDF 1.7"}));
+    old.version = PdfVersion::Pdf16;
+    old.header = true;
+    Corpus(old).build(&errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message,
+              "PDF/UA-1 error: headers and footers cannot be made accessible in PDF 1.6 files");
+    EXPECT_EQ(errors[0].hints, std::vector<std::string>{"set the version to PDF 1.7"});
+    EXPECT_EQ(errors[0].validation->sub_kind, 1);
     // Other files take long strings.
     Options plain;
     plain.long_title = true;
