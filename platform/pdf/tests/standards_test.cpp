@@ -29,6 +29,7 @@ struct Options {
     bool textless = false;
     PdfVersion version = PdfVersion::Pdf17;
     bool header = false;
+    bool readable = false;
 };
 
 Arc<Image> grey_square(bool smooth) {
@@ -52,6 +53,7 @@ struct Corpus {
         s.ua1 = o.ua1;
         s.tagged = o.tagged;
         s.version = o.version;
+        s.readable = o.readable;
         return s;
     }
 
@@ -212,13 +214,16 @@ TEST(Standards, CorpusConformsToWhatItClaims) {
         const char* name;
         std::optional<uint8_t> pdfa;
         bool ua1;
+        bool readable = false;
     };
     for (const Case& c : {Case{"none", std::nullopt, false}, Case{"a-2b", uint8_t(3), false},
-                          Case{"ua-1", std::nullopt, true}, Case{"both", uint8_t(3), true}}) {
+                          Case{"ua-1", std::nullopt, true}, Case{"both", uint8_t(3), true},
+                          Case{"both-readable", uint8_t(3), true, true}}) {
         SCOPED_TRACE(c.name);
         Options o;
         o.pdfa = c.pdfa;
         o.ua1 = c.ua1;
+        o.readable = c.readable;
         std::vector<Error> errors;
         std::string pdf = Corpus(o).build(&errors);
         for (const auto& e : errors) ADD_FAILURE() << e.message;
