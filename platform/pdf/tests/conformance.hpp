@@ -1,5 +1,5 @@
 #pragma once
-// A checker of the PDF/A-2b and PDF/UA-1 rules that the writer claims to
+// A checker (C++17, see CMakeLists.txt) of the PDF/A-2b and PDF/UA-1 rules that the writer claims to
 // keep, reading the file back with qpdf: XMP identification, Info and XMP
 // agreeing, the file identifier, the output profile, font widths, image
 // smoothing, device CMYK, graphics-state nesting, annotation flags, and for

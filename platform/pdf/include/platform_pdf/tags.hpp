@@ -111,7 +111,8 @@ struct AnnotationId {
     friend bool operator==(const AnnotationId&, const AnnotationId&) = default;
 };
 
-// A marked-content sequence of a page, as `Surface::begin_span` returns it.
+// A marked-content sequence of a page, as `Surface::begin_span` returns it;
+// the identifier is -1 without tagging and in content streams.
 struct ContentId {
     uint32_t surface = 0;
     int32_t mcid = -1;
