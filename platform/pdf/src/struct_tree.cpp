@@ -103,9 +103,10 @@ struct Planner {
         for (const auto& n : nodes) {
             if (auto* e = n.element()) {
                 std::size_t at = plan.elements.size();
-                plan.elements.push_back({e, d.alloc(), parent, -1});
+                plan.elements.push_back({e, d.alloc(), parent, -1, 0});
                 element(*e, at);
                 walk(e->children, plan.elements[at].ref, at);
+                plan.elements[at].end = plan.elements.size();
             } else if (auto* c = n.content()) {
                 if (self == SIZE_MAX) {
                     // Content straight under the root belongs to the document element.
@@ -265,12 +266,12 @@ void write_kids(DocumentImpl& d, Dict& el, const std::vector<TagNode>& nodes, co
     Array k = el.key("K").array();
     for (const auto& n : nodes) {
         if (n.element()) {
-            // Children are numbered in tree order, each after its subtree's
-            // predecessors: find it by walking forward.
-            const TagElement* e = n.element();
-            while (plan.elements[next].e != e) ++next;
+            // Elements are numbered in tree order: a child follows the
+            // subtree of the one before.
+            if (plan.elements[next].e != n.element())
+                morla_utils::panic("the structure tree changed while written");
             k.push_ref(plan.elements[next].ref);
-            ++next;
+            next = plan.elements[next].end;
         } else if (auto* c = n.content()) {
             if (static_cast<int64_t>(c->surface) == own_page) {
                 k.push(c->mcid);

@@ -18,7 +18,8 @@ struct StructPlan {
         const TagElement* e;
         Ref ref;
         Ref parent;
-        int64_t page = -1;  // the page of its first marked content
+        int64_t page = -1;    // the page of its first marked content
+        std::size_t end = 0;  // the index after its subtree
     };
     std::vector<Element> elements;  // in tree order
     Ref root, document;
