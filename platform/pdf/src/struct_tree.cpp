@@ -67,14 +67,19 @@ const KindInfo& info(TagKind k) {
 
 // Types the standard structure namespace of PDF 1.7 lacks, and the
 // standard types they stand for.
-const char* role_of(std::string_view type) {
-    if (type == "Title") return "P";
-    if (type == "Strong" || type == "Em") return "Span";
-    if (type.size() > 1 && type[0] == 'H' && type != "H1" && type.size() >= 2) {
-        // H7 and deeper: still headings, of the deepest standard level.
-        return type.size() > 2 || type[1] > '6' ? "H6" : nullptr;
+const char* role_of(const Tag& tag) {
+    switch (tag.kind) {
+        case TagKind::Title:
+            return "P";
+        case TagKind::Strong:
+        case TagKind::Em:
+            return "Span";
+        case TagKind::Hn:
+            // H7 and deeper: still headings, of the deepest standard level.
+            return tag.level > 6 ? "H6" : nullptr;
+        default:
+            return nullptr;
     }
-    return nullptr;
 }
 
 }  // namespace
@@ -306,7 +311,7 @@ Ref write_struct_tree(DocumentImpl& d, const StructPlan& plan, const std::vector
         const auto& pe = plan.elements[i];
         const Tag& t = pe.e->tag;
         std::string type = struct_type_name(t);
-        if (const char* role = role_of(type)) roles.emplace(type, role);
+        if (const char* role = role_of(t)) roles.emplace(type, role);
         if (t.id) ids.emplace_back(*t.id, pe.ref);
         std::size_t next = i + 1;
         d.put_object(pe.ref, [&](Obj o) {
