@@ -139,6 +139,12 @@ DiagnosticList finish_errors(const ExportContext& ctx, std::vector<platform_pdf:
             case ErrorKind::DuplicateAttachment:
                 d = at(e.message);
                 break;
+            case ErrorKind::Validation:
+            case ErrorKind::DuplicateTagId:
+            case ErrorKind::UnknownTagId:
+                d = at(e.message);
+                for (const std::string& h : e.hints) morla_library::diag::diagnostic_push_hint(d, h);
+                break;
             case ErrorKind::UnsupportedStandard: {
                 std::string names =
                     standards_display_list(ctx.options.standards.ua1, ctx.options.standards.pdfa);

@@ -343,14 +343,18 @@ using namespace doc_test;
 
 // The writer does not produce PDF/A or PDF/UA yet; asking for them is an
 // error that names the standards, not a file that claims them.
-TEST(Convert, StandardsTheWriterCannotProduceFail) {
+// The export writes no tags yet, so PDF/UA-1 fails the writer's check;
+// PDF/A-2b alone is written.
+TEST(Convert, StandardsAreCheckedByTheWriter) {
     PagedDocument doc;
     doc.pages.push_back(page_of(lf::Frame::hard(sz(100, 100))));
     morla_pdf::PdfOptions opts;
     const std::uint8_t codes[] = {7, 16};
     opts.standards = morla_pdf::pdf_standards_from_codes(codes).value();
-    EXPECT_EQ(first_error(morla_pdf::export_document(doc, opts)),
-              "PDF/A-2b, PDF/UA-1 error: exporting to this standard is not supported yet");
+    EXPECT_EQ(first_error(morla_pdf::export_document(doc, opts)), "PDF/UA-1 error: missing document tags");
+    const std::uint8_t pdfa[] = {7};
+    opts.standards = morla_pdf::pdf_standards_from_codes(pdfa).value();
+    EXPECT_TRUE(morla_pdf::export_document(doc, opts).is_ok());
 }
 
 }  // namespace

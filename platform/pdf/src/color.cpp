@@ -15,6 +15,8 @@ namespace {
 std::string profile_bytes(cmsHPROFILE p) {
     cmsUInt32Number len = 0;
     std::string out;
+    // Version 4.2, the newest that archival readers take.
+    if (p) cmsSetProfileVersion(p, 4.2);
     if (p && cmsSaveProfileToMem(p, nullptr, &len) && len > 128) {
         out.resize(len);
         cmsSaveProfileToMem(p, out.data(), &len);
@@ -61,6 +63,7 @@ Ref icc_space(DocumentImpl& doc, const std::string& profile, int components, uin
         a.push_name("ICCBased").push_ref(stream);
     });
     doc.shared.emplace(h, space);
+    if (components == 3) doc.srgb_profile_stream = stream;
     return space;
 }
 
@@ -95,6 +98,7 @@ void device_space(DocumentImpl& doc, Obj o, const DeviceColor& c) {
         else
             o.name("DeviceRGB");
     } else {
+        doc.device_cmyk = true;
         o.name("DeviceCMYK");
     }
 }
@@ -127,6 +131,16 @@ Ref separation_space(DocumentImpl& doc, const Separation& sep) {
         std::visit([&](const auto& c) { hs.write(&c, sizeof c); }, sep.fallback);
     });
     if (auto it = doc.shared.find(h); it != doc.shared.end()) return it->second;
+    // One colorant with several fallbacks: archival readers want one.
+    std::string key = sep.colorant == Separation::Colorant::All    ? "\x01all"
+                      : sep.colorant == Separation::Colorant::None ? "\x01none"
+                                                                   : sep.name;
+    auto fallback = morla_utils::hash128_with([&](morla_utils::Hasher& hs) {
+        hs.write_variant(sep.fallback.index());
+        std::visit([&](const auto& c) { hs.write(&c, sizeof c); }, sep.fallback);
+    });
+    if (auto [it, fresh] = doc.spot_fallbacks.try_emplace(key, fallback); !fresh && it->second != fallback)
+        doc.spot_conflicts.insert(key);
     Ref r = doc.alloc();
     doc.put_object(r, [&](Obj o) {
         Array a = o.array();

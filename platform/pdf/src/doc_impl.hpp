@@ -84,6 +84,7 @@ struct PageRecord {
     PageSettings settings;
     std::string resources;  // the resource dictionary, as syntax
     std::vector<LinkAnnotation> links;
+    int32_t mcids = 0;  // marked-content identifiers handed out
     bool finished = false;
 };
 
@@ -109,6 +110,7 @@ struct DocumentImpl {
     std::set<std::string> file_names;
     std::vector<OutlineEntry> outline;
     std::optional<Metadata> metadata;
+    std::optional<TagTree> tag_tree;
     bool finished = false;
 
     explicit DocumentImpl(Settings s);
@@ -142,6 +144,25 @@ struct DocumentImpl {
     // ICC-based colour spaces (device-independent colour).
     Ref srgb_space();
     Ref gray_space();
+
+    // Conformance (standards.cpp): the PDF/A-2b request, and a broken rule
+    // of the standards requested, at the caller's location.
+    bool pdfa2b() const { return settings.pdfa == kPdfA2b; }
+    bool conforming() const { return settings.pdfa.has_value() || settings.ua1; }
+    static constexpr uint8_t kPdfA2b = 3;
+    void violation(ValidationKind kind, bool pdfa, bool ua, std::optional<uint64_t> location,
+                   std::string text, std::vector<std::string> hints = {}, uint8_t sub_kind = 0);
+    // Glyphs drawn without the text they show, once for each location.
+    void missing_text(std::optional<uint64_t> location);
+    std::set<std::optional<uint64_t>> missing_text_at;
+    // Spot colorants by name ("\x01all", "\x01none" for the two special
+    // ones) with the fallback first met, and those met with another.
+    std::map<std::string, morla_utils::Hash128> spot_fallbacks;
+    std::set<std::string> spot_conflicts;
+    bool header_footer = false;  // artifacts of those subtypes were written
+    int max_q_depth = 0;       // the deepest q nesting of any content stream
+    bool device_cmyk = false;  // a device CMYK colour was written
+    Ref srgb_profile_stream;   // the sRGB profile, once a colour space uses it
 };
 
 // Fonts and images at the end: one job each, writing their objects under

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "nav.hpp"
+#include "standards.hpp"
+#include "struct_tree.hpp"
 #include "surface_impl.hpp"
 
 namespace platform_pdf {
@@ -77,7 +79,10 @@ std::vector<JobOutput> run_jobs(std::vector<Job>& jobs, unsigned threads) {
 }  // namespace detail
 
 DocumentImpl::DocumentImpl(Settings s) : settings(s) {
+    if (conforming()) settings.device_independent_color = true;
+    if (settings.ua1) settings.tagged = true;
     limits.strict = settings.version == PdfVersion::Pdf14;
+    limits.archival = pdfa2b();
     settings.compression_level = std::clamp(settings.compression_level, 1, 9);
 }
 
@@ -156,6 +161,7 @@ uint32_t Document::finish_page(Surface&& surface) {
     close_surface(*impl);
     auto& rec = d.pages[impl->index];
     rec.finished = true;
+    rec.mcids = impl->next_mcid;
     rec.contents = d.alloc();
     {
         Writer w(rec.resources, d.settings.readable, &d.limits);
@@ -163,6 +169,7 @@ uint32_t Document::finish_page(Surface&& surface) {
     }
     d.jobs.push_back([ref = rec.contents, data = std::move(impl->out), o = d.stream_options()]() mutable {
         detail::JobOutput out;
+        out.limits = detail::job_limits(o.limits);
         o.limits = &out.limits;
         out.objects.push_back(
             {ref, detail::stream_object(ref, data, detail::StreamKind::Content, o, [](Dict&) {})});
@@ -200,10 +207,12 @@ ContentStream Document::finish_stream(Surface&& surface) {
     return ContentStream{impl->index, impl_.get()};
 }
 
-void Document::add_link(uint32_t page, LinkAnnotation link) {
+AnnotationId Document::add_link(uint32_t page, LinkAnnotation link) {
     auto& d = *impl_;
     if (page >= d.pages.size()) morla_utils::panic("a link was added to a page that does not exist");
-    d.pages[page].links.push_back(std::move(link));
+    auto& links = d.pages[page].links;
+    links.push_back(std::move(link));
+    return {page, static_cast<uint32_t>(links.size() - 1)};
 }
 
 morla_utils::Result<void, Error> Document::add_named_destination(std::string name, Destination dest) {
@@ -229,6 +238,10 @@ morla_utils::Result<void, Error> Document::embed_file(EmbeddedFile file) {
 
 void Document::set_outline(std::vector<OutlineEntry> outline) { impl_->outline = std::move(outline); }
 void Document::set_metadata(Metadata metadata) { impl_->metadata = std::move(metadata); }
+void Document::set_tag_tree(TagTree tree) {
+    if (!impl_->settings.tagged) morla_utils::panic("a structure tree was given to an untagged document");
+    impl_->tag_tree = std::move(tree);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -288,14 +301,13 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
     auto& d = *impl_;
     if (d.finished) morla_utils::panic("a document was finished twice");
     d.finished = true;
-    std::vector<Error> errors = std::move(d.errors);
-    if (d.settings.pdfa || d.settings.ua1)
-        errors.push_back(
-            {ErrorKind::UnsupportedStandard, "PDF/A and PDF/UA output are not supported yet", {}, {}, {}});
     for (const auto& p : d.pages)
         if (!p.finished) morla_utils::panic("a page was started but not finished");
     for (Ref f : d.stream_forms)
         if (!f.valid()) morla_utils::panic("a content stream was started but not finished");
+    detail::check_standards(d);
+    detail::StructPlan plan = detail::plan_struct_tree(d);
+    std::vector<Error> errors = std::move(d.errors);
 
     Ref catalog = d.alloc();
     std::vector<Ref> page_parent(d.pages.size());
@@ -304,7 +316,7 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
 
     std::vector<std::vector<Ref>> annots(d.pages.size());
     for (std::size_t i = 0; i < d.pages.size(); ++i)
-        annots[i] = detail::write_links(d, static_cast<uint32_t>(i));
+        annots[i] = detail::write_links(d, static_cast<uint32_t>(i), plan.annot_key[i]);
 
     for (std::size_t i = 0; i < d.pages.size(); ++i) {
         const auto& p = d.pages[i];
@@ -324,12 +336,20 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
             }
             pg.key("Resources").raw(p.resources);
             pg.pair_ref("Contents", p.contents);
-            if (!annots[i].empty()) {
-                Array a = pg.key("Annots").array();
-                for (Ref r : annots[i]) a.push_ref(r);
+            if (std::any_of(annots[i].begin(), annots[i].end(), [](Ref r) { return r.valid(); })) {
+                {
+                    Array a = pg.key("Annots").array();
+                    for (Ref r : annots[i])
+                        if (r.valid()) a.push_ref(r);
+                }
+                // Annotations in the order of the structure.
+                if (d.settings.tagged) pg.pair_name("Tabs", "S");
             }
+            if (plan.page_key[i] >= 0) pg.pair("StructParents", plan.page_key[i]);
         });
     }
+    Ref struct_root = detail::write_struct_tree(d, plan, annots);
+    Ref output_intent = detail::write_output_intent(d);
 
     // Fonts and images: their objects are made on worker threads.
     for (const auto& f : d.fonts) d.jobs.push_back(detail::font_job(d, f));
@@ -348,6 +368,8 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
         d.limits.array_too_long |= o.limits.array_too_long;
         d.limits.dict_too_large |= o.limits.dict_too_large;
         d.limits.real_too_large |= o.limits.real_too_large;
+        d.limits.string_too_long |= o.limits.string_too_long;
+        d.limits.name_too_long |= o.limits.name_too_long;
     }
 
     d.put_object(catalog, [&](Obj o) {
@@ -356,8 +378,19 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
         c.pair_ref("Pages", page_root);
         detail::write_catalog_entries(d, c, parts);
         c.pair_ref("Metadata", metadata);
+        if (struct_root.valid()) {
+            c.pair_ref("StructTreeRoot", struct_root);
+            Dict mark = c.key("MarkInfo").dict();
+            mark.pair_bool("Marked", true);
+        }
+        if (output_intent.valid()) {
+            Array oi = c.key("OutputIntents").array();
+            oi.push_ref(output_intent);
+        }
     });
 
+    detail::check_archival_limits(d);
+    for (auto& e : d.errors) errors.push_back(std::move(e));
     if (d.limits.real_too_large)
         errors.push_back({ErrorKind::NumberTooLarge, "a number is larger than PDF 1.4 allows", {}, {}, {}});
     if (d.limits.array_too_long)

@@ -210,6 +210,11 @@ morla_utils::Result<Arc<Font>, std::string> Font::create(Arc<Blob> data, uint32_
     if (impl->upem < 16 || impl->upem > 16384)
         return morla_utils::err(std::string("the font's units per em are out of range"));
 
+    {
+        std::string os2 = table(impl->face, HB_TAG('O', 'S', '/', '2'));
+        // Only "restricted licence embedding" and no wider permission.
+        impl->restricted_license = os2.size() >= 10 && (be16(os2.data() + 8) & 0x000F) == 0x0002;
+    }
     bool glyf = has_table(impl->face, HB_TAG('g', 'l', 'y', 'f'));
     bool cff = has_table(impl->face, HB_TAG('C', 'F', 'F', ' '));
     bool cff2 = has_table(impl->face, HB_TAG('C', 'F', 'F', '2'));

@@ -245,8 +245,9 @@ std::optional<Rgba> decode_png(const char* data, unsigned len) {
 }
 
 JobOutput type3_fonts(const FontUsage& u, const std::vector<std::vector<Ref>>& glyph_refs,
-                      const std::vector<Ref>& cmap_refs, const StreamOptions& o_in) {
+                      const std::vector<Ref>& cmap_refs, const StreamOptions& o_in, bool conforming) {
     JobOutput out;
+    out.limits = job_limits(o_in.limits);
     StreamOptions o = o_in;
     o.limits = &out.limits;
     const Font::Impl& f = *u.f;
@@ -297,7 +298,8 @@ JobOutput type3_fonts(const FontUsage& u, const std::vector<std::vector<Ref>>& g
                         d.pair("Height", img->height);
                         d.pair_name("ColorSpace", space);
                         d.pair("BitsPerComponent", 8);
-                        d.pair_bool("Interpolate", true);
+                        // Archival files may not ask for smoothing.
+                        if (!conforming) d.pair_bool("Interpolate", true);
                     };
                     out.objects.push_back(
                         {image, stream_object(image, img->rgb, StreamKind::Binary, o, [&](Dict& d) {
@@ -414,13 +416,16 @@ Job font_job(DocumentImpl& d, const FontUsage& usage) {
             glyph_refs.push_back(std::move(refs));
             cmap_refs.push_back(d.alloc());
         }
-        return [u, glyph_refs, cmap_refs, o] { return type3_fonts(*u, glyph_refs, cmap_refs, o); };
+        return [u, glyph_refs, cmap_refs, o, conforming = d.conforming()] {
+            return type3_fonts(*u, glyph_refs, cmap_refs, o, conforming);
+        };
     }
     bool cff = u->f->embedding == FontEmbedding::Cff;
     Ref cidfont = d.alloc(), descriptor = d.alloc(), program = d.alloc(), cmap = d.alloc();
     Ref cid_to_gid = cff ? Ref{} : d.alloc();
     return [u, cff, cidfont, descriptor, program, cmap, cid_to_gid, o]() mutable {
         JobOutput out;
+        out.limits = job_limits(o.limits);
         o.limits = &out.limits;
         const Font::Impl& f = *u->f;
         std::vector<uint16_t> glyphs = used_glyphs(*u);

@@ -25,7 +25,8 @@ struct Font::Impl {
     std::vector<float> widths1000;  // advances in thousandths of an em, to a tenth
     std::string postscript_name;
     std::string family_name;
-    bool variable = false;  // has variation axes
+    bool variable = false;            // has variation axes
+    bool restricted_license = false;  // its licence forbids embedding
 
     // Metrics in font units.
     float ascent = 0, descent = 0, cap_height = 0, italic_angle = 0;

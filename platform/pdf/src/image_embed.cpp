@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "doc_impl.hpp"
+#include "standards.hpp"
 
 namespace platform_pdf::detail {
 
@@ -104,14 +105,26 @@ int icc_components(std::span<const uint8_t> icc) {
 
 }  // namespace
 
+namespace {
+
+int image_components(const Image::Impl& im) {
+    return im.kind == Image::Impl::Kind::Jpeg  ? im.components
+           : im.space == ImageColorSpace::Gray ? 1
+           : im.space == ImageColorSpace::Rgb  ? 3
+                                               : 4;
+}
+
+}  // namespace
+
+bool image_has_icc(const Image::Impl& im) {
+    return im.icc && icc_components(im.icc->bytes()) == image_components(im);
+}
+
 Job image_job(DocumentImpl& d, const ImageUsage& usage) {
     const Image::Impl& im = usage.image->impl();
     if (im.kind == Image::Impl::Kind::PdfPage) return pdf_page_job(d, usage);
-    int comps = im.kind == Image::Impl::Kind::Jpeg  ? im.components
-                : im.space == ImageColorSpace::Gray ? 1
-                : im.space == ImageColorSpace::Rgb  ? 3
-                                                    : 4;
-    bool use_icc = im.icc && icc_components(im.icc->bytes()) == comps;
+    int comps = image_components(im);
+    bool use_icc = image_has_icc(im);
     Ref icc_ref = use_icc ? d.alloc() : Ref{};
     Ref device_space;
     if (!use_icc && d.settings.device_independent_color) {

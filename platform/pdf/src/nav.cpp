@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "standards.hpp"
+
 namespace platform_pdf::detail {
 
 namespace {
@@ -296,10 +298,13 @@ std::string date_text(const PdfDate& date, bool xmp) {
 std::string pdf_date_text(const PdfDate& date) { return date_text(date, false); }
 std::string xmp_date_text(const PdfDate& date) { return date_text(date, true); }
 
-std::vector<Ref> write_links(DocumentImpl& d, uint32_t page) {
+std::vector<Ref> write_links(DocumentImpl& d, uint32_t page, const std::vector<int64_t>& struct_parent) {
     std::vector<Ref> refs;
     float height = d.pages[page].settings.height;
-    for (const auto& link : d.pages[page].links) {
+    const auto& links = d.pages[page].links;
+    for (std::size_t li = 0; li < links.size(); ++li) {
+        const auto& link = links[li];
+        refs.emplace_back();
         if (link.quads.empty()) continue;
         if (auto* dest = std::get_if<Destination>(&link.target); dest && dest->page >= d.pages.size())
             continue;
@@ -332,6 +337,8 @@ std::vector<Ref> write_links(DocumentImpl& d, uint32_t page) {
             }
             a.pair("F", 4);
             if (link.alt) a.pair_text("Contents", *link.alt);
+            if (li < struct_parent.size() && struct_parent[li] >= 0)
+                a.pair("StructParent", struct_parent[li]);
             if (auto* uri = std::get_if<UriTarget>(&link.target)) {
                 Dict act = a.key("A").dict();
                 act.pair_name("Type", "Action");
@@ -343,9 +350,23 @@ std::vector<Ref> write_links(DocumentImpl& d, uint32_t page) {
                 write_destination(d, a.key("Dest"), std::get<Destination>(link.target));
             }
         });
-        refs.push_back(r);
+        refs.back() = r;
     }
     return refs;
+}
+
+Ref write_number_tree(DocumentImpl& d, NumberEntries entries) {
+    std::vector<TreeEntry<int64_t>> e;
+    e.reserve(entries.size());
+    for (auto& [k, v] : entries) e.push_back({k, std::move(v)});
+    return write_tree(d, e, "Nums", 0, e.size(), true);
+}
+
+Ref write_name_tree(DocumentImpl& d, NameEntries entries) {
+    std::vector<TreeEntry<std::string>> e;
+    e.reserve(entries.size());
+    for (auto& [k, v] : entries) e.push_back({std::move(k), std::move(v)});
+    return write_tree(d, e, "Names", 0, e.size(), true);
 }
 
 CatalogParts write_navigation(DocumentImpl& d) {
@@ -426,10 +447,13 @@ void write_catalog_entries(DocumentImpl& d, Dict& c, const CatalogParts& parts) 
     }
     if (d.metadata) {
         if (d.metadata->language) c.pair_text("Lang", *d.metadata->language);
-        if (d.metadata->direction == TextDirection::RightToLeft) {
-            Dict v = c.key("ViewerPreferences").dict();
-            v.pair_name("Direction", "R2L");
-        }
+    }
+    bool rtl = d.metadata && d.metadata->direction == TextDirection::RightToLeft;
+    if (rtl || d.settings.ua1) {
+        Dict v = c.key("ViewerPreferences").dict();
+        if (rtl) v.pair_name("Direction", "R2L");
+        // Viewers show the title, not the file name.
+        if (d.settings.ua1) v.pair_bool("DisplayDocTitle", true);
     }
 }
 
@@ -473,8 +497,13 @@ void write_xmp(DocumentImpl& d, Ref ref, morla_utils::Hash128 content) {
              "</rdf:li></rdf:Alt></dc:title>\n";
     }
     if (!m.authors.empty()) {
+        // Archival readers compare the one creator with the information
+        // dictionary's Author, which joins them.
         x += "<dc:creator><rdf:Seq>";
-        for (const auto& a : m.authors) x += "<rdf:li>" + xml_escape(a) + "</rdf:li>";
+        if (d.pdfa2b())
+            x += "<rdf:li>" + xml_escape(join(m.authors, ", ")) + "</rdf:li>";
+        else
+            for (const auto& a : m.authors) x += "<rdf:li>" + xml_escape(a) + "</rdf:li>";
         x += "</rdf:Seq></dc:creator>\n";
     }
     if (m.subject && !m.subject->empty()) {
@@ -500,7 +529,9 @@ void write_xmp(DocumentImpl& d, Ref ref, morla_utils::Hash128 content) {
     if (m.document_id) doc_id = morla_utils::hash128_bytes(m.document_id->data(), m.document_id->size());
     x += "<xmpMM:DocumentID>uuid:" + uuid_text(doc_id) + "</xmpMM:DocumentID>\n";
     x += "<xmpMM:InstanceID>uuid:" + uuid_text(content) + "</xmpMM:InstanceID>\n";
-    x += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    x += "</rdf:Description>\n";
+    x += xmp_identification(d);
+    x += "</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
     d.put_stream(ref, x, StreamKind::Plain, [](Dict& s) {
         s.pair_name("Type", "Metadata");
         s.pair_name("Subtype", "XML");

@@ -180,9 +180,13 @@ void Obj::null() { *out_ += "null"; }
 void Obj::boolean(bool v) { *out_ += v ? "true" : "false"; }
 void Obj::integer(int64_t v) { push_int(*out_, v); }
 void Obj::real(double v) { real_checked(v); }
-void Obj::name(std::string_view v) { push_name(*out_, v); }
+void Obj::name(std::string_view v) {
+    if (limits_ && limits_->archival && v.size() > Limits::kMaxName) limits_->name_too_long = true;
+    push_name(*out_, v);
+}
 
 void Obj::string(std::string_view bytes) {
+    if (limits_ && limits_->archival && bytes.size() > Limits::kMaxString) limits_->string_too_long = true;
     if (readable_) {
         for (unsigned char c : bytes) {
             if (c < 0x20 || c > 0x7E) {
@@ -194,7 +198,10 @@ void Obj::string(std::string_view bytes) {
     push_literal(*out_, bytes, readable_);
 }
 
-void Obj::hex(std::string_view bytes) { push_hex(*out_, bytes); }
+void Obj::hex(std::string_view bytes) {
+    if (limits_ && limits_->archival && bytes.size() > Limits::kMaxString) limits_->string_too_long = true;
+    push_hex(*out_, bytes);
+}
 void Obj::text(std::string_view utf8) { string(text_string_bytes(utf8)); }
 
 void Obj::ref(Ref r) {

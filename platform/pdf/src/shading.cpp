@@ -123,6 +123,7 @@ void write_space(DocumentImpl& doc, Obj o, const StopList& l) {
                 o.name("DeviceRGB");
             break;
         case StopSpace::Cmyk:
+            doc.device_cmyk = true;
             o.name("DeviceCMYK");
             break;
         case StopSpace::Separation:

@@ -19,6 +19,17 @@ enum class StreamKind : uint8_t {
     Plain,     // text that stays uncompressed (XMP)
 };
 
+// The limits a job on a worker thread records into: the document's rules,
+// fresh findings.
+inline Limits job_limits(const Limits* doc) {
+    Limits l;
+    if (doc) {
+        l.strict = doc->strict;
+        l.archival = doc->archival;
+    }
+    return l;
+}
+
 struct StreamOptions {
     bool readable = false;
     int level = 6;

@@ -62,6 +62,7 @@ void SurfaceImpl::push_level(std::string ops, const Transform& new_ctm) {
         l.saved = true;
         l.emitted_before = em;
         ++saved_depth;
+        note_depth(0);
         out += "q\n";
     }
     out += ops;
@@ -109,6 +110,7 @@ void SurfaceImpl::set_color(bool stroke, const Color& color) {
         comps({c->r, c->g, c->b});
         gray_or_rgb(&DocumentImpl::srgb_space, "rg", "RG");
     } else if (auto* k = std::get_if<Cmyk>(&color)) {
+        doc->device_cmyk = true;
         comps({k->c, k->m, k->y, k->k});
         want += stroke ? "K" : "k";
     } else {
@@ -217,6 +219,7 @@ void SurfaceImpl::draw_path_once(const Path& path, const Fill* f, const Stroke* 
     if (f) mask = paint_mask(f->paint, bounds);
     if (!mask && s) mask = paint_mask(s->paint, bounds);
     if (mask) {
+        note_depth(1);
         out += "q\n/";
         out += res.name(detail::Resources::ExtGState, *mask);
         out += " gs\n";
@@ -387,6 +390,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
     if (!mask && s) mask = paint_mask(s->paint, bounds);
     Emitted before = em;
     if (mask) {
+        note_depth(1);
         out += "q\n/";
         out += res.name(detail::Resources::ExtGState, *mask);
         out += " gs\n";
@@ -439,6 +443,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         std::size_t b =
             std::min<std::size_t>(std::max(glyphs[i].text_end, glyphs[i].text_start), text.size());
         std::string_view cluster_text = text.substr(a, b - a);
+        if (cluster_text.empty() && doc->settings.ua1) doc->missing_text(location);
         bool actual = !claim_text(usage, &gids[i], j - i, cluster_text);
         if (actual) {
             tj.end();
@@ -646,6 +651,7 @@ void Surface::draw_image(const Arc<Image>& image, float width, float height) {
     auto& s = *impl_;
     if (!image || !finite_positive(width) || !finite_positive(height)) return;
     auto& usage = s.doc->image_usage(image, s.location);
+    s.note_depth(1);
     s.out += "q\n";
     s.num(width);
     s.out += "0 0 ";
@@ -686,6 +692,7 @@ void Surface::begin_artifact(ArtifactType type, ArtifactSubtype subtype, std::op
     static constexpr const char* kTypes[] = {"Pagination", "Layout", "Page", "Background"};
     static constexpr const char* kSubtypes[] = {"",        "Header", "Footer",  "Watermark",
                                                 "PageNum", "Bates",  "LineNum", "Redaction"};
+    if (subtype == ArtifactSubtype::Header || subtype == ArtifactSubtype::Footer) s.doc->header_footer = true;
     s.out += "/Artifact<</Type/";
     s.out += kTypes[static_cast<int>(type)];
     if (subtype != ArtifactSubtype::None) {

@@ -54,6 +54,12 @@ struct SurfaceImpl {
     int marked_depth = 0;
     int32_t next_mcid = 0;
 
+    // Records the q nesting reached with `extra` transient levels on top
+    // of the saved ones.
+    void note_depth(int extra) {
+        if (saved_depth + extra > doc->max_q_depth) doc->max_q_depth = saved_depth + extra;
+    }
+
     // Drawing helpers (surface.cpp).
     void push_level(std::string ops, const Transform& new_ctm);
     // Writes what makes `paint` current for filling or stroking; false when

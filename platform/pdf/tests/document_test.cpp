@@ -214,9 +214,10 @@ TEST(Document, LimitsOfPdf14AreReported) {
     for (const auto& e : r.error()) kinds.push_back(e.kind);
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), ErrorKind::NumberTooLarge), kinds.end());
     // Dash arrays live in content, which readers do not hold to the limit;
-    // a standards request is refused until the writer can keep it.
+    // of the PDF/A kinds only PDF/A-2b is written, the others are refused.
     Settings a;
-    a.pdfa = 3;
+    a.pdfa = 1;
+    a.version = PdfVersion::Pdf14;
     Document doc2(a);
     blank_pages(doc2, 1);
     auto r2 = doc2.finish();

@@ -182,4 +182,28 @@ inline std::size_t count(std::string_view hay, std::string_view needle) {
     return n;
 }
 
+// Pixels held in memory, RGB with an optional alpha plane.
+class Pixels final : public platform_pdf::PixelSource {
+public:
+    Pixels(uint32_t w, uint32_t h, bool alpha, std::string color, std::string a = {})
+        : w_(w), h_(h), alpha_(alpha), color_(std::move(color)), a_(std::move(a)) {}
+    uint32_t width() const override { return w_; }
+    uint32_t height() const override { return h_; }
+    platform_pdf::ImageColorSpace color_space() const override { return platform_pdf::ImageColorSpace::Rgb; }
+    bool has_alpha() const override { return alpha_; }
+    std::span<const uint8_t> color_samples() const override { return as_span(color_); }
+    std::span<const uint8_t> alpha_samples() const override { return as_span(a_); }
+    morla_utils::Hash128 identity() const override {
+        return morla_utils::hash128_bytes(color_.data(), color_.size());
+    }
+
+private:
+    static std::span<const uint8_t> as_span(const std::string& s) {
+        return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+    }
+    uint32_t w_, h_;
+    bool alpha_;
+    std::string color_, a_;
+};
+
 }  // namespace pdf_test

@@ -132,29 +132,6 @@ TEST(Paint, TilingsRepeatAndZeroStepsPaintNothing) {
     EXPECT_TRUE(near(r.at(150, 50), {255, 255, 255}));
 }
 
-class Pixels final : public PixelSource {
-public:
-    Pixels(uint32_t w, uint32_t h, bool alpha, std::string color, std::string a = {})
-        : w_(w), h_(h), alpha_(alpha), color_(std::move(color)), a_(std::move(a)) {}
-    uint32_t width() const override { return w_; }
-    uint32_t height() const override { return h_; }
-    ImageColorSpace color_space() const override { return ImageColorSpace::Rgb; }
-    bool has_alpha() const override { return alpha_; }
-    std::span<const uint8_t> color_samples() const override { return as_span(color_); }
-    std::span<const uint8_t> alpha_samples() const override { return as_span(a_); }
-    morla_utils::Hash128 identity() const override {
-        return morla_utils::hash128_bytes(color_.data(), color_.size());
-    }
-
-private:
-    static std::span<const uint8_t> as_span(const std::string& s) {
-        return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-    }
-    uint32_t w_, h_;
-    bool alpha_;
-    std::string color_, a_;
-};
-
 TEST(Paint, RawPixelsWithAlpha) {
     // Left half red and opaque, right half green and transparent.
     std::string rgb, alpha;

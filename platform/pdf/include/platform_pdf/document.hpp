@@ -19,6 +19,7 @@
 #include "platform_pdf/geometry.hpp"
 #include "platform_pdf/image.hpp"
 #include "platform_pdf/paint.hpp"
+#include "platform_pdf/tags.hpp"
 
 namespace platform_pdf {
 
@@ -33,8 +34,10 @@ struct Settings {
     bool tagged = false;
     // ICC-based sRGB and grey in place of the device spaces.
     bool device_independent_color = true;
-    // Conformance requests (PDF/A kind as its display index, PDF/UA-1);
-    // the writer does not produce them yet and `finish` says so.
+    // Conformance requests: the PDF/A kind as its display index (only
+    // PDF/A-2b, 3, is written; `finish` refuses the others) and PDF/UA-1.
+    // Either turns on device-independent colour and XMP identification;
+    // PDF/UA-1 turns on tagging.
     std::optional<uint8_t> pdfa;
     bool ua1 = false;
     // Worker threads for compression and subsetting at `finish` (0: up to
@@ -53,16 +56,64 @@ enum class ErrorKind : uint8_t {
     DictTooLarge,          // a dictionary beyond the limit of PDF 1.4
     DuplicateDestination,  // two named destinations with one name
     DuplicateAttachment,   // two attached files with one name
-    UnsupportedStandard,   // PDF/A or PDF/UA output asked for
+    UnsupportedStandard,   // a PDF/A kind other than PDF/A-2b asked for
+    Validation,            // the document breaks a rule of a requested standard
+    DuplicateTagId,        // two structure elements with one identifier
+    UnknownTagId,          // a header cell named that no element has
+};
+
+// The rules of the standards that a document can break, in the order the
+// export words them.
+enum class ValidationKind : uint8_t {
+    StringTooLong,
+    NameTooLong,
+    ArrayTooLong,
+    DictTooLarge,
+    RealTooLarge,
+    TooManyObjects,
+    NestingTooDeep,
+    PostScript,
+    MissingCmykProfile,
+    SpotColorFallbacks,
+    TextNotShown,
+    MissingCodepoints,
+    DisallowedCodepoint,
+    PrivateCodepoint,
+    RestrictedLicense,
+    MissingLanguage,
+    MissingTitle,
+    MissingAltText,
+    MissingHeadingTitle,
+    MissingOutline,
+    MissingAnnotationAlt,
+    MissingDate,
+    Transparency,
+    SmoothScaling,
+    EmbeddedFile,  // sub-kind 0: none allowed, 1: no date, 2: no description, 3: no MIME type
+    MissingTags,
+    EmbeddedPdf,
+    NeedsHigherVersion,  // sub-kind 0: annotations, 1: headers and footers, 2: header cells
+};
+
+// One broken rule and the standards it concerns.
+struct Validation {
+    ValidationKind kind;
+    bool ua1 = false;
+    std::optional<uint8_t> pdfa;
+    uint8_t sub_kind = 0;
 };
 
 struct Error {
     ErrorKind kind;
+    // For a validation error: the standards' names, " error: " and the
+    // rule's text, with hints on how to mend the document.
     std::string message;
     // The caller's source location current when the problem arose.
     std::optional<uint64_t> location;
     morla_utils::Arc<Font> font;
     morla_utils::Arc<Image> image;
+    std::optional<Validation> validation = {};
+    std::vector<std::string> hints = {};
 };
 
 // A view of a page at a point (points, y down from the page's top edge).
@@ -177,13 +228,6 @@ struct SpanProperties {
 enum class ArtifactType : uint8_t { Pagination, Layout, Page, Background };
 enum class ArtifactSubtype : uint8_t { None, Header, Footer, Watermark, PageNum, Bates, LineNum, Redaction };
 
-// A marked-content sequence: the page it is on (or the stream) and its
-// content identifier (-1 without tagging).
-struct ContentId {
-    uint32_t surface = 0;
-    int32_t mcid = -1;
-};
-
 class Document;
 struct SurfaceImpl;
 
@@ -248,13 +292,17 @@ public:
     Surface start_stream();
     ContentStream finish_stream(Surface&& surface);
 
-    void add_link(uint32_t page, LinkAnnotation link);
+    // The link's identifier names it in the structure tree.
+    AnnotationId add_link(uint32_t page, LinkAnnotation link);
     // Fails with a DuplicateDestination error when the name is taken.
     morla_utils::Result<void, Error> add_named_destination(std::string name, Destination dest);
     // Fails with a DuplicateAttachment error when the name is taken.
     morla_utils::Result<void, Error> embed_file(EmbeddedFile file);
     void set_outline(std::vector<OutlineEntry> outline);
     void set_metadata(Metadata metadata);
+    // The structure tree of a tagged document (tagging on). Its content
+    // identifiers are those the pages' spans returned, each used once.
+    void set_tag_tree(TagTree tree);
 
     // The file, or every error found. The document is used up.
     morla_utils::Result<std::string, std::vector<Error>> finish();

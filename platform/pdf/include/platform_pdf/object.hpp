@@ -34,6 +34,12 @@ struct Limits {
     bool array_too_long = false;
     bool dict_too_large = false;
     bool real_too_large = false;
+    // Archival files hold every reader to the string and name limits.
+    static constexpr std::size_t kMaxString = 32767;
+    static constexpr std::size_t kMaxName = 127;
+    bool archival = false;
+    bool string_too_long = false;
+    bool name_too_long = false;
 };
 
 // Formatting of single tokens, appended to `out`.

@@ -1,0 +1,397 @@
+#include "struct_tree.hpp"
+
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
+#include "nav.hpp"
+#include "paint_objects.hpp"
+
+namespace platform_pdf {
+
+namespace {
+
+struct KindInfo {
+    const char* message;
+    const char* pdf;  // the type written; Hn is written by level
+    TagCategory category;
+};
+
+constexpr KindInfo kKinds[kTagKindCount] = {
+    {"part (Part)", "Part", TagCategory::Grouping},
+    {"article (Art)", "Art", TagCategory::Grouping},
+    {"section (Section)", "Sect", TagCategory::Grouping},
+    {"division (Div)", "Div", TagCategory::Grouping},
+    {"block quote (BlockQuote)", "BlockQuote", TagCategory::Grouping},
+    {"caption (Caption)", "Caption", TagCategory::Grouping},
+    {"outline (TOC)", "TOC", TagCategory::Grouping},
+    {"outline entry (TOCI)", "TOCI", TagCategory::Grouping},
+    {"index (Index)", "Index", TagCategory::Grouping},
+    {"paragraph (P)", "P", TagCategory::Block},
+    {"heading (Hn)", "H", TagCategory::Block},
+    {"list (L)", "L", TagCategory::Block},
+    {"list item (LI)", "LI", TagCategory::Block},
+    {"label (Lbl)", "Lbl", TagCategory::Block},
+    {"list body (LBody)", "LBody", TagCategory::Block},
+    {"table (Table)", "Table", TagCategory::Block},
+    {"table row (TR)", "TR", TagCategory::TablePart},
+    {"table header cell (TH)", "TH", TagCategory::TablePart},
+    {"table data cell (TD)", "TD", TagCategory::TablePart},
+    {"table header (THead)", "THead", TagCategory::TablePart},
+    {"table body (TBody)", "TBody", TagCategory::TablePart},
+    {"table footer (TFoot)", "TFoot", TagCategory::TablePart},
+    {"span (Span)", "Span", TagCategory::Inline},
+    {"inline quote (Quote)", "Quote", TagCategory::Inline},
+    {"note (Note)", "Note", TagCategory::Inline},
+    {"reference (Reference)", "Reference", TagCategory::Inline},
+    {"bibliography entry (BibEntry)", "BibEntry", TagCategory::Inline},
+    {"raw text (Code)", "Code", TagCategory::Inline},
+    {"link (Link)", "Link", TagCategory::Inline},
+    {"annotation (Annot)", "Annot", TagCategory::Inline},
+    {"figure (Figure)", "Figure", TagCategory::Inline},
+    {"equation (Formula)", "Formula", TagCategory::Inline},
+    {"form field (Form)", "Form", TagCategory::Inline},
+    {"non structural element (NonStruct)", "NonStruct", TagCategory::Grouping},
+    {"date time (Span)", "Span", TagCategory::Inline},
+    {"terms (P)", "P", TagCategory::Grouping},
+    {"title (Title)", "Title", TagCategory::Block},
+    {"strong (Strong/Span)", "Strong", TagCategory::Inline},
+    {"emph (Em/Span)", "Em", TagCategory::Inline},
+};
+
+const KindInfo& info(TagKind k) {
+    auto i = static_cast<std::size_t>(k);
+    if (i >= kTagKindCount) morla_utils::panic("a structure kind out of range");
+    return kKinds[i];
+}
+
+// Types the standard structure namespace of PDF 1.7 lacks, and the
+// standard types they stand for.
+const char* role_of(const Tag& tag) {
+    switch (tag.kind) {
+        case TagKind::Title:
+            return "P";
+        case TagKind::Strong:
+        case TagKind::Em:
+            return "Span";
+        case TagKind::Hn:
+            // H7 and deeper: still headings, of the deepest standard level.
+            return tag.level > 6 ? "H6" : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+std::string_view tag_kind_name(TagKind kind) { return info(kind).message; }
+TagCategory tag_kind_category(TagKind kind) { return info(kind).category; }
+
+namespace detail {
+
+std::string struct_type_name(const Tag& tag) {
+    if (tag.kind != TagKind::Hn) return info(tag.kind).pdf;
+    std::string out = "H";
+    push_int(out, std::max<uint16_t>(tag.level, 1));
+    return out;
+}
+
+namespace {
+
+struct Planner {
+    DocumentImpl& d;
+    StructPlan& plan;
+    std::unordered_set<std::string> ids;
+    std::vector<const TagElement*> header_users;
+
+    void walk(const std::vector<TagNode>& nodes, Ref parent, std::size_t self) {
+        for (const auto& n : nodes) {
+            if (auto* e = n.element()) {
+                std::size_t at = plan.elements.size();
+                plan.elements.push_back({e, d.alloc(), parent, -1, 0});
+                element(*e, at);
+                walk(e->children, plan.elements[at].ref, at);
+                plan.elements[at].end = plan.elements.size();
+            } else if (auto* c = n.content()) {
+                if (self == SIZE_MAX) {
+                    // Content straight under the root belongs to the document element.
+                    content(*c, plan.document, nullptr);
+                } else {
+                    content(*c, plan.elements[self].ref, &plan.elements[self].page);
+                }
+            } else {
+                const auto& a = *n.annotation();
+                if (a.page >= d.pages.size() || a.index >= d.pages[a.page].links.size())
+                    morla_utils::panic("a structure element holds an annotation that does not exist");
+                Ref& slot = plan.annot_parent[a.page][a.index];
+                if (slot.valid()) morla_utils::panic("an annotation is in the structure tree twice");
+                slot = self == SIZE_MAX ? plan.document : plan.elements[self].ref;
+                plan.annot_key[a.page][a.index] = plan.next_key++;
+            }
+        }
+    }
+
+    void content(const ContentId& c, Ref parent, int64_t* page) {
+        if (c.mcid < 0 || c.surface >= d.pages.size() || c.mcid >= d.pages[c.surface].mcids)
+            morla_utils::panic("a structure element holds content that no page marked");
+        Ref& slot = plan.mcid_parent[c.surface][static_cast<std::size_t>(c.mcid)];
+        if (slot.valid()) morla_utils::panic("marked content is in the structure tree twice");
+        slot = parent;
+        if (page && *page < 0) *page = c.surface;
+    }
+
+    void element(const TagElement& e, std::size_t) {
+        const Tag& t = e.tag;
+        if (t.id && !ids.insert(*t.id).second)
+            d.errors.push_back({ErrorKind::DuplicateTagId, "duplicate tag id", t.location, {}, {}});
+        if (!t.attrs.headers.empty()) header_users.push_back(&e);
+        if (t.attrs.bbox && t.attrs.bbox->page >= d.pages.size())
+            morla_utils::panic("a bounding box on a page that does not exist");
+    }
+};
+
+}  // namespace
+
+StructPlan plan_struct_tree(DocumentImpl& d) {
+    StructPlan plan;
+    std::size_t n = d.pages.size();
+    plan.page_key.assign(n, -1);
+    plan.annot_key.resize(n);
+    plan.mcid_parent.resize(n);
+    plan.annot_parent.resize(n);
+    if (!d.tag_tree) return plan;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& p = d.pages[i];
+        if (p.mcids > 0) {
+            plan.page_key[i] = plan.next_key++;
+            plan.mcid_parent[i].assign(static_cast<std::size_t>(p.mcids), Ref{});
+        }
+        plan.annot_key[i].assign(p.links.size(), -1);
+        plan.annot_parent[i].assign(p.links.size(), Ref{});
+    }
+    plan.root = d.alloc();
+    plan.document = d.alloc();
+    Planner pl{d, plan, {}, {}};
+    pl.walk(d.tag_tree->children, plan.document, SIZE_MAX);
+    for (const TagElement* e : pl.header_users)
+        for (const auto& h : e->tag.attrs.headers)
+            if (!pl.ids.count(h)) {
+                d.errors.push_back({ErrorKind::UnknownTagId, "unknown tag id", e->tag.location, {}, {}});
+                break;
+            }
+    return plan;
+}
+
+namespace {
+
+const char* numbering_name(ListNumbering n) {
+    static constexpr const char* k[] = {"None",       "Disc",       "Circle",     "Square",    "Decimal",
+                                        "LowerRoman", "UpperRoman", "LowerAlpha", "UpperAlpha"};
+    return k[static_cast<int>(n)];
+}
+
+void push_rgb(Array& a, Rgb8 c) {
+    a.item().raw(unit_byte(c.r));
+    a.item().raw(unit_byte(c.g));
+    a.item().raw(unit_byte(c.b));
+}
+
+void rgb_value(Obj o, Rgb8 c) {
+    Array a = o.array();
+    push_rgb(a, c);
+}
+
+void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at) {
+    bool layout = at.placement || at.bbox || at.border_style || at.border_thickness || at.border_color ||
+                  at.background_color || at.baseline_shift || at.line_height || at.decoration_type ||
+                  at.decoration_color || at.decoration_thickness;
+    bool list = at.list_numbering.has_value();
+    bool table = at.scope || !at.headers.empty() || at.row_span || at.col_span || at.summary;
+    if (!layout && !list && !table) return;
+    Array a = el.key("A").array();
+    if (layout) {
+        Dict l = a.item().dict();
+        l.pair_name("O", "Layout");
+        if (at.placement) l.pair_name("Placement", *at.placement == Placement::Block ? "Block" : "Inline");
+        if (at.bbox) {
+            float h = d.pages[at.bbox->page].settings.height;
+            const Rect& r = at.bbox->rect;
+            Array b = l.key("BBox").array();
+            b.push_real(std::min(r.x0, r.x1)).push_real(h - std::max(r.y0, r.y1));
+            b.push_real(std::max(r.x0, r.x1)).push_real(h - std::min(r.y0, r.y1));
+        }
+        if (at.border_style) {
+            Array b = l.key("BorderStyle").array();
+            for (auto s : *at.border_style)
+                b.push_name(s == BorderStyle::None ? "None" : s == BorderStyle::Solid ? "Solid" : "Dashed");
+        }
+        if (at.border_thickness) {
+            Array b = l.key("BorderThickness").array();
+            for (float v : *at.border_thickness) b.push_real(v);
+        }
+        if (at.border_color) {
+            Array b = l.key("BorderColor").array();
+            for (auto c : *at.border_color) rgb_value(b.item(), c);
+        }
+        if (at.background_color) rgb_value(l.key("BackgroundColor"), *at.background_color);
+        if (at.baseline_shift) l.pair_real("BaselineShift", *at.baseline_shift);
+        if (at.line_height) l.pair_real("LineHeight", *at.line_height);
+        if (at.decoration_type) {
+            static constexpr const char* k[] = {"None", "Underline", "Overline", "LineThrough"};
+            l.pair_name("TextDecorationType", k[static_cast<int>(*at.decoration_type) & 3]);
+        }
+        if (at.decoration_color) rgb_value(l.key("TextDecorationColor"), *at.decoration_color);
+        if (at.decoration_thickness) l.pair_real("TextDecorationThickness", *at.decoration_thickness);
+    }
+    if (list) {
+        Dict l = a.item().dict();
+        l.pair_name("O", "List");
+        l.pair_name("ListNumbering", numbering_name(*at.list_numbering));
+    }
+    if (table) {
+        Dict t = a.item().dict();
+        t.pair_name("O", "Table");
+        if (at.scope) {
+            static constexpr const char* k[] = {"Both", "Column", "Row"};
+            t.pair_name("Scope", k[static_cast<int>(*at.scope)]);
+        }
+        if (!at.headers.empty()) {
+            Array h = t.key("Headers").array();
+            for (const auto& id : at.headers) h.item().string(id);
+        }
+        if (at.row_span) t.pair("RowSpan", *at.row_span);
+        if (at.col_span) t.pair("ColSpan", *at.col_span);
+        if (at.summary) t.pair_text("Summary", *at.summary);
+    }
+}
+
+void write_kids(DocumentImpl& d, Dict& el, const std::vector<TagNode>& nodes, const StructPlan& plan,
+                std::size_t& next, int64_t own_page, const std::vector<std::vector<Ref>>& annots) {
+    if (nodes.empty()) return;
+    Array k = el.key("K").array();
+    for (const auto& n : nodes) {
+        if (n.element()) {
+            // Elements are numbered in tree order: a child follows the
+            // subtree of the one before.
+            if (plan.elements[next].e != n.element())
+                morla_utils::panic("the structure tree changed while written");
+            k.push_ref(plan.elements[next].ref);
+            next = plan.elements[next].end;
+        } else if (auto* c = n.content()) {
+            if (static_cast<int64_t>(c->surface) == own_page) {
+                k.push(c->mcid);
+            } else {
+                Dict m = k.item().dict();
+                m.pair_name("Type", "MCR");
+                m.pair_ref("Pg", d.pages[c->surface].ref);
+                m.pair("MCID", c->mcid);
+            }
+        } else {
+            const auto& a = *n.annotation();
+            Ref r = annots[a.page][a.index];
+            if (!r.valid()) continue;
+            Dict o = k.item().dict();
+            o.pair_name("Type", "OBJR");
+            o.pair_ref("Pg", d.pages[a.page].ref);
+            o.pair_ref("Obj", r);
+        }
+    }
+}
+
+}  // namespace
+
+Ref write_struct_tree(DocumentImpl& d, const StructPlan& plan, const std::vector<std::vector<Ref>>& annots) {
+    if (!plan.root.valid()) return {};
+    std::map<std::string, const char*> roles;
+    std::vector<std::pair<std::string, Ref>> ids;
+    const std::vector<TagNode>& top = d.tag_tree->children;
+
+    // Elements: each child's position follows its parent's in `elements`.
+    for (std::size_t i = 0; i < plan.elements.size(); ++i) {
+        const auto& pe = plan.elements[i];
+        const Tag& t = pe.e->tag;
+        std::string type = struct_type_name(t);
+        if (const char* role = role_of(t)) roles.emplace(type, role);
+        if (t.id) ids.emplace_back(*t.id, pe.ref);
+        std::size_t next = i + 1;
+        d.put_object(pe.ref, [&](Obj o) {
+            Dict el = o.dict();
+            el.pair_name("Type", "StructElem");
+            el.pair_name("S", type);
+            el.pair_ref("P", pe.parent);
+            if (pe.page >= 0) el.pair_ref("Pg", d.pages[static_cast<std::size_t>(pe.page)].ref);
+            if (t.id) el.key("ID").string(*t.id);
+            if (t.kind == TagKind::Hn && t.title) el.pair_text("T", *t.title);
+            if (t.attrs.lang) el.pair_text("Lang", *t.attrs.lang);
+            if (t.attrs.alt) el.pair_text("Alt", *t.attrs.alt);
+            if (t.attrs.actual_text) el.pair_text("ActualText", *t.attrs.actual_text);
+            if (t.attrs.expansion) el.pair_text("E", *t.attrs.expansion);
+            write_attributes(d, el, t.attrs);
+            write_kids(d, el, pe.e->children, plan, next, pe.page, annots);
+        });
+    }
+
+    // The document element holds the top level; content straight under it
+    // is referenced with its page.
+    d.put_object(plan.document, [&](Obj o) {
+        Dict el = o.dict();
+        el.pair_name("Type", "StructElem");
+        el.pair_name("S", "Document");
+        el.pair_ref("P", plan.root);
+        std::size_t next = 0;
+        write_kids(d, el, top, plan, next, -1, annots);
+    });
+
+    // Parent tree: a page's key gives the elements of its marked content by
+    // identifier, an annotation's key its element.
+    NumberEntries entries;
+    for (std::size_t p = 0; p < d.pages.size(); ++p) {
+        if (plan.page_key[p] < 0) continue;
+        const auto& parents = plan.mcid_parent[p];
+        entries.push_back({plan.page_key[p], [&parents](Obj o) {
+                               Array a = o.array();
+                               for (Ref r : parents) {
+                                   if (r.valid())
+                                       a.push_ref(r);
+                                   else
+                                       a.item().null();
+                               }
+                           }});
+    }
+    for (std::size_t p = 0; p < d.pages.size(); ++p)
+        for (std::size_t i = 0; i < plan.annot_key[p].size(); ++i)
+            if (plan.annot_key[p][i] >= 0 && annots[p][i].valid())
+                entries.push_back({plan.annot_key[p][i], [r = plan.annot_parent[p][i]](Obj o) { o.ref(r); }});
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Ref parent_tree = write_number_tree(d, entries);
+
+    Ref id_tree;
+    if (!ids.empty()) {
+        std::sort(ids.begin(), ids.end());
+        NameEntries named;
+        named.reserve(ids.size());
+        for (const auto& [id, ref] : ids) named.push_back({id, [r = ref](Obj o) { o.ref(r); }});
+        id_tree = write_name_tree(d, named);
+    }
+
+    d.put_object(plan.root, [&](Obj o) {
+        Dict r = o.dict();
+        r.pair_name("Type", "StructTreeRoot");
+        {
+            Array k = r.key("K").array();
+            k.push_ref(plan.document);
+        }
+        r.pair_ref("ParentTree", parent_tree);
+        r.pair("ParentTreeNextKey", plan.next_key);
+        if (!roles.empty()) {
+            Dict m = r.key("RoleMap").dict();
+            for (const auto& [type, role] : roles) m.pair_name(type, role);
+        }
+        if (id_tree.valid()) r.pair_ref("IDTree", id_tree);
+    });
+    return plan.root;
+}
+
+}  // namespace detail
+
+}  // namespace platform_pdf
