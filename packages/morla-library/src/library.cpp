@@ -31,6 +31,8 @@
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/line.hpp"
+#include "morla_library/visualize/curve_elem.hpp"
+#include "morla_library/visualize/rect.hpp"
 
 namespace morla_library::library {
 
@@ -96,6 +98,12 @@ void define_visualize(Scope& s) {
         s.define_native(*r);
     }
     bind_element<visualize::LineElem>(s);
+    bind_element<visualize::shapes::RectElem>(s);
+    bind_element<visualize::shapes::SquareElem>(s);
+    bind_element<visualize::shapes::EllipseElem>(s);
+    bind_element<visualize::shapes::CircleElem>(s);
+    bind_element<visualize::curves::PolygonElem>(s);
+    bind_element<visualize::curves::CurveElem>(s);
 }
 
 Value luma(int v) {

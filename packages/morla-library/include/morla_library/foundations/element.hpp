@@ -451,15 +451,13 @@ diag::SourceResult<void> construct_field(E& e, args::Args& a) {
         if (v) e.*D::kMember = std::move(*v);
     } else if constexpr (D::kKind == FieldKind::Required) {
         using C = typename D::CastT;
-        if (d.variadic) {
-            if constexpr (kIsListOf<typename D::T, typename C::Output>) {
-                MORLA_TRY_ASSIGN(auto items, args::take_all_positional<C>(a));
-                typename D::T out;
-                for (auto& x : items) out.push_back(std::move(x));
-                e.*D::kMember = std::move(out);
-            } else {
-                morla_utils::panic("a variadic field needs a list of its cast's values");
-            }
+        if constexpr (decl<E, I>().variadic) {
+            static_assert(kIsListOf<typename D::T, typename C::Output>,
+                          "a variadic field needs a list of its cast's values");
+            MORLA_TRY_ASSIGN(auto items, args::take_all_positional<C>(a));
+            typename D::T out;
+            for (auto& x : items) out.push_back(std::move(x));
+            e.*D::kMember = std::move(out);
         } else if (d.positional) {
             MORLA_TRY_ASSIGN(e.*D::kMember, args::expect_positional<C>(a, d.name));
         } else {
