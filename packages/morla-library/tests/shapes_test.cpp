@@ -1,5 +1,6 @@
 // The shape elements: how their fields fold along the style chain, the
-// outline a curve's components draw, and the bounding boxes of outlines.
+// outline a curve's components draw, the bounding boxes of outlines, and
+// the built-in style lists of headings and math text.
 #include <optional>
 #include <string>
 
@@ -7,6 +8,9 @@
 
 #include "element_test_support.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/layout/container.hpp"
+#include "morla_library/model/heading.hpp"
+#include "morla_library/text/text.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/curve_elem.hpp"
 #include "morla_library/visualize/rect.hpp"
@@ -106,8 +110,8 @@ TEST(ShapeFields, SquareSizeAndCircleRadiusSetBothSides) {
     EXPECT_EQ(s.view()[1].property()->field, 2);
     EXPECT_EQ(square.field_index("size"), std::nullopt);
     EXPECT_EQ(circle.field_index("radius"), std::nullopt);
-    EXPECT_EQ(element_test::error_of(element_test::call(
-                  circle, ArgsBuilder().named("radius", pt(1)).named("width", pt(3)))),
+    EXPECT_EQ(element_test::error_of(
+                  element_test::call(circle, ArgsBuilder().named("radius", pt(1)).named("width", pt(3)))),
               "unexpected argument: width");
     // An auto size is set on the element, so a set rule of the width no longer reaches it.
     const Content a = element_test::built(square, ArgsBuilder().named("size", Value::auto_()));
@@ -118,11 +122,13 @@ TEST(ShapeFields, SquareSizeAndCircleRadiusSetBothSides) {
 
 // ---- curve outlines ---------------------------------------------------------------------------
 
-Content seg(const fnd::content::ElementRecord& e, ArgsBuilder b) { return element_test::built(e, std::move(b)); }
+Content seg(const fnd::content::ElementRecord& e, ArgsBuilder b) {
+    return element_test::built(e, std::move(b));
+}
 
 vis::Curve outline(const std::vector<Content>& parts, const StyleChain& chain = StyleChain()) {
-    return vis::curves::curve_from_components(parts, chain, {lay::Size{lay::Abs::pt(100), lay::Abs::pt(100)},
-                                                             lay::Abs::pt(10)});
+    return vis::curves::curve_from_components(
+        parts, chain, {lay::Size{lay::Abs::pt(100), lay::Abs::pt(100)}, lay::Abs::pt(10)});
 }
 
 lay::Point P(double x, double y) { return {lay::Abs::pt(x), lay::Abs::pt(y)}; }
@@ -140,7 +146,8 @@ TEST(CurveOutline, ALoneLineStartsAtTheOrigin) {
     expect_point(std::get<vis::curve::Line>(c.items[1]).point, P(10, 0));
 
     const auto rel = [] {
-        return seg(element_of<CurveLine>(), ArgsBuilder().pos(point(10, 0)).named("relative", Value::from_bool(true)));
+        return seg(element_of<CurveLine>(),
+                   ArgsBuilder().pos(point(10, 0)).named("relative", Value::from_bool(true)));
     };
     const vis::Curve r = outline({rel(), rel()});
     expect_point(std::get<vis::curve::Line>(r.items.back()).point, P(20, 0));
@@ -177,8 +184,10 @@ TEST(CurveOutline, AnAutoQuadControlReflectsThePreviousOne) {
     using namespace vis::curves;
     const Value yes = Value::from_bool(true);
     const vis::Curve c = outline({
-        seg(element_of<CurveQuad>(), ArgsBuilder().pos(point(20, 40)).pos(point(40, 40)).named("relative", yes)),
-        seg(element_of<CurveQuad>(), ArgsBuilder().pos(Value::auto_()).pos(point(40, -40)).named("relative", yes)),
+        seg(element_of<CurveQuad>(),
+            ArgsBuilder().pos(point(20, 40)).pos(point(40, 40)).named("relative", yes)),
+        seg(element_of<CurveQuad>(),
+            ArgsBuilder().pos(Value::auto_()).pos(point(40, -40)).named("relative", yes)),
     });
     ASSERT_EQ(c.items.size(), 3u);
     // Raised to a cubic: c1 = (P + 2q) / 3 with P = (40, 40) and q = (60, 40).
@@ -218,6 +227,65 @@ TEST(CurveTranslate, ShiftsEveryPointButNotCloses) {
     expect_point(std::get<vis::curve::Move>(c.items[0]).point, P(1, -2));
     expect_point(std::get<vis::curve::Cubic>(c.items[1]).control_start, P(2, -1));
     expect_point(std::get<vis::curve::Cubic>(c.items[1]).end, P(4, 1));
+}
+
+}  // namespace
+
+// ---- built-in style lists -------------------------------------------------------------------
+
+namespace {
+
+struct HeadingStyle {
+    double size, above, below;
+};
+
+HeadingStyle heading_style(ArgsBuilder args) {
+    namespace hd = morla_library::model::heading;
+    namespace lc = morla_library::layout::container;
+    namespace tx = morla_library::text;
+    const Content h = element_test::built(element_of<hd::HeadingElem>(), std::move(args));
+    const Styles s = hd::heading_show_set_styles(h, StyleChain());
+    EXPECT_EQ(s.size(), 5u);
+    const StyleChain chain(s, nullptr);
+    const auto& block = element_of<lc::BlockElem>();
+    const auto* size =
+        fnd::styles::style_chain_get<lay::Length>(chain, element_of<tx::TextElem>(), tx::TextElem::kSize);
+    const auto* weight = fnd::styles::style_chain_get<tx::font::FontWeight>(chain, element_of<tx::TextElem>(),
+                                                                            tx::TextElem::kWeight);
+    const auto* above = fnd::styles::style_chain_get<fnd::smart::Smart<lay::Spacing>>(chain, block, 9);
+    const auto* below = fnd::styles::style_chain_get<fnd::smart::Smart<lay::Spacing>>(chain, block, 10);
+    const bool* sticky = fnd::styles::style_chain_get<bool>(chain, block, 12);
+    EXPECT_TRUE(size && weight && above && below && sticky);
+    if (!(size && weight && above && below && sticky)) return {};
+    EXPECT_EQ(weight->to_number(), 700);
+    EXPECT_TRUE(*sticky);
+    return {size->em.get(), above->get().rel_value().abs.em.get(), below->get().rel_value().abs.em.get()};
+}
+
+TEST(HeadingShowSet, SizeAndSpacingByLevel) {
+    const HeadingStyle one = heading_style(ArgsBuilder().pos(S("x")));
+    EXPECT_EQ(one.size, 1.4);
+    EXPECT_EQ(one.above, 1.2857142857142858);
+    EXPECT_EQ(one.below, 0.5357142857142857);
+    const HeadingStyle two = heading_style(ArgsBuilder().pos(S("x")).named("level", Value::from_int(2)));
+    EXPECT_EQ(two.size, 1.2);
+    EXPECT_EQ(two.above, 1.2);
+    EXPECT_EQ(two.below, 0.625);
+    for (std::int64_t level : {3, 4, 10}) {
+        const HeadingStyle deep =
+            heading_style(ArgsBuilder().pos(S("x")).named("level", Value::from_int(level)));
+        EXPECT_EQ(deep.size, 1.0);
+        EXPECT_EQ(deep.above, 1.44);
+        EXPECT_EQ(deep.below, 0.75);
+    }
+    const HeadingStyle offset = heading_style(ArgsBuilder().pos(S("x")).named("offset", Value::from_int(1)));
+    EXPECT_EQ(offset.size, 1.2);
+}
+
+TEST(MathTextStyles, OneSharedListOfThreeEntries) {
+    const Styles& a = morla_library::text::math_text_styles();
+    EXPECT_EQ(a.size(), 3u);
+    EXPECT_EQ(&a, &morla_library::text::math_text_styles());
 }
 
 }  // namespace

@@ -128,30 +128,30 @@ std::vector<Polyline> flatten(std::span<const PathEl> path, double tol) {
     };
     for (const PathEl& el : path) {
         switch (el.kind) {
-        case PathEl::Kind::MoveTo:
-            open = false;
-            start = cur = el.p[0];
-            break;
-        case PathEl::Kind::LineTo:
-            begin_if_needed();
-            subs.back().pts.push_back({el.p[0], true});
-            cur = el.p[0];
-            break;
-        case PathEl::Kind::CubicTo: {
-            begin_if_needed();
-            std::vector<Vertex>& pts = subs.back().pts;
-            flatten_cubic(cur, el.p[0], el.p[1], el.p[2], tol, 0, pts);
-            pts.back().corner = true;
-            cur = el.p[2];
-            break;
-        }
-        case PathEl::Kind::ClosePath:
-            if (open) {
-                subs.back().closed = true;
+            case PathEl::Kind::MoveTo:
                 open = false;
+                start = cur = el.p[0];
+                break;
+            case PathEl::Kind::LineTo:
+                begin_if_needed();
+                subs.back().pts.push_back({el.p[0], true});
+                cur = el.p[0];
+                break;
+            case PathEl::Kind::CubicTo: {
+                begin_if_needed();
+                std::vector<Vertex>& pts = subs.back().pts;
+                flatten_cubic(cur, el.p[0], el.p[1], el.p[2], tol, 0, pts);
+                pts.back().corner = true;
+                cur = el.p[2];
+                break;
             }
-            cur = start;
-            break;
+            case PathEl::Kind::ClosePath:
+                if (open) {
+                    subs.back().closed = true;
+                    open = false;
+                }
+                cur = start;
+                break;
         }
     }
     return subs;
@@ -238,17 +238,17 @@ void add_cap(Box& box, Pt p, Pt dir, double h, Cap cap, bool at_start) {
     const Pt n{-dir.y, dir.x};
     const Pt out = at_start ? dir * -1.0 : dir;
     switch (cap) {
-    case Cap::Butt:
-        break;
-    case Cap::Square:
-        box.add(p + n * h + out * h);
-        box.add(p - n * h + out * h);
-        break;
-    case Cap::Round: {
-        const double a = std::atan2(out.y, out.x);
-        add_arc(box, p, h, a - std::numbers::pi / 2.0, a + std::numbers::pi / 2.0);
-        break;
-    }
+        case Cap::Butt:
+            break;
+        case Cap::Square:
+            box.add(p + n * h + out * h);
+            box.add(p - n * h + out * h);
+            break;
+        case Cap::Round: {
+            const double a = std::atan2(out.y, out.x);
+            add_arc(box, p, h, a - std::numbers::pi / 2.0, a + std::numbers::pi / 2.0);
+            break;
+        }
     }
 }
 
@@ -260,26 +260,26 @@ void add_join(Box& box, Pt p, Pt d0, Pt d1, double h, const StrokeStyle& style) 
     const Pt n0 = Pt{-d0.y, d0.x} * side;
     const Pt n1 = Pt{-d1.y, d1.x} * side;
     switch (style.join) {
-    case Join::Bevel:
-        break;
-    case Join::Round: {
-        double a0 = std::atan2(n0.y, n0.x);
-        double a1 = std::atan2(n1.y, n1.x);
-        if (side > 0.0) std::swap(a0, a1);
-        add_arc(box, p, h, a0, a1);
-        break;
-    }
-    case Join::Miter: {
-        const double cos_theta = std::clamp(dot(d0, d1), -1.0, 1.0);
-        const double half = std::acos(-cos_theta) / 2.0;  // half the angle between the segments
-        const double s = std::sin(half);
-        if (s < 1e-12 || 1.0 / s > style.miter_limit) break;
-        const Pt bis = n0 + n1;
-        const double bl = norm(bis);
-        if (bl < 1e-12) break;
-        box.add(p + bis * (h / s / bl));
-        break;
-    }
+        case Join::Bevel:
+            break;
+        case Join::Round: {
+            double a0 = std::atan2(n0.y, n0.x);
+            double a1 = std::atan2(n1.y, n1.x);
+            if (side > 0.0) std::swap(a0, a1);
+            add_arc(box, p, h, a0, a1);
+            break;
+        }
+        case Join::Miter: {
+            const double cos_theta = std::clamp(dot(d0, d1), -1.0, 1.0);
+            const double half = std::acos(-cos_theta) / 2.0;  // half the angle between the segments
+            const double s = std::sin(half);
+            if (s < 1e-12 || 1.0 / s > style.miter_limit) break;
+            const Pt bis = n0 + n1;
+            const double bl = norm(bis);
+            if (bl < 1e-12) break;
+            box.add(p + bis * (h / s / bl));
+            break;
+        }
     }
 }
 
@@ -338,23 +338,23 @@ Rect path_bbox(std::span<const PathEl> path) {
     Pt start{}, cur{};
     for (const PathEl& el : path) {
         switch (el.kind) {
-        case PathEl::Kind::MoveTo:
-            start = cur = el.p[0];
-            break;
-        case PathEl::Kind::LineTo:
-            box.add(cur);
-            box.add(el.p[0]);
-            cur = el.p[0];
-            break;
-        case PathEl::Kind::CubicTo:
-            add_cubic(box, cur, el.p[0], el.p[1], el.p[2]);
-            cur = el.p[2];
-            break;
-        case PathEl::Kind::ClosePath:
-            box.add(cur);
-            box.add(start);
-            cur = start;
-            break;
+            case PathEl::Kind::MoveTo:
+                start = cur = el.p[0];
+                break;
+            case PathEl::Kind::LineTo:
+                box.add(cur);
+                box.add(el.p[0]);
+                cur = el.p[0];
+                break;
+            case PathEl::Kind::CubicTo:
+                add_cubic(box, cur, el.p[0], el.p[1], el.p[2]);
+                cur = el.p[2];
+                break;
+            case PathEl::Kind::ClosePath:
+                box.add(cur);
+                box.add(start);
+                cur = start;
+                break;
         }
     }
     return box.rect();

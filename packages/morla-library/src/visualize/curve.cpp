@@ -59,8 +59,10 @@ void Curve::translate(Point offset) {
         p.y = p.y + offset.y;
     };
     for (CurveItem& item : items) {
-        if (auto* m = std::get_if<Move>(&item)) shift(m->point);
-        else if (auto* l = std::get_if<Line>(&item)) shift(l->point);
+        if (auto* m = std::get_if<Move>(&item))
+            shift(m->point);
+        else if (auto* l = std::get_if<Line>(&item))
+            shift(l->point);
         else if (auto* c = std::get_if<Cubic>(&item)) {
             shift(c->control_start);
             shift(c->control_end);
@@ -82,11 +84,14 @@ BoundingBox Curve::bbox(const FixedStroke* stroke) const {
     std::vector<pg::PathEl> path;
     path.reserve(items.size());
     for (const CurveItem& item : items) {
-        if (const auto* m = std::get_if<Move>(&item)) path.push_back(pg::PathEl::move_to(pt(m->point)));
-        else if (const auto* l = std::get_if<Line>(&item)) path.push_back(pg::PathEl::line_to(pt(l->point)));
+        if (const auto* m = std::get_if<Move>(&item))
+            path.push_back(pg::PathEl::move_to(pt(m->point)));
+        else if (const auto* l = std::get_if<Line>(&item))
+            path.push_back(pg::PathEl::line_to(pt(l->point)));
         else if (const auto* c = std::get_if<Cubic>(&item))
             path.push_back(pg::PathEl::cubic_to(pt(c->control_start), pt(c->control_end), pt(c->end)));
-        else path.push_back(pg::PathEl::close());
+        else
+            path.push_back(pg::PathEl::close());
     }
     pg::Rect r;
     if (!stroke) {

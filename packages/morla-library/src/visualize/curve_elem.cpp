@@ -139,16 +139,20 @@ Value default_regular_vertices() { return Value::from_int(3); }
 std::vector<fnd::native::ParamInfo> regular_params() {
     using fnd::native::param_named;
     return {
-        param_named("fill", fnd::args::OptionalPaintCast::input(), "How to fill the polygon. See the general "
-                    "polygon's documentation for more details.", nullptr, "PolygonElem::regular::fill"),
-        param_named("stroke", fnd::args::SmartOptionalStrokeCast::input(), "How to stroke the polygon. See "
-                    "the general polygon's documentation for more details.", nullptr,
-                    "PolygonElem::regular::stroke"),
+        param_named("fill", fnd::args::OptionalPaintCast::input(),
+                    "How to fill the polygon. See the general "
+                    "polygon's documentation for more details.",
+                    nullptr, "PolygonElem::regular::fill"),
+        param_named("stroke", fnd::args::SmartOptionalStrokeCast::input(),
+                    "How to stroke the polygon. See "
+                    "the general polygon's documentation for more details.",
+                    nullptr, "PolygonElem::regular::stroke"),
         param_named("size", fnd::args::LengthCast::input(),
                     "The diameter of the circumcircle of the regular polygon.", &default_regular_size,
                     "PolygonElem::regular::size"),
-        param_named("vertices", fnd::args::NonNegativeIntCast::input(), "The number of vertices in the polygon.",
-                    &default_regular_vertices, "PolygonElem::regular::vertices"),
+        param_named("vertices", fnd::args::NonNegativeIntCast::input(),
+                    "The number of vertices in the polygon.", &default_regular_vertices,
+                    "PolygonElem::regular::vertices"),
     };
 }
 
@@ -283,7 +287,8 @@ Curve curve_from_vertices(const std::vector<RelPoint>& vertices, const CurveFram
     if (vertices.empty()) return out;
     out.items.reserve(vertices.size() + 1);
     out.items.push_back(curve::Move{resolve_point(vertices.front(), frame)});
-    for (std::size_t i = 1; i < vertices.size(); ++i) out.items.push_back(curve::Line{resolve_point(vertices[i], frame)});
+    for (std::size_t i = 1; i < vertices.size(); ++i)
+        out.items.push_back(curve::Line{resolve_point(vertices[i], frame)});
     out.items.push_back(curve::Close{});
     return out;
 }

@@ -65,9 +65,7 @@ struct SidePair {
     std::optional<Length> length;  // none: auto
 };
 
-Length doubled(const Length& l) {
-    return Length{l.abs * 2.0, l.em * 2.0};
-}
+Length doubled(const Length& l) { return Length{l.abs * 2.0, l.em * 2.0}; }
 
 template <class E>
 diag::SourceResult<SidePair> take_side_pair(args::Args& a, std::string_view name, bool double_it) {

@@ -43,7 +43,9 @@ struct FieldValue<enums::FillRule> {
 template <>
 struct FieldValue<enums::CurveCloseMode> {
     static Value into_value(enums::CurveCloseMode m) { return Value::from_str(enums::enum_name(m)); }
-    static void hash(enums::CurveCloseMode m, morla_utils::Hasher& h) { h.write_u8(static_cast<std::uint8_t>(m)); }
+    static void hash(enums::CurveCloseMode m, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(m));
+    }
 };
 }  // namespace morla_library::foundations::field_value
 
@@ -71,7 +73,8 @@ struct CurveMove {
                                            .source_path = "visualize/curve",
                                            .type_name = "CurveMove"};
     static constexpr auto kFields = std::tuple{
-        el::Required<&CurveMove::start, args::PointCast>{"start", "The starting point for the new component."},
+        el::Required<&CurveMove::start, args::PointCast>{"start",
+                                                         "The starting point for the new component."},
         el::Settable<&CurveMove::relative, args::BoolCast, [] { return false; }>{
             "relative", "Whether the coordinates are relative to the previous point."},
     };
@@ -102,8 +105,9 @@ struct CurveQuad {
     static constexpr el::ElementInfo kInfo{
         .name = "quad",
         .title = "Curve Quadratic Segment",
-        .docs = "Adds a quadratic Bézier curve segment from the last point to `end`, using\n`control` as the "
-                "control point.",
+        .docs =
+            "Adds a quadratic Bézier curve segment from the last point to `end`, using\n`control` as the "
+            "control point.",
         .source_path = "visualize/curve",
         .type_name = "CurveQuad"};
     static constexpr auto kFields = std::tuple{
@@ -126,8 +130,9 @@ struct CurveCubic {
     static constexpr el::ElementInfo kInfo{
         .name = "cubic",
         .title = "Curve Cubic Segment",
-        .docs = "Adds a cubic Bézier curve segment from the last point to `end`, using\n`control-start` and "
-                "`control-end` as the control points.",
+        .docs =
+            "Adds a cubic Bézier curve segment from the last point to `end`, using\n`control-start` and "
+            "`control-end` as the control points.",
         .source_path = "visualize/curve",
         .type_name = "CurveCubic"};
     static constexpr auto kFields = std::tuple{
@@ -140,7 +145,8 @@ struct CurveCubic {
             "The control point going into the end point of the curve segment.\n\nIf set to `{none}`, the "
             "curve has no end control point, or equivalently,\nthe control point defaults to the curve's end "
             "point."},
-        el::Required<&CurveCubic::end, args::PointCast>{"end", "The point at which the curve segment shall end."},
+        el::Required<&CurveCubic::end, args::PointCast>{"end",
+                                                        "The point at which the curve segment shall end."},
         el::Settable<&CurveCubic::relative, args::BoolCast, [] { return false; }>{
             "relative",
             "Whether the `control-start`, `control-end`, and `end` coordinates are\nrelative to the previous "
@@ -154,8 +160,9 @@ struct CurveClose {
     static constexpr el::ElementInfo kInfo{
         .name = "close",
         .title = "Curve Close",
-        .docs = "Closes the curve by adding a segment from the last point to the start of the\ncurve (or the "
-                "last preceding `curve.move` point).",
+        .docs =
+            "Closes the curve by adding a segment from the last point to the start of the\ncurve (or the "
+            "last preceding `curve.move` point).",
         .source_path = "visualize/curve",
         .type_name = "CurveClose"};
     static constexpr auto kFields = std::tuple{
@@ -173,15 +180,17 @@ struct CurveElem {
     static constexpr el::ElementInfo kInfo{
         .name = "curve",
         .title = "Curve",
-        .docs = "A curve consisting of movements, lines, and Bézier segments.\n\nBézier curve control points "
-                "can be skipped by passing `{none}` or\nautomatically mirrored from the preceding segment by "
-                "passing `{auto}`.",
+        .docs =
+            "A curve consisting of movements, lines, and Bézier segments.\n\nBézier curve control points "
+            "can be skipped by passing `{none}` or\nautomatically mirrored from the preceding segment by "
+            "passing `{auto}`.",
         .source_path = "visualize/curve",
         .type_name = "CurveElem"};
     static constexpr auto kFields = std::tuple{
         el::Settable<&CurveElem::fill, args::OptionalPaintCast, [] { return OptionalPaint(); }>{
             "fill",
-            "How to fill the curve.\n\nWhen setting a fill, the default stroke disappears. To create a curve\n"
+            "How to fill the curve.\n\nWhen setting a fill, the default stroke disappears. To create a "
+            "curve\n"
             "with both fill and stroke, you have to configure both."},
         el::Settable<&CurveElem::fill_rule, args::FillRuleCast, [] { return FillRule::NonZero; }>{
             "fill-rule", "The drawing rule used to fill the curve."},
@@ -191,8 +200,9 @@ struct CurveElem {
             "How to stroke the curve.\n\nCan be set to `{none}` to disable the stroke or to `{auto}` for a "
             "stroke\nof `{1pt}` black if and only if no fill is given."},
         el::Required<&CurveElem::components, args::CurveComponentCast>{
-            "components", "The components of the curve, in the form of moves, line and Bézier\nsegment, and closes.",
-            true, true},
+            "components",
+            "The components of the curve, in the form of moves, line and Bézier\nsegment, and closes.", true,
+            true},
     };
 
     // The five segment element functions.
@@ -208,7 +218,8 @@ struct PolygonElem {
     static constexpr el::ElementInfo kInfo{
         .name = "polygon",
         .title = "Polygon",
-        .docs = "A closed polygon.\n\nThe polygon is defined by its corner points and is closed automatically.",
+        .docs =
+            "A closed polygon.\n\nThe polygon is defined by its corner points and is closed automatically.",
         .source_path = "visualize/polygon",
         .type_name = "PolygonElem"};
     static constexpr auto kFields = std::tuple{
@@ -224,7 +235,8 @@ struct PolygonElem {
             "How to stroke the polygon.\n\nCan be set to `{none}` to disable the stroke or to `{auto}` for a "
             "stroke\nof `{1pt}` black if and only if no fill is given."},
         el::Required<&PolygonElem::vertices, args::PointCast>{
-            "vertices", "The vertices of the polygon. Each point is specified as an array of two\nrelative lengths.",
+            "vertices",
+            "The vertices of the polygon. Each point is specified as an array of two\nrelative lengths.",
             true, true},
     };
 

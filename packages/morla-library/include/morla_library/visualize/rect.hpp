@@ -44,7 +44,8 @@ SmartOptionalStroke fold_smart_optional_stroke(SmartOptionalStroke inner, const 
 inline constexpr auto kFoldSmartStrokeSides = [](SmartStrokeSides inner, const SmartStrokeSides& outer) {
     return fold_smart_stroke_sides(std::move(inner), outer);
 };
-inline constexpr auto kFoldSmartOptionalStroke = [](SmartOptionalStroke inner, const SmartOptionalStroke& outer) {
+inline constexpr auto kFoldSmartOptionalStroke = [](SmartOptionalStroke inner,
+                                                    const SmartOptionalStroke& outer) {
     return fold_smart_optional_stroke(std::move(inner), outer);
 };
 // 5pt on every side.
@@ -82,8 +83,8 @@ struct RectElem {
             "radius",
             "How much to round the rectangle's corners, relative to half the smaller of its width and "
             "height."},
-        el::Settable<&RectElem::inset, args::RelSidesCast, default_shape_inset, layout::container::kFoldRelSides>{
-            "inset", "How much to pad the rectangle's content."},
+        el::Settable<&RectElem::inset, args::RelSidesCast, default_shape_inset,
+                     layout::container::kFoldRelSides>{"inset", "How much to pad the rectangle's content."},
         el::Settable<&RectElem::outset, args::RelSidesCast, [] { return RelSides{}; },
                      layout::container::kFoldRelSides>{
             "outset", "How much to expand the rectangle's size without affecting the layout."},
@@ -112,8 +113,7 @@ struct SquareElem {
                                            .type_name = "SquareElem"};
     static constexpr auto kFields = std::tuple{
         el::External<args::SmartLengthCast>{
-            "size",
-            "The square's side length. This is mutually exclusive with `width` and `height`."},
+            "size", "The square's side length. This is mutually exclusive with `width` and `height`."},
         el::Settable<&SquareElem::width, args::SmartRelCast, [] { return Smart<Rel>::auto_(); }>{
             "width",
             "The square's width. This is mutually exclusive with `size` and `height`.\n\nIn contrast to "
@@ -125,8 +125,8 @@ struct SquareElem {
         el::Settable<&SquareElem::fill, args::OptionalPaintCast, [] { return OptionalPaint(); }>{
             "fill", "How to fill the square.\n\nWhen setting a fill, the default stroke disappears."},
         el::Settable<&SquareElem::stroke, args::SmartStrokeSidesCast,
-                     [] { return SmartStrokeSides::auto_(); }, kFoldSmartStrokeSides>{"stroke",
-                                                                                     "How to stroke the square."},
+                     [] { return SmartStrokeSides::auto_(); }, kFoldSmartStrokeSides>{
+            "stroke", "How to stroke the square."},
         el::Settable<&SquareElem::radius, args::RadiusCast, [] { return RelCorners{}; },
                      layout::container::kFoldCorners>{"radius", "How much to round the square's corners."},
         el::Settable<&SquareElem::inset, args::RelSidesCast, default_shape_inset,
@@ -211,8 +211,9 @@ struct CircleElem {
                      layout::container::kFoldRelSides>{
             "outset", "How much to expand the circle's size without affecting the layout."},
         el::Settable<&CircleElem::body, args::OptionalContentCast, [] { return std::optional<Content>(); }>{
-            "body", "The content to place into the circle. The circle expands to fit this content, keeping "
-                    "the 1-1 aspect ratio.",
+            "body",
+            "The content to place into the circle. The circle expands to fit this content, keeping "
+            "the 1-1 aspect ratio.",
             true},
     };
 
