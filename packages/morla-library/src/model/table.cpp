@@ -30,8 +30,8 @@ lg::PerCell<lg::StrokeSides> TableFamily::default_stroke() {
 }
 
 const void* TableFamily::elem_capability(foundations::content::CapabilityId id) noexcept {
-    return foundations::content::marker_capability<foundations::content::Locatable,
-                                                   foundations::content::Taggable>(id);
+    return foundations::content::marker_capability<foundations::content::Locatable, foundations::content::Taggable,
+                                                   foundations::content::FigureBodyKind>(id);
 }
 
 const GridFamilyRecords& table_family_records() { return lg::family_records_of<TableFamily>(); }

@@ -266,6 +266,7 @@ const void* RawElem::capability(fnd::content::CapabilityId id) {
     static const fnd::content::Synthesizable kSynthesizable{&raw::raw_synthesize};
     if (id == &fnd::content::Taggable::kTag) return &kTaggable;
     if (id == &fnd::content::Synthesizable::kTag) return &kSynthesizable;
+    if (id == &fnd::content::FigureBodyKind::kTag) return fnd::content::marker_capability<fnd::content::FigureBodyKind>(id);
     return id == &fnd::content::PlainText::kTag ? &kPlainText : nullptr;
 }
 
