@@ -117,9 +117,57 @@ function scopeName(name) {
         .join(" ");
 }
 
+// The end of the group that opens at `open` (a "("), or -1.
+function groupEnd(re, open) {
+    let depth = 0;
+    let inClass = false;
+    for (let i = open; i < re.length; i++) {
+        const c = re[i];
+        if (c === "\\") {
+            i++;
+        } else if (inClass) {
+            if (c === "]") inClass = false;
+        } else if (c === "[") {
+            inClass = true;
+        } else if (c === "(") {
+            depth++;
+        } else if (c === ")" && --depth === 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// A look-behind for one of many words after a non-word character or the
+// line's start, "(?<!(?:\W|^)(?:struct|class))", is tried at every length
+// the words have, with every word at each. The same look-behind with one
+// branch per length, "(?<!\b(?:class)|\b(?:struct))", is tried once per
+// length: before a word character, a boundary is just a non-word character
+// or the start (a line's start is either).
+function splitWordLookBehinds(re) {
+    const lead = /\(\?<([!=])\(\?:\\W\|\^\)\(\?:/g;
+    let out = "";
+    let copied = 0;
+    for (let m; (m = lead.exec(re)); ) {
+        const end = groupEnd(re, m.index);
+        const words = end < 0 ? null : re.slice(m.index + m[0].length, end - 1);
+        if (!words || re[end - 1] !== ")" || !/^[A-Za-z_][A-Za-z0-9_]*(\|[A-Za-z_][A-Za-z0-9_]*)*$/.test(words)) continue;
+        const byLength = new Map();
+        for (const w of words.split("|")) {
+            if (!byLength.has(w.length)) byLength.set(w.length, []);
+            byLength.get(w.length).push(w);
+        }
+        const branches = [...byLength.keys()].sort((a, b) => a - b).map((n) => `\\b(?:${byLength.get(n).join("|")})`);
+        out += re.slice(copied, m.index) + `(?<${m[1]}${branches.join("|")})`;
+        copied = end + 1;
+        lead.lastIndex = end + 1;
+    }
+    return out + re.slice(copied);
+}
+
 // `{{` would read as a variable.
 function pattern(re) {
-    return String(re).replace(/\{\{/g, "{\\{");
+    return splitWordLookBehinds(String(re)).replace(/\{\{/g, "{\\{");
 }
 
 function captures(caps) {

@@ -76,10 +76,10 @@ TEST(Capabilities, MarkersByElementType) {
         EXPECT_EQ(r.elem->capability_of<fc::NotLabellable>() != nullptr, r.not_labellable);
         EXPECT_EQ(r.elem->capability_of<fc::Taggable>() != nullptr, r.taggable);
         EXPECT_EQ(r.elem->capability_of<fc::MathLike>() != nullptr, r.math_like);
-        // Nothing yet brings show-set styles; of these only raw synthesizes.
-        EXPECT_EQ(r.elem->capability_of<fc::ShowSettable>(), nullptr);
-        EXPECT_EQ(r.elem->capability_of<fc::Synthesizable>() != nullptr,
-                  r.elem == &element_of<morla_library::text::RawElem>());
+        // Of these only raw brings show-set styles and synthesizes.
+        const bool raw = r.elem == &element_of<morla_library::text::RawElem>();
+        EXPECT_EQ(r.elem->capability_of<fc::ShowSettable>() != nullptr, raw);
+        EXPECT_EQ(r.elem->capability_of<fc::Synthesizable>() != nullptr, raw);
     }
 }
 

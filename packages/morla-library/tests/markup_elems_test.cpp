@@ -403,6 +403,48 @@ TEST(MarkupElems, RawSyntaxesAreLoadedWhenGiven) {
     EXPECT_EQ(error_of(call(line, ArgsBuilder().pos(I(1)).pos(I(1)).pos(S("a")))), "missing argument: body");
 }
 
+TEST(MarkupElems, RawDefaultStylesAndLocalName) {
+    const ElementRecord& raw = element_of<text::RawElem>();
+    const auto* show = raw.capability_of<content::ShowSettable>();
+    ASSERT_NE(show, nullptr);
+    const Content probe = text::text_elem_from_str(fnd::Str("x"));
+    const Styles inline_styles = show->show_set(built(raw, ArgsBuilder().pos(S("x"))), StyleChain());
+    const StyleChain root;
+    const StyleChain chain = root.chain(inline_styles);
+    // 0.8em of the default 11pt.
+    for (const auto& [name, want] :
+         {std::pair{"overhang", "false"}, std::pair{"lang", "\"en\""}, std::pair{"hyphenate", "false"},
+          std::pair{"size", "8.8pt"}, std::pair{"font", "\"dejavu sans mono\""},
+          std::pair{"cjk-latin-spacing", "none"}}) {
+        EXPECT_EQ(field(probe, name, &chain), want) << name;
+    }
+    ASSERT_EQ(inline_styles.size(), 6u);
+
+    // A block, by its own field or by the chain, also turns justification off.
+    auto block_rule = set_rule(raw, ArgsBuilder().named("block", B(true)));
+    ASSERT_TRUE(block_rule.is_ok());
+    const StyleChain blocks = root.chain(block_rule.value());
+    for (const Styles& s :
+         {show->show_set(built(raw, ArgsBuilder().pos(S("x")).named("block", B(true))), StyleChain()),
+          show->show_set(built(raw, ArgsBuilder().pos(S("x"))), blocks)}) {
+        ASSERT_EQ(s.size(), 7u);
+        const auto* last = s.entries()[6].property();
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->elem, &element_of<model::par::ParElem>());
+        EXPECT_EQ(last->field, model::par::ParElem::kJustify);
+        EXPECT_EQ(*last->value.get_if<bool>(), false);
+    }
+
+    ASSERT_NE(raw.local_name, nullptr);
+    EXPECT_EQ(raw.local_name("en", "")->view(), "Listing");
+    EXPECT_EQ(raw.local_name("es", "")->view(), "Listado");
+    EXPECT_EQ(raw.local_name("zh", "")->view(), "代码");
+    EXPECT_EQ(raw.local_name("zh", "TW")->view(), "程式");
+    // Unknown languages and regions fall back.
+    EXPECT_EQ(raw.local_name("xx", "ZZ")->view(), "Listing");
+    EXPECT_EQ(raw.local_name("\xc3\xa9", "")->view(), "Listing");
+}
+
 TEST(MarkupElems, ParagraphSettingsFold) {
     const ElementRecord& par = element_of<model::par::ParElem>();
     const Content p = built(par, ArgsBuilder().pos(S("text")));

@@ -106,6 +106,7 @@ const Builtin& builtin() {
             }
             auto rules = std::make_shared<detail::SyntaxRules>();
             rules->resolver = detail::builtin_rules_by_scope;
+            rules->begin_anchors = true;
             rules->defer([data, e](detail::SyntaxRules& r) {
                 // A definition that fails to read stays without rules; the
                 // build's tests read every one.

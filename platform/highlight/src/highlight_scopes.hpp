@@ -21,7 +21,9 @@ struct ScopedLine {
     std::string error;  // the limit hit, if any
 };
 
+// `remember_lines`: a line seen before in the same state takes what it
+// gave then (as the highlighter does); off, every line is worked out anew.
 std::vector<ScopedLine> highlight_scopes(const SyntaxDefinition& syntax,
-                                         std::span<const std::string_view> lines);
+                                         std::span<const std::string_view> lines, bool remember_lines = true);
 
 }  // namespace platform_highlight::detail

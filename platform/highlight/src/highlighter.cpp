@@ -5,6 +5,7 @@
 #include <bitset>
 #include <deque>
 #include <map>
+#include <span>
 #include <unordered_map>
 
 #include "highlight_scopes.hpp"
@@ -22,6 +23,9 @@ namespace {
 constexpr std::size_t kMaxDepth = 512;
 constexpr std::size_t kBaseSteps = 4096;
 constexpr std::size_t kStepsPerByte = 64;
+// A match wanted at most this many bytes ahead is tried at each place
+// rather than searched for.
+constexpr std::size_t kNearPlaces = 4;
 
 // One stack of scopes, as a node of a tree of all stacks seen, with the
 // theme's style for it worked out once.
@@ -77,6 +81,12 @@ private:
     std::vector<std::string_view> stack_;
 };
 
+constexpr std::size_t kNoAnchor = SIZE_MAX;
+
+// Whether `\G` in the patterns of `c` holds only where the match that
+// pushed it ended.
+bool begin_anchored(const Context* c) noexcept { return c->owner && c->owner->begin_anchors; }
+
 // with_prototype patterns in force, innermost last.
 struct ProtoLink {
     const Context* context;
@@ -99,6 +109,82 @@ struct Frame {
     std::shared_ptr<const Groups> groups;
     const Pattern* escape;  // set when an embed pushed it
     std::uint32_t escape_id = 0;
+    // Where the match that pushed it ended on the current line (0: it took
+    // the previous line's break), for definitions where `\G` holds only
+    // there.
+    std::size_t anchor = kNoAnchor;
+
+    // The same state: groups are the same when they are the same object.
+    friend bool operator==(const Frame& a, const Frame& b) noexcept {
+        return a.context == b.context && a.base == b.base && a.meta == b.meta && a.content == b.content &&
+               a.protos == b.protos && a.groups == b.groups && a.escape == b.escape &&
+               a.escape_id == b.escape_id && a.anchor == b.anchor;
+    }
+};
+
+// Lines that come again in the same state (blank lines, braces, repeated
+// statements) are highlighted once: what a line gives depends only on its
+// text and the stack it starts with.
+class LineMemo {
+public:
+    struct Piece {
+        std::uint32_t offset, length;
+        Style style;
+        const ScopeNode* node;
+    };
+    struct Entry {
+        std::string text;
+        std::vector<Frame> before, after;
+        std::vector<Piece> pieces;
+    };
+
+    static std::size_t key(std::string_view text, const std::vector<Frame>& frames) noexcept {
+        std::size_t h = std::hash<std::string_view>()(text);
+        auto mix = [&](const void* p) {
+            h ^= reinterpret_cast<std::uintptr_t>(p) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        };
+        for (const Frame& f : frames) {
+            mix(f.context);
+            mix(f.content);
+        }
+        return h;
+    }
+
+    const Entry* find(std::size_t key, std::string_view text, const std::vector<Frame>& frames) const {
+        auto [first, last] = entries_.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            if (it->second.text == text && it->second.before == frames) return &it->second;
+        }
+        return nullptr;
+    }
+
+    // Remembers a line, while there is room: its text, the stacks before
+    // and after it, and its pieces.
+    void add(std::size_t key, std::string_view text, std::vector<Frame> before,
+             const std::vector<Frame>& after, std::span<const HighlightedPiece> pieces,
+             std::span<const ScopeNode* const> nodes) {
+        const std::size_t size = text.size() + (before.size() + after.size()) * sizeof(Frame) +
+                                 pieces.size() * sizeof(Piece) + sizeof(Entry);
+        if (text.size() > kMaxLineBytes || bytes_ + size > kMaxBytes || entries_.size() >= kMaxLines) return;
+        bytes_ += size;
+        Entry& e = entries_.emplace(key, Entry{})->second;
+        e.text.assign(text);
+        e.before = std::move(before);
+        e.after = after;
+        e.pieces.reserve(pieces.size());
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            e.pieces.push_back(Piece{static_cast<std::uint32_t>(pieces[i].text.data() - text.data()),
+                                     static_cast<std::uint32_t>(pieces[i].text.size()), pieces[i].style,
+                                     i < nodes.size() ? nodes[i] : nullptr});
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxLineBytes = 1024;
+    static constexpr std::size_t kMaxLines = 16384;
+    static constexpr std::size_t kMaxBytes = 4 << 20;
+    std::unordered_multimap<std::size_t, Entry> entries_;
+    std::size_t bytes_ = 0;
 };
 
 // Search results of the current line, by pattern: an answer found from an
@@ -115,6 +201,9 @@ public:
         bool absent = false;    // the line lacks what the pattern needs
         bool anchored = false;  // the pattern uses \G
         std::size_t from = 0;   // where the search started
+        // Without a match: none starts before this (a search that only had
+        // to find one earlier than another pattern's stops there).
+        std::size_t until = SIZE_MAX;
         int start = 0;
         int end = 0;
         std::unique_ptr<Region> region;
@@ -137,9 +226,9 @@ public:
         return e.line == line_ ? &e : nullptr;
     }
 
-    // Whether `e` answers a search from `pos`; `match` is then the match,
-    // or null for none.
-    static bool answers(const Entry& e, std::size_t pos, const Entry*& match) noexcept {
+    // Whether `e` answers a search from `pos` for a match that starts
+    // before `before`; `match` is then the match, or null for none.
+    static bool answers(const Entry& e, std::size_t pos, std::size_t before, const Entry*& match) noexcept {
         if (e.absent) {
             match = nullptr;
             return true;
@@ -148,6 +237,7 @@ public:
         if (!e.searched || e.from > pos || (e.found && static_cast<std::size_t>(e.start) < pos) ||
             (e.anchored && e.from != pos))
             return false;
+        if (!e.found && before > e.until) return false;
         match = e.found ? &e : nullptr;
         return true;
     }
@@ -165,12 +255,24 @@ public:
         return e;
     }
 
+    // The numbers of a pattern's regex where `\G` may hold (the start of
+    // the context, where it holds only there) and elsewhere.
+    struct Ids {
+        std::uint32_t at_start, elsewhere;
+    };
     // The numbers of the patterns of `c`, in order.
-    const std::vector<std::uint32_t>& ids_of(const Context* c) {
+    const std::vector<Ids>& ids_of(const Context* c) {
         auto [it, fresh] = tables_.try_emplace(c);
         if (fresh) {
-            for (const Pattern* p : c->patterns())
-                it->second.push_back(p->backrefs ? kPerFrame : id(&p->regex));
+            const bool anchors = begin_anchored(c);
+            for (const Pattern* p : c->patterns()) {
+                if (p->backrefs) {
+                    it->second.push_back({kPerFrame, kPerFrame});
+                } else {
+                    const std::uint32_t own = id(&p->regex);
+                    it->second.push_back({own, anchors ? id(&p->regex.without_start_anchor()) : own});
+                }
+            }
         }
         return it->second;
     }
@@ -178,7 +280,7 @@ public:
 private:
     std::vector<Entry> entries_;
     std::unordered_map<const Regex*, std::uint32_t> ids_;
-    std::unordered_map<const Context*, std::vector<std::uint32_t>> tables_;
+    std::unordered_map<const Context*, std::vector<Ids>> tables_;
     std::uint64_t line_ = 1;
 };
 
@@ -203,6 +305,8 @@ public:
 
     // Keeps the scopes of each piece, joining only pieces of one scope.
     void record_scopes() { record_ = true; }
+    // Highlights every line afresh, even one seen before in the same state.
+    void forget_lines() { remember_ = false; }
     std::string scopes_of(std::size_t piece) const {
         std::vector<std::string_view> names;
         for (const ScopeNode* n = nodes_[piece]; n && n->parent; n = n->parent) names.push_back(n->scope);
@@ -274,8 +378,9 @@ private:
     }
 
     // The earliest match of `re` (known as `id`) at or after `pos`, through
-    // the cache; null when there is none.
-    const SearchCache::Entry* search(const Regex& re, std::uint32_t id, std::size_t pos) {
+    // the cache; null when there is none. Only a match that starts before
+    // `before` is wanted: the search may stop there.
+    const SearchCache::Entry* search(const Regex& re, std::uint32_t id, std::size_t pos, std::size_t before) {
         SearchCache::Entry& e = cache_.at(id);
         if (!e.searched && !re.required().empty()) {
             // A line without any text the pattern needs: no search at all.
@@ -292,9 +397,10 @@ private:
             }
         }
         const SearchCache::Entry* known = nullptr;
-        if (SearchCache::answers(e, pos, known)) return known;
+        if (SearchCache::answers(e, pos, before, known)) return known;
         const CompiledRegex* compiled = re.get();
-        if (compiled && e.searched && e.from < pos && !(e.found && static_cast<std::size_t>(e.start) < pos)) {
+        if (compiled && e.anchored && e.searched && e.from < pos &&
+            !(e.found && static_cast<std::size_t>(e.start) < pos)) {
             // \G held where that search started and holds here now; the
             // earlier answer stands for every other place.
             switch (searcher_.match_at(compiled, buf_, pos, *e.region)) {
@@ -315,12 +421,19 @@ private:
                     return nullptr;
             }
         }
+        // No match starts where an earlier search that stopped short looked.
+        std::size_t from = pos;
+        if (e.searched && !e.found && !e.anchored && e.from <= pos && e.until != SIZE_MAX && e.until > pos) {
+            from = e.until;
+        } else {
+            e.from = pos;
+        }
         e.searched = true;
-        e.from = pos;
         e.found = false;
+        e.until = SIZE_MAX;
         if (const std::optional<std::string>& text = re.plain_text()) {
             // Plain text is found where it stands.
-            const std::size_t at = buf_.find(*text, pos);
+            const std::size_t at = buf_.find(*text, from);
             if (at == std::string::npos) return nullptr;
             e.found = true;
             e.start = static_cast<int>(at);
@@ -329,7 +442,6 @@ private:
             return &e;
         }
         if (!compiled) return nullptr;
-        std::size_t from = pos;
         if (const std::optional<CharClass>& cls = re.char_class()) {
             // One character of a class: ASCII decides here, Unicode classes
             // past it are left to the regex engine.
@@ -352,7 +464,32 @@ private:
             }
             if (from >= buf_.size()) return nullptr;
         }
-        switch (searcher_.search(compiled, buf_, from, *e.region)) {
+        // A match is wanted only a few places ahead: it is tried at each of
+        // them, rather than searched for in all the rest of the line. (\G
+        // stands where a search starts: those are searched whole.)
+        if (!e.anchored && before < buf_.size() && before <= from + kNearPlaces) {
+            for (std::size_t at = from; at < before;) {
+                switch (searcher_.match_at(compiled, buf_, at, *e.region)) {
+                    case SearchOutcome::Found:
+                        e.found = true;
+                        e.start = static_cast<int>(at);
+                        e.end = e.region->end(0);
+                        return &e;
+                    case SearchOutcome::NotFound:
+                        break;
+                    case SearchOutcome::Limit:
+                        limit("a pattern search took too long");
+                        e.searched = false;
+                        return nullptr;
+                }
+                std::size_t len = 1;
+                (void)morla_utils::utf8::decode(buf_, at, len);
+                at += len;
+            }
+            e.until = std::max(before, from);
+            return nullptr;
+        }
+        switch (searcher_.search(compiled, buf_, from, buf_.size(), *e.region)) {
             case SearchOutcome::Found:
                 e.found = true;
                 e.start = e.region->begin(0);
@@ -372,13 +509,17 @@ private:
         return std::find(excluded_.begin(), excluded_.end(), p) != excluded_.end();
     }
 
-    // Consider `p` (known as `id`, unless its regex depends on the frame;
-    // from the top frame, or the escape of frame `escape_of`).
+    // Consider `p` (its regex known as `id`, unless that depends on the
+    // frame or the place; from the top frame, or the escape of frame
+    // `escape_of`). `anchors`: `\G` holds only where `f` was entered.
     void consider(const Pattern* p, std::uint32_t id, const Frame& f, std::size_t pos, Match& best,
-                  bool is_escape, std::size_t escape_of) {
+                  bool is_escape, std::size_t escape_of, bool anchors) {
         if (excluded(p)) return;
         const Regex* re = p->backrefs ? regex_of(*p, f) : &p->regex;
-        const SearchCache::Entry* e = search(*re, id == SearchCache::kPerFrame ? cache_.id(re) : id, pos);
+        if (anchors && f.anchor != pos) re = &re->without_start_anchor();
+        const std::size_t before = best.pattern ? static_cast<std::size_t>(best.start) : SIZE_MAX;
+        const SearchCache::Entry* e =
+            search(*re, id == SearchCache::kPerFrame ? cache_.id(re) : id, pos, before);
         if (!e || (best.pattern && e->start >= best.start)) return;
         best = Match{p, escape_of, is_escape, e->start, e->end, e->region.get()};
     }
@@ -390,18 +531,22 @@ private:
 
     void consider_context(const Context* c, const Frame& f, std::size_t pos, Match& best) {
         const std::vector<const Pattern*>& patterns = c->patterns();
-        const std::vector<std::uint32_t>& ids = cache_.ids_of(c);
+        const std::vector<SearchCache::Ids>& ids = cache_.ids_of(c);
+        const bool anchors = begin_anchored(c);
+        const bool at_start = f.anchor == pos;
         for (std::size_t k = 0; k < patterns.size() && !settled(best, pos); ++k) {
+            const std::uint32_t id = at_start ? ids[k].at_start : ids[k].elsewhere;
             // Most answers are in the cache already: take them without
             // looking at the pattern.
-            const SearchCache::Entry* e = ids[k] == SearchCache::kPerFrame ? nullptr : cache_.current(ids[k]);
+            const SearchCache::Entry* e = id == SearchCache::kPerFrame ? nullptr : cache_.current(id);
             const SearchCache::Entry* known = nullptr;
-            if (e && SearchCache::answers(*e, pos, known)) {
+            const std::size_t before = best.pattern ? static_cast<std::size_t>(best.start) : SIZE_MAX;
+            if (e && SearchCache::answers(*e, pos, before, known)) {
                 if (known && (!best.pattern || known->start < best.start) && !excluded(patterns[k]))
                     best = Match{patterns[k], 0, false, known->start, known->end, known->region.get()};
                 continue;
             }
-            consider(patterns[k], ids[k], f, pos, best, false, 0);
+            consider(patterns[k], id, f, pos, best, false, 0, anchors);
         }
     }
 
@@ -412,7 +557,10 @@ private:
         Match best;
         for (std::size_t i = 0; i < frames_.size() && !settled(best, pos); ++i) {
             const Frame& f = frames_[i];
-            if (f.escape) consider(f.escape, f.escape_id, f, pos, best, true, i);
+            if (!f.escape) continue;
+            const bool anchors = begin_anchored(f.context);
+            const bool moved = anchors && f.anchor != pos && f.escape->regex.anchored_at_start();
+            consider(f.escape, moved ? SearchCache::kPerFrame : f.escape_id, f, pos, best, true, i, anchors);
         }
         const Frame& top = frames_.back();
         if (top.protos) {
@@ -578,7 +726,9 @@ private:
                 for (const ContextRef* r : p.targets) {
                     const Context* c = r->resolve();
                     if (!c) continue;
-                    push(frame_for(c, base, protos, groups_for(m, needs_groups(c, p)), nullptr, nullptr));
+                    Frame f = frame_for(c, base, protos, groups_for(m, needs_groups(c, p)), nullptr, nullptr);
+                    f.anchor = static_cast<std::size_t>(m.end);
+                    push(std::move(f));
                     base = frames_.back().content;
                 }
                 return;
@@ -589,13 +739,16 @@ private:
                 if (!c) c = &kEmpty;
                 const ProtoLink* protos = with_proto(top.protos, p.with_prototype);
                 const bool groups = p.escape->backrefs || needs_groups(c, p);
-                push(frame_for(c, top.content, protos, groups_for(m, groups), p.escape, &p.embed_scope));
+                Frame f = frame_for(c, top.content, protos, groups_for(m, groups), p.escape, &p.embed_scope);
+                f.anchor = static_cast<std::size_t>(m.end);
+                push(std::move(f));
                 return;
             }
         }
     }
 
     ScopeTree tree_;
+    LineMemo memo_;
     Searcher searcher_;
     SearchCache cache_;
     std::vector<Frame> frames_;
@@ -607,8 +760,10 @@ private:
     std::unordered_map<std::string, std::unique_ptr<Regex>> compiled_;
     std::uint64_t groups_id_ = 0;
     bool record_ = false;
+    bool remember_ = true;
     std::vector<const ScopeNode*> nodes_;
     const char* limit_ = nullptr;  // the limit hit on this line
+    std::size_t last_end_ = 0;     // the end of the last line, its break included
 
     // Per line.
     std::string_view line_;
@@ -632,6 +787,20 @@ private:
 morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::line(std::string_view text) {
     if (!morla_utils::utf8::is_valid(text))
         return morla_utils::err(std::string("the line is not valid UTF-8"));
+    // Anchors of the line before are gone, but for one at its very end.
+    for (Frame& f : frames_) f.anchor = f.anchor == last_end_ ? 0 : kNoAnchor;
+    last_end_ = text.size() + 1;
+    const std::size_t memo_key = LineMemo::key(text, frames_);
+    if (const LineMemo::Entry* known = remember_ ? memo_.find(memo_key, text, frames_) : nullptr) {
+        pieces_.clear();
+        nodes_.clear();
+        for (const LineMemo::Piece& p : known->pieces) {
+            pieces_.push_back(HighlightedPiece{p.style, text.substr(p.offset, p.length)});
+            if (record_) nodes_.push_back(p.node);
+        }
+        frames_ = known->after;
+        return std::move(pieces_);
+    }
     line_ = text;
     // Patterns see the line break, so that `\n` and `$\n?` match at its end.
     buf_.assign(text);
@@ -659,7 +828,11 @@ morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::
         }
         const Match m = find(pos);
         if (limit_) break;
-        if (!m.pattern || static_cast<std::size_t>(m.start) > n) {
+        // In the built-in definitions matches may start up to the end of
+        // the line break: one that took the break may still start, at the
+        // very end, what it means to hold from the next line on.
+        const std::size_t last = begin_anchored(frames_.back().context) ? n + 1 : n;
+        if (!m.pattern || static_cast<std::size_t>(m.start) > last) {
             emit(pos, n, frames_.back().content);
             break;
         }
@@ -696,21 +869,23 @@ morla_utils::Result<std::vector<HighlightedPiece>, std::string> HighlightState::
         if (!empty) {
             pos = static_cast<std::size_t>(m.end);
             seen_.clear();
-            if (pos > n) break;
+            if (pos > n && !begin_anchored(frames_.back().context)) break;
         }
     }
     if (limit_) {
         frames_ = std::move(saved_);
         return morla_utils::err(std::string(limit_));
     }
+    if (remember_) memo_.add(memo_key, text, std::move(saved_), frames_, pieces_, nodes_);
     return std::move(pieces_);
 }
 
 std::vector<ScopedLine> highlight_scopes(const SyntaxDefinition& syntax,
-                                         std::span<const std::string_view> lines) {
+                                         std::span<const std::string_view> lines, bool remember_lines) {
     static const Theme kPlain;
     HighlightState state(syntax, kPlain);
     state.record_scopes();
+    if (!remember_lines) state.forget_lines();
     std::vector<ScopedLine> out;
     for (std::string_view l : lines) {
         ScopedLine line;

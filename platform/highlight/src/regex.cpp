@@ -90,6 +90,30 @@ Regex::Regex(std::string source, bool fold_words)
 
 Regex::~Regex() {
     if (CompiledRegex* r = compiled_.load(std::memory_order_acquire)) onig_free(onig(r));
+    delete unanchored_.load(std::memory_order_acquire);
+}
+
+const Regex& Regex::without_start_anchor() const {
+    if (!anchored_) return *this;
+    if (const Regex* r = unanchored_.load(std::memory_order_acquire)) return *r;
+    std::string source;
+    std::size_t copied = 0;
+    scan_escapes(
+        source_, [](std::size_t, int) {},
+        [&](std::size_t at) {
+            source.append(source_, copied, at - copied);
+            source += "(?!)";
+            copied = at + 2;
+        });
+    source.append(source_, copied);
+    const Regex* made = new Regex(std::move(source), fold_words_);
+    const Regex* expected = nullptr;
+    // Another thread may have made it meanwhile: keep one.
+    if (!unanchored_.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
+        delete made;
+        return *expected;
+    }
+    return *made;
 }
 
 const CompiledRegex* Regex::get() const {
@@ -156,11 +180,11 @@ Searcher::Searcher() : param_(reinterpret_cast<MatchParams*>(onig_new_match_para
 Searcher::~Searcher() { onig_free_match_param(onig(param_)); }
 
 SearchOutcome Searcher::search(const CompiledRegex* re, std::string_view text, std::size_t start,
-                               Region& region) const {
+                               std::size_t range, Region& region) const {
     const auto* s = reinterpret_cast<const OnigUChar*>(text.data());
     const OnigUChar* end = s + text.size();
-    return outcome(onig_search_with_param(onig(re), s, end, s + start, end, onig(region.get()),
-                                          ONIG_OPTION_NONE, onig(param_)));
+    return outcome(onig_search_with_param(onig(re), s, end, s + start, s + std::min(range, text.size()),
+                                          onig(region.get()), ONIG_OPTION_NONE, onig(param_)));
 }
 
 SearchOutcome Searcher::match_at(const CompiledRegex* re, std::string_view text, std::size_t at,

@@ -33,6 +33,9 @@ public:
     // Whether the pattern uses `\G`, whose meaning depends on where a search
     // starts, so that an earlier search's answer cannot be reused.
     bool anchored_at_start() const noexcept { return anchored_; }
+    // The pattern with `\G` matching nowhere (itself when it has none);
+    // made on first use.
+    const Regex& without_start_anchor() const;
     // The text the pattern matches when it is plain text, which is found
     // without the regex engine.
     const std::optional<std::string>& plain_text() const noexcept { return plain_; }
@@ -58,6 +61,7 @@ private:
     std::vector<std::vector<std::string>> required_;
     mutable std::atomic<CompiledRegex*> compiled_{nullptr};
     mutable std::atomic<bool> invalid_{false};
+    mutable std::atomic<const Regex*> unanchored_{nullptr};
 };
 
 // Matches of one search: group offsets, reused between searches.
@@ -91,8 +95,9 @@ public:
     Searcher(const Searcher&) = delete;
     Searcher& operator=(const Searcher&) = delete;
 
-    // The leftmost match of `re` in `text` that starts at or after `start`.
-    SearchOutcome search(const CompiledRegex* re, std::string_view text, std::size_t start,
+    // The leftmost match of `re` in `text` that starts at or after `start`
+    // and before `range` (the text's size: anywhere, its end included).
+    SearchOutcome search(const CompiledRegex* re, std::string_view text, std::size_t start, std::size_t range,
                          Region& region) const;
     // A match that starts at `at`.
     SearchOutcome match_at(const CompiledRegex* re, std::string_view text, std::size_t at,

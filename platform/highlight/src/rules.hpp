@@ -107,6 +107,10 @@ public:
     using ScopeResolver = std::function<const SyntaxRules*(std::string_view scope)>;
 
     std::string scope;  // the definition's top-level scope
+    // `\G` holds only where the match that entered the current context
+    // ended, as the grammars the built-in set is converted from mean it;
+    // otherwise it holds wherever a search starts.
+    bool begin_anchors = false;
     const Context* main = nullptr;
     const Context* prototype = nullptr;
     ScopeResolver resolver;

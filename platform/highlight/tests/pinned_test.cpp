@@ -110,6 +110,21 @@ TEST(PinnedHighlighting, ScopesOfRepresentativeListings) {
     }
 }
 
+TEST(PinnedHighlighting, LinesSeenAgainGiveWhatTheyGaveBefore) {
+    // Each sample twice over: its lines come again, in the same state or
+    // not; remembered or worked out anew, they give the same.
+    for (const Sample& s : kSamples) {
+        SCOPED_TRACE(s.file);
+        const std::string text = read_file(kDir + s.file);
+        std::vector<std::string_view> lines = lines_of(text);
+        const std::size_t n = lines.size();
+        for (std::size_t i = 0; i < n; ++i) lines.push_back(lines[i]);
+        const std::string fresh = record(detail::highlight_scopes(syntax_of(s), lines, false));
+        const std::string remembered = record(detail::highlight_scopes(syntax_of(s), lines, true));
+        EXPECT_TRUE(fresh == remembered) << first_difference(fresh, remembered);
+    }
+}
+
 Theme theme_of(std::initializer_list<std::pair<std::string_view, StyleModifier>> rules) {
     Theme t;
     for (const auto& [selector, style] : rules)

@@ -480,7 +480,8 @@ TEST(Syntax, RequiredLiterals) {
             if (need.empty() || p.backrefs || !p.regex.get()) continue;
             for (const std::string& line : samples) {
                 for (std::size_t at = 0; at < line.size(); ++at) {
-                    if (searcher.search(p.regex.get(), line, at, region) != detail::SearchOutcome::Found)
+                    if (searcher.search(p.regex.get(), line, at, line.size(), region) !=
+                        detail::SearchOutcome::Found)
                         break;
                     for (const std::vector<std::string>& set : need) {
                         const bool has = std::any_of(set.begin(), set.end(), [&](const std::string& s) {
@@ -574,8 +575,8 @@ TEST(Syntax, FoldedWordGroupsMatchAsWritten) {
             ++folded;
             for (const std::string& line : lines) {
                 for (std::size_t at = 0; at <= line.size();) {
-                    const auto x = searcher.search(p.regex.get(), line, at, a);
-                    ASSERT_EQ(x, searcher.search(written.get(), line, at, b))
+                    const auto x = searcher.search(p.regex.get(), line, at, line.size(), a);
+                    ASSERT_EQ(x, searcher.search(written.get(), line, at, line.size(), b))
                         << p.regex.source() << " on " << line;
                     if (x != detail::SearchOutcome::Found) break;
                     ASSERT_EQ(a.groups(), b.groups());
@@ -660,6 +661,35 @@ TEST(BuiltinSyntaxes, RustKeywords) {
     ASSERT_FALSE(lines[0].pieces.empty());
     EXPECT_EQ(lines[0].pieces[0].text, "fn");
     EXPECT_NE(lines[0].pieces[0].scopes.find("keyword"), std::string::npos) << lines[0].pieces[0].scopes;
+}
+
+// The scopes of the piece `text` on line `line` (from 0).
+std::string scopes_at(std::string_view token, std::vector<std::string_view> lines, std::size_t line,
+                      std::string_view text) {
+    const SyntaxDefinition* def = builtin_syntax_set().find_by_token(token);
+    if (!def) return "(no definition)";
+    const std::vector<detail::ScopedLine> scoped = detail::highlight_scopes(*def, lines);
+    for (const ScopedPiece& p : scoped.at(line).pieces) {
+        if (p.text == text) return p.scopes;
+    }
+    return "(no such piece)";
+}
+
+TEST(BuiltinSyntaxes, ContextsEnteredWhereTheirStartEnded) {
+    // `\G` of the converted grammars holds only where the match that entered
+    // a context ended: the start tag of a style element ends at its `>`, and
+    // what follows is the embedded language.
+    EXPECT_NE(scopes_at("html", {"<style>", "a { color: red; }", "</style>"}, 1, "color").find("source.css"),
+              std::string::npos);
+    EXPECT_NE(scopes_at("html", {"<script>", "let x = 1;", "</script>"}, 1, "let").find("source.js"),
+              std::string::npos);
+    // A fence that takes its line's break still opens the fenced language.
+    EXPECT_NE(scopes_at("markdown", {"```rust", "fn main() {}", "```"}, 1, "fn").find("keyword"),
+              std::string::npos);
+    // A command's name ends at its end: its arguments are not names.
+    const std::string option = scopes_at("bash", {"set -e x"}, 0, "e");
+    EXPECT_EQ(option.find("entity.name.command"), std::string::npos) << option;
+    EXPECT_NE(option.find("constant.other.option"), std::string::npos) << option;
 }
 
 TEST(BuiltinSyntaxes, EveryDefinitionReadsAndItsPatternsCompile) {

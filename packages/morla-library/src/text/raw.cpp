@@ -13,6 +13,8 @@
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/loading/loaders.hpp"
+#include "morla_library/model/par.hpp"
+#include "morla_library/text/translations.hpp"
 #include "morla_timing/timing.hpp"
 #include "platform_memo/memo.hpp"
 
@@ -193,6 +195,27 @@ Value raw_syntaxes_into_value(const RawSyntaxes& syntaxes) {
 namespace {
 
 void raw_plain_text(const Content& c, std::string& out) { out += c.as<RawElem>().text.joined().view(); }
+
+// The look of every raw text: monospace, smaller, English, without
+// hyphenation, overhang or CJK-Latin spacing; a block is not justified.
+// Built once for each of the two kinds.
+fnd::styles::Styles raw_default_styles(bool block) {
+    fnd::styles::Styles s;
+    text_set_overhang_property(s, false);
+    text_set_lang_property(s, lang::Lang::english());
+    text_set_hyphenate_property(s, Smart<bool>::custom(false));
+    text_set_size_property(s, TextSize::from_em(layout::Em(0.8)));
+    text_set_font_property(s, FontList{font::font_family_from_name("DejaVu Sans Mono")});
+    text_set_cjk_latin_spacing_property(s, CjkLatinSpacing::None);
+    if (block) model::par::styles_push_par_flag(s, false);
+    return s;
+}
+
+fnd::styles::Styles raw_show_set(const Content& c, const fnd::styles::StyleChain& chain) {
+    static const fnd::styles::Styles kInline = raw_default_styles(false);
+    static const fnd::styles::Styles kBlock = raw_default_styles(true);
+    return fnd::element::get_resolved<&RawElem::block>(c.as<RawElem>(), chain) ? kBlock : kInline;
+}
 void line_plain_text(const Content& c, std::string& out) { out += c.as<RawLine>().text.view(); }
 
 template <std::size_t I, class C>
@@ -254,6 +277,17 @@ diag::SourceResult<fnd::styles::Styles> RawElem::set_rule(engine::Engine& engine
     return out;
 }
 
+std::optional<morla_utils::CompactStr> RawElem::local_name(std::string_view lang, std::string_view region) {
+    // A code that is not one a language setting holds reads as English.
+    const bool code =
+        (lang.size() == 2 || lang.size() == 3) &&
+        std::all_of(lang.begin(), lang.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const lang::Lang l = code ? lang::Lang::from_code(lang) : lang::Lang::english();
+    std::optional<lang::Region> r;
+    if (region.size() == 2) r = lang::Region{{region[0], region[1]}};
+    return morla_utils::CompactStr(localized_term(l, r, "raw"));
+}
+
 fnd::scope::Scope RawElem::scope() {
     fnd::scope::Scope s;
     s.define_func("line", fnd::func::Func::element(fnd::content::element_of<RawLine>()));
@@ -264,7 +298,9 @@ const void* RawElem::capability(fnd::content::CapabilityId id) {
     static const fnd::content::PlainText kPlainText{&raw_plain_text};
     static const fnd::content::Taggable kTaggable{};
     static const fnd::content::Synthesizable kSynthesizable{&raw::raw_synthesize};
+    static const fnd::content::ShowSettable kShowSettable{&raw_show_set};
     if (id == &fnd::content::Taggable::kTag) return &kTaggable;
+    if (id == &fnd::content::ShowSettable::kTag) return &kShowSettable;
     if (id == &fnd::content::Synthesizable::kTag) return &kSynthesizable;
     if (id == &fnd::content::FigureBodyKind::kTag) return fnd::content::marker_capability<fnd::content::FigureBodyKind>(id);
     return id == &fnd::content::PlainText::kTag ? &kPlainText : nullptr;

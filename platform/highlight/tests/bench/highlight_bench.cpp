@@ -36,46 +36,54 @@ std::string json_text() {
     return s + "  {}\n]\n";
 }
 
-std::string cpp_text() {
+// With `distinct`, every line that holds a name holds the item's number,
+// so that only blank lines and closing braces come again.
+std::string cpp_text(bool distinct = false) {
     std::string s;
     for (int i = 0; i < 300; ++i) {
         const std::string n = std::to_string(i);
+        const std::string d = distinct ? n : "";
         s += "// Returns the sum of the widths of item " + n + ".\n";
-        s += "template <class T, std::size_t N>\n";
+        s += "template <class T" + d + ", std::size_t N>\n";
         s += "static inline auto width_of_" + n +
              "(const std::array<T, N>& items, int scale) -> std::size_t {\n";
-        s += "    std::size_t total = 0;  /* running sum */\n";
-        s += "    for (const auto& item : items) {\n";
+        s += "    std::size_t total" + d + " = 0;  /* running sum */\n";
+        s += "    for (const auto& item" + d + " : items) {\n";
         s += "        if (item.visible && item.width > 0x1F) total += static_cast<std::size_t>(item.width * "
-             "scale);\n";
-        s += "        else if (item.name == \"spacer\\t\") continue;\n";
+             "scale" +
+             d + ");\n";
+        s += "        else if (item.name == \"spacer" + d + "\\t\") continue;\n";
         s += "    }\n";
-        s += "    return total + sizeof(T) * N;\n";
+        s += "    return total + sizeof(T) * N" + d + ";\n";
         s += "}\n\n";
         s += "#define MAX_" + n + "(a, b) ((a) > (b) ? (a) : (b))\n";
         s += "class Box" + n + " final : public Shape {\npublic:\n";
         s += "    explicit Box" + n + "(double w, double h) noexcept : w_(w), h_(h) {}\n";
-        s += "    double area() const override { return w_ * h_ * 1.5e-3; }\n\nprivate:\n";
-        s += "    double w_ = 0.0, h_ = 0.0;\n};\n\n";
+        s += "    double area" + d + "() const override { return w_ * h_ * 1.5e-3; }\n\nprivate:\n";
+        s += "    double w_ = 0.0, h_ = 0." + d + ";\n};\n\n";
     }
     return s;
 }
 
-std::string python_text() {
+// With `distinct`, as for C++.
+std::string python_text(bool distinct = false) {
     std::string s;
     for (int i = 0; i < 400; ++i) {
         const std::string n = std::to_string(i);
-        s += "@dataclass(frozen=True)\n";
+        const std::string d = distinct ? n : "";
+        s += "@dataclass(frozen=True" + std::string(distinct ? ", order=" + n : "") + ")\n";
         s += "class Record" + n + "(Base):\n";
-        s += "    \"\"\"A record with a name and a list of values.\"\"\"\n";
+        s += "    \"\"\"A record with a name and a list of values" + d + ".\"\"\"\n";
         s += "    name: str = 'record " + n + "'\n";
-        s += "    values: list[int] = field(default_factory=list)\n\n";
-        s += "    def total(self, scale: float = 1.0) -> float:\n";
-        s += "        # Sum the values, skipping negative ones.\n";
-        s += "        return sum(v * scale for v in self.values if v >= 0) + 0x1F\n\n";
-        s += "    async def fetch(self, url):\n";
-        s += "        async with session.get(f\"{url}/items/{self.name!r}\") as r:\n";
-        s += "            return await r.json() if r.status == 200 else None\n\n\n";
+        s += "    values" + d + ": list[int] = field(default_factory=list)\n\n";
+        s += "    def total" + d + "(self, scale: float = 1.0) -> float:\n";
+        s += "        # Sum the values, skipping negative ones" + d + ".\n";
+        s += "        return sum(v * scale for v in self.values if v >= " + (distinct ? n : "0") +
+             ") + 0x1F\n\n";
+        s += "    async def fetch" + d + "(self, url):\n";
+        s += "        async with session.get(f\"{url}/items" + d + "/{self.name!r}\") as r:\n";
+        s +=
+            "            return await r.json() if r.status == 200 else " + (distinct ? n : "None") + "\n\n\n";
     }
     return s;
 }
@@ -104,9 +112,13 @@ void run(benchmark::State& state, std::string_view token, const std::string& tex
 
 void BM_HighlightJson(benchmark::State& state) { run(state, "json", json_text()); }
 void BM_HighlightCpp(benchmark::State& state) { run(state, "cpp", cpp_text()); }
+void BM_HighlightCppDistinctLines(benchmark::State& state) { run(state, "cpp", cpp_text(true)); }
 void BM_HighlightPython(benchmark::State& state) { run(state, "python", python_text()); }
+void BM_HighlightPythonDistinctLines(benchmark::State& state) { run(state, "python", python_text(true)); }
 BENCHMARK(BM_HighlightJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightCpp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HighlightCppDistinctLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighlightPython)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HighlightPythonDistinctLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -178,6 +178,8 @@ struct RawElem {
     static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
     static diag::SourceResult<foundations::styles::Styles> set_rule(engine::Engine& engine,
                                                                     foundations::args::Args& args);
+    // The term "raw" in the language and region (two letters, or empty).
+    static std::optional<morla_utils::CompactStr> local_name(std::string_view lang, std::string_view region);
     static foundations::scope::Scope scope();
     static const void* capability(foundations::content::CapabilityId id);
 };
