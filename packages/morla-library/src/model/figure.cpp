@@ -2,8 +2,8 @@
 #include "morla_library/model/figure.hpp"
 
 #include "morla_library/foundations/cast_func.hpp"
-#include "morla_library/foundations/content_fields.hpp"
 #include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/content_fields.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/scope.hpp"
@@ -101,7 +101,8 @@ Content op_body(const Content& c) {
 fnd::styles::Styles op_show_set(const Content&, const fnd::styles::StyleChain&) {
     fnd::styles::Styles out;
     out.push(fnd::element::property<layout::container::BlockElem, 2>(false));
-    out.push(fnd::element::property<layout::align::AlignElem, 0>(layout::Alignment::horizontal(layout::HAlignment::Center)));
+    out.push(fnd::element::property<layout::align::AlignElem, 0>(
+        layout::Alignment::horizontal(layout::HAlignment::Center)));
     return out;
 }
 
@@ -205,8 +206,9 @@ diag::SourceResult<void> figure_synthesize(Content& figure, engine::Engine& engi
             if (target_elem) {
                 target = find_depth_first(f.body, [&](const Content& c) { return &c.elem() == target_elem; });
             }
-            MORLA_TRY_ASSIGN(Content shown, fnd::content::content_or_func_resolve(Value::from_func(*given->func()),
-                                                                                  engine, target.value_or(f.body)));
+            MORLA_TRY_ASSIGN(Content shown,
+                             fnd::content::content_or_func_resolve(Value::from_func(*given->func()), engine,
+                                                                   target.value_or(f.body)));
             supplement = std::move(shown);
         }
     }
@@ -226,7 +228,8 @@ diag::SourceResult<void> figure_synthesize(Content& figure, engine::Engine& engi
     FigureElem& out = figure.as_mut<FigureElem>();
     out.kind = Smart<FigureKind>::custom(kind);
     if (supplement) {
-        out.supplement = Smart<std::optional<Supplement>>::custom(std::optional<Supplement>(Supplement(*supplement)));
+        out.supplement =
+            Smart<std::optional<Supplement>>::custom(std::optional<Supplement>(Supplement(*supplement)));
     } else {
         out.supplement = Smart<std::optional<Supplement>>::custom(std::optional<Supplement>());
     }
@@ -239,15 +242,18 @@ diag::SourceResult<void> figure_synthesize(Content& figure, engine::Engine& engi
 // ---- captions ---------------------------------------------------------------------------
 
 Content caption_separator_from_styles(const fnd::styles::StyleChain& chain) {
-    const Smart<Content>* set = fnd::styles::style_chain_get<Smart<Content>>(
-        chain, fnd::content::element_of<FigureCaption>(), 1);
+    const Smart<Content>* set =
+        fnd::styles::style_chain_get<Smart<Content>>(chain, fnd::content::element_of<FigureCaption>(), 1);
     if (set && !set->is_auto()) return set->get();
     const text::Locale locale = text::locale_from_styles(chain);
     const std::string_view lang = locale.lang.as_str();
     std::string_view sep = ": ";
-    if (lang == "fr") sep = ".\u00A0\u2013 ";
-    else if (lang == "ru") sep = ". ";
-    else if (lang == "zh") sep = "\u2003";
+    if (lang == "fr")
+        sep = ".\u00A0\u2013 ";
+    else if (lang == "ru")
+        sep = ". ";
+    else if (lang == "zh")
+        sep = "\u2003";
     return text::text_elem_from_str(Str(sep));
 }
 
@@ -267,7 +273,8 @@ Content figure_caption_separator(const std::optional<std::optional<Content>>& ca
     return caption_separator_from_styles(chain);
 }
 
-diag::SourceResult<void> caption_synthesize(Content& caption, engine::Engine&, const fnd::styles::StyleChain& chain) {
+diag::SourceResult<void> caption_synthesize(Content& caption, engine::Engine&,
+                                            const fnd::styles::StyleChain& chain) {
     const auto& own = caption.as<FigureCaption>().separator;
     Content sep = own && !own->is_auto() ? own->get() : caption_separator_from_styles(chain);
     caption.as_mut<FigureCaption>().separator = Smart<Content>::custom(std::move(sep));
@@ -280,14 +287,15 @@ diag::SourceResult<Content> caption_assemble(const Content& caption, engine::Eng
     const bool numbered = c.supplement && *c.supplement && c.numbering && *c.numbering && c.counter &&
                           *c.counter && c.figure_location;
     if (!numbered) return c.body;
-    MORLA_TRY_ASSIGN(Content numbers,
-                     introspection::counter::counter_display_numbered((*c.counter)->key, engine, *c.figure_location,
-                                                                      chain, **c.numbering, caption.span()));
+    MORLA_TRY_ASSIGN(Content numbers, introspection::counter::counter_display_numbered(
+                                          (*c.counter)->key, engine, *c.figure_location, chain, **c.numbering,
+                                          caption.span()));
     Content prefix = **c.supplement;
     if (!is_empty_sequence(prefix)) {
         prefix = fnd::content::content_concat(std::move(prefix), text::text_elem_from_str(Str("\u00A0")));
     }
-    const Content sep = c.separator && !c.separator->is_auto() ? c.separator->get() : caption_separator_from_styles(chain);
+    const Content sep =
+        c.separator && !c.separator->is_auto() ? c.separator->get() : caption_separator_from_styles(chain);
     Content out = fnd::content::content_concat(std::move(prefix), std::move(numbers));
     out = fnd::content::content_concat(std::move(out), sep);
     return fnd::content::content_concat(std::move(out), c.body);

@@ -3,6 +3,7 @@
 
 #include "layout/grid_elems.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/text/translations.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::model::table::TableElem)
 MORLA_DEFINE_ELEMENT(morla_library::model::table::TableCell)
@@ -30,8 +31,14 @@ lg::PerCell<lg::StrokeSides> TableFamily::default_stroke() {
 }
 
 const void* TableFamily::elem_capability(foundations::content::CapabilityId id) noexcept {
-    return foundations::content::marker_capability<foundations::content::Locatable, foundations::content::Taggable,
+    return foundations::content::marker_capability<foundations::content::Locatable,
+                                                   foundations::content::Taggable,
                                                    foundations::content::FigureBodyKind>(id);
+}
+
+std::optional<morla_utils::CompactStr> TableFamily::local_name(std::string_view lang,
+                                                               std::string_view region) {
+    return text::local_name_term(lang, region, "table");
 }
 
 const GridFamilyRecords& table_family_records() { return lg::family_records_of<TableFamily>(); }

@@ -613,7 +613,8 @@ constexpr ElementRecord make_record() {
     r.field_index = &field_index<E>;
     r.construct = &construct<E>;
     r.set_rule = &set_rule<E>;
-    if constexpr (requires { &E::local_name; }) r.local_name = &E::local_name;
+    if constexpr (requires { E::local_name(std::string_view(), std::string_view()); })
+        r.local_name = &E::local_name;
     r.scope = &scope<E>;
     r.capability = &capability<E>;
     r.destroy = &destroy<E>;
