@@ -33,6 +33,8 @@
 #include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/visualize/line.hpp"
+#include "morla_library/visualize/curve_elem.hpp"
+#include "morla_library/visualize/rect.hpp"
 
 namespace morla_library::library {
 
@@ -99,6 +101,12 @@ void define_visualize(Scope& s) {
     }
     bind_element<visualize::LineElem>(s);
     bind_element<visualize::image::ImageElem>(s);
+    bind_element<visualize::shapes::RectElem>(s);
+    bind_element<visualize::shapes::SquareElem>(s);
+    bind_element<visualize::shapes::EllipseElem>(s);
+    bind_element<visualize::shapes::CircleElem>(s);
+    bind_element<visualize::curves::PolygonElem>(s);
+    bind_element<visualize::curves::CurveElem>(s);
 }
 
 Value luma(int v) {

@@ -22,6 +22,7 @@
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_library/model/outline.hpp"
+#include "morla_library/model/table.hpp"
 #include "morla_library/text/text.hpp"
 #include "native_test_support.hpp"
 
@@ -679,6 +680,84 @@ TEST(EnumItem, NumberIsThePositionalIntegerOrAuto) {
     EXPECT_EQ(styles.value().size(), 1u);
     fnd::args::Args nothing = ArgsBuilder().build();
     EXPECT_EQ(rec.set_rule(t.engine, nothing).value().size(), 0u);
+}
+
+// ---- figure synthesis and captions ----------------------------------------------------------
+
+std::string kind_name(const Content& fig) {
+    const auto& k = fig.as<FigureElem>().kind;
+    if (!k || k->is_auto()) return "(unresolved)";
+    if (const auto* e = k->get().elem()) return std::string(e->name);
+    return std::string(k->get().name()->view());
+}
+
+TEST(FigureSynthesis, ATableInsideTheBodyGivesTheTableKind) {
+    TestEngine t;
+    morla_library::model::table::TableElem table;
+    FigureElem f;
+    f.body = fnd::content::content_concat(text("before"), content::content_new(std::move(table)));
+    Content fig = figure(std::move(f));
+    ASSERT_TRUE(
+        morla_library::model::figure::figure_synthesize(fig, t.engine, fnd::styles::StyleChain()).is_ok());
+    EXPECT_EQ(kind_name(fig), "table");
+    const auto& sup = fig.as<FigureElem>().supplement;
+    ASSERT_TRUE(sup && !sup->is_auto() && sup->get() && sup->get()->content());
+    EXPECT_EQ(text_of(*sup->get()->content()), "Table");
+    EXPECT_TRUE(fig.as<FigureElem>().counter.has_value());
+}
+
+TEST(FigureSynthesis, ANamedKindNeedsASupplementWhenNumbered) {
+    TestEngine t;
+    FigureElem f;
+    f.kind = fnd::smart::Smart<morla_library::model::figure::FigureKind>::custom(
+        morla_library::model::figure::FigureKind(fnd::Str("atom")));
+    Content numbered = figure(f);
+    auto r = morla_library::model::figure::figure_synthesize(numbered, t.engine, fnd::styles::StyleChain());
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error()[0].message.view(), "please specify the figure's supplement");
+    // Nothing was written.
+    EXPECT_FALSE(numbered.as<FigureElem>().counter.has_value());
+
+    f.numbering = std::optional<num::Numbering>();
+    Content plain = figure(f);
+    ASSERT_TRUE(
+        morla_library::model::figure::figure_synthesize(plain, t.engine, fnd::styles::StyleChain()).is_ok());
+    EXPECT_EQ(kind_name(plain), "atom");
+}
+
+TEST(FigureSynthesis, TheCaptionReceivesKindSupplementNumberingAndSeparator) {
+    TestEngine t;
+    FigureElem f;
+    f.kind = fnd::smart::Smart<morla_library::model::figure::FigureKind>::custom(
+        morla_library::model::figure::FigureKind(fnd::Str("atom")));
+    f.supplement = fnd::smart::Smart<std::optional<morla_library::model::reference::Supplement>>::custom(
+        morla_library::model::reference::Supplement(text("Atom")));
+    f.caption = std::optional<Content>(caption_of("cap"));
+    Content fig = figure(std::move(f));
+    ASSERT_TRUE(
+        morla_library::model::figure::figure_synthesize(fig, t.engine, fnd::styles::StyleChain()).is_ok());
+    const Content& cap = **fig.as<FigureElem>().caption;
+    const FigureCaption& c = cap.as<FigureCaption>();
+    ASSERT_TRUE(c.kind && c.supplement && *c.supplement && c.counter && c.separator);
+    EXPECT_EQ(text_of(**c.supplement), "Atom");
+    EXPECT_EQ(text_of(c.separator->get()), ": ");
+}
+
+TEST(CaptionSeparator, ByLanguage) {
+    struct Case {
+        const char* lang;
+        const char* sep;
+    };
+    for (const Case& c : {Case{"fr", ".\u00A0\u2013 "}, Case{"ru", ". "}, Case{"zh", "\u2003"},
+                          Case{"de", ": "}, Case{"fra", ": "}}) {
+        SCOPED_TRACE(c.lang);
+        fnd::styles::Styles s;
+        morla_library::text::text_set_lang_property(s, morla_library::text::lang::Lang::from_code(c.lang));
+        const fnd::styles::StyleChain chain(s, nullptr);
+        EXPECT_EQ(text_of(morla_library::model::figure::caption_separator_from_styles(chain)), c.sep);
+    }
+    EXPECT_EQ(text_of(morla_library::model::figure::caption_separator_from_styles(fnd::styles::StyleChain())),
+              ": ");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "inline/util.hpp"
 #include "morla_layout/inline/box.hpp"
 #include "morla_layout/inline/outline.hpp"
+#include "morla_layout/rect.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/model/par.hpp"
 #include "morla_library/text/deco.hpp"
@@ -54,15 +55,28 @@ namespace {
 
 constexpr std::size_t kMaxItemText = 65535;
 
-// Stands in for the styled rectangles of boxes and highlights until those
-// exist: a plain filled rectangle, without radius or strokes.
-void push_background_stand_in(std::vector<FrameEntry>& out, Point pos, Size size,
-                              const std::optional<vis::Paint>& fill) {
-    if (!fill || !(size.x > Abs()) || !(size.y > Abs())) return;
-    vis::Shape shape;
-    shape.geometry = vis::Curve::rect(size);
-    shape.fill = *fill;
-    out.emplace_back(pos, ShapeItem{std::move(shape), morla_syntax::Span()});
+// A highlight: its fill and per-side strokes over the rectangle, with the
+// rounded corners; em lengths are the text's size.
+void push_highlight(std::vector<FrameEntry>& out, Point pos, Size size, const text::HighlightLine& hl,
+                    Abs font_size) {
+    if (!(size.x > Abs()) || !(size.y > Abs())) return;
+    auto rel_abs = [&](const morla_library::layout::Rel& r) {
+        const double em = r.abs.em.get() * font_size.to_raw();
+        return morla_layout::RelAbs{r.rel.get(), r.abs.abs + Abs::raw(std::isfinite(em) ? em : 0.0)};
+    };
+    auto side = [&](const std::optional<vis::Stroke>& st) -> std::optional<vis::FixedStroke> {
+        if (!st) return std::nullopt;
+        return vis::stroke_resolve_with_default(vis::stroke_resolve_with_font_size(*st, font_size),
+                                                vis::FixedStroke::layout_default());
+    };
+    const morla_layout::Corners<morla_layout::RelAbs> radius{
+        rel_abs(hl.radius.top_left), rel_abs(hl.radius.top_right), rel_abs(hl.radius.bottom_right),
+        rel_abs(hl.radius.bottom_left)};
+    const StrokeSides strokes{side(hl.stroke.left), side(hl.stroke.top), side(hl.stroke.right),
+                              side(hl.stroke.bottom)};
+    for (vis::Shape& shape : styled_rect(size, radius, hl.fill, strokes)) {
+        out.emplace_back(pos, ShapeItem{std::move(shape), morla_syntax::Span()});
+    }
 }
 
 // The span of a byte of the paragraph text and the offset within it.
@@ -108,8 +122,8 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
             bottom = std::max(bottom, b);
         }
         std::vector<FrameEntry> shapes;
-        push_background_stand_in(shapes, Point{pos.x - deco.extent, pos.y - top - shift},
-                                 Size{Abs::raw(length), top + bottom}, hl->fill);
+        push_highlight(shapes, Point{pos.x - deco.extent, pos.y - top - shift},
+                       Size{Abs::raw(length), top + bottom}, *hl, item.size);
         frame.prepend_items(std::move(shapes));
         return;
     }

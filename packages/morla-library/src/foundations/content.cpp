@@ -15,6 +15,7 @@ namespace morla_library::foundations::content {
 
 const CapabilityTag PlainText::kTag{"PlainText"};
 const CapabilityTag Locatable::kTag{"Locatable"};
+const CapabilityTag FigureBodyKind::kTag{"FigureBodyKind"};
 const CapabilityTag NotLabellable::kTag{"NotLabellable"};
 const CapabilityTag Taggable::kTag{"Taggable"};
 const CapabilityTag MathLike::kTag{"MathLike"};

@@ -6,7 +6,9 @@
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/counter.hpp"
+#include "morla_library/layout/container.hpp"
 #include "morla_library/model/outline.hpp"
+#include "morla_library/text/text.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::model::heading::HeadingElem)
 
@@ -31,6 +33,25 @@ std::uint64_t heading_effective_level(const HeadingElem& heading, const fnd::sty
 Counter heading_counter() {
     return Counter{
         CounterKey::selector(fnd::selector::Selector::elem(fnd::content::element_of<HeadingElem>()))};
+}
+
+fnd::styles::Styles heading_show_set_styles(const fnd::content::Content& heading,
+                                            const fnd::styles::StyleChain& chain) {
+    const std::uint64_t level = heading_effective_level(heading.as<HeadingElem>(), chain);
+    const double size = level == 1 ? 1.4 : level == 2 ? 1.2 : 1.0;
+    const double above = level == 1 ? 1.8 : 1.44;
+    auto em_spacing = [](double em) {
+        return fnd::smart::Smart<layout::Spacing>::custom(
+            layout::Spacing::rel(layout::Rel::from_length(layout::Length::from_em(layout::Em(em)))));
+    };
+    namespace lc = layout::container;
+    fnd::styles::Styles out;
+    text::text_set_size_property(out, layout::Length::from_em(layout::Em(size)));
+    text::text_set_weight_property(out, text::font::FontWeight::from_number(text::font::FontWeight::kBold));
+    out.push(fnd::element::property<lc::BlockElem, 9>(em_spacing(above / size)));
+    out.push(fnd::element::property<lc::BlockElem, 10>(em_spacing(0.75 / size)));
+    out.push(fnd::element::property<lc::BlockElem, 12>(true));
+    return out;
 }
 
 namespace {
@@ -77,6 +98,8 @@ const void* HeadingElem::capability(fnd::content::CapabilityId id) {
     static const Count kCount{&op_update};
     static const fnd::content::Locatable kLocatable{};
     static const fnd::content::Taggable kTaggable{};
+    static const fnd::content::ShowSettable kShowSettable{&heading_show_set_styles};
+    if (id == &fnd::content::ShowSettable::kTag) return &kShowSettable;
     if (id == &outline::Outlinable::kTag) return &kOutlinable;
     if (id == &reference::Referenceable::kTag) return &kRefable;
     if (id == &Count::kTag) return &kCount;

@@ -3,6 +3,7 @@
 
 #include "layout/grid_elems.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/text/translations.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::model::table::TableElem)
 MORLA_DEFINE_ELEMENT(morla_library::model::table::TableCell)
@@ -33,7 +34,12 @@ const void* TableFamily::elem_capability(foundations::content::CapabilityId id) 
     namespace c = foundations::content;
     static const c::Synthesizable kSynthesizable{&prepare_table};
     if (id == &c::Synthesizable::kTag) return &kSynthesizable;
-    return c::marker_capability<c::Locatable, c::Taggable>(id);
+    return c::marker_capability<c::Locatable, c::Taggable, c::FigureBodyKind>(id);
+}
+
+std::optional<morla_utils::CompactStr> TableFamily::local_name(std::string_view lang,
+                                                               std::string_view region) {
+    return text::local_name_term(lang, region, "table");
 }
 
 const GridFamilyRecords& table_family_records() { return lg::family_records_of<TableFamily>(); }

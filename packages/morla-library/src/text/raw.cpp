@@ -278,14 +278,7 @@ diag::SourceResult<fnd::styles::Styles> RawElem::set_rule(engine::Engine& engine
 }
 
 std::optional<morla_utils::CompactStr> RawElem::local_name(std::string_view lang, std::string_view region) {
-    // A code that is not one a language setting holds reads as English.
-    const bool code =
-        (lang.size() == 2 || lang.size() == 3) &&
-        std::all_of(lang.begin(), lang.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    const lang::Lang l = code ? lang::Lang::from_code(lang) : lang::Lang::english();
-    std::optional<lang::Region> r;
-    if (region.size() == 2) r = lang::Region{{region[0], region[1]}};
-    return morla_utils::CompactStr(localized_term(l, r, "raw"));
+    return local_name_term(lang, region, "raw");
 }
 
 fnd::scope::Scope RawElem::scope() {
@@ -302,6 +295,8 @@ const void* RawElem::capability(fnd::content::CapabilityId id) {
     if (id == &fnd::content::Taggable::kTag) return &kTaggable;
     if (id == &fnd::content::ShowSettable::kTag) return &kShowSettable;
     if (id == &fnd::content::Synthesizable::kTag) return &kSynthesizable;
+    if (id == &fnd::content::FigureBodyKind::kTag)
+        return fnd::content::marker_capability<fnd::content::FigureBodyKind>(id);
     return id == &fnd::content::PlainText::kTag ? &kPlainText : nullptr;
 }
 

@@ -172,6 +172,17 @@ void text_set_baseline_property(Styles& s, layout::Length v) { push<TextElem::kB
 void text_set_overhang_property(Styles& s, bool v) { push<TextElem::kOverhang>(s, v); }
 void text_set_top_edge_property(Styles& s, TopEdge v) { push<TextElem::kTopEdge>(s, v); }
 void text_set_bottom_edge_property(Styles& s, BottomEdge v) { push<TextElem::kBottomEdge>(s, v); }
+
+const Styles& math_text_styles() {
+    static const Styles styles = [] {
+        Styles s;
+        text_set_top_edge_property(s, TopEdge(foundations::cast::TopEdgeMetric::Bounds));
+        text_set_bottom_edge_property(s, BottomEdge(foundations::enums::BottomEdgeMetric::Bounds));
+        text_set_overhang_property(s, false);
+        return s;
+    }();
+    return styles;
+}
 void text_set_lang_property(Styles& s, lang::Lang v) { push<TextElem::kLang>(s, v); }
 void text_set_region_property(Styles& s, std::optional<lang::Region> v) { push<TextElem::kRegion>(s, v); }
 void text_set_script_property(Styles& s, Smart<WritingScript> v) { push<TextElem::kScript>(s, v); }

@@ -1,6 +1,7 @@
 // The built-in translations and the lookup of localized terms.
 #include "morla_library/text/translations.hpp"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <string>
@@ -95,6 +96,17 @@ std::string_view localized_term(lang::Lang lang, std::optional<lang::Region> reg
     }
     if (auto v = find(lang::Lang::english(), std::nullopt)) return *v;
     morla_utils::panic("no translation for the term " + std::string(key));
+}
+
+morla_utils::CompactStr local_name_term(std::string_view lang, std::string_view region,
+                                        std::string_view key) {
+    const bool code =
+        (lang.size() == 2 || lang.size() == 3) &&
+        std::all_of(lang.begin(), lang.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const lang::Lang l = code ? lang::Lang::from_code(lang) : lang::Lang::english();
+    std::optional<lang::Region> r;
+    if (region.size() == 2) r = lang::Region{{region[0], region[1]}};
+    return morla_utils::CompactStr(localized_term(l, r, key));
 }
 
 }  // namespace morla_library::text

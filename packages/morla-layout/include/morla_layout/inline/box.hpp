@@ -1,6 +1,7 @@
 #pragma once
 // Inline boxes, and the inset arithmetic that boxes share with sized shapes.
 #include "morla_layout/inline/collect.hpp"
+#include "morla_layout/rect.hpp"
 #include "morla_library/layout/geometry.hpp"
 #include "morla_library/layout/sides.hpp"
 
@@ -9,10 +10,7 @@ namespace morla_layout::inline_layout {
 using morla_library::layout::Size;
 
 // A side of an inset: a ratio of the size and an absolute part.
-struct RelAbs {
-    double ratio = 0;
-    Abs abs;
-};
+using morla_layout::RelAbs;
 using InsetSides = morla_library::layout::Sides<RelAbs>;
 
 bool rel_quad_is_zero(const InsetSides& s) noexcept;

@@ -340,6 +340,12 @@ struct Locatable {
     static const CapabilityTag kTag;
 };
 
+// What a figure holding this element counts as: its kind is the element's
+// type (tables, code, images).
+struct FigureBodyKind {
+    static const CapabilityTag kTag;
+};
+
 // Markers (no operations) and the realisation interfaces. A marker is
 // answered with any non-null table; one empty table may answer several.
 

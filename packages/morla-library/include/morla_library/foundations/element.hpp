@@ -455,17 +455,13 @@ diag::SourceResult<void> construct_field(E& e, args::Args& a) {
         if (v) e.*D::kMember = std::move(*v);
     } else if constexpr (D::kKind == FieldKind::Required) {
         using C = typename D::CastT;
-        if (d.variadic) {
-            if constexpr (kIsListOf<typename D::T, typename C::Output>) {
-                MORLA_TRY_ASSIGN(auto items, args::take_all_positional<C>(a));
-                typename D::T out;
-                for (auto& x : items) out.push_back(std::move(x));
-                e.*D::kMember = std::move(out);
-            } else {
-                morla_utils::panic("a variadic field needs a list of its cast's values");
-            }
-        } else if constexpr (!std::is_assignable_v<typename D::T&, typename C::Output>) {
-            morla_utils::panic("a single field needs its cast's value");
+        if constexpr (decl<E, I>().variadic) {
+            static_assert(kIsListOf<typename D::T, typename C::Output>,
+                          "a variadic field needs a list of its cast's values");
+            MORLA_TRY_ASSIGN(auto items, args::take_all_positional<C>(a));
+            typename D::T out;
+            for (auto& x : items) out.push_back(std::move(x));
+            e.*D::kMember = std::move(out);
         } else if (d.positional) {
             MORLA_TRY_ASSIGN(e.*D::kMember, args::expect_positional<C>(a, d.name));
         } else {
@@ -621,7 +617,8 @@ constexpr ElementRecord make_record() {
     r.field_index = &field_index<E>;
     r.construct = &construct<E>;
     r.set_rule = &set_rule<E>;
-    if constexpr (requires { &E::local_name; }) r.local_name = &E::local_name;
+    if constexpr (requires { E::local_name(std::string_view(), std::string_view()); })
+        r.local_name = &E::local_name;
     r.scope = &scope<E>;
     r.capability = &capability<E>;
     r.destroy = &destroy<E>;

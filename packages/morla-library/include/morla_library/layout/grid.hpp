@@ -143,6 +143,14 @@ struct GridLikeElem {
             "children", "The contents of the cells, with any headers, footers and lines.", true, true},
     };
 
+    // The family's translated name, when it has one (tables do, grids do not).
+    static std::optional<morla_utils::CompactStr> local_name(std::string_view lang,
+                                                             std::string_view region) requires
+        requires(std::string_view a) {
+        F::local_name(a, a);
+    }
+    { return F::local_name(lang, region); }
+
     static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
     static diag::SourceResult<foundations::styles::Styles> set_rule(engine::Engine& engine,
                                                                     foundations::args::Args& args);

@@ -18,6 +18,11 @@
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_library/model/reference.hpp"
+#include "morla_library/text/resolve.hpp"
+
+namespace morla_library::engine {
+class Engine;
+}
 
 namespace morla_library::model::figure {
 
@@ -69,6 +74,8 @@ struct FigureElem {
     std::optional<layout::Length> gap;
     std::optional<bool> outlined;
     std::optional<std::optional<Counter>> counter;  // synthesized
+    // The locale in force at the figure; no field record.
+    std::optional<text::Locale> locale;
 
     static constexpr el::ElementInfo kInfo{.name = "figure",
                                            .title = "Figure",
@@ -106,6 +113,7 @@ struct FigureElem {
     // One binding: `caption`, the caption's element function.
     static foundations::scope::Scope scope();
     static const void* capability(foundations::content::CapabilityId id);
+    void hash_internal(morla_utils::Hasher& h) const;
 };
 
 struct FigureCaption {
@@ -143,6 +151,24 @@ struct FigureCaption {
 
 // The counter of all figures, whatever their kind.
 Counter figure_counter_of_all();
+
+// Decides kind, supplement, counter, caption and locale before show rules
+// run; "please specify the figure's supplement" when a numbered figure's
+// kind has no name to show.
+diag::SourceResult<void> figure_synthesize(Content& figure, engine::Engine& engine,
+                                           const foundations::styles::StyleChain& chain);
+// Fixes the caption's separator.
+diag::SourceResult<void> caption_synthesize(Content& caption, engine::Engine& engine,
+                                            const foundations::styles::StyleChain& chain);
+// The separator a set rule gives, else the one of the text language.
+Content caption_separator_from_styles(const foundations::styles::StyleChain& chain);
+// The separator that a figure's caption shows.
+Content figure_caption_separator(const std::optional<std::optional<Content>>& caption,
+                                 const foundations::styles::StyleChain& chain);
+// What a caption shows: supplement, number, separator and body when it
+// belongs to a numbered figure, else its body.
+diag::SourceResult<Content> caption_assemble(const Content& caption, engine::Engine& engine,
+                                             const foundations::styles::StyleChain& chain);
 
 }  // namespace morla_library::model::figure
 

@@ -75,6 +75,11 @@ struct HeadingElem {
 std::uint64_t heading_effective_level(const HeadingElem& heading,
                                       const foundations::styles::StyleChain& chain);
 
+// The heading's built-in show-set styles: a size and amount above by level,
+// bold weight, the spacing below, and a sticky block.
+foundations::styles::Styles heading_show_set_styles(const foundations::content::Content& heading,
+                                                    const foundations::styles::StyleChain& chain);
+
 // The counter that counts headings.
 introspection::counter::Counter heading_counter();
 

@@ -76,8 +76,10 @@ struct TableFamily {
     static lg::PerCell<lg::InsetSides> default_inset();
     // One shared stroke with every part unset on every side.
     static lg::PerCell<lg::StrokeSides> default_stroke();
-    // Locatable and taggable.
+    // Locatable, taggable, and what a figure holding it counts as.
     static const void* elem_capability(foundations::content::CapabilityId id) noexcept;
+    // The term "table".
+    static std::optional<morla_utils::CompactStr> local_name(std::string_view lang, std::string_view region);
 };
 
 using TableElem = lg::GridLikeElem<TableFamily>;

@@ -227,6 +227,9 @@ void text_set_spacing_property(foundations::styles::Styles& s, layout::Rel v);
 void text_set_cjk_latin_spacing_property(foundations::styles::Styles& s, CjkLatinSpacing v);
 void text_set_baseline_property(foundations::styles::Styles& s, layout::Length v);
 void text_set_overhang_property(foundations::styles::Styles& s, bool v);
+// The text settings of text inside an equation: top and bottom edges at the
+// glyphs' bounds, no overhang. Built once, shared by every user.
+const foundations::styles::Styles& math_text_styles();
 void text_set_top_edge_property(foundations::styles::Styles& s, TopEdge v);
 void text_set_bottom_edge_property(foundations::styles::Styles& s, BottomEdge v);
 void text_set_lang_property(foundations::styles::Styles& s, lang::Lang v);

@@ -24,6 +24,10 @@ morla_utils::Result<TranslationBundle, std::string_view> translation_bundle(
 // bibliography, heading, outline, raw, page, footnote, email, telephone);
 // static text.
 std::string_view localized_term(lang::Lang lang, std::optional<lang::Region> region, std::string_view key);
+// An element's local name: the term for the language and region as an
+// element record hands them over; a code no language setting holds reads as
+// English, a region that is not two letters as none.
+morla_utils::CompactStr local_name_term(std::string_view lang, std::string_view region, std::string_view key);
 
 // Parses the text of one file: lines of "key = value", comments beginning
 // with "#".

@@ -7,6 +7,10 @@
 
 #include "morla_library/layout/geometry.hpp"
 
+namespace morla_library::visualize {
+struct FixedStroke;
+}
+
 namespace morla_library::visualize::curve {
 
 using layout::Point;
@@ -36,6 +40,13 @@ struct Close {
 
 using CurveItem = std::variant<Move, Line, Cubic, Close>;
 
+// A bounding rectangle: the smaller corner and the larger one.
+struct BoundingBox {
+    Point min;
+    Point max;
+    friend constexpr bool operator==(const BoundingBox&, const BoundingBox&) noexcept = default;
+};
+
 struct Curve {
     std::vector<CurveItem> items;
 
@@ -46,6 +57,12 @@ struct Curve {
     // left end of the horizontal axis and passing the top first. Closed in
     // geometry only: the last arc ends on the start and no close follows.
     static Curve ellipse(Size size);
+
+    // Moves every point by the offset; closes stay as they are.
+    void translate(Point offset);
+    // Tight around the segments (Bézier segments at their extrema); with a
+    // stroke, around the ink it lays down. NaN coordinates become 0.
+    BoundingBox bbox(const FixedStroke* stroke = nullptr) const;
 
     friend bool operator==(const Curve&, const Curve&) = default;
 };

@@ -155,15 +155,14 @@ diag::SourceResult<fnd::styles::Styles> ImageElem::set_rule(engine::Engine& engi
 }
 
 std::optional<CompactStr> ImageElem::local_name(std::string_view lang, std::string_view region) {
-    std::optional<text::lang::Region> r;
-    if (region.size() == 2) r = text::lang::Region{{region[0], region[1]}};
-    return CompactStr(text::localized_term(text::lang::Lang::from_code(lang), r, "figure"));
+    return text::local_name_term(lang, region, "figure");
 }
 
 const void* ImageElem::capability(fnd::content::CapabilityId id) {
     static const fnd::content::Synthesizable kSynthesizable{&image_synthesize};
     if (id == &fnd::content::Synthesizable::kTag) return &kSynthesizable;
-    return fnd::content::marker_capability<fnd::content::Locatable, fnd::content::Taggable>(id);
+    return fnd::content::marker_capability<fnd::content::Locatable, fnd::content::Taggable,
+                                           fnd::content::FigureBodyKind>(id);
 }
 
 void ImageElem::hash_internal(morla_utils::Hasher& h) const {
