@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "file_world.hpp"
 #include "morla_eval/foundations_library.hpp"
 #include "morla_eval/lib.hpp"
 #include "morla_library/compile_checks.hpp"
@@ -24,54 +23,13 @@
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
 #include "morla_utils/panic.hpp"
+#include "mrl_tools/diagnostics.hpp"
+#include "mrl_tools/file_world.hpp"
 
 namespace {
 
 using morla_library::diag::Diagnostic;
 using morla_syntax::Span;
-
-// "file:line:col" of a place, as far as it is known.
-std::string place(const mrl_eval::FileWorld& world, const morla_library::diag::WideSpan& span) {
-    const std::optional<morla_syntax::path::PathId> id = morla_syntax::span::span_id(span.span);
-    if (!id || span.span.is_detached()) return "";
-    std::string out(morla_syntax::path::vpath_without_slash(morla_syntax::path::path_id_resolve(*id).path));
-    auto source = world.source(*id);
-    if (source.is_err()) return out;
-    auto range = morla_syntax::source::source_precise_range(source.value(), span);
-    if (!range) return out;
-    auto lc = morla_syntax::lines::lines_byte_to_line_column(
-        *morla_syntax::source::source_lines(source.value()), range->start);
-    if (!lc) return out;
-    return out + ":" + std::to_string(lc->first + 1) + ":" + std::to_string(lc->second + 1);
-}
-
-// One diagnostic, written at once (the error stream is unbuffered).
-void print(const mrl_eval::FileWorld& world, const Diagnostic& d) {
-    const std::string at = place(world, d.span);
-    std::string out = at.empty() ? "" : at + ": ";
-    out += d.is_error() ? "error: " : "warning: ";
-    out += d.message.view();
-    out += "\n";
-    for (const auto& h : d.hints) {
-        out += "  hint: ";
-        out += h.text.view();
-        out += "\n";
-    }
-    for (const auto& t : d.trace) {
-        const std::string where = place(world, morla_library::diag::WideSpan(t.span));
-        out += "  in ";
-        if (t.name.empty()) {
-            out += "a call";
-        } else {
-            out += '`';
-            out += t.name.view();
-            out += '`';
-        }
-        if (!where.empty()) out += " at " + where;
-        out += "\n";
-    }
-    std::cerr << out;
-}
 
 }  // namespace
 
@@ -89,7 +47,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        const mrl_eval::FileWorld world(file.parent_path());
+        const mrl_tools::FileWorld world(file.parent_path());
         std::string name = file.filename().string();
         name.insert(name.begin(), '/');
         auto vpath = morla_syntax::path::vpath_new(name);
@@ -108,7 +66,7 @@ int main(int argc, char** argv) {
             // The checks a compilation makes of a main file it cannot read.
             for (const Diagnostic& d : morla_library::compile_checks::check_main_file(
                      morla_library::engine::TrackedWorld(world), source.error(), id.value()))
-                print(world, d);
+                mrl_tools::print_diagnostic(world, d);
             return 1;
         }
         morla_library::diag::Sink sink;
@@ -131,16 +89,16 @@ int main(int argc, char** argv) {
         bool failed = !left.delayed.empty() || !realize_errors.empty();
         if (module.is_ok() && realize) {
             if (pieces) std::cout << *pieces;
-            for (const Diagnostic& d : realize_errors) print(world, d);
+            for (const Diagnostic& d : realize_errors) mrl_tools::print_diagnostic(world, d);
         } else if (module.is_ok()) {
             std::cout << morla_library::foundations::content::content_repr(module.value().content()).view()
                       << "\n";
         } else {
             failed = true;
-            for (const Diagnostic& d : module.error()) print(world, d);
+            for (const Diagnostic& d : module.error()) mrl_tools::print_diagnostic(world, d);
         }
-        for (const Diagnostic& d : left.delayed) print(world, d);
-        for (const Diagnostic& d : left.warnings) print(world, d);
+        for (const Diagnostic& d : left.delayed) mrl_tools::print_diagnostic(world, d);
+        for (const Diagnostic& d : left.warnings) mrl_tools::print_diagnostic(world, d);
         return failed ? 1 : 0;
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << "\n";

@@ -1,3 +1,4 @@
+// Content wrapped as an artifact.
 #include "morla_library/pdf/artifact.hpp"
 
 namespace morla_library::pdf {
@@ -12,5 +13,3 @@ foundations::content::Content artifact_of(foundations::content::Content body,
 }
 
 }  // namespace morla_library::pdf
-
-MORLA_DEFINE_ELEMENT(morla_library::pdf::ArtifactElem)

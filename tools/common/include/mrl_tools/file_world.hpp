@@ -1,5 +1,5 @@
 #pragma once
-// The world of mrl-eval: the files below one folder, the project root, and
+// The world of the developer tools: the files below one folder, the project root, and
 // the built-in fonts. Paths never leave that folder, symbolic links included.
 #include <filesystem>
 #include <mutex>
@@ -9,7 +9,7 @@
 #include "morla_kit/fonts.hpp"
 #include "morla_library/world.hpp"
 
-namespace mrl_eval {
+namespace mrl_tools {
 
 class FileWorld final : public morla_library::world::World {
 public:
@@ -35,4 +35,4 @@ private:
     mutable std::unordered_map<std::uint16_t, morla_syntax::Source> sources_;
 };
 
-}  // namespace mrl_eval
+}  // namespace mrl_tools

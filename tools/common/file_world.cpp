@@ -1,5 +1,5 @@
-// The world of mrl-eval.
-#include "file_world.hpp"
+// The world of the developer tools.
+#include "mrl_tools/file_world.hpp"
 
 #include <fstream>
 #include <iterator>
@@ -11,7 +11,7 @@
 #include "morla_syntax/source.hpp"
 #include "morla_utils/utf8.hpp"
 
-namespace mrl_eval {
+namespace mrl_tools {
 
 using morla_library::world::FileError;
 using morla_utils::CompactStr;
@@ -91,4 +91,4 @@ std::optional<morla_library::foundations::Datetime> FileWorld::today(
     return std::nullopt;
 }
 
-}  // namespace mrl_eval
+}  // namespace mrl_tools

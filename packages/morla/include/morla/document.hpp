@@ -1,0 +1,25 @@
+#pragma once
+// A Morla file into laid-out pages: the file is evaluated once, then laid
+// out by the compile loop until the document converges.
+#include "morla_layout/pages/document.hpp"
+#include "morla_library/diag.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_syntax/source.hpp"
+
+namespace morla_library::world {
+class World;
+}
+
+namespace morla {
+
+// The routines of the whole system: evaluation, realisation and layout.
+// Built once, shared by every thread.
+const morla_library::engine::Routines& system_routines() noexcept;
+
+// The document of the source file. Warnings (and the errors of a failed
+// compile) go into `sink` as well as into the result.
+morla_library::diag::SourceResult<morla_layout::pages::PagedDocument> compile_document(
+    const morla_library::world::World& world, const morla_syntax::Source& source,
+    morla_library::diag::Sink& sink);
+
+}  // namespace morla

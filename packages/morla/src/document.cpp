@@ -1,0 +1,58 @@
+// Evaluation, then the compile loop over document layout.
+#include "morla/document.hpp"
+
+#include <optional>
+
+#include "morla/compile.hpp"
+#include "morla_eval/foundations_library.hpp"
+#include "morla_eval/lib.hpp"
+#include "morla_layout/layout.hpp"
+#include "morla_realize/realize.hpp"
+#include "morla_timing/timing.hpp"
+
+namespace morla {
+
+namespace diag = morla_library::diag;
+namespace engine = morla_library::engine;
+using morla_layout::pages::PagedDocument;
+
+const engine::Routines& system_routines() noexcept {
+    static const engine::Routines routines = [] {
+        engine::Routines r = morla_eval::eval_routines();
+        morla_realize::install_realize(r);
+        morla_layout::install_layout_routines(r);
+        return r;
+    }();
+    return routines;
+}
+
+diag::SourceResult<PagedDocument> compile_document(const morla_library::world::World& world,
+                                                   const morla_syntax::Source& source, diag::Sink& sink) {
+    MORLA_TIMING_SCOPE("compile");
+    const engine::Routines& routines = system_routines();
+    morla_eval::Library library = morla_eval::foundations_library();
+    library.routines = &routines;
+    const engine::Route route;
+    MORLA_TRY_ASSIGN(morla_library::foundations::module::Module module,
+                     morla_eval::eval(world, library, morla_eval::Traced(), sink, route, source));
+    const morla_library::foundations::content::Content content = module.content();
+
+    engine::Engine base;
+    base.routines = &routines;
+    base.world = world;
+    base.route = route;
+    std::optional<PagedDocument> document;
+    const LayoutStep step =
+        [&](engine::Engine& e) -> diag::SourceResult<std::shared_ptr<const Introspector>> {
+        MORLA_TRY_ASSIGN(
+            PagedDocument laid,
+            morla_layout::layout_document(e, content, morla_library::foundations::styles::StyleChain()));
+        std::shared_ptr<const Introspector> introspector = laid.introspector;
+        document = std::move(laid);
+        return introspector;
+    };
+    MORLA_TRY(compile_loop(base, sink, step));
+    return std::move(*document);
+}
+
+}  // namespace morla
