@@ -1,10 +1,13 @@
-// mrl-eval [--realize] FILE
+// mrl-eval [--realize | --introspect] FILE
 //
 // Evaluates a Morla file (its folder is the project root for imports and
 // reads) and prints the representation of the content it produced, or its
 // errors; warnings are printed either way. With --realize the content is
 // realised as a document and each styled piece is printed on a line of its
-// own: its structure, then the styles it carries. Exits with 0 when there was no
+// own: its structure, then the styles it carries. With --introspect the
+// document is realised pass after pass, every located element placed on page
+// 1, until it converges, and the last pass's pieces are printed; the
+// convergence warnings come with the other warnings. Exits with 0 when there was no
 // error, 1 when there was one, 2 on wrong usage.
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "morla/introspect_driver.hpp"
 #include "morla_eval/foundations_library.hpp"
 #include "morla_eval/lib.hpp"
 #include "morla_library/compile_checks.hpp"
@@ -35,8 +39,9 @@ using morla_syntax::Span;
 
 int main(int argc, char** argv) {
     const bool realize = argc == 3 && std::string_view(argv[1]) == "--realize";
-    if (argc != 2 && !realize) {
-        std::cerr << "usage: mrl-eval [--realize] FILE\n";
+    const bool introspect = argc == 3 && std::string_view(argv[1]) == "--introspect";
+    if (argc != 2 && !realize && !introspect) {
+        std::cerr << "usage: mrl-eval [--realize | --introspect] FILE\n";
         return 2;
     }
     const char* path = argv[argc - 1];
@@ -70,6 +75,18 @@ int main(int argc, char** argv) {
             return 1;
         }
         morla_library::diag::Sink sink;
+        if (introspect) {
+            auto shown = morla::introspect_document_debug(world, source.value(), sink);
+            morla_library::diag::SinkDiagnostics left =
+                morla_library::diag::sink_into_diagnostics(std::move(sink));
+            if (shown.is_ok()) std::cout << shown.value();
+            if (shown.is_err()) {
+                for (const Diagnostic& d : shown.error()) mrl_tools::print_diagnostic(world, d);
+            }
+            for (const Diagnostic& d : left.delayed) mrl_tools::print_diagnostic(world, d);
+            for (const Diagnostic& d : left.warnings) mrl_tools::print_diagnostic(world, d);
+            return shown.is_err() || !left.delayed.empty() ? 1 : 0;
+        }
         const morla_library::engine::Route route;
         auto module = morla_eval::eval(world, morla_eval::foundations_library(), morla_eval::Traced(), sink,
                                        route, source.value());

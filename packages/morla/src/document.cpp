@@ -7,6 +7,14 @@
 #include "morla_eval/foundations_library.hpp"
 #include "morla_eval/lib.hpp"
 #include "morla_layout/layout.hpp"
+#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/context.hpp"
+#include "morla_library/foundations/target.hpp"
+#include "morla_library/introspection/counter_elems.hpp"
+#include "morla_library/introspection/metadata.hpp"
+#include "morla_library/introspection/state.hpp"
+#include "morla_library/model/document.hpp"
+#include "morla_library/native_rules.hpp"
 #include "morla_realize/realize.hpp"
 #include "morla_timing/timing.hpp"
 
@@ -16,9 +24,40 @@ namespace diag = morla_library::diag;
 namespace engine = morla_library::engine;
 using morla_layout::pages::PagedDocument;
 
+namespace {
+
+namespace nr = morla_library::native_rules;
+
+// The native show rules the paged target has so far: context elements show
+// what their function gives; updates and metadata show nothing; a
+// constructed document is an error outside bundles.
+nr::NativeRuleMap system_native_rules() {
+    namespace fc = morla_library::foundations::content;
+    using morla_library::foundations::target::Target;
+    nr::NativeRuleMap map;
+    for (Target target : {Target::Paged, Target::Html, Target::Bundle}) {
+        nr::native_rule_add(map, fc::element_of<fc::ContextElem>(), target,
+                            &morla_library::foundations::context::context_elem_show);
+        nr::native_rule_add(map, fc::element_of<morla_library::introspection::counter::CounterUpdateElem>(),
+                            target, &nr::empty_rule);
+        nr::native_rule_add(map, fc::element_of<morla_library::introspection::state::StateUpdateElem>(),
+                            target, &nr::empty_rule);
+        nr::native_rule_add(map, fc::element_of<morla_library::introspection::metadata::MetadataElem>(),
+                            target, &nr::empty_rule);
+    }
+    for (Target target : {Target::Paged, Target::Html}) {
+        nr::native_rule_add(map, fc::element_of<morla_library::model::document::DocumentElem>(), target,
+                            &nr::document_rule);
+    }
+    return map;
+}
+
+}  // namespace
+
 const engine::Routines& system_routines() noexcept {
     static const engine::Routines routines = [] {
         engine::Routines r = morla_eval::eval_routines();
+        r.native_rules = &system_native_rules;
         morla_realize::install_realize(r);
         morla_layout::install_layout_routines(r);
         return r;
