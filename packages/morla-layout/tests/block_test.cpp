@@ -1,9 +1,12 @@
 // Blocks one by one: sizes, insets, backgrounds, clips and labels; and the
 // rounded-rectangle geometry they draw with.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "flow/flow.hpp"
 #include "morla_layout/dump.hpp"
+#include "morla_layout/inline/box.hpp"
 #include "morla_layout/rect.hpp"
 #include "test_support.hpp"
 
@@ -90,6 +93,84 @@ TEST(Block, AskingAgainWithTheSameRegionReusesTheCell) {
                                                               {{Abs::pt(60), Abs::pt(50)}, {false, false}});
     ASSERT_TRUE(other.is_ok());
     EXPECT_EQ(other->width(), Abs::pt(10));
+}
+
+// A 100 x 50 box around a 20 x 20 body, styled by `set` like a block.
+lib::layout::frame::Frame lay_box(Env& env, auto&& set) {
+    lib::layout::container::BoxElem b;
+    b.width = lib::layout::Sizing::rel(rel_pt(100));
+    b.height = Smart<Rel>::custom(rel_pt(50));
+    b.body = std::optional<Content>(fixed_block(20, 20));
+    set(b);
+    auto f = morla_layout::inline_layout::layout_box(lib::foundations::content::content_new(std::move(b)),
+                                                     env.engine, lib::introspection::locator::Locator(),
+                                                     StyleChain(), {Abs::pt(200), Abs::pt(200)});
+    EXPECT_TRUE(f.is_ok());
+    return f.is_ok() ? *f : lib::layout::frame::Frame();
+}
+
+TEST(Box, DrawsAndClipsLikeABlockOfTheSameSize) {
+    Env env;
+    lib::visualize::Stroke two;
+    two.thickness = pt(2);
+    const lib::layout::StrokeSides stroked =
+        lib::layout::StrokeSides::splat(lib::layout::SharedStrokeSide(lib::layout::SharedStroke(two)));
+    const auto fill = [](auto& e) { e.fill = std::optional<lib::visualize::Paint>(black()); };
+    const auto stroke = [&](auto& e) { e.stroke = stroked; };
+    const auto radius = [](auto& e) { e.radius = lib::layout::RelCorners::splat(rel_pt(8)); };
+    const auto outset = [](auto& e) {
+        e.outset = lib::layout::RelSides::splat(lib::layout::RelSide(rel_pt(5)));
+    };
+    const auto clip = [](auto& e) { e.clip = true; };
+    const std::vector<std::vector<std::function<void(lib::layout::container::BlockElem&)>>> cases = {
+        {},
+        {fill},
+        {stroke},
+        {fill, stroke, radius},
+        {fill, outset},
+        {clip},
+        {clip, fill, stroke, radius, outset},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& set = cases[i];
+        auto box = lay_box(env, [&](lib::layout::container::BoxElem& b) {
+            // The box has the block's styling fields; copy them over.
+            lib::layout::container::BlockElem k;
+            for (const auto& f : set) f(k);
+            b.fill = k.fill;
+            b.stroke = k.stroke;
+            b.radius = k.radius;
+            b.outset = k.outset;
+            b.clip = k.clip;
+        });
+        Content blk = with(block({.width = rel_pt(100),
+                                  .height = lib::layout::Sizing::rel(rel_pt(50)),
+                                  .body = fixed_block(20, 20)}),
+                           [&](auto& b) {
+                               for (const auto& f : set) f(b);
+                           });
+        EXPECT_EQ(morla_layout::dump_frame(box), morla_layout::dump_frame(lay(env, blk)));
+        // The outset grows what is drawn, never the box.
+        EXPECT_EQ(box.size(), (lib::layout::Size{Abs::pt(100), Abs::pt(50)}));
+    }
+    // The clipped box's content sits in a clipped group behind its unclipped background.
+    auto clipped = lay_box(env, [&](auto& b) {
+        fill(b);
+        outset(b);
+        clip(b);
+    });
+    EXPECT_EQ(morla_layout::dump_frame(clipped),
+              "shape (-5.00, -5.00) rect fill luma(0%)\n"
+              "group (0.00, 0.00) 100.00x50.00 hard clip path(5 items, 0 arcs)\n"
+              "  group (0.00, 0.00) 20.00x20.00 hard\n");
+    ASSERT_EQ(clipped.entries().size(), 2u);
+    const auto* bg = clipped.entries()[0].item.get_if<lib::layout::frame::ShapeItem>();
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(clipped.entries()[0].pos, (lib::layout::Point{Abs::pt(-5), Abs::pt(-5)}));
+    const auto bounds = bg->shape.geometry.bbox();
+    EXPECT_NEAR((bounds.max.x - bounds.min.x).to_pt(), 110, 1e-9);
+    EXPECT_NEAR((bounds.max.y - bounds.min.y).to_pt(), 60, 1e-9);
 }
 
 TEST(Rect, PlainRoundedAndStrokedShapes) {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/layout/corners.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/layout/units.hpp"
@@ -37,6 +39,19 @@ struct RelAbs {
 };
 
 using StrokeSides = Sides<std::optional<FixedStroke>>;
+
+// An element's relative lengths, corners and strokes made absolute against
+// the chain's font size; unset sides and corners are zero or no stroke.
+RelAbs rel_abs(const morla_library::layout::Rel& r,
+               const morla_library::foundations::styles::StyleChain& styles);
+Sides<RelAbs> resolve_sides(const Sides<morla_library::layout::RelSide>& s,
+                            const morla_library::foundations::styles::StyleChain& styles);
+Corners<RelAbs> resolve_corners(const morla_library::layout::RelCorners& c,
+                                const morla_library::foundations::styles::StyleChain& styles);
+// A stroke's unset parts come from the default stroke.
+StrokeSides resolve_strokes(const morla_library::layout::StrokeSides& s,
+                            const morla_library::foundations::styles::StyleChain& styles);
+bool any_stroke(const StrokeSides& s);
 
 // A Line (Move) to `start`, then the arc to `end` around `centre` as one cubic.
 void curve_line_and_arc(Curve& curve, Point start, Point centre, Point end);

@@ -70,32 +70,9 @@ struct BodyStyles {
     BodyStyles(const BodyStyles&) = delete;
 };
 
-RelAbs rel_abs(const Rel& r, StyleChain styles) { return {r.rel.get(), resolve_length(r.abs, styles)}; }
-
-Sides<RelAbs> resolve_sides(const lib::layout::RelSides& s, StyleChain styles) {
-    auto one = [&](const lib::layout::RelSide& side) { return side ? rel_abs(*side, styles) : RelAbs{}; };
-    return {one(s.left), one(s.top), one(s.right), one(s.bottom)};
-}
-
-Corners<RelAbs> resolve_corners(const lib::layout::RelCorners& c, StyleChain styles) {
-    auto one = [&](const std::optional<Rel>& r) { return r ? rel_abs(*r, styles) : RelAbs{}; };
-    return {one(c.top_left), one(c.top_right), one(c.bottom_right), one(c.bottom_left)};
-}
-
 bool sides_zero(const Sides<RelAbs>& s) {
     return s.left.is_zero() && s.top.is_zero() && s.right.is_zero() && s.bottom.is_zero();
 }
-
-StrokeSides resolve_strokes(const lib::layout::StrokeSides& s, StyleChain styles) {
-    auto one = [&](const lib::layout::SharedStrokeSide& side) -> std::optional<FixedStroke> {
-        if (!side || !*side) return std::nullopt;
-        return lib::visualize::stroke_resolve_with_default(
-            lib::visualize::stroke_resolve_lengths((*side)->get(), styles), FixedStroke::layout_default());
-    };
-    return {one(s.left), one(s.top), one(s.right), one(s.bottom)};
-}
-
-bool any_stroke(const StrokeSides& s) { return s.left || s.top || s.right || s.bottom; }
 
 Abs inset_sum(double r1, Abs a1, double r2, Abs a2, Abs whole) { return ratio_of(r1 + r2, whole) + a1 + a2; }
 

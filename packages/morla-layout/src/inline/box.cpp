@@ -13,7 +13,6 @@
 #include "morla_library/text/font/book.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
-#include "morla_library/visualize/shape.hpp"
 #include "morla_timing/timing.hpp"
 
 namespace morla_layout::inline_layout {
@@ -67,18 +66,6 @@ morla_library::diag::SourceResult<void> check_inset_ratios(const InsetSides& ins
     return morla_utils::ok;
 }
 
-namespace {
-
-InsetSides resolve_sides(const morla_library::layout::RelSides& sides, Abs font_size) {
-    const auto one = [&](const morla_library::layout::RelSide& s) {
-        if (!s) return RelAbs{};
-        return RelAbs{s->rel.get(), length_at(s->abs, font_size)};
-    };
-    return InsetSides{one(sides.left), one(sides.top), one(sides.right), one(sides.bottom)};
-}
-
-}  // namespace
-
 morla_library::diag::SourceResult<Frame> layout_box(const Content& elem, Engine& engine, Locator locator,
                                                     const StyleChain& styles, Size base) {
     morla_timing::TimingScope scope("box", elem.span().raw());
@@ -86,7 +73,7 @@ morla_library::diag::SourceResult<Frame> layout_box(const Content& elem, Engine&
     const Abs font_size = text::effective_font_size(styles);
     const morla_library::layout::Sizing width = el::get_resolved<&BoxElem::width>(box, styles);
     const auto height = el::get_resolved<&BoxElem::height>(box, styles);
-    const InsetSides inset = resolve_sides(el::get_resolved<&BoxElem::inset>(box, styles), font_size);
+    const InsetSides inset = resolve_sides(el::get_resolved<&BoxElem::inset>(box, styles), styles);
     const bool has_inset = !rel_quad_is_zero(inset);
     if (has_inset) {
         auto ok = check_inset_ratios(inset, elem.span());
@@ -121,17 +108,24 @@ morla_library::diag::SourceResult<Frame> layout_box(const Content& elem, Engine&
     frame.set_kind(morla_library::layout::frame::FrameKind::Hard);
     if (has_inset) grow_by_inset(frame, inset);
 
-    // Fill, stroke, radius, outset and clipping need the styled rectangles
-    // of the layout engine; until they land, a fill is drawn as a plain
-    // rectangle and the rest is left out.
+    // Outset and radius are read only when something is clipped or drawn;
+    // the background comes after the clip so it stays unclipped.
     const auto fill = el::get_resolved<&BoxElem::fill>(box, styles);
-    if (fill && frame.width() > Abs() && frame.height() > Abs()) {
-        morla_library::visualize::Shape shape;
-        shape.geometry = morla_library::visualize::Curve::rect(frame.size());
-        shape.fill = *fill;
-        std::vector<morla_library::layout::frame::FrameEntry> bg;
-        bg.emplace_back(Point{}, morla_library::layout::frame::ShapeItem{std::move(shape), elem.span()});
-        frame.prepend_items(std::move(bg));
+    const StrokeSides strokes = resolve_strokes(el::get_resolved<&BoxElem::stroke>(box, styles), styles);
+    std::optional<InsetSides> outset;
+    std::optional<morla_library::layout::Corners<RelAbs>> radius;
+    const auto outset_and_radius = [&] {
+        if (outset) return;
+        outset = resolve_sides(el::get_resolved<&BoxElem::outset>(box, styles), styles);
+        radius = resolve_corners(el::get_resolved<&BoxElem::radius>(box, styles), styles);
+    };
+    if (el::get_resolved<&BoxElem::clip>(box, styles) && !frame.is_empty()) {
+        outset_and_radius();
+        frame.clip_to_curve(clip_rect(frame.size(), *radius, strokes, *outset));
+    }
+    if (fill || any_stroke(strokes)) {
+        outset_and_radius();
+        fill_and_stroke(frame, fill, strokes, *outset, *radius, elem.span());
     }
     if (elem.label()) frame.wrap_in_group(*elem.label());
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "morla_library/layout/frame_item.hpp"
+#include "morla_library/layout/length.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace morla_layout {
@@ -418,6 +419,34 @@ std::vector<Shape> styled_rect(Size size, const Corners<RelAbs>& radius, const s
     } while (start != first);
     return out;
 }
+
+RelAbs rel_abs(const lib::layout::Rel& r, const lib::foundations::styles::StyleChain& styles) {
+    return {r.rel.get(), lib::layout::length_resolve(r.abs, styles)};
+}
+
+Sides<RelAbs> resolve_sides(const Sides<lib::layout::RelSide>& s,
+                            const lib::foundations::styles::StyleChain& styles) {
+    auto one = [&](const lib::layout::RelSide& side) { return side ? rel_abs(*side, styles) : RelAbs{}; };
+    return {one(s.left), one(s.top), one(s.right), one(s.bottom)};
+}
+
+Corners<RelAbs> resolve_corners(const lib::layout::RelCorners& c,
+                                const lib::foundations::styles::StyleChain& styles) {
+    auto one = [&](const std::optional<lib::layout::Rel>& r) { return r ? rel_abs(*r, styles) : RelAbs{}; };
+    return {one(c.top_left), one(c.top_right), one(c.bottom_right), one(c.bottom_left)};
+}
+
+StrokeSides resolve_strokes(const lib::layout::StrokeSides& s,
+                            const lib::foundations::styles::StyleChain& styles) {
+    auto one = [&](const lib::layout::SharedStrokeSide& side) -> std::optional<FixedStroke> {
+        if (!side || !*side) return std::nullopt;
+        return lib::visualize::stroke_resolve_with_default(
+            lib::visualize::stroke_resolve_lengths((*side)->get(), styles), FixedStroke::layout_default());
+    };
+    return {one(s.left), one(s.top), one(s.right), one(s.bottom)};
+}
+
+bool any_stroke(const StrokeSides& s) { return s.left || s.top || s.right || s.bottom; }
 
 void fill_and_stroke(lib::layout::frame::Frame& frame, const std::optional<Paint>& fill,
                      const StrokeSides& strokes, const Sides<RelAbs>& outset, const Corners<RelAbs>& radius,
