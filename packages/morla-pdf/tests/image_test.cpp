@@ -164,50 +164,38 @@ TEST(Images, RedPngIsDrawnRed) {
     EXPECT_TRUE(is_white(r.at(70, 40)));
 }
 
-TEST(Images, JpegPassesThroughAndIsTurnedByItsOrientation) {
+TEST(Images, JpegsPassThroughAndAreTurnedByTheirOrientation) {
     // Stored 16 x 8, left red and right blue; orientation 6 shows it 8 x 16
-    // with red on top.
-    fx::ExifFields exif;
-    exif.orientation = 6;
-    fx::JpegOptions o;
-    o.exif = fx::exif_tiff(exif);
-    const fx::Buf jpeg = fx::jpeg_file(16, 8, red_blue(16, 8), o);
-    const vi::RasterImage image = raster(jpeg, vi::ExchangeFormat::Jpg);
-    ASSERT_EQ(image.width(), 8u);
-    Drawing d(false);
-    d.draw(make(image), at(20, 10), sz(40, 80));
-    d.draw(make(image), at(100, 10), sz(40, 80));
-    std::string pdf = d.finish();
-    EXPECT_NE(pdf.find(std::string(jpeg.begin(), jpeg.end())), std::string::npos);
-    auto path = pdf_test::write_pdf(pdf);
-    pdf_test::expect_valid(path);
-    EXPECT_EQ(pdf_test::count(pdf_test::uncompressed(path), "/Subtype /Image"), 1u);
-    auto r = pdf_test::render(path);
-    for (int x : {30, 110}) {
-        EXPECT_TRUE(is_red(r.at(x, 30))) << x;
-        EXPECT_TRUE(is_blue(r.at(x, 70))) << x;
+    // with red on top. Arithmetic coding decodes here but may not go into
+    // the file as it is, so that picture is drawn from its (upright) pixels.
+    for (const bool arithmetic : {false, true}) {
+        SCOPED_TRACE(arithmetic ? "arithmetic" : "baseline");
+        fx::ExifFields exif;
+        exif.orientation = 6;
+        fx::JpegOptions o;
+        o.arithmetic = arithmetic;
+        o.exif = fx::exif_tiff(exif);
+        const fx::Buf jpeg = fx::jpeg_file(16, 8, red_blue(16, 8), o);
+        const vi::RasterImage image = raster(jpeg, vi::ExchangeFormat::Jpg);
+        ASSERT_EQ(image.width(), 8u);
+        Drawing d(false);
+        d.draw(make(image), at(20, 10), sz(40, 80));
+        d.draw(make(image), at(100, 10), sz(40, 80));
+        std::string pdf = d.finish();
+        const bool found = pdf.find(std::string(jpeg.begin(), jpeg.end())) != std::string::npos;
+        EXPECT_EQ(found, !arithmetic);
+        auto path = pdf_test::write_pdf(pdf);
+        pdf_test::expect_valid(path);
+        const std::string plain = pdf_test::uncompressed(path);
+        EXPECT_EQ(pdf_test::count(plain, "/Subtype /Image"), 1u);
+        EXPECT_EQ(pdf_test::count(plain, "/DCTDecode"), arithmetic ? 0u : 1u);
+        auto r = pdf_test::render(path);
+        for (int x : {30, 110}) {
+            EXPECT_TRUE(is_red(r.at(x, 30))) << x;
+            EXPECT_TRUE(is_blue(r.at(x, 70))) << x;
+        }
+        EXPECT_TRUE(is_white(r.at(80, 50)));
     }
-    EXPECT_TRUE(is_white(r.at(80, 50)));
-}
-
-TEST(Images, JpegTheFormatCannotCarryIsDrawnFromItsPixels) {
-    // Arithmetic coding decodes here but may not go into the file as it is;
-    // its decoded pixels are already upright.
-    fx::ExifFields exif;
-    exif.orientation = 6;
-    fx::JpegOptions o;
-    o.arithmetic = true;
-    o.exif = fx::exif_tiff(exif);
-    const fx::Buf jpeg = fx::jpeg_file(16, 8, red_blue(16, 8), o);
-    Drawing d;
-    d.draw(make(raster(jpeg, vi::ExchangeFormat::Jpg)), at(20, 10), sz(40, 80));
-    std::string pdf = d.finish();
-    EXPECT_EQ(pdf_test::count(pdf, "/DCTDecode"), 0u);
-    auto path = pdf_test::write_pdf(pdf);
-    pdf_test::expect_valid(path);
-    auto r = pdf_test::render(path);
-    EXPECT_TRUE(is_red(r.at(30, 30)));
-    EXPECT_TRUE(is_blue(r.at(30, 70)));
 }
 
 TEST(Images, SvgAndPdfPagesAreEmbeddedAsPages) {
