@@ -167,6 +167,7 @@ inline Buf png_header_only(std::uint32_t w, std::uint32_t h) {
 struct JpegOptions {
     bool cmyk = false;
     bool jfif = true;
+    bool arithmetic = false;
     std::uint8_t density_unit = 0;
     std::uint16_t x_density = 1, y_density = 1;
     Buf exif;  // a TIFF block for an APP1 segment
@@ -187,6 +188,7 @@ inline Buf jpeg_file(std::uint32_t w, std::uint32_t h, const Buf& samples, const
     c.in_color_space = o.cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 95, TRUE);
+    c.arith_code = o.arithmetic ? TRUE : FALSE;
     c.write_JFIF_header = o.jfif ? TRUE : FALSE;
     c.density_unit = o.density_unit;
     c.X_density = o.x_density;

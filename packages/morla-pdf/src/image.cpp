@@ -1,7 +1,7 @@
-// Image items: raster pictures handed to the writer once per process (a
-// JPEG as it is, other pictures as 8-bit samples), drawn into the item's
-// rectangle, re-oriented by their EXIF orientation when they are JPEGs.
-#include "morla_pdf/image.hpp"
+// Image items: the frame's image handed to the writer once per process (a
+// JPEG as it is, other rasters as 8-bit samples, SVG drawings and PDF pages
+// as embedded pages), drawn into the item's rectangle.
+#include "platform_pdf/image.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -12,131 +12,76 @@
 #include "morla_library/visualize/gradient.hpp"
 #include "morla_timing/timing.hpp"
 #include "platform_memo/memo.hpp"
-#include "platform_pdf/image.hpp"
 #include "util.hpp"
 
 namespace morla_pdf {
 
 namespace frame = morla_library::layout::frame;
+namespace vi = morla_library::visualize::image;
 using morla_library::layout::Ratio;
-
-morla_utils::Hash128 RasterPayload::identity() const {
-    morla_utils::Hasher h;
-    auto blob_hash = [&](const morla_utils::Arc<platform_pdf::Blob>& b) {
-        morla_utils::Hash128 x = b ? b->content_hash() : morla_utils::Hash128{};
-        h.write_u64(x.lo);
-        h.write_u64(x.hi);
-    };
-    blob_hash(encoded);
-    h.write_u8(static_cast<std::uint8_t>(format));
-    if (format == RasterFormat::Raw) {
-        h.write_u64(width);
-        h.write_u64(height);
-        h.write_u8(static_cast<std::uint8_t>(layout));
-    }
-    blob_hash(icc);
-    return h.finish128();
-}
+using vi::PixelLayout;
 
 namespace {
 
-bool has_alpha(PixelLayout l) {
-    switch (l) {
-        case PixelLayout::LumaA8:
-        case PixelLayout::Rgba8:
-        case PixelLayout::LumaA16:
-        case PixelLayout::Rgba16:
-        case PixelLayout::Rgba32F:
-            return true;
-        default:
-            return false;
-    }
-}
 bool is_grey(PixelLayout l) {
     return l == PixelLayout::Luma8 || l == PixelLayout::LumaA8 || l == PixelLayout::Luma16 ||
            l == PixelLayout::LumaA16;
 }
-// Channels, and bytes per channel.
-std::pair<int, int> shape_of(PixelLayout l) {
-    switch (l) {
-        case PixelLayout::Luma8:
-            return {1, 1};
-        case PixelLayout::LumaA8:
-            return {2, 1};
-        case PixelLayout::Rgb8:
-            return {3, 1};
-        case PixelLayout::Rgba8:
-            return {4, 1};
-        case PixelLayout::Luma16:
-            return {1, 2};
-        case PixelLayout::LumaA16:
-            return {2, 2};
-        case PixelLayout::Rgb16:
-            return {3, 2};
-        case PixelLayout::Rgba16:
-            return {4, 2};
-        case PixelLayout::Rgb32F:
-            return {3, 4};
-        case PixelLayout::Rgba32F:
-            return {4, 4};
-    }
-    return {3, 1};
+
+bool is_jpeg(const vi::RasterImage& r) {
+    const auto* f = std::get_if<vi::ExchangeFormat>(&r.format().v);
+    return f && *f == vi::ExchangeFormat::Jpg;
 }
 
-// The pixel source of a raster image that is not a JPEG: colour and alpha
-// samples derived from the decoded buffer once, on first request (the
+// The pixel source of a raster image that is not passed through: colour and
+// alpha samples derived from the decoded buffer once, on first request (the
 // writer may ask from its worker threads).
 class RasterChannels final : public platform_pdf::PixelSource {
 public:
-    explicit RasterChannels(morla_utils::Arc<RasterPayload> p) : p_(std::move(p)) {
-        auto [ch, bytes] = shape_of(p_->layout);
-        const std::size_t need = std::size_t(p_->width) * p_->height * ch * bytes;
-        valid_ = p_->pixels && p_->pixels->bytes().size() == need;
+    explicit RasterChannels(vi::RasterImage image) : image_(std::move(image)) {
+        if (image_.icc()) icc_ = bytes_blob(*image_.icc());
     }
-    uint32_t width() const override { return p_->width; }
-    uint32_t height() const override { return p_->height; }
+    uint32_t width() const override { return px().width; }
+    uint32_t height() const override { return px().height; }
     platform_pdf::ImageColorSpace color_space() const override {
-        return is_grey(p_->layout) ? platform_pdf::ImageColorSpace::Gray : platform_pdf::ImageColorSpace::Rgb;
+        return is_grey(px().layout) ? platform_pdf::ImageColorSpace::Gray
+                                    : platform_pdf::ImageColorSpace::Rgb;
     }
-    bool has_alpha() const override { return morla_pdf::has_alpha(p_->layout); }
+    bool has_alpha() const override { return vi::pixel_layout_has_alpha(px().layout); }
     std::span<const uint8_t> color_samples() const override {
         // The two 8-bit layouts without alpha are handed over as they are.
-        if (valid_ && (p_->layout == PixelLayout::Luma8 || p_->layout == PixelLayout::Rgb8))
-            return p_->pixels->bytes();
+        if (px().layout == PixelLayout::Luma8 || px().layout == PixelLayout::Rgb8) return px().samples;
         std::call_once(color_once_, [&] { color_ = convert(false); });
-        return {reinterpret_cast<const uint8_t*>(color_.data()), color_.size()};
+        return color_;
     }
     std::span<const uint8_t> alpha_samples() const override {
         std::call_once(alpha_once_, [&] { alpha_ = convert(true); });
-        return {reinterpret_cast<const uint8_t*>(alpha_.data()), alpha_.size()};
+        return alpha_;
     }
-    morla_utils::Arc<platform_pdf::Blob> icc_profile() const override {
-        auto [ch, bytes] = shape_of(p_->layout);
-        return bytes == 1 ? p_->icc : morla_utils::Arc<platform_pdf::Blob>();
-    }
-    morla_utils::Hash128 identity() const override { return p_->identity(); }
+    morla_utils::Arc<platform_pdf::Blob> icc_profile() const override { return icc_; }
+    morla_utils::Hash128 identity() const override { return image_.identity(); }
 
 private:
+    const vi::DecodedPixels& px() const { return image_.pixels(); }
+
     // 8-bit colour samples (alpha dropped), or the 8-bit alpha channel. A
-    // buffer of the wrong size gives samples of the wrong size, which the
-    // writer reports.
-    std::string convert(bool alpha) const {
-        if (!valid_) return {};
-        // Plain names: lambdas may not capture structured bindings everywhere.
-        const auto shape = shape_of(p_->layout);
-        const int ch = shape.first, bytes = shape.second;
-        const int colour = is_grey(p_->layout) ? 1 : 3;
-        const std::size_t n = std::size_t(p_->width) * p_->height;
-        const uint8_t* src = p_->pixels->bytes().data();
-        std::string out;
-        out.resize(n * (alpha ? 1 : colour));
-        auto sample = [&](std::size_t px, int c) -> uint8_t {
+    // buffer of the wrong size gives no samples, which the writer reports.
+    std::vector<uint8_t> convert(bool alpha) const {
+        const vi::DecodedPixels& p = px();
+        const std::size_t ch = vi::pixel_layout_channels(p.layout);
+        const std::size_t bytes = vi::pixel_layout_sample_bytes(p.layout);
+        const std::size_t colour = is_grey(p.layout) ? 1 : 3;
+        const std::size_t n = std::size_t(p.width) * p.height;
+        if (p.samples.size() != n * ch * bytes) return {};
+        const uint8_t* src = p.samples.data();
+        std::vector<uint8_t> out(n * (alpha ? 1 : colour));
+        auto sample = [&](std::size_t px, std::size_t c) -> uint8_t {
             const uint8_t* at = src + (px * ch + c) * bytes;
             if (bytes == 1) return *at;
             if (bytes == 2) {
                 uint16_t v;
                 std::memcpy(&v, at, 2);
-                return static_cast<uint8_t>((v + 128) / 257);
+                return static_cast<uint8_t>((v + 128u) / 257u);
             }
             float f;
             std::memcpy(&f, at, 4);
@@ -145,50 +90,78 @@ private:
             return static_cast<uint8_t>(std::lround(f * 255));
         };
         std::size_t k = 0;
-        for (std::size_t px = 0; px < n; ++px) {
+        for (std::size_t i = 0; i < n; ++i) {
             if (alpha) {
-                out[k++] = static_cast<char>(sample(px, ch - 1));
+                out[k++] = sample(i, ch - 1);
             } else {
-                for (int c = 0; c < colour; ++c) out[k++] = static_cast<char>(sample(px, c));
+                for (std::size_t c = 0; c < colour; ++c) out[k++] = sample(i, c);
             }
         }
         return out;
     }
 
-    morla_utils::Arc<RasterPayload> p_;
-    bool valid_ = false;
+    vi::RasterImage image_;
+    morla_utils::Arc<platform_pdf::Blob> icc_;
     mutable std::once_flag color_once_, alpha_once_;
-    mutable std::string color_, alpha_;
+    mutable std::vector<uint8_t> color_, alpha_;
 };
+
+WriterImage from_result(morla_utils::Result<morla_utils::Arc<platform_pdf::Image>, std::string> r,
+                        bool file_orientation) {
+    if (r.is_err()) return WriterImage{{}, std::move(r).error(), false};
+    return WriterImage{std::move(r).value(), {}, file_orientation};
+}
+
+WriterImage convert_image(const vi::Image& image, bool smooth) {
+    return std::visit(
+        [&](const auto& kind) -> WriterImage {
+            using K = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<K, vi::RasterImage>) {
+                if (is_jpeg(kind)) {
+                    morla_utils::Arc<platform_pdf::Blob> icc;
+                    if (kind.icc()) icc = bytes_blob(*kind.icc());
+                    auto r = platform_pdf::Image::from_jpeg(bytes_blob(kind.data()), icc, smooth);
+                    // A JPEG the format cannot carry is drawn from its
+                    // decoded (already upright) pixels instead.
+                    if (r.is_ok()) return WriterImage{std::move(r).value(), {}, true};
+                }
+                return WriterImage{
+                    platform_pdf::Image::from_pixels(morla_utils::make_arc<RasterChannels>(kind), smooth),
+                    {},
+                    false};
+            } else if constexpr (std::is_same_v<K, vi::SvgImage>) {
+                return from_result(platform_pdf::Image::from_pdf_page(bytes_blob(kind.to_pdf()), 0), false);
+            } else {
+                const auto page = static_cast<uint32_t>(kind.page());
+                return from_result(
+                    platform_pdf::Image::from_pdf_page(bytes_blob(kind.document().data()), page), false);
+            }
+        },
+        image.kind());
+}
+
+morla_utils::Hash128 kind_identity(const vi::ImageKind& kind) {
+    return std::visit([](const auto& k) { return k.identity(); }, kind);
+}
 
 }  // namespace
 
 // Made once per process for each picture and smoothing flag; failures are
 // kept like successes.
-WriterImage raster_to_writer_image(const morla_utils::Arc<RasterPayload>& payload, bool smooth) {
+WriterImage image_to_writer_image(const vi::Image& image, bool smooth) {
     static platform_memo::Memo<WriterImage>& memo =
-        *new platform_memo::Memo<WriterImage>("morla_pdf::raster_to_writer_image");
+        *new platform_memo::Memo<WriterImage>("morla_pdf::image_to_writer_image");
     morla_utils::Hasher h;
-    morla_utils::Hash128 id = payload->identity();
-    h.write_u64(id.lo);
-    h.write_u64(id.hi);
+    h.write_u64(image.kind().index());
+    h.write_hash(kind_identity(image.kind()));
     h.write_u8(smooth);
-    return memo.call(h.finish128(), [&] {
-        if (payload->format == RasterFormat::Jpg) {
-            auto r = platform_pdf::Image::from_jpeg(payload->encoded, payload->icc, smooth);
-            if (r.is_err()) return WriterImage{{}, std::move(r).error()};
-            return WriterImage{std::move(r).value(), {}};
-        }
-        return WriterImage{
-            platform_pdf::Image::from_pixels(morla_utils::make_arc<RasterChannels>(payload), smooth), {}};
-    });
+    return memo.call(h.finish128(), [&] { return convert_image(image, smooth); });
 }
 
-std::pair<frame::Transform, Size> exif_orientation_transform(const RasterPayload& payload, Size size) {
+std::pair<frame::Transform, Size> exif_orientation_transform(std::optional<std::uint32_t> orientation,
+                                                             Size size) {
     const Abs w = size.x, h = size.y;
-    if (payload.format != RasterFormat::Jpg || !payload.orientation || *payload.orientation < 2 ||
-        *payload.orientation > 8)
-        return {frame::Transform(), size};
+    if (!orientation || *orientation < 2 || *orientation > 8) return {frame::Transform(), size};
     using frame::transform_pre_concat;
     auto hmirror = [](Abs a) {
         return transform_pre_concat(frame::Transform::scale(Ratio(-1), Ratio(1)),
@@ -202,7 +175,7 @@ std::pair<frame::Transform, Size> exif_orientation_transform(const RasterPayload
         morla_library::layout::Angle::rad(std::numbers::pi / 2), Abs(), Abs());
     const frame::Transform rot{rv.sx, rv.ky, rv.kx, rv.sy, rv.tx, rv.ty};
     const frame::Transform r = transform_pre_concat(rot, frame::Transform::scale(Ratio(1), Ratio(-1)));
-    switch (*payload.orientation) {
+    switch (*orientation) {
         case 2:
             return {hmirror(w), size};
         case 3:
@@ -220,38 +193,35 @@ std::pair<frame::Transform, Size> exif_orientation_transform(const RasterPayload
     }
 }
 
-SourceResult<void> handle_image(ExportContext& ctx, FrameContext& fc, const PdfImage& image, Size size,
+SourceResult<void> handle_image(ExportContext& ctx, FrameContext& fc, const vi::Image& image, Size size,
                                 platform_pdf::Surface& surface, morla_syntax::Span span) {
     MORLA_TIMING_SCOPE("handle image");
     const ItemScope scope(surface, fc.top().transform, span);
-    const bool smooth = image.scaling == ImageSmoothing::Smooth;
+    const bool smooth = image.scaling() == vi::Smart<vi::ImageScaling>::custom(vi::ImageScaling::Smooth);
     ctx.image_span_set.insert(span.raw());
     // Tagged output would mark the image as a span with its alternative
     // text here.
-    if (!image.raster) return {};
-    auto [t, drawn] = exif_orientation_transform(*image.raster, size);
-    surface.push_transform(writer_transform(t));
-    WriterImage wi = raster_to_writer_image(image.raster, smooth);
-    if (!wi.image) {
-        surface.pop();
+    WriterImage wi = image_to_writer_image(image, smooth);
+    if (!wi.image)
         return morla_utils::err(morla_library::diag::error_at_span_list(
             span, morla_utils::CompactStr("failed to process image (" + wi.error + ")")));
-    }
     ctx.image_first_spans.emplace(wi.image->identity(), span);
+    // A passed-through JPEG keeps its stored orientation; the decoded one
+    // was turned upright, so only the former needs turning here.
+    std::optional<std::uint32_t> orientation;
+    if (wi.file_orientation) orientation = std::get<vi::RasterImage>(image.kind()).orientation();
+    auto [t, drawn] = exif_orientation_transform(orientation, size);
     const float dw = to_pt(drawn.x), dh = to_pt(drawn.y);
-    if (std::isfinite(dw) && std::isfinite(dh) && dw > 0 && dh > 0) surface.draw_image(wi.image, dw, dh);
+    if (!std::isfinite(dw) || !std::isfinite(dh) || dw <= 0 || dh <= 0) return {};
+    surface.push_transform(writer_transform(t));
+    surface.draw_image(wi.image, dw, dh);
     surface.pop();
     return {};
 }
 
-// What the image handle offers the export. The decoded pixels are not
-// reachable through it yet, so such an item is an error rather than a
-// picture silently left out.
-SourceResult<void> handle_image_item(ExportContext&, FrameContext&, const frame::ImageItem& item,
-                                     platform_pdf::Surface&) {
-    return morla_utils::err(morla_library::diag::error_at_span_list(
-        item.span,
-        morla_utils::CompactStr("failed to process image (its pixels are not available to the export)")));
+SourceResult<void> handle_image_item(ExportContext& ctx, FrameContext& fc, const frame::ImageItem& item,
+                                     platform_pdf::Surface& surface) {
+    return handle_image(ctx, fc, item.image, item.size, surface, item.span);
 }
 
 }  // namespace morla_pdf

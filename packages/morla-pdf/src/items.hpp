@@ -3,7 +3,7 @@
 // item's drawing state on top of the frame context.
 #include "context.hpp"
 #include "morla_library/layout/frame_item.hpp"
-#include "morla_pdf/image.hpp"
+#include "morla_library/visualize/image.hpp"
 #include "platform_pdf/document.hpp"
 #include "platform_pdf/image.hpp"
 
@@ -24,17 +24,20 @@ SourceResult<void> handle_image_item(ExportContext& ctx, FrameContext& fc,
                                      const morla_library::layout::frame::ImageItem& item,
                                      platform_pdf::Surface& surface);
 
-// A converted picture, or the writer's reason for refusing it.
+// A converted picture, or the writer's reason for refusing it; whether it
+// is a JPEG file drawn as stored, so still to be turned by its orientation.
 struct WriterImage {
     morla_utils::Arc<platform_pdf::Image> image;
     std::string error;
+    bool file_orientation = false;
 };
-WriterImage raster_to_writer_image(const morla_utils::Arc<RasterPayload>& payload, bool smooth);
-// The transform that re-orients a JPEG by its EXIF orientation, and the size
-// it is drawn at under it.
+WriterImage image_to_writer_image(const morla_library::visualize::image::Image& image, bool smooth);
+// The transform that re-orients a picture by its EXIF orientation, and the
+// size it is drawn at under it.
 std::pair<morla_library::layout::frame::Transform, Size> exif_orientation_transform(
-    const RasterPayload& payload, Size size);
-SourceResult<void> handle_image(ExportContext& ctx, FrameContext& fc, const PdfImage& image, Size size,
+    std::optional<std::uint32_t> orientation, Size size);
+SourceResult<void> handle_image(ExportContext& ctx, FrameContext& fc,
+                                const morla_library::visualize::image::Image& image, Size size,
                                 platform_pdf::Surface& surface, morla_syntax::Span span);
 
 }  // namespace morla_pdf

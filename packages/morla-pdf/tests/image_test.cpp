@@ -1,29 +1,73 @@
-// Raster pictures handed to the writer once, drawn into their items'
-// rectangles; JPEGs re-oriented by their EXIF orientation.
+// The frame's images handed to the writer once and drawn into their items'
+// rectangles: raw pixels, PNGs of every sample layout, JPEGs passed through
+// (re-oriented by their EXIF orientation), SVG drawings and PDF pages.
 #include "doc_fixtures.hpp"
+#include "file_world.hpp"
+#include "image_fixtures.hpp"
 #include "items.hpp"
+#include "morla_library/engine.hpp"
 
 namespace {
 
 using namespace doc_test;
-using morla_pdf::PdfImage;
-using morla_pdf::PixelLayout;
-using morla_pdf::RasterFormat;
-using morla_pdf::RasterPayload;
+namespace vi = morla_library::visualize::image;
+namespace fx = image_fixtures;
+using vi::ImageScaling;
+using Scaling = morla_library::foundations::smart::Smart<ImageScaling>;
 
-morla_utils::Arc<RasterPayload> raw(std::uint32_t w, std::uint32_t h, PixelLayout layout,
-                                    std::string pixels) {
-    auto p = morla_utils::make_arc<RasterPayload>();
-    p->format = RasterFormat::Raw;
-    p->width = w;
-    p->height = h;
-    p->layout = layout;
-    p->pixels = platform_pdf::make_blob(pixels);
-    p->encoded = p->pixels;
-    return p;
+vi::Bytes bytes_of(const fx::Buf& b) { return vi::Bytes(std::vector<std::uint8_t>(b)); }
+vi::Bytes bytes_of(std::string_view s) { return vi::Bytes(std::vector<std::uint8_t>(s.begin(), s.end())); }
+
+vi::Image make(vi::ImageKind kind, Scaling scaling = {}, std::optional<std::string> alt = {}) {
+    std::optional<vi::Str> a;
+    if (alt) a = vi::Str(morla_utils::CompactStr(*alt));
+    return vi::Image::create(std::move(kind), std::move(a), scaling);
 }
 
-// Draws each (image, position, size) on one page through the converter.
+vi::RasterImage raster(const fx::Buf& file, vi::ExchangeFormat format) {
+    auto r = vi::RasterImage::load(bytes_of(file), vi::RasterFormat{format}, std::nullopt);
+    if (r.is_err()) ADD_FAILURE() << r.error();
+    return std::move(r).value();
+}
+
+vi::RasterImage raw(vi::PixelEncoding encoding, std::uint32_t w, std::uint32_t h, std::string_view pixels) {
+    auto r = vi::RasterImage::load(bytes_of(pixels), vi::RasterFormat{vi::PixelFormat{encoding, w, h}},
+                                   std::nullopt);
+    if (r.is_err()) ADD_FAILURE() << r.error();
+    return std::move(r).value();
+}
+
+vi::SvgImage svg(std::string_view text) {
+    test_world::FileWorld world;
+    morla_library::engine::TrackedWorld tracked{world};
+    auto r = vi::SvgImage::load(bytes_of(text), tracked, {}, std::nullopt);
+    if (r.is_err()) ADD_FAILURE() << "svg failed to load";
+    return std::move(r).value();
+}
+
+// A drawing of 80 x 40 user units (60 x 30 points), its left half red.
+constexpr std::string_view kHalfRed =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"80\" height=\"40\">"
+    "<rect width=\"40\" height=\"40\" fill=\"#ff0000\"/></svg>";
+
+// Stored rows of `w` x `h` RGB pixels, the left half red and the right half
+// blue.
+fx::Buf red_blue(std::uint32_t w, std::uint32_t h) {
+    fx::Buf px;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const bool red = x < w / 2;
+            px.insert(px.end(), {std::uint8_t(red ? 255 : 0), 0, std::uint8_t(red ? 0 : 255)});
+        }
+    return px;
+}
+
+bool is_red(const std::array<int, 3>& p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
+bool is_blue(const std::array<int, 3>& p) { return p[0] < 60 && p[1] < 60 && p[2] > 200; }
+bool is_white(const std::array<int, 3>& p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; }
+
+// Draws each (image, position, size) on one page of 200 x 100 points
+// through the converter.
 struct Drawing {
     PagedDocument doc;
     morla_pdf::PdfOptions options;
@@ -32,23 +76,24 @@ struct Drawing {
     platform_pdf::Surface page;
     morla_pdf::FrameContext fc;
 
-    Drawing()
-        : writer(settings()),
+    // Readable files write binary streams in hex.
+    explicit Drawing(bool readable = true)
+        : writer(settings(readable)),
           ctx(doc, options, writer, morla_pdf::tags::TreeBuilder(doc.info, options).into_tags()),
           page(writer.start_page(pdf_test::page_size(200, 100))),
           fc(0, sz(200, 100)) {}
-    static platform_pdf::Settings settings() {
+    static platform_pdf::Settings settings(bool readable) {
         platform_pdf::Settings s;
-        s.readable = true;
+        s.readable = readable;
         return s;
     }
-    morla_library::diag::SourceResult<void> draw(const PdfImage& image, Point pos, Size size,
-                                                 std::uint64_t span = 0) {
+    void draw(const vi::Image& image, Point pos, Size size, std::uint64_t span = 0) {
         fc.states.push_back(fc.top());
         fc.top_mut().transform = lf::Transform::translate(pos.x, pos.y);
-        auto r = morla_pdf::handle_image(ctx, fc, image, size, page, morla_syntax::Span(span));
+        const lf::ImageItem item{image, size, morla_syntax::Span(span)};
+        auto r = morla_pdf::handle_image_item(ctx, fc, item, page);
         fc.states.pop_back();
-        return r;
+        if (r.is_err()) ADD_FAILURE() << r.error()[0].message.view();
     }
     std::string finish() {
         writer.finish_page(std::move(page));
@@ -59,71 +104,126 @@ struct Drawing {
 TEST(Images, OnePictureDrawnThreeTimesIsOneImage) {
     std::string px;
     for (int i = 0; i < 4; ++i) px += i % 2 ? std::string("\x00\x00\xff", 3) : std::string("\xff\x00\x00", 3);
-    auto picture = raw(2, 2, PixelLayout::Rgb8, px);
+    const vi::RasterImage picture = raw(vi::PixelEncoding::Rgb8, 2, 2, px);
     Drawing d;
+    // Handles that differ only in their text are still one picture.
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(d.draw(PdfImage{picture, {}, {}}, at(10 + 40.0 * i, 10), sz(30, 30), 7 + i).is_ok());
+        d.draw(make(picture, {}, i == 2 ? std::optional<std::string>("alt") : std::nullopt),
+               at(10 + 40.0 * i, 10), sz(30, 30), 7 + i);
     // A smooth drawing is another image; a zero width draws nothing but is
     // still recorded.
-    ASSERT_TRUE(
-        d.draw(PdfImage{picture, {}, morla_pdf::ImageSmoothing::Smooth}, at(130, 10), sz(30, 30)).is_ok());
-    ASSERT_TRUE(d.draw(PdfImage{picture, {}, {}}, at(170, 10), sz(0, 30), 99).is_ok());
+    d.draw(make(picture, Scaling::custom(ImageScaling::Smooth)), at(130, 10), sz(30, 30));
+    d.draw(make(picture, Scaling::custom(ImageScaling::Pixelated)), at(170, 10), sz(0, 30), 99);
     EXPECT_EQ(d.ctx.image_first_spans.size(), 2u);
     EXPECT_EQ(d.ctx.image_span_set.count(99), 1u);
     std::string pdf = d.finish();
     auto path = pdf_test::write_pdf(pdf);
     pdf_test::expect_valid(path);
     EXPECT_EQ(pdf_test::count(pdf, "/Subtype /Image"), 2u);
+    EXPECT_EQ(pdf_test::count(pdf, "/Interpolate true"), 1u);
     EXPECT_EQ(pdf_test::count(pdf, " Do"), 4u);
     auto r = pdf_test::render(path);
-    auto top_left = r.at(15, 15), top_right = r.at(35, 15);
-    EXPECT_GT(top_left[0], 200);
-    EXPECT_GT(top_right[2], 200);
+    EXPECT_TRUE(is_red(r.at(15, 15)));
+    EXPECT_TRUE(is_blue(r.at(35, 15)));
 }
 
-TEST(Images, LayoutsBecomeEightBitSamplesWithAlpha) {
-    // 16-bit RGBA: opaque red, then transparent blue.
-    std::string px;
-    auto put16 = [&](std::uint16_t v) { px.append(reinterpret_cast<const char*>(&v), 2); };
-    for (std::uint16_t v : {65535, 0, 0, 65535, 0, 0, 65535, 0}) put16(v);
+TEST(Images, SampleLayoutsBecomeEightBitSamplesWithAlpha) {
+    // 16-bit RGBA (big-endian in the file): opaque red, then transparent
+    // blue; 16-bit grey with alpha: opaque black, then transparent; 8-bit
+    // grey with alpha: opaque black.
+    fx::Buf rgba16 = {0xff, 0xff, 0, 0, 0, 0, 0xff, 0xff, 0, 0, 0, 0, 0xff, 0xff, 0, 0};
+    fx::Buf la16 = {0, 0, 0xff, 0xff, 0xff, 0xff, 0, 0};
     Drawing d;
-    ASSERT_TRUE(d.draw(PdfImage{raw(2, 1, PixelLayout::Rgba16, px), {}, {}}, at(0, 0), sz(100, 50)).is_ok());
-    // 8-bit grey with alpha.
-    ASSERT_TRUE(d.draw(PdfImage{raw(1, 1, PixelLayout::LumaA8, std::string("\x00\xff", 2)), {}, {}},
-                       at(0, 50), sz(50, 50))
-                    .is_ok());
+    d.draw(make(raster(fx::png_file(2, 1, rgba16, PNG_COLOR_TYPE_RGBA, 16), vi::ExchangeFormat::Png)),
+           at(0, 0), sz(100, 50));
+    d.draw(make(raster(fx::png_file(2, 1, la16, PNG_COLOR_TYPE_GRAY_ALPHA, 16), vi::ExchangeFormat::Png)),
+           at(100, 0), sz(100, 50));
+    d.draw(make(raw(vi::PixelEncoding::Lumaa8, 1, 1, std::string("\x00\xff", 2))), at(0, 50), sz(50, 50));
     std::string pdf = d.finish();
-    EXPECT_EQ(pdf_test::count(pdf, "/SMask"), 2u);
+    EXPECT_EQ(pdf_test::count(pdf, "/SMask"), 3u);
     auto path = pdf_test::write_pdf(pdf);
     pdf_test::expect_valid(path);
     auto r = pdf_test::render(path);
-    EXPECT_GT(r.at(25, 25)[0], 200);
-    EXPECT_LT(r.at(25, 25)[2], 60);
-    EXPECT_GT(r.at(75, 25)[2], 200);  // transparent: the white page
-    EXPECT_GT(r.at(75, 25)[0], 200);
-    EXPECT_LT(r.at(25, 75)[0], 60);
+    EXPECT_TRUE(is_red(r.at(25, 25)));
+    EXPECT_TRUE(is_white(r.at(75, 25)));  // transparent: the white page
+    EXPECT_LT(r.at(125, 25)[0], 30);
+    EXPECT_TRUE(is_white(r.at(175, 25)));
+    EXPECT_LT(r.at(25, 75)[0], 30);
 }
 
-TEST(Images, BadJpegFailsAtItsSpanAndLeavesTheSurfaceBalanced) {
-    auto p = morla_utils::make_arc<RasterPayload>();
-    p->format = RasterFormat::Jpg;
-    p->encoded = platform_pdf::make_blob("not a jpeg");
+TEST(Images, RedPngIsDrawnRed) {
+    fx::Buf red;
+    for (int i = 0; i < 4 * 4; ++i) red.insert(red.end(), {255, 0, 0});
     Drawing d;
-    auto r = d.draw(PdfImage{p, {}, {}}, at(0, 0), sz(10, 10), 42);
-    ASSERT_TRUE(r.is_err());
-    EXPECT_EQ(std::string(r.error()[0].message.view()).rfind("failed to process image (", 0), 0u);
-    EXPECT_EQ(r.error()[0].span.span.raw(), 42u);
-    // Drawing on afterwards works: nothing was left pushed.
-    ASSERT_TRUE(
-        d.draw(PdfImage{raw(1, 1, PixelLayout::Luma8, "\x80"), {}, {}}, at(0, 0), sz(10, 10)).is_ok());
-    pdf_test::expect_valid(pdf_test::write_pdf(d.finish()));
+    d.draw(make(raster(fx::png_file(4, 4, red), vi::ExchangeFormat::Png)), at(20, 20), sz(40, 40));
+    auto path = pdf_test::write_pdf(d.finish());
+    pdf_test::expect_valid(path);
+    auto r = pdf_test::render(path);
+    EXPECT_TRUE(is_red(r.at(40, 40)));
+    EXPECT_TRUE(is_white(r.at(10, 10)));
+    EXPECT_TRUE(is_white(r.at(70, 40)));
 }
 
-TEST(Images, ExifOrientationOfJpegs) {
-    auto p = morla_utils::make_arc<RasterPayload>();
-    p->format = RasterFormat::Jpg;
-    p->orientation = 6;
-    const auto oriented = morla_pdf::exif_orientation_transform(*p, sz(100, 50));
+TEST(Images, JpegsPassThroughAndAreTurnedByTheirOrientation) {
+    // Stored 16 x 8, left red and right blue; orientation 6 shows it 8 x 16
+    // with red on top. Arithmetic coding decodes here but may not go into
+    // the file as it is, so that picture is drawn from its (upright) pixels.
+    for (const bool arithmetic : {false, true}) {
+        SCOPED_TRACE(arithmetic ? "arithmetic" : "baseline");
+        fx::ExifFields exif;
+        exif.orientation = 6;
+        fx::JpegOptions o;
+        o.arithmetic = arithmetic;
+        o.exif = fx::exif_tiff(exif);
+        const fx::Buf jpeg = fx::jpeg_file(16, 8, red_blue(16, 8), o);
+        const vi::RasterImage image = raster(jpeg, vi::ExchangeFormat::Jpg);
+        ASSERT_EQ(image.width(), 8u);
+        Drawing d(false);
+        d.draw(make(image), at(20, 10), sz(40, 80));
+        d.draw(make(image), at(100, 10), sz(40, 80));
+        std::string pdf = d.finish();
+        const bool found = pdf.find(std::string(jpeg.begin(), jpeg.end())) != std::string::npos;
+        EXPECT_EQ(found, !arithmetic);
+        auto path = pdf_test::write_pdf(pdf);
+        pdf_test::expect_valid(path);
+        const std::string plain = pdf_test::uncompressed(path);
+        EXPECT_EQ(pdf_test::count(plain, "/Subtype /Image"), 1u);
+        EXPECT_EQ(pdf_test::count(plain, "/DCTDecode"), arithmetic ? 0u : 1u);
+        auto r = pdf_test::render(path);
+        for (int x : {30, 110}) {
+            EXPECT_TRUE(is_red(r.at(x, 30))) << x;
+            EXPECT_TRUE(is_blue(r.at(x, 70))) << x;
+        }
+        EXPECT_TRUE(is_white(r.at(80, 50)));
+    }
+}
+
+TEST(Images, SvgAndPdfPagesAreEmbeddedAsPages) {
+    const vi::SvgImage drawing = svg(kHalfRed);
+    auto document = vi::PdfDocument::load(drawing.to_pdf());
+    ASSERT_TRUE(document.is_ok());
+    auto page = vi::PdfImage::create(document.value(), 0);
+    ASSERT_TRUE(page);
+    Drawing d;
+    d.draw(make(drawing), at(10, 10), sz(60, 30));
+    d.draw(make(*page), at(110, 10), sz(60, 30));
+    d.draw(make(*page), at(110, 60), sz(60, 30));
+    std::string pdf = d.finish();
+    EXPECT_EQ(pdf_test::count(pdf, " Do"), 3u);
+    // The page is the drawing's own, so the three are one form.
+    EXPECT_EQ(pdf_test::count(pdf, "/Subtype /Form"), 1u);
+    auto path = pdf_test::write_pdf(pdf);
+    pdf_test::expect_valid(path);
+    auto r = pdf_test::render(path);
+    for (int x : {10, 110}) {
+        EXPECT_TRUE(is_red(r.at(x + 10, 25))) << x;
+        EXPECT_TRUE(is_white(r.at(x + 50, 25))) << x;
+    }
+    EXPECT_TRUE(is_red(r.at(120, 75)));
+}
+
+TEST(Images, ExifOrientationTransform) {
+    const auto oriented = morla_pdf::exif_orientation_transform(6, sz(100, 50));
     const auto& t = oriented.first;
     const auto& size = oriented.second;
     EXPECT_EQ(size, sz(50, 100));
@@ -137,9 +237,10 @@ TEST(Images, ExifOrientationOfJpegs) {
         EXPECT_TRUE(std::abs(mx) < 1e-6 || std::abs(mx - 100) < 1e-6) << mx;
         EXPECT_TRUE(std::abs(my) < 1e-6 || std::abs(my - 50) < 1e-6) << my;
     }
-    // Other formats keep their orientation as drawn.
-    p->format = RasterFormat::Png;
-    EXPECT_TRUE(morla_pdf::exif_orientation_transform(*p, sz(100, 50)).first.is_identity());
+    // No orientation, or one out of range, draws as stored.
+    for (std::optional<std::uint32_t> none :
+         {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(1), std::optional<std::uint32_t>(9)})
+        EXPECT_TRUE(morla_pdf::exif_orientation_transform(none, sz(100, 50)).first.is_identity());
 }
 
 }  // namespace
