@@ -16,6 +16,7 @@
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/layout/align.hpp"
 #include "morla_library/model/enum.hpp"
 #include "morla_library/model/figure.hpp"
@@ -758,6 +759,34 @@ TEST(CaptionSeparator, ByLanguage) {
     }
     EXPECT_EQ(text_of(morla_library::model::figure::caption_separator_from_styles(fnd::styles::StyleChain())),
               ": ");
+}
+
+TEST(CaptionAssembly, SupplementNumberSeparatorAndBody) {
+    namespace isp = morla_library::introspection::introspector;
+    FigureElem f;
+    f.caption = std::optional<Content>(caption_of("body"));
+    // A body with no table, code or image: the image kind, "Figure".
+    Content fig = figure(std::move(f));
+    fig.set_location(morla_library::introspection::location::Location(morla_utils::Hash128{11, 12}));
+    TestEngine t;
+    ASSERT_TRUE(
+        morla_library::model::figure::figure_synthesize(fig, t.engine, fnd::styles::StyleChain()).is_ok());
+
+    // The laid-out document knows the figure, the first of its kind.
+    isp::PagedIntrospectorInput input;
+    input.elements.push_back(isp::PagedElement{fig, isp::PagedPosition{}, 0, std::nullopt});
+    const isp::PagedIntrospector laid(std::move(input));
+    t.engine.introspector = &laid;
+    const Content& cap = **fig.as<FigureElem>().caption;
+    auto shown = morla_library::model::figure::caption_assemble(cap, t.engine, fnd::styles::StyleChain());
+    ASSERT_TRUE(shown.is_ok()) << shown.error()[0].message.view();
+    EXPECT_EQ(fnd::content::content_plain_text(shown.value()).view(), "Figure\u00A01: body");
+
+    // A caption outside any figure shows its body alone.
+    auto alone = morla_library::model::figure::caption_assemble(caption_of("only"), t.engine,
+                                                                fnd::styles::StyleChain());
+    ASSERT_TRUE(alone.is_ok());
+    EXPECT_EQ(fnd::content::content_plain_text(alone.value()).view(), "only");
 }
 
 }  // namespace
