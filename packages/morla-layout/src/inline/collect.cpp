@@ -7,6 +7,7 @@
 #include "morla_layout/inline/box.hpp"
 #include "morla_layout/inline/inline_elem.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/text/case.hpp"
@@ -173,6 +174,9 @@ morla_library::diag::SourceResult<Collected> collect(std::span<const StyledPiece
                 }
             }
             c.push_item(SkipItem{kPdi});
+        } else if (const auto* t = elem.to_packed<morla_library::introspection::tag::TagElem>()) {
+            // Located inline elements (a counter display) keep their tags.
+            c.push_item(TagItem{t->tag});
         } else if (const auto* b = elem.to_packed<BoxElem>()) {
             const Locator loc = locator_for(siblings, elem);
             const morla_library::layout::Sizing w = el::get_resolved<&BoxElem::width>(*b, styles);
