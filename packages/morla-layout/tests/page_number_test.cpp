@@ -12,6 +12,7 @@
 #include "morla_library/native_rules.hpp"
 #include "morla_library/pdf/artifact.hpp"
 #include "morla_realize/realize.hpp"
+#include "pages/pages.hpp"
 #include "test_support.hpp"
 
 namespace layout_test {
@@ -138,6 +139,82 @@ TEST(PageNumbers, FootersShowTheLogicalNumber) {
         ASSERT_EQ(r.error, "") << c.name;
         EXPECT_EQ(r.texts, c.shown) << c.name;
         EXPECT_EQ(r.numbers, c.numbers) << c.name;
+    }
+}
+
+TEST(PageNumbers, NumberingChoosesTheAutomaticMarginal) {
+    using lib::layout::HAlignment;
+    using lib::layout::NumberAlignment;
+    using lib::layout::PageElem;
+    using lib::layout::VAlignment;
+    using Marginal = Smart<std::optional<Content>>;
+    struct Case {
+        const char* name;
+        const char* numbering;  // none when null
+        NumberAlignment align;
+        std::optional<Marginal> footer;
+        // What each side holds: "" nothing, "number", "number+total", "given".
+        const char* header;
+        const char* footer_shows;
+        bool aligned;  // the number carries a horizontal alignment
+    };
+    const Content given = lib::text::text_elem_from_str(lib::foundations::Str("given"));
+    const std::vector<Case> cases = {
+        {"no numbering", nullptr, {HAlignment::Center, VAlignment::Bottom}, std::nullopt, "", "", false},
+        {"default", "1", {HAlignment::Center, VAlignment::Bottom}, std::nullopt, "", "number", true},
+        {"two numbers",
+         "1 / 1",
+         {HAlignment::Center, VAlignment::Bottom},
+         std::nullopt,
+         "",
+         "number+total",
+         true},
+        {"top right", "1", {HAlignment::Right, VAlignment::Top}, std::nullopt, "number", "", true},
+        {"no vertical part", "1", {std::nullopt, std::nullopt}, std::nullopt, "", "number", false},
+        {"explicit footer",
+         "1",
+         {HAlignment::Center, VAlignment::Bottom},
+         Marginal::custom(given),
+         "",
+         "given",
+         false},
+        {"footer none",
+         "1",
+         {HAlignment::Center, VAlignment::Bottom},
+         Marginal::custom(std::optional<Content>()),
+         "",
+         "",
+         false},
+    };
+    auto shows = [](const std::optional<Content>& c, bool& aligned) -> std::string {
+        aligned = false;
+        if (!c) return "";
+        const Content* inner = &*c;
+        if (const auto* s = inner->to_packed<lib::foundations::content::StyledElem>()) {
+            aligned = true;
+            inner = &s->child;
+        }
+        if (const auto* d = inner->to_packed<counter::CounterDisplayElem>()) {
+            return d->both ? "number+total" : "number";
+        }
+        return "given";
+    };
+    for (const Case& c : cases) {
+        Styles styles;
+        if (c.numbering) {
+            styles.push(el::property<PageElem, PageElem::kNumbering>(
+                std::optional<lib::model::numbering::Numbering>(lib::model::numbering::Numbering(
+                    lib::model::numbering::numbering_pattern_parse(c.numbering).value()))));
+        }
+        styles.push(el::property<PageElem, PageElem::kNumberAlign>(c.align));
+        if (c.footer) styles.push(el::property<PageElem, PageElem::kFooter>(*c.footer));
+        const morla_layout::pages::PageSettings s =
+            morla_layout::pages::resolve_page_settings(StyleChain(styles, nullptr));
+        bool header_aligned = false;
+        bool footer_aligned = false;
+        EXPECT_EQ(shows(s.header, header_aligned), c.header) << c.name;
+        EXPECT_EQ(shows(s.footer, footer_aligned), c.footer_shows) << c.name;
+        EXPECT_EQ(header_aligned || footer_aligned, c.aligned) << c.name;
     }
 }
 
