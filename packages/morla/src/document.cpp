@@ -10,11 +10,13 @@
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/context.hpp"
 #include "morla_library/foundations/target.hpp"
+#include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/counter_elems.hpp"
 #include "morla_library/introspection/metadata.hpp"
 #include "morla_library/introspection/state.hpp"
 #include "morla_library/model/document.hpp"
 #include "morla_library/native_rules.hpp"
+#include "morla_library/pdf/pdf.hpp"
 #include "morla_realize/realize.hpp"
 #include "morla_timing/timing.hpp"
 
@@ -28,9 +30,17 @@ namespace {
 
 namespace nr = morla_library::native_rules;
 
-// The native show rules the paged target has so far: context elements show
-// what their function gives; updates and metadata show nothing; a
-// constructed document is an error outside bundles.
+// An artifact shows its body; tagged export marks it from the element.
+morla_library::diag::SourceResult<morla_library::foundations::content::Content> artifact_rule(
+    const morla_library::foundations::content::Content& elem, engine::Engine&,
+    const morla_library::foundations::styles::StyleChain&) {
+    return elem.as<morla_library::pdf::ArtifactElem>().body;
+}
+
+// The native show rules the system has so far: context elements show what
+// their function gives and counter displays their numbers; updates and
+// metadata show nothing; a constructed document is an error outside
+// bundles; an artifact (headers, footers, backgrounds) shows its body.
 nr::NativeRuleMap system_native_rules() {
     namespace fc = morla_library::foundations::content;
     using morla_library::foundations::target::Target;
@@ -38,6 +48,8 @@ nr::NativeRuleMap system_native_rules() {
     for (Target target : {Target::Paged, Target::Html, Target::Bundle}) {
         nr::native_rule_add(map, fc::element_of<fc::ContextElem>(), target,
                             &morla_library::foundations::context::context_elem_show);
+        nr::native_rule_add(map, fc::element_of<morla_library::introspection::counter::CounterDisplayElem>(),
+                            target, &morla_library::introspection::counter::counter_display_rule);
         nr::native_rule_add(map, fc::element_of<morla_library::introspection::counter::CounterUpdateElem>(),
                             target, &nr::empty_rule);
         nr::native_rule_add(map, fc::element_of<morla_library::introspection::state::StateUpdateElem>(),
@@ -49,6 +61,8 @@ nr::NativeRuleMap system_native_rules() {
         nr::native_rule_add(map, fc::element_of<morla_library::model::document::DocumentElem>(), target,
                             &nr::document_rule);
     }
+    nr::native_rule_add(map, fc::element_of<morla_library::pdf::ArtifactElem>(), Target::Paged,
+                        &artifact_rule);
     return map;
 }
 

@@ -1,4 +1,5 @@
 // A laid-out page becomes a finished page: binding, layers, number.
+#include "morla_library/introspection/counter.hpp"
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_utils/panic.hpp"
 #include "pages/pages.hpp"
@@ -10,7 +11,6 @@ using lib::layout::Point;
 
 SourceResult<Page> finalize_page(Engine& engine, ManualPageCounter& counter, std::vector<Tag>& pending,
                                  LayoutedPage page) {
-    (void)engine;
     const std::uint64_t bit = static_cast<std::uint64_t>(page.binding == PageBinding::Right ? 1 : 0);
     const bool swap = ((bit ^ counter.physical) & 1) == 0;
     const Abs x = swap && page.two_sided ? page.margin.right : page.margin.left;
@@ -31,8 +31,8 @@ SourceResult<Page> finalize_page(Engine& engine, ManualPageCounter& counter, std
         frame.push_child(Point{x, y}, std::move(*page.footer));
     }
     if (page.foreground) frame.push_child(corner, std::move(*page.foreground));
-    // Updates of the page counter on the page wait for the counter
-    // elements; the logical number steps by one per page until then.
+    // A failed update drops the page; the counter keeps what the walk left.
+    MORLA_TRY(lib::introspection::counter::page_counter_apply_frame(counter.logical, engine, frame));
     Page out;
     out.frame = std::move(frame);
     out.fill = std::move(page.fill);

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "morla_layout/rect.hpp"
+#include "morla_library/introspection/counter_elems.hpp"
+#include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/length.hpp"
 #include "morla_library/text/lang.hpp"
@@ -85,15 +87,34 @@ PageSettings resolve_page_settings(StyleChain styles) {
         s.binding = lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl ? PageBinding::Right
                                                                                        : PageBinding::Left;
     }
-    // The numbering marginal (a display of the page counter) waits for the
-    // counter elements; until then automatic headers and footers are empty.
-    auto marginal =
-        [&](const lib::foundations::smart::Smart<std::optional<Content>>& v) -> std::optional<Content> {
-        if (v.is_auto()) return std::nullopt;
+    // The automatic header or footer: a display of the page counter, with
+    // the total too when the numbering can show two numbers.
+    const lib::layout::NumberAlignment number_align =
+        el::get_from_styles<PageElem, PageElem::kNumberAlign>(styles);
+    std::optional<Content> numbered;
+    if (s.numbering) {
+        const lib::model::numbering::NumberingPattern* pattern = s.numbering->pattern();
+        const bool both = !pattern || pattern->pieces.size() >= 2;
+        Content display =
+            lib::foundations::content::content_new(lib::introspection::counter::CounterDisplayElem{
+                lib::introspection::counter::CounterKey::page(),
+                lib::foundations::smart::Smart<lib::model::numbering::Numbering>::custom(*s.numbering),
+                both});
+        if (number_align.x) {
+            display = lib::foundations::styles::content_styled(
+                display, el::property<lib::layout::align::AlignElem, 0>(
+                             lib::layout::Alignment::horizontal(*number_align.x)));
+        }
+        numbered = std::move(display);
+    }
+    const bool at_top = number_align.y == lib::layout::VAlignment::Top;
+    auto marginal = [&](const lib::foundations::smart::Smart<std::optional<Content>>& v,
+                        bool shows_number) -> std::optional<Content> {
+        if (v.is_auto()) return shows_number ? numbered : std::nullopt;
         return v.get();
     };
-    s.header = marginal(el::get_from_styles<PageElem, PageElem::kHeader>(styles));
-    s.footer = marginal(el::get_from_styles<PageElem, PageElem::kFooter>(styles));
+    s.header = marginal(el::get_from_styles<PageElem, PageElem::kHeader>(styles), at_top);
+    s.footer = marginal(el::get_from_styles<PageElem, PageElem::kFooter>(styles), !at_top);
     s.columns = static_cast<std::size_t>(
         std::max<std::int64_t>(el::get_from_styles<PageElem, PageElem::kColumns>(styles), 1));
     const Rel gutter = el::get_from_styles<lib::layout::ColumnsElem, 1>(styles);

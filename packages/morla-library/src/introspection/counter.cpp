@@ -17,8 +17,12 @@
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/introspection/convergence.hpp"
+#include "morla_library/introspection/counter_elems.hpp"
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/introspection/tag.hpp"
+#include "morla_library/layout/frame.hpp"
+#include "morla_library/layout/frame_item.hpp"
 #include "morla_library/model/numbering.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/panic.hpp"
@@ -305,10 +309,29 @@ Value counter_state_to_array(const CounterState& state) {
 
 // ---- the counter's elements --------------------------------------------------------------
 
-Selector counter_update_selector(const CounterKey&) {
-    // Until the counter-update element exists nothing updates a counter by
-    // hand: an empty `or` matches no element.
-    return Selector::or_of({}).value();
+diag::SourceResult<void> page_counter_apply_frame(std::uint64_t& page, engine::Engine& engine,
+                                                  const layout::frame::Frame& frame) {
+    for (const auto& e : frame.entries()) {
+        if (const auto* g = e.item.get_if<layout::frame::GroupItem>()) {
+            MORLA_TRY(page_counter_apply_frame(page, engine, g->frame));
+            continue;
+        }
+        const auto* t = e.item.get_if<tag::Tag>();
+        if (!t || t->kind != tag::Tag::Kind::Start || !t->elem) continue;
+        const CounterUpdateElem* u = t->elem->to_packed<CounterUpdateElem>();
+        if (!u || u->key.kind() != CounterKey::Kind::Page) continue;
+        CounterState state{page};
+        MORLA_TRY(counter_state_update(state, engine, u->update, t->elem->span()));
+        page = state.size() == 0 ? 1 : state.numbers()[0];
+    }
+    return {};
+}
+
+Selector counter_update_selector(const CounterKey& key) {
+    morla_utils::CowVec<fnd::selector::FieldFilter> filters;
+    filters.push_back(
+        fnd::selector::FieldFilter{0, fnd::field_value::FieldValue<CounterKey>::into_value(key)});
+    return Selector::elem_where(fnd::content::element_of<CounterUpdateElem>(), std::move(filters));
 }
 
 Selector counter_select(const CounterKey& key, engine::Engine& engine, Location location) {

@@ -8,11 +8,13 @@
 #include "morla_library/foundations/context.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/native.hpp"
+#include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/introspection/counter.hpp"
+#include "morla_library/introspection/counter_elems.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/layout/page.hpp"
@@ -193,6 +195,31 @@ SourceResult<Value> final_call(engine::Engine& engine, const Context& context, A
     return counter_state_to_array(numbers);
 }
 
+// The update takes effect only where the returned element is placed.
+Value update_content(CounterKey key, CounterUpdate update, Span span) {
+    Content elem = fnd::content::content_new(CounterUpdateElem{std::move(key), std::move(update)});
+    elem.set_span(span);
+    return Value::from_content(std::move(elem));
+}
+
+SourceResult<Value> step_call(engine::Engine&, const Context&, Args& args) {
+    MORLA_TRY_ASSIGN(Counter self, self_arg(args));
+    MORLA_TRY_ASSIGN(std::optional<std::int64_t> level,
+                     fnd::args::take_named<fnd::args::PositiveIntCast>(args, "level"));
+    MORLA_TRY(args.finish());
+    return update_content(std::move(self.key),
+                          CounterUpdate::step(static_cast<std::uint64_t>(level.value_or(1))), args.span);
+}
+
+SourceResult<Value> update_call(engine::Engine&, const Context&, Args& args) {
+    MORLA_TRY_ASSIGN(Counter self, self_arg(args));
+    MORLA_TRY_ASSIGN(auto given, fnd::args::expect_positional<fnd::args::SpannedValueCast>(args, "update"));
+    MORLA_TRY_ASSIGN(CounterUpdate update,
+                     diag::hinted_at_span(counter_update_from_value(std::move(given.v)), given.span));
+    MORLA_TRY(args.finish());
+    return update_content(std::move(self.key), std::move(update), args.span);
+}
+
 SourceResult<Value> display_call(engine::Engine& engine, const Context& context, Args& args) {
     MORLA_TRY_ASSIGN(Counter self, self_arg(args));
     MORLA_TRY_ASSIGN(auto given, fnd::args::take_first_positional<fnd::args::SpannedValueCast>(args));
@@ -242,6 +269,27 @@ std::vector<fnd::native::ParamInfo> at_params() {
     p.push_back(fnd::native::param_positional("selector", fnd::args::LocatableSelectorCast::input(),
                                               "The place at which the counter's value should be retrieved.",
                                               "Counter::at::selector"));
+    return p;
+}
+std::vector<fnd::native::ParamInfo> step_params() {
+    auto p = self_params("Counter::step::self_");
+    fnd::native::ParamInfo level = fnd::native::param_named(
+        "level", fnd::args::PositiveIntCast::input(),
+        "The depth at which to step the counter. Defaults to `1`.", nullptr, "Counter::step::level");
+    p.push_back(std::move(level));
+    return p;
+}
+std::vector<fnd::native::ParamInfo> update_params() {
+    auto p = self_params("Counter::update::self_");
+    p.push_back(fnd::native::param_positional(
+        "update",
+        AcceptedTypes::union_of({AcceptedTypes::of_type(fnd::ty::kIntType),
+                                 AcceptedTypes::of_type(fnd::ty::kArrayType),
+                                 AcceptedTypes::of_type(fnd::ty::kFuncType)}),
+        "If given an integer or array of integers, sets the counter to that value. If given a function, that "
+        "function receives the previous counter value (with each number as a separate argument) and has to "
+        "return the new value (integer or array).",
+        "Counter::update::update"));
     return p;
 }
 std::vector<fnd::native::ParamInfo> display_params() {
@@ -303,6 +351,26 @@ const NativeFuncRecord kCounterFinal = {
     .returns = &returns_numbers,
     .contextual = true,
 };
+const NativeFuncRecord kCounterStep = {
+    .call = &step_call,
+    .name = "step",
+    .title = "Step",
+    .docs = "Increases the value of the counter by one.",
+    .source_path = kSource,
+    .qualified_name = "Counter::step",
+    .params = &step_params,
+    .returns = &fnd::native::returns_content,
+};
+const NativeFuncRecord kCounterUpdate = {
+    .call = &update_call,
+    .name = "update",
+    .title = "Update",
+    .docs = "Updates the value of the counter.",
+    .source_path = kSource,
+    .qualified_name = "Counter::update",
+    .params = &update_params,
+    .returns = &fnd::native::returns_content,
+};
 const NativeFuncRecord kCounterDisplay = {
     .call = &display_call,
     .name = "display",
@@ -315,11 +383,22 @@ const NativeFuncRecord kCounterDisplay = {
     .contextual = true,
 };
 
+SourceResult<Content> counter_display_rule(const Content& elem, engine::Engine& engine,
+                                           const fnd::styles::StyleChain& styles) {
+    const CounterDisplayElem& d = elem.as<CounterDisplayElem>();
+    const Context context(elem.location(), &styles);
+    const num::Numbering* numbering = d.numbering.is_custom() ? &d.numbering.get() : nullptr;
+    MORLA_TRY_ASSIGN(Value shown,
+                     counter_display(d.counter, engine, context, elem.span(), numbering, nullptr, d.both));
+    return fnd::value::value_display(std::move(shown));
+}
+
 const NativeFuncRecord* constructor_record() { return &kCounterConstruct; }
 
 fnd::scope::Scope counter_scope() {
     fnd::scope::Scope s;
-    for (const NativeFuncRecord* r : {&kCounterGet, &kCounterAt, &kCounterFinal, &kCounterDisplay})
+    for (const NativeFuncRecord* r :
+         {&kCounterStep, &kCounterUpdate, &kCounterGet, &kCounterAt, &kCounterFinal, &kCounterDisplay})
         s.define_native(*r);
     return s;
 }

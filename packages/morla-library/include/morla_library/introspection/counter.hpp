@@ -26,6 +26,10 @@
 #include "morla_utils/arc.hpp"
 #include "morla_utils/hash.hpp"
 
+namespace morla_library::layout::frame {
+class Frame;
+}  // namespace morla_library::layout::frame
+
 namespace morla_library::engine {
 class Engine;
 }
@@ -210,6 +214,12 @@ diag::SourceResult<void> counter_state_update(CounterState& state, engine::Engin
 // The numbers as an array: integers, or floats past the signed 64-bit range.
 Value counter_state_to_array(const CounterState& state);
 
+// Applies the page-counter updates whose start tags a laid-out frame holds
+// (groups included, in item order) to the running page number. An empty
+// state gives 1. A failing update ends the walk with its error.
+diag::SourceResult<void> page_counter_apply_frame(std::uint64_t& page, engine::Engine& engine,
+                                                  const layout::frame::Frame& frame);
+
 // The selector of the elements that update the counter with this key.
 Selector counter_update_selector(const CounterKey& key);
 // The elements that change the counter: its update elements, and for a
@@ -300,10 +310,15 @@ diag::SourceResult<Value> counter_display(const CounterKey& key, engine::Engine&
                                           const model::numbering::Numbering* numbering, const Selector* at,
                                           bool both);
 
+// The show rule of the counter-display element: the display at the
+// element's own location, under the chain the rule runs in.
+diag::SourceResult<Content> counter_display_rule(const Content& elem, engine::Engine& engine,
+                                                 const foundations::styles::StyleChain& styles);
+
 // ---- the `counter` type ----------------------------------------------------------------
 
 const foundations::native::NativeFuncRecord* constructor_record();
-// `get`, `at`, `final`, `display`.
+// `step`, `update`, `get`, `at`, `final`, `display`.
 foundations::scope::Scope counter_scope();
 
 }  // namespace morla_library::introspection::counter
