@@ -2,13 +2,18 @@
 
 #include <utility>
 
+#include "morla_layout/flow/fragment.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/styles.hpp"
+#include "morla_library/introspection/counter.hpp"
+#include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/container.hpp"
+#include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/hide.hpp"
+#include "morla_library/layout/spacing.hpp"
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/strong.hpp"
@@ -17,6 +22,7 @@
 #include "morla_library/text/highlight.hpp"
 #include "morla_library/text/linebreak.hpp"
 #include "morla_library/text/raw.hpp"
+#include "morla_library/text/resolve.hpp"
 #include "morla_library/text/shift.hpp"
 #include "morla_library/text/smallcaps.hpp"
 #include "morla_library/text/text.hpp"
@@ -53,10 +59,70 @@ SourceResult<Content> emph_rule(const Content& elem, Engine&, const StyleChain&)
                           lib::text::text_emph_property(lib::text::ItalicToggle{true}));
 }
 
-// The numbering and the hanging indent are not laid out yet: the heading
-// shows as a block of its body (its show-set styles give size and weight).
-SourceResult<Content> heading_rule(const Content& elem, Engine&, const StyleChain&) {
-    return block_of(elem.as<lib::model::heading::HeadingElem>().body);
+lib::layout::spacing::HElem h_space(lib::layout::Length amount, std::optional<bool> weak) {
+    lib::layout::spacing::HElem h;
+    h.amount = lib::layout::Spacing::rel(lib::layout::Rel::from_length(amount));
+    h.weak = weak;
+    return h;
+}
+
+// Whether the alignment in force puts the heading at the left edge.
+bool left_aligned(const StyleChain& styles) {
+    using lib::layout::HAlignment;
+    const lib::layout::Alignment align = lib::layout::style_chain_fold_alignment(
+        styles, fc::element_of<lib::layout::align::AlignElem>(), 0,
+        lib::layout::Alignment::both(HAlignment::Start, lib::layout::VAlignment::Top));
+    const HAlignment h = align.x().value_or(HAlignment::Start);
+    if (lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl)
+        return h == HAlignment::Left || h == HAlignment::End;
+    return h == HAlignment::Start || h == HAlignment::Left;
+}
+
+// The number before the body, and a hanging indent (automatic: the
+// number's width) so that wrapped lines start under the body's text.
+SourceResult<Content> heading_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
+    using lib::layout::Abs;
+    using lib::model::heading::HeadingElem;
+    const auto& e = elem.as<HeadingElem>();
+    Content realized = e.body;
+    const Abs size = lib::text::effective_font_size(styles);
+    const auto hanging = el::get_resolved<&HeadingElem::hanging_indent>(e, styles);
+    const bool automatic = hanging.is_auto();
+    Abs indent = automatic ? Abs::zero() : lib::text::deco::length_resolve_at(hanging.get(), size);
+    const auto numbering = el::get_resolved<&HeadingElem::numbering>(e, styles);
+    if (numbering) {
+        const auto location = elem.location();
+        if (!location) morla_utils::panic("a shown heading has no location");
+        MORLA_TRY_ASSIGN(Content number, lib::introspection::counter::counter_display_numbered(
+                                             lib::model::heading::heading_counter().key, engine, *location,
+                                             styles, *numbering, elem.span()));
+        if (number.span().is_detached()) number.set_span(elem.span());
+        const lib::layout::Length gap = lib::layout::Length::from_em(lib::layout::Em(0.3));
+        if (automatic && left_aligned(styles)) {
+            // Measured only: the number's own elements get no locations here.
+            const lib::introspection::locator::LocatorLink link(
+                lib::introspection::locator::MeasureAnchor{elem.span(), *location});
+            const lib::introspection::locator::Locator locator(morla_utils::Hash128{}, &link);
+            MORLA_TRY_ASSIGN(lib::layout::frame::Frame frame,
+                             flow::layout_single_frame(engine, number, locator, styles,
+                                                       flow::SingleRegion{{Abs::inf(), Abs::inf()}}));
+            indent = frame.width() + lib::text::deco::length_resolve_at(gap, size);
+        }
+        realized = fc::content_concat(
+            fc::content_concat(std::move(number), fc::content_new(h_space(gap, true))), std::move(realized));
+    }
+    if (indent.is_zero()) return block_of(std::move(realized));
+    lib::layout::container::BlockElem block;
+    block.body = std::optional<lib::layout::BlockBody>(fc::content_concat(
+        fc::content_new(h_space(lib::layout::Length::from_abs(-indent), std::nullopt)), std::move(realized)));
+    lib::layout::RelSides inset{};
+    const lib::layout::RelSide side = lib::layout::Rel::from_length(lib::layout::Length::from_abs(indent));
+    if (lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl)
+        inset.right = side;
+    else
+        inset.left = side;
+    block.inset = inset;
+    return fc::content_new(std::move(block));
 }
 
 // The raw lines with one shared line break between each two; a block is

@@ -1,5 +1,6 @@
 // The paged show rules through whole compiles: text styles reach the
 // shaped text, headings grow, and the rules sit in the table's order.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,29 +49,35 @@ public:
     }
 };
 
-struct Run {
+struct TextRun {
     std::string text;
     const TextItem* item;
+    double x_pt;
+    double y_pt;
 };
 
-void collect(const Frame& frame, std::vector<Run>& out) {
+void collect(const Frame& frame, double x, double y, std::vector<TextRun>& out) {
     for (const auto& entry : frame.entries()) {
-        if (const auto* g = entry.item.get_if<GroupItem>()) collect(g->frame, out);
-        if (const auto* t = entry.item.get_if<TextItem>()) out.push_back({std::string(t->text.view()), t});
+        const double at = x + entry.pos.x.to_pt();
+        const double down = y + entry.pos.y.to_pt();
+        if (const auto* g = entry.item.get_if<GroupItem>()) collect(g->frame, at, down, out);
+        if (const auto* t = entry.item.get_if<TextItem>())
+            out.push_back({std::string(t->text.view()), t, at, down});
     }
 }
 
 struct Compiled {
     morla_layout::pages::PagedDocument doc;
     diag::DiagnosticList warnings;
-    std::vector<Run> runs;
+    std::vector<TextRun> runs;
 
-    const TextItem& run(std::string_view text) const {
-        for (const Run& r : runs)
-            if (r.text == text) return *r.item;
+    const TextRun& find(std::string_view text) const {
+        for (const TextRun& r : runs)
+            if (r.text == text) return r;
         ADD_FAILURE() << "no text run " << text;
-        return *runs.front().item;
+        return runs.front();
     }
+    const TextItem& run(std::string_view text) const { return *find(text).item; }
 };
 
 Compiled compile(const std::string& text) {
@@ -82,7 +89,7 @@ Compiled compile(const std::string& text) {
     auto doc = morla::compile_document(world, source, sink);
     EXPECT_TRUE(doc.is_ok());
     Compiled c{std::move(doc).value(), diag::sink_into_warnings(std::move(sink)), {}};
-    for (const auto& page : c.doc.pages) collect(page.frame, c.runs);
+    for (const auto& page : c.doc.pages) collect(page.frame, 0, 0, c.runs);
     return c;
 }
 
@@ -96,6 +103,37 @@ TEST(PagedRules, TextStylesReachTheShapedText) {
     EXPECT_NE(c.run("slanted").font.info().variant.style, lib::text::font::FontStyle::Normal);
     EXPECT_GT(c.run("Title").size.to_pt(), c.run("plain").size.to_pt());
     EXPECT_EQ(weight("Title"), 700);
+}
+
+// Wrapped lines of a numbered heading start under its first word, unless
+// the heading is not at the left edge or the indent is given.
+TEST(PagedRules, NumberedHeadingsHangTheirWrappedLines) {
+    const std::string words = " aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn last";
+    struct Case {
+        std::string setup;
+        bool hangs;  // the second line starts under the first word, not the number
+    };
+    const Case cases[] = {
+        {"", true},
+        {"#set heading(hanging-indent: 0pt)\n", false},
+    };
+    for (const Case& k : cases) {
+        const Compiled c = compile("#set heading(numbering: \"1\")\n" + k.setup + "= first" + words + "\n");
+        EXPECT_TRUE(c.warnings.empty());
+        const double first = c.find("first").x_pt;
+        // The start of the second line.
+        double last = 1e9;
+        for (const TextRun& r : c.runs)
+            if (r.y_pt > c.find("first").y_pt + 1 && r.y_pt < c.find("first").y_pt + 40)
+                last = std::min(last, r.x_pt);
+        const double number = c.find("1").x_pt;
+        EXPECT_GT(first, number) << k.setup;
+        if (k.hangs)
+            EXPECT_NEAR(last, first, 0.01) << k.setup;
+        else
+            EXPECT_NEAR(last, number, 0.01) << k.setup;
+        EXPECT_EQ(c.run("1").size, c.run("first").size);
+    }
 }
 
 TEST(PagedRules, RegisteredInTableOrderAfterTheSharedRules) {
