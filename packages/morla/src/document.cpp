@@ -7,6 +7,7 @@
 #include "morla_eval/foundations_library.hpp"
 #include "morla_eval/lib.hpp"
 #include "morla_layout/layout.hpp"
+#include "morla_layout/rules.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/context.hpp"
 #include "morla_library/foundations/target.hpp"
@@ -16,7 +17,6 @@
 #include "morla_library/introspection/state.hpp"
 #include "morla_library/model/document.hpp"
 #include "morla_library/native_rules.hpp"
-#include "morla_library/pdf/pdf.hpp"
 #include "morla_realize/realize.hpp"
 #include "morla_timing/timing.hpp"
 
@@ -30,17 +30,10 @@ namespace {
 
 namespace nr = morla_library::native_rules;
 
-// An artifact shows its body; tagged export marks it from the element.
-morla_library::diag::SourceResult<morla_library::foundations::content::Content> artifact_rule(
-    const morla_library::foundations::content::Content& elem, engine::Engine&,
-    const morla_library::foundations::styles::StyleChain&) {
-    return elem.as<morla_library::pdf::ArtifactElem>().body;
-}
-
 // The native show rules the system has so far: context elements show what
 // their function gives and counter displays their numbers; updates and
 // metadata show nothing; a constructed document is an error outside
-// bundles; an artifact (headers, footers, backgrounds) shows its body.
+// bundles; then the paged rules.
 nr::NativeRuleMap system_native_rules() {
     namespace fc = morla_library::foundations::content;
     using morla_library::foundations::target::Target;
@@ -61,8 +54,7 @@ nr::NativeRuleMap system_native_rules() {
         nr::native_rule_add(map, fc::element_of<morla_library::model::document::DocumentElem>(), target,
                             &nr::document_rule);
     }
-    nr::native_rule_add(map, fc::element_of<morla_library::pdf::ArtifactElem>(), Target::Paged,
-                        &artifact_rule);
+    morla_layout::register_paged_rules(map);
     return map;
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+// The native show rules of the paged target that need no layout routine of
+// their own: text styles, decorations, headings, alignment, hiding, raw text
+// and the elements that show their body unchanged.
+#include "morla_library/native_rules.hpp"
+
+namespace morla_layout {
+
+// Adds the paged rules to the map in their fixed order; a rule already
+// present for one of their elements stops with the duplicate message.
+void register_paged_rules(morla_library::native_rules::NativeRuleMap& map);
+
+}  // namespace morla_layout

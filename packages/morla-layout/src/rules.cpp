@@ -1,0 +1,204 @@
+#include "morla_layout/rules.hpp"
+
+#include <utility>
+
+#include "morla_layout/flow/fragment.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/introspection/counter.hpp"
+#include "morla_library/introspection/locator.hpp"
+#include "morla_library/layout/align_elem.hpp"
+#include "morla_library/layout/container.hpp"
+#include "morla_library/layout/dir.hpp"
+#include "morla_library/layout/hide.hpp"
+#include "morla_library/layout/spacing.hpp"
+#include "morla_library/model/emph.hpp"
+#include "morla_library/model/heading.hpp"
+#include "morla_library/model/strong.hpp"
+#include "morla_library/pdf/pdf.hpp"
+#include "morla_library/text/deco.hpp"
+#include "morla_library/text/highlight.hpp"
+#include "morla_library/text/linebreak.hpp"
+#include "morla_library/text/raw.hpp"
+#include "morla_library/text/resolve.hpp"
+#include "morla_library/text/shift.hpp"
+#include "morla_library/text/smallcaps.hpp"
+#include "morla_library/text/text.hpp"
+
+namespace morla_layout {
+
+namespace {
+
+namespace lib = morla_library;
+namespace nr = lib::native_rules;
+namespace el = lib::foundations::element;
+namespace fc = lib::foundations::content;
+using fc::Content;
+using lib::diag::SourceResult;
+using lib::engine::Engine;
+using lib::foundations::styles::content_styled;
+using lib::foundations::styles::StyleChain;
+
+Content block_of(Content body) {
+    lib::layout::container::BlockElem block;
+    block.body = std::optional<lib::layout::BlockBody>(std::move(body));
+    return fc::content_new(std::move(block));
+}
+
+SourceResult<Content> strong_rule(const Content& elem, Engine&, const StyleChain& styles) {
+    using lib::model::strong::StrongElem;
+    const auto& e = elem.as<StrongElem>();
+    const std::int64_t delta = el::get_resolved<&StrongElem::delta>(e, styles);
+    return content_styled(e.body, lib::text::text_delta_property(lib::text::WeightDelta{delta}));
+}
+
+SourceResult<Content> emph_rule(const Content& elem, Engine&, const StyleChain&) {
+    return content_styled(elem.as<lib::model::emph::EmphElem>().body,
+                          lib::text::text_emph_property(lib::text::ItalicToggle{true}));
+}
+
+lib::layout::spacing::HElem h_space(lib::layout::Length amount, std::optional<bool> weak) {
+    lib::layout::spacing::HElem h;
+    h.amount = lib::layout::Spacing::rel(lib::layout::Rel::from_length(amount));
+    h.weak = weak;
+    return h;
+}
+
+// Whether the alignment in force puts the heading at the left edge.
+bool left_aligned(const StyleChain& styles) {
+    using lib::layout::HAlignment;
+    const lib::layout::Alignment align = lib::layout::style_chain_fold_alignment(
+        styles, fc::element_of<lib::layout::align::AlignElem>(), 0,
+        lib::layout::Alignment::both(HAlignment::Start, lib::layout::VAlignment::Top));
+    const HAlignment h = align.x().value_or(HAlignment::Start);
+    if (lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl)
+        return h == HAlignment::Left || h == HAlignment::End;
+    return h == HAlignment::Start || h == HAlignment::Left;
+}
+
+// The number before the body, and a hanging indent (automatic: the
+// number's width) so that wrapped lines start under the body's text.
+SourceResult<Content> heading_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
+    using lib::layout::Abs;
+    using lib::model::heading::HeadingElem;
+    const auto& e = elem.as<HeadingElem>();
+    Content realized = e.body;
+    const Abs size = lib::text::effective_font_size(styles);
+    const auto hanging = el::get_resolved<&HeadingElem::hanging_indent>(e, styles);
+    const bool automatic = hanging.is_auto();
+    Abs indent = automatic ? Abs::zero() : lib::text::deco::length_resolve_at(hanging.get(), size);
+    const auto numbering = el::get_resolved<&HeadingElem::numbering>(e, styles);
+    if (numbering) {
+        const auto location = elem.location();
+        if (!location) morla_utils::panic("a shown heading has no location");
+        MORLA_TRY_ASSIGN(Content number, lib::introspection::counter::counter_display_numbered(
+                                             lib::model::heading::heading_counter().key, engine, *location,
+                                             styles, *numbering, elem.span()));
+        if (number.span().is_detached()) number.set_span(elem.span());
+        const lib::layout::Length gap = lib::layout::Length::from_em(lib::layout::Em(0.3));
+        if (automatic && left_aligned(styles)) {
+            // Measured only: the number's own elements get no locations here.
+            const lib::introspection::locator::LocatorLink link(
+                lib::introspection::locator::MeasureAnchor{elem.span(), *location});
+            const lib::introspection::locator::Locator locator(morla_utils::Hash128{}, &link);
+            MORLA_TRY_ASSIGN(lib::layout::frame::Frame frame,
+                             flow::layout_single_frame(engine, number, locator, styles,
+                                                       flow::SingleRegion{{Abs::inf(), Abs::inf()}}));
+            indent = frame.width() + lib::text::deco::length_resolve_at(gap, size);
+        }
+        realized = fc::content_concat(
+            fc::content_concat(std::move(number), fc::content_new(h_space(gap, true))), std::move(realized));
+    }
+    if (indent.is_zero()) return block_of(std::move(realized));
+    lib::layout::container::BlockElem block;
+    block.body = std::optional<lib::layout::BlockBody>(fc::content_concat(
+        fc::content_new(h_space(lib::layout::Length::from_abs(-indent), std::nullopt)), std::move(realized)));
+    lib::layout::RelSides inset{};
+    const lib::layout::RelSide side = lib::layout::Rel::from_length(lib::layout::Length::from_abs(indent));
+    if (lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl)
+        inset.right = side;
+    else
+        inset.left = side;
+    block.inset = inset;
+    return fc::content_new(std::move(block));
+}
+
+// The raw lines with one shared line break between each two; a block is
+// aligned horizontally only, so an outer vertical alignment still applies.
+SourceResult<Content> raw_rule(const Content& elem, Engine&, const StyleChain& styles) {
+    using lib::text::RawElem;
+    static const Content* const kBreak = new Content(fc::content_new(lib::text::LinebreakElem{}));
+    const auto& e = elem.as<RawElem>();
+    Content inline_content = Content::empty();
+    if (e.lines && e.lines->size() == 1) {
+        inline_content = (*e.lines)[0];
+    } else if (e.lines && e.lines->size() > 1) {
+        morla_utils::CowVec<Content> children;
+        children.reserve(2 * e.lines->size() - 1);
+        for (std::size_t i = 0; i < e.lines->size(); ++i) {
+            if (i > 0) children.push_back(*kBreak);
+            children.push_back((*e.lines)[i]);
+        }
+        inline_content = fc::content_sequence(std::move(children));
+    }
+    if (!el::get_resolved<&RawElem::block>(e, styles)) return inline_content;
+    const lib::layout::HAlignment align = el::get_resolved<&RawElem::align>(e, styles);
+    Content styled = content_styled(
+        std::move(inline_content),
+        el::property<lib::layout::align::AlignElem, 0>(lib::layout::Alignment::horizontal(align)));
+    return block_of(std::move(styled)).spanned(elem.span());
+}
+
+SourceResult<Content> align_rule(const Content& elem, Engine&, const StyleChain& styles) {
+    using lib::layout::align::AlignElem;
+    const auto& e = elem.as<AlignElem>();
+    return content_styled(e.body,
+                          el::property<AlignElem, 0>(el::get_resolved<&AlignElem::alignment>(e, styles)));
+}
+
+SourceResult<Content> hide_rule(const Content& elem, Engine&, const StyleChain&) {
+    return content_styled(elem.as<lib::layout::hide::HideElem>().body, lib::layout::hide::hidden_property());
+}
+
+SourceResult<Content> raw_line_rule(const Content& elem, Engine&, const StyleChain&) {
+    return elem.as<lib::text::RawLine>().body;
+}
+SourceResult<Content> artifact_rule(const Content& elem, Engine&, const StyleChain&) {
+    return elem.as<lib::pdf::ArtifactElem>().body;
+}
+SourceResult<Content> marker_tag_rule(const Content& elem, Engine&, const StyleChain&) {
+    return elem.as<lib::pdf::PdfMarkerTag>().body;
+}
+
+template <class E>
+void add(nr::NativeRuleMap& map, nr::NativeRuleFn rule) {
+    nr::native_rule_add(map, fc::element_of<E>(), lib::foundations::target::Target::Paged, rule);
+}
+
+}  // namespace
+
+void register_paged_rules(nr::NativeRuleMap& map) {
+    // The order of the full paged table; rules whose layout routines are
+    // still missing are left out.
+    add<lib::model::strong::StrongElem>(map, &strong_rule);
+    add<lib::model::emph::EmphElem>(map, &emph_rule);
+    add<lib::model::heading::HeadingElem>(map, &heading_rule);
+    add<lib::text::SubElem>(map, &lib::text::sub_show);
+    add<lib::text::SuperElem>(map, &lib::text::super_show);
+    add<lib::text::deco::UnderlineElem>(map, &lib::text::deco::underline_show);
+    add<lib::text::deco::OverlineElem>(map, &lib::text::deco::overline_show);
+    add<lib::text::deco::StrikeElem>(map, &lib::text::deco::strike_show);
+    add<lib::text::HighlightElem>(map, &lib::text::highlight_show);
+    add<lib::text::SmallcapsElem>(map, &lib::text::smallcaps_show);
+    add<lib::text::RawElem>(map, &raw_rule);
+    add<lib::text::RawLine>(map, &raw_line_rule);
+    add<lib::layout::align::AlignElem>(map, &align_rule);
+    add<lib::layout::hide::HideElem>(map, &hide_rule);
+    add<lib::pdf::AttachElem>(map, &nr::empty_rule);
+    add<lib::pdf::ArtifactElem>(map, &artifact_rule);
+    add<lib::pdf::PdfMarkerTag>(map, &marker_tag_rule);
+}
+
+}  // namespace morla_layout
