@@ -43,6 +43,7 @@ std::string flags_text(FontFlags flags) {
     add(flags.serif(), "serif");
     add(flags.math(), "math");
     add(flags.variable(), "variable");
+    add(flags.color(), "color");
     return out.empty() ? "-" : out;
 }
 

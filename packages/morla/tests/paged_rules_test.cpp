@@ -71,16 +71,24 @@ struct Compiled {
     diag::DiagnosticList warnings;
     std::vector<TextRun> runs;
 
+    // The run that holds the word (a run may carry the spaces around it).
     const TextRun& find(std::string_view text) const {
         for (const TextRun& r : runs)
-            if (r.text == text) return r;
+            if (r.text.find(text) != std::string::npos) return r;
         ADD_FAILURE() << "no text run " << text;
         return runs.front();
     }
     const TextItem& run(std::string_view text) const { return *find(text).item; }
 };
 
-Compiled compile(const std::string& text) {
+Compiled compile_as_written(const std::string& text);
+
+// In a face of static weights, so that a run's weight is its face's.
+Compiled compile(const std::string& body) {
+    return compile_as_written("#set text(font: \"JetBrains Mono\")\n" + body);
+}
+
+Compiled compile_as_written(const std::string& text) {
     const FontWorld world;
     auto id = morla_syntax::path::path_id_intern(morla_syntax::path::RootedPath{
         morla_syntax::path::PathRoot::project(), morla_syntax::path::vpath_new("/main.mrl").value()});
@@ -165,6 +173,20 @@ TEST(PagedRules, RegisteredInTableOrderAfterTheSharedRules) {
                                             "artifact",
                                             "pdf-marker-tag"};
     EXPECT_EQ(paged, expected);
+}
+
+// The default family is not built in, so the emoji face is the first family
+// found; it covers digits and spaces as bases of emoji, but only text that
+// asks for emoji takes it.
+TEST(FontFallback, OnlyEmojiTakeTheColourFace) {
+    const Compiled c = compile_as_written("Hello 123 \U0001F600 and 42.\n");
+    for (const TextRun& r : c.runs) {
+        const bool emoji = r.text.find("\U0001F600") != std::string::npos;
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(r.item->font.info().flags.color(), emoji);
+    }
+    EXPECT_FALSE(c.run("123").font.info().flags.color());
+    EXPECT_FALSE(c.run("42").font.info().flags.color());
 }
 
 }  // namespace
