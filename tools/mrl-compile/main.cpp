@@ -43,7 +43,6 @@ std::string flags_text(FontFlags flags) {
     add(flags.serif(), "serif");
     add(flags.math(), "math");
     add(flags.variable(), "variable");
-    add(flags.color(), "color");
     return out.empty() ? "-" : out;
 }
 

@@ -175,18 +175,4 @@ TEST(PagedRules, RegisteredInTableOrderAfterTheSharedRules) {
     EXPECT_EQ(paged, expected);
 }
 
-// The default family is not built in, so the emoji face is the first family
-// found; it covers digits and spaces as bases of emoji, but only text that
-// asks for emoji takes it.
-TEST(FontFallback, OnlyEmojiTakeTheColourFace) {
-    const Compiled c = compile_as_written("Hello 123 \U0001F600 and 42.\n");
-    for (const TextRun& r : c.runs) {
-        const bool emoji = r.text.find("\U0001F600") != std::string::npos;
-        SCOPED_TRACE(r.text);
-        EXPECT_EQ(r.item->font.info().flags.color(), emoji);
-    }
-    EXPECT_FALSE(c.run("123").font.info().flags.color());
-    EXPECT_FALSE(c.run("42").font.info().flags.color());
-}
-
 }  // namespace

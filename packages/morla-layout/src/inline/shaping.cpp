@@ -318,31 +318,9 @@ void push_tofu_glyph(ShapingContext& ctx, std::size_t base, std::string_view, st
     ctx.glyphs.push_back(std::move(g));
 }
 
-// Whether text may take a colour (emoji) face from the family list: its
-// first visible character must ask for emoji, being shown as emoji by
-// default or followed by a variation or keycap mark. Emoji faces also cover
-// digits, spaces and a few symbols as the bases of emoji sequences; plain
-// text must not land in them because an earlier family is missing.
-bool wants_color_face(std::string_view text) {
-    const auto len = static_cast<std::int32_t>(text.size());
-    std::int32_t i = 0;
-    while (i < len) {
-        UChar32 c = 0;
-        U8_NEXT(text.data(), i, len, c);
-        if (c <= 0 || u_isUWhiteSpace(c)) continue;
-        if (u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION)) return true;
-        if (i >= len) return false;
-        UChar32 next = 0;
-        U8_NEXT(text.data(), i, len, next);
-        return next == 0xFE0F || next == 0x20E3;
-    }
-    return false;
-}
-
 void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
                    const text::FontFamilies& families, std::size_t fi) {
     if (all_ignorable(text)) return;
-    const bool color_allowed = wants_color_face(text);
 
     std::optional<Font> chosen;
     const font::Covers* covers = nullptr;
@@ -350,7 +328,6 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         const font::FontFamily& family = families[fi];
         std::optional<Font> f = family_font(ctx, family);
         if (!f) continue;
-        if (f->info().flags.color() && !color_allowed && !family.covers) continue;
         bool seen = false;
         for (const Font& u : ctx.used) seen = seen || u == *f;
         if (seen) continue;

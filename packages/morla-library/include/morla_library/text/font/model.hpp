@@ -88,8 +88,7 @@ struct FontVariant {
 
 // What a face declares about itself.
 struct FontFlags {
-    // kColor: glyphs drawn in colour (bitmaps, layers or SVG), as emoji are.
-    static constexpr std::uint32_t kMonospace = 1, kSerif = 2, kMath = 4, kVariable = 8, kColor = 16;
+    static constexpr std::uint32_t kMonospace = 1, kSerif = 2, kMath = 4, kVariable = 8;
     std::uint32_t bits = 0;
 
     constexpr bool has(std::uint32_t flag) const noexcept { return (bits & flag) != 0; }
@@ -97,7 +96,6 @@ struct FontFlags {
     constexpr bool serif() const noexcept { return has(kSerif); }
     constexpr bool math() const noexcept { return has(kMath); }
     constexpr bool variable() const noexcept { return has(kVariable); }
-    constexpr bool color() const noexcept { return has(kColor); }
     friend constexpr bool operator==(FontFlags, FontFlags) noexcept = default;
 };
 
