@@ -175,4 +175,13 @@ TEST(PagedRules, RegisteredInTableOrderAfterTheSharedRules) {
     EXPECT_EQ(paged, expected);
 }
 
+// Hidden text in a paragraph keeps its room on the line but is not drawn.
+TEST(PagedRules, HiddenTextKeepsItsRoom) {
+    // A fill of its own keeps the words a run of their own in both.
+    const Compiled shown = compile("Shown #text(fill: red)[hidden words] again.\n");
+    const Compiled hidden = compile("Shown #hide(text(fill: red)[hidden words]) again.\n");
+    for (const TextRun& r : hidden.runs) EXPECT_EQ(r.text.find("hidden"), std::string::npos) << r.text;
+    EXPECT_DOUBLE_EQ(hidden.find("again").x_pt, shown.find("again").x_pt);
+}
+
 }  // namespace

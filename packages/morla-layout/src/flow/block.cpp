@@ -5,6 +5,7 @@
 #include "flow/flow.hpp"
 #include "layout_hash.hpp"
 #include "morla_layout/limits.hpp"
+#include "morla_layout/link_hidden.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/container.hpp"
@@ -33,27 +34,6 @@ using lib::model::link::LinkElem;
 using morla_utils::Hasher;
 
 namespace {
-
-struct LinkHidden {
-    std::optional<LinkDest> link;
-    bool hidden = false;
-};
-
-LinkHidden link_and_hidden_from_styles(StyleChain styles) {
-    LinkHidden s;
-    if (const auto* v = lib::foundations::styles::style_chain_get<std::optional<LinkDest>>(
-            styles, lib::foundations::content::element_of<LinkElem>(), LinkElem::kCurrent)) {
-        s.link = *v;
-    }
-    s.hidden = lib::layout::hide::is_hidden(styles);
-    return s;
-}
-
-void apply_link_and_hidden(Frame& frame, const LinkHidden& state) {
-    if (state.link)
-        frame.push_item(Point{}, FrameItem(lib::layout::frame::LinkItem{*state.link, frame.size()}));
-    if (state.hidden) frame.hide();
-}
 
 // The chain for a body: the link switched off inside when one is current.
 struct BodyStyles {

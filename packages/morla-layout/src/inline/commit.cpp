@@ -8,6 +8,7 @@
 #include "inline/util.hpp"
 #include "morla_layout/inline/box.hpp"
 #include "morla_layout/inline/outline.hpp"
+#include "morla_layout/link_hidden.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/model/par.hpp"
@@ -293,7 +294,7 @@ Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vecto
         gi = ge;
     }
     frame.set_size(Size{Abs::raw(finite_or_zero(width)), frame.height()});
-    // Links and hiding come with the layout engine's readers.
+    apply_link_and_hidden(frame, link_and_hidden_from_styles(t.styles));
     return frame;
 }
 
