@@ -71,21 +71,31 @@ const engine::Routines& system_routines() noexcept {
     return routines;
 }
 
-diag::SourceResult<PagedDocument> compile_document(const morla_library::world::World& world,
-                                                   const morla_syntax::Source& source, diag::Sink& sink) {
-    MORLA_TIMING_SCOPE("compile");
-    const engine::Routines& routines = system_routines();
+diag::SourceResult<morla_library::foundations::content::Content> evaluate_document(
+    const morla_library::world::World& world, const morla_syntax::Source& source, diag::Sink& sink) {
     morla_eval::Library library = morla_eval::foundations_library();
-    library.routines = &routines;
+    library.routines = &system_routines();
     const engine::Route route;
     MORLA_TRY_ASSIGN(morla_library::foundations::module::Module module,
                      morla_eval::eval(world, library, morla_eval::Traced(), sink, route, source));
-    const morla_library::foundations::content::Content content = module.content();
+    return module.content();
+}
 
+diag::SourceResult<std::size_t> run_compile_loop(const morla_library::world::World& world, diag::Sink& sink,
+                                                 const LayoutStep& step) {
+    const engine::Route route;
     engine::Engine base;
-    base.routines = &routines;
+    base.routines = &system_routines();
     base.world = world;
     base.route = route;
+    return compile_loop(base, sink, step);
+}
+
+diag::SourceResult<PagedDocument> compile_document(const morla_library::world::World& world,
+                                                   const morla_syntax::Source& source, diag::Sink& sink) {
+    MORLA_TIMING_SCOPE("compile");
+    MORLA_TRY_ASSIGN(const morla_library::foundations::content::Content content,
+                     evaluate_document(world, source, sink));
     std::optional<PagedDocument> document;
     const LayoutStep step =
         [&](engine::Engine& e) -> diag::SourceResult<std::shared_ptr<const Introspector>> {
@@ -96,7 +106,7 @@ diag::SourceResult<PagedDocument> compile_document(const morla_library::world::W
         document = std::move(laid);
         return introspector;
     };
-    MORLA_TRY(compile_loop(base, sink, step));
+    MORLA_TRY(run_compile_loop(world, sink, step));
     return std::move(*document);
 }
 

@@ -4,10 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "morla/compile.hpp"
 #include "morla/document.hpp"
-#include "morla_eval/foundations_library.hpp"
-#include "morla_eval/lib.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
@@ -61,17 +58,7 @@ diag::SourceResult<std::string> introspect_document_debug(const morla_library::w
                                                           const morla_syntax::Source& source,
                                                           diag::Sink& sink) {
     const engine::Routines& routines = system_routines();
-    morla_eval::Library library = morla_eval::foundations_library();
-    library.routines = &routines;
-    const engine::Route route;
-    MORLA_TRY_ASSIGN(morla_library::foundations::module::Module module,
-                     morla_eval::eval(world, library, morla_eval::Traced(), sink, route, source));
-    const Content content = module.content();
-
-    engine::Engine base;
-    base.routines = &routines;
-    base.world = world;
-    base.route = route;
+    MORLA_TRY_ASSIGN(const Content content, evaluate_document(world, source, sink));
     std::string shown;
     const LayoutStep step =
         [&](engine::Engine& e) -> diag::SourceResult<std::shared_ptr<const Introspector>> {
@@ -95,7 +82,7 @@ diag::SourceResult<std::string> introspect_document_debug(const morla_library::w
         return std::shared_ptr<const Introspector>(
             std::make_shared<isp::PagedIntrospector>(std::move(input)));
     };
-    MORLA_TRY(compile_loop(base, sink, step));
+    MORLA_TRY(run_compile_loop(world, sink, step));
     return shown;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A Morla file into laid-out pages: the file is evaluated once, then laid
 // out by the compile loop until the document converges.
+#include "morla/compile.hpp"
 #include "morla_layout/pages/document.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/engine.hpp"
@@ -15,6 +16,16 @@ namespace morla {
 // The routines of the whole system: evaluation, realisation and layout.
 // Built once, shared by every thread.
 const morla_library::engine::Routines& system_routines() noexcept;
+
+// The content of the source file, evaluated with the system's routines.
+morla_library::diag::SourceResult<morla_library::foundations::content::Content> evaluate_document(
+    const morla_library::world::World& world, const morla_syntax::Source& source,
+    morla_library::diag::Sink& sink);
+
+// The compile loop over the step, with the system's routines and the world.
+morla_library::diag::SourceResult<std::size_t> run_compile_loop(const morla_library::world::World& world,
+                                                                morla_library::diag::Sink& sink,
+                                                                const LayoutStep& step);
 
 // The document of the source file. Warnings (and the errors of a failed
 // compile) go into `sink` as well as into the result.
