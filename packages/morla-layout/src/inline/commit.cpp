@@ -86,14 +86,14 @@ std::pair<morla_syntax::Span, std::uint16_t> span_of(const std::vector<SpanEntry
     const auto sat = [](std::uint64_t v) {
         return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 65535));
     };
-    std::size_t cursor = 0;
-    for (const SpanEntry& e : spans) {
-        if (at >= cursor && at < cursor + e.len) {
-            const std::size_t off = at - cursor;
-            const std::uint64_t base = off <= 65535 ? off : 0;
-            return {e.span, sat(base + sat(internal))};
-        }
-        cursor += e.len;
+    // The first entry that ends past the byte covers it (empty ones end
+    // where they start).
+    const auto it = std::partition_point(spans.begin(), spans.end(),
+                                         [&](const SpanEntry& e) { return e.start + e.len <= at; });
+    if (it != spans.end() && it->start <= at) {
+        const std::size_t off = at - it->start;
+        const std::uint64_t base = off <= 65535 ? off : 0;
+        return {it->span, sat(base + sat(internal))};
     }
     return {morla_syntax::Span(), sat(internal)};
 }

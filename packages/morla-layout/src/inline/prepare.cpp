@@ -195,6 +195,11 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
     p.text = s;
     p.config = &config;
     p.spans = std::move(spans);
+    std::size_t at = 0;
+    for (SpanEntry& e : p.spans) {
+        e.start = at;
+        at += e.len;
+    }
 
     const std::uint8_t para_level = config.dir == Dir::Rtl ? 1 : 0;
     // Plain left-to-right text without a right-to-left character needs no

@@ -132,6 +132,9 @@ using InlineSegment = std::variant<TextSegment, InlineItem>;
 struct SpanEntry {
     std::size_t len = 0;
     morla_syntax::Span span;
+    // Where the entry starts in the paragraph text; set by preparation, so
+    // that a byte's span is found by a binary search.
+    std::size_t start = 0;
 };
 
 struct Collected {
