@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "morla_layout/flow/fragment.hpp"
+#include "rules/visual.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
@@ -14,6 +15,8 @@
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/hide.hpp"
 #include "morla_library/layout/spacing.hpp"
+#include "morla_library/layout/transform.hpp"
+#include "morla_library/model/divider.hpp"
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/strong.hpp"
@@ -26,6 +29,10 @@
 #include "morla_library/text/shift.hpp"
 #include "morla_library/text/smallcaps.hpp"
 #include "morla_library/text/text.hpp"
+#include "morla_library/visualize/curve_elem.hpp"
+#include "morla_library/visualize/image_elem.hpp"
+#include "morla_library/visualize/line.hpp"
+#include "morla_library/visualize/rect.hpp"
 
 namespace morla_layout {
 
@@ -184,6 +191,7 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     // still missing are left out.
     add<lib::model::strong::StrongElem>(map, &strong_rule);
     add<lib::model::emph::EmphElem>(map, &emph_rule);
+    add<lib::model::divider::DividerElem>(map, &rules::divider_rule);
     add<lib::model::heading::HeadingElem>(map, &heading_rule);
     add<lib::text::SubElem>(map, &lib::text::sub_show);
     add<lib::text::SuperElem>(map, &lib::text::super_show);
@@ -195,7 +203,19 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::text::RawElem>(map, &raw_rule);
     add<lib::text::RawLine>(map, &raw_line_rule);
     add<lib::layout::align::AlignElem>(map, &align_rule);
+    add<lib::layout::transform::MoveElem>(map, &rules::move_rule);
+    add<lib::layout::transform::ScaleElem>(map, &rules::scale_rule);
+    add<lib::layout::transform::RotateElem>(map, &rules::rotate_rule);
+    add<lib::layout::transform::SkewElem>(map, &rules::skew_rule);
     add<lib::layout::hide::HideElem>(map, &hide_rule);
+    add<lib::visualize::image::ImageElem>(map, &rules::image_rule);
+    add<lib::visualize::LineElem>(map, &rules::line_rule);
+    add<lib::visualize::shapes::RectElem>(map, &rules::rect_rule);
+    add<lib::visualize::shapes::SquareElem>(map, &rules::square_rule);
+    add<lib::visualize::shapes::EllipseElem>(map, &rules::ellipse_rule);
+    add<lib::visualize::shapes::CircleElem>(map, &rules::circle_rule);
+    add<lib::visualize::curves::PolygonElem>(map, &rules::polygon_rule);
+    add<lib::visualize::curves::CurveElem>(map, &rules::curve_rule);
     add<lib::pdf::AttachElem>(map, &nr::empty_rule);
     add<lib::pdf::ArtifactElem>(map, &artifact_rule);
     add<lib::pdf::PdfMarkerTag>(map, &marker_tag_rule);

@@ -128,7 +128,8 @@ Content seg(const fnd::content::ElementRecord& e, ArgsBuilder b) {
 
 vis::Curve outline(const std::vector<Content>& parts, const StyleChain& chain = StyleChain()) {
     return vis::curves::curve_from_components(
-        parts, chain, {lay::Size{lay::Abs::pt(100), lay::Abs::pt(100)}, lay::Abs::pt(10)});
+               parts, chain, {lay::Size{lay::Abs::pt(100), lay::Abs::pt(100)}, lay::Abs::pt(10)})
+        .items;
 }
 
 lay::Point P(double x, double y) { return {lay::Abs::pt(x), lay::Abs::pt(y)}; }

@@ -15,6 +15,7 @@
 #include "morla_library/introspection/counter_elems.hpp"
 #include "morla_library/introspection/metadata.hpp"
 #include "morla_library/introspection/state.hpp"
+#include "morla_library/model/asset.hpp"
 #include "morla_library/model/document.hpp"
 #include "morla_library/native_rules.hpp"
 #include "morla_realize/realize.hpp"
@@ -32,8 +33,8 @@ namespace nr = morla_library::native_rules;
 
 // The native show rules the system has so far: context elements show what
 // their function gives and counter displays their numbers; updates and
-// metadata show nothing; a constructed document is an error outside
-// bundles; then the paged rules.
+// metadata show nothing; an asset and a constructed document are errors
+// outside bundles; then the paged rules.
 nr::NativeRuleMap system_native_rules() {
     namespace fc = morla_library::foundations::content;
     using morla_library::foundations::target::Target;
@@ -51,6 +52,8 @@ nr::NativeRuleMap system_native_rules() {
                             target, &nr::empty_rule);
     }
     for (Target target : {Target::Paged, Target::Html}) {
+        nr::native_rule_add(map, fc::element_of<morla_library::model::asset::AssetElem>(), target,
+                            &nr::asset_rule);
         nr::native_rule_add(map, fc::element_of<morla_library::model::document::DocumentElem>(), target,
                             &nr::document_rule);
     }

@@ -3,7 +3,9 @@
 
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/library.hpp"
+#include "morla_library/model/asset.hpp"
 #include "morla_library/model/cite.hpp"
+#include "morla_library/model/divider.hpp"
 #include "morla_library/model/document.hpp"
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/enum.hpp"
@@ -28,14 +30,16 @@ void bind_element(foundations::scope::Scope& s) {
 }
 }  // namespace
 
-void define_model_module(foundations::scope::Scope& global, const library::Features&) {
+void define_model_module(foundations::scope::Scope& global, const library::Features& features) {
     global.set_category(foundations::scope::Category::Model);
+    if (features.has(library::Features::kBundle)) bind_element<asset::AssetElem>(global);
     bind_element<par::ParElem>(global);
     bind_element<par::ParbreakElem>(global);
     bind_element<strong::StrongElem>(global);
     bind_element<emph::EmphElem>(global);
     bind_element<link::LinkElem>(global);
     bind_element<heading::HeadingElem>(global);
+    bind_element<divider::DividerElem>(global);
     bind_element<figure::FigureElem>(global);
     bind_element<reference::RefElem>(global);
     bind_element<table::TableElem>(global);

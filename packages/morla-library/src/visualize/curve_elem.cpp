@@ -2,6 +2,7 @@
 // curve's components to its outline.
 #include "morla_library/visualize/curve_elem.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -196,90 +197,140 @@ Point resolve_point(const RelPoint& p, const CurveFrame& frame) {
             resolve_coord(p.y, frame.font_size, frame.region.y)};
 }
 
-struct CurveBuilder {
-    Curve out;
-    Point start{}, current{}, mirror{}, closing{};
-    bool move_pending = true;
+double nz(double v) { return std::isnan(v) ? 0.0 : v; }
 
-    // Starts the subpath when a move is pending; true for its first segment.
-    bool open() {
-        if (!move_pending) return false;
-        out.items.push_back(curve::Move{start});
-        move_pending = false;
-        return true;
+// The extent taken to include a point; NaN coordinates count as 0.
+void include(Size& extent, Point p) {
+    extent.x = Abs::raw(std::max(extent.x.to_raw(), nz(p.x.to_raw())));
+    extent.y = Abs::raw(std::max(extent.y.to_raw(), nz(p.y.to_raw())));
+}
+
+// The largest coordinate of one axis of a cubic Bezier segment: its ends
+// and the points where the derivative along the axis vanishes.
+double cubic_axis_max(double p0, double p1, double p2, double p3) {
+    // The derivative is 3 * (a t^2 + b t + c) with these coefficients.
+    const double d0 = p1 - p0, d1 = p2 - p1, d2 = p3 - p2;
+    const double a = d0 - 2 * d1 + d2, b = 2 * (d1 - d0), c = d0;
+    double best = std::max(nz(p0), nz(p3));
+    const auto at = [&](double t) {
+        if (!(t > 0 && t < 1)) return;
+        const double u = 1 - t;
+        const double v = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+        if (!std::isnan(v)) best = std::max(best, v);
+    };
+    if (std::abs(a) < 1e-12) {
+        if (b != 0) at(-c / b);
+    } else {
+        const double disc = b * b - 4 * a * c;
+        if (disc >= 0) {
+            const double r = std::sqrt(disc);
+            at((-b + r) / (2 * a));
+            at((-b - r) / (2 * a));
+        }
+    }
+    return best;
+}
+
+struct Builder {
+    CurveBuildState& st;
+
+    void open_with_line() {
+        if (!st.move_pending) return;
+        st.items.items.push_back(curve::Move{st.start});
+        st.open = true;
+        st.move_pending = false;
+        st.start_mirror = st.start;
     }
     void move(Point p) {
-        start = current = mirror = closing = p;
-        move_pending = true;
+        include(st.extent, p);
+        st.start = st.start_mirror = st.current = st.last_mirror = p;
+        st.open = true;
+        st.move_pending = true;
     }
     void line(Point p) {
-        if (open()) closing = start;
-        out.items.push_back(curve::Line{p});
-        current = mirror = p;
-    }
-    void cubic(Point c1, Point c2, Point e) {
-        if (open()) closing = reflect(start, c1);
-        out.items.push_back(curve::Cubic{c1, c2, e});
-        current = e;
-        mirror = reflect(e, c2);
+        open_with_line();
+        st.items.items.push_back(curve::Line{p});
+        include(st.extent, p);
+        st.current = st.last_mirror = p;
     }
     void close(bool smooth) {
-        if (move_pending) return;
-        if (smooth) cubic(mirror, closing, start);
-        out.items.push_back(curve::Close{});
-        current = mirror = start;
-        move_pending = true;
+        if (st.open && !st.move_pending) {
+            if (smooth) curve_cubic_to(st, st.last_mirror, st.start_mirror, st.start);
+            st.items.items.push_back(curve::Close{});
+            st.current = st.last_mirror = st.start;
+        }
+        st.open = false;
+        st.move_pending = true;
     }
 };
 
 }  // namespace
 
-Curve curve_from_components(const std::vector<Content>& components, const StyleChain& chain,
-                            const CurveFrame& frame) {
-    CurveBuilder b;
+void curve_cubic_to(CurveBuildState& st, Point c1, Point c2, Point e) {
+    if (st.move_pending) {
+        st.items.items.push_back(curve::Move{st.start});
+        st.open = true;
+        st.move_pending = false;
+        st.start_mirror = reflect(st.start, c1);
+    }
+    st.items.items.push_back(curve::Cubic{c1, c2, e});
+    const Point p0 = st.current;
+    // A NaN end point falls back to the start of the segment.
+    const double ex = std::isnan(e.x.to_raw()) ? p0.x.to_raw() : e.x.to_raw();
+    const double ey = std::isnan(e.y.to_raw()) ? p0.y.to_raw() : e.y.to_raw();
+    include(st.extent, Point{Abs::raw(cubic_axis_max(p0.x.to_raw(), c1.x.to_raw(), c2.x.to_raw(), ex)),
+                             Abs::raw(cubic_axis_max(p0.y.to_raw(), c1.y.to_raw(), c2.y.to_raw(), ey))});
+    st.current = e;
+    st.last_mirror = reflect(e, c2);
+}
+
+CurveBuildState curve_from_components(const std::vector<Content>& components, const StyleChain& chain,
+                                      const CurveFrame& frame) {
+    CurveBuildState st;
+    Builder b{st};
     for (const Content& c : components) {
         if (const CurveMove* m = c.to_packed<CurveMove>()) {
             Point p = resolve_point(m->start, frame);
-            if (el::get_resolved<&CurveMove::relative>(*m, chain)) p = add(p, b.current);
+            if (el::get_resolved<&CurveMove::relative>(*m, chain)) p = add(p, st.current);
             b.move(p);
         } else if (const CurveLine* l = c.to_packed<CurveLine>()) {
             Point p = resolve_point(l->end, frame);
-            if (el::get_resolved<&CurveLine::relative>(*l, chain)) p = add(p, b.current);
+            if (el::get_resolved<&CurveLine::relative>(*l, chain)) p = add(p, st.current);
             b.line(p);
         } else if (const CurveQuad* q = c.to_packed<CurveQuad>()) {
             const bool rel = el::get_resolved<&CurveQuad::relative>(*q, chain);
-            const Point shift = rel ? b.current : Point{};
+            const Point shift = rel ? st.current : Point{};
             const Point e = add(resolve_point(q->end, frame), shift);
             Point ctrl;
             if (q->control.is_auto()) {
-                ctrl = mul(sub(mul(b.mirror, 3.0), b.current), 0.5);
+                ctrl = sub(mul(st.last_mirror, 1.5), mul(st.current, 0.5));
             } else if (!q->control.get()) {
                 ctrl = e;
             } else {
                 ctrl = add(resolve_point(*q->control.get(), frame), shift);
             }
-            const Point c1 = mul(add(b.current, mul(ctrl, 2.0)), 1.0 / 3.0);
+            const Point c1 = mul(add(st.current, mul(ctrl, 2.0)), 1.0 / 3.0);
             const Point c2 = mul(add(e, mul(ctrl, 2.0)), 1.0 / 3.0);
-            b.cubic(c1, c2, e);
+            curve_cubic_to(st, c1, c2, e);
         } else if (const CurveCubic* k = c.to_packed<CurveCubic>()) {
             const bool rel = el::get_resolved<&CurveCubic::relative>(*k, chain);
-            const Point shift = rel ? b.current : Point{};
+            const Point shift = rel ? st.current : Point{};
             const Point e = add(resolve_point(k->end, frame), shift);
             const Point c2 = k->control_end ? add(resolve_point(*k->control_end, frame), shift) : e;
             Point c1;
             if (!k->control_start) {
-                c1 = b.current;
+                c1 = st.current;
             } else if (k->control_start->is_auto()) {
-                c1 = b.mirror;
+                c1 = st.last_mirror;
             } else {
                 c1 = add(resolve_point(k->control_start->get(), frame), shift);
             }
-            b.cubic(c1, c2, e);
+            curve_cubic_to(st, c1, c2, e);
         } else if (const CurveClose* cl = c.to_packed<CurveClose>()) {
             b.close(el::get_resolved<&CurveClose::mode>(*cl, chain) == CurveCloseMode::Smooth);
         }
     }
-    return std::move(b.out);
+    return st;
 }
 
 Curve curve_from_vertices(const std::vector<RelPoint>& vertices, const CurveFrame& frame) {

@@ -247,6 +247,9 @@ struct PolygonElem {
 // The most vertices `polygon.regular` makes (it allocates one point each).
 inline constexpr std::int64_t kMaxRegularVertices = 1 << 20;
 
+using layout::Point;
+using layout::Size;
+
 // What a curve is drawn in: the region whose size ratios refer to, and the
 // font size that em lengths refer to.
 struct CurveFrame {
@@ -254,10 +257,31 @@ struct CurveFrame {
     layout::Abs font_size;
 };
 
-// The outline of a curve's components; `relative` and `mode` are read with
-// the chain.
-Curve curve_from_components(const std::vector<Content>& components, const StyleChain& chain,
-                            const CurveFrame& frame);
+// A curve under construction: the outline so far, the largest x and y its
+// drawn geometry and move points reach, and the points that smooth
+// segments and closes continue from.
+struct CurveBuildState {
+    Curve items;
+    Size extent;
+    Point start;
+    // The first control point of the subpath mirrored about its start.
+    Point start_mirror;
+    Point current;
+    // The last control point mirrored about the current point.
+    Point last_mirror;
+    bool open = false;
+    bool move_pending = true;
+};
+
+// Appends one cubic segment from the current point, opening the subpath
+// first when a move is pending, and widens the extent to the segment's
+// maxima (its extremes, not its control points).
+void curve_cubic_to(CurveBuildState& state, Point control1, Point control2, Point end);
+
+// The outline of a curve's components with its extent; `relative` and
+// `mode` are read with the chain.
+CurveBuildState curve_from_components(const std::vector<Content>& components, const StyleChain& chain,
+                                      const CurveFrame& frame);
 // The outline of a polygon: a move to the first vertex, a line to each
 // following one and a close. Empty for no vertices.
 Curve curve_from_vertices(const std::vector<RelPoint>& vertices, const CurveFrame& frame);

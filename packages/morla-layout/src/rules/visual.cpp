@@ -1,0 +1,85 @@
+// The paged show rules of transforms, shapes, images and dividers.
+#include "rules/visual.hpp"
+
+#include "image/image.hpp"
+#include "morla_layout/flow/fragment.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/layout/container.hpp"
+#include "morla_library/model/divider.hpp"
+#include "morla_library/visualize/image_elem.hpp"
+#include "morla_library/visualize/line.hpp"
+#include "morla_library/visualize/rect.hpp"
+#include "shapes/shapes.hpp"
+#include "transform/transform.hpp"
+
+namespace morla_layout::rules {
+
+namespace lib = morla_library;
+namespace el = lib::foundations::element;
+namespace vis = lib::visualize;
+using lib::layout::container::BlockElem;
+
+namespace {
+
+// An unbreakable block around the element's single-region layouter.
+Content single_block(const Content& elem, flow::SingleLayouterFn fn) {
+    Content block = lib::layout::container::block_single(elem, reinterpret_cast<const void*>(fn));
+    block.as_mut<BlockElem>().breakable = false;
+    return block;
+}
+
+// The same, sized as the element asks to be (auto where it does not say).
+template <class E>
+Content sized_block(const Content& elem, const StyleChain& styles, flow::SingleLayouterFn fn) {
+    Content block = single_block(elem, fn);
+    auto& b = block.as_mut<BlockElem>();
+    b.width = el::get_resolved<&E::width>(elem.as<E>(), styles);
+    b.height = el::get_resolved<&E::height>(elem.as<E>(), styles);
+    return block;
+}
+
+}  // namespace
+
+SourceResult<Content> move_rule(const Content& elem, Engine&, const StyleChain&) {
+    return single_block(elem, &transform::layout_move);
+}
+SourceResult<Content> scale_rule(const Content& elem, Engine&, const StyleChain&) {
+    return single_block(elem, &transform::layout_scale);
+}
+SourceResult<Content> rotate_rule(const Content& elem, Engine&, const StyleChain&) {
+    return single_block(elem, &transform::layout_rotate);
+}
+SourceResult<Content> skew_rule(const Content& elem, Engine&, const StyleChain&) {
+    return single_block(elem, &transform::layout_skew);
+}
+
+SourceResult<Content> image_rule(const Content& elem, Engine&, const StyleChain& styles) {
+    return sized_block<vis::image::ImageElem>(elem, styles, &image::layout_image);
+}
+SourceResult<Content> line_rule(const Content& elem, Engine&, const StyleChain&) {
+    return single_block(elem, &shapes::layout_line);
+}
+SourceResult<Content> rect_rule(const Content& elem, Engine&, const StyleChain& styles) {
+    return sized_block<vis::shapes::RectElem>(elem, styles, &shapes::layout_rect);
+}
+SourceResult<Content> square_rule(const Content& elem, Engine&, const StyleChain& styles) {
+    return sized_block<vis::shapes::SquareElem>(elem, styles, &shapes::layout_square);
+}
+SourceResult<Content> ellipse_rule(const Content& elem, Engine&, const StyleChain& styles) {
+    return sized_block<vis::shapes::EllipseElem>(elem, styles, &shapes::layout_ellipse);
+}
+SourceResult<Content> circle_rule(const Content& elem, Engine&, const StyleChain& styles) {
+    return sized_block<vis::shapes::CircleElem>(elem, styles, &shapes::layout_circle);
+}
+SourceResult<Content> polygon_rule(const Content& elem, Engine&, const StyleChain&) {
+    return single_block(elem, &shapes::layout_polygon);
+}
+SourceResult<Content> curve_rule(const Content& elem, Engine&, const StyleChain&) {
+    return single_block(elem, &shapes::layout_curve);
+}
+
+SourceResult<Content> divider_rule(const Content& elem, Engine&, const StyleChain&) {
+    return lib::foundations::content::content_new(vis::LineElem{}).spanned(elem.span());
+}
+
+}  // namespace morla_layout::rules
