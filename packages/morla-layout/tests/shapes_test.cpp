@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "morla_layout/dump.hpp"
+#include "morla_layout/rect.hpp"
+#include "morla_library/visualize/color.hpp"
+#include "morla_library/visualize/paint.hpp"
 #include "morla_library/layout/transform.hpp"
 #include "morla_library/visualize/curve_elem.hpp"
 #include "morla_library/visualize/line.hpp"
@@ -286,6 +289,38 @@ TEST(SizedShapes, SizesWithoutAndWithBody) {
     const Frame ellipse = ok(run(env, &morla_layout::shapes::layout_ellipse, component(e)));
     expect_size(ellipse, 45, 30);
     EXPECT_NEAR(ellipse.entries()[0].pos.x.to_pt(), -2, 1e-9);
+}
+
+TEST(CornerArcs, DegenerateArcsAndStraightEdges) {
+    using vis::curve::Cubic;
+    using vis::curve::Line;
+    using Pt = lib::layout::Point;
+    // Start and end on the centre: the non-number intermediates become 0 and
+    // both control points sit on the centre.
+    vis::Curve c;
+    const Pt centre{Abs::pt(3), Abs::pt(4)};
+    morla_layout::curve_move_and_arc(c, centre, centre, centre);
+    ASSERT_EQ(c.items.size(), 2u);
+    EXPECT_EQ(std::get<Cubic>(c.items[1]).control_start, centre);
+    EXPECT_EQ(std::get<Cubic>(c.items[1]).control_end, centre);
+    // From elsewhere, the straight edge to the corner comes first.
+    morla_layout::curve_line_and_arc(c, {Abs::pt(0), Abs::pt(-10)}, {}, {Abs::pt(10), Abs::pt(0)});
+    ASSERT_EQ(c.items.size(), 4u);
+    EXPECT_TRUE(std::holds_alternative<Line>(c.items[2]));
+    EXPECT_TRUE(std::holds_alternative<Cubic>(c.items[3]));
+}
+
+TEST(CornerArcs, SolidColourEquality) {
+    using vis::Color;
+    const Color red = Color::in_space(vis::ColorSpace::Srgb, {1, 0, 0, 1});
+    const auto a = vis::make_colorant(vis::ColorantName::Custom, "Ink", red);
+    const auto b = vis::make_colorant(vis::ColorantName::Custom, "Ink", red);
+    const auto other = vis::make_colorant(vis::ColorantName::Custom, "Other", red);
+    const auto eq = [](const Color& x, const Color& y) { return vis::paint_eq(vis::Paint(x), vis::Paint(y)); };
+    EXPECT_FALSE(eq(red, Color::spot(*a, Ratio(1))));
+    EXPECT_TRUE(eq(Color::spot(*a, Ratio(0.5)), Color::spot(*b, Ratio(0.5))));
+    EXPECT_FALSE(eq(Color::spot(*a, Ratio(0.5)), Color::spot(*b, Ratio(0.6))));
+    EXPECT_FALSE(eq(Color::spot(*a, Ratio(0.5)), Color::spot(*other, Ratio(0.5))));
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/layout/align.hpp"
+#include "morla_library/model/asset.hpp"
+#include "morla_library/model/divider.hpp"
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/link.hpp"
 #include "morla_library/model/list.hpp"
@@ -237,8 +239,27 @@ TEST(MarkupElems, ConstructionErrors) {
          ArgsBuilder().named("quotes", I(1)), "expected dictionary, array, string, or auto, found integer"},
         {"par without body", element_of<model::par::ParElem>(), ArgsBuilder().named("justify", B(true)),
          "missing argument: body"},
+        {"divider takes nothing", element_of<model::divider::DividerElem>(),
+         ArgsBuilder().named("stroke", I(1)), "unexpected argument: stroke"},
+        {"asset without arguments", element_of<model::asset::AssetElem>(), ArgsBuilder(),
+         "missing argument: path"},
+        {"asset without data", element_of<model::asset::AssetElem>(), ArgsBuilder().pos(S("a.txt")),
+         "missing argument: data"},
+        {"asset path with a backslash", element_of<model::asset::AssetElem>(),
+         ArgsBuilder().pos(S("a\\b")).pos(S("x")), "path must not contain a backslash"},
+        {"asset data of a number", element_of<model::asset::AssetElem>(),
+         ArgsBuilder().pos(S("a.txt")).pos(I(1)), "expected string or bytes, found integer"},
     };
     for (const Case& c : cases) EXPECT_EQ(error_of(call(c.elem, c.args)), c.message) << c.what;
+
+    // An asset keeps the normalised path and the bytes of its data.
+    for (Value data : {S("hé"), bytes("h\xc3\xa9")}) {
+        auto asset = call(element_of<model::asset::AssetElem>(), ArgsBuilder().pos(S("dir/a.txt")).pos(data));
+        ASSERT_TRUE(asset.is_ok());
+        const auto& a = asset.value().as<model::asset::AssetElem>();
+        EXPECT_EQ(a.path.view(), "/dir/a.txt");
+        EXPECT_EQ(a.data.size(), 3u);
+    }
 
     // Cast errors sit at the argument's value.
     auto r = call(element_of<model::strong::StrongElem>(), ArgsBuilder().pos(S("b")).named("delta", S("x")));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "compile_support.hpp"
+
 #include "morla/document.hpp"
 #include "morla_kit/fonts.hpp"
 #include "morla_layout/pages/document.hpp"
@@ -26,28 +28,6 @@ namespace diag = lib::diag;
 using lib::layout::frame::Frame;
 using lib::layout::frame::GroupItem;
 using lib::layout::frame::TextItem;
-
-class FontWorld final : public lib::world::World {
-public:
-    morla_utils::Result<morla_syntax::Source, lib::world::FileError> source(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotSource, {}});
-    }
-    morla_utils::Result<lib::foundations::bytes::Bytes, lib::world::FileError> file(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotFound, {}});
-    }
-    std::optional<lib::foundations::Datetime> today(
-        std::optional<lib::foundations::Duration>) const override {
-        return std::nullopt;
-    }
-    const lib::text::font::FontBook& book() const override {
-        return morla_kit::fonts::embedded_font_set()->book();
-    }
-    std::optional<lib::text::font::FontData> font(std::size_t index) const override {
-        return morla_kit::fonts::embedded_font_set()->font(index);
-    }
-};
 
 struct TextRun {
     std::string text;
@@ -89,14 +69,9 @@ Compiled compile(const std::string& body) {
 }
 
 Compiled compile_as_written(const std::string& text) {
-    const FontWorld world;
-    auto id = morla_syntax::path::path_id_intern(morla_syntax::path::RootedPath{
-        morla_syntax::path::PathRoot::project(), morla_syntax::path::vpath_new("/main.mrl").value()});
-    const morla_syntax::Source source = morla_syntax::source::source_new(id.value(), text);
-    diag::Sink sink;
-    auto doc = morla::compile_document(world, source, sink);
-    EXPECT_TRUE(doc.is_ok());
-    Compiled c{std::move(doc).value(), diag::sink_into_warnings(std::move(sink)), {}};
+    compile_test::Compiled out = compile_test::compile_source(text);
+    EXPECT_TRUE(out.doc.is_ok());
+    Compiled c{std::move(out.doc).value(), std::move(out.warnings), {}};
     for (const auto& page : c.doc.pages) collect(page.frame, 0, 0, c.runs);
     return c;
 }

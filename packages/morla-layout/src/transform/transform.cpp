@@ -84,6 +84,15 @@ DiagnosticList error_at(morla_syntax::Span span, std::string message) {
 
 bool finite(Size s) { return s.x.is_finite() && s.y.is_finite(); }
 
+// Content under a transform that collapses the plane (a factor of 0, an
+// angle whose sine and cosine are no numbers) covers no area: it is not
+// drawn, and viewers are not handed a matrix they cannot invert. Its
+// introspection tags stay.
+void wrap(Frame& frame, const Transform& t) {
+    if (t.sx.get() * t.sy.get() - t.kx.get() * t.ky.get() == 0.0) frame.hide();
+    frame.wrap_with_transform(t);
+}
+
 struct Transformed {
     const Content& elem;
     Engine& engine;
@@ -99,7 +108,7 @@ SourceResult<Frame> layout_transformed(const Transformed& in, Size reflow_size, 
         MORLA_TRY_ASSIGN(Frame frame, flow::layout_single_frame(in.engine, body, in.locator, in.styles, in.region));
         const Point o{Abs::raw(pos_along(origin.x, frame.width().to_raw())),
                       Abs::raw(pos_along(origin.y, frame.height().to_raw()))};
-        frame.wrap_with_transform(about(t, o));
+        wrap(frame, about(t, o));
         return frame;
     }
     MORLA_TRY_ASSIGN(Frame measured, flow::layout_single_frame(in.engine, body, in.locator, in.styles,
@@ -117,7 +126,7 @@ SourceResult<Frame> layout_transformed(const Transformed& in, Size reflow_size, 
     }
     const Bounds bounds = transformed_bounds(frame.size(), tt);
     if (!finite(bounds.size)) return morla_utils::err(error_at(in.elem.span(), "the transformed content is too large"));
-    frame.wrap_with_transform(tt);
+    wrap(frame, tt);
     if (!bounds.offset.x.is_zero() || !bounds.offset.y.is_zero()) move_items(frame, bounds.offset);
     frame.set_size(bounds.size);
     if (baseline)
