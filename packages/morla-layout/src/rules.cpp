@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "morla_layout/flow/fragment.hpp"
-#include "rules/visual.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
@@ -33,6 +32,7 @@
 #include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/visualize/line.hpp"
 #include "morla_library/visualize/rect.hpp"
+#include "rules/visual.hpp"
 
 namespace morla_layout {
 

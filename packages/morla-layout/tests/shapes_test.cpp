@@ -1,17 +1,18 @@
 // Transforms, lines, curves, polygons and sized shapes laid out one by one.
+#include "shapes/shapes.hpp"
+
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "morla_layout/dump.hpp"
 #include "morla_layout/rect.hpp"
-#include "morla_library/visualize/color.hpp"
-#include "morla_library/visualize/paint.hpp"
 #include "morla_library/layout/transform.hpp"
+#include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/curve_elem.hpp"
 #include "morla_library/visualize/line.hpp"
+#include "morla_library/visualize/paint.hpp"
 #include "morla_library/visualize/rect.hpp"
-#include "shapes/shapes.hpp"
 #include "test_support.hpp"
 #include "transform/transform.hpp"
 
@@ -27,9 +28,11 @@ using lib::layout::frame::Frame;
 using morla_layout::flow::SingleRegion;
 
 using Layouter = lib::diag::SourceResult<Frame> (*)(const Content&, lib::engine::Engine&,
-                                                   lib::introspection::locator::Locator, StyleChain, SingleRegion);
+                                                    lib::introspection::locator::Locator, StyleChain,
+                                                    SingleRegion);
 
-lib::diag::SourceResult<Frame> run(Env& env, Layouter fn, Content elem, Size region = {Abs::pt(200), Abs::pt(200)}) {
+lib::diag::SourceResult<Frame> run(Env& env, Layouter fn, Content elem,
+                                   Size region = {Abs::pt(200), Abs::pt(200)}) {
     return fn(elem, env.engine, lib::introspection::locator::Locator(), StyleChain(), SingleRegion{region});
 }
 
@@ -123,15 +126,17 @@ TEST(Transform, LengthFactorOverZeroExtentIsAnError) {
     tr::ScaleElem e;
     e.x = length(20);
     e.body = fixed_block(0, 10);
-    auto r = run(env, &morla_layout::transform::layout_scale, lib::foundations::content::content_new(std::move(e)));
+    auto r = run(env, &morla_layout::transform::layout_scale,
+                 lib::foundations::content::content_new(std::move(e)));
     ASSERT_TRUE(r.is_err());
     EXPECT_EQ(first_message(r.error()), "cannot scale content of zero width to a length");
     // A zero length over a zero extent is a factor of 0, not an error.
     tr::ScaleElem z;
     z.x = length(0);
     z.body = fixed_block(0, 10);
-    EXPECT_TRUE(run(env, &morla_layout::transform::layout_scale, lib::foundations::content::content_new(std::move(z)))
-                    .is_ok());
+    EXPECT_TRUE(
+        run(env, &morla_layout::transform::layout_scale, lib::foundations::content::content_new(std::move(z)))
+            .is_ok());
 }
 
 TEST(Transform, MoveAndBounds) {
@@ -140,15 +145,17 @@ TEST(Transform, MoveAndBounds) {
     m.dx = rel_pt(5);
     m.dy = Rel::from_ratio(Ratio(0.5));
     m.body = fixed_block(40, 10);
-    const Frame moved = ok(run(env, &morla_layout::transform::layout_move,
-                               lib::foundations::content::content_new(std::move(m)), {Abs::pt(100), Abs::pt(100)}));
+    const Frame moved =
+        ok(run(env, &morla_layout::transform::layout_move,
+               lib::foundations::content::content_new(std::move(m)), {Abs::pt(100), Abs::pt(100)}));
     expect_size(moved, 40, 10);
     ASSERT_FALSE(moved.is_empty());
     EXPECT_NEAR(moved.entries()[0].pos.x.to_pt(), 5, 1e-9);
     EXPECT_NEAR(moved.entries()[0].pos.y.to_pt(), 50, 1e-9);
     // Bounds of a 40 x 10 box turned by 90 degrees about the origin.
     const auto b = morla_layout::transform::transformed_bounds(
-        {Abs::pt(40), Abs::pt(10)}, lib::layout::frame::Transform{Ratio(0), Ratio(1), Ratio(-1), Ratio(0), Abs(), Abs()});
+        {Abs::pt(40), Abs::pt(10)},
+        lib::layout::frame::Transform{Ratio(0), Ratio(1), Ratio(-1), Ratio(0), Abs(), Abs()});
     EXPECT_NEAR(b.offset.x.to_pt(), 10, 1e-9);
     EXPECT_NEAR(b.offset.y.to_pt(), 0, 1e-9);
     expect_size(Frame::soft(b.size), 10, 40);
@@ -168,7 +175,8 @@ TEST(PathShapes, CurveExtentFollowsTheSegmentNotItsControls) {
     const Frame f = ok(run(env, &morla_layout::shapes::layout_curve, component(curve)));
     expect_size(f, 10, 7.5);
     // The implicit move to the start, then the cubic; 1pt black by default.
-    EXPECT_EQ(morla_layout::dump_frame(f), "shape (0.00, 0.00) path(2 items, 1 arcs) fill none stroke 1.00 luma(0%)\n");
+    EXPECT_EQ(morla_layout::dump_frame(f),
+              "shape (0.00, 0.00) path(2 items, 1 arcs) fill none stroke 1.00 luma(0%)\n");
 
     // No components: an empty frame; only moves: their points count.
     vis::curves::CurveElem empty;
@@ -195,7 +203,8 @@ TEST(PathShapes, PolygonAndLineStrokes) {
     tri.vertices = {P(-5, 20), P(30, 0), P(10, 10)};
     const Frame stroked = ok(run(env, &morla_layout::shapes::layout_polygon, component(tri)));
     expect_size(stroked, 30, 20);
-    EXPECT_EQ(morla_layout::dump_frame(stroked), "shape (0.00, 0.00) path(4 items, 0 arcs) fill none stroke 1.00 luma(0%)\n");
+    EXPECT_EQ(morla_layout::dump_frame(stroked),
+              "shape (0.00, 0.00) path(4 items, 0 arcs) fill none stroke 1.00 luma(0%)\n");
     // A fill with an automatic stroke draws no stroke; an explicit one does.
     tri.fill = std::optional<vis::Paint>(vis::FixedStroke::layout_default().paint);
     EXPECT_EQ(morla_layout::dump_frame(ok(run(env, &morla_layout::shapes::layout_polygon, component(tri)))),
@@ -205,13 +214,15 @@ TEST(PathShapes, PolygonAndLineStrokes) {
     tri.stroke = vis::shapes::SmartOptionalStroke::custom(std::optional<vis::Stroke>(thick));
     EXPECT_EQ(morla_layout::dump_frame(ok(run(env, &morla_layout::shapes::layout_polygon, component(tri)))),
               "shape (0.00, 0.00) path(4 items, 0 arcs) fill luma(0%) stroke 3.00 luma(0%)\n");
-    expect_size(ok(run(env, &morla_layout::shapes::layout_polygon, component(vis::curves::PolygonElem{}))), 0, 0);
+    expect_size(ok(run(env, &morla_layout::shapes::layout_polygon, component(vis::curves::PolygonElem{}))), 0,
+                0);
 
     // Lines: the default is 30pt to the right; an end point before the
     // start is drawn backwards from the start.
     const Frame plain = ok(run(env, &morla_layout::shapes::layout_line, component(vis::LineElem{})));
     expect_size(plain, 30, 0);
-    EXPECT_EQ(morla_layout::dump_frame(plain), "shape (0.00, 0.00) path(2 items, 0 arcs) fill none stroke 1.00 luma(0%)\n");
+    EXPECT_EQ(morla_layout::dump_frame(plain),
+              "shape (0.00, 0.00) path(2 items, 0 arcs) fill none stroke 1.00 luma(0%)\n");
     vis::LineElem back;
     back.start = P(10, 10);
     back.end = std::optional<vis::RelPoint>(P(0, 0));
@@ -221,7 +232,8 @@ TEST(PathShapes, PolygonAndLineStrokes) {
     vis::LineElem half;
     half.length = Rel::from_ratio(Ratio(0.5));
     expect_size(ok(run(env, &morla_layout::shapes::layout_line, component(half))), 100, 0);
-    expect_size(ok(run(env, &morla_layout::shapes::layout_line, component(half), {Abs::inf(), Abs::pt(10)})), 0, 0);
+    expect_size(ok(run(env, &morla_layout::shapes::layout_line, component(half), {Abs::inf(), Abs::pt(10)})),
+                0, 0);
     vis::LineElem endless;
     endless.length = Rel::from_length(Length::from_abs(Abs::inf()));
     auto r = run(env, &morla_layout::shapes::layout_line, component(endless));
@@ -255,12 +267,24 @@ TEST(SizedShapes, SizesWithoutAndWithBody) {
     const Case cases[] = {
         {"rect", &morla_layout::shapes::layout_rect, component(vis::shapes::RectElem{}), {big}, 45, 30},
         {"square", &morla_layout::shapes::layout_square, component(vis::shapes::SquareElem{}), {big}, 30, 30},
-        {"narrow square", &morla_layout::shapes::layout_square, component(vis::shapes::SquareElem{}),
-         {{Abs::pt(20), Abs::pt(200)}}, 20, 20},
-        {"fixed square", &morla_layout::shapes::layout_square, component(vis::shapes::SquareElem{}),
-         {{Abs::pt(40), Abs::pt(60)}, {true, true}}, 40, 40},
-        {"circle around a body", &morla_layout::shapes::layout_circle, component(circle), {big},
-         30 / 0.7071067811865476, 30 / 0.7071067811865476},
+        {"narrow square",
+         &morla_layout::shapes::layout_square,
+         component(vis::shapes::SquareElem{}),
+         {{Abs::pt(20), Abs::pt(200)}},
+         20,
+         20},
+        {"fixed square",
+         &morla_layout::shapes::layout_square,
+         component(vis::shapes::SquareElem{}),
+         {{Abs::pt(40), Abs::pt(60)}, {true, true}},
+         40,
+         40},
+        {"circle around a body",
+         &morla_layout::shapes::layout_circle,
+         component(circle),
+         {big},
+         30 / 0.7071067811865476,
+         30 / 0.7071067811865476},
         {"rect without inset", &morla_layout::shapes::layout_rect, component(zero_inset), {big}, 20, 10},
     };
     for (const Case& c : cases) {
@@ -275,13 +299,14 @@ TEST(SizedShapes, SizesWithoutAndWithBody) {
         EXPECT_NEAR(f.height().to_pt(), c.h, 1e-6) << c.name;
     }
     // The default rect has a 1pt black border; with a fill it has none.
-    EXPECT_NE(morla_layout::dump_frame(ok(run(env, &morla_layout::shapes::layout_rect,
-                                              component(vis::shapes::RectElem{}))))
+    EXPECT_NE(morla_layout::dump_frame(
+                  ok(run(env, &morla_layout::shapes::layout_rect, component(vis::shapes::RectElem{}))))
                   .find("stroke 1.00"),
               std::string::npos);
     vis::shapes::RectElem filled;
     filled.fill = std::optional<vis::Paint>(vis::FixedStroke::layout_default().paint);
-    EXPECT_EQ(morla_layout::dump_frame(ok(run(env, &morla_layout::shapes::layout_rect, component(filled)))).find("stroke"),
+    EXPECT_EQ(morla_layout::dump_frame(ok(run(env, &morla_layout::shapes::layout_rect, component(filled))))
+                  .find("stroke"),
               std::string::npos);
     // An ellipse's outset draws the curve larger than the frame.
     vis::shapes::EllipseElem e;
@@ -316,7 +341,9 @@ TEST(CornerArcs, SolidColourEquality) {
     const auto a = vis::make_colorant(vis::ColorantName::Custom, "Ink", red);
     const auto b = vis::make_colorant(vis::ColorantName::Custom, "Ink", red);
     const auto other = vis::make_colorant(vis::ColorantName::Custom, "Other", red);
-    const auto eq = [](const Color& x, const Color& y) { return vis::paint_eq(vis::Paint(x), vis::Paint(y)); };
+    const auto eq = [](const Color& x, const Color& y) {
+        return vis::paint_eq(vis::Paint(x), vis::Paint(y));
+    };
     EXPECT_FALSE(eq(red, Color::spot(*a, Ratio(1))));
     EXPECT_TRUE(eq(Color::spot(*a, Ratio(0.5)), Color::spot(*b, Ratio(0.5))));
     EXPECT_FALSE(eq(Color::spot(*a, Ratio(0.5)), Color::spot(*b, Ratio(0.6))));

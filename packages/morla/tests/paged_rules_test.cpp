@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "compile_support.hpp"
-
 #include "morla/document.hpp"
 #include "morla_kit/fonts.hpp"
 #include "morla_layout/pages/document.hpp"

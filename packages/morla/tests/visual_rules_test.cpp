@@ -32,7 +32,8 @@ std::string pages(const std::string& body) {
 bool has(const std::string& dump, const std::string& part) { return dump.find(part) != std::string::npos; }
 
 // Two pixels side by side: a 2:1 image.
-const std::string kWide = "image(bytes((255, 0, 0, 0, 0, 255)), format: (encoding: \"rgb8\", width: 2, height: 1)";
+const std::string kWide =
+    "image(bytes((255, 0, 0, 0, 0, 255)), format: (encoding: \"rgb8\", width: 2, height: 1)";
 
 TEST(VisualRules, ImageFits) {
     struct Case {
@@ -56,14 +57,16 @@ TEST(VisualRules, ImageFits) {
     }
     // One pixel stretched over a whole page.
     const std::string page = pages(
-        "#set page(margin: 0pt)\n#image(bytes((200, 30, 30)), format: (encoding: \"rgb8\", width: 1, height: 1), "
+        "#set page(margin: 0pt)\n#image(bytes((200, 30, 30)), format: (encoding: \"rgb8\", width: 1, height: "
+        "1), "
         "width: 100%, height: 100%, fit: \"stretch\")\n");
     EXPECT_TRUE(has(page, "image (0.00, 0.00) 595.28x841.89")) << page;
 }
 
 TEST(VisualRules, TransformsReflowInTheFlow) {
     // The rotated box takes 40pt of height in the flow, the unrotated 10pt.
-    const std::string turned = pages("#rotate(90deg, reflow: true, rect(width: 40pt, height: 10pt))\nafter\n");
+    const std::string turned =
+        pages("#rotate(90deg, reflow: true, rect(width: 40pt, height: 10pt))\nafter\n");
     const std::string flat = pages("#rotate(0deg, reflow: true, rect(width: 40pt, height: 10pt))\nafter\n");
     const auto after_y = [](const std::string& dump) {
         const std::size_t at = dump.find("\"after\"");
@@ -133,7 +136,8 @@ TEST(VisualRules, StrongDeltasSaturate) {
         int w = 0;
         const std::function<void(const morla_library::layout::frame::Frame&)> walk = [&](const auto& f) {
             for (const auto& e : f.entries()) {
-                if (const auto* g = e.item.template get_if<morla_library::layout::frame::GroupItem>()) walk(g->frame);
+                if (const auto* g = e.item.template get_if<morla_library::layout::frame::GroupItem>())
+                    walk(g->frame);
                 if (const auto* t = e.item.template get_if<morla_library::layout::frame::TextItem>())
                     w = t->font.info().variant.weight.to_number();
             }
@@ -148,8 +152,9 @@ TEST(VisualRules, StrongDeltasSaturate) {
     EXPECT_EQ(weight("#let s = [x]\n#for i in range(50) { s = strong(s) }\n#s"), heaviest);
     EXPECT_EQ(weight("#let s = [x]\n#for i in range(3) { s = strong(delta: 9223372036854775807, s) }\n#s"),
               heaviest);
-    EXPECT_EQ(weight("#let s = [x]\n#for i in range(3) { s = strong(delta: -9223372036854775807 - 1, s) }\n#s"),
-              lightest);
+    EXPECT_EQ(
+        weight("#let s = [x]\n#for i in range(3) { s = strong(delta: -9223372036854775807 - 1, s) }\n#s"),
+        lightest);
 }
 
 }  // namespace

@@ -94,8 +94,7 @@ SourceResult<Frame> layout_image(const Content& elem, Engine& engine, Locator, S
     frame.push_item(Point{}, FrameItem(ImageItem{std::move(image), drawn, elem.span()}));
     const Size target{Abs::raw(tw), Abs::raw(th)};
     frame.resize_aligned(target, Axes<std::uint8_t>{1, 1});
-    if (fit == ImageFit::Cover &&
-        (dw > tw + lib::layout::kAbsEpsilon || dh > th + lib::layout::kAbsEpsilon))
+    if (fit == ImageFit::Cover && (dw > tw + lib::layout::kAbsEpsilon || dh > th + lib::layout::kAbsEpsilon))
         frame.clip_to_curve(lib::visualize::Curve::rect(target));
     return frame;
 }

@@ -32,7 +32,8 @@ namespace {
 double nz(double v) { return std::isnan(v) ? 0.0 : v; }
 
 DiagnosticList error_at(morla_syntax::Span span, const char* message) {
-    return lib::diag::diagnostic_list_of(lib::diag::Diagnostic::error(span, morla_utils::CompactStr(message)));
+    return lib::diag::diagnostic_list_of(
+        lib::diag::Diagnostic::error(span, morla_utils::CompactStr(message)));
 }
 
 vis::curves::CurveFrame curve_frame(const StyleChain& styles, const SingleRegion& region) {
@@ -72,11 +73,13 @@ bool finite(Size s) { return s.x.is_finite() && s.y.is_finite(); }
 
 }  // namespace
 
-SourceResult<Frame> layout_line(const Content& elem, Engine&, Locator, StyleChain styles, SingleRegion region) {
+SourceResult<Frame> layout_line(const Content& elem, Engine&, Locator, StyleChain styles,
+                                SingleRegion region) {
     morla_timing::TimingScope scope("layout_line", elem.span().raw());
     const vis::LineElem& e = elem.as<vis::LineElem>();
     const auto resolve = [&](const vis::RelPoint& p) {
-        return Point{rel_abs(p.x, styles).relative_to(region.size.x), rel_abs(p.y, styles).relative_to(region.size.y)};
+        return Point{rel_abs(p.x, styles).relative_to(region.size.x),
+                     rel_abs(p.y, styles).relative_to(region.size.y)};
     };
     const Point s = resolve(el::get_resolved<&vis::LineElem::start>(e, styles));
     Point d;
@@ -99,7 +102,8 @@ SourceResult<Frame> layout_line(const Content& elem, Engine&, Locator, StyleChai
                   Abs::raw(nz(part(si, length.abs.to_raw()) + ratio_part(si, length.ratio, region.size.y)))};
     }
     const Size size{std::max({Abs(), s.x, s.x + d.x}), std::max({Abs(), s.y, s.y + d.y})};
-    if (!finite(size)) return morla_utils::err(error_at(elem.span(), "cannot create line with infinite length"));
+    if (!finite(size))
+        return morla_utils::err(error_at(elem.span(), "cannot create line with infinite length"));
     const auto stroke = lib::visualize::stroke_resolve_with_default(
         vis::stroke_resolve_lengths(el::get_resolved<&vis::LineElem::stroke>(e, styles), styles),
         FixedStroke::layout_default());
@@ -109,7 +113,8 @@ SourceResult<Frame> layout_line(const Content& elem, Engine&, Locator, StyleChai
     return frame_with(size, s, std::move(shape), elem.span());
 }
 
-SourceResult<Frame> layout_polygon(const Content& elem, Engine&, Locator, StyleChain styles, SingleRegion region) {
+SourceResult<Frame> layout_polygon(const Content& elem, Engine&, Locator, StyleChain styles,
+                                   SingleRegion region) {
     morla_timing::TimingScope scope("layout_polygon", elem.span().raw());
     const PolygonElem& e = elem.as<PolygonElem>();
     Curve curve = vis::curves::curve_from_vertices(e.vertices, curve_frame(styles, region));
@@ -128,7 +133,8 @@ SourceResult<Frame> layout_polygon(const Content& elem, Engine&, Locator, StyleC
     return filled_frame(e, size, std::move(curve), styles, elem.span());
 }
 
-SourceResult<Frame> layout_curve(const Content& elem, Engine&, Locator, StyleChain styles, SingleRegion region) {
+SourceResult<Frame> layout_curve(const Content& elem, Engine&, Locator, StyleChain styles,
+                                 SingleRegion region) {
     morla_timing::TimingScope scope("layout_curve", elem.span().raw());
     const CurveElem& e = elem.as<CurveElem>();
     vis::curves::CurveBuildState built =

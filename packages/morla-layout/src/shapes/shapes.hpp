@@ -10,10 +10,10 @@ using flow::Content;
 using flow::Engine;
 using flow::Frame;
 using flow::Locator;
+using flow::SingleRegion;
 using flow::Size;
 using flow::SourceResult;
 using flow::StyleChain;
-using flow::SingleRegion;
 
 SourceResult<Frame> layout_line(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
                                 SingleRegion region);

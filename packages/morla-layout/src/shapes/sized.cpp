@@ -55,8 +55,8 @@ Abs fixed_side(const SingleRegion& r, Abs fallback) {
     return fallback;
 }
 
-SourceResult<Frame> layout_sized_shape(Engine& engine, Locator locator, StyleChain styles, SingleRegion region,
-                                       SizedShape s, morla_syntax::Span span) {
+SourceResult<Frame> layout_sized_shape(Engine& engine, Locator locator, StyleChain styles,
+                                       SingleRegion region, SizedShape s, morla_syntax::Span span) {
     Frame frame;
     if (s.body) {
         InsetSides inset = s.inset;
@@ -73,8 +73,10 @@ SourceResult<Frame> layout_sized_shape(Engine& engine, Locator locator, StyleCha
         if (equal_sides(s.kind)) {
             Abs side;
             if (!inner.expand.x && !inner.expand.y) {
-                MORLA_TRY_ASSIGN(Frame natural, flow::layout_single_frame(engine, *s.body, locator, styles, inner));
-                side = min_abs(std::max(natural.width(), natural.height()), min_abs(inner.size.x, inner.size.y));
+                MORLA_TRY_ASSIGN(Frame natural,
+                                 flow::layout_single_frame(engine, *s.body, locator, styles, inner));
+                side =
+                    min_abs(std::max(natural.width(), natural.height()), min_abs(inner.size.x, inner.size.y));
             } else {
                 side = fixed_side(inner, Abs());
             }
@@ -107,7 +109,8 @@ SourceResult<Frame> layout_sized_shape(Engine& engine, Locator locator, StyleCha
         fill_and_stroke(frame, s.fill, strokes, s.outset, s.radius, span);
         return frame;
     }
-    const Abs left = s.outset.left.relative_to(frame.width()), right = s.outset.right.relative_to(frame.width());
+    const Abs left = s.outset.left.relative_to(frame.width()),
+              right = s.outset.right.relative_to(frame.width());
     const Abs top = s.outset.top.relative_to(frame.height()),
               bottom = s.outset.bottom.relative_to(frame.height());
     Shape shape;
@@ -176,14 +179,16 @@ SourceResult<Frame> layout_ellipse(const Content& elem, Engine& engine, Locator 
                                    SingleRegion region) {
     morla_timing::TimingScope scope("layout_ellipse", elem.span().raw());
     return layout_sized_shape(engine, locator, styles, region,
-                              elliptic_shape(elem.as<EllipseElem>(), SizedShapeKind::Ellipse, styles), elem.span());
+                              elliptic_shape(elem.as<EllipseElem>(), SizedShapeKind::Ellipse, styles),
+                              elem.span());
 }
 
 SourceResult<Frame> layout_circle(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
                                   SingleRegion region) {
     morla_timing::TimingScope scope("layout_circle", elem.span().raw());
     return layout_sized_shape(engine, locator, styles, region,
-                              elliptic_shape(elem.as<CircleElem>(), SizedShapeKind::Circle, styles), elem.span());
+                              elliptic_shape(elem.as<CircleElem>(), SizedShapeKind::Circle, styles),
+                              elem.span());
 }
 
 }  // namespace morla_layout::shapes

@@ -75,11 +75,13 @@ Transform rotation(double a) { return make(std::cos(a), std::sin(a), -std::sin(a
 void move_items(Frame& frame, Point d) {
     if (frame.is_empty()) return;
     for (auto& e : frame.items_make_mut())
-        e.pos = Point{Abs::raw(nz(e.pos.x.to_raw() + d.x.to_raw())), Abs::raw(nz(e.pos.y.to_raw() + d.y.to_raw()))};
+        e.pos = Point{Abs::raw(nz(e.pos.x.to_raw() + d.x.to_raw())),
+                      Abs::raw(nz(e.pos.y.to_raw() + d.y.to_raw()))};
 }
 
 DiagnosticList error_at(morla_syntax::Span span, std::string message) {
-    return lib::diag::diagnostic_list_of(lib::diag::Diagnostic::error(span, morla_utils::CompactStr(message)));
+    return lib::diag::diagnostic_list_of(
+        lib::diag::Diagnostic::error(span, morla_utils::CompactStr(message)));
 }
 
 bool finite(Size s) { return s.x.is_finite() && s.y.is_finite(); }
@@ -105,7 +107,8 @@ SourceResult<Frame> layout_transformed(const Transformed& in, Size reflow_size, 
                                        const Transform& t, lib::layout::ResolvedAlignment origin, bool reflow,
                                        bool keep_baseline) {
     if (!reflow) {
-        MORLA_TRY_ASSIGN(Frame frame, flow::layout_single_frame(in.engine, body, in.locator, in.styles, in.region));
+        MORLA_TRY_ASSIGN(Frame frame,
+                         flow::layout_single_frame(in.engine, body, in.locator, in.styles, in.region));
         const Point o{Abs::raw(pos_along(origin.x, frame.width().to_raw())),
                       Abs::raw(pos_along(origin.y, frame.height().to_raw()))};
         wrap(frame, about(t, o));
@@ -114,8 +117,8 @@ SourceResult<Frame> layout_transformed(const Transformed& in, Size reflow_size, 
     MORLA_TRY_ASSIGN(Frame measured, flow::layout_single_frame(in.engine, body, in.locator, in.styles,
                                                                SingleRegion{reflow_size, {false, false}}));
     const Size s = measured.size();
-    MORLA_TRY_ASSIGN(Frame frame,
-                     flow::layout_single_frame(in.engine, body, in.locator, in.styles, SingleRegion{s, {true, true}}));
+    MORLA_TRY_ASSIGN(Frame frame, flow::layout_single_frame(in.engine, body, in.locator, in.styles,
+                                                            SingleRegion{s, {true, true}}));
     const Point o{Abs::raw(pos_along(origin.x, frame.width().to_raw())),
                   Abs::raw(pos_along(origin.y, frame.height().to_raw()))};
     const Transform tt = about(t, o);
@@ -125,7 +128,8 @@ SourceResult<Frame> layout_transformed(const Transformed& in, Size reflow_size, 
         baseline = nz(mul(tt.ky.get(), frame.width().to_raw() / 2.0) + mul(tt.sy.get(), b) + tt.ty.to_raw());
     }
     const Bounds bounds = transformed_bounds(frame.size(), tt);
-    if (!finite(bounds.size)) return morla_utils::err(error_at(in.elem.span(), "the transformed content is too large"));
+    if (!finite(bounds.size))
+        return morla_utils::err(error_at(in.elem.span(), "the transformed content is too large"));
     wrap(frame, tt);
     if (!bounds.offset.x.is_zero() || !bounds.offset.y.is_zero()) move_items(frame, bounds.offset);
     frame.set_size(bounds.size);
@@ -179,8 +183,10 @@ SourceResult<Frame> layout_skew(const Content& elem, Engine& engine, Locator loc
     const auto origin = resolve_origin(el::get_resolved<&SkewElem::origin>(e, styles), styles);
     const bool reflow = el::get_resolved<&SkewElem::reflow>(e, styles);
     const Transform t = make(1.0, nz(std::tan(ay)), nz(std::tan(ax)), 1.0);
-    const Size reflow_size = finite(region.size) ? transformed_bounds(region.size, t).size : Size{Abs::inf(), Abs::inf()};
-    return layout_transformed({elem, engine, locator, styles, region}, reflow_size, e.body, t, origin, reflow, true);
+    const Size reflow_size =
+        finite(region.size) ? transformed_bounds(region.size, t).size : Size{Abs::inf(), Abs::inf()};
+    return layout_transformed({elem, engine, locator, styles, region}, reflow_size, e.body, t, origin, reflow,
+                              true);
 }
 
 SourceResult<Frame> layout_rotate(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
@@ -190,10 +196,10 @@ SourceResult<Frame> layout_rotate(const Content& elem, Engine& engine, Locator l
     const double a = nz(el::get_resolved<&RotateElem::angle>(e, styles).to_rad());
     const auto origin = resolve_origin(el::get_resolved<&RotateElem::origin>(e, styles), styles);
     const bool reflow = el::get_resolved<&RotateElem::reflow>(e, styles);
-    const Size reflow_size =
-        finite(region.size) ? transformed_bounds(region.size, rotation(-a)).size : Size{Abs::inf(), Abs::inf()};
-    return layout_transformed({elem, engine, locator, styles, region}, reflow_size, e.body, rotation(a), origin,
-                              reflow, false);
+    const Size reflow_size = finite(region.size) ? transformed_bounds(region.size, rotation(-a)).size
+                                                 : Size{Abs::inf(), Abs::inf()};
+    return layout_transformed({elem, engine, locator, styles, region}, reflow_size, e.body, rotation(a),
+                              origin, reflow, false);
 }
 
 SourceResult<Frame> layout_scale(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
@@ -207,7 +213,8 @@ SourceResult<Frame> layout_scale(const Content& elem, Engine& engine, Locator lo
 
     // The body's natural size, measured once and only for a length factor.
     std::optional<Size> measured;
-    const auto factor = [&](const lib::layout::transform::SmartScale& s, bool horizontal) -> SourceResult<double> {
+    const auto factor = [&](const lib::layout::transform::SmartScale& s,
+                            bool horizontal) -> SourceResult<double> {
         if (s.is_auto()) return 0.0;
         const auto& amount = s.get();
         if (const auto* r = std::get_if<Ratio>(&amount)) return r->get();
@@ -222,9 +229,9 @@ SourceResult<Frame> layout_scale(const Content& elem, Engine& engine, Locator lo
         // A length over an extent of zero asks for an infinite factor.
         if (!std::isfinite(q)) {
             const std::string axis = horizontal ? "width" : "height";
-            return morla_utils::err(error_at(
-                elem.span(), extent == 0.0 ? "cannot scale content of zero " + axis + " to a length"
-                                           : "the scale factor for the " + axis + " is too large"));
+            return morla_utils::err(
+                error_at(elem.span(), extent == 0.0 ? "cannot scale content of zero " + axis + " to a length"
+                                                    : "the scale factor for the " + axis + " is too large"));
         }
         return q;
     };
@@ -242,8 +249,8 @@ SourceResult<Frame> layout_scale(const Content& elem, Engine& engine, Locator lo
     const Size reflow_size{reflow_extent(region.size.x, fx), reflow_extent(region.size.y, fy)};
     const auto origin = resolve_origin(el::get_resolved<&ScaleElem::origin>(e, styles), styles);
     const bool reflow = el::get_resolved<&ScaleElem::reflow>(e, styles);
-    return layout_transformed({elem, engine, locator, styles, region}, reflow_size, e.body, make(fx, 0, 0, fy),
-                              origin, reflow, fy >= 0);
+    return layout_transformed({elem, engine, locator, styles, region}, reflow_size, e.body,
+                              make(fx, 0, 0, fy), origin, reflow, fy >= 0);
 }
 
 }  // namespace morla_layout::transform

@@ -11,10 +11,10 @@ using flow::Content;
 using flow::Engine;
 using flow::Frame;
 using flow::Locator;
+using flow::SingleRegion;
 using flow::Size;
 using flow::SourceResult;
 using flow::StyleChain;
-using flow::SingleRegion;
 using morla_library::layout::Point;
 using morla_library::layout::frame::Transform;
 

@@ -41,7 +41,8 @@ diag::SourceResult<Content> AssetElem::construct(engine::Engine&, fnd::args::Arg
     e.path = path.as_str();
     MORLA_TRY_ASSIGN(fnd::args::Spanned<Value> data, fnd::args::cast_required_arg_value(args, "data"));
     auto bytes = AssetDataCast::cast(std::move(data.v));
-    if (bytes.is_err()) return morla_utils::err(diag::error_at_span_list_lib(data.span, std::move(bytes).error()));
+    if (bytes.is_err())
+        return morla_utils::err(diag::error_at_span_list_lib(data.span, std::move(bytes).error()));
     e.data = std::move(bytes).value();
     return fnd::content::content_new(std::move(e));
 }

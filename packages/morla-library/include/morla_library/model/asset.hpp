@@ -34,8 +34,7 @@ struct AssetElem {
                                            .type_name = "AssetElem"};
     static constexpr auto kFields = std::tuple{
         el::Required<&AssetElem::path, foundations::args::StrCast>{
-            "path",
-            "The path in the bundle at which the asset is placed; interior slashes create folders."},
+            "path", "The path in the bundle at which the asset is placed; interior slashes create folders."},
         el::Required<&AssetElem::data, AssetDataCast>{"data", "The raw data of the file."},
     };
     static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
