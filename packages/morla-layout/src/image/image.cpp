@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "inline/util.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/layout/frame_item.hpp"
@@ -17,6 +18,7 @@
 namespace morla_layout::image {
 
 namespace lib = morla_library;
+using namespace flow;  // NOLINT: the layouter types
 namespace el = lib::foundations::element;
 using lib::layout::Abs;
 using lib::layout::Axes;
@@ -28,12 +30,7 @@ using lib::visualize::image::ImageFit;
 
 namespace {
 
-double nz(double v) { return std::isnan(v) ? 0.0 : v; }
-
-SourceResult<Frame> fail(morla_syntax::Span span, const char* message) {
-    return morla_utils::err(
-        lib::diag::diagnostic_list_of(lib::diag::Diagnostic::error(span, morla_utils::CompactStr(message))));
-}
+constexpr auto nz = inline_layout::nan_to_zero;
 
 }  // namespace
 
@@ -45,7 +42,8 @@ SourceResult<Frame> layout_image(const Content& elem, Engine& engine, Locator, S
     const double pw = image.width(), ph = image.height();
     // An image without extent has no proportions to fit by.
     if (!(pw > 0) || !(ph > 0) || !std::isfinite(pw) || !std::isfinite(ph))
-        return fail(elem.span(), "cannot lay out an image of zero width or height");
+        return morla_utils::err(lib::diag::error_at_span_list_lib(
+            elem.span(), "cannot lay out an image of zero width or height"));
     const double r = pw / ph;
     const double w = region.size.x.to_raw(), h = region.size.y.to_raw();
     const Size natural = image.natural_size();
@@ -87,7 +85,8 @@ SourceResult<Frame> layout_image(const Content& elem, Engine& engine, Locator, S
             break;
     }
     if (!std::isfinite(tw) || !std::isfinite(th) || !std::isfinite(dw) || !std::isfinite(dh))
-        return fail(elem.span(), "cannot fit an image into an area of infinite size");
+        return morla_utils::err(lib::diag::error_at_span_list_lib(
+            elem.span(), "cannot fit an image into an area of infinite size"));
 
     const Size drawn{Abs::raw(dw), Abs::raw(dh)};
     Frame frame = Frame::soft(drawn);

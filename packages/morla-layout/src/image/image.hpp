@@ -4,14 +4,6 @@
 
 namespace morla_layout::image {
 
-using flow::Content;
-using flow::Engine;
-using flow::Frame;
-using flow::Locator;
-using flow::Size;
-using flow::SourceResult;
-using flow::StyleChain;
-SourceResult<Frame> layout_image(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
-                                 flow::SingleRegion region);
+flow::SingleLayouter layout_image;
 
 }  // namespace morla_layout::image

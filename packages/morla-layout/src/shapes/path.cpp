@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "inline/util.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/element.hpp"
@@ -17,6 +18,7 @@
 namespace morla_layout::shapes {
 
 namespace lib = morla_library;
+using namespace flow;  // NOLINT: the layouter types
 namespace el = lib::foundations::element;
 namespace vis = lib::visualize;
 using lib::diag::DiagnosticList;
@@ -29,12 +31,7 @@ using vis::curves::PolygonElem;
 
 namespace {
 
-double nz(double v) { return std::isnan(v) ? 0.0 : v; }
-
-DiagnosticList error_at(morla_syntax::Span span, const char* message) {
-    return lib::diag::diagnostic_list_of(
-        lib::diag::Diagnostic::error(span, morla_utils::CompactStr(message)));
-}
+constexpr auto nz = inline_layout::nan_to_zero;
 
 vis::curves::CurveFrame curve_frame(const StyleChain& styles, const SingleRegion& region) {
     return {region.size, lib::text::effective_font_size(styles)};
@@ -103,7 +100,8 @@ SourceResult<Frame> layout_line(const Content& elem, Engine&, Locator, StyleChai
     }
     const Size size{std::max({Abs(), s.x, s.x + d.x}), std::max({Abs(), s.y, s.y + d.y})};
     if (!finite(size))
-        return morla_utils::err(error_at(elem.span(), "cannot create line with infinite length"));
+        return morla_utils::err(
+            lib::diag::error_at_span_list_lib(elem.span(), "cannot create line with infinite length"));
     const auto stroke = lib::visualize::stroke_resolve_with_default(
         vis::stroke_resolve_lengths(el::get_resolved<&vis::LineElem::stroke>(e, styles), styles),
         FixedStroke::layout_default());
@@ -128,7 +126,8 @@ SourceResult<Frame> layout_polygon(const Content& elem, Engine&, Locator, StyleC
         size.y = std::max(size.y, p->y);
     }
     if (!finite(size))
-        return morla_utils::err(error_at(elem.span(), "cannot create polygon with infinite size"));
+        return morla_utils::err(
+            lib::diag::error_at_span_list_lib(elem.span(), "cannot create polygon with infinite size"));
     if (curve.items.empty()) return Frame::soft(size);
     return filled_frame(e, size, std::move(curve), styles, elem.span());
 }
@@ -140,7 +139,8 @@ SourceResult<Frame> layout_curve(const Content& elem, Engine&, Locator, StyleCha
     vis::curves::CurveBuildState built =
         vis::curves::curve_from_components(e.components, styles, curve_frame(styles, region));
     if (!finite(built.extent))
-        return morla_utils::err(error_at(elem.span(), "cannot create curve with infinite size"));
+        return morla_utils::err(
+            lib::diag::error_at_span_list_lib(elem.span(), "cannot create curve with infinite size"));
     if (built.items.items.empty()) return Frame::soft(built.extent);
     return filled_frame(e, built.extent, std::move(built.items), styles, elem.span());
 }

@@ -16,6 +16,7 @@
 namespace morla_layout::shapes {
 
 namespace lib = morla_library;
+using namespace flow;  // NOLINT: the layouter types
 namespace el = lib::foundations::element;
 namespace vis = lib::visualize;
 using inline_layout::InsetSides;
@@ -123,16 +124,24 @@ SourceResult<Frame> layout_sized_shape(Engine& engine, Locator locator, StyleCha
     return frame;
 }
 
-// Rectangles and squares: a stroke per side, folded over the chain's.
+// The fields every sized shape has.
+template <class E>
+SizedShape common_fields(const E& e, SizedShapeKind kind, const StyleChain& styles) {
+    return SizedShape{kind,
+                      el::get_resolved<&E::body>(e, styles),
+                      el::get_resolved<&E::fill>(e, styles),
+                      std::nullopt,
+                      resolve_sides(el::get_resolved<&E::inset>(e, styles), styles),
+                      resolve_sides(el::get_resolved<&E::outset>(e, styles), styles),
+                      {}};
+}
+
+// Rectangles and squares: a stroke per side, folded over the chain's, and
+// rounded corners.
 template <class E>
 SizedShape rect_shape(const E& e, SizedShapeKind kind, const StyleChain& styles) {
-    SizedShape s{kind,
-                 el::get_resolved<&E::body>(e, styles),
-                 el::get_resolved<&E::fill>(e, styles),
-                 std::nullopt,
-                 resolve_sides(el::get_resolved<&E::inset>(e, styles), styles),
-                 resolve_sides(el::get_resolved<&E::outset>(e, styles), styles),
-                 resolve_corners(el::get_resolved<&E::radius>(e, styles), styles)};
+    SizedShape s = common_fields(e, kind, styles);
+    s.radius = resolve_corners(el::get_resolved<&E::radius>(e, styles), styles);
     const auto stroke = el::get_resolved<&E::stroke>(e, styles);
     if (!stroke.is_auto()) s.strokes = resolve_strokes(stroke.get(), styles);
     return s;
@@ -141,13 +150,7 @@ SizedShape rect_shape(const E& e, SizedShapeKind kind, const StyleChain& styles)
 // Ellipses and circles: one stroke for the whole outline, no corners.
 template <class E>
 SizedShape elliptic_shape(const E& e, SizedShapeKind kind, const StyleChain& styles) {
-    SizedShape s{kind,
-                 el::get_resolved<&E::body>(e, styles),
-                 el::get_resolved<&E::fill>(e, styles),
-                 std::nullopt,
-                 resolve_sides(el::get_resolved<&E::inset>(e, styles), styles),
-                 resolve_sides(el::get_resolved<&E::outset>(e, styles), styles),
-                 {}};
+    SizedShape s = common_fields(e, kind, styles);
     const auto stroke = el::get_resolved<&E::stroke>(e, styles);
     if (!stroke.is_auto()) {
         std::optional<FixedStroke> one;

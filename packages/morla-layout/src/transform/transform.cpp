@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "inline/util.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/element.hpp"
@@ -19,6 +20,7 @@
 namespace morla_layout::transform {
 
 namespace lib = morla_library;
+using namespace flow;  // NOLINT: the layouter types
 namespace el = lib::foundations::element;
 using lib::diag::DiagnosticList;
 using lib::layout::Alignment;
@@ -33,11 +35,8 @@ namespace {
 
 // NaN becomes 0; a product that is not finite counts as 0 where a factor
 // meets an infinite coordinate.
-double nz(double v) { return std::isnan(v) ? 0.0 : v; }
-double mul(double a, double b) {
-    const double p = a * b;
-    return std::isfinite(p) ? p : 0.0;
-}
+constexpr auto nz = inline_layout::nan_to_zero;
+double mul(double a, double b) { return inline_layout::finite_or_zero(a * b); }
 
 double pos_along(AxisAlignment a, double extent) {
     switch (a) {
@@ -77,11 +76,6 @@ void move_items(Frame& frame, Point d) {
     for (auto& e : frame.items_make_mut())
         e.pos = Point{Abs::raw(nz(e.pos.x.to_raw() + d.x.to_raw())),
                       Abs::raw(nz(e.pos.y.to_raw() + d.y.to_raw()))};
-}
-
-DiagnosticList error_at(morla_syntax::Span span, std::string message) {
-    return lib::diag::diagnostic_list_of(
-        lib::diag::Diagnostic::error(span, morla_utils::CompactStr(message)));
 }
 
 bool finite(Size s) { return s.x.is_finite() && s.y.is_finite(); }
@@ -129,7 +123,8 @@ SourceResult<Frame> layout_transformed(const Transformed& in, Size reflow_size, 
     }
     const Bounds bounds = transformed_bounds(frame.size(), tt);
     if (!finite(bounds.size))
-        return morla_utils::err(error_at(in.elem.span(), "the transformed content is too large"));
+        return morla_utils::err(
+            lib::diag::error_at_span_list_lib(in.elem.span(), "the transformed content is too large"));
     wrap(frame, tt);
     if (!bounds.offset.x.is_zero() || !bounds.offset.y.is_zero()) move_items(frame, bounds.offset);
     frame.set_size(bounds.size);
@@ -209,7 +204,8 @@ SourceResult<Frame> layout_scale(const Content& elem, Engine& engine, Locator lo
     const auto x = el::get_resolved<&ScaleElem::x>(e, styles);
     const auto y = el::get_resolved<&ScaleElem::y>(e, styles);
     if (x.is_auto() && y.is_auto())
-        return morla_utils::err(error_at(elem.span(), "x and y cannot both be auto"));
+        return morla_utils::err(
+            lib::diag::error_at_span_list_lib(elem.span(), "x and y cannot both be auto"));
 
     // The body's natural size, measured once and only for a length factor.
     std::optional<Size> measured;
@@ -229,9 +225,9 @@ SourceResult<Frame> layout_scale(const Content& elem, Engine& engine, Locator lo
         // A length over an extent of zero asks for an infinite factor.
         if (!std::isfinite(q)) {
             const std::string axis = horizontal ? "width" : "height";
-            return morla_utils::err(
-                error_at(elem.span(), extent == 0.0 ? "cannot scale content of zero " + axis + " to a length"
-                                                    : "the scale factor for the " + axis + " is too large"));
+            return morla_utils::err(lib::diag::error_at_span_list_lib(
+                elem.span(), extent == 0.0 ? "cannot scale content of zero " + axis + " to a length"
+                                           : "the scale factor for the " + axis + " is too large"));
         }
         return q;
     };

@@ -7,25 +7,14 @@
 
 namespace morla_layout::transform {
 
-using flow::Content;
-using flow::Engine;
-using flow::Frame;
-using flow::Locator;
-using flow::SingleRegion;
 using flow::Size;
-using flow::SourceResult;
-using flow::StyleChain;
 using morla_library::layout::Point;
 using morla_library::layout::frame::Transform;
 
-SourceResult<Frame> layout_move(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
-                                SingleRegion region);
-SourceResult<Frame> layout_skew(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
-                                SingleRegion region);
-SourceResult<Frame> layout_scale(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
-                                 SingleRegion region);
-SourceResult<Frame> layout_rotate(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
-                                  SingleRegion region);
+flow::SingleLayouter layout_move;
+flow::SingleLayouter layout_skew;
+flow::SingleLayouter layout_scale;
+flow::SingleLayouter layout_rotate;
 
 // The offset that brings the transformed box (0, 0)..size into the positive
 // quadrant, and the size of its bounds.

@@ -37,8 +37,9 @@ struct Gutter {
 
 // The layouters a block's body may hold instead of content, called with
 // the element they were made for.
-using SingleLayouterFn = SourceResult<Frame> (*)(const Content& elem, Engine& engine, Locator locator,
-                                                 StyleChain styles, SingleRegion region);
+using SingleLayouter = SourceResult<Frame>(const Content& elem, Engine& engine, Locator locator,
+                                           StyleChain styles, SingleRegion region);
+using SingleLayouterFn = SingleLayouter*;
 using MultiLayouterFn = SourceResult<Fragment> (*)(const Content& elem, Engine& engine, Locator locator,
                                                    StyleChain styles, Regions regions);
 
