@@ -13,22 +13,25 @@ using morla_library::engine::Engine;
 using morla_library::foundations::content::Content;
 using morla_library::foundations::styles::StyleChain;
 
-SourceResult<Content> move_rule(const Content& elem, Engine& engine, const StyleChain& styles);
-SourceResult<Content> scale_rule(const Content& elem, Engine& engine, const StyleChain& styles);
-SourceResult<Content> rotate_rule(const Content& elem, Engine& engine, const StyleChain& styles);
-SourceResult<Content> skew_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+// A native show rule of the paged target.
+using Rule = SourceResult<Content>(const Content& elem, Engine& engine, const StyleChain& styles);
 
-SourceResult<Content> image_rule(const Content& elem, Engine& engine, const StyleChain& styles);
-SourceResult<Content> line_rule(const Content& elem, Engine& engine, const StyleChain& styles);
-SourceResult<Content> rect_rule(const Content& elem, Engine& engine, const StyleChain& styles);
-SourceResult<Content> square_rule(const Content& elem, Engine& engine, const StyleChain& styles);
-SourceResult<Content> ellipse_rule(const Content& elem, Engine& engine, const StyleChain& styles);
-SourceResult<Content> circle_rule(const Content& elem, Engine& engine, const StyleChain& styles);
-SourceResult<Content> polygon_rule(const Content& elem, Engine& engine, const StyleChain& styles);
-SourceResult<Content> curve_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+Rule move_rule;
+Rule scale_rule;
+Rule rotate_rule;
+Rule skew_rule;
+
+Rule image_rule;
+Rule line_rule;
+Rule rect_rule;
+Rule square_rule;
+Rule ellipse_rule;
+Rule circle_rule;
+Rule polygon_rule;
+Rule curve_rule;
 
 // A divider shows as a line with every field unset; its style defaults give
 // the length, the stroke and the spacing around it.
-SourceResult<Content> divider_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+Rule divider_rule;
 
 }  // namespace morla_layout::rules
