@@ -162,6 +162,66 @@ TEST(Transform, MoveAndBounds) {
 }
 
 Content component(auto elem) { return lib::foundations::content::content_new(std::move(elem)); }
+
+// A 40 x 10 body whose frame has a baseline at 8pt.
+lib::diag::SourceResult<Frame> baseline_body(const Content&, lib::engine::Engine&,
+                                             lib::introspection::locator::Locator, StyleChain, SingleRegion) {
+    Frame f = Frame::soft({Abs::pt(40), Abs::pt(10)});
+    f.set_baseline(Abs::pt(8));
+    f.push_item({}, lib::layout::frame::FrameItem(lib::layout::frame::ShapeItem{vis::Shape{}, {}}));
+    return f;
+}
+Content with_baseline() {
+    return lib::layout::container::block_single(Content::empty(),
+                                                reinterpret_cast<const void*>(&baseline_body));
+}
+
+TEST(Transform, Baselines) {
+    Env env;
+    struct Case {
+        const char* name;
+        Layouter fn;
+        Content elem;
+        std::optional<double> baseline;
+    };
+    tr::MoveElem move;
+    move.dx = rel_pt(5);
+    move.dy = rel_pt(2);
+    move.body = with_baseline();
+    tr::SkewElem skew;
+    skew.ax = Angle::deg(30);
+    skew.reflow = true;
+    skew.body = with_baseline();
+    // A vertical skew by 45 degrees about the centre lifts the left end by
+    // 20pt: the baseline follows its middle, 20pt down in the grown frame.
+    tr::SkewElem vertical;
+    vertical.ay = Angle::deg(45);
+    vertical.reflow = true;
+    vertical.body = with_baseline();
+    tr::ScaleElem mirrored;
+    mirrored.y = ratio(-1);
+    mirrored.reflow = true;
+    mirrored.body = with_baseline();
+    tr::ScaleElem upright;
+    upright.y = ratio(1);
+    upright.reflow = true;
+    upright.body = with_baseline();
+    const Case cases[] = {
+        // Moving moves the items, not the baseline.
+        {"move", &morla_layout::transform::layout_move, component(move), 8},
+        // A horizontal skew leaves every height as it was.
+        {"skew", &morla_layout::transform::layout_skew, component(skew), 8},
+        {"vertical skew", &morla_layout::transform::layout_skew, component(vertical), 28},
+        {"mirrored scale", &morla_layout::transform::layout_scale, component(mirrored), std::nullopt},
+        {"upright scale", &morla_layout::transform::layout_scale, component(upright), 8},
+    };
+    for (const Case& c : cases) {
+        const Frame f = ok(run(env, c.fn, c.elem));
+        ASSERT_EQ(f.baseline().has_value(), c.baseline.has_value()) << c.name;
+        if (c.baseline) EXPECT_NEAR(f.baseline()->to_pt(), *c.baseline, 1e-6) << c.name;
+    }
+}
+
 vis::RelPoint P(double x, double y) { return {rel_pt(x), rel_pt(y)}; }
 
 TEST(PathShapes, CurveExtentFollowsTheSegmentNotItsControls) {
