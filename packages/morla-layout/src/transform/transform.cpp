@@ -50,10 +50,6 @@ double pos_along(AxisAlignment a, double extent) {
     return 0.0;
 }
 
-lib::layout::ResolvedAlignment resolve_origin(const Alignment& origin, const StyleChain& styles) {
-    return lib::layout::alignment_resolve(origin, styles);
-}
-
 // T' = translate(o) . T . translate(-o).
 Transform about(const Transform& t, Point o) {
     const double ox = o.x.to_raw(), oy = o.y.to_raw();
@@ -175,7 +171,8 @@ SourceResult<Frame> layout_skew(const Content& elem, Engine& engine, Locator loc
     const SkewElem& e = elem.as<SkewElem>();
     const double ax = el::get_resolved<&SkewElem::ax>(e, styles).to_rad();
     const double ay = el::get_resolved<&SkewElem::ay>(e, styles).to_rad();
-    const auto origin = resolve_origin(el::get_resolved<&SkewElem::origin>(e, styles), styles);
+    const auto origin =
+        lib::layout::alignment_resolve(el::get_resolved<&SkewElem::origin>(e, styles), styles);
     const bool reflow = el::get_resolved<&SkewElem::reflow>(e, styles);
     const Transform t = make(1.0, nz(std::tan(ay)), nz(std::tan(ax)), 1.0);
     const Size reflow_size =
@@ -189,7 +186,8 @@ SourceResult<Frame> layout_rotate(const Content& elem, Engine& engine, Locator l
     morla_timing::TimingScope scope("layout_rotate", elem.span().raw());
     const RotateElem& e = elem.as<RotateElem>();
     const double a = nz(el::get_resolved<&RotateElem::angle>(e, styles).to_rad());
-    const auto origin = resolve_origin(el::get_resolved<&RotateElem::origin>(e, styles), styles);
+    const auto origin =
+        lib::layout::alignment_resolve(el::get_resolved<&RotateElem::origin>(e, styles), styles);
     const bool reflow = el::get_resolved<&RotateElem::reflow>(e, styles);
     const Size reflow_size = finite(region.size) ? transformed_bounds(region.size, rotation(-a)).size
                                                  : Size{Abs::inf(), Abs::inf()};
@@ -243,7 +241,8 @@ SourceResult<Frame> layout_scale(const Content& elem, Engine& engine, Locator lo
         return Abs::raw(nz(std::abs(std::isfinite(p) ? p : 0.0)));
     };
     const Size reflow_size{reflow_extent(region.size.x, fx), reflow_extent(region.size.y, fy)};
-    const auto origin = resolve_origin(el::get_resolved<&ScaleElem::origin>(e, styles), styles);
+    const auto origin =
+        lib::layout::alignment_resolve(el::get_resolved<&ScaleElem::origin>(e, styles), styles);
     const bool reflow = el::get_resolved<&ScaleElem::reflow>(e, styles);
     return layout_transformed({elem, engine, locator, styles, region}, reflow_size, e.body,
                               make(fx, 0, 0, fy), origin, reflow, fy >= 0);
