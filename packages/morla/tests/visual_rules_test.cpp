@@ -80,6 +80,17 @@ TEST(VisualRules, TransformsReflowInTheFlow) {
     EXPECT_TRUE(has(scaled, "transform(2.0000 0.0000 0.0000 2.0000")) << scaled;
 }
 
+// Shapes carry their own size to their block, so block set rules do not
+// change it; a line's block is open to them.
+TEST(VisualRules, ShapeBlocksTakeTheShapesSize) {
+    const std::string dump = pages(
+        "#set page(width: 200pt, height: 200pt, margin: 0pt)\n#set block(width: 3cm)\n#set align(right)\n"
+        "#rect(width: 50%, fill: red)\n#line(length: 100%)\n#rect(fill: red)\n");
+    EXPECT_TRUE(has(dump, "shape (100.00, 0.00) rect")) << dump;
+    EXPECT_TRUE(has(dump, "shape (114.96, 43.20) path(2 items")) << dump;
+    EXPECT_TRUE(has(dump, "shape (155.00, 56.40) rect")) << dump;
+}
+
 TEST(VisualRules, HostileValuesLayOutOrFailClearly) {
     struct Case {
         std::string source;

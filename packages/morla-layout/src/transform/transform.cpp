@@ -23,7 +23,6 @@ namespace lib = morla_library;
 using namespace flow;  // NOLINT: the layouter types
 namespace el = lib::foundations::element;
 using lib::diag::DiagnosticList;
-using lib::layout::Alignment;
 using lib::layout::AxisAlignment;
 using lib::layout::Ratio;
 using lib::layout::transform::MoveElem;
