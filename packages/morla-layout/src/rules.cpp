@@ -15,8 +15,11 @@
 #include "morla_library/layout/hide.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/model/emph.hpp"
+#include "morla_library/model/figure.hpp"
 #include "morla_library/model/heading.hpp"
+#include "morla_library/model/quote.hpp"
 #include "morla_library/model/strong.hpp"
+#include "morla_library/model/title.hpp"
 #include "morla_library/pdf/pdf.hpp"
 #include "morla_library/text/deco.hpp"
 #include "morla_library/text/highlight.hpp"
@@ -26,6 +29,7 @@
 #include "morla_library/text/shift.hpp"
 #include "morla_library/text/smallcaps.hpp"
 #include "morla_library/text/text.hpp"
+#include "rules/model.hpp"
 
 namespace morla_layout {
 
@@ -184,7 +188,11 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     // still missing are left out.
     add<lib::model::strong::StrongElem>(map, &strong_rule);
     add<lib::model::emph::EmphElem>(map, &emph_rule);
+    add<lib::model::title::TitleElem>(map, &rules::title_rule);
     add<lib::model::heading::HeadingElem>(map, &heading_rule);
+    add<lib::model::figure::FigureElem>(map, &rules::figure_rule);
+    add<lib::model::figure::FigureCaption>(map, &rules::figure_caption_rule);
+    add<lib::model::quote::QuoteElem>(map, &rules::quote_rule);
     add<lib::text::SubElem>(map, &lib::text::sub_show);
     add<lib::text::SuperElem>(map, &lib::text::super_show);
     add<lib::text::deco::UnderlineElem>(map, &lib::text::deco::underline_show);
