@@ -102,8 +102,8 @@ SourceResult<void> layout_line_numbers(Engine& engine, const FlowSettings& setti
             lib::pdf::artifact_of(
                 fc::content_concat(fc::content_new(std::move(step)), fc::content_new(std::move(display))),
                 lib::foundations::cast::ArtifactKind::LineNumber),
-            lib::foundations::element::property<lib::model::par::ParLine, lib::model::par::ParLine::kNumbering>(
-                std::nullopt));
+            lib::foundations::element::property<lib::model::par::ParLine,
+                                                lib::model::par::ParLine::kNumbering>(std::nullopt));
         MORLA_TRY_ASSIGN(Frame f, layout_single_frame(engine, body, split.next(key), shared, unbounded));
         const Abs lift = f.baseline().value_or(f.height());
         max_width = std::max(max_width, f.width());
