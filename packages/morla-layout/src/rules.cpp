@@ -17,8 +17,11 @@
 #include "morla_library/layout/transform.hpp"
 #include "morla_library/model/divider.hpp"
 #include "morla_library/model/emph.hpp"
+#include "morla_library/model/figure.hpp"
 #include "morla_library/model/heading.hpp"
+#include "morla_library/model/quote.hpp"
 #include "morla_library/model/strong.hpp"
+#include "morla_library/model/title.hpp"
 #include "morla_library/pdf/pdf.hpp"
 #include "morla_library/text/deco.hpp"
 #include "morla_library/text/highlight.hpp"
@@ -33,6 +36,7 @@
 #include "morla_library/visualize/line.hpp"
 #include "morla_library/visualize/rect.hpp"
 #include "rules/visual.hpp"
+#include "rules/model.hpp"
 
 namespace morla_layout {
 
@@ -192,7 +196,11 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::model::strong::StrongElem>(map, &strong_rule);
     add<lib::model::emph::EmphElem>(map, &emph_rule);
     add<lib::model::divider::DividerElem>(map, &rules::divider_rule);
+    add<lib::model::title::TitleElem>(map, &rules::title_rule);
     add<lib::model::heading::HeadingElem>(map, &heading_rule);
+    add<lib::model::figure::FigureElem>(map, &rules::figure_rule);
+    add<lib::model::figure::FigureCaption>(map, &rules::figure_caption_rule);
+    add<lib::model::quote::QuoteElem>(map, &rules::quote_rule);
     add<lib::text::SubElem>(map, &lib::text::sub_show);
     add<lib::text::SuperElem>(map, &lib::text::super_show);
     add<lib::text::deco::UnderlineElem>(map, &lib::text::deco::underline_show);

@@ -218,7 +218,9 @@ TEST(Transform, Baselines) {
     for (const Case& c : cases) {
         const Frame f = ok(run(env, c.fn, c.elem));
         ASSERT_EQ(f.baseline().has_value(), c.baseline.has_value()) << c.name;
-        if (c.baseline) EXPECT_NEAR(f.baseline()->to_pt(), *c.baseline, 1e-6) << c.name;
+        if (c.baseline) {
+            EXPECT_NEAR(f.baseline()->to_pt(), *c.baseline, 1e-6) << c.name;
+        }
     }
 }
 

@@ -69,6 +69,27 @@ TEST(Library, GlobalNamesInOrderWithTheirCategories) {
     EXPECT_EQ(lib().global.scope().get("heading")->category, fnd::scope::Category::Model);
 }
 
+// The model group in its order, `numbering` last; no `asset` without the
+// bundle feature.
+TEST(Library, ModelGroup) {
+    const auto& entries = lib().global.scope().entries();
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name.to_string());
+    auto index = [&](std::string_view n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    const std::vector<std::string_view> group = {
+        "document", "par",     "parbreak", "strong", "emph",     "list", "enum", "terms", "link",
+        "title",    "heading", "figure",   "quote",  "footnote", "ref",  "cite", "table", "numbering"};
+    for (std::size_t i = 1; i < group.size(); ++i)
+        EXPECT_LT(index(group[i - 1]), index(group[i])) << group[i];
+    for (std::string_view n : group)
+        EXPECT_EQ(lib().global.scope().get(n)->category, fnd::scope::Category::Model) << n;
+    EXPECT_EQ(lib().global.scope().get("asset"), nullptr);
+    const auto& numbering = lib().global.scope().get("numbering")->value;
+    ASSERT_EQ(numbering.kind(), fnd::ValueKind::Func);
+    // The next group starts uncategorised.
+    EXPECT_NE(lib().global.scope().get(names[index("numbering") + 1])->category, fnd::scope::Category::Model);
+}
+
 TEST(Library, StdMathAndSys) {
     const fnd::Value& std_value = lib().std_binding.value;
     ASSERT_EQ(std_value.kind(), fnd::ValueKind::Module);

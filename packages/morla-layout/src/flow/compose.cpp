@@ -311,7 +311,6 @@ SourceResult<Frame> finalize_insertions(InsertionArea area, FlowWork& work, Abs 
 }
 
 FlowValue<Frame> compose_column(FlowComposer& c, Locator locator, Regions regions) {
-    (void)locator;
     c.column_area = InsertionArea();
     if (c.work->note_spill) {
         std::vector<Frame> spill = std::move(*c.work->note_spill);
@@ -370,6 +369,10 @@ FlowValue<Frame> compose_column(FlowComposer& c, Locator locator, Regions region
     SourceResult<Frame> out = finalize_insertions(std::move(area), *c.work, c.config->notes.clearance,
                                                   c.config->notes.gap, std::move(std::get<Frame>(content)));
     if (!out) return FlowStop::fail(std::move(out).error());
+    if (c.config->line_number_scope != 2) {
+        SourceResult<void> numbered = layout_line_numbers(*c.engine, *c.config, locator, c.column, *out);
+        if (numbered.is_err()) return FlowStop::fail(std::move(numbered).error());
+    }
     return std::move(*out);
 }
 

@@ -280,6 +280,9 @@ FlowResult process_footnotes(FlowComposer& composer, const Regions& regions, con
                              Abs flow_need, bool breakable, bool migratable);
 SourceResult<Frame> finalize_insertions(InsertionArea area, FlowWork& work, Abs clearance, Abs gap,
                                         Frame inner);
+// Numbers the marked lines of a finished column in its margins.
+SourceResult<void> layout_line_numbers(Engine& engine, const FlowSettings& settings, Locator locator,
+                                       std::size_t column, Frame& output);
 
 // ---- distribution -------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 // The flow driver: settings, region after region, columns; and the
 // fragment entries every layouter lays nested content out through.
+#include <algorithm>
 #include <cmath>
 
 #include "flow/flow.hpp"
@@ -8,6 +9,7 @@
 #include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/page.hpp"
 #include "morla_library/model/footnote.hpp"
+#include "morla_library/model/par.hpp"
 #include "morla_library/pdf/artifact.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_timing/timing.hpp"
@@ -40,9 +42,25 @@ FlowSettings flow_settings(StyleChain shared, const Regions& regions, std::size_
     s.notes.clearance = resolve_length(el::get_from_styles<FootnoteEntry, 2>(shared), shared);
     s.notes.gap = resolve_length(el::get_from_styles<FootnoteEntry, 3>(shared), shared);
     s.notes.expand = regions.expand.x;
-    // Line numbers wait for the paragraph-line element; until then a page
-    // flow numbers no lines.
-    s.line_number_scope = 2;
+    if (kind == FlowKind::PageFlow) {
+        using lib::layout::PageElem;
+        using lib::model::par::ParLine;
+        s.line_number_scope =
+            static_cast<std::uint8_t>(el::get_from_styles<ParLine, ParLine::kNumberingScope>(shared));
+        // The clearance follows the page width, within 0.75em to 2.5em.
+        const bool flipped = el::get_from_styles<PageElem, PageElem::kFlipped>(shared);
+        const auto side = flipped ? el::get_from_styles<PageElem, PageElem::kHeight>(shared)
+                                  : el::get_from_styles<PageElem, PageElem::kWidth>(shared);
+        const Abs page_width = side.is_auto() ? Abs() : resolve_length(side.get(), shared);
+        const double size = lib::text::effective_font_size(shared).to_raw();
+        auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+        const double lo = std::max(0.0, finite(0.75 * size));
+        const double hi = std::max(0.0, finite(2.5 * size));
+        s.line_number_clearance =
+            Abs::raw(std::clamp(finite(0.026 * page_width.to_raw()), lo, std::max(lo, hi)));
+    } else {
+        s.line_number_scope = 2;
+    }
     s.shared = shared;
     s.kind = kind;
     return s;

@@ -110,6 +110,7 @@ InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece
     };
     c.lang = agreed<Lang>(shared, children, read_lang);
     c.fallback = el::get_from_styles<TextElem, TextElem::kFallback>(shared);
+    c.numbering_marker = morla_library::model::par::par_line_marker_from_styles(shared);
     c.cjk_latin_spacing =
         el::get_from_styles<TextElem, TextElem::kCjkLatinSpacing>(shared) != text::CjkLatinSpacing::None;
     return c;

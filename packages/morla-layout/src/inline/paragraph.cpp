@@ -6,6 +6,8 @@
 #include "morla_layout/inline/commit.hpp"
 #include "morla_layout/inline/linebreak.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/introspection/locator.hpp"
+#include "morla_library/introspection/tag.hpp"
 #include "morla_library/model/par.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_timing/timing.hpp"
@@ -84,10 +86,34 @@ morla_library::diag::SourceResult<Fragment> layout_inline(
         frame_width = std::min(width, Abs::raw(config.hanging_indent.to_raw() + widest));
     Fragment out;
     out.reserve(lines.size());
+    // Every numbered line carries a located marker at the left end of its
+    // baseline, where the flow finds it to place the line's number.
+    std::optional<morla_library::introspection::locator::SiblingLocator> markers;
+    morla_utils::Hash128 marker_key{};
+    if (config.numbering_marker) {
+        markers.emplace(locator);
+        morla_utils::Hasher h;
+        morla_library::foundations::content::content_hash(*config.numbering_marker, h);
+        marker_key = h.finish128();
+    }
     for (const Line& line : lines) {
         auto frame = commit_line(engine, p, line, frame_width, height, locator);
         if (frame.is_err()) return morla_utils::err(std::move(frame).error());
-        out.push_back(std::move(frame).value());
+        Frame f = std::move(frame).value();
+        if (markers) {
+            namespace tag = morla_library::introspection::tag;
+            const auto loc = markers->next_location(engine, marker_key, config.numbering_marker->span());
+            Content marker = *config.numbering_marker;
+            marker.set_location(loc);
+            const morla_library::layout::Point at{Abs(), f.baseline().value_or(f.height())};
+            std::vector<morla_library::layout::frame::FrameEntry> tags;
+            tags.emplace_back(
+                at, morla_library::layout::frame::FrameItem(tag::Tag::start_of(std::move(marker), {})));
+            tags.emplace_back(at,
+                              morla_library::layout::frame::FrameItem(tag::Tag::end_of(loc, marker_key, {})));
+            f.prepend_items(std::move(tags));
+        }
+        out.push_back(std::move(f));
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include "morla_layout/layout.hpp"
 #include "morla_layout/limits.hpp"
 #include "morla_layout/parallel.hpp"
+#include "morla_library/model/document.hpp"
 #include "morla_library/introspection/paged_introspector.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/frame_item.hpp"
@@ -63,13 +64,13 @@ std::shared_ptr<const lib::introspection::introspector::Introspector> paged_intr
     return std::make_shared<isp::PagedIntrospector>(std::move(input));
 }
 
+// The metadata the document's own styles give; top-level set rules update
+// it during realisation (the first text rule with a language fixes the
+// locale, so none is assumed here).
 lib::model::DocumentInfo document_info(StyleChain outer) {
     lib::model::DocumentInfo info;
-    const lib::text::Locale locale = lib::text::locale_from_styles(outer);
-    lib::model::DocumentInfo::Locale l;
-    l.lang = std::string(locale.lang.as_str());
-    if (locale.region) l.region = std::string(locale.region->as_str());
-    info.locale = std::move(l);
+    lib::model::document::document_info_from_styles(info, outer);
+    lib::model::document::document_info_locale_from_styles(info, outer);
     return info;
 }
 

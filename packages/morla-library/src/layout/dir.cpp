@@ -456,6 +456,10 @@ Value FieldValue<layout::OuterVAlignment>::into_value(layout::OuterVAlignment a)
         a == layout::OuterVAlignment::Top ? VAlignment::Top : VAlignment::Bottom));
 }
 
+Value FieldValue<layout::HAlignment>::into_value(layout::HAlignment h) {
+    return value_from_dynamic(layout::Alignment::horizontal(h));
+}
+
 Value FieldValue<layout::OuterHAlignment>::into_value(layout::OuterHAlignment a) {
     using layout::HAlignment;
     static constexpr HAlignment kAligns[] = {HAlignment::Start, HAlignment::Left, HAlignment::Right,

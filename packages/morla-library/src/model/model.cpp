@@ -2,6 +2,7 @@
 #include "morla_library/model/model.hpp"
 
 #include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/native.hpp"
 #include "morla_library/library.hpp"
 #include "morla_library/model/asset.hpp"
 #include "morla_library/model/cite.hpp"
@@ -10,15 +11,18 @@
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/enum.hpp"
 #include "morla_library/model/figure.hpp"
+#include "morla_library/model/footnote.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/link.hpp"
 #include "morla_library/model/list.hpp"
+#include "morla_library/model/numbering.hpp"
 #include "morla_library/model/par.hpp"
 #include "morla_library/model/quote.hpp"
 #include "morla_library/model/reference.hpp"
 #include "morla_library/model/strong.hpp"
 #include "morla_library/model/table.hpp"
 #include "morla_library/model/terms.hpp"
+#include "morla_library/model/title.hpp"
 
 namespace morla_library::model {
 
@@ -32,23 +36,26 @@ void bind_element(foundations::scope::Scope& s) {
 
 void define_model_module(foundations::scope::Scope& global, const library::Features& features) {
     global.set_category(foundations::scope::Category::Model);
+    bind_element<document::DocumentElem>(global);
     if (features.has(library::Features::kBundle)) bind_element<asset::AssetElem>(global);
     bind_element<par::ParElem>(global);
     bind_element<par::ParbreakElem>(global);
     bind_element<strong::StrongElem>(global);
     bind_element<emph::EmphElem>(global);
-    bind_element<link::LinkElem>(global);
-    bind_element<heading::HeadingElem>(global);
-    bind_element<divider::DividerElem>(global);
-    bind_element<figure::FigureElem>(global);
-    bind_element<reference::RefElem>(global);
-    bind_element<table::TableElem>(global);
     bind_element<list::ListElem>(global);
     bind_element<enum_::EnumElem>(global);
     bind_element<terms::TermsElem>(global);
+    bind_element<link::LinkElem>(global);
+    bind_element<title::TitleElem>(global);
+    bind_element<heading::HeadingElem>(global);
+    bind_element<divider::DividerElem>(global);
+    bind_element<figure::FigureElem>(global);
     bind_element<quote::QuoteElem>(global);
-    bind_element<document::DocumentElem>(global);
+    bind_element<footnote::FootnoteElem>(global);
+    bind_element<reference::RefElem>(global);
     bind_element<cite::CiteElem>(global);
+    bind_element<table::TableElem>(global);
+    global.define_native(numbering::kNumbering);
     global.set_category(foundations::scope::Category::None);
 }
 

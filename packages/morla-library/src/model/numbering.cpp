@@ -6,6 +6,8 @@
 #include <string>
 
 #include "morla_library/engine.hpp"
+#include "morla_library/foundations/args.hpp"
+#include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_utils/utf8.hpp"
@@ -382,5 +384,50 @@ const Numbering& numbering_arabic() {
     static const Numbering* one = new Numbering(numbering_pattern_parse("1").value());
     return *one;
 }
+
+// ---- the `numbering` function ---------------------------------------------------
+
+namespace {
+
+namespace args = fnd::args;
+namespace native = fnd::native;
+
+diag::SourceResult<Value> numbering_call(engine::Engine& engine, const fnd::context::Context& context,
+                                         args::Args& a) {
+    MORLA_TRY_ASSIGN(Numbering numbering, args::expect_positional<args::NumberingCast>(a, "numbering"));
+    MORLA_TRY_ASSIGN(std::vector<std::uint64_t> numbers,
+                     args::take_all_positional<args::NonNegativeIntCast>(a));
+    const Span span = a.span;
+    MORLA_TRY(a.finish());
+    return numbering_apply_value(numbering, engine, context, span, numbers);
+}
+
+std::vector<native::ParamInfo> numbering_params() {
+    return {native::param_positional(
+                "numbering", args::NumberingCast::input(),
+                "Defines how the numbering works.\n\nA pattern string whose counting symbols (`1`, `a`, `A`, "
+                "`i`, `I`, `*` and the others) stand for the numbers, with the text around them kept, "
+                "or a function that receives the numbers as arguments.",
+                "numbering::numbering"),
+            native::param_variadic("numbers", args::NonNegativeIntCast::input(),
+                                   "The numbers to apply the numbering to. Must be non-negative.",
+                                   "numbering::numbers")};
+}
+
+}  // namespace
+
+const native::NativeFuncRecord kNumbering = {
+    .call = &numbering_call,
+    .name = "numbering",
+    .title = "Numbering",
+    .docs =
+        "Applies a numbering to a sequence of numbers.\n\nWith a pattern the numbers are written "
+        "in the pattern's numeral systems, the pattern's other text kept; with a function the "
+        "function is called with the numbers.\n\n```example\n#numbering(\"1.a)\", 2, 3)\n```",
+    .source_path = "model/numbering",
+    .qualified_name = "numbering",
+    .params = &numbering_params,
+    .returns = &native::returns_any,
+};
 
 }  // namespace morla_library::model::numbering

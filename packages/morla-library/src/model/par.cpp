@@ -8,12 +8,19 @@
 
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dict_finish.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/introspection/counter.hpp"
 #include "morla_library/layout/sides.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::model::par::ParElem)
 MORLA_DEFINE_ELEMENT(morla_library::model::par::ParbreakElem)
+MORLA_DEFINE_ELEMENT(morla_library::model::par::ParLine)
+MORLA_DEFINE_ELEMENT(morla_library::model::par::ParLineMarker)
 
 namespace morla_library::model::par {
 
@@ -169,6 +176,12 @@ const void* ParElem::capability(fnd::content::CapabilityId id) {
     return id == &fnd::content::Taggable::kTag ? &kTaggable : nullptr;
 }
 
+fnd::scope::Scope ParElem::scope() {
+    fnd::scope::Scope s;
+    s.define_func("line", fnd::func::Func::element(fnd::content::element_of<ParLine>()));
+    return s;
+}
+
 Content parbreak_content() {
     static const Content* const kParbreak = new Content(fnd::content::content_new(ParbreakElem{}));
     return *kParbreak;
@@ -180,6 +193,68 @@ void styles_push_par_flag(fnd::styles::Styles& styles, bool justify) {
 
 HintedResult<LineNumberingScope> line_number_scope_from_value(Value v) {
     return fnd::enums::enum_from_value<LineNumberingScope>(std::move(v));
+}
+
+// ---- paragraph lines ------------------------------------------------------------
+
+diag::SourceResult<Content> ParLine::construct(engine::Engine&, fnd::args::Args& args) {
+    return el::construct_refused(args);
+}
+
+std::optional<Numbering> par_line_numbering_from_styles(const fnd::styles::StyleChain& chain) {
+    return el::get_from_styles<ParLine, ParLine::kNumbering>(chain);
+}
+
+void par_line_numbering_push(fnd::styles::Styles& styles, std::optional<Numbering> numbering) {
+    styles.push(el::property<ParLine, ParLine::kNumbering>(std::move(numbering)));
+}
+
+diag::SourceResult<Content> ParLineMarker::construct(engine::Engine&, fnd::args::Args& args) {
+    return el::construct_refused(args);
+}
+
+const void* ParLineMarker::capability(fnd::content::CapabilityId id) {
+    // Lines are numbered by the flow, which steps the counter itself.
+    static constexpr introspection::counter::Count kCount{
+        [](const Content&) { return std::optional<introspection::counter::CounterUpdate>(); }};
+    if (id == &introspection::counter::Count::kTag) return &kCount;
+    return fnd::content::marker_capability<fnd::content::Locatable, fnd::selector::NotQueryable>(id);
+}
+
+void ParLineMarker::hash_internal(morla_utils::Hasher& h) const {
+    h.write_bool(numbering.has_value());
+    if (numbering) numbering::numbering_hash(*numbering, h);
+    fnd::field_value::field_hash(number_align, h);
+    fnd::field_value::field_hash(number_margin, h);
+    fnd::field_value::field_hash(number_clearance, h);
+}
+
+void ParLineMarker::debug(const Content& c, std::string& out, bool) {
+    const ParLineMarker& m = c.as<ParLineMarker>();
+    out += "ParLineMarker { numbering: ";
+    if (m.numbering) {
+        out += fnd::repr::value_repr(numbering::numbering_to_value(*m.numbering)).view();
+    } else {
+        out += "none";
+    }
+    out += ", number_align: ";
+    out += fnd::repr::value_repr(fnd::field_value::into_value(m.number_align)).view();
+    out += ", number_margin: ";
+    out += fnd::repr::value_repr(fnd::field_value::into_value(m.number_margin)).view();
+    out += ", number_clearance: ";
+    out += fnd::repr::value_repr(fnd::field_value::into_value(m.number_clearance)).view();
+    out += " }";
+}
+
+std::optional<Content> par_line_marker_from_styles(const fnd::styles::StyleChain& chain) {
+    std::optional<Numbering> numbering = par_line_numbering_from_styles(chain);
+    if (!numbering) return std::nullopt;
+    ParLineMarker m;
+    m.numbering = std::move(numbering);
+    m.number_align = el::get_from_styles<ParLine, ParLine::kNumberAlign>(chain);
+    m.number_margin = el::get_from_styles<ParLine, ParLine::kNumberMargin>(chain);
+    m.number_clearance = el::get_from_styles<ParLine, ParLine::kNumberClearance>(chain);
+    return fnd::content::content_new(std::move(m));
 }
 
 }  // namespace morla_library::model::par

@@ -23,10 +23,6 @@ MORLA_DEFINE_ELEMENT(morla_library::text::RawLine)
 
 namespace morla_library::foundations::field_value {
 
-Value FieldValue<layout::HAlignment>::into_value(layout::HAlignment h) {
-    return value_from_dynamic(layout::Alignment::horizontal(h));
-}
-
 bool FieldValue<text::raw::RawSyntaxes>::equals(const text::raw::RawSyntaxes& a,
                                                 const text::raw::RawSyntaxes& b) {
     if (a.sources.size() != b.sources.size()) return false;

@@ -81,6 +81,8 @@ struct InlineConfig {
     HAlign align = HAlign::Left;
     std::optional<bool> hyphenate;
     Dir dir = Dir::Ltr;
+    // A `par-line-marker` while lines are numbered.
+    std::optional<Content> numbering_marker;
 };
 
 // The text direction of a chain: its `dir`, or by its language.

@@ -229,6 +229,13 @@ struct FieldValue<layout::OuterVAlignment> {
     }
 };
 template <>
+struct FieldValue<layout::HAlignment> {
+    static foundations::Value into_value(layout::HAlignment h);
+    static void hash(layout::HAlignment h, morla_utils::Hasher& hasher) {
+        hasher.write_u8(static_cast<std::uint8_t>(h));
+    }
+};
+template <>
 struct FieldValue<layout::OuterHAlignment> {
     static foundations::Value into_value(layout::OuterHAlignment a);
     static void hash(layout::OuterHAlignment a, morla_utils::Hasher& h) {

@@ -27,6 +27,10 @@ namespace morla_library::engine {
 class Engine;
 }
 
+namespace morla_library::foundations::native {
+struct NativeFuncRecord;
+}
+
 namespace morla_library::model::numbering {
 
 using foundations::Str;
@@ -111,6 +115,9 @@ diag::SourceResult<Value> numbering_apply_value(const Numbering& numbering, engi
 
 // The pattern "1", parsed once and shared.
 const Numbering& numbering_arabic();
+
+// The language's `numbering` function: a numbering applied to numbers.
+extern const foundations::native::NativeFuncRecord kNumbering;
 
 }  // namespace morla_library::model::numbering
 

@@ -2,8 +2,10 @@
 // Paragraphs and paragraph breaks. The paragraph's settings are what the
 // flow and paragraph layout read from the style chain; two of them
 // (`first-line-indent`, `justification-limits`) fold part by part.
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <tuple>
 
 #include "morla_library/diag.hpp"
@@ -14,7 +16,9 @@
 #include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/field_value.hpp"
 #include "morla_library/foundations/smart.hpp"
+#include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/units.hpp"
+#include "morla_library/model/numbering.hpp"
 
 namespace morla_library::model::par {
 
@@ -73,6 +77,107 @@ enum class LineNumberingScope : std::uint8_t { Document, Page };
 
 // "document" or "page"; anything else fails with the cast error listing both.
 HintedResult<LineNumberingScope> line_number_scope_from_value(Value v);
+
+}  // namespace morla_library::model::par
+
+namespace morla_library::foundations::enums {
+template <>
+std::span<const EnumEntry> enum_entries<model::par::LineNumberingScope>() noexcept;
+}
+
+namespace morla_library::foundations::field_value {
+template <>
+struct FieldValue<model::par::LineNumberingScope> {
+    static Value into_value(model::par::LineNumberingScope s) { return Value::from_str(enums::enum_name(s)); }
+    static void hash(model::par::LineNumberingScope s, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(s));
+    }
+};
+}  // namespace morla_library::foundations::field_value
+
+namespace morla_library::model::par {
+
+using numbering::Numbering;
+
+// The line-numbering settings of paragraphs (`par.line`). No such element is
+// ever placed: it exists for set rules, and its fields live only in styles.
+struct ParLine {
+    static constexpr el::ElementInfo kInfo{.name = "line",
+                                           .title = "Paragraph Line",
+                                           .docs =
+                                               "A paragraph line.\n\nThis element is exclusively used for "
+                                               "line number configuration through set rules and cannot be "
+                                               "placed.",
+                                           .source_path = "model/par",
+                                           .type_name = "ParLine"};
+    static constexpr std::array<std::string_view, 1> kKeywords{"line numbering"};
+    enum Field : std::uint8_t {
+        kNumbering = 0,
+        kNumberAlign,
+        kNumberMargin,
+        kNumberClearance,
+        kNumberingScope
+    };
+    static constexpr auto kFields = std::tuple{
+        el::StyleOnly<std::optional<Numbering>, foundations::args::OptionalNumberingCast,
+                      [] { return std::optional<Numbering>(); }>{
+            "numbering",
+            "How to number each line. Accepts a numbering pattern or function taking a single number."},
+        el::StyleOnly<Smart<layout::HAlignment>,
+                      foundations::args::SmartCast<foundations::args::HAlignmentCast>,
+                      [] { return Smart<layout::HAlignment>::auto_(); }>{
+            "number-align",
+            "The alignment of line numbers associated with each line.\n\nThe default of `auto` lets the "
+            "numbers grow away from the text, considering the margin they are in and the text direction."},
+        el::StyleOnly<layout::OuterHAlignment, foundations::args::OuterHAlignmentCast,
+                      [] { return layout::OuterHAlignment::Start; }>{
+            "number-margin",
+            "The margin at which line numbers appear.\n\nIn a document with several columns, the numbers of "
+            "paragraphs in the last column always appear in the `end` margin."},
+        el::StyleOnly<Smart<Length>, foundations::args::SmartLengthCast,
+                      [] { return Smart<Length>::auto_(); }>{
+            "number-clearance",
+            "The distance between line numbers and text.\n\nThe default of `auto` adapts it to the page "
+            "width."},
+        el::StyleOnly<LineNumberingScope, foundations::args::EnumCast<LineNumberingScope>,
+                      [] { return LineNumberingScope::Document; }>{
+            "numbering-scope",
+            "Controls when to reset line numbering.\n\nThe scope must be the same for all pages of a run, "
+            "so its set rules belong before any page content."},
+    };
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::Locatable>(id);
+    }
+};
+
+// The `par.line` numbering in force; none when lines are not numbered.
+std::optional<Numbering> par_line_numbering_from_styles(const foundations::styles::StyleChain& chain);
+// Appends a `numbering` property of `par.line` (none switches numbering off).
+void par_line_numbering_push(foundations::styles::Styles& styles, std::optional<Numbering> numbering);
+
+// Left by paragraph layout at every numbered line: the line settings in
+// force at the paragraph. Only layout makes one.
+struct ParLineMarker {
+    std::optional<Numbering> numbering;
+    Smart<layout::HAlignment> number_align = Smart<layout::HAlignment>::auto_();
+    layout::OuterHAlignment number_margin = layout::OuterHAlignment::Start;
+    Smart<Length> number_clearance = Smart<Length>::auto_();
+
+    static constexpr el::ElementInfo kInfo{.name = "par-line-marker",
+                                           .title = "Par Line Marker",
+                                           .docs = "A marker for a numbered line of a paragraph.",
+                                           .source_path = "model/par",
+                                           .type_name = "ParLineMarker"};
+    static constexpr std::tuple<> kFields{};
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+    static const void* capability(foundations::content::CapabilityId id);
+    void hash_internal(morla_utils::Hasher& h) const;
+    static void debug(const Content& c, std::string& out, bool alternate);
+};
+
+// The marker of the line settings in force; none when numbering is off.
+std::optional<Content> par_line_marker_from_styles(const foundations::styles::StyleChain& chain);
 
 struct ParElem {
     std::optional<Length> leading;
@@ -141,6 +246,8 @@ struct ParElem {
         el::Required<&ParElem::body, foundations::args::ContentCast>{"body",
                                                                      "The contents of the paragraph."},
     };
+    // One binding: `line`, the paragraph-line element.
+    static foundations::scope::Scope scope();
     static const void* capability(foundations::content::CapabilityId id);
 };
 
@@ -170,11 +277,6 @@ void styles_push_par_flag(foundations::styles::Styles& styles, bool justify);
 
 }  // namespace morla_library::model::par
 
-namespace morla_library::foundations::enums {
-template <>
-std::span<const EnumEntry> enum_entries<model::par::LineNumberingScope>() noexcept;
-}
-
 namespace morla_library::foundations::field_value {
 template <>
 struct FieldValue<model::par::JustificationLimits> {
@@ -199,3 +301,5 @@ struct FieldValue<enums::Linebreaks> {
 
 MORLA_DECLARE_ELEMENT(morla_library::model::par::ParElem)
 MORLA_DECLARE_ELEMENT(morla_library::model::par::ParbreakElem)
+MORLA_DECLARE_ELEMENT(morla_library::model::par::ParLine)
+MORLA_DECLARE_ELEMENT(morla_library::model::par::ParLineMarker)

@@ -1,5 +1,6 @@
 #pragma once
 // A quotation, inline in running text or set apart as a block.
+#include <cstdint>
 #include <optional>
 #include <tuple>
 #include <variant>
@@ -20,6 +21,17 @@ struct FieldValue<args::ContentOrLabelCast::Output> {
     static bool equals(const args::ContentOrLabelCast::Output& a, const args::ContentOrLabelCast::Output& b) {
         return values_equal(into_value(a), into_value(b));
     }
+};
+}  // namespace morla_library::foundations::field_value
+
+namespace morla_library::model::quote {
+struct QuoteDepth;
+}
+namespace morla_library::foundations::field_value {
+template <>
+struct FieldValue<model::quote::QuoteDepth> {
+    static Value into_value(model::quote::QuoteDepth d);
+    static void hash(model::quote::QuoteDepth d, morla_utils::Hasher& h);
 };
 }  // namespace morla_library::foundations::field_value
 
@@ -55,6 +67,19 @@ struct QuoteElem {
     };
     static const void* capability(foundations::content::CapabilityId id) noexcept;
 };
+
+// The nesting depth of quotes, an internal property summed over the chain.
+struct QuoteDepth {
+    std::uint64_t value = 0;
+    friend constexpr bool operator==(QuoteDepth, QuoteDepth) noexcept = default;
+};
+inline constexpr std::uint8_t kQuoteDepthField = 4;
+
+// The body between the marks of the text language: double marks at even
+// depth, single marks at odd depth; quotes inside see the depth raised.
+Content quoted_body(Content body, const foundations::styles::StyleChain& chain);
+// An em dash, a space and the attribution (a label becomes its citation).
+Content attribution_content(const QuoteElem::Attribution& attribution, morla_syntax::Span span);
 
 // A block quote is padded by 1em on both sides with 2.4em above and 1.8em
 // below; an inline quote brings no styles.

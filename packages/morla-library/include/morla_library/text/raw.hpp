@@ -32,16 +32,6 @@ class TrackedWorld;
 struct Routines;
 }  // namespace morla_library::engine
 
-namespace morla_library::foundations::field_value {
-template <>
-struct FieldValue<layout::HAlignment> {
-    static Value into_value(layout::HAlignment h);
-    static void hash(layout::HAlignment h, morla_utils::Hasher& hasher) {
-        hasher.write_u8(static_cast<std::uint8_t>(h));
-    }
-};
-}  // namespace morla_library::foundations::field_value
-
 namespace morla_library::text {
 
 using morla_syntax::Span;

@@ -1,0 +1,20 @@
+#pragma once
+// Paged rules of the document title, figures and their captions, and quotes.
+#include "morla_library/diag.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/styles.hpp"
+
+namespace morla_layout::rules {
+
+using morla_library::diag::SourceResult;
+using morla_library::engine::Engine;
+using morla_library::foundations::content::Content;
+using morla_library::foundations::styles::StyleChain;
+
+SourceResult<Content> title_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+SourceResult<Content> figure_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+SourceResult<Content> figure_caption_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+SourceResult<Content> quote_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+
+}  // namespace morla_layout::rules
