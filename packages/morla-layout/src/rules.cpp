@@ -15,7 +15,11 @@
 #include "morla_library/layout/hide.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/model/emph.hpp"
+#include "morla_library/model/footnote.hpp"
 #include "morla_library/model/heading.hpp"
+#include "morla_library/model/link.hpp"
+#include "morla_library/model/outline.hpp"
+#include "morla_library/model/reference.hpp"
 #include "morla_library/model/strong.hpp"
 #include "morla_library/pdf/pdf.hpp"
 #include "morla_library/text/deco.hpp"
@@ -26,6 +30,7 @@
 #include "morla_library/text/shift.hpp"
 #include "morla_library/text/smallcaps.hpp"
 #include "morla_library/text/text.hpp"
+#include "rules/references.hpp"
 
 namespace morla_layout {
 
@@ -184,7 +189,15 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     // still missing are left out.
     add<lib::model::strong::StrongElem>(map, &strong_rule);
     add<lib::model::emph::EmphElem>(map, &emph_rule);
+    add<lib::model::link::LinkMarker>(map, &rules::link_marker_rule);
+    add<lib::model::link::LinkElem>(map, &rules::link_rule);
+    add<lib::model::link::DirectLinkElem>(map, &rules::direct_link_rule);
     add<lib::model::heading::HeadingElem>(map, &heading_rule);
+    add<lib::model::footnote::FootnoteElem>(map, &rules::footnote_rule);
+    add<lib::model::footnote::FootnoteEntry>(map, &rules::footnote_entry_rule);
+    add<lib::model::outline::OutlineElem>(map, &rules::outline_rule);
+    add<lib::model::outline::OutlineEntry>(map, &rules::outline_entry_rule);
+    add<lib::model::reference::RefElem>(map, &rules::reference_show_rule);
     add<lib::text::SubElem>(map, &lib::text::sub_show);
     add<lib::text::SuperElem>(map, &lib::text::super_show);
     add<lib::text::deco::UnderlineElem>(map, &lib::text::deco::underline_show);

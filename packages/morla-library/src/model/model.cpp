@@ -8,9 +8,11 @@
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/enum.hpp"
 #include "morla_library/model/figure.hpp"
+#include "morla_library/model/footnote.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/link.hpp"
 #include "morla_library/model/list.hpp"
+#include "morla_library/model/outline.hpp"
 #include "morla_library/model/par.hpp"
 #include "morla_library/model/quote.hpp"
 #include "morla_library/model/reference.hpp"
@@ -38,6 +40,8 @@ void define_model_module(foundations::scope::Scope& global, const library::Featu
     bind_element<heading::HeadingElem>(global);
     bind_element<figure::FigureElem>(global);
     bind_element<reference::RefElem>(global);
+    bind_element<footnote::FootnoteElem>(global);
+    bind_element<outline::OutlineElem>(global);
     bind_element<table::TableElem>(global);
     bind_element<list::ListElem>(global);
     bind_element<enum_::EnumElem>(global);
