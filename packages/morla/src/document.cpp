@@ -34,8 +34,7 @@ namespace nr = morla_library::native_rules;
 // The native show rules the system has so far: context elements show what
 // their function gives and counter displays their numbers; updates and
 // metadata and outline prefix records show nothing; a constructed
-// document is an error outside
-// bundles; then the paged rules.
+// document is an error outside bundles; then the paged rules.
 nr::NativeRuleMap system_native_rules() {
     namespace fc = morla_library::foundations::content;
     using morla_library::foundations::target::Target;

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "font_world.hpp"
 #include "morla/document.hpp"
-#include "morla_kit/fonts.hpp"
 #include "morla_layout/layout.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/layout/frame.hpp"
@@ -31,27 +31,7 @@ using lib::layout::frame::GroupItem;
 using lib::layout::frame::LinkItem;
 using lib::layout::frame::TextItem;
 
-class FontWorld final : public lib::world::World {
-public:
-    morla_utils::Result<morla_syntax::Source, lib::world::FileError> source(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotSource, {}});
-    }
-    morla_utils::Result<lib::foundations::bytes::Bytes, lib::world::FileError> file(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotFound, {}});
-    }
-    std::optional<lib::foundations::Datetime> today(
-        std::optional<lib::foundations::Duration>) const override {
-        return std::nullopt;
-    }
-    const lib::text::font::FontBook& book() const override {
-        return morla_kit::fonts::embedded_font_set()->book();
-    }
-    std::optional<lib::text::font::FontData> font(std::size_t index) const override {
-        return morla_kit::fonts::embedded_font_set()->font(index);
-    }
-};
+using morla_test::FontWorld;
 
 struct TextRun {
     std::string text;
@@ -64,7 +44,8 @@ void collect(const Frame& frame, double x, double y, std::size_t page, std::vect
     for (const auto& entry : frame.entries()) {
         const double at = x + entry.pos.x.to_pt(), down = y + entry.pos.y.to_pt();
         if (const auto* g = entry.item.get_if<GroupItem>()) collect(g->frame, at, down, page, runs, links);
-        if (const auto* t = entry.item.get_if<TextItem>()) runs.push_back({std::string(t->text.view()), at, down, page});
+        if (const auto* t = entry.item.get_if<TextItem>())
+            runs.push_back({std::string(t->text.view()), at, down, page});
         if (entry.item.get_if<LinkItem>()) ++links;
     }
 }
@@ -101,9 +82,7 @@ Compiled compile(const std::string& body, const std::function<void(lib::engine::
         "#set text(font: \"Source Serif 4\", size: 10pt)\n" +
         body;
     const FontWorld world;
-    auto id = morla_syntax::path::path_id_intern(morla_syntax::path::RootedPath{
-        morla_syntax::path::PathRoot::project(), morla_syntax::path::vpath_new("/main.mrl").value()});
-    const morla_syntax::Source source = morla_syntax::source::source_new(id.value(), text);
+    const morla_syntax::Source source = morla_test::main_source(text);
     diag::Sink sink;
     Compiled c;
     auto content = morla::evaluate_document(world, source, sink);
@@ -114,8 +93,8 @@ Compiled compile(const std::string& body, const std::function<void(lib::engine::
     std::optional<morla_layout::pages::PagedDocument> doc;
     const morla::LayoutStep step = [&](lib::engine::Engine& e)
         -> diag::SourceResult<std::shared_ptr<const lib::introspection::introspector::Introspector>> {
-        MORLA_TRY_ASSIGN(auto laid,
-                         morla_layout::layout_document(e, content.value(), lib::foundations::styles::StyleChain()));
+        MORLA_TRY_ASSIGN(auto laid, morla_layout::layout_document(e, content.value(),
+                                                                  lib::foundations::styles::StyleChain()));
         if (each_pass) each_pass(e);
         auto introspector = laid.introspector;
         doc = std::move(laid);
@@ -130,7 +109,8 @@ Compiled compile(const std::string& body, const std::function<void(lib::engine::
     }
     for (const auto& d : diag::sink_into_warnings(std::move(sink))) c.warnings.push_back(describe(d));
     if (doc) {
-        for (std::size_t i = 0; i < doc->pages.size(); ++i) collect(doc->pages[i].frame, 0, 0, i + 1, c.runs, c.links);
+        for (std::size_t i = 0; i < doc->pages.size(); ++i)
+            collect(doc->pages[i].frame, 0, 0, i + 1, c.runs, c.links);
     }
     return c;
 }
@@ -170,7 +150,7 @@ TEST(Outline, PrefixesAlignAcrossLevelsWithinThreePasses) {
         return x;
     };
     const TextRun top2 = entry("Top2"), top10 = entry("Top10"), mid2 = entry("Mid2"), mid10 = entry("Mid10"),
-              low2 = entry("Low2");
+                  low2 = entry("Low2");
     (void)top_y;
     // Inner contents of one level start at one position, the tenth's too.
     EXPECT_NEAR(top2.x, top10.x, 0.01);
@@ -191,6 +171,22 @@ TEST(Outline, UnnumberedEntriesIndentByTheFallback) {
     EXPECT_NEAR(g - b, 12.0, 0.01);
 }
 
+TEST(Outline, PagesInTheirPagesNumbering) {
+    const Compiled c =
+        compile("#set page(numbering: \"i\")\n#outline(title: none)\n= Alpha\n#pagebreak()\n= Beta\n");
+    ASSERT_TRUE(c.ok) << c.errors.front();
+    // The entries' numbers follow a space and a word joiner.
+    std::map<std::string, int> count;
+    for (const TextRun& r : c.runs) {
+        std::string t = r.text;
+        for (std::string_view cut : {" ", "\u2060"})
+            while (t.rfind(cut, 0) == 0) t.erase(0, cut.size());
+        if (r.page == 1) ++count[t];
+    }
+    EXPECT_EQ(count["ii"], 1);  // Beta's entry
+    EXPECT_EQ(count["i"], 2);   // Alpha's entry and the page number
+}
+
 TEST(Outline, Errors) {
     struct Case {
         std::string body;
@@ -199,7 +195,8 @@ TEST(Outline, Errors) {
     const Case cases[] = {
         {"#outline(target: par)\nText", "cannot outline par"},
         {"#show outline.entry: it => it.indented(none, [x])\n#outline(title: none)\n= A\n", ""},
-        {"#context outline.entry(1, heading[A]).indented(none, [x])", "must be called within the context of an outline"},
+        {"#context outline.entry(1, heading[A]).indented(none, [x])",
+         "must be called within the context of an outline"},
         {"#prefix-info(here())", "unknown variable: prefix-info"},
         {"#outline(depth: 0)", "number must be positive"},
     };
@@ -244,7 +241,8 @@ TEST(Link, Descriptions) {
     struct Case {
         std::string body, dest, lang, expected;
     };
-    const std::string doc = "#set heading(numbering: \"1.a\")\n= A <a>\n== B <b>\n#heading(numbering: none)[C] <c>\n\nPar. <p>\n";
+    const std::string doc =
+        "#set heading(numbering: \"1.a\")\n= A <a>\n== B <b>\n#heading(numbering: none)[C] <c>\n\nPar. <p>\n";
     const Case cases[] = {
         {"", "https://example.com", "en", "https://example.com"},
         {"", "mailto:me@example.com", "en", "Email me@example.com"},
@@ -262,8 +260,9 @@ TEST(Link, Descriptions) {
 }
 
 TEST(Link, ShowsItsBodyAndLinksIt) {
-    const Compiled c = compile("#link(\"mailto:me@example.com\") #link(\"tel:+1\") #link(\"https://x.org\")[site]\n"
-                               "#link((page: 1, x: 0pt, y: 0pt))[top]");
+    const Compiled c = compile(
+        "#link(\"mailto:me@example.com\") #link(\"tel:+1\") #link(\"https://x.org\")[site]\n"
+        "#link((page: 1, x: 0pt, y: 0pt))[top]");
     ASSERT_TRUE(c.ok);
     EXPECT_EQ(c.find("me@example.com").text.rfind("me@example.com", 0), 0u);
     EXPECT_EQ(c.find("+1").text.rfind("+1", 0), 0u);
@@ -302,10 +301,12 @@ TEST(Reference, Messages) {
     const Case cases[] = {
         {"@x", "label `<x>` does not exist in the document"},
         {"#ref(<x>, form: \"page\")", "label `<x>` does not exist in the document"},
-        {"= A <a>\n@a", "cannot reference heading without numbering | you can enable heading numbering with "
-                        "`#set heading(numbering: \"1.\")`"},
-        {"$ x $ <e>\n@e", "cannot reference equation without numbering | you can enable equation numbering with "
-                          "`#set math.equation(numbering: \"1.\")`"},
+        {"= A <a>\n@a",
+         "cannot reference heading without numbering | you can enable heading numbering with "
+         "`#set heading(numbering: \"1.\")`"},
+        {"$ x $ <e>\n@e",
+         "cannot reference equation without numbering | you can enable equation numbering with "
+         "`#set math.equation(numbering: \"1.\")`"},
         {"Par. <p>\n\n@p", "cannot reference text"},
         {"#set page(numbering: none)\nPar. <p>\n\n#ref(<p>, form: \"page\")",
          "cannot reference without page numbering | you can enable page numbering with "
@@ -320,7 +321,8 @@ TEST(Reference, Messages) {
 }
 
 TEST(Footnote, NumbersReferencesAndLinks) {
-    const Compiled c = compile("A#footnote[one] B#footnote[two] <two> C#footnote[three] D#footnote(<two>) @two");
+    const Compiled c =
+        compile("A#footnote[one] B#footnote[two] <two> C#footnote[three] D#footnote(<two>) @two");
     ASSERT_TRUE(c.ok) << c.errors.front();
     EXPECT_TRUE(own_warnings(c).empty());
     // Three entries; the reference footnote and the `ref` show the second's
@@ -344,8 +346,9 @@ TEST(Footnote, ReferenceErrorsAndCycles) {
         {"#footnote(<b>) <a> #footnote(<a>) <b>", "footnote references form a cycle"},
         {"#footnote(<b>) <a> #footnote(<c>) <b> #footnote(<a>) <c>", "footnote references form a cycle"},
         {"#footnote(<nope>)", "label `<nope>` does not exist in the document"},
-        {"#footnote.entry[x]", "footnote entry must have a location | try using a query or a show rule to "
-                               "customize the footnote instead"},
+        {"#footnote.entry[x]",
+         "footnote entry must have a location | try using a query or a show rule to "
+         "customize the footnote instead"},
     };
     for (const Case& k : cases) {
         const Compiled c = compile(k.body);

@@ -106,7 +106,8 @@ RuleResult footnote_rule(const Content& elem, Engine& engine, const StyleChain& 
 
 RuleResult footnote_entry_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
     MORLA_TRY_ASSIGN(auto parts, footnote::footnote_entry_realize(elem, engine, styles));
-    const Length indent = el::get_resolved<&footnote::FootnoteEntry::indent>(elem.as<footnote::FootnoteEntry>(), styles);
+    const Length indent =
+        el::get_resolved<&footnote::FootnoteEntry::indent>(elem.as<footnote::FootnoteEntry>(), styles);
     morla_utils::CowVec<Content> items;
     items.push_back(h_length(indent));
     items.push_back(marker_tag(std::move(parts.first), lib::pdf::PdfMarkerKind::Label));
@@ -161,13 +162,11 @@ RuleResult outline_entry_rule(const Content& elem, Engine& engine, const StyleCh
         block = fc::content_new(std::move(b)).spanned(span);
     } else {
         MORLA_TRY_ASSIGN(block, outline::outline_entry_indented(e, engine, context, span, std::move(prefix),
-                                                                std::move(inner),
-                                                                Length::from_em(Em(0.5))));
+                                                                std::move(inner), Length::from_em(Em(0.5))));
     }
     MORLA_TRY_ASSIGN(lib::foundations::content::Location location,
                      lib::diag::hinted_at_span(outline::outline_entry_location(e), span));
-    return link::link_marker_new(std::move(block), link::LinkDest(location),
-                                 lib::foundations::Str(alt));
+    return link::link_marker_new(std::move(block), link::LinkDest(location), lib::foundations::Str(alt));
 }
 
 }  // namespace morla_layout::rules

@@ -81,7 +81,8 @@ diag::StrResult<Location> footnote_declaration_location(const Content& footnote,
         const Label label = *f.body.reference();
         diag::StrResult<Content> found = engine.introspector->query_label(label);
         engine::sink_push_introspection(
-            engine.sink, morla_utils::make_arc<introspection::query::QueryLabelIntrospection>(label, footnote.span()));
+            engine.sink,
+            morla_utils::make_arc<introspection::query::QueryLabelIntrospection>(label, footnote.span()));
         if (found.is_err()) return err(std::move(found).error());
         Content target = std::move(found).value();
         if (!target.is<FootnoteElem>()) return err(fnd::Str("referenced element should be a footnote"));
@@ -103,21 +104,21 @@ const numbering::Numbering& own_numbering(const FootnoteElem& f, const numbering
 
 diag::SourceResult<Content> footnote_marker_realize(const Content& footnote, engine::Engine& engine,
                                                     const fnd::styles::StyleChain& styles) {
-    MORLA_TRY_ASSIGN(Location declaration,
-                     diag::message_result_at(footnote_declaration_location(footnote, engine), footnote.span()));
+    MORLA_TRY_ASSIGN(
+        Location declaration,
+        diag::message_result_at(footnote_declaration_location(footnote, engine), footnote.span()));
     const numbering::Numbering numbering =
         fnd::element::get_resolved<&FootnoteElem::numbering>(footnote.as<FootnoteElem>(), styles);
     MORLA_TRY_ASSIGN(Content number,
-                     introspection::counter::counter_display_numbered(footnote_counter().key, engine, declaration,
-                                                                      styles, numbering, footnote.span()));
+                     introspection::counter::counter_display_numbered(
+                         footnote_counter().key, engine, declaration, styles, numbering, footnote.span()));
     const fnd::Str text(fnd::content::content_plain_text(number).view());
     return link::direct_link_new(introspection::locator::location_variant(declaration, 1), std::move(number),
                                  footnote_alt_text(styles, text.view()), footnote.span());
 }
 
-diag::SourceResult<std::pair<Content, Content>> footnote_entry_realize(const Content& entry,
-                                                                       engine::Engine& engine,
-                                                                       const fnd::styles::StyleChain& styles) {
+diag::SourceResult<std::pair<Content, Content>> footnote_entry_realize(
+    const Content& entry, engine::Engine& engine, const fnd::styles::StyleChain& styles) {
     const Content& note = entry.as<FootnoteEntry>().note;
     const FootnoteElem& f = note.as<FootnoteElem>();
     const std::optional<Location> loc = note.location();
@@ -128,8 +129,9 @@ diag::SourceResult<std::pair<Content, Content>> footnote_entry_realize(const Con
                                               "instead"})));
     }
     const numbering::Numbering numbering = own_numbering(f, default_footnote_numbering());
-    MORLA_TRY_ASSIGN(Content number, introspection::counter::counter_display_numbered(
-                                         footnote_counter().key, engine, *loc, styles, numbering, entry.span()));
+    MORLA_TRY_ASSIGN(Content number,
+                     introspection::counter::counter_display_numbered(footnote_counter().key, engine, *loc,
+                                                                      styles, numbering, entry.span()));
     const fnd::Str text(fnd::content::content_plain_text(number).view());
     text::SuperElem sup;
     sup.body = link::direct_link_new(*loc, std::move(number), text, entry.span());

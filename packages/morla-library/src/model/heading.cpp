@@ -60,7 +60,7 @@ fnd::styles::Styles heading_show_set_styles(const fnd::content::Content& heading
 }
 
 Smart<std::optional<Supplement>> heading_effective_supplement(const HeadingElem& heading,
-                                                            const fnd::styles::StyleChain& chain) {
+                                                              const fnd::styles::StyleChain& chain) {
     return el::get_resolved<&HeadingElem::supplement>(heading, chain);
 }
 
@@ -72,13 +72,14 @@ diag::SourceResult<void> heading_synthesize(Content& elem, engine::Engine& engin
     Content supplement = Content::empty();
     if (given.is_auto()) {
         const text::Locale locale = text::locale_from_styles(chain);
-        supplement = text::text_elem_from_str(Str(text::localized_term(locale.lang, locale.region, "heading")));
+        supplement =
+            text::text_elem_from_str(Str(text::localized_term(locale.lang, locale.region, "heading")));
     } else if (const std::optional<Supplement>& s = given.get(); s) {
         if (const Content* c = s->content()) {
             supplement = *c;
         } else {
-            MORLA_TRY_ASSIGN(supplement,
-                             fnd::content::content_or_func_resolve(fnd::Value::from_func(*s->func()), engine, elem));
+            MORLA_TRY_ASSIGN(supplement, fnd::content::content_or_func_resolve(
+                                             fnd::Value::from_func(*s->func()), engine, elem));
         }
     }
     // The plain text of the number; a failing display is reported by the
@@ -95,7 +96,8 @@ diag::SourceResult<void> heading_synthesize(Content& elem, engine::Engine& engin
     out.numbers = std::move(numbers);
     out.level = Smart<std::int64_t>::custom(
         static_cast<std::int64_t>(std::min<std::uint64_t>(level, std::numeric_limits<std::int64_t>::max())));
-    out.supplement = Smart<std::optional<Supplement>>::custom(std::optional<Supplement>(std::move(supplement)));
+    out.supplement =
+        Smart<std::optional<Supplement>>::custom(std::optional<Supplement>(std::move(supplement)));
     return {};
 }
 

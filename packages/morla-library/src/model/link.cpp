@@ -1,13 +1,13 @@
 // The link element: destinations, their casts and value forms.
 #include "morla_library/model/link.hpp"
 
+#include "morla_library/engine.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dynamic.hpp"
-#include "morla_library/foundations/ty.hpp"
-#include "morla_library/engine.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/ty.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/model/numbering.hpp"
@@ -243,8 +243,9 @@ diag::SourceResult<Str> link_page_reference(Location loc, engine::Engine& engine
     engine::sink_push_introspection(
         engine.sink, morla_utils::make_arc<introspection::query::PageNumberingIntrospection>(loc, span));
     const numbering::Numbering& n = page_numbering ? *page_numbering : numbering::numbering_arabic();
-    MORLA_TRY_ASSIGN(Content number, introspection::counter::counter_display_numbered(
-                                         introspection::counter::CounterKey::page(), engine, loc, styles, n, span));
+    MORLA_TRY_ASSIGN(Content number,
+                     introspection::counter::counter_display_numbered(
+                         introspection::counter::CounterKey::page(), engine, loc, styles, n, span));
     return joined(term(styles, "page").view(), " ", plain(number).view());
 }
 
@@ -252,7 +253,8 @@ diag::SourceResult<Str> link_paged_body(const LinkDest& dest, engine::Engine& en
                                         const fnd::styles::StyleChain& styles, morla_syntax::Span span) {
     if (const Str* url = dest.url()) {
         const std::string_view u = url->view();
-        if (u.size() > 6 && u.substr(0, 7) == "mailto:") return joined(term(styles, "email").view(), " ", u.substr(7));
+        if (u.size() > 6 && u.substr(0, 7) == "mailto:")
+            return joined(term(styles, "email").view(), " ", u.substr(7));
         if (u.size() >= 4 && u.substr(0, 4) == "tel:")
             return joined(term(styles, "telephone").view(), " ", u.substr(4));
         return *url;
@@ -263,8 +265,8 @@ diag::SourceResult<Str> link_paged_body(const LinkDest& dest, engine::Engine& en
     const Location loc = *dest.location();
     const fnd::selector::Selector sel = fnd::selector::Selector::location(loc);
     const std::optional<Content> elem = engine.introspector->query_first(sel);
-    engine::sink_push_introspection(engine.sink,
-                                    morla_utils::make_arc<introspection::query::QueryFirstIntrospection>(sel, span));
+    engine::sink_push_introspection(
+        engine.sink, morla_utils::make_arc<introspection::query::QueryFirstIntrospection>(sel, span));
     if (elem) {
         if (const auto* r = elem->elem().capability_of<reference::Referenceable>()) {
             const introspection::counter::Counter counter = r->counter(*elem);

@@ -2,7 +2,10 @@
 // parts of its lines that need no layout.
 #include "morla_library/model/outline.hpp"
 
+#include <cmath>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "morla_library/engine.hpp"
@@ -29,10 +32,6 @@
 #include "morla_library/text/text.hpp"
 #include "morla_library/text/translations.hpp"
 #include "morla_utils/panic.hpp"
-
-#include <cmath>
-#include <mutex>
-#include <unordered_map>
 
 MORLA_DEFINE_ELEMENT(morla_library::model::outline::OutlineEntry)
 MORLA_DEFINE_ELEMENT(morla_library::model::outline::OutlineElem)
@@ -119,15 +118,13 @@ SourceResult<Content> outline_entry_page(const OutlineEntry& entry, engine::Engi
                      diag::hinted_at_span(outline_entry_location(entry), span));
     MORLA_TRY_ASSIGN(fnd::styles::StyleChain styles,
                      diag::hinted_at_span(fnd::context::tracked_context_styles(context), span));
-    static const numbering::Numbering* const kArabic = [] {
-        diag::StrResult<numbering::NumberingPattern> p = numbering::numbering_pattern_parse("1");
-        if (p.is_err()) morla_utils::panic("the page number pattern does not parse");
-        return new numbering::Numbering(std::move(p).value());
-    }();
-    return introspection::counter::counter_display_numbered(introspection::counter::CounterKey::page(),
-                                                            engine, location, styles, *kArabic, span);
+    const numbering::Numbering* page_numbering = engine.introspector->page_numbering(location);
+    engine::sink_push_introspection(
+        engine.sink, morla_utils::make_arc<introspection::query::PageNumberingIntrospection>(location, span));
+    return introspection::counter::counter_display_numbered(
+        introspection::counter::CounterKey::page(), engine, location, styles,
+        page_numbering ? *page_numbering : numbering::numbering_arabic(), span);
 }
-
 
 // ---- the outline element ---------------------------------------------------------------------
 
@@ -171,7 +168,8 @@ const void* OutlineElem::capability(fnd::content::CapabilityId id) {
     return fnd::content::marker_capability<fnd::content::Locatable, fnd::content::Taggable>(id);
 }
 
-std::optional<morla_utils::CompactStr> OutlineElem::local_name(std::string_view lang, std::string_view region) {
+std::optional<morla_utils::CompactStr> OutlineElem::local_name(std::string_view lang,
+                                                               std::string_view region) {
     return text::local_name_term(lang, region, "outline");
 }
 
@@ -183,7 +181,8 @@ std::optional<Content> outline_title_heading(const Content& outline, const fnd::
     Content body = Content::empty();
     if (title.is_auto()) {
         const text::Locale locale = text::locale_from_styles(styles);
-        body = text::text_elem_from_str(fnd::Str(text::localized_term(locale.lang, locale.region, "outline")));
+        body =
+            text::text_elem_from_str(fnd::Str(text::localized_term(locale.lang, locale.region, "outline")));
     } else if (title.get()) {
         body = *title.get();
     } else {
@@ -311,13 +310,14 @@ Content h_amount(layout::Rel amount, morla_syntax::Span span) {
 
 SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::Engine& engine,
                                              const Context& context, morla_syntax::Span span,
-                                             std::optional<Content> prefix, Content inner, layout::Length gap) {
+                                             std::optional<Content> prefix, Content inner,
+                                             layout::Length gap) {
     MORLA_TRY_ASSIGN(fnd::styles::StyleChain styles,
                      diag::hinted_at_span(fnd::context::tracked_context_styles(context), span));
     const std::optional<Content> outline = outline_entry_enclosing_outline(styles);
     if (!outline) {
         return err(diag::error_at_span_list(span, morla_utils::CompactStr("must be called within the context "
-                                                                         "of an outline")));
+                                                                          "of an outline")));
     }
     const std::optional<fnd::content::Location> outline_loc = outline->location();
     if (!outline_loc) morla_utils::panic("an enclosing outline has no location");
@@ -328,12 +328,13 @@ SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::
 
     layout::Abs w, need;
     if (prefix) {
-        const introspection::locator::LocatorLink link(introspection::locator::MeasureAnchor{span, *outline_loc});
+        const introspection::locator::LocatorLink link(
+            introspection::locator::MeasureAnchor{span, *outline_loc});
         const introspection::locator::Locator locator(morla_utils::Hash128{}, &link);
         MORLA_TRY_ASSIGN(layout::frame::Frame frame,
-                         engine.routines_ref().layout_frame(engine, *prefix, locator, styles,
-                                                            layout::Size{layout::Abs::inf(), layout::Abs::inf()},
-                                                            false, false));
+                         engine.routines_ref().layout_frame(
+                             engine, *prefix, locator, styles,
+                             layout::Size{layout::Abs::inf(), layout::Abs::inf()}, false, false));
         w = frame.width();
         need = finite_or_zero(w + text::deco::length_resolve_at(gap, size));
     }
@@ -349,8 +350,9 @@ SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::
         if (prefix) hang = need;
     } else if (!indent.is_auto()) {
         const std::uint64_t below = level - 1;
-        MORLA_TRY_ASSIGN(Value v, fnd::func::call_func_with_integers(*indent.get().func(), engine, context,
-                                                                     std::span<const std::uint64_t>(&below, 1)));
+        MORLA_TRY_ASSIGN(Value v,
+                         fnd::func::call_func_with_integers(*indent.get().func(), engine, context,
+                                                            std::span<const std::uint64_t>(&below, 1)));
         MORLA_TRY_ASSIGN(start, diag::hinted_at_span(fnd::args::RelCast::cast(std::move(v)), span));
         if (prefix) hang = need;
     } else {
@@ -359,8 +361,8 @@ SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::
             morla_utils::CowVec<fnd::selector::FieldFilter>{
                 fnd::selector::FieldFilter{0, introspection::location::location_value(*outline_loc)}});
         const introspection::introspector::ContentList records = engine.introspector->query(sel);
-        engine::sink_push_introspection(engine.sink,
-                                        morla_utils::make_arc<introspection::query::QueryIntrospection>(sel, span));
+        engine::sink_push_introspection(
+            engine.sink, morla_utils::make_arc<introspection::query::QueryIntrospection>(sel, span));
         const morla_utils::Arc<LevelWidths> widths = level_widths(records);
         const layout::Abs fallback = em_at(1.2, size);
         layout::Abs sum;
@@ -397,10 +399,18 @@ SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::
     side.abs.abs = finite_or_zero(side.abs.abs + hang);
     layout::RelSides inset{};
     switch (layout::text_dir_from_styles(styles)) {
-        case layout::Dir::Rtl: inset.right = side; break;
-        case layout::Dir::Ttb: inset.top = side; break;
-        case layout::Dir::Btt: inset.bottom = side; break;
-        default: inset.left = side; break;
+        case layout::Dir::Rtl:
+            inset.right = side;
+            break;
+        case layout::Dir::Ttb:
+            inset.top = side;
+            break;
+        case layout::Dir::Btt:
+            inset.bottom = side;
+            break;
+        default:
+            inset.left = side;
+            break;
     }
     layout::container::BlockElem block;
     block.body = std::optional<layout::BlockBody>(std::move(body));
@@ -469,11 +479,13 @@ SourceResult<Value> indented_call(engine::Engine& engine, const Context& context
     MORLA_TRY_ASSIGN(std::optional<Content> prefix,
                      fnd::args::expect_positional<fnd::args::OptionalContentCast>(args, "prefix"));
     MORLA_TRY_ASSIGN(Content inner, fnd::args::expect_positional<fnd::args::ContentCast>(args, "inner"));
-    MORLA_TRY_ASSIGN(std::optional<layout::Length> gap, fnd::args::take_named<fnd::args::LengthCast>(args, "gap"));
+    MORLA_TRY_ASSIGN(std::optional<layout::Length> gap,
+                     fnd::args::take_named<fnd::args::LengthCast>(args, "gap"));
     MORLA_TRY(args.finish());
-    MORLA_TRY_ASSIGN(Content out, outline_entry_indented(self.as<OutlineEntry>(), engine, context, args.span,
-                                                         std::move(prefix), std::move(inner),
-                                                         gap.value_or(layout::Length::from_em(layout::Em(0.5)))));
+    MORLA_TRY_ASSIGN(
+        Content out,
+        outline_entry_indented(self.as<OutlineEntry>(), engine, context, args.span, std::move(prefix),
+                               std::move(inner), gap.value_or(layout::Length::from_em(layout::Em(0.5)))));
     return Value::from_content(std::move(out));
 }
 

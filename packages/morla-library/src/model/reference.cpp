@@ -1,8 +1,8 @@
 // The referencing capability's identity and the supplement setting.
 #include "morla_library/model/reference.hpp"
 
-#include "morla_library/foundations/cast_func.hpp"
 #include "morla_library/engine.hpp"
+#include "morla_library/foundations/cast_func.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/content_fields.hpp"
 #include "morla_library/foundations/repr.hpp"
@@ -33,8 +33,8 @@ Value supplement_to_value(const Supplement& s) {
     return Value::from_func(*s.func());
 }
 
-fnd::smart::Smart<std::optional<Supplement>> reference_effective_supplement(const RefElem& ref,
-                                                                           const fnd::styles::StyleChain& styles) {
+fnd::smart::Smart<std::optional<Supplement>> reference_effective_supplement(
+    const RefElem& ref, const fnd::styles::StyleChain& styles) {
     return fnd::element::get_resolved<&RefElem::supplement>(ref, styles);
 }
 
@@ -66,8 +66,8 @@ diag::SourceResult<Content> build_result(const Content& ref, engine::Engine& eng
     const std::optional<Location> loc = elem.location();
     if (!loc) morla_utils::panic("an element found by its label has no location");
     const numbering::Numbering trimmed = link::trimmed_numbering(numbering);
-    MORLA_TRY_ASSIGN(Content number, introspection::counter::counter_display_numbered(counter.key, engine, *loc,
-                                                                                      styles, trimmed, span));
+    MORLA_TRY_ASSIGN(Content number, introspection::counter::counter_display_numbered(
+                                         counter.key, engine, *loc, styles, trimmed, span));
     const fnd::smart::Smart<std::optional<Supplement>> given =
         reference_effective_supplement(ref.as<RefElem>(), styles);
     Content supplement = Content::empty();
@@ -77,8 +77,8 @@ diag::SourceResult<Content> build_result(const Content& ref, engine::Engine& eng
         if (const Content* c = s->content()) {
             supplement = *c;
         } else {
-            MORLA_TRY_ASSIGN(supplement,
-                             fnd::content::content_or_func_resolve(Value::from_func(*s->func()), engine, elem));
+            MORLA_TRY_ASSIGN(supplement, fnd::content::content_or_func_resolve(Value::from_func(*s->func()),
+                                                                               engine, elem));
         }
     }
     std::string alt(fnd::content::content_plain_text(supplement).view());
@@ -109,7 +109,8 @@ diag::SourceResult<Content> reference_realize(const Content& ref, engine::Engine
         if (!loc) morla_utils::panic("an element found by its label has no location");
         const numbering::Numbering* page_numbering = engine.introspector->page_numbering(*loc);
         engine::sink_push_introspection(
-            engine.sink, morla_utils::make_arc<introspection::query::PageNumberingIntrospection>(*loc, ref.span()));
+            engine.sink,
+            morla_utils::make_arc<introspection::query::PageNumberingIntrospection>(*loc, ref.span()));
         if (!page_numbering) {
             return err(error_at(ref, "cannot reference without page numbering",
                                 "you can enable page numbering with `#set page(numbering: \"1\")`"));
@@ -132,7 +133,8 @@ diag::SourceResult<Content> reference_realize(const Content& ref, engine::Engine
     if (const Referenceable* refable = elem.elem().capability_of<Referenceable>()) {
         const numbering::Numbering* n = refable->numbering(elem);
         if (!n) {
-            const std::string_view set_name = elem.is<math::equation::EquationElem>() ? "math.equation" : name;
+            const std::string_view set_name =
+                elem.is<math::equation::EquationElem>() ? "math.equation" : name;
             return err(error_at(ref, diag::concat({"cannot reference ", name, " without numbering"}).view(),
                                 diag::concat({"you can enable ", name, " numbering with `#set ", set_name,
                                               "(numbering: \"1.\")`"})
@@ -141,13 +143,15 @@ diag::SourceResult<Content> reference_realize(const Content& ref, engine::Engine
         return build_result(ref, engine, styles, refable->counter(elem), *n, refable->supplement(elem), elem);
     }
     if (elem.elem().capability_of<fnd::content::FigureBodyKind>()) {
-        return err(error_at(ref, diag::concat({"cannot reference ", name, " directly, try putting it into a figure"})
-                                     .view()));
+        return err(error_at(
+            ref,
+            diag::concat({"cannot reference ", name, " directly, try putting it into a figure"}).view()));
     }
     return err(error_at(ref, diag::concat({"cannot reference ", name}).view()));
 }
 
-diag::SourceResult<void> reference_synthesize(Content& ref, engine::Engine& engine, const fnd::styles::StyleChain&) {
+diag::SourceResult<void> reference_synthesize(Content& ref, engine::Engine& engine,
+                                              const fnd::styles::StyleChain&) {
     diag::StrResult<Content> found = lookup(ref, engine);
     RefElem& r = ref.as_mut<RefElem>();
     r.element = found.is_ok() ? std::optional<Content>(std::move(found).value()) : std::optional<Content>();

@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../font_world.hpp"
 #include "morla/document.hpp"
-#include "morla_kit/fonts.hpp"
 #include "morla_layout/layout.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/world.hpp"
@@ -22,33 +22,15 @@ namespace {
 namespace lib = morla_library;
 using Introspector = lib::introspection::introspector::Introspector;
 
-class FontWorld final : public lib::world::World {
-public:
-    morla_utils::Result<morla_syntax::Source, lib::world::FileError> source(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotSource, {}});
-    }
-    morla_utils::Result<lib::foundations::bytes::Bytes, lib::world::FileError> file(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotFound, {}});
-    }
-    std::optional<lib::foundations::Datetime> today(std::optional<lib::foundations::Duration>) const override {
-        return std::nullopt;
-    }
-    const lib::text::font::FontBook& book() const override {
-        return morla_kit::fonts::embedded_font_set()->book();
-    }
-    std::optional<lib::text::font::FontData> font(std::size_t index) const override {
-        return morla_kit::fonts::embedded_font_set()->font(index);
-    }
-};
+using morla_test::FontWorld;
 
 std::string outline_document(int headings, const char* outline) {
     std::string s =
         "#set text(font: \"Source Serif 4\", size: 10pt)\n#set page(numbering: \"1\")\n"
         "#set heading(numbering: \"1.1.\")\n";
     s += outline;
-    for (int i = 0; i < headings; ++i) s += std::string(1 + i % 3, '=') + " Heading " + std::to_string(i) + "\n";
+    for (int i = 0; i < headings; ++i)
+        s += std::string(1 + i % 3, '=') + " Heading " + std::to_string(i) + "\n";
     return s;
 }
 
@@ -56,9 +38,7 @@ std::string outline_document(int headings, const char* outline) {
 // is shaped anew (as in the first pass of a compile).
 void outline_pass(benchmark::State& state, const char* outline, bool cold) {
     const FontWorld world;
-    auto id = morla_syntax::path::path_id_intern(morla_syntax::path::RootedPath{
-        morla_syntax::path::PathRoot::project(), morla_syntax::path::vpath_new("/main.mrl").value()});
-    const morla_syntax::Source source = morla_syntax::source::source_new(id.value(), outline_document(500, outline));
+    const morla_syntax::Source source = morla_test::main_source(outline_document(500, outline));
     lib::diag::Sink sink;
     const auto content = morla::evaluate_document(world, source, sink);
     if (!content.is_ok()) {
@@ -67,8 +47,8 @@ void outline_pass(benchmark::State& state, const char* outline, bool cold) {
     }
     // Converge once; the benchmark repeats the last pass.
     std::shared_ptr<const Introspector> settled;
-    const morla::LayoutStep step = [&](lib::engine::Engine& e)
-        -> lib::diag::SourceResult<std::shared_ptr<const Introspector>> {
+    const morla::LayoutStep step =
+        [&](lib::engine::Engine& e) -> lib::diag::SourceResult<std::shared_ptr<const Introspector>> {
         MORLA_TRY_ASSIGN(auto laid, morla_layout::layout_document(e, content.value(),
                                                                   lib::foundations::styles::StyleChain()));
         settled = laid.introspector;

@@ -7,9 +7,9 @@
 #include <utility>
 #include <variant>
 
+#include "morla_library/diag.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content.hpp"
-#include "morla_library/diag.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/label.hpp"
 #include "morla_library/foundations/scope.hpp"

@@ -82,7 +82,7 @@ foundations::styles::Styles heading_show_set_styles(const foundations::content::
 
 // The supplement in force: the heading's own, else the chain's, else auto.
 Smart<std::optional<Supplement>> heading_effective_supplement(const HeadingElem& heading,
-                                                            const foundations::styles::StyleChain& chain);
+                                                              const foundations::styles::StyleChain& chain);
 
 // Fills the resolved supplement (auto: the translated word "heading"), the
 // plain text of the number and the effective level.

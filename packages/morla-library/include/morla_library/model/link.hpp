@@ -165,7 +165,8 @@ diag::SourceResult<LinkDest> link_resolve_destination(const LinkTarget& target, 
 // The textual description of a destination: "Email …", "Telephone …", the
 // URL, "Page n", or the referenced element's supplement and number.
 diag::SourceResult<Str> link_paged_body(const LinkDest& dest, engine::Engine& engine,
-                                        const foundations::styles::StyleChain& styles, morla_syntax::Span span);
+                                        const foundations::styles::StyleChain& styles,
+                                        morla_syntax::Span span);
 // The body as a link marker with the description, styled with `dest` as the
 // current link.
 Content link_marker_new(Content body, LinkDest dest, std::optional<Str> alt);

@@ -132,7 +132,8 @@ struct OutlineElem {
                      [] { return foundations::smart::Smart<std::optional<Content>>::auto_(); }>{
             "title", "The title of the outline."},
         el::Settable<&OutlineElem::target, foundations::args::LocatableSelectorCast,
-                     [] { return outline_default_target(); }>{"target", "The type of element to include in the outline."},
+                     [] { return outline_default_target(); }>{
+            "target", "The type of element to include in the outline."},
         el::Settable<&OutlineElem::depth, foundations::args::OptionalPositiveIntCast,
                      [] { return std::optional<std::uint64_t>(); }>{
             "depth", "The maximum level up to which elements are included in the outline."},
@@ -147,7 +148,8 @@ struct OutlineElem {
 };
 
 // The heading that carries the outline's title, or nothing for `none`.
-std::optional<Content> outline_title_heading(const Content& outline, const foundations::styles::StyleChain& styles);
+std::optional<Content> outline_title_heading(const Content& outline,
+                                             const foundations::styles::StyleChain& styles);
 // One `outline.entry` for each element the target selects, in document
 // order, down to the depth limit; "cannot outline {elem}".
 diag::SourceResult<std::vector<Content>> outline_entries(const Content& outline, engine::Engine& engine,
@@ -247,15 +249,16 @@ diag::SourceResult<std::optional<Content>> outline_entry_prefix(const OutlineEnt
                                                                 engine::Engine& engine,
                                                                 const foundations::context::Context& context,
                                                                 morla_syntax::Span span);
-// The page number of the element's location. The introspector cannot tell a
-// page's numbering yet, so every page counts as unnumbered: "1".
+// The page number of the element's location in the numbering of its page
+// ("1" on an unnumbered page).
 diag::SourceResult<Content> outline_entry_page(const OutlineEntry& entry, engine::Engine& engine,
                                                const foundations::context::Context& context,
                                                morla_syntax::Span span);
 
 // Body, fill and page number on one line.
-diag::SourceResult<Content> entry_line(const OutlineEntry& entry, const foundations::context::Context& context,
-                                       morla_syntax::Span span, Content body, Content page);
+diag::SourceResult<Content> entry_line(const OutlineEntry& entry,
+                                       const foundations::context::Context& context, morla_syntax::Span span,
+                                       Content body, Content page);
 // `entry_line` of the entry's body and page.
 diag::SourceResult<Content> outline_entry_inner(const OutlineEntry& entry, engine::Engine& engine,
                                                 const foundations::context::Context& context,
@@ -271,10 +274,8 @@ diag::SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, en
 // The outline element's scope: `entry`, the entry element's function.
 foundations::scope::Scope outline_scope();
 
-extern const foundations::native::NativeFuncRecord kOutlineEntryIndented, kOutlineEntryPrefix, kOutlineEntryInner,
-    kOutlineEntryBody, kOutlineEntryPage;
-
-
+extern const foundations::native::NativeFuncRecord kOutlineEntryIndented, kOutlineEntryPrefix,
+    kOutlineEntryInner, kOutlineEntryBody, kOutlineEntryPage;
 
 }  // namespace morla_library::model::outline
 
