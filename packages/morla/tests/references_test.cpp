@@ -171,6 +171,26 @@ TEST(Outline, UnnumberedEntriesIndentByTheFallback) {
     EXPECT_NEAR(g - b, 12.0, 0.01);
 }
 
+TEST(Outline, ListsWhatItsTargetAndDepthAdmit) {
+    const Compiled c = compile(
+        "#outline(title: [Index], depth: 2)\n= Keep1\n== Keep2\n=== Drop3\n#heading(outlined: "
+        "false)[Hidden]\n");
+    ASSERT_TRUE(c.ok) << c.errors.front();
+    std::map<std::string, int> count;
+    for (const TextRun& r : c.runs) ++count[r.text.substr(0, r.text.find(' '))];
+    EXPECT_EQ(count["Index"], 1);
+    EXPECT_EQ(count["Keep1"], 2);  // entry and heading
+    EXPECT_EQ(count["Keep2"], 2);
+    EXPECT_EQ(count["Drop3"], 1);
+    EXPECT_EQ(count["Hidden"], 1);
+    // The title is a heading of its own, unnumbered and not listed.
+    const Compiled numbered = compile("#set heading(numbering: \"1.\")\n#outline()\n= Only\n");
+    ASSERT_TRUE(numbered.ok);
+    std::size_t ones = 0;
+    for (const TextRun& r : numbered.runs) ones += r.text.rfind("1", 0) == 0;
+    EXPECT_EQ(ones, 3u);  // the entry's prefix, the heading's number, the page number
+}
+
 TEST(Outline, PagesInTheirPagesNumbering) {
     const Compiled c =
         compile("#set page(numbering: \"i\")\n#outline(title: none)\n= Alpha\n#pagebreak()\n= Beta\n");
