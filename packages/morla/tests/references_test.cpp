@@ -383,6 +383,26 @@ TEST(Footnote, ReferenceErrorsAndCycles) {
     EXPECT_EQ(ones, 5u);  // three marks, the entry and the page number
 }
 
+// Notes inside notes that overflow the page continue on the next one; the
+// reference stays with the first entry.
+TEST(Footnote, NestedNotesOverflowOntoTheNextPage) {
+    std::string notes;
+    for (int i = 0; i < 40; ++i) notes += "#footnote[n" + std::to_string(i + 1);
+    notes += std::string(40, ']');
+    const Compiled c = compile("#set page(height: 200pt)\nBefore.\n\nText" + notes);
+    ASSERT_TRUE(c.ok) << c.errors.front();
+    std::size_t entries = 0, last_page = 0;
+    for (const TextRun& r : c.runs) {
+        if (r.text.rfind("n", 0) == 0) {
+            ++entries;
+            last_page = std::max(last_page, r.page);
+        }
+    }
+    EXPECT_EQ(entries, 40u);
+    EXPECT_GT(last_page, 1u);
+    EXPECT_EQ(c.find("Text").page, c.find("n1").page);
+}
+
 TEST(Heading, HostileLevelsFailOnlyWhenCounted) {
     const Compiled plain = compile("#outline()\n#heading(level: 4000000000)[Deep]\nText");
     EXPECT_TRUE(plain.ok) << plain.errors.front();

@@ -198,8 +198,10 @@ FlowResult process_footnote(FlowComposer& c, const Content& note, Regions& regio
         c.note_spill = std::vector<Frame>(std::make_move_iterator(frames.begin() + 1),
                                           std::make_move_iterator(frames.end()));
     ++c.note_depth;
+    // The note that holds them is placed: moving its reference on would
+    // leave the placed entry behind.
     for (const FoundNote& n : nested) {
-        FlowResult r = process_footnote(c, n.note, regions, flow_need, migratable);
+        FlowResult r = process_footnote(c, n.note, regions, flow_need, false);
         if (r && r->kind != FlowStop::Kind::Restart) {
             --c.note_depth;
             return r;
