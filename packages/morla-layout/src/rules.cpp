@@ -18,8 +18,12 @@
 #include "morla_library/model/divider.hpp"
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/figure.hpp"
+#include "morla_library/model/footnote.hpp"
 #include "morla_library/model/heading.hpp"
+#include "morla_library/model/link.hpp"
+#include "morla_library/model/outline.hpp"
 #include "morla_library/model/quote.hpp"
+#include "morla_library/model/reference.hpp"
 #include "morla_library/model/strong.hpp"
 #include "morla_library/model/title.hpp"
 #include "morla_library/pdf/pdf.hpp"
@@ -35,8 +39,9 @@
 #include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/visualize/line.hpp"
 #include "morla_library/visualize/rect.hpp"
-#include "rules/visual.hpp"
 #include "rules/model.hpp"
+#include "rules/references.hpp"
+#include "rules/visual.hpp"
 
 namespace morla_layout {
 
@@ -195,12 +200,20 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     // still missing are left out.
     add<lib::model::strong::StrongElem>(map, &strong_rule);
     add<lib::model::emph::EmphElem>(map, &emph_rule);
+    add<lib::model::link::LinkMarker>(map, &rules::link_marker_rule);
+    add<lib::model::link::LinkElem>(map, &rules::link_rule);
+    add<lib::model::link::DirectLinkElem>(map, &rules::direct_link_rule);
     add<lib::model::divider::DividerElem>(map, &rules::divider_rule);
     add<lib::model::title::TitleElem>(map, &rules::title_rule);
     add<lib::model::heading::HeadingElem>(map, &heading_rule);
     add<lib::model::figure::FigureElem>(map, &rules::figure_rule);
     add<lib::model::figure::FigureCaption>(map, &rules::figure_caption_rule);
     add<lib::model::quote::QuoteElem>(map, &rules::quote_rule);
+    add<lib::model::footnote::FootnoteElem>(map, &rules::footnote_rule);
+    add<lib::model::footnote::FootnoteEntry>(map, &rules::footnote_entry_rule);
+    add<lib::model::outline::OutlineElem>(map, &rules::outline_rule);
+    add<lib::model::outline::OutlineEntry>(map, &rules::outline_entry_rule);
+    add<lib::model::reference::RefElem>(map, &rules::reference_show_rule);
     add<lib::text::SubElem>(map, &lib::text::sub_show);
     add<lib::text::SuperElem>(map, &lib::text::super_show);
     add<lib::text::deco::UnderlineElem>(map, &lib::text::deco::underline_show);

@@ -80,7 +80,7 @@ struct Realiser {
             const Styles& s = arenas.store_styles(styled->styles);
             walk(styled->child, StyleChain(s, &parent));
         } else if (const auto* entry = c.to_packed<lib::model::footnote::FootnoteEntry>()) {
-            walk(entry->note.as<lib::model::footnote::FootnoteElem>().body, chain);
+            walk(*entry->note.as<lib::model::footnote::FootnoteElem>().body.content(), chain);
             if (g_nest_footnotes) {
                 lib::model::footnote::FootnoteElem nested;
                 nested.body = entry->note.as<lib::model::footnote::FootnoteElem>().body;

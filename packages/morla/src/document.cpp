@@ -17,6 +17,7 @@
 #include "morla_library/introspection/state.hpp"
 #include "morla_library/model/asset.hpp"
 #include "morla_library/model/document.hpp"
+#include "morla_library/model/outline.hpp"
 #include "morla_library/native_rules.hpp"
 #include "morla_realize/realize.hpp"
 #include "morla_timing/timing.hpp"
@@ -33,8 +34,8 @@ namespace nr = morla_library::native_rules;
 
 // The native show rules the system has so far: context elements show what
 // their function gives and counter displays their numbers; updates and
-// metadata show nothing; an asset and a constructed document are errors
-// outside bundles; then the paged rules.
+// metadata and outline prefix records show nothing; an asset and a
+// constructed document are errors outside bundles; then the paged rules.
 nr::NativeRuleMap system_native_rules() {
     namespace fc = morla_library::foundations::content;
     using morla_library::foundations::target::Target;
@@ -50,6 +51,8 @@ nr::NativeRuleMap system_native_rules() {
                             target, &nr::empty_rule);
         nr::native_rule_add(map, fc::element_of<morla_library::introspection::metadata::MetadataElem>(),
                             target, &nr::empty_rule);
+        nr::native_rule_add(map, fc::element_of<morla_library::model::outline::PrefixInfo>(), target,
+                            &nr::empty_rule);
     }
     for (Target target : {Target::Paged, Target::Html}) {
         nr::native_rule_add(map, fc::element_of<morla_library::model::asset::AssetElem>(), target,

@@ -8,7 +8,6 @@
 
 #include "compile_support.hpp"
 #include "morla/document.hpp"
-#include "morla_kit/fonts.hpp"
 #include "morla_layout/pages/document.hpp"
 #include "morla_layout/rules.hpp"
 #include "morla_library/engine.hpp"
@@ -128,16 +127,25 @@ TEST(PagedRules, RegisteredInTableOrderAfterTheSharedRules) {
                                             "counter-update",
                                             "state-update",
                                             "metadata",
+                                            "prefix-info",
                                             "asset",
                                             "document",
                                             "strong",
                                             "emph",
+                                            "link-marker",
+                                            "link",
+                                            "direct-link",
                                             "divider",
                                             "title",
                                             "heading",
                                             "figure",
                                             "caption",
                                             "quote",
+                                            "footnote",
+                                            "entry",
+                                            "outline",
+                                            "entry",
+                                            "ref",
                                             "sub",
                                             "super",
                                             "underline",

@@ -77,14 +77,19 @@ struct FoundNote {
     Abs offset;
 };
 
+// The start of a footnote with content: one that points at another
+// footnote shows that one's number and has no entry of its own.
+bool is_note_start(const Tag& t) {
+    return t.kind == Tag::Kind::Start && t.elem && t.elem->is<FootnoteElem>() &&
+           t.elem->as<FootnoteElem>().body.content();
+}
+
 void find_notes(const Frame& frame, Abs offset, std::vector<FoundNote>& out) {
     for (const auto& entry : frame.entries()) {
         if (const auto* g = entry.item.get_if<lib::layout::frame::GroupItem>()) {
             find_notes(g->frame, offset + entry.pos.y, out);
         } else if (const auto* t = entry.item.get_if<Tag>()) {
-            if (t->kind == Tag::Kind::Start && t->elem && t->elem->is<FootnoteElem>()) {
-                out.push_back({*t->elem, offset + entry.pos.y});
-            }
+            if (is_note_start(*t)) out.push_back({*t->elem, offset + entry.pos.y});
         }
     }
 }
@@ -105,8 +110,7 @@ FlowResult process_footnotes(FlowComposer& c, const Regions& regions, const Fram
     std::vector<FoundNote> notes;
     if (c.work->pending_tags) {
         for (const Tag* t : *c.work->pending_tags) {
-            if (t->kind == Tag::Kind::Start && t->elem && t->elem->is<FootnoteElem>())
-                notes.push_back({*t->elem, {}});
+            if (is_note_start(*t)) notes.push_back({*t->elem, {}});
         }
     }
     find_notes(frame, Abs(), notes);
@@ -194,8 +198,10 @@ FlowResult process_footnote(FlowComposer& c, const Content& note, Regions& regio
         c.note_spill = std::vector<Frame>(std::make_move_iterator(frames.begin() + 1),
                                           std::make_move_iterator(frames.end()));
     ++c.note_depth;
+    // The note that holds them is placed: moving its reference on would
+    // leave the placed entry behind.
     for (const FoundNote& n : nested) {
-        FlowResult r = process_footnote(c, n.note, regions, flow_need, migratable);
+        FlowResult r = process_footnote(c, n.note, regions, flow_need, false);
         if (r && r->kind != FlowStop::Kind::Restart) {
             --c.note_depth;
             return r;

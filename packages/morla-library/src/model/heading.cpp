@@ -1,14 +1,19 @@
 // The heading element: its record, effective level and capabilities.
 #include "morla_library/model/heading.hpp"
 
+#include <algorithm>
 #include <limits>
 
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/content_fields.hpp"
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/model/outline.hpp"
+#include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
+#include "morla_library/text/translations.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::model::heading::HeadingElem)
 
@@ -52,6 +57,48 @@ fnd::styles::Styles heading_show_set_styles(const fnd::content::Content& heading
     out.push(fnd::element::property<lc::BlockElem, 10>(em_spacing(0.75 / size)));
     out.push(fnd::element::property<lc::BlockElem, 12>(true));
     return out;
+}
+
+Smart<std::optional<Supplement>> heading_effective_supplement(const HeadingElem& heading,
+                                                              const fnd::styles::StyleChain& chain) {
+    return el::get_resolved<&HeadingElem::supplement>(heading, chain);
+}
+
+diag::SourceResult<void> heading_synthesize(Content& elem, engine::Engine& engine,
+                                            const fnd::styles::StyleChain& chain) {
+    const HeadingElem& h = elem.as<HeadingElem>();
+    // The supplement in force, as content.
+    const Smart<std::optional<Supplement>> given = heading_effective_supplement(h, chain);
+    Content supplement = Content::empty();
+    if (given.is_auto()) {
+        const text::Locale locale = text::locale_from_styles(chain);
+        supplement =
+            text::text_elem_from_str(Str(text::localized_term(locale.lang, locale.region, "heading")));
+    } else if (const std::optional<Supplement>& s = given.get(); s) {
+        if (const Content* c = s->content()) {
+            supplement = *c;
+        } else {
+            MORLA_TRY_ASSIGN(supplement, fnd::content::content_or_func_resolve(
+                                             fnd::Value::from_func(*s->func()), engine, elem));
+        }
+    }
+    // The plain text of the number; a failing display is reported by the
+    // show rule, which displays it again.
+    std::optional<Str> numbers = h.numbers;
+    const std::optional<Numbering> numbering = el::get_resolved<&HeadingElem::numbering>(h, chain);
+    if (numbering && elem.location()) {
+        diag::SourceResult<Content> shown = introspection::counter::counter_display_numbered(
+            heading_counter().key, engine, *elem.location(), chain, *numbering, elem.span());
+        if (shown.is_ok()) numbers = Str(fnd::content::content_plain_text(shown.value()).view());
+    }
+    const std::uint64_t level = heading_effective_level(h, chain);
+    HeadingElem& out = elem.as_mut<HeadingElem>();
+    out.numbers = std::move(numbers);
+    out.level = Smart<std::int64_t>::custom(
+        static_cast<std::int64_t>(std::min<std::uint64_t>(level, std::numeric_limits<std::int64_t>::max())));
+    out.supplement =
+        Smart<std::optional<Supplement>>::custom(std::optional<Supplement>(std::move(supplement)));
+    return {};
 }
 
 namespace {
@@ -99,6 +146,8 @@ const void* HeadingElem::capability(fnd::content::CapabilityId id) {
     static const fnd::content::Locatable kLocatable{};
     static const fnd::content::Taggable kTaggable{};
     static const fnd::content::ShowSettable kShowSettable{&heading_show_set_styles};
+    static const fnd::content::Synthesizable kSynthesizable{&heading_synthesize};
+    if (id == &fnd::content::Synthesizable::kTag) return &kSynthesizable;
     if (id == &fnd::content::ShowSettable::kTag) return &kShowSettable;
     if (id == &outline::Outlinable::kTag) return &kOutlinable;
     if (id == &reference::Referenceable::kTag) return &kRefable;

@@ -1,11 +1,21 @@
 // The link element: destinations, their casts and value forms.
 #include "morla_library/model/link.hpp"
 
+#include "morla_library/engine.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dynamic.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/introspection/counter.hpp"
+#include "morla_library/introspection/query.hpp"
+#include "morla_library/model/numbering.hpp"
+#include "morla_library/model/reference.hpp"
+#include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
+#include "morla_library/text/translations.hpp"
+#include "morla_utils/panic.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::model::link::LinkElem)
 
@@ -136,3 +146,142 @@ void FieldValue<model::link::LinkTarget>::hash(const model::link::LinkTarget& t,
 }
 
 }  // namespace morla_library::foundations::field_value
+
+// ---- markers, resolution and descriptions ----------------------------------------------------
+
+MORLA_DEFINE_ELEMENT(morla_library::model::link::LinkMarker)
+MORLA_DEFINE_ELEMENT(morla_library::model::link::DirectLinkElem)
+
+namespace morla_library::model::link {
+
+namespace {
+
+void hash_alt(const std::optional<Str>& alt, morla_utils::Hasher& h) {
+    h.write_usize(alt ? 1 : 0);
+    if (alt) h.write_str(alt->view());
+}
+
+Str term(const fnd::styles::StyleChain& styles, std::string_view key) {
+    const text::Locale locale = text::locale_from_styles(styles);
+    return Str(text::localized_term(locale.lang, locale.region, key));
+}
+
+Str joined(std::string_view a, std::string_view sep, std::string_view b) {
+    std::string out;
+    out.reserve(a.size() + sep.size() + b.size());
+    out.append(a).append(sep).append(b);
+    return Str(out);
+}
+
+Str plain(const Content& c) { return Str(fnd::content::content_plain_text(c).view()); }
+
+}  // namespace
+
+numbering::Numbering trimmed_numbering(const numbering::Numbering& n) {
+    if (const numbering::NumberingPattern* p = n.pattern()) {
+        numbering::NumberingPattern copy = *p;
+        copy.trimmed = true;
+        return numbering::Numbering(std::move(copy));
+    }
+    return n;
+}
+
+diag::SourceResult<Content> LinkMarker::construct(engine::Engine&, fnd::args::Args& args) {
+    return fnd::element::construct_refused(args);
+}
+const void* LinkMarker::capability(fnd::content::CapabilityId id) {
+    return fnd::content::marker_capability<fnd::content::Taggable>(id);
+}
+void LinkMarker::hash_internal(morla_utils::Hasher& h) const { hash_alt(alt, h); }
+
+diag::SourceResult<Content> DirectLinkElem::construct(engine::Engine&, fnd::args::Args& args) {
+    return fnd::element::construct_refused(args);
+}
+void DirectLinkElem::hash_internal(morla_utils::Hasher& h) const {
+    h.write_hash(loc.hash());
+    hash_alt(alt, h);
+}
+
+Content direct_link_new(Location loc, Content body, std::optional<Str> alt, morla_syntax::Span span) {
+    DirectLinkElem e;
+    e.body = std::move(body);
+    e.loc = loc;
+    e.alt = std::move(alt);
+    return fnd::content::content_new(std::move(e)).spanned(span);
+}
+
+fnd::styles::Property link_current_property(LinkDest dest) {
+    return fnd::styles::Property::make<std::optional<LinkDest>>(fnd::content::element_of<LinkElem>(),
+                                                                LinkElem::kCurrent, std::move(dest));
+}
+
+Content link_marker_new(Content body, LinkDest dest, std::optional<Str> alt) {
+    const morla_syntax::Span span = body.span();
+    LinkMarker m;
+    m.body = std::move(body);
+    m.alt = std::move(alt);
+    Content marker = fnd::content::content_new(std::move(m)).spanned(span);
+    return fnd::styles::content_styled(std::move(marker), link_current_property(std::move(dest)));
+}
+
+diag::SourceResult<LinkDest> link_resolve_destination(const LinkTarget& target, engine::Engine& engine,
+                                                      morla_syntax::Span span) {
+    if (const LinkDest* d = target.dest()) return *d;
+    const Label label = *target.label();
+    diag::StrResult<Content> found = engine.introspector->query_label(label);
+    engine::sink_push_introspection(
+        engine.sink, morla_utils::make_arc<introspection::query::QueryLabelIntrospection>(label, span));
+    if (found.is_err()) return err(diag::error_at_span_list(span, std::move(found).error()));
+    const std::optional<Location> loc = found.value().location();
+    if (!loc) morla_utils::panic("an element found by its label has no location");
+    return LinkDest(*loc);
+}
+
+diag::SourceResult<Str> link_page_reference(Location loc, engine::Engine& engine,
+                                            const fnd::styles::StyleChain& styles, morla_syntax::Span span) {
+    const numbering::Numbering* page_numbering = engine.introspector->page_numbering(loc);
+    engine::sink_push_introspection(
+        engine.sink, morla_utils::make_arc<introspection::query::PageNumberingIntrospection>(loc, span));
+    const numbering::Numbering& n = page_numbering ? *page_numbering : numbering::numbering_arabic();
+    MORLA_TRY_ASSIGN(Content number,
+                     introspection::counter::counter_display_numbered(
+                         introspection::counter::CounterKey::page(), engine, loc, styles, n, span));
+    return joined(term(styles, "page").view(), " ", plain(number).view());
+}
+
+diag::SourceResult<Str> link_paged_body(const LinkDest& dest, engine::Engine& engine,
+                                        const fnd::styles::StyleChain& styles, morla_syntax::Span span) {
+    if (const Str* url = dest.url()) {
+        const std::string_view u = url->view();
+        if (u.size() > 6 && u.substr(0, 7) == "mailto:")
+            return joined(term(styles, "email").view(), " ", u.substr(7));
+        if (u.size() >= 4 && u.substr(0, 4) == "tel:")
+            return joined(term(styles, "telephone").view(), " ", u.substr(4));
+        return *url;
+    }
+    if (const PagedPosition* p = dest.position()) {
+        return joined(term(styles, "page").view(), " ", std::to_string(p->page));
+    }
+    const Location loc = *dest.location();
+    const fnd::selector::Selector sel = fnd::selector::Selector::location(loc);
+    const std::optional<Content> elem = engine.introspector->query_first(sel);
+    engine::sink_push_introspection(
+        engine.sink, morla_utils::make_arc<introspection::query::QueryFirstIntrospection>(sel, span));
+    if (elem) {
+        if (const auto* r = elem->elem().capability_of<reference::Referenceable>()) {
+            const introspection::counter::Counter counter = r->counter(*elem);
+            const Str supplement = plain(r->supplement(*elem));
+            if (const numbering::Numbering* n = r->numbering(*elem)) {
+                const numbering::Numbering trimmed = trimmed_numbering(*n);
+                MORLA_TRY_ASSIGN(Content numbers, introspection::counter::counter_display_numbered(
+                                                      counter.key, engine, loc, styles, trimmed, span));
+                return joined(supplement.view(), " ", plain(numbers).view());
+            }
+            MORLA_TRY_ASSIGN(Str page, link_page_reference(loc, engine, styles, span));
+            return joined(supplement.view(), ", ", page.view());
+        }
+    }
+    return link_page_reference(loc, engine, styles, span);
+}
+
+}  // namespace morla_library::model::link

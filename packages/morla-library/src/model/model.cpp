@@ -16,6 +16,7 @@
 #include "morla_library/model/link.hpp"
 #include "morla_library/model/list.hpp"
 #include "morla_library/model/numbering.hpp"
+#include "morla_library/model/outline.hpp"
 #include "morla_library/model/par.hpp"
 #include "morla_library/model/quote.hpp"
 #include "morla_library/model/reference.hpp"
@@ -52,6 +53,7 @@ void define_model_module(foundations::scope::Scope& global, const library::Featu
     bind_element<figure::FigureElem>(global);
     bind_element<quote::QuoteElem>(global);
     bind_element<footnote::FootnoteElem>(global);
+    bind_element<outline::OutlineElem>(global);
     bind_element<reference::RefElem>(global);
     bind_element<cite::CiteElem>(global);
     bind_element<table::TableElem>(global);

@@ -80,6 +80,15 @@ std::uint64_t heading_effective_level(const HeadingElem& heading,
 foundations::styles::Styles heading_show_set_styles(const foundations::content::Content& heading,
                                                     const foundations::styles::StyleChain& chain);
 
+// The supplement in force: the heading's own, else the chain's, else auto.
+Smart<std::optional<Supplement>> heading_effective_supplement(const HeadingElem& heading,
+                                                              const foundations::styles::StyleChain& chain);
+
+// Fills the resolved supplement (auto: the translated word "heading"), the
+// plain text of the number and the effective level.
+diag::SourceResult<void> heading_synthesize(Content& elem, engine::Engine& engine,
+                                            const foundations::styles::StyleChain& chain);
+
 // The counter that counts headings.
 introspection::counter::Counter heading_counter();
 

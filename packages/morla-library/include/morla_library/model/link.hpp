@@ -12,7 +12,10 @@
 #include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/field_value.hpp"
+#include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/location.hpp"
+#include "morla_library/model/numbering.hpp"
+#include "morla_syntax/span.hpp"
 
 namespace morla_library::model::link {
 
@@ -115,6 +118,71 @@ struct LinkElem {
     static const void* capability(foundations::content::CapabilityId id);
 };
 
+// The content a link's show rule makes: its body with the link's textual
+// description. Only the library creates it.
+struct LinkMarker {
+    Content body = Content::empty();
+    std::optional<Str> alt;
+
+    static constexpr el::ElementInfo kInfo{.name = "link-marker",
+                                           .title = "Link Marker",
+                                           .docs = "Marks content as a link with a textual description.",
+                                           .source_path = "model/link",
+                                           .type_name = "LinkMarker"};
+    static constexpr auto kFields = std::tuple{
+        el::Required<&LinkMarker::body, foundations::args::ContentCast>{"body", "The linked content."},
+    };
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+    static const void* capability(foundations::content::CapabilityId id);
+    void hash_internal(morla_utils::Hasher& h) const;
+};
+
+// A ready-made link to a located element with its description, made by
+// references, footnotes and citations.
+struct DirectLinkElem {
+    Content body = Content::empty();
+    Location loc;
+    std::optional<Str> alt;
+
+    static constexpr el::ElementInfo kInfo{.name = "direct-link",
+                                           .title = "Direct Link",
+                                           .docs = "A link to a location in the document.",
+                                           .source_path = "model/link",
+                                           .type_name = "DirectLinkElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Required<&DirectLinkElem::body, foundations::args::ContentCast>{"body", "The linked content."},
+    };
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+    void hash_internal(morla_utils::Hasher& h) const;
+};
+
+Content direct_link_new(Location loc, Content body, std::optional<Str> alt, morla_syntax::Span span);
+
+// The destination of a stored target; a label is looked up in the document
+// (the lookup is recorded) and its failure is an error at `span`.
+diag::SourceResult<LinkDest> link_resolve_destination(const LinkTarget& target, engine::Engine& engine,
+                                                      morla_syntax::Span span);
+// The textual description of a destination: "Email …", "Telephone …", the
+// URL, "Page n", or the referenced element's supplement and number.
+diag::SourceResult<Str> link_paged_body(const LinkDest& dest, engine::Engine& engine,
+                                        const foundations::styles::StyleChain& styles,
+                                        morla_syntax::Span span);
+// The body as a link marker with the description, styled with `dest` as the
+// current link.
+Content link_marker_new(Content body, LinkDest dest, std::optional<Str> alt);
+// The property that makes `dest` the current link.
+foundations::styles::Property link_current_property(LinkDest dest);
+
+// A copy of the numbering whose pattern writes no prefix before the first
+// number and no suffix (how references show a number).
+numbering::Numbering trimmed_numbering(const numbering::Numbering& n);
+
+// The page reference of a location: "Page n", n in the page's numbering
+// ("1" on an unnumbered page).
+diag::SourceResult<Str> link_page_reference(Location loc, engine::Engine& engine,
+                                            const foundations::styles::StyleChain& styles,
+                                            morla_syntax::Span span);
+
 }  // namespace morla_library::model::link
 
 namespace morla_library::foundations::field_value {
@@ -131,3 +199,5 @@ struct FieldValue<model::link::LinkTarget> {
 }  // namespace morla_library::foundations::field_value
 
 MORLA_DECLARE_ELEMENT(morla_library::model::link::LinkElem)
+MORLA_DECLARE_ELEMENT(morla_library::model::link::LinkMarker)
+MORLA_DECLARE_ELEMENT(morla_library::model::link::DirectLinkElem)

@@ -1,16 +1,25 @@
 #pragma once
 // Outlines: the capability of the elements they list, and the entry element
 // that stands for one listed element, with what its lines are made of.
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <tuple>
+#include <variant>
+#include <vector>
 
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/context.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/scope.hpp"
+#include "morla_library/foundations/selector.hpp"
+#include "morla_library/foundations/smart.hpp"
+#include "morla_library/introspection/location.hpp"
+#include "morla_library/layout/units.hpp"
 #include "morla_library/math/math.hpp"
 #include "morla_library/model/reference.hpp"
 #include "morla_syntax/span.hpp"
@@ -21,6 +30,24 @@ class Engine;
 namespace morla_library::foundations::native {
 struct NativeFuncRecord;
 }
+
+namespace morla_library::foundations::field_value {
+// A location (the key of a prefix record).
+template <>
+struct FieldValue<introspection::location::Location> {
+    static Value into_value(introspection::location::Location l) {
+        return introspection::location::location_value(l);
+    }
+    static bool equals(introspection::location::Location a, introspection::location::Location b) {
+        return a == b;
+    }
+    static void hash(introspection::location::Location l, morla_utils::Hasher& h) { h.write_hash(l.hash()); }
+};
+template <>
+struct FieldValue<selector::Selector> {
+    static Value into_value(const selector::Selector& s) { return selector::selector_value(s); }
+};
+}  // namespace morla_library::foundations::field_value
 
 namespace morla_library::model::outline {
 
@@ -44,7 +71,122 @@ struct Outlinable {
     Content (*body)(const Content& elem);
 };
 
+// ---- the outline element ------------------------------------------------------------------
+
+// How entries are indented: a relative length per level, or a function of
+// the level.
+class OutlineIndent {
+public:
+    OutlineIndent(layout::Rel rel) noexcept : v_(rel) {}
+    OutlineIndent(foundations::func::Func func) noexcept : v_(std::move(func)) {}
+    const layout::Rel* rel() const noexcept { return std::get_if<layout::Rel>(&v_); }
+    const foundations::func::Func* func() const noexcept { return std::get_if<foundations::func::Func>(&v_); }
+
+private:
+    std::variant<layout::Rel, foundations::func::Func> v_;
+};
+
+struct OutlineIndentCast {
+    using Output = OutlineIndent;
+    static diag::HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept { return foundations::args::RelOrFuncCast::admits(v); }
+    static foundations::cast::AcceptedTypes input() { return foundations::args::RelOrFuncCast::input(); }
+};
+
+}  // namespace morla_library::model::outline
+
+namespace morla_library::foundations::field_value {
+template <>
+struct FieldValue<model::outline::OutlineIndent> {
+    static Value into_value(const model::outline::OutlineIndent& i) {
+        if (const layout::Rel* r = i.rel()) return FieldValue<layout::Rel>::into_value(*r);
+        return Value::from_func(*i.func());
+    }
+};
+}  // namespace morla_library::foundations::field_value
+
+namespace morla_library::model::outline {
+
+// The selector of every heading (the outline's default target).
+foundations::selector::Selector outline_default_target();
+
+// A table of contents, or a list of any other located elements.
+struct OutlineElem {
+    std::optional<foundations::smart::Smart<std::optional<Content>>> title;
+    std::optional<foundations::selector::Selector> target;
+    std::optional<std::optional<std::uint64_t>> depth;
+    std::optional<foundations::smart::Smart<OutlineIndent>> indent;
+
+    static constexpr el::ElementInfo kInfo{
+        .name = "outline",
+        .title = "Outline",
+        .docs =
+            "A table of contents, figures, or other elements.\n\nThis function generates a list of all "
+            "occurrences of an element in the document, up to a given depth. The element's numbering and "
+            "page number will be displayed in the outline alongside its title or caption.",
+        .source_path = "model/outline",
+        .type_name = "OutlineElem"};
+    static constexpr std::array<std::string_view, 2> kKeywords{"Table of Contents", "toc"};
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&OutlineElem::title, foundations::args::SmartOptionalContentCast,
+                     [] { return foundations::smart::Smart<std::optional<Content>>::auto_(); }>{
+            "title", "The title of the outline."},
+        el::Settable<&OutlineElem::target, foundations::args::LocatableSelectorCast,
+                     [] { return outline_default_target(); }>{
+            "target", "The type of element to include in the outline."},
+        el::Settable<&OutlineElem::depth, foundations::args::OptionalPositiveIntCast,
+                     [] { return std::optional<std::uint64_t>(); }>{
+            "depth", "The maximum level up to which elements are included in the outline."},
+        el::Settable<&OutlineElem::indent, foundations::args::SmartCast<OutlineIndentCast>,
+                     [] { return foundations::smart::Smart<OutlineIndent>::auto_(); }>{
+            "indent", "How to indent the outline's entries."},
+    };
+    static const void* capability(foundations::content::CapabilityId id);
+    static std::optional<morla_utils::CompactStr> local_name(std::string_view lang, std::string_view region);
+    // `entry`.
+    static foundations::scope::Scope scope();
+};
+
+// The heading that carries the outline's title, or nothing for `none`.
+std::optional<Content> outline_title_heading(const Content& outline,
+                                             const foundations::styles::StyleChain& styles);
+// One `outline.entry` for each element the target selects, in document
+// order, down to the depth limit; "cannot outline {elem}".
+diag::SourceResult<std::vector<Content>> outline_entries(const Content& outline, engine::Engine& engine,
+                                                         const foundations::styles::StyleChain& styles);
+// The outline's own styles: unnumbered headings left out of outlines, no
+// justification, the leading above entries, and the outline itself for its
+// entries to find.
+foundations::styles::Styles outline_style_defaults(const Content& outline,
+                                                   const foundations::styles::StyleChain& chain);
+
+// The width a prefix of an outline's entry needs: the record through which
+// the entries of one outline align their prefixes across layout passes.
+struct PrefixInfo {
+    foundations::content::Location key;
+    std::uint64_t level = 1;
+    layout::Abs inset;
+
+    static constexpr el::ElementInfo kInfo{.name = "prefix-info",
+                                           .title = "Prefix Info",
+                                           .docs = "Helper type for introspection-based prefix alignment.",
+                                           .source_path = "model/outline",
+                                           .type_name = "PrefixInfo"};
+    static constexpr auto kFields = std::tuple{
+        el::Required<&PrefixInfo::key, foundations::args::LocationCast>{
+            "key",
+            "The location of the outline this prefix belongs to. Prefix computations are scoped to one "
+            "outline."},
+    };
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+    static const void* capability(foundations::content::CapabilityId id);
+    void hash_internal(morla_utils::Hasher& h) const;
+};
+
 // ---- the entry element -----------------------------------------------------------------
+
+// A repeated "." with a gap of 0.15em, built once.
+Content outline_entry_default_fill();
 
 // One line of an outline: a nesting level and the element it refers to.
 // Field 3, the outline the entry is shown in, has no record: it exists only
@@ -72,10 +214,8 @@ struct OutlineEntry {
             "element",
             "The element this entry refers to. Its location will be available through the `location` method "
             "on content and can be linked to."},
-        // The filling row of dots needs the repeat element; until it exists
-        // an entry without a fill of its own has none.
         el::Settable<&OutlineEntry::fill, foundations::args::OptionalContentCast,
-                     [] { return std::optional<Content>(); }>{
+                     [] { return std::optional<Content>(outline_entry_default_fill()); }>{
             "fill",
             "Content to fill the space between the title and the page number. Can be set to `{none}` to "
             "disable filling."},
@@ -109,17 +249,36 @@ diag::SourceResult<std::optional<Content>> outline_entry_prefix(const OutlineEnt
                                                                 engine::Engine& engine,
                                                                 const foundations::context::Context& context,
                                                                 morla_syntax::Span span);
-// The page number of the element's location. The introspector cannot tell a
-// page's numbering yet, so every page counts as unnumbered: "1".
+// The page number of the element's location in the numbering of its page
+// ("1" on an unnumbered page).
 diag::SourceResult<Content> outline_entry_page(const OutlineEntry& entry, engine::Engine& engine,
                                                const foundations::context::Context& context,
                                                morla_syntax::Span span);
 
-extern const foundations::native::NativeFuncRecord kOutlineEntryPrefix, kOutlineEntryBody, kOutlineEntryPage;
+// Body, fill and page number on one line.
+diag::SourceResult<Content> entry_line(const OutlineEntry& entry,
+                                       const foundations::context::Context& context, morla_syntax::Span span,
+                                       Content body, Content page);
+// `entry_line` of the entry's body and page.
+diag::SourceResult<Content> outline_entry_inner(const OutlineEntry& entry, engine::Engine& engine,
+                                                const foundations::context::Context& context,
+                                                morla_syntax::Span span);
+// Prefix and inner content as a block indented for the entry's level; with
+// the outline's `indent` at auto, prefixes of one level align with the inner
+// content of the level above (settling over the layout passes).
+diag::SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::Engine& engine,
+                                                   const foundations::context::Context& context,
+                                                   morla_syntax::Span span, std::optional<Content> prefix,
+                                                   Content inner, layout::Length gap);
 
 // The outline element's scope: `entry`, the entry element's function.
 foundations::scope::Scope outline_scope();
 
+extern const foundations::native::NativeFuncRecord kOutlineEntryIndented, kOutlineEntryPrefix,
+    kOutlineEntryInner, kOutlineEntryBody, kOutlineEntryPage;
+
 }  // namespace morla_library::model::outline
 
 MORLA_DECLARE_ELEMENT(morla_library::model::outline::OutlineEntry)
+MORLA_DECLARE_ELEMENT(morla_library::model::outline::OutlineElem)
+MORLA_DECLARE_ELEMENT(morla_library::model::outline::PrefixInfo)

@@ -127,6 +127,21 @@ struct RefElem {
     static const void* capability(foundations::content::CapabilityId id);
 };
 
+// The supplement in force: the reference's own, else the chain's, else auto.
+foundations::smart::Smart<std::optional<Supplement>> reference_effective_supplement(
+    const RefElem& ref, const foundations::styles::StyleChain& styles);
+
+// What a reference shows: a link to the labelled element with its
+// supplement and number (or its page), or a footnote that shows a labelled
+// footnote's number. Every failure is one error at the reference.
+diag::SourceResult<Content> reference_realize(const Content& ref, engine::Engine& engine,
+                                              const foundations::styles::StyleChain& styles);
+
+// Fills `element` with the element the target names (none when there is
+// none); the citation waits for the bibliography.
+diag::SourceResult<void> reference_synthesize(Content& ref, engine::Engine& engine,
+                                              const foundations::styles::StyleChain& styles);
+
 }  // namespace morla_library::model::reference
 
 MORLA_DECLARE_ELEMENT(morla_library::model::reference::RefElem)

@@ -1,0 +1,172 @@
+// Links lead somewhere and say where; references, footnote marks and outline
+// entries are links to what they name.
+#include "references.hpp"
+
+#include <string>
+#include <utility>
+
+#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/context.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/layout/container.hpp"
+#include "morla_library/layout/spacing.hpp"
+#include "morla_library/math/equation.hpp"
+#include "morla_library/model/footnote.hpp"
+#include "morla_library/model/link.hpp"
+#include "morla_library/model/outline.hpp"
+#include "morla_library/model/reference.hpp"
+#include "morla_library/pdf/pdf.hpp"
+#include "morla_library/text/lang.hpp"
+#include "morla_library/text/resolve.hpp"
+#include "morla_library/text/shift.hpp"
+#include "morla_library/text/smartquote.hpp"
+#include "morla_library/text/text.hpp"
+#include "morla_library/text/translations.hpp"
+
+namespace morla_layout::rules {
+
+namespace lib = morla_library;
+namespace fc = lib::foundations::content;
+namespace el = lib::foundations::element;
+namespace link = lib::model::link;
+namespace outline = lib::model::outline;
+namespace footnote = lib::model::footnote;
+using lib::layout::Em;
+using lib::layout::Length;
+
+namespace {
+
+Content marker_tag(Content body, lib::pdf::PdfMarkerKind kind) {
+    const morla_syntax::Span span = body.span();
+    lib::pdf::PdfMarkerTag tag;
+    tag.body = std::move(body);
+    tag.kind = kind;
+    return fc::content_new(std::move(tag)).spanned(span);
+}
+
+Content h_em(double em, std::optional<bool> weak) {
+    lib::layout::spacing::HElem h;
+    h.amount = lib::layout::Spacing::rel(lib::layout::Rel::from_length(Length::from_em(Em(em))));
+    h.weak = weak;
+    return fc::content_new(std::move(h));
+}
+
+Content h_length(Length amount) {
+    lib::layout::spacing::HElem h;
+    h.amount = lib::layout::Spacing::rel(lib::layout::Rel::from_length(amount));
+    return fc::content_new(std::move(h));
+}
+
+// The shared zero-width weak space that a footnote mark hangs on.
+Content hole() {
+    static const Content* const kHole = new Content(fc::content_new([] {
+        lib::layout::spacing::HElem h;
+        h.amount = lib::layout::Spacing::rel(lib::layout::Rel());
+        h.weak = true;
+        return h;
+    }()));
+    return *kHole;
+}
+
+std::string plain(const Content& c) { return std::string(fc::content_plain_text(c).view()); }
+
+}  // namespace
+
+RuleResult link_marker_rule(const Content& elem, Engine&, const StyleChain&) {
+    return elem.as<link::LinkMarker>().body;
+}
+
+RuleResult link_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
+    const auto& e = elem.as<link::LinkElem>();
+    MORLA_TRY_ASSIGN(link::LinkDest dest, link::link_resolve_destination(e.dest, engine, elem.span()));
+    MORLA_TRY_ASSIGN(lib::foundations::Str text, link::link_paged_body(dest, engine, styles, elem.span()));
+    link::LinkMarker marker;
+    marker.body = e.body;
+    marker.alt = std::move(text);
+    return lib::foundations::styles::content_styled(fc::content_new(std::move(marker)).spanned(elem.span()),
+                                                    link::link_current_property(std::move(dest)));
+}
+
+RuleResult direct_link_rule(const Content& elem, Engine&, const StyleChain&) {
+    const auto& e = elem.as<link::DirectLinkElem>();
+    return link::link_marker_new(e.body, link::LinkDest(e.loc), e.alt);
+}
+
+RuleResult reference_show_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
+    return lib::model::reference::reference_realize(elem, engine, styles);
+}
+
+RuleResult footnote_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
+    MORLA_TRY_ASSIGN(Content number, footnote::footnote_marker_realize(elem, engine, styles));
+    lib::text::SuperElem sup;
+    sup.body = std::move(number);
+    Content mark = fc::content_new(std::move(sup)).spanned(elem.span());
+    return fc::content_concat(hole(), marker_tag(std::move(mark), lib::pdf::PdfMarkerKind::Label));
+}
+
+RuleResult footnote_entry_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
+    MORLA_TRY_ASSIGN(auto parts, footnote::footnote_entry_realize(elem, engine, styles));
+    const Length indent =
+        el::get_resolved<&footnote::FootnoteEntry::indent>(elem.as<footnote::FootnoteEntry>(), styles);
+    morla_utils::CowVec<Content> items;
+    items.push_back(h_length(indent));
+    items.push_back(marker_tag(std::move(parts.first), lib::pdf::PdfMarkerKind::Label));
+    items.push_back(h_em(0.05, true));
+    items.push_back(std::move(parts.second));
+    return fc::content_sequence(std::move(items));
+}
+
+RuleResult outline_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
+    const std::optional<Content> title = outline::outline_title_heading(elem, styles);
+    MORLA_TRY_ASSIGN(std::vector<Content> entries, outline::outline_entries(elem, engine, styles));
+    Content body = Content::empty();
+    if (entries.size() == 1) {
+        body = std::move(entries.front());
+    } else if (!entries.empty()) {
+        body = fc::content_sequence(morla_utils::CowVec<Content>(std::make_move_iterator(entries.begin()),
+                                                                 std::make_move_iterator(entries.end())));
+    }
+    body.set_span(elem.span());
+    Content tagged = marker_tag(std::move(body), lib::pdf::PdfMarkerKind::OutlineBody);
+    if (!title) return tagged;
+    return fc::content_concat(*title, std::move(tagged));
+}
+
+RuleResult outline_entry_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
+    const auto& e = elem.as<outline::OutlineEntry>();
+    const morla_syntax::Span span = elem.span();
+    const lib::foundations::context::Context context(std::nullopt, &styles);
+    MORLA_TRY_ASSIGN(std::optional<Content> prefix, outline::outline_entry_prefix(e, engine, context, span));
+    MORLA_TRY_ASSIGN(Content body, lib::diag::message_result_at(outline::outline_entry_body(e), span));
+    MORLA_TRY_ASSIGN(Content page, outline::outline_entry_page(e, engine, context, span));
+
+    // "1 “Introduction” Page 4", in the language's quotation marks.
+    const lib::text::Locale locale = lib::text::locale_from_styles(styles);
+    const lib::text::smartquote::QuoteMarks quotes = lib::text::smartquote::quotes_from_styles(styles);
+    std::string alt = prefix ? plain(*prefix) : std::string();
+    alt += ' ';
+    alt += quotes.double_open;
+    alt += plain(body);
+    alt += quotes.double_close;
+    alt += ' ';
+    alt += lib::text::localized_term(locale.lang, locale.region, "page");
+    alt += ' ';
+    alt += plain(page);
+
+    MORLA_TRY_ASSIGN(Content inner, outline::entry_line(e, context, span, std::move(body), std::move(page)));
+    Content block = Content::empty();
+    if (e.element.is<lib::math::equation::EquationElem>()) {
+        lib::layout::container::BlockElem b;
+        b.body = std::optional<lib::layout::BlockBody>(
+            fc::content_concat(prefix ? std::move(*prefix) : Content::empty(), std::move(inner)));
+        block = fc::content_new(std::move(b)).spanned(span);
+    } else {
+        MORLA_TRY_ASSIGN(block, outline::outline_entry_indented(e, engine, context, span, std::move(prefix),
+                                                                std::move(inner), Length::from_em(Em(0.5))));
+    }
+    MORLA_TRY_ASSIGN(lib::foundations::content::Location location,
+                     lib::diag::hinted_at_span(outline::outline_entry_location(e), span));
+    return link::link_marker_new(std::move(block), link::LinkDest(location), lib::foundations::Str(alt));
+}
+
+}  // namespace morla_layout::rules

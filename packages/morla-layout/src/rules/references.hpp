@@ -1,0 +1,25 @@
+#pragma once
+// The paged rules of links, references, footnotes and outlines.
+#include "morla_library/diag.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/styles.hpp"
+
+namespace morla_layout::rules {
+
+using RuleResult = morla_library::diag::SourceResult<morla_library::foundations::content::Content>;
+using morla_library::engine::Engine;
+using morla_library::foundations::content::Content;
+using morla_library::foundations::styles::StyleChain;
+
+RuleResult link_marker_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+RuleResult link_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+RuleResult direct_link_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+RuleResult footnote_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+RuleResult footnote_entry_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+RuleResult outline_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+RuleResult outline_entry_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+// Shared with the HTML target.
+RuleResult reference_show_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+
+}  // namespace morla_layout::rules

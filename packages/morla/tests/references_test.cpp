@@ -1,0 +1,414 @@
+// Links, references, footnotes and outlines through whole compiles: what
+// they show, what they say about their destinations, their errors, and the
+// outline's prefixes settling over the passes.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "font_world.hpp"
+#include "morla/document.hpp"
+#include "morla_layout/layout.hpp"
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/layout/frame.hpp"
+#include "morla_library/layout/frame_item.hpp"
+#include "morla_library/model/link.hpp"
+#include "morla_library/text/text.hpp"
+#include "morla_library/world.hpp"
+#include "morla_syntax/path.hpp"
+#include "morla_syntax/source.hpp"
+
+namespace {
+
+namespace lib = morla_library;
+namespace diag = lib::diag;
+namespace link = lib::model::link;
+using lib::layout::frame::Frame;
+using lib::layout::frame::GroupItem;
+using lib::layout::frame::LinkItem;
+using lib::layout::frame::TextItem;
+
+using morla_test::FontWorld;
+
+struct TextRun {
+    std::string text;
+    double x, y;
+    std::size_t page;
+};
+
+void collect(const Frame& frame, double x, double y, std::size_t page, std::vector<TextRun>& runs,
+             std::size_t& links) {
+    for (const auto& entry : frame.entries()) {
+        const double at = x + entry.pos.x.to_pt(), down = y + entry.pos.y.to_pt();
+        if (const auto* g = entry.item.get_if<GroupItem>()) collect(g->frame, at, down, page, runs, links);
+        if (const auto* t = entry.item.get_if<TextItem>())
+            runs.push_back({std::string(t->text.view()), at, down, page});
+        if (entry.item.get_if<LinkItem>()) ++links;
+    }
+}
+
+struct Compiled {
+    bool ok = false;
+    std::size_t passes = 0;
+    std::vector<std::string> errors;  // "message | hint | hint"
+    std::vector<std::string> warnings;
+    std::vector<TextRun> runs;
+    std::size_t links = 0;
+
+    // The first run that begins with the text.
+    const TextRun& find(std::string_view text) const {
+        for (const TextRun& r : runs)
+            if (r.text.rfind(text, 0) == 0) return r;
+        ADD_FAILURE() << "no run " << text;
+        return runs.front();
+    }
+};
+
+std::string describe(const diag::Diagnostic& d) {
+    std::string s = d.message.to_string();
+    for (const auto& h : d.hints) s += " | " + std::string(h.text.view());
+    return s;
+}
+
+// Compiles the body under a small page; `each_pass` runs after every pass's
+// layout with that pass's engine (whose introspector is the previous
+// pass's).
+Compiled compile(const std::string& body, const std::function<void(lib::engine::Engine&)>& each_pass = {}) {
+    const std::string text =
+        "#set page(width: 240pt, height: 400pt, margin: 20pt, numbering: \"1\")\n"
+        "#set text(font: \"Source Serif 4\", size: 10pt)\n" +
+        body;
+    const FontWorld world;
+    const morla_syntax::Source source = morla_test::main_source(text);
+    diag::Sink sink;
+    Compiled c;
+    auto content = morla::evaluate_document(world, source, sink);
+    if (!content.is_ok()) {
+        for (const auto& d : content.error()) c.errors.push_back(describe(d));
+        return c;
+    }
+    std::optional<morla_layout::pages::PagedDocument> doc;
+    const morla::LayoutStep step = [&](lib::engine::Engine& e)
+        -> diag::SourceResult<std::shared_ptr<const lib::introspection::introspector::Introspector>> {
+        MORLA_TRY_ASSIGN(auto laid, morla_layout::layout_document(e, content.value(),
+                                                                  lib::foundations::styles::StyleChain()));
+        if (each_pass) each_pass(e);
+        auto introspector = laid.introspector;
+        doc = std::move(laid);
+        return introspector;
+    };
+    auto passes = morla::run_compile_loop(world, sink, step);
+    if (passes.is_ok()) {
+        c.ok = true;
+        c.passes = passes.value();
+    } else {
+        for (const auto& d : passes.error()) c.errors.push_back(describe(d));
+    }
+    for (const auto& d : diag::sink_into_warnings(std::move(sink))) c.warnings.push_back(describe(d));
+    if (doc) {
+        for (std::size_t i = 0; i < doc->pages.size(); ++i)
+            collect(doc->pages[i].frame, 0, 0, i + 1, c.runs, c.links);
+    }
+    return c;
+}
+
+// Warnings of elements whose paged rules other parts of the system bring.
+std::vector<std::string> own_warnings(const Compiled& c) {
+    std::vector<std::string> out;
+    for (const std::string& w : c.warnings)
+        if (w.find("was ignored during paged export") == std::string::npos) out.push_back(w);
+    return out;
+}
+
+TEST(Outline, PrefixesAlignAcrossLevelsWithinThreePasses) {
+    std::string body = "#set heading(numbering: \"1.\")\n#set par(justify: false)\n#outline()\n";
+    // The tenth top-level heading has the widest prefix of its level.
+    for (int i = 1; i <= 10; ++i) {
+        body += "= Top" + std::to_string(i) + "\n";
+        if (i == 2 || i == 10) body += "== Mid" + std::to_string(i) + "\n=== Low" + std::to_string(i) + "\n";
+    }
+    const Compiled c = compile(body);
+    ASSERT_TRUE(c.ok) << c.errors.front();
+    EXPECT_TRUE(own_warnings(c).empty()) << own_warnings(c).front();
+    EXPECT_LE(c.passes, 3u);
+    // The entries are the runs of the outline's page above the first heading.
+    const double top_y = c.find("Top1").y;  // the first entry's line
+    auto entry = [&](std::string_view word) {
+        for (const TextRun& r : c.runs)
+            if (r.page == 1 && r.text.rfind(word, 0) == 0) return r;
+        ADD_FAILURE() << word;
+        return c.runs.front();
+    };
+    auto prefix_of = [&](const TextRun& e) {
+        // The number left of the entry's text on its line.
+        double x = 1e9;
+        for (const TextRun& r : c.runs)
+            if (r.page == e.page && std::abs(r.y - e.y) < 0.5 && r.x < e.x) x = std::min(x, r.x);
+        return x;
+    };
+    const TextRun top2 = entry("Top2"), top10 = entry("Top10"), mid2 = entry("Mid2"), mid10 = entry("Mid10"),
+                  low2 = entry("Low2");
+    (void)top_y;
+    // Inner contents of one level start at one position, the tenth's too.
+    EXPECT_NEAR(top2.x, top10.x, 0.01);
+    EXPECT_NEAR(mid2.x, mid10.x, 0.01);
+    // Level-2 prefixes start where level-1 inner contents start; level 3
+    // under level 2 likewise.
+    EXPECT_NEAR(prefix_of(mid2), top2.x, 0.01);
+    EXPECT_NEAR(prefix_of(low2), mid2.x, 0.01);
+    EXPECT_GT(c.links, 0u);
+}
+
+TEST(Outline, UnnumberedEntriesIndentByTheFallback) {
+    const Compiled c = compile("#outline(title: none)\n= Alpha\n== Beta\n=== Gamma\n");
+    ASSERT_TRUE(c.ok);
+    const double a = c.find("Alpha").x, b = c.find("Beta").x, g = c.find("Gamma").x;
+    // 1.2em of 10pt per level.
+    EXPECT_NEAR(b - a, 12.0, 0.01);
+    EXPECT_NEAR(g - b, 12.0, 0.01);
+}
+
+TEST(Outline, ListsWhatItsTargetAndDepthAdmit) {
+    const Compiled c = compile(
+        "#outline(title: [Index], depth: 2)\n= Keep1\n== Keep2\n=== Drop3\n#heading(outlined: "
+        "false)[Hidden]\n");
+    ASSERT_TRUE(c.ok) << c.errors.front();
+    std::map<std::string, int> count;
+    for (const TextRun& r : c.runs) ++count[r.text.substr(0, r.text.find(' '))];
+    EXPECT_EQ(count["Index"], 1);
+    EXPECT_EQ(count["Keep1"], 2);  // entry and heading
+    EXPECT_EQ(count["Keep2"], 2);
+    EXPECT_EQ(count["Drop3"], 1);
+    EXPECT_EQ(count["Hidden"], 1);
+    // The title is a heading of its own, unnumbered and not listed.
+    const Compiled numbered = compile("#set heading(numbering: \"1.\")\n#outline()\n= Only\n");
+    ASSERT_TRUE(numbered.ok);
+    std::size_t ones = 0;
+    for (const TextRun& r : numbered.runs) ones += r.text.rfind("1", 0) == 0;
+    EXPECT_EQ(ones, 3u);  // the entry's prefix, the heading's number, the page number
+}
+
+TEST(Outline, PagesInTheirPagesNumbering) {
+    const Compiled c =
+        compile("#set page(numbering: \"i\")\n#outline(title: none)\n= Alpha\n#pagebreak()\n= Beta\n");
+    ASSERT_TRUE(c.ok) << c.errors.front();
+    // The entries' numbers follow a space and a word joiner.
+    std::map<std::string, int> count;
+    for (const TextRun& r : c.runs) {
+        std::string t = r.text;
+        for (std::string_view cut : {" ", "\u2060"})
+            while (t.rfind(cut, 0) == 0) t.erase(0, cut.size());
+        if (r.page == 1) ++count[t];
+    }
+    EXPECT_EQ(count["ii"], 1);  // Beta's entry
+    EXPECT_EQ(count["i"], 2);   // Alpha's entry and the page number
+}
+
+TEST(Outline, Errors) {
+    struct Case {
+        std::string body;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"#outline(target: par)\nText", "cannot outline par"},
+        {"#show outline.entry: it => it.indented(none, [x])\n#outline(title: none)\n= A\n", ""},
+        {"#context outline.entry(1, heading[A]).indented(none, [x])",
+         "must be called within the context of an outline"},
+        {"#prefix-info(here())", "unknown variable: prefix-info"},
+        {"#outline(depth: 0)", "number must be positive"},
+    };
+    for (const Case& k : cases) {
+        const Compiled c = compile(k.body);
+        if (k.error.empty()) {
+            EXPECT_TRUE(c.ok) << k.body << ": " << (c.errors.empty() ? "" : c.errors.front());
+        } else {
+            ASSERT_FALSE(c.errors.empty()) << k.body;
+            EXPECT_EQ(c.errors.front().substr(0, k.error.size()), k.error) << k.body;
+        }
+    }
+}
+
+// The description a link's marker carries, asked after the last pass.
+std::string description_of(const std::string& body, const std::string& label_or_url,
+                           const std::string& lang = "en") {
+    std::string out;
+    compile("#set text(lang: \"" + lang + "\")\n" + body, [&](lib::engine::Engine& e) {
+        lib::foundations::styles::Styles styles;
+        lib::text::text_set_lang_property(styles, lib::text::lang::Lang::from_code(lang));
+        const lib::foundations::styles::StyleChain chain(styles, nullptr);
+        std::optional<link::LinkDest> dest;
+        if (label_or_url.front() == '<') {
+            auto found = e.introspector.untracked().query_label(
+                morla_utils::pico::pico_intern(label_or_url.substr(1, label_or_url.size() - 2)));
+            if (found.is_ok() && found.value().location()) dest = link::LinkDest(*found.value().location());
+        } else {
+            dest = link::LinkDest(lib::foundations::Str(label_or_url));
+        }
+        if (!dest) {
+            out = "(not found)";
+            return;
+        }
+        auto text = link::link_paged_body(*dest, e, chain, morla_syntax::Span());
+        out = text.is_ok() ? std::string(text.value().view()) : "(error)";
+    });
+    return out;
+}
+
+TEST(Link, Descriptions) {
+    struct Case {
+        std::string body, dest, lang, expected;
+    };
+    const std::string doc =
+        "#set heading(numbering: \"1.a\")\n= A <a>\n== B <b>\n#heading(numbering: none)[C] <c>\n\nPar. <p>\n";
+    const Case cases[] = {
+        {"", "https://example.com", "en", "https://example.com"},
+        {"", "mailto:me@example.com", "en", "Email me@example.com"},
+        {"", "tel:+1-555", "en", "Telephone +1-555"},
+        {"", "MAILTO:me@example.com", "en", "MAILTO:me@example.com"},
+        {"", "mailto:", "en", "Email "},
+        {"", "tel:", "en", "Telephone "},
+        {"", "mailto:ich@example.de", "de", "E-Mail ich@example.de"},
+        {doc, "<a>", "en", "Section 1"},
+        {doc, "<b>", "en", "Section 1.a"},
+        {doc, "<c>", "en", "Section, page 1"},
+        {doc, "<p>", "en", "page 1"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(description_of(k.body, k.dest, k.lang), k.expected) << k.dest;
+}
+
+TEST(Link, ShowsItsBodyAndLinksIt) {
+    const Compiled c = compile(
+        "#link(\"mailto:me@example.com\") #link(\"tel:+1\") #link(\"https://x.org\")[site]\n"
+        "#link((page: 1, x: 0pt, y: 0pt))[top]");
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.find("me@example.com").text.rfind("me@example.com", 0), 0u);
+    EXPECT_EQ(c.find("+1").text.rfind("+1", 0), 0u);
+    EXPECT_GE(c.links, 4u);
+    const Compiled missing = compile("#link(<intro>)[x]");
+    ASSERT_FALSE(missing.errors.empty());
+    EXPECT_EQ(missing.errors.front(), "label `<intro>` does not exist in the document");
+}
+
+TEST(Reference, ShowsSupplementAndTrimmedNumber) {
+    const std::string headings = "#set heading(numbering: \"1.\")\n= A\n= B\n= C <c>\n";
+    const Compiled c = compile(headings + "See @c.");
+    ASSERT_TRUE(c.ok) << c.errors.front();
+    EXPECT_LE(c.passes, 3u);
+    bool found = false;
+    for (const TextRun& r : c.runs) found = found || r.text.find("Section\u00A03") != std::string::npos;
+    EXPECT_TRUE(found);
+    const Compiled none = compile(headings + "See #ref(<c>, supplement: none).");
+    ASSERT_TRUE(none.ok);
+    const Compiled func = compile(headings + "See #ref(<c>, supplement: it => [Part #it.body]).");
+    ASSERT_TRUE(func.ok);
+    found = false;
+    for (const TextRun& r : func.runs) found = found || r.text.find("Part") != std::string::npos;
+    EXPECT_TRUE(found);
+    const Compiled page = compile("#lorem(300)\n\nHere. <p>\n\nOn #ref(<p>, form: \"page\").");
+    ASSERT_TRUE(page.ok) << page.errors.front();
+    found = false;
+    for (const TextRun& r : page.runs) found = found || r.text.find("2") != std::string::npos;
+    EXPECT_TRUE(found);
+}
+
+TEST(Reference, Messages) {
+    struct Case {
+        std::string body, error;
+    };
+    const Case cases[] = {
+        {"@x", "label `<x>` does not exist in the document"},
+        {"#ref(<x>, form: \"page\")", "label `<x>` does not exist in the document"},
+        {"= A <a>\n@a",
+         "cannot reference heading without numbering | you can enable heading numbering with "
+         "`#set heading(numbering: \"1.\")`"},
+        {"$ x $ <e>\n@e",
+         "cannot reference equation without numbering | you can enable equation numbering with "
+         "`#set math.equation(numbering: \"1.\")`"},
+        {"Par. <p>\n\n@p", "cannot reference text"},
+        {"#set page(numbering: none)\nPar. <p>\n\n#ref(<p>, form: \"page\")",
+         "cannot reference without page numbering | you can enable page numbering with "
+         "`#set page(numbering: \"1\")`"},
+        {"A <d> B <d> @d", "label `<d>` occurs multiple times in the document"},
+    };
+    for (const Case& k : cases) {
+        const Compiled c = compile(k.body);
+        ASSERT_FALSE(c.errors.empty()) << k.body;
+        EXPECT_EQ(c.errors.front(), k.error) << k.body;
+    }
+}
+
+TEST(Footnote, NumbersReferencesAndLinks) {
+    const Compiled c =
+        compile("A#footnote[one] B#footnote[two] <two> C#footnote[three] D#footnote(<two>) @two");
+    ASSERT_TRUE(c.ok) << c.errors.front();
+    EXPECT_TRUE(own_warnings(c).empty());
+    // Three entries; the reference footnote and the `ref` show the second's
+    // number and add none.
+    std::map<std::string, int> count;
+    for (const TextRun& r : c.runs) ++count[r.text];
+    EXPECT_EQ(count["2"], 4);  // the note's mark and entry, the reference footnote, the ref
+    EXPECT_EQ(count["3"], 2);
+    EXPECT_EQ(c.find("one").page, 1u);
+    EXPECT_GT(c.find("three").y, c.find("one").y);
+    EXPECT_EQ(count["4"], 0);
+}
+
+TEST(Footnote, ReferenceErrorsAndCycles) {
+    struct Case {
+        std::string body, error;
+    };
+    const Case cases[] = {
+        {"#footnote(<a>) <a>", "footnote cannot reference itself"},
+        {"= H <h>\n#footnote(<h>)", "referenced element should be a footnote"},
+        {"#footnote(<b>) <a> #footnote(<a>) <b>", "footnote references form a cycle"},
+        {"#footnote(<b>) <a> #footnote(<c>) <b> #footnote(<a>) <c>", "footnote references form a cycle"},
+        {"#footnote(<nope>)", "label `<nope>` does not exist in the document"},
+        {"#footnote.entry[x]",
+         "footnote entry must have a location | try using a query or a show rule to "
+         "customize the footnote instead"},
+    };
+    for (const Case& k : cases) {
+        const Compiled c = compile(k.body);
+        ASSERT_FALSE(c.errors.empty()) << k.body;
+        EXPECT_EQ(c.errors.front(), k.error) << k.body;
+    }
+    // A chain of references resolves to the footnote with content.
+    const Compiled chain = compile("X#footnote[body] <a> Y#footnote(<a>) <b> Z#footnote(<b>)");
+    ASSERT_TRUE(chain.ok) << chain.errors.front();
+    std::size_t ones = 0;
+    for (const TextRun& r : chain.runs) ones += r.text == "1";
+    EXPECT_EQ(ones, 5u);  // three marks, the entry and the page number
+}
+
+// Notes inside notes that overflow the page continue on the next one; the
+// reference stays with the first entry.
+TEST(Footnote, NestedNotesOverflowOntoTheNextPage) {
+    std::string notes;
+    for (int i = 0; i < 40; ++i) notes += "#footnote[n" + std::to_string(i + 1);
+    notes += std::string(40, ']');
+    const Compiled c = compile("#set page(height: 200pt)\nBefore.\n\nText" + notes);
+    ASSERT_TRUE(c.ok) << c.errors.front();
+    std::size_t entries = 0, last_page = 0;
+    for (const TextRun& r : c.runs) {
+        if (r.text.rfind("n", 0) == 0) {
+            ++entries;
+            last_page = std::max(last_page, r.page);
+        }
+    }
+    EXPECT_EQ(entries, 40u);
+    EXPECT_GT(last_page, 1u);
+    EXPECT_EQ(c.find("Text").page, c.find("n1").page);
+}
+
+TEST(Heading, HostileLevelsFailOnlyWhenCounted) {
+    const Compiled plain = compile("#outline()\n#heading(level: 4000000000)[Deep]\nText");
+    EXPECT_TRUE(plain.ok) << plain.errors.front();
+    const Compiled numbered = compile("#heading(level: 4000000000, numbering: \"1.\")[Deep]");
+    ASSERT_FALSE(numbered.errors.empty());
+    EXPECT_EQ(numbered.errors.front(), "counter level must be at most 1000");
+}
+
+}  // namespace
