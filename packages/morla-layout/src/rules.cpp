@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "morla_layout/flow/fragment.hpp"
+#include "rules/grid.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
@@ -12,11 +13,13 @@
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/dir.hpp"
+#include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/hide.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/strong.hpp"
+#include "morla_library/model/table.hpp"
 #include "morla_library/pdf/pdf.hpp"
 #include "morla_library/text/deco.hpp"
 #include "morla_library/text/highlight.hpp"
@@ -185,6 +188,8 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::model::strong::StrongElem>(map, &strong_rule);
     add<lib::model::emph::EmphElem>(map, &emph_rule);
     add<lib::model::heading::HeadingElem>(map, &heading_rule);
+    add<lib::model::table::TableElem>(map, &rules::table_rule);
+    add<lib::model::table::TableCell>(map, &rules::table_cell_rule);
     add<lib::text::SubElem>(map, &lib::text::sub_show);
     add<lib::text::SuperElem>(map, &lib::text::super_show);
     add<lib::text::deco::UnderlineElem>(map, &lib::text::deco::underline_show);
@@ -195,6 +200,8 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::text::RawElem>(map, &raw_rule);
     add<lib::text::RawLine>(map, &raw_line_rule);
     add<lib::layout::align::AlignElem>(map, &align_rule);
+    add<lib::layout::grid::GridElem>(map, &rules::grid_rule);
+    add<lib::layout::grid::GridCell>(map, &rules::grid_cell_rule);
     add<lib::layout::hide::HideElem>(map, &hide_rule);
     add<lib::pdf::AttachElem>(map, &nr::empty_rule);
     add<lib::pdf::ArtifactElem>(map, &artifact_rule);
