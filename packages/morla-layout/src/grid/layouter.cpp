@@ -262,7 +262,7 @@ SourceResult<void> GridLayouter::layout_auto_row(Engine& engine, std::size_t d, 
     std::vector<Abs>& heights = m.heights;
     if (heights.empty()) return {};
     if (heights.size() == 1) {
-        MORLA_TRY_ASSIGN(Frame frame, layout_single_row(engine, d, heights[0], y));
+        MORLA_TRY_ASSIGN(Frame frame, layout_single_row(engine, d, heights[0], y, &m.frames));
         push_row_frame(std::move(frame), y, true);
         if (row.height_record) row.height_record = nan_zero(*row.height_record + heights[0]);
         return {};
@@ -319,7 +319,8 @@ SourceResult<std::vector<Frame>> GridLayouter::layout_multi_row(Engine& engine, 
     return frames;
 }
 
-SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t d, Abs height, std::size_t y) {
+SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t d, Abs height, std::size_t y,
+                                                    std::vector<std::optional<Frame>>* measured) {
     if (!total_width.is_finite()) return morla_utils::err(infinite(span, "cannot create grid with infinite width"));
     if (!height.is_finite()) return morla_utils::err(infinite(span, "cannot create grid with infinite height"));
     Frame frame = Frame::soft(Size{total_width, height});
@@ -328,11 +329,16 @@ SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t 
         const lg::Cell* cell = cell_at(x, y);
         if (!cell || cell->rowspan != 1) continue;
         const Abs width = span_width(x, cell->colspan);
+        const Abs dx = offset_of(x);
+        const Point pos{right_to_left ? nan_zero(total_width - dx - width) : dx, Abs::zero()};
+        if (measured && x < measured->size() && (*measured)[x] && (*measured)[x]->height() == height &&
+            full == regions.full) {
+            frame.push_child(pos, std::move(*(*measured)[x]));
+            continue;
+        }
         const Regions pod{Size{width, height}, full, {}, std::nullopt, {true, true}};
         MORLA_TRY_ASSIGN(Fragment frags,
                          layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod, row.is_repetition));
-        const Abs dx = offset_of(x);
-        const Point pos{right_to_left ? nan_zero(total_width - dx - width) : dx, Abs::zero()};
         frame.push_child(pos, lib::layout::fragment_into_single_frame(std::move(frags)));
     }
     return frame;
@@ -369,6 +375,10 @@ SourceResult<MeasuredRow> GridLayouter::measure_auto_row(Engine& engine, std::si
         sizes.reserve(frags.size());
         for (const Frame& f : frags) sizes.push_back(f.height());
         fold_into(out.heights, sizes);
+        if (unbreakable == 0 && frags.size() == 1) {
+            out.frames.resize(cols);
+            out.frames[x] = std::move(frags[0]);
+        }
     }
     bool no_fit = false;
     MORLA_TRY(measure_spanning_cells(engine, d, y, may_skip, unbreakable, group, out.heights, no_fit));

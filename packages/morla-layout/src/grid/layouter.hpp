@@ -97,6 +97,10 @@ struct RowGroupSimulation {
 struct MeasuredRow {
     bool no_fit = false;
     std::vector<Abs> heights;
+    // Per column, the single frame a cell measured into, when it measured
+    // into one region like a laid-out row's: a cell as tall as the row is
+    // not laid out again.
+    std::vector<std::optional<Frame>> frames;
 };
 
 // What the row being laid out belongs to.
@@ -145,7 +149,8 @@ public:
     SourceResult<Abs> layout_recorded_row(std::size_t y, Engine& engine, std::size_t d, bool is_repetition);
     SourceResult<void> layout_row_inner(std::size_t y, Engine& engine, std::size_t d);
     SourceResult<void> layout_auto_row(Engine& engine, std::size_t d, std::size_t y);
-    SourceResult<Frame> layout_single_row(Engine& engine, std::size_t d, Abs height, std::size_t y);
+    SourceResult<Frame> layout_single_row(Engine& engine, std::size_t d, Abs height, std::size_t y,
+                                          std::vector<std::optional<Frame>>* measured = nullptr);
     SourceResult<std::vector<Frame>> layout_multi_row(Engine& engine, std::size_t d,
                                                       const std::vector<Abs>& heights, std::size_t y);
     SourceResult<MeasuredRow> measure_auto_row(Engine& engine, std::size_t d, std::size_t y, bool may_skip,
