@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "morla_layout/flow/fragment.hpp"
-#include "rules/grid.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
@@ -29,6 +28,7 @@
 #include "morla_library/text/shift.hpp"
 #include "morla_library/text/smallcaps.hpp"
 #include "morla_library/text/text.hpp"
+#include "rules/grid.hpp"
 
 namespace morla_layout {
 

@@ -1,6 +1,8 @@
 // Grids and tables through whole compiles: column sizing, headers across
 // pages, cells spanning rows and pages, lines and their precedence, and
 // hostile grids that must end cleanly.
+#include "morla_library/layout/grid.hpp"
+
 #include <chrono>
 #include <set>
 #include <string>
@@ -15,7 +17,6 @@
 #include "morla_library/engine.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/frame_item.hpp"
-#include "morla_library/layout/grid.hpp"
 #include "morla_library/model/table.hpp"
 #include "morla_library/visualize/paint.hpp"
 #include "morla_library/world.hpp"
@@ -95,7 +96,8 @@ void walk(const Frame& frame, double x, double y, Page& page) {
         const double at = x + e.pos.x.to_pt();
         const double down = y + e.pos.y.to_pt();
         if (const auto* g = e.item.get_if<GroupItem>()) walk(g->frame, at, down, page);
-        if (const auto* t = e.item.get_if<TextItem>()) page.runs.push_back({std::string(t->text.view()), at, down});
+        if (const auto* t = e.item.get_if<TextItem>())
+            page.runs.push_back({std::string(t->text.view()), at, down});
         if (const auto* s = e.item.get_if<ShapeItem>()) {
             const auto box = s->shape.geometry.bbox();
             page.shapes.push_back({at + box.min.x.to_pt(), down + box.min.y.to_pt(),
@@ -104,7 +106,8 @@ void walk(const Frame& frame, double x, double y, Page& page) {
         }
         if (const auto* tag = e.item.get_if<lib::introspection::tag::Tag>()) {
             if (tag->elem && tag->elem->is<lib::model::table::TableCell>())
-                page.cells.push_back({tag->location, tag->elem->as<lib::model::table::TableCell>().is_repeated});
+                page.cells.push_back(
+                    {tag->location, tag->elem->as<lib::model::table::TableCell>().is_repeated});
         }
     }
 }
@@ -273,22 +276,23 @@ TEST(Grid, LinePrecedence) {
     struct Case {
         std::string args;
         std::optional<double> thickness;  // of the line between the two cells; none: not drawn
-        bool colored;  // not the default black
+        bool colored;                     // not the default black
     };
     const Case cases[] = {
         {"stroke: 1pt, [a], table.cell(stroke: (left: red + 2pt))[b]", 2, true},
         {"stroke: 1pt, table.cell(stroke: (right: red + 3pt))[a], [b]", 3, true},
         {"stroke: 1pt, table.cell(stroke: (right: red + 3pt))[a], table.cell(stroke: (left: 0.5pt))[b]", 0.5,
          true},
-        {"stroke: 1pt, table.vline(x: 1, stroke: none), table.cell(stroke: (right: red))[a], [b]", std::nullopt,
-         false},
+        {"stroke: 1pt, table.vline(x: 1, stroke: none), table.cell(stroke: (right: red))[a], [b]",
+         std::nullopt, false},
         {"stroke: blue, table.vline(x: 1, stroke: 2pt), [a], [b]", 2, true},
         {"stroke: 1pt, [a], [b]", 1, false},
     };
     for (const Case& k : cases) {
-        const Compiled c = compile("#set page(width: 200pt, height: 200pt, margin: 10pt)\n"
-                                   "#table(columns: (40pt, 40pt), " +
-                                   k.args + ")\n");
+        const Compiled c = compile(
+            "#set page(width: 200pt, height: 200pt, margin: 10pt)\n"
+            "#table(columns: (40pt, 40pt), " +
+            k.args + ")\n");
         ASSERT_TRUE(c.ok) << c.error;
         const Drawn* between = nullptr;
         for (const Drawn& d : c.pages.at(0).shapes) {
@@ -300,7 +304,8 @@ TEST(Grid, LinePrecedence) {
         }
         ASSERT_NE(between, nullptr) << k.args;
         EXPECT_NEAR(between->stroke->thickness.to_pt(), *k.thickness, 1e-6) << k.args;
-        const bool colored = !lib::visualize::paint_eq(between->stroke->paint, lib::visualize::FixedStroke::layout_default().paint);
+        const bool colored = !lib::visualize::paint_eq(between->stroke->paint,
+                                                       lib::visualize::FixedStroke::layout_default().paint);
         EXPECT_EQ(colored, k.colored) << k.args;
     }
 }
@@ -330,11 +335,8 @@ TEST(Grid, SubtractTrailingHeights) {
         double answer;
     };
     const Case cases[] = {
-        {{10, 20, 30}, 50, {10}, 0},
-        {{10, 20, 30}, 5, {10, 20, 25}, 25},
-        {{10, 20, 30}, 100, {}, 0},
-        {{10, 20}, 0, {10, 20}, 0},
-        {{10, 20}, -5, {10, 20}, 0},
+        {{10, 20, 30}, 50, {10}, 0}, {{10, 20, 30}, 5, {10, 20, 25}, 25}, {{10, 20, 30}, 100, {}, 0},
+        {{10, 20}, 0, {10, 20}, 0},  {{10, 20}, -5, {10, 20}, 0},
     };
     for (const Case& k : cases) {
         std::vector<Abs> h;
@@ -358,7 +360,8 @@ TEST(Grid, HostileGridsEnd) {
         "#table(columns: 2, rows: 2, table.cell(rowspan: 50)[a], [b])\n",
         "#grid(columns: 3, gutter: -200pt, [a], [b], [c], [d])\n",
         "#grid(columns: 3, gutter: 1e6pt, [a], [b], [c], [d])\n",
-        "#grid(columns: (1fr, 1fr), row-gutter: 5pt, grid.cell(breakable: false, box(height: 2000pt)), [b], [c], "
+        "#grid(columns: (1fr, 1fr), row-gutter: 5pt, grid.cell(breakable: false, box(height: 2000pt)), [b], "
+        "[c], "
         "[d])\n",
         "#grid(columns: 1, box(height: 3000pt), [after])\n",
         "#table(table.header(box(height: 2000pt)), [a], [b])\n",
@@ -367,7 +370,8 @@ TEST(Grid, HostileGridsEnd) {
         "#grid()\n#table()\n#grid(columns: 3)\n",
         "#block(grid(rows: (1fr, 2fr), [a], [b]))\n#box(grid(rows: 1fr, [a]))\n",
         "#set page(height: auto)\n#grid(rows: (1fr, 20pt), [a], [b])\n",
-        "#table(columns: 2, gutter: 3pt, table.cell(rowspan: 4, breakable: true)[#range(400).map(str).join(\" \")], "
+        "#table(columns: 2, gutter: 3pt, table.cell(rowspan: 4, breakable: "
+        "true)[#range(400).map(str).join(\" \")], "
         "..range(8).map(str))\n",
     };
     for (const std::string& k : cases) {

@@ -1,9 +1,10 @@
 // Column sizing and the layout of one row: relative rows as one frame,
 // fractional rows as placeholders, auto rows measured from their cells and
 // laid out over one region or several.
+#include "layouter.hpp"
+
 #include <algorithm>
 
-#include "layouter.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/layout/frame_item.hpp"
@@ -115,8 +116,9 @@ SourceResult<void> GridLayouter::measure_auto_columns(Engine& engine, Abs availa
             if (!all_rel) height = regions.full;
             const Abs covered = span_width(parent->x, cell.colspan);
             const Regions pod = Regions::one({Size{available, height}, {false, false}});
-            MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(cell, engine, cell_locator(parent->x, parent->y, 0),
-                                                              styles, pod, false));
+            MORLA_TRY_ASSIGN(
+                Fragment frags,
+                layout_grid_cell(cell, engine, cell_locator(parent->x, parent->y, 0), styles, pod, false));
             if (frags.size() != 1) morla_utils::panic("a measured grid cell gave more than one frame");
             resolved = std::max(resolved, nan_zero(frags[0].width() - covered));
         }
@@ -211,7 +213,8 @@ SourceResult<void> GridLayouter::layout_row_inner(std::size_t y, Engine& engine,
             if (grid.footer && !grid.footer->repeated && y >= grid.footer->inner.start)
                 fixed = rows - grid.footer->inner.start;
             MORLA_TRY_ASSIGN(RowGroupSimulation group, simulate_row_group(y, fixed, regions.full, engine, d));
-            while (!fits(group.height, regions.size.y) && may_advance()) MORLA_TRY(finish_region(engine, false));
+            while (!fits(group.height, regions.size.y) && may_advance())
+                MORLA_TRY(finish_region(engine, false));
             unbreakable_rows_to_go = group.rows.size();
         }
         if (unbreakable_rows_to_go > 1) {
@@ -296,11 +299,13 @@ lib::diag::DiagnosticList infinite(morla_syntax::Span span, const char* what) {
 SourceResult<std::vector<Frame>> GridLayouter::layout_multi_row(Engine& engine, std::size_t d,
                                                                 const std::vector<Abs>& heights,
                                                                 std::size_t y) {
-    if (!total_width.is_finite()) return morla_utils::err(infinite(span, "cannot create grid with infinite width"));
+    if (!total_width.is_finite())
+        return morla_utils::err(infinite(span, "cannot create grid with infinite width"));
     std::vector<Frame> frames;
     frames.reserve(heights.size());
     for (Abs h : heights) {
-        if (!h.is_finite()) return morla_utils::err(infinite(span, "cannot create grid with infinite height"));
+        if (!h.is_finite())
+            return morla_utils::err(infinite(span, "cannot create grid with infinite height"));
         frames.push_back(Frame::soft(Size{total_width, h}));
     }
     const std::vector<Abs> backlog(heights.begin() + 1, heights.end());
@@ -309,8 +314,8 @@ SourceResult<std::vector<Frame>> GridLayouter::layout_multi_row(Engine& engine, 
         if (!cell || cell->rowspan != 1) continue;
         const Abs width = span_width(x, cell->colspan);
         const Regions pod{Size{width, heights[0]}, regions.full, backlog, std::nullopt, {true, true}};
-        MORLA_TRY_ASSIGN(Fragment frags,
-                         layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod, row.is_repetition));
+        MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod,
+                                                          row.is_repetition));
         const Abs dx = offset_of(x);
         const Point pos{right_to_left ? nan_zero(total_width - dx - width) : dx, Abs::zero()};
         for (std::size_t i = 0; i < frags.size() && i < frames.size(); ++i)
@@ -321,8 +326,10 @@ SourceResult<std::vector<Frame>> GridLayouter::layout_multi_row(Engine& engine, 
 
 SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t d, Abs height, std::size_t y,
                                                     std::vector<std::optional<Frame>>* measured) {
-    if (!total_width.is_finite()) return morla_utils::err(infinite(span, "cannot create grid with infinite width"));
-    if (!height.is_finite()) return morla_utils::err(infinite(span, "cannot create grid with infinite height"));
+    if (!total_width.is_finite())
+        return morla_utils::err(infinite(span, "cannot create grid with infinite width"));
+    if (!height.is_finite())
+        return morla_utils::err(infinite(span, "cannot create grid with infinite height"));
     Frame frame = Frame::soft(Size{total_width, height});
     const Abs full = grid.rows[y].is_auto() && unbreakable_rows_to_go == 0 ? regions.full : height;
     for (std::size_t x = 0; x < cols; ++x) {
@@ -337,8 +344,8 @@ SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t 
             continue;
         }
         const Regions pod{Size{width, height}, full, {}, std::nullopt, {true, true}};
-        MORLA_TRY_ASSIGN(Fragment frags,
-                         layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod, row.is_repetition));
+        MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod,
+                                                          row.is_repetition));
         frame.push_child(pos, lib::layout::fragment_into_single_frame(std::move(frags)));
     }
     return frame;
@@ -361,8 +368,8 @@ SourceResult<MeasuredRow> GridLayouter::measure_auto_row(Engine& engine, std::si
         } else {
             pod = Regions{Size{width, Abs::inf()}, Abs::inf(), {}, std::nullopt, regions.expand};
         }
-        MORLA_TRY_ASSIGN(Fragment frags,
-                         layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod, row.is_repetition));
+        MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod,
+                                                          row.is_repetition));
         if (may_skip && unbreakable == 0 && !frags.empty() && only_tags(frags[0])) {
             bool later = false;
             for (std::size_t i = 1; i < frags.size() && !later; ++i) later = !only_tags(frags[i]);

@@ -128,9 +128,7 @@ public:
     const lg::Cell* cell_at(std::size_t x, std::size_t y) const;
     // The cell covering (x, y) and its origin; none at gutter or empty
     // positions.
-    std::optional<lg::TrackPos> parent_of(std::size_t x, std::size_t y) const {
-        return grid.origin_of(x, y);
-    }
+    std::optional<lg::TrackPos> parent_of(std::size_t x, std::size_t y) const { return grid.origin_of(x, y); }
     std::size_t effective_span(std::size_t n) const { return grid.has_gutter ? 2 * n - 1 : n; }
     bool is_gutter_row(std::size_t y) const { return grid.has_gutter && y % 2 == 1; }
     Abs resolve_rel(const Sizing& s, Abs base) const;

@@ -144,7 +144,8 @@ Fragment GridLayouter::render_fills_and_lines() {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const std::vector<RowPiece>& pieces = finished_region_rows[i];
         if (pieces.empty()) continue;
-        const HeaderRepeatRecord* record = i < finished_header_records.size() ? &finished_header_records[i] : nullptr;
+        const HeaderRepeatRecord* record =
+            i < finished_header_records.size() ? &finished_header_records[i] : nullptr;
         const bool last_region = i + 1 == out.size();
         std::vector<LineItem> items;
         auto emit = [&](const Segment& seg, bool vertical, Abs fixed) {
@@ -156,7 +157,8 @@ Fragment GridLayouter::render_fills_and_lines() {
                 item.pos = Point{fixed, nan_zero(seg.offset - t / 2.0)};
                 item.shape = line_shape(Point{Abs::zero(), nan_zero(seg.length + t)}, std::move(stroke));
             } else {
-                const Abs dx = right_to_left ? nan_zero(nan_zero(total_width - seg.offset) - seg.length) : seg.offset;
+                const Abs dx =
+                    right_to_left ? nan_zero(nan_zero(total_width - seg.offset) - seg.length) : seg.offset;
                 item.pos = Point{nan_zero(dx - t / 2.0), fixed};
                 item.shape = line_shape(Point{nan_zero(seg.length + t), Abs::zero()}, std::move(stroke));
             }
@@ -190,8 +192,9 @@ Fragment GridLayouter::render_fills_and_lines() {
                     }
                 }
                 const StrokeRank rank = line ? 2 : (left.overridden || right.overridden) ? 1 : 0;
-                const OptStroke cell = left.overridden && !right.overridden ? prefer(left.stroke, right.stroke)
-                                                                            : prefer(right.stroke, left.stroke);
+                const OptStroke cell = left.overridden && !right.overridden
+                                           ? prefer(left.stroke, right.stroke)
+                                           : prefer(right.stroke, left.stroke);
                 return {final_stroke(line, cell), rank};
             };
             for (const Segment& seg : segments(row_tracks, lines, grid.has_gutter, at)) emit(seg, true, dx);
@@ -258,7 +261,8 @@ Fragment GridLayouter::render_fills_and_lines() {
                     top_wins ? prefer(top.stroke, bottom.stroke) : prefer(bottom.stroke, top.stroke);
                 return {final_stroke(line, cell), rank};
             };
-            for (const Segment& seg : segments(column_tracks, lines, grid.has_gutter, at)) emit(seg, false, dy);
+            for (const Segment& seg : segments(column_tracks, lines, grid.has_gutter, at))
+                emit(seg, false, dy);
             if (k < pieces.size()) dy = nan_zero(dy + pieces[k].height);
             prev_y = y;
         }
@@ -289,14 +293,16 @@ Fragment GridLayouter::render_fills_and_lines() {
                         if (rowspan > 1) {
                             height = Abs::zero();
                             for (const RowPiece& rp : pieces) {
-                                if (rp.y >= p->y && rp.y < p->y + rowspan) height = nan_zero(height + rp.height);
+                                if (rp.y >= p->y && rp.y < p->y + rowspan)
+                                    height = nan_zero(height + rp.height);
                             }
                         }
                         const Abs width = span_width(x, cell->colspan);
                         vis::Shape shape;
                         shape.geometry = vis::Curve::rect(Size{width, height});
                         shape.fill = *cell->fill;
-                        const Point pos{right_to_left ? nan_zero(nan_zero(total_width - dx) - width) : dx, fy};
+                        const Point pos{right_to_left ? nan_zero(nan_zero(total_width - dx) - width) : dx,
+                                        fy};
                         front.emplace_back(pos, FrameItem(ShapeItem{std::move(shape), span}));
                     }
                 }

@@ -175,8 +175,8 @@ SourceResult<void> GridLayouter::finish_region(Engine& engine, bool last) {
     repeated_header_end = 0;
     headers_in_force_height = Abs::zero();
     if (footer_repeated()) {
-        MORLA_TRY(
-            prepare_repeated_footer(grid.footer->inner.start, grid.footer->inner.end, engine, region_index()));
+        MORLA_TRY(prepare_repeated_footer(grid.footer->inner.start, grid.footer->inner.end, engine,
+                                          region_index()));
         regions.size.y = nan_zero(regions.size.y - reserved_footer_height);
         usable_start_height = regions.size.y;
     }
@@ -186,8 +186,8 @@ SourceResult<void> GridLayouter::finish_region(Engine& engine, bool last) {
         sum = Abs::zero();
         auto add = [&](std::size_t i) -> SourceResult<void> {
             const lg::Header& h = header(i);
-            MORLA_TRY_ASSIGN(RowGroupSimulation g,
-                             simulate_row_group(h.start, header_rows(h), regions.full, engine, region_index()));
+            MORLA_TRY_ASSIGN(RowGroupSimulation g, simulate_row_group(h.start, header_rows(h), regions.full,
+                                                                      engine, region_index()));
             sum = nan_zero(sum + g.height);
             return {};
         };
@@ -208,8 +208,8 @@ SourceResult<void> GridLayouter::finish_region(Engine& engine, bool last) {
         if (skipped && footer_repeated()) {
             regions.size.y = nan_zero(regions.size.y + reserved_footer_height);
             const auto& f = grid.footer->inner;
-            MORLA_TRY_ASSIGN(RowGroupSimulation g,
-                             simulate_row_group(f.start, f.end - f.start, regions.full, engine, region_index()));
+            MORLA_TRY_ASSIGN(RowGroupSimulation g, simulate_row_group(f.start, f.end - f.start, regions.full,
+                                                                      engine, region_index()));
             reserved_footer_height = g.height;
             regions.size.y = nan_zero(regions.size.y - reserved_footer_height);
             usable_start_height = regions.size.y;
@@ -261,7 +261,8 @@ SourceResult<void> GridLayouter::finish_region(Engine& engine, bool last) {
 
 SourceResult<void> GridLayouter::prepare_repeated_footer(std::size_t start, std::size_t end, Engine& engine,
                                                          std::size_t d) {
-    MORLA_TRY_ASSIGN(RowGroupSimulation group, simulate_row_group(start, end - start, regions.full, engine, d));
+    MORLA_TRY_ASSIGN(RowGroupSimulation group,
+                     simulate_row_group(start, end - start, regions.full, engine, d));
     bool skipped = false;
     while (unbreakable_rows_to_go == 0 && !fits(group.height, regions.size.y) && regions.can_advance()) {
         close_empty_region();

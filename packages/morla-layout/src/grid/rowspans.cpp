@@ -143,7 +143,8 @@ SourceResult<void> GridLayouter::measure_spanning_cells(Engine& engine, std::siz
         if (last_auto != y) continue;
         Abs covered;
         for (const RegionRow& r : region_rows) {
-            if (!r.fractional && r.y >= parent->y && r.y <= last_row) covered = nan_zero(covered + r.frame.height());
+            if (!r.fractional && r.y >= parent->y && r.y <= last_row)
+                covered = nan_zero(covered + r.frame.height());
         }
         if (group) {
             for (const auto& [gy, gh] : group->rows) {
@@ -168,7 +169,8 @@ SourceResult<void> GridLayouter::measure_spanning_cells(Engine& engine, std::siz
                 backlog.push_back(Abs::inf());
             }
             if (regions.last) last = nan_zero(*regions.last - reduce);
-            pod = Regions{Size{width, record->heights[0]}, record->region_full, backlog, last, regions.expand};
+            pod =
+                Regions{Size{width, record->heights[0]}, record->region_full, backlog, last, regions.expand};
             skip = record->heights.size();
         } else if (unbreakable == 0) {
             std::optional<Abs> last;
@@ -178,12 +180,12 @@ SourceResult<void> GridLayouter::measure_spanning_cells(Engine& engine, std::siz
         } else {
             pod = Regions{Size{width, Abs::inf()}, Abs::inf(), {}, std::nullopt, regions.expand};
         }
-        MORLA_TRY_ASSIGN(Fragment frags,
-                         layout_grid_cell(cell, engine, cell_locator(parent->x, parent->y, d), styles, pod,
-                                          row.is_repetition));
+        MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(cell, engine, cell_locator(parent->x, parent->y, d),
+                                                          styles, pod, row.is_repetition));
         if (may_skip && unbreakable == 0 && frags.size() > skip && frame_only_tags(frags[skip])) {
             bool later = false;
-            for (std::size_t i = skip + 1; i < frags.size() && !later; ++i) later = !frame_only_tags(frags[i]);
+            for (std::size_t i = skip + 1; i < frags.size() && !later; ++i)
+                later = !frame_only_tags(frags[i]);
             if (later) {
                 no_fit = true;
                 return {};
@@ -199,7 +201,8 @@ SourceResult<void> GridLayouter::measure_spanning_cells(Engine& engine, std::siz
         }
         Abs fixed;
         for (std::size_t r = y + 1; r <= last_row; ++r) {
-            if (grid.rows[r].kind() == Sizing::Kind::Rel) fixed = nan_zero(fixed + resolve_rel(grid.rows[r], regions.full));
+            if (grid.rows[r].kind() == Sizing::Kind::Rel)
+                fixed = nan_zero(fixed + resolve_rel(grid.rows[r], regions.full));
         }
         subtract_trailing_heights(sizes, fixed);
         fold_heights(resolved, sizes);
@@ -261,21 +264,21 @@ SourceResult<void> GridLayouter::measure_spanning_cells(Engine& engine, std::siz
             header = footer = Abs::zero();
             for (std::size_t i : headers_in_force) {
                 const lg::Header& h = this->header(i);
-                MORLA_TRY_ASSIGN(RowGroupSimulation g,
-                                 simulate_row_group(h.start, header_rows(h), sim.full, engine, disambiguator));
+                MORLA_TRY_ASSIGN(RowGroupSimulation g, simulate_row_group(h.start, header_rows(h), sim.full,
+                                                                          engine, disambiguator));
                 header = nan_zero(header + g.height);
             }
             for (std::size_t i = unconfirmed_begin; i < unconfirmed_end; ++i) {
                 if (!grid.headers[i].repeated) continue;
                 const lg::Header& h = this->header(i);
-                MORLA_TRY_ASSIGN(RowGroupSimulation g,
-                                 simulate_row_group(h.start, header_rows(h), sim.full, engine, disambiguator));
+                MORLA_TRY_ASSIGN(RowGroupSimulation g, simulate_row_group(h.start, header_rows(h), sim.full,
+                                                                          engine, disambiguator));
                 header = nan_zero(header + g.height);
             }
             if (footer_repeated()) {
                 const auto& f = grid.footer->inner;
-                MORLA_TRY_ASSIGN(RowGroupSimulation g,
-                                 simulate_row_group(f.start, f.end - f.start, sim.full, engine, disambiguator));
+                MORLA_TRY_ASSIGN(RowGroupSimulation g, simulate_row_group(f.start, f.end - f.start, sim.full,
+                                                                          engine, disambiguator));
                 footer = g.height;
             }
             return {};
@@ -303,7 +306,8 @@ SourceResult<void> GridLayouter::measure_spanning_cells(Engine& engine, std::siz
         for (std::size_t r = y + 1; r <= max_row; ++r) {
             bool broke = false;
             if (in_group == 0) {
-                MORLA_TRY_ASSIGN(RowGroupSimulation g, simulate_row_group(r, std::nullopt, sim.full, engine, 0));
+                MORLA_TRY_ASSIGN(RowGroupSimulation g,
+                                 simulate_row_group(r, std::nullopt, sim.full, engine, 0));
                 while (!fits(g.height, sim.size.y) && sim.advancing()) {
                     MORLA_TRY(next_region());
                     broke = true;

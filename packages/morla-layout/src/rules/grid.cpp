@@ -40,8 +40,8 @@ bool pad_has_rule(Engine& engine) {
         const auto* routines = engine.routines;
         if (!routines || !routines->native_rules) return false;
         const lib::native_rules::NativeRuleMap map = routines->native_rules();
-        return map.get(fc::element_of<lib::layout::pad::PadElem>(), lib::foundations::target::Target::Paged) !=
-               nullptr;
+        return map.get(fc::element_of<lib::layout::pad::PadElem>(),
+                       lib::foundations::target::Target::Paged) != nullptr;
     }();
     return has;
 }
@@ -76,10 +76,9 @@ Content pad_and_align_cell_body(Content body, const lib::foundations::smart::Sma
                 body = fc::content_new(std::move(pad)).spanned(span);
             } else {
                 lib::layout::container::BlockElem block;
-                block.inset = lib::layout::RelSides{s.left.value_or(lib::layout::Rel()),
-                                                    s.top.value_or(lib::layout::Rel()),
-                                                    s.right.value_or(lib::layout::Rel()),
-                                                    s.bottom.value_or(lib::layout::Rel())};
+                block.inset = lib::layout::RelSides{
+                    s.left.value_or(lib::layout::Rel()), s.top.value_or(lib::layout::Rel()),
+                    s.right.value_or(lib::layout::Rel()), s.bottom.value_or(lib::layout::Rel())};
                 block.body = std::optional<lib::layout::BlockBody>(std::move(body));
                 body = fc::content_new(std::move(block)).spanned(span);
             }

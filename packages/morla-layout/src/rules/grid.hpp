@@ -20,8 +20,9 @@ SourceResult<Content> table_cell_rule(const Content& elem, Engine& engine, const
 
 // The body padded by the inset (unless auto or all zero), then styled with
 // the alignment (unless auto).
-Content pad_and_align_cell_body(Content body,
-                                const morla_library::foundations::smart::Smart<morla_library::layout::grid::InsetSides>& inset,
-                                const morla_library::layout::grid::SmartAlign& align, Engine& engine);
+Content pad_and_align_cell_body(
+    Content body,
+    const morla_library::foundations::smart::Smart<morla_library::layout::grid::InsetSides>& inset,
+    const morla_library::layout::grid::SmartAlign& align, Engine& engine);
 
 }  // namespace morla_layout::rules

@@ -44,12 +44,14 @@ public:
 };
 
 std::string table_source(std::size_t rows) {
-    std::string s = "#set text(font: \"Source Serif 4\")\n#table(columns: 6,\n"
-                    "  table.header([*No*], [*Name*], [*Qty*], [*Price*], [*Total*], [*Note*]),\n";
+    std::string s =
+        "#set text(font: \"Source Serif 4\")\n#table(columns: 6,\n"
+        "  table.header([*No*], [*Name*], [*Qty*], [*Price*], [*Total*], [*Note*]),\n";
     for (std::size_t i = 0; i < rows; ++i) {
         const std::string n = std::to_string(i);
-        s += "  [" + n + "], [Item " + n + "], [" + std::to_string(i % 17) + "], [" + std::to_string(i * 3 % 101) +
-             ".50], [" + std::to_string(i * 7) + "], [" + (i % 3 ? "a longer note" : "") + "],\n";
+        s += "  [" + n + "], [Item " + n + "], [" + std::to_string(i % 17) + "], [" +
+             std::to_string(i * 3 % 101) + ".50], [" + std::to_string(i * 7) + "], [" +
+             (i % 3 ? "a longer note" : "") + "],\n";
     }
     return s + ")\n";
 }
@@ -61,7 +63,9 @@ void BM_CompileTable(benchmark::State& state) {
     const morla_syntax::Source source =
         morla_syntax::source::source_new(id.value(), table_source(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
+        state.PauseTiming();
         platform_memo::evict(0);
+        state.ResumeTiming();
         lib::diag::Sink sink;
         auto doc = morla::compile_document(world, source, sink);
         if (doc.is_err()) state.SkipWithError("the table did not compile");
@@ -81,7 +85,8 @@ void BM_LayoutTable(benchmark::State& state) {
     lib::engine::Engine engine;
     engine.routines = &morla::system_routines();
     engine.world = lib::engine::TrackedWorld(world);
-    engine.introspector = lib::engine::TrackedIntrospector(lib::introspection::introspector::empty_introspector());
+    engine.introspector =
+        lib::engine::TrackedIntrospector(lib::introspection::introspector::empty_introspector());
     engine.sink = lib::engine::TrackedSink(sink);
     engine.route = lib::engine::TrackedRoute(route);
     lib::foundations::styles::Styles styles;
@@ -109,11 +114,16 @@ void BM_LayoutTable(benchmark::State& state) {
     if (table::prepare_table(elem, engine, chain).is_err()) state.SkipWithError("the table did not resolve");
     const Abs width = Abs::pt(595.28 - 2 * 70.87);
     const Abs height = Abs::pt(841.89 - 2 * 70.87);
+    std::optional<lib::diag::SourceResult<lib::layout::Fragment>> frags;
     for (auto _ : state) {
+        // The previous layout and the caches are dropped untimed.
+        state.PauseTiming();
+        frags.reset();
         platform_memo::evict(0);
+        state.ResumeTiming();
         const lib::layout::Regions regions{{width, height}, height, {}, height, {true, false}};
-        auto frags = morla_layout::grid::layout_table(elem, engine, {}, chain, regions);
-        if (frags.is_err()) state.SkipWithError("the table did not lay out");
+        frags.emplace(morla_layout::grid::layout_table(elem, engine, {}, chain, regions));
+        if (frags->is_err()) state.SkipWithError("the table did not lay out");
         benchmark::DoNotOptimize(frags);
     }
 }
