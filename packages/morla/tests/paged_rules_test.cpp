@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "font_world.hpp"
 #include "morla/document.hpp"
 #include "morla_kit/fonts.hpp"
 #include "morla_layout/pages/document.hpp"
@@ -27,27 +28,7 @@ using lib::layout::frame::Frame;
 using lib::layout::frame::GroupItem;
 using lib::layout::frame::TextItem;
 
-class FontWorld final : public lib::world::World {
-public:
-    morla_utils::Result<morla_syntax::Source, lib::world::FileError> source(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotSource, {}});
-    }
-    morla_utils::Result<lib::foundations::bytes::Bytes, lib::world::FileError> file(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotFound, {}});
-    }
-    std::optional<lib::foundations::Datetime> today(
-        std::optional<lib::foundations::Duration>) const override {
-        return std::nullopt;
-    }
-    const lib::text::font::FontBook& book() const override {
-        return morla_kit::fonts::embedded_font_set()->book();
-    }
-    std::optional<lib::text::font::FontData> font(std::size_t index) const override {
-        return morla_kit::fonts::embedded_font_set()->font(index);
-    }
-};
+using morla_test::FontWorld;
 
 struct TextRun {
     std::string text;
