@@ -185,6 +185,23 @@ TEST(Grid, HeadersMoveOnAndRepeatWithNewLocations) {
     EXPECT_TRUE(c.pages[1].has("row 0"));
 }
 
+// A header whose rows hold a spanning cell and that has no row after it
+// on a page moves on whole: the cell is laid out once, with the header.
+TEST(Grid, OrphanedHeaderWithASpanningCell) {
+    const Compiled c = compile(
+        "#set page(width: 200pt, height: 200pt, margin: 10pt)\n"
+        "#table(columns: 2, rows: 20pt, ..range(14).map(i => [c #i]),"
+        " table.header(table.cell(rowspan: 2)[Span], [h1], [h2]), ..range(4).map(i => [r #i]))\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    ASSERT_EQ(c.pages.size(), 2u);
+    EXPECT_TRUE(c.pages[0].has("c 13"));
+    EXPECT_FALSE(c.pages[0].has("Span"));
+    std::size_t spans = 0;
+    for (const TextRun& r : c.pages[1].runs) spans += r.text.find("Span") != std::string::npos;
+    EXPECT_EQ(spans, 1u);
+    EXPECT_LT(c.pages[1].find("Span")->y, c.pages[1].find("r 0")->y);
+}
+
 // Consecutive headers repeat together; a lower level header replaces the
 // ones in force at its level and above.
 TEST(Grid, HeaderLevels) {
