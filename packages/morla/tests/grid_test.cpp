@@ -308,6 +308,28 @@ TEST(Grid, LinePrecedence) {
     }
 }
 
+// A table broken over pages is closed on every page: a line above its
+// first row there and one below its last.
+TEST(Grid, BordersCloseEveryRegion) {
+    const Compiled c = compile(
+        "#set page(width: 200pt, height: 150pt, margin: 10pt)\n"
+        "#table(rows: 20pt, ..range(12).map(i => [row #i]))\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    ASSERT_EQ(c.pages.size(), 2u);
+    for (const Page& p : c.pages) {
+        double top = 1e9, bottom = -1e9, last_row = 0;
+        for (const Drawn& d : p.shapes) {
+            if (!d.stroke || d.w < d.h) continue;
+            top = std::min(top, d.y + d.h / 2);
+            bottom = std::max(bottom, d.y + d.h / 2);
+        }
+        for (const TextRun& r : p.runs) last_row = std::max(last_row, r.y);
+        EXPECT_NEAR(top, 10, 1e-6);
+        EXPECT_GT(bottom, last_row);
+        EXPECT_LT(bottom, last_row + 20);
+    }
+}
+
 // Thicker lines are drawn later, on top.
 TEST(Grid, ThickerLinesOnTop) {
     const Compiled c = compile(
