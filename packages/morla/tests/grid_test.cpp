@@ -150,6 +150,29 @@ TEST(Grid, RelativeAndFractionalColumns) {
     for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(fills[i].w, widths[i], 1e-6) << i;
 }
 
+// Fractional rows share what the region's other rows leave; a gutter row
+// does not open a region.
+TEST(Grid, FractionalRowsAndGutterAtABreak) {
+    const Compiled frs = compile(
+        "#set page(width: 200pt, height: 120pt, margin: 10pt)\n"
+        "#grid(rows: (20pt, 1fr, 3fr), fill: red, [], [], [])\n");
+    ASSERT_TRUE(frs.ok) << frs.error;
+    const auto fills = frs.pages.at(0).fills();
+    ASSERT_EQ(fills.size(), 3u);
+    const double heights[] = {20, 20, 60};
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(fills[i].h, heights[i], 1e-6) << i;
+
+    const Compiled gutter = compile(
+        "#set page(width: 200pt, height: 120pt, margin: 10pt)\n"
+        "#grid(rows: 50pt, row-gutter: 10pt, fill: red, [a], [b], [c])\n");
+    ASSERT_TRUE(gutter.ok) << gutter.error;
+    ASSERT_EQ(gutter.pages.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        ASSERT_EQ(gutter.pages[i].fills().size(), 1u);
+        EXPECT_NEAR(gutter.pages[i].fills()[0].y, 10, 1e-6) << i;
+    }
+}
+
 // In right-to-left text the first column is at the right edge.
 TEST(Grid, RightToLeftPutsTheFirstColumnRight) {
     const Compiled c = compile(
