@@ -62,7 +62,11 @@ Content pad_and_align_cell_body(Content body, const lib::foundations::smart::Sma
         bool any = false;
         for (const auto* side : {&s.left, &s.top, &s.right, &s.bottom}) {
             const lib::layout::Rel r = side->value_or(lib::layout::Rel());
-            any = nonzero(r.rel.get()) | nonzero(r.abs.abs.to_raw()) | nonzero(r.abs.em.get()) | any;
+            // Every number is checked, so that a NaN anywhere stops.
+            const bool ratio = nonzero(r.rel.get());
+            const bool abs = nonzero(r.abs.abs.to_raw());
+            const bool em = nonzero(r.abs.em.get());
+            any = any || ratio || abs || em;
         }
         if (any) {
             const morla_syntax::Span span = body.span();
