@@ -12,6 +12,7 @@
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/dir.hpp"
+#include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/hide.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/layout/transform.hpp"
@@ -25,6 +26,7 @@
 #include "morla_library/model/quote.hpp"
 #include "morla_library/model/reference.hpp"
 #include "morla_library/model/strong.hpp"
+#include "morla_library/model/table.hpp"
 #include "morla_library/model/title.hpp"
 #include "morla_library/pdf/pdf.hpp"
 #include "morla_library/text/deco.hpp"
@@ -39,6 +41,7 @@
 #include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/visualize/line.hpp"
 #include "morla_library/visualize/rect.hpp"
+#include "rules/grid.hpp"
 #include "rules/model.hpp"
 #include "rules/references.hpp"
 #include "rules/visual.hpp"
@@ -214,6 +217,8 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::model::outline::OutlineElem>(map, &rules::outline_rule);
     add<lib::model::outline::OutlineEntry>(map, &rules::outline_entry_rule);
     add<lib::model::reference::RefElem>(map, &rules::reference_show_rule);
+    add<lib::model::table::TableElem>(map, &rules::table_rule);
+    add<lib::model::table::TableCell>(map, &rules::table_cell_rule);
     add<lib::text::SubElem>(map, &lib::text::sub_show);
     add<lib::text::SuperElem>(map, &lib::text::super_show);
     add<lib::text::deco::UnderlineElem>(map, &lib::text::deco::underline_show);
@@ -224,6 +229,8 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::text::RawElem>(map, &raw_rule);
     add<lib::text::RawLine>(map, &raw_line_rule);
     add<lib::layout::align::AlignElem>(map, &align_rule);
+    add<lib::layout::grid::GridElem>(map, &rules::grid_rule);
+    add<lib::layout::grid::GridCell>(map, &rules::grid_cell_rule);
     add<lib::layout::transform::MoveElem>(map, &rules::move_rule);
     add<lib::layout::transform::ScaleElem>(map, &rules::scale_rule);
     add<lib::layout::transform::RotateElem>(map, &rules::rotate_rule);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "morla_layout/dump.hpp"
-#include "morla_library/layout/grid.hpp"
 #include "test_support.hpp"
 
 namespace layout_test {
@@ -154,10 +153,6 @@ TEST(Document, ErrorsOfPlacementAndBreaksInContainers) {
         ASSERT_EQ(doc.error()[0].hints.size(), 1u);
         EXPECT_EQ(std::string(doc.error()[0].hints[0].text.view()), c.hint);
     }
-    Env env;
-    auto grid = layout(env, lib::foundations::content::content_new(lib::layout::grid::GridElem{}));
-    ASSERT_TRUE(grid.is_err());
-    EXPECT_EQ(first_message(grid.error()), "grid layout is not available yet");
 }
 
 TEST(Document, MeasureOfAFixedBlock) {

@@ -9,12 +9,10 @@
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/container.hpp"
-#include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/length.hpp"
 #include "morla_library/layout/place.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/model/par.hpp"
-#include "morla_library/model/table.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
@@ -258,10 +256,6 @@ struct Collector {
             const bool weak = el::get_resolved<&lib::layout::ColbreakElem::weak>(*cb, styles);
             out.push_back({FlowChild::Kind::ColumnBreak, static_cast<std::uint8_t>(weak), 0.0, {}, nullptr});
             par = ParagraphContext::First;
-        } else if (c.is<lib::layout::grid::GridElem>() || c.is<lib::model::table::TableElem>()) {
-            // Grid layout is built on its own; until then a grid is refused.
-            return morla_utils::err(
-                lib::diag::error_at_span_list(c.span(), CompactStr("grid layout is not available yet")));
         } else if (c.is<lib::layout::PagebreakElem>()) {
             return morla_utils::err(hinted_error(c.span(), "pagebreaks are not allowed inside of containers",
                                                  "try using a `#colbreak()` instead"));

@@ -1,0 +1,399 @@
+// Column sizing and the layout of one row: relative rows as one frame,
+// fractional rows as placeholders, auto rows measured from their cells and
+// laid out over one region or several.
+#include "layouter.hpp"
+
+#include <algorithm>
+
+#include "morla_layout/rect.hpp"
+#include "morla_library/diag.hpp"
+#include "morla_library/layout/frame_item.hpp"
+
+namespace morla_layout::grid {
+
+namespace lib = morla_library;
+
+namespace {
+
+Abs fr_share(double f, double total, Abs space) {
+    const double ratio = f / total;
+    if (!std::isfinite(ratio) || !space.is_finite()) return Abs::zero();
+    return std::max(Abs::zero(), nan_zero(space * ratio));
+}
+
+bool only_tags(const Frame& f) {
+    for (const auto& e : f.entries()) {
+        if (!e.item.get_if<lib::introspection::tag::Tag>()) return false;
+    }
+    return true;
+}
+
+void fold_into(std::vector<Abs>& into, const std::vector<Abs>& sizes) {
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (i < into.size())
+            into[i] = std::max(into[i], sizes[i]);
+        else
+            into.push_back(sizes[i]);
+    }
+}
+
+}  // namespace
+
+Abs fractional_share(double f, double total, Abs space) { return fr_share(f, total, space); }
+bool frame_only_tags(const Frame& f) { return only_tags(f); }
+void fold_heights(std::vector<Abs>& into, const std::vector<Abs>& sizes) { fold_into(into, sizes); }
+
+// ---- columns ----------------------------------------------------------------------------
+
+SourceResult<void> GridLayouter::measure_columns(Engine& engine) {
+    Abs rel_sum;
+    double fr_total = 0.0;
+    for (std::size_t x = 0; x < cols; ++x) {
+        const Sizing& s = grid.cols[x];
+        if (s.kind() == Sizing::Kind::Rel) {
+            column_widths[x] = resolve_rel(s, regions.size.x);
+            rel_sum = nan_zero(rel_sum + column_widths[x]);
+        } else if (s.kind() == Sizing::Kind::Fr) {
+            fr_total += s.fr_value().get();
+        }
+    }
+    const Abs available = nan_zero(regions.size.x - rel_sum);
+    if (available >= Abs::zero()) {
+        Abs auto_sum;
+        std::size_t count = 0;
+        MORLA_TRY(measure_auto_columns(engine, available, auto_sum, count));
+        const Abs remaining = nan_zero(available - auto_sum);
+        if (remaining >= Abs::zero()) {
+            if (fr_total != 0.0) {
+                for (std::size_t x = 0; x < cols; ++x) {
+                    if (grid.cols[x].kind() == Sizing::Kind::Fr)
+                        column_widths[x] = fr_share(grid.cols[x].fr_value().get(), fr_total, remaining);
+                }
+            }
+        } else {
+            shrink_auto_columns(available, count);
+        }
+    }
+    total_width = Abs::zero();
+    for (Abs w : column_widths) total_width = nan_zero(total_width + w);
+    return {};
+}
+
+SourceResult<void> GridLayouter::measure_auto_columns(Engine& engine, Abs available, Abs& sum,
+                                                      std::size_t& count) {
+    std::vector<std::size_t> fr_cols;
+    for (std::size_t x = 0; x < cols; ++x) {
+        if (grid.cols[x].kind() == Sizing::Kind::Fr) fr_cols.push_back(x);
+    }
+    for (std::size_t x = 0; x < cols; ++x) {
+        if (!grid.cols[x].is_auto()) continue;
+        Abs resolved;
+        for (std::size_t y = 0; y < rows; ++y) {
+            const auto parent = parent_of(x, y);
+            if (!parent || parent->y != y) continue;
+            const lg::Cell& cell = *cell_at(parent->x, parent->y);
+            const std::size_t s = effective_span(cell.colspan);
+            const std::size_t end = std::min(cols, parent->x + s);
+            if (s > 1) {
+                // Only the last auto column the cell spans takes its width.
+                bool later_auto = false;
+                for (std::size_t c = x + 1; c < end && !later_auto; ++c) later_auto = grid.cols[c].is_auto();
+                if (later_auto) continue;
+                if (available.is_finite() && !fr_cols.empty() && fr_cols.front() >= parent->x &&
+                    fr_cols.back() < end)
+                    continue;
+            }
+            Abs height;
+            bool all_rel = true;
+            const std::size_t row_end = std::min(rows, parent->y + effective_span(cell.rowspan));
+            for (std::size_t r = parent->y; r < row_end; ++r) {
+                if (grid.rows[r].kind() != Sizing::Kind::Rel) {
+                    all_rel = false;
+                    break;
+                }
+                height = nan_zero(height + resolve_rel(grid.rows[r], regions.full));
+            }
+            if (!all_rel) height = regions.full;
+            const Abs covered = span_width(parent->x, cell.colspan);
+            const Regions pod = Regions::one({Size{available, height}, {false, false}});
+            MORLA_TRY_ASSIGN(
+                Fragment frags,
+                layout_grid_cell(cell, engine, cell_locator(parent->x, parent->y, 0), styles, pod, false));
+            if (frags.size() != 1) morla_utils::panic("a measured grid cell gave more than one frame");
+            resolved = std::max(resolved, nan_zero(frags[0].width() - covered));
+        }
+        column_widths[x] = resolved;
+        sum = nan_zero(sum + resolved);
+        count += 1;
+    }
+    return {};
+}
+
+void GridLayouter::shrink_auto_columns(Abs available, std::size_t count) {
+    double last = -HUGE_VAL;
+    double fair = -HUGE_VAL;
+    double redistribute = available.to_raw();
+    std::size_t overlarge = count;
+    bool changed = true;
+    while (changed && overlarge > 0) {
+        changed = false;
+        last = fair;
+        fair = redistribute / static_cast<double>(overlarge);
+        if (std::isnan(fair)) fair = 0.0;
+        for (std::size_t x = 0; x < cols; ++x) {
+            if (!grid.cols[x].is_auto()) continue;
+            const double w = column_widths[x].to_raw();
+            if (w <= fair && w > last) {
+                redistribute -= w;
+                overlarge -= 1;
+                changed = true;
+            }
+        }
+    }
+    for (std::size_t x = 0; x < cols; ++x) {
+        if (grid.cols[x].is_auto() && column_widths[x].to_raw() > fair) column_widths[x] = Abs::raw(fair);
+    }
+}
+
+// ---- rows -------------------------------------------------------------------------------
+
+bool GridLayouter::may_advance() const {
+    return could_advance_at_start || (regions.last && regions.size.y != usable_start_height);
+}
+
+bool GridLayouter::regions_may_progress() const {
+    return !regions.backlog.empty() || (regions.last && *regions.last != regions.size.y);
+}
+
+std::optional<Abs> GridLayouter::region_height(std::size_t i) const {
+    if (i == 0) return regions.size.y;
+    if (i - 1 < regions.backlog.size()) return regions.backlog[i - 1];
+    return regions.last;
+}
+
+std::vector<Abs> GridLayouter::pod_backlog(std::optional<Abs>& last) const {
+    std::vector<Abs> out(regions.backlog.begin(), regions.backlog.end());
+    last = regions.last;
+    if (has_headers_or_footer()) {
+        auto reduce = [&](Abs h) {
+            return nan_zero(nan_zero(h - headers_in_force_height) - reserved_footer_height);
+        };
+        for (Abs& h : out) h = reduce(h);
+        if (last) last = reduce(*last);
+    }
+    return out;
+}
+
+SourceResult<void> GridLayouter::layout_row_inner(std::size_t y, Engine& engine, std::size_t d) {
+    const bool gutter = is_gutter_row(y);
+    auto done = [&]() -> SourceResult<void> {
+        if (unbreakable_rows_to_go > 0) unbreakable_rows_to_go -= 1;
+        return {};
+    };
+    if (unbreakable_rows_to_go == 0 && !gutter && regions.size.y.to_raw() <= kFitEpsilon &&
+        regions_may_progress())
+        MORLA_TRY(finish_region(engine, false));
+    if (gutter && region_rows.empty()) return done();
+    if (!gutter) {
+        for (std::size_t x = 0; x < cols; ++x) {
+            const lg::Cell* cell = cell_at(x, y);
+            if (!cell || effective_span(cell->rowspan) <= 1) continue;
+            RowspanRecord r;
+            r.x = x;
+            r.y = y;
+            r.disambiguator = d;
+            r.rowspan = effective_span(cell->rowspan);
+            r.dx = offset_of(x);
+            r.unbreakable = !cell->breakable;
+            r.is_repetition = row.is_repetition;
+            open_rowspans.push_back(std::move(r));
+        }
+        if (unbreakable_rows_to_go == 0) {
+            std::optional<std::size_t> fixed;
+            if (grid.footer && !grid.footer->repeated && y >= grid.footer->inner.start)
+                fixed = rows - grid.footer->inner.start;
+            MORLA_TRY_ASSIGN(RowGroupSimulation group, simulate_row_group(y, fixed, regions.full, engine, d));
+            while (!fits(group.height, regions.size.y) && may_advance())
+                MORLA_TRY(finish_region(engine, false));
+            unbreakable_rows_to_go = group.rows.size();
+        }
+        if (unbreakable_rows_to_go > 1) {
+            for (RowspanRecord& r : open_rowspans) {
+                if (r.y == y && r.rowspan <= unbreakable_rows_to_go) r.unbreakable = true;
+            }
+        }
+    }
+    const Sizing& sizing = grid.rows[y];
+    switch (sizing.kind()) {
+        case Sizing::Kind::Rel: {
+            const Abs height = resolve_rel(sizing, regions.full);
+            MORLA_TRY_ASSIGN(Frame frame, layout_single_row(engine, d, height, y));
+            if (row.height_record) row.height_record = nan_zero(*row.height_record + height);
+            if (unbreakable_rows_to_go == 0) {
+                while (!fits(frame.height(), regions.size.y) && may_advance()) {
+                    MORLA_TRY(finish_region(engine, false));
+                    if (gutter) return done();
+                }
+            }
+            push_row_frame(std::move(frame), y, true);
+            break;
+        }
+        case Sizing::Kind::Fr: {
+            if (!row.placing_repeatable) confirm_headers();
+            RegionRow r;
+            r.fractional = true;
+            r.y = y;
+            r.fr = sizing.fr_value();
+            r.disambiguator = d;
+            region_rows.push_back(std::move(r));
+            break;
+        }
+        case Sizing::Kind::Auto:
+            MORLA_TRY(layout_auto_row(engine, d, y));
+            break;
+    }
+    return done();
+}
+
+SourceResult<void> GridLayouter::layout_auto_row(Engine& engine, std::size_t d, std::size_t y) {
+    MORLA_TRY_ASSIGN(MeasuredRow m, measure_auto_row(engine, d, y, true, unbreakable_rows_to_go, nullptr));
+    if (m.no_fit) {
+        MORLA_TRY(finish_region(engine, false));
+        MORLA_TRY_ASSIGN(m, measure_auto_row(engine, d, y, false, unbreakable_rows_to_go, nullptr));
+        if (m.no_fit) morla_utils::panic("a grid row measured without skipping did not fit");
+    }
+    std::vector<Abs>& heights = m.heights;
+    if (heights.empty()) return {};
+    if (heights.size() == 1) {
+        MORLA_TRY_ASSIGN(Frame frame, layout_single_row(engine, d, heights[0], y, &m.frames));
+        push_row_frame(std::move(frame), y, true);
+        if (row.height_record) row.height_record = nan_zero(*row.height_record + heights[0]);
+        return {};
+    }
+    bool fractional = false;
+    for (const RegionRow& r : region_rows) fractional = fractional || r.fractional;
+    for (std::size_t i = fractional ? 1 : 0; i + 1 < heights.size(); ++i) {
+        const std::optional<Abs> h = region_height(i);
+        if (!h || !h->is_finite()) continue;
+        const Abs target =
+            i > 0 ? nan_zero(nan_zero(*h - headers_in_force_height) - reserved_footer_height) : *h;
+        heights[i] = std::max(heights[i], target);
+    }
+    MORLA_TRY_ASSIGN(std::vector<Frame> frames, layout_multi_row(engine, d, heights, y));
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const bool last = i + 1 == frames.size();
+        push_row_frame(std::move(frames[i]), y, last);
+        if (!last) MORLA_TRY(finish_region(engine, false));
+    }
+    return {};
+}
+
+namespace {
+
+lib::diag::DiagnosticList infinite(morla_syntax::Span span, const char* what) {
+    return lib::diag::error_at_span_list(span, morla_utils::CompactStr(what));
+}
+
+}  // namespace
+
+SourceResult<std::vector<Frame>> GridLayouter::layout_multi_row(Engine& engine, std::size_t d,
+                                                                const std::vector<Abs>& heights,
+                                                                std::size_t y) {
+    if (!total_width.is_finite())
+        return morla_utils::err(infinite(span, "cannot create grid with infinite width"));
+    std::vector<Frame> frames;
+    frames.reserve(heights.size());
+    for (Abs h : heights) {
+        if (!h.is_finite())
+            return morla_utils::err(infinite(span, "cannot create grid with infinite height"));
+        frames.push_back(Frame::soft(Size{total_width, h}));
+    }
+    const std::vector<Abs> backlog(heights.begin() + 1, heights.end());
+    for (std::size_t x = 0; x < cols; ++x) {
+        const lg::Cell* cell = cell_at(x, y);
+        if (!cell || cell->rowspan != 1) continue;
+        const Abs width = span_width(x, cell->colspan);
+        const Regions pod{Size{width, heights[0]}, regions.full, backlog, std::nullopt, {true, true}};
+        MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod,
+                                                          row.is_repetition));
+        const Abs dx = offset_of(x);
+        const Point pos{right_to_left ? nan_zero(total_width - dx - width) : dx, Abs::zero()};
+        for (std::size_t i = 0; i < frags.size() && i < frames.size(); ++i)
+            frames[i].push_child(pos, std::move(frags[i]));
+    }
+    return frames;
+}
+
+SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t d, Abs height, std::size_t y,
+                                                    std::vector<std::optional<Frame>>* measured) {
+    if (!total_width.is_finite())
+        return morla_utils::err(infinite(span, "cannot create grid with infinite width"));
+    if (!height.is_finite())
+        return morla_utils::err(infinite(span, "cannot create grid with infinite height"));
+    Frame frame = Frame::soft(Size{total_width, height});
+    const Abs full = grid.rows[y].is_auto() && unbreakable_rows_to_go == 0 ? regions.full : height;
+    for (std::size_t x = 0; x < cols; ++x) {
+        const lg::Cell* cell = cell_at(x, y);
+        if (!cell || cell->rowspan != 1) continue;
+        const Abs width = span_width(x, cell->colspan);
+        const Abs dx = offset_of(x);
+        const Point pos{right_to_left ? nan_zero(total_width - dx - width) : dx, Abs::zero()};
+        if (measured && x < measured->size() && (*measured)[x] && (*measured)[x]->height() == height &&
+            full == regions.full) {
+            frame.push_child(pos, std::move(*(*measured)[x]));
+            continue;
+        }
+        const Regions pod{Size{width, height}, full, {}, std::nullopt, {true, true}};
+        MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod,
+                                                          row.is_repetition));
+        frame.push_child(pos, lib::layout::fragment_into_single_frame(std::move(frags)));
+    }
+    return frame;
+}
+
+SourceResult<MeasuredRow> GridLayouter::measure_auto_row(Engine& engine, std::size_t d, std::size_t y,
+                                                         bool may_skip, std::size_t unbreakable,
+                                                         const RowGroupSimulation* group) {
+    MeasuredRow out;
+    for (std::size_t x = 0; x < cols; ++x) {
+        const lg::Cell* cell = cell_at(x, y);
+        if (!cell || cell->rowspan != 1) continue;
+        const Abs width = span_width(x, cell->colspan);
+        std::vector<Abs> backlog;
+        Regions pod;
+        if (unbreakable == 0) {
+            std::optional<Abs> last;
+            backlog = pod_backlog(last);
+            pod = Regions{Size{width, regions.size.y}, regions.full, backlog, last, regions.expand};
+        } else {
+            pod = Regions{Size{width, Abs::inf()}, Abs::inf(), {}, std::nullopt, regions.expand};
+        }
+        MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod,
+                                                          row.is_repetition));
+        if (may_skip && unbreakable == 0 && !frags.empty() && only_tags(frags[0])) {
+            bool later = false;
+            for (std::size_t i = 1; i < frags.size() && !later; ++i) later = !only_tags(frags[i]);
+            if (later) {
+                out.no_fit = true;
+                return out;
+            }
+        }
+        std::vector<Abs> sizes;
+        sizes.reserve(frags.size());
+        for (const Frame& f : frags) sizes.push_back(f.height());
+        fold_into(out.heights, sizes);
+        if (unbreakable == 0 && frags.size() == 1) {
+            out.frames.resize(cols);
+            out.frames[x] = std::move(frags[0]);
+        }
+    }
+    bool no_fit = false;
+    MORLA_TRY(measure_spanning_cells(engine, d, y, may_skip, unbreakable, group, out.heights, no_fit));
+    if (no_fit) {
+        out.no_fit = true;
+        out.heights.clear();
+    }
+    return out;
+}
+
+}  // namespace morla_layout::grid

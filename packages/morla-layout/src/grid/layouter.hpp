@@ -1,0 +1,228 @@
+#pragma once
+// The grid layouter: one resolved cell grid laid out row by row into a
+// sequence of regions, with repeated headers and footers, cells spanning
+// rows and regions, and the lines and fills drawn per region.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "morla_layout/flow/fragment.hpp"
+#include "morla_layout/grid/layout.hpp"
+#include "morla_library/layout/frame.hpp"
+#include "morla_library/layout/grid/cell_grid.hpp"
+#include "morla_library/layout/regions.hpp"
+#include "morla_library/layout/units.hpp"
+#include "morla_syntax/span.hpp"
+
+namespace morla_layout::grid {
+
+namespace lg = morla_library::layout::grid;
+using flow::Content;
+using flow::Engine;
+using flow::Locator;
+using flow::SourceResult;
+using flow::StyleChain;
+using morla_library::layout::Abs;
+using morla_library::layout::Fr;
+using morla_library::layout::Fragment;
+using morla_library::layout::Point;
+using morla_library::layout::Regions;
+using morla_library::layout::Size;
+using morla_library::layout::Sizing;
+using morla_library::layout::frame::Frame;
+
+// A height fits into what remains when it is at most that plus this, in raw
+// units.
+inline constexpr double kFitEpsilon = 1e-4;
+inline bool fits(Abs h, Abs remaining) { return h.to_raw() <= remaining.to_raw() + kFitEpsilon; }
+// A sum or difference that comes out NaN counts as zero.
+inline Abs nan_zero(Abs a) { return std::isnan(a.to_raw()) ? Abs::zero() : a; }
+
+// The share of `f` out of `total` in `space`; 0 when not finite.
+Abs fractional_share(double f, double total, Abs space);
+// Whether a frame holds nothing but introspection tags.
+bool frame_only_tags(const Frame& f);
+// Entry by entry the larger height; entries past the end are appended.
+void fold_heights(std::vector<Abs>& into, const std::vector<Abs>& sizes);
+
+inline constexpr std::size_t kNotPlaced = std::numeric_limits<std::size_t>::max();
+
+// One row piece in the current region: a laid-out frame, or a fractional row
+// whose height is known only when the region is finished.
+struct RegionRow {
+    bool fractional = false;
+    Frame frame;
+    std::size_t y = 0;
+    bool last_piece = true;
+    Fr fr;
+    std::size_t disambiguator = 0;
+};
+
+struct RowPiece {
+    Abs height;
+    std::size_t y = 0;
+};
+
+struct HeaderRepeatRecord {
+    std::size_t count = 0;
+    std::size_t end = 0;
+    Abs height;
+};
+
+struct RowspanRecord {
+    std::size_t x = 0;
+    std::size_t y = 0;
+    std::size_t disambiguator = 0;
+    std::size_t rowspan = 1;
+    Abs dx;
+    Abs dy;
+    std::size_t first_region = kNotPlaced;
+    Abs region_full;
+    std::vector<Abs> heights;
+    std::optional<std::size_t> max_resolved_row;
+    bool unbreakable = false;
+    bool is_repetition = false;
+};
+
+struct RowGroupSimulation {
+    std::vector<std::pair<std::size_t, Abs>> rows;
+    Abs height;
+};
+
+// The heights an auto row takes, one per region, or: move it on.
+struct MeasuredRow {
+    bool no_fit = false;
+    std::vector<Abs> heights;
+    // Per column, the single frame a cell measured into, when it measured
+    // into one region like a laid-out row's: a cell as tall as the row is
+    // not laid out again.
+    std::vector<std::optional<Frame>> frames;
+};
+
+// What the row being laid out belongs to.
+struct RowState {
+    std::optional<Abs> height_record;
+    bool placing_repeatable = false;
+    bool is_repetition = false;
+};
+
+class GridLayouter {
+public:
+    GridLayouter(const lg::CellGrid& grid, Regions regions, Locator locator, StyleChain styles,
+                 morla_syntax::Span span);
+
+    SourceResult<Fragment> run(Engine& engine);
+
+    // ---- the grid ---------------------------------------------------------------------
+    const lg::CellGrid& grid;
+    std::size_t cols = 0;
+    std::size_t rows = 0;
+    StyleChain styles;
+    morla_syntax::Span span;
+    Abs font_size;
+
+    const lg::Cell* cell_at(std::size_t x, std::size_t y) const;
+    // The cell covering (x, y) and its origin; none at gutter or empty
+    // positions.
+    std::optional<lg::TrackPos> parent_of(std::size_t x, std::size_t y) const { return grid.origin_of(x, y); }
+    std::size_t effective_span(std::size_t n) const { return grid.has_gutter ? 2 * n - 1 : n; }
+    bool is_gutter_row(std::size_t y) const { return grid.has_gutter && y % 2 == 1; }
+    Abs resolve_rel(const Sizing& s, Abs base) const;
+    // The widths of the columns from x over a cell's colspan, clipped.
+    Abs span_width(std::size_t x, std::size_t colspan) const;
+    Abs offset_of(std::size_t x) const;  // sum of the widths left of x
+    Locator cell_locator(std::size_t x, std::size_t y, std::size_t disambiguator) const;
+
+    // ---- sizing and rows ----------------------------------------------------------------
+    SourceResult<void> measure_columns(Engine& engine);
+    SourceResult<void> measure_auto_columns(Engine& engine, Abs available, Abs& sum, std::size_t& count);
+    void shrink_auto_columns(Abs available, std::size_t count);
+
+    SourceResult<void> layout_row(std::size_t y, Engine& engine, std::size_t d, RowState state);
+    // A row laid out with a height record; answers the recorded height.
+    SourceResult<Abs> layout_recorded_row(std::size_t y, Engine& engine, std::size_t d, bool is_repetition);
+    SourceResult<void> layout_row_inner(std::size_t y, Engine& engine, std::size_t d);
+    SourceResult<void> layout_auto_row(Engine& engine, std::size_t d, std::size_t y);
+    SourceResult<Frame> layout_single_row(Engine& engine, std::size_t d, Abs height, std::size_t y,
+                                          std::vector<std::optional<Frame>>* measured = nullptr);
+    SourceResult<std::vector<Frame>> layout_multi_row(Engine& engine, std::size_t d,
+                                                      const std::vector<Abs>& heights, std::size_t y);
+    SourceResult<MeasuredRow> measure_auto_row(Engine& engine, std::size_t d, std::size_t y, bool may_skip,
+                                               std::size_t unbreakable, const RowGroupSimulation* group);
+    bool may_advance() const;
+    bool regions_may_progress() const;
+    std::vector<Abs> pod_backlog(std::optional<Abs>& last) const;
+    // The height of region i of the current ones: the rest of the current
+    // region, then the backlog, then the last height.
+    std::optional<Abs> region_height(std::size_t i) const;
+
+    // ---- regions, headers, footers ---------------------------------------------------------
+    SourceResult<void> finish_region(Engine& engine, bool last);
+    void push_row_frame(Frame frame, std::size_t y, bool last_piece);
+    void close_region(Frame frame, std::vector<RowPiece> pieces, HeaderRepeatRecord record);
+    void close_empty_region();
+    SourceResult<bool> layout_new_headers(std::size_t first, std::size_t end, bool short_lived,
+                                          Engine& engine);
+    void confirm_headers();
+    SourceResult<void> place_header_group(std::size_t end, Engine& engine);
+    std::size_t region_index() const { return finished_frames.size(); }
+    std::size_t header_rows(const lg::Header& h) const { return h.end - h.start; }
+
+    // ---- rowspans and unbreakable groups ------------------------------------------------------
+    SourceResult<RowGroupSimulation> simulate_row_group(std::size_t first, std::optional<std::size_t> count,
+                                                        Abs full, Engine& engine, std::size_t d);
+    SourceResult<void> prepare_repeated_footer(std::size_t start, std::size_t end, Engine& engine,
+                                               std::size_t d);
+    SourceResult<void> layout_spanning_cell(const RowspanRecord& record, Frame* current,
+                                            Abs current_header_height, Engine& engine);
+    SourceResult<void> measure_spanning_cells(Engine& engine, std::size_t d, std::size_t y, bool may_skip,
+                                              std::size_t unbreakable, const RowGroupSimulation* group,
+                                              std::vector<Abs>& resolved, bool& no_fit);
+
+    // ---- lines and fills ---------------------------------------------------------------------
+    Fragment render_fills_and_lines();
+
+    // ---- state ----------------------------------------------------------------------------------
+    Regions regions;
+    std::unordered_map<std::uint64_t, Locator> cell_locators;  // key: y * cols + x
+    std::vector<Abs> column_widths;
+    Abs total_width;
+    bool right_to_left = false;
+
+    std::vector<RegionRow> region_rows;
+    std::optional<std::size_t> orphan_cut;
+    Size region_start_size;
+    Abs usable_start_height;
+    bool could_advance_at_start = false;
+    std::size_t repeated_header_row_count = 0;
+    std::size_t repeated_header_end = 0;
+    std::vector<Abs> headers_in_force_heights;
+    Abs headers_in_force_height;
+    Abs reserved_footer_height;
+
+    RowState row;
+    std::size_t unbreakable_rows_to_go = 0;
+    std::vector<RowspanRecord> open_rowspans;
+
+    std::vector<Frame> finished_frames;
+    std::vector<std::vector<RowPiece>> finished_region_rows;
+    std::vector<HeaderRepeatRecord> finished_header_records;
+
+    // Indexes into the cell grid's headers.
+    std::size_t headers_ahead = 0;
+    std::size_t unconfirmed_begin = 0;
+    std::size_t unconfirmed_end = 0;
+    std::vector<std::size_t> headers_in_force;  // sorted by level
+
+    bool footer_repeated() const { return grid.footer && grid.footer->repeated; }
+    bool has_headers_or_footer() const {
+        return !headers_in_force.empty() || unconfirmed_begin < unconfirmed_end || footer_repeated();
+    }
+    const lg::Header& header(std::size_t i) const { return grid.headers[i].inner; }
+};
+
+}  // namespace morla_layout::grid

@@ -1,0 +1,113 @@
+#include "rules/grid.hpp"
+
+#include <cmath>
+
+#include "morla_layout/grid/layout.hpp"
+#include "morla_library/foundations/element.hpp"
+#include "morla_library/layout/align_elem.hpp"
+#include "morla_library/layout/container.hpp"
+#include "morla_library/layout/grid.hpp"
+#include "morla_library/layout/pad.hpp"
+#include "morla_library/model/table.hpp"
+#include "morla_library/native_rules.hpp"
+
+namespace morla_layout::rules {
+
+namespace {
+
+namespace lib = morla_library;
+namespace el = lib::foundations::element;
+namespace fc = lib::foundations::content;
+using lib::layout::grid::InsetSides;
+using lib::layout::grid::SmartAlign;
+
+Content layouter_block(const Content& elem, const void* fn) {
+    lib::layout::container::BlockElem block;
+    block.body = std::optional<lib::layout::BlockBody>(
+        lib::layout::BlockBody::multi(lib::layout::LayoutCallback{elem, fn}));
+    return fc::content_new(std::move(block)).spanned(elem.span());
+}
+
+bool nonzero(double v) {
+    if (std::isnan(v)) morla_utils::panic("float is NaN");
+    return v != 0.0;
+}
+
+// Whether `pad` has a paged rule of its own; until it has, a cell's inset
+// is a block's.
+bool pad_has_rule(Engine& engine) {
+    static const bool has = [&] {
+        const auto* routines = engine.routines;
+        if (!routines || !routines->native_rules) return false;
+        const lib::native_rules::NativeRuleMap map = routines->native_rules();
+        return map.get(fc::element_of<lib::layout::pad::PadElem>(),
+                       lib::foundations::target::Target::Paged) != nullptr;
+    }();
+    return has;
+}
+
+template <class Cell>
+SourceResult<Content> cell_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
+    const auto& c = elem.as<Cell>();
+    return pad_and_align_cell_body(c.body, el::get_resolved<&Cell::inset>(c, styles),
+                                   el::get_resolved<&Cell::align>(c, styles), engine);
+}
+
+}  // namespace
+
+Content pad_and_align_cell_body(Content body, const lib::foundations::smart::Smart<InsetSides>& inset,
+                                const SmartAlign& align, Engine& engine) {
+    if (!inset.is_auto()) {
+        const InsetSides& s = inset.get();
+        bool any = false;
+        for (const auto* side : {&s.left, &s.top, &s.right, &s.bottom}) {
+            const lib::layout::Rel r = side->value_or(lib::layout::Rel());
+            // Every number is checked, so that a NaN anywhere stops.
+            const bool ratio = nonzero(r.rel.get());
+            const bool abs = nonzero(r.abs.abs.to_raw());
+            const bool em = nonzero(r.abs.em.get());
+            any = any || ratio || abs || em;
+        }
+        if (any) {
+            const morla_syntax::Span span = body.span();
+            if (pad_has_rule(engine)) {
+                lib::layout::pad::PadElem pad;
+                pad.left = s.left.value_or(lib::layout::Rel());
+                pad.top = s.top.value_or(lib::layout::Rel());
+                pad.right = s.right.value_or(lib::layout::Rel());
+                pad.bottom = s.bottom.value_or(lib::layout::Rel());
+                pad.body = std::move(body);
+                body = fc::content_new(std::move(pad)).spanned(span);
+            } else {
+                lib::layout::container::BlockElem block;
+                block.inset = lib::layout::RelSides{
+                    s.left.value_or(lib::layout::Rel()), s.top.value_or(lib::layout::Rel()),
+                    s.right.value_or(lib::layout::Rel()), s.bottom.value_or(lib::layout::Rel())};
+                block.body = std::optional<lib::layout::BlockBody>(std::move(body));
+                body = fc::content_new(std::move(block)).spanned(span);
+            }
+        }
+    }
+    if (!align.is_auto())
+        body = lib::foundations::styles::content_styled(
+            std::move(body), el::property<lib::layout::align::AlignElem, 0>(align.get()));
+    return body;
+}
+
+SourceResult<Content> grid_rule(const Content& elem, Engine&, const StyleChain&) {
+    return layouter_block(elem, reinterpret_cast<const void*>(&grid::layout_grid));
+}
+
+SourceResult<Content> table_rule(const Content& elem, Engine&, const StyleChain&) {
+    return layouter_block(elem, reinterpret_cast<const void*>(&grid::layout_table));
+}
+
+SourceResult<Content> grid_cell_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
+    return cell_rule<lib::layout::grid::GridCell>(elem, engine, styles);
+}
+
+SourceResult<Content> table_cell_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
+    return cell_rule<lib::model::table::TableCell>(elem, engine, styles);
+}
+
+}  // namespace morla_layout::rules

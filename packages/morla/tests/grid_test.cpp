@@ -1,0 +1,432 @@
+// Grids and tables through whole compiles: column sizing, headers across
+// pages, cells spanning rows and pages, lines and their precedence, and
+// hostile grids that must end cleanly.
+#include "morla_library/layout/grid.hpp"
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "font_world.hpp"
+#include "morla/document.hpp"
+#include "morla_kit/fonts.hpp"
+#include "morla_layout/grid/layout.hpp"
+#include "morla_layout/pages/document.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/layout/frame.hpp"
+#include "morla_library/layout/frame_item.hpp"
+#include "morla_library/model/table.hpp"
+#include "morla_library/visualize/paint.hpp"
+#include "morla_library/world.hpp"
+#include "morla_syntax/path.hpp"
+#include "morla_syntax/source.hpp"
+
+namespace {
+
+namespace lib = morla_library;
+namespace diag = lib::diag;
+using lib::layout::Abs;
+using lib::layout::frame::Frame;
+using lib::layout::frame::GroupItem;
+using lib::layout::frame::ShapeItem;
+using lib::layout::frame::TextItem;
+
+using morla_test::FontWorld;
+
+struct TextRun {
+    std::string text;
+    double x, y;
+};
+// A drawn shape: its place and extent on the page.
+struct Drawn {
+    double x, y, w, h;
+    bool filled;
+    std::optional<lib::visualize::FixedStroke> stroke;
+};
+struct Cell {
+    lib::introspection::location::Location location;
+    bool repeated;
+};
+struct Page {
+    std::vector<TextRun> runs;
+    std::vector<Drawn> shapes;
+    std::vector<Cell> cells;
+    bool has(std::string_view text) const {
+        for (const TextRun& r : runs)
+            if (r.text.find(text) != std::string::npos) return true;
+        return false;
+    }
+    const TextRun* find(std::string_view text) const {
+        for (const TextRun& r : runs)
+            if (r.text.find(text) != std::string::npos) return &r;
+        return nullptr;
+    }
+    std::vector<Drawn> fills() const {
+        std::vector<Drawn> out;
+        for (const Drawn& d : shapes)
+            if (d.filled) out.push_back(d);
+        return out;
+    }
+};
+
+void walk(const Frame& frame, double x, double y, Page& page) {
+    for (const auto& e : frame.entries()) {
+        const double at = x + e.pos.x.to_pt();
+        const double down = y + e.pos.y.to_pt();
+        if (const auto* g = e.item.get_if<GroupItem>()) walk(g->frame, at, down, page);
+        if (const auto* t = e.item.get_if<TextItem>())
+            page.runs.push_back({std::string(t->text.view()), at, down});
+        if (const auto* s = e.item.get_if<ShapeItem>()) {
+            const auto box = s->shape.geometry.bbox();
+            page.shapes.push_back({at + box.min.x.to_pt(), down + box.min.y.to_pt(),
+                                   (box.max.x - box.min.x).to_pt(), (box.max.y - box.min.y).to_pt(),
+                                   s->shape.fill.has_value(), s->shape.stroke});
+        }
+        if (const auto* tag = e.item.get_if<lib::introspection::tag::Tag>()) {
+            if (tag->elem && tag->elem->is<lib::model::table::TableCell>())
+                page.cells.push_back(
+                    {tag->location, tag->elem->as<lib::model::table::TableCell>().is_repeated});
+        }
+    }
+}
+
+struct Compiled {
+    bool ok = false;
+    std::string error;
+    std::vector<Page> pages;
+    diag::DiagnosticList warnings;
+};
+
+Compiled compile(const std::string& body) {
+    const FontWorld world;
+    auto id = morla_syntax::path::path_id_intern(morla_syntax::path::RootedPath{
+        morla_syntax::path::PathRoot::project(), morla_syntax::path::vpath_new("/main.mrl").value()});
+    const morla_syntax::Source source =
+        morla_syntax::source::source_new(id.value(), "#set text(font: \"Source Serif 4\")\n" + body);
+    diag::Sink sink;
+    auto doc = morla::compile_document(world, source, sink);
+    Compiled c;
+    if (doc.is_err()) {
+        c.error = doc.error().empty() ? "" : doc.error()[0].message.to_string();
+        return c;
+    }
+    c.ok = true;
+    c.warnings = diag::sink_into_warnings(std::move(sink));
+    for (const auto& p : doc->pages) {
+        c.pages.emplace_back();
+        walk(p.frame, 0, 0, c.pages.back());
+    }
+    return c;
+}
+
+// Auto columns that do not fit keep what fits in their fair share; the rest
+// share what is left equally.
+TEST(Grid, AutoColumnsShrinkByFairShare) {
+    const Compiled c = compile(
+        "#set page(width: 130pt, height: 200pt, margin: 20pt)\n"
+        "#grid(columns: 3, fill: red, box(width: 10pt, height: 5pt), box(width: 50pt, height: 5pt),"
+        " box(width: 100pt, height: 5pt))\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    const auto fills = c.pages.at(0).fills();
+    ASSERT_EQ(fills.size(), 3u);
+    EXPECT_NEAR(fills[0].w, 10, 1e-6);
+    EXPECT_NEAR(fills[1].w, 40, 1e-6);
+    EXPECT_NEAR(fills[2].w, 40, 1e-6);
+    EXPECT_NEAR(fills[1].x, 30, 1e-6);
+}
+
+// Relative columns come first, fractions share what the auto columns leave.
+TEST(Grid, RelativeAndFractionalColumns) {
+    const Compiled c = compile(
+        "#set page(width: 140pt, height: 200pt, margin: 20pt)\n"
+        "#grid(columns: (20pt, auto, 1fr, 3fr), fill: red, [], box(width: 20pt), [], [])\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    const auto fills = c.pages.at(0).fills();
+    ASSERT_EQ(fills.size(), 4u);
+    const double widths[] = {20, 20, 15, 45};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(fills[i].w, widths[i], 1e-6) << i;
+}
+
+// Fractional rows share what the region's other rows leave; a gutter row
+// does not open a region.
+TEST(Grid, FractionalRowsAndGutterAtABreak) {
+    const Compiled frs = compile(
+        "#set page(width: 200pt, height: 120pt, margin: 10pt)\n"
+        "#grid(rows: (20pt, 1fr, 3fr), fill: red, [], [], [])\n");
+    ASSERT_TRUE(frs.ok) << frs.error;
+    const auto fills = frs.pages.at(0).fills();
+    ASSERT_EQ(fills.size(), 3u);
+    const double heights[] = {20, 20, 60};
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(fills[i].h, heights[i], 1e-6) << i;
+
+    const Compiled gutter = compile(
+        "#set page(width: 200pt, height: 120pt, margin: 10pt)\n"
+        "#grid(rows: 50pt, row-gutter: 10pt, fill: red, [a], [b], [c])\n");
+    ASSERT_TRUE(gutter.ok) << gutter.error;
+    ASSERT_EQ(gutter.pages.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        ASSERT_EQ(gutter.pages[i].fills().size(), 1u);
+        EXPECT_NEAR(gutter.pages[i].fills()[0].y, 10, 1e-6) << i;
+    }
+}
+
+// In right-to-left text the first column is at the right edge.
+TEST(Grid, RightToLeftPutsTheFirstColumnRight) {
+    const Compiled c = compile(
+        "#set page(width: 140pt, height: 200pt, margin: 20pt)\n#set text(dir: rtl)\n"
+        "#grid(columns: (30pt, 70pt), fill: (red, blue), [], [])\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    const auto fills = c.pages.at(0).fills();
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_NEAR(fills[0].x, 20 + 70, 1e-6);
+    EXPECT_NEAR(fills[1].x, 20, 1e-6);
+}
+
+// A header with no row after it on a page moves on; repeated headers get
+// locations of their own on every page.
+TEST(Grid, HeadersMoveOnAndRepeatWithNewLocations) {
+    const Compiled c = compile(
+        "#set page(width: 200pt, height: 200pt, margin: 10pt)\n"
+        "#block(height: 150pt)\n"
+        "#table(rows: 20pt, table.header([Head]), ..range(12).map(i => [row #i]))\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    ASSERT_GE(c.pages.size(), 3u);
+    EXPECT_FALSE(c.pages[0].has("Head"));
+    std::set<std::uint64_t> locations;
+    for (std::size_t i = 1; i < c.pages.size(); ++i) {
+        const Page& p = c.pages[i];
+        ASSERT_TRUE(p.has("Head")) << i;
+        EXPECT_LT(p.find("Head")->y, p.find("row")->y) << i;
+        for (const Cell& cell : p.cells) EXPECT_TRUE(locations.insert(cell.location.hash().lo).second);
+        bool repeated = false;
+        for (const Cell& cell : p.cells) repeated = repeated || cell.repeated;
+        EXPECT_EQ(repeated, i > 1) << i;
+    }
+    EXPECT_TRUE(c.pages[1].has("row 0"));
+}
+
+// A header whose rows hold a spanning cell and that has no row after it
+// on a page moves on whole: the cell is laid out once, with the header.
+TEST(Grid, OrphanedHeaderWithASpanningCell) {
+    const Compiled c = compile(
+        "#set page(width: 200pt, height: 200pt, margin: 10pt)\n"
+        "#table(columns: 2, rows: 20pt, ..range(14).map(i => [c #i]),"
+        " table.header(table.cell(rowspan: 2)[Span], [h1], [h2]), ..range(4).map(i => [r #i]))\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    ASSERT_EQ(c.pages.size(), 2u);
+    EXPECT_TRUE(c.pages[0].has("c 13"));
+    EXPECT_FALSE(c.pages[0].has("Span"));
+    std::size_t spans = 0;
+    for (const TextRun& r : c.pages[1].runs) spans += r.text.find("Span") != std::string::npos;
+    EXPECT_EQ(spans, 1u);
+    EXPECT_LT(c.pages[1].find("Span")->y, c.pages[1].find("r 0")->y);
+}
+
+// Consecutive headers repeat together; a lower level header replaces the
+// ones in force at its level and above.
+TEST(Grid, HeaderLevels) {
+    const Compiled c = compile(
+        "#set page(width: 200pt, height: 120pt, margin: 10pt)\n"
+        "#table(rows: 20pt, table.header([Top]), table.header(level: 2, [Sub A]),"
+        " ..range(6).map(i => [a #i]), table.header(level: 2, [Sub B]), ..range(6).map(i => [b #i]))\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    ASSERT_GE(c.pages.size(), 3u);
+    for (const Page& p : c.pages) EXPECT_TRUE(p.has("Top"));
+    const Page& last = c.pages.back();
+    EXPECT_TRUE(last.has("Sub B"));
+    EXPECT_FALSE(last.has("Sub A"));
+}
+
+// A repeated footer closes every page.
+TEST(Grid, FooterRepeatsAtTheBottom) {
+    const Compiled c = compile(
+        "#set page(width: 200pt, height: 150pt, margin: 10pt)\n"
+        "#table(rows: 20pt, ..range(10).map(i => [row #i]), table.footer([Foot]))\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    ASSERT_GE(c.pages.size(), 2u);
+    for (const Page& p : c.pages) {
+        ASSERT_TRUE(p.has("Foot"));
+        for (const TextRun& r : p.runs) {
+            if (r.text.find("row") != std::string::npos) {
+                EXPECT_LT(r.y, p.find("Foot")->y);
+            }
+        }
+    }
+}
+
+// A cell spanning rows across a page break with a gutter: its fill is drawn
+// on both pages over its rows there, its text continues on the second.
+TEST(Grid, RowspanAcrossPagesWithGutter) {
+    const Compiled c = compile(
+        "#set page(width: 200pt, height: 120pt, margin: 10pt)\n"
+        "#grid(columns: (60pt, 60pt), row-gutter: 4pt, fill: (x, y) => if x == 0 { red },\n"
+        "  grid.cell(rowspan: 3, breakable: true)[#range(30).map(i => [w#i]).join(\" \")],\n"
+        "  [a], [b], [c], [d], [e])\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    // The rows after the spanning cell do not fit below it on the second page.
+    ASSERT_EQ(c.pages.size(), 3u);
+    EXPECT_TRUE(c.pages[2].has("d"));
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto fills = c.pages[i].fills();
+        ASSERT_EQ(fills.size(), 1u);
+        EXPECT_NEAR(fills[0].x, 10, 1e-6);
+    }
+    EXPECT_TRUE(c.pages[0].has("w0"));
+    EXPECT_TRUE(c.pages[1].has("w29"));
+    EXPECT_NEAR(c.pages[0].fills()[0].h, 100, 1e-3);
+}
+
+// A spanning cell taller than the rows it spans grows the last auto row
+// only by what the fixed rows after it do not cover.
+TEST(Grid, RowspanGrowsTheLastAutoRow) {
+    const Compiled c = compile(
+        "#set page(width: 200pt, height: 300pt, margin: 10pt)\n"
+        "#grid(columns: 2, rows: (auto, 30pt), fill: (x, y) => if x == 1 { blue },\n"
+        "  grid.cell(rowspan: 2, box(height: 100pt)), [x], [y])\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    double total = 0;
+    for (const Drawn& d : c.pages.at(0).fills()) total += d.h;
+    EXPECT_NEAR(total, 100, 1e-3);
+}
+
+// Who decides a line: a user line over a cell's override over the grid's.
+TEST(Grid, LinePrecedence) {
+    struct Case {
+        std::string args;
+        std::optional<double> thickness;  // of the line between the two cells; none: not drawn
+        bool colored;                     // not the default black
+    };
+    const Case cases[] = {
+        {"stroke: 1pt, [a], table.cell(stroke: (left: red + 2pt))[b]", 2, true},
+        {"stroke: 1pt, table.cell(stroke: (right: red + 3pt))[a], [b]", 3, true},
+        {"stroke: 1pt, table.cell(stroke: (right: red + 3pt))[a], table.cell(stroke: (left: 0.5pt))[b]", 0.5,
+         true},
+        {"stroke: 1pt, table.vline(x: 1, stroke: none), table.cell(stroke: (right: red))[a], [b]",
+         std::nullopt, false},
+        {"stroke: blue, table.vline(x: 1, stroke: 2pt), [a], [b]", 2, true},
+        {"stroke: 1pt, [a], [b]", 1, false},
+    };
+    for (const Case& k : cases) {
+        const Compiled c = compile(
+            "#set page(width: 200pt, height: 200pt, margin: 10pt)\n"
+            "#table(columns: (40pt, 40pt), " +
+            k.args + ")\n");
+        ASSERT_TRUE(c.ok) << c.error;
+        const Drawn* between = nullptr;
+        for (const Drawn& d : c.pages.at(0).shapes) {
+            if (d.stroke && d.h > d.w && std::abs(d.x + d.w / 2 - 50) < 0.01) between = &d;
+        }
+        if (!k.thickness) {
+            EXPECT_EQ(between, nullptr) << k.args;
+            continue;
+        }
+        ASSERT_NE(between, nullptr) << k.args;
+        EXPECT_NEAR(between->stroke->thickness.to_pt(), *k.thickness, 1e-6) << k.args;
+        const bool colored = !lib::visualize::paint_eq(between->stroke->paint,
+                                                       lib::visualize::FixedStroke::layout_default().paint);
+        EXPECT_EQ(colored, k.colored) << k.args;
+    }
+}
+
+// A table broken over pages is closed on every page: a line above its
+// first row there and one below its last.
+TEST(Grid, BordersCloseEveryRegion) {
+    const Compiled c = compile(
+        "#set page(width: 200pt, height: 150pt, margin: 10pt)\n"
+        "#table(rows: 20pt, ..range(12).map(i => [row #i]))\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    ASSERT_EQ(c.pages.size(), 2u);
+    for (const Page& p : c.pages) {
+        double top = 1e9, bottom = -1e9, last_row = 0;
+        for (const Drawn& d : p.shapes) {
+            if (!d.stroke || d.w < d.h) continue;
+            top = std::min(top, d.y + d.h / 2);
+            bottom = std::max(bottom, d.y + d.h / 2);
+        }
+        for (const TextRun& r : p.runs) last_row = std::max(last_row, r.y);
+        EXPECT_NEAR(top, 10, 1e-6);
+        EXPECT_GT(bottom, last_row);
+        EXPECT_LT(bottom, last_row + 20);
+    }
+}
+
+// Thicker lines are drawn later, on top.
+TEST(Grid, ThickerLinesOnTop) {
+    const Compiled c = compile(
+        "#set page(width: 200pt, height: 200pt, margin: 10pt)\n"
+        "#table(columns: 2, stroke: 1pt, table.hline(y: 1, stroke: 3pt), [a], [b], [c], [d])\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    double last = 0;
+    for (const Drawn& d : c.pages.at(0).shapes) {
+        if (!d.stroke) continue;
+        EXPECT_GE(d.stroke->thickness.to_pt(), last);
+        last = d.stroke->thickness.to_pt();
+    }
+    EXPECT_DOUBLE_EQ(last, 3);
+}
+
+TEST(Grid, SubtractTrailingHeights) {
+    using morla_layout::grid::subtract_trailing_heights;
+    auto pt = [](double v) { return Abs::pt(v); };
+    struct Case {
+        std::vector<double> heights;
+        double amount;
+        std::vector<double> after;
+        double answer;
+    };
+    const Case cases[] = {
+        {{10, 20, 30}, 50, {10}, 0}, {{10, 20, 30}, 5, {10, 20, 25}, 25}, {{10, 20, 30}, 100, {}, 0},
+        {{10, 20}, 0, {10, 20}, 0},  {{10, 20}, -5, {10, 20}, 0},
+    };
+    for (const Case& k : cases) {
+        std::vector<Abs> h;
+        for (double v : k.heights) h.push_back(pt(v));
+        const Abs answer = subtract_trailing_heights(h, pt(k.amount));
+        ASSERT_EQ(h.size(), k.after.size());
+        for (std::size_t i = 0; i < h.size(); ++i) EXPECT_NEAR(h[i].to_pt(), k.after[i], 1e-9);
+        EXPECT_NEAR(answer.to_pt(), k.answer, 1e-9);
+    }
+}
+
+// Grids that users can write to hurt: each ends, cleanly, soon.
+TEST(Grid, HostileGridsEnd) {
+    const std::string nested = [] {
+        std::string s = "x";
+        for (int i = 0; i < 40; ++i) s = "#grid(columns: 2, [" + s + "], [y])";
+        return s;
+    }();
+    const std::string cases[] = {
+        "#grid(columns: 10000, [a])\n",
+        "#table(columns: 2, rows: 2, table.cell(rowspan: 50)[a], [b])\n",
+        "#grid(columns: 3, gutter: -200pt, [a], [b], [c], [d])\n",
+        "#grid(columns: 3, gutter: 1e6pt, [a], [b], [c], [d])\n",
+        "#grid(columns: (1fr, 1fr), row-gutter: 5pt, grid.cell(breakable: false, box(height: 2000pt)), [b], "
+        "[c], "
+        "[d])\n",
+        "#grid(columns: 1, box(height: 3000pt), [after])\n",
+        "#table(table.header(box(height: 2000pt)), [a], [b])\n",
+        "#table(table.header([h]), table.footer(box(height: 900pt)), ..range(5).map(i => [#i]))\n",
+        nested + "\n",
+        "#grid()\n#table()\n#grid(columns: 3)\n",
+        "#block(grid(rows: (1fr, 2fr), [a], [b]))\n#box(grid(rows: 1fr, [a]))\n",
+        "#set page(height: auto)\n#grid(rows: (1fr, 20pt), [a], [b])\n",
+        "#table(columns: 2, gutter: 3pt, table.cell(rowspan: 4, breakable: "
+        "true)[#range(400).map(str).join(\" \")], "
+        "..range(8).map(str))\n",
+    };
+    for (const std::string& k : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const Compiled c = compile(k);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 10.0) << k;
+        if (!c.ok) {
+            EXPECT_FALSE(c.error.empty()) << k;
+        }
+    }
+}
+
+}  // namespace
