@@ -12,11 +12,19 @@
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/dir.hpp"
+#include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/hide.hpp"
+#include "morla_library/layout/layout_elem.hpp"
+#include "morla_library/layout/pad.hpp"
+#include "morla_library/layout/repeat.hpp"
+#include "morla_library/layout/stack.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/model/emph.hpp"
+#include "morla_library/model/enum.hpp"
 #include "morla_library/model/heading.hpp"
+#include "morla_library/model/list.hpp"
 #include "morla_library/model/strong.hpp"
+#include "morla_library/model/terms.hpp"
 #include "morla_library/pdf/pdf.hpp"
 #include "morla_library/text/deco.hpp"
 #include "morla_library/text/highlight.hpp"
@@ -26,6 +34,9 @@
 #include "morla_library/text/shift.hpp"
 #include "morla_library/text/smallcaps.hpp"
 #include "morla_library/text/text.hpp"
+#include "rules/blocks.hpp"
+#include "rules/containers.hpp"
+#include "rules/lists.hpp"
 
 namespace morla_layout {
 
@@ -40,12 +51,6 @@ using lib::diag::SourceResult;
 using lib::engine::Engine;
 using lib::foundations::styles::content_styled;
 using lib::foundations::styles::StyleChain;
-
-Content block_of(Content body) {
-    lib::layout::container::BlockElem block;
-    block.body = std::optional<lib::layout::BlockBody>(std::move(body));
-    return fc::content_new(std::move(block));
-}
 
 SourceResult<Content> strong_rule(const Content& elem, Engine&, const StyleChain& styles) {
     using lib::model::strong::StrongElem;
@@ -111,7 +116,7 @@ SourceResult<Content> heading_rule(const Content& elem, Engine& engine, const St
         realized = fc::content_concat(
             fc::content_concat(std::move(number), fc::content_new(h_space(gap, true))), std::move(realized));
     }
-    if (indent.is_zero()) return block_of(std::move(realized));
+    if (indent.is_zero()) return rules::content_block(std::move(realized));
     lib::layout::container::BlockElem block;
     block.body = std::optional<lib::layout::BlockBody>(fc::content_concat(
         fc::content_new(h_space(lib::layout::Length::from_abs(-indent), std::nullopt)), std::move(realized)));
@@ -148,7 +153,7 @@ SourceResult<Content> raw_rule(const Content& elem, Engine&, const StyleChain& s
     Content styled = content_styled(
         std::move(inline_content),
         el::property<lib::layout::align::AlignElem, 0>(lib::layout::Alignment::horizontal(align)));
-    return block_of(std::move(styled)).spanned(elem.span());
+    return rules::content_block(std::move(styled)).spanned(elem.span());
 }
 
 SourceResult<Content> align_rule(const Content& elem, Engine&, const StyleChain& styles) {
@@ -184,6 +189,9 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     // still missing are left out.
     add<lib::model::strong::StrongElem>(map, &strong_rule);
     add<lib::model::emph::EmphElem>(map, &emph_rule);
+    add<lib::model::list::ListElem>(map, &rules::list_rule);
+    add<lib::model::enum_::EnumElem>(map, &rules::enum_rule);
+    add<lib::model::terms::TermsElem>(map, &rules::terms_rule);
     add<lib::model::heading::HeadingElem>(map, &heading_rule);
     add<lib::text::SubElem>(map, &lib::text::sub_show);
     add<lib::text::SuperElem>(map, &lib::text::super_show);
@@ -195,7 +203,12 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::text::RawElem>(map, &raw_rule);
     add<lib::text::RawLine>(map, &raw_line_rule);
     add<lib::layout::align::AlignElem>(map, &align_rule);
+    add<lib::layout::pad::PadElem>(map, &rules::pad_rule);
+    add<lib::layout::ColumnsElem>(map, &rules::columns_rule);
+    add<lib::layout::stack::StackElem>(map, &rules::stack_rule);
+    add<lib::layout::repeat::RepeatElem>(map, &rules::repeat_rule);
     add<lib::layout::hide::HideElem>(map, &hide_rule);
+    add<lib::layout::layout_elem::LayoutElem>(map, &rules::layout_rule);
     add<lib::pdf::AttachElem>(map, &nr::empty_rule);
     add<lib::pdf::ArtifactElem>(map, &artifact_rule);
     add<lib::pdf::PdfMarkerTag>(map, &marker_tag_rule);

@@ -49,6 +49,11 @@ HintedResult<Content> enum_item_from_value(Value v);
 // content becomes the body of a new item; else the content cast error.
 HintedResult<Content> list_item_from_value(Value v);
 
+// A term item: one that already is one stays as it is; an array of exactly
+// two entries becomes a new item of term and description; other content
+// fails with "expected term item or array".
+HintedResult<Content> term_item_from_value(Value v);
+
 // ---- positions -----------------------------------------------------------------
 
 // A place on a page: the page number (from 1) and a point on it.
