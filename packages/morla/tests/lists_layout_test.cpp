@@ -94,8 +94,9 @@ TEST(Stack, ManyChildrenBreakAcrossPages) {
 // The marker sits on the first baseline of its body, whatever their sizes;
 // with a vertical alignment it is centred against the body instead.
 TEST(List, MarkersSitOnTheFirstBaselineOfTheBody) {
-    const std::string setup = "#set page(width: 200pt, height: auto, margin: 0pt)\n"
-                              "#set text(font: \"Source Serif 4\")\n";
+    const std::string setup =
+        "#set page(width: 200pt, height: auto, margin: 0pt)\n"
+        "#set text(font: \"Source Serif 4\")\n";
     const Compiled big = compile_as_written(setup + "#set list(marker: text(size: 20pt)[•])\n- small body\n");
     ASSERT_TRUE(big.warnings.empty());
     EXPECT_NEAR(big.find("•").y_pt, big.find("small").y_pt, 1e-9);
@@ -118,11 +119,11 @@ TEST(List, MarkersByDepthAndItsSettings) {
     const std::string setup = "#set text(font: \"Source Serif 4\")\n";
     const Compiled nested = compile_as_written(setup + "- a\n  - b\n    - c\n      - d\n");
     EXPECT_EQ(texts(nested), (std::vector<std::string>{"•", "a", "‣", "b", "–", "c", "•", "d"}));
-    const Compiled alternate = compile_as_written(setup + "#set list(marker: ([x], [y]))\n- a\n  - b\n    - c\n");
+    const Compiled alternate =
+        compile_as_written(setup + "#set list(marker: ([x], [y]))\n- a\n  - b\n    - c\n");
     EXPECT_EQ(texts(alternate), (std::vector<std::string>{"x", "a", "y", "b", "x", "c"}));
     // A function gets the depth; an enumeration between does not add to it.
-    const Compiled func =
-        compile_as_written(setup + "#set list(marker: n => str(n))\n- a\n  + b\n    - c\n");
+    const Compiled func = compile_as_written(setup + "#set list(marker: n => str(n))\n- a\n  + b\n    - c\n");
     EXPECT_EQ(texts(func), (std::vector<std::string>{"0", "a", "1.", "b", "1", "c"}));
     // A tight list sits a leading below the paragraph, a wide one a paragraph spacing.
     const Compiled tight = compile_as_written(setup + "Para\n- one\n- two\n");
@@ -146,9 +147,11 @@ TEST(Enum, Numbering) {
         {"#enum(reversed: true, enum.item(10)[a], [b])", {"10.", "a", "9.", "b"}},
         {"#set enum.item(7)\n#enum([a], enum.item(2)[b])", {"7.", "a", "2.", "b"}},
         // The pattern's symbols by nesting level, the last one repeating.
-        {"#set enum(numbering: \"1.a)\")\n+ a\n  + b\n    + c\n+ d", {"1)", "a", "a)", "b", "a)", "c", "2)", "d"}},
+        {"#set enum(numbering: \"1.a)\")\n+ a\n  + b\n    + c\n+ d",
+         {"1)", "a", "a)", "b", "a)", "c", "2)", "d"}},
         // Full numbers through the parents.
-        {"#set enum(numbering: \"1.a)\", full: true)\n+ a\n  + b\n  + c", {"1)", "a", "1.a)", "b", "1.b)", "c"}},
+        {"#set enum(numbering: \"1.a)\", full: true)\n+ a\n  + b\n  + c",
+         {"1)", "a", "1.a)", "b", "1.b)", "c"}},
         {"#set enum(numbering: (..n) => n.pos().map(str).join(\"-\"), full: true)\n+ a\n  + b",
          {"1", "a", "1-1", "b"}},
     };
@@ -172,17 +175,19 @@ TEST(Enum, ManyItemsKeepTheirNumbers) {
 // Each item's first line at the indent, its further lines a hanging indent
 // further in; items a leading apart, or a paragraph spacing when wide.
 TEST(Terms, HangingIndentAndSpacing) {
-    const std::string setup = "#set page(width: 200pt, height: auto, margin: 0pt)\n"
-                              "#set text(font: \"Source Serif 4\")\n";
+    const std::string setup =
+        "#set page(width: 200pt, height: auto, margin: 0pt)\n"
+        "#set text(font: \"Source Serif 4\")\n";
     const Compiled c = compile_as_written(
         setup + "/ Term: aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm\n/ B: short\n");
     ASSERT_TRUE(c.warnings.empty());
     EXPECT_NEAR(c.find("Term").x_pt, 0, 1e-9);
     EXPECT_NEAR(c.find("gggg").x_pt, 22, 1e-9);  // 2em of 11pt
-    EXPECT_NEAR(c.find("B").y_pt - c.find("mmmm").y_pt, c.find("gggg").y_pt - c.find("Term").y_pt - 7.37 + 7.15,
-                0.5);
+    EXPECT_NEAR(c.find("B").y_pt - c.find("mmmm").y_pt,
+                c.find("gggg").y_pt - c.find("Term").y_pt - 7.37 + 7.15, 0.5);
     const Compiled wide = compile_as_written(
-        setup + "#terms(tight: false, hanging-indent: 0pt, indent: 5pt, terms.item[T][d], terms.item[U][e])\n");
+        setup +
+        "#terms(tight: false, hanging-indent: 0pt, indent: 5pt, terms.item[T][d], terms.item[U][e])\n");
     EXPECT_NEAR(wide.find("T").x_pt, 5, 1e-9);
     EXPECT_NEAR(wide.find("U").y_pt - wide.find("T").y_pt, 7.37 + 13.2, 0.01);
     const Compiled rtl = compile_as_written(setup + "#set text(dir: rtl)\n/ T: d\n");
@@ -190,27 +195,30 @@ TEST(Terms, HangingIndentAndSpacing) {
 }
 
 TEST(Pad, GrowsTheBodyBackBySides) {
-    const Compiled c = compile_as_written(
-        kPage + "#box(pad(left: 10pt, right: 5%, box(width: 180pt, height: 10pt)))\n");
+    const Compiled c =
+        compile_as_written(kPage + "#box(pad(left: 10pt, right: 5%, box(width: 180pt, height: 10pt)))\n");
     ASSERT_TRUE(c.warnings.empty());
     const std::string d = dump(c);
     EXPECT_NE(d.find("group (0.00, 0.00) 200.00x10.00 hard\n    group (10.00, 0.00) 180.00x10.00 hard"),
               std::string::npos)
         << d;
     // A top padding moves the baseline down with the content.
-    const Compiled top = compile_as_written(kPage + "#set text(font: \"Source Serif 4\")\nx#box(pad(top: 4pt)[y])\n");
+    const Compiled top =
+        compile_as_written(kPage + "#set text(font: \"Source Serif 4\")\nx#box(pad(top: 4pt)[y])\n");
     EXPECT_NEAR(top.find("y").y_pt, top.find("x").y_pt, 1e-9);
     // Relative padding of 100% leaves nothing to grow back into.
     const Compiled full = compile_as_written(kPage + "#pad(x: 50%)[x]\n");
     ASSERT_FALSE(full.warnings.empty());
     EXPECT_EQ(full.warnings.front().message.to_string(), "relative padding must be less than 100%");
     // Negative padding only moves the body out.
-    const Compiled negative = compile_as_written(kPage + "#pad(left: -500pt, top: -50pt, box(width: 5pt, height: 5pt))\n");
+    const Compiled negative =
+        compile_as_written(kPage + "#pad(left: -500pt, top: -50pt, box(width: 5pt, height: 5pt))\n");
     EXPECT_TRUE(negative.warnings.empty());
 }
 
 TEST(Repeat, CopiesAcrossTheWidth) {
-    const std::string setup = kPage + "#let r(..a) = box(width: 100pt, repeat(gap: 1pt, ..a, box(width: 9pt, height: 2pt)))\n";
+    const std::string setup =
+        kPage + "#let r(..a) = box(width: 100pt, repeat(gap: 1pt, ..a, box(width: 9pt, height: 2pt)))\n";
     struct Case {
         std::string body;
         double first;
@@ -238,7 +246,8 @@ TEST(Repeat, CopiesAcrossTheWidth) {
         EXPECT_NEAR(xs[9], k.last, 0.01) << k.body;
     }
     // Content of no width is not repeated, and does not loop.
-    const Compiled empty = compile_as_written(kPage + "#repeat(h(0pt))#repeat(box(width: 0pt, height: 3pt))\n");
+    const Compiled empty =
+        compile_as_written(kPage + "#repeat(h(0pt))#repeat(box(width: 0pt, height: 3pt))\n");
     EXPECT_TRUE(empty.warnings.empty());
     const Compiled narrow = compile_as_written(kPage + "#repeat(box(width: 0.001pt, height: 1pt))\n");
     std::size_t copies = 0;
@@ -262,8 +271,9 @@ TEST(Lists, DeepNestingIsAnErrorNotACrash) {
 }
 
 TEST(Layout, TheFunctionGetsTheRegionAndItsResultIsLaidOut) {
-    const Compiled c = compile_as_written(kPage + "#set text(font: \"Source Serif 4\")\nText\n\n"
-                                                  "#layout(size => [#size.width #size.height])\n#layout(s => 5)\n");
+    const Compiled c = compile_as_written(kPage +
+                                          "#set text(font: \"Source Serif 4\")\nText\n\n"
+                                          "#layout(size => [#size.width #size.height])\n#layout(s => 5)\n");
     ASSERT_TRUE(c.warnings.empty());
     // The width and the full height, not what is left of it below "Text".
     EXPECT_GT(c.find("200").y_pt, c.find("Text").y_pt);
@@ -272,6 +282,15 @@ TEST(Layout, TheFunctionGetsTheRegionAndItsResultIsLaidOut) {
     const Compiled failing = compile_as_written(kPage + "#layout(s => panic(\"no\"))\n");
     ASSERT_FALSE(failing.warnings.empty());
     EXPECT_EQ(failing.warnings.front().message.to_string(), "panicked with: no");
+}
+
+TEST(Columns, TheBodyFlowsIntoItsColumns) {
+    const Compiled c = compile_as_written(
+        kPage + "#set text(font: \"Source Serif 4\")\n#columns(2, gutter: 10pt)[#lorem(30)]\n");
+    ASSERT_TRUE(c.warnings.empty());
+    EXPECT_NEAR(c.find("Lorem").x_pt, 0, 1e-9);
+    EXPECT_NEAR(c.find("labore").x_pt, 105, 1e-9);
+    EXPECT_NEAR(c.find("labore").y_pt, c.find("Lorem").y_pt, 1e-9);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 
 #include "layout_hash.hpp"
 #include "morla_library/foundations/func.hpp"
-#include "morla_library/introspection/tag.hpp"
-#include "morla_library/layout/frame_item.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/styles.hpp"
+#include "morla_library/introspection/tag.hpp"
 #include "morla_library/layout/align_elem.hpp"
+#include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/length.hpp"
 #include "morla_library/model/enum.hpp"
 #include "morla_library/model/list.hpp"
@@ -28,8 +28,8 @@ namespace el = lib::foundations::element;
 namespace fc = lib::foundations::content;
 using flow::Abs;
 using flow::Frame;
-using flow::Size;
 using flow::SingleRegion;
+using flow::Size;
 using lib::foundations::styles::content_styled;
 using lib::layout::Alignment;
 using lib::layout::Length;
@@ -59,7 +59,8 @@ struct ListItemsSetup {
 
 // The automatic item spacing: the paragraph leading for a tight list, the
 // paragraph spacing for a wide one.
-Length item_spacing(const lib::foundations::smart::Smart<Length>& spacing, bool tight, const StyleChain& styles) {
+Length item_spacing(const lib::foundations::smart::Smart<Length>& spacing, bool tight,
+                    const StyleChain& styles) {
     using lib::model::par::ParElem;
     if (spacing.is_custom()) return spacing.get();
     return tight ? el::get_from_styles<ParElem, ParElem::kLeading>(styles)
@@ -74,9 +75,7 @@ bool only_tags(const Frame& frame) {
     return true;
 }
 
-std::size_t carrier_index(const Fragment& body) {
-    return body.size() >= 2 && only_tags(body[0]) ? 1 : 0;
-}
+std::size_t carrier_index(const Fragment& body) { return body.size() >= 2 && only_tags(body[0]) ? 1 : 0; }
 
 SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry> entries, Engine& engine,
                                     Locator locator, StyleChain styles, Regions regions) {
@@ -97,16 +96,17 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
     const Abs available = width - setup.indent - setup.body_indent;
     Abs widest;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(engine, entries[i].marker, locators[i].marker, styles,
-                                                            SingleRegion{{available, Abs::inf()}}));
+        MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(engine, entries[i].marker, locators[i].marker,
+                                                            styles, SingleRegion{{available, Abs::inf()}}));
         widest = std::max(widest, f.width());
     }
     setup.marker_width = std::min(available, widest);
     if (!width.is_finite() || !regions.expand.x) {
         Abs widest_body;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(engine, entries[i].body, locators[i].body, styles,
-                                                                SingleRegion{{available, Abs::inf()}}));
+            MORLA_TRY_ASSIGN(Frame f,
+                             flow::layout_single_frame(engine, entries[i].body, locators[i].body, styles,
+                                                       SingleRegion{{available, Abs::inf()}}));
             widest_body = std::max(widest_body, f.width());
         }
         setup.body_width = std::min(widest_body, available - setup.marker_width);
@@ -117,20 +117,23 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
         lib::layout::alignment_resolve(el::get_from_styles<AlignElem, 0>(styles), styles);
     const Abs offset_x = setup.indent + setup.marker_width + setup.body_indent;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) stack::stack_push_spacing(state, lib::layout::Spacing::rel(lib::layout::Rel::from_length(setup.item_spacing)));
+        if (i > 0)
+            stack::stack_push_spacing(
+                state, lib::layout::Spacing::rel(lib::layout::Rel::from_length(setup.item_spacing)));
         if (state.regions.size.y.to_raw() <= kEpsilon && state.regions.can_advance()) {
             MORLA_TRY(stack::stack_finish_region(state));
         }
         morla_timing::TimingScope item_timing("layout_item", entries[i].body.span().raw());
         const Abs body_width = setup.body_width ? *setup.body_width : state.regions.size.x - offset_x;
         const Size marker_size{setup.marker_width, state.regions.full};
-        MORLA_TRY_ASSIGN(Frame marker, flow::layout_single_frame(engine, entries[i].marker, locators[i].marker,
-                                                                 styles, SingleRegion{marker_size, {true, false}}));
+        MORLA_TRY_ASSIGN(Frame marker,
+                         flow::layout_single_frame(engine, entries[i].marker, locators[i].marker, styles,
+                                                   SingleRegion{marker_size, {true, false}}));
         Regions body_regions = state.regions;
         body_regions.size.x = body_width;
         body_regions.expand = {setup.body_width ? true : state.regions.expand.x, false};
-        MORLA_TRY_ASSIGN(Fragment body,
-                         flow::layout_fragment(engine, entries[i].body, locators[i].body, styles, body_regions));
+        MORLA_TRY_ASSIGN(Fragment body, flow::layout_fragment(engine, entries[i].body, locators[i].body,
+                                                              styles, body_regions));
         std::size_t carrier = carrier_index(body);
         Abs marker_dy;
         Abs body_dy;
@@ -140,15 +143,16 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
                 marker_dy = d;
             } else if (d.to_raw() < 0) {
                 body_regions.size.y = body_regions.size.y + d;
-                MORLA_TRY_ASSIGN(body, flow::layout_fragment(engine, entries[i].body, locators[i].body, styles,
-                                                             body_regions));
+                MORLA_TRY_ASSIGN(body, flow::layout_fragment(engine, entries[i].body, locators[i].body,
+                                                             styles, body_regions));
                 carrier = carrier_index(body);
                 body_dy = -d;
             }
         } else {
             const Abs h = body.empty() ? marker.height() : std::max(marker.height(), body[carrier].height());
-            MORLA_TRY_ASSIGN(marker, flow::layout_single_frame(engine, entries[i].marker, locators[i].marker,
-                                                               styles, SingleRegion{{setup.marker_width, h}, {true, true}}));
+            MORLA_TRY_ASSIGN(marker,
+                             flow::layout_single_frame(engine, entries[i].marker, locators[i].marker, styles,
+                                                       SingleRegion{{setup.marker_width, h}, {true, true}}));
         }
         Fragment frames;
         frames.reserve(body.size());
@@ -158,7 +162,8 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
             if (k == carrier) size.y = std::max(size.y, marker.height() + marker_dy);
             Frame item = Frame::soft(size);
             if (k == carrier) {
-                const Abs mx = setup.right_to_left ? size.x - setup.indent - setup.marker_width : setup.indent;
+                const Abs mx =
+                    setup.right_to_left ? size.x - setup.indent - setup.marker_width : setup.indent;
                 item.push_child(Point{mx, marker_dy}, marker);
             }
             item.push_child(Point{setup.right_to_left ? Abs() : offset_x, body_dy}, std::move(b));
@@ -171,7 +176,9 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
 
 Abs resolve(const Length& l, const StyleChain& styles) { return lib::layout::length_resolve(l, styles); }
 
-bool is_rtl(const StyleChain& styles) { return lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl; }
+bool is_rtl(const StyleChain& styles) {
+    return lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl;
+}
 
 // The body as a list entry's: a paragraph break after it in a wide list,
 // the nesting property, and both parts tagged.
@@ -201,8 +208,8 @@ SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator 
     setup.baseline_aligned = !marker_align.y().has_value();
     const std::uint64_t depth = lib::model::list::list_depth_from_styles(styles);
     MORLA_TRY_ASSIGN(Content marker,
-                     lib::model::list::list_marker_for_depth(el::get_resolved<&ListElem::marker>(e, styles), engine,
-                                                             styles, depth));
+                     lib::model::list::list_marker_for_depth(el::get_resolved<&ListElem::marker>(e, styles),
+                                                             engine, styles, depth));
     marker = content_styled(std::move(marker), el::property<AlignElem, 0>(marker_align));
     std::vector<ListEntry> entries;
     entries.reserve(e.children.size());
@@ -252,22 +259,23 @@ SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator 
             numbers.resize(parents.size());
             numbers.push_back(n);
             MORLA_TRY_ASSIGN(lib::foundations::Value v,
-                             lib::model::numbering::numbering_apply_value(numbering, engine, context, child.span(),
-                                                                          numbers));
+                             lib::model::numbering::numbering_apply_value(numbering, engine, context,
+                                                                          child.span(), numbers));
             shown = lib::foundations::value::value_display(std::move(v));
         } else if (const auto* pattern = numbering.pattern()) {
             shown = lib::text::text_elem_from_str(lib::model::enum_::enum_item_number_format(
                 *pattern, engine, child.span(), parents.size(), n));
         } else {
             const std::uint64_t one[] = {n};
-            MORLA_TRY_ASSIGN(lib::foundations::Value v,
-                             lib::foundations::func::call_func_with_integers(*numbering.func(), engine, context, one));
+            MORLA_TRY_ASSIGN(lib::foundations::Value v, lib::foundations::func::call_func_with_integers(
+                                                            *numbering.func(), engine, context, one));
             shown = lib::foundations::value::value_display(std::move(v));
         }
         shown = content_styled(std::move(shown), el::property<AlignElem, 0>(number_align));
         shown = content_styled(std::move(shown),
                                el::property<lib::text::TextElem, lib::text::TextElem::kOverhang>(false));
-        entries.push_back(make_entry(std::move(shown), item.body, tight, lib::model::enum_::enum_parents_property(n)));
+        entries.push_back(
+            make_entry(std::move(shown), item.body, tight, lib::model::enum_::enum_parents_property(n)));
     }
     return layout_items(std::move(setup), std::move(entries), engine, locator, styles, regions);
 }

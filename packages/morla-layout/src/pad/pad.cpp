@@ -43,8 +43,9 @@ Abs grow(Abs extent, const Side& sum) {
 
 }  // namespace
 
-flow::SourceResult<Fragment> layout_pad(const flow::Content& elem, flow::Engine& engine, flow::Locator locator,
-                                        flow::StyleChain styles, flow::Regions regions) {
+flow::SourceResult<Fragment> layout_pad(const flow::Content& elem, flow::Engine& engine,
+                                        flow::Locator locator, flow::StyleChain styles,
+                                        flow::Regions regions) {
     morla_timing::TimingScope timing("layout_pad", elem.span().raw());
     const auto& e = elem.as<PadElem>();
     auto side = [&](const Rel& r) { return Side{lib::layout::length_resolve(r.abs, styles), r.rel.get()}; };
@@ -74,7 +75,8 @@ flow::SourceResult<Fragment> layout_pad(const flow::Content& elem, flow::Engine&
         }
         // Negative padding larger than the body leaves an empty frame, not
         // one of negative size.
-        const flow::Size grown{std::max(Abs(), grow(frame.width(), x)), std::max(Abs(), grow(frame.height(), y))};
+        const flow::Size grown{std::max(Abs(), grow(frame.width(), x)),
+                               std::max(Abs(), grow(frame.height(), y))};
         frame.set_size(grown);
         const Point offset{left.abs + ratio_of(left.rel, grown.x), top.abs + ratio_of(top.rel, grown.y)};
         frame.translate(offset);

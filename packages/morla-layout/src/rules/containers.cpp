@@ -48,9 +48,9 @@ SourceResult<flow::Fragment> layout_layout(const Content& elem, flow::Engine& en
                 lib::foundations::Value::from_length(lib::layout::Length::from_abs(regions.full)));
     const lib::foundations::context::Context context(*location, &styles);
     MORLA_TRY_ASSIGN(lib::foundations::Value result,
-                     lib::foundations::func::call_func_with_value(elem.as<lib::layout::layout_elem::LayoutElem>().func,
-                                                                  engine, context,
-                                                                  lib::foundations::Value::from_dict(std::move(size))));
+                     lib::foundations::func::call_func_with_value(
+                         elem.as<lib::layout::layout_elem::LayoutElem>().func, engine, context,
+                         lib::foundations::Value::from_dict(std::move(size))));
     const Content shown = lib::foundations::value::value_display(std::move(result));
     return flow::layout_fragment(engine, shown, locator, styles, regions);
 }

@@ -38,7 +38,8 @@ Content after_tight_spacing(const Smart<Length>& spacing, const StyleChain& styl
 }
 
 template <class E, auto Tight, auto Spacing>
-flow::SourceResult<Content> list_like(const Content& elem, const StyleChain& styles, flow::MultiLayouterFn fn) {
+flow::SourceResult<Content> list_like(const Content& elem, const StyleChain& styles,
+                                      flow::MultiLayouterFn fn) {
     const auto& e = elem.as<E>();
     Content block = layouter_block(elem, fn).spanned(elem.span());
     if (!el::get_resolved<Tight>(e, styles)) return block;
@@ -94,10 +95,12 @@ flow::SourceResult<Content> terms_rule(const Content& elem, flow::Engine&, const
         if (!tight) seq.push_back(shared_parbreak());
         Content body = fc::content_sequence(std::move(seq));
         const morla_syntax::Span span = body.span().is_detached() ? child.span() : body.span();
-        children.emplace_back(marker_tag(std::move(body), lib::pdf::PdfMarkerKind::TermsItemBody).spanned(span));
+        children.emplace_back(
+            marker_tag(std::move(body), lib::pdf::PdfMarkerKind::TermsItemBody).spanned(span));
     }
-    const lib::layout::Rel start{lib::layout::Ratio(),
-                                 Length{indent.abs + hanging.abs, lib::layout::Em(indent.em.get() + hanging.em.get())}};
+    const lib::layout::Rel start{
+        lib::layout::Ratio(),
+        Length{indent.abs + hanging.abs, lib::layout::Em(indent.em.get() + hanging.em.get())}};
     lib::layout::pad::PadElem pad;
     pad.left = pad.top = pad.right = pad.bottom = lib::layout::Rel();
     switch (start_side(styles)) {
@@ -115,7 +118,8 @@ flow::SourceResult<Content> terms_rule(const Content& elem, flow::Engine&, const
             break;
     }
     lib::layout::stack::StackElem stack;
-    stack.spacing = std::optional<lib::layout::Spacing>(lib::layout::Spacing::rel(lib::layout::Rel::from_length(gutter)));
+    stack.spacing =
+        std::optional<lib::layout::Spacing>(lib::layout::Spacing::rel(lib::layout::Rel::from_length(gutter)));
     stack.children = std::move(children);
     pad.body = fc::content_new(std::move(stack)).spanned(elem.span());
     Content realized = lib::foundations::styles::content_styled(

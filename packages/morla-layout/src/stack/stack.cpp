@@ -60,7 +60,8 @@ void stack_push_spacing(StackLayoutState& s, Spacing spacing) {
     const lib::layout::Rel& rel = spacing.rel_value();
     const Abs base = s.horizontal() ? s.regions.size.x : s.regions.full;
     const double ratio = rel.rel.get() * base.to_raw();
-    const Abs resolved = lib::layout::length_resolve(rel.abs, s.styles) + Abs::raw(std::isfinite(ratio) ? ratio : 0.0);
+    const Abs resolved =
+        lib::layout::length_resolve(rel.abs, s.styles) + Abs::raw(std::isfinite(ratio) ? ratio : 0.0);
     const Abs remaining = main_of(s, s.regions.size);
     const Abs limited = std::min(resolved, remaining);
     if (!s.horizontal()) s.regions.size.y = s.regions.size.y - limited;

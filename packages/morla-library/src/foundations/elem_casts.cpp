@@ -8,8 +8,8 @@
 #include "morla_library/foundations/regex.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/model/enum.hpp"
-#include "morla_library/model/terms.hpp"
 #include "morla_library/model/list.hpp"
+#include "morla_library/model/terms.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "morla_utils/panic.hpp"
 

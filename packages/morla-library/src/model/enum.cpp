@@ -33,10 +33,11 @@ diag::SourceResult<Content> EnumElem::construct(engine::Engine& engine, ar::Args
     MORLA_TRY((d::construct_field<EnumElem, 8>(e, args)));
     for (const ar::Arg& arg : args.items) {
         if (arg.is_named() || !arg.value.is(fnd::ValueKind::Array)) continue;
-        diag::warn_with_hints(engine, arg.value_span,
-                              diag::HintedString("implicit conversion from array to `enum.item` is deprecated",
-                                                 {"use `enum.item(number)[body]` instead",
-                                                  "this conversion was never documented and is being phased out"}));
+        diag::warn_with_hints(
+            engine, arg.value_span,
+            diag::HintedString("implicit conversion from array to `enum.item` is deprecated",
+                               {"use `enum.item(number)[body]` instead",
+                                "this conversion was never documented and is being phased out"}));
     }
     MORLA_TRY((d::construct_field<EnumElem, 9>(e, args)));
     return fnd::content::content_new(std::move(e));

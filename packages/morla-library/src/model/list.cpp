@@ -20,7 +20,8 @@ using fnd::ValueKind;
 const ListMarker& list_default_marker() {
     static const ListMarker* const markers = [] {
         morla_utils::CowVec<Content> v;
-        for (const char* m : {"\u2022", "\u2023", "\u2013"}) v.push_back(text::text_elem_from_str(fnd::Str(m)));
+        for (const char* m : {"\u2022", "\u2023", "\u2013"})
+            v.push_back(text::text_elem_from_str(fnd::Str(m)));
         return new ListMarker(std::move(v));
     }();
     return *markers;
@@ -43,8 +44,8 @@ std::uint64_t list_depth_from_styles(const fnd::styles::StyleChain& chain) {
 }
 
 fnd::styles::Property list_depth_property() {
-    return fnd::styles::Property::make<std::uint64_t>(fnd::content::element_of<ListElem>(), ListElem::kDepthIndex,
-                                                      1);
+    return fnd::styles::Property::make<std::uint64_t>(fnd::content::element_of<ListElem>(),
+                                                      ListElem::kDepthIndex, 1);
 }
 
 diag::SourceResult<Content> list_marker_for_depth(const ListMarker& marker, engine::Engine& engine,
@@ -52,7 +53,8 @@ diag::SourceResult<Content> list_marker_for_depth(const ListMarker& marker, engi
     if (const auto* markers = marker.markers()) return (*markers)[depth % markers->size()];
     const fnd::context::Context context(std::nullopt, &chain);
     const std::uint64_t numbers[] = {depth};
-    MORLA_TRY_ASSIGN(Value shown, fnd::func::call_func_with_integers(*marker.func(), engine, context, numbers));
+    MORLA_TRY_ASSIGN(Value shown,
+                     fnd::func::call_func_with_integers(*marker.func(), engine, context, numbers));
     return fnd::value::value_display(std::move(shown));
 }
 

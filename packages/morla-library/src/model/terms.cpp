@@ -33,10 +33,11 @@ diag::SourceResult<Content> TermsElem::construct(engine::Engine& engine, fnd::ar
     MORLA_TRY((d::construct_field<TermsElem, 4>(e, args)));
     for (const fnd::args::Arg& arg : args.items) {
         if (arg.is_named() || !arg.value.is(fnd::ValueKind::Array)) continue;
-        diag::warn_with_hints(engine, arg.value_span,
-                              diag::HintedString("implicit conversion from array to `terms.item` is deprecated",
-                                                 {"use `terms.item(term, description)` instead",
-                                                  "this conversion was never documented and is being phased out"}));
+        diag::warn_with_hints(
+            engine, arg.value_span,
+            diag::HintedString("implicit conversion from array to `terms.item` is deprecated",
+                               {"use `terms.item(term, description)` instead",
+                                "this conversion was never documented and is being phased out"}));
     }
     MORLA_TRY((d::construct_field<TermsElem, 5>(e, args)));
     return fnd::content::content_new(std::move(e));
@@ -49,8 +50,8 @@ fnd::scope::Scope TermsElem::scope() {
 }
 
 fnd::styles::Property within_terms_property() {
-    return fnd::styles::Property::make<bool>(fnd::content::element_of<TermsElem>(), TermsElem::kWithinTermsIndex,
-                                             true);
+    return fnd::styles::Property::make<bool>(fnd::content::element_of<TermsElem>(),
+                                             TermsElem::kWithinTermsIndex, true);
 }
 
 bool within_terms_from_styles(const fnd::styles::StyleChain& chain) {

@@ -88,7 +88,8 @@ struct EnumElem {
         el::Settable<&EnumElem::spacing, ar::SmartLengthCast, [] { return Smart<layout::Length>::auto_(); }>{
             "spacing", "The spacing between the items."},
         el::Settable<&EnumElem::number_align, ar::AlignmentCast,
-                     [] { return layout::Alignment::horizontal(layout::HAlignment::End); }, layout::kFoldAlignment>{
+                     [] { return layout::Alignment::horizontal(layout::HAlignment::End); },
+                     layout::kFoldAlignment>{
             "number-align", "The alignment of the numbers in their column and against the item."},
         el::Required<&EnumElem::children, ar::EnumItemCast>{"children", "The numbered list's children.", true,
                                                             true},

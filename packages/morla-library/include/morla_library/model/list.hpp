@@ -82,7 +82,8 @@ struct ListElem {
     static constexpr auto kFields = std::tuple{
         el::Settable<&ListElem::tight, foundations::args::BoolCast, [] { return true; }>{
             "tight", "Whether the list is tight: compact spacing, no paragraph break after item bodies."},
-        el::Settable<&ListElem::marker, foundations::args::ListMarkerCast, [] { return list_default_marker(); }>{
+        el::Settable<&ListElem::marker, foundations::args::ListMarkerCast,
+                     [] { return list_default_marker(); }>{
             "marker", "The marker that introduces each item: one, one per nesting depth, or a function."},
         el::Settable<&ListElem::indent, foundations::args::LengthCast, [] { return layout::Length(); }>{
             "indent", "The indent of each item."},
@@ -93,7 +94,8 @@ struct ListElem {
                      [] { return foundations::smart::Smart<layout::Length>::auto_(); }>{
             "spacing", "The spacing between the items of the list."},
         el::Settable<&ListElem::marker_align, foundations::args::AlignmentCast,
-                     [] { return layout::Alignment::horizontal(layout::HAlignment::End); }, layout::kFoldAlignment>{
+                     [] { return layout::Alignment::horizontal(layout::HAlignment::End); },
+                     layout::kFoldAlignment>{
             "marker-align", "The alignment of the markers in their column and against the item."},
         el::Required<&ListElem::children, foundations::args::ListItemCast>{
             "children", "The bullet list's children.", true, true},
