@@ -129,6 +129,11 @@ TEST(List, MarkersByDepthAndItsSettings) {
     const Compiled tight = compile_as_written(setup + "Para\n- one\n- two\n");
     const double leading = tight.find("two").y_pt - tight.find("one").y_pt;
     EXPECT_NEAR(tight.find("one").y_pt - tight.find("Para").y_pt, leading, 1e-9);
+    // An indent of every first line leaves list items alone.
+    const Compiled indented =
+        compile_as_written(setup + "#set par(first-line-indent: (amount: 2em, all: true))\n- one\n- two\n");
+    EXPECT_NEAR(indented.find("two").x_pt - indented.find("•").x_pt,
+                tight.find("two").x_pt - tight.find("•").x_pt, 1e-9);
     const Compiled wide = compile_as_written(setup + "- one\n\n- two\n");
     EXPECT_NEAR(wide.find("two").y_pt - wide.find("one").y_pt, leading - 0.65 * 11 + 1.2 * 11, 1e-9);
 }

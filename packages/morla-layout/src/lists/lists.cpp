@@ -189,6 +189,21 @@ ListEntry make_entry(Content marker, Content body, bool tight, lib::foundations:
             rules::marker_tag(std::move(body), PdfMarkerKind::ListItemBody)};
 }
 
+// The settings both kinds of list share: indents, item spacing, text
+// direction and whether the marker sits on the first baseline.
+template <class E, auto Indent, auto BodyIndent, auto Spacing>
+ListItemsSetup setup_of(const Content& elem, const E& e, bool tight, const Alignment& marker_align,
+                        const StyleChain& styles) {
+    ListItemsSetup setup;
+    setup.span = elem.span();
+    setup.indent = resolve(el::get_resolved<Indent>(e, styles), styles);
+    setup.body_indent = resolve(el::get_resolved<BodyIndent>(e, styles), styles);
+    setup.item_spacing = item_spacing(el::get_resolved<Spacing>(e, styles), tight, styles);
+    setup.right_to_left = is_rtl(styles);
+    setup.baseline_aligned = !marker_align.y().has_value();
+    return setup;
+}
+
 }  // namespace
 
 SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
@@ -198,14 +213,9 @@ SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator 
     morla_timing::TimingScope timing("layout_list", elem.span().raw());
     const auto& e = elem.as<ListElem>();
     const bool tight = el::get_resolved<&ListElem::tight>(e, styles);
-    ListItemsSetup setup;
-    setup.span = elem.span();
-    setup.indent = resolve(el::get_resolved<&ListElem::indent>(e, styles), styles);
-    setup.body_indent = resolve(el::get_resolved<&ListElem::body_indent>(e, styles), styles);
-    setup.item_spacing = item_spacing(el::get_resolved<&ListElem::spacing>(e, styles), tight, styles);
-    setup.right_to_left = is_rtl(styles);
     const Alignment marker_align = el::get_resolved<&ListElem::marker_align>(e, styles);
-    setup.baseline_aligned = !marker_align.y().has_value();
+    ListItemsSetup setup = setup_of<ListElem, &ListElem::indent, &ListElem::body_indent, &ListElem::spacing>(
+        elem, e, tight, marker_align, styles);
     const std::uint64_t depth = lib::model::list::list_depth_from_styles(styles);
     MORLA_TRY_ASSIGN(Content marker,
                      lib::model::list::list_marker_for_depth(el::get_resolved<&ListElem::marker>(e, styles),
@@ -227,20 +237,15 @@ SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator 
     morla_timing::TimingScope timing("layout_enum", elem.span().raw());
     const auto& e = elem.as<EnumElem>();
     const bool tight = el::get_resolved<&EnumElem::tight>(e, styles);
-    ListItemsSetup setup;
-    setup.span = elem.span();
-    setup.indent = resolve(el::get_resolved<&EnumElem::indent>(e, styles), styles);
-    setup.body_indent = resolve(el::get_resolved<&EnumElem::body_indent>(e, styles), styles);
-    setup.item_spacing = item_spacing(el::get_resolved<&EnumElem::spacing>(e, styles), tight, styles);
-    setup.right_to_left = is_rtl(styles);
+    const Alignment number_align = el::get_resolved<&EnumElem::number_align>(e, styles);
+    ListItemsSetup setup = setup_of<EnumElem, &EnumElem::indent, &EnumElem::body_indent, &EnumElem::spacing>(
+        elem, e, tight, number_align, styles);
     const lib::model::numbering::Numbering numbering = el::get_resolved<&EnumElem::numbering>(e, styles);
     const bool reversed = el::get_resolved<&EnumElem::reversed>(e, styles);
     const auto start = el::get_resolved<&EnumElem::start>(e, styles);
     std::uint64_t number = start.is_custom() ? start.get() : reversed ? e.children.size() : 1;
     const std::vector<std::uint64_t> parents = lib::model::enum_::enum_parents_from_styles(styles);
     const bool full = el::get_resolved<&EnumElem::full>(e, styles);
-    const Alignment number_align = el::get_resolved<&EnumElem::number_align>(e, styles);
-    setup.baseline_aligned = !number_align.y().has_value();
     const lib::foundations::context::Context context(std::nullopt, &styles);
     std::vector<std::uint64_t> numbers = parents;
     std::vector<ListEntry> entries;

@@ -20,7 +20,9 @@ using lib::layout::Point;
 using lib::layout::repeat::RepeatElem;
 
 namespace {
-double nan_to_zero(double x) { return std::isnan(x) ? 0.0 : x; }
+
+// NaN counts as 0.
+double zero_nan(double x) { return lib::layout::Scalar(x).get(); }
 }  // namespace
 
 flow::SourceResult<Frame> layout_repeat(const flow::Content& elem, flow::Engine& engine,
@@ -41,10 +43,10 @@ flow::SourceResult<Frame> layout_repeat(const flow::Content& elem, flow::Engine&
         lib::layout::length_resolve(el::get_resolved<&RepeatElem::gap>(e, styles), styles).to_raw();
     const double w = size.x.to_raw();
     const double pw = piece.width().to_raw();
-    const double count = nan_to_zero(std::floor(nan_to_zero((w + g) / (pw + g))));
-    const double remaining = nan_to_zero(std::fmod(w + g, pw + g));
+    const double count = zero_nan(std::floor(zero_nan((w + g) / (pw + g))));
+    const double remaining = zero_nan(std::fmod(w + g, pw + g));
     const bool justify = el::get_resolved<&RepeatElem::justify>(e, styles);
-    const double gap = justify ? g + nan_to_zero(remaining / (count - 1)) : g;
+    const double gap = justify ? g + zero_nan(remaining / (count - 1)) : g;
     double offset = 0.0;
     if (!justify || count == 1) {
         const auto align = lib::layout::alignment_resolve(
@@ -59,7 +61,7 @@ flow::SourceResult<Frame> layout_repeat(const flow::Content& elem, flow::Engine&
                                                                : static_cast<std::size_t>(count);
         for (std::size_t i = 0; i < n; ++i) {
             out.push_child(Point{Abs::raw(offset), Abs()}, piece);
-            offset = nan_to_zero(offset + pw + gap);
+            offset = zero_nan(offset + pw + gap);
         }
     }
     return out;

@@ -57,17 +57,10 @@ Content marker_tag(Content body, lib::pdf::PdfMarkerKind kind) {
 }
 
 lib::layout::Side start_side(const StyleChain& styles) {
-    using lib::layout::Dir;
     using lib::layout::Side;
-    switch (lib::layout::text_dir_from_styles(styles)) {
-        case Dir::Ltr:
-            return Side::Left;
-        case Dir::Rtl:
-            return Side::Right;
-        case Dir::Ttb:
-            return Side::Top;
-        case Dir::Btt:
-            return Side::Bottom;
+    const lib::layout::Dir dir = lib::layout::text_dir_from_styles(styles);
+    for (const Side s : {Side::Left, Side::Right, Side::Top, Side::Bottom}) {
+        if (lib::layout::dir_from_side(s) == dir) return s;
     }
     return Side::Left;
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "flow/flow.hpp"
 #include "layout_hash.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/layout/align_elem.hpp"
@@ -28,18 +29,6 @@ Abs main_of(const StackLayoutState& s, Size size) { return s.horizontal() ? size
 Abs cross_of(const StackLayoutState& s, Size size) { return s.horizontal() ? size.y : size.x; }
 
 bool is_reversed(Dir d) { return d == Dir::Rtl || d == Dir::Btt; }
-
-Abs align_offset(AxisAlignment a, Abs free) {
-    switch (a) {
-        case AxisAlignment::Start:
-            return Abs();
-        case AxisAlignment::Center:
-            return free * 0.5;
-        case AxisAlignment::End:
-            return free;
-    }
-    return Abs();
-}
 
 }  // namespace
 
@@ -117,10 +106,11 @@ SourceResult<void> stack_finish_region(StackLayoutState& s) {
                 const AxisAlignment cross_align = s.horizontal() ? e.align.y : e.align.x;
                 ruler = reversed ? std::min(ruler, main_align) : std::max(ruler, main_align);
                 const Abs extent = main_of(s, e.frame.size());
-                const Abs offset = align_offset(ruler, region_main - s.used_main);
+                const Abs offset = flow::align_position(ruler, region_main - s.used_main);
                 const Abs base = reversed ? s.used_main - extent - cursor : cursor;
                 const Abs main = offset + base;
-                const Abs cross = align_offset(cross_align, region_cross - cross_of(s, e.frame.size()));
+                const Abs cross =
+                    flow::align_position(cross_align, region_cross - cross_of(s, e.frame.size()));
                 const Point at = s.horizontal() ? Point{main, cross} : Point{cross, main};
                 out.push_child(at, std::move(e.frame));
                 cursor = cursor + extent;

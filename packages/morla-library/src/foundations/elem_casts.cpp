@@ -47,6 +47,18 @@ HintedResult<Content> term_item_from_value(Value v) {
     return err(cast::expected_found_error(cast::accepted_types_of({&ty::kArrayType, &ty::kContentType}), v));
 }
 
+void warn_array_children(engine::Engine& engine, const args::Args& args, std::string_view elem,
+                         std::string_view use) {
+    for (const args::Arg& arg : args.items) {
+        if (arg.is_named() || !arg.value.is(ValueKind::Array)) continue;
+        diag::warn_with_hints(
+            engine, arg.value_span,
+            HintedString(diag::concat({"implicit conversion from array to `", elem, ".item` is deprecated"}),
+                         {diag::concat({"use `", use, "` instead"}),
+                          "this conversion was never documented and is being phased out"}));
+    }
+}
+
 HintedResult<Content> enum_item_from_value(Value v) {
     using model::enum_::EnumItem;
     if (v.is(ValueKind::Array)) {

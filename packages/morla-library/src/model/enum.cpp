@@ -3,6 +3,7 @@
 #include "morla_library/model/enum.hpp"
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/styles.hpp"
 
@@ -31,14 +32,7 @@ diag::SourceResult<Content> EnumElem::construct(engine::Engine& engine, ar::Args
     MORLA_TRY((d::construct_field<EnumElem, 6>(e, args)));
     MORLA_TRY((d::construct_field<EnumElem, 7>(e, args)));
     MORLA_TRY((d::construct_field<EnumElem, 8>(e, args)));
-    for (const ar::Arg& arg : args.items) {
-        if (arg.is_named() || !arg.value.is(fnd::ValueKind::Array)) continue;
-        diag::warn_with_hints(
-            engine, arg.value_span,
-            diag::HintedString("implicit conversion from array to `enum.item` is deprecated",
-                               {"use `enum.item(number)[body]` instead",
-                                "this conversion was never documented and is being phased out"}));
-    }
+    fnd::elem_casts::warn_array_children(engine, args, "enum", "enum.item(number)[body]");
     MORLA_TRY((d::construct_field<EnumElem, 9>(e, args)));
     return fnd::content::content_new(std::move(e));
 }

@@ -2,6 +2,7 @@
 #include "morla_library/model/terms.hpp"
 
 #include "morla_library/diag.hpp"
+#include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/layout/spacing.hpp"
@@ -31,14 +32,7 @@ diag::SourceResult<Content> TermsElem::construct(engine::Engine& engine, fnd::ar
     MORLA_TRY((d::construct_field<TermsElem, 2>(e, args)));
     MORLA_TRY((d::construct_field<TermsElem, 3>(e, args)));
     MORLA_TRY((d::construct_field<TermsElem, 4>(e, args)));
-    for (const fnd::args::Arg& arg : args.items) {
-        if (arg.is_named() || !arg.value.is(fnd::ValueKind::Array)) continue;
-        diag::warn_with_hints(
-            engine, arg.value_span,
-            diag::HintedString("implicit conversion from array to `terms.item` is deprecated",
-                               {"use `terms.item(term, description)` instead",
-                                "this conversion was never documented and is being phased out"}));
-    }
+    fnd::elem_casts::warn_array_children(engine, args, "terms", "terms.item(term, description)");
     MORLA_TRY((d::construct_field<TermsElem, 5>(e, args)));
     return fnd::content::content_new(std::move(e));
 }
