@@ -93,7 +93,9 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
     }
 
     const Abs width = regions.size.x;
-    const Abs available = width - setup.indent - setup.body_indent;
+    // Columns never get a negative width: deep nesting or large indents
+    // leave a body of no width that overflows, not a frame of negative size.
+    const Abs available = std::max(Abs(), width - setup.indent - setup.body_indent);
     Abs widest;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(engine, entries[i].marker, locators[i].marker,
@@ -109,7 +111,7 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
                                                        SingleRegion{{available, Abs::inf()}}));
             widest_body = std::max(widest_body, f.width());
         }
-        setup.body_width = std::min(widest_body, available - setup.marker_width);
+        setup.body_width = std::max(Abs(), std::min(widest_body, available - setup.marker_width));
     }
 
     stack::StackLayoutState state(regions, lib::layout::Dir::Ttb, styles, setup.span);
@@ -124,7 +126,8 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
             MORLA_TRY(stack::stack_finish_region(state));
         }
         morla_timing::TimingScope item_timing("layout_item", entries[i].body.span().raw());
-        const Abs body_width = setup.body_width ? *setup.body_width : state.regions.size.x - offset_x;
+        const Abs body_width =
+            setup.body_width ? *setup.body_width : std::max(Abs(), state.regions.size.x - offset_x);
         const Size marker_size{setup.marker_width, state.regions.full};
         MORLA_TRY_ASSIGN(Frame marker,
                          flow::layout_single_frame(engine, entries[i].marker, locators[i].marker, styles,
