@@ -33,6 +33,11 @@ inline void hash_locator(morla_utils::Hasher& h,
     }
 }
 
+// The key of a child's locator: its span.
+inline morla_utils::Hash128 span_key(morla_syntax::Span span) {
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) { h.write_u64(span.raw()); });
+}
+
 inline void hash_regions(morla_utils::Hasher& h, const morla_library::layout::Regions& r) {
     r.size.hash_into(h);
     r.full.hash_into(h);

@@ -10,23 +10,31 @@
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/align_elem.hpp"
+#include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/hide.hpp"
+#include "morla_library/layout/layout_elem.hpp"
+#include "morla_library/layout/pad.hpp"
+#include "morla_library/layout/repeat.hpp"
 #include "morla_library/layout/spacing.hpp"
+#include "morla_library/layout/stack.hpp"
 #include "morla_library/layout/transform.hpp"
 #include "morla_library/model/divider.hpp"
 #include "morla_library/model/emph.hpp"
+#include "morla_library/model/enum.hpp"
 #include "morla_library/model/figure.hpp"
 #include "morla_library/model/footnote.hpp"
 #include "morla_library/model/heading.hpp"
 #include "morla_library/model/link.hpp"
+#include "morla_library/model/list.hpp"
 #include "morla_library/model/outline.hpp"
 #include "morla_library/model/quote.hpp"
 #include "morla_library/model/reference.hpp"
 #include "morla_library/model/strong.hpp"
 #include "morla_library/model/table.hpp"
+#include "morla_library/model/terms.hpp"
 #include "morla_library/model/title.hpp"
 #include "morla_library/pdf/pdf.hpp"
 #include "morla_library/text/deco.hpp"
@@ -41,7 +49,10 @@
 #include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/visualize/line.hpp"
 #include "morla_library/visualize/rect.hpp"
+#include "rules/blocks.hpp"
+#include "rules/containers.hpp"
 #include "rules/grid.hpp"
+#include "rules/lists.hpp"
 #include "rules/model.hpp"
 #include "rules/references.hpp"
 #include "rules/visual.hpp"
@@ -59,12 +70,6 @@ using lib::diag::SourceResult;
 using lib::engine::Engine;
 using lib::foundations::styles::content_styled;
 using lib::foundations::styles::StyleChain;
-
-Content block_of(Content body) {
-    lib::layout::container::BlockElem block;
-    block.body = std::optional<lib::layout::BlockBody>(std::move(body));
-    return fc::content_new(std::move(block));
-}
 
 SourceResult<Content> strong_rule(const Content& elem, Engine&, const StyleChain& styles) {
     using lib::model::strong::StrongElem;
@@ -130,7 +135,7 @@ SourceResult<Content> heading_rule(const Content& elem, Engine& engine, const St
         realized = fc::content_concat(
             fc::content_concat(std::move(number), fc::content_new(h_space(gap, true))), std::move(realized));
     }
-    if (indent.is_zero()) return block_of(std::move(realized));
+    if (indent.is_zero()) return rules::content_block(std::move(realized));
     lib::layout::container::BlockElem block;
     block.body = std::optional<lib::layout::BlockBody>(fc::content_concat(
         fc::content_new(h_space(lib::layout::Length::from_abs(-indent), std::nullopt)), std::move(realized)));
@@ -167,7 +172,7 @@ SourceResult<Content> raw_rule(const Content& elem, Engine&, const StyleChain& s
     Content styled = content_styled(
         std::move(inline_content),
         el::property<lib::layout::align::AlignElem, 0>(lib::layout::Alignment::horizontal(align)));
-    return block_of(std::move(styled)).spanned(elem.span());
+    return rules::content_block(std::move(styled)).spanned(elem.span());
 }
 
 SourceResult<Content> align_rule(const Content& elem, Engine&, const StyleChain& styles) {
@@ -203,6 +208,9 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     // still missing are left out.
     add<lib::model::strong::StrongElem>(map, &strong_rule);
     add<lib::model::emph::EmphElem>(map, &emph_rule);
+    add<lib::model::list::ListElem>(map, &rules::list_rule);
+    add<lib::model::enum_::EnumElem>(map, &rules::enum_rule);
+    add<lib::model::terms::TermsElem>(map, &rules::terms_rule);
     add<lib::model::link::LinkMarker>(map, &rules::link_marker_rule);
     add<lib::model::link::LinkElem>(map, &rules::link_rule);
     add<lib::model::link::DirectLinkElem>(map, &rules::direct_link_rule);
@@ -229,13 +237,18 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::text::RawElem>(map, &raw_rule);
     add<lib::text::RawLine>(map, &raw_line_rule);
     add<lib::layout::align::AlignElem>(map, &align_rule);
+    add<lib::layout::pad::PadElem>(map, &rules::pad_rule);
+    add<lib::layout::ColumnsElem>(map, &rules::columns_rule);
+    add<lib::layout::stack::StackElem>(map, &rules::stack_rule);
     add<lib::layout::grid::GridElem>(map, &rules::grid_rule);
     add<lib::layout::grid::GridCell>(map, &rules::grid_cell_rule);
     add<lib::layout::transform::MoveElem>(map, &rules::move_rule);
     add<lib::layout::transform::ScaleElem>(map, &rules::scale_rule);
     add<lib::layout::transform::RotateElem>(map, &rules::rotate_rule);
     add<lib::layout::transform::SkewElem>(map, &rules::skew_rule);
+    add<lib::layout::repeat::RepeatElem>(map, &rules::repeat_rule);
     add<lib::layout::hide::HideElem>(map, &hide_rule);
+    add<lib::layout::layout_elem::LayoutElem>(map, &rules::layout_rule);
     add<lib::visualize::image::ImageElem>(map, &rules::image_rule);
     add<lib::visualize::LineElem>(map, &rules::line_rule);
     add<lib::visualize::shapes::RectElem>(map, &rules::rect_rule);

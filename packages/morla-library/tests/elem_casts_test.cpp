@@ -73,8 +73,8 @@ TEST(EnumItemCast, ContentKeepsAnItemAndWrapsTheRest) {
     auto wrapped = ec::enum_item_from_value(S("plain"));
     ASSERT_TRUE(wrapped.is_ok());
     const EnumItem& e = wrapped.value().as<EnumItem>();
-    ASSERT_TRUE(e.number.has_value());
-    EXPECT_TRUE(e.number->is_auto());
+    // Unset, so that a set rule on the item's number applies.
+    EXPECT_FALSE(e.number.has_value());
     EXPECT_EQ(text_of(e.body), "plain");
 
     EXPECT_EQ(error_of(ec::enum_item_from_value(I(1))), "expected array or content, found integer");

@@ -1,32 +1,85 @@
 #pragma once
-// What the whole-compile tests share: the test world and a compile of one
-// source text.
+// What the whole-compile tests share: the test world, a compile of one
+// source text, and the text runs of the pages with their positions.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "font_world.hpp"
 #include "morla/document.hpp"
+#include "morla_layout/dump.hpp"
 #include "morla_layout/pages/document.hpp"
+#include "morla_library/engine.hpp"
+#include "morla_library/layout/frame.hpp"
+#include "morla_library/layout/frame_item.hpp"
 
 namespace compile_test {
 
 namespace lib = morla_library;
 namespace diag = lib::diag;
-
+using lib::layout::frame::Frame;
+using lib::layout::frame::GroupItem;
+using lib::layout::frame::TextItem;
 using morla_test::FontWorld;
 
-struct Compiled {
+struct Outcome {
     morla_utils::Result<morla_layout::pages::PagedDocument, diag::DiagnosticList> doc;
     diag::DiagnosticList warnings;
 };
 
-inline Compiled compile_source(const std::string& text) {
+inline Outcome compile_source(const std::string& text) {
     const FontWorld world;
     const morla_syntax::Source source = morla_test::main_source(text);
     diag::Sink sink;
     auto doc = morla::compile_document(world, source, sink);
-    return Compiled{std::move(doc), diag::sink_into_warnings(std::move(sink))};
+    return Outcome{std::move(doc), diag::sink_into_warnings(std::move(sink))};
+}
+
+struct TextRun {
+    std::string text;
+    const TextItem* item;
+    double x_pt;
+    double y_pt;
+};
+
+inline void collect(const Frame& frame, double x, double y, std::vector<TextRun>& out) {
+    for (const auto& entry : frame.entries()) {
+        const double at = x + entry.pos.x.to_pt();
+        const double down = y + entry.pos.y.to_pt();
+        if (const auto* g = entry.item.get_if<GroupItem>()) collect(g->frame, at, down, out);
+        if (const auto* t = entry.item.get_if<TextItem>())
+            out.push_back({std::string(t->text.view()), t, at, down});
+    }
+}
+
+struct Compiled {
+    morla_layout::pages::PagedDocument doc;
+    diag::DiagnosticList warnings;  // and errors: a failed compile has no pages
+    std::vector<TextRun> runs;
+
+    // The run that holds the word (a run may carry the spaces around it).
+    const TextRun& find(std::string_view text) const {
+        for (const TextRun& r : runs)
+            if (r.text.find(text) != std::string::npos) return r;
+        ADD_FAILURE() << "no text run " << text;
+        return runs.front();
+    }
+    const TextItem& run(std::string_view text) const { return *find(text).item; }
+};
+
+inline Compiled compile_as_written(const std::string& text) {
+    Outcome out = compile_source(text);
+    if (out.doc.is_err()) return Compiled{{}, std::move(out.doc).error(), {}};
+    Compiled c{std::move(out.doc).value(), std::move(out.warnings), {}};
+    for (const auto& page : c.doc.pages) collect(page.frame, 0, 0, c.runs);
+    return c;
+}
+
+// In a face of static weights, so that a run's weight is its face's.
+inline Compiled compile(const std::string& body) {
+    return compile_as_written("#set text(font: \"JetBrains Mono\")\n" + body);
 }
 
 }  // namespace compile_test

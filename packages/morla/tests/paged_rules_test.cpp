@@ -21,58 +21,7 @@
 
 namespace {
 
-namespace lib = morla_library;
-namespace diag = lib::diag;
-using lib::layout::frame::Frame;
-using lib::layout::frame::GroupItem;
-using lib::layout::frame::TextItem;
-
-struct TextRun {
-    std::string text;
-    const TextItem* item;
-    double x_pt;
-    double y_pt;
-};
-
-void collect(const Frame& frame, double x, double y, std::vector<TextRun>& out) {
-    for (const auto& entry : frame.entries()) {
-        const double at = x + entry.pos.x.to_pt();
-        const double down = y + entry.pos.y.to_pt();
-        if (const auto* g = entry.item.get_if<GroupItem>()) collect(g->frame, at, down, out);
-        if (const auto* t = entry.item.get_if<TextItem>())
-            out.push_back({std::string(t->text.view()), t, at, down});
-    }
-}
-
-struct Compiled {
-    morla_layout::pages::PagedDocument doc;
-    diag::DiagnosticList warnings;
-    std::vector<TextRun> runs;
-
-    // The run that holds the word (a run may carry the spaces around it).
-    const TextRun& find(std::string_view text) const {
-        for (const TextRun& r : runs)
-            if (r.text.find(text) != std::string::npos) return r;
-        ADD_FAILURE() << "no text run " << text;
-        return runs.front();
-    }
-    const TextItem& run(std::string_view text) const { return *find(text).item; }
-};
-
-Compiled compile_as_written(const std::string& text);
-
-// In a face of static weights, so that a run's weight is its face's.
-Compiled compile(const std::string& body) {
-    return compile_as_written("#set text(font: \"JetBrains Mono\")\n" + body);
-}
-
-Compiled compile_as_written(const std::string& text) {
-    compile_test::Compiled out = compile_test::compile_source(text);
-    EXPECT_TRUE(out.doc.is_ok());
-    Compiled c{std::move(out.doc).value(), std::move(out.warnings), {}};
-    for (const auto& page : c.doc.pages) collect(page.frame, 0, 0, c.runs);
-    return c;
-}
+using namespace compile_test;
 
 TEST(PagedRules, TextStylesReachTheShapedText) {
     const Compiled c = compile("= Title\n\nplain *bold* _slanted_ #strong(delta: 0)[same]\n");
@@ -132,6 +81,9 @@ TEST(PagedRules, RegisteredInTableOrderAfterTheSharedRules) {
                                             "document",
                                             "strong",
                                             "emph",
+                                            "list",
+                                            "enum",
+                                            "terms",
                                             "link-marker",
                                             "link",
                                             "direct-link",
@@ -158,13 +110,18 @@ TEST(PagedRules, RegisteredInTableOrderAfterTheSharedRules) {
                                             "raw",
                                             "line",
                                             "align",
+                                            "pad",
+                                            "columns",
+                                            "stack",
                                             "grid",
                                             "cell",
                                             "move",
                                             "scale",
                                             "rotate",
                                             "skew",
+                                            "repeat",
                                             "hide",
+                                            "layout",
                                             "image",
                                             "line",
                                             "rect",

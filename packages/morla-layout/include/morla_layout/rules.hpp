@@ -1,7 +1,8 @@
 #pragma once
-// The native show rules of the paged target that need no layout routine of
-// their own: text styles, decorations, headings, alignment, hiding, raw text
-// and the elements that show their body unchanged.
+// The native show rules of the paged target: text styles, decorations,
+// headings, lists, alignment, hiding, raw text, the layout containers that
+// become blocks around their layouters, and the elements that show their
+// body unchanged.
 #include "morla_library/native_rules.hpp"
 
 namespace morla_layout {

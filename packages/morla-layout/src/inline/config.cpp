@@ -5,6 +5,9 @@
 #include "morla_layout/inline/collect.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/layout/align_elem.hpp"
+#include "morla_library/model/enum.hpp"
+#include "morla_library/model/list.hpp"
+#include "morla_library/model/terms.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
 
@@ -24,6 +27,14 @@ Dir text_dir_from_styles(const StyleChain& styles) {
 }
 
 namespace {
+
+// Inside a bullet list, an enumeration or a term list.
+bool in_list(const StyleChain& styles) {
+    namespace model = morla_library::model;
+    return model::list::list_depth_from_styles(styles) > 0 ||
+           !model::enum_::enum_parents_from_styles(styles).empty() ||
+           model::terms::within_terms_from_styles(styles);
+}
 
 HAlign align_of(HAlignment h, Dir dir) {
     const bool rtl = dir == Dir::Rtl;
@@ -91,7 +102,7 @@ InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece
     if (!amount.is_zero() && situation) {
         bool applies = *situation == ParSituation::Consecutive ||
                        (*situation == ParSituation::Other && all) ||
-                       (*situation == ParSituation::First && all);
+                       (*situation == ParSituation::First && all && !in_list(shared));
         const bool start_side =
             c.align == (c.dir == Dir::Rtl ? HAlign::Right : HAlign::Left) && h != HAlignment::Center;
         if (applies && start_side) c.first_line_indent = length_at(amount, c.font_size);

@@ -251,6 +251,12 @@ bool EnumItemCast::admits(const Value& v) noexcept {
 }
 AcceptedTypes EnumItemCast::input() { return cast::accepted_types_of({&ty::kArrayType, &ty::kContentType}); }
 
+HintedResult<Content> TermItemCast::cast(Value&& v) { return elem_casts::term_item_from_value(std::move(v)); }
+bool TermItemCast::admits(const Value& v) noexcept {
+    return v.is(ValueKind::Array) || cast::is_content_castable(v);
+}
+AcceptedTypes TermItemCast::input() { return cast::accepted_types_of({&ty::kArrayType, &ty::kContentType}); }
+
 HintedResult<Content> TableChildCast::cast(Value&& v) {
     MORLA_TRY_ASSIGN(model::table::TableChildEntry child, model::table::table_child_from_value(std::move(v)));
     return std::move(child.elem);

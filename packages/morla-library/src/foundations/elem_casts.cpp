@@ -9,6 +9,7 @@
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/model/enum.hpp"
 #include "morla_library/model/list.hpp"
+#include "morla_library/model/terms.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "morla_utils/panic.hpp"
 
@@ -28,6 +29,36 @@ HintedResult<Content> list_item_from_value(Value v) {
     return content::content_new(std::move(item));
 }
 
+HintedResult<Content> term_item_from_value(Value v) {
+    using model::terms::TermItem;
+    if (v.is(ValueKind::Array)) {
+        const Array& entries = v.as_array();
+        if (entries.size() != 2) return err(HintedString("array must contain exactly two entries"));
+        TermItem item;
+        MORLA_TRY_ASSIGN(item.term, cast::content_from_value(entries[0]));
+        MORLA_TRY_ASSIGN(item.description, cast::content_from_value(entries[1]));
+        return content::content_new(std::move(item));
+    }
+    if (cast::is_content_castable(v)) {
+        MORLA_TRY_ASSIGN(Content c, cast::content_from_value(std::move(v)));
+        if (c.is<TermItem>()) return c;
+        return err(HintedString("expected term item or array"));
+    }
+    return err(cast::expected_found_error(cast::accepted_types_of({&ty::kArrayType, &ty::kContentType}), v));
+}
+
+void warn_array_children(engine::Engine& engine, const args::Args& args, std::string_view elem,
+                         std::string_view use) {
+    for (const args::Arg& arg : args.items) {
+        if (arg.is_named() || !arg.value.is(ValueKind::Array)) continue;
+        diag::warn_with_hints(
+            engine, arg.value_span,
+            HintedString(diag::concat({"implicit conversion from array to `", elem, ".item` is deprecated"}),
+                         {diag::concat({"use `", use, "` instead"}),
+                          "this conversion was never documented and is being phased out"}));
+    }
+}
+
 HintedResult<Content> enum_item_from_value(Value v) {
     using model::enum_::EnumItem;
     if (v.is(ValueKind::Array)) {
@@ -44,8 +75,8 @@ HintedResult<Content> enum_item_from_value(Value v) {
     if (cast::is_content_castable(v)) {
         MORLA_TRY_ASSIGN(Content c, cast::content_from_value(std::move(v)));
         if (c.is<EnumItem>()) return c;
+        // The number stays unset, so `set enum.item(..)` applies to it.
         EnumItem item;
-        item.number = smart::Smart<std::uint64_t>::auto_();
         item.body = std::move(c);
         return content::content_new(std::move(item));
     }

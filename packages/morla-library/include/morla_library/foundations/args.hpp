@@ -110,6 +110,9 @@ class FigureKind;
 namespace morla_library::model::reference {
 class Supplement;
 }
+namespace morla_library::model::list {
+class ListMarker;
+}
 namespace morla_library::model::numbering {
 class Numbering;
 }
@@ -742,6 +745,21 @@ struct ShowableSelectorCast {
 
 // ---- children ----
 
+// A bullet list's marker: content, a non-empty array of content or a
+// function ("array must contain at least one marker").
+struct ListMarkerCast {
+    using Output = model::list::ListMarker;
+    static HintedResult<Output> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // content, array, function
+};
+// A term item as it is, or an array of a term and a description.
+struct TermItemCast {
+    using Output = Content;
+    static HintedResult<Content> cast(Value&& v);
+    static bool admits(const Value& v) noexcept;
+    static cast::AcceptedTypes input();  // array, content
+};
 // A list item as it is; other content becomes the body of a new one.
 struct ListItemCast {
     using Output = Content;
@@ -1339,13 +1357,6 @@ struct AlternatesCast {
     static HintedResult<Output> cast(Value&& v);
     static bool admits(const Value& v) noexcept;
     static cast::AcceptedTypes input();  // boolean, integer
-};
-
-// A list marker: content, an array of markers ("array must contain at least
-// one marker") or a function. Its conversion comes with the lists.
-struct ListMarkerCast {
-    static bool admits(const Value& v) noexcept;
-    static cast::AcceptedTypes input();  // content, array, function
 };
 
 // "big" or "little".

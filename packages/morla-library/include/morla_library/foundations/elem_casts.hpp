@@ -49,6 +49,17 @@ HintedResult<Content> enum_item_from_value(Value v);
 // content becomes the body of a new item; else the content cast error.
 HintedResult<Content> list_item_from_value(Value v);
 
+// A term item: one that already is one stays as it is; an array of exactly
+// two entries becomes a new item of term and description; other content
+// fails with "expected term item or array".
+HintedResult<Content> term_item_from_value(Value v);
+
+// Warns, at each positional argument that is an array, that arrays as
+// children of `elem` ("enum", "terms") are deprecated; `use` is the hint
+// naming the item function to call instead.
+void warn_array_children(engine::Engine& engine, const args::Args& args, std::string_view elem,
+                         std::string_view use);
+
 // ---- positions -----------------------------------------------------------------
 
 // A place on a page: the page number (from 1) and a point on it.

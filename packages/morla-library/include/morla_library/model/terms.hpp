@@ -5,6 +5,7 @@
 
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/layout/units.hpp"
 #include "morla_utils/cow_vec.hpp"
@@ -43,7 +44,7 @@ struct TermsElem {
     std::optional<foundations::smart::Smart<layout::Length>> spacing;
     morla_utils::CowVec<Content> children;
 
-    // A weak horizontal spacing of 0.6em.
+    // A weak horizontal spacing of 0.6em, built once.
     static Content default_separator();
 
     static constexpr el::ElementInfo kInfo{.name = "terms",
@@ -64,14 +65,25 @@ struct TermsElem {
         el::Settable<&TermsElem::spacing, foundations::args::SmartLengthCast,
                      [] { return foundations::smart::Smart<layout::Length>::auto_(); }>{
             "spacing", "The spacing between the items."},
-        el::Required<&TermsElem::children, foundations::args::ContentCast>{
+        el::Required<&TermsElem::children, foundations::args::TermItemCast>{
             "children", "The term list's children.", true, true},
     };
+    // Marks everything inside a term list's output: an internal property
+    // past the field table.
+    static constexpr std::uint8_t kWithinTermsIndex = 6;
+
+    // Warns about array children before they are converted.
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+    static foundations::scope::Scope scope();
     static const void* capability(foundations::content::CapabilityId id) noexcept {
         return foundations::content::marker_capability<foundations::content::Locatable,
                                                        foundations::content::Taggable>(id);
     }
 };
+
+// The property that marks content as inside a term list.
+foundations::styles::Property within_terms_property();
+bool within_terms_from_styles(const foundations::styles::StyleChain& chain);
 
 }  // namespace morla_library::model::terms
 

@@ -1,0 +1,291 @@
+// List and enumeration layout.
+#include "lists/lists.hpp"
+
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "layout_hash.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/styles.hpp"
+#include "morla_library/introspection/tag.hpp"
+#include "morla_library/layout/align_elem.hpp"
+#include "morla_library/layout/frame_item.hpp"
+#include "morla_library/layout/length.hpp"
+#include "morla_library/model/enum.hpp"
+#include "morla_library/model/list.hpp"
+#include "morla_library/model/par.hpp"
+#include "morla_library/text/text.hpp"
+#include "morla_timing/timing.hpp"
+#include "rules/blocks.hpp"
+#include "stack/stack.hpp"
+
+namespace morla_layout::lists {
+
+namespace lib = morla_library;
+namespace el = lib::foundations::element;
+namespace fc = lib::foundations::content;
+using flow::Abs;
+using flow::Frame;
+using flow::SingleRegion;
+using flow::Size;
+using lib::foundations::styles::content_styled;
+using lib::layout::Alignment;
+using lib::layout::Length;
+using lib::layout::Point;
+using lib::layout::align::AlignElem;
+using lib::pdf::PdfMarkerKind;
+
+namespace {
+
+constexpr double kEpsilon = 1e-4;
+
+struct ListEntry {
+    Content marker;
+    Content body;
+};
+
+struct ListItemsSetup {
+    std::optional<Abs> body_width;
+    morla_syntax::Span span;
+    Length item_spacing;
+    Abs indent;
+    Abs body_indent;
+    Abs marker_width;
+    bool baseline_aligned = true;
+    bool right_to_left = false;
+};
+
+// The automatic item spacing: the paragraph leading for a tight list, the
+// paragraph spacing for a wide one.
+Length item_spacing(const lib::foundations::smart::Smart<Length>& spacing, bool tight,
+                    const StyleChain& styles) {
+    using lib::model::par::ParElem;
+    if (spacing.is_custom()) return spacing.get();
+    return tight ? el::get_from_styles<ParElem, ParElem::kLeading>(styles)
+                 : el::get_from_styles<ParElem, ParElem::kSpacing>(styles);
+}
+
+// Whether the frame holds introspection tags and nothing else.
+bool only_tags(const Frame& frame) {
+    for (const auto& e : frame.entries()) {
+        if (!e.item.get_if<lib::introspection::tag::Tag>()) return false;
+    }
+    return true;
+}
+
+std::size_t carrier_index(const Fragment& body) { return body.size() >= 2 && only_tags(body[0]) ? 1 : 0; }
+
+SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry> entries, Engine& engine,
+                                    Locator locator, StyleChain styles, Regions regions) {
+    morla_timing::TimingScope timing("layout_items", setup.span.raw());
+    lib::introspection::locator::SiblingLocator split(locator);
+    struct ItemLocators {
+        Locator marker;
+        Locator body;
+    };
+    std::vector<ItemLocators> locators;
+    locators.reserve(entries.size());
+    for (const ListEntry& e : entries) {
+        const Locator m = split.next(span_key(e.marker.span()));
+        locators.push_back({m, split.next(span_key(e.body.span()))});
+    }
+
+    const Abs width = regions.size.x;
+    // Columns never get a negative width: deep nesting or large indents
+    // leave a body of no width that overflows, not a frame of negative size.
+    const Abs available = std::max(Abs(), width - setup.indent - setup.body_indent);
+    Abs widest;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(engine, entries[i].marker, locators[i].marker,
+                                                            styles, SingleRegion{{available, Abs::inf()}}));
+        widest = std::max(widest, f.width());
+    }
+    setup.marker_width = std::min(available, widest);
+    if (!width.is_finite() || !regions.expand.x) {
+        Abs widest_body;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            MORLA_TRY_ASSIGN(Frame f,
+                             flow::layout_single_frame(engine, entries[i].body, locators[i].body, styles,
+                                                       SingleRegion{{available, Abs::inf()}}));
+            widest_body = std::max(widest_body, f.width());
+        }
+        setup.body_width = std::max(Abs(), std::min(widest_body, available - setup.marker_width));
+    }
+
+    stack::StackLayoutState state(regions, lib::layout::Dir::Ttb, styles, setup.span);
+    const lib::layout::ResolvedAlignment align =
+        lib::layout::alignment_resolve(el::get_from_styles<AlignElem, 0>(styles), styles);
+    const Abs offset_x = setup.indent + setup.marker_width + setup.body_indent;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            stack::stack_push_spacing(
+                state, lib::layout::Spacing::rel(lib::layout::Rel::from_length(setup.item_spacing)));
+        if (state.regions.size.y.to_raw() <= kEpsilon && state.regions.can_advance()) {
+            MORLA_TRY(stack::stack_finish_region(state));
+        }
+        morla_timing::TimingScope item_timing("layout_item", entries[i].body.span().raw());
+        const Abs body_width =
+            setup.body_width ? *setup.body_width : std::max(Abs(), state.regions.size.x - offset_x);
+        const Size marker_size{setup.marker_width, state.regions.full};
+        MORLA_TRY_ASSIGN(Frame marker,
+                         flow::layout_single_frame(engine, entries[i].marker, locators[i].marker, styles,
+                                                   SingleRegion{marker_size, {true, false}}));
+        Regions body_regions = state.regions;
+        body_regions.size.x = body_width;
+        body_regions.expand = {setup.body_width ? true : state.regions.expand.x, false};
+        MORLA_TRY_ASSIGN(Fragment body, flow::layout_fragment(engine, entries[i].body, locators[i].body,
+                                                              styles, body_regions));
+        std::size_t carrier = carrier_index(body);
+        Abs marker_dy;
+        Abs body_dy;
+        if (setup.baseline_aligned && !body.empty() && marker.baseline() && body[carrier].baseline()) {
+            const Abs d = *body[carrier].baseline() - *marker.baseline();
+            if (d.to_raw() > 0) {
+                marker_dy = d;
+            } else if (d.to_raw() < 0) {
+                body_regions.size.y = body_regions.size.y + d;
+                MORLA_TRY_ASSIGN(body, flow::layout_fragment(engine, entries[i].body, locators[i].body,
+                                                             styles, body_regions));
+                carrier = carrier_index(body);
+                body_dy = -d;
+            }
+        } else {
+            const Abs h = body.empty() ? marker.height() : std::max(marker.height(), body[carrier].height());
+            MORLA_TRY_ASSIGN(marker,
+                             flow::layout_single_frame(engine, entries[i].marker, locators[i].marker, styles,
+                                                       SingleRegion{{setup.marker_width, h}, {true, true}}));
+        }
+        Fragment frames;
+        frames.reserve(body.size());
+        for (std::size_t k = 0; k < body.size(); ++k) {
+            Frame& b = body[k];
+            Size size{b.width() + offset_x, b.height() + body_dy};
+            if (k == carrier) size.y = std::max(size.y, marker.height() + marker_dy);
+            Frame item = Frame::soft(size);
+            if (k == carrier) {
+                const Abs mx =
+                    setup.right_to_left ? size.x - setup.indent - setup.marker_width : setup.indent;
+                item.push_child(Point{mx, marker_dy}, marker);
+            }
+            item.push_child(Point{setup.right_to_left ? Abs() : offset_x, body_dy}, std::move(b));
+            frames.push_back(std::move(item));
+        }
+        MORLA_TRY(stack::stack_push_fragment(state, std::move(frames), align));
+    }
+    return stack::stack_finish(state);
+}
+
+Abs resolve(const Length& l, const StyleChain& styles) { return lib::layout::length_resolve(l, styles); }
+
+bool is_rtl(const StyleChain& styles) {
+    return lib::layout::text_dir_from_styles(styles) == lib::layout::Dir::Rtl;
+}
+
+// The body as a list entry's: a paragraph break after it in a wide list,
+// the nesting property, and both parts tagged.
+ListEntry make_entry(Content marker, Content body, bool tight, lib::foundations::styles::Property nesting) {
+    if (!tight) body = fc::content_concat(std::move(body), rules::shared_parbreak());
+    body = content_styled(std::move(body), std::move(nesting));
+    return {rules::marker_tag(std::move(marker), PdfMarkerKind::ListItemLabel),
+            rules::marker_tag(std::move(body), PdfMarkerKind::ListItemBody)};
+}
+
+// The settings both kinds of list share: indents, item spacing, text
+// direction and whether the marker sits on the first baseline.
+template <class E, auto Indent, auto BodyIndent, auto Spacing>
+ListItemsSetup setup_of(const Content& elem, const E& e, bool tight, const Alignment& marker_align,
+                        const StyleChain& styles) {
+    ListItemsSetup setup;
+    setup.span = elem.span();
+    setup.indent = resolve(el::get_resolved<Indent>(e, styles), styles);
+    setup.body_indent = resolve(el::get_resolved<BodyIndent>(e, styles), styles);
+    setup.item_spacing = item_spacing(el::get_resolved<Spacing>(e, styles), tight, styles);
+    setup.right_to_left = is_rtl(styles);
+    setup.baseline_aligned = !marker_align.y().has_value();
+    return setup;
+}
+
+}  // namespace
+
+SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
+                                   Regions regions) {
+    using lib::model::list::ListElem;
+    using lib::model::list::ListItem;
+    morla_timing::TimingScope timing("layout_list", elem.span().raw());
+    const auto& e = elem.as<ListElem>();
+    const bool tight = el::get_resolved<&ListElem::tight>(e, styles);
+    const Alignment marker_align = el::get_resolved<&ListElem::marker_align>(e, styles);
+    ListItemsSetup setup = setup_of<ListElem, &ListElem::indent, &ListElem::body_indent, &ListElem::spacing>(
+        elem, e, tight, marker_align, styles);
+    const std::uint64_t depth = lib::model::list::list_depth_from_styles(styles);
+    MORLA_TRY_ASSIGN(Content marker,
+                     lib::model::list::list_marker_for_depth(el::get_resolved<&ListElem::marker>(e, styles),
+                                                             engine, styles, depth));
+    marker = content_styled(std::move(marker), el::property<AlignElem, 0>(marker_align));
+    std::vector<ListEntry> entries;
+    entries.reserve(e.children.size());
+    for (const Content& child : e.children) {
+        entries.push_back(
+            make_entry(marker, child.as<ListItem>().body, tight, lib::model::list::list_depth_property()));
+    }
+    return layout_items(std::move(setup), std::move(entries), engine, locator, styles, regions);
+}
+
+SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
+                                   Regions regions) {
+    using lib::model::enum_::EnumElem;
+    using lib::model::enum_::EnumItem;
+    morla_timing::TimingScope timing("layout_enum", elem.span().raw());
+    const auto& e = elem.as<EnumElem>();
+    const bool tight = el::get_resolved<&EnumElem::tight>(e, styles);
+    const Alignment number_align = el::get_resolved<&EnumElem::number_align>(e, styles);
+    ListItemsSetup setup = setup_of<EnumElem, &EnumElem::indent, &EnumElem::body_indent, &EnumElem::spacing>(
+        elem, e, tight, number_align, styles);
+    const lib::model::numbering::Numbering numbering = el::get_resolved<&EnumElem::numbering>(e, styles);
+    const bool reversed = el::get_resolved<&EnumElem::reversed>(e, styles);
+    const auto start = el::get_resolved<&EnumElem::start>(e, styles);
+    std::uint64_t number = start.is_custom() ? start.get() : reversed ? e.children.size() : 1;
+    const std::vector<std::uint64_t> parents = lib::model::enum_::enum_parents_from_styles(styles);
+    const bool full = el::get_resolved<&EnumElem::full>(e, styles);
+    const lib::foundations::context::Context context(std::nullopt, &styles);
+    std::vector<std::uint64_t> numbers = parents;
+    std::vector<ListEntry> entries;
+    entries.reserve(e.children.size());
+    for (const Content& child : e.children) {
+        const auto& item = child.as<EnumItem>();
+        const auto own = el::get_resolved<&EnumItem::number>(item, styles);
+        const std::uint64_t n = own.is_custom() ? own.get() : number;
+        if (reversed) {
+            number = n == 0 ? 0 : n - 1;
+        } else {
+            number = n == std::numeric_limits<std::uint64_t>::max() ? n : n + 1;
+        }
+        Content shown = Content::empty();
+        if (full) {
+            numbers.resize(parents.size());
+            numbers.push_back(n);
+            MORLA_TRY_ASSIGN(lib::foundations::Value v,
+                             lib::model::numbering::numbering_apply_value(numbering, engine, context,
+                                                                          child.span(), numbers));
+            shown = lib::foundations::value::value_display(std::move(v));
+        } else if (const auto* pattern = numbering.pattern()) {
+            shown = lib::text::text_elem_from_str(lib::model::enum_::enum_item_number_format(
+                *pattern, engine, child.span(), parents.size(), n));
+        } else {
+            const std::uint64_t one[] = {n};
+            MORLA_TRY_ASSIGN(lib::foundations::Value v, lib::foundations::func::call_func_with_integers(
+                                                            *numbering.func(), engine, context, one));
+            shown = lib::foundations::value::value_display(std::move(v));
+        }
+        shown = content_styled(std::move(shown), el::property<AlignElem, 0>(number_align));
+        shown = content_styled(std::move(shown),
+                               el::property<lib::text::TextElem, lib::text::TextElem::kOverhang>(false));
+        entries.push_back(
+            make_entry(std::move(shown), item.body, tight, lib::model::enum_::enum_parents_property(n)));
+    }
+    return layout_items(std::move(setup), std::move(entries), engine, locator, styles, regions);
+}
+
+}  // namespace morla_layout::lists

@@ -1,0 +1,22 @@
+#pragma once
+// Bullet and numbered lists: a column of markers (or numbers) beside the
+// item bodies, each marker on the first baseline of its body, the items
+// stacked top to bottom.
+#include "morla_layout/flow/fragment.hpp"
+
+namespace morla_layout::lists {
+
+using flow::Content;
+using flow::Engine;
+using flow::Fragment;
+using flow::Locator;
+using flow::Regions;
+using flow::SourceResult;
+using flow::StyleChain;
+
+SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
+                                   Regions regions);
+SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
+                                   Regions regions);
+
+}  // namespace morla_layout::lists

@@ -1,0 +1,58 @@
+// Layout containers: each becomes a block whose body is its layouter.
+#include "rules/containers.hpp"
+
+#include "morla_library/foundations/context.hpp"
+#include "morla_library/foundations/dict.hpp"
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/repr.hpp"
+#include "morla_library/layout/layout_elem.hpp"
+#include "morla_utils/panic.hpp"
+#include "pad/pad.hpp"
+#include "repeat/repeat.hpp"
+#include "rules/blocks.hpp"
+#include "stack/stack.hpp"
+
+namespace morla_layout::rules {
+
+namespace lib = morla_library;
+using flow::SourceResult;
+
+SourceResult<Content> pad_rule(const Content& elem, flow::Engine&, const StyleChain&) {
+    return layouter_block(elem, &pad::layout_pad);
+}
+
+SourceResult<Content> columns_rule(const Content& elem, flow::Engine&, const StyleChain&) {
+    return layouter_block(elem, &flow::layout_columns);
+}
+
+SourceResult<Content> stack_rule(const Content& elem, flow::Engine&, const StyleChain&) {
+    return layouter_block(elem, &stack::layout_stack);
+}
+
+SourceResult<Content> repeat_rule(const Content& elem, flow::Engine&, const StyleChain&) {
+    return layouter_block(elem, &repeat::layout_repeat);
+}
+
+SourceResult<Content> layout_rule(const Content& elem, flow::Engine&, const StyleChain&) {
+    return layouter_block(elem, &layout_layout);
+}
+
+SourceResult<flow::Fragment> layout_layout(const Content& elem, flow::Engine& engine, flow::Locator locator,
+                                           StyleChain styles, flow::Regions regions) {
+    const auto location = elem.location();
+    if (!location) morla_utils::panic("a laid-out `layout` element has no location");
+    lib::foundations::dict::Dict size;
+    size.insert(lib::foundations::Str("width"),
+                lib::foundations::Value::from_length(lib::layout::Length::from_abs(regions.size.x)));
+    size.insert(lib::foundations::Str("height"),
+                lib::foundations::Value::from_length(lib::layout::Length::from_abs(regions.full)));
+    const lib::foundations::context::Context context(*location, &styles);
+    MORLA_TRY_ASSIGN(lib::foundations::Value result,
+                     lib::foundations::func::call_func_with_value(
+                         elem.as<lib::layout::layout_elem::LayoutElem>().func, engine, context,
+                         lib::foundations::Value::from_dict(std::move(size))));
+    const Content shown = lib::foundations::value::value_display(std::move(result));
+    return flow::layout_fragment(engine, shown, locator, styles, regions);
+}
+
+}  // namespace morla_layout::rules

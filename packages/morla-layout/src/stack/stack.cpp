@@ -1,0 +1,196 @@
+// Stack layout.
+#include "stack/stack.hpp"
+
+#include <cmath>
+
+#include "flow/flow.hpp"
+#include "layout_hash.hpp"
+#include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/layout/align_elem.hpp"
+#include "morla_library/layout/length.hpp"
+#include "morla_library/layout/stack.hpp"
+#include "morla_timing/timing.hpp"
+
+namespace morla_layout::stack {
+
+namespace lib = morla_library;
+namespace el = lib::foundations::element;
+using lib::layout::Alignment;
+using lib::layout::AxisAlignment;
+using lib::layout::Point;
+using lib::layout::align::AlignElem;
+
+namespace {
+
+// Differences below this count as none.
+constexpr double kEpsilon = 1e-4;
+
+Abs main_of(const StackLayoutState& s, Size size) { return s.horizontal() ? size.x : size.y; }
+Abs cross_of(const StackLayoutState& s, Size size) { return s.horizontal() ? size.y : size.x; }
+
+bool is_reversed(Dir d) { return d == Dir::Rtl || d == Dir::Btt; }
+
+}  // namespace
+
+StackLayoutState::StackLayoutState(Regions r, Dir d, StyleChain s, morla_syntax::Span sp)
+    : regions(r), initial(r.size), span(sp), styles(s), expand(r.expand), dir(d) {
+    if (horizontal())
+        regions.expand.x = false;
+    else
+        regions.expand.y = false;
+}
+
+void stack_push_spacing(StackLayoutState& s, Spacing spacing) {
+    if (spacing.is_fr()) {
+        s.fr_total = Fr(s.fr_total.get() + spacing.fr_value().get());
+        s.entries.push_back({StackEntry::Kind::Fr, Abs(), spacing.fr_value(), Frame(), {}});
+        return;
+    }
+    const lib::layout::Rel& rel = spacing.rel_value();
+    const Abs base = s.horizontal() ? s.regions.size.x : s.regions.full;
+    const double ratio = rel.rel.get() * base.to_raw();
+    const Abs resolved =
+        lib::layout::length_resolve(rel.abs, s.styles) + Abs::raw(std::isfinite(ratio) ? ratio : 0.0);
+    const Abs remaining = main_of(s, s.regions.size);
+    const Abs limited = std::min(resolved, remaining);
+    if (!s.horizontal()) s.regions.size.y = s.regions.size.y - limited;
+    s.used_main = s.used_main + limited;
+    s.entries.push_back({StackEntry::Kind::Abs, resolved, Fr(), Frame(), {}});
+}
+
+SourceResult<void> stack_push_fragment(StackLayoutState& s, Fragment fragment, ResolvedAlignment align) {
+    const std::size_t n = fragment.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Frame& frame = fragment[i];
+        if (!s.horizontal()) s.regions.size.y = s.regions.size.y - frame.height();
+        s.used_main = s.used_main + main_of(s, frame.size());
+        s.used_cross = std::max(s.used_cross, cross_of(s, frame.size()));
+        s.entries.push_back({StackEntry::Kind::Frame, Abs(), Fr(), std::move(frame), align});
+        if (i + 1 < n) MORLA_TRY(stack_finish_region(s));
+    }
+    return {};
+}
+
+SourceResult<void> stack_finish_region(StackLayoutState& s) {
+    const Size used = s.horizontal() ? Size{s.used_main, s.used_cross} : Size{s.used_cross, s.used_main};
+    Size size{s.expand.x ? s.initial.x : std::min(used.x, s.initial.x),
+              s.expand.y ? s.initial.y : std::min(used.y, s.initial.y)};
+    const Abs initial_main = main_of(s, s.initial);
+    const Abs remaining = initial_main - s.used_main;
+    if (s.fr_total.get() > 0.0 && initial_main.is_finite()) {
+        (s.horizontal() ? size.x : size.y) = initial_main;
+        s.used_main = initial_main;
+    }
+    if (!size.x.is_finite() || !size.y.is_finite()) {
+        return morla_utils::err(
+            lib::diag::error_at_span_list(s.span, morla_utils::CompactStr("stack spacing is infinite")));
+    }
+    Frame out = Frame::soft(size);
+    const Abs region_main = main_of(s, size);
+    const Abs region_cross = cross_of(s, size);
+    const bool reversed = is_reversed(s.dir);
+    AxisAlignment ruler = reversed ? AxisAlignment::End : AxisAlignment::Start;
+    Abs cursor;
+    for (StackEntry& e : s.entries) {
+        switch (e.kind) {
+            case StackEntry::Kind::Abs:
+                cursor = cursor + e.abs;
+                break;
+            case StackEntry::Kind::Fr: {
+                const double share = remaining.to_raw() * e.fr.get() / s.fr_total.get();
+                cursor = cursor + std::max(Abs(), Abs::raw(std::isfinite(share) ? share : 0.0));
+                break;
+            }
+            case StackEntry::Kind::Frame: {
+                const AxisAlignment main_align = s.horizontal() ? e.align.x : e.align.y;
+                const AxisAlignment cross_align = s.horizontal() ? e.align.y : e.align.x;
+                ruler = reversed ? std::min(ruler, main_align) : std::max(ruler, main_align);
+                const Abs extent = main_of(s, e.frame.size());
+                const Abs offset = flow::align_position(ruler, region_main - s.used_main);
+                const Abs base = reversed ? s.used_main - extent - cursor : cursor;
+                const Abs main = offset + base;
+                const Abs cross =
+                    flow::align_position(cross_align, region_cross - cross_of(s, e.frame.size()));
+                const Point at = s.horizontal() ? Point{main, cross} : Point{cross, main};
+                out.push_child(at, std::move(e.frame));
+                cursor = cursor + extent;
+                break;
+            }
+        }
+    }
+    s.regions.next();
+    s.initial = s.regions.size;
+    s.fr_total = Fr();
+    s.used_main = Abs();
+    s.used_cross = Abs();
+    s.entries.clear();
+    s.finished.push_back(std::move(out));
+    return {};
+}
+
+SourceResult<Fragment> stack_finish(StackLayoutState& s) {
+    MORLA_TRY(stack_finish_region(s));
+    return std::move(s.finished);
+}
+
+namespace {
+
+// The child's alignment before it is fixed for the text direction.
+Alignment child_alignment(const Content& child, const StyleChain& styles) {
+    if (child.is<AlignElem>()) {
+        const Alignment outer = el::get_from_styles<AlignElem, 0>(styles);
+        const auto& own = child.as<AlignElem>().alignment;
+        return own ? lib::layout::fold_alignment(*own, outer) : outer;
+    }
+    if (child.is<lib::foundations::content::StyledElem>()) {
+        const StyleChain inner = styles.chain(child.as<lib::foundations::content::StyledElem>().styles);
+        return el::get_from_styles<AlignElem, 0>(inner);
+    }
+    return el::get_from_styles<AlignElem, 0>(styles);
+}
+
+}  // namespace
+
+SourceResult<Fragment> layout_stack(const Content& elem, Engine& engine, Locator locator, StyleChain styles,
+                                    Regions regions) {
+    using lib::layout::stack::StackElem;
+    morla_timing::TimingScope timing("layout_stack", elem.span().raw());
+    const auto& e = elem.as<StackElem>();
+    const std::optional<Spacing> spacing = el::get_resolved<&StackElem::spacing>(e, styles);
+    const Dir dir = el::get_resolved<&StackElem::dir>(e, styles);
+    StackLayoutState state(regions, dir, styles, elem.span());
+    lib::introspection::locator::SiblingLocator split(locator);
+    const bool horizontal = state.horizontal();
+    bool after_block = false;
+    for (const lib::layout::StackChild& child : e.children) {
+        if (child.is_spacing()) {
+            stack_push_spacing(state, child.spacing());
+            after_block = false;
+            continue;
+        }
+        const Content& c = child.content();
+        if (horizontal && c.is<lib::layout::spacing::HElem>()) {
+            stack_push_spacing(state, c.as<lib::layout::spacing::HElem>().amount);
+            after_block = false;
+            continue;
+        }
+        if (!horizontal && c.is<lib::layout::spacing::VElem>()) {
+            stack_push_spacing(state, c.as<lib::layout::spacing::VElem>().amount);
+            after_block = false;
+            continue;
+        }
+        if (after_block && spacing) stack_push_spacing(state, *spacing);
+        if (state.regions.size.y.to_raw() <= kEpsilon && state.regions.can_advance()) {
+            MORLA_TRY(stack_finish_region(state));
+        }
+        const ResolvedAlignment align = lib::layout::alignment_resolve(child_alignment(c, styles), styles);
+        const Locator child_locator = split.next(span_key(c.span()));
+        MORLA_TRY_ASSIGN(Fragment fragment,
+                         flow::layout_fragment(engine, c, child_locator, styles, state.regions));
+        MORLA_TRY(stack_push_fragment(state, std::move(fragment), align));
+        after_block = true;
+    }
+    return stack_finish(state);
+}
+
+}  // namespace morla_layout::stack

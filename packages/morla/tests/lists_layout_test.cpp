@@ -1,0 +1,301 @@
+// Stacks, lists, enumerations, term lists, padding and repeat through
+// whole compiles, checked by the positions in the frame dump.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "compile_support.hpp"
+
+namespace {
+
+using namespace compile_test;
+
+const std::string kPage = "#set page(width: 200pt, height: 100pt, margin: 0pt)\n";
+
+// The dump without its introspection tags.
+std::string dump(const Compiled& c) {
+    std::istringstream in(morla_layout::dump_document(c.doc));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("tag (") == std::string::npos) out += line + "\n";
+    }
+    return out;
+}
+
+std::vector<std::string> texts(const Compiled& c) {
+    std::vector<std::string> out;
+    for (const TextRun& r : c.runs) out.push_back(r.text);
+    return out;
+}
+
+TEST(Stack, DirectionsAndSpacing) {
+    const std::string boxes = kPage + "#let b(w) = box(width: w, height: 10pt)\n";
+    struct Case {
+        std::string body;
+        std::string groups;
+    };
+    const Case cases[] = {
+        // Spacing goes between two blocks only.
+        {"#stack(dir: ltr, spacing: 5pt, b(10pt), b(20pt), b(30pt))",
+         "  group (0.00, 0.00) 10.00x10.00 hard\n"
+         "  group (15.00, 0.00) 20.00x10.00 hard\n"
+         "  group (40.00, 0.00) 30.00x10.00 hard\n"},
+        // Right to left, as wide as its content: the first child at the right.
+        {"#stack(dir: rtl, b(10pt), 4pt, b(20pt))",
+         "  group (24.00, 0.00) 10.00x10.00 hard\n"
+         "  group (0.00, 0.00) 20.00x10.00 hard\n"},
+        // A fraction fills the region: the second child at the bottom.
+        {"#stack(b(10pt), 1fr, b(20pt))",
+         "  group (0.00, 0.00) 10.00x10.00 hard\n"
+         "  group (0.00, 90.00) 20.00x10.00 hard\n"},
+        // Bottom to top, the automatic 1fr and an explicit 2fr share 40pt.
+        {"#stack(dir: btt, spacing: 1fr, b(10pt), b(20pt), 2fr, b(30pt))",
+         "  group (0.00, 90.00) 10.00x10.00 hard\n"
+         "  group (0.00, 56.67) 20.00x10.00 hard\n"
+         "  group (0.00, 0.00) 30.00x10.00 hard\n"},
+        // Spacing larger than the room left still moves the cursor by all
+        // of it, where no further region follows.
+        {"#box(stack(b(10pt), 150pt, b(20pt)))",
+         "  group (0.00, 0.00) 20.00x100.00 hard\n"
+         "  group (0.00, 0.00) 10.00x10.00 hard\n"
+         "  group (0.00, 160.00) 20.00x10.00 hard\n"},
+        // The ruler never moves back: centred after an end child stays at the end.
+        {"#block(width: 100pt, stack(dir: ltr, align(end, b(10pt)), align(center, b(20pt))))",
+         "  group (0.00, 0.00) 100.00x10.00 hard\n"
+         "  group (70.00, 0.00) 10.00x10.00 hard\n"
+         "  group (80.00, 0.00) 20.00x10.00 hard\n"},
+    };
+    for (const Case& k : cases) {
+        const Compiled c = compile_as_written(boxes + k.body + "\n");
+        ASSERT_TRUE(c.warnings.empty()) << c.warnings.front().message.to_string();
+        std::string flat;
+        std::istringstream in(dump(c));
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("group") != std::string::npos) flat += line.substr(line.find("group")) + "\n";
+        }
+        std::string want;
+        std::istringstream w(k.groups);
+        for (std::string line; std::getline(w, line);) want += line.substr(line.find("group")) + "\n";
+        EXPECT_EQ(flat, want) << k.body;
+    }
+}
+
+TEST(Stack, ManyChildrenBreakAcrossPages) {
+    std::string body = kPage + "#set text(font: \"Source Serif 4\")\n#stack(spacing: 2pt";
+    for (int i = 0; i < 10000; ++i) body += ", box(width: 5pt, height: 8pt)";
+    const Compiled c = compile_as_written(body + ")\n");
+    ASSERT_TRUE(c.warnings.empty());
+    // Ten boxes with their spacing take exactly 98pt of a 100pt page.
+    EXPECT_EQ(c.doc.pages.size(), 1000u);
+}
+
+// The marker sits on the first baseline of its body, whatever their sizes;
+// with a vertical alignment it is centred against the body instead.
+TEST(List, MarkersSitOnTheFirstBaselineOfTheBody) {
+    const std::string setup =
+        "#set page(width: 200pt, height: auto, margin: 0pt)\n"
+        "#set text(font: \"Source Serif 4\")\n";
+    const Compiled big = compile_as_written(setup + "#set list(marker: text(size: 20pt)[•])\n- small body\n");
+    ASSERT_TRUE(big.warnings.empty());
+    EXPECT_NEAR(big.find("•").y_pt, big.find("small").y_pt, 1e-9);
+    const Compiled tall = compile_as_written(setup + "- #text(size: 20pt)[tall] body\n");
+    EXPECT_NEAR(tall.find("•").y_pt, tall.find("tall").y_pt, 1e-9);
+    // Wrapped lines start under the first word, not under the marker.
+    const Compiled wrapped =
+        compile_as_written(setup + "- aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm\n");
+    EXPECT_NEAR(wrapped.find("mmmm").x_pt, wrapped.find("aaaa").x_pt, 1e-9);
+    EXPECT_GT(wrapped.find("aaaa").x_pt, wrapped.find("•").x_pt);
+    const Compiled centred =
+        compile_as_written(setup + "#list(marker-align: horizon)[one #linebreak() two #linebreak() three]\n");
+    EXPECT_NEAR(centred.find("•").y_pt, centred.find("two").y_pt, 1e-9);
+    // Right to left: the marker column on the right.
+    const Compiled rtl = compile_as_written(setup + "#set text(dir: rtl)\n- rtl\n");
+    EXPECT_GT(rtl.find("•").x_pt, rtl.find("rtl").x_pt);
+}
+
+TEST(List, MarkersByDepthAndItsSettings) {
+    const std::string setup = "#set text(font: \"Source Serif 4\")\n";
+    const Compiled nested = compile_as_written(setup + "- a\n  - b\n    - c\n      - d\n");
+    EXPECT_EQ(texts(nested), (std::vector<std::string>{"•", "a", "‣", "b", "–", "c", "•", "d"}));
+    const Compiled alternate =
+        compile_as_written(setup + "#set list(marker: ([x], [y]))\n- a\n  - b\n    - c\n");
+    EXPECT_EQ(texts(alternate), (std::vector<std::string>{"x", "a", "y", "b", "x", "c"}));
+    // A function gets the depth; an enumeration between does not add to it.
+    const Compiled func = compile_as_written(setup + "#set list(marker: n => str(n))\n- a\n  + b\n    - c\n");
+    EXPECT_EQ(texts(func), (std::vector<std::string>{"0", "a", "1.", "b", "1", "c"}));
+    // A tight list sits a leading below the paragraph, a wide one a paragraph spacing.
+    const Compiled tight = compile_as_written(setup + "Para\n- one\n- two\n");
+    const double leading = tight.find("two").y_pt - tight.find("one").y_pt;
+    EXPECT_NEAR(tight.find("one").y_pt - tight.find("Para").y_pt, leading, 1e-9);
+    // An indent of every first line leaves list items alone.
+    const Compiled indented =
+        compile_as_written(setup + "#set par(first-line-indent: (amount: 2em, all: true))\n- one\n- two\n");
+    EXPECT_NEAR(indented.find("two").x_pt - indented.find("•").x_pt,
+                tight.find("two").x_pt - tight.find("•").x_pt, 1e-9);
+    const Compiled wide = compile_as_written(setup + "- one\n\n- two\n");
+    EXPECT_NEAR(wide.find("two").y_pt - wide.find("one").y_pt, leading - 0.65 * 11 + 1.2 * 11, 1e-9);
+}
+
+TEST(Enum, Numbering) {
+    const std::string setup = "#set text(font: \"Source Serif 4\")\n";
+    struct Case {
+        std::string body;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"#enum(reversed: true)[a][b][c]", {"3.", "a", "2.", "b", "1.", "c"}},
+        {"#enum(enum.item(5)[a], [b], enum.item(2)[c], [d])", {"5.", "a", "6.", "b", "2.", "c", "3.", "d"}},
+        {"#enum(start: 3)[a][b]", {"3.", "a", "4.", "b"}},
+        {"#enum(reversed: true, start: 1)[a][b][c]", {"1.", "a", "0.", "b", "0.", "c"}},
+        {"#enum(reversed: true, enum.item(10)[a], [b])", {"10.", "a", "9.", "b"}},
+        {"#set enum.item(7)\n#enum([a], enum.item(2)[b])", {"7.", "a", "2.", "b"}},
+        // The pattern's symbols by nesting level, the last one repeating.
+        {"#set enum(numbering: \"1.a)\")\n+ a\n  + b\n    + c\n+ d",
+         {"1)", "a", "a)", "b", "a)", "c", "2)", "d"}},
+        // Full numbers through the parents.
+        {"#set enum(numbering: \"1.a)\", full: true)\n+ a\n  + b\n  + c",
+         {"1)", "a", "1.a)", "b", "1.b)", "c"}},
+        {"#set enum(numbering: (..n) => n.pos().map(str).join(\"-\"), full: true)\n+ a\n  + b",
+         {"1", "a", "1-1", "b"}},
+    };
+    for (const Case& k : cases) {
+        const Compiled c = compile_as_written(setup + k.body + "\n");
+        ASSERT_TRUE(c.warnings.empty()) << k.body << ": " << c.warnings.front().message.to_string();
+        EXPECT_EQ(texts(c), k.texts) << k.body;
+    }
+}
+
+TEST(Enum, ManyItemsKeepTheirNumbers) {
+    std::string body = "#set text(font: \"Source Serif 4\")\n";
+    for (int i = 0; i < 2000; ++i) body += "+ x\n";
+    const Compiled c = compile_as_written(body);
+    ASSERT_TRUE(c.warnings.empty());
+    EXPECT_EQ(c.runs.back().text, "x");
+    EXPECT_EQ(c.runs[c.runs.size() - 2].text, "2000.");
+    EXPECT_GT(c.doc.pages.size(), 30u);
+}
+
+// Each item's first line at the indent, its further lines a hanging indent
+// further in; items a leading apart, or a paragraph spacing when wide.
+TEST(Terms, HangingIndentAndSpacing) {
+    const std::string setup =
+        "#set page(width: 200pt, height: auto, margin: 0pt)\n"
+        "#set text(font: \"Source Serif 4\")\n";
+    const Compiled c = compile_as_written(
+        setup + "/ Term: aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm\n/ B: short\n");
+    ASSERT_TRUE(c.warnings.empty());
+    EXPECT_NEAR(c.find("Term").x_pt, 0, 1e-9);
+    EXPECT_NEAR(c.find("gggg").x_pt, 22, 1e-9);  // 2em of 11pt
+    EXPECT_NEAR(c.find("B").y_pt - c.find("mmmm").y_pt,
+                c.find("gggg").y_pt - c.find("Term").y_pt - 7.37 + 7.15, 0.5);
+    const Compiled wide = compile_as_written(
+        setup +
+        "#terms(tight: false, hanging-indent: 0pt, indent: 5pt, terms.item[T][d], terms.item[U][e])\n");
+    EXPECT_NEAR(wide.find("T").x_pt, 5, 1e-9);
+    EXPECT_NEAR(wide.find("U").y_pt - wide.find("T").y_pt, 7.37 + 13.2, 0.01);
+    const Compiled rtl = compile_as_written(setup + "#set text(dir: rtl)\n/ T: d\n");
+    EXPECT_GT(rtl.find("T").x_pt, 150);
+}
+
+TEST(Pad, GrowsTheBodyBackBySides) {
+    const Compiled c =
+        compile_as_written(kPage + "#box(pad(left: 10pt, right: 5%, box(width: 180pt, height: 10pt)))\n");
+    ASSERT_TRUE(c.warnings.empty());
+    const std::string d = dump(c);
+    EXPECT_NE(d.find("group (0.00, 0.00) 200.00x10.00 hard\n    group (10.00, 0.00) 180.00x10.00 hard"),
+              std::string::npos)
+        << d;
+    // A top padding moves the baseline down with the content.
+    const Compiled top =
+        compile_as_written(kPage + "#set text(font: \"Source Serif 4\")\nx#box(pad(top: 4pt)[y])\n");
+    EXPECT_NEAR(top.find("y").y_pt, top.find("x").y_pt, 1e-9);
+    // Relative padding of 100% leaves nothing to grow back into.
+    const Compiled full = compile_as_written(kPage + "#pad(x: 50%)[x]\n");
+    ASSERT_FALSE(full.warnings.empty());
+    EXPECT_EQ(full.warnings.front().message.to_string(), "relative padding must be less than 100%");
+    // Negative padding only moves the body out.
+    const Compiled negative =
+        compile_as_written(kPage + "#pad(left: -500pt, top: -50pt, box(width: 5pt, height: 5pt))\n");
+    EXPECT_TRUE(negative.warnings.empty());
+}
+
+TEST(Repeat, CopiesAcrossTheWidth) {
+    const std::string setup =
+        kPage + "#let r(..a) = box(width: 100pt, repeat(gap: 1pt, ..a, box(width: 9pt, height: 2pt)))\n";
+    struct Case {
+        std::string body;
+        double first;
+        double second;
+        double last;
+    };
+    const Case cases[] = {
+        {"#r()", 0, 10 + 1.0 / 9, 91},
+        {"#r(justify: false)", 0, 10, 90},
+        {"#align(center, r(justify: false))", 0.5, 10.5, 90.5},
+        {"#set text(dir: rtl)\n#r(justify: false)", 1, 11, 91},
+    };
+    for (const Case& k : cases) {
+        const Compiled c = compile_as_written(setup + k.body + "\n");
+        ASSERT_TRUE(c.warnings.empty()) << k.body;
+        std::vector<double> xs;
+        std::istringstream in(dump(c));
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("9.00x2.00") == std::string::npos) continue;
+            xs.push_back(std::stod(line.substr(line.find('(') + 1)));
+        }
+        ASSERT_EQ(xs.size(), 10u) << k.body;
+        EXPECT_NEAR(xs[0], k.first, 0.01) << k.body;
+        EXPECT_NEAR(xs[1], k.second, 0.01) << k.body;
+        EXPECT_NEAR(xs[9], k.last, 0.01) << k.body;
+    }
+    // Content of no width is not repeated, and does not loop.
+    const Compiled empty =
+        compile_as_written(kPage + "#repeat(h(0pt))#repeat(box(width: 0pt, height: 3pt))\n");
+    EXPECT_TRUE(empty.warnings.empty());
+    const Compiled narrow = compile_as_written(kPage + "#repeat(box(width: 0.001pt, height: 1pt))\n");
+    std::size_t copies = 0;
+    std::istringstream in(dump(narrow));
+    for (std::string line; std::getline(in, line);) copies += line.find("x1.00 hard") != std::string::npos;
+    EXPECT_EQ(copies, 1000u);
+    const Compiled unbounded = compile_as_written("#set page(width: auto)\n#repeat[x]\n");
+    ASSERT_FALSE(unbounded.warnings.empty());
+    EXPECT_EQ(unbounded.warnings.front().message.to_string(), "repeat with no size restrictions");
+}
+
+TEST(Lists, DeepNestingIsAnErrorNotACrash) {
+    std::string body = "#set text(font: \"Source Serif 4\")\n";
+    for (int i = 0; i < 200; ++i) body += std::string(2 * i, ' ') + "- level\n";
+    const Compiled c = compile_as_written(body);
+    ASSERT_FALSE(c.warnings.empty());
+    EXPECT_TRUE(c.warnings.front().is_error());
+    std::string shallow = "#set text(font: \"Source Serif 4\")\n";
+    for (int i = 0; i < 20; ++i) shallow += std::string(2 * i, ' ') + "- level\n";
+    EXPECT_TRUE(compile_as_written(shallow).warnings.empty());
+}
+
+TEST(Layout, TheFunctionGetsTheRegionAndItsResultIsLaidOut) {
+    const Compiled c = compile_as_written(kPage +
+                                          "#set text(font: \"Source Serif 4\")\nText\n\n"
+                                          "#layout(size => [#size.width #size.height])\n#layout(s => 5)\n");
+    ASSERT_TRUE(c.warnings.empty());
+    // The width and the full height, not what is left of it below "Text".
+    EXPECT_GT(c.find("200").y_pt, c.find("Text").y_pt);
+    EXPECT_EQ(c.find("100").y_pt, c.find("200").y_pt);
+    EXPECT_EQ(c.runs.back().text, "5");
+    const Compiled failing = compile_as_written(kPage + "#layout(s => panic(\"no\"))\n");
+    ASSERT_FALSE(failing.warnings.empty());
+    EXPECT_EQ(failing.warnings.front().message.to_string(), "panicked with: no");
+}
+
+TEST(Columns, TheBodyFlowsIntoItsColumns) {
+    const Compiled c = compile_as_written(
+        kPage + "#set text(font: \"Source Serif 4\")\n#columns(2, gutter: 10pt)[#lorem(30)]\n");
+    ASSERT_TRUE(c.warnings.empty());
+    EXPECT_NEAR(c.find("Lorem").x_pt, 0, 1e-9);
+    EXPECT_NEAR(c.find("labore").x_pt, 105, 1e-9);
+    EXPECT_NEAR(c.find("labore").y_pt, c.find("Lorem").y_pt, 1e-9);
+}
+
+}  // namespace
