@@ -10,6 +10,7 @@
 #include "morla_library/layout/pad.hpp"
 #include "morla_library/model/table.hpp"
 #include "morla_library/native_rules.hpp"
+#include "rules/blocks.hpp"
 
 namespace morla_layout::rules {
 
@@ -21,42 +22,22 @@ namespace fc = lib::foundations::content;
 using lib::layout::grid::InsetSides;
 using lib::layout::grid::SmartAlign;
 
-Content layouter_block(const Content& elem, const void* fn) {
-    lib::layout::container::BlockElem block;
-    block.body = std::optional<lib::layout::BlockBody>(
-        lib::layout::BlockBody::multi(lib::layout::LayoutCallback{elem, fn}));
-    return fc::content_new(std::move(block)).spanned(elem.span());
-}
-
 bool nonzero(double v) {
     if (std::isnan(v)) morla_utils::panic("float is NaN");
     return v != 0.0;
 }
 
-// Whether `pad` has a paged rule of its own; until it has, a cell's inset
-// is a block's.
-bool pad_has_rule(Engine& engine) {
-    static const bool has = [&] {
-        const auto* routines = engine.routines;
-        if (!routines || !routines->native_rules) return false;
-        const lib::native_rules::NativeRuleMap map = routines->native_rules();
-        return map.get(fc::element_of<lib::layout::pad::PadElem>(),
-                       lib::foundations::target::Target::Paged) != nullptr;
-    }();
-    return has;
-}
-
 template <class Cell>
-SourceResult<Content> cell_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
+SourceResult<Content> cell_rule(const Content& elem, const StyleChain& styles) {
     const auto& c = elem.as<Cell>();
     return pad_and_align_cell_body(c.body, el::get_resolved<&Cell::inset>(c, styles),
-                                   el::get_resolved<&Cell::align>(c, styles), engine);
+                                   el::get_resolved<&Cell::align>(c, styles));
 }
 
 }  // namespace
 
 Content pad_and_align_cell_body(Content body, const lib::foundations::smart::Smart<InsetSides>& inset,
-                                const SmartAlign& align, Engine& engine) {
+                                const SmartAlign& align) {
     if (!inset.is_auto()) {
         const InsetSides& s = inset.get();
         bool any = false;
@@ -70,22 +51,13 @@ Content pad_and_align_cell_body(Content body, const lib::foundations::smart::Sma
         }
         if (any) {
             const morla_syntax::Span span = body.span();
-            if (pad_has_rule(engine)) {
-                lib::layout::pad::PadElem pad;
-                pad.left = s.left.value_or(lib::layout::Rel());
-                pad.top = s.top.value_or(lib::layout::Rel());
-                pad.right = s.right.value_or(lib::layout::Rel());
-                pad.bottom = s.bottom.value_or(lib::layout::Rel());
-                pad.body = std::move(body);
-                body = fc::content_new(std::move(pad)).spanned(span);
-            } else {
-                lib::layout::container::BlockElem block;
-                block.inset = lib::layout::RelSides{
-                    s.left.value_or(lib::layout::Rel()), s.top.value_or(lib::layout::Rel()),
-                    s.right.value_or(lib::layout::Rel()), s.bottom.value_or(lib::layout::Rel())};
-                block.body = std::optional<lib::layout::BlockBody>(std::move(body));
-                body = fc::content_new(std::move(block)).spanned(span);
-            }
+            lib::layout::pad::PadElem pad;
+            pad.left = s.left.value_or(lib::layout::Rel());
+            pad.top = s.top.value_or(lib::layout::Rel());
+            pad.right = s.right.value_or(lib::layout::Rel());
+            pad.bottom = s.bottom.value_or(lib::layout::Rel());
+            pad.body = std::move(body);
+            body = fc::content_new(std::move(pad)).spanned(span);
         }
     }
     if (!align.is_auto())
@@ -95,19 +67,19 @@ Content pad_and_align_cell_body(Content body, const lib::foundations::smart::Sma
 }
 
 SourceResult<Content> grid_rule(const Content& elem, Engine&, const StyleChain&) {
-    return layouter_block(elem, reinterpret_cast<const void*>(&grid::layout_grid));
+    return layouter_block(elem, &grid::layout_grid).spanned(elem.span());
 }
 
 SourceResult<Content> table_rule(const Content& elem, Engine&, const StyleChain&) {
-    return layouter_block(elem, reinterpret_cast<const void*>(&grid::layout_table));
+    return layouter_block(elem, &grid::layout_table).spanned(elem.span());
 }
 
-SourceResult<Content> grid_cell_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
-    return cell_rule<lib::layout::grid::GridCell>(elem, engine, styles);
+SourceResult<Content> grid_cell_rule(const Content& elem, Engine&, const StyleChain& styles) {
+    return cell_rule<lib::layout::grid::GridCell>(elem, styles);
 }
 
-SourceResult<Content> table_cell_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
-    return cell_rule<lib::model::table::TableCell>(elem, engine, styles);
+SourceResult<Content> table_cell_rule(const Content& elem, Engine&, const StyleChain& styles) {
+    return cell_rule<lib::model::table::TableCell>(elem, styles);
 }
 
 }  // namespace morla_layout::rules

@@ -23,6 +23,6 @@ SourceResult<Content> table_cell_rule(const Content& elem, Engine& engine, const
 Content pad_and_align_cell_body(
     Content body,
     const morla_library::foundations::smart::Smart<morla_library::layout::grid::InsetSides>& inset,
-    const morla_library::layout::grid::SmartAlign& align, Engine& engine);
+    const morla_library::layout::grid::SmartAlign& align);
 
 }  // namespace morla_layout::rules

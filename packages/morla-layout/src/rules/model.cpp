@@ -15,6 +15,7 @@
 #include "morla_library/model/quote.hpp"
 #include "morla_library/model/title.hpp"
 #include "morla_library/text/space.hpp"
+#include "rules/blocks.hpp"
 
 namespace morla_layout::rules {
 
@@ -28,29 +29,11 @@ using lib::layout::Length;
 using lib::layout::Rel;
 using lib::layout::Spacing;
 
-Content block_of(Content body, morla_syntax::Span span) {
-    lib::layout::container::BlockElem block;
-    block.body = std::optional<lib::layout::BlockBody>(std::move(body));
-    return fc::content_new(std::move(block)).spanned(span);
-}
-
 Content weak_v(Length amount, morla_syntax::Span span) {
     lib::layout::spacing::VElem v;
     v.amount = Spacing::rel(Rel::from_length(amount));
     v.weak = true;
     return fc::content_new(std::move(v)).spanned(span);
-}
-
-// The zero-width weak space that keeps quote marks from being taken for
-// spaces to collapse.
-Content hole() {
-    static const Content* const kHole = [] {
-        lib::layout::spacing::HElem h;
-        h.amount = Spacing::rel(Rel());
-        h.weak = true;
-        return new Content(fc::content_new(std::move(h)));
-    }();
-    return *kHole;
 }
 
 }  // namespace
@@ -61,7 +44,7 @@ SourceResult<Content> title_rule(const Content& elem, Engine&, const StyleChain&
         lib::model::title::title_resolved_body(elem.as<TitleElem>(), styles);
     if (body.is_err())
         return morla_utils::err(lib::diag::error_at_span_list_lib(elem.span(), std::move(body).error()));
-    return block_of(std::move(body).value(), morla_syntax::span::span_detached());
+    return content_block(std::move(body).value()).spanned(morla_syntax::span::span_detached());
 }
 
 SourceResult<Content> figure_rule(const Content& elem, Engine&, const StyleChain& styles) {
@@ -84,7 +67,7 @@ SourceResult<Content> figure_rule(const Content& elem, Engine&, const StyleChain
     Content parbreak = lib::model::par::parbreak_content();
     if (parbreak.span().is_detached()) parbreak.set_span(span);
     realized = fc::content_concat(std::move(realized), std::move(parbreak));
-    Content block = block_of(std::move(realized), span);
+    Content block = content_block(std::move(realized)).spanned(span);
 
     const auto placement = el::get_resolved<&FigureElem::placement>(f, styles);
     const auto scope = el::get_resolved<&FigureElem::place_scope>(f, styles);
@@ -113,7 +96,7 @@ SourceResult<Content> figure_rule(const Content& elem, Engine&, const StyleChain
 
 SourceResult<Content> figure_caption_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
     MORLA_TRY_ASSIGN(Content body, lib::model::figure::caption_assemble(elem, engine, styles));
-    return block_of(std::move(body), morla_syntax::span::span_detached());
+    return content_block(std::move(body)).spanned(morla_syntax::span::span_detached());
 }
 
 SourceResult<Content> quote_rule(const Content& elem, Engine&, const StyleChain& styles) {
@@ -128,7 +111,7 @@ SourceResult<Content> quote_rule(const Content& elem, Engine&, const StyleChain&
             lib::model::quote::quoted_body(fc::content_sequence_of_three(hole(), q.body, hole()), styles);
     }
     if (block) {
-        realized = block_of(std::move(realized), elem.span());
+        realized = content_block(std::move(realized)).spanned(elem.span());
         if (attribution) {
             lib::layout::spacing::VElem v;
             v.amount = Spacing::rel(Rel::from_length(Length::from_em(Em(0.9))));
@@ -138,8 +121,9 @@ SourceResult<Content> quote_rule(const Content& elem, Engine&, const StyleChain&
                 lib::model::quote::attribution_content(*attribution, elem.span()),
                 el::property<lib::layout::align::AlignElem, 0>(
                     lib::layout::Alignment::horizontal(lib::layout::HAlignment::End)));
-            realized = fc::content_concat(std::move(realized),
-                                          block_of(std::move(who), morla_syntax::span::span_detached()));
+            realized = fc::content_concat(
+                std::move(realized),
+                content_block(std::move(who)).spanned(morla_syntax::span::span_detached()));
         }
         lib::layout::pad::PadElem pad;
         pad.body = std::move(realized);

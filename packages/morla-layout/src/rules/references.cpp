@@ -22,6 +22,7 @@
 #include "morla_library/text/smartquote.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/text/translations.hpp"
+#include "rules/blocks.hpp"
 
 namespace morla_layout::rules {
 
@@ -36,12 +37,10 @@ using lib::layout::Length;
 
 namespace {
 
-Content marker_tag(Content body, lib::pdf::PdfMarkerKind kind) {
+// A marker tag that keeps its body's span.
+Content spanned_marker_tag(Content body, lib::pdf::PdfMarkerKind kind) {
     const morla_syntax::Span span = body.span();
-    lib::pdf::PdfMarkerTag tag;
-    tag.body = std::move(body);
-    tag.kind = kind;
-    return fc::content_new(std::move(tag)).spanned(span);
+    return marker_tag(std::move(body), kind).spanned(span);
 }
 
 Content h_em(double em, std::optional<bool> weak) {
@@ -55,17 +54,6 @@ Content h_length(Length amount) {
     lib::layout::spacing::HElem h;
     h.amount = lib::layout::Spacing::rel(lib::layout::Rel::from_length(amount));
     return fc::content_new(std::move(h));
-}
-
-// The shared zero-width weak space that a footnote mark hangs on.
-Content hole() {
-    static const Content* const kHole = new Content(fc::content_new([] {
-        lib::layout::spacing::HElem h;
-        h.amount = lib::layout::Spacing::rel(lib::layout::Rel());
-        h.weak = true;
-        return h;
-    }()));
-    return *kHole;
 }
 
 std::string plain(const Content& c) { return std::string(fc::content_plain_text(c).view()); }
@@ -101,7 +89,7 @@ RuleResult footnote_rule(const Content& elem, Engine& engine, const StyleChain& 
     lib::text::SuperElem sup;
     sup.body = std::move(number);
     Content mark = fc::content_new(std::move(sup)).spanned(elem.span());
-    return fc::content_concat(hole(), marker_tag(std::move(mark), lib::pdf::PdfMarkerKind::Label));
+    return fc::content_concat(hole(), spanned_marker_tag(std::move(mark), lib::pdf::PdfMarkerKind::Label));
 }
 
 RuleResult footnote_entry_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
@@ -110,7 +98,7 @@ RuleResult footnote_entry_rule(const Content& elem, Engine& engine, const StyleC
         el::get_resolved<&footnote::FootnoteEntry::indent>(elem.as<footnote::FootnoteEntry>(), styles);
     morla_utils::CowVec<Content> items;
     items.push_back(h_length(indent));
-    items.push_back(marker_tag(std::move(parts.first), lib::pdf::PdfMarkerKind::Label));
+    items.push_back(spanned_marker_tag(std::move(parts.first), lib::pdf::PdfMarkerKind::Label));
     items.push_back(h_em(0.05, true));
     items.push_back(std::move(parts.second));
     return fc::content_sequence(std::move(items));
@@ -127,7 +115,7 @@ RuleResult outline_rule(const Content& elem, Engine& engine, const StyleChain& s
                                                                  std::make_move_iterator(entries.end())));
     }
     body.set_span(elem.span());
-    Content tagged = marker_tag(std::move(body), lib::pdf::PdfMarkerKind::OutlineBody);
+    Content tagged = spanned_marker_tag(std::move(body), lib::pdf::PdfMarkerKind::OutlineBody);
     if (!title) return tagged;
     return fc::content_concat(*title, std::move(tagged));
 }

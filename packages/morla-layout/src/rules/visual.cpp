@@ -9,6 +9,7 @@
 #include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/visualize/line.hpp"
 #include "morla_library/visualize/rect.hpp"
+#include "rules/blocks.hpp"
 #include "shapes/shapes.hpp"
 #include "transform/transform.hpp"
 
@@ -21,17 +22,10 @@ using lib::layout::container::BlockElem;
 
 namespace {
 
-// An unbreakable block around the element's single-region layouter.
-Content single_block(const Content& elem, flow::SingleLayouterFn fn) {
-    Content block = lib::layout::container::block_single(elem, reinterpret_cast<const void*>(fn));
-    block.as_mut<BlockElem>().breakable = false;
-    return block;
-}
-
 // The same, sized as the element asks to be (auto where it does not say).
 template <class E>
 Content sized_block(const Content& elem, const StyleChain& styles, flow::SingleLayouterFn fn) {
-    Content block = single_block(elem, fn);
+    Content block = layouter_block(elem, fn);
     auto& b = block.as_mut<BlockElem>();
     b.width = el::get_resolved<&E::width>(elem.as<E>(), styles);
     b.height = el::get_resolved<&E::height>(elem.as<E>(), styles);
@@ -41,23 +35,23 @@ Content sized_block(const Content& elem, const StyleChain& styles, flow::SingleL
 }  // namespace
 
 SourceResult<Content> move_rule(const Content& elem, Engine&, const StyleChain&) {
-    return single_block(elem, &transform::layout_move);
+    return layouter_block(elem, &transform::layout_move);
 }
 SourceResult<Content> scale_rule(const Content& elem, Engine&, const StyleChain&) {
-    return single_block(elem, &transform::layout_scale);
+    return layouter_block(elem, &transform::layout_scale);
 }
 SourceResult<Content> rotate_rule(const Content& elem, Engine&, const StyleChain&) {
-    return single_block(elem, &transform::layout_rotate);
+    return layouter_block(elem, &transform::layout_rotate);
 }
 SourceResult<Content> skew_rule(const Content& elem, Engine&, const StyleChain&) {
-    return single_block(elem, &transform::layout_skew);
+    return layouter_block(elem, &transform::layout_skew);
 }
 
 SourceResult<Content> image_rule(const Content& elem, Engine&, const StyleChain& styles) {
     return sized_block<vis::image::ImageElem>(elem, styles, &image::layout_image);
 }
 SourceResult<Content> line_rule(const Content& elem, Engine&, const StyleChain&) {
-    return single_block(elem, &shapes::layout_line);
+    return layouter_block(elem, &shapes::layout_line);
 }
 SourceResult<Content> rect_rule(const Content& elem, Engine&, const StyleChain& styles) {
     return sized_block<vis::shapes::RectElem>(elem, styles, &shapes::layout_rect);
@@ -72,10 +66,10 @@ SourceResult<Content> circle_rule(const Content& elem, Engine&, const StyleChain
     return sized_block<vis::shapes::CircleElem>(elem, styles, &shapes::layout_circle);
 }
 SourceResult<Content> polygon_rule(const Content& elem, Engine&, const StyleChain&) {
-    return single_block(elem, &shapes::layout_polygon);
+    return layouter_block(elem, &shapes::layout_polygon);
 }
 SourceResult<Content> curve_rule(const Content& elem, Engine&, const StyleChain&) {
-    return single_block(elem, &shapes::layout_curve);
+    return layouter_block(elem, &shapes::layout_curve);
 }
 
 SourceResult<Content> divider_rule(const Content& elem, Engine&, const StyleChain&) {
