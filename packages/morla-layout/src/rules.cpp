@@ -186,13 +186,11 @@ SourceResult<Content> hide_rule(const Content& elem, Engine&, const StyleChain&)
     return content_styled(elem.as<lib::layout::hide::HideElem>().body, lib::layout::hide::hidden_property());
 }
 
-SourceResult<Content> raw_line_rule(const Content& elem, Engine&, const StyleChain&) {
-    return elem.as<lib::text::RawLine>().body;
-}
-SourceResult<Content> artifact_rule(const Content& elem, Engine&, const StyleChain&) {
-    return elem.as<lib::pdf::ArtifactElem>().body;
-}
-SourceResult<Content> marker_tag_rule(const Content& elem, Engine&, const StyleChain&) {
+// Raw lines, artifacts and marker tags show their bodies unchanged, through
+// one rule.
+SourceResult<Content> body_rule(const Content& elem, Engine&, const StyleChain&) {
+    if (const auto* line = elem.to_packed<lib::text::RawLine>()) return line->body;
+    if (const auto* artifact = elem.to_packed<lib::pdf::ArtifactElem>()) return artifact->body;
     return elem.as<lib::pdf::PdfMarkerTag>().body;
 }
 
@@ -235,7 +233,7 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::text::HighlightElem>(map, &lib::text::highlight_show);
     add<lib::text::SmallcapsElem>(map, &lib::text::smallcaps_show);
     add<lib::text::RawElem>(map, &raw_rule);
-    add<lib::text::RawLine>(map, &raw_line_rule);
+    add<lib::text::RawLine>(map, &body_rule);
     add<lib::layout::align::AlignElem>(map, &align_rule);
     add<lib::layout::pad::PadElem>(map, &rules::pad_rule);
     add<lib::layout::ColumnsElem>(map, &rules::columns_rule);
@@ -258,8 +256,8 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::visualize::curves::PolygonElem>(map, &rules::polygon_rule);
     add<lib::visualize::curves::CurveElem>(map, &rules::curve_rule);
     add<lib::pdf::AttachElem>(map, &nr::empty_rule);
-    add<lib::pdf::ArtifactElem>(map, &artifact_rule);
-    add<lib::pdf::PdfMarkerTag>(map, &marker_tag_rule);
+    add<lib::pdf::ArtifactElem>(map, &body_rule);
+    add<lib::pdf::PdfMarkerTag>(map, &body_rule);
 }
 
 }  // namespace morla_layout

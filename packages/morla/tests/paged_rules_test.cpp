@@ -2,6 +2,7 @@
 // shaped text, headings grow, and the rules sit in the table's order.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "morla_library/world.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
+#include "morla_utils/panic.hpp"
 
 namespace {
 
@@ -134,6 +136,29 @@ TEST(PagedRules, RegisteredInTableOrderAfterTheSharedRules) {
                                             "artifact",
                                             "pdf-marker-tag"};
     EXPECT_EQ(paged, expected);
+
+    // Raw lines, artifacts and marker tags share one rule.
+    const auto rule_of = [&](const char* name) {
+        for (const auto& e : map.entries())
+            if (e.target == lib::foundations::target::Target::Paged && name == std::string_view(e.elem->name))
+                return e.rule.rule;
+        return lib::native_rules::NativeRuleFn{};
+    };
+    EXPECT_NE(rule_of("artifact"), nullptr);
+    EXPECT_EQ(rule_of("artifact"), rule_of("pdf-marker-tag"));
+}
+
+TEST(PagedRules, RegisteringTheTableTwiceStopsAtItsFirstRow) {
+    lib::native_rules::NativeRuleMap map;
+    morla_layout::register_paged_rules(map);
+    try {
+        morla_layout::register_paged_rules(map);
+        FAIL() << "a second registration must stop";
+    } catch (const morla_utils::InternalError& e) {
+        EXPECT_NE(std::string(e.what()).find("duplicate native show rule for `strong` on Paged target"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 // Hidden text in a paragraph keeps its room on the line but is not drawn.
