@@ -1,0 +1,297 @@
+// Tables and grids in tagged PDF: their cells are recorded at their
+// positions as page conversion leaves them, and when the tree is finished a
+// complete table becomes rows, optional header, body and footer groups, and
+// header and data cells with their scopes, spans and header references.
+#include <algorithm>
+
+#include "morla_library/layout/grid.hpp"
+#include "morla_library/model/table.hpp"
+#include "tags/tags.hpp"
+
+namespace morla_pdf::tags {
+
+namespace lg = morla_library::layout::grid;
+namespace mt = morla_library::model::table;
+using platform_pdf::TagKind;
+
+namespace {
+
+const lg::CellGrid& grid_of_table(const Content& table) {
+    const auto* t = table.to_packed<mt::TableElem>();
+    if (!t || !t->grid) morla_utils::panic("a table without its resolved grid");
+    return *t->grid;
+}
+
+const lg::CellGrid& grid_of_grid(const Content& grid) {
+    const auto* g = grid.to_packed<lg::GridElem>();
+    if (!g || !g->grid) morla_utils::panic("a grid without its resolved grid");
+    return *g->grid;
+}
+
+std::uint64_t content_rows(const lg::CellGrid& g) { return g.has_gutter ? g.rows.size() / 2 + 1 : g.rows.size(); }
+
+std::uint32_t clamp32(std::uint64_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFFu)); }
+
+template <class Cell>
+std::pair<std::uint32_t, std::uint32_t> position_of(const Cell& c) {
+    if (!c.x || !c.y || c.x->is_auto() || c.y->is_auto()) morla_utils::panic("a cell without its resolved position");
+    return {clamp32(c.x->get()), clamp32(c.y->get())};
+}
+
+template <class Cell>
+std::pair<std::uint32_t, std::uint32_t> spans_of(const Cell& c) {
+    auto span = [](const std::optional<std::int64_t>& v) {
+        return clamp32(static_cast<std::uint64_t>(std::max<std::int64_t>(v.value_or(1), 1)));
+    };
+    return {span(c.colspan), span(c.rowspan)};
+}
+
+// Marks the slots a cell covers; its own slot must be free.
+template <class Slot, class CellT>
+void place_cell(std::vector<Slot>& slots, std::uint64_t width, std::uint32_t x, std::uint32_t y, std::uint32_t colspan,
+                std::uint32_t rowspan, CellT cell) {
+    const std::uint64_t p = static_cast<std::uint64_t>(y) * width + x;
+    if (p >= slots.size() || !std::holds_alternative<Missing>(slots[p]))
+        morla_utils::panic("a table slot covered twice");
+    for (std::uint64_t yy = y; yy < static_cast<std::uint64_t>(y) + rowspan; ++yy)
+        for (std::uint64_t xx = x; xx < static_cast<std::uint64_t>(x) + colspan; ++xx) {
+            const std::uint64_t q = yy * width + xx;
+            if (q < slots.size() && xx < width) slots[q] = Spanned{p};
+        }
+    slots[p] = std::move(cell);
+}
+
+}  // namespace
+
+std::string table_cell_id(std::uint32_t table_index, std::uint32_t x, std::uint32_t y) {
+    std::string id = "U";
+    id += std::to_string(static_cast<std::uint64_t>(table_index) + 1);
+    id += 'x';
+    id += std::to_string(x);
+    id += 'y';
+    id += std::to_string(y);
+    return id;
+}
+
+TableCtx table_ctx_new(GroupId group, std::uint32_t index, Content table) {
+    const lg::CellGrid& g = grid_of_table(table);
+    TableCtx ctx;
+    ctx.width = g.content_cols();
+    const std::uint64_t rows = content_rows(g);
+    const auto to_cell = [&](std::size_t t) { return clamp32(g.has_gutter ? (t + 1) / 2 : t); };
+    for (const auto& h : g.headers) ctx.header_blocks.push_back({to_cell(h.inner.start), to_cell(h.inner.end)});
+    ctx.row_kinds.reserve(rows);
+    for (std::uint64_t i = 0; i < rows; ++i) {
+        const std::size_t t = g.has_gutter ? 2 * i : i;
+        TableCellKind k;
+        const auto header = std::find_if(g.headers.begin(), g.headers.end(), [&](const auto& h) {
+            return h.inner.start <= t && t < h.inner.end;
+        });
+        if (header != g.headers.end())
+            k = TableCellKind{0, 1, header->inner.level};
+        else if (g.footer && g.footer->inner.start <= t && t < g.footer->inner.end)
+            k = TableCellKind{1, 1, 1};
+        else
+            k = TableCellKind{2, 1, 1};
+        ctx.row_kinds.push_back(k);
+    }
+    ctx.slots.assign(ctx.width * rows, Missing{});
+    ctx.table = std::move(table);
+    ctx.group = group;
+    ctx.table_index = index;
+    return ctx;
+}
+
+void table_ctx_insert(TableCtx& ctx, const Content& cell_elem, TagId tag, GroupId group) {
+    const auto* cell = cell_elem.to_packed<mt::TableCell>();
+    if (!cell) morla_utils::panic("a table cell group without its cell");
+    auto [x, y] = position_of(*cell);
+    auto [colspan, rowspan] = spans_of(*cell);
+    if (y >= ctx.row_kinds.size()) morla_utils::panic("a table cell beyond the table's rows");
+    TableCtxCell c;
+    if (cell->kind) {
+        const auto& role = *cell->kind;
+        c.kind = TableCellKind{static_cast<std::uint8_t>(role.kind), static_cast<std::uint8_t>(role.scope),
+                               std::max<std::uint32_t>(role.level, 1)};
+    } else {
+        c.kind = ctx.row_kinds[y];
+    }
+    c.tag = tag;
+    c.rowspan = rowspan;
+    c.colspan = colspan;
+    c.x = x;
+    c.y = y;
+    c.group = group;
+    if (x >= ctx.width) morla_utils::panic("a table cell beyond the table's columns");
+    place_cell(ctx.slots, ctx.width, x, y, colspan, rowspan, std::move(c));
+}
+
+GridCtx grid_ctx_new(GroupId group, const Content& grid) {
+    const lg::CellGrid& g = grid_of_grid(grid);
+    GridCtx ctx;
+    ctx.width = g.content_cols();
+    ctx.slots.assign(ctx.width * content_rows(g), Missing{});
+    ctx.group = group;
+    return ctx;
+}
+
+void grid_ctx_insert(GridCtx& ctx, const Content& cell_elem, GroupId group) {
+    const auto* cell = cell_elem.to_packed<lg::GridCell>();
+    if (!cell) morla_utils::panic("a grid cell group without its cell");
+    auto [x, y] = position_of(*cell);
+    auto [colspan, rowspan] = spans_of(*cell);
+    if (x >= ctx.width) morla_utils::panic("a grid cell beyond the grid's columns");
+    place_cell(ctx.slots, ctx.width, x, y, colspan, rowspan, GridCellSlot{rowspan, colspan, x, y, group});
+}
+
+namespace {
+
+struct HeaderGroup {
+    std::vector<std::string> ids;
+    std::uint32_t level = 1;
+    bool in_block = false;
+    std::uint32_t block_start = 0, block_end = 0;
+};
+
+TableCtxCell* cell_at(TableCtx& ctx, std::uint64_t index) {
+    TableSlot* s = &ctx.slots[index];
+    if (auto* sp = std::get_if<Spanned>(s)) s = &ctx.slots.at(sp->index);
+    return std::get_if<TableCtxCell>(s);
+}
+
+void receive(TableCtxCell& cell, const std::vector<std::string>& ids) {
+    for (const auto& id : ids)
+        if (std::find(cell.headers.begin(), cell.headers.end(), id) == cell.headers.end()) cell.headers.push_back(id);
+}
+
+void header_pass(TableCtx& ctx, bool columns) {
+    const std::uint64_t rows = ctx.slots.size() / ctx.width;
+    const std::uint64_t outer = columns ? ctx.width : rows;
+    const std::uint64_t inner = columns ? rows : ctx.width;
+    std::vector<HeaderGroup> stack;
+    for (std::uint64_t o = 0; o < outer; ++o) {
+        stack.clear();
+        for (std::uint64_t i = 0; i < inner; ++i) {
+            const std::uint64_t x = columns ? o : i, y = columns ? i : o;
+            TableCtxCell* cell = cell_at(ctx, y * ctx.width + x);
+            if (!cell) continue;
+            bool in_block = false;
+            std::uint32_t bs = 0, be = 0;
+            if (columns) {
+                for (const auto& [s, e] : ctx.header_blocks)
+                    if (s <= y && y < e) {
+                        in_block = true;
+                        bs = s;
+                        be = e;
+                        break;
+                    }
+            }
+            const bool updates = cell->kind.kind == 0 && (cell->kind.scope == 0 || cell->kind.scope == (columns ? 1 : 2));
+            if (!updates) {
+                if (!stack.empty()) receive(*cell, stack.back().ids);
+                continue;
+            }
+            const std::uint32_t level = cell->kind.level;
+            std::string id = table_cell_id(ctx.table_index, cell->x, cell->y);
+            while (!stack.empty() && stack.back().level > level) stack.pop_back();
+            if (!stack.empty() && stack.back().level == level) {
+                HeaderGroup& top = stack.back();
+                if (top.in_block && top.block_start <= y && y < top.block_end) {
+                    if (std::find(top.ids.begin(), top.ids.end(), id) == top.ids.end()) top.ids.push_back(id);
+                } else {
+                    top = HeaderGroup{{id}, level, in_block, bs, be};
+                }
+            } else {
+                stack.push_back(HeaderGroup{{id}, level, in_block, bs, be});
+            }
+            if (stack.size() >= 2) receive(*cell, stack[stack.size() - 2].ids);
+        }
+    }
+}
+
+platform_pdf::Tag cell_tag(TableCtx& ctx, TableCtxCell& cell) {
+    platform_pdf::Tag t;
+    if (cell.kind.kind == 0) {
+        t.kind = TagKind::TH;
+        t.id = table_cell_id(ctx.table_index, cell.x, cell.y);
+        t.attrs.scope = cell.kind.scope == 0   ? platform_pdf::TableHeaderScope::Both
+                        : cell.kind.scope == 1 ? platform_pdf::TableHeaderScope::Column
+                                               : platform_pdf::TableHeaderScope::Row;
+    } else {
+        t.kind = TagKind::TD;
+    }
+    t.attrs.headers = std::move(cell.headers);
+    if (cell.rowspan != 1) t.attrs.row_span = cell.rowspan;
+    if (cell.colspan != 1) t.attrs.col_span = cell.colspan;
+    return t;
+}
+
+}  // namespace
+
+void finish_table(TagTree& tree, TableCtx& ctx) {
+    const bool complete = ctx.width > 0 && !ctx.slots.empty() &&
+                          std::none_of(ctx.slots.begin(), ctx.slots.end(),
+                                       [](const TableSlot& s) { return std::holds_alternative<Missing>(s); });
+    if (!complete) {
+        for (auto& s : ctx.slots)
+            if (auto* c = std::get_if<TableCtxCell>(&s)) push_child(tree, ctx.group, c->group);
+        return;
+    }
+    const std::uint64_t rows = ctx.slots.size() / ctx.width;
+    // Row groups only when every row is of one kind and the kinds differ.
+    bool pass = true, any_data = false, any_other = false;
+    std::vector<TableCellKind> kinds = ctx.row_kinds;
+    for (std::uint64_t y = 0; y < rows && pass; ++y) {
+        const TableCtxCell* first = cell_at(ctx, y * ctx.width);
+        const TableCellKind k = first->kind;
+        if (k.kind == 0 && k.scope != 1) {
+            pass = false;
+            break;
+        }
+        for (std::uint64_t x = 1; x < ctx.width; ++x) {
+            const TableCellKind o = cell_at(ctx, y * ctx.width + x)->kind;
+            const bool same = k.kind == 0 ? (o.kind == 0 && o.scope == 1 && o.level == k.level) : o.kind == k.kind;
+            if (!same) {
+                pass = false;
+                break;
+            }
+        }
+        if (!pass) break;
+        kinds[y] = k;
+        (k.kind == 2 ? any_data : any_other) = true;
+    }
+    if (pass) ctx.row_kinds = kinds;
+    ctx.row_groups = pass && any_data && any_other;
+
+    header_pass(ctx, true);
+    header_pass(ctx, false);
+
+    GroupId row_group = kNone;
+    std::uint8_t group_kind = 255;
+    for (std::uint64_t y = 0; y < rows; ++y) {
+        GroupId into = ctx.group;
+        if (ctx.row_groups) {
+            const std::uint8_t k = ctx.row_kinds[y].kind;
+            if (row_group == kNone || k != group_kind) {
+                const TagKind tk = row_group == kNone ? (k == 0 ? TagKind::THead : k == 1 ? TagKind::TFoot : TagKind::TBody)
+                                                      : (k == 1 ? TagKind::TFoot : TagKind::TBody);
+                row_group = push_tagged_group(tree, ctx.group, tk);
+                group_kind = k;
+            }
+            into = row_group;
+        }
+        const GroupId tr = push_tagged_group(tree, into, TagKind::TR);
+        for (std::uint64_t x = 0; x < ctx.width; ++x) {
+            auto* cell = std::get_if<TableCtxCell>(&ctx.slots[y * ctx.width + x]);
+            if (!cell) continue;
+            platform_pdf::Tag t = cell_tag(ctx, *cell);
+            auto& slot = tree.tags.get(cell->tag);
+            if (slot) t.location = slot->location;
+            slot = std::move(t);
+            tree.group(cell->group).parent = tr;
+            push_child(tree, tr, cell->group);
+        }
+    }
+}
+
+}  // namespace morla_pdf::tags
