@@ -312,7 +312,10 @@ struct TagTree {
         return static_cast<std::uint32_t>(bboxes.size() - 1);
     }
     // A tag slot holding `tag`.
-    TagId push_tag(platform_pdf::Tag tag) { return tags.push(std::move(tag)); }
+    TagId push_tag(platform_pdf::Tag tag) {
+        std::optional<platform_pdf::Tag> slot(std::in_place, std::move(tag));
+        return tags.push(std::move(slot));
+    }
     platform_pdf::Tag take_tag(TagId id) {
         auto& slot = tags.get(id);
         if (!slot) morla_utils::panic("tag");
@@ -361,6 +364,10 @@ void list_push_body_direct(TagTree& tree, ListState& state, GroupId list, GroupI
 inline constexpr std::int64_t kMaxOutlineGap = 64;
 void outline_push_entry(TagTree& tree, OutlineRecord& record, GroupId outline, std::int64_t level,
                         GroupId entry);
+
+// Tagged elements nest at most this deep: the structure tree is resolved
+// and written by recursion.
+inline constexpr std::size_t kMaxTagDepth = 1024;
 
 // ---- the tagging pass ----------------------------------------------------------
 
