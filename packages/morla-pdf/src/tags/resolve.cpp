@@ -69,6 +69,8 @@ std::optional<Tag> group_role(Resolver& r, const Group& g) {
             break;
         }
         case Kind::TableCell:
+            tag = g.kind.index == kNone ? make(TagKind::TD) : tree.take_tag(g.kind.index);
+            break;
         case Kind::Standard:
             tag = tree.take_tag(g.kind.index);
             break;

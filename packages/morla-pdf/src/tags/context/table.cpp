@@ -285,9 +285,9 @@ void finish_table(TagTree& tree, TableCtx& ctx) {
             auto* cell = std::get_if<TableCtxCell>(&ctx.slots[y * ctx.width + x]);
             if (!cell) continue;
             platform_pdf::Tag t = cell_tag(ctx, *cell);
-            auto& slot = tree.tags.get(cell->tag);
-            if (slot) t.location = slot->location;
-            slot = std::move(t);
+            Group& cg = tree.group(cell->group);
+            if (!cg.span.is_detached()) t.location = cg.span.raw();
+            cg.kind.index = tree.push_tag(std::move(t));
             tree.group(cell->group).parent = tr;
             push_child(tree, tr, cell->group);
         }

@@ -239,9 +239,9 @@ bool open_group(TagTree& tree, const Content& e) {
         if (cell->is_repeated) {
             push_located_group(tree, e, kind_of(Kind::Artifact, static_cast<std::uint8_t>(ArtifactType::PaginationOther)));
         } else {
-            GroupKind k = with_elem(kind_of(Kind::TableCell), e);
-            k.index = tree.push_tag(tag_of(TagKind::TD));
-            push_located_group(tree, e, std::move(k));
+            // The cell's TD tag is made when the table is finished, or
+            // when it is resolved as a plain cell.
+            push_located_group(tree, e, with_elem(kind_of(Kind::TableCell), e));
         }
     } else if (e.is<lib::layout::grid::GridElem>()) {
         GroupKind k = kind_of(Kind::Grid);
