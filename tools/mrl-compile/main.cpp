@@ -14,9 +14,9 @@
 // error, 2 on wrong usage.
 #include <cctype>
 #include <cstdio>
-#include <optional>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -193,7 +193,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::cerr << "usage: mrl-compile [--pdf-standard S]... [--tagged] FILE [OUT.pdf]\n       mrl-compile --dump FILE\n       mrl-compile "
+    std::cerr << "usage: mrl-compile [--pdf-standard S]... [--tagged] FILE [OUT.pdf]\n       mrl-compile "
+                 "--dump FILE\n       mrl-compile "
                  "--fonts [--system]\n";
     return 2;
 }

@@ -214,7 +214,8 @@ SourceResult<void> handle_image(ExportContext& ctx, FrameContext& fc, const vi::
     std::optional<platform_pdf::ContentId> marked;
     if (!ctx.in_tiling) {
         marked = tags::begin_content(ctx.tags, surface, std::nullopt, false);
-        if (fc.page_index) tags::extend_bboxes(ctx.tags, *fc.page_index, transformed_bounds(fc.top().transform, size));
+        if (fc.page_index)
+            tags::extend_bboxes(ctx.tags, *fc.page_index, transformed_bounds(fc.top().transform, size));
     }
     surface.push_transform(writer_transform(t));
     surface.draw_image(wi.image, dw, dh);

@@ -1,6 +1,8 @@
 // Tagged export from hand-built frames: the tagging pass and its replay,
 // lists, tables, outlines, footnotes and figures, the structure rules of
 // PDF/UA-1, the standards' checker on the results, and hostile input.
+#include "tags/tags.hpp"
+
 #include <cstdlib>
 #include <fstream>
 
@@ -21,7 +23,6 @@
 #include "morla_library/text/deco.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/image_elem.hpp"
-#include "tags/tags.hpp"
 
 namespace {
 
@@ -55,7 +56,8 @@ Content marker(lib::pdf::PdfMarkerKind kind) {
 
 // A 3-column table of `rows` rows whose first row is a header.
 Content table(std::uint32_t cols, std::uint32_t rows, bool header) {
-    std::vector<morla_library::layout::Sizing> c(cols, morla_library::layout::Sizing::auto_()), r(rows, morla_library::layout::Sizing::auto_());
+    std::vector<morla_library::layout::Sizing> c(cols, morla_library::layout::Sizing::auto_()),
+        r(rows, morla_library::layout::Sizing::auto_());
     std::vector<lg::GridEntry> entries;
     for (std::uint32_t i = 0; i < cols * rows; ++i) entries.emplace_back(lg::Cell{});
     std::vector<lg::Repeatable<lg::Header>> headers;
@@ -101,17 +103,20 @@ struct Doc {
         std::string px(12, '\x80');
         auto raster = morla_library::visualize::image::RasterImage::load(
             lib::foundations::bytes::Bytes(std::vector<std::uint8_t>(px.begin(), px.end())),
-            morla_library::visualize::image::RasterFormat{
-                morla_library::visualize::image::PixelFormat{morla_library::visualize::image::PixelEncoding::Rgb8, 2, 2}},
+            morla_library::visualize::image::RasterFormat{morla_library::visualize::image::PixelFormat{
+                morla_library::visualize::image::PixelEncoding::Rgb8, 2, 2}},
             std::nullopt);
         using S = Smart<lib::foundations::enums::ImageScaling>;
         auto image = morla_library::visualize::image::Image::create(
             std::move(raster).value(), std::nullopt,
             smooth ? S::custom(lib::foundations::enums::ImageScaling::Smooth) : S{});
         lib::visualize::image::ImageElem e;
-        if (alt) e.alt = std::optional<lib::foundations::Str>(lib::foundations::Str(morla_utils::CompactStr(*alt)));
+        if (alt)
+            e.alt =
+                std::optional<lib::foundations::Str>(lib::foundations::Str(morla_utils::CompactStr(*alt)));
         const Location loc = open(content_new(std::move(e)));
-        f().push_item(at(10, y += 20), lf::FrameItem(lf::ImageItem{image, sz(20, 20), morla_syntax::Span(77)}));
+        f().push_item(at(10, y += 20),
+                      lf::FrameItem(lf::ImageItem{image, sz(20, 20), morla_syntax::Span(77)}));
         close(loc);
     }
     void page_break() {
@@ -354,7 +359,8 @@ TEST(Tags, ImagesFiguresAndTheirStandards) {
         d.image(std::nullopt);
         auto r = morla_pdf::export_document(d.doc(), tagged(true));
         ASSERT_TRUE(r.is_err());
-        EXPECT_EQ(messages(r)[0], "PDF/UA-1 error: missing alt text | make sure your images and equations have alt text");
+        EXPECT_EQ(messages(r)[0],
+                  "PDF/UA-1 error: missing alt text | make sure your images and equations have alt text");
         EXPECT_EQ(r.error()[0].span.span.raw(), 1000u + 2);
     }
     {
@@ -362,7 +368,9 @@ TEST(Tags, ImagesFiguresAndTheirStandards) {
         d.image("smooth", true);
         auto r = morla_pdf::export_document(d.doc(), tagged(false, true));
         ASSERT_TRUE(r.is_err());
-        EXPECT_EQ(messages(r)[0], "PDF/A-2b error: the image has smooth scaling | set the `scaling` attribute to `pixelated`");
+        EXPECT_EQ(
+            messages(r)[0],
+            "PDF/A-2b error: the image has smooth scaling | set the `scaling` attribute to `pixelated`");
         EXPECT_EQ(r.error()[0].span.span.raw(), 77u);
     }
 }
@@ -373,7 +381,8 @@ TEST(Tags, HeadingAndStructureErrors) {
         std::vector<std::string> want;
     };
     const Case cases[] = {
-        {{1, 2, 3, 2, 4}, {"PDF/UA-1 error: skipped from heading level 2 to 4 | heading levels must be consecutive"}},
+        {{1, 2, 3, 2, 4},
+         {"PDF/UA-1 error: skipped from heading level 2 to 4 | heading levels must be consecutive"}},
         {{2}, {"PDF/UA-1 error: the first heading must be of level 1"}},
         {{1, 2, 3, 1, 2}, {}},
     };
@@ -435,8 +444,9 @@ TEST(Tags, EndsThatCrossBlocksAreRepairedOrRefused) {
         d.close(h);
         d.close(t);
         auto r = morla_pdf::export_document(d.doc(), tagged());
-        EXPECT_EQ(messages(r), std::vector<std::string>{"invalid document structure, this element's PDF tag would be "
-                                                        "split up | please report this as a bug"});
+        EXPECT_EQ(messages(r),
+                  std::vector<std::string>{"invalid document structure, this element's PDF tag would be "
+                                           "split up | please report this as a bug"});
     }
 }
 
@@ -451,8 +461,9 @@ TEST(Tags, HostileInput) {
         for (auto it = open.rbegin(); it != open.rend(); ++it) d.close(*it);
         auto r = morla_pdf::export_document(d.doc(), tagged(true));
         if (n == 10000)
-            EXPECT_EQ(messages(r), std::vector<std::string>{"tagged elements are nested too deeply for a tagged PDF | "
-                                                            "reduce the nesting of the document's elements"});
+            EXPECT_EQ(messages(r),
+                      std::vector<std::string>{"tagged elements are nested too deeply for a tagged PDF | "
+                                               "reduce the nesting of the document's elements"});
         else
             EXPECT_TRUE(r.is_ok());
     }
@@ -500,7 +511,8 @@ TEST(Tags, ArtifactKindsKeepBothNumberings) {
     EXPECT_EQ(tg::artifact_type_of_kind(0), tg::ArtifactType::Header);
     EXPECT_EQ(tg::artifact_type_of_kind(11), tg::ArtifactType::Other);
     EXPECT_EQ(tg::writer_artifact(tg::ArtifactType::Page).first, platform_pdf::ArtifactType::Page);
-    EXPECT_EQ(tg::writer_artifact(tg::ArtifactType::PaginationOther).first, platform_pdf::ArtifactType::Pagination);
+    EXPECT_EQ(tg::writer_artifact(tg::ArtifactType::PaginationOther).first,
+              platform_pdf::ArtifactType::Pagination);
     EXPECT_EQ(tg::writer_artifact(tg::ArtifactType::Layout).first, platform_pdf::ArtifactType::Layout);
     EXPECT_EQ(tg::writer_artifact(tg::ArtifactType::Header).second, platform_pdf::ArtifactSubtype::Header);
 }
@@ -546,7 +558,8 @@ TEST(Tags, GroupStoreOperations) {
     tg::ListState st;
     tg::GroupKind lab;
     lab.kind = tg::Kind::ListItemLabel;
-    const tg::GroupId first = tg::list_push_label(tree, st, list, tg::push_group_raw(tree, lab, {}, list, false));
+    const tg::GroupId first =
+        tg::list_push_label(tree, st, list, tg::push_group_raw(tree, lab, {}, list, false));
     tg::list_push_label(tree, st, list, tg::push_group_raw(tree, lab, {}, list, false));
     EXPECT_EQ(tree.group(first).children.size(), 2u);
     EXPECT_EQ(tree.group(list).children.size(), 2u);

@@ -61,8 +61,9 @@ std::optional<Tag> group_role(Resolver& r, const Group& g) {
             tag = make(TagKind::Table);
             if (const auto* t = ctx.table.to_packed<lib::model::table::TableElem>())
                 if (t->summary && *t->summary) tag->attrs.summary = std::string((*t->summary)->view());
-            if (ctx.border_thickness_known) tag->attrs.border_thickness = platform_pdf::Sides4<float>{
-                ctx.border_thickness, ctx.border_thickness, ctx.border_thickness, ctx.border_thickness};
+            if (ctx.border_thickness_known)
+                tag->attrs.border_thickness = platform_pdf::Sides4<float>{
+                    ctx.border_thickness, ctx.border_thickness, ctx.border_thickness, ctx.border_thickness};
             if (ctx.border_color)
                 tag->attrs.border_color = platform_pdf::Sides4<platform_pdf::Rgb8>{
                     *ctx.border_color, *ctx.border_color, *ctx.border_color, *ctx.border_color};
@@ -80,7 +81,8 @@ std::optional<Tag> group_role(Resolver& r, const Group& g) {
             break;
         case Kind::List:
             tag = make(TagKind::L);
-            tag->attrs.list_numbering = static_cast<platform_pdf::ListNumbering>(std::min<int>(g.kind.byte, 8));
+            tag->attrs.list_numbering =
+                static_cast<platform_pdf::ListNumbering>(std::min<int>(g.kind.byte, 8));
             break;
         case Kind::ListItemLabel:
         case Kind::TermsItemLabel:
@@ -171,18 +173,20 @@ void merge_bbox(TagTree& tree, BBoxSlot* acc, const GroupChild& child) {
 
 std::optional<platform_pdf::TagBBox> bbox_to_writer(const BBoxSlot& b) {
     if (!b.present || b.invalid) return std::nullopt;
-    const bool ok = std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1) &&
-                    b.x0 <= b.x1 && b.y0 <= b.y1 && b.x1 - b.x0 < std::numeric_limits<float>::max() &&
+    const bool ok = std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) &&
+                    std::isfinite(b.y1) && b.x0 <= b.x1 && b.y0 <= b.y1 &&
+                    b.x1 - b.x0 < std::numeric_limits<float>::max() &&
                     b.y1 - b.y0 < std::numeric_limits<float>::max();
     if (!ok) morla_utils::panic("invalid bounding box");
-    return platform_pdf::TagBBox{b.page, platform_pdf::Rect{static_cast<float>(b.x0), static_cast<float>(b.y0),
-                                                            static_cast<float>(b.x1), static_cast<float>(b.y1)}};
+    return platform_pdf::TagBBox{b.page,
+                                 platform_pdf::Rect{static_cast<float>(b.x0), static_cast<float>(b.y0),
+                                                    static_cast<float>(b.x1), static_cast<float>(b.y1)}};
 }
 
 std::string locale_text(const Locale& l) { return l.region ? l.lang + "-" + *l.region : l.lang; }
 
-void resolve_node(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* parent_box, const GroupChild& child,
-                  std::vector<TagNode>& out);
+void resolve_node(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* parent_box,
+                  const GroupChild& child, std::vector<TagNode>& out);
 
 void resolve_group(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* parent_box, GroupId id,
                    std::vector<TagNode>& out) {
@@ -226,13 +230,14 @@ void resolve_group(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* pa
     if (!tag) return;
     if (tree.group(id).weak && nodes.empty()) return;
     if (write_lang) tag->attrs.lang = locale_text(*lang);
-    if (own_box && (tag->kind == TagKind::Formula || tag->kind == TagKind::Figure || tag->kind == TagKind::Table))
+    if (own_box &&
+        (tag->kind == TagKind::Formula || tag->kind == TagKind::Figure || tag->kind == TagKind::Table))
         tag->attrs.bbox = bbox_to_writer(*own_box);
     out.push_back(platform_pdf::tag_node(std::move(*tag), std::move(nodes)));
 }
 
-void resolve_node(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* parent_box, const GroupChild& child,
-                  std::vector<TagNode>& out) {
+void resolve_node(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* parent_box,
+                  const GroupChild& child, std::vector<TagNode>& out) {
     if (const auto* id = std::get_if<platform_pdf::ContentId>(&child)) {
         out.push_back(platform_pdf::tag_node(*id));
     } else if (const auto* a = std::get_if<AnnotationChild>(&child)) {
@@ -245,7 +250,8 @@ void resolve_node(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* par
         for (const auto& c : run->items) leaves.push_back(platform_pdf::tag_node(c));
         if (run->attrs.decoration) {
             Tag span = make(TagKind::Span);
-            span.attrs.decoration_type = static_cast<platform_pdf::TextDecoration>(*run->attrs.decoration + 1);
+            span.attrs.decoration_type =
+                static_cast<platform_pdf::TextDecoration>(*run->attrs.decoration + 1);
             std::vector<TagNode> one;
             one.push_back(platform_pdf::tag_node(std::move(span), std::move(leaves)));
             leaves = std::move(one);
@@ -279,8 +285,8 @@ void finish_figures(TagTree& tree) {
                 while (const auto* cg = std::get_if<ChildGroup>(c)) {
                     const Group& g = tree.group(cg->id);
                     const Kind k = g.kind.kind;
-                    const bool through = k == Kind::LogicalParent || k == Kind::LogicalChild || k == Kind::Par ||
-                                         k == Kind::TextAttr || k == Kind::Transparent;
+                    const bool through = k == Kind::LogicalParent || k == Kind::LogicalChild ||
+                                         k == Kind::Par || k == Kind::TextAttr || k == Kind::Transparent;
                     if (!through) {
                         f.mode = 2;
                         decided = true;
@@ -296,9 +302,9 @@ void finish_figures(TagTree& tree) {
                 }
             }
             if (!decided) {
-                const bool any_group = std::any_of(fg.children.begin(), fg.children.end(), [](const GroupChild& c) {
-                    return std::holds_alternative<ChildGroup>(c);
-                });
+                const bool any_group =
+                    std::any_of(fg.children.begin(), fg.children.end(),
+                                [](const GroupChild& c) { return std::holds_alternative<ChildGroup>(c); });
                 f.mode = any_group ? 1 : 0;
             }
         }
@@ -342,8 +348,9 @@ morla_library::diag::SourceResult<FinishedTags> finish_tags(TagTree& tree) {
     if (tree.standards.ua1) {
         const std::string names = standards_display_list(tree.standards.ua1, tree.standards.pdfa);
         for (auto& p : platform_pdf::check_structure(done.tree, names)) {
-            auto d = lib::diag::Diagnostic::error(p.location ? morla_syntax::Span(*p.location) : morla_syntax::Span(),
-                                                  morla_utils::CompactStr(p.message));
+            auto d = lib::diag::Diagnostic::error(
+                p.location ? morla_syntax::Span(*p.location) : morla_syntax::Span(),
+                morla_utils::CompactStr(p.message));
             for (const auto& h : p.hints) lib::diag::diagnostic_push_hint(d, morla_utils::CompactStr(h));
             diagnostics.push_back(std::move(d));
         }

@@ -9,6 +9,7 @@
 // A broken invariant of the tree panics; the export turns that into an
 // internal error of the job.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -20,9 +21,9 @@
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/introspection/location.hpp"
 #include "morla_library/model/document_info.hpp"
+#include "morla_pdf/options.hpp"
 #include "morla_syntax/span.hpp"
 #include "morla_utils/panic.hpp"
-#include "morla_pdf/options.hpp"
 #include "platform_pdf/document.hpp"
 
 namespace morla_library::layout::frame {
@@ -276,7 +277,7 @@ struct TagTree {
     std::vector<SplitRecord> splits;
     std::vector<ParkRecord> parks;
     IdVec<Group> groups;
-    IdVec<std::optional<platform_pdf::Tag>> tags;
+    IdVec<std::unique_ptr<platform_pdf::Tag>> tags;
     std::vector<TableCtx> tables;
     std::vector<GridCtx> grids;
     std::vector<FigureCtx> figures;
@@ -313,8 +314,7 @@ struct TagTree {
     }
     // A tag slot holding `tag`.
     TagId push_tag(platform_pdf::Tag tag) {
-        std::optional<platform_pdf::Tag> slot(std::in_place, std::move(tag));
-        return tags.push(std::move(slot));
+        return tags.push(std::make_unique<platform_pdf::Tag>(std::move(tag)));
     }
     platform_pdf::Tag take_tag(TagId id) {
         auto& slot = tags.get(id);
@@ -372,7 +372,8 @@ inline constexpr std::size_t kMaxTagDepth = 1024;
 // ---- the tagging pass ----------------------------------------------------------
 
 // Walks one page's frame; the first error ends the export.
-morla_library::diag::SourceResult<void> build_frame(TagTree& tree, const morla_library::layout::frame::Frame& frame);
+morla_library::diag::SourceResult<void> build_frame(TagTree& tree,
+                                                    const morla_library::layout::frame::Frame& frame);
 // After the pass: the stack balanced, logical children attached.
 morla_library::diag::SourceResult<void> finish_pass(TagTree& tree);
 

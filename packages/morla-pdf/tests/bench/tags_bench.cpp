@@ -23,7 +23,8 @@ using lib::introspection::tag::TagMarks;
 constexpr std::uint32_t kCols = 10, kRows = 50, kPages = 100;
 
 Content table_elem() {
-    std::vector<lib::layout::Sizing> c(kCols, lib::layout::Sizing::auto_()), r(kRows, lib::layout::Sizing::auto_());
+    std::vector<lib::layout::Sizing> c(kCols, lib::layout::Sizing::auto_()),
+        r(kRows, lib::layout::Sizing::auto_());
     std::vector<lg::GridEntry> entries(kCols * kRows, lg::GridEntry(lg::Cell{}));
     std::vector<lg::Repeatable<lg::Header>> headers;
     headers.push_back({lg::Header{0, 1, 1, false}, true});
@@ -77,7 +78,8 @@ void BM_TagTree100PagesOfTables(benchmark::State& state) {
             platform_pdf::Surface surface = writer.start_page({});
             tg::tags_page_start(tree, surface);
             for (const auto& e : page.frame.entries())
-                if (const auto* t = e.item.get_if<Tag>(); t && t->marks.tagged) tg::tags_advance(tree, surface);
+                if (const auto* t = e.item.get_if<Tag>(); t && t->marks.tagged)
+                    tg::tags_advance(tree, surface);
             tg::tags_page_end(tree, surface);
             writer.finish_page(std::move(surface));
         }

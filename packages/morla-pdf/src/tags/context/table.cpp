@@ -2,10 +2,11 @@
 // positions as page conversion leaves them, and when the tree is finished a
 // complete table becomes rows, optional header, body and footer groups, and
 // header and data cells with their scopes, spans and header references.
+#include "morla_library/model/table.hpp"
+
 #include <algorithm>
 
 #include "morla_library/layout/grid.hpp"
-#include "morla_library/model/table.hpp"
 #include "tags/tags.hpp"
 
 namespace morla_pdf::tags {
@@ -28,13 +29,18 @@ const lg::CellGrid& grid_of_grid(const Content& grid) {
     return *g->grid;
 }
 
-std::uint64_t content_rows(const lg::CellGrid& g) { return g.has_gutter ? g.rows.size() / 2 + 1 : g.rows.size(); }
+std::uint64_t content_rows(const lg::CellGrid& g) {
+    return g.has_gutter ? g.rows.size() / 2 + 1 : g.rows.size();
+}
 
-std::uint32_t clamp32(std::uint64_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFFu)); }
+std::uint32_t clamp32(std::uint64_t v) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFFu));
+}
 
 template <class Cell>
 std::pair<std::uint32_t, std::uint32_t> position_of(const Cell& c) {
-    if (!c.x || !c.y || c.x->is_auto() || c.y->is_auto()) morla_utils::panic("a cell without its resolved position");
+    if (!c.x || !c.y || c.x->is_auto() || c.y->is_auto())
+        morla_utils::panic("a cell without its resolved position");
     return {clamp32(c.x->get()), clamp32(c.y->get())};
 }
 
@@ -48,8 +54,8 @@ std::pair<std::uint32_t, std::uint32_t> spans_of(const Cell& c) {
 
 // Marks the slots a cell covers; its own slot must be free.
 template <class Slot, class CellT>
-void place_cell(std::vector<Slot>& slots, std::uint64_t width, std::uint32_t x, std::uint32_t y, std::uint32_t colspan,
-                std::uint32_t rowspan, CellT cell) {
+void place_cell(std::vector<Slot>& slots, std::uint64_t width, std::uint32_t x, std::uint32_t y,
+                std::uint32_t colspan, std::uint32_t rowspan, CellT cell) {
     const std::uint64_t p = static_cast<std::uint64_t>(y) * width + x;
     if (p >= slots.size() || !std::holds_alternative<Missing>(slots[p]))
         morla_utils::panic("a table slot covered twice");
@@ -79,7 +85,8 @@ TableCtx table_ctx_new(GroupId group, std::uint32_t index, Content table) {
     ctx.width = g.content_cols();
     const std::uint64_t rows = content_rows(g);
     const auto to_cell = [&](std::size_t t) { return clamp32(g.has_gutter ? (t + 1) / 2 : t); };
-    for (const auto& h : g.headers) ctx.header_blocks.push_back({to_cell(h.inner.start), to_cell(h.inner.end)});
+    for (const auto& h : g.headers)
+        ctx.header_blocks.push_back({to_cell(h.inner.start), to_cell(h.inner.end)});
     ctx.row_kinds.reserve(rows);
     for (std::uint64_t i = 0; i < rows; ++i) {
         const std::size_t t = g.has_gutter ? 2 * i : i;
@@ -161,7 +168,8 @@ TableCtxCell* cell_at(TableCtx& ctx, std::uint64_t index) {
 
 void receive(TableCtxCell& cell, const std::vector<std::string>& ids) {
     for (const auto& id : ids)
-        if (std::find(cell.headers.begin(), cell.headers.end(), id) == cell.headers.end()) cell.headers.push_back(id);
+        if (std::find(cell.headers.begin(), cell.headers.end(), id) == cell.headers.end())
+            cell.headers.push_back(id);
 }
 
 void header_pass(TableCtx& ctx, bool columns) {
@@ -186,7 +194,8 @@ void header_pass(TableCtx& ctx, bool columns) {
                         break;
                     }
             }
-            const bool updates = cell->kind.kind == 0 && (cell->kind.scope == 0 || cell->kind.scope == (columns ? 1 : 2));
+            const bool updates =
+                cell->kind.kind == 0 && (cell->kind.scope == 0 || cell->kind.scope == (columns ? 1 : 2));
             if (!updates) {
                 if (!stack.empty()) receive(*cell, stack.back().ids);
                 continue;
@@ -250,7 +259,8 @@ void finish_table(TagTree& tree, TableCtx& ctx) {
         }
         for (std::uint64_t x = 1; x < ctx.width; ++x) {
             const TableCellKind o = cell_at(ctx, y * ctx.width + x)->kind;
-            const bool same = k.kind == 0 ? (o.kind == 0 && o.scope == 1 && o.level == k.level) : o.kind == k.kind;
+            const bool same =
+                k.kind == 0 ? (o.kind == 0 && o.scope == 1 && o.level == k.level) : o.kind == k.kind;
             if (!same) {
                 pass = false;
                 break;
@@ -273,7 +283,9 @@ void finish_table(TagTree& tree, TableCtx& ctx) {
         if (ctx.row_groups) {
             const std::uint8_t k = ctx.row_kinds[y].kind;
             if (row_group == kNone || k != group_kind) {
-                const TagKind tk = row_group == kNone ? (k == 0 ? TagKind::THead : k == 1 ? TagKind::TFoot : TagKind::TBody)
+                const TagKind tk = row_group == kNone ? (k == 0   ? TagKind::THead
+                                                         : k == 1 ? TagKind::TFoot
+                                                                  : TagKind::TBody)
                                                       : (k == 1 ? TagKind::TFoot : TagKind::TBody);
                 row_group = push_tagged_group(tree, ctx.group, tk);
                 group_kind = k;

@@ -139,15 +139,17 @@ std::uint8_t text_attr_of(const Content& e, bool& found) {
 
 void open_heading(TagTree& tree, const Content& elem) {
     const auto& h = elem.as<lib::model::heading::HeadingElem>();
-    const std::uint64_t level = lib::model::heading::heading_effective_level(h, lib::foundations::styles::StyleChain());
+    const std::uint64_t level =
+        lib::model::heading::heading_effective_level(h, lib::foundations::styles::StyleChain());
     platform_pdf::Tag tag = tag_of(TagKind::Hn);
     tag.level = static_cast<std::uint16_t>(std::clamp<std::uint64_t>(level, 1, 65535));
     std::string title(lib::foundations::content::content_plain_text(h.body).view());
     if (title.empty() && tree.standards.ua1) {
         if (content_contains_context(h.body))
-            tree.diagnostics.push_back(error_at(elem.span(), "PDF/UA-1 error: heading title could not be determined",
-                                                {"this seems to be caused by a context expression within the heading",
-                                                 "consider wrapping the entire heading in a context expression instead"}));
+            tree.diagnostics.push_back(
+                error_at(elem.span(), "PDF/UA-1 error: heading title could not be determined",
+                         {"this seems to be caused by a context expression within the heading",
+                          "consider wrapping the entire heading in a context expression instead"}));
         else
             tree.diagnostics.push_back(error_at(elem.span(), "PDF/UA-1 error: heading title is empty", {}));
     }
@@ -206,9 +208,9 @@ bool open_group(TagTree& tree, const Content& e) {
         push_group(tree, e, with_elem(kind_of(Kind::OutlineEntry), e));
     } else if (e.is<lib::model::list::ListElem>() || e.is<lib::model::enum_::EnumElem>() ||
                e.is<lib::model::terms::TermsElem>()) {
-        const std::uint8_t numbering = e.is<lib::model::list::ListElem>()   ? 2
+        const std::uint8_t numbering = e.is<lib::model::list::ListElem>()    ? 2
                                        : e.is<lib::model::enum_::EnumElem>() ? 4
-                                                                              : 0;
+                                                                             : 0;
         GroupKind k = kind_of(Kind::List, numbering);
         k.index = static_cast<std::uint32_t>(tree.lists.size());
         tree.lists.emplace_back();
@@ -224,7 +226,8 @@ bool open_group(TagTree& tree, const Content& e) {
         k.bbox = tree.new_bbox();
         push_group(tree, e, std::move(k));
     } else if (e.is<lib::visualize::image::ImageElem>() || e.is<lib::math::equation::EquationElem>()) {
-        GroupKind k = with_elem(kind_of(e.is<lib::visualize::image::ImageElem>() ? Kind::Image : Kind::Formula), e);
+        GroupKind k =
+            with_elem(kind_of(e.is<lib::visualize::image::ImageElem>() ? Kind::Image : Kind::Formula), e);
         k.bbox = tree.new_bbox();
         push_group(tree, e, std::move(k));
     } else if (e.is<lib::model::table::TableElem>()) {
@@ -237,7 +240,8 @@ bool open_group(TagTree& tree, const Content& e) {
         tree.tables.back().bbox = tree.group(id).kind.bbox;
     } else if (const auto* cell = e.to_packed<lib::model::table::TableCell>()) {
         if (cell->is_repeated) {
-            push_located_group(tree, e, kind_of(Kind::Artifact, static_cast<std::uint8_t>(ArtifactType::PaginationOther)));
+            push_located_group(
+                tree, e, kind_of(Kind::Artifact, static_cast<std::uint8_t>(ArtifactType::PaginationOther)));
         } else {
             // The cell's TD tag is made when the table is finished, or
             // when it is resolved as a plain cell.
@@ -252,7 +256,8 @@ bool open_group(TagTree& tree, const Content& e) {
         if (!current_is(tree, Kind::Grid))
             push_located_group(tree, e, kind_of(Kind::Transparent));
         else if (gcell->is_repeated)
-            push_located_group(tree, e, kind_of(Kind::Artifact, static_cast<std::uint8_t>(ArtifactType::PaginationOther)));
+            push_located_group(
+                tree, e, kind_of(Kind::Artifact, static_cast<std::uint8_t>(ArtifactType::PaginationOther)));
         else
             push_located_group(tree, e, with_elem(kind_of(Kind::GridCell), e));
     } else if (e.is<lib::model::heading::HeadingElem>()) {
@@ -295,7 +300,9 @@ void open_element(TagTree& tree, const Content& elem) {
     tree.sequence.push_back(tree.stack.back().group);
 }
 
-GroupId top_or_root(const TagTree& tree) { return tree.stack.empty() ? tree.sequence.front() : tree.stack.back().group; }
+GroupId top_or_root(const TagTree& tree) {
+    return tree.stack.empty() ? tree.sequence.front() : tree.stack.back().group;
+}
 
 void insert_split(TagTree& tree, std::uint32_t position, std::uint16_t close, std::uint16_t open) {
     SplitRecord rec{position, close, open};
@@ -393,11 +400,13 @@ found:
         if (!lowest) {
             const morla_syntax::Span span = barrier_span.value_or(fg.span);
             if (crossed || f_unsplittable_ua) {
-                std::string m = standards_display_list(tree.standards.ua1, tree.standards.pdfa) +
-                                " error: invalid document structure, this element's PDF tag would be split up";
+                std::string m =
+                    standards_display_list(tree.standards.ua1, tree.standards.pdfa) +
+                    " error: invalid document structure, this element's PDF tag would be split up";
                 return morla_utils::err(lib::diag::diagnostic_list_of(
-                    error_at(span, m, {"this is probably caused by paragraph grouping",
-                                       "maybe you've used a `parbreak`, `colbreak`, or `pagebreak`"})));
+                    error_at(span, m,
+                             {"this is probably caused by paragraph grouping",
+                              "maybe you've used a `parbreak`, `colbreak`, or `pagebreak`"})));
             }
             return morla_utils::err(lib::diag::diagnostic_list_of(
                 error_at(span, "invalid document structure, this element's PDF tag would be split up",
@@ -447,7 +456,8 @@ SourceResult<void> logical_child(TagTree& tree, const lf::GroupItem& g, const lf
     const GroupId id = push_group_raw(tree, std::move(k), morla_syntax::Span(), inherit ? c : kNone, false);
     const auto key = parent.location.hash();
     tree.logical_children[key].push_back(id);
-    tree.stack.push_back(StackEntry{false, parent.location, id, static_cast<std::uint32_t>(tree.sequence.size())});
+    tree.stack.push_back(
+        StackEntry{false, parent.location, id, static_cast<std::uint32_t>(tree.sequence.size())});
     if (auto it = tree.parked.find(key); it != tree.parked.end()) {
         auto entries = std::move(it->second);
         tree.parked.erase(it);
@@ -457,7 +467,8 @@ SourceResult<void> logical_child(TagTree& tree, const lf::GroupItem& g, const lf
     auto r = walk(tree, g.frame);
     if (r.is_err()) return r;
     if (tree.stack.size() > l + 1) {
-        std::vector<StackEntry> rest(tree.stack.begin() + static_cast<std::ptrdiff_t>(l + 1), tree.stack.end());
+        std::vector<StackEntry> rest(tree.stack.begin() + static_cast<std::ptrdiff_t>(l + 1),
+                                     tree.stack.end());
         tree.stack.resize(l + 1);
         tree.parked[key] = std::move(rest);
         tree.parks.push_back(ParkRecord{static_cast<std::uint32_t>(tree.sequence.size()), id});
@@ -485,8 +496,9 @@ SourceResult<void> finish_pass(TagTree& tree) {
         if (it == tree.by_location.end()) return morla_utils::err(MORLA_PDF_INTERNAL("parent group"));
         const GroupId parent = it->second.first;
         if (tree.standards.ua1 && it->second.second) {
-            return morla_utils::err(lib::diag::diagnostic_list_of(error_at(
-                tree.group(parent).span, "PDF/UA-1 error: ambiguous logical parent", {"please report this as a bug"})));
+            return morla_utils::err(lib::diag::diagnostic_list_of(
+                error_at(tree.group(parent).span, "PDF/UA-1 error: ambiguous logical parent",
+                         {"please report this as a bug"})));
         }
         for (GroupId c : children) {
             Group& g = tree.group(c);

@@ -198,7 +198,8 @@ GroupId leave_group(TagTree& tree, platform_pdf::Surface& surface, GroupId gid) 
                 const auto key = g.kind.elem->location()->hash();
                 auto reg = tree.by_location.find(key);
                 auto lc = tree.logical_children.find(key);
-                if (reg != tree.by_location.end() && reg->second.first == gid && lc != tree.logical_children.end())
+                if (reg != tree.by_location.end() && reg->second.first == gid &&
+                    lc != tree.logical_children.end())
                     for (GroupId c : lc->second) push_child(tree, gid, c);
             }
             append(tree, p, gid);
@@ -238,7 +239,8 @@ void tags_page_end(TagTree& tree, platform_pdf::Surface& surface) {
 void tags_advance(TagTree& tree, platform_pdf::Surface& surface, bool leaving_logical_child) {
     if (!tree.tagged) return;
     const GroupId old = tree.current;
-    if (tree.cursor + 1 >= tree.sequence.size()) morla_utils::panic("tree traversal didn't complete properly");
+    if (tree.cursor + 1 >= tree.sequence.size())
+        morla_utils::panic("tree traversal didn't complete properly");
     ++tree.cursor;
     const GroupId next = tree.sequence[tree.cursor];
     if (leaving_logical_child) {
@@ -248,10 +250,12 @@ void tags_advance(TagTree& tree, platform_pdf::Surface& surface, bool leaving_lo
         } else if (next != old) {
             leave_group(tree, surface, old);
         }
-    } else if (tree.split_cursor < tree.splits.size() && tree.splits[tree.split_cursor].position == tree.cursor) {
+    } else if (tree.split_cursor < tree.splits.size() &&
+               tree.splits[tree.split_cursor].position == tree.cursor) {
         // Several records may share a position: their counts add up.
         std::size_t close = 0;
-        while (tree.split_cursor < tree.splits.size() && tree.splits[tree.split_cursor].position == tree.cursor)
+        while (tree.split_cursor < tree.splits.size() &&
+               tree.splits[tree.split_cursor].position == tree.cursor)
             close += tree.splits[tree.split_cursor++].close;
         GroupId o = old;
         for (std::size_t k = 0; k < close && o != kNone && o != 0; ++k) o = leave_group(tree, surface, o);
