@@ -234,7 +234,13 @@ SourceResult<std::string> export_pages(const PagedDocument& doc, const PdfOption
         if (converted.is_err()) return morla_utils::err(std::move(converted).error());
         tags::tags_page_end(ctx.tags, surface);
         const std::uint32_t index = writer.finish_page(std::move(surface));
-        for (auto& link : fc.link_annotations) writer.add_link(index, std::move(link.annotation));
+        for (auto& link : fc.link_annotations) {
+            const platform_pdf::AnnotationId id = writer.add_link(index, std::move(link.annotation));
+            if (!link.placeholder) continue;
+            auto& slot = ctx.tags.annotations.at(*link.placeholder);
+            if (slot) return morla_utils::err(MORLA_PDF_INTERNAL("annotation placeholder filled twice"));
+            slot = id;
+        }
     }
 
     if (auto r = embed_attachments(ctx); r.is_err()) return morla_utils::err(std::move(r).error());

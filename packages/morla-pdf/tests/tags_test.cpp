@@ -502,6 +502,34 @@ TEST(Tags, HostileInput) {
     }
 }
 
+TEST(Tags, LinksAreTiedIntoTheTree) {
+    Doc d;
+    const Location p = d.open(content_new(lib::model::par::ParElem{}));
+    d.text("see");
+    d.f().push_item(
+        at(10, 40),
+        lf::FrameItem(lf::LinkItem{
+            lib::model::link::LinkDest(lib::foundations::Str(morla_utils::CompactStr("https://example.org"))),
+            sz(20, 10)}));
+    d.close(p);
+    const std::string pdf = export_ok(d.doc(), tagged());
+    expect_golden("link", struct_text(pdf));
+    EXPECT_NE(raw_text(pdf).find("/OBJR"), std::string::npos);
+    expect_conforms(pdf, false, false);
+    // A link inside an artifact is refused under PDF/UA-1.
+    Doc a;
+    const Location art = a.open(content_new(lib::pdf::ArtifactElem{}));
+    a.f().push_item(
+        at(10, 40),
+        lf::FrameItem(lf::LinkItem{
+            lib::model::link::LinkDest(lib::foundations::Str(morla_utils::CompactStr("https://example.org"))),
+            sz(20, 10)}));
+    a.close(art);
+    EXPECT_EQ(messages(morla_pdf::export_document(a.doc(), tagged(true))),
+              std::vector<std::string>{"PDF/UA-1 error: PDF artifacts may not contain links | references, "
+                                       "citations, and footnotes are also considered links in PDF"});
+}
+
 TEST(Tags, ArtifactKindsKeepBothNumberings) {
     // The library: 7 page, 8 pagination-other, 9 layout; the tree: 7
     // pagination-other, 8 layout, 9 page.

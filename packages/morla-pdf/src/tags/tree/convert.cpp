@@ -296,24 +296,24 @@ bool begin_shape_artifact(TagTree& tree, platform_pdf::Surface& surface, Artifac
 }
 
 void extend_bboxes(TagTree& tree, std::uint32_t page, const platform_pdf::Rect& r) {
-    if (!tree.tagged) return;
+    // Boxes are written for PDF/UA-1 only; content widens the innermost
+    // box, and resolution merges inner boxes into outer ones.
+    if (!tree.tagged || !tree.standards.ua1 || tree.surface.bboxes.empty()) return;
     if (!(r.x0 == r.x0) || !(r.y0 == r.y0) || !(r.x1 == r.x1) || !(r.y1 == r.y1))
         morla_utils::panic("float is NaN");
-    for (std::uint32_t slot : tree.surface.bboxes) {
-        BBoxSlot& b = tree.bboxes.at(slot);
-        if (b.invalid) continue;
-        if (!b.present) {
-            // The first content starts the box; later content widens it.
-            b = BBoxSlot{true, false, page, r.x0, r.y0, r.x1, r.y1};
-        } else if (b.page != page) {
-            b.invalid = true;
-            b.present = false;
-        } else {
-            b.x0 = std::min<double>(b.x0, r.x0);
-            b.y0 = std::min<double>(b.y0, r.y0);
-            b.x1 = std::max<double>(b.x1, r.x1);
-            b.y1 = std::max<double>(b.y1, r.y1);
-        }
+    BBoxSlot& b = tree.bboxes.at(tree.surface.bboxes.front());
+    if (b.invalid) return;
+    if (!b.present) {
+        // The first content starts the box; later content widens it.
+        b = BBoxSlot{true, false, page, r.x0, r.y0, r.x1, r.y1};
+    } else if (b.page != page) {
+        b.invalid = true;
+        b.present = false;
+    } else {
+        b.x0 = std::min<double>(b.x0, r.x0);
+        b.y0 = std::min<double>(b.y0, r.y0);
+        b.x1 = std::max<double>(b.x1, r.x1);
+        b.y1 = std::max<double>(b.y1, r.y1);
     }
 }
 
