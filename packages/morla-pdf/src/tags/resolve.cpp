@@ -32,15 +32,24 @@ std::optional<std::string> alt_text(const std::optional<std::optional<lib::found
     return std::nullopt;
 }
 
-Tag make(TagKind kind) {
+using ElementPtr = std::unique_ptr<platform_pdf::TagElement>;
+
+ElementPtr make(TagKind kind) {
+    auto e = std::make_unique<platform_pdf::TagElement>();
+    e->tag.kind = kind;
+    return e;
+}
+
+Tag make_tag(TagKind kind) {
     Tag t;
     t.kind = kind;
     return t;
 }
 
-std::optional<Tag> group_role(Resolver& r, const Group& g) {
+// The group's structure element (children still empty), or none.
+ElementPtr group_role(Resolver& r, const Group& g) {
     TagTree& tree = r.tree;
-    std::optional<Tag> tag;
+    ElementPtr tag;
     switch (g.kind.kind) {
         case Kind::Root:
             morla_utils::panic("the root group resolved as a child");
@@ -49,7 +58,7 @@ std::optional<Tag> group_role(Resolver& r, const Group& g) {
         case Kind::LogicalChild:
         case Kind::TextAttr:
         case Kind::Transparent:
-            return std::nullopt;
+            return nullptr;
         case Kind::Outline:
             tag = make(TagKind::TOC);
             break;
@@ -60,12 +69,12 @@ std::optional<Tag> group_role(Resolver& r, const Group& g) {
             const TableCtx& ctx = tree.tables.at(g.kind.index);
             tag = make(TagKind::Table);
             if (const auto* t = ctx.table.to_packed<lib::model::table::TableElem>())
-                if (t->summary && *t->summary) tag->attrs.summary = std::string((*t->summary)->view());
+                if (t->summary && *t->summary) tag->tag.attrs.summary = std::string((*t->summary)->view());
             if (ctx.border_thickness_known)
-                tag->attrs.border_thickness = platform_pdf::Sides4<float>{
+                tag->tag.attrs.border_thickness = platform_pdf::Sides4<float>{
                     ctx.border_thickness, ctx.border_thickness, ctx.border_thickness, ctx.border_thickness};
             if (ctx.border_color)
-                tag->attrs.border_color = platform_pdf::Sides4<platform_pdf::Rgb8>{
+                tag->tag.attrs.border_color = platform_pdf::Sides4<platform_pdf::Rgb8>{
                     *ctx.border_color, *ctx.border_color, *ctx.border_color, *ctx.border_color};
             break;
         }
@@ -81,7 +90,7 @@ std::optional<Tag> group_role(Resolver& r, const Group& g) {
             break;
         case Kind::List:
             tag = make(TagKind::L);
-            tag->attrs.list_numbering =
+            tag->tag.attrs.list_numbering =
                 static_cast<platform_pdf::ListNumbering>(std::min<int>(g.kind.byte, 8));
             break;
         case Kind::ListItemLabel:
@@ -96,15 +105,15 @@ std::optional<Tag> group_role(Resolver& r, const Group& g) {
             tag = make(TagKind::BibEntry);
             break;
         case Kind::FigureWrapper:
-            if (tree.figures.at(g.kind.index).captions.empty()) return std::nullopt;
+            if (tree.figures.at(g.kind.index).captions.empty()) return nullptr;
             tag = make(TagKind::Div);
             break;
         case Kind::Figure: {
             const FigureCtx& f = tree.figures.at(g.kind.index);
-            if (f.mode == 2) return std::nullopt;
+            if (f.mode == 2) return nullptr;
             tag = make(f.mode == 0 ? TagKind::Figure : TagKind::Div);
-            tag->attrs.alt = alt_text(f.elem.as<lib::model::figure::FigureElem>().alt);
-            tag->attrs.placement = platform_pdf::Placement::Block;
+            tag->tag.attrs.alt = alt_text(f.elem.as<lib::model::figure::FigureElem>().alt);
+            tag->tag.attrs.placement = platform_pdf::Placement::Block;
             break;
         }
         case Kind::FigureCaption:
@@ -112,14 +121,14 @@ std::optional<Tag> group_role(Resolver& r, const Group& g) {
             break;
         case Kind::Image:
             tag = make(TagKind::Figure);
-            tag->attrs.alt = alt_text(g.kind.elem->as<lib::visualize::image::ImageElem>().alt);
-            tag->attrs.placement = platform_pdf::Placement::Block;
+            tag->tag.attrs.alt = alt_text(g.kind.elem->as<lib::visualize::image::ImageElem>().alt);
+            tag->tag.attrs.placement = platform_pdf::Placement::Block;
             break;
         case Kind::Formula: {
             const auto& eq = g.kind.elem->as<lib::math::equation::EquationElem>();
             tag = make(TagKind::Formula);
-            tag->attrs.alt = alt_text(eq.alt);
-            if (eq.block.value_or(false)) tag->attrs.placement = platform_pdf::Placement::Block;
+            tag->tag.attrs.alt = alt_text(eq.alt);
+            if (eq.block.value_or(false)) tag->tag.attrs.placement = platform_pdf::Placement::Block;
             break;
         }
         case Kind::Link:
@@ -127,7 +136,7 @@ std::optional<Tag> group_role(Resolver& r, const Group& g) {
             break;
         case Kind::CodeBlock:
             tag = make(TagKind::Code);
-            tag->attrs.placement = platform_pdf::Placement::Block;
+            tag->tag.attrs.placement = platform_pdf::Placement::Block;
             break;
         case Kind::CodeBlockLine:
         case Kind::Par:
@@ -135,8 +144,8 @@ std::optional<Tag> group_role(Resolver& r, const Group& g) {
             break;
     }
     // Inside an element with alternative text only links keep their tags.
-    if (r.alt && g.kind.kind != Kind::Link) return std::nullopt;
-    if (!tag->location && !g.span.is_detached()) tag->location = g.span.raw();
+    if (r.alt && g.kind.kind != Kind::Link) return nullptr;
+    if (!tag->tag.location && !g.span.is_detached()) tag->tag.location = g.span.raw();
     return tag;
 }
 
@@ -191,7 +200,7 @@ void resolve_node(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* par
 void resolve_group(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* parent_box, GroupId id,
                    std::vector<TagNode>& out) {
     TagTree& tree = r.tree;
-    std::optional<Tag> tag = group_role(r, tree.group(id));
+    ElementPtr tag = group_role(r, tree.group(id));
     const Group& g = tree.group(id);
     const Kind kind = g.kind.kind;
     std::optional<BBoxSlot> own_box;
@@ -207,11 +216,10 @@ void resolve_group(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* pa
     if (!tag && g.kind.lang && !parent_lang) parent_lang = g.kind.lang;
 
     const bool saved_alt = r.alt;
-    if (tag && tag->attrs.alt) r.alt = true;
-    std::vector<TagNode> nodes;
-    std::vector<TagNode>& into = tag ? nodes : out;
-    // Children may be added while resolving: iterate over a copy of the ids.
-    const std::vector<GroupChild> children = tree.group(id).children;
+    if (tag && tag->tag.attrs.alt) r.alt = true;
+    std::vector<TagNode>& into = tag ? tag->children : out;
+    // Resolution adds no groups, so the child list stays where it is.
+    const std::vector<GroupChild>& children = tree.group(id).children;
     if (kind == Kind::Artifact) {
         for (const auto& c : children) merge_bbox(tree, child_box, c);
     } else {
@@ -228,12 +236,12 @@ void resolve_group(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* pa
     }
     if (own_box && parent_box) merge_box(*parent_box, *own_box);
     if (!tag) return;
-    if (tree.group(id).weak && nodes.empty()) return;
-    if (write_lang) tag->attrs.lang = locale_text(*lang);
-    if (own_box &&
-        (tag->kind == TagKind::Formula || tag->kind == TagKind::Figure || tag->kind == TagKind::Table))
-        tag->attrs.bbox = bbox_to_writer(*own_box);
-    out.push_back(platform_pdf::tag_node(std::move(*tag), std::move(nodes)));
+    if (tree.group(id).weak && tag->children.empty()) return;
+    if (write_lang) tag->tag.attrs.lang = locale_text(*lang);
+    const TagKind k = tag->tag.kind;
+    if (own_box && (k == TagKind::Formula || k == TagKind::Figure || k == TagKind::Table))
+        tag->tag.attrs.bbox = bbox_to_writer(*own_box);
+    out.emplace_back(std::move(tag));
 }
 
 void resolve_node(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* parent_box,
@@ -249,7 +257,7 @@ void resolve_node(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* par
         std::vector<TagNode> leaves;
         for (const auto& c : run->items) leaves.push_back(platform_pdf::tag_node(c));
         if (run->attrs.decoration) {
-            Tag span = make(TagKind::Span);
+            Tag span = make_tag(TagKind::Span);
             span.attrs.decoration_type =
                 static_cast<platform_pdf::TextDecoration>(*run->attrs.decoration + 1);
             std::vector<TagNode> one;
@@ -258,12 +266,12 @@ void resolve_node(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* par
         }
         if (run->attrs.strong) {
             std::vector<TagNode> one;
-            one.push_back(platform_pdf::tag_node(make(TagKind::Strong), std::move(leaves)));
+            one.push_back(platform_pdf::tag_node(make_tag(TagKind::Strong), std::move(leaves)));
             leaves = std::move(one);
         }
         if (run->attrs.emph) {
             std::vector<TagNode> one;
-            one.push_back(platform_pdf::tag_node(make(TagKind::Em), std::move(leaves)));
+            one.push_back(platform_pdf::tag_node(make_tag(TagKind::Em), std::move(leaves)));
             leaves = std::move(one);
         }
         for (auto& n : leaves) out.push_back(std::move(n));
@@ -323,7 +331,7 @@ void finish_figures(TagTree& tree) {
 platform_pdf::TagTree resolve_tree(TagTree& tree, std::optional<Locale>& language) {
     Resolver r{tree};
     platform_pdf::TagTree out;
-    const std::vector<GroupChild> children = tree.group(0).children;
+    const std::vector<GroupChild>& children = tree.group(0).children;
     for (const auto& c : children) resolve_node(r, language, nullptr, c, out.children);
     return out;
 }

@@ -277,7 +277,7 @@ struct TagTree {
     std::vector<SplitRecord> splits;
     std::vector<ParkRecord> parks;
     IdVec<Group> groups;
-    IdVec<std::unique_ptr<platform_pdf::Tag>> tags;
+    IdVec<std::unique_ptr<platform_pdf::TagElement>> tags;
     std::vector<TableCtx> tables;
     std::vector<GridCtx> grids;
     std::vector<FigureCtx> figures;
@@ -314,19 +314,18 @@ struct TagTree {
     }
     // A tag slot holding `tag`.
     TagId push_tag(platform_pdf::Tag tag) {
-        return tags.push(std::make_unique<platform_pdf::Tag>(std::move(tag)));
+        return tags.push(std::make_unique<platform_pdf::TagElement>(platform_pdf::TagElement{std::move(tag), {}}));
     }
-    platform_pdf::Tag take_tag(TagId id) {
+    // The slot's element, taken out; resolution takes each once.
+    std::unique_ptr<platform_pdf::TagElement> take_tag(TagId id) {
         auto& slot = tags.get(id);
         if (!slot) morla_utils::panic("tag");
-        platform_pdf::Tag t = std::move(*slot);
-        slot.reset();
-        return t;
+        return std::move(slot);
     }
     const platform_pdf::Tag& peek_tag(TagId id) const {
         const auto& slot = tags.get(id);
         if (!slot) morla_utils::panic("tag");
-        return *slot;
+        return slot->tag;
     }
 };
 

@@ -62,8 +62,10 @@ PagedDocument document() {
     return doc;
 }
 
+// range(0): 0 the pass alone, 1 with the replay, 2 through finishing.
 void BM_TagTree100PagesOfTables(benchmark::State& state) {
     const PagedDocument doc = document();
+    const auto phases = state.range(0);
     morla_pdf::PdfOptions options;
     options.tagged = true;
     for (auto _ : state) {
@@ -74,6 +76,7 @@ void BM_TagTree100PagesOfTables(benchmark::State& state) {
         for (const auto& page : doc.pages)
             if (tg::build_frame(tree, page.frame).is_err()) state.SkipWithError("pass failed");
         if (tg::finish_pass(tree).is_err()) state.SkipWithError("pass unbalanced");
+        if (phases == 0) continue;
         for (const auto& page : doc.pages) {
             platform_pdf::Surface surface = writer.start_page({});
             tg::tags_page_start(tree, surface);
@@ -83,12 +86,13 @@ void BM_TagTree100PagesOfTables(benchmark::State& state) {
             tg::tags_page_end(tree, surface);
             writer.finish_page(std::move(surface));
         }
+        if (phases == 1) continue;
         auto finished = tg::finish_tags(tree);
         if (finished.is_err()) state.SkipWithError("finishing failed");
         benchmark::DoNotOptimize(finished);
     }
     state.counters["cells"] = kCols * kRows * kPages;
 }
-BENCHMARK(BM_TagTree100PagesOfTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TagTree100PagesOfTables)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
