@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "conformance.hpp"
 #include "doc_fixtures.hpp"
@@ -30,6 +31,7 @@ using namespace doc_test;
 namespace lib = morla_library;
 namespace lg = morla_library::layout::grid;
 namespace tg = morla_pdf::tags;
+namespace vz = morla_library::visualize;
 using lib::foundations::content::content_new;
 using lib::foundations::smart::Smart;
 using lib::introspection::tag::Tag;
@@ -54,12 +56,25 @@ Content marker(lib::pdf::PdfMarkerKind kind) {
     return content_new(std::move(m));
 }
 
-// A 3-column table of `rows` rows whose first row is a header.
-Content table(std::uint32_t cols, std::uint32_t rows, bool header) {
+morla_library::layout::SharedStroke stroke(vz::Color color, double width_pt) {
+    vz::Stroke s;
+    s.paint = vz::Paint(color);
+    s.thickness = morla_library::layout::Length::from_abs(pt(width_pt));
+    return morla_library::layout::SharedStroke(std::move(s));
+}
+
+// A table of `cols` x `rows` cells whose first row is a header when asked;
+// `look` gives each laid-out cell its strokes and fill.
+Content table(std::uint32_t cols, std::uint32_t rows, bool header,
+              std::function<void(std::uint32_t, std::uint32_t, lg::Cell&)> look = {}) {
     std::vector<morla_library::layout::Sizing> c(cols, morla_library::layout::Sizing::auto_()),
         r(rows, morla_library::layout::Sizing::auto_());
     std::vector<lg::GridEntry> entries;
-    for (std::uint32_t i = 0; i < cols * rows; ++i) entries.emplace_back(lg::Cell{});
+    for (std::uint32_t i = 0; i < cols * rows; ++i) {
+        lg::Cell cell;
+        if (look) look(i % cols, i / cols, cell);
+        entries.emplace_back(std::move(cell));
+    }
     std::vector<lg::Repeatable<lg::Header>> headers;
     if (header) headers.push_back({lg::Header{0, 1, 1, false}, true});
     auto grid = morla_utils::make_arc<lg::CellGrid>(
@@ -277,6 +292,70 @@ TEST(Tags, TableWithHeaderRowAndSpans) {
     EXPECT_NE(raw.find("(U1x0y0)"), std::string::npos);
     EXPECT_NE(raw.find("/ColSpan 2"), std::string::npos);
     expect_conforms(pdf, true, true);
+}
+
+// Fills a table of cells with one text each.
+void fill_table(Doc& d, Content t, std::uint32_t cols, std::uint32_t rows) {
+    const Location tl = d.open(std::move(t));
+    for (std::uint32_t y = 0; y < rows; ++y)
+        for (std::uint32_t x = 0; x < cols; ++x) {
+            const Location c = d.open(cell(x, y));
+            d.text("c");
+            d.close(c);
+        }
+    d.close(tl);
+}
+
+TEST(Tags, TableBordersAndBackgrounds) {
+    const vz::Color black = rgb(0, 0, 0), red = rgb(1, 0, 0);
+    // Every side 1 pt black: the table carries the border, cells only style.
+    {
+        Doc d;
+        fill_table(
+            d,
+            table(2, 2, false,
+                  [&](std::uint32_t, std::uint32_t, lg::Cell& c) {
+                      c.stroke = {stroke(black, 1), stroke(black, 1), stroke(black, 1), stroke(black, 1)};
+                  }),
+            2, 2);
+        const std::string raw = raw_text(export_ok(d.doc(), tagged()));
+        const auto at = raw.find("/BorderThickness");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(raw.substr(at, 59), "/BorderThickness [\n        1\n        1\n        1\n        1\n");
+        EXPECT_EQ(pdf_test::count(raw, "/BorderStyle"), 4u);
+        EXPECT_EQ(pdf_test::count(raw, "/BorderThickness"), 1u);
+        EXPECT_EQ(pdf_test::count(raw, "/BorderColor"), 1u);
+    }
+    // One cell with a red 2 pt side and a fill: only it (and the neighbour
+    // sharing the side) tell their colour and thickness.
+    {
+        Doc d;
+        fill_table(
+            d,
+            table(2, 2, false,
+                  [&](std::uint32_t x, std::uint32_t y, lg::Cell& c) {
+                      c.stroke = {stroke(black, 1), stroke(black, 1), stroke(black, 1), stroke(black, 1)};
+                      if (x == 0 && y == 0) {
+                          c.stroke.right = stroke(red, 2);
+                          c.stroke_overridden.right = true;
+                          c.fill = vz::Paint(rgb(0, 0, 1));
+                      }
+                  }),
+            2, 2);
+        const std::string raw = raw_text(export_ok(d.doc(), tagged()));
+        EXPECT_EQ(pdf_test::count(raw, "/BorderStyle"), 4u);
+        // The table's border colour, but no common thickness.
+        EXPECT_EQ(pdf_test::count(raw, "/BorderThickness"), 4u);
+        EXPECT_EQ(pdf_test::count(raw, "/BorderColor"), 3u);
+        EXPECT_EQ(pdf_test::count(raw, "/BackgroundColor"), 1u);
+    }
+    // No strokes at all: no border attributes anywhere.
+    {
+        Doc d;
+        fill_table(d, table(2, 1, false), 2, 1);
+        const std::string raw = raw_text(export_ok(d.doc(), tagged()));
+        EXPECT_EQ(pdf_test::count(raw, "/Border"), 0u);
+    }
 }
 
 TEST(Tags, TableCellsAreRecordedOnce) {

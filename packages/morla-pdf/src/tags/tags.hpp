@@ -8,6 +8,7 @@
 //
 // A broken invariant of the tree panics; the export turns that into an
 // internal error of the job.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,7 +21,9 @@
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/introspection/location.hpp"
+#include "morla_library/layout/sides.hpp"
 #include "morla_library/model/document_info.hpp"
+#include "morla_library/visualize/paint.hpp"
 #include "morla_pdf/options.hpp"
 #include "morla_syntax/span.hpp"
 #include "morla_utils/panic.hpp"
@@ -211,8 +214,18 @@ struct TableCellKind {
     friend bool operator==(const TableCellKind&, const TableCellKind&) = default;
 };
 
+// A cell side's stroke (absent: no line) and where it came from: 0 the
+// table's defaults, 1 the cell itself, 2 an explicit line of the table.
+struct SideStroke {
+    std::optional<morla_library::layout::SharedStroke> stroke;
+    std::uint8_t priority = 0;
+};
+
 struct TableCtxCell {
     TableCellKind kind;
+    // Left, top, right, bottom.
+    std::array<SideStroke, 4> sides;
+    std::optional<morla_library::visualize::Paint> fill;
     std::vector<std::string> headers;
     TagId tag = 0;
     std::uint32_t rowspan = 1, colspan = 1, x = 0, y = 0;
@@ -314,7 +327,8 @@ struct TagTree {
     }
     // A tag slot holding `tag`.
     TagId push_tag(platform_pdf::Tag tag) {
-        return tags.push(std::make_unique<platform_pdf::TagElement>(platform_pdf::TagElement{std::move(tag), {}}));
+        return tags.push(
+            std::make_unique<platform_pdf::TagElement>(platform_pdf::TagElement{std::move(tag), {}}));
     }
     // The slot's element, taken out; resolution takes each once.
     std::unique_ptr<platform_pdf::TagElement> take_tag(TagId id) {

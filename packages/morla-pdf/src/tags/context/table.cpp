@@ -5,8 +5,11 @@
 #include "morla_library/model/table.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "morla_library/layout/grid.hpp"
+#include "morla_library/visualize/color.hpp"
+#include "morla_library/visualize/stroke.hpp"
 #include "tags/tags.hpp"
 
 namespace morla_pdf::tags {
@@ -123,6 +126,21 @@ void table_ctx_insert(TableCtx& ctx, const Content& cell_elem, TagId tag, GroupI
     } else {
         c.kind = ctx.row_kinds[y];
     }
+    const lg::CellGrid& g = grid_of_table(ctx.table);
+    const std::size_t tx = g.has_gutter ? 2 * static_cast<std::size_t>(x) : x;
+    const std::size_t ty = g.has_gutter ? 2 * static_cast<std::size_t>(y) : y;
+    if (tx >= g.cols.size()) morla_utils::panic("a table cell beyond the grid's columns");
+    if (ty >= g.rows.size()) morla_utils::panic("a table cell beyond the grid's rows");
+    const lg::GridEntry* entry = g.entry_at(tx, ty);
+    const auto* laid = entry ? std::get_if<lg::Cell>(entry) : nullptr;
+    if (!laid) morla_utils::panic("the laid-out grid holds no cell at a recorded cell's position");
+    const std::optional<morla_library::layout::SharedStroke>* strokes[4] = {
+        &laid->stroke.left, &laid->stroke.top, &laid->stroke.right, &laid->stroke.bottom};
+    const bool own[4] = {laid->stroke_overridden.left, laid->stroke_overridden.top,
+                         laid->stroke_overridden.right, laid->stroke_overridden.bottom};
+    for (int i = 0; i < 4; ++i)
+        c.sides[i] = SideStroke{*strokes[i], static_cast<std::uint8_t>(own[i] ? 1 : 0)};
+    c.fill = laid->fill;
     c.tag = tag;
     c.rowspan = rowspan;
     c.colspan = colspan;
@@ -218,6 +236,177 @@ void header_pass(TableCtx& ctx, bool columns) {
     }
 }
 
+// ---- borders and backgrounds ----------------------------------------------------
+
+namespace vz = morla_library::visualize;
+using Stroke = std::optional<morla_library::layout::SharedStroke>;
+enum Side { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
+
+bool same_stroke(const Stroke& a, const Stroke& b) {
+    if (!a || !b) return !a && !b;
+    return a->ptr_eq(*b) || vz::stroke_eq(a->get(), b->get());
+}
+
+std::uint8_t channel(float v) {
+    const double c = std::clamp(static_cast<double>(v), 0.0, 1.0) * 255.0;
+    return static_cast<std::uint8_t>(std::clamp(std::round(c), 0.0, 255.0));
+}
+
+// The colour of a solid or spot paint in 8-bit sRGB; none for gradients and
+// tilings.
+std::optional<platform_pdf::Rgb8> paint_rgb(const vz::Paint& paint) {
+    const auto* color = std::get_if<vz::Color>(&paint);
+    if (!color) return std::nullopt;
+    const vz::Color rgb = vz::color_to_rgba(vz::process_equivalent(*color));
+    const auto& c = rgb.components();
+    return platform_pdf::Rgb8{channel(c[0]), channel(c[1]), channel(c[2])};
+}
+
+// Thickness in points, colour and dash of a stroke over the default
+// (black, 1 pt, solid).
+struct ResolvedSide {
+    float thickness = 1;
+    std::optional<platform_pdf::Rgb8> color = platform_pdf::Rgb8{0, 0, 0};
+    bool dashed = false;
+};
+ResolvedSide resolve_side(const morla_library::layout::SharedStroke& s) {
+    ResolvedSide r;
+    const vz::Stroke& st = s.get();
+    if (st.thickness) r.thickness = static_cast<float>(st.thickness->abs.to_raw() / 127.0);
+    if (r.thickness != r.thickness) r.thickness = 0;
+    if (st.paint) r.color = paint_rgb(*st.paint);
+    r.dashed = st.dash && *st.dash;
+    return r;
+}
+
+TableCtxCell& cell_ref(TableCtx& ctx, std::uint64_t x, std::uint64_t y) {
+    TableCtxCell* c = cell_at(ctx, y * ctx.width + x);
+    if (!c) morla_utils::panic("a table slot without its cell");
+    return *c;
+}
+
+void settle_table_borders(TableCtx& ctx) {
+    const lg::CellGrid& g = grid_of_table(ctx.table);
+    const std::uint64_t rows = ctx.slots.size() / ctx.width;
+    auto apply = [&](const lg::Line& line, bool horizontal) {
+        const std::uint64_t count = horizontal ? rows : ctx.width;
+        const std::uint64_t across = horizontal ? ctx.width : rows;
+        const std::uint64_t start = line.start;
+        const std::uint64_t end = std::min<std::uint64_t>(line.end.value_or(across), across);
+        const std::uint64_t i = line.index;
+        std::uint64_t track;
+        Side side;
+        if (i == 0) {
+            track = 0;
+            side = horizontal ? kTop : kLeft;
+        } else if (line.position == lg::LinePosition::After && i + 1 != count) {
+            track = i;
+            side = horizontal ? kTop : kLeft;
+        } else {
+            track = i - 1;
+            side = horizontal ? kBottom : kRight;
+        }
+        if (track >= count) return;
+        for (std::uint64_t k = start; k < end; ++k) {
+            TableCtxCell& c = horizontal ? cell_ref(ctx, k, track) : cell_ref(ctx, track, k);
+            c.sides[side] = SideStroke{line.stroke, 2};
+        }
+    };
+    for (const auto& list : g.hlines)
+        for (const auto& line : list) apply(line, true);
+    for (const auto& list : g.vlines)
+        for (const auto& line : list) apply(line, false);
+
+    auto share = [](TableCtxCell& first, Side a, TableCtxCell& second, Side b) {
+        if (&first == &second) return;
+        SideStroke& s1 = first.sides[a];
+        SideStroke& s2 = second.sides[b];
+        if (same_stroke(s1.stroke, s2.stroke)) return;
+        if (s1.priority > s2.priority)
+            s2.stroke = s1.stroke;
+        else
+            s1.stroke = s2.stroke;
+    };
+    if (rows > 0 && ctx.width >= 2)
+        for (std::uint64_t y = 0; y < rows; ++y)
+            for (std::uint64_t x = 0; x + 1 < ctx.width; ++x)
+                share(cell_ref(ctx, x, y), kRight, cell_ref(ctx, x + 1, y), kLeft);
+    if (rows >= 2)
+        for (std::uint64_t x = 0; x < ctx.width; ++x)
+            for (std::uint64_t y = 0; y + 1 < rows; ++y)
+                share(cell_ref(ctx, x, y), kBottom, cell_ref(ctx, x, y + 1), kTop);
+
+    // The most frequent side stroke is the table's border.
+    std::vector<std::pair<Stroke, std::size_t>> counts;
+    for (auto& slot : ctx.slots) {
+        const auto* c = std::get_if<TableCtxCell>(&slot);
+        if (!c) continue;
+        for (const auto& side : c->sides) {
+            auto it = std::find_if(counts.begin(), counts.end(),
+                                   [&](const auto& e) { return same_stroke(e.first, side.stroke); });
+            if (it == counts.end())
+                counts.emplace_back(side.stroke, 1);
+            else
+                ++it->second;
+        }
+    }
+    ctx.border_thickness_known = false;
+    ctx.border_color.reset();
+    if (counts.empty()) return;
+    const auto best = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (!best->first) return;
+    const ResolvedSide r = resolve_side(*best->first);
+    ctx.border_thickness = r.thickness;
+    ctx.border_thickness_known = counts.size() == 1;
+    ctx.border_color = r.color;
+}
+
+void cell_layout_attributes(const TableCtx& ctx, const TableCtxCell& cell,
+                            platform_pdf::TagAttributes& attrs) {
+    std::array<std::optional<ResolvedSide>, 4> sides;
+    bool any = false;
+    for (int i = 0; i < 4; ++i)
+        if (cell.sides[i].stroke) {
+            sides[i] = resolve_side(*cell.sides[i].stroke);
+            any = true;
+        }
+    // The writer's order: top, bottom, left, right.
+    static constexpr int kOrder[4] = {kTop, kBottom, kLeft, kRight};
+    if (any) {
+        platform_pdf::Sides4<platform_pdf::BorderStyle> style;
+        platform_pdf::Sides4<float> thickness;
+        bool all_default = true;
+        for (int k = 0; k < 4; ++k) {
+            const auto& s = sides[kOrder[k]];
+            style[k] = !s          ? platform_pdf::BorderStyle::None
+                       : s->dashed ? platform_pdf::BorderStyle::Dashed
+                                   : platform_pdf::BorderStyle::Solid;
+            thickness[k] = s ? s->thickness : 0;
+            if (s && s->thickness != ctx.border_thickness) all_default = false;
+        }
+        attrs.border_style = style;
+        if (!(ctx.border_thickness_known && all_default)) attrs.border_thickness = thickness;
+    }
+    // Sides without a colour take the first colour found, left, top, right,
+    // bottom.
+    std::optional<platform_pdf::Rgb8> first;
+    for (const auto& s : sides)
+        if (s && s->color && !first) first = s->color;
+    if (first) {
+        bool all_table = ctx.border_color.has_value();
+        platform_pdf::Sides4<platform_pdf::Rgb8> colors;
+        for (int k = 0; k < 4; ++k) {
+            const auto& s = sides[kOrder[k]];
+            const bool has = s && s->color;
+            colors[k] = has ? *s->color : *first;
+            if (has && ctx.border_color && !(*s->color == *ctx.border_color)) all_table = false;
+        }
+        if (!all_table) attrs.border_color = colors;
+    }
+    if (cell.fill) attrs.background_color = paint_rgb(*cell.fill);
+}
+
 platform_pdf::Tag cell_tag(TableCtx& ctx, TableCtxCell& cell) {
     platform_pdf::Tag t;
     if (cell.kind.kind == 0) {
@@ -232,6 +421,7 @@ platform_pdf::Tag cell_tag(TableCtx& ctx, TableCtxCell& cell) {
     t.attrs.headers = std::move(cell.headers);
     if (cell.rowspan != 1) t.attrs.row_span = cell.rowspan;
     if (cell.colspan != 1) t.attrs.col_span = cell.colspan;
+    cell_layout_attributes(ctx, cell, t.attrs);
     return t;
 }
 
@@ -275,6 +465,7 @@ void finish_table(TagTree& tree, TableCtx& ctx) {
 
     header_pass(ctx, true);
     header_pass(ctx, false);
+    settle_table_borders(ctx);
 
     GroupId row_group = kNone;
     std::uint8_t group_kind = 255;
