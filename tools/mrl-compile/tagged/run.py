@@ -7,15 +7,18 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-STANDARDS = [["--tagged"], ["--pdf-standard", "a-2b"], ["--pdf-standard", "ua-1"],
-             ["--pdf-standard", "ua-1", "--pdf-standard", "a-2b"]]
+# Flags of mrl-compile and the claims the checker then reads back.
+STANDARDS = [(["--tagged"], ["--tagged"]),
+             (["--pdf-standard", "a-2b"], ["--pdfa2b", "--tagged"]),
+             (["--pdf-standard", "ua-1"], ["--ua1"]),
+             (["--pdf-standard", "ua-1", "--pdf-standard", "a-2b"], ["--ua1", "--pdfa2b"])]
 EXPECTED_ERRORS = {
     "skipped.mrl": "PDF/UA-1 error: skipped from heading level 1 to 3",
 }
 
 
 def main():
-    compiler = sys.argv[1]
+    compiler, checker = sys.argv[1], sys.argv[2]
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "out.pdf")
@@ -30,7 +33,7 @@ def main():
                     failures.append(f"{name}: expected the error, got {r.returncode}: {text}")
                 continue
             golden = open(os.path.join(HERE, name[:-4] + ".struct.txt")).read()
-            for flags in STANDARDS:
+            for flags, claims in STANDARDS:
                 r = subprocess.run([compiler, *flags, src, out], capture_output=True, text=True)
                 if r.returncode != 0 or r.stderr:
                     failures.append(f"{name} {flags}: {r.stderr}")
@@ -38,6 +41,9 @@ def main():
                 check = subprocess.run(["qpdf", "--check", out], capture_output=True, text=True)
                 if check.returncode != 0:
                     failures.append(f"{name} {flags}: qpdf: {check.stdout}")
+                checked = subprocess.run([checker, out, *claims], capture_output=True, text=True)
+                if checked.returncode != 0:
+                    failures.append(f"{name} {flags}: checker: {checked.stdout}{checked.stderr}")
                 tree = subprocess.run(["pdfinfo", "-struct-text", out], capture_output=True, text=True).stdout
                 if tree != golden:
                     failures.append(f"{name} {flags}: structure tree differs:\n{tree}")
