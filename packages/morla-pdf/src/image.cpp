@@ -211,16 +211,16 @@ SourceResult<void> handle_image(ExportContext& ctx, FrameContext& fc, const vi::
     auto [t, drawn] = exif_orientation_transform(orientation, size);
     const float dw = to_pt(drawn.x), dh = to_pt(drawn.y);
     if (!std::isfinite(dw) || !std::isfinite(dh) || dw <= 0 || dh <= 0) return {};
-    std::optional<platform_pdf::ContentId> marked;
+    std::optional<tags::OpenContent> marked;
     if (!ctx.in_tiling) {
-        marked = tags::begin_content(ctx.tags, surface, std::nullopt, false);
+        marked = tags::begin_content(ctx.tags, surface, std::nullopt, std::nullopt);
         if (fc.page_index)
             tags::extend_bboxes(ctx.tags, *fc.page_index, transformed_bounds(fc.top().transform, size));
     }
     surface.push_transform(writer_transform(t));
     surface.draw_image(wi.image, dw, dh);
     surface.pop();
-    tags::end_content(ctx.tags, surface, marked, false);
+    tags::end_content(ctx.tags, surface, std::move(marked));
     return {};
 }
 

@@ -73,11 +73,11 @@ SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::fr
                           g.range.first, g.range.second});
     const float size = to_pt(text.size);
 
-    std::optional<platform_pdf::ContentId> marked;
+    std::optional<tags::OpenContent> marked;
     if (!ctx.in_tiling) {
         tags::Locale lang{std::string(text.lang.as_str()), std::nullopt};
         if (text.region) lang.region = std::string(text.region->as_str());
-        marked = tags::begin_content(ctx.tags, surface, lang, true);
+        marked = tags::begin_content(ctx.tags, surface, lang, text.size.to_raw());
         if (fc.page_index && !text.glyphs.empty()) {
             double width = 0;
             for (const auto& g : text.glyphs) width += g.x_advance.get();
@@ -109,7 +109,7 @@ SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::fr
         }
     }
     surface.pop();
-    tags::end_content(ctx.tags, surface, marked, true);
+    tags::end_content(ctx.tags, surface, std::move(marked));
     return {};
 }
 

@@ -22,6 +22,8 @@
 #include "morla_library/model/table.hpp"
 #include "morla_library/pdf/pdf.hpp"
 #include "morla_library/text/deco.hpp"
+#include "morla_library/text/highlight.hpp"
+#include "morla_library/text/shift.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/image_elem.hpp"
 
@@ -250,6 +252,43 @@ TEST(Tags, LanguagesAreWrittenWhereTheyDiffer) {
     EXPECT_NE(raw.find("/Lang (de)"), std::string::npos);
     EXPECT_GE(pdf_test::count(raw, "(de)"), 1u);
     EXPECT_EQ(pdf_test::count(raw, "(en)"), 1u);
+}
+
+TEST(Tags, TextAttributesOfRuns) {
+    Doc d;
+    const Location p = d.open(content_new(lib::model::par::ParElem{}));
+    const Location s = d.open(content_new(lib::model::strong::StrongElem{}));
+    const Location e = d.open(content_new(lib::model::emph::EmphElem{}));
+    const Location u = d.open(content_new(lib::text::deco::UnderlineElem{}));
+    d.text("all three");
+    d.close(u);
+    d.close(e);
+    d.close(s);
+    const Location sup = d.open(content_new(lib::text::SuperElem{}));
+    d.text("2");
+    d.close(sup);
+    const Location h = d.open(content_new(lib::text::HighlightElem{}));
+    d.text("marked");
+    d.close(h);
+    d.close(p);
+    const std::string pdf = export_ok(d.doc(), tagged(true));
+    expect_golden("text-attributes", struct_text(pdf));
+    const std::string raw = raw_text(pdf);
+    EXPECT_NE(raw.find("/TextDecorationType /Underline"), std::string::npos);
+    EXPECT_NE(raw.find("/BaselineShift 5"), std::string::npos);
+    EXPECT_NE(raw.find("/LineHeight 6"), std::string::npos);
+    EXPECT_NE(raw.find("/BackgroundColor"), std::string::npos);
+    expect_conforms(pdf, true, false);
+    // Two decorations on one run are refused under PDF/UA-1.
+    Doc two;
+    const Location a = two.open(content_new(lib::text::deco::UnderlineElem{}));
+    const Location b = two.open(content_new(lib::text::deco::StrikeElem{}));
+    two.text("both");
+    two.close(b);
+    two.close(a);
+    EXPECT_EQ(messages(morla_pdf::export_document(two.doc(), tagged(true))),
+              std::vector<std::string>{"PDF/UA-1 error: cannot combine underline, overline, or strike"});
+    EXPECT_TRUE(morla_pdf::export_document(two.doc(), tagged()).is_ok());
 }
 
 TEST(Tags, ListItemsFromLabelsAndBodies) {

@@ -256,10 +256,19 @@ void resolve_node(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* par
     } else if (const auto* run = std::get_if<TextRun>(&child)) {
         std::vector<TagNode> leaves;
         for (const auto& c : run->items) leaves.push_back(platform_pdf::tag_node(c));
-        if (run->attrs.decoration) {
+        const TextAttrs& a = run->attrs;
+        if (a.baseline_shift || a.highlight || a.decoration) {
             Tag span = make_tag(TagKind::Span);
-            span.attrs.decoration_type =
-                static_cast<platform_pdf::TextDecoration>(*run->attrs.decoration + 1);
+            if (a.baseline_shift) {
+                span.attrs.line_height = a.line_height;
+                span.attrs.baseline_shift = a.baseline_shift;
+            }
+            span.attrs.background_color = a.highlight;
+            if (a.decoration) {
+                span.attrs.decoration_type = static_cast<platform_pdf::TextDecoration>(*a.decoration + 1);
+                span.attrs.decoration_color = a.decoration_color;
+                span.attrs.decoration_thickness = a.decoration_thickness;
+            }
             std::vector<TagNode> one;
             one.push_back(platform_pdf::tag_node(std::move(span), std::move(leaves)));
             leaves = std::move(one);

@@ -144,8 +144,14 @@ struct AnnotationChild {
 struct TextAttrs {
     bool strong = false;
     bool emph = false;
+    // Super- and subscripts, in points.
+    std::optional<float> baseline_shift;
+    std::optional<float> line_height;
+    std::optional<platform_pdf::Rgb8> highlight;
     std::optional<std::uint8_t> decoration;  // 0 underline, 1 overline, 2 strike
-    bool any() const noexcept { return strong || emph || decoration; }
+    std::optional<platform_pdf::Rgb8> decoration_color;
+    std::optional<float> decoration_thickness;
+    bool any() const noexcept { return strong || emph || baseline_shift || highlight || decoration; }
     friend bool operator==(const TextAttrs&, const TextAttrs&) = default;
 };
 struct TextRun {
@@ -277,7 +283,8 @@ struct SurfaceTagState {
     // The group whose artifact section is open, if any.
     std::optional<GroupId> artifact_open;
     std::vector<std::uint32_t> bboxes;
-    TextAttrs attrs;
+    // The text-attribute groups around the content, innermost first.
+    std::vector<GroupId> attr_groups;
     bool in_artifact = false;
     // The group that receives the content, and the one whose language it
     // takes.
@@ -399,10 +406,16 @@ void tags_page_end(TagTree& tree, platform_pdf::Surface& surface);
 void tags_advance(TagTree& tree, platform_pdf::Surface& surface, bool leaving_logical_child = false);
 // Text and images: a marked span in the current group (none inside an
 // artifact) with the run's language; `end_content` closes it.
-std::optional<platform_pdf::ContentId> begin_content(TagTree& tree, platform_pdf::Surface& surface,
-                                                     const std::optional<Locale>& lang, bool text);
-void end_content(TagTree& tree, platform_pdf::Surface& surface, std::optional<platform_pdf::ContentId> id,
-                 bool text);
+// `text_size` is the run's size (raw units) for text, none for images.
+struct OpenContent {
+    platform_pdf::ContentId id;
+    TextAttrs attrs;
+};
+std::optional<OpenContent> begin_content(TagTree& tree, platform_pdf::Surface& surface,
+                                         const std::optional<Locale>& lang, std::optional<double> text_size);
+void end_content(TagTree& tree, platform_pdf::Surface& surface, std::optional<OpenContent> content);
+// A solid or spot colour in 8-bit sRGB; none for gradients and tilings.
+std::optional<platform_pdf::Rgb8> paint_rgb(const morla_library::visualize::Paint& paint);
 // Shapes are artifacts of layout unless already inside one.
 bool begin_shape_artifact(TagTree& tree, platform_pdf::Surface& surface, ArtifactType type,
                           std::optional<platform_pdf::Rect> page_box);

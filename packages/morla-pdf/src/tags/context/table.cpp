@@ -72,6 +72,19 @@ void place_cell(std::vector<Slot>& slots, std::uint64_t width, std::uint32_t x, 
 
 }  // namespace
 
+std::optional<platform_pdf::Rgb8> paint_rgb(const morla_library::visualize::Paint& paint) {
+    namespace vz = morla_library::visualize;
+    const auto* color = std::get_if<vz::Color>(&paint);
+    if (!color) return std::nullopt;
+    const vz::Color rgb = vz::color_to_rgba(vz::process_equivalent(*color));
+    const auto& c = rgb.components();
+    auto channel = [](float v) {
+        const double x = std::clamp(static_cast<double>(v), 0.0, 1.0) * 255.0;
+        return static_cast<std::uint8_t>(std::clamp(std::round(x), 0.0, 255.0));
+    };
+    return platform_pdf::Rgb8{channel(c[0]), channel(c[1]), channel(c[2])};
+}
+
 std::string table_cell_id(std::uint32_t table_index, std::uint32_t x, std::uint32_t y) {
     std::string id = "U";
     id += std::to_string(static_cast<std::uint64_t>(table_index) + 1);
@@ -245,21 +258,6 @@ enum Side { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
 bool same_stroke(const Stroke& a, const Stroke& b) {
     if (!a || !b) return !a && !b;
     return a->ptr_eq(*b) || vz::stroke_eq(a->get(), b->get());
-}
-
-std::uint8_t channel(float v) {
-    const double c = std::clamp(static_cast<double>(v), 0.0, 1.0) * 255.0;
-    return static_cast<std::uint8_t>(std::clamp(std::round(c), 0.0, 255.0));
-}
-
-// The colour of a solid or spot paint in 8-bit sRGB; none for gradients and
-// tilings.
-std::optional<platform_pdf::Rgb8> paint_rgb(const vz::Paint& paint) {
-    const auto* color = std::get_if<vz::Color>(&paint);
-    if (!color) return std::nullopt;
-    const vz::Color rgb = vz::color_to_rgba(vz::process_equivalent(*color));
-    const auto& c = rgb.components();
-    return platform_pdf::Rgb8{channel(c[0]), channel(c[1]), channel(c[2])};
 }
 
 // Thickness in points, colour and dash of a stroke over the default

@@ -2,8 +2,13 @@
 // at the same events as the pass, leaves groups for good (attaching them to
 // the structure) and keeps the state content needs: the open artifact, the
 // boxes to widen, the text attributes and the language.
+#include <cmath>
+
 #include "context.hpp"
 #include "morla_library/model/outline.hpp"
+#include "morla_library/text/deco.hpp"
+#include "morla_library/text/highlight.hpp"
+#include "morla_library/text/shift.hpp"
 #include "tags/tags.hpp"
 
 namespace morla_pdf::tags {
@@ -33,7 +38,7 @@ void append(TagTree& tree, GroupId parent, GroupId child) {
 void sync_state(TagTree& tree, platform_pdf::Surface& surface) {
     SurfaceTagState& s = tree.surface;
     s.bboxes.clear();
-    s.attrs = {};
+    s.attr_groups.clear();
     s.target = tree.current;
     s.lang_group = kNone;
     std::optional<GroupId> artifact;
@@ -44,9 +49,8 @@ void sync_state(TagTree& tree, platform_pdf::Surface& surface) {
         if (k == Kind::Artifact) artifact = g;
         if (has_bbox(k)) s.bboxes.push_back(grp.kind.bbox);
         if (k == Kind::TextAttr) {
+            s.attr_groups.push_back(g);
             const std::uint8_t a = grp.kind.byte;
-            if (a == 0) s.attrs.strong = true;
-            if (a == 1) s.attrs.emph = true;
             if (a >= 5) {
                 const std::uint8_t d = static_cast<std::uint8_t>(a - 5);
                 if (deco && *deco != d && tree.standards.ua1) {
@@ -64,7 +68,6 @@ void sync_state(TagTree& tree, platform_pdf::Surface& surface) {
         g = grp.parent;
     }
     if (s.lang_group == kNone) s.lang_group = tree.current;
-    s.attrs.decoration = deco;
     s.in_artifact = artifact.has_value();
     if (s.artifact_open != artifact) {
         if (s.artifact_open) surface.end_marked();
@@ -266,8 +269,85 @@ void tags_advance(TagTree& tree, platform_pdf::Surface& surface, bool leaving_lo
     sync_state(tree, surface);
 }
 
-std::optional<platform_pdf::ContentId> begin_content(TagTree& tree, platform_pdf::Surface& surface,
-                                                     const std::optional<Locale>& lang, bool) {
+namespace {
+
+float points(double raw) {
+    const double v = raw / 127.0;
+    return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+}
+
+double length_raw(const morla_library::layout::Length& l, double size) {
+    const double v = l.abs.to_raw() + l.em.get() * size;
+    return std::isfinite(v) ? v : 0.0;
+}
+
+// The attributes of a run of `size` from the text-attribute groups around
+// it: only the innermost script and highlight count.
+TextAttrs text_attrs(const TagTree& tree, double size) {
+    namespace txt = morla_library::text;
+    TextAttrs attrs;
+    bool script = false, highlight = false;
+    for (GroupId g : tree.surface.attr_groups) {
+        const GroupKind& k = tree.group(g).kind;
+        switch (static_cast<TextAttrKind>(k.byte)) {
+            case TextAttrKind::Strong:
+                attrs.strong = true;
+                break;
+            case TextAttrKind::Emph:
+                attrs.emph = true;
+                break;
+            case TextAttrKind::Super:
+            case TextAttrKind::Sub: {
+                if (script || !k.elem) break;
+                script = true;
+                const bool super = k.byte == static_cast<std::uint8_t>(TextAttrKind::Super);
+                const auto& baseline =
+                    super ? k.elem->as<txt::SuperElem>().baseline : k.elem->as<txt::SubElem>().baseline;
+                const auto& own = super ? k.elem->as<txt::SuperElem>().size : k.elem->as<txt::SubElem>().size;
+                attrs.baseline_shift = baseline && baseline->is_custom()
+                                           ? points(-length_raw(baseline->get(), size))
+                                           : points((super ? 0.5 : -0.2) * size);
+                attrs.line_height =
+                    own && own->is_custom() ? points(length_raw(own->get(), size)) : points(0.6 * size);
+                break;
+            }
+            case TextAttrKind::Highlight: {
+                if (highlight || !k.elem) break;
+                highlight = true;
+                const auto& fill = k.elem->as<txt::HighlightElem>().fill;
+                if (!fill)
+                    attrs.highlight = paint_rgb(txt::highlight_default_fill());
+                else if (*fill)
+                    attrs.highlight = paint_rgb(**fill);
+                break;
+            }
+            case TextAttrKind::Underline:
+            case TextAttrKind::Overline:
+            case TextAttrKind::Strike: {
+                // The first decoration met for the run stays.
+                if (attrs.decoration) break;
+                attrs.decoration = static_cast<std::uint8_t>(k.byte - 5);
+                if (!k.elem) break;
+                const std::optional<txt::deco::SmartStroke>* stroke =
+                    k.byte == 5   ? &k.elem->as<txt::deco::UnderlineElem>().stroke
+                    : k.byte == 6 ? &k.elem->as<txt::deco::OverlineElem>().stroke
+                                  : &k.elem->as<txt::deco::StrikeElem>().stroke;
+                if (*stroke && (*stroke)->is_custom()) {
+                    const auto& st = (*stroke)->get();
+                    if (st.paint) attrs.decoration_color = paint_rgb(*st.paint);
+                    if (st.thickness) attrs.decoration_thickness = points(length_raw(*st.thickness, size));
+                }
+                break;
+            }
+        }
+    }
+    return attrs;
+}
+
+}  // namespace
+
+std::optional<OpenContent> begin_content(TagTree& tree, platform_pdf::Surface& surface,
+                                         const std::optional<Locale>& lang, std::optional<double> text_size) {
     if (!tree.tagged || tree.surface.in_artifact) return std::nullopt;
     platform_pdf::SpanProperties props;
     if (lang) {
@@ -277,14 +357,15 @@ std::optional<platform_pdf::ContentId> begin_content(TagTree& tree, platform_pdf
         else if (!(*g.kind.lang == *lang))
             props.lang = lang->region ? lang->lang + "-" + *lang->region : lang->lang;
     }
-    return surface.begin_span(props);
+    OpenContent open{surface.begin_span(props), {}};
+    if (text_size && !tree.surface.attr_groups.empty()) open.attrs = text_attrs(tree, *text_size);
+    return open;
 }
 
-void end_content(TagTree& tree, platform_pdf::Surface& surface, std::optional<platform_pdf::ContentId> id,
-                 bool text) {
-    if (!id) return;
+void end_content(TagTree& tree, platform_pdf::Surface& surface, std::optional<OpenContent> content) {
+    if (!content) return;
     surface.end_marked();
-    push_content(tree.group(tree.surface.target).children, text ? tree.surface.attrs : TextAttrs{}, *id);
+    push_content(tree.group(tree.surface.target).children, content->attrs, content->id);
 }
 
 bool begin_shape_artifact(TagTree& tree, platform_pdf::Surface& surface, ArtifactType type,
