@@ -397,6 +397,35 @@ TEST(Tags, TableBordersAndBackgrounds) {
     }
 }
 
+// A figure around a table: its captions go into the table, where one passes
+// and a second is refused under PDF/UA-1.
+TEST(Tags, CaptionedTables) {
+    for (int captions : {1, 2}) {
+        Doc d;
+        const Location fig = d.open(content_new(lib::model::figure::FigureElem{}));
+        fill_table(d, table(1, 1, false), 1, 1);
+        for (int i = 0; i < captions; ++i) {
+            const Location cap = d.open(content_new(lib::model::figure::FigureCaption{}));
+            d.text("Table 1: numbers");
+            d.close(cap);
+        }
+        d.close(fig);
+        auto r = morla_pdf::export_document(d.doc(), tagged(true, true));
+        if (captions == 1) {
+            ASSERT_TRUE(r.is_ok()) << messages(r)[0];
+            expect_golden("captioned-table", struct_text(r.value()));
+            expect_conforms(r.value(), true, true);
+        } else {
+            const auto m = messages(r);
+            ASSERT_EQ(m.size(), 2u);
+            EXPECT_EQ(
+                m[0],
+                "PDF/A-2b, PDF/UA-1 error: invalid table (Table) structure | table (Table) may not contain "
+                "multiple caption (Caption) tags | avoid manually calling `figure.caption`");
+        }
+    }
+}
+
 TEST(Tags, TableCellsAreRecordedOnce) {
     Doc d;
     const Location t = d.open(table(1, 1, false));
