@@ -241,11 +241,16 @@ struct Spanned {
     std::uint64_t index;
 };
 struct Missing {};
-using TableSlot = std::variant<Missing, TableCtxCell, Spanned>;
+// A slot holding a cell names it in `TableCtx::cells`.
+struct CellRef {
+    std::uint32_t index;
+};
+using TableSlot = std::variant<Missing, CellRef, Spanned>;
 
 struct TableCtx {
     std::vector<TableCellKind> row_kinds;
     std::vector<TableSlot> slots;
+    std::vector<TableCtxCell> cells;
     std::uint64_t width = 0;
     bool border_thickness_known = false;
     float border_thickness = 0;
@@ -308,7 +313,10 @@ struct TagTree {
     PdfStandards standards;
     bool tagged = false;
     LocationMap<std::vector<GroupId>> logical_children;
-    // The first group opened for a location, and whether a second was.
+    // Every located group in opening order; after the pass, for the
+    // locations that have logical children, the first group opened for it
+    // and whether a second was.
+    std::vector<std::pair<morla_utils::Hash128, GroupId>> located;
     LocationMap<std::pair<GroupId, bool>> by_location;
     LocationMap<std::vector<StackEntry>> parked;
     morla_library::diag::DiagnosticList diagnostics;
@@ -333,6 +341,7 @@ struct TagTree {
         return static_cast<std::uint32_t>(bboxes.size() - 1);
     }
     // A tag slot holding `tag`.
+    TagId push_element(std::unique_ptr<platform_pdf::TagElement> e) { return tags.push(std::move(e)); }
     TagId push_tag(platform_pdf::Tag tag) {
         return tags.push(
             std::make_unique<platform_pdf::TagElement>(platform_pdf::TagElement{std::move(tag), {}}));

@@ -161,7 +161,10 @@ void table_ctx_insert(TableCtx& ctx, const Content& cell_elem, TagId tag, GroupI
     c.y = y;
     c.group = group;
     if (x >= ctx.width) morla_utils::panic("a table cell beyond the table's columns");
-    place_cell(ctx.slots, ctx.width, x, y, colspan, rowspan, std::move(c));
+    if (ctx.cells.size() >= 0xFFFFFFFFu) morla_utils::panic("too many table cells");
+    place_cell(ctx.slots, ctx.width, x, y, colspan, rowspan,
+               CellRef{static_cast<std::uint32_t>(ctx.cells.size())});
+    ctx.cells.push_back(std::move(c));
 }
 
 GridCtx grid_ctx_new(GroupId group, const Content& grid) {
@@ -194,7 +197,8 @@ struct HeaderGroup {
 TableCtxCell* cell_at(TableCtx& ctx, std::uint64_t index) {
     TableSlot* s = &ctx.slots[index];
     if (auto* sp = std::get_if<Spanned>(s)) s = &ctx.slots.at(sp->index);
-    return std::get_if<TableCtxCell>(s);
+    const auto* ref = std::get_if<CellRef>(s);
+    return ref ? &ctx.cells.at(ref->index) : nullptr;
 }
 
 void receive(TableCtxCell& cell, const std::vector<std::string>& ids) {
@@ -337,8 +341,9 @@ void settle_table_borders(TableCtx& ctx) {
     // The most frequent side stroke is the table's border.
     std::vector<std::pair<Stroke, std::size_t>> counts;
     for (auto& slot : ctx.slots) {
-        const auto* c = std::get_if<TableCtxCell>(&slot);
-        if (!c) continue;
+        const auto* ref = std::get_if<CellRef>(&slot);
+        if (!ref) continue;
+        const TableCtxCell* c = &ctx.cells[ref->index];
         for (const auto& side : c->sides) {
             auto it = std::find_if(counts.begin(), counts.end(),
                                    [&](const auto& e) { return same_stroke(e.first, side.stroke); });
@@ -405,8 +410,7 @@ void cell_layout_attributes(const TableCtx& ctx, const TableCtxCell& cell,
     if (cell.fill) attrs.background_color = paint_rgb(*cell.fill);
 }
 
-platform_pdf::Tag cell_tag(TableCtx& ctx, TableCtxCell& cell) {
-    platform_pdf::Tag t;
+void cell_tag(TableCtx& ctx, TableCtxCell& cell, platform_pdf::Tag& t) {
     if (cell.kind.kind == 0) {
         t.kind = TagKind::TH;
         t.id = table_cell_id(ctx.table_index, cell.x, cell.y);
@@ -420,7 +424,6 @@ platform_pdf::Tag cell_tag(TableCtx& ctx, TableCtxCell& cell) {
     if (cell.rowspan != 1) t.attrs.row_span = cell.rowspan;
     if (cell.colspan != 1) t.attrs.col_span = cell.colspan;
     cell_layout_attributes(ctx, cell, t.attrs);
-    return t;
 }
 
 }  // namespace
@@ -431,7 +434,8 @@ void finish_table(TagTree& tree, TableCtx& ctx) {
                                        [](const TableSlot& s) { return std::holds_alternative<Missing>(s); });
     if (!complete) {
         for (auto& s : ctx.slots)
-            if (auto* c = std::get_if<TableCtxCell>(&s)) push_child(tree, ctx.group, c->group);
+            if (auto* ref = std::get_if<CellRef>(&s))
+                push_child(tree, ctx.group, ctx.cells[ref->index].group);
         return;
     }
     const std::uint64_t rows = ctx.slots.size() / ctx.width;
@@ -483,12 +487,14 @@ void finish_table(TagTree& tree, TableCtx& ctx) {
         }
         const GroupId tr = push_tagged_group(tree, into, TagKind::TR);
         for (std::uint64_t x = 0; x < ctx.width; ++x) {
-            auto* cell = std::get_if<TableCtxCell>(&ctx.slots[y * ctx.width + x]);
-            if (!cell) continue;
-            platform_pdf::Tag t = cell_tag(ctx, *cell);
+            const auto* ref = std::get_if<CellRef>(&ctx.slots[y * ctx.width + x]);
+            if (!ref) continue;
+            TableCtxCell* cell = &ctx.cells[ref->index];
+            auto e = std::make_unique<platform_pdf::TagElement>();
+            cell_tag(ctx, *cell, e->tag);
             Group& cg = tree.group(cell->group);
-            if (!cg.span.is_detached()) t.location = cg.span.raw();
-            cg.kind.index = tree.push_tag(std::move(t));
+            if (!cg.span.is_detached()) e->tag.location = cg.span.raw();
+            cg.kind.index = tree.push_element(std::move(e));
             tree.group(cell->group).parent = tr;
             push_child(tree, tr, cell->group);
         }

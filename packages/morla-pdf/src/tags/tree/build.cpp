@@ -92,8 +92,7 @@ GroupId push_group(TagTree& tree, const Content& elem, GroupKind kind, bool weak
 // second one marks the location ambiguous.
 GroupId push_located_group(TagTree& tree, const Content& elem, GroupKind kind) {
     const GroupId id = push_group(tree, elem, std::move(kind));
-    auto [it, fresh] = tree.by_location.try_emplace(elem.location()->hash(), id, false);
-    if (!fresh) it->second.second = true;
+    tree.located.emplace_back(elem.location()->hash(), id);
     return id;
 }
 
@@ -491,6 +490,13 @@ SourceResult<void> finish_pass(TagTree& tree) {
     }
     if (!tree.parked.empty() || tree.last() != tree.sequence.front())
         return morla_utils::err(MORLA_PDF_INTERNAL("tags weren't properly closed"));
+    // The registry of the locations that logical children name: the first
+    // group opened for each, and whether there was a second.
+    for (const auto& [key, id] : tree.located) {
+        if (!tree.logical_children.count(key)) continue;
+        auto [it, fresh] = tree.by_location.try_emplace(key, id, false);
+        if (!fresh) it->second.second = true;
+    }
     for (auto& [key, children] : tree.logical_children) {
         auto it = tree.by_location.find(key);
         if (it == tree.by_location.end()) return morla_utils::err(MORLA_PDF_INTERNAL("parent group"));
