@@ -12,7 +12,7 @@ TagTree::TagTree(const morla_library::model::DocumentInfo& info, const PdfOption
     : standards(options.standards), tagged(options.tagged) {
     Group root;
     root.kind.kind = Kind::Root;
-    root.kind.lang = info.locale;
+    if (info.locale) root.kind.lang = intern_locale(*info.locale);
     groups.push(std::move(root));
 }
 
@@ -79,7 +79,7 @@ GroupId duplicate_group(TagTree& tree, GroupId group, GroupId parent) {
             morla_utils::panic("a group of this kind cannot be split");
     }
     GroupKind k = g.kind;
-    k.lang.reset();
+    k.lang = kNone;
     if (k.kind == Kind::Standard) k.index = tree.push_tag(tree.peek_tag(k.index));
     const morla_syntax::Span span = g.span;
     return push_group_raw(tree, std::move(k), span, parent, true);

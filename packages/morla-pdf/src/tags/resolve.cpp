@@ -194,10 +194,10 @@ std::optional<platform_pdf::TagBBox> bbox_to_writer(const BBoxSlot& b) {
 
 std::string locale_text(const Locale& l) { return l.region ? l.lang + "-" + *l.region : l.lang; }
 
-void resolve_node(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* parent_box,
-                  const GroupChild& child, std::vector<TagNode>& out);
+void resolve_node(Resolver& r, std::uint32_t& parent_lang, BBoxSlot* parent_box, const GroupChild& child,
+                  std::vector<TagNode>& out);
 
-void resolve_group(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* parent_box, GroupId id,
+void resolve_group(Resolver& r, std::uint32_t& parent_lang, BBoxSlot* parent_box, GroupId id,
                    std::vector<TagNode>& out) {
     TagTree& tree = r.tree;
     ElementPtr tag = group_role(r, tree.group(id));
@@ -211,9 +211,9 @@ void resolve_group(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* pa
 
     // The group's language: its content's first, else the first its
     // children bring; untagged groups speak through their parent.
-    std::optional<Locale> lang = tag ? g.kind.lang : std::nullopt;
-    std::optional<Locale>& child_lang = tag ? lang : parent_lang;
-    if (!tag && g.kind.lang && !parent_lang) parent_lang = g.kind.lang;
+    std::uint32_t lang = tag ? g.kind.lang : kNone;
+    std::uint32_t& child_lang = tag ? lang : parent_lang;
+    if (!tag && g.kind.lang != kNone && parent_lang == kNone) parent_lang = g.kind.lang;
 
     const bool saved_alt = r.alt;
     if (tag && tag->tag.attrs.alt) r.alt = true;
@@ -228,24 +228,24 @@ void resolve_group(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* pa
     r.alt = saved_alt;
 
     bool write_lang = false;
-    if (tag && lang) {
-        if (!parent_lang)
+    if (tag && lang != kNone) {
+        if (parent_lang == kNone)
             parent_lang = lang;
-        else if (!(*parent_lang == *lang))
+        else if (parent_lang != lang)
             write_lang = true;
     }
     if (own_box && parent_box) merge_box(*parent_box, *own_box);
     if (!tag) return;
     if (tree.group(id).weak && tag->children.empty()) return;
-    if (write_lang) tag->tag.attrs.lang = locale_text(*lang);
+    if (write_lang) tag->tag.attrs.lang = locale_text(tree.locales.at(lang));
     const TagKind k = tag->tag.kind;
     if (own_box && (k == TagKind::Formula || k == TagKind::Figure || k == TagKind::Table))
         tag->tag.attrs.bbox = bbox_to_writer(*own_box);
     out.emplace_back(std::move(tag));
 }
 
-void resolve_node(Resolver& r, std::optional<Locale>& parent_lang, BBoxSlot* parent_box,
-                  const GroupChild& child, std::vector<TagNode>& out) {
+void resolve_node(Resolver& r, std::uint32_t& parent_lang, BBoxSlot* parent_box, const GroupChild& child,
+                  std::vector<TagNode>& out) {
     if (const auto* id = std::get_if<platform_pdf::ContentId>(&child)) {
         out.push_back(platform_pdf::tag_node(*id));
     } else if (const auto* a = std::get_if<AnnotationChild>(&child)) {
@@ -340,8 +340,11 @@ void finish_figures(TagTree& tree) {
 platform_pdf::TagTree resolve_tree(TagTree& tree, std::optional<Locale>& language) {
     Resolver r{tree};
     platform_pdf::TagTree out;
+    std::uint32_t lang = tree.group(0).kind.lang;
     const std::vector<GroupChild>& children = tree.group(0).children;
-    for (const auto& c : children) resolve_node(r, language, nullptr, c, out.children);
+    for (const auto& c : children) resolve_node(r, lang, nullptr, c, out.children);
+    language.reset();
+    if (lang != kNone) language = tree.locales.at(lang);
     return out;
 }
 
@@ -350,7 +353,7 @@ morla_library::diag::SourceResult<FinishedTags> finish_tags(TagTree& tree) {
         tree.park_cursor != tree.parks.size())
         return morla_utils::err(MORLA_PDF_INTERNAL("tree traversal didn't complete properly"));
     FinishedTags done;
-    done.language = tree.group(0).kind.lang;
+    if (tree.group(0).kind.lang != kNone) done.language = tree.locales.at(tree.group(0).kind.lang);
     if (!tree.tagged) return done;
     finish_figures(tree);
     for (TableCtx& t : tree.tables) finish_table(tree, t);

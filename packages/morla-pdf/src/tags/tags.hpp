@@ -130,8 +130,9 @@ struct GroupKind {
     // A logical child's parent group; a term body's remembered label.
     std::uint32_t link = kNone;
     std::optional<Content> elem;
-    // The language of the group's content, from its first text run.
-    std::optional<Locale> lang;
+    // The language of the group's content, from its first text run: an
+    // index into `TagTree::locales`, or kNone.
+    std::uint32_t lang = kNone;
 };
 
 struct ChildGroup {
@@ -322,6 +323,9 @@ struct TagTree {
     morla_library::diag::DiagnosticList diagnostics;
     // Annotations placed during page conversion, taken once by resolution.
     std::vector<std::optional<platform_pdf::AnnotationId>> annotations;
+    // The languages met, each once; groups name them by index.
+    std::vector<Locale> locales;
+    std::unordered_map<std::string, std::uint32_t> locale_ids;
 
     // Page conversion's replay.
     std::size_t cursor = 0, split_cursor = 0, park_cursor = 0;
@@ -330,6 +334,12 @@ struct TagTree {
 
     TagTree(const morla_library::model::DocumentInfo& info, const PdfOptions& options);
 
+    std::uint32_t intern_locale(const Locale& l) {
+        std::string key = l.region ? l.lang + "-" + *l.region : l.lang;
+        auto [it, fresh] = locale_ids.try_emplace(std::move(key), static_cast<std::uint32_t>(locales.size()));
+        if (fresh) locales.push_back(l);
+        return it->second;
+    }
     Group& group(GroupId id) { return groups.get(id); }
     const Group& group(GroupId id) const { return groups.get(id); }
     GroupId last() const {

@@ -351,10 +351,11 @@ std::optional<OpenContent> begin_content(TagTree& tree, platform_pdf::Surface& s
     if (!tree.tagged || tree.surface.in_artifact) return std::nullopt;
     platform_pdf::SpanProperties props;
     if (lang) {
+        const std::uint32_t id = tree.intern_locale(*lang);
         Group& g = tree.group(tree.surface.lang_group);
-        if (!g.kind.lang)
-            g.kind.lang = lang;
-        else if (!(*g.kind.lang == *lang))
+        if (g.kind.lang == kNone)
+            g.kind.lang = id;
+        else if (g.kind.lang != id)
             props.lang = lang->region ? lang->lang + "-" + *lang->region : lang->lang;
     }
     OpenContent open{surface.begin_span(props), {}};
