@@ -1,11 +1,14 @@
-// The tag tree's speed: 100 pages, each holding a table of 50 rows of 10
-// cells, through the tagging pass, the replay of page conversion (without
-// drawing) and finishing into the writer's structure tree.
+// The tag tree's speed: 100 pages holding tables of 50 rows of 10 cells
+// (on every page, or one among forty paragraphs a page), through the
+// tagging pass, the replay of page conversion (without drawing) and
+// finishing into the writer's structure tree.
 #include <benchmark/benchmark.h>
 
 #include "doc_fixtures.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/layout/grid.hpp"
+#include "morla_library/model/par.hpp"
+#include "morla_library/model/strong.hpp"
 #include "morla_library/model/table.hpp"
 #include "tags/tags.hpp"
 
@@ -34,13 +37,39 @@ Content table_elem() {
     return content_new(std::move(t));
 }
 
-PagedDocument document() {
-    constexpr TagMarks kTagged{true, true};
+constexpr TagMarks kTagged{true, true};
+
+// Forty paragraphs with a strong word each.
+void paragraphs(lf::Frame& frame, std::uint64_t& next) {
+    for (int i = 0; i < 40; ++i) {
+        Content par = content_new(lib::model::par::ParElem{});
+        const Location pl = location_of(next++);
+        par.set_location(pl);
+        Content strong = content_new(lib::model::strong::StrongElem{});
+        const Location sl = location_of(next++);
+        strong.set_location(sl);
+        frame.push_item(at(0, i * 20.0), lf::FrameItem(Tag::start_of(std::move(par), kTagged)));
+        frame.push_item(at(0, i * 20.0), lf::FrameItem(Tag::start_of(std::move(strong), kTagged)));
+        frame.push_item(at(0, i * 20.0), lf::FrameItem(Tag::end_of(sl, {}, kTagged)));
+        frame.push_item(at(0, i * 20.0), lf::FrameItem(Tag::end_of(pl, {}, kTagged)));
+    }
+}
+
+// With `every_page`, a table on each page; otherwise one table on the first
+// page and paragraphs on all.
+PagedDocument document(bool every_page) {
     PagedDocument doc;
     std::uint64_t next = 1;
     const Content table = table_elem();
     for (std::uint32_t p = 0; p < kPages; ++p) {
         lf::Frame frame = lf::Frame::hard(sz(595, 842));
+        if (!every_page) {
+            paragraphs(frame, next);
+            if (p > 0) {
+                doc.pages.push_back(page_of(std::move(frame)));
+                continue;
+            }
+        }
         Content t = table;
         const Location tl = location_of(next++);
         t.set_location(tl);
@@ -62,9 +91,10 @@ PagedDocument document() {
     return doc;
 }
 
-// range(0): 0 the pass alone, 1 with the replay, 2 through finishing.
+// range(0): 0 the pass alone, 1 with the replay, 2 through finishing;
+// range(1): 1 a table on every page, 0 one table among paragraphs.
 void BM_TagTree100PagesOfTables(benchmark::State& state) {
-    const PagedDocument doc = document();
+    const PagedDocument doc = document(state.range(1) != 0);
     const auto phases = state.range(0);
     morla_pdf::PdfOptions options;
     options.tagged = true;
@@ -91,8 +121,10 @@ void BM_TagTree100PagesOfTables(benchmark::State& state) {
         if (finished.is_err()) state.SkipWithError("finishing failed");
         benchmark::DoNotOptimize(finished);
     }
-    state.counters["cells"] = kCols * kRows * kPages;
 }
-BENCHMARK(BM_TagTree100PagesOfTables)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TagTree100PagesOfTables)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgNames({"phases", "table_every_page"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

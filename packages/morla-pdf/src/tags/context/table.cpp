@@ -119,6 +119,8 @@ TableCtx table_ctx_new(GroupId group, std::uint32_t index, Content table) {
         ctx.row_kinds.push_back(k);
     }
     ctx.slots.assign(ctx.width * rows, Missing{});
+    // At most one cell per slot.
+    ctx.cells.reserve(ctx.slots.size());
     ctx.table = std::move(table);
     ctx.group = group;
     ctx.table_index = index;
