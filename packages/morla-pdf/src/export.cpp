@@ -229,7 +229,7 @@ SourceResult<std::string> export_pages(const PagedDocument& doc, const PdfOption
                                              frame.height() + page.bleed.top + page.bleed.bottom});
         const morla_library::visualize::Paint* fill = nullptr;
         if (page.fill.is_custom() && page.fill.get()) fill = &*page.fill.get();
-        tags::tags_page_start(ctx.tags, surface);
+        tags::tags_page_start(ctx.tags, surface, platform_pdf::Rect{0, 0, ps.width, ps.height});
         auto converted = handle_frame(fc, frame, page.bleed, fill, surface, ctx);
         if (converted.is_err()) return morla_utils::err(std::move(converted).error());
         tags::tags_page_end(ctx.tags, surface);

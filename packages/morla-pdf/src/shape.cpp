@@ -15,11 +15,7 @@ SourceResult<void> handle_shape(FrameContext& fc, const vz::Shape& shape, platfo
     bool marked = false;
     if (!ctx.in_tiling) {
         const auto type = static_cast<tags::ArtifactType>(artifact_kind);
-        std::optional<platform_pdf::Rect> page_box;
-        if (type == tags::ArtifactType::Background && fc.states.size() > 0)
-            page_box = platform_pdf::Rect{0, 0, to_pt(fc.states.front().container_size.x),
-                                          to_pt(fc.states.front().container_size.y)};
-        marked = tags::begin_shape_artifact(ctx.tags, surface, type, page_box);
+        marked = tags::begin_shape_artifact(ctx.tags, surface, type);
         if (fc.page_index && type != tags::ArtifactType::Background) {
             const auto b = shape.geometry.bbox(shape.stroke ? &*shape.stroke : nullptr);
             const Transform at =

@@ -677,6 +677,23 @@ TEST(Tags, LinksAreTiedIntoTheTree) {
                                        "citations, and footnotes are also considered links in PDF"});
 }
 
+TEST(Tags, PageBackgroundsAreBoxedInPdf17) {
+    for (auto version : {morla_pdf::PdfVersion::Pdf17, morla_pdf::PdfVersion::Pdf20}) {
+        Doc d;
+        d.text("text");
+        PagedDocument doc = d.doc();
+        doc.pages.make_mut()[0].fill = lib::foundations::smart::Smart<std::optional<vz::Paint>>::custom(
+            std::optional<vz::Paint>(vz::Paint(rgb(1, 1, 0.8f))));
+        morla_pdf::PdfOptions o = tagged();
+        o.standards.version = version;
+        o.readable = true;
+        const std::string pdf = export_ok(doc, o);
+        const bool boxed = pdf.find("/Artifact<</Type/Background/BBox[") != std::string::npos;
+        EXPECT_EQ(boxed, version == morla_pdf::PdfVersion::Pdf17);
+        EXPECT_NE(pdf.find("/Artifact<</Type/Background"), std::string::npos);
+    }
+}
+
 TEST(Tags, ArtifactKindsKeepBothNumberings) {
     // The library: 7 page, 8 pagination-other, 9 layout; the tree: 7
     // pagination-other, 8 layout, 9 page.

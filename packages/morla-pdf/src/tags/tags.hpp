@@ -296,6 +296,7 @@ struct SurfaceTagState {
     // takes.
     GroupId target = 0;
     GroupId lang_group = 0;
+    std::optional<platform_pdf::Rect> page_box;
 };
 
 struct TagTree {
@@ -419,7 +420,10 @@ morla_library::diag::SourceResult<void> finish_pass(TagTree& tree);
 // ---- page conversion ------------------------------------------------------------
 
 // Surface handling of one page.
-void tags_page_start(TagTree& tree, platform_pdf::Surface& surface);
+// `page_box` is the page in points: background artifacts of PDF 1.7 files
+// carry it as their box.
+void tags_page_start(TagTree& tree, platform_pdf::Surface& surface,
+                     std::optional<platform_pdf::Rect> page_box = {});
 void tags_page_end(TagTree& tree, platform_pdf::Surface& surface);
 // A start or end tag met (tagged elements only), and logical-child frames.
 void tags_advance(TagTree& tree, platform_pdf::Surface& surface, bool leaving_logical_child = false);
@@ -436,8 +440,7 @@ void end_content(TagTree& tree, platform_pdf::Surface& surface, std::optional<Op
 // A solid or spot colour in 8-bit sRGB; none for gradients and tilings.
 std::optional<platform_pdf::Rgb8> paint_rgb(const morla_library::visualize::Paint& paint);
 // Shapes are artifacts of layout unless already inside one.
-bool begin_shape_artifact(TagTree& tree, platform_pdf::Surface& surface, ArtifactType type,
-                          std::optional<platform_pdf::Rect> page_box);
+bool begin_shape_artifact(TagTree& tree, platform_pdf::Surface& surface, ArtifactType type);
 // Widens the boxes of the enclosing tables, figures and formulas.
 void extend_bboxes(TagTree& tree, std::uint32_t page, const platform_pdf::Rect& rect);
 GroupId leave_group(TagTree& tree, platform_pdf::Surface& surface, GroupId group);

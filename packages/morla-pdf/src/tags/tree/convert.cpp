@@ -33,6 +33,13 @@ void append(TagTree& tree, GroupId parent, GroupId child) {
     push_child(tree, parent, child);
 }
 
+// Readers of PDF 1.7 files take a background artifact with the page as
+// its box.
+std::optional<platform_pdf::Rect> background_box(const TagTree& tree, ArtifactType type) {
+    if (type != ArtifactType::Background || tree.standards.version != PdfVersion::Pdf17) return std::nullopt;
+    return tree.surface.page_box;
+}
+
 // Recomputes what content in the current group needs, walking up to the
 // root or to the logical child the content sits in.
 void sync_state(TagTree& tree, platform_pdf::Surface& surface) {
@@ -75,7 +82,7 @@ void sync_state(TagTree& tree, platform_pdf::Surface& surface) {
         if (artifact) {
             const auto type = static_cast<ArtifactType>(tree.group(*artifact).kind.byte);
             auto [wt, sub] = writer_artifact(type);
-            surface.begin_artifact(wt, sub, std::nullopt);
+            surface.begin_artifact(wt, sub, background_box(tree, type));
             s.artifact_open = artifact;
         }
     }
@@ -227,9 +234,11 @@ GroupId leave_group(TagTree& tree, platform_pdf::Surface& surface, GroupId gid) 
     return p;
 }
 
-void tags_page_start(TagTree& tree, platform_pdf::Surface& surface) {
+void tags_page_start(TagTree& tree, platform_pdf::Surface& surface,
+                     std::optional<platform_pdf::Rect> page_box) {
     if (!tree.tagged) return;
     tree.surface.artifact_open.reset();
+    tree.surface.page_box = page_box;
     sync_state(tree, surface);
 }
 
@@ -369,11 +378,10 @@ void end_content(TagTree& tree, platform_pdf::Surface& surface, std::optional<Op
     push_content(tree.group(tree.surface.target).children, content->attrs, content->id);
 }
 
-bool begin_shape_artifact(TagTree& tree, platform_pdf::Surface& surface, ArtifactType type,
-                          std::optional<platform_pdf::Rect> page_box) {
+bool begin_shape_artifact(TagTree& tree, platform_pdf::Surface& surface, ArtifactType type) {
     if (!tree.tagged || tree.surface.in_artifact) return false;
     auto [wt, sub] = writer_artifact(type);
-    surface.begin_artifact(wt, sub, type == ArtifactType::Background ? page_box : std::nullopt);
+    surface.begin_artifact(wt, sub, background_box(tree, type));
     return true;
 }
 
