@@ -583,6 +583,23 @@ TEST(Tags, EndsThatCrossBlocksAreRepairedOrRefused) {
             expect_golden("split-emphasis", tree);
         }
     }
+    // Emphasis that holds the start of a paragraph: the paragraph moves out
+    // and a copy of the emphasis goes into it.
+    {
+        Doc d;
+        const Location e = d.open(content_new(lib::model::emph::EmphElem{}));
+        d.text("before");
+        const Location p = d.open(content_new(lib::model::par::ParElem{}));
+        d.text("inside");
+        d.close(e);
+        d.text("after");
+        d.close(p);
+        for (bool ua1 : {false, true}) {
+            const std::string pdf = export_ok(d.doc(), tagged(ua1));
+            expect_golden("moved-emphasis", struct_text(pdf));
+            expect_conforms(pdf, ua1, false);
+        }
+    }
     // A heading whose end arrives inside a table it opened is refused.
     {
         Doc d;
