@@ -1,4 +1,4 @@
-// mrl-compile FILE [OUT.pdf]
+// mrl-compile [--pdf-standard S]... [--tagged] FILE [OUT.pdf]
 // mrl-compile --dump FILE
 // mrl-compile --fonts [--system]
 //
@@ -8,11 +8,15 @@
 // errors are printed as mrl-eval prints them. `--fonts` prints every face of
 // the built-in set, `--system` adds the faces installed on the system; one
 // line per face with its index, family, variant, flags, variation axes and
-// the number of code points it covers. Exits with 0 on success, 1 on an
+// the number of code points it covers. `--pdf-standard` asks for a PDF
+// version ("1.4" .. "2.0") or standard ("a-2b", "ua-1", ...; may be given
+// more than once); any standard, or `--tagged`, writes a tagged PDF. Exits with 0 on success, 1 on an
 // error, 2 on wrong usage.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -73,7 +77,7 @@ int list_fonts(bool system) {
 
 // Compiles FILE; with `out` empty, prints the dump of the pages instead of
 // writing a PDF.
-int compile(std::string_view file_arg, std::string_view out) {
+int compile(std::string_view file_arg, std::string_view out, const morla_pdf::PdfOptions& options) {
     namespace diag = morla_library::diag;
     std::error_code ec;
     const std::filesystem::path file = std::filesystem::absolute(std::filesystem::path(file_arg), ec);
@@ -116,7 +120,7 @@ int compile(std::string_view file_arg, std::string_view out) {
         std::cout << morla_layout::dump_document(document.value());
         return 0;
     }
-    auto written = morla_pdf::write_pdf_file(document.value(), out);
+    auto written = morla_pdf::write_pdf_file(document.value(), out, options);
     if (written.is_err()) {
         for (const diag::Diagnostic& d : written.error()) mrl_tools::print_diagnostic(world, d);
         return 1;
@@ -126,26 +130,71 @@ int compile(std::string_view file_arg, std::string_view out) {
 
 }  // namespace
 
+// "a-2b", "ua-1", "1.7": the request code of a standard's or version's
+// name, compared without case and without a leading "PDF/" or "PDF ".
+std::optional<morla_pdf::PdfStandard> standard_code(std::string_view name) {
+    auto norm = [](std::string_view s) {
+        std::string out;
+        for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (out.starts_with("pdf/")) out.erase(0, 4);
+        if (out.starts_with("pdf ")) out.erase(0, 4);
+        return out;
+    };
+    const std::string want = norm(name);
+    for (morla_pdf::PdfStandard c = 0; c <= 16; ++c)
+        if (norm(morla_pdf::pdf_standard_name(c)) == want) return c;
+    return std::nullopt;
+}
+
 int main(int argc, char** argv) {
-    std::vector<std::string_view> args(argv + 1, argv + argc);
+    std::vector<std::string_view> all(argv + 1, argv + argc);
+    std::vector<std::string_view> args;
+    std::vector<morla_pdf::PdfStandard> codes;
+    morla_pdf::PdfOptions options;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i] == "--pdf-standard" && i + 1 < all.size()) {
+            auto code = standard_code(all[++i]);
+            if (!code) {
+                std::cerr << "error: unknown PDF standard " << all[i] << "\n";
+                return 2;
+            }
+            codes.push_back(*code);
+        } else if (all[i] == "--tagged") {
+            options.tagged = true;
+        } else {
+            args.push_back(all[i]);
+        }
+    }
+    if (!codes.empty()) {
+        auto standards = morla_pdf::pdf_standards_from_codes(codes);
+        if (standards.is_err()) {
+            std::cerr << "error: " << standards.error().message().view() << "\n";
+            for (std::size_t h = 0; h < standards.error().hint_count(); ++h)
+                std::cerr << "  hint: " << standards.error().hint(h).view() << "\n";
+            return 1;
+        }
+        options.standards = standards.value();
+        if (options.standards.ua1 || options.standards.pdfa != morla_pdf::kNoPdfA) options.tagged = true;
+    }
     if (!args.empty() && args[0] == "--fonts") {
         if (args.size() == 1) return list_fonts(false);
         if (args.size() == 2 && args[1] == "--system") return list_fonts(true);
     } else if (args.size() == 2 && args[0] == "--dump" && !args[1].starts_with("--")) {
-        return compile(args[1], "");
+        return compile(args[1], "", options);
     } else if (!args.empty() && args.size() <= 2 && !args[0].starts_with("--")) {
         try {
             std::string out = args.size() == 2
                                   ? std::string(args[1])
                                   : std::filesystem::path(args[0]).replace_extension(".pdf").string();
             if (out.empty()) throw std::invalid_argument("empty output path");
-            return compile(args[0], out);
+            return compile(args[0], out, options);
         } catch (const std::exception& e) {
             std::cerr << "error: " << e.what() << "\n";
             return 1;
         }
     }
-    std::cerr << "usage: mrl-compile FILE [OUT.pdf]\n       mrl-compile --dump FILE\n       mrl-compile "
+    std::cerr << "usage: mrl-compile [--pdf-standard S]... [--tagged] FILE [OUT.pdf]\n       mrl-compile "
+                 "--dump FILE\n       mrl-compile "
                  "--fonts [--system]\n";
     return 2;
 }

@@ -77,14 +77,14 @@ struct ExportContext {
     // Spans of image items, and the first span that drew each writer image.
     std::unordered_set<std::uint64_t> image_span_set;
     std::unordered_map<morla_utils::Hash128, morla_syntax::Span, Hash128Hasher> image_first_spans;
-    tags::Tags tags;
+    tags::TagTree tags;
     bool in_tiling = false;
     // Groups (and tilings) being converted, one inside the other.
     std::size_t depth = 0;
 
     ExportContext(const morla_layout::pages::PagedDocument& doc, const PdfOptions& opts,
-                  platform_pdf::Document& w, tags::Tags t)
-        : document(doc), options(opts), writer(w), index(doc), tags(std::move(t)) {}
+                  platform_pdf::Document& w)
+        : document(doc), options(opts), writer(w), index(doc), tags(doc.info, opts) {}
 };
 
 // Nested groups and tilings beyond this are an error rather than a

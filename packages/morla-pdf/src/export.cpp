@@ -26,9 +26,8 @@ platform_pdf::Settings writer_settings(const PdfOptions& options) {
     platform_pdf::Settings s;
     s.version = static_cast<platform_pdf::PdfVersion>(options.standards.version);
     s.readable = options.readable;
-    // Marked content with identifiers only pays off with a structure tree,
-    // which untagged output does not have.
-    s.tagged = false;
+    // Marked content with identifiers only pays off with a structure tree.
+    s.tagged = options.tagged;
     s.device_independent_color = true;
     if (options.standards.pdfa != kNoPdfA) s.pdfa = options.standards.pdfa;
     s.ua1 = options.standards.ua1 != 0;
@@ -94,6 +93,7 @@ DiagnosticList finish_errors(const ExportContext& ctx, std::vector<platform_pdf:
     for (auto& e : errors) {
         auto at = [&](std::string_view message) {
             morla_syntax::Span span;
+            if (e.location) span = morla_syntax::Span(*e.location);
             if (e.image) {
                 auto it = ctx.image_first_spans.find(e.image->identity());
                 if (it != ctx.image_first_spans.end()) span = it->second;
@@ -157,21 +157,39 @@ DiagnosticList finish_errors(const ExportContext& ctx, std::vector<platform_pdf:
     return out;
 }
 
+SourceResult<std::string> export_pages(const PagedDocument& doc, const PdfOptions& options,
+                                       std::span<const ExtraDestination> extra);
+
 }  // namespace
 
 SourceResult<std::string> export_document(const PagedDocument& doc, const PdfOptions& options,
                                           std::span<const ExtraDestination> extra) {
     MORLA_TIMING_SCOPE("convert document");
+    try {
+        return export_pages(doc, options, extra);
+    } catch (const morla_utils::InternalError& e) {
+        // A broken invariant of the tag tree ends this export, not the program.
+        return morla_utils::err(MORLA_PDF_INTERNAL(e.message()));
+    }
+}
+
+namespace {
+
+SourceResult<std::string> export_pages(const PagedDocument& doc, const PdfOptions& options,
+                                       std::span<const ExtraDestination> extra) {
     platform_pdf::Document writer(writer_settings(options));
-    // Tagged output is not built yet: the tree walk does not run and the
-    // tag tree holds only the document root.
     if (options.tagged && options.page_ranges)
         return morla_utils::err(error_detached("cannot enable tagged PDF and export a page range"));
-    tags::TreeBuilder builder(doc.info, options);
-    ExportContext ctx(doc, options, writer, std::move(builder).into_tags());
+    ExportContext ctx(doc, options, writer);
     std::size_t skipped = 0;
     ctx.page_map = exported_pages(doc, options, skipped);
     if (auto r = named_destinations(ctx, extra); r.is_err()) return morla_utils::err(std::move(r).error());
+    if (options.tagged) {
+        for (const Page& page : doc.pages)
+            if (auto r = tags::build_frame(ctx.tags, page.frame); r.is_err())
+                return morla_utils::err(std::move(r).error());
+        if (auto r = tags::finish_pass(ctx.tags); r.is_err()) return morla_utils::err(std::move(r).error());
+    }
 
     for (std::size_t i = 0; i < doc.pages.size(); ++i) {
         auto mapped = ctx.page_map.find(i);
@@ -211,21 +229,34 @@ SourceResult<std::string> export_document(const PagedDocument& doc, const PdfOpt
                                              frame.height() + page.bleed.top + page.bleed.bottom});
         const morla_library::visualize::Paint* fill = nullptr;
         if (page.fill.is_custom() && page.fill.get()) fill = &*page.fill.get();
+        tags::tags_page_start(ctx.tags, surface, platform_pdf::Rect{0, 0, ps.width, ps.height});
         auto converted = handle_frame(fc, frame, page.bleed, fill, surface, ctx);
         if (converted.is_err()) return morla_utils::err(std::move(converted).error());
+        tags::tags_page_end(ctx.tags, surface);
         const std::uint32_t index = writer.finish_page(std::move(surface));
-        for (auto& link : fc.link_annotations) writer.add_link(index, std::move(link.annotation));
+        for (auto& link : fc.link_annotations) {
+            const platform_pdf::AnnotationId id = writer.add_link(index, std::move(link.annotation));
+            if (!link.placeholder) continue;
+            auto& slot = ctx.tags.annotations.at(*link.placeholder);
+            if (slot) return morla_utils::err(MORLA_PDF_INTERNAL("annotation placeholder filled twice"));
+            slot = id;
+        }
     }
 
     if (auto r = embed_attachments(ctx); r.is_err()) return morla_utils::err(std::move(r).error());
+    auto finished_tags = tags::finish_tags(ctx.tags);
+    if (finished_tags.is_err()) return morla_utils::err(std::move(finished_tags).error());
+    if (options.tagged) writer.set_tag_tree(std::move(finished_tags.value().tree));
     writer.set_outline(document_outline(ctx));
-    writer.set_metadata(document_metadata(doc.info, options, ctx.tags.groups.groups.get(0).kind.lang));
+    writer.set_metadata(document_metadata(doc.info, options, finished_tags.value().language));
 
     MORLA_TIMING_SCOPE("finish export");
     auto finished = writer.finish();
     if (finished.is_err()) return morla_utils::err(finish_errors(ctx, std::move(finished).error()));
     return std::move(finished).value();
 }
+
+}  // namespace
 
 SourceResult<void> write_pdf_file(const PagedDocument& document, std::string_view path,
                                   const PdfOptions& options) {

@@ -33,10 +33,15 @@ SourceResult<void> handle_group(const GroupItem& group, ExportContext& ctx, Fram
 SourceResult<void> handle_item(FrameContext& fc, const FrameItem& item, platform_pdf::Surface& surface,
                                ExportContext& ctx) {
     if (const auto* g = item.get_if<GroupItem>()) {
+        // A frame laid out for a logical parent is an event of the replay
+        // on its way in and out (tilings hold no such frames).
+        const bool logical = g->parent().has_value() && !ctx.in_tiling;
+        if (logical) tags::tags_advance(ctx.tags, surface);
         fc.states.push_back(fc.top());
         fc.top_mut().transform = transform_pre_concat(fc.top().transform, g->transform());
         auto r = handle_group(*g, ctx, fc, surface);
         fc.states.pop_back();
+        if (r.is_ok() && logical) tags::tags_advance(ctx.tags, surface, true);
         return r;
     }
     if (const auto* t = item.get_if<TextItem>()) return handle_text(fc, *t, surface, ctx);
@@ -44,7 +49,8 @@ SourceResult<void> handle_item(FrameContext& fc, const FrameItem& item, platform
         return handle_shape(fc, s->shape, surface, ctx, s->span, kShapeArtifact);
     if (const auto* i = item.get_if<ImageItem>()) return handle_image_item(ctx, fc, *i, surface);
     if (const auto* l = item.get_if<LinkItem>()) return handle_link(fc, ctx, l->dest, l->size);
-    // Introspection tags matter only to tagged output.
+    if (const auto* tag = item.get_if<Tag>(); tag && tag->marks.tagged && !ctx.in_tiling)
+        tags::tags_advance(ctx.tags, surface);
     return {};
 }
 

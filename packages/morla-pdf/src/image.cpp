@@ -199,8 +199,6 @@ SourceResult<void> handle_image(ExportContext& ctx, FrameContext& fc, const vi::
     const ItemScope scope(surface, fc.top().transform, span);
     const bool smooth = image.scaling() == vi::Smart<vi::ImageScaling>::custom(vi::ImageScaling::Smooth);
     ctx.image_span_set.insert(span.raw());
-    // Tagged output would mark the image as a span with its alternative
-    // text here.
     WriterImage wi = image_to_writer_image(image, smooth);
     if (!wi.image)
         return morla_utils::err(morla_library::diag::error_at_span_list(
@@ -213,9 +211,16 @@ SourceResult<void> handle_image(ExportContext& ctx, FrameContext& fc, const vi::
     auto [t, drawn] = exif_orientation_transform(orientation, size);
     const float dw = to_pt(drawn.x), dh = to_pt(drawn.y);
     if (!std::isfinite(dw) || !std::isfinite(dh) || dw <= 0 || dh <= 0) return {};
+    std::optional<tags::OpenContent> marked;
+    if (!ctx.in_tiling) {
+        marked = tags::begin_content(ctx.tags, surface, std::nullopt, std::nullopt);
+        if (fc.page_index)
+            tags::extend_bboxes(ctx.tags, *fc.page_index, transformed_bounds(fc.top().transform, size));
+    }
     surface.push_transform(writer_transform(t));
     surface.draw_image(wi.image, dw, dh);
     surface.pop();
+    tags::end_content(ctx.tags, surface, std::move(marked));
     return {};
 }
 

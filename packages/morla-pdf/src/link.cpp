@@ -42,7 +42,41 @@ SourceResult<void> handle_link(FrameContext& fc, ExportContext& ctx,
     platform_pdf::LinkAnnotation annotation;
     annotation.quads.push_back(rect);
     annotation.target = std::move(target);
-    fc.link_annotations.push_back(LinkAnnotationRecord{std::nullopt, std::nullopt, std::move(annotation)});
+    LinkAnnotationRecord record{std::nullopt, std::nullopt, std::move(annotation)};
+    tags::TagTree& tree = ctx.tags;
+    if (tree.tagged && !ctx.in_tiling) {
+        if (tree.surface.in_artifact) {
+            if (ctx.options.standards.ua1) {
+                auto d = morla_library::diag::Diagnostic::error(
+                    morla_syntax::Span(), "PDF/UA-1 error: PDF artifacts may not contain links");
+                morla_library::diag::diagnostic_push_hint(
+                    d, "references, citations, and footnotes are also considered links in PDF");
+                return morla_utils::err(morla_library::diag::diagnostic_list_of(std::move(d)));
+            }
+        } else {
+            // The link's group, or one made for a link that came without
+            // its own; the annotation takes its place among the children.
+            tags::GroupId group = tags::kNone;
+            for (tags::GroupId g = tree.current; g != tags::kNone; g = tree.group(g).parent)
+                if (tree.group(g).kind.kind == tags::Kind::Link) {
+                    group = g;
+                    break;
+                }
+            if (group == tags::kNone)
+                group = tags::push_tagged_group(tree, tree.surface.target, platform_pdf::TagKind::Link);
+            if (ctx.options.standards.ua1)
+                for (auto& other : fc.link_annotations)
+                    if (other.id == group) {
+                        other.annotation.quads.push_back(rect);
+                        return {};
+                    }
+            record.id = group;
+            record.placeholder = static_cast<std::uint32_t>(tree.annotations.size());
+            tree.annotations.emplace_back();
+            tree.group(group).children.emplace_back(tags::AnnotationChild{*record.placeholder});
+        }
+    }
+    fc.link_annotations.push_back(std::move(record));
     return {};
 }
 

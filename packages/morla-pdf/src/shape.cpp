@@ -7,11 +7,30 @@
 namespace morla_pdf {
 
 SourceResult<void> handle_shape(FrameContext& fc, const vz::Shape& shape, platform_pdf::Surface& surface,
-                                ExportContext& ctx, morla_syntax::Span span, std::uint8_t) {
+                                ExportContext& ctx, morla_syntax::Span span, std::uint8_t artifact_kind) {
     MORLA_TIMING_SCOPE("handle shape");
-    // Tagged output would mark the shape as an artifact of the given kind
-    // and widen the enclosing element's box here.
     const ItemScope scope(surface, fc.top().transform, span);
+    // Shapes are artifacts; they still widen the boxes of the figures and
+    // tables they sit in.
+    bool marked = false;
+    if (!ctx.in_tiling) {
+        const auto type = static_cast<tags::ArtifactType>(artifact_kind);
+        marked = tags::begin_shape_artifact(ctx.tags, surface, type);
+        if (fc.page_index && type != tags::ArtifactType::Background) {
+            const auto b = shape.geometry.bbox(shape.stroke ? &*shape.stroke : nullptr);
+            const Transform at =
+                transform_pre_concat(fc.top().transform, Transform::translate(b.min.x, b.min.y));
+            tags::extend_bboxes(ctx.tags, *fc.page_index,
+                                transformed_bounds(at, Size{b.max.x - b.min.x, b.max.y - b.min.y}));
+        }
+    }
+    struct EndMarked {
+        platform_pdf::Surface& s;
+        bool on;
+        ~EndMarked() {
+            if (on) s.end_marked();
+        }
+    } end_marked{surface, marked};
 
     platform_pdf::PathBuilder builder;
     curve_to_path(shape.geometry, builder);

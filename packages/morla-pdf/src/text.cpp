@@ -73,6 +73,22 @@ SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::fr
                           g.range.first, g.range.second});
     const float size = to_pt(text.size);
 
+    std::optional<tags::OpenContent> marked;
+    if (!ctx.in_tiling) {
+        tags::Locale lang{std::string(text.lang.as_str()), std::nullopt};
+        if (text.region) lang.region = std::string(text.region->as_str());
+        marked = tags::begin_content(ctx.tags, surface, lang, text.size.to_raw());
+        if (fc.page_index && !text.glyphs.empty()) {
+            double width = 0;
+            for (const auto& g : text.glyphs) width += g.x_advance.get();
+            // The em box of the run: from the ascender line to the descender.
+            const Abs w = Abs::raw(width * text.size.to_raw());
+            const Abs h = text.size;
+            Transform up =
+                transform_pre_concat(fc.top().transform, Transform::translate(Abs(), -text.size * 0.8));
+            tags::extend_bboxes(ctx.tags, *fc.page_index, transformed_bounds(up, Size{w, h}));
+        }
+    }
     surface.push_transform(writer_transform(fc.top().transform));
     surface.set_fill(platform_pdf::Fill{std::move(fill.value().first), platform_pdf::FillRule::NonZero,
                                         fill.value().second / 255.0f});
@@ -93,6 +109,7 @@ SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::fr
         }
     }
     surface.pop();
+    tags::end_content(ctx.tags, surface, std::move(marked));
     return {};
 }
 

@@ -79,7 +79,7 @@ struct Drawing {
     // Readable files write binary streams in hex.
     explicit Drawing(bool readable = true)
         : writer(settings(readable)),
-          ctx(doc, options, writer, morla_pdf::tags::TreeBuilder(doc.info, options).into_tags()),
+          ctx(doc, options, writer),
           page(writer.start_page(pdf_test::page_size(200, 100))),
           fc(0, sz(200, 100)) {}
     static platform_pdf::Settings settings(bool readable) {

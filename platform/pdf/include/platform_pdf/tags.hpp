@@ -126,6 +126,8 @@ struct TagElement;
 class TagNode {
 public:
     TagNode(TagElement e);
+    // Takes over an element made on the heap; a null pointer is an error.
+    explicit TagNode(std::unique_ptr<TagElement> e);
     TagNode(ContentId id) : leaf_(id) {}
     TagNode(AnnotationId id) : leaf_(id) {}
     TagNode(TagNode&&) noexcept = default;
@@ -150,6 +152,7 @@ struct TagElement {
 };
 
 inline TagNode::TagNode(TagElement e) : element_(std::make_unique<TagElement>(std::move(e))) {}
+inline TagNode::TagNode(std::unique_ptr<TagElement> e) : element_(std::move(e)) {}
 inline TagNode::TagNode(const TagNode& o)
     : element_(o.element_ ? std::make_unique<TagElement>(*o.element_) : nullptr), leaf_(o.leaf_) {}
 inline TagNode& TagNode::operator=(const TagNode& o) {

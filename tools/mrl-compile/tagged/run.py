@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""Tagged exports of mrl-compile: every standard gives the golden structure
+tree and a file qpdf accepts; broken documents give their messages."""
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# Flags of mrl-compile and the claims the checker then reads back.
+STANDARDS = [(["--tagged"], ["--tagged"]),
+             (["--pdf-standard", "a-2b"], ["--pdfa2b", "--tagged"]),
+             (["--pdf-standard", "ua-1"], ["--ua1"]),
+             (["--pdf-standard", "ua-1", "--pdf-standard", "a-2b"], ["--ua1", "--pdfa2b"])]
+EXPECTED_ERRORS = {
+    "skipped.mrl": "PDF/UA-1 error: skipped from heading level 1 to 3",
+}
+
+
+def main():
+    compiler, checker = sys.argv[1], sys.argv[2]
+    failures = []
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "out.pdf")
+        for name in sorted(os.listdir(HERE)):
+            if not name.endswith(".mrl"):
+                continue
+            src = os.path.join(HERE, name)
+            if name in EXPECTED_ERRORS:
+                r = subprocess.run([compiler, "--pdf-standard", "ua-1", src, out], capture_output=True, text=True)
+                text = r.stdout + r.stderr
+                if r.returncode == 0 or EXPECTED_ERRORS[name] not in text or "heading levels must be consecutive" not in text:
+                    failures.append(f"{name}: expected the error, got {r.returncode}: {text}")
+                continue
+            golden = open(os.path.join(HERE, name[:-4] + ".struct.txt")).read()
+            for flags, claims in STANDARDS:
+                r = subprocess.run([compiler, *flags, src, out], capture_output=True, text=True)
+                if r.returncode != 0 or r.stderr:
+                    failures.append(f"{name} {flags}: {r.stderr}")
+                    continue
+                check = subprocess.run(["qpdf", "--check", out], capture_output=True, text=True)
+                if check.returncode != 0:
+                    failures.append(f"{name} {flags}: qpdf: {check.stdout}")
+                checked = subprocess.run([checker, out, *claims], capture_output=True, text=True)
+                if checked.returncode != 0:
+                    failures.append(f"{name} {flags}: checker: {checked.stdout}{checked.stderr}")
+                tree = subprocess.run(["pdfinfo", "-struct-text", out], capture_output=True, text=True).stdout
+                if tree != golden:
+                    failures.append(f"{name} {flags}: structure tree differs:\n{tree}")
+    for f in failures:
+        print(f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
