@@ -5,6 +5,7 @@
 // equal files.
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,7 @@ namespace detail {
 struct ObjectBytes {
     Ref ref;
     std::string bytes;
+    std::optional<SharedBody> body = std::nullopt;  // data that belongs inside `bytes`
 };
 
 // Work left for `finish` (subsetting, compressing); run on worker threads,
@@ -94,6 +96,8 @@ struct DocumentImpl {
     Settings settings;
     Limits limits;
     std::vector<std::string> objects;  // by object number - 1
+    // Stream data an object's bytes leave out, by object number - 1.
+    std::unordered_map<std::size_t, detail::SharedBody> bodies;
     std::vector<detail::Job> jobs;
     std::vector<Error> errors;
     std::vector<detail::PageRecord> pages;
@@ -120,6 +124,10 @@ struct DocumentImpl {
         return Ref{static_cast<int32_t>(objects.size())};
     }
     void put(Ref r, std::string bytes) { objects[static_cast<std::size_t>(r.num - 1)] = std::move(bytes); }
+    void put(detail::ObjectBytes obj) {
+        if (obj.body) bodies[static_cast<std::size_t>(obj.ref.num - 1)] = std::move(*obj.body);
+        put(obj.ref, std::move(obj.bytes));
+    }
     detail::StreamOptions stream_options() {
         return {settings.readable, settings.compression_level, &limits};
     }
@@ -160,9 +168,9 @@ struct DocumentImpl {
     std::map<std::string, morla_utils::Hash128> spot_fallbacks;
     std::set<std::string> spot_conflicts;
     bool header_footer = false;  // artifacts of those subtypes were written
-    int max_q_depth = 0;       // the deepest q nesting of any content stream
-    bool device_cmyk = false;  // a device CMYK colour was written
-    Ref srgb_profile_stream;   // the sRGB profile, once a colour space uses it
+    int max_q_depth = 0;         // the deepest q nesting of any content stream
+    bool device_cmyk = false;    // a device CMYK colour was written
+    Ref srgb_profile_stream;     // the sRGB profile, once a colour space uses it
 };
 
 // Fonts and images at the end: one job each, writing their objects under

@@ -363,7 +363,7 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
     auto outputs = detail::run_jobs(d.jobs, d.settings.threads);
     d.jobs.clear();
     for (auto& o : outputs) {
-        for (auto& obj : o.objects) d.put(obj.ref, std::move(obj.bytes));
+        for (auto& obj : o.objects) d.put(std::move(obj));
         for (auto& e : o.errors) errors.push_back(std::move(e));
         d.limits.array_too_long |= o.limits.array_too_long;
         d.limits.dict_too_large |= o.limits.dict_too_large;
@@ -402,7 +402,15 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
     // The file's identity is the hash of everything but the metadata, which
     // names it.
     morla_utils::Hasher h;
-    for (const auto& obj : d.objects) h.write_str(obj);
+    for (std::size_t i = 0; i < d.objects.size(); ++i) {
+        h.write_str(d.objects[i]);
+        // Shared data counts by its hash, made once: reading megabytes
+        // again for every file would cost more than writing them.
+        if (auto b = d.bodies.find(i); b != d.bodies.end()) {
+            h.write_u64(b->second.id.lo);
+            h.write_u64(b->second.id.hi);
+        }
+    }
     morla_utils::Hash128 content = h.finish128();
     detail::write_xmp(d, metadata, content);
 
@@ -411,6 +419,7 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
     file += "\n%\xE2\xE3\xCF\xD3\n";
     std::size_t total = file.size();
     for (const auto& obj : d.objects) total += obj.size();
+    for (const auto& [i, b] : d.bodies) total += b.data.size();
     file.reserve(total + d.objects.size() * 20 + 256);
     std::vector<std::size_t> offsets(d.objects.size(), 0);
     for (std::size_t i = 0; i < d.objects.size(); ++i) {
@@ -421,7 +430,14 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
             file += " 0 obj\nnull\nendobj\n";
             continue;
         }
-        file += d.objects[i];
+        if (auto b = d.bodies.find(i); b != d.bodies.end()) {
+            const std::string_view obj = d.objects[i];
+            file += obj.substr(0, b->second.at);
+            file += b->second.data;
+            file += obj.substr(b->second.at);
+        } else {
+            file += d.objects[i];
+        }
         std::string().swap(d.objects[i]);
     }
     std::size_t xref = file.size();

@@ -195,37 +195,44 @@ Job image_job(DocumentImpl& d, const ImageUsage& usage) {
             done.level = o.level;
             done.color = std::make_shared<const std::string>(
                 deflate_bytes(predict_rows(samples, w * comps, h, comps), o.level));
+            done.color_id = morla_utils::hash128_bytes(done.color->data(), done.color->size());
             if (mask.valid()) {
                 auto alpha = im.source->alpha_samples();
                 if (alpha.size() != w * h) return fail("the image's alpha samples do not match its size");
                 done.alpha =
                     std::make_shared<const std::string>(deflate_bytes(predict_rows(alpha, w, h, 1), o.level));
+                done.alpha_id = morla_utils::hash128_bytes(done.alpha->data(), done.alpha->size());
             }
             std::lock_guard<std::mutex> lock(im.compressed_mutex);
             im.compressed = done;
         }
-        std::string parms = predictor_parms(comps, w);
-        out.objects.push_back({ref, stream_object(
-                                        ref, *done.color, StreamKind::Deflated, o,
-                                        [&](Dict& s) {
-                                            common(s);
-                                            if (mask.valid()) s.pair_ref("SMask", mask);
-                                        },
-                                        parms)});
+        // Kept compressed samples are not copied into the object: the file
+        // takes them when it is put together.
+        const auto deflated = [&](Ref r, const std::shared_ptr<const std::string>& data,
+                                  morla_utils::Hash128 id, std::string parms, auto&& extra) {
+            if (o.readable) {
+                out.objects.push_back(
+                    {r, stream_object(r, *data, StreamKind::Deflated, o, extra, parms), {}});
+                return;
+            }
+            SharedBody body{data, *data, id, 0};
+            std::string bytes = stream_object_around(r, body, o, extra, parms);
+            out.objects.push_back({r, std::move(bytes), std::move(body)});
+        };
+        deflated(ref, done.color, done.color_id, predictor_parms(comps, w), [&](Dict& s) {
+            common(s);
+            if (mask.valid()) s.pair_ref("SMask", mask);
+        });
         if (mask.valid()) {
-            std::string aparms = predictor_parms(1, w);
-            out.objects.push_back({mask, stream_object(
-                                             mask, *done.alpha, StreamKind::Deflated, o,
-                                             [&](Dict& s) {
-                                                 s.pair_name("Type", "XObject");
-                                                 s.pair_name("Subtype", "Image");
-                                                 s.pair("Width", im.width);
-                                                 s.pair("Height", im.height);
-                                                 s.pair_name("ColorSpace", "DeviceGray");
-                                                 s.pair("BitsPerComponent", 8);
-                                                 if (im.interpolate) s.pair_bool("Interpolate", true);
-                                             },
-                                             aparms)});
+            deflated(mask, done.alpha, done.alpha_id, predictor_parms(1, w), [&](Dict& s) {
+                s.pair_name("Type", "XObject");
+                s.pair_name("Subtype", "Image");
+                s.pair("Width", im.width);
+                s.pair("Height", im.height);
+                s.pair_name("ColorSpace", "DeviceGray");
+                s.pair("BitsPerComponent", 8);
+                if (im.interpolate) s.pair_bool("Interpolate", true);
+            });
         }
         return out;
     };

@@ -34,6 +34,7 @@ struct Image::Impl {
     struct Compressed {
         int level = -1;
         std::shared_ptr<const std::string> color, alpha;
+        morla_utils::Hash128 color_id, alpha_id;  // of the compressed bytes
     };
     mutable std::mutex compressed_mutex;
     mutable Compressed compressed;

@@ -1,10 +1,12 @@
 #pragma once
 // How stream data is encoded, in one place: compressed or not, hex in the
 // readable form, with the filters that undo it.
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "deflate.hpp"
+#include "morla_utils/hash.hpp"
 #include "platform_pdf/geometry.hpp"
 #include "platform_pdf/object.hpp"
 
@@ -99,6 +101,32 @@ std::string stream_object(Ref ref, std::string_view data, StreamKind kind, const
                 p.item().raw(flate_parms);
             }
         }
+    });
+    return out;
+}
+
+// Stream data kept where it is until the file is put together, so that a
+// large image written into many files is copied once per file: its owner,
+// its bytes and a hash of them (what the file's identity reads instead).
+struct SharedBody {
+    std::shared_ptr<const void> owner;
+    std::string_view data;
+    morla_utils::Hash128 id{};
+    std::size_t at = 0;  // where in the object's bytes the data belongs
+};
+
+// A compressed stream object around shared data (Flate with `flate_parms`).
+// Not for readable files, which spell data in hexadecimal.
+template <class F>
+std::string stream_object_around(Ref ref, SharedBody& body, const StreamOptions& o, F&& extra,
+                                 std::string_view flate_parms) {
+    std::string out;
+    out.reserve(256);
+    Writer w(out, false, o.limits);
+    body.at = w.stream_around(ref, body.data.size(), [&](Dict& d) {
+        extra(d);
+        d.pair_name("Filter", "FlateDecode");
+        if (!flate_parms.empty()) d.key("DecodeParms").raw(flate_parms);
     });
     return out;
 }

@@ -219,6 +219,22 @@ public:
         write_stream_body(data);
         end_indirect();
     }
+    // The same with `length` bytes of data left out: returns where in the
+    // buffer they belong.
+    template <class F>
+    std::size_t stream_around(Ref r, std::size_t length, F&& dict) {
+        begin_indirect(r);
+        {
+            Dict d = value().dict();
+            dict(d);
+            d.pair("Length", static_cast<int64_t>(length));
+        }
+        *out_ += "\nstream\n";
+        const std::size_t at = out_->size();
+        *out_ += "\nendstream";
+        end_indirect();
+        return at;
+    }
 
     std::string& out() noexcept { return *out_; }
     bool readable() const noexcept { return readable_; }
