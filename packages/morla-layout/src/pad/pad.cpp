@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "inline/util.hpp"
 #include "morla_library/layout/length.hpp"
 #include "morla_library/layout/pad.hpp"
 #include "morla_timing/timing.hpp"
@@ -20,8 +21,7 @@ using lib::layout::pad::PadElem;
 
 namespace {
 
-// NaN counts as 0.
-double zero_nan(double x) { return lib::layout::Scalar(x).get(); }
+using inline_layout::nan_to_zero;
 
 // A side as its resolved absolute part and its ratio.
 struct Side {
@@ -39,7 +39,7 @@ Abs shrink(Abs length, const Side& sum) { return length - (sum.abs + ratio_of(su
 
 Abs grow(Abs extent, const Side& sum) {
     const double divisor = std::isnan(sum.rel) ? 1.0 : 1.0 - sum.rel;
-    return Abs::raw(zero_nan((extent + sum.abs).to_raw() / divisor));
+    return Abs::raw(nan_to_zero((extent + sum.abs).to_raw() / divisor));
 }
 
 }  // namespace
@@ -54,8 +54,8 @@ flow::SourceResult<Fragment> layout_pad(const flow::Content& elem, flow::Engine&
     const Side top = side(el::get_resolved<&PadElem::top>(e, styles));
     const Side right = side(el::get_resolved<&PadElem::right>(e, styles));
     const Side bottom = side(el::get_resolved<&PadElem::bottom>(e, styles));
-    const Side x{left.abs + right.abs, zero_nan(left.rel + right.rel)};
-    const Side y{top.abs + bottom.abs, zero_nan(top.rel + bottom.rel)};
+    const Side x{left.abs + right.abs, nan_to_zero(left.rel + right.rel)};
+    const Side y{top.abs + bottom.abs, nan_to_zero(top.rel + bottom.rel)};
 
     std::vector<Abs> backlog;
     backlog.reserve(regions.backlog.size());

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "inline/util.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/length.hpp"
@@ -21,8 +22,7 @@ using lib::layout::repeat::RepeatElem;
 
 namespace {
 
-// NaN counts as 0.
-double zero_nan(double x) { return lib::layout::Scalar(x).get(); }
+using inline_layout::nan_to_zero;
 }  // namespace
 
 flow::SourceResult<Frame> layout_repeat(const flow::Content& elem, flow::Engine& engine,
@@ -43,10 +43,10 @@ flow::SourceResult<Frame> layout_repeat(const flow::Content& elem, flow::Engine&
         lib::layout::length_resolve(el::get_resolved<&RepeatElem::gap>(e, styles), styles).to_raw();
     const double w = size.x.to_raw();
     const double pw = piece.width().to_raw();
-    const double count = zero_nan(std::floor(zero_nan((w + g) / (pw + g))));
-    const double remaining = zero_nan(std::fmod(w + g, pw + g));
+    const double count = nan_to_zero(std::floor(nan_to_zero((w + g) / (pw + g))));
+    const double remaining = nan_to_zero(std::fmod(w + g, pw + g));
     const bool justify = el::get_resolved<&RepeatElem::justify>(e, styles);
-    const double gap = justify ? g + zero_nan(remaining / (count - 1)) : g;
+    const double gap = justify ? g + nan_to_zero(remaining / (count - 1)) : g;
     double offset = 0.0;
     if (!justify || count == 1) {
         const auto align = lib::layout::alignment_resolve(
@@ -61,7 +61,7 @@ flow::SourceResult<Frame> layout_repeat(const flow::Content& elem, flow::Engine&
                                                                : static_cast<std::size_t>(count);
         for (std::size_t i = 0; i < n; ++i) {
             out.push_child(Point{Abs::raw(offset), Abs()}, piece);
-            offset = zero_nan(offset + pw + gap);
+            offset = nan_to_zero(offset + pw + gap);
         }
     }
     return out;
