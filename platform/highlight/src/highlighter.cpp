@@ -489,7 +489,7 @@ private:
             e.until = std::max(before, from);
             return nullptr;
         }
-        switch (searcher_.search(compiled, buf_, from, buf_.size(), *e.region)) {
+        switch (searcher_.search(compiled, buf_, from, *e.region)) {
             case SearchOutcome::Found:
                 e.found = true;
                 e.start = e.region->begin(0);

@@ -95,9 +95,11 @@ public:
     Searcher(const Searcher&) = delete;
     Searcher& operator=(const Searcher&) = delete;
 
-    // The leftmost match of `re` in `text` that starts at or after `start`
-    // and before `range` (the text's size: anywhere, its end included).
-    SearchOutcome search(const CompiledRegex* re, std::string_view text, std::size_t start, std::size_t range,
+    // The leftmost match of `re` in `text` that starts at or after `start`,
+    // up to the text's end included. (The engine takes a bound on where a
+    // match starts, but with it misses matches whose literal parts run past
+    // that bound, so none is offered.)
+    SearchOutcome search(const CompiledRegex* re, std::string_view text, std::size_t start,
                          Region& region) const;
     // A match that starts at `at`.
     SearchOutcome match_at(const CompiledRegex* re, std::string_view text, std::size_t at,

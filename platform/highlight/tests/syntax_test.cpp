@@ -480,8 +480,7 @@ TEST(Syntax, RequiredLiterals) {
             if (need.empty() || p.backrefs || !p.regex.get()) continue;
             for (const std::string& line : samples) {
                 for (std::size_t at = 0; at < line.size(); ++at) {
-                    if (searcher.search(p.regex.get(), line, at, line.size(), region) !=
-                        detail::SearchOutcome::Found)
+                    if (searcher.search(p.regex.get(), line, at, region) != detail::SearchOutcome::Found)
                         break;
                     for (const std::vector<std::string>& set : need) {
                         const bool has = std::any_of(set.begin(), set.end(), [&](const std::string& s) {
@@ -575,8 +574,8 @@ TEST(Syntax, FoldedWordGroupsMatchAsWritten) {
             ++folded;
             for (const std::string& line : lines) {
                 for (std::size_t at = 0; at <= line.size();) {
-                    const auto x = searcher.search(p.regex.get(), line, at, line.size(), a);
-                    ASSERT_EQ(x, searcher.search(written.get(), line, at, line.size(), b))
+                    const auto x = searcher.search(p.regex.get(), line, at, a);
+                    ASSERT_EQ(x, searcher.search(written.get(), line, at, b))
                         << p.regex.source() << " on " << line;
                     if (x != detail::SearchOutcome::Found) break;
                     ASSERT_EQ(a.groups(), b.groups());

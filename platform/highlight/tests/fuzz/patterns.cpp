@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     for (std::size_t at = 0; at <= text.size();) {
-        const SearchOutcome x = searcher.search(folded.get(), text, at, text.size(), a);
-        const SearchOutcome y = searcher.search(written.get(), text, at, text.size(), b);
+        const SearchOutcome x = searcher.search(folded.get(), text, at, a);
+        const SearchOutcome y = searcher.search(written.get(), text, at, b);
         if (x == SearchOutcome::Limit || y == SearchOutcome::Limit) break;
         check(x == y);
         if (plain) {
