@@ -82,7 +82,8 @@ Regex::Regex(std::string source, bool fold_words)
       anchored_(false),
       plain_(detail::plain_text(source_)),
       class_(single_class(source_)),
-      required_(required_literals(source_)) {
+      required_(required_literals(source_)),
+      starts_(match_starts(source_)) {
     scan_escapes(
         source_, [](std::size_t, int) {}, [&](std::size_t) { anchored_ = true; });
 }
