@@ -323,6 +323,8 @@ std::optional<CharClass> single_class(std::string_view p) {
             const char e = p[i + 1];
             i += 2;
             if (!add_escape(c, e)) return std::nullopt;
+            // An escaped character may begin a range ("\\&-)"): not followed.
+            if (i + 1 < end && p[i] == '-') return std::nullopt;
             continue;
         }
         // Nested classes, intersections and characters past ASCII are not
@@ -337,6 +339,9 @@ std::optional<CharClass> single_class(std::string_view p) {
             hi = p[i + 1];
             if (hi < lo) return std::nullopt;
             i += 2;
+        } else if (i + 1 < end && p[i] == '-') {
+            // A range to an escaped or wide character ("w-\\|"): not followed.
+            return std::nullopt;
         }
         for (int x = lo; x <= hi; ++x) c.ascii.set(static_cast<std::size_t>(x));
     }

@@ -344,6 +344,13 @@ private:
         return buf_.find(s) != std::string::npos;
     }
 
+    // Where the character of the line at `at` ends.
+    std::size_t next_char(std::size_t at) const noexcept {
+        std::size_t len = 1;
+        (void)morla_utils::utf8::decode(buf_, at, len);
+        return at + len;
+    }
+
     Frame frame_for(const Context* c, const ScopeNode* base, const ProtoLink* protos,
                     std::shared_ptr<const Groups> groups, const Pattern* escape, const Scopes* embed_scope) {
         const ScopeNode* meta = tree_.clear(base, c->clear_scopes);
@@ -464,11 +471,20 @@ private:
             }
             if (from >= buf_.size()) return nullptr;
         }
+        // Places whose byte begins no match are passed over. (\G stands where
+        // the search starts: those are searched from where they were asked.)
+        const std::optional<MatchStarts>& starts = re.starts();
+        const bool skips = starts && !re.anchored_at_start();
+        if (skips) {
+            while (from < buf_.size() && !starts->may_start(buf_, from)) from = next_char(from);
+            if (from >= buf_.size()) return nullptr;
+        }
         // A match is wanted only a few places ahead: it is tried at each of
         // them, rather than searched for in all the rest of the line. (\G
         // stands where a search starts: those are searched whole.)
         if (!e.anchored && before < buf_.size() && before <= from + kNearPlaces) {
-            for (std::size_t at = from; at < before;) {
+            for (std::size_t at = from; at < before; at = next_char(at)) {
+                if (skips && !starts->may_start(buf_, at)) continue;
                 switch (searcher_.match_at(compiled, buf_, at, *e.region)) {
                     case SearchOutcome::Found:
                         e.found = true;
@@ -482,14 +498,11 @@ private:
                         e.searched = false;
                         return nullptr;
                 }
-                std::size_t len = 1;
-                (void)morla_utils::utf8::decode(buf_, at, len);
-                at += len;
             }
             e.until = std::max(before, from);
             return nullptr;
         }
-        switch (searcher_.search(compiled, buf_, from, buf_.size(), *e.region)) {
+        switch (searcher_.search(compiled, buf_, from, *e.region)) {
             case SearchOutcome::Found:
                 e.found = true;
                 e.start = e.region->begin(0);

@@ -104,43 +104,9 @@ private:
         bool repeats = false;
     };
     Quantity quantifier() {
-        Quantity q;
-        if (at_end()) return q;
-        const char c = peek();
-        if (c == '?' || c == '*') {
-            q.optional = true;
-            q.repeats = c == '*';
-            ++i_;
-        } else if (c == '+') {
-            q.repeats = true;
-            ++i_;
-        } else if (c == '{') {
-            // {n}, {n,}, {n,m}, {,m}; anything else is a plain brace.
-            std::size_t j = i_ + 1;
-            std::size_t lo = 0;
-            bool digits = false;
-            while (j < p_.size() && std::isdigit(static_cast<unsigned char>(p_[j]))) {
-                lo = std::min<std::size_t>(lo * 10 + static_cast<std::size_t>(p_[j] - '0'), 1000);
-                digits = true;
-                ++j;
-            }
-            if (j < p_.size() && p_[j] == ',') {
-                ++j;
-                while (j < p_.size() && std::isdigit(static_cast<unsigned char>(p_[j]))) {
-                    digits = true;
-                    ++j;
-                }
-            }
-            if (!digits || j >= p_.size() || p_[j] != '}') return q;
-            q.optional = lo == 0;
-            q.repeats = true;
-            i_ = j + 1;
-        } else {
-            return q;
-        }
-        // Lazy or possessive.
-        if (!at_end() && (peek() == '?' || peek() == '+')) ++i_;
-        return q;
+        const Quantifier q = read_quantifier(p_, i_);
+        i_ = q.end;
+        return Quantity{q.optional, q.repeats};
     }
 
     // Skips a character class; it matches one character of a set, which
@@ -366,6 +332,52 @@ std::size_t comment_end(std::string_view p, std::size_t at) noexcept {
         }
     }
     return std::string_view::npos;
+}
+
+Quantifier read_quantifier(std::string_view p, std::size_t at) noexcept {
+    Quantifier q{at, false, false};
+    if (at >= p.size()) return q;
+    const char c = p[at];
+    std::size_t end = at + 1;
+    if (c == '?' || c == '*') {
+        q.optional = true;
+        q.repeats = c == '*';
+    } else if (c == '+') {
+        q.repeats = true;
+    } else if (c == '{') {
+        // {n}, {n,}, {n,m}, {,m}; anything else is a plain brace.
+        std::size_t j = at + 1;
+        std::size_t lo = 0;
+        bool digits = false;
+        while (j < p.size() && std::isdigit(static_cast<unsigned char>(p[j]))) {
+            lo = std::min<std::size_t>(lo * 10 + static_cast<std::size_t>(p[j] - '0'), 1000);
+            digits = true;
+            ++j;
+        }
+        // {n,m} with m below n is {m,n}, possessive.
+        bool reversed = false;
+        if (j < p.size() && p[j] == ',') {
+            ++j;
+            std::size_t hi = 0;
+            bool hi_digits = false;
+            while (j < p.size() && std::isdigit(static_cast<unsigned char>(p[j]))) {
+                hi = std::min<std::size_t>(hi * 10 + static_cast<std::size_t>(p[j] - '0'), 1000);
+                digits = hi_digits = true;
+                ++j;
+            }
+            reversed = hi_digits && hi < lo;
+        }
+        if (!digits || j >= p.size() || p[j] != '}') return q;
+        q.optional = lo == 0 || reversed;
+        q.repeats = true;
+        end = j + 1;
+    } else {
+        return q;
+    }
+    // Lazy or possessive.
+    if (end < p.size() && (p[end] == '?' || p[end] == '+')) ++end;
+    q.end = end;
+    return q;
 }
 
 std::vector<std::vector<std::string>> required_literals(std::string_view pattern) {

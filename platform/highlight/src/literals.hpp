@@ -25,6 +25,16 @@ std::size_t class_end(std::string_view pattern, std::size_t at) noexcept;
 // reads that way, so that a reader gives up rather than misread.
 std::size_t escape_argument_end(std::string_view pattern, std::size_t at, char kind) noexcept;
 
+// A quantifier at `at` ("?", "*", "+", "{n}", "{n,}", "{n,m}", "{,m}",
+// then a lazy or possessive mark): where it ends (`at` when there is none),
+// whether its atom may be absent, and whether it may repeat.
+struct Quantifier {
+    std::size_t end;
+    bool optional;
+    bool repeats;
+};
+Quantifier read_quantifier(std::string_view pattern, std::size_t at) noexcept;
+
 // Where the comment "(?#...)" that opens at `at` ends (just past it); npos
 // when it is not closed. A backslash escapes the next character in it.
 std::size_t comment_end(std::string_view pattern, std::size_t at) noexcept;

@@ -1,7 +1,6 @@
 // Oniguruma behind lazily compiled, shared patterns and bounded searches.
 #include "regex.hpp"
 
-#include <algorithm>
 #include <mutex>
 
 #include <oniguruma.h>
@@ -83,7 +82,8 @@ Regex::Regex(std::string source, bool fold_words)
       anchored_(false),
       plain_(detail::plain_text(source_)),
       class_(single_class(source_)),
-      required_(required_literals(source_)) {
+      required_(required_literals(source_)),
+      starts_(match_starts(source_)) {
     scan_escapes(
         source_, [](std::size_t, int) {}, [&](std::size_t) { anchored_ = true; });
 }
@@ -180,11 +180,11 @@ Searcher::Searcher() : param_(reinterpret_cast<MatchParams*>(onig_new_match_para
 Searcher::~Searcher() { onig_free_match_param(onig(param_)); }
 
 SearchOutcome Searcher::search(const CompiledRegex* re, std::string_view text, std::size_t start,
-                               std::size_t range, Region& region) const {
+                               Region& region) const {
     const auto* s = reinterpret_cast<const OnigUChar*>(text.data());
     const OnigUChar* end = s + text.size();
-    return outcome(onig_search_with_param(onig(re), s, end, s + start, s + std::min(range, text.size()),
-                                          onig(region.get()), ONIG_OPTION_NONE, onig(param_)));
+    return outcome(onig_search_with_param(onig(re), s, end, s + start, end, onig(region.get()),
+                                          ONIG_OPTION_NONE, onig(param_)));
 }
 
 SearchOutcome Searcher::match_at(const CompiledRegex* re, std::string_view text, std::size_t at,

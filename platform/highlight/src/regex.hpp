@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "alternations.hpp"
+#include "starts.hpp"
 
 namespace platform_highlight::detail {
 
@@ -45,6 +46,8 @@ public:
     // Sets of strings such that every match needs one string of each in
     // its line; none when nothing is known.
     const std::vector<std::vector<std::string>>& required() const noexcept { return required_; }
+    // Where a match may start; none when nothing is known.
+    const std::optional<MatchStarts>& starts() const noexcept { return starts_; }
 
     // The compiled pattern, compiled on first use; null when it does not
     // compile.
@@ -59,6 +62,7 @@ private:
     std::optional<std::string> plain_;
     std::optional<CharClass> class_;
     std::vector<std::vector<std::string>> required_;
+    std::optional<MatchStarts> starts_;
     mutable std::atomic<CompiledRegex*> compiled_{nullptr};
     mutable std::atomic<bool> invalid_{false};
     mutable std::atomic<const Regex*> unanchored_{nullptr};
@@ -95,9 +99,11 @@ public:
     Searcher(const Searcher&) = delete;
     Searcher& operator=(const Searcher&) = delete;
 
-    // The leftmost match of `re` in `text` that starts at or after `start`
-    // and before `range` (the text's size: anywhere, its end included).
-    SearchOutcome search(const CompiledRegex* re, std::string_view text, std::size_t start, std::size_t range,
+    // The leftmost match of `re` in `text` that starts at or after `start`,
+    // up to the text's end included. (The engine takes a bound on where a
+    // match starts, but with it misses matches whose literal parts run past
+    // that bound, so none is offered.)
+    SearchOutcome search(const CompiledRegex* re, std::string_view text, std::size_t start,
                          Region& region) const;
     // A match that starts at `at`.
     SearchOutcome match_at(const CompiledRegex* re, std::string_view text, std::size_t at,

@@ -20,6 +20,7 @@
 #include "literals.hpp"
 #include "regex.hpp"
 #include "rules.hpp"
+#include "starts.hpp"
 
 namespace {
 
@@ -433,6 +434,8 @@ TEST(Syntax, RequiredLiterals) {
         {"ab?c", {{"a"}, {"c"}}},
         {"a+bc", {{"bc"}, {"a"}}},
         {"x{0,1}yz", {{"yz"}}},
+        // {1,0} is {0,1}, possessive.
+        {"x{1,0}yz", {{"yz"}}},
         {"\\s+{0,1}(->)", {{"->"}}},
         {"\\(\\s*\\)", {{"("}, {")"}}},
         {"é?x", {{"x"}}},
@@ -480,8 +483,7 @@ TEST(Syntax, RequiredLiterals) {
             if (need.empty() || p.backrefs || !p.regex.get()) continue;
             for (const std::string& line : samples) {
                 for (std::size_t at = 0; at < line.size(); ++at) {
-                    if (searcher.search(p.regex.get(), line, at, line.size(), region) !=
-                        detail::SearchOutcome::Found)
+                    if (searcher.search(p.regex.get(), line, at, region) != detail::SearchOutcome::Found)
                         break;
                     for (const std::vector<std::string>& set : need) {
                         const bool has = std::any_of(set.begin(), set.end(), [&](const std::string& s) {
@@ -523,8 +525,86 @@ TEST(Syntax, PlainTextAndSingleClasses) {
         for (char x : c.out) EXPECT_FALSE(cls->ascii[static_cast<unsigned char>(x)]) << c.pattern << " " << x;
         EXPECT_EQ(cls->beyond, c.beyond) << c.pattern;
     }
-    for (std::string_view p : {"[[:alpha:]]", "[a&&b]", "[é]", "[a]+", "[\\p{L}]", "x[a]", "[\\x41]"})
+    for (std::string_view p :
+         {"[[:alpha:]]", "[a&&b]", "[é]", "[a]+", "[\\p{L}]", "x[a]", "[\\x41]", "[^\\&-)]", "[w-\\|]"})
         EXPECT_EQ(detail::single_class(p), std::nullopt) << p;
+}
+
+TEST(Syntax, MatchStarts) {
+    // The places each pattern may start a match at ('^' marks them) in a
+    // line; "" where nothing is known.
+    struct Case {
+        std::string_view pattern, line, starts;
+    };
+    const Case cases[] = {
+        {"(?:\\s++|(?<=\\W)|(?=\\W)|^|\\n?$|\\A|\\Z)((?<!\\w)(?:if|do)(?!\\w))", "  if(double)x=do;",
+         "^^^  ^        ^"},
+        {"\\bclass\\b", "a class,xclass", "  ^      "},
+        {"(?:^|(?<=[;}]))\\s*+(\\w+)", "a b;c", "^^^ ^"},
+        {"(?<!\\w)\\.?\\d", "a1 .2(3", "   ^^ ^"},
+        {"x?(?=y)y|\\[", "axy[yb", " ^^^^ "},
+        {"(?<=\\W)(a|\\b\\.)", "a.a .", "^ ^ ^"},
+        {"(?:ab|\\Aa)", "aab", "^^ "},
+        {"\\<a", "a<a", "^^^"},
+        {"x{1,0}y|z{2}", "axyzb", " ^^^ "},
+        // A match may be empty, or start anywhere; what is not followed.
+        {"a?", "", ""},
+        {"(?=a)", "", ""},
+        {"a|", "", ""},
+        {"(?:a|b)*c*", "", ""},
+        {"[^x]|x", "", ""},
+        {"(?i)a", "", ""},
+        {"a\\Kb", "", ""},
+        {"\\1a|b", "", ""},
+        {"(?(1)a|b)", "", ""},
+        {"(a", "", ""},
+    };
+    for (const Case& c : cases) {
+        const auto starts = detail::match_starts(c.pattern);
+        if (c.starts.empty()) {
+            EXPECT_FALSE(starts) << c.pattern;
+            continue;
+        }
+        ASSERT_TRUE(starts) << c.pattern;
+        std::string got;
+        for (std::size_t i = 0; i < c.line.size(); ++i) got += starts->may_start(c.line, i) ? '^' : ' ';
+        EXPECT_EQ(got, std::string(c.starts) + std::string(c.line.size() - c.starts.size(), ' '))
+            << c.pattern;
+    }
+
+    // Every match the built-in patterns find, from every place a search
+    // starts at, starts where they say it may.
+    std::vector<std::string> lines;
+    for (const char* name : {"sample.cpp", "sample.py", "sample.rb", "sample.rs", "sample.ts", "sample.sh",
+                             "sample.sql", "sample.go", "sample.css", "sample.html", "sample.md"}) {
+        std::stringstream text(file(std::string("pinned/") + name));
+        for (std::string l; std::getline(text, l);) lines.push_back(l + "\n");
+    }
+    lines.push_back("x\u00e9if \u2003do\u00a0for\u3000/* c */ while\n");
+    detail::Searcher searcher;
+    detail::Region region;
+    std::size_t known = 0;
+    for (std::string_view token :
+         {"cpp", "python", "ruby", "rust", "ts", "bash", "sql", "go", "css", "html", "markdown"}) {
+        for (const detail::Pattern& p : builtin_patterns(token)) {
+            const auto& starts = p.regex.starts();
+            if (!starts || !p.regex.get()) continue;
+            ++known;
+            for (const std::string& line : lines) {
+                for (std::size_t at = 0; at < line.size(); ++at) {
+                    if ((static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) continue;
+                    if (searcher.search(p.regex.get(), line, at, region) != detail::SearchOutcome::Found)
+                        break;
+                    const auto begin = static_cast<std::size_t>(region.begin(0));
+                    ASSERT_LT(begin, static_cast<std::size_t>(region.end(0))) << p.regex.source();
+                    ASSERT_TRUE(starts->may_start(line, begin))
+                        << token << ": " << p.regex.source() << " on " << line << " at " << begin;
+                    at = begin;
+                }
+            }
+        }
+    }
+    EXPECT_GT(known, 1000u);
 }
 
 TEST(Syntax, FoldedWordGroupsMatchAsWritten) {
@@ -575,8 +655,8 @@ TEST(Syntax, FoldedWordGroupsMatchAsWritten) {
             ++folded;
             for (const std::string& line : lines) {
                 for (std::size_t at = 0; at <= line.size();) {
-                    const auto x = searcher.search(p.regex.get(), line, at, line.size(), a);
-                    ASSERT_EQ(x, searcher.search(written.get(), line, at, line.size(), b))
+                    const auto x = searcher.search(p.regex.get(), line, at, a);
+                    ASSERT_EQ(x, searcher.search(written.get(), line, at, b))
                         << p.regex.source() << " on " << line;
                     if (x != detail::SearchOutcome::Found) break;
                     ASSERT_EQ(a.groups(), b.groups());

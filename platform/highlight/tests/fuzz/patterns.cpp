@@ -1,7 +1,8 @@
 // What the engine reads out of a pattern holds for any pattern: folded, it
 // finds the same matches with the same groups as written; every match holds
 // one string of each set the pattern needs; a plain-text pattern matches
-// where its text stands; and a single class matches the characters it says. The input is a pattern, a line
+// where its text stands; a single class matches the characters it says; and
+// every match starts where the pattern's first bytes say one may. The input is a pattern, a line
 // break, then the text to search.
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "literals.hpp"
 #include "morla_utils/utf8.hpp"
 #include "regex.hpp"
+#include "starts.hpp"
 
 namespace {
 
@@ -38,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!compiles) return 0;
     const auto needs = required_literals(pattern);
     const auto plain = plain_text(pattern);
+    const auto starts = match_starts(pattern);
     Searcher searcher;
     Region a, b;
     // A single class decides each ASCII character as the engine does, and
@@ -61,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     for (std::size_t at = 0; at <= text.size();) {
-        const SearchOutcome x = searcher.search(folded.get(), text, at, text.size(), a);
-        const SearchOutcome y = searcher.search(written.get(), text, at, text.size(), b);
+        const SearchOutcome x = searcher.search(folded.get(), text, at, a);
+        const SearchOutcome y = searcher.search(written.get(), text, at, b);
         if (x == SearchOutcome::Limit || y == SearchOutcome::Limit) break;
         check(x == y);
         if (plain) {
@@ -73,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (x != SearchOutcome::Found) break;
         check(a.groups() == b.groups());
         for (int g = 0; g < a.groups(); ++g) check(a.begin(g) == b.begin(g) && a.end(g) == b.end(g));
+        if (starts) {
+            check(a.begin(0) < a.end(0));
+            check(starts->may_start(text, static_cast<std::size_t>(a.begin(0))));
+        }
         for (const auto& set : needs) {
             bool has = false;
             for (const std::string& s : set) has = has || text.find(s) != std::string::npos;
