@@ -62,8 +62,12 @@ SourceResult<void> handle_link(FrameContext& fc, ExportContext& ctx,
                     group = g;
                     break;
                 }
-            if (group == tags::kNone)
+            if (group == tags::kNone) {
                 group = tags::push_tagged_group(tree, tree.surface.target, platform_pdf::TagKind::Link);
+            } else if (const auto& marker = tree.group(group).kind.elem) {
+                if (const auto* m = marker->to_packed<morla_library::model::link::LinkMarker>(); m && m->alt)
+                    record.annotation.alt = std::string(m->alt->view());
+            }
             if (ctx.options.standards.ua1)
                 for (auto& other : fc.link_annotations)
                     if (other.id == group) {

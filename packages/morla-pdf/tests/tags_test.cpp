@@ -15,6 +15,7 @@
 #include "morla_library/model/figure.hpp"
 #include "morla_library/model/footnote.hpp"
 #include "morla_library/model/heading.hpp"
+#include "morla_library/model/link.hpp"
 #include "morla_library/model/list.hpp"
 #include "morla_library/model/outline.hpp"
 #include "morla_library/model/par.hpp"
@@ -487,6 +488,73 @@ TEST(Tags, FootnoteEntryJoinsItsReference) {
     d.f().push_child(at(0, 350), std::move(foot));
     const std::string pdf = export_ok(d.doc(), tagged(true));
     expect_golden("footnote", struct_text(pdf));
+    expect_conforms(pdf, true, false);
+}
+
+TEST(Tags, FootnoteEntryContinuedOnTheNextPageStaysInItsNote) {
+    Doc d;
+    const Location p = d.open(content_new(lib::model::par::ParElem{}));
+    d.text("text");
+    Location note_loc = location_of(d.next);
+    const Location fn = d.open(content_new(lib::model::footnote::FootnoteElem{}));
+    d.close(fn);
+    d.close(p);
+    // The entry starts at the foot of the first page and ends at the foot
+    // of the second, with its paragraph open across the break.
+    Location entry, par;
+    for (int page = 0; page < 2; ++page) {
+        if (page == 1) d.page_break();
+        lf::Frame foot = lf::Frame::hard(sz(200, 40));
+        d.frames.push_back(&foot);
+        if (page == 0) {
+            entry = d.open(content_new(lib::model::footnote::FootnoteEntry{}));
+            par = d.open(content_new(lib::model::par::ParElem{}));
+            d.text("the note begins");
+        } else {
+            d.text("and ends");
+            d.close(par);
+            d.close(entry);
+        }
+        d.frames.pop_back();
+        foot.wrap_with_parent(note_loc, 1);
+        d.f().push_child(at(0, 350), std::move(foot));
+    }
+    for (bool ua1 : {false, true}) {
+        const std::string pdf = export_ok(d.doc(), tagged(ua1));
+        const std::string tree = struct_text(pdf);
+        const auto note = tree.find("Note");
+        ASSERT_NE(note, std::string::npos) << tree;
+        EXPECT_LT(note, tree.find("the note begins")) << tree;
+        EXPECT_LT(tree.find("the note begins"), tree.find("and ends")) << tree;
+        expect_conforms(pdf, ua1, false);
+    }
+}
+
+TEST(Tags, OutlineEntryLinksAreReferencesWithTheirDescription) {
+    Doc d;
+    const Location o = d.open(marker(lib::pdf::PdfMarkerKind::OutlineBody));
+    lib::model::outline::OutlineEntry e;
+    e.level = 1;
+    const Location l = d.open(content_new(std::move(e)));
+    lib::model::link::LinkMarker m;
+    m.alt = lib::foundations::Str(morla_utils::CompactStr("1 Intro page 1"));
+    const Location link = d.open(content_new(std::move(m)));
+    const Location p = d.open(content_new(lib::model::par::ParElem{}));
+    d.text("1 Intro 1");
+    d.f().push_item(
+        at(10, 40),
+        lf::FrameItem(lf::LinkItem{
+            lib::model::link::LinkDest(lib::foundations::Str(morla_utils::CompactStr("https://example.org"))),
+            sz(20, 10)}));
+    d.close(p);
+    d.close(link);
+    d.close(l);
+    d.close(o);
+    const std::string pdf = export_ok(d.doc(), tagged(true));
+    const std::string tree = struct_text(pdf);
+    EXPECT_NE(tree.find("TOCI\n      Reference (inline)\n        Link (inline)\n"), std::string::npos)
+        << tree;
+    EXPECT_NE(raw_text(pdf).find("/Contents (1 Intro page 1)"), std::string::npos);
     expect_conforms(pdf, true, false);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Tagged exports of mrl-compile: every standard gives the golden structure
-tree and a file qpdf accepts; broken documents give their messages."""
+tree (NAME.struct.txt, or NAME.ua1.struct.txt for PDF/UA-1 where that
+differs) and a file qpdf accepts; broken documents give their messages."""
 import os
 import subprocess
 import sys
@@ -33,7 +34,11 @@ def main():
                     failures.append(f"{name}: expected the error, got {r.returncode}: {text}")
                 continue
             golden = open(os.path.join(HERE, name[:-4] + ".struct.txt")).read()
+            # Bounding boxes are collected for PDF/UA-1 only.
+            ua1_path = os.path.join(HERE, name[:-4] + ".ua1.struct.txt")
+            ua1_golden = open(ua1_path).read() if os.path.exists(ua1_path) else golden
             for flags, claims in STANDARDS:
+                expected = ua1_golden if "ua-1" in flags else golden
                 r = subprocess.run([compiler, *flags, src, out], capture_output=True, text=True)
                 if r.returncode != 0 or r.stderr:
                     failures.append(f"{name} {flags}: {r.stderr}")
@@ -45,7 +50,7 @@ def main():
                 if checked.returncode != 0:
                     failures.append(f"{name} {flags}: checker: {checked.stdout}{checked.stderr}")
                 tree = subprocess.run(["pdfinfo", "-struct-text", out], capture_output=True, text=True).stdout
-                if tree != golden:
+                if tree != expected:
                     failures.append(f"{name} {flags}: structure tree differs:\n{tree}")
     for f in failures:
         print(f)

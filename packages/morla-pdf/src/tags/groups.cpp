@@ -66,6 +66,12 @@ void push_content(std::vector<GroupChild>& children, const TextAttrs& attrs, pla
     children.emplace_back(TextRun{{id}, attrs});
 }
 
+bool is_ancestor(const TagTree& tree, GroupId ancestor, GroupId g) {
+    for (GroupId p = tree.group(g).parent; p != kNone; p = tree.group(p).parent)
+        if (p == ancestor) return true;
+    return false;
+}
+
 GroupId duplicate_group(TagTree& tree, GroupId group, GroupId parent) {
     const Group& g = tree.group(group);
     switch (g.kind.kind) {

@@ -383,6 +383,8 @@ void push_content(std::vector<GroupChild>& children, const TextAttrs& attrs, pla
 // standard group gets a copy of its tag. Only artifact, link, paragraph,
 // text-attribute and standard groups are ever duplicated.
 GroupId duplicate_group(TagTree& tree, GroupId group, GroupId parent);
+// Whether `ancestor` is among the parents of `g` (not `g` itself).
+bool is_ancestor(const TagTree& tree, GroupId ancestor, GroupId g);
 
 // How a group may split when an element ends while groups opened after it
 // are still open: none (a block), or (class, level) with class 1

@@ -19,6 +19,7 @@
 #include "morla_library/model/figure.hpp"
 #include "morla_library/model/footnote.hpp"
 #include "morla_library/model/heading.hpp"
+#include "morla_library/model/link.hpp"
 #include "morla_library/model/list.hpp"
 #include "morla_library/model/outline.hpp"
 #include "morla_library/model/par.hpp"
@@ -203,6 +204,8 @@ bool open_group(TagTree& tree, const Content& e) {
                 push_standard(tree, e, tag_of(TagKind::Lbl));
                 break;
         }
+    } else if (e.is<lib::model::link::LinkMarker>()) {
+        push_group(tree, e, with_elem(kind_of(Kind::Link), e));
     } else if (e.is<lib::model::outline::OutlineEntry>()) {
         push_group(tree, e, with_elem(kind_of(Kind::OutlineEntry), e));
     } else if (e.is<lib::model::list::ListElem>() || e.is<lib::model::enum_::EnumElem>() ||
@@ -358,8 +361,15 @@ GroupId close_and_move(TagTree& tree, GroupId parent, std::size_t i) {
 
 SourceResult<void> close_element(TagTree& tree, const Location& loc) {
     if (!tree.stack.empty() && tree.stack.back().element && tree.stack.back().location == loc) {
+        const GroupId closed = tree.stack.back().group;
         tree.stack.pop_back();
-        tree.sequence.push_back(top_or_root(tree));
+        const GroupId next = top_or_root(tree);
+        // A group continued in a later logical-child frame (a footnote
+        // split over pages) belongs to the first frame's group, not to the
+        // current one: the replay would not see it left.
+        if (tree.group(closed).parent != next && !is_ancestor(tree, next, closed))
+            insert_split(tree, static_cast<std::uint32_t>(tree.sequence.size()), 1, 0);
+        tree.sequence.push_back(next);
         return {};
     }
     std::size_t i = tree.stack.size();

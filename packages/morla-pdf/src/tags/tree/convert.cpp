@@ -88,12 +88,6 @@ void sync_state(TagTree& tree, platform_pdf::Surface& surface) {
     }
 }
 
-bool is_ancestor(const TagTree& tree, GroupId ancestor, GroupId g) {
-    for (GroupId p = tree.group(g).parent; p != kNone; p = tree.group(p).parent)
-        if (p == ancestor) return true;
-    return false;
-}
-
 GroupId nearest_structural(const TagTree& tree, GroupId p) {
     while (p != kNone && passes_through(tree.group(p).kind.kind)) p = tree.group(p).parent;
     return p;
