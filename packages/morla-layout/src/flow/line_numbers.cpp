@@ -13,6 +13,7 @@
 #include "morla_library/model/par.hpp"
 #include "morla_library/pdf/artifact.hpp"
 #include "morla_library/text/resolve.hpp"
+#include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace morla_layout::flow {
@@ -55,6 +56,7 @@ ctr::CounterKey line_counter() {
 
 SourceResult<void> layout_line_numbers(Engine& engine, const FlowSettings& settings, Locator locator,
                                        std::size_t column, Frame& output) {
+    MORLA_TIMING_SCOPE("line numbers");
     lib::introspection::locator::SiblingLocator split(locator);
     const Hash128 key = morla_utils::Hasher().finish128();
     const StyleChain shared = settings.shared;
