@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "flow/flow.hpp"
+#include "layout_hash.hpp"
 #include "morla_layout/flow/fragment.hpp"
+#include "morla_layout/inline/paragraph.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/introspection/counter.hpp"
@@ -16,6 +18,7 @@
 #include "morla_library/text/resolve.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::flow {
 
@@ -98,13 +101,44 @@ std::uint64_t steps_before(Engine& engine, const Content& marker) {
     return engine.introspector->query_count_before(ctr::counter_update_selector(line_counter()), *loc);
 }
 
-// The number's text laid out on its own, without a place: every number of
-// the same text and styles shares the one layout.
+// The number's text laid out on its own, as the flow lays out a paragraph
+// of it in a region without bounds (the flow itself when the text takes more
+// than one line), cached process-wide: every number of the same text and
+// styles shares the one layout.
 SourceResult<Frame> number_text(Engine& engine, const Content& text, const StyleChain& styles) {
     static const lib::introspection::locator::LocatorLink kLink(
         lib::introspection::locator::Locator(morla_utils::Hasher().finish128(), nullptr));
     const lib::introspection::locator::Locator locator(morla_utils::Hash128{0x6c696e65, 0x6e756d62}, &kLink);
-    return layout_single_frame(engine, text, locator, styles, SingleRegion{Size{Abs::inf(), Abs::inf()}});
+    static platform_memo::Memo<SourceResult<Frame>>& memo =
+        *new platform_memo::Memo<SourceResult<Frame>>("morla_layout::flow::line_number_text");
+    const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        fc::content_hash(text, h);
+        hash_chain(h, styles);
+    });
+    return memo.call(
+        key,
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<Frame> {
+            Engine inner{engine.routines, w, i, s, r};
+            lib::realize::RealizeArenas arenas;
+            lib::introspection::locator::SiblingLocator sibling(locator);
+            const auto realize = inner.routines_ref().realize;
+            if (!realize) morla_utils::panic("no realisation routine is installed");
+            MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces, realize(lib::realize::RealizeMode::paragraph(),
+                                                                      inner, sibling, arenas, text, styles));
+            MORLA_TRY_ASSIGN(lib::layout::Fragment lines,
+                             inline_layout::layout_paragraph(inner, pieces, locator, styles, Abs::inf(),
+                                                             Abs::inf(), false));
+            if (lines.size() != 1)
+                return layout_single_frame(inner, text, locator, styles,
+                                           SingleRegion{Size{Abs::inf(), Abs::inf()}});
+            Frame out = Frame::soft(lines.front().size());
+            out.set_baseline(lines.front().baseline());
+            out.push_child(Point{}, std::move(lines.front()));
+            return out;
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
 }
 
 // The number as realisation and the flow would lay out its content (the
