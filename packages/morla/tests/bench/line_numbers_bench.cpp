@@ -1,6 +1,8 @@
-// Line numbering through the whole compile: a document of 5,000 lines (625
-// paragraphs of 100 words, eight lines each on A4 pages) from source to
-// pages, with every line numbered and without, from cold memoised state.
+// Line numbering through the whole compile: a document of 5,000 lines, from
+// source to pages, with every line numbered and without, from cold memoised
+// state. The lines make 625 paragraphs of 100 words (eight lines each on A4
+// pages), or (suffix Short) 5,000 paragraphs of one line, where the numbers
+// weigh the most.
 // The counter "passes" is the number of passes of the compile loop.
 #include <string>
 
@@ -18,16 +20,20 @@ namespace {
 namespace lib = morla_library;
 using Introspector = lib::introspection::introspector::Introspector;
 
-std::string lines_document(int paragraphs, bool numbered) {
+std::string lines_document(bool short_paragraphs, bool numbered) {
     std::string s = "#set text(font: \"Source Serif 4\", size: 10pt)\n";
     if (numbered) s += "#set par.line(numbering: \"1\")\n";
-    for (int i = 0; i < paragraphs; ++i) s += "#lorem(100)\n\n";
+    if (short_paragraphs) {
+        for (int i = 0; i < 5000; ++i) s += "Line " + std::to_string(i) + " of the document.\n\n";
+    } else {
+        for (int i = 0; i < 625; ++i) s += "#lorem(100)\n\n";
+    }
     return s;
 }
 
-void compile_lines(benchmark::State& state, bool numbered) {
+void compile_lines(benchmark::State& state, bool short_paragraphs, bool numbered) {
     const morla_test::FontWorld world;
-    const morla_syntax::Source source = morla_test::main_source(lines_document(625, numbered));
+    const morla_syntax::Source source = morla_test::main_source(lines_document(short_paragraphs, numbered));
     std::size_t passes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -55,9 +61,13 @@ void compile_lines(benchmark::State& state, bool numbered) {
     state.counters["passes"] = static_cast<double>(passes);
 }
 
-void BM_Compile5000Lines(benchmark::State& state) { compile_lines(state, false); }
+void BM_Compile5000Lines(benchmark::State& state) { compile_lines(state, false, false); }
 BENCHMARK(BM_Compile5000Lines)->Unit(benchmark::kMillisecond);
-void BM_Compile5000NumberedLines(benchmark::State& state) { compile_lines(state, true); }
+void BM_Compile5000NumberedLines(benchmark::State& state) { compile_lines(state, false, true); }
 BENCHMARK(BM_Compile5000NumberedLines)->Unit(benchmark::kMillisecond);
+void BM_Compile5000LinesShort(benchmark::State& state) { compile_lines(state, true, false); }
+BENCHMARK(BM_Compile5000LinesShort)->Unit(benchmark::kMillisecond);
+void BM_Compile5000NumberedLinesShort(benchmark::State& state) { compile_lines(state, true, true); }
+BENCHMARK(BM_Compile5000NumberedLinesShort)->Unit(benchmark::kMillisecond);
 
 }  // namespace
