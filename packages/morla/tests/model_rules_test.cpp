@@ -11,6 +11,7 @@
 #include "morla/document.hpp"
 #include "morla_kit/fonts.hpp"
 #include "morla_layout/dump.hpp"
+#include "morla_layout/layout.hpp"
 #include "morla_layout/pages/document.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/frame_item.hpp"
@@ -236,6 +237,53 @@ TEST(ModelRules, LineNumbersStandInTheMarginBesideEachLine) {
                 "#block[*A strong paragraph.*]\n");
     ASSERT_TRUE(off.doc.is_ok());
     EXPECT_TRUE(numbers_of(off).empty());
+}
+
+// How many passes the compile loop needs for the document.
+std::size_t passes_of(const std::string& body) {
+    const FontWorld world;
+    const morla_syntax::Source source =
+        morla_test::main_source("#set text(font: \"Source Serif 4\", size: 10pt)\n" + body);
+    diag::Sink sink;
+    const auto content = morla::evaluate_document(world, source, sink);
+    if (!content.is_ok()) return 0;
+    const morla::LayoutStep step =
+        [&](lib::engine::Engine& e) -> diag::SourceResult<std::shared_ptr<const morla::Introspector>> {
+        MORLA_TRY_ASSIGN(auto laid, morla_layout::layout_document(e, content.value(),
+                                                                  lib::foundations::styles::StyleChain()));
+        return laid.introspector;
+    };
+    const auto passes = morla::run_compile_loop(world, sink, step);
+    return passes.is_ok() ? passes.value() : 0;
+}
+
+TEST(ModelRules, LineNumbersRunOnAcrossPageRunsAndColumns) {
+    // A page of other settings starts a new run; numbers of a pattern and of
+    // a function (laid out as any content is) count alike.
+    const std::string body =
+        "#set page(width: 6cm, height: 4cm, margin: 1cm)\n#set par.line(numbering: \"1\")\n#lorem(30)\n"
+        "#set page(width: 10cm, columns: 2)\n#lorem(60)\n"
+        "#set par.line(numbering: n => str(n))\n#lorem(20)\n";
+    const Compiled c = compile(body);
+    ASSERT_TRUE(c.doc.is_ok()) << c.first_error();
+    const std::vector<TextRun> nums = numbers_of(c);
+    ASSERT_GE(nums.size(), 20u);
+    std::vector<int> seen;
+    for (const TextRun& r : nums) seen.push_back(std::stoi(r.text));
+    std::sort(seen.begin(), seen.end());
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], static_cast<int>(i + 1));
+
+    // A show rule that may change a number sends it the general way, with
+    // the same numbers.
+    const Compiled shown = compile("#show \"7\": set text(weight: \"bold\")\n" + body);
+    ASSERT_TRUE(shown.doc.is_ok()) << shown.first_error();
+    EXPECT_EQ(numbers_of(shown).size(), nums.size());
+
+    // Numbers of a pattern in one run ask the introspector nothing, so they
+    // cost no pass; a later run's numbers depend on the earlier runs.
+    EXPECT_EQ(passes_of("#set par.line(numbering: \"1\")\n#lorem(300)\n"), 1u);
+    EXPECT_EQ(passes_of("#set par.line(numbering: \"1\", numbering-scope: \"page\")\n#lorem(300)\n"), 1u);
+    EXPECT_EQ(passes_of(body), 2u);
 }
 
 TEST(ModelRules, LastColumnNumbersStandInTheEndMargin) {

@@ -211,24 +211,50 @@ struct Bucket : morla_utils::RefCounted {
 // Answers already replayed during one lookup. Entries under one key often
 // share their first questions (the same context asked for its location,
 // say); the caller's values answer each question the same way every time.
+// A few answers are searched in order; past that they are looked up by
+// hash, since an entry of a whole document asks thousands of questions.
 class Answers {
 public:
     Hash128 get(const ReadRecord& r, const void* value) {
-        for (const Known& k : known_) {
-            if (k.slot == r.slot && k.call_hash == r.call_hash) return k.answer;
+        const Question q{r.call_hash, r.slot};
+        if (index_.empty()) {
+            for (const Known& k : known_) {
+                if (k.question == q) return k.answer;
+            }
+        } else if (auto it = index_.find(q); it != index_.end()) {
+            return it->second;
         }
         Hash128 answer = r.call.replay(value);
-        known_.push_back(Known{r.call_hash, answer, r.slot});
+        if (index_.empty() && known_.size() < kLinear) {
+            known_.push_back(Known{q, answer});
+            return answer;
+        }
+        if (index_.empty()) {
+            for (const Known& k : known_) index_.emplace(k.question, k.answer);
+            known_.clear();
+        }
+        index_.emplace(q, answer);
         return answer;
     }
 
 private:
-    struct Known {
+    static constexpr std::size_t kLinear = 32;
+    struct Question {
         Hash128 call_hash;
-        Hash128 answer;
         std::uint32_t slot;
+        friend bool operator==(const Question&, const Question&) = default;
+    };
+    struct QuestionHash {
+        std::size_t operator()(const Question& q) const noexcept {
+            return static_cast<std::size_t>(q.call_hash.lo ^ q.slot);
+        }
+    };
+    struct Known {
+        Question question;
+        Hash128 answer;
     };
     std::vector<Known> known_;
+    std::unordered_map<Question, Hash128, QuestionHash> index_;
 };
 
 bool is_valid(const EntryBase& e, const Slot* slots, std::size_t n, Answers* answers) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "flow/flow.hpp"
+#include "layout_hash.hpp"
 #include "morla_layout/inline/paragraph.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/align_elem.hpp"
@@ -16,6 +17,7 @@
 #include "morla_library/text/resolve.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::flow {
 
@@ -121,16 +123,7 @@ struct Collector {
     SourceResult<void> paragraph(const Content& c, StyleChain styles) {
         const ParElem& par_elem = c.as<ParElem>();
         const Locator loc = next(c.span());
-        // The paragraph's body is realised as inline material into arenas
-        // that live as long as the flow.
-        lib::realize::RealizeArenas& ra = arena.realize.emplace_back();
-        lib::introspection::locator::SiblingLocator inner(loc);
-        const auto realize = engine.routines_ref().realize;
-        if (!realize) morla_utils::panic("no realisation routine is installed");
-        MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces, realize(lib::realize::RealizeMode::paragraph(),
-                                                                  engine, inner, ra, par_elem.body, styles));
-        MORLA_TRY_ASSIGN(Fragment lines, inline_layout::layout_paragraph(engine, pieces, loc, styles, base.x,
-                                                                         base.y, expand));
+        MORLA_TRY_ASSIGN(Fragment lines, paragraph_lines(par_elem, loc, styles));
         const Abs spacing = resolve_length(el::get_resolved<&ParElem::spacing>(par_elem, styles), styles);
         const Abs leading = resolve_length(el::get_resolved<&ParElem::leading>(par_elem, styles), styles);
         out.push_back(FlowChild::rel(0.0, spacing, 4));
@@ -138,6 +131,43 @@ struct Collector {
         out.push_back(FlowChild::rel(0.0, spacing, 4));
         par = ParagraphContext::AfterParagraph;
         return {};
+    }
+
+    // The paragraph's lines, cached process-wide on the paragraph, its
+    // styles, its place and the room, while the tracked inputs answer as
+    // before: a later pass of the compile loop lays out again only the
+    // paragraphs whose reads changed.
+    SourceResult<Fragment> paragraph_lines(const ParElem& par_elem, const Locator& loc, StyleChain styles) {
+        static platform_memo::Memo<SourceResult<Fragment>>& memo =
+            *new platform_memo::Memo<SourceResult<Fragment>>("morla_layout::flow::paragraph");
+        const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+            h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+            lib::foundations::content::content_hash(par_elem.body, h);
+            hash_chain(h, styles);
+            hash_locator(h, loc);
+            base.x.hash_into(h);
+            base.y.hash_into(h);
+            h.write_bool(expand);
+        });
+        return memo.call(
+            key,
+            [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+                const lib::engine::TrackedSink& s,
+                const lib::engine::TrackedRoute& r) -> SourceResult<Fragment> {
+                Engine inner_engine{engine.routines, w, i, s, r};
+                // The body is realised as inline material into arenas that
+                // live as long as the layout of its lines.
+                lib::realize::RealizeArenas ra;
+                lib::introspection::locator::SiblingLocator inner(loc);
+                const auto realize = inner_engine.routines_ref().realize;
+                if (!realize) morla_utils::panic("no realisation routine is installed");
+                MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces,
+                                 realize(lib::realize::RealizeMode::paragraph(), inner_engine, inner, ra,
+                                         par_elem.body, styles));
+                return inline_layout::layout_paragraph(inner_engine, pieces, loc, styles, base.x, base.y,
+                                                       expand);
+            },
+            engine.world, engine.introspector, engine.sink, engine.route);
     }
 
     void block(const Content& c, StyleChain styles, bool alone) {

@@ -376,7 +376,8 @@ FlowValue<Frame> compose_column(FlowComposer& c, Locator locator, Regions region
                                                   c.config->notes.gap, std::move(std::get<Frame>(content)));
     if (!out) return FlowStop::fail(std::move(out).error());
     if (c.config->line_number_scope != 2) {
-        SourceResult<void> numbered = layout_line_numbers(*c.engine, *c.config, locator, c.column, *out);
+        SourceResult<void> numbered =
+            layout_line_numbers(*c.engine, *c.config, *c.work, locator, c.column, *out);
         if (numbered.is_err()) return FlowStop::fail(std::move(numbered).error());
     }
     return std::move(*out);

@@ -190,6 +190,10 @@ struct FlowWork {
     morla_utils::Arc<const std::vector<const Tag*>> pending_tags;
     std::shared_ptr<LocationSet> handled;
     std::optional<std::vector<Frame>> note_spill;
+    // Line numbers: how many the flow has counted so far, and (numbering
+    // across the document) how many came before the flow.
+    std::uint64_t lines_counted = 0;
+    std::optional<std::uint64_t> lines_before;
 
     bool done() const;
     void advance_child();
@@ -281,8 +285,8 @@ FlowResult process_footnotes(FlowComposer& composer, const Regions& regions, con
 SourceResult<Frame> finalize_insertions(InsertionArea area, FlowWork& work, Abs clearance, Abs gap,
                                         Frame inner);
 // Numbers the marked lines of a finished column in its margins.
-SourceResult<void> layout_line_numbers(Engine& engine, const FlowSettings& settings, Locator locator,
-                                       std::size_t column, Frame& output);
+SourceResult<void> layout_line_numbers(Engine& engine, const FlowSettings& settings, FlowWork& work,
+                                       Locator locator, std::size_t column, Frame& output);
 
 // ---- distribution -------------------------------------------------------------------
 

@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "flow/flow.hpp"
+#include "layout_hash.hpp"
 #include "morla_layout/flow/fragment.hpp"
+#include "morla_layout/inline/paragraph.hpp"
+#include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/counter_elems.hpp"
@@ -13,7 +16,9 @@
 #include "morla_library/model/par.hpp"
 #include "morla_library/pdf/artifact.hpp"
 #include "morla_library/text/resolve.hpp"
+#include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::flow {
 
@@ -51,16 +56,147 @@ ctr::CounterKey line_counter() {
         lib::foundations::selector::Selector::elem(fc::element_of<ParLineMarker>()));
 }
 
+// Whether a show rule stands anywhere in the chain: then a number is laid
+// out as any content is, since a rule may change it.
+bool has_show_rules(const StyleChain& chain) {
+    for (const StyleChain* link = &chain; link; link = link->parent) {
+        for (std::size_t i = 0; i < link->len; ++i) {
+            if (link->entries[i].recipe()) return true;
+        }
+    }
+    return false;
+}
+
+// An element as realisation leaves it in its start tag: located by the
+// number's own locator, its fields filled from the styles. Gives nothing for an element realisation would do
+// more with.
+std::optional<Content> prepared(Content elem, lib::introspection::locator::SiblingLocator& locator,
+                                Engine& engine, const StyleChain& styles,
+                                lib::introspection::tag::TagMarks& marks, Hash128& key) {
+    using namespace lib::foundations::content;
+    const ElementRecord& record = elem.elem();
+    if (record.capability_of<ShowSettable>() || record.capability_of<Synthesizable>() || elem.label() ||
+        elem.location())
+        return std::nullopt;
+    const bool locatable = record.capability_of<Locatable>() != nullptr;
+    const bool taggable = record.capability_of<Taggable>() != nullptr;
+    if (!locatable && !taggable) return std::nullopt;
+    morla_utils::Hasher h;
+    content_hash(elem, h);
+    key = h.finish128();
+    elem.set_location(locator.next_location(engine, key, elem.span()));
+    marks = lib::introspection::tag::TagMarks{locatable, taggable};
+    for (const FieldRecord& field : record.fields) {
+        if (field.fill_from_styles && !field.required && !field.is_set(elem))
+            field.fill_from_styles(elem, styles);
+    }
+    return elem;
+}
+
+// How many steps of the line counter come before a marked line: all of
+// them come from numbers, and those of a column stand after its lines.
+std::uint64_t steps_before(Engine& engine, const Content& marker) {
+    const std::optional<lib::introspection::location::Location> loc = marker.location();
+    if (!loc) morla_utils::panic("a line marker has no location");
+    return engine.introspector->query_count_before(ctr::counter_update_selector(line_counter()), *loc);
+}
+
+// The number's text laid out on its own, as the flow lays out a paragraph
+// of it in a region without bounds (the flow itself when the text takes more
+// than one line), cached process-wide: every number of the same text and
+// styles shares the one layout.
+SourceResult<Frame> number_text(Engine& engine, const Content& text, const StyleChain& styles) {
+    static const lib::introspection::locator::LocatorLink kLink(
+        lib::introspection::locator::Locator(morla_utils::Hasher().finish128(), nullptr));
+    const lib::introspection::locator::Locator locator(morla_utils::Hash128{0x6c696e65, 0x6e756d62}, &kLink);
+    static platform_memo::Memo<SourceResult<Frame>>& memo =
+        *new platform_memo::Memo<SourceResult<Frame>>("morla_layout::flow::line_number_text");
+    const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        fc::content_hash(text, h);
+        hash_chain(h, styles);
+    });
+    return memo.call(
+        key,
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<Frame> {
+            Engine inner{engine.routines, w, i, s, r};
+            lib::realize::RealizeArenas arenas;
+            lib::introspection::locator::SiblingLocator sibling(locator);
+            const auto realize = inner.routines_ref().realize;
+            if (!realize) morla_utils::panic("no realisation routine is installed");
+            MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces, realize(lib::realize::RealizeMode::paragraph(),
+                                                                      inner, sibling, arenas, text, styles));
+            MORLA_TRY_ASSIGN(lib::layout::Fragment lines,
+                             inline_layout::layout_paragraph(inner, pieces, locator, styles, Abs::inf(),
+                                                             Abs::inf(), false));
+            if (lines.size() != 1)
+                return layout_single_frame(inner, text, locator, styles,
+                                           SingleRegion{Size{Abs::inf(), Abs::inf()}});
+            Frame out = Frame::soft(lines.front().size());
+            out.set_baseline(lines.front().baseline());
+            out.push_child(Point{}, std::move(lines.front()));
+            return out;
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+}
+
+// The number as realisation and the flow would lay out its content (the
+// artifact around the counter's step and display): the start tags at the
+// top, the text, the end tags at the bottom. Nothing when the content needs
+// the general way.
+SourceResult<std::optional<Frame>> number_frame(Engine& engine, const Content& artifact,
+                                                const Content& update, const Content& display,
+                                                const lib::model::numbering::Numbering& numbering,
+                                                std::uint64_t value, Locator locator,
+                                                const StyleChain& styles) {
+    namespace tag = lib::introspection::tag;
+    using lib::layout::frame::FrameItem;
+    const lib::introspection::locator::LocatorLink link(locator);
+    lib::introspection::locator::SiblingLocator sibling(Locator(locator.local(), &link));
+    tag::TagMarks marks[3];
+    Hash128 keys[3];
+    std::optional<Content> a = prepared(artifact, sibling, engine, styles, marks[0], keys[0]);
+    if (!a) return std::optional<Frame>();
+    std::optional<Content> u = prepared(update, sibling, engine, styles, marks[1], keys[1]);
+    if (!u) return std::optional<Frame>();
+    std::optional<Content> d = prepared(display, sibling, engine, styles, marks[2], keys[2]);
+    if (!d) return std::optional<Frame>();
+    const lib::foundations::context::Context context(d->location(), &styles);
+    const std::uint64_t numbers[1] = {value};
+    MORLA_TRY_ASSIGN(lib::foundations::Value shown, lib::model::numbering::numbering_apply_value(
+                                                        numbering, engine, context, display.span(), numbers));
+    Content text = lib::foundations::value::value_display(std::move(shown));
+    if (text.span().is_detached()) text.set_span(display.span());
+    MORLA_TRY_ASSIGN(Frame shaped, number_text(engine, text, styles));
+
+    const lib::introspection::location::Location locs[3] = {*a->location(), *u->location(), *d->location()};
+    Frame out = Frame::soft(shaped.size());
+    out.set_baseline(shaped.baseline());
+    out.push_item(Point{}, FrameItem(tag::Tag::start_of(std::move(*a), marks[0])));
+    out.push_item(Point{}, FrameItem(tag::Tag::start_of(std::move(*u), marks[1])));
+    out.push_item(Point{}, FrameItem(tag::Tag::end_of(locs[1], keys[1], marks[1])));
+    out.push_item(Point{}, FrameItem(tag::Tag::start_of(std::move(*d), marks[2])));
+    out.push_child(Point{}, std::move(shaped));
+    const Point bottom{Abs(), out.height()};
+    out.push_item(bottom, FrameItem(tag::Tag::end_of(locs[2], keys[2], marks[2])));
+    out.push_item(bottom, FrameItem(tag::Tag::end_of(locs[0], keys[0], marks[0])));
+    return std::optional<Frame>(std::move(out));
+}
+
 }  // namespace
 
-SourceResult<void> layout_line_numbers(Engine& engine, const FlowSettings& settings, Locator locator,
-                                       std::size_t column, Frame& output) {
+SourceResult<void> layout_line_numbers(Engine& engine, const FlowSettings& settings, FlowWork& work,
+                                       Locator locator, std::size_t column, Frame& output) {
+    MORLA_TIMING_SCOPE("line numbers");
     lib::introspection::locator::SiblingLocator split(locator);
     const Hash128 key = morla_utils::Hasher().finish128();
     const StyleChain shared = settings.shared;
     const SingleRegion unbounded{Size{Abs::inf(), Abs::inf()}};
 
-    if (column == 0 && settings.line_number_scope == 1) {
+    const bool per_page = settings.line_number_scope == 1;
+    if (column == 0 && per_page) {
+        work.lines_counted = 0;
         ctr::CounterUpdateElem reset;
         reset.key = line_counter();
         reset.update = ctr::CounterUpdate::set(ctr::CounterState{0});
@@ -83,12 +219,14 @@ SourceResult<void> layout_line_numbers(Engine& engine, const FlowSettings& setti
         Frame frame;
     };
     std::vector<Number> numbers;
+    const bool simple = !has_show_rules(shared);
     std::optional<Abs> prev_bottom;
     Abs max_width;
     for (const FoundLine& line : lines) {
         // Lines closer together than a number share one.
         if (prev_bottom && line.y < *prev_bottom) continue;
         const ParLineMarker& m = line.marker->as<ParLineMarker>();
+        const Locator at = split.next(key);
         ctr::CounterUpdateElem step;
         step.key = line_counter();
         step.update = ctr::CounterUpdate::step(1);
@@ -97,14 +235,38 @@ SourceResult<void> layout_line_numbers(Engine& engine, const FlowSettings& setti
         if (m.numbering)
             display.numbering =
                 lib::foundations::smart::Smart<lib::model::numbering::Numbering>::custom(*m.numbering);
+        const Content update = fc::content_new(std::move(step));
+        const Content shown = fc::content_new(std::move(display));
+        const Content artifact = lib::pdf::artifact_of(fc::content_concat(update, shown),
+                                                       lib::foundations::cast::ArtifactKind::LineNumber);
         // The number's own line is not numbered.
-        Content body = lib::foundations::styles::content_styled(
-            lib::pdf::artifact_of(
-                fc::content_concat(fc::content_new(std::move(step)), fc::content_new(std::move(display))),
-                lib::foundations::cast::ArtifactKind::LineNumber),
+        const lib::foundations::styles::Property unnumbered =
             lib::foundations::element::property<lib::model::par::ParLine,
-                                                lib::model::par::ParLine::kNumbering>(std::nullopt));
-        MORLA_TRY_ASSIGN(Frame f, layout_single_frame(engine, body, split.next(key), shared, unbounded));
+                                                lib::model::par::ParLine::kNumbering>(std::nullopt);
+        std::optional<Frame> made;
+        // The flow counts its numbers itself, so a number of a plain
+        // pattern is laid out without asking the introspector: the document
+        // then needs no further pass for them.
+        if (simple && m.numbering && m.numbering->pattern()) {
+            if (!per_page && !work.lines_before) {
+                // Only the numbers of earlier page runs come before the
+                // flow's first one; the first run finds none in any pass.
+                work.lines_before = steps_before(engine, *line.marker);
+            }
+            const std::uint64_t value = (per_page ? 0 : *work.lines_before) + work.lines_counted + 1;
+            lib::foundations::styles::Styles map;
+            map.push(unnumbered);
+            const StyleChain chain(map, &shared);
+            MORLA_TRY_ASSIGN(made,
+                             number_frame(engine, artifact, update, shown, *m.numbering, value, at, chain));
+        }
+        if (!made) {
+            Content body = lib::foundations::styles::content_styled(artifact, unnumbered);
+            MORLA_TRY_ASSIGN(Frame f, layout_single_frame(engine, body, at, shared, unbounded));
+            made = std::move(f);
+        }
+        ++work.lines_counted;
+        Frame f = std::move(*made);
         const Abs lift = f.baseline().value_or(f.height());
         max_width = std::max(max_width, f.width());
         prev_bottom = line.y + std::max(f.height(), Abs::pt(1.0));

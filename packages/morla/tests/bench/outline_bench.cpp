@@ -1,7 +1,14 @@
 // One layout pass of a document whose outline lists 500 numbered headings
 // on three levels with automatic indentation, against the introspector of
-// the converged compile: with the memoised work of the passes before it (as
-// the compile loop's later passes run) and without.
+// the converged compile. "One pass" is one call of the document layout (all
+// pages, the headings themselves and the outline on them) as the compile
+// loop makes it; the compile's evaluation and the loop's convergence check
+// are outside it. Two kinds: the warm pass finds the memoised work of the
+// passes before it (as the compile loop's later passes do), so it costs
+// the check that every recorded read answers as before; the cold pass
+// (suffix Cold) has every cache dropped first, so every text is shaped and
+// laid out anew (as in the first pass of a compile). The same headings
+// without the outline give the outline's share.
 #include <memory>
 #include <optional>
 #include <string>
