@@ -41,6 +41,27 @@ struct Line {
 Line build_line(Engine& engine, const Preparation& p, std::size_t start, std::size_t end, Breakpoint bp,
                 const Line* previous);
 
+// What the breakers weigh of a line: its natural width (raw units), its
+// adjustability, its justifiable glyphs and how it ends.
+struct LineMeasure {
+    double width = 0;
+    double stretch = 0;
+    double shrink = 0;
+    std::size_t justifiables = 0;
+    bool justify = false;
+    std::optional<Dash> dash;
+    bool has_negative_width_items = false;
+};
+LineMeasure measure_line(const Line& line) noexcept;
+
+// The measure `build_line` would give the line, found without building it
+// where that is cheap (one left-to-right run cut where breaking is safe, no
+// edge adjustment); none otherwise. Only the dash of the previous line is
+// needed: a line after a hard hyphen is never measured here.
+std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation& p, std::size_t start,
+                                               std::size_t end, Breakpoint bp,
+                                               std::optional<Dash> previous_dash);
+
 // The justifiable glyphs of a line, less one when its last glyph is CJ text
 // or CJK punctuation.
 std::size_t line_justifiables(const Line& line) noexcept;
