@@ -617,8 +617,34 @@ const ShapedText& shape_piece(Engine& engine, const ShapedText& t, std::size_t a
     }
     const std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) ^ static_cast<std::uint64_t>(b);
     auto it = cache->pieces.find(key);
-    if (it == cache->pieces.end()) it = cache->pieces.emplace(key, shape()).first;
-    return it->second;
+    if (it != cache->pieces.end()) return it->second;
+    // Shaping does not depend on where the text stands: the glyphs of the
+    // same text of the same run, shifted, are the glyphs of this piece.
+    const std::string_view str = t.text.substr(a - t.base, b - a);
+    std::vector<ShapedText>& same = cache->by_text[str];
+    for (const ShapedText& o : same) {
+        if (!(o.styles == t.styles && o.dir == t.dir && o.lang == t.lang &&
+              o.region.has_value() == t.region.has_value() &&
+              (!o.region || o.region->code == t.region->code)))
+            continue;
+        ShapedText moved = o;
+        moved.base = a;
+        moved.text = str;
+        if (o.block) {
+            auto block = morla_utils::make_arc<GlyphBlock>();
+            auto& glyphs = const_cast<GlyphBlock&>(*block).glyphs;
+            glyphs = o.block->glyphs;
+            for (ShapedGlyph& g : glyphs) {
+                g.range_start = g.range_start - o.base + a;
+                g.range_end = g.range_end - o.base + a;
+            }
+            moved.block = std::move(block);
+        }
+        return cache->pieces.emplace(key, std::move(moved)).first->second;
+    }
+    const ShapedText& shaped = cache->pieces.emplace(key, shape()).first->second;
+    same.push_back(shaped);
+    return shaped;
 }
 
 }  // namespace

@@ -135,9 +135,12 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view text, c
                       Dir dir, Lang lang, std::optional<Region> region);
 
 // The pieces of one paragraph shaped again while its lines are built, by
-// byte range: candidate lines that share an end share its piece.
+// byte range: candidate lines that share an end share its piece. A word's
+// piece recurs wherever the word does: shaped pieces are also kept by their
+// text and run, and a piece of the same text elsewhere takes their glyphs.
 struct ReshapeCache {
     std::unordered_map<std::uint64_t, ShapedText> pieces;
+    std::unordered_map<std::string_view, std::vector<ShapedText>> by_text;
 };
 
 // The run cut to [start, end) of the paragraph text: borrowed glyphs when
