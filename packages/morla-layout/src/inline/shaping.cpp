@@ -753,7 +753,10 @@ ShapedParts reshape_parts(const ShapedText& t, Engine& engine, std::size_t start
         }
     }
     ShapedParts whole;
-    whole.push(shape_text(engine, start, sub, t.styles, t.dir, t.lang, t.region));
+    if (cache)
+        whole.push(shape_piece(engine, t, start, end, cache));
+    else
+        whole.push(shape_text(engine, start, sub, t.styles, t.dir, t.lang, t.region));
     return whole;
 }
 
