@@ -274,13 +274,6 @@ void visual_runs(const BidiInfo& bidi, std::string_view text, std::size_t a, std
 // How a line over [start, end) ends: whether it is justified, its dash,
 // where its trailing white space (or mandatory break) starts and where its
 // text is cut.
-struct LineEnds {
-    bool justify = false;
-    std::optional<Dash> dash;
-    std::size_t trim = 0;
-    std::size_t cut = 0;
-};
-
 LineEnds line_ends(const InlineConfig& config, std::string_view text, std::size_t start, std::size_t end,
                    Breakpoint bp) {
     const std::string_view full = text.substr(start, end - start);
@@ -321,43 +314,87 @@ LineEnds line_ends(const InlineConfig& config, std::string_view text, std::size_
     return out;
 }
 
-// Whether the line's first or last character makes `build_line` adjust a
-// glyph at that edge.
-bool adjusts_edges(const InlineConfig& config, std::string_view text, std::size_t start, std::size_t trim) {
-    if (trim <= start) return false;
-    const bool cjl = config.cjk_latin_spacing;
-    const char32_t first = decode_at(text, start);
-    if (is_cjk_opening_punctuation(first) || (cjl && is_cj_script(first, char_script(first)))) return true;
-    const char32_t last = decode_before(text, trim);
-    return is_cjk_closing_punctuation(last) || (cjl && is_cj_script(last, char_script(last)));
+}  // namespace
+
+namespace {
+
+// The text item a direct measure can use for a line from `start` (or to
+// `end`): a left-to-right run holding the byte, without right-to-left
+// text, tracking or a bidirectional reordering in the paragraph.
+const ShapedText* direct_item(const Preparation& p, std::size_t idx) {
+    const InlineConfig& config = *p.config;
+    if (p.bidi || config.dir == Dir::Rtl || !config.justification_limits.tracking_is_zero()) return nullptr;
+    if (idx >= p.items.size()) return nullptr;
+    const PreparedItem& it = p.items[idx];
+    const auto* t = std::get_if<ShapedText>(&it.item);
+    if (!t || t->is_rtl() || !t->block || it.start == it.end) return nullptr;
+    return t;
 }
 
 }  // namespace
 
-std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation& p, std::size_t start,
-                                               std::size_t end, Breakpoint bp,
-                                               std::optional<Dash> previous_dash) {
+LineStartSide line_start_side(const Preparation& p, std::size_t start) {
+    LineStartSide out;
+    out.start = start;
     const std::string_view text = p.text;
-    const InlineConfig& config = *p.config;
-    if (p.bidi || config.dir == Dir::Rtl || previous_dash == Dash::Hard) return std::nullopt;
-    if (start >= end || end > text.size() || !on_boundary(text, start) || !on_boundary(text, end))
-        return std::nullopt;
-    if (!config.justification_limits.tracking_is_zero()) return std::nullopt;
+    if (start >= text.size() || !on_boundary(text, start)) return out;
+    out.item = start == 0 ? 0 : p.item_index(start);
+    const ShapedText* t = direct_item(p, out.item);
+    if (!t || p.items[out.item].start > start) return out;
+    out.text = t;
+    out.safe = find_safe_to_break(*t, start);
+    const char32_t first = decode_at(text, start);
+    out.adjusts = is_cjk_opening_punctuation(first) ||
+                  (p.config->cjk_latin_spacing && is_cj_script(first, char_script(first)));
+    return out;
+}
 
-    // The line must lie in one text item, as `build_line` collects it.
-    const std::size_t idx = start == 0 ? 0 : p.item_index(start);
-    const PreparedItem& it = p.items[idx];
-    const auto* t = std::get_if<ShapedText>(&it.item);
-    if (!t || t->is_rtl() || !t->block || it.start == it.end || it.start > start || it.end < end)
-        return std::nullopt;
-    if (idx + 1 < p.items.size()) {
-        const PreparedItem& next = p.items[idx + 1];
-        if (next.start < end || (next.start == end && next.end == next.start)) return std::nullopt;
+LineEndSide line_end_side(Engine& engine, const Preparation& p, std::size_t end, Breakpoint bp) {
+    LineEndSide out;
+    out.end = end;
+    out.bp = bp;
+    const std::string_view text = p.text;
+    if (end == 0 || end > text.size() || !on_boundary(text, end)) return out;
+    // The ends as seen from the paragraph start; a line that starts later
+    // sees the same unless it is only white space.
+    out.ends = line_ends(*p.config, text, 0, end, bp);
+    out.u2028 = end >= 3 && text.substr(end - 3, 3) == "\u2028";
+    out.item = p.item_index(end - 1);
+    const ShapedText* t = direct_item(p, out.item);
+    if (!t || p.items[out.item].end < end) return out;
+    if (out.item + 1 < p.items.size()) {
+        const PreparedItem& next = p.items[out.item + 1];
+        if (next.start < end || (next.start == end && next.end == next.start)) return out;
     }
+    out.text = t;
+    if (out.ends.cut >= p.items[out.item].start) out.safe = find_safe_to_break(*t, out.ends.cut);
+    if (out.ends.trim > 0) {
+        const char32_t last = decode_before(text, out.ends.trim);
+        out.adjusts = is_cjk_closing_punctuation(last) ||
+                      (p.config->cjk_latin_spacing && is_cj_script(last, char_script(last)));
+    }
+    if (out.ends.dash == Dash::Soft) {
+        if (const std::optional<ShapedText>& h = hyphen_of(engine, p, *t, end, HyphenSide::End)) {
+            out.hyphen = h->sums();
+            out.hyphen_glyph = last_kept(&*h);
+            out.has_hyphen = true;
+        }
+    }
+    return out;
+}
 
-    const LineEnds ends = line_ends(config, text, start, end, bp);
-    const std::size_t e = std::min(end, ends.cut);
-    if (start >= e || adjusts_edges(config, text, start, ends.trim)) return std::nullopt;
+std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation& p,
+                                               const LineStartSide& from, const LineEndSide& to,
+                                               std::optional<Dash> previous_dash) {
+    const std::size_t start = from.start, end = to.end;
+    if (!from.text || from.text != to.text || previous_dash == Dash::Hard || start >= end)
+        return std::nullopt;
+    // A line of only white space trims (and cuts) at its own start.
+    const std::size_t trim = to.ends.trim;
+    if (trim < start) return std::nullopt;
+    const std::size_t e = std::min(end, to.ends.cut);
+    if (start >= e || (trim > start && (from.adjusts || to.adjusts))) return std::nullopt;
+    const ShapedText& t = *from.text;
 
     // The run cut to the line as `build_line` cuts it (shaping pieces again
     // where the cut is unsafe), less the glyphs from the trim point on;
@@ -366,13 +403,12 @@ std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation
     double width = 0;
     std::size_t count = 0;
     const ShapedGlyph* final_glyph = nullptr;
-    const ShapedText* final_text = t;
     // Glyphs [kb, ke) of a window of a block starting at `begin`.
     const auto add = [&](const ShapedText& x, std::size_t begin, std::size_t kb, std::size_t ke) {
         const ShapedGlyph* g = x.block ? x.block->glyphs.data() + begin : nullptr;
-        if (ends.trim < end) {
-            while (kb < ke && g[kb].range_start >= ends.trim) ++kb;
-            while (ke > kb && g[ke - 1].range_start >= ends.trim) --ke;
+        if (trim < end) {
+            while (kb < ke && g[kb].range_start >= trim) ++kb;
+            while (ke > kb && g[ke - 1].range_start >= trim) --ke;
         }
         const GlyphSums sums = x.block && ke > kb ? x.block->sum(begin + kb, begin + ke) : GlyphSums{};
         width += sums.width;
@@ -380,32 +416,25 @@ std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation
         m.shrink += sums.shrink;
         count += sums.justifiables;
         final_glyph = ke > kb ? &g[ke - 1] : nullptr;
-        final_text = &x;
     };
-    std::optional<std::size_t> i, j;
-    if (start == it.start && e == it.end) {
-        add(*t, t->begin, t->kept_begin, t->kept_end);
-    } else if ((i = find_safe_to_break(*t, start)) && (j = find_safe_to_break(*t, e)) && *i <= *j) {
-        // Both cuts safe: the line borrows the kept glyphs [i, j).
-        add(*t, t->begin + t->kept_begin + *i, 0, *j - *i);
+    if (from.safe && to.safe && *from.safe <= *to.safe) {
+        // Both cuts safe: the line borrows the kept glyphs between them.
+        add(t, t.begin + t.kept_begin + *from.safe, 0, *to.safe - *from.safe);
     } else {
-        const ShapedParts parts = reshape_parts(*t, engine, start, e, &p.reshapes);
+        const ShapedParts parts = reshape_parts(t, engine, start, e, &p.reshapes);
         for (const ShapedText& part : parts) add(part, part.begin, part.kept_begin, part.kept_end);
     }
-    if (ends.dash == Dash::Soft) {
-        if (const std::optional<ShapedText>& h = hyphen_of(engine, p, *final_text, end, HyphenSide::End)) {
-            const GlyphSums hs = h->sums();
-            width += hs.width;
-            m.stretch += hs.stretch;
-            m.shrink += hs.shrink;
-            count += hs.justifiables;
-            final_glyph = last_kept(&*h);
-        }
+    if (to.has_hyphen) {
+        width += to.hyphen.width;
+        m.stretch += to.hyphen.stretch;
+        m.shrink += to.hyphen.shrink;
+        count += to.hyphen.justifiables;
+        final_glyph = to.hyphen_glyph;
     }
     m.width = nan_to_zero(width);
     m.justifiables = less_last_cj(count, final_glyph);
-    m.justify = ends.justify;
-    m.dash = ends.dash;
+    m.justify = (end - start >= 3 && to.u2028) || (p.config->justify && !to.bp.is_mandatory());
+    m.dash = to.ends.dash;
     return m;
 }
 

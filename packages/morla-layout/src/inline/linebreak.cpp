@@ -420,6 +420,7 @@ struct SearchEntry {
     std::size_t end = 0;
     Breakpoint bp = Breakpoint::mandatory();
     std::optional<Dash> dash;
+    std::optional<LineStartSide> next;  // of a line starting at `end`
 };
 
 // The line of an entry, built on first use. A line after a hard hyphen may
@@ -440,13 +441,14 @@ std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation&
                                               const CostMetrics& metrics, double bound) {
     morla_timing::TimingScope scope("linebreak_optimized_bounded");
     std::vector<SearchEntry> table;
-    table.push_back(SearchEntry{Line{}, 0, 0, 0, Breakpoint::mandatory(), std::nullopt});
+    table.push_back(SearchEntry{Line{}, 0, 0, 0, Breakpoint::mandatory(), std::nullopt, std::nullopt});
     std::size_t active = 0;
     std::size_t prev_end = 0;
     const double available = width.to_raw();
     const InlineConfig& config = *p.config;
 
     for (const auto& [end, bp] : opportunity_list(p)) {
+        const LineEndSide to = line_end_side(engine, p, end, bp);
         std::optional<SearchEntry> best;
         bool pruning = false;
         double threshold = 0;
@@ -457,7 +459,8 @@ std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation&
             const std::optional<Dash> previous_dash = table[i].dash;
             // Most candidates are measured without building them.
             std::optional<Line> built;
-            std::optional<LineMeasure> m = measure_line_direct(engine, p, start, end, bp, previous_dash);
+            if (!table[i].next) table[i].next = line_start_side(p, start);
+            std::optional<LineMeasure> m = measure_line_direct(engine, p, *table[i].next, to, previous_dash);
             if (!m) {
                 const Line* previous =
                     previous_dash == Dash::Hard ? &entry_line(engine, p, table, i) : nullptr;
@@ -474,7 +477,7 @@ std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation&
             }
             if (total > bound + 0.001) continue;
             if (!best || best->total >= total)
-                best = SearchEntry{std::move(built), i, total, end, bp, m->dash};
+                best = SearchEntry{std::move(built), i, total, end, bp, m->dash, std::nullopt};
         }
         if (bp.is_mandatory()) active = table.size();
         if (best) table.push_back(std::move(*best));

@@ -54,12 +54,42 @@ struct LineMeasure {
 };
 LineMeasure measure_line(const Line& line) noexcept;
 
+// What a line's measure needs of its start and of its end, found once for
+// each: breakers pair every start with many ends.
+struct LineStartSide {
+    std::size_t start = 0;
+    std::size_t item = 0;
+    const ShapedText* text = nullptr;  // none: not measured directly
+    std::optional<std::size_t> safe;   // the kept glyph where a cut is safe
+    bool adjusts = false;              // the first character is adjusted
+};
+struct LineEnds {
+    bool justify = false;
+    std::optional<Dash> dash;
+    std::size_t trim = 0;
+    std::size_t cut = 0;
+};
+struct LineEndSide {
+    std::size_t end = 0;
+    Breakpoint bp;
+    LineEnds ends;  // of a line from the paragraph start
+    bool u2028 = false;
+    std::size_t item = 0;
+    const ShapedText* text = nullptr;
+    std::optional<std::size_t> safe;
+    bool adjusts = false;
+    bool has_hyphen = false;
+    GlyphSums hyphen;
+    const ShapedGlyph* hyphen_glyph = nullptr;
+};
+LineStartSide line_start_side(const Preparation& p, std::size_t start);
+LineEndSide line_end_side(Engine& engine, const Preparation& p, std::size_t end, Breakpoint bp);
+
 // The measure `build_line` would give the line, found without building it
-// where that is cheap (one left-to-right run cut where breaking is safe, no
-// edge adjustment); none otherwise. Only the dash of the previous line is
-// needed: a line after a hard hyphen is never measured here.
-std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation& p, std::size_t start,
-                                               std::size_t end, Breakpoint bp,
+// where that is cheap (one left-to-right run, no edge adjustment, not after
+// a hard hyphen); none otherwise.
+std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation& p,
+                                               const LineStartSide& from, const LineEndSide& to,
                                                std::optional<Dash> previous_dash);
 
 // The justifiable glyphs of a line, less one when its last glyph is CJ text
