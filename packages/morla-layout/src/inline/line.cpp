@@ -421,8 +421,12 @@ std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation
         // Both cuts safe: the line borrows the kept glyphs between them.
         add(t, t.begin + t.kept_begin + *from.safe, 0, *to.safe - *from.safe);
     } else {
-        const ShapedParts parts = reshape_parts(t, engine, start, e, &p.reshapes);
-        for (const ShapedText& part : parts) add(part, part.begin, part.kept_begin, part.kept_end);
+        for (const ReshapePart& part : reshape_plan(t, engine, start, e, p.reshapes, from.safe, to.safe)) {
+            if (part.borrowed)
+                add(t, t.begin + t.kept_begin + part.a, 0, part.c - part.a);
+            else
+                add(*part.text, part.text->begin, part.text->kept_begin, part.text->kept_end);
+        }
     }
     if (to.has_hyphen) {
         width += to.hyphen.width;

@@ -703,19 +703,14 @@ ShapedText window(const ShapedText& t, std::size_t a, std::size_t c, std::size_t
 
 }  // namespace
 
-ShapedParts reshape_parts(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
-                          ReshapeCache* cache) {
-    const std::string_view sub = t.text.substr(start - t.base, end - start);
+ReshapePlan reshape_plan(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
+                         ReshapeCache& cache, std::optional<std::size_t> i, std::optional<std::size_t> j) {
     const bool forward = !t.is_rtl();
-    const std::size_t left = forward ? start : end;
-    const std::size_t right = forward ? end : start;
-    const std::optional<std::size_t> i = find_safe_to_break(t, left);
-    const std::optional<std::size_t> j = find_safe_to_break(t, right);
+    ReshapePlan plan;
     if (i && j) {
         if (*j < *i) morla_utils::panic("a cut of shaped text ends before it starts");
-        ShapedParts one;
-        one.push(window(t, *i, *j, start, end));
-        return one;
+        plan.push({&t, *i, *j, start, end});
+        return plan;
     }
     // Left to right, only the ends up to the nearest safe cut inside the
     // range are shaped again; the glyphs between are borrowed, as shaping
@@ -745,19 +740,27 @@ ShapedParts reshape_parts(const ShapedText& t, Engine& engine, std::size_t start
             }
         }
         if (ok && a <= c && s1 <= s2) {
-            ShapedParts parts;
-            if (!i) parts.push(shape_piece(engine, t, start, s1, cache));
-            if (c > a) parts.push(window(t, a, c, s1, s2));
-            if (!j) parts.push(shape_piece(engine, t, s2, end, cache));
-            return parts;
+            if (!i) plan.push({&shape_piece(engine, t, start, s1, &cache), 0, 0, start, s1, false});
+            if (c > a) plan.push({&t, a, c, s1, s2});
+            if (!j) plan.push({&shape_piece(engine, t, s2, end, &cache), 0, 0, s2, end, false});
+            return plan;
         }
     }
-    ShapedParts whole;
-    if (cache)
-        whole.push(shape_piece(engine, t, start, end, cache));
-    else
-        whole.push(shape_text(engine, start, sub, t.styles, t.dir, t.lang, t.region));
-    return whole;
+    plan.push({&shape_piece(engine, t, start, end, &cache), 0, 0, start, end, false});
+    return plan;
+}
+
+ShapedParts reshape_parts(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
+                          ReshapeCache* cache) {
+    const bool forward = !t.is_rtl();
+    const std::optional<std::size_t> i = find_safe_to_break(t, forward ? start : end);
+    const std::optional<std::size_t> j = find_safe_to_break(t, forward ? end : start);
+    ReshapeCache local;
+    const ReshapePlan plan = reshape_plan(t, engine, start, end, cache ? *cache : local, i, j);
+    ShapedParts parts;
+    for (const ReshapePart& part : plan)
+        parts.push(part.borrowed ? window(t, part.a, part.c, part.start, part.end) : *part.text);
+    return parts;
 }
 
 std::optional<ShapedText> join_shaped(const std::vector<const ShapedText*>& parts) {

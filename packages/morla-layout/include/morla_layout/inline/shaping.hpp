@@ -162,6 +162,26 @@ struct ShapedParts {
 // glyphs, a shaped tail (left-to-right runs cut at unsafe points).
 ShapedParts reshape_parts(const ShapedText& text, Engine& engine, std::size_t start, std::size_t end,
                           ReshapeCache* cache = nullptr);
+// The same parts without copies: borrowed kept glyphs [a, c) of the run,
+// or a piece shaped again (kept in the cache) standing for [start, end).
+// `i` and `j` are the safe cuts at the left and right end.
+struct ReshapePart {
+    const ShapedText* text = nullptr;
+    std::size_t a = 0;
+    std::size_t c = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool borrowed = true;
+};
+struct ReshapePlan {
+    std::array<ReshapePart, 3> parts;
+    std::size_t n = 0;
+    void push(ReshapePart p) { parts[n++] = p; }
+    const ReshapePart* begin() const noexcept { return parts.data(); }
+    const ReshapePart* end() const noexcept { return parts.data() + n; }
+};
+ReshapePlan reshape_plan(const ShapedText& text, Engine& engine, std::size_t start, std::size_t end,
+                         ReshapeCache& cache, std::optional<std::size_t> i, std::optional<std::size_t> j);
 // Parts of one run side by side as one run; none when their kept glyphs do
 // not run on.
 std::optional<ShapedText> join_shaped(const std::vector<const ShapedText*>& parts);
