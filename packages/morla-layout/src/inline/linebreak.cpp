@@ -614,16 +614,32 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
     for (std::size_t i = table.size() - 1; i != 0; i = table[i].pred) chosen.push_back(i);
     std::reverse(chosen.begin(), chosen.end());
     double bound = 0;
-    Line previous;
-    std::size_t start = 0;
+    // The previous line is built only when the next repeats its hard hyphen
+    // (a line after a hard hyphen is itself always built).
+    std::optional<Line> previous;
+    std::optional<Dash> previous_dash;
+    std::size_t start = 0, previous_start = 0;
+    Breakpoint previous_bp;
     for (std::size_t idx : chosen) {
         const Entry& e = table[idx];
-        Line line = build_line(engine, p, start, e.end, e.bp, idx == chosen.front() ? nullptr : &previous);
+        std::optional<LineMeasure> m = measure_line_direct(
+            engine, p, line_start_side(p, start), line_end_side(engine, p, e.end, e.bp), previous_dash);
+        std::optional<Line> line;
+        if (!m) {
+            if (previous_dash == Dash::Hard && !previous)
+                previous = build_line(engine, p, previous_start, start, previous_bp, nullptr);
+            line =
+                build_line(engine, p, start, e.end, e.bp, previous_dash == Dash::Hard ? &*previous : nullptr);
+            m = measure_line(*line);
+        }
         const LineCost lc =
-            line_cost(config, metrics, available, previous.dash, line, e.bp, e.starts_at_previous);
+            line_cost(config, metrics, available, previous_dash, *m, e.bp, e.starts_at_previous);
         if (lc.ratio < metrics.min_ratio) return std::numeric_limits<double>::infinity();
         bound += lc.cost;
         previous = std::move(line);
+        previous_dash = m->dash;
+        previous_start = start;
+        previous_bp = e.bp;
         start = e.end;
     }
     return bound;
