@@ -643,7 +643,9 @@ const ShapedText& shape_piece(Engine& engine, const ShapedText& t, std::size_t a
         return cache->pieces.emplace(key, std::move(moved)).first->second;
     }
     const ShapedText& shaped = cache->pieces.emplace(key, shape()).first->second;
-    same.push_back(shaped);
+    // Runs of many styles may share a text: a few of them are enough to
+    // keep the search short.
+    if (same.size() < 8) same.push_back(shaped);
     return shaped;
 }
 
