@@ -149,5 +149,62 @@ TEST(InlineOptimizedBreaker, TightBoundRerunsUnbounded) {
     EXPECT_FALSE(exact.back().justify);
 }
 
+// A candidate line measured without building it must weigh exactly what the
+// built line weighs, or the breakers would choose other lines.
+TEST(InlineOptimizedBreaker, DirectMeasureEqualsBuiltLine) {
+    struct Case {
+        std::string_view text;
+        bool justify;
+        const char* lang;
+    };
+    const Case cases[] = {
+        {"Typesetting AVAST waffle offices affluent fjords, To Wo Tr. well-known state-of-the-art "
+         "hyphenation \u00ADsoft\u00ADhyphens  two  spaces\nnew line\u2028separated text\u200B here.",
+         true, "en"},
+        {"Silbentrennung ist schwierig, Donaudampfschifffahrt und Gr\u00F6\u00DFenordnung.", false, "de"},
+        {"mi\u0119dzy-narodowy tekst z\u0142o\u017Cony, bardzo d\u0142ugie wyrazy.", true, "pl"},
+        {"\u6F22\u5B57\u300C\u6F22\u5B57\u300D\u3002Latin \u6F22\u5B57 words.", true, "zh"},
+    };
+    for (const Case& k : cases) {
+        TestEngine te;
+        Styled s(10);
+        ml::text::text_set_hyphenate_property(s.styles, ml::foundations::smart::Smart<bool>::custom(true));
+        ml::text::text_set_lang_property(s.styles, ml::text::lang::Lang::from_code(k.lang));
+        s.chain = StyleChain(s.styles, nullptr);
+        Children c;
+        c.text(k.text, s.chain);
+        il::ParBase base;
+        base.justify = k.justify;
+        Prepared p(te, c, s.chain, base);
+        std::vector<std::size_t> starts{0};
+        for (const auto& [at, bp] : il::opportunity_list(p.p)) starts.push_back(at);
+        std::size_t direct = 0;
+        for (std::size_t start : starts) {
+            const il::LineStartSide from = il::line_start_side(p.p, start);
+            for (const auto& [end, bp] : il::opportunity_list(p.p)) {
+                if (end <= start) continue;
+                for (const std::optional<il::Dash> dash :
+                     {std::optional<il::Dash>(), std::optional(il::Dash::Soft)}) {
+                    const auto m = il::measure_line_direct(te.engine, p.p, from,
+                                                           il::line_end_side(te.engine, p.p, end, bp), dash);
+                    if (!m) continue;
+                    ++direct;
+                    const il::LineMeasure built =
+                        il::measure_line(il::build_line(te.engine, p.p, start, end, bp, nullptr));
+                    const std::string at = std::string(k.text.substr(start, end - start));
+                    EXPECT_EQ(m->width, built.width) << at;
+                    EXPECT_EQ(m->stretch, built.stretch) << at;
+                    EXPECT_EQ(m->shrink, built.shrink) << at;
+                    EXPECT_EQ(m->justifiables, built.justifiables) << at;
+                    EXPECT_EQ(m->justify, built.justify) << at;
+                    EXPECT_EQ(m->dash, built.dash) << at;
+                    EXPECT_FALSE(built.has_negative_width_items) << at;
+                }
+            }
+        }
+        EXPECT_GT(direct, 0u) << k.text;
+    }
+}
+
 }  // namespace
 }  // namespace inline_test

@@ -2,6 +2,7 @@
 #include "morla_layout/inline/line.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 #include <unicode/uchar.h>
 
@@ -38,17 +39,26 @@ double Line::fr_sum() const noexcept {
     return fr;
 }
 
+namespace {
+
+// A line's last glyph that is CJ text or CJK punctuation is not justified.
+std::size_t less_last_cj(std::size_t count, const ShapedGlyph* last) noexcept {
+    if (last && (is_cj_script(last->c, last->script) || is_cjk_punctuation(*last)) && count > 0) --count;
+    return count;
+}
+
+const ShapedGlyph* last_kept(const ShapedText* t) noexcept {
+    return t && t->kept_len() > 0 ? &t->kept(t->kept_len() - 1) : nullptr;
+}
+
+}  // namespace
+
 std::size_t line_justifiables(const Line& line) noexcept {
     std::size_t count = 0;
     for (const LineItem& li : line.items)
         if (const ShapedText* t = li.text()) count += t->sums().justifiables;
-    if (const LineItem* last = line.last_non_tag()) {
-        if (const ShapedText* t = last->text(); t && t->kept_len() > 0) {
-            const ShapedGlyph& g = t->kept(t->kept_len() - 1);
-            if ((is_cj_script(g.c, g.script) || is_cjk_punctuation(g)) && count > 0) --count;
-        }
-    }
-    return count;
+    const LineItem* last = line.last_non_tag();
+    return less_last_cj(count, last ? last_kept(last->text()) : nullptr);
 }
 
 std::pair<double, double> line_adjustability(const Line& line) noexcept {
@@ -61,6 +71,17 @@ std::pair<double, double> line_adjustability(const Line& line) noexcept {
         }
     }
     return {stretch, shrink};
+}
+
+LineMeasure measure_line(const Line& line) noexcept {
+    LineMeasure m;
+    m.width = line.width;
+    std::tie(m.stretch, m.shrink) = line_adjustability(line);
+    m.justifiables = line_justifiables(line);
+    m.justify = line.justify;
+    m.dash = line.dash;
+    m.has_negative_width_items = line.has_negative_width_items();
+    return m;
 }
 
 namespace {
@@ -143,7 +164,7 @@ struct Collecting {
 
 // The hyphen for a run at a position, from the paragraph's own cache: the
 // font lookups behind it are the same for every line of a run.
-std::optional<ShapedText> paragraph_hyphen(Engine& engine, const Preparation& p, const ShapedText& t,
+const std::optional<ShapedText>& hyphen_of(Engine& engine, const Preparation& p, const ShapedText& t,
                                            std::size_t position, HyphenSide side) {
     const Preparation::HyphenEntry* found = nullptr;
     for (const auto& e : p.hyphens)
@@ -153,8 +174,14 @@ std::optional<ShapedText> paragraph_hyphen(Engine& engine, const Preparation& p,
             {t.styles, t.variant, side, insert_hyphen(engine, p.config->fallback, t, position, side)});
         found = &p.hyphens.back();
     }
-    if (!found->hyphen) return std::nullopt;
-    ShapedText h = *found->hyphen;
+    return found->hyphen;
+}
+
+std::optional<ShapedText> paragraph_hyphen(Engine& engine, const Preparation& p, const ShapedText& t,
+                                           std::size_t position, HyphenSide side) {
+    const std::optional<ShapedText>& found = hyphen_of(engine, p, t, position, side);
+    if (!found) return std::nullopt;
+    ShapedText h = *found;
     if (h.base == position) return h;
     ShapedGlyph g = h.data()[0];
     g.range_start = position;
@@ -244,33 +271,28 @@ void visual_runs(const BidiInfo& bidi, std::string_view text, std::size_t a, std
     }
 }
 
-}  // namespace
-
-Line build_line(Engine& engine, const Preparation& p, std::size_t start, std::size_t end, Breakpoint bp,
-                const Line* previous) {
-    const std::string_view text = p.text;
-    if (start > end || end > text.size() || !on_boundary(text, start) || !on_boundary(text, end))
-        morla_utils::panic("a line off the paragraph's character boundaries");
-    const InlineConfig& config = *p.config;
+// How a line over [start, end) ends: whether it is justified, its dash,
+// where its trailing white space (or mandatory break) starts and where its
+// text is cut.
+LineEnds line_ends(const InlineConfig& config, std::string_view text, std::size_t start, std::size_t end,
+                   Breakpoint bp) {
     const std::string_view full = text.substr(start, end - start);
-    Line line;
-    line.justify = (full.size() >= 3 && full.substr(full.size() - 3) == "\u2028") ||
-                   (config.justify && !bp.is_mandatory());
+    LineEnds out;
+    out.justify = (full.size() >= 3 && full.substr(full.size() - 3) == "\u2028") ||
+                  (config.justify && !bp.is_mandatory());
 
-    // The dash the line ends with.
     if (bp.is_hyphen()) {
-        line.dash = Dash::Soft;
+        out.dash = Dash::Soft;
     } else if (!full.empty()) {
         const char32_t last = decode_before(full, full.size());
         if (last == 0xAD)
-            line.dash = Dash::Soft;
+            out.dash = Dash::Soft;
         else if (last == '-')
-            line.dash = Dash::Hard;
+            out.dash = Dash::Hard;
         else if (last == 0x2013 || last == 0x2014)
-            line.dash = Dash::Other;
+            out.dash = Dash::Other;
     }
 
-    // The trim point.
     std::size_t trim = end;
     if (bp.kind == Breakpoint::Kind::Normal) {
         while (trim > start) {
@@ -287,7 +309,152 @@ Line build_line(Engine& engine, const Preparation& p, std::size_t start, std::si
             trim = cs;
         }
     }
-    const std::size_t cut = bp.is_mandatory() ? trim : end;
+    out.trim = trim;
+    out.cut = bp.is_mandatory() ? trim : end;
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// The text item a direct measure can use for a line from `start` (or to
+// `end`): a left-to-right run holding the byte, without right-to-left
+// text, tracking or a bidirectional reordering in the paragraph.
+const ShapedText* direct_item(const Preparation& p, std::size_t idx) {
+    const InlineConfig& config = *p.config;
+    if (p.bidi || config.dir == Dir::Rtl || !config.justification_limits.tracking_is_zero()) return nullptr;
+    if (idx >= p.items.size()) return nullptr;
+    const PreparedItem& it = p.items[idx];
+    const auto* t = std::get_if<ShapedText>(&it.item);
+    if (!t || t->is_rtl() || !t->block || it.start == it.end) return nullptr;
+    return t;
+}
+
+}  // namespace
+
+LineStartSide line_start_side(const Preparation& p, std::size_t start) {
+    LineStartSide out;
+    out.start = start;
+    const std::string_view text = p.text;
+    if (start >= text.size() || !on_boundary(text, start)) return out;
+    out.item = start == 0 ? 0 : p.item_index(start);
+    const ShapedText* t = direct_item(p, out.item);
+    if (!t || p.items[out.item].start > start) return out;
+    out.text = t;
+    out.safe = find_safe_to_break(*t, start);
+    const char32_t first = decode_at(text, start);
+    out.adjusts = is_cjk_opening_punctuation(first) ||
+                  (p.config->cjk_latin_spacing && is_cj_script(first, char_script(first)));
+    return out;
+}
+
+LineEndSide line_end_side(Engine& engine, const Preparation& p, std::size_t end, Breakpoint bp) {
+    LineEndSide out;
+    out.end = end;
+    out.bp = bp;
+    const std::string_view text = p.text;
+    if (end == 0 || end > text.size() || !on_boundary(text, end)) return out;
+    // The ends as seen from the paragraph start; a line that starts later
+    // sees the same unless it is only white space.
+    out.ends = line_ends(*p.config, text, 0, end, bp);
+    out.u2028 = end >= 3 && text.substr(end - 3, 3) == "\u2028";
+    out.item = p.item_index(end - 1);
+    const ShapedText* t = direct_item(p, out.item);
+    if (!t || p.items[out.item].end < end) return out;
+    if (out.item + 1 < p.items.size()) {
+        const PreparedItem& next = p.items[out.item + 1];
+        if (next.start < end || (next.start == end && next.end == next.start)) return out;
+    }
+    out.text = t;
+    if (out.ends.cut >= p.items[out.item].start) out.safe = find_safe_to_break(*t, out.ends.cut);
+    if (out.ends.trim > 0) {
+        const char32_t last = decode_before(text, out.ends.trim);
+        out.adjusts = is_cjk_closing_punctuation(last) ||
+                      (p.config->cjk_latin_spacing && is_cj_script(last, char_script(last)));
+    }
+    if (out.ends.dash == Dash::Soft) {
+        if (const std::optional<ShapedText>& h = hyphen_of(engine, p, *t, end, HyphenSide::End)) {
+            out.hyphen = h->sums();
+            out.hyphen_glyph = last_kept(&*h);
+            out.has_hyphen = true;
+        }
+    }
+    return out;
+}
+
+std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation& p,
+                                               const LineStartSide& from, const LineEndSide& to,
+                                               std::optional<Dash> previous_dash) {
+    const std::size_t start = from.start, end = to.end;
+    if (!from.text || from.text != to.text || previous_dash == Dash::Hard || start >= end)
+        return std::nullopt;
+    // A line of only white space trims (and cuts) at its own start.
+    const std::size_t trim = to.ends.trim;
+    if (trim < start) return std::nullopt;
+    const std::size_t e = std::min(end, to.ends.cut);
+    if (start >= e || (trim > start && (from.adjusts || to.adjusts))) return std::nullopt;
+    const ShapedText& t = *from.text;
+
+    // The run cut to the line as `build_line` cuts it (shaping pieces again
+    // where the cut is unsafe), less the glyphs from the trim point on;
+    // summed in the order of the line's items.
+    LineMeasure m;
+    double width = 0;
+    std::size_t count = 0;
+    const ShapedGlyph* final_glyph = nullptr;
+    // Glyphs [kb, ke) of a window of a block starting at `begin`.
+    const auto add = [&](const ShapedText& x, std::size_t begin, std::size_t kb, std::size_t ke) {
+        const ShapedGlyph* g = x.block ? x.block->glyphs.data() + begin : nullptr;
+        if (trim < end) {
+            while (kb < ke && g[kb].range_start >= trim) ++kb;
+            while (ke > kb && g[ke - 1].range_start >= trim) --ke;
+        }
+        const GlyphSums sums = x.block && ke > kb ? x.block->sum(begin + kb, begin + ke) : GlyphSums{};
+        width += sums.width;
+        m.stretch += sums.stretch;
+        m.shrink += sums.shrink;
+        count += sums.justifiables;
+        final_glyph = ke > kb ? &g[ke - 1] : nullptr;
+    };
+    if (from.safe && to.safe && *from.safe <= *to.safe) {
+        // Both cuts safe: the line borrows the kept glyphs between them.
+        add(t, t.begin + t.kept_begin + *from.safe, 0, *to.safe - *from.safe);
+    } else {
+        for (const ReshapePart& part : reshape_plan(t, engine, start, e, p.reshapes, from.safe, to.safe)) {
+            if (part.borrowed)
+                add(t, t.begin + t.kept_begin + part.a, 0, part.c - part.a);
+            else
+                add(*part.text, part.text->begin, part.text->kept_begin, part.text->kept_end);
+        }
+    }
+    if (to.has_hyphen) {
+        width += to.hyphen.width;
+        m.stretch += to.hyphen.stretch;
+        m.shrink += to.hyphen.shrink;
+        count += to.hyphen.justifiables;
+        final_glyph = to.hyphen_glyph;
+    }
+    m.width = nan_to_zero(width);
+    m.justifiables = less_last_cj(count, final_glyph);
+    m.justify = (end - start >= 3 && to.u2028) || (p.config->justify && !to.bp.is_mandatory());
+    m.dash = to.ends.dash;
+    return m;
+}
+
+Line build_line(Engine& engine, const Preparation& p, std::size_t start, std::size_t end, Breakpoint bp,
+                const Line* previous) {
+    const std::string_view text = p.text;
+    if (start > end || end > text.size() || !on_boundary(text, start) || !on_boundary(text, end))
+        morla_utils::panic("a line off the paragraph's character boundaries");
+    const InlineConfig& config = *p.config;
+    const std::string_view full = text.substr(start, end - start);
+    const LineEnds ends = line_ends(config, text, start, end, bp);
+    Line line;
+    line.justify = ends.justify;
+    line.dash = ends.dash;
+    const std::size_t trim = ends.trim;
+    const std::size_t cut = ends.cut;
 
     // A hard hyphen repeated at the start of the line.
     if (previous && previous->dash == Dash::Hard) {

@@ -168,14 +168,18 @@ struct Walker {
 
 void find_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f);
 
-void break_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f) {
+const std::vector<std::pair<std::size_t, Breakpoint>>& opportunity_list(const Preparation& p) {
     // The passes of one paragraph walk the same opportunities: find them once.
     if (!p.opportunities) {
         std::vector<std::pair<std::size_t, Breakpoint>> all;
         find_opportunities(p, [&](std::size_t at, Breakpoint bp) { all.emplace_back(at, bp); });
         p.opportunities = std::move(all);
     }
-    for (const auto& [at, bp] : *p.opportunities) f(at, bp);
+    return *p.opportunities;
+}
+
+void break_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f) {
+    for (const auto& [at, bp] : opportunity_list(p)) f(at, bp);
 }
 
 void find_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f) {
@@ -385,9 +389,14 @@ double badness_of(double ratio, double min_ratio, bool loose_ok) {
 LineCost line_cost(const InlineConfig& config, const CostMetrics& metrics, double available,
                    std::optional<Dash> previous_dash, const Line& line, Breakpoint bp,
                    bool starts_at_previous) {
-    const auto [stretch, shrink] = line_adjustability(line);
-    const std::size_t justifiables = line_justifiables(line);
-    const double ratio = adjustment_ratio(config, available, line.width, stretch, shrink, justifiables);
+    return line_cost(config, metrics, available, previous_dash, measure_line(line), bp, starts_at_previous);
+}
+
+LineCost line_cost(const InlineConfig& config, const CostMetrics& metrics, double available,
+                   std::optional<Dash> previous_dash, const LineMeasure& line, Breakpoint bp,
+                   bool starts_at_previous) {
+    const double ratio =
+        adjustment_ratio(config, available, line.width, line.stretch, line.shrink, line.justifiables);
     const double badness =
         badness_of(ratio, metrics.min_ratio, bp.is_mandatory() && ratio >= 0 && !line.justify);
     double penalty = 0;
@@ -400,56 +409,93 @@ LineCost line_cost(const InlineConfig& config, const CostMetrics& metrics, doubl
 
 // ---- the bounded search -------------------------------------------------------------
 
+namespace {
+
+// An entry of the bounded search: the best line found to end at an
+// opportunity. Its line is built only when it is needed.
+struct SearchEntry {
+    std::optional<Line> line;
+    std::size_t pred = 0;
+    double total = 0;
+    std::size_t end = 0;
+    Breakpoint bp = Breakpoint::mandatory();
+    std::optional<Dash> dash;
+    std::optional<LineStartSide> next;  // of a line starting at `end`
+};
+
+// The line of an entry, built on first use. A line after a hard hyphen may
+// repeat it, so it needs its predecessor's line (which its own search built).
+const Line& entry_line(Engine& engine, const Preparation& p, std::vector<SearchEntry>& table, std::size_t k) {
+    SearchEntry& e = table[k];
+    if (!e.line) {
+        const Line* previous =
+            table[e.pred].dash == Dash::Hard ? &entry_line(engine, p, table, e.pred) : nullptr;
+        table[k].line = build_line(engine, p, table[table[k].pred].end, table[k].end, table[k].bp, previous);
+    }
+    return *table[k].line;
+}
+
+}  // namespace
+
 std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation& p, Abs width,
                                               const CostMetrics& metrics, double bound) {
     morla_timing::TimingScope scope("linebreak_optimized_bounded");
-    struct Entry {
-        Line line;
-        std::size_t pred = 0;
-        double total = 0;
-        std::size_t end = 0;
-    };
-    std::vector<Entry> table;
-    table.push_back(Entry{});
+    std::vector<SearchEntry> table;
+    table.push_back(SearchEntry{Line{}, 0, 0, 0, Breakpoint::mandatory(), std::nullopt, std::nullopt});
     std::size_t active = 0;
     std::size_t prev_end = 0;
     const double available = width.to_raw();
     const InlineConfig& config = *p.config;
 
-    break_opportunities(p, [&](std::size_t end, Breakpoint bp) {
-        std::optional<Entry> best;
+    for (const auto& [end, bp] : opportunity_list(p)) {
+        const LineEndSide to = line_end_side(engine, p, end, bp);
+        std::optional<SearchEntry> best;
         bool pruning = false;
         double threshold = 0;
         const std::size_t count = table.size();
         for (std::size_t i = active; i < count; ++i) {
-            const Entry& e = table[i];
-            if (pruning && e.total + threshold > bound + 0.001) continue;
-            Line line = build_line(engine, p, e.end, end, bp, &e.line);
+            if (pruning && table[i].total + threshold > bound + 0.001) continue;
+            const std::size_t start = table[i].end;
+            const std::optional<Dash> previous_dash = table[i].dash;
+            // Most candidates are measured without building them.
+            std::optional<Line> built;
+            if (!table[i].next) table[i].next = line_start_side(p, start);
+            std::optional<LineMeasure> m = measure_line_direct(engine, p, *table[i].next, to, previous_dash);
+            if (!m) {
+                const Line* previous =
+                    previous_dash == Dash::Hard ? &entry_line(engine, p, table, i) : nullptr;
+                built = build_line(engine, p, start, end, bp, previous);
+                m = measure_line(*built);
+            }
             const LineCost lc =
-                line_cost(config, metrics, available, e.line.dash, line, bp, e.end == prev_end);
+                line_cost(config, metrics, available, previous_dash, *m, bp, start == prev_end);
             if (lc.ratio < metrics.min_ratio && i == active) active = i + 1;
-            const double total = e.total + lc.cost;
-            if (!pruning && lc.ratio > 0 && !line.has_negative_width_items()) {
+            const double total = table[i].total + lc.cost;
+            if (!pruning && lc.ratio > 0 && !m->has_negative_width_items) {
                 pruning = true;
                 threshold = lc.cost;
             }
             if (total > bound + 0.001) continue;
-            if (!best || best->total >= total) best = Entry{std::move(line), i, total, end};
+            if (!best || best->total >= total)
+                best = SearchEntry{std::move(built), i, total, end, bp, m->dash, std::nullopt};
         }
         if (bp.is_mandatory()) active = table.size();
         if (best) table.push_back(std::move(*best));
         prev_end = end;
-    });
+    }
 
     if (table.back().end != p.text.size() || (p.text.empty() && table.size() == 1)) {
         if (std::isinf(bound)) morla_utils::panic("the unbounded line search found no solution");
         return linebreak_optimized_bounded(engine, p, width, metrics,
                                            std::numeric_limits<double>::infinity());
     }
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = table.size() - 1; i != 0; i = table[i].pred) chosen.push_back(i);
+    std::reverse(chosen.begin(), chosen.end());
+    for (std::size_t k : chosen) entry_line(engine, p, table, k);
     std::vector<Line> lines;
-    for (std::size_t i = table.size() - 1; i != 0; i = table[i].pred)
-        lines.push_back(std::move(table[i].line));
-    std::reverse(lines.begin(), lines.end());
+    lines.reserve(chosen.size());
+    for (std::size_t k : chosen) lines.push_back(std::move(*table[k].line));
     return lines;
 }
 
@@ -457,16 +503,34 @@ std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation&
 
 namespace {
 
+// Running totals by byte of the glyphs' widths, stretchability,
+// shrinkability and justifiable count, side by side.
+struct Totals {
+    double width = 0;
+    double stretch = 0;
+    double shrink = 0;
+    double justifiables = 0;
+};
+
 struct Cumulative {
-    double total = 0;
-    std::vector<double> values;
-    void push(std::size_t n, double metric) {
-        total += metric;
+    Totals total;
+    std::vector<Totals> values;
+    void push(std::size_t n, const Totals& metric) {
+        total.width += metric.width;
+        total.stretch += metric.stretch;
+        total.shrink += metric.shrink;
+        total.justifiables += metric.justifiables;
+        values.insert(values.end(), n, total);
+    }
+    void push_width(std::size_t n, double w) {
+        total.width += w;
         values.insert(values.end(), n, total);
     }
     void resize(std::size_t len) { values.resize(len, total); }
-    double value(std::size_t i) const { return i == 0 ? 0 : values[i - 1]; }
-    double estimate(std::size_t a, std::size_t b) const { return value(b) - value(a); }
+    const Totals& value(std::size_t i) const {
+        static const Totals zero;
+        return i == 0 ? zero : values[i - 1];
+    }
 };
 
 }  // namespace
@@ -474,25 +538,26 @@ struct Cumulative {
 double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs width,
                                        const CostMetrics& metrics) {
     const std::size_t len = p.text.size();
-    Cumulative widths, stretches, shrinks, justs;
-    for (Cumulative* c : {&widths, &stretches, &shrinks, &justs}) c->values.reserve(len);
+    Cumulative sums;
+    sums.values.reserve(len);
     for (const PreparedItem& it : p.items) {
         if (const auto* t = std::get_if<ShapedText>(&it.item)) {
             for (std::size_t i = 0; i < t->kept_len(); ++i) {
                 const ShapedGlyph& g = t->kept(i);
                 const std::size_t n = g.range_end - g.range_start;
                 const double sz = g.size.to_raw();
-                widths.push(n, g.width_raw());
-                stretches.push(
-                    n, finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz));
-                shrinks.push(
-                    n, finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz));
-                justs.push(n, g.is_justifiable ? 1 : 0);
+                sums.push(
+                    n,
+                    Totals{
+                        g.width_raw(),
+                        finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz),
+                        finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz),
+                        g.is_justifiable ? 1.0 : 0.0});
             }
         } else {
-            widths.push(it.end - it.start, inline_item_width(it.item));
+            sums.push_width(it.end - it.start, inline_item_width(it.item));
         }
-        for (Cumulative* c : {&widths, &stretches, &shrinks, &justs}) c->resize(it.end);
+        sums.resize(it.end);
     }
 
     struct Entry {
@@ -507,23 +572,28 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
     const double available = width.to_raw();
     const InlineConfig& config = *p.config;
 
-    break_opportunities(p, [&](std::size_t end, Breakpoint bp) {
+    for (const auto& [end, bp] : opportunity_list(p)) {
+        // Where the trailing white space before the opportunity starts; a
+        // line from a later start trims to its start.
+        std::size_t space = end;
+        while (space > 0) {
+            std::size_t cs = 0;
+            const char32_t c = decode_before(p.text, space, &cs);
+            if (!is_white_space(c)) break;
+            space = cs;
+        }
         std::optional<Entry> best;
         for (std::size_t i = active; i < table.size(); ++i) {
             const Entry& e = table[i];
             const std::size_t start = e.end;
-            std::size_t trimmed = end;
-            while (trimmed > start) {
-                std::size_t cs = 0;
-                const char32_t c = decode_before(p.text, trimmed, &cs);
-                if (!is_white_space(c)) break;
-                trimmed = cs;
-            }
-            double w = widths.estimate(start, trimmed);
+            const std::size_t trimmed = std::max(space, start);
+            const Totals& a = sums.value(start);
+            const Totals& b = sums.value(trimmed);
+            double w = b.width - a.width;
             if (bp.is_hyphen()) w += metrics.approx_hyphen_width;
-            const double ratio = adjustment_ratio(config, available, w, stretches.estimate(start, trimmed),
-                                                  shrinks.estimate(start, trimmed),
-                                                  static_cast<std::size_t>(justs.estimate(start, trimmed)));
+            const double ratio =
+                adjustment_ratio(config, available, w, b.stretch - a.stretch, b.shrink - a.shrink,
+                                 static_cast<std::size_t>(b.justifiables - a.justifiables));
             const double badness =
                 badness_of(ratio, metrics.min_approx_ratio, bp.is_mandatory() && ratio >= 0);
             double penalty = 0;
@@ -538,22 +608,38 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
         if (bp.is_mandatory()) active = table.size();
         if (best) table.push_back(*best);
         prev_end = end;
-    });
+    }
 
     std::vector<std::size_t> chosen;
     for (std::size_t i = table.size() - 1; i != 0; i = table[i].pred) chosen.push_back(i);
     std::reverse(chosen.begin(), chosen.end());
     double bound = 0;
-    Line previous;
-    std::size_t start = 0;
+    // The previous line is built only when the next repeats its hard hyphen
+    // (a line after a hard hyphen is itself always built).
+    std::optional<Line> previous;
+    std::optional<Dash> previous_dash;
+    std::size_t start = 0, previous_start = 0;
+    Breakpoint previous_bp;
     for (std::size_t idx : chosen) {
         const Entry& e = table[idx];
-        Line line = build_line(engine, p, start, e.end, e.bp, idx == chosen.front() ? nullptr : &previous);
+        std::optional<LineMeasure> m = measure_line_direct(
+            engine, p, line_start_side(p, start), line_end_side(engine, p, e.end, e.bp), previous_dash);
+        std::optional<Line> line;
+        if (!m) {
+            if (previous_dash == Dash::Hard && !previous)
+                previous = build_line(engine, p, previous_start, start, previous_bp, nullptr);
+            line =
+                build_line(engine, p, start, e.end, e.bp, previous_dash == Dash::Hard ? &*previous : nullptr);
+            m = measure_line(*line);
+        }
         const LineCost lc =
-            line_cost(config, metrics, available, previous.dash, line, e.bp, e.starts_at_previous);
+            line_cost(config, metrics, available, previous_dash, *m, e.bp, e.starts_at_previous);
         if (lc.ratio < metrics.min_ratio) return std::numeric_limits<double>::infinity();
         bound += lc.cost;
         previous = std::move(line);
+        previous_dash = m->dash;
+        previous_start = start;
+        previous_bp = e.bp;
         start = e.end;
     }
     return bound;

@@ -617,8 +617,36 @@ const ShapedText& shape_piece(Engine& engine, const ShapedText& t, std::size_t a
     }
     const std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) ^ static_cast<std::uint64_t>(b);
     auto it = cache->pieces.find(key);
-    if (it == cache->pieces.end()) it = cache->pieces.emplace(key, shape()).first;
-    return it->second;
+    if (it != cache->pieces.end()) return it->second;
+    // Shaping does not depend on where the text stands: the glyphs of the
+    // same text of the same run, shifted, are the glyphs of this piece.
+    const std::string_view str = t.text.substr(a - t.base, b - a);
+    std::vector<ShapedText>& same = cache->by_text[str];
+    for (const ShapedText& o : same) {
+        if (!(o.styles == t.styles && o.dir == t.dir && o.lang == t.lang &&
+              o.region.has_value() == t.region.has_value() &&
+              (!o.region || o.region->code == t.region->code)))
+            continue;
+        ShapedText moved = o;
+        moved.base = a;
+        moved.text = str;
+        if (o.block) {
+            auto block = morla_utils::make_arc<GlyphBlock>();
+            auto& glyphs = const_cast<GlyphBlock&>(*block).glyphs;
+            glyphs = o.block->glyphs;
+            for (ShapedGlyph& g : glyphs) {
+                g.range_start = g.range_start - o.base + a;
+                g.range_end = g.range_end - o.base + a;
+            }
+            moved.block = std::move(block);
+        }
+        return cache->pieces.emplace(key, std::move(moved)).first->second;
+    }
+    const ShapedText& shaped = cache->pieces.emplace(key, shape()).first->second;
+    // Runs of many styles may share a text: a few of them are enough to
+    // keep the search short.
+    if (same.size() < 8) same.push_back(shaped);
+    return shaped;
 }
 
 }  // namespace
@@ -677,19 +705,14 @@ ShapedText window(const ShapedText& t, std::size_t a, std::size_t c, std::size_t
 
 }  // namespace
 
-ShapedParts reshape_parts(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
-                          ReshapeCache* cache) {
-    const std::string_view sub = t.text.substr(start - t.base, end - start);
+ReshapePlan reshape_plan(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
+                         ReshapeCache& cache, std::optional<std::size_t> i, std::optional<std::size_t> j) {
     const bool forward = !t.is_rtl();
-    const std::size_t left = forward ? start : end;
-    const std::size_t right = forward ? end : start;
-    const std::optional<std::size_t> i = find_safe_to_break(t, left);
-    const std::optional<std::size_t> j = find_safe_to_break(t, right);
+    ReshapePlan plan;
     if (i && j) {
         if (*j < *i) morla_utils::panic("a cut of shaped text ends before it starts");
-        ShapedParts one;
-        one.push(window(t, *i, *j, start, end));
-        return one;
+        plan.push({&t, *i, *j, start, end});
+        return plan;
     }
     // Left to right, only the ends up to the nearest safe cut inside the
     // range are shaped again; the glyphs between are borrowed, as shaping
@@ -719,16 +742,27 @@ ShapedParts reshape_parts(const ShapedText& t, Engine& engine, std::size_t start
             }
         }
         if (ok && a <= c && s1 <= s2) {
-            ShapedParts parts;
-            if (!i) parts.push(shape_piece(engine, t, start, s1, cache));
-            if (c > a) parts.push(window(t, a, c, s1, s2));
-            if (!j) parts.push(shape_piece(engine, t, s2, end, cache));
-            return parts;
+            if (!i) plan.push({&shape_piece(engine, t, start, s1, &cache), 0, 0, start, s1, false});
+            if (c > a) plan.push({&t, a, c, s1, s2});
+            if (!j) plan.push({&shape_piece(engine, t, s2, end, &cache), 0, 0, s2, end, false});
+            return plan;
         }
     }
-    ShapedParts whole;
-    whole.push(shape_text(engine, start, sub, t.styles, t.dir, t.lang, t.region));
-    return whole;
+    plan.push({&shape_piece(engine, t, start, end, &cache), 0, 0, start, end, false});
+    return plan;
+}
+
+ShapedParts reshape_parts(const ShapedText& t, Engine& engine, std::size_t start, std::size_t end,
+                          ReshapeCache* cache) {
+    const bool forward = !t.is_rtl();
+    const std::optional<std::size_t> i = find_safe_to_break(t, forward ? start : end);
+    const std::optional<std::size_t> j = find_safe_to_break(t, forward ? end : start);
+    ReshapeCache local;
+    const ReshapePlan plan = reshape_plan(t, engine, start, end, cache ? *cache : local, i, j);
+    ShapedParts parts;
+    for (const ReshapePart& part : plan)
+        parts.push(part.borrowed ? window(t, part.a, part.c, part.start, part.end) : *part.text);
+    return parts;
 }
 
 std::optional<ShapedText> join_shaped(const std::vector<const ShapedText*>& parts) {

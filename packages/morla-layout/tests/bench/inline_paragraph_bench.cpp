@@ -70,7 +70,7 @@ void BM_OptimizedBreaker1000Words(benchmark::State& state) {
     const il::CostMetrics m = il::cost_metrics(p.config);
     for (auto _ : state) {
         p.p.opportunities.reset();
-        p.p.reshapes.pieces.clear();
+        p.p.reshapes = {};
         p.p.hyphens.clear();
         const double bound = il::linebreak_optimized_approximate(te.engine, p.p, Abs::pt(300), m);
         auto lines = il::linebreak_optimized_bounded(te.engine, p.p, Abs::pt(300), m, bound);

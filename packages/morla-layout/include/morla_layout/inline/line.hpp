@@ -41,6 +41,57 @@ struct Line {
 Line build_line(Engine& engine, const Preparation& p, std::size_t start, std::size_t end, Breakpoint bp,
                 const Line* previous);
 
+// What the breakers weigh of a line: its natural width (raw units), its
+// adjustability, its justifiable glyphs and how it ends.
+struct LineMeasure {
+    double width = 0;
+    double stretch = 0;
+    double shrink = 0;
+    std::size_t justifiables = 0;
+    bool justify = false;
+    std::optional<Dash> dash;
+    bool has_negative_width_items = false;
+};
+LineMeasure measure_line(const Line& line) noexcept;
+
+// What a line's measure needs of its start and of its end, found once for
+// each: breakers pair every start with many ends.
+struct LineStartSide {
+    std::size_t start = 0;
+    std::size_t item = 0;
+    const ShapedText* text = nullptr;  // none: not measured directly
+    std::optional<std::size_t> safe;   // the kept glyph where a cut is safe
+    bool adjusts = false;              // the first character is adjusted
+};
+struct LineEnds {
+    bool justify = false;
+    std::optional<Dash> dash;
+    std::size_t trim = 0;
+    std::size_t cut = 0;
+};
+struct LineEndSide {
+    std::size_t end = 0;
+    Breakpoint bp;
+    LineEnds ends;  // of a line from the paragraph start
+    bool u2028 = false;
+    std::size_t item = 0;
+    const ShapedText* text = nullptr;
+    std::optional<std::size_t> safe;
+    bool adjusts = false;
+    bool has_hyphen = false;
+    GlyphSums hyphen;
+    const ShapedGlyph* hyphen_glyph = nullptr;
+};
+LineStartSide line_start_side(const Preparation& p, std::size_t start);
+LineEndSide line_end_side(Engine& engine, const Preparation& p, std::size_t end, Breakpoint bp);
+
+// The measure `build_line` would give the line, found without building it
+// where that is cheap (one left-to-right run, no edge adjustment, not after
+// a hard hyphen); none otherwise.
+std::optional<LineMeasure> measure_line_direct(Engine& engine, const Preparation& p,
+                                               const LineStartSide& from, const LineEndSide& to,
+                                               std::optional<Dash> previous_dash);
+
 // The justifiable glyphs of a line, less one when its last glyph is CJ text
 // or CJK punctuation.
 std::size_t line_justifiables(const Line& line) noexcept;

@@ -14,6 +14,8 @@ namespace morla_layout::inline_layout {
 // Calls `f(offset, breakpoint)` for every opportunity in increasing order;
 // the last is always (text length, Mandatory).
 void break_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f);
+// The same opportunities as a list, found on the first call.
+const std::vector<std::pair<std::size_t, Breakpoint>>& opportunity_list(const Preparation& p);
 
 std::vector<Line> linebreak_simple(Engine& engine, const Preparation& p, Abs width);
 
@@ -35,6 +37,9 @@ struct LineCost {
 };
 LineCost line_cost(const InlineConfig& config, const CostMetrics& metrics, double available,
                    std::optional<Dash> previous_dash, const Line& line, Breakpoint bp,
+                   bool starts_at_previous);
+LineCost line_cost(const InlineConfig& config, const CostMetrics& metrics, double available,
+                   std::optional<Dash> previous_dash, const LineMeasure& line, Breakpoint bp,
                    bool starts_at_previous);
 
 // The sum of the exact costs of the approximate solution's lines: an upper

@@ -135,9 +135,12 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view text, c
                       Dir dir, Lang lang, std::optional<Region> region);
 
 // The pieces of one paragraph shaped again while its lines are built, by
-// byte range: candidate lines that share an end share its piece.
+// byte range: candidate lines that share an end share its piece. A word's
+// piece recurs wherever the word does: shaped pieces are also kept by their
+// text and run, and a piece of the same text elsewhere takes their glyphs.
 struct ReshapeCache {
     std::unordered_map<std::uint64_t, ShapedText> pieces;
+    std::unordered_map<std::string_view, std::vector<ShapedText>> by_text;
 };
 
 // The run cut to [start, end) of the paragraph text: borrowed glyphs when
@@ -159,6 +162,26 @@ struct ShapedParts {
 // glyphs, a shaped tail (left-to-right runs cut at unsafe points).
 ShapedParts reshape_parts(const ShapedText& text, Engine& engine, std::size_t start, std::size_t end,
                           ReshapeCache* cache = nullptr);
+// The same parts without copies: borrowed kept glyphs [a, c) of the run,
+// or a piece shaped again (kept in the cache) standing for [start, end).
+// `i` and `j` are the safe cuts at the left and right end.
+struct ReshapePart {
+    const ShapedText* text = nullptr;
+    std::size_t a = 0;
+    std::size_t c = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool borrowed = true;
+};
+struct ReshapePlan {
+    std::array<ReshapePart, 3> parts;
+    std::size_t n = 0;
+    void push(ReshapePart p) { parts[n++] = p; }
+    const ReshapePart* begin() const noexcept { return parts.data(); }
+    const ReshapePart* end() const noexcept { return parts.data() + n; }
+};
+ReshapePlan reshape_plan(const ShapedText& text, Engine& engine, std::size_t start, std::size_t end,
+                         ReshapeCache& cache, std::optional<std::size_t> i, std::optional<std::size_t> j);
 // Parts of one run side by side as one run; none when their kept glyphs do
 // not run on.
 std::optional<ShapedText> join_shaped(const std::vector<const ShapedText*>& parts);
