@@ -4,7 +4,9 @@
 #include "layouter.hpp"
 
 #include <algorithm>
+#include <exception>
 
+#include "morla_layout/parallel.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/layout/frame_item.hpp"
@@ -79,15 +81,36 @@ SourceResult<void> GridLayouter::measure_columns(Engine& engine) {
     return {};
 }
 
+namespace {
+
+// One cell measured for its column's width.
+struct ColumnMeasure {
+    std::size_t x = 0;
+    const lg::Cell* cell = nullptr;
+    Locator locator;
+    Abs height;
+    Abs covered;
+};
+
+// What a measurement left behind: its width or error, what it reported, or
+// the internal fault it stopped with.
+struct MeasureOutcome {
+    std::optional<SourceResult<Abs>> width;
+    lib::diag::Sink sink;
+    std::exception_ptr fault;
+};
+
+}  // namespace
+
 SourceResult<void> GridLayouter::measure_auto_columns(Engine& engine, Abs available, Abs& sum,
                                                       std::size_t& count) {
     std::vector<std::size_t> fr_cols;
     for (std::size_t x = 0; x < cols; ++x) {
         if (grid.cols[x].kind() == Sizing::Kind::Fr) fr_cols.push_back(x);
     }
+    std::vector<ColumnMeasure> jobs;
     for (std::size_t x = 0; x < cols; ++x) {
         if (!grid.cols[x].is_auto()) continue;
-        Abs resolved;
         for (std::size_t y = 0; y < rows; ++y) {
             const auto parent = parent_of(x, y);
             if (!parent || parent->y != y) continue;
@@ -114,16 +137,47 @@ SourceResult<void> GridLayouter::measure_auto_columns(Engine& engine, Abs availa
                 height = nan_zero(height + resolve_rel(grid.rows[r], regions.full));
             }
             if (!all_rel) height = regions.full;
-            const Abs covered = span_width(parent->x, cell.colspan);
-            const Regions pod = Regions::one({Size{available, height}, {false, false}});
-            MORLA_TRY_ASSIGN(
-                Fragment frags,
-                layout_grid_cell(cell, engine, cell_locator(parent->x, parent->y, 0), styles, pod, false));
-            if (frags.size() != 1) morla_utils::panic("a measured grid cell gave more than one frame");
-            resolved = std::max(resolved, nan_zero(frags[0].width() - covered));
+            jobs.push_back(ColumnMeasure{x, &cell, cell_locator(parent->x, parent->y, 0), height,
+                                         span_width(parent->x, cell.colspan)});
         }
-        column_widths[x] = resolved;
-        sum = nan_zero(sum + resolved);
+    }
+    // The cells are independent of each other: they are measured on the
+    // pool, each reporting into a sink of its own, and their outcomes are
+    // taken in order as if they had been measured one after the other.
+    std::vector<MeasureOutcome> outcomes(jobs.size());
+    parallel_for_index(jobs.size(), [&](std::size_t i) {
+        const ColumnMeasure& job = jobs[i];
+        MeasureOutcome& out = outcomes[i];
+        try {
+            Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(out.sink),
+                     engine.route};
+            const Regions pod = Regions::one({Size{available, job.height}, {false, false}});
+            auto frags = layout_grid_cell(*job.cell, e, job.locator, styles, pod, false);
+            if (frags.is_err()) {
+                out.width.emplace(morla_utils::err(std::move(frags).error()));
+            } else {
+                if (frags->size() != 1) morla_utils::panic("a measured grid cell gave more than one frame");
+                out.width.emplace(nan_zero((*frags)[0].width() - job.covered));
+            }
+        } catch (...) {
+            out.fault = std::current_exception();
+        }
+    });
+    std::vector<std::optional<Abs>> resolved(cols);
+    for (std::size_t x = 0; x < cols; ++x) {
+        if (grid.cols[x].is_auto()) resolved[x] = Abs::zero();
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        MeasureOutcome& out = outcomes[i];
+        engine.sink->extend(std::move(out.sink));
+        if (out.fault) std::rethrow_exception(out.fault);
+        if (out.width->is_err()) return morla_utils::err(std::move(*out.width).error());
+        resolved[jobs[i].x] = std::max(*resolved[jobs[i].x], **out.width);
+    }
+    for (std::size_t x = 0; x < cols; ++x) {
+        if (!resolved[x]) continue;
+        column_widths[x] = *resolved[x];
+        sum = nan_zero(sum + *resolved[x]);
         count += 1;
     }
     return {};

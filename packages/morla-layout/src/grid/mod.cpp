@@ -2,6 +2,7 @@
 // creation and main loop over the rows.
 #include <algorithm>
 
+#include "flow/flow.hpp"
 #include "layouter.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/introspection/tag.hpp"
@@ -74,7 +75,8 @@ SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Lo
         tagged = std::move(copy);
     }
     const Locator body_locator = split.next(span_key(body.span()));
-    MORLA_TRY_ASSIGN(Fragment frames, flow::layout_fragment(engine, body, body_locator, styles, regions));
+    MORLA_TRY_ASSIGN(Fragment frames,
+                     flow::layout_fragment_uncached(engine, body, body_locator, styles, regions));
     if (tagged && !frames.empty()) {
         const lib::introspection::tag::TagMarks marks{true, true};
         const auto location = *tagged->location();
