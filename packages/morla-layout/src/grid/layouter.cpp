@@ -45,6 +45,12 @@ Abs fractional_share(double f, double total, Abs space) { return fr_share(f, tot
 bool frame_only_tags(const Frame& f) { return only_tags(f); }
 void fold_heights(std::vector<Abs>& into, const std::vector<Abs>& sizes) { fold_into(into, sizes); }
 
+SourceResult<Fragment> GridLayouter::take_cell(Engine& engine, CellOutcome& out) {
+    engine.sink->extend(std::move(out.sink));
+    if (out.fault) std::rethrow_exception(out.fault);
+    return std::move(*out.frags);
+}
+
 // ---- columns ----------------------------------------------------------------------------
 
 SourceResult<void> GridLayouter::measure_columns(Engine& engine) {
@@ -92,14 +98,6 @@ struct ColumnMeasure {
     Abs covered;
 };
 
-// What a measurement left behind: its width or error, what it reported, or
-// the internal fault it stopped with.
-struct MeasureOutcome {
-    std::optional<SourceResult<Abs>> width;
-    lib::diag::Sink sink;
-    std::exception_ptr fault;
-};
-
 }  // namespace
 
 SourceResult<void> GridLayouter::measure_auto_columns(Engine& engine, Abs available, Abs& sum,
@@ -141,38 +139,18 @@ SourceResult<void> GridLayouter::measure_auto_columns(Engine& engine, Abs availa
                                          span_width(parent->x, cell.colspan)});
         }
     }
-    // The cells are independent of each other: they are measured on the
-    // pool, each reporting into a sink of its own, and their outcomes are
-    // taken in order as if they had been measured one after the other.
-    std::vector<MeasureOutcome> outcomes(jobs.size());
-    parallel_for_index(jobs.size(), [&](std::size_t i) {
-        const ColumnMeasure& job = jobs[i];
-        MeasureOutcome& out = outcomes[i];
-        try {
-            Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(out.sink),
-                     engine.route};
-            const Regions pod = Regions::one({Size{available, job.height}, {false, false}});
-            auto frags = layout_grid_cell(*job.cell, e, job.locator, styles, pod, false);
-            if (frags.is_err()) {
-                out.width.emplace(morla_utils::err(std::move(frags).error()));
-            } else {
-                if (frags->size() != 1) morla_utils::panic("a measured grid cell gave more than one frame");
-                out.width.emplace(nan_zero((*frags)[0].width() - job.covered));
-            }
-        } catch (...) {
-            out.fault = std::current_exception();
-        }
+    std::vector<CellOutcome> outcomes = layout_cells(engine, jobs.size(), [&](std::size_t i, Engine& e) {
+        const Regions pod = Regions::one({Size{available, jobs[i].height}, {false, false}});
+        return layout_grid_cell(*jobs[i].cell, e, jobs[i].locator, styles, pod, false);
     });
     std::vector<std::optional<Abs>> resolved(cols);
     for (std::size_t x = 0; x < cols; ++x) {
         if (grid.cols[x].is_auto()) resolved[x] = Abs::zero();
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        MeasureOutcome& out = outcomes[i];
-        engine.sink->extend(std::move(out.sink));
-        if (out.fault) std::rethrow_exception(out.fault);
-        if (out.width->is_err()) return morla_utils::err(std::move(*out.width).error());
-        resolved[jobs[i].x] = std::max(*resolved[jobs[i].x], **out.width);
+        MORLA_TRY_ASSIGN(Fragment frags, take_cell(engine, outcomes[i]));
+        if (frags.size() != 1) morla_utils::panic("a measured grid cell gave more than one frame");
+        resolved[jobs[i].x] = std::max(*resolved[jobs[i].x], nan_zero(frags[0].width() - jobs[i].covered));
     }
     for (std::size_t x = 0; x < cols; ++x) {
         if (!resolved[x]) continue;
@@ -386,21 +364,36 @@ SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t 
         return morla_utils::err(infinite(span, "cannot create grid with infinite height"));
     Frame frame = Frame::soft(Size{total_width, height});
     const Abs full = grid.rows[y].is_auto() && unbreakable_rows_to_go == 0 ? regions.full : height;
+    // Cells measured as tall as the row keep their frames; the others are
+    // laid out again, all on the pool.
+    std::vector<std::size_t> xs;
+    std::vector<std::size_t> fresh;
     for (std::size_t x = 0; x < cols; ++x) {
         const lg::Cell* cell = cell_at(x, y);
         if (!cell || cell->rowspan != 1) continue;
-        const Abs width = span_width(x, cell->colspan);
+        const bool reused = measured && x < measured->size() && (*measured)[x] &&
+                            (*measured)[x]->height() == height && full == regions.full;
+        if (!reused) fresh.push_back(x);
+        xs.push_back(x);
+    }
+    std::vector<CellOutcome> outcomes = layout_cells(engine, fresh.size(), [&](std::size_t i, Engine& e) {
+        const std::size_t x = fresh[i];
+        const lg::Cell* cell = cell_at(x, y);
+        const Regions pod{Size{span_width(x, cell->colspan), height}, full, {}, std::nullopt, {true, true}};
+        return layout_grid_cell(*cell, e, cell_locator(x, y, d), styles, pod, row.is_repetition);
+    });
+    std::size_t next = 0;
+    for (std::size_t x : xs) {
+        const Abs width = span_width(x, cell_at(x, y)->colspan);
         const Abs dx = offset_of(x);
         const Point pos{right_to_left ? nan_zero(total_width - dx - width) : dx, Abs::zero()};
-        if (measured && x < measured->size() && (*measured)[x] && (*measured)[x]->height() == height &&
-            full == regions.full) {
+        if (next < fresh.size() && fresh[next] == x) {
+            MORLA_TRY_ASSIGN(Fragment frags, take_cell(engine, outcomes[next]));
+            ++next;
+            frame.push_child(pos, lib::layout::fragment_into_single_frame(std::move(frags)));
+        } else {
             frame.push_child(pos, std::move(*(*measured)[x]));
-            continue;
         }
-        const Regions pod{Size{width, height}, full, {}, std::nullopt, {true, true}};
-        MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod,
-                                                          row.is_repetition));
-        frame.push_child(pos, lib::layout::fragment_into_single_frame(std::move(frags)));
     }
     return frame;
 }
@@ -409,24 +402,30 @@ SourceResult<MeasuredRow> GridLayouter::measure_auto_row(Engine& engine, std::si
                                                          bool may_skip, std::size_t unbreakable,
                                                          const RowGroupSimulation* group) {
     MeasuredRow out;
+    std::vector<std::size_t> xs;
     for (std::size_t x = 0; x < cols; ++x) {
         const lg::Cell* cell = cell_at(x, y);
-        if (!cell || cell->rowspan != 1) continue;
+        if (cell && cell->rowspan == 1) xs.push_back(x);
+    }
+    std::vector<Abs> backlog;
+    std::optional<Abs> last;
+    if (unbreakable == 0) backlog = pod_backlog(last);
+    std::vector<CellOutcome> outcomes = layout_cells(engine, xs.size(), [&](std::size_t i, Engine& e) {
+        const std::size_t x = xs[i];
+        const lg::Cell* cell = cell_at(x, y);
         const Abs width = span_width(x, cell->colspan);
-        std::vector<Abs> backlog;
-        Regions pod;
-        if (unbreakable == 0) {
-            std::optional<Abs> last;
-            backlog = pod_backlog(last);
-            pod = Regions{Size{width, regions.size.y}, regions.full, backlog, last, regions.expand};
-        } else {
-            pod = Regions{Size{width, Abs::inf()}, Abs::inf(), {}, std::nullopt, regions.expand};
-        }
-        MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod,
-                                                          row.is_repetition));
+        const Regions pod =
+            unbreakable == 0
+                ? Regions{Size{width, regions.size.y}, regions.full, backlog, last, regions.expand}
+                : Regions{Size{width, Abs::inf()}, Abs::inf(), {}, std::nullopt, regions.expand};
+        return layout_grid_cell(*cell, e, cell_locator(x, y, d), styles, pod, row.is_repetition);
+    });
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const std::size_t x = xs[i];
+        MORLA_TRY_ASSIGN(Fragment frags, take_cell(engine, outcomes[i]));
         if (may_skip && unbreakable == 0 && !frags.empty() && only_tags(frags[0])) {
             bool later = false;
-            for (std::size_t i = 1; i < frags.size() && !later; ++i) later = !only_tags(frags[i]);
+            for (std::size_t k = 1; k < frags.size() && !later; ++k) later = !only_tags(frags[k]);
             if (later) {
                 out.no_fit = true;
                 return out;

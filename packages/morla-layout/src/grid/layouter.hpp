@@ -4,6 +4,7 @@
 // rows and regions, and the lines and fills drawn per region.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -12,6 +13,8 @@
 
 #include "morla_layout/flow/fragment.hpp"
 #include "morla_layout/grid/layout.hpp"
+#include "morla_layout/parallel.hpp"
+#include "morla_library/diag.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/grid/cell_grid.hpp"
 #include "morla_library/layout/regions.hpp"
@@ -110,6 +113,14 @@ struct RowState {
     bool is_repetition = false;
 };
 
+// A cell laid out on the pool: its frames or error, what it reported, or
+// the internal fault it stopped with.
+struct CellOutcome {
+    std::optional<SourceResult<Fragment>> frags;
+    morla_library::diag::Sink sink;
+    std::exception_ptr fault;
+};
+
 class GridLayouter {
 public:
     GridLayouter(const lg::CellGrid& grid, Regions regions, Locator locator, StyleChain styles,
@@ -136,6 +147,26 @@ public:
     Abs span_width(std::size_t x, std::size_t colspan) const;
     Abs offset_of(std::size_t x) const;  // sum of the widths left of x
     Locator cell_locator(std::size_t x, std::size_t y, std::size_t disambiguator) const;
+
+    // Cells independent of each other, laid out on the pool by `f(i, engine)`,
+    // each reporting into a sink of its own; `take_cell` takes their outcomes
+    // in order, as if they had been laid out one after the other.
+    template <class F>
+    std::vector<CellOutcome> layout_cells(Engine& engine, std::size_t n, F&& f) const {
+        std::vector<CellOutcome> outcomes(n);
+        parallel_for_index(n, [&](std::size_t i) {
+            CellOutcome& out = outcomes[i];
+            try {
+                Engine e{engine.routines, engine.world, engine.introspector,
+                         morla_library::engine::TrackedSink(out.sink), engine.route};
+                out.frags.emplace(f(i, e));
+            } catch (...) {
+                out.fault = std::current_exception();
+            }
+        });
+        return outcomes;
+    }
+    static SourceResult<Fragment> take_cell(Engine& engine, CellOutcome& out);
 
     // ---- sizing and rows ----------------------------------------------------------------
     SourceResult<void> measure_columns(Engine& engine);
