@@ -1,8 +1,10 @@
 #pragma once
-// Memo keys of layout: style chains, locators and regions.
+// Memo keys of layout: style chains, locators and regions; the span key
+// children are located by.
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/regions.hpp"
+#include "morla_syntax/span.hpp"
 #include "morla_utils/hash.hpp"
 
 namespace morla_layout {
@@ -31,6 +33,11 @@ inline void hash_locator(morla_utils::Hasher& h,
         h.write_u64(a.span.raw());
         h.write_hash(a.base.hash());
     }
+}
+
+// The key a child's locator is derived under: its span.
+inline morla_utils::Hash128 span_key(morla_syntax::Span span) {
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) { h.write_u64(span.raw()); });
 }
 
 inline void hash_regions(morla_utils::Hasher& h, const morla_library::layout::Regions& r) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "flow/flow.hpp"
+#include "layout_hash.hpp"
 #include "morla_layout/inline/paragraph.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/align_elem.hpp"
@@ -63,10 +64,6 @@ FixedAlign fixed_alignment(StyleChain styles) {
     const Alignment a = el::get_from_styles<AlignElem, 0>(styles);
     const lib::layout::ResolvedAlignment r = lib::layout::alignment_resolve(a, styles);
     return {r.x, r.y};
-}
-
-Hash128 span_key(morla_syntax::Span span) {
-    return morla_utils::hash128_with([&](morla_utils::Hasher& h) { h.write_u64(span.raw()); });
 }
 
 enum class ParagraphContext : std::uint8_t { First, AfterParagraph, AfterBlock };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "flow/flow.hpp"
+#include "layout_hash.hpp"
 #include "layouter.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/introspection/tag.hpp"
@@ -23,10 +24,6 @@ using lib::layout::frame::FrameEntry;
 using lib::layout::frame::FrameItem;
 
 namespace {
-
-morla_utils::Hash128 span_key(morla_syntax::Span span) {
-    return morla_utils::hash128_with([&](morla_utils::Hasher& h) { h.write_u64(span.raw()); });
-}
 
 template <class E>
 SourceResult<Fragment> layout_grid_like(const flow::Content& elem, Engine& engine, Locator locator,
