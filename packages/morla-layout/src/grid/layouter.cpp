@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <exception>
 
+#include "layout_hash.hpp"
 #include "morla_layout/parallel.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/layout/frame_item.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::grid {
 
@@ -45,10 +47,30 @@ Abs fractional_share(double f, double total, Abs space) { return fr_share(f, tot
 bool frame_only_tags(const Frame& f) { return only_tags(f); }
 void fold_heights(std::vector<Abs>& into, const std::vector<Abs>& sizes) { fold_into(into, sizes); }
 
-SourceResult<Fragment> GridLayouter::take_cell(Engine& engine, CellOutcome& out) {
-    engine.sink->extend(std::move(out.sink));
-    if (out.fault) std::rethrow_exception(out.fault);
-    return std::move(*out.frags);
+SourceResult<Abs> GridLayouter::measure_cell_width(const lg::Cell& cell, Engine& engine, Locator locator,
+                                                   const Regions& pod) const {
+    static platform_memo::Memo<SourceResult<Abs>>& memo =
+        *new platform_memo::Memo<SourceResult<Abs>>("morla_layout::grid::cell_width");
+    const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        lib::foundations::content::content_hash(cell.body, h);
+        hash_chain(h, styles);
+        hash_locator(h, locator);
+        hash_regions(h, pod);
+    });
+    return memo.call(
+        key,
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<Abs> {
+            Engine inner{engine.routines, w, i, s, r};
+            // The cell's block and its body's flow are not cached; what they
+            // hold is.
+            const platform_memo::BypassScope bypass(2);
+            MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(cell, inner, locator, styles, pod, false));
+            if (frags.size() != 1) morla_utils::panic("a measured grid cell gave more than one frame");
+            return frags[0].width();
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
 }
 
 // ---- columns ----------------------------------------------------------------------------
@@ -139,18 +161,18 @@ SourceResult<void> GridLayouter::measure_auto_columns(Engine& engine, Abs availa
                                          span_width(parent->x, cell.colspan)});
         }
     }
-    std::vector<CellOutcome> outcomes = layout_cells(engine, jobs.size(), [&](std::size_t i, Engine& e) {
-        const Regions pod = Regions::one({Size{available, jobs[i].height}, {false, false}});
-        return layout_grid_cell(*jobs[i].cell, e, jobs[i].locator, styles, pod, false);
-    });
+    std::vector<CellOutcome<Abs>> outcomes =
+        layout_cells<Abs>(engine, jobs.size(), [&](std::size_t i, Engine& e) {
+            const Regions pod = Regions::one({Size{available, jobs[i].height}, {false, false}});
+            return measure_cell_width(*jobs[i].cell, e, jobs[i].locator, pod);
+        });
     std::vector<std::optional<Abs>> resolved(cols);
     for (std::size_t x = 0; x < cols; ++x) {
         if (grid.cols[x].is_auto()) resolved[x] = Abs::zero();
     }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        MORLA_TRY_ASSIGN(Fragment frags, take_cell(engine, outcomes[i]));
-        if (frags.size() != 1) morla_utils::panic("a measured grid cell gave more than one frame");
-        resolved[jobs[i].x] = std::max(*resolved[jobs[i].x], nan_zero(frags[0].width() - jobs[i].covered));
+        MORLA_TRY_ASSIGN(const Abs width, take_cell(engine, outcomes[i]));
+        resolved[jobs[i].x] = std::max(*resolved[jobs[i].x], nan_zero(width - jobs[i].covered));
     }
     for (std::size_t x = 0; x < cols; ++x) {
         if (!resolved[x]) continue;
@@ -376,12 +398,14 @@ SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t 
         if (!reused) fresh.push_back(x);
         xs.push_back(x);
     }
-    std::vector<CellOutcome> outcomes = layout_cells(engine, fresh.size(), [&](std::size_t i, Engine& e) {
-        const std::size_t x = fresh[i];
-        const lg::Cell* cell = cell_at(x, y);
-        const Regions pod{Size{span_width(x, cell->colspan), height}, full, {}, std::nullopt, {true, true}};
-        return layout_grid_cell(*cell, e, cell_locator(x, y, d), styles, pod, row.is_repetition);
-    });
+    std::vector<CellOutcome<Fragment>> outcomes =
+        layout_cells(engine, fresh.size(), [&](std::size_t i, Engine& e) {
+            const std::size_t x = fresh[i];
+            const lg::Cell* cell = cell_at(x, y);
+            const Regions pod{
+                Size{span_width(x, cell->colspan), height}, full, {}, std::nullopt, {true, true}};
+            return layout_grid_cell(*cell, e, cell_locator(x, y, d), styles, pod, row.is_repetition);
+        });
     std::size_t next = 0;
     for (std::size_t x : xs) {
         const Abs width = span_width(x, cell_at(x, y)->colspan);
@@ -410,16 +434,17 @@ SourceResult<MeasuredRow> GridLayouter::measure_auto_row(Engine& engine, std::si
     std::vector<Abs> backlog;
     std::optional<Abs> last;
     if (unbreakable == 0) backlog = pod_backlog(last);
-    std::vector<CellOutcome> outcomes = layout_cells(engine, xs.size(), [&](std::size_t i, Engine& e) {
-        const std::size_t x = xs[i];
-        const lg::Cell* cell = cell_at(x, y);
-        const Abs width = span_width(x, cell->colspan);
-        const Regions pod =
-            unbreakable == 0
-                ? Regions{Size{width, regions.size.y}, regions.full, backlog, last, regions.expand}
-                : Regions{Size{width, Abs::inf()}, Abs::inf(), {}, std::nullopt, regions.expand};
-        return layout_grid_cell(*cell, e, cell_locator(x, y, d), styles, pod, row.is_repetition);
-    });
+    std::vector<CellOutcome<Fragment>> outcomes =
+        layout_cells(engine, xs.size(), [&](std::size_t i, Engine& e) {
+            const std::size_t x = xs[i];
+            const lg::Cell* cell = cell_at(x, y);
+            const Abs width = span_width(x, cell->colspan);
+            const Regions pod =
+                unbreakable == 0
+                    ? Regions{Size{width, regions.size.y}, regions.full, backlog, last, regions.expand}
+                    : Regions{Size{width, Abs::inf()}, Abs::inf(), {}, std::nullopt, regions.expand};
+            return layout_grid_cell(*cell, e, cell_locator(x, y, d), styles, pod, row.is_repetition);
+        });
     for (std::size_t i = 0; i < xs.size(); ++i) {
         const std::size_t x = xs[i];
         MORLA_TRY_ASSIGN(Fragment frags, take_cell(engine, outcomes[i]));

@@ -113,13 +113,22 @@ struct RowState {
     bool is_repetition = false;
 };
 
-// A cell laid out on the pool: its frames or error, what it reported, or
+// A cell laid out on the pool: its result or error, what it reported, or
 // the internal fault it stopped with.
+template <class T>
 struct CellOutcome {
-    std::optional<SourceResult<Fragment>> frags;
+    std::optional<SourceResult<T>> result;
     morla_library::diag::Sink sink;
     std::exception_ptr fault;
 };
+
+// A cell's outcome taken as if it had been laid out on this thread.
+template <class T>
+SourceResult<T> take_cell(Engine& engine, CellOutcome<T>& out) {
+    engine.sink->extend(std::move(out.sink));
+    if (out.fault) std::rethrow_exception(out.fault);
+    return std::move(*out.result);
+}
 
 class GridLayouter {
 public:
@@ -151,22 +160,25 @@ public:
     // Cells independent of each other, laid out on the pool by `f(i, engine)`,
     // each reporting into a sink of its own; `take_cell` takes their outcomes
     // in order, as if they had been laid out one after the other.
-    template <class F>
-    std::vector<CellOutcome> layout_cells(Engine& engine, std::size_t n, F&& f) const {
-        std::vector<CellOutcome> outcomes(n);
+    template <class T = Fragment, class F>
+    std::vector<CellOutcome<T>> layout_cells(Engine& engine, std::size_t n, F&& f) const {
+        std::vector<CellOutcome<T>> outcomes(n);
         parallel_for_index(n, [&](std::size_t i) {
-            CellOutcome& out = outcomes[i];
+            CellOutcome<T>& out = outcomes[i];
             try {
                 Engine e{engine.routines, engine.world, engine.introspector,
                          morla_library::engine::TrackedSink(out.sink), engine.route};
-                out.frags.emplace(f(i, e));
+                out.result.emplace(f(i, e));
             } catch (...) {
                 out.fault = std::current_exception();
             }
         });
         return outcomes;
     }
-    static SourceResult<Fragment> take_cell(Engine& engine, CellOutcome& out);
+    // The width of a cell's frame in a single region, cached as a width: the
+    // measurement's outer frames are not kept.
+    SourceResult<Abs> measure_cell_width(const lg::Cell& cell, Engine& engine, Locator locator,
+                                         const Regions& pod) const;
 
     // ---- sizing and rows ----------------------------------------------------------------
     SourceResult<void> measure_columns(Engine& engine);

@@ -14,6 +14,7 @@
 #include "morla_library/text/resolve.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/hash.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::grid {
 
@@ -29,6 +30,9 @@ template <class E>
 SourceResult<Fragment> layout_grid_like(const flow::Content& elem, Engine& engine, Locator locator,
                                         StyleChain styles, Regions regions, const char* scope) {
     morla_timing::TimingScope timing(scope, elem.span().raw());
+    // A grid measured inside another's cell caches its own work again: its
+    // cells are laid out several times each.
+    const platform_memo::BypassScope cached(0);
     const auto& e = elem.as<E>();
     if (!e.grid) morla_utils::panic("a grid reached layout without its cell grid");
     GridLayouter layouter(*e.grid, regions, locator, styles, elem.span());
