@@ -1,8 +1,10 @@
 #pragma once
-// Memo keys of layout: style chains, locators and regions.
+// Memo keys of layout: style chains, locators and regions; the span key
+// children are located by.
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/regions.hpp"
+#include "morla_syntax/span.hpp"
 #include "morla_utils/hash.hpp"
 
 namespace morla_layout {

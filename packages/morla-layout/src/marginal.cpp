@@ -1,5 +1,6 @@
 #include "morla_layout/marginal.hpp"
 
+#include "layout_hash.hpp"
 #include "morla_library/layout/align_elem.hpp"
 
 namespace morla_layout {
@@ -12,10 +13,9 @@ flow::SourceResult<std::optional<flow::Frame>> layout_marginal(
     if (!content) return std::optional<flow::Frame>();
     const flow::Content aligned = lib::foundations::styles::content_styled(
         *content, lib::foundations::element::property<lib::layout::align::AlignElem, 0>(align));
-    const morla_utils::Hash128 key =
-        morla_utils::hash128_with([&](morla_utils::Hasher& h) { h.write_u64(content->span().raw()); });
-    MORLA_TRY_ASSIGN(flow::Frame frame, flow::layout_single_frame(engine, aligned, locator.next(key), styles,
-                                                                  flow::SingleRegion{area, {true, true}}));
+    MORLA_TRY_ASSIGN(flow::Frame frame,
+                     flow::layout_single_frame(engine, aligned, locator.next(span_key(content->span())),
+                                               styles, flow::SingleRegion{area, {true, true}}));
     return std::optional<flow::Frame>(std::move(frame));
 }
 

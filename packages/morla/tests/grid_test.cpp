@@ -13,8 +13,10 @@
 #include "font_world.hpp"
 #include "morla/document.hpp"
 #include "morla_kit/fonts.hpp"
+#include "morla_layout/dump.hpp"
 #include "morla_layout/grid/layout.hpp"
 #include "morla_layout/pages/document.hpp"
+#include "morla_layout/parallel.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/frame_item.hpp"
@@ -23,6 +25,7 @@
 #include "morla_library/world.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_syntax/source.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace {
 
@@ -392,6 +395,44 @@ TEST(Grid, SubtractTrailingHeights) {
 }
 
 // Grids that users can write to hurt: each ends, cleanly, soon.
+// The pages and the warnings, in their order, do not depend on the number
+// of layout threads.
+TEST(Grid, LayoutThreadsGiveTheLayoutOfOne) {
+    std::string body =
+        "#set page(width: 200pt, height: 160pt, margin: 10pt)\n"
+        "#table(columns: (auto, auto, 1fr), table.header([*A*], [*B*], [*C*]),\n"
+        "  table.cell(rowspan: 3)[span #text(font: \"NoSuchFamilyA\")[x]], [b], [c],\n";
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        body += "  [" + n + " #text(font: \"NoSuch" + n + "\")[w]], [item " + n + "], [" +
+                (i % 4 ? "a longer note that wraps over lines" : "") + "],\n";
+    }
+    body += ")\n";
+    const FontWorld world;
+    auto id = morla_syntax::path::path_id_intern(morla_syntax::path::RootedPath{
+        morla_syntax::path::PathRoot::project(), morla_syntax::path::vpath_new("/main.mrl").value()});
+    const morla_syntax::Source source =
+        morla_syntax::source::source_new(id.value(), "#set text(font: \"Source Serif 4\")\n" + body);
+    std::string dumps[2];
+    std::vector<std::string> warnings[2];
+    platform_memo::set_enabled(false);
+    for (int i = 0; i < 2; ++i) {
+        morla_layout::set_layout_threads(i == 0 ? 1 : 8);
+        diag::Sink sink;
+        auto doc = morla::compile_document(world, source, sink);
+        ASSERT_TRUE(doc.is_ok());
+        dumps[i] = morla_layout::dump_document(*doc);
+        for (const auto& w : diag::sink_into_warnings(std::move(sink)))
+            warnings[i].push_back(std::to_string(w.span.span.raw()) + " " + w.message.to_string());
+    }
+    morla_layout::set_layout_threads(0);
+    platform_memo::set_enabled(true);
+    EXPECT_GT(dumps[0].size(), 1000u);
+    EXPECT_GE(warnings[0].size(), 2u);
+    EXPECT_EQ(dumps[0], dumps[1]);
+    EXPECT_EQ(warnings[0], warnings[1]);
+}
+
 TEST(Grid, HostileGridsEnd) {
     const std::string nested = [] {
         std::string s = "x";

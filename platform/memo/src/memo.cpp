@@ -13,10 +13,34 @@ namespace {
 
 std::atomic<bool> g_enabled{true};
 
+// Per thread: how many memoised bodies are running, and the depths at which
+// calls pass through.
+thread_local std::size_t t_depth = 0;
+thread_local std::size_t t_bypass_from = std::numeric_limits<std::size_t>::max();
+thread_local std::size_t t_bypass_to = 0;
+
 }  // namespace
 
 void set_enabled(bool on) noexcept { g_enabled.store(on, std::memory_order_relaxed); }
 bool enabled() noexcept { return g_enabled.load(std::memory_order_relaxed); }
+
+BypassScope::BypassScope(std::size_t levels) noexcept : from_(t_bypass_from), to_(t_bypass_to) {
+    t_bypass_from = levels == 0 ? std::numeric_limits<std::size_t>::max() : t_depth;
+    t_bypass_to = levels == 0 ? 0 : t_depth + levels;
+}
+
+BypassScope::~BypassScope() {
+    t_bypass_from = from_;
+    t_bypass_to = to_;
+}
+
+namespace detail {
+
+void enter_body() noexcept { ++t_depth; }
+void leave_body() noexcept { --t_depth; }
+bool bypassed() noexcept { return t_depth >= t_bypass_from && t_depth < t_bypass_to; }
+
+}  // namespace detail
 
 namespace detail {
 

@@ -405,6 +405,39 @@ TEST_F(MemoTest, PassThroughRunsEveryCall) {
     EXPECT_EQ(runs, 3);
 }
 
+// A bypass covers the levels it was given on its thread: the outer call runs
+// every time while the inner one, a level below, is cached; a scope of no
+// levels caches everything again.
+TEST_F(MemoTest, BypassCoversOnlyTheLevelsGiven) {
+    Store a({1, 0, 0, 0, 0, 10});
+    Log log;
+    int o = 0, i = 0;
+    {
+        const platform_memo::BypassScope bypass(1);
+        EXPECT_EQ(outer(TrackedStore(a), TrackedLog(log), o, i), 11);
+        EXPECT_EQ(outer(TrackedStore(a), TrackedLog(log), o, i), 11);
+        EXPECT_EQ(o, 2);
+        EXPECT_EQ(i, 1);
+        {
+            const platform_memo::BypassScope cached(0);
+            EXPECT_EQ(outer(TrackedStore(a), TrackedLog(log), o, i), 11);
+            EXPECT_EQ(o, 3);
+        }
+        EXPECT_EQ(outer(TrackedStore(a), TrackedLog(log), o, i), 11);
+        EXPECT_EQ(o, 4);
+    }
+    EXPECT_EQ(outer(TrackedStore(a), TrackedLog(log), o, i), 11);
+    EXPECT_EQ(o, 4);
+    EXPECT_EQ(i, 1);
+    // Two levels: the inner call passes through as well.
+    Store b({1, 0, 0, 0, 0, 20});
+    const platform_memo::BypassScope bypass(2);
+    EXPECT_EQ(outer(TrackedStore(b), TrackedLog(log), o, i), 21);
+    EXPECT_EQ(outer(TrackedStore(b), TrackedLog(log), o, i), 21);
+    EXPECT_EQ(o, 6);
+    EXPECT_EQ(i, 3);
+}
+
 // --- Failures ------------------------------------------------------------
 
 int failing(TrackedStore store, bool fail, int& runs) {

@@ -67,10 +67,6 @@ FixedAlign fixed_alignment(StyleChain styles) {
     return {r.x, r.y};
 }
 
-Hash128 span_key(morla_syntax::Span span) {
-    return morla_utils::hash128_with([&](morla_utils::Hasher& h) { h.write_u64(span.raw()); });
-}
-
 enum class ParagraphContext : std::uint8_t { First, AfterParagraph, AfterBlock };
 
 struct Collector {

@@ -261,6 +261,9 @@ struct FlowComposer {
 
 FlowSettings flow_settings(StyleChain shared, const Regions& regions, std::size_t count, Gutter gutter,
                            FlowKind kind);
+// `layout_fragment` without its cache, for callers whose keys never recur.
+SourceResult<Fragment> layout_fragment_uncached(Engine& engine, const Content& content, Locator locator,
+                                                StyleChain styles, Regions regions);
 SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children,
                                          Locator locator, StyleChain shared, Regions regions,
                                          std::size_t count, Gutter gutter, FlowKind kind);

@@ -234,6 +234,19 @@ SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content&
         engine.world, engine.introspector, engine.sink, engine.route);
 }
 
+SourceResult<Fragment> layout_fragment_uncached(Engine& engine, const Content& content, Locator locator,
+                                                StyleChain styles, Regions regions) {
+    if (!regions.size.x.is_finite() && regions.expand.x) {
+        return morla_utils::err(lib::diag::error_at_span_list(
+            content.span(), morla_utils::CompactStr("cannot expand into infinite width")));
+    }
+    if (!regions.size.y.is_finite() && regions.expand.y) {
+        return morla_utils::err(lib::diag::error_at_span_list(
+            content.span(), morla_utils::CompactStr("cannot expand into infinite height")));
+    }
+    return fragment_body(engine, content, locator, styles, regions, 1, Gutter{});
+}
+
 SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator locator,
                                        StyleChain styles, Regions regions) {
     return layout_fragment_in_columns(engine, content, locator, styles, regions, 1, Gutter{});

@@ -4,10 +4,13 @@
 #include "layouter.hpp"
 
 #include <algorithm>
+#include <exception>
 
+#include "layout_hash.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/layout/frame_item.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::grid {
 
@@ -42,6 +45,32 @@ void fold_into(std::vector<Abs>& into, const std::vector<Abs>& sizes) {
 Abs fractional_share(double f, double total, Abs space) { return fr_share(f, total, space); }
 bool frame_only_tags(const Frame& f) { return only_tags(f); }
 void fold_heights(std::vector<Abs>& into, const std::vector<Abs>& sizes) { fold_into(into, sizes); }
+
+SourceResult<Abs> GridLayouter::measure_cell_width(const lg::Cell& cell, Engine& engine, Locator locator,
+                                                   const Regions& pod) const {
+    static platform_memo::Memo<SourceResult<Abs>>& memo =
+        *new platform_memo::Memo<SourceResult<Abs>>("morla_layout::grid::cell_width");
+    const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        lib::foundations::content::content_hash(cell.body, h);
+        hash_chain(h, styles);
+        hash_locator(h, locator);
+        hash_regions(h, pod);
+    });
+    return memo.call(
+        key,
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<Abs> {
+            Engine inner{engine.routines, w, i, s, r};
+            // The cell's block and its body's flow are not cached; what they
+            // hold is.
+            const platform_memo::BypassScope bypass(2);
+            MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(cell, inner, locator, styles, pod, false));
+            if (frags.size() != 1) morla_utils::panic("a measured grid cell gave more than one frame");
+            return frags[0].width();
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+}
 
 // ---- columns ----------------------------------------------------------------------------
 
@@ -79,15 +108,28 @@ SourceResult<void> GridLayouter::measure_columns(Engine& engine) {
     return {};
 }
 
+namespace {
+
+// One cell measured for its column's width.
+struct ColumnMeasure {
+    std::size_t x = 0;
+    const lg::Cell* cell = nullptr;
+    Locator locator;
+    Abs height;
+    Abs covered;
+};
+
+}  // namespace
+
 SourceResult<void> GridLayouter::measure_auto_columns(Engine& engine, Abs available, Abs& sum,
                                                       std::size_t& count) {
     std::vector<std::size_t> fr_cols;
     for (std::size_t x = 0; x < cols; ++x) {
         if (grid.cols[x].kind() == Sizing::Kind::Fr) fr_cols.push_back(x);
     }
+    std::vector<ColumnMeasure> jobs;
     for (std::size_t x = 0; x < cols; ++x) {
         if (!grid.cols[x].is_auto()) continue;
-        Abs resolved;
         for (std::size_t y = 0; y < rows; ++y) {
             const auto parent = parent_of(x, y);
             if (!parent || parent->y != y) continue;
@@ -114,16 +156,27 @@ SourceResult<void> GridLayouter::measure_auto_columns(Engine& engine, Abs availa
                 height = nan_zero(height + resolve_rel(grid.rows[r], regions.full));
             }
             if (!all_rel) height = regions.full;
-            const Abs covered = span_width(parent->x, cell.colspan);
-            const Regions pod = Regions::one({Size{available, height}, {false, false}});
-            MORLA_TRY_ASSIGN(
-                Fragment frags,
-                layout_grid_cell(cell, engine, cell_locator(parent->x, parent->y, 0), styles, pod, false));
-            if (frags.size() != 1) morla_utils::panic("a measured grid cell gave more than one frame");
-            resolved = std::max(resolved, nan_zero(frags[0].width() - covered));
+            jobs.push_back(ColumnMeasure{x, &cell, cell_locator(parent->x, parent->y, 0), height,
+                                         span_width(parent->x, cell.colspan)});
         }
-        column_widths[x] = resolved;
-        sum = nan_zero(sum + resolved);
+    }
+    std::vector<CellOutcome<Abs>> outcomes =
+        layout_cells<Abs>(engine, jobs.size(), [&](std::size_t i, Engine& e) {
+            const Regions pod = Regions::one({Size{available, jobs[i].height}, {false, false}});
+            return measure_cell_width(*jobs[i].cell, e, jobs[i].locator, pod);
+        });
+    std::vector<std::optional<Abs>> resolved(cols);
+    for (std::size_t x = 0; x < cols; ++x) {
+        if (grid.cols[x].is_auto()) resolved[x] = Abs::zero();
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        MORLA_TRY_ASSIGN(const Abs width, take_cell(engine, outcomes[i]));
+        resolved[jobs[i].x] = std::max(*resolved[jobs[i].x], nan_zero(width - jobs[i].covered));
+    }
+    for (std::size_t x = 0; x < cols; ++x) {
+        if (!resolved[x]) continue;
+        column_widths[x] = *resolved[x];
+        sum = nan_zero(sum + *resolved[x]);
         count += 1;
     }
     return {};
@@ -332,21 +385,38 @@ SourceResult<Frame> GridLayouter::layout_single_row(Engine& engine, std::size_t 
         return morla_utils::err(infinite(span, "cannot create grid with infinite height"));
     Frame frame = Frame::soft(Size{total_width, height});
     const Abs full = grid.rows[y].is_auto() && unbreakable_rows_to_go == 0 ? regions.full : height;
+    // Cells measured as tall as the row keep their frames; the others are
+    // laid out again.
+    std::vector<std::size_t> xs;
+    std::vector<std::size_t> fresh;
     for (std::size_t x = 0; x < cols; ++x) {
         const lg::Cell* cell = cell_at(x, y);
         if (!cell || cell->rowspan != 1) continue;
-        const Abs width = span_width(x, cell->colspan);
+        const bool reused = measured && x < measured->size() && (*measured)[x] &&
+                            (*measured)[x]->height() == height && full == regions.full;
+        if (!reused) fresh.push_back(x);
+        xs.push_back(x);
+    }
+    std::vector<CellOutcome<Fragment>> outcomes =
+        layout_cells(engine, fresh.size(), [&](std::size_t i, Engine& e) {
+            const std::size_t x = fresh[i];
+            const lg::Cell* cell = cell_at(x, y);
+            const Regions pod{
+                Size{span_width(x, cell->colspan), height}, full, {}, std::nullopt, {true, true}};
+            return layout_grid_cell(*cell, e, cell_locator(x, y, d), styles, pod, row.is_repetition);
+        });
+    std::size_t next = 0;
+    for (std::size_t x : xs) {
+        const Abs width = span_width(x, cell_at(x, y)->colspan);
         const Abs dx = offset_of(x);
         const Point pos{right_to_left ? nan_zero(total_width - dx - width) : dx, Abs::zero()};
-        if (measured && x < measured->size() && (*measured)[x] && (*measured)[x]->height() == height &&
-            full == regions.full) {
+        if (next < fresh.size() && fresh[next] == x) {
+            MORLA_TRY_ASSIGN(Fragment frags, take_cell(engine, outcomes[next]));
+            ++next;
+            frame.push_child(pos, lib::layout::fragment_into_single_frame(std::move(frags)));
+        } else {
             frame.push_child(pos, std::move(*(*measured)[x]));
-            continue;
         }
-        const Regions pod{Size{width, height}, full, {}, std::nullopt, {true, true}};
-        MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod,
-                                                          row.is_repetition));
-        frame.push_child(pos, lib::layout::fragment_into_single_frame(std::move(frags)));
     }
     return frame;
 }
@@ -355,24 +425,31 @@ SourceResult<MeasuredRow> GridLayouter::measure_auto_row(Engine& engine, std::si
                                                          bool may_skip, std::size_t unbreakable,
                                                          const RowGroupSimulation* group) {
     MeasuredRow out;
+    std::vector<std::size_t> xs;
     for (std::size_t x = 0; x < cols; ++x) {
         const lg::Cell* cell = cell_at(x, y);
-        if (!cell || cell->rowspan != 1) continue;
-        const Abs width = span_width(x, cell->colspan);
-        std::vector<Abs> backlog;
-        Regions pod;
-        if (unbreakable == 0) {
-            std::optional<Abs> last;
-            backlog = pod_backlog(last);
-            pod = Regions{Size{width, regions.size.y}, regions.full, backlog, last, regions.expand};
-        } else {
-            pod = Regions{Size{width, Abs::inf()}, Abs::inf(), {}, std::nullopt, regions.expand};
-        }
-        MORLA_TRY_ASSIGN(Fragment frags, layout_grid_cell(*cell, engine, cell_locator(x, y, d), styles, pod,
-                                                          row.is_repetition));
+        if (cell && cell->rowspan == 1) xs.push_back(x);
+    }
+    std::vector<Abs> backlog;
+    std::optional<Abs> last;
+    if (unbreakable == 0) backlog = pod_backlog(last);
+    std::vector<CellOutcome<Fragment>> outcomes =
+        layout_cells(engine, xs.size(), [&](std::size_t i, Engine& e) {
+            const std::size_t x = xs[i];
+            const lg::Cell* cell = cell_at(x, y);
+            const Abs width = span_width(x, cell->colspan);
+            const Regions pod =
+                unbreakable == 0
+                    ? Regions{Size{width, regions.size.y}, regions.full, backlog, last, regions.expand}
+                    : Regions{Size{width, Abs::inf()}, Abs::inf(), {}, std::nullopt, regions.expand};
+            return layout_grid_cell(*cell, e, cell_locator(x, y, d), styles, pod, row.is_repetition);
+        });
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const std::size_t x = xs[i];
+        MORLA_TRY_ASSIGN(Fragment frags, take_cell(engine, outcomes[i]));
         if (may_skip && unbreakable == 0 && !frags.empty() && only_tags(frags[0])) {
             bool later = false;
-            for (std::size_t i = 1; i < frags.size() && !later; ++i) later = !only_tags(frags[i]);
+            for (std::size_t k = 1; k < frags.size() && !later; ++k) later = !only_tags(frags[k]);
             if (later) {
                 out.no_fit = true;
                 return out;

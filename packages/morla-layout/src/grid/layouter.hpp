@@ -4,6 +4,7 @@
 // rows and regions, and the lines and fills drawn per region.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 
 #include "morla_layout/flow/fragment.hpp"
 #include "morla_layout/grid/layout.hpp"
+#include "morla_library/diag.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/grid/cell_grid.hpp"
 #include "morla_library/layout/regions.hpp"
@@ -110,6 +112,23 @@ struct RowState {
     bool is_repetition = false;
 };
 
+// A cell laid out: its result or error, what it reported, or the internal
+// fault it stopped with.
+template <class T>
+struct CellOutcome {
+    std::optional<SourceResult<T>> result;
+    morla_library::diag::Sink sink;
+    std::exception_ptr fault;
+};
+
+// A cell's outcome taken as if it had been laid out on this thread.
+template <class T>
+SourceResult<T> take_cell(Engine& engine, CellOutcome<T>& out) {
+    engine.sink->extend(std::move(out.sink));
+    if (out.fault) std::rethrow_exception(out.fault);
+    return std::move(*out.result);
+}
+
 class GridLayouter {
 public:
     GridLayouter(const lg::CellGrid& grid, Regions regions, Locator locator, StyleChain styles,
@@ -136,6 +155,30 @@ public:
     Abs span_width(std::size_t x, std::size_t colspan) const;
     Abs offset_of(std::size_t x) const;  // sum of the widths left of x
     Locator cell_locator(std::size_t x, std::size_t y, std::size_t disambiguator) const;
+
+    // Cells independent of each other, laid out one after the other by
+    // `f(i, engine)`, each reporting into a sink of its own; `take_cell`
+    // takes their outcomes in order, so a caller that stops early reports
+    // only what it took. (Only page runs lay out in parallel.)
+    template <class T = Fragment, class F>
+    std::vector<CellOutcome<T>> layout_cells(Engine& engine, std::size_t n, F&& f) const {
+        std::vector<CellOutcome<T>> outcomes(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            CellOutcome<T>& out = outcomes[i];
+            try {
+                Engine e{engine.routines, engine.world, engine.introspector,
+                         morla_library::engine::TrackedSink(out.sink), engine.route};
+                out.result.emplace(f(i, e));
+            } catch (...) {
+                out.fault = std::current_exception();
+            }
+        }
+        return outcomes;
+    }
+    // The width of a cell's frame in a single region, cached as a width: the
+    // measurement's outer frames are not kept.
+    SourceResult<Abs> measure_cell_width(const lg::Cell& cell, Engine& engine, Locator locator,
+                                         const Regions& pod) const;
 
     // ---- sizing and rows ----------------------------------------------------------------
     SourceResult<void> measure_columns(Engine& engine);

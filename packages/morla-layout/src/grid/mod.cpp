@@ -2,6 +2,8 @@
 // creation and main loop over the rows.
 #include <algorithm>
 
+#include "flow/flow.hpp"
+#include "layout_hash.hpp"
 #include "layouter.hpp"
 #include "morla_layout/rect.hpp"
 #include "morla_library/introspection/tag.hpp"
@@ -12,6 +14,7 @@
 #include "morla_library/text/resolve.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/hash.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::grid {
 
@@ -23,14 +26,13 @@ using lib::layout::frame::FrameItem;
 
 namespace {
 
-morla_utils::Hash128 span_key(morla_syntax::Span span) {
-    return morla_utils::hash128_with([&](morla_utils::Hasher& h) { h.write_u64(span.raw()); });
-}
-
 template <class E>
 SourceResult<Fragment> layout_grid_like(const flow::Content& elem, Engine& engine, Locator locator,
                                         StyleChain styles, Regions regions, const char* scope) {
     morla_timing::TimingScope timing(scope, elem.span().raw());
+    // A grid measured inside another's cell caches its own work again: its
+    // cells are laid out several times each.
+    const platform_memo::BypassScope cached(0);
     const auto& e = elem.as<E>();
     if (!e.grid) morla_utils::panic("a grid reached layout without its cell grid");
     GridLayouter layouter(*e.grid, regions, locator, styles, elem.span());
@@ -74,7 +76,8 @@ SourceResult<Fragment> layout_grid_cell(const lg::Cell& cell, Engine& engine, Lo
         tagged = std::move(copy);
     }
     const Locator body_locator = split.next(span_key(body.span()));
-    MORLA_TRY_ASSIGN(Fragment frames, flow::layout_fragment(engine, body, body_locator, styles, regions));
+    MORLA_TRY_ASSIGN(Fragment frames,
+                     flow::layout_fragment_uncached(engine, body, body_locator, styles, regions));
     if (tagged && !frames.empty()) {
         const lib::introspection::tag::TagMarks marks{true, true};
         const auto location = *tagged->location();

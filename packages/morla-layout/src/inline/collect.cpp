@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include "inline/util.hpp"
+#include "layout_hash.hpp"
 #include "morla_layout/inline/box.hpp"
 #include "morla_layout/inline/inline_elem.hpp"
 #include "morla_library/foundations/element.hpp"
@@ -93,9 +94,7 @@ struct Collector {
 };
 
 Locator locator_for(morla_library::introspection::locator::SiblingLocator& siblings, const Content& c) {
-    const morla_utils::Hash128 key =
-        morla_utils::hash128_with([&](morla_utils::Hasher& h) { h.write_u64(c.span().raw()); });
-    return siblings.next(key);
+    return siblings.next(span_key(c.span()));
 }
 
 }  // namespace

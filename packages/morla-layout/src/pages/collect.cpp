@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "layout_hash.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/columns.hpp"
 #include "pages/pages.hpp"
@@ -17,10 +18,6 @@ namespace {
 
 // The key of the staged empty page at the end of the document.
 constexpr morla_utils::Hash128 kFinalKey{0x7061676573ull, 0x66696e616c2d7275ull};
-
-morla_utils::Hash128 span_key(morla_syntax::Span span) {
-    return morla_utils::hash128_with([&](morla_utils::Hasher& h) { h.write_u64(span.raw()); });
-}
 
 const Tag* tag_of(const StyledPiece& p) {
     const auto* t = p.content->to_packed<TagElem>();

@@ -35,7 +35,8 @@
 // Caches are safe for concurrent use; no lock is held while a body or a
 // replayed read runs. `evict(max_age)`, called once per compilation, ages
 // every entry and drops those not used for more than `max_age` evictions.
-// `set_enabled(false)` turns every cache into a pass-through.
+// `set_enabled(false)` turns every cache into a pass-through; a `BypassScope`
+// does so for a few levels of calls on one thread.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,23 @@ namespace platform_memo {
 void set_enabled(bool on) noexcept;
 bool enabled() noexcept;
 
+// While one is alive, the memoised calls this thread makes within the next
+// `levels` levels of memoised bodies pass through; deeper ones are cached as
+// usual, and so is work handed to other threads. For a measurement whose
+// caller keeps only a number: its outer frames would hold memory for
+// nothing. `levels` 0 caches everything again within the scope.
+class BypassScope {
+public:
+    explicit BypassScope(std::size_t levels) noexcept;
+    ~BypassScope();
+    BypassScope(const BypassScope&) = delete;
+    BypassScope& operator=(const BypassScope&) = delete;
+
+private:
+    std::size_t from_;
+    std::size_t to_;
+};
+
 // Ages every entry of every cache by one and drops those whose age then
 // exceeds `max_age`; an entry's age returns to zero whenever it is used.
 // `evict(0)` empties every cache.
@@ -66,6 +84,17 @@ void evict(std::size_t max_age);
 std::size_t total_entries();
 
 namespace detail {
+
+// Around every memoised body: the depth bypassing is measured in.
+void enter_body() noexcept;
+void leave_body() noexcept;
+bool bypassed() noexcept;
+struct BodyScope {
+    BodyScope() noexcept { enter_body(); }
+    ~BodyScope() { leave_body(); }
+    BodyScope(const BodyScope&) = delete;
+    BodyScope& operator=(const BodyScope&) = delete;
+};
 
 class Constraint;
 
@@ -475,14 +504,20 @@ public:
     R call_if(Hash128 key, K&& keep, F&& body, const H&... tracked) {
         static_assert((std::is_base_of_v<TrackedBase, H> && ...),
                       "tracked arguments must be tracked handles");
-        if (!enabled()) return body(tracked...);
+        if (!enabled() || detail::bypassed()) {
+            const detail::BodyScope scope;
+            return body(tracked...);
+        }
         constexpr std::size_t n = sizeof...(H);
         const detail::Slot slots[n + 1] = {detail::Access::slot(tracked)..., detail::Slot{nullptr, nullptr}};
         if (morla_utils::Arc<detail::EntryBase> hit = core_.lookup(key, slots, n)) {
             return static_cast<const detail::Entry<R>&>(*hit).value;
         }
         detail::RunPtr run = detail::begin_run(n);
-        R out = run_body(body, run.get(), std::index_sequence_for<H...>{}, tracked...);
+        R out = [&] {
+            const detail::BodyScope scope;
+            return run_body(body, run.get(), std::index_sequence_for<H...>{}, tracked...);
+        }();
         if (!keep(std::as_const(out))) {
             detail::CacheCore::discard(std::move(run), slots, n);
             return out;
