@@ -198,9 +198,10 @@ SourceResult<Fragment> fragment_body(Engine& engine, const Content& content, Loc
 
 }  // namespace
 
-SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content, Locator locator,
-                                                  StyleChain styles, Regions regions, std::size_t count,
-                                                  Gutter gutter) {
+namespace {
+
+// Regions that must be filled must be finite where they are filled.
+SourceResult<void> check_finite_expansion(const Content& content, const Regions& regions) {
     if (!regions.size.x.is_finite() && regions.expand.x) {
         return morla_utils::err(lib::diag::error_at_span_list(
             content.span(), morla_utils::CompactStr("cannot expand into infinite width")));
@@ -209,6 +210,15 @@ SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content&
         return morla_utils::err(lib::diag::error_at_span_list(
             content.span(), morla_utils::CompactStr("cannot expand into infinite height")));
     }
+    return {};
+}
+
+}  // namespace
+
+SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content, Locator locator,
+                                                  StyleChain styles, Regions regions, std::size_t count,
+                                                  Gutter gutter) {
+    MORLA_TRY(check_finite_expansion(content, regions));
     static platform_memo::Memo<SourceResult<Fragment>>& memo =
         *new platform_memo::Memo<SourceResult<Fragment>>("morla_layout::layout_fragment");
     const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
@@ -236,14 +246,7 @@ SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content&
 
 SourceResult<Fragment> layout_fragment_uncached(Engine& engine, const Content& content, Locator locator,
                                                 StyleChain styles, Regions regions) {
-    if (!regions.size.x.is_finite() && regions.expand.x) {
-        return morla_utils::err(lib::diag::error_at_span_list(
-            content.span(), morla_utils::CompactStr("cannot expand into infinite width")));
-    }
-    if (!regions.size.y.is_finite() && regions.expand.y) {
-        return morla_utils::err(lib::diag::error_at_span_list(
-            content.span(), morla_utils::CompactStr("cannot expand into infinite height")));
-    }
+    MORLA_TRY(check_finite_expansion(content, regions));
     return fragment_body(engine, content, locator, styles, regions, 1, Gutter{});
 }
 
