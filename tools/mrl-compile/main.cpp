@@ -25,12 +25,12 @@
 #include "morla/document.hpp"
 #include "morla_kit/fonts.hpp"
 #include "morla_layout/dump.hpp"
-#include "morla_library/compile_checks.hpp"
 #include "morla_library/text/font/book.hpp"
 #include "morla_pdf/export.hpp"
 #include "morla_syntax/path.hpp"
 #include "mrl_tools/diagnostics.hpp"
 #include "mrl_tools/file_world.hpp"
+#include "mrl_tools/main_file.hpp"
 
 namespace {
 
@@ -79,35 +79,11 @@ int list_fonts(bool system) {
 // writing a PDF.
 int compile(std::string_view file_arg, std::string_view out, const morla_pdf::PdfOptions& options) {
     namespace diag = morla_library::diag;
-    std::error_code ec;
-    const std::filesystem::path file = std::filesystem::absolute(std::filesystem::path(file_arg), ec);
-    if (ec || !std::filesystem::is_regular_file(file, ec)) {
-        std::cerr << "error: cannot read " << file_arg << "\n";
-        return 1;
-    }
-    const mrl_tools::FileWorld world(file.parent_path());
-    std::string name = file.filename().string();
-    name.insert(name.begin(), '/');
-    auto vpath = morla_syntax::path::vpath_new(name);
-    if (vpath.is_err()) {
-        std::cerr << "error: unusable file name " << file.filename() << "\n";
-        return 1;
-    }
-    auto id = morla_syntax::path::path_id_intern(
-        morla_syntax::path::RootedPath{morla_syntax::path::PathRoot::project(), std::move(vpath).value()});
-    if (id.is_err()) {
-        std::cerr << "error: " << id.error().view() << "\n";
-        return 1;
-    }
-    auto source = world.source(id.value());
-    if (source.is_err()) {
-        for (const diag::Diagnostic& d : morla_library::compile_checks::check_main_file(
-                 morla_library::engine::TrackedWorld(world), source.error(), id.value()))
-            mrl_tools::print_diagnostic(world, d);
-        return 1;
-    }
+    const std::optional<mrl_tools::MainFile> opened = mrl_tools::open_main_file(file_arg);
+    if (!opened) return 1;
+    const mrl_tools::FileWorld& world = *opened->world;
     diag::Sink sink;
-    auto document = morla::compile_document(world, source.value(), sink);
+    auto document = morla::compile_document(world, opened->source, sink);
     diag::SinkDiagnostics left = diag::sink_into_diagnostics(std::move(sink));
     bool failed = document.is_err();
     if (document.is_err()) {

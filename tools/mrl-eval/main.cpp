@@ -10,7 +10,6 @@
 // convergence warnings come with the other warnings. Exits with 0 when there was no
 // error, 1 when there was one, 2 on wrong usage.
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -19,7 +18,6 @@
 #include "morla/introspect_driver.hpp"
 #include "morla_eval/foundations_library.hpp"
 #include "morla_eval/lib.hpp"
-#include "morla_library/compile_checks.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_realize/realize.hpp"
@@ -29,6 +27,7 @@
 #include "morla_utils/panic.hpp"
 #include "mrl_tools/diagnostics.hpp"
 #include "mrl_tools/file_world.hpp"
+#include "mrl_tools/main_file.hpp"
 
 namespace {
 
@@ -45,38 +44,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* path = argv[argc - 1];
-    std::error_code ec;
-    const std::filesystem::path file = std::filesystem::absolute(path, ec);
-    if (ec || !std::filesystem::is_regular_file(file, ec)) {
-        std::cerr << "error: cannot read " << path << "\n";
-        return 1;
-    }
     try {
-        const mrl_tools::FileWorld world(file.parent_path());
-        std::string name = file.filename().string();
-        name.insert(name.begin(), '/');
-        auto vpath = morla_syntax::path::vpath_new(name);
-        if (vpath.is_err()) {
-            std::cerr << "error: unusable file name " << file.filename() << "\n";
-            return 1;
-        }
-        auto id = morla_syntax::path::path_id_intern(morla_syntax::path::RootedPath{
-            morla_syntax::path::PathRoot::project(), std::move(vpath).value()});
-        if (id.is_err()) {
-            std::cerr << "error: " << id.error().view() << "\n";
-            return 1;
-        }
-        auto source = world.source(id.value());
-        if (source.is_err()) {
-            // The checks a compilation makes of a main file it cannot read.
-            for (const Diagnostic& d : morla_library::compile_checks::check_main_file(
-                     morla_library::engine::TrackedWorld(world), source.error(), id.value()))
-                mrl_tools::print_diagnostic(world, d);
-            return 1;
-        }
+        const std::optional<mrl_tools::MainFile> opened = mrl_tools::open_main_file(path);
+        if (!opened) return 1;
+        const mrl_tools::FileWorld& world = *opened->world;
+        const morla_syntax::Source& source = opened->source;
         morla_library::diag::Sink sink;
         if (introspect) {
-            auto shown = morla::introspect_document_debug(world, source.value(), sink);
+            auto shown = morla::introspect_document_debug(world, source, sink);
             morla_library::diag::SinkDiagnostics left =
                 morla_library::diag::sink_into_diagnostics(std::move(sink));
             if (shown.is_ok()) std::cout << shown.value();
@@ -89,7 +64,7 @@ int main(int argc, char** argv) {
         }
         const morla_library::engine::Route route;
         auto module = morla_eval::eval(world, morla_eval::foundations_library(), morla_eval::Traced(), sink,
-                                       route, source.value());
+                                       route, source);
         morla_library::diag::DiagnosticList realize_errors;
         std::optional<std::string> pieces;
         if (module.is_ok() && realize) {
