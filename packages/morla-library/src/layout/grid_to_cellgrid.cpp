@@ -165,6 +165,12 @@ struct Resolver {
     Last<foundations::Shared<Smart<InsetSides>>, foundations::Shared<Smart<InsetSides>>> last_inset;
     Last<foundations::Shared<Smart<OptionalPaint>>, foundations::Shared<Smart<OptionalPaint>>> last_fill;
     Last<foundations::Shared<StrokeSides>, ResolvedStroke> last_stroke;
+    // Where the cell being resolved keeps the results of per-cell functions
+    // (members, so that the large ones are not set up for every cell).
+    std::optional<OptionalPaint> fill_slot;
+    std::optional<SmartAlign> align_slot;
+    std::optional<InsetSides> inset_slot;
+    std::optional<StrokeSides> stroke_slot;
 
     // The cell's own stroke over the set rules', its lengths made absolute,
     // over the grid's (already absolute). No stroke anywhere leaves every
@@ -197,10 +203,10 @@ struct Resolver {
                                     Role role, Cell& out) {
         const CellE& cell = body.as<CellE>();
         const bool breakable_default = cell_breakable_default(y, rowspan, rows.view(), row_gutter.view());
-        std::optional<OptionalPaint> fill_slot;
-        std::optional<SmartAlign> align_slot;
-        std::optional<InsetSides> inset_slot;
-        std::optional<StrokeSides> stroke_slot;
+        fill_slot.reset();
+        align_slot.reset();
+        inset_slot.reset();
+        stroke_slot.reset();
         MORLA_TRY_ASSIGN(const OptionalPaint* grid_fill, value_ref(fill, x, y, fill_slot));
         MORLA_TRY_ASSIGN(const SmartAlign* grid_align, value_ref(align, x, y, align_slot));
         MORLA_TRY_ASSIGN(const InsetSides* grid_inset, value_ref(inset, x, y, inset_slot));
@@ -422,6 +428,10 @@ struct Resolver {
                    false,
                    std::nullopt,
                    CellChain<CellE>(styles),
+                   {},
+                   {},
+                   {},
+                   {},
                    {},
                    {},
                    {}};
