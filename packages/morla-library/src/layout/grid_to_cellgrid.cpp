@@ -171,6 +171,7 @@ struct Resolver {
     std::optional<SmartAlign> align_slot;
     std::optional<InsetSides> inset_slot;
     std::optional<StrokeSides> stroke_slot;
+    std::optional<ResolvedStroke> stroke_fresh;
 
     // The cell's own stroke over the set rules', its lengths made absolute,
     // over the grid's (already absolute). No stroke anywhere leaves every
@@ -231,7 +232,6 @@ struct Resolver {
         }
 
         const ResolvedStroke* stroke_r = stroke_slot ? nullptr : last_stroke.find(cell.stroke, grid_stroke);
-        std::optional<ResolvedStroke> stroke_fresh;
         if (!stroke_r) {
             ResolvedStroke r = resolve_stroke(cell.stroke, *grid_stroke);
             stroke_r = stroke_slot ? &stroke_fresh.emplace(std::move(r))
@@ -428,6 +428,7 @@ struct Resolver {
                    false,
                    std::nullopt,
                    CellChain<CellE>(styles),
+                   {},
                    {},
                    {},
                    {},
