@@ -560,6 +560,67 @@ TEST(PrepareGrid, StoresTheCellGridInAnUnsharedElement) {
     EXPECT_TRUE(t.as<tb::TableElem>().grid);
 }
 
+// Neighbouring cells that take the same look share it, so a cell with a
+// look of its own, or in another column of a per-column value, must not
+// take its neighbour's; and the cells the grid holds stay as they were.
+TEST(GridToCellGrid, NeighboursKeepTheirOwnLook) {
+    auto pt = [](double v) { return fnd::Value::from_length(layout::Length::from_abs(layout::Abs::pt(v))); };
+    auto rgb = [](float r, float g, float b) {
+        return fnd::Value::from_color(morla_library::visualize::Color::in_space(
+            morla_library::visualize::ColorSpace::Srgb, {r, g, b, 1}));
+    };
+    auto cell = [](ArgsBuilder a) {
+        return elem_value(element_of<lg::GridCell>(), std::move(a.pos(S("x"))));
+    };
+    const Content g =
+        element_test::built(element_of<lg::GridElem>(),
+                            ArgsBuilder()
+                                .named("columns", I(2))
+                                .named("fill", native_test::Arr({rgb(1, 0, 0), rgb(0, 0, 1)}))
+                                .named("inset", pt(3))
+                                .named("stroke", pt(1))
+                                .pos(S("a"))
+                                .pos(cell(ArgsBuilder().named("fill", rgb(0, 1, 0))))
+                                .pos(S("c"))
+                                .pos(cell(ArgsBuilder().named("inset", native_test::Dict({{"x", pt(1)}}))))
+                                .pos(cell(ArgsBuilder().named("stroke", native_test::Dict({{"top", pt(2)}}))))
+                                .pos(S("f"))
+                                .pos(S("g")));
+    element_test::TestEngine e;
+    const fnd::styles::StyleChain none;
+    auto r = lg::grid_to_cellgrid(g.as<lg::GridElem>(), g.span(), e.engine, none);
+    ASSERT_TRUE(r.is_ok()) << r.error()[0].message.view();
+    std::vector<std::string> looks;
+    for (const lg::GridEntry& entry : r.value().entries) {
+        const Content& body = std::get<lg::Cell>(entry).body;
+        std::string look;
+        for (const char* f : {"fill", "inset", "stroke"})
+            look += native_test::flat(element_test::field(body, f)) + " | ";
+        looks.push_back(look);
+    }
+    const std::string red = "rgb(\"#ff0000\") | ";
+    const std::string blue = "rgb(\"#0000ff\") | ";
+    const std::string inset = "0% + 3pt | ";
+    const std::string stroke = "1pt | ";
+    const std::vector<std::string> want = {
+        red + inset + stroke,
+        "rgb(\"#00ff00\") | " + inset + stroke,
+        red + inset + stroke,
+        blue + "(left: 0% + 1pt, top: 0% + 3pt, right: 0% + 1pt, bottom: 0% + 3pt) | " + stroke,
+        red + inset + "(left: 1pt, top: 2pt, right: 1pt, bottom: 1pt) | ",
+        blue + inset + stroke,
+        red + inset + stroke,
+        blue + inset + stroke,  // the default cell in the gap
+    };
+    EXPECT_EQ(looks, want);
+    for (const Content& kid : g.as<lg::GridElem>().children) {
+        EXPECT_EQ(element_test::field(kid, "y"), "(unset)");
+        if (kid.is<lg::GridCell>() && !kid.as<lg::GridCell>().stroke) {
+            EXPECT_EQ(element_test::field(kid, "stroke"), "(unset)");
+        }
+    }
+}
+
 // Font-relative stroke lengths of the grid, the cell and the lines are made
 // absolute with the text size where the grid stands.
 TEST(GridToCellGrid, StrokesAreResolvedAgainstTheStyles) {

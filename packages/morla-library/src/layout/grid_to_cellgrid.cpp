@@ -67,9 +67,9 @@ struct CellChain {
     Smart<std::uint64_t> y;
     std::int64_t colspan;
     std::int64_t rowspan;
-    Smart<InsetSides> inset;
+    foundations::Shared<Smart<InsetSides>> inset;
     SmartAlign align;
-    Smart<OptionalPaint> fill;
+    foundations::Shared<Smart<OptionalPaint>> fill;
     StrokeSides stroke;
     Smart<bool> breakable;
 
@@ -85,7 +85,7 @@ struct CellChain {
           inset(of<&CellE::inset>(styles)),
           align(of<&CellE::align>(styles)),
           fill(of<&CellE::fill>(styles)),
-          stroke(stroke_sides_resolve(of<&CellE::stroke>(styles), styles)),
+          stroke(stroke_sides_resolve(*of<&CellE::stroke>(styles), styles)),
           breakable(of<&CellE::breakable>(styles)) {}
 };
 
@@ -135,47 +135,111 @@ struct Resolver {
         return &*slot;
     }
 
+    // A resolved part of a cell's look, kept for the next cell: cells that
+    // take the same own value (the same shared box) over the same grid value
+    // share one result. `own` keeps its box alive, so that no other box can
+    // take its address; results of per-cell functions are not kept.
+    template <class Own, class Result>
+    struct Last {
+        std::optional<Own> own;
+        const void* grid = nullptr;
+        std::optional<Result> result;
+
+        const Result* find(const std::optional<Own>& o, const void* g) const {
+            if (!result || g != grid || o.has_value() != own.has_value()) return nullptr;
+            return !o || o->ptr_eq(*own) ? &*result : nullptr;
+        }
+        const Result& keep(const std::optional<Own>& o, const void* g, Result r) {
+            own = o;
+            grid = g;
+            return result.emplace(std::move(r));
+        }
+    };
+    // The resolved stroke: as the cell element shows it and as the cell grid
+    // keeps it.
+    struct ResolvedStroke {
+        foundations::Shared<StrokeSides> written;
+        Sides<std::optional<SharedStroke>> sides;
+        Sides<bool> overridden;
+    };
+    Last<foundations::Shared<Smart<InsetSides>>, foundations::Shared<Smart<InsetSides>>> last_inset;
+    Last<foundations::Shared<Smart<OptionalPaint>>, foundations::Shared<Smart<OptionalPaint>>> last_fill;
+    Last<foundations::Shared<StrokeSides>, ResolvedStroke> last_stroke;
+    // Where the cell being resolved keeps the results of per-cell functions
+    // (members, so that the large ones are not set up for every cell).
+    std::optional<OptionalPaint> fill_slot;
+    std::optional<SmartAlign> align_slot;
+    std::optional<InsetSides> inset_slot;
+    std::optional<StrokeSides> stroke_slot;
+    std::optional<ResolvedStroke> stroke_fresh;
+
+    // The cell's own stroke over the set rules', its lengths made absolute,
+    // over the grid's (already absolute). No stroke anywhere leaves every
+    // side empty.
+    ResolvedStroke resolve_stroke(const std::optional<foundations::Shared<StrokeSides>>& own,
+                                  const StrokeSides& grid_stroke) {
+        ResolvedStroke r{StrokeSides::splat(SharedStrokeSide(std::optional<SharedStroke>())), {}, {}};
+        if (own || any_side(cells.stroke) || any_side(grid_stroke)) {
+            StrokeSides own_stroke =
+                own ? fold_stroke_sides(stroke_sides_resolve(**own, styles), cells.stroke) : cells.stroke;
+            StrokeSides written;
+            stroke_side(own_stroke.left, grid_stroke.left, r.sides.left, r.overridden.left, written.left);
+            stroke_side(own_stroke.top, grid_stroke.top, r.sides.top, r.overridden.top, written.top);
+            stroke_side(own_stroke.right, grid_stroke.right, r.sides.right, r.overridden.right,
+                        written.right);
+            stroke_side(own_stroke.bottom, grid_stroke.bottom, r.sides.bottom, r.overridden.bottom,
+                        written.bottom);
+            r.written = std::move(written);
+        }
+        return r;
+    }
+
     // The cell's look from the cell, the grid at its place and the
     // defaults, written back into the cell element (a copy when the cell
-    // is shared).
+    // is shared), and the cell grid's cell in `out` (`body` may be its
+    // body).
     // A cell that already holds its resolved look (resolved before) is not
     // changed, so a shared one is not copied.
-    SourceResult<Cell> resolve_cell(Content& body, std::size_t x, std::size_t y, std::size_t rowspan,
-                                    Role role) {
+    SourceResult<void> resolve_cell(Content& body, std::size_t x, std::size_t y, std::size_t rowspan,
+                                    Role role, Cell& out) {
         const CellE& cell = body.as<CellE>();
         const bool breakable_default = cell_breakable_default(y, rowspan, rows.view(), row_gutter.view());
-        std::optional<OptionalPaint> fill_slot;
-        std::optional<SmartAlign> align_slot;
-        std::optional<InsetSides> inset_slot;
-        std::optional<StrokeSides> stroke_slot;
+        fill_slot.reset();
+        align_slot.reset();
+        inset_slot.reset();
+        stroke_slot.reset();
         MORLA_TRY_ASSIGN(const OptionalPaint* grid_fill, value_ref(fill, x, y, fill_slot));
         MORLA_TRY_ASSIGN(const SmartAlign* grid_align, value_ref(align, x, y, align_slot));
         MORLA_TRY_ASSIGN(const InsetSides* grid_inset, value_ref(inset, x, y, inset_slot));
         MORLA_TRY_ASSIGN(const StrokeSides* grid_stroke, value_ref(stroke, x, y, stroke_slot));
-        Cell out;
         out.colspan = static_cast<std::size_t>(own_or(cell.colspan, cells.colspan));
         out.rowspan = static_cast<std::size_t>(own_or(cell.rowspan, cells.rowspan));
         const Smart<bool>& breakable = own_or(cell.breakable, cells.breakable);
         out.breakable = breakable.is_auto() ? breakable_default : breakable.get();
-        const Smart<OptionalPaint>& own_fill = own_or(cell.fill, cells.fill);
-        out.fill = own_fill.is_auto() ? *grid_fill : own_fill.get();
-        // The cell's own stroke over the set rules', its lengths made
-        // absolute, over the grid's (already absolute). No stroke anywhere
-        // leaves every side empty.
-        StrokeSides written = StrokeSides::splat(SharedStrokeSide(std::optional<SharedStroke>()));
-        if (cell.stroke || any_side(cells.stroke) || any_side(*grid_stroke)) {
-            StrokeSides own_stroke =
-                cell.stroke ? fold_stroke_sides(stroke_sides_resolve(*cell.stroke, styles), cells.stroke)
-                            : cells.stroke;
-            stroke_side(own_stroke.left, grid_stroke->left, out.stroke.left, out.stroke_overridden.left,
-                        written.left);
-            stroke_side(own_stroke.top, grid_stroke->top, out.stroke.top, out.stroke_overridden.top,
-                        written.top);
-            stroke_side(own_stroke.right, grid_stroke->right, out.stroke.right, out.stroke_overridden.right,
-                        written.right);
-            stroke_side(own_stroke.bottom, grid_stroke->bottom, out.stroke.bottom,
-                        out.stroke_overridden.bottom, written.bottom);
+
+        const foundations::Shared<Smart<OptionalPaint>>& own_fill = own_or(cell.fill, cells.fill);
+        out.fill = own_fill->is_auto() ? *grid_fill : own_fill->get();
+        // A fill of its own is its resolved fill as it stands.
+        std::optional<foundations::Shared<Smart<OptionalPaint>>> sfill;
+        if (!own_fill->is_auto()) {
+            sfill = own_fill;
+        } else if (fill_slot) {
+            sfill.emplace(Smart<OptionalPaint>::custom(std::move(*fill_slot)));
+        } else if (const auto* kept = last_fill.find(cell.fill, grid_fill)) {
+            sfill = *kept;
+        } else {
+            sfill = last_fill.keep(cell.fill, grid_fill, Smart<OptionalPaint>::custom(*grid_fill));
         }
+
+        const ResolvedStroke* stroke_r = stroke_slot ? nullptr : last_stroke.find(cell.stroke, grid_stroke);
+        if (!stroke_r) {
+            ResolvedStroke r = resolve_stroke(cell.stroke, *grid_stroke);
+            stroke_r = stroke_slot ? &stroke_fresh.emplace(std::move(r))
+                                   : &last_stroke.keep(cell.stroke, grid_stroke, std::move(r));
+        }
+        out.stroke = stroke_r->sides;
+        out.stroke_overridden = stroke_r->overridden;
+
         // Alignment: the cell's components over the grid's.
         const SmartAlign& own_align = own_or(cell.align, cells.align);
         SmartAlign resolved_align = own_align;
@@ -192,40 +256,51 @@ struct Resolver {
                                                            : Alignment::vertical(*v));
             }
         }
-        const Smart<InsetSides>& own_inset = own_or(cell.inset, cells.inset);
-        InsetSides resolved_inset =
-            own_inset.is_auto() ? *grid_inset : fold_inset_sides(own_inset.get(), *grid_inset);
+
+        const Smart<InsetSides>& own_inset = *own_or(cell.inset, cells.inset);
+        auto inset_of = [&] {
+            return Smart<InsetSides>::custom(
+                own_inset.is_auto() ? *grid_inset : fold_inset_sides(own_inset.get(), *grid_inset));
+        };
+        std::optional<foundations::Shared<Smart<InsetSides>>> sinset;
+        if (inset_slot) {
+            sinset.emplace(inset_of());
+        } else if (const auto* kept = last_inset.find(cell.inset, grid_inset)) {
+            sinset = *kept;
+        } else {
+            sinset = last_inset.keep(cell.inset, grid_inset, inset_of());
+        }
+
         const Smart<std::uint64_t> sx = Smart<std::uint64_t>::custom(x);
         const Smart<std::uint64_t> sy = Smart<std::uint64_t>::custom(y);
-        Smart<OptionalPaint> sfill = Smart<OptionalPaint>::custom(out.fill);
-        Smart<InsetSides> sinset = Smart<InsetSides>::custom(std::move(resolved_inset));
         const Smart<bool> sbreakable = Smart<bool>::custom(out.breakable);
         bool kind_set = true;
         if constexpr (F::kCellHasRole) kind_set = cell.kind.has_value() || !role;
-        if (!(kind_set && holds(cell.x, sx) && holds(cell.y, sy) && holds(cell.fill, sfill) &&
-              holds(cell.align, resolved_align) && holds(cell.inset, sinset) && holds(cell.stroke, written) &&
-              holds(cell.breakable, sbreakable))) {
+        if (!(kind_set && holds(cell.x, sx) && holds(cell.y, sy) && holds(cell.fill, *sfill) &&
+              holds(cell.align, resolved_align) && holds(cell.inset, *sinset) &&
+              holds(cell.stroke, stroke_r->written) && holds(cell.breakable, sbreakable))) {
             CellE& m = body.as_mut<CellE>();
             m.x = sx;
             m.y = sy;
             m.fill = std::move(sfill);
             m.align = resolved_align;
             m.inset = std::move(sinset);
-            m.stroke = std::move(written);
+            m.stroke = stroke_r->written;
             m.breakable = sbreakable;
             if constexpr (F::kCellHasRole) {
                 if (!m.kind) m.kind = role;
             }
         }
-        out.body = body;
-        return out;
+        if (&body != &out.body) out.body = body;
+        return {};
     }
 
     SourceResult<Cell> default_cell(std::size_t x, std::size_t y, Role role) {
         const GridFamilyRecords& records =
             std::is_same_v<F, GridFamily> ? grid_family_records() : model::table::table_family_records();
-        Content cell = records.new_cell(Content::empty());
-        return resolve_cell(cell, x, y, 1, role);
+        Cell out(records.new_cell(Content::empty()));
+        MORLA_TRY(resolve_cell(out.body, x, y, 1, role, out));
+        return out;
     }
 
     // A default cell as the builder asks for one; its errors wait in
@@ -253,11 +328,11 @@ struct Resolver {
                         static_cast<std::uint64_t>(own_or(cell.rowspan, cells.rowspan))};
         MORLA_TRY_ASSIGN(CellPlacement p, at(b.position(req), c.span()));
         const Span span = c.span();
-        std::optional<Content> copy;
-        Content& body = slot ? *slot : copy.emplace(c);
-        SourceResult<Cell> resolved = resolve_cell(body, p.x, p.y, req.rowspan, role);
-        if (resolved.is_err()) return err(std::move(resolved).error());
-        return at(b.store(p, req, std::move(resolved).value()), span);
+        // Without a slot the cell grid's cell holds the only handle that is
+        // changed.
+        Cell out(slot ? Content::empty() : c);
+        MORLA_TRY(resolve_cell(slot ? *slot : out.body, p.x, p.y, req.rowspan, role, out));
+        return at(b.store(p, req, std::move(out)), span);
     }
 
     // The line's stroke folded over the set rules and the default, its
@@ -352,7 +427,15 @@ struct Resolver {
                    {},
                    false,
                    std::nullopt,
-                   CellChain<CellE>(styles)};
+                   CellChain<CellE>(styles),
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {}};
         std::optional<Span> footer_span;
         for (std::size_t i = 0; i < grid.children.size(); ++i) {
             const Content& c = grid.children.items[i];

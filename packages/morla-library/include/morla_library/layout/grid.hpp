@@ -18,6 +18,7 @@
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/shared_field.hpp"
 #include "morla_library/foundations/smart.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/grid/cell_grid.hpp"
@@ -167,10 +168,12 @@ struct CellElem {
     std::optional<Smart<std::uint64_t>> y;
     std::optional<std::int64_t> colspan;
     std::optional<std::int64_t> rowspan;
-    std::optional<Smart<InsetSides>> inset;
+    // Boxed: every position of a grid gets its own resolved copy of its
+    // cell, and these take most of a cell's room; copies share them.
+    std::optional<foundations::Shared<Smart<InsetSides>>> inset;
     std::optional<SmartAlign> align;
-    std::optional<Smart<OptionalPaint>> fill;
-    std::optional<StrokeSides> stroke;
+    std::optional<foundations::Shared<Smart<OptionalPaint>>> fill;
+    std::optional<foundations::Shared<StrokeSides>> stroke;
     std::optional<Smart<bool>> breakable;
     [[no_unique_address]] typename F::CellRole kind;  // internal (tables)
     bool is_repeated = false;                         // internal
@@ -193,8 +196,9 @@ struct CellElem {
         el::Settable<&CellElem::fill, ar::SmartOptionalPaintCast,
                      [] { return Smart<OptionalPaint>::auto_(); }>{"fill", "The cell's fill override."},
         el::Settable<&CellElem::stroke, ar::StrokeSidesCast, [] { return StrokeSides(); },
-                     [](StrokeSides inner, const StrokeSides& outer) {
-                         return fold_stroke_sides(std::move(inner), outer);
+                     [](foundations::Shared<StrokeSides> inner,
+                        const foundations::Shared<StrokeSides>& outer) {
+                         return foundations::Shared<StrokeSides>(fold_stroke_sides(*inner, *outer));
                      }>{"stroke", "The cell's stroke override."},
         el::Settable<&CellElem::breakable, ar::SmartBoolCast, [] { return Smart<bool>::auto_(); }>{
             "breakable", "Whether rows spanned by this cell can be placed in different pages."},

@@ -39,7 +39,7 @@ struct Cell {
     std::optional<visualize::Paint> fill;
     std::size_t colspan = 1;
     std::size_t rowspan = 1;
-    Sides<std::optional<SharedStroke>> stroke{};
+    Sides<std::optional<SharedStroke>> stroke;
     Sides<bool> stroke_overridden{};
     bool breakable = true;
 };
