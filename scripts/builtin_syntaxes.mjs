@@ -165,9 +165,20 @@ function splitWordLookBehinds(re) {
     return out + re.slice(copied);
 }
 
+// The C and C++ grammars open many patterns with a gap of comments, spaces
+// or nothing: "(C|\s++|(?<=\W)|(?=\W)|^|\n?$|\A|\Z)". Its branches that take
+// nothing leave the same state behind, so that when what follows fails
+// after one it fails after every other: tried once, atomically, the gap
+// matches the same, without trying the rest of the pattern up to five
+// times at every place. (\A implies ^, and \Z implies $.)
+const EMPTY_GAP_BRANCHES = "|(?<=\\W)|(?=\\W)|^|\\n?$|\\A|\\Z)";
+function atomicEmptyGaps(re) {
+    return re.split(EMPTY_GAP_BRANCHES).join("|(?>(?<=\\W)|(?=\\W)|^|$)|\\n$)");
+}
+
 // `{{` would read as a variable.
 function pattern(re) {
-    return splitWordLookBehinds(String(re)).replace(/\{\{/g, "{\\{");
+    return atomicEmptyGaps(splitWordLookBehinds(String(re))).replace(/\{\{/g, "{\\{");
 }
 
 function captures(caps) {
