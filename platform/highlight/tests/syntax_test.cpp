@@ -455,6 +455,8 @@ TEST(Syntax, RequiredLiterals) {
         {"\\x{zz}|ab", {}},
         {"\\xE9BC|\\uE9e9BC", {{"BC"}}},
         {"(?#a\\)|b)xy", {{"xy"}}},
+        // A quantifier after a comment repeats the atom before it.
+        {"a(?#)*b", {}},
         {"[[:alpha:]]_(\\])", {{"_"}, {"]"}}},
         {"", {}},
     };
@@ -558,6 +560,7 @@ TEST(Syntax, MatchStarts) {
         {"\\1a|b", "", ""},
         {"(?(1)a|b)", "", ""},
         {"(a", "", ""},
+        {" (?#)*b", "", ""},
     };
     for (const Case& c : cases) {
         const auto starts = detail::match_starts(c.pattern);
