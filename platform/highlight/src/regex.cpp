@@ -113,11 +113,15 @@ std::string starts_guard(const MatchStarts& starts) {
 // patterns that open with alternatives that may take nothing, as the C and
 // C++ patterns do that begin with a gap of comments or spaces; those may
 // start at a space and at few other bytes without a word before. Patterns
-// anchored at a line's start or opening with spaces are left as they are.
+// anchored at a line's start, or opening with spaces that may give some
+// back (which the engine sees through, unlike possessive ones), are left
+// as they are.
 bool worth_guarding(const MatchStarts& starts, std::string_view source) {
     std::size_t ascii = 0;
     for (std::size_t b = 0; b < 0x80; ++b) ascii += starts.bytes[b];
-    return starts.bytes[' '] && ascii <= 40 && !source.starts_with('^') && !source.starts_with("\\s");
+    const bool giving_spaces =
+        source.starts_with("\\s") && !source.starts_with("\\s*+") && !source.starts_with("\\s++");
+    return starts.bytes[' '] && ascii <= 40 && !source.starts_with('^') && !giving_spaces;
 }
 
 }  // namespace
