@@ -165,9 +165,39 @@ function splitWordLookBehinds(re) {
     return out + re.slice(copied);
 }
 
+// The C and C++ grammars open many patterns with a gap of comments, spaces
+// or nothing: "(C|\s++|(?<=\W)|(?=\W)|^|\n?$|\A|\Z)". Its branches that take
+// nothing leave the same state behind, so that when what follows fails
+// after one it fails after every other: tried once, atomically, the gap
+// matches the same, without trying the rest of the pattern up to five
+// times at every place. (\A implies ^, and \Z implies $.)
+const EMPTY_GAP_BRANCHES = "|(?<=\\W)|(?=\\W)|^|\\n?$|\\A|\\Z)";
+function atomicEmptyGaps(re) {
+    return re.split(EMPTY_GAP_BRANCHES).join("|(?>(?<=\\W)|(?=\\W)|^|$)|\\n$)");
+}
+
+// Two heavy C++ patterns cannot match at most places, which the regex
+// engine cannot see; a look-ahead in front says where they may.
+// - A call, "((::)?(?:(?!\b(?:__has_cpp_attribute|...", never starts inside
+//   a name after a letter: a match there opens with the name's end, and the
+//   name from its first letter on would match the same.
+// - A member access, "(?:GAP((?<!\w)this(?!\w))|...", starts at a gap, or
+//   without a word before at what runs up to "." or "->".
+const CALL_HEAD = "((::)?(?:(?!\\b(?:__has_cpp_attribute|";
+const MEMBER_PARTS = [
+    "((?<!\\w)this(?!\\w))|(?:(?:\\b(?:(?:(?:([0-9a-z]+)|",
+    "|(?<=[])]))\\s+{0,1})(?:(\\.\\*?)|(->\\*?))",
+];
+function guardHeavyPatterns(re) {
+    if (re.startsWith(CALL_HEAD)) return `(?!(?<=[A-Z_a-z])[0-9A-Z_a-z])(?:${re})`;
+    if (re.startsWith("(?:(") && MEMBER_PARTS.every((p) => re.includes(p)))
+        return `(?=[\\s/]|(?<!\\w)[\\w\\\\]*\\s*(?:\\.|->))(?:${re})`;
+    return re;
+}
+
 // `{{` would read as a variable.
 function pattern(re) {
-    return splitWordLookBehinds(String(re)).replace(/\{\{/g, "{\\{");
+    return guardHeavyPatterns(atomicEmptyGaps(splitWordLookBehinds(String(re)))).replace(/\{\{/g, "{\\{");
 }
 
 function captures(caps) {

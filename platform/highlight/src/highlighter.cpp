@@ -25,7 +25,7 @@ constexpr std::size_t kBaseSteps = 4096;
 constexpr std::size_t kStepsPerByte = 64;
 // A match wanted at most this many bytes ahead is tried at each place
 // rather than searched for.
-constexpr std::size_t kNearPlaces = 4;
+constexpr std::size_t kNearPlaces = 2;
 
 // One stack of scopes, as a node of a tree of all stacks seen, with the
 // theme's style for it worked out once.

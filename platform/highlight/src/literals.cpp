@@ -216,6 +216,12 @@ private:
                             break;
                         }
                         i_ = e;
+                        // A quantifier after a comment repeats the atom
+                        // before it.
+                        if (!at_end() && std::string_view("*+?{").find(peek()) != std::string_view::npos) {
+                            failed_ = true;
+                            break;
+                        }
                         continue;
                     } else {
                         // Options ((?i), (?x:...), (?~...), conditions...): give up.

@@ -74,6 +74,56 @@ void scan_escapes(std::string_view pattern, Ref on_ref, G on_g) {
     }
 }
 
+// A class of the bytes in `set`; every character past ASCII when any byte
+// past ASCII is in it.
+std::string class_of(const std::bitset<256>& set) {
+    std::string out = "[";
+    static const char kHex[] = "0123456789ABCDEF";
+    for (std::size_t b = 0; b < 0x80; ++b) {
+        if (!set[b]) continue;
+        out += "\\x{";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+        out += '}';
+    }
+    for (std::size_t b = 0x80; b < 0x100; ++b) {
+        if (set[b]) {
+            out += "\\x{80}-\\x{10FFFF}";
+            break;
+        }
+    }
+    return out + "]";
+}
+
+// A look-ahead that holds at least where `starts` says a match may start:
+// with it, the engine's own scan passes over the other places without trying
+// the pattern there.
+std::string starts_guard(const MatchStarts& starts) {
+    std::string out = "(?=";
+    if (starts.bytes.any()) out += class_of(starts.bytes);
+    if (starts.after_gap.any()) {
+        if (starts.bytes.any()) out += '|';
+        out += "(?<![0-9A-Z_a-z])" + class_of(starts.after_gap);
+    }
+    return out + ")";
+}
+
+// Whether the guard pays: the engine finds the places where most patterns
+// may start by itself, and a guard only adds a test at each. It cannot for
+// patterns that open with alternatives that may take nothing, as the C and
+// C++ patterns do that begin with a gap of comments or spaces; those may
+// start at a space and at few other bytes without a word before. Patterns
+// anchored at a line's start, or opening with spaces that may give some
+// back (which the engine sees through, unlike possessive ones), are left
+// as they are.
+bool worth_guarding(const MatchStarts& starts, std::string_view source) {
+    std::size_t ascii = 0;
+    for (std::size_t b = 0; b < 0x80; ++b) ascii += starts.bytes[b];
+    const bool giving_spaces =
+        source.starts_with("\\s") && !source.starts_with("\\s*+") && !source.starts_with("\\s++");
+    return starts.bytes[' '] && ascii <= 40 && !source.starts_with('^') && !giving_spaces;
+}
+
 }  // namespace
 
 Regex::Regex(std::string source, bool fold_words)
@@ -137,7 +187,11 @@ std::optional<std::string> Regex::check() const {
     // pattern as written.
     const std::optional<std::string> folded =
         fold_words_ ? fold_word_alternations(source_) : std::optional<std::string>();
-    int code = compile(folded ? *folded : source_);
+    const std::string& body = folded ? *folded : source_;
+    int code = ONIG_NORMAL + 1;
+    if (fold_words_ && starts_ && !anchored_ && worth_guarding(*starts_, source_))
+        code = compile(starts_guard(*starts_) + "(?:" + body + ")");
+    if (code != ONIG_NORMAL) code = compile(body);
     if (code != ONIG_NORMAL && folded) code = compile(source_);
     if (code != ONIG_NORMAL) {
         invalid_.store(true, std::memory_order_relaxed);

@@ -23,8 +23,8 @@ struct MatchParams;
 
 class Regex {
 public:
-    // `fold_words`: compile groups of plain words folded (the same matches,
-    // found faster).
+    // `fold_words`: compile groups of plain words folded, and guard the
+    // places where a match may start (the same matches, found faster).
     explicit Regex(std::string source, bool fold_words = true);
     ~Regex();
     Regex(const Regex&) = delete;

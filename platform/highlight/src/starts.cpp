@@ -239,6 +239,9 @@ private:
                     return First::any();
                 }
                 i_ = e;
+                // A quantifier after a comment repeats the atom before it.
+                if (!at_end() && std::string_view("*+?{").find(peek()) != std::string_view::npos)
+                    failed_ = true;
                 return First::nothing();
             } else {
                 // Options, absence, conditions: not followed.

@@ -455,6 +455,8 @@ TEST(Syntax, RequiredLiterals) {
         {"\\x{zz}|ab", {}},
         {"\\xE9BC|\\uE9e9BC", {{"BC"}}},
         {"(?#a\\)|b)xy", {{"xy"}}},
+        // A quantifier after a comment repeats the atom before it.
+        {"a(?#)*b", {}},
         {"[[:alpha:]]_(\\])", {{"_"}, {"]"}}},
         {"", {}},
     };
@@ -558,6 +560,7 @@ TEST(Syntax, MatchStarts) {
         {"\\1a|b", "", ""},
         {"(?(1)a|b)", "", ""},
         {"(a", "", ""},
+        {" (?#)*b", "", ""},
     };
     for (const Case& c : cases) {
         const auto starts = detail::match_starts(c.pattern);
@@ -607,7 +610,7 @@ TEST(Syntax, MatchStarts) {
     EXPECT_GT(known, 1000u);
 }
 
-TEST(Syntax, FoldedWordGroupsMatchAsWritten) {
+TEST(Syntax, FoldedAndGuardedPatternsMatchAsWritten) {
     using Folded = std::optional<std::string>;
     struct Case {
         std::string_view pattern;
@@ -635,8 +638,9 @@ TEST(Syntax, FoldedWordGroupsMatchAsWritten) {
     };
     for (const Case& c : cases) EXPECT_EQ(detail::fold_word_alternations(c.pattern), c.folded) << c.pattern;
 
-    // The built-in patterns, folded and as written, find the same matches
-    // with the same groups from every place where a search starts.
+    // The built-in patterns, folded and guarded where they start, and as
+    // written find the same matches with the same groups from every place
+    // where a search starts.
     std::vector<std::string> lines;
     for (const char* name : {"sample.cpp", "sample.py", "sample.rb", "sample.rs", "sample.ts", "sample.sh",
                              "sample.sql", "sample.go", "sample.css", "sample.html"}) {
@@ -649,7 +653,7 @@ TEST(Syntax, FoldedWordGroupsMatchAsWritten) {
     for (std::string_view token :
          {"cpp", "python", "ruby", "rust", "ts", "bash", "sql", "go", "css", "html"}) {
         for (const detail::Pattern& p : builtin_patterns(token)) {
-            if (!detail::fold_word_alternations(p.regex.source())) continue;
+            if (!detail::fold_word_alternations(p.regex.source()) && !p.regex.starts()) continue;
             const detail::Regex written(p.regex.source(), false);
             if (!p.regex.get() || !written.get()) continue;
             ++folded;
@@ -669,7 +673,7 @@ TEST(Syntax, FoldedWordGroupsMatchAsWritten) {
             }
         }
     }
-    EXPECT_GT(folded, 100u);
+    EXPECT_GT(folded, 1000u);
 }
 
 // ---- the built-in set ---------------------------------------------------------

@@ -1,5 +1,5 @@
-// What the engine reads out of a pattern holds for any pattern: folded, it
-// finds the same matches with the same groups as written; every match holds
+// What the engine reads out of a pattern holds for any pattern: folded and
+// guarded, it finds the same matches with the same groups as written; every match holds
 // one string of each set the pattern needs; a plain-text pattern matches
 // where its text stands; a single class matches the characters it says; and
 // every match starts where the pattern's first bytes say one may. The input is a pattern, a line
