@@ -109,6 +109,9 @@ struct Builder {
     void discover(const Frame& frame, const Transform& ts, std::uint64_t page) {
         for (const auto& e : frame.entries()) {
             if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) {
+                // A group without tags or links adds nothing, not even to
+                // the insertions of its parent.
+                if (!g->frame.holds_tags_or_links()) continue;
                 Transform moved = ts;
                 const Point at = apply(ts, e.pos);
                 moved.tx = at.x;
@@ -166,35 +169,15 @@ struct Builder {
 
 }  // namespace
 
-namespace {
-// Tags of a frame, groups included: the walk reserves its tables once.
-std::size_t count_tags(const Frame& frame) {
-    std::size_t n = 0;
-    for (const auto& e : frame.entries()) {
-        if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) {
-            n += count_tags(g->frame);
-        } else if (e.item.get_if<Tag>()) {
-            ++n;
-        }
-    }
-    return n;
-}
-}  // namespace
-
 PageIntrospection introspect_pages(std::span<const pages::Page> pages) {
     morla_timing::TimingScope timing("introspect pages");
     Builder b;
-    std::size_t tags = 0;
-    for (const pages::Page& p : pages) tags += count_tags(p.frame);
-    b.current.reserve(tags);
-    b.seen.reserve(tags / 2 + 1);
-    b.out.keys.reserve(tags / 2 + 1);
     b.out.page_numberings.reserve(pages.size());
     b.out.page_supplements.reserve(pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
         b.out.page_numberings.push_back(pages[i].numbering);
         b.out.page_supplements.push_back(pages[i].supplement);
-        b.discover(pages[i].frame, Transform::identity(), i + 1);
+        if (pages[i].frame.holds_tags_or_links()) b.discover(pages[i].frame, Transform::identity(), i + 1);
     }
     b.out.locations.reserve(b.seen.size());
     b.out.elements.reserve(b.seen.size());

@@ -93,6 +93,12 @@ SourceResult<std::vector<LayoutedPage>> run_body(Engine& outer, std::span<const 
         MORLA_TRY_ASSIGN(p.foreground,
                          layout_marginal(engine, marginals, styles, s.foreground, full, centre));
         p.inner = std::move(inner);
+        // Known here, on the run's own thread, so that the walks over the
+        // finished pages skip what holds no tags or links.
+        p.inner.holds_tags_or_links();
+        for (const std::optional<Frame>* f : {&p.header, &p.footer, &p.background, &p.foreground}) {
+            if (*f) (*f)->holds_tags_or_links();
+        }
         p.fill = s.fill;
         p.numbering = s.numbering;
         p.supplement = s.supplement;
