@@ -88,6 +88,16 @@ struct LayoutedPage {
 SourceResult<std::vector<LayoutedPage>> layout_page_run(Engine& engine, std::span<const StyledPiece> children,
                                                         Locator locator, StyleChain initial);
 
+// What one run gave, with what it reported.
+struct PageRunOutput {
+    SourceResult<std::vector<LayoutedPage>> result;
+    morla_library::diag::Sink sink;
+};
+
+// Lays the runs among the items out on the pool, each with its own engine
+// and sink; the results come in run order, the sinks not yet merged.
+std::vector<PageRunOutput> layout_page_runs(Engine& engine, std::span<const PageItem> items);
+
 struct ManualPageCounter {
     std::uint64_t physical = 1;
     std::uint64_t logical = 1;
