@@ -115,7 +115,7 @@ SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& 
                 const bool even = item.parity == lib::foundations::enums::PageParity::Even;
                 if ((pages.size() % 2 == 0) == even) {
                     MORLA_TRY_ASSIGN(std::vector<LayoutedPage> blank,
-                                     layout_page_run(engine, {}, item.locator, item.initial));
+                                     layout_page_run(engine, {}, item.locator, item.initial, true));
                     if (blank.empty()) morla_utils::panic("a blank page run gave no page");
                     MORLA_TRY_ASSIGN(Page page,
                                      finalize_page(engine, counter, pending, std::move(blank.front())));
@@ -146,8 +146,17 @@ SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& 
 
 std::vector<PageRunOutput> layout_page_runs(Engine& engine, std::span<const PageItem> items) {
     std::vector<const PageItem*> runs;
+    // Whether tags since the run before may reach the run's first page (a
+    // blank page between may take them first).
+    std::vector<bool> tags_before;
+    bool tags = false;
     for (const PageItem& item : items) {
-        if (item.kind == PageItem::Kind::Run) runs.push_back(&item);
+        if (item.kind == PageItem::Kind::Tags) tags = true;
+        if (item.kind == PageItem::Kind::Run) {
+            runs.push_back(&item);
+            tags_before.push_back(tags);
+            tags = false;
+        }
     }
     std::vector<PageRunOutput> outputs = parallel_map<PageRunOutput>(runs.size(), [&](std::size_t i) {
         PageRunOutput out{SourceResult<std::vector<LayoutedPage>>(std::vector<LayoutedPage>()),
@@ -155,7 +164,8 @@ std::vector<PageRunOutput> layout_page_runs(Engine& engine, std::span<const Page
         Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(out.sink),
                  engine.route};
         try {
-            out.result = layout_page_run(e, runs[i]->children, runs[i]->locator, runs[i]->initial);
+            out.result =
+                layout_page_run(e, runs[i]->children, runs[i]->locator, runs[i]->initial, tags_before[i]);
         } catch (const morla_utils::InternalError& err) {
             out.result = morla_utils::err(lib::diag::error_at_span_list(
                 morla_syntax::Span(),

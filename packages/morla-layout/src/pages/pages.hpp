@@ -83,10 +83,16 @@ struct LayoutedPage {
     bool two_sided = false;
     bool bleed_two_sided = false;
     PageBinding binding = PageBinding::Left;
+    // The body already stands where finalisation would put it: on pages that
+    // get nothing under it and whose side does not move it.
+    bool placed = false;
 };
 
+// `tags_before`: whether tags left from before the run may go on its first
+// page (under its body).
 SourceResult<std::vector<LayoutedPage>> layout_page_run(Engine& engine, std::span<const StyledPiece> children,
-                                                        Locator locator, StyleChain initial);
+                                                        Locator locator, StyleChain initial,
+                                                        bool tags_before);
 
 // What one run gave, with what it reported.
 struct PageRunOutput {
