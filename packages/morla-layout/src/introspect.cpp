@@ -167,11 +167,31 @@ struct Builder {
     }
 };
 
+// Tags of a frame, groups included, so that the walk reserves its tables
+// once; subtrees without tags or links are skipped as in the walk.
+std::size_t count_tags(const Frame& frame) {
+    if (!frame.holds_tags_or_links()) return 0;
+    std::size_t n = 0;
+    for (const auto& e : frame.entries()) {
+        if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) {
+            n += count_tags(g->frame);
+        } else if (e.item.get_if<Tag>()) {
+            ++n;
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 PageIntrospection introspect_pages(std::span<const pages::Page> pages) {
     morla_timing::TimingScope timing("introspect pages");
     Builder b;
+    std::size_t tags = 0;
+    for (const pages::Page& p : pages) tags += count_tags(p.frame);
+    b.current.reserve(tags);
+    b.seen.reserve(tags / 2 + 1);
+    b.out.keys.reserve(tags / 2 + 1);
     b.out.page_numberings.reserve(pages.size());
     b.out.page_supplements.reserve(pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
