@@ -31,7 +31,7 @@ void BM_Distribute10000Blocks(benchmark::State& state) {
         children.reserve(kBlocks * 2);
         for (std::size_t i = 0; i < kBlocks; ++i) {
             auto& b = blocks.emplace_back();
-            b.elem = elems[i];
+            b.elem = &elems[i];
             children.push_back({FlowChild::Kind::Unbreakable, 0, 0.0, {}, &b});
             children.push_back(FlowChild::rel(0.0, Abs::pt(2), 4));
         }
