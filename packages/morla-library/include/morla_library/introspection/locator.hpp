@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
-#include <vector>
 #include <variant>
+#include <vector>
 
 #include "morla_library/introspection/location.hpp"
 #include "morla_syntax/span.hpp"
