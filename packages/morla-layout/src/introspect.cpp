@@ -109,6 +109,9 @@ struct Builder {
     void discover(const Frame& frame, const Transform& ts, std::uint64_t page) {
         for (const auto& e : frame.entries()) {
             if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) {
+                // A group without tags or links adds nothing, not even to
+                // the insertions of its parent.
+                if (!g->frame.holds_tags_or_links()) continue;
                 Transform moved = ts;
                 const Point at = apply(ts, e.pos);
                 moved.tx = at.x;
@@ -164,11 +167,10 @@ struct Builder {
     }
 };
 
-}  // namespace
-
-namespace {
-// Tags of a frame, groups included: the walk reserves its tables once.
+// Tags of a frame, groups included, so that the walk reserves its tables
+// once; subtrees without tags or links are skipped as in the walk.
 std::size_t count_tags(const Frame& frame) {
+    if (!frame.holds_tags_or_links()) return 0;
     std::size_t n = 0;
     for (const auto& e : frame.entries()) {
         if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) {
@@ -179,6 +181,7 @@ std::size_t count_tags(const Frame& frame) {
     }
     return n;
 }
+
 }  // namespace
 
 PageIntrospection introspect_pages(std::span<const pages::Page> pages) {
@@ -194,7 +197,7 @@ PageIntrospection introspect_pages(std::span<const pages::Page> pages) {
     for (std::size_t i = 0; i < pages.size(); ++i) {
         b.out.page_numberings.push_back(pages[i].numbering);
         b.out.page_supplements.push_back(pages[i].supplement);
-        b.discover(pages[i].frame, Transform::identity(), i + 1);
+        if (pages[i].frame.holds_tags_or_links()) b.discover(pages[i].frame, Transform::identity(), i + 1);
     }
     b.out.locations.reserve(b.seen.size());
     b.out.elements.reserve(b.seen.size());

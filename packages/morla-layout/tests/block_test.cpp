@@ -20,7 +20,7 @@ using morla_layout::RelAbs;
 lib::layout::frame::Frame lay(Env& env, const Content& block,
                               lib::layout::Size region = {Abs::pt(200), Abs::pt(200)}) {
     morla_layout::flow::UnbreakableBlock b;
-    b.elem = block;
+    b.elem = &block;
     auto f = morla_layout::flow::layout_unbreakable_block(b, env.engine, {region, {false, false}});
     EXPECT_TRUE(f.is_ok());
     return f.is_ok() ? *f : lib::layout::frame::Frame();
@@ -80,8 +80,9 @@ TEST(Block, BackgroundGoesBelowAndClipAroundTheContent) {
 
 TEST(Block, AskingAgainWithTheSameRegionReusesTheCell) {
     Env env;
+    const Content elem = fixed_block(10, 10);
     morla_layout::flow::UnbreakableBlock b;
-    b.elem = fixed_block(10, 10);
+    b.elem = &elem;
     const morla_layout::flow::SingleRegion r{{Abs::pt(50), Abs::pt(50)}, {false, false}};
     ASSERT_TRUE(morla_layout::flow::layout_unbreakable_block(b, env.engine, r).is_ok());
     // A marked answer in the cell comes back for the same region only.

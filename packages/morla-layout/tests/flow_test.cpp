@@ -20,6 +20,7 @@ using morla_layout::flow::UnbreakableBlock;
 struct Children {
     Children() = default;
     Children(const Children&) = delete;
+    std::deque<Content> elems;  // the blocks' elements, kept by address
     std::deque<UnbreakableBlock> blocks;
     std::deque<morla_layout::flow::BreakableBlock> breakables;
     std::deque<morla_layout::flow::PlacedEntry> placed;
@@ -28,9 +29,10 @@ struct Children {
 
     Children& block(double h, bool sticky = false, std::optional<double> fr = std::nullopt) {
         UnbreakableBlock& b = blocks.emplace_back();
-        b.elem = fr ? layout_test::block(
-                          {.width = rel_pt(20), .height = lib::layout::Sizing::fr(lib::layout::Fr(*fr))})
-                    : fixed_block(20, h);
+        b.elem = &elems.emplace_back(
+            fr ? layout_test::block(
+                     {.width = rel_pt(20), .height = lib::layout::Sizing::fr(lib::layout::Fr(*fr))})
+               : fixed_block(20, h));
         b.sticky = sticky;
         b.fr = fr;
         list.push_back({FlowChild::Kind::Unbreakable, 0, 0.0, {}, &b});
@@ -38,8 +40,9 @@ struct Children {
     }
     Children& breakable(Abs h) {
         auto& b = breakables.emplace_back();
-        b.elem = layout_test::block(
-            {.width = rel_pt(20), .height = lib::layout::Sizing::rel(Rel::from_length(Length::from_abs(h)))});
+        b.elem = &elems.emplace_back(
+            layout_test::block({.width = rel_pt(20),
+                                .height = lib::layout::Sizing::rel(Rel::from_length(Length::from_abs(h)))}));
         list.push_back({FlowChild::Kind::Breakable, 0, 0.0, {}, &b});
         return *this;
     }

@@ -93,7 +93,9 @@ struct Realiser {
         } else if (c.is<lib::layout::place::PlaceElem>()) {
             push(located(c), chain);
         } else {
-            push(c, chain);
+            // Unchanged content is the caller's, alive for the whole layout:
+            // kept by address, as realisation does.
+            out.push_back({&c, chain});
         }
     }
 };

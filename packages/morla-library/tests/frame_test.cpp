@@ -141,6 +141,66 @@ TEST(Frame, HashIsResetOnEveryWrite) {
     EXPECT_EQ(f.items_hash(), h1);
 }
 
+TEST(Frame, EmptyFramesHashAlikeHoweverMade) {
+    Frame fresh = Frame::soft(sz(10, 10));
+    Frame cleared = tags(3);
+    cleared.items_make_mut().clear();
+    EXPECT_EQ(fresh.items_hash(), cleared.items_hash());
+    EXPECT_EQ(fresh.hash128(), cleared.hash128());
+    EXPECT_TRUE(fresh.entries().empty());
+    // Writing into a fresh frame gives it a block of its own.
+    Frame a = Frame::soft(sz(1, 1));
+    Frame b = a;
+    a.push_item(pt(0, 0), tag(1));
+    EXPECT_EQ(a.size_entries(), 1u);
+    EXPECT_TRUE(b.is_empty());
+}
+
+TEST(Frame, OwnedChildTakenOverAwayFromOriginMatchesACopy) {
+    // An unshared child is taken over and moved in place; a shared one is
+    // copied entry by entry. Both give the same entries.
+    const Point at = pt(3, 4);
+    Frame kept = tags(8);
+    Frame copied = Frame::soft(sz(10, 10));
+    copied.push_child(at, kept);
+    Frame moved = Frame::soft(sz(10, 10));
+    moved.push_child(at, tags(8));
+    ASSERT_EQ(moved.size_entries(), 8u);
+    EXPECT_EQ(moved.items_hash(), copied.items_hash());
+    EXPECT_EQ(moved.entries()[2].pos, pt(5, 4));
+    EXPECT_EQ(kept.entries()[2].pos, pt(2, 0));
+}
+
+TEST(Frame, KnowsWhetherItHoldsTagsOrLinks) {
+    Frame plain = Frame::soft(sz(10, 10));
+    plain.push_item(pt(0, 0), FrameItem(shape()));
+    Frame nested = Frame::hard(sz(5, 5));
+    nested.push_child(pt(0, 0), plain);
+    Frame outer = Frame::hard(sz(10, 10));
+    outer.push_child(pt(1, 1), nested);
+    EXPECT_FALSE(Frame::soft(sz(1, 1)).holds_tags_or_links());
+    EXPECT_FALSE(outer.holds_tags_or_links());
+
+    // A change anywhere below is seen: the kept answer goes with the block.
+    Frame deep = nested;
+    deep.push_item(pt(0, 0), tag(1));
+    Frame tagged = Frame::hard(sz(10, 10));
+    tagged.push_child(pt(1, 1), deep);
+    EXPECT_TRUE(tagged.holds_tags_or_links());
+    EXPECT_FALSE(nested.holds_tags_or_links());
+    EXPECT_FALSE(outer.holds_tags_or_links());
+    outer.push_item(pt(0, 0), FrameItem(LinkItem{Location(morla_utils::Hash128{7, 0}), sz(1, 1)}));
+    EXPECT_TRUE(outer.holds_tags_or_links());
+
+    // Hiding keeps only the tags.
+    Frame hidden = tagged;
+    hidden.hide();
+    EXPECT_TRUE(hidden.holds_tags_or_links());
+    Frame gone = outer;
+    gone.hide();
+    EXPECT_FALSE(gone.holds_tags_or_links());
+}
+
 TEST(Frame, Wrapping) {
     // Empty frames stay unchanged, except for a label.
     Frame empty = Frame::soft(sz(4, 4));

@@ -154,7 +154,7 @@ template <class R, class K, class F>
 SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_key, F&& body) {
     // A block without a body costs less than a look-up.
     constexpr auto kBody = static_cast<std::uint8_t>(el::field_index_of<BlockElem, &BlockElem::body>());
-    const auto& own = block.elem.as<BlockElem>().body;
+    const auto& own = block.elem->as<BlockElem>().body;
     const bool bodiless = own ? !*own
                               : !lib::foundations::styles::style_chain_find(
                                     block.styles, lib::foundations::content::element_of<BlockElem>(), kBody);
@@ -163,7 +163,7 @@ SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_ke
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
         h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
         h.write_bool(std::is_same_v<R, Frame>);
-        lib::foundations::content::content_hash(block.elem, h);
+        lib::foundations::content::content_hash(*block.elem, h);
         hash_chain(h, block.styles);
         hash_locator(h, block.locator);
         region_key(h);
@@ -197,10 +197,10 @@ namespace {
 
 SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, SingleRegion region) {
     {
-        const BlockElem& b = block.elem.as<BlockElem>();
+        const BlockElem& b = block.elem->as<BlockElem>();
         const LinkHidden state = link_and_hidden_from_styles(block.styles);
         const BodyStyles bs(block.styles, state);
-        morla_timing::TimingScope timing("block", block.elem.span().raw());
+        morla_timing::TimingScope timing("block", block.elem->span().raw());
         const BlockSetup s(b, block.styles);
         const SingleRegion inner = block_inner_region(s, region.size);
         Frame frame;
@@ -239,7 +239,7 @@ SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, Si
         if (inner.expand.y) size.y = inner.size.y;
         frame.set_size(size);
         if (!sides_zero(s.inset)) grow_frame_by_inset(frame, s.inset);
-        finish_piece(frame, s, block.elem, true, true);
+        finish_piece(frame, s, *block.elem, true, true);
         apply_link_and_hidden(frame, state);
         return frame;
     }
@@ -303,10 +303,10 @@ namespace {
 
 SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, const Regions& regions) {
     {
-        const BlockElem& b = block.elem.as<BlockElem>();
+        const BlockElem& b = block.elem->as<BlockElem>();
         const LinkHidden state = link_and_hidden_from_styles(block.styles);
         const BodyStyles bs(block.styles, state);
-        morla_timing::TimingScope timing("block", block.elem.span().raw());
+        morla_timing::TimingScope timing("block", block.elem->span().raw());
         const BlockSetup s(b, block.styles);
 
         // The inner regions, their backlog owned here.
@@ -323,7 +323,7 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
                 auto split = split_fixed_height(total, regions);
                 if (!split) {
                     return morla_utils::err(lib::diag::error_at_span_list(
-                        block.elem.span(), morla_utils::CompactStr(too_many_pages_message())));
+                        block.elem->span(), morla_utils::CompactStr(too_many_pages_message())));
                 }
                 heights = std::move(*split);
             }
@@ -427,9 +427,9 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
                 if (inner.expand.y) size.y = *h;
                 f.set_size(size);
                 if (!sides_zero(s.inset)) grow_frame_by_inset(f, s.inset);
-                finish_piece(f, s, block.elem, !first_skipped, !first_skipped);
+                finish_piece(f, s, *block.elem, !first_skipped, !first_skipped);
             } else {
-                finish_piece(f, s, block.elem, false, !first_skipped);
+                finish_piece(f, s, *block.elem, false, !first_skipped);
             }
             apply_link_and_hidden(f, state);
         }

@@ -57,11 +57,13 @@ struct LineEntry {
 };
 
 struct BlockRecord {
-    BlockRecord() : elem(Content::empty()) {}
-    BlockRecord(Content e, StyleChain s, Locator l, FixedAlign a, bool st, bool al)
-        : elem(std::move(e)), styles(s), locator(l), align(a), sticky(st), alone(al) {}
+    BlockRecord() = default;
+    BlockRecord(const Content& e, StyleChain s, Locator l, FixedAlign a, bool st, bool al)
+        : elem(&e), styles(s), locator(l), align(a), sticky(st), alone(al) {}
 
-    Content elem;
+    // The flow's own child, alive as long as the flow: kept by address, so
+    // that page runs on other threads write nothing into shared content.
+    const Content* elem = nullptr;
     StyleChain styles;
     Locator locator;
     FixedAlign align;

@@ -25,7 +25,12 @@ SourceResult<Page> finalize_page(Engine& engine, ManualPageCounter& counter, std
     const Point corner{-bleed.left, -bleed.top};
     if (page.background) frame.push_child(corner, std::move(*page.background));
     if (page.header) frame.push_child(Point{x, Abs()}, std::move(*page.header));
-    frame.push_child(Point{x, page.margin.top}, std::move(page.inner));
+    if (page.placed) {
+        if (!frame.is_empty() || x != page.margin.left) morla_utils::panic("a placed page body out of place");
+        frame.push_child(Point{}, std::move(page.inner));
+    } else {
+        frame.push_child(Point{x, page.margin.top}, std::move(page.inner));
+    }
     if (page.footer) {
         const Abs y = size.y - page.footer->height();
         frame.push_child(Point{x, y}, std::move(*page.footer));

@@ -74,11 +74,6 @@ lib::model::DocumentInfo document_info(StyleChain outer) {
     return info;
 }
 
-struct RunOutput {
-    SourceResult<std::vector<LayoutedPage>> result;
-    lib::diag::Sink sink;
-};
-
 SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& content, StyleChain styles) {
     morla_timing::TimingScope timing("layout document");
     lib::foundations::styles::Styles outer_styles = lib::foundations::styles::style_chain_flatten(styles);
@@ -95,26 +90,8 @@ SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& 
         realize(lib::realize::RealizeMode::document_root(info), engine, root, arenas, content, outer));
     lib::introspection::locator::SiblingLocator split{Locator()};
     const std::vector<PageItem> items = collect_page_items(children, split, outer);
-    std::vector<const PageItem*> runs;
-    for (const PageItem& item : items) {
-        if (item.kind == PageItem::Kind::Run) runs.push_back(&item);
-    }
-    std::vector<RunOutput> outputs = parallel_map<RunOutput>(runs.size(), [&](std::size_t i) {
-        RunOutput out{SourceResult<std::vector<LayoutedPage>>(std::vector<LayoutedPage>()),
-                      lib::diag::Sink()};
-        Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(out.sink),
-                 engine.route};
-        try {
-            out.result = layout_page_run(e, runs[i]->children, runs[i]->locator, runs[i]->initial);
-        } catch (const morla_utils::InternalError& err) {
-            out.result = morla_utils::err(lib::diag::error_at_span_list(
-                morla_syntax::Span(),
-                morla_utils::CompactStr(std::string("internal layout error: ") + err.what())));
-        }
-        return out;
-    });
-    if (outputs.size() != runs.size()) morla_utils::panic("page runs gave another number of results");
-    for (RunOutput& o : outputs) engine.sink->extend(std::move(o.sink));
+    std::vector<PageRunOutput> outputs = layout_page_runs(engine, items);
+    for (PageRunOutput& o : outputs) engine.sink->extend(std::move(o.sink));
 
     std::vector<Page> pages;
     std::vector<Tag> pending;
@@ -123,7 +100,7 @@ SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& 
     for (const PageItem& item : items) {
         switch (item.kind) {
             case PageItem::Kind::Run: {
-                RunOutput& o = outputs[next_run++];
+                PageRunOutput& o = outputs[next_run++];
                 if (o.result.is_err()) return morla_utils::err(std::move(o.result).error());
                 for (LayoutedPage& p : *o.result) {
                     MORLA_TRY_ASSIGN(Page page, finalize_page(engine, counter, pending, std::move(p)));
@@ -138,7 +115,7 @@ SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& 
                 const bool even = item.parity == lib::foundations::enums::PageParity::Even;
                 if ((pages.size() % 2 == 0) == even) {
                     MORLA_TRY_ASSIGN(std::vector<LayoutedPage> blank,
-                                     layout_page_run(engine, {}, item.locator, item.initial));
+                                     layout_page_run(engine, {}, item.locator, item.initial, true));
                     if (blank.empty()) morla_utils::panic("a blank page run gave no page");
                     MORLA_TRY_ASSIGN(Page page,
                                      finalize_page(engine, counter, pending, std::move(blank.front())));
@@ -166,6 +143,39 @@ SourceResult<PagedDocument> layout_document_body(Engine& engine, const Content& 
 }
 
 }  // namespace
+
+std::vector<PageRunOutput> layout_page_runs(Engine& engine, std::span<const PageItem> items) {
+    std::vector<const PageItem*> runs;
+    // Whether tags since the run before may reach the run's first page (a
+    // blank page between may take them first).
+    std::vector<bool> tags_before;
+    bool tags = false;
+    for (const PageItem& item : items) {
+        if (item.kind == PageItem::Kind::Tags) tags = true;
+        if (item.kind == PageItem::Kind::Run) {
+            runs.push_back(&item);
+            tags_before.push_back(tags);
+            tags = false;
+        }
+    }
+    std::vector<PageRunOutput> outputs = parallel_map<PageRunOutput>(runs.size(), [&](std::size_t i) {
+        PageRunOutput out{SourceResult<std::vector<LayoutedPage>>(std::vector<LayoutedPage>()),
+                          lib::diag::Sink()};
+        Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(out.sink),
+                 engine.route};
+        try {
+            out.result =
+                layout_page_run(e, runs[i]->children, runs[i]->locator, runs[i]->initial, tags_before[i]);
+        } catch (const morla_utils::InternalError& err) {
+            out.result = morla_utils::err(lib::diag::error_at_span_list(
+                morla_syntax::Span(),
+                morla_utils::CompactStr(std::string("internal layout error: ") + err.what())));
+        }
+        return out;
+    });
+    if (outputs.size() != runs.size()) morla_utils::panic("page runs gave another number of results");
+    return outputs;
+}
 
 }  // namespace morla_layout::pages
 

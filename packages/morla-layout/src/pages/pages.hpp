@@ -83,10 +83,26 @@ struct LayoutedPage {
     bool two_sided = false;
     bool bleed_two_sided = false;
     PageBinding binding = PageBinding::Left;
+    // The body already stands where finalisation would put it: on pages that
+    // get nothing under it and whose side does not move it.
+    bool placed = false;
 };
 
+// `tags_before`: whether tags left from before the run may go on its first
+// page (under its body).
 SourceResult<std::vector<LayoutedPage>> layout_page_run(Engine& engine, std::span<const StyledPiece> children,
-                                                        Locator locator, StyleChain initial);
+                                                        Locator locator, StyleChain initial,
+                                                        bool tags_before);
+
+// What one run gave, with what it reported.
+struct PageRunOutput {
+    SourceResult<std::vector<LayoutedPage>> result;
+    morla_library::diag::Sink sink;
+};
+
+// Lays the runs among the items out on the pool, each with its own engine
+// and sink; the results come in run order, the sinks not yet merged.
+std::vector<PageRunOutput> layout_page_runs(Engine& engine, std::span<const PageItem> items);
 
 struct ManualPageCounter {
     std::uint64_t physical = 1;

@@ -51,7 +51,7 @@ lib::foundations::styles::Styles root_styles(std::span<const StyledPiece> childr
 Abs nan0(Abs a) { return a; }  // Abs arithmetic already turns NaN into 0
 
 SourceResult<std::vector<LayoutedPage>> run_body(Engine& outer, std::span<const StyledPiece> children,
-                                                 Locator locator, StyleChain initial) {
+                                                 Locator locator, StyleChain initial, bool tags_before) {
     g_body_runs.fetch_add(1, std::memory_order_relaxed);
     const lib::engine::Route route(outer.route, std::nullopt, 1);
     Engine engine{outer.routines, outer.world, outer.introspector, outer.sink,
@@ -92,7 +92,23 @@ SourceResult<std::vector<LayoutedPage>> run_body(Engine& outer, std::span<const 
         MORLA_TRY_ASSIGN(p.background, layout_marginal(engine, marginals, styles, background, full, centre));
         MORLA_TRY_ASSIGN(p.foreground,
                          layout_marginal(engine, marginals, styles, s.foreground, full, centre));
+        // Placed here, on the run's thread, when finalisation would move
+        // every entry into an empty page: nothing under the body (tags,
+        // background, header) and the same margin on either side.
+        const bool takes_tags = tags_before && pages.empty();
+        if (!takes_tags && !p.header && !p.background &&
+            inner.kind() == lib::layout::frame::FrameKind::Soft &&
+            (!s.two_sided || s.margin.left == s.margin.right)) {
+            inner.translate(lib::layout::Point{s.margin.left, s.margin.top});
+            p.placed = true;
+        }
         p.inner = std::move(inner);
+        // Known here, on the run's own thread, so that the walks over the
+        // finished pages skip what holds no tags or links.
+        p.inner.holds_tags_or_links();
+        for (const std::optional<Frame>* f : {&p.header, &p.footer, &p.background, &p.foreground}) {
+            if (*f) (*f)->holds_tags_or_links();
+        }
         p.fill = s.fill;
         p.numbering = s.numbering;
         p.supplement = s.supplement;
@@ -109,7 +125,8 @@ SourceResult<std::vector<LayoutedPage>> run_body(Engine& outer, std::span<const 
 }  // namespace
 
 SourceResult<std::vector<LayoutedPage>> layout_page_run(Engine& engine, std::span<const StyledPiece> children,
-                                                        Locator locator, StyleChain initial) {
+                                                        Locator locator, StyleChain initial,
+                                                        bool tags_before) {
     morla_timing::TimingScope timing("page run");
     static platform_memo::Memo<SourceResult<std::vector<LayoutedPage>>>& memo =
         *new platform_memo::Memo<SourceResult<std::vector<LayoutedPage>>>("morla_layout::layout_page_run");
@@ -122,13 +139,14 @@ SourceResult<std::vector<LayoutedPage>> layout_page_run(Engine& engine, std::spa
         }
         hash_chain(h, initial);
         hash_locator(h, locator);
+        h.write_bool(tags_before);
     });
     return memo.call(
         key,
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
             Engine e{engine.routines, w, i, s, r};
-            return run_body(e, children, locator, initial);
+            return run_body(e, children, locator, initial, tags_before);
         },
         engine.world, engine.introspector, engine.sink, engine.route);
 }

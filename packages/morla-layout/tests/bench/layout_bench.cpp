@@ -1,10 +1,11 @@
 // Layout benchmarks: distribution, memoised relayout, the introspection
-// walk, and page runs on the pool.
+// walk, and page runs on the pool (the whole layout and the runs alone).
 #include <benchmark/benchmark.h>
 
 #include "flow/flow.hpp"
 #include "morla_layout/introspect.hpp"
 #include "morla_layout/parallel.hpp"
+#include "pages/pages.hpp"
 #include "platform_memo/memo.hpp"
 #include "test_support.hpp"
 
@@ -30,7 +31,7 @@ void BM_Distribute10000Blocks(benchmark::State& state) {
         children.reserve(kBlocks * 2);
         for (std::size_t i = 0; i < kBlocks; ++i) {
             auto& b = blocks.emplace_back();
-            b.elem = elems[i];
+            b.elem = &elems[i];
             children.push_back({FlowChild::Kind::Unbreakable, 0, 0.0, {}, &b});
             children.push_back(FlowChild::rel(0.0, Abs::pt(2), 4));
         }
@@ -99,15 +100,22 @@ void BM_IntrospectWalk100Pages20000Tags(benchmark::State& state) {
 }
 BENCHMARK(BM_IntrospectWalk100Pages20000Tags)->Unit(benchmark::kMillisecond);
 
-void BM_PageRuns200(benchmark::State& state) {
-    platform_memo::set_enabled(false);
-    morla_layout::set_layout_threads(static_cast<std::size_t>(state.range(0)));
+// 200 pages, each of 400 fixed blocks.
+Content two_hundred_pages() {
     std::vector<Content> children;
     for (std::size_t i = 0; i < 200; ++i) {
         for (std::size_t j = 0; j < 400; ++j) children.push_back(fixed_block(20, 1, 100 + i * 400 + j));
         if (i + 1 < 200) children.push_back(pagebreak());
     }
-    const Content doc = styled(seq(children), page(100, 10000, 10));
+    return styled(seq(children), page(100, 10000, 10));
+}
+
+// The whole layout: realisation, collection, the runs, finalisation and
+// the introspection walk.
+void BM_PageRuns200(benchmark::State& state) {
+    platform_memo::set_enabled(false);
+    morla_layout::set_layout_threads(static_cast<std::size_t>(state.range(0)));
+    const Content doc = two_hundred_pages();
     for (auto _ : state) {
         Env env;
         auto laid = layout(env, doc);
@@ -117,5 +125,35 @@ void BM_PageRuns200(benchmark::State& state) {
     platform_memo::set_enabled(true);
 }
 BENCHMARK(BM_PageRuns200)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The parallel step alone: the runs of page items collected once.
+void BM_PageRunStep200(benchmark::State& state) {
+    platform_memo::set_enabled(false);
+    morla_layout::set_layout_threads(static_cast<std::size_t>(state.range(0)));
+    const Content doc = two_hundred_pages();
+    Env env;
+    lib::model::DocumentInfo info;
+    lib::realize::RealizeArenas arenas;
+    lib::introspection::locator::SiblingLocator root{lib::introspection::locator::Locator()};
+    auto realized = test_realize(lib::realize::RealizeMode::document_root(info), env.engine, root, arenas,
+                                 doc, StyleChain());
+    if (!realized.is_ok()) {
+        state.SkipWithError("realisation failed");
+        return;
+    }
+    std::vector<lib::realize::StyledPiece> pieces = std::move(realized).value();
+    lib::introspection::locator::SiblingLocator split{lib::introspection::locator::Locator()};
+    const auto items = morla_layout::pages::collect_page_items(pieces, split, StyleChain());
+    for (auto _ : state) {
+        auto runs = morla_layout::pages::layout_page_runs(env.engine, items);
+        benchmark::DoNotOptimize(runs);
+        state.PauseTiming();
+        runs.clear();
+        state.ResumeTiming();
+    }
+    morla_layout::set_layout_threads(0);
+    platform_memo::set_enabled(true);
+}
+BENCHMARK(BM_PageRunStep200)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

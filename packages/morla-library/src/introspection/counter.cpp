@@ -311,6 +311,7 @@ Value counter_state_to_array(const CounterState& state) {
 
 diag::SourceResult<void> page_counter_apply_frame(std::uint64_t& page, engine::Engine& engine,
                                                   const layout::frame::Frame& frame) {
+    if (!frame.holds_tags_or_links()) return {};
     for (const auto& e : frame.entries()) {
         if (const auto* g = e.item.get_if<layout::frame::GroupItem>()) {
             MORLA_TRY(page_counter_apply_frame(page, engine, g->frame));

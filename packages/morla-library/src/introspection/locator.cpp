@@ -1,6 +1,8 @@
 // Resolving locators into locations.
 #include "morla_library/introspection/locator.hpp"
 
+#include <algorithm>
+
 #include "morla_library/engine.hpp"
 #include "morla_library/introspection/introspection.hpp"
 
@@ -28,8 +30,32 @@ Resolution locator_resolve(const Locator& locator) {
     return Location(h.finish128());
 }
 
+std::uint64_t& SiblingLocator::uses_of(morla_utils::Hash128 key) {
+    if ((used_ + 1) * 2 > slots_.size()) {
+        std::vector<Slot> bigger(std::max<std::size_t>(16, slots_.size() * 2));
+        const std::size_t mask = bigger.size() - 1;
+        for (const Slot& s : slots_) {
+            if (s.uses == 0) continue;
+            std::size_t i = static_cast<std::size_t>(s.key.lo) & mask;
+            while (bigger[i].uses != 0) i = (i + 1) & mask;
+            bigger[i] = s;
+        }
+        slots_.swap(bigger);
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(key.lo) & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.uses == 0) {
+            s.key = key;
+            ++used_;
+            return s.uses;
+        }
+        if (s.key == key) return s.uses;
+    }
+}
+
 Locator SiblingLocator::next(morla_utils::Hash128 key) {
-    std::uint64_t& uses = uses_[key];
+    std::uint64_t& uses = uses_of(key);
     const std::uint64_t count = uses++;
     morla_utils::Hasher h;
     h.write_hash(key);

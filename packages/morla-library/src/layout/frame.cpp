@@ -62,12 +62,15 @@ void Transform::hash_into(morla_utils::Hasher& h) const {
 
 // ---- frames -------------------------------------------------------------------------
 
-Frame::Frame(Size size, FrameKind kind) : size_(size), kind_(kind), items_(new_block()) {
-    if (!size.x.is_finite() || !size.y.is_finite()) {
-        release(items_);
-        items_ = nullptr;
-        morla_utils::panic("a frame's size must be finite");
-    }
+// An empty frame holds no block: most frames of leaves stay empty, and the
+// first push allocates one.
+Frame::Frame(Size size, FrameKind kind) : size_(size), kind_(kind) {
+    if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a frame's size must be finite");
+}
+
+const std::vector<FrameEntry>& Frame::no_entries() noexcept {
+    static const std::vector<FrameEntry> kNone;
+    return kNone;
 }
 
 Frame Frame::soft(Size size) { return Frame(size, FrameKind::Soft); }
@@ -116,7 +119,12 @@ morla_utils::Hash128 Frame::hash128() const {
 }
 
 morla_utils::Hash128 Frame::items_hash() const {
-    if (!items_) return {};
+    if (!items_) {
+        // The same as for an empty block.
+        static const morla_utils::Hash128 kEmpty =
+            morla_utils::hash128_with([](morla_utils::Hasher& h) { h.write_usize(0); });
+        return kEmpty;
+    }
     return items_->hash.get([&] {
         return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
             h.write_usize(items_->entries.size());
@@ -126,6 +134,23 @@ morla_utils::Hash128 Frame::items_hash() const {
             }
         });
     });
+}
+
+bool Frame::holds_tags_or_links() const {
+    if (!items_) return false;
+    const std::uint8_t known = items_->marked.get();
+    if (known != MarkedFlag::kUnknown) return known == MarkedFlag::kYes;
+    // Every group is asked, so that later walks find each answer kept.
+    bool yes = false;
+    for (const FrameEntry& e : items_->entries) {
+        if (const GroupItem* g = e.item.get_if<GroupItem>()) {
+            yes = g->frame.holds_tags_or_links() || yes;
+        } else if (e.item.get_if<introspection::tag::Tag>() || e.item.get_if<LinkItem>()) {
+            yes = true;
+        }
+    }
+    items_->marked.set(yes);
+    return yes;
 }
 
 std::vector<FrameEntry>& Frame::items_make_mut_shared() {
@@ -138,6 +163,7 @@ std::vector<FrameEntry>& Frame::items_make_mut_shared() {
         items_ = copy;
     }
     items_->hash.reset();
+    items_->marked.reset();
     return items_->entries;
 }
 
@@ -214,6 +240,16 @@ void Frame::inline_from(std::size_t layer, Point pos, std::conditional_t<Owned, 
             items_ = child.items_;
         }
         return;
+    }
+    if constexpr (Owned) {
+        if (is_empty() && child.items_->arc_is_unique()) {
+            // Take the child's block over and move its entries in place.
+            release(items_);
+            items_ = std::exchange(child.items_, nullptr);
+            items_->hash.reset();
+            for (FrameEntry& e : items_->entries) e.pos = add(e.pos, pos);
+            return;
+        }
     }
     std::vector<FrameEntry>& mine = items_make_mut();
     if (layer > mine.size()) layer = mine.size();
@@ -293,7 +329,7 @@ void Frame::wrap(F&& set) {
     outer.baseline_ = baseline_;
     GroupItem group(std::move(*this));
     set(group);
-    outer.items_->entries.emplace_back(Point(), std::in_place_type<GroupItem>, std::move(group));
+    outer.items_make_mut().emplace_back(Point(), std::in_place_type<GroupItem>, std::move(group));
     *this = std::move(outer);
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "morla_library/introspection/location.hpp"
 #include "morla_syntax/span.hpp"
@@ -90,12 +91,16 @@ public:
     Location next_location(engine::Engine& engine, morla_utils::Hash128 key, morla_syntax::Span span);
 
 private:
-    struct KeyHash {
-        std::size_t operator()(morla_utils::Hash128 h) const noexcept {
-            return static_cast<std::size_t>(h.lo);
-        }
+    // How often each key was asked for: open addressing over the uniform
+    // keys, a slot with no uses is free (one allocation per growth, not one
+    // per key). `next` counts a use as soon as it finds the slot.
+    struct Slot {
+        morla_utils::Hash128 key;
+        std::uint64_t uses = 0;
     };
-    std::unordered_map<morla_utils::Hash128, std::uint64_t, KeyHash> uses_;
+    std::uint64_t& uses_of(morla_utils::Hash128 key);
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
     morla_utils::Hash128 local_{};
     const LocatorLink* outer_ = nullptr;
 };

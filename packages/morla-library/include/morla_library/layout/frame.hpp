@@ -84,7 +84,10 @@ public:
     std::size_t size_entries() const noexcept;
     bool is_empty() const noexcept { return size_entries() == 0; }
     // Whether both frames hold one block.
-    bool shares_items(const Frame& o) const noexcept { return items_ == o.items_; }
+    bool shares_items(const Frame& o) const noexcept { return items_ && items_ == o.items_; }
+    // Whether the entries, groups included, hold a tag or a link; known
+    // once per change, so that walks looking for them skip the rest.
+    bool holds_tags_or_links() const;
     // The hash of the entries, computed once per change.
     morla_utils::Hash128 items_hash() const;
     // The whole frame's hash: size, baseline, kind and entries.
@@ -118,6 +121,7 @@ public:
 
 private:
     Frame(Size size, FrameKind kind);
+    static const std::vector<FrameEntry>& no_entries() noexcept;
     template <class F>
     void wrap(F&& set);
     std::vector<FrameEntry>& items_make_mut_shared();

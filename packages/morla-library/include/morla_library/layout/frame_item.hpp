@@ -1,5 +1,6 @@
 #pragma once
 // What frames hold: groups, text runs, shapes, images, links and tags.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -179,17 +180,41 @@ struct FrameEntry {
     FrameEntry(Point p, std::in_place_type_t<T> t, A&&... args) : pos(p), item(t, std::forward<A>(args)...) {}
 };
 
+// Whether a block's entries, groups included, hold a tag or a link: known
+// after the first request until the entries change. Racing threads store
+// the same answer.
+class MarkedFlag {
+public:
+    enum : std::uint8_t { kUnknown = 0, kNo = 1, kYes = 2 };
+    MarkedFlag() noexcept = default;
+    MarkedFlag(const MarkedFlag& o) noexcept : state_(o.state_.load(std::memory_order_relaxed)) {}
+    MarkedFlag& operator=(const MarkedFlag& o) noexcept {
+        state_.store(o.state_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        return *this;
+    }
+    std::uint8_t get() const noexcept { return state_.load(std::memory_order_relaxed); }
+    void set(bool yes) const noexcept { state_.store(yes ? kYes : kNo, std::memory_order_relaxed); }
+    void reset() noexcept { state_.store(kUnknown, std::memory_order_relaxed); }
+
+private:
+    mutable std::atomic<std::uint8_t> state_{kUnknown};
+};
+
 // The shared block of a frame's entries.
 struct ItemBlock : morla_utils::RefCounted {
     morla_utils::LazyHash128 hash;
+    MarkedFlag marked;
     std::vector<FrameEntry> entries;
 };
 
-inline const std::vector<FrameEntry>& Frame::entries() const noexcept { return items_->entries; }
+inline const std::vector<FrameEntry>& Frame::entries() const noexcept {
+    return items_ ? items_->entries : no_entries();
+}
 inline std::size_t Frame::size_entries() const noexcept { return items_ ? items_->entries.size() : 0; }
 inline std::vector<FrameEntry>& Frame::items_make_mut() {
     if (items_ && items_->arc_is_unique()) {
         items_->hash.reset();
+        items_->marked.reset();
         return items_->entries;
     }
     return items_make_mut_shared();
