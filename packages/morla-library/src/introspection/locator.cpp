@@ -28,8 +28,18 @@ Resolution locator_resolve(const Locator& locator) {
     return Location(h.finish128());
 }
 
+std::uint64_t& SiblingLocator::uses_of(morla_utils::Hash128 key) {
+    for (std::size_t i = 0; i < few_len_; ++i)
+        if (few_[i].first == key) return few_[i].second;
+    if (few_len_ < kInlineKeys) {
+        few_[few_len_] = {key, 0};
+        return few_[few_len_++].second;
+    }
+    return uses_[key];
+}
+
 Locator SiblingLocator::next(morla_utils::Hash128 key) {
-    std::uint64_t& uses = uses_[key];
+    std::uint64_t& uses = uses_of(key);
     const std::uint64_t count = uses++;
     morla_utils::Hasher h;
     h.write_hash(key);

@@ -4,6 +4,7 @@
 // resolution is computed once, on first use, and shared by every locator
 // under it. Measurement links to an anchor instead: locations handed out
 // below it are matched against the real document later.
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
@@ -95,6 +96,12 @@ private:
             return static_cast<std::size_t>(h.lo);
         }
     };
+    // How often each key was used: the first few keys inline (most parents
+    // have children of a few kinds), the rest in the map.
+    std::uint64_t& uses_of(morla_utils::Hash128 key);
+    static constexpr std::size_t kInlineKeys = 4;
+    std::array<std::pair<morla_utils::Hash128, std::uint64_t>, kInlineKeys> few_{};
+    std::size_t few_len_ = 0;
     std::unordered_map<morla_utils::Hash128, std::uint64_t, KeyHash> uses_;
     morla_utils::Hash128 local_{};
     const LocatorLink* outer_ = nullptr;
