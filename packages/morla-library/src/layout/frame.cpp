@@ -62,12 +62,16 @@ void Transform::hash_into(morla_utils::Hasher& h) const {
 
 // ---- frames -------------------------------------------------------------------------
 
-Frame::Frame(Size size, FrameKind kind) : size_(size), kind_(kind), items_(new_block()) {
-    if (!size.x.is_finite() || !size.y.is_finite()) {
-        release(items_);
-        items_ = nullptr;
-        morla_utils::panic("a frame's size must be finite");
-    }
+// A new frame holds no block until its first entry: many frames stay empty
+// (spacing, empty lines, the frames that are filled by taking a child's
+// block over).
+Frame::Frame(Size size, FrameKind kind) : size_(size), kind_(kind) {
+    if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a frame's size must be finite");
+}
+
+const std::vector<FrameEntry>& frame_no_entries() noexcept {
+    static const std::vector<FrameEntry> kNone;
+    return kNone;
 }
 
 Frame Frame::soft(Size size) { return Frame(size, FrameKind::Soft); }
@@ -115,17 +119,27 @@ morla_utils::Hash128 Frame::hash128() const {
     });
 }
 
-morla_utils::Hash128 Frame::items_hash() const {
-    if (!items_) return {};
-    return items_->hash.get([&] {
-        return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-            h.write_usize(items_->entries.size());
-            for (const FrameEntry& e : items_->entries) {
-                e.pos.hash_into(h);
-                e.item.hash_into(h);
-            }
-        });
+namespace {
+
+morla_utils::Hash128 entries_hash(const std::vector<FrameEntry>& entries) {
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_usize(entries.size());
+        for (const FrameEntry& e : entries) {
+            e.pos.hash_into(h);
+            e.item.hash_into(h);
+        }
     });
+}
+
+}  // namespace
+
+morla_utils::Hash128 Frame::items_hash() const {
+    // No block hashes as no entries do.
+    if (!items_) {
+        static const morla_utils::Hash128 kNone = entries_hash({});
+        return kNone;
+    }
+    return items_->hash.get([&] { return entries_hash(items_->entries); });
 }
 
 std::vector<FrameEntry>& Frame::items_make_mut_shared() {
@@ -293,7 +307,7 @@ void Frame::wrap(F&& set) {
     outer.baseline_ = baseline_;
     GroupItem group(std::move(*this));
     set(group);
-    outer.items_->entries.emplace_back(Point(), std::in_place_type<GroupItem>, std::move(group));
+    outer.items_make_mut().emplace_back(Point(), std::in_place_type<GroupItem>, std::move(group));
     *this = std::move(outer);
 }
 

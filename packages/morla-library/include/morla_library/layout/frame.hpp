@@ -84,7 +84,7 @@ public:
     std::size_t size_entries() const noexcept;
     bool is_empty() const noexcept { return size_entries() == 0; }
     // Whether both frames hold one block.
-    bool shares_items(const Frame& o) const noexcept { return items_ == o.items_; }
+    bool shares_items(const Frame& o) const noexcept { return items_ && items_ == o.items_; }
     // The hash of the entries, computed once per change.
     morla_utils::Hash128 items_hash() const;
     // The whole frame's hash: size, baseline, kind and entries.

@@ -185,7 +185,10 @@ struct ItemBlock : morla_utils::RefCounted {
     std::vector<FrameEntry> entries;
 };
 
-inline const std::vector<FrameEntry>& Frame::entries() const noexcept { return items_->entries; }
+const std::vector<FrameEntry>& frame_no_entries() noexcept;
+inline const std::vector<FrameEntry>& Frame::entries() const noexcept {
+    return items_ ? items_->entries : frame_no_entries();
+}
 inline std::size_t Frame::size_entries() const noexcept { return items_ ? items_->entries.size() : 0; }
 inline std::vector<FrameEntry>& Frame::items_make_mut() {
     if (items_ && items_->arc_is_unique()) {
