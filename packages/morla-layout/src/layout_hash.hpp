@@ -1,6 +1,9 @@
 #pragma once
 // Memo keys of layout: style chains, locators and regions; the span key
 // children are located by.
+#include <algorithm>
+#include <initializer_list>
+
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/layout/regions.hpp"
@@ -16,6 +19,23 @@ inline void hash_chain(morla_utils::Hasher& h, const morla_library::foundations:
             h.write_hash(morla_library::foundations::styles::style_entry_hash(link->entries[i]));
         }
     }
+}
+
+// The properties of the given elements in a chain, newest first: all that
+// reads of those elements' fields can see (a read looks at nothing else).
+inline void hash_chain_properties(
+    morla_utils::Hasher& h, const morla_library::foundations::styles::StyleChain& chain,
+    std::initializer_list<const morla_library::foundations::content::ElementRecord*> elems) {
+    std::size_t n = 0;
+    for (const auto* link = &chain; link; link = link->parent) {
+        for (std::size_t i = link->len; i-- > 0;) {
+            const auto& e = link->entries[i];
+            if (!e.key_elem || std::find(elems.begin(), elems.end(), e.key_elem) == elems.end()) continue;
+            h.write_hash(morla_library::foundations::styles::style_entry_hash(e));
+            ++n;
+        }
+    }
+    h.write_usize(n);
 }
 
 // A locator by the location it resolves to, so that equal places give

@@ -1,13 +1,18 @@
 // Shaping with fallback, bidirectional lines, commit (hanging punctuation,
 // fractional boxes), decorations and long text items.
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "inline_test_support.hpp"
 #include "morla_layout/inline/commit.hpp"
+#include "morla_layout/inline/shaping.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/text/records.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace inline_test {
 namespace {
@@ -50,6 +55,77 @@ TEST(InlineShaping, WarnsOnceWhenNoFontAtAll) {
     const auto lines = lay_out(te, c, s.chain, 100);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(te.sink.warnings().size(), 1u);
+}
+
+// Short runs are shaped once per text and styles: a remembered run equals
+// one shaped afresh, whatever was shaped before it and wherever it stands
+// in its paragraph.
+TEST(InlineShaping, RememberedRunsEqualFreshOnes) {
+    namespace el = ml::foundations::element;
+    using ml::text::TextElem;
+    TestEngine te;
+    std::vector<std::unique_ptr<Styled>> variants;
+    variants.push_back(std::make_unique<Styled>(10));
+    variants.push_back(std::make_unique<Styled>(14));
+    variants.push_back(std::make_unique<Styled>(10, "jetbrains mono"));
+    variants.emplace_back(std::make_unique<Styled>(10))
+        ->push(el::property<TextElem, TextElem::kWeight>(ml::text::font::FontWeight::from_number(700)));
+    variants.emplace_back(std::make_unique<Styled>(10))
+        ->push(el::property<TextElem, TextElem::kTracking>(ml::layout::Length::from_abs(Abs::pt(1))));
+    variants.emplace_back(std::make_unique<Styled>(10))
+        ->push(el::property<TextElem, TextElem::kKerning>(false));
+    variants.emplace_back(std::make_unique<Styled>(10))
+        ->push(el::property<TextElem, TextElem::kLang>(ml::text::lang::Lang::from_code("tr")));
+    // A property of another element parts nothing.
+    variants.emplace_back(std::make_unique<Styled>(10))
+        ->push(el::property<ml::layout::align::AlignElem, 0>(
+            ml::layout::Alignment::horizontal(ml::layout::HAlignment::Right)));
+    const std::vector<std::string> texts = {"fi 1.2.", "AVAT office", " To 12"};
+
+    struct Glyph {
+        std::uint16_t id;
+        double advance, offset;
+        Abs size;
+        std::size_t start, end;
+        double stretch, shrink;
+        std::string family;
+        bool operator==(const Glyph&) const = default;
+    };
+    const auto shape_all = [&] {
+        std::vector<std::vector<Glyph>> out;
+        for (const std::string& t : texts)
+            for (const auto& v : variants)
+                for (const std::size_t base : {std::size_t(0), std::size_t(7)}) {
+                    const il::ShapedText run =
+                        il::shape_text(te.engine, base, t, v->chain, ml::layout::Dir::Ltr,
+                                       ml::text::lang::Lang(), std::nullopt);
+                    std::vector<Glyph>& gs = out.emplace_back();
+                    for (std::size_t i = 0; i < run.len(); ++i) {
+                        const il::ShapedGlyph& g = run.data()[i];
+                        gs.push_back({g.glyph_id, g.x_advance, g.x_offset, g.size, g.range_start, g.range_end,
+                                      g.adjustability.stretch_right, g.adjustability.shrink_right,
+                                      g.font.info().family});
+                    }
+                }
+        return out;
+    };
+    const auto first = shape_all();
+    const auto again = shape_all();
+    platform_memo::set_enabled(false);
+    const auto fresh = shape_all();
+    platform_memo::set_enabled(true);
+    EXPECT_EQ(first, fresh);
+    EXPECT_EQ(again, fresh);
+    // The variants do shape apart: size, family, weight and tracking each
+    // change the width of the first text.
+    const auto width = [&](std::size_t variant) {
+        double w = 0;
+        for (const Glyph& g : fresh[variant * 2]) w += g.advance * g.size.to_raw();
+        return w;
+    };
+    for (std::size_t v = 1; v <= 4; ++v) EXPECT_NE(width(v), width(0)) << v;
+    EXPECT_EQ(fresh[0].front().start, 0u);
+    EXPECT_EQ(fresh[1].front().start, 7u);
 }
 
 TEST(InlineBidi, HebrewInEnglishIsReorderedPerParagraph) {

@@ -18,6 +18,7 @@
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/realize.hpp"
 #include "morla_utils/arc.hpp"
+#include "morla_utils/stable_list.hpp"
 
 namespace morla_library::layout::container {
 struct BlockElem;
@@ -138,15 +139,10 @@ struct FlowChild {
 
 // The records behind the children of one flow; addresses stay put.
 struct FlowArena {
-    std::deque<LineEntry> lines;
-    std::deque<UnbreakableBlock> unbreakables;
-    std::deque<BreakableBlock> breakables;
-    std::deque<PlacedEntry> placed;
-    std::deque<Tag> tags;
-    std::deque<morla_library::foundations::styles::Styles> styles;
-    std::deque<StyleChain> chains;
-    // Paragraph children realised here.
-    std::deque<morla_library::realize::RealizeArenas> realize;
+    morla_utils::StableList<LineEntry> lines;
+    morla_utils::StableList<UnbreakableBlock> unbreakables;
+    morla_utils::StableList<BreakableBlock> breakables;
+    morla_utils::StableList<PlacedEntry> placed;
 };
 
 struct ColumnSettings {

@@ -354,6 +354,7 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
         Frame frame;
     };
     std::vector<Noted> noted;
+    noted.reserve(line.items.size());
     double top = 0, bottom = 0;
     const auto push = [&](std::size_t key, Frame f) {
         const double h = f.height().to_raw();
@@ -369,6 +370,12 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
         const InlineItem& item = li.item();
         if (const auto* t = std::get_if<ShapedText>(&item)) {
             // Parts of one cut run become one text frame again.
+            const bool cut =
+                k + 1 < line.items.size() && line.items[k + 1].key == li.key && line.items[k + 1].text();
+            if (!cut) {
+                push(li.key, shaped_text_to_frame(*t, engine, p.spans, ratio, extra));
+                continue;
+            }
             std::vector<const ShapedText*> parts{t};
             while (k + 1 < line.items.size() && line.items[k + 1].key == li.key && line.items[k + 1].text())
                 parts.push_back(line.items[++k].text());

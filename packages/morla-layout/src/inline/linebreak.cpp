@@ -63,6 +63,18 @@ const icu::BreakIterator& word_segmenter() {
     return *s;
 }
 
+// The thread's own copy of a segmenter, set to each paragraph's text in
+// turn: a copy costs more than segmenting a short paragraph. A segmenter's
+// walk calls nothing that segments again, so one copy per thread serves.
+icu::BreakIterator& thread_segmenter(const icu::BreakIterator& shared) {
+    thread_local std::unique_ptr<icu::BreakIterator> line, cj, word;
+    std::unique_ptr<icu::BreakIterator>& slot = &shared == &default_segmenter() ? line
+                                                : &shared == &cj_segmenter()    ? cj
+                                                                                : word;
+    if (!slot) slot.reset(shared.clone());
+    return *slot;
+}
+
 struct UTextCloser {
     void operator()(UText* t) const noexcept { utext_close(t); }
 };
@@ -195,10 +207,10 @@ void find_opportunities(const Preparation& p, const std::function<void(std::size
     UErrorCode err = U_ZERO_ERROR;
     std::unique_ptr<UText, UTextCloser> ut(
         utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &err));
-    std::unique_ptr<icu::BreakIterator> it((cj ? cj_segmenter() : default_segmenter()).clone());
+    icu::BreakIterator* it = &thread_segmenter(cj ? cj_segmenter() : default_segmenter());
     it->setText(ut.get(), err);
     std::unique_ptr<UText, UTextCloser> wut;
-    std::unique_ptr<icu::BreakIterator> words;
+    icu::BreakIterator* words = nullptr;
     if (U_FAILURE(err)) morla_utils::panic("the line segmenter rejected a paragraph");
 
     Walker w{p, f, {}};
@@ -242,7 +254,7 @@ void find_opportunities(const Preparation& p, const std::function<void(std::size
             if (hyphenation && last < at) {
                 if (!words) {
                     wut.reset(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &err));
-                    words.reset(word_segmenter().clone());
+                    words = &thread_segmenter(word_segmenter());
                     words->setText(wut.get(), err);
                 }
                 std::size_t s = last;

@@ -15,14 +15,18 @@
 #include <unicode/utf8.h>
 
 #include "inline/util.hpp"
+#include "layout_hash.hpp"
 #include "morla_layout/inline/collect.hpp"
 #include "morla_library/foundations/elem_casts.hpp"
 #include "morla_library/foundations/regex.hpp"
 #include "morla_library/layout/dir.hpp"
+#include "morla_library/math/equation.hpp"
+#include "morla_library/model/par.hpp"
 #include "morla_library/text/font/book.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_utils/panic.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::inline_layout {
 
@@ -558,9 +562,12 @@ void calculate_adjustability(ShapingContext& ctx, Lang lang, std::optional<Regio
 
 }  // namespace
 
-ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, const StyleChain& styles,
-                      Dir dir, Lang lang, std::optional<Region> region) {
-    if (dir != Dir::Ltr && dir != Dir::Rtl) morla_utils::panic("vertical text layout is not supported");
+namespace {
+
+// The glyphs of `str` shaped at offset 0: what shaping makes of a text and
+// its styles, whatever its place in the paragraph.
+std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, const StyleChain& styles, Dir dir,
+                                      Lang lang, std::optional<Region> region, FontVariant& variant) {
     ShapingContext ctx(engine, text::effective_font_size(styles), styles,
                        text::font_variant_from_styles(styles));
     if (const ShiftSettings* s = morla_library::foundations::styles::style_chain_get<ShiftSettings>(
@@ -580,10 +587,71 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
     if (!str.empty()) {
         const text::FontFamilies families = text::text_fallback_from_styles(styles);
         ctx.glyphs.reserve(str.size());
-        shape_segment(ctx, base, str, families, 0);
+        shape_segment(ctx, 0, str, families, 0);
     }
     track_and_space(ctx);
     calculate_adjustability(ctx, lang, region);
+    variant = ctx.variant;
+    return std::move(ctx.glyphs);
+}
+
+struct ShapedGlyphs {
+    std::vector<ShapedGlyph> glyphs;
+    FontVariant variant;
+};
+
+// Short texts recur (numbers, labels, the pieces of a fill, words) and are
+// shaped once per text and styles; longer ones rarely repeat outside the
+// layouts that are memoised already.
+constexpr std::size_t kMemoisedShapingBytes = 128;
+
+}  // namespace
+
+ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, const StyleChain& styles,
+                      Dir dir, Lang lang, std::optional<Region> region) {
+    if (dir != Dir::Ltr && dir != Dir::Rtl) morla_utils::panic("vertical text layout is not supported");
+    FontVariant variant;
+    std::vector<ShapedGlyph> glyphs;
+    if (str.size() <= kMemoisedShapingBytes) {
+        static platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>& memo =
+            *new platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>("morla_layout::shape_text");
+        const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+            h.write_str(str);
+            h.write_u8(static_cast<std::uint8_t>(dir));
+            h.write_str(lang.as_str());
+            h.write_bool(region.has_value());
+            if (region) h.write_str(region->as_str());
+            // Shaping reads the properties of text, paragraphs and
+            // equations only: links, blocks and show rules around a text
+            // do not part it from the same text elsewhere.
+            hash_chain_properties(
+                h, styles,
+                {&morla_library::foundations::content::element_of<TextElem>(),
+                 &morla_library::foundations::content::element_of<morla_library::model::par::ParElem>(),
+                 &morla_library::foundations::content::element_of<
+                     morla_library::math::equation::EquationElem>()});
+        });
+        const morla_utils::Arc<ShapedGlyphs> shaped = memo.call(
+            key,
+            [&](const morla_library::engine::TrackedWorld& w) {
+                Engine e{engine.routines, w, engine.introspector, engine.sink, engine.route};
+                auto out = morla_utils::make_arc<ShapedGlyphs>();
+                ShapedGlyphs& o = const_cast<ShapedGlyphs&>(*out);
+                o.glyphs = shape_glyphs(e, str, styles, dir, lang, region, o.variant);
+                return morla_utils::Arc<ShapedGlyphs>(std::move(out));
+            },
+            engine.world);
+        variant = shaped->variant;
+        glyphs = shaped->glyphs;
+    } else {
+        glyphs = shape_glyphs(engine, str, styles, dir, lang, region, variant);
+    }
+    if (base != 0) {
+        for (ShapedGlyph& g : glyphs) {
+            g.range_start += base;
+            g.range_end += base;
+        }
+    }
 
     ShapedText out;
     out.base = base;
@@ -592,9 +660,9 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
     out.lang = lang;
     out.region = region;
     out.styles = styles;
-    out.variant = ctx.variant;
+    out.variant = variant;
     out.block = morla_utils::make_arc<GlyphBlock>();
-    const_cast<GlyphBlock&>(*out.block).glyphs = std::move(ctx.glyphs);
+    const_cast<GlyphBlock&>(*out.block).glyphs = std::move(glyphs);
     out.end = static_cast<std::uint32_t>(out.block->glyphs.size());
     out.kept_end = out.end;
     return out;
@@ -916,10 +984,13 @@ std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine) {
         return {Abs(), Abs()};
     }
     if (t.kept_len() == 0) return {Abs(), Abs()};
+    // The edges are read once for the run, not for each of its glyphs.
+    const auto top_edge = el::get_from_styles<TextElem, TextElem::kTopEdge>(t.styles);
+    const auto bottom_edge = el::get_from_styles<TextElem, TextElem::kBottomEdge>(t.styles);
     Abs top, bottom;
     for (std::size_t i = 0; i < t.kept_len(); ++i) {
         const ShapedGlyph& g = t.kept(i);
-        auto [a, b] = text_edges(g.font, t.styles, size, g.glyph_id);
+        auto [a, b] = text_edges_with(g.font, top_edge, bottom_edge, size, g.glyph_id);
         top = std::max(top, a);
         bottom = std::max(bottom, b);
     }

@@ -10,6 +10,7 @@
 
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/styles.hpp"
+#include "morla_utils/stable_list.hpp"
 
 namespace morla_library::model {
 struct DocumentInfo;
@@ -74,9 +75,9 @@ public:
     std::string& text_scratch() noexcept { return text_; }
 
 private:
-    std::deque<Content> contents_;
-    std::deque<Styles> styles_;
-    std::deque<StyleChain> chains_;
+    morla_utils::StableList<Content> contents_;
+    morla_utils::StableList<Styles> styles_;
+    morla_utils::StableList<StyleChain> chains_;
     std::string text_;
 };
 

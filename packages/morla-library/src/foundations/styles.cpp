@@ -189,7 +189,9 @@ std::size_t StyleChain::depth() const noexcept {
 
 const Property* style_chain_find(const StyleChain& chain, const ElementRecord& elem,
                                  std::uint8_t field) noexcept {
+    const std::uint64_t bit = style_key_bit(&elem, field);
     for (const StyleChain* link = &chain; link; link = link->parent) {
+        if (!link->may_hold(bit)) continue;
         for (std::size_t i = link->len; i-- > 0;) {
             if (link->entries[i].is_property_of(&elem, field)) return link->entries[i].property();
         }

@@ -31,6 +31,12 @@ Resolution locator_resolve(const Locator& locator) {
 }
 
 std::uint64_t& SiblingLocator::uses_of(morla_utils::Hash128 key) {
+    for (std::size_t i = 0; i < few_len_; ++i)
+        if (few_[i].first == key) return few_[i].second;
+    if (few_len_ < kInlineKeys) {
+        few_[few_len_] = {key, 0};
+        return few_[few_len_++].second;
+    }
     if ((used_ + 1) * 2 > slots_.size()) {
         std::vector<Slot> bigger(std::max<std::size_t>(16, slots_.size() * 2));
         const std::size_t mask = bigger.size() - 1;

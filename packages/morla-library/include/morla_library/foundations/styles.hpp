@@ -214,16 +214,30 @@ void content_style_in_place(Content& slot, Styles s);
 // ---- style chains -------------------------------------------------------------
 
 // One link: the entries one level contributes and the next older level.
+// The bit of an element's field among a link's keys.
+inline std::uint64_t style_key_bit(const ElementRecord* elem, std::uint8_t field) noexcept {
+    std::uint64_t x = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(elem)) >> 3) +
+                      field * 0x9E3779B97F4A7C15ull;
+    x *= 0xBF58476D1CE4E5B9ull;
+    return std::uint64_t{1} << (x >> 58);
+}
+
 struct StyleChain {
     const StyleEntry* entries = nullptr;
     std::size_t len = 0;
     const StyleChain* parent = nullptr;
+    // The bits of the link's properties (style_key_bit): a lookup passes
+    // over the links that cannot hold its field without reading them.
+    std::uint64_t keys = 0;
 
     constexpr StyleChain() noexcept = default;
     StyleChain(const Styles& s, const StyleChain* parent_) noexcept
-        : entries(s.entries().data()), len(s.size()), parent(parent_) {}
+        : entries(s.entries().data()), len(s.size()), parent(parent_), keys(keys_of(entries, len)) {}
     StyleChain(std::span<const StyleEntry> s, const StyleChain* parent_) noexcept
-        : entries(s.data()), len(s.size()), parent(parent_) {}
+        : entries(s.data()), len(s.size()), parent(parent_), keys(keys_of(entries, len)) {}
+
+    // Whether the link may hold a property of that field.
+    bool may_hold(std::uint64_t bit) const noexcept { return (keys & bit) != 0; }
 
     // A new link for `s` on top of this chain (lives on the caller's stack).
     StyleChain chain(const Styles& s) const noexcept { return StyleChain(s, this); }
@@ -231,6 +245,14 @@ struct StyleChain {
     std::size_t depth() const noexcept;
     friend bool operator==(const StyleChain& a, const StyleChain& b) noexcept {
         return a.entries == b.entries && a.len == b.len && a.parent == b.parent;
+    }
+
+private:
+    static std::uint64_t keys_of(const StyleEntry* entries, std::size_t len) noexcept {
+        std::uint64_t out = 0;
+        for (std::size_t i = 0; i < len; ++i)
+            if (entries[i].key_elem) out |= style_key_bit(entries[i].key_elem, entries[i].key_field);
+        return out;
     }
 };
 
@@ -268,7 +290,9 @@ const T* style_chain_get(const StyleChain& chain, const ElementRecord& elem, std
 // returns false.
 template <class T, class F>
 void style_chain_each(const StyleChain& chain, const ElementRecord& elem, std::uint8_t field, F&& f) {
+    const std::uint64_t bit = style_key_bit(&elem, field);
     for (const StyleChain* link = &chain; link; link = link->parent) {
+        if (!link->may_hold(bit)) continue;
         for (std::size_t i = link->len; i-- > 0;) {
             if (!link->entries[i].is_property_of(&elem, field)) continue;
             const Property* p = link->entries[i].property();

@@ -4,9 +4,9 @@
 // resolution is computed once, on first use, and shared by every locator
 // under it. Measurement links to an anchor instead: locations handed out
 // below it are matched against the real document later.
+#include <array>
 #include <cstdint>
 #include <mutex>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -98,7 +98,12 @@ private:
         morla_utils::Hash128 key;
         std::uint64_t uses = 0;
     };
+    // The first few keys inline (most parents have children of a few
+    // kinds), the rest in the table.
     std::uint64_t& uses_of(morla_utils::Hash128 key);
+    static constexpr std::size_t kInlineKeys = 4;
+    std::array<std::pair<morla_utils::Hash128, std::uint64_t>, kInlineKeys> few_{};
+    std::size_t few_len_ = 0;
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
     morla_utils::Hash128 local_{};

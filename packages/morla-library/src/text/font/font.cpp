@@ -29,6 +29,31 @@ std::optional<FontData> FontData::make(foundations::bytes::Bytes data, std::uint
                                                                 std::move(*info)));
 }
 
+namespace detail {
+
+FontDataRepr::~FontDataRepr() {
+    if (shaping) hb_face_destroy(shaping);
+}
+
+}  // namespace detail
+
+hb_face_t* FontData::shaping_face() const {
+    std::call_once(repr_->shaping_once, [this] {
+        const auto bytes = repr_->data.as_slice();
+        // The blob holds its own handle to the bytes: plan caches may keep
+        // the face longer than this data.
+        auto* held = new foundations::bytes::Bytes(repr_->data);
+        hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
+                                         static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, held,
+                                         [](void* p) { delete static_cast<foundations::bytes::Bytes*>(p); });
+        hb_face_t* face = hb_face_create(blob, index());
+        hb_blob_destroy(blob);
+        hb_face_make_immutable(face);
+        repr_->shaping = face;
+    });
+    return repr_->shaping;
+}
+
 const FontFace& FontData::face() const noexcept { return repr_->face; }
 const FontInfo& FontData::info() const noexcept { return repr_->info; }
 const foundations::bytes::Bytes& FontData::data() const noexcept { return repr_->data; }
@@ -236,14 +261,7 @@ Font font_instance(const FontData& data, const VariationCoords& coords) {
     coords.hash_into(h);
     return memo.call(h.finish128(), [&] {
         auto repr = morla_utils::make_arc<detail::FontRepr>(data, coords);
-        const auto bytes = data.data().as_slice();
-        hb_blob_t* blob =
-            hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
-                           HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-        hb_face_t* face = hb_face_create(blob, data.index());
-        hb_blob_destroy(blob);
-        repr->font = hb_font_create(face);
-        hb_face_destroy(face);
+        repr->font = hb_font_create(data.shaping_face());
         if (repr->font == hb_font_get_empty())
             morla_utils::panic("font face that parsed before fails to load");
         std::vector<hb_variation_t> vars;

@@ -21,6 +21,7 @@
 #include "morla_utils/arc.hpp"
 
 struct hb_font_t;
+struct hb_face_t;
 
 namespace morla_library::text::font {
 
@@ -34,9 +35,16 @@ namespace detail {
 struct FontDataRepr final : morla_utils::RefCounted {
     FontDataRepr(foundations::bytes::Bytes d, FontFace f, FontInfo i) noexcept
         : data(std::move(d)), face(std::move(f)), info(std::move(i)) {}
+    ~FontDataRepr();
+    FontDataRepr(const FontDataRepr&) = delete;
+    FontDataRepr& operator=(const FontDataRepr&) = delete;
     foundations::bytes::Bytes data;
     FontFace face;  // borrows data's bytes, which never move
     FontInfo info;
+    // The shaping face every instance shares, made on first request: its
+    // loaded tables and the shape plans made for it outlive the instances.
+    mutable std::once_flag shaping_once;
+    mutable hb_face_t* shaping = nullptr;
 };
 
 }  // namespace detail
@@ -51,6 +59,9 @@ public:
     const FontInfo& info() const noexcept;
     const foundations::bytes::Bytes& data() const noexcept;
     std::uint32_t index() const noexcept;
+    // The shaping face of this face, shared by every instance; it keeps the
+    // bytes alive.
+    hb_face_t* shaping_face() const;
 
     // Identity: the content hash of the bytes, then the index.
     void hash_into(morla_utils::Hasher& h) const;
