@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,47 @@ TEST(Frame, OwnedChildTakenOverAwayFromOriginMatchesACopy) {
     EXPECT_EQ(moved.items_hash(), copied.items_hash());
     EXPECT_EQ(moved.entries()[2].pos, pt(5, 4));
     EXPECT_EQ(kept.entries()[2].pos, pt(2, 0));
+}
+
+TEST(Frame, CopiesAreChildPushesInTurn) {
+    // Into an empty or a filled frame, of children small, large, hard,
+    // empty, and at the origin first: the same entries as push_child of
+    // each position in turn, and the child unchanged.
+    const std::vector<Point> at = {pt(0, 0), pt(2, 0), pt(4, 1)};
+    const std::vector<Point> away = {pt(1, 0), pt(2, 0)};
+    struct Case {
+        Frame start;
+        Frame child;
+        const std::vector<Point>* positions;
+    };
+    const Case cases[] = {
+        {Frame::soft(sz(10, 10)), tags(1), &at},
+        {Frame::soft(sz(10, 10)), tags(5), &away},
+        {Frame::soft(sz(10, 10)), tags(6), &at},
+        {Frame::soft(sz(10, 10)), tags(6), &away},
+        {tags(2), tags(3), &at},
+        {tags(2), tags(7), &away},
+        {Frame::soft(sz(10, 10)), Frame::hard(sz(1, 1)), &at},
+        {Frame::soft(sz(10, 10)), Frame::soft(sz(1, 1)), &at},
+        {tags(1), Frame::soft(sz(1, 1)), &away},
+    };
+    for (const Case& c : cases) {
+        Frame each = c.start;
+        for (const Point& p : *c.positions) each.push_child(p, c.child);
+        Frame bulk = c.start;
+        const auto child_hash = c.child.items_hash();
+        bulk.push_copies(c.child, *c.positions);
+        EXPECT_EQ(bulk.size_entries(), each.size_entries());
+        EXPECT_EQ(bulk.hash128(), each.hash128());
+        EXPECT_EQ(c.child.items_hash(), child_hash);
+    }
+    // Copies of the frame itself are copies of it as it was.
+    Frame self = tags(2);
+    Frame expected = self;
+    const Frame before = self;
+    for (const Point& p : away) expected.push_child(p, before);
+    self.push_copies(self, away);
+    EXPECT_EQ(self.hash128(), expected.hash128());
 }
 
 TEST(Frame, KnowsWhetherItHoldsTagsOrLinks) {

@@ -2,6 +2,7 @@
 #include "repeat/repeat.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "inline/util.hpp"
 #include "morla_library/layout/align_elem.hpp"
@@ -59,10 +60,13 @@ flow::SourceResult<Frame> layout_repeat(const flow::Content& elem, flow::Engine&
         if (count > 0)
             n = count >= static_cast<double>(kMaxRepeatCopies) ? kMaxRepeatCopies
                                                                : static_cast<std::size_t>(count);
+        std::vector<Point> at;
+        at.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
-            out.push_child(Point{Abs::raw(offset), Abs()}, piece);
+            at.push_back(Point{Abs::raw(offset), Abs()});
             offset = nan_to_zero(offset + pw + gap);
         }
+        out.push_copies(piece, at);
     }
     return out;
 }

@@ -205,6 +205,28 @@ void Frame::push_child(Point pos, Frame&& child) {
     with_room(items_make_mut()).emplace_back(pos, std::in_place_type<GroupItem>, std::move(child));
 }
 
+void Frame::push_copies(const Frame& child, std::span<const Point> positions) {
+    if (&child == this) return push_copies(Frame(child), positions);
+    std::size_t i = 0;
+    // Pushes into an empty frame take the child over or group it; the rest
+    // follow the one rule of a frame that holds something.
+    while (i < positions.size() && is_empty()) push_child(positions[i++], child);
+    if (i == positions.size()) return;
+    const bool inline_each = inlines(child);
+    const std::vector<FrameEntry>& theirs = child.entries();
+    std::vector<FrameEntry>& mine = items_make_mut();
+    mine.reserve(mine.size() + (positions.size() - i) * (inline_each ? theirs.size() : 1));
+    for (; i < positions.size(); ++i) {
+        const Point pos = positions[i];
+        if (!inline_each) {
+            mine.emplace_back(pos, std::in_place_type<GroupItem>, child);
+            continue;
+        }
+        const bool at_origin = is_zero_point(pos);
+        for (const FrameEntry& e : theirs) mine.emplace_back(at_origin ? e.pos : add(e.pos, pos), e.item);
+    }
+}
+
 void Frame::prepend_items(std::vector<FrameEntry> entries) {
     if (entries.empty()) return;
     std::vector<FrameEntry>& mine = items_make_mut();

@@ -6,6 +6,7 @@
 // frame holds (paints, shapes, images) may itself hold frames.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -101,6 +102,9 @@ public:
     // into an empty frame; anything else becomes one group.
     void push_child(Point pos, const Frame& child);
     void push_child(Point pos, Frame&& child);
+    // As push_child of the same child at each position in turn, with the
+    // room for all of them made once.
+    void push_copies(const Frame& child, std::span<const Point> positions);
     void prepend_items(std::vector<FrameEntry> entries);
     // The child's entries, offset by `pos`, inserted at entry index `layer`.
     void inline_child(std::size_t layer, Point pos, const Frame& child);
