@@ -180,12 +180,16 @@ function atomicEmptyGaps(re) {
 
 // Before a word, "no word character before" is a word boundary, which the
 // regex engine tests without stepping back: "(?<!\w)(?:if|do)" becomes
-// "\b(?:if|do)" (unless a quantifier may leave the words out).
+// "\b(?:if|do)" (unless a quantifier may leave the words out), and
+// "(?<!\w)this" becomes "\bthis" (a letter that another follows is there).
 function boundedWords(re) {
-    return re.replace(
-        /(?<=(?:^|[^\\])(?:\\\\)*)\(\?<!\\w\)(\(\?:[A-Za-z_][A-Za-z0-9_]*(?:\|[A-Za-z_][A-Za-z0-9_]*)*\))(?![?*+{])/g,
-        "\\b$1",
+    const unescaped = String.raw`(?<=(?:^|[^\\])(?:\\\\)*)\(\?<!\\w\)`;
+    const words = new RegExp(
+        unescaped + String.raw`(\(\?:[A-Za-z_][A-Za-z0-9_]*(?:\|[A-Za-z_][A-Za-z0-9_]*)*\))(?![?*+{])`,
+        "g",
     );
+    const word = new RegExp(unescaped + "(?=[A-Za-z_][A-Za-z0-9_])", "g");
+    return re.replace(words, "\\b$1").replace(word, "\\b");
 }
 
 // Two heavy C++ patterns cannot match at most places, which the regex
@@ -209,7 +213,7 @@ function guardHeavyPatterns(re) {
 
 // `{{` would read as a variable.
 function pattern(re) {
-    return guardHeavyPatterns(boundedWords(atomicEmptyGaps(splitWordLookBehinds(String(re))))).replace(/\{\{/g, "{\\{");
+    return boundedWords(guardHeavyPatterns(atomicEmptyGaps(splitWordLookBehinds(String(re))))).replace(/\{\{/g, "{\\{");
 }
 
 function captures(caps) {
