@@ -170,10 +170,26 @@ function splitWordLookBehinds(re) {
 // nothing leave the same state behind, so that when what follows fails
 // after one it fails after every other: tried once, atomically, the gap
 // matches the same, without trying the rest of the pattern up to five
-// times at every place. (\A implies ^, and \Z implies $.)
+// times at every place. (\A implies ^, and \Z implies $.) Together those
+// empty branches hold unless word characters stand on both sides, which
+// "\b|(?!\w)" says without looking behind.
 const EMPTY_GAP_BRANCHES = "|(?<=\\W)|(?=\\W)|^|\\n?$|\\A|\\Z)";
 function atomicEmptyGaps(re) {
-    return re.split(EMPTY_GAP_BRANCHES).join("|(?>(?<=\\W)|(?=\\W)|^|$)|\\n$)");
+    return re.split(EMPTY_GAP_BRANCHES).join("|(?>\\b|(?!\\w))|\\n$)");
+}
+
+// Before a word, "no word character before" is a word boundary, which the
+// regex engine tests without stepping back: "(?<!\w)(?:if|do)" becomes
+// "\b(?:if|do)" (unless a quantifier may leave the words out), and
+// "(?<!\w)this" becomes "\bthis" (a letter that another follows is there).
+function boundedWords(re) {
+    const unescaped = String.raw`(?<=(?:^|[^\\])(?:\\\\)*)\(\?<!\\w\)`;
+    const words = new RegExp(
+        unescaped + String.raw`(\(\?:[A-Za-z_][A-Za-z0-9_]*(?:\|[A-Za-z_][A-Za-z0-9_]*)*\))(?![?*+{])`,
+        "g",
+    );
+    const word = new RegExp(unescaped + "(?=[A-Za-z_][A-Za-z0-9_])", "g");
+    return re.replace(words, "\\b$1").replace(word, "\\b");
 }
 
 // Two heavy C++ patterns cannot match at most places, which the regex
@@ -197,7 +213,7 @@ function guardHeavyPatterns(re) {
 
 // `{{` would read as a variable.
 function pattern(re) {
-    return guardHeavyPatterns(atomicEmptyGaps(splitWordLookBehinds(String(re)))).replace(/\{\{/g, "{\\{");
+    return boundedWords(guardHeavyPatterns(atomicEmptyGaps(splitWordLookBehinds(String(re))))).replace(/\{\{/g, "{\\{");
 }
 
 function captures(caps) {
