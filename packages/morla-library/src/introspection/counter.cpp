@@ -407,7 +407,7 @@ diag::SourceResult<CounterSequence> counter_sequence(const CounterKey& key, cons
             "morla_library::introspection::counter::counter_sequence");
     Hasher h;
     key.hash_into(h);
-    fnd::selector::selector_hash(selector, h);
+    h.write_hash(selector.hash128());
     h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(engine.routines)));
     return detail::memo_with_engine(memo, h.finish128(), engine, [&key, &selector](engine::Engine& inner) {
         return compute_sequence(key, selector, inner);
