@@ -315,6 +315,30 @@ TEST(SelectorIdentity, EqualityAndHash) {
     EXPECT_FALSE(fnd::values_equal(sel::selector_value(p), sel::selector_value(ctx)));
 }
 
+// A hash once computed travels with copies; an assignment brings the new
+// value's hash (or none), never keeps the old one.
+TEST(SelectorIdentity, KeptHashFollowsTheValue) {
+    const auto fresh_of = [](const Selector& s) {
+        morla_utils::Hasher h;
+        sel::selector_hash(s, h);
+        return h.finish128();
+    };
+    const Selector a = any_of({elem(probe()), where({{0, I(1)}})});
+    const Hash128 ha = sel::selector_hash128(a);
+    EXPECT_EQ(ha, fresh_of(a));
+    const Selector copy = a;
+    EXPECT_EQ(sel::selector_hash128(copy), ha);
+
+    const Selector b = where({{0, I(2)}});
+    Selector target = a;
+    target = b;  // b not hashed yet
+    EXPECT_EQ(sel::selector_hash128(target), fresh_of(b));
+    Selector moved = a;
+    moved = Selector(b);
+    EXPECT_EQ(sel::selector_hash128(moved), fresh_of(b));
+    EXPECT_NE(sel::selector_hash128(moved), ha);
+}
+
 TEST(SelectorIdentity, Representation) {
     const Selector p = elem(probe());
     const Selector ctx = elem(context_elem());

@@ -214,7 +214,17 @@ HintedResult<Selector> Selector::within(Selector selector, Selector ancestor) {
     return Selector(WithinSelector{std::move(parts)}, depth);
 }
 
-void Selector::hash_into(morla_utils::Hasher& h) const { selector_hash(*this, h); }
+morla_utils::Hash128 Selector::hash128() const {
+    morla_utils::Hash128 out;
+    if (hash_.get(out)) return out;
+    morla_utils::Hasher h;
+    selector_hash(*this, h);
+    out = h.finish128();
+    hash_.set(out);
+    return out;
+}
+
+void Selector::hash_into(morla_utils::Hasher& h) const { h.write_hash(hash128()); }
 
 bool operator==(const Selector& a, const Selector& b) { return selector_eq(a, b); }
 
@@ -483,11 +493,7 @@ void selector_hash(const Selector& selector, morla_utils::Hasher& h) {
     }
 }
 
-morla_utils::Hash128 selector_hash128(const Selector& selector) {
-    morla_utils::Hasher h;
-    selector_hash(selector, h);
-    return h.finish128();
-}
+morla_utils::Hash128 selector_hash128(const Selector& selector) { return selector.hash128(); }
 
 CompactStr selector_repr(const Selector& selector) {
     switch (selector.kind()) {

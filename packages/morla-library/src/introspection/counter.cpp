@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "introspection/memo_engine.hpp"
@@ -335,28 +338,63 @@ Selector counter_update_selector(const CounterKey& key) {
     return Selector::elem_where(fnd::content::element_of<CounterUpdateElem>(), std::move(filters));
 }
 
-Selector counter_select(const CounterKey& key, engine::Engine& engine, Location location) {
+namespace {
+
+// What a key's counter counts apart from the page counter's document: its
+// updates and, for a selector key, the selector's elements. A pure function
+// of the key, built once per key so that reads share one selector value and
+// its hash.
+Selector key_select(const CounterKey& key) {
     Selector update = counter_update_selector(key);
-    switch (key.kind()) {
-        case CounterKey::Kind::Page:
-            if (std::optional<Location> doc = engine.introspector->document(location)) {
-                if (auto within = Selector::within(update, Selector::location(*doc)); within.is_ok())
-                    return std::move(within).value();
-            }
-            return update;
-        case CounterKey::Kind::Selector: {
-            morla_utils::CowVec<Selector> members;
-            members.push_back(std::move(update));
-            members.push_back(*key.selector());
-            if (auto either = Selector::or_of(std::move(members)); either.is_ok())
-                return std::move(either).value();
-            // Past the selector depth: the counter still counts its own elements.
-            return *key.selector();
-        }
-        case CounterKey::Kind::Str:
-            return update;
+    if (key.kind() != CounterKey::Kind::Selector) return update;
+    morla_utils::CowVec<Selector> members;
+    members.push_back(std::move(update));
+    members.push_back(*key.selector());
+    if (auto either = Selector::or_of(std::move(members)); either.is_ok()) return std::move(either).value();
+    // Past the selector depth: the counter still counts its own elements.
+    return *key.selector();
+}
+
+Hash128 key_select_hash(const CounterKey& key) {
+    Hasher h;
+    h.write_variant(static_cast<std::size_t>(key.kind()));
+    if (const Selector* s = key.selector()) {
+        h.write_hash(s->hash128());
+    } else if (const Str* s = key.str()) {
+        h.write_str(s->view());
     }
-    return update;
+    return h.finish128();
+}
+
+Selector key_select_shared(const CounterKey& key) {
+    // Never destroyed: page runs read it from their threads until exit.
+    static std::shared_mutex& lock = *new std::shared_mutex;
+    static std::unordered_map<Hash128, Selector>& built = *new std::unordered_map<Hash128, Selector>;
+    constexpr std::size_t kMaxKeys = 4096;
+    const Hash128 id = key_select_hash(key);
+    {
+        std::shared_lock read(lock);
+        if (auto it = built.find(id); it != built.end()) return it->second;
+    }
+    Selector out = key_select(key);
+    (void)out.hash128();
+    std::unique_lock write(lock);
+    if (built.size() >= kMaxKeys) built.clear();
+    built.emplace(id, out);
+    return out;
+}
+
+}  // namespace
+
+Selector counter_select(const CounterKey& key, engine::Engine& engine, Location location) {
+    Selector selected = key_select_shared(key);
+    if (key.kind() == CounterKey::Kind::Page) {
+        if (std::optional<Location> doc = engine.introspector->document(location)) {
+            if (auto within = Selector::within(selected, Selector::location(*doc)); within.is_ok())
+                return std::move(within).value();
+        }
+    }
+    return selected;
 }
 
 namespace {
@@ -407,7 +445,7 @@ diag::SourceResult<CounterSequence> counter_sequence(const CounterKey& key, cons
             "morla_library::introspection::counter::counter_sequence");
     Hasher h;
     key.hash_into(h);
-    fnd::selector::selector_hash(selector, h);
+    h.write_hash(selector.hash128());
     h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(engine.routines)));
     return detail::memo_with_engine(memo, h.finish128(), engine, [&key, &selector](engine::Engine& inner) {
         return compute_sequence(key, selector, inner);

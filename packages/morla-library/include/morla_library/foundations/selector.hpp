@@ -7,6 +7,7 @@
 // Matching here is of one element at a time; text matching (`Regex`) and
 // document order (`Before`, `After`, `Within`) belong to realisation and the
 // introspector, which read those kinds themselves.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -135,6 +136,44 @@ struct WithinSelector {
     const Selector& ancestor() const noexcept;
 };
 
+// A selector's 128-bit hash, filled on first use and carried along by
+// copies. Selectors are shared across threads: racing fills store the same
+// value, and a reader trusts the halves only after `ready`.
+class SelectorHashCache {
+public:
+    SelectorHashCache() noexcept = default;
+    SelectorHashCache(const SelectorHashCache& o) noexcept { take(o); }
+    SelectorHashCache& operator=(const SelectorHashCache& o) noexcept {
+        if (this != &o) take(o);
+        return *this;
+    }
+
+    bool get(morla_utils::Hash128& out) const noexcept {
+        if (!ready_.load(std::memory_order_acquire)) return false;
+        out = morla_utils::Hash128{lo_.load(std::memory_order_relaxed), hi_.load(std::memory_order_relaxed)};
+        return true;
+    }
+    void set(morla_utils::Hash128 h) const noexcept {
+        lo_.store(h.lo, std::memory_order_relaxed);
+        hi_.store(h.hi, std::memory_order_relaxed);
+        ready_.store(true, std::memory_order_release);
+    }
+
+private:
+    void take(const SelectorHashCache& o) noexcept {
+        morla_utils::Hash128 h;
+        if (o.get(h)) {
+            set(h);
+        } else {
+            ready_.store(false, std::memory_order_relaxed);
+        }
+    }
+
+    mutable std::atomic<std::uint64_t> lo_{0};
+    mutable std::atomic<std::uint64_t> hi_{0};
+    mutable std::atomic<bool> ready_{false};
+};
+
 class Selector {
 public:
     using Data = std::variant<ElemSelector, LocationSelector, LabelSelector, RegexSelector, CanSelector,
@@ -163,7 +202,9 @@ public:
     // 1 for the simple kinds; one more than the deepest part for compounds.
     std::size_t depth() const noexcept { return depth_; }
 
-    // The structural hash (see selector_hash).
+    // The structural hash (see selector_hash), computed once per value.
+    morla_utils::Hash128 hash128() const;
+    // Feeds hash128(): a memo key or a recorded read hashes it once.
     void hash_into(morla_utils::Hasher& h) const;
     friend bool operator==(const Selector& a, const Selector& b);
 
@@ -172,6 +213,7 @@ private:
 
     Data data_;
     std::uint32_t depth_ = 1;
+    SelectorHashCache hash_;
 };
 
 inline const Selector& BeforeSelector::selector() const noexcept { return parts[0]; }
