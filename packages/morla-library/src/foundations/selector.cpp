@@ -215,13 +215,11 @@ HintedResult<Selector> Selector::within(Selector selector, Selector ancestor) {
 }
 
 morla_utils::Hash128 Selector::hash128() const {
-    morla_utils::Hash128 out;
-    if (hash_.get(out)) return out;
-    morla_utils::Hasher h;
-    selector_hash(*this, h);
-    out = h.finish128();
-    hash_.set(out);
-    return out;
+    return hash_.get([&] {
+        morla_utils::Hasher h;
+        selector_hash(*this, h);
+        return h.finish128();
+    });
 }
 
 void Selector::hash_into(morla_utils::Hasher& h) const { h.write_hash(hash128()); }

@@ -7,7 +7,6 @@
 // Matching here is of one element at a time; text matching (`Regex`) and
 // document order (`Before`, `After`, `Within`) belong to realisation and the
 // introspector, which read those kinds themselves.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/cow_vec.hpp"
 #include "morla_utils/hash.hpp"
+#include "morla_utils/lazy_hash.hpp"
 
 namespace morla_library::engine {
 class Engine;
@@ -136,44 +136,6 @@ struct WithinSelector {
     const Selector& ancestor() const noexcept;
 };
 
-// A selector's 128-bit hash, filled on first use and carried along by
-// copies. Selectors are shared across threads: racing fills store the same
-// value, and a reader trusts the halves only after `ready`.
-class SelectorHashCache {
-public:
-    SelectorHashCache() noexcept = default;
-    SelectorHashCache(const SelectorHashCache& o) noexcept { take(o); }
-    SelectorHashCache& operator=(const SelectorHashCache& o) noexcept {
-        if (this != &o) take(o);
-        return *this;
-    }
-
-    bool get(morla_utils::Hash128& out) const noexcept {
-        if (!ready_.load(std::memory_order_acquire)) return false;
-        out = morla_utils::Hash128{lo_.load(std::memory_order_relaxed), hi_.load(std::memory_order_relaxed)};
-        return true;
-    }
-    void set(morla_utils::Hash128 h) const noexcept {
-        lo_.store(h.lo, std::memory_order_relaxed);
-        hi_.store(h.hi, std::memory_order_relaxed);
-        ready_.store(true, std::memory_order_release);
-    }
-
-private:
-    void take(const SelectorHashCache& o) noexcept {
-        morla_utils::Hash128 h;
-        if (o.get(h)) {
-            set(h);
-        } else {
-            ready_.store(false, std::memory_order_relaxed);
-        }
-    }
-
-    mutable std::atomic<std::uint64_t> lo_{0};
-    mutable std::atomic<std::uint64_t> hi_{0};
-    mutable std::atomic<bool> ready_{false};
-};
-
 class Selector {
 public:
     using Data = std::variant<ElemSelector, LocationSelector, LabelSelector, RegexSelector, CanSelector,
@@ -213,7 +175,9 @@ private:
 
     Data data_;
     std::uint32_t depth_ = 1;
-    SelectorHashCache hash_;
+    // Filled on first use, carried along by copies; selectors are shared
+    // across threads.
+    morla_utils::LazyHash128 hash_;
 };
 
 inline const Selector& BeforeSelector::selector() const noexcept { return parts[0]; }
