@@ -162,6 +162,49 @@ TEST(Outline, PrefixesAlignAcrossLevelsWithinThreePasses) {
     EXPECT_GT(c.links, 0u);
 }
 
+// The default entry rule reads a plain prefix's width off its shaped run;
+// `indented` called from a show rule lays the prefix out to measure it.
+// Both must place every run of the outline alike, whatever the text styles.
+TEST(Outline, ShapedPrefixWidthsMatchMeasuredOnes) {
+    const std::string headings =
+        "= Alpha\n== Beta\n=== Gamma\n= Delta\n== Epsilon\n== Zeta\n=== Eta\n= Theta\n";
+    const std::string measured =
+        "#show outline.entry: it => link(it.element.location(), it.indented(it.prefix(), it.inner()))\n";
+    const struct {
+        const char* setup;
+    } cases[] = {
+        {"#set heading(numbering: \"1.1.\")\n"},
+        {"#set heading(numbering: \"1.a.i\")\n#set text(tracking: 0.7pt)\n"},
+        {"#set heading(numbering: \"I.A.1)\")\n#set text(size: 13pt, weight: \"bold\")\n"},
+        {"#set heading(numbering: \"1.1\")\n#set text(font: \"JetBrains Mono\")\n"},
+        {"#set heading(numbering: \"(1.1)\")\n#set text(features: (\"tnum\", \"onum\"), lang: \"de\")\n"},
+        {"#set heading(numbering: \"1.1.\")\n#set par(justify: true, linebreaks: \"optimized\")\n"},
+        {"#set heading(numbering: \"1-1-\")\n#set text(overhang: false, hyphenate: true)\n"},
+        {"#set heading(numbering: \"a.1.\")\n#set text(stretch: 75%, style: \"italic\")\n"},
+        {"#set heading(numbering: \"1.1.\")\n#set text(lang: \"ar\", font: (\"Source Serif 4\", \"Noto Sans "
+         "Arabic\"))\n"},
+        {"#set heading(numbering: \"*\")\n#set text(baseline: 1pt)\n"},
+    };
+    for (const auto& c : cases) {
+        const Compiled fast = compile(std::string(c.setup) + "#outline()\n" + headings);
+        const Compiled slow = compile(std::string(c.setup) + measured + "#outline()\n" + headings);
+        ASSERT_TRUE(fast.ok && slow.ok) << c.setup;
+        const auto outline_runs = [](const Compiled& d) {
+            std::vector<TextRun> out;
+            for (const TextRun& r : d.runs)
+                if (r.page == 1) out.push_back(r);
+            return out;
+        };
+        const std::vector<TextRun> a = outline_runs(fast), b = outline_runs(slow);
+        ASSERT_EQ(a.size(), b.size()) << c.setup;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].text, b[i].text) << c.setup;
+            EXPECT_EQ(a[i].x, b[i].x) << c.setup << a[i].text;
+            EXPECT_EQ(a[i].y, b[i].y) << c.setup << a[i].text;
+        }
+    }
+}
+
 TEST(Outline, UnnumberedEntriesIndentByTheFallback) {
     const Compiled c = compile("#outline(title: none)\n= Alpha\n== Beta\n=== Gamma\n");
     ASSERT_TRUE(c.ok);
