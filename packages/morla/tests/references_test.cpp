@@ -205,6 +205,44 @@ TEST(Outline, ShapedPrefixWidthsMatchMeasuredOnes) {
     }
 }
 
+// The fills of entries share one layout of their piece where it cannot
+// differ between them; a show rule for something else (here figures, of
+// which there are none) keeps every fill to its own layout. Both must place
+// every run alike, the piece's copies included.
+TEST(Outline, SharedFillPiecesMatchTheirOwnLayouts) {
+    const std::string headings =
+        "#set heading(numbering: \"1.1.\")\n#outline()\n= Alpha\n== Beta\n=== Gamma with a title long enough "
+        "to reach the page number on its line\n= Delta\n== Epsilon\n";
+    const char* const setups[] = {
+        "",
+        "#set outline.entry(fill: repeat[-])\n",
+        "#set outline.entry(fill: repeat(gap: 2pt)[·])\n#set text(size: 14pt, tracking: 1pt)\n",
+        "#set outline.entry(fill: repeat(justify: false)[\\_])\n#set par(justify: true)\n",
+        "#set outline.entry(fill: repeat[#sym.dot.c])\n#set align(center)\n",
+        "#set outline.entry(fill: repeat[x])\n#set text(fill: blue, weight: \"bold\")\n",
+        "#set text(lang: \"ar\", font: (\"Source Serif 4\", \"Noto Sans Arabic\"))\n",
+        "#set par.line(numbering: \"1\")\n",
+    };
+    std::vector<std::string> bodies;
+    for (const char* setup : setups) bodies.push_back(setup + headings);
+    // Titles of every length: some leave the fill less room than a piece.
+    bodies.push_back(
+        "#set outline.entry(fill: repeat[M])\n#outline()\n#for n in range(1, 40) [= #((\"Ab\",) * n).join(\" "
+        "\")\n]\n");
+    for (const std::string& setup : bodies) {
+        const Compiled shared = compile(setup);
+        const Compiled own = compile("#show figure: none\n" + setup);
+        ASSERT_TRUE(shared.ok && own.ok) << setup;
+        ASSERT_EQ(shared.runs.size(), own.runs.size()) << setup;
+        for (std::size_t i = 0; i < shared.runs.size(); ++i) {
+            const TextRun &a = shared.runs[i], &b = own.runs[i];
+            EXPECT_EQ(a.text, b.text) << setup;
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.page == b.page) << setup << a.text;
+        }
+        EXPECT_EQ(shared.links, own.links) << setup;
+    }
+}
+
 TEST(Outline, UnnumberedEntriesIndentByTheFallback) {
     const Compiled c = compile("#outline(title: none)\n= Alpha\n== Beta\n=== Gamma\n");
     ASSERT_TRUE(c.ok);
