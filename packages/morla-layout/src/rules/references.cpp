@@ -58,8 +58,6 @@ Content h_length(Length amount) {
     return fc::content_new(std::move(h));
 }
 
-std::string plain(const Content& c) { return std::string(fc::content_plain_text(c).view()); }
-
 bool chain_has_recipes(const StyleChain& chain) {
     for (const StyleChain* link = &chain; link; link = link->parent)
         for (std::size_t i = 0; i < link->len; ++i)
@@ -165,15 +163,16 @@ RuleResult outline_entry_rule(const Content& elem, Engine& engine, const StyleCh
     // "1 “Introduction” Page 4", in the language's quotation marks.
     const lib::text::Locale locale = lib::text::locale_from_styles(styles);
     const lib::text::smartquote::QuoteMarks quotes = lib::text::smartquote::quotes_from_styles(styles);
-    std::string alt = prefix ? plain(*prefix) : std::string();
+    std::string alt;
+    if (prefix) fc::content_traverse(*prefix, alt);
     alt += ' ';
     alt += quotes.double_open;
-    alt += plain(body);
+    fc::content_traverse(body, alt);
     alt += quotes.double_close;
     alt += ' ';
     alt += lib::text::localized_term(locale.lang, locale.region, "page");
     alt += ' ';
-    alt += plain(page);
+    fc::content_traverse(page, alt);
 
     MORLA_TRY_ASSIGN(Content inner, outline::entry_line(e, context, span, std::move(body), std::move(page)));
     Content block = Content::empty();
