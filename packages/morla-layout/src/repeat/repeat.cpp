@@ -42,13 +42,6 @@ bool holds_tags(const Frame& frame) {
     return false;
 }
 
-bool chain_has_recipes(const StyleChain& chain) {
-    for (const StyleChain* link = &chain; link; link = link->parent)
-        for (std::size_t i = 0; i < link->len; ++i)
-            if (!link->entries[i].property()) return true;
-    return false;
-}
-
 // The chain as a piece reads it: a link shadowed by a newer one (as blocks
 // switch the link off inside, each fill of an outline's entries sits under
 // its own entry's shadowed link) is left out.
@@ -89,7 +82,7 @@ std::optional<Frame> shared_piece(const flow::Content& body, flow::Engine& engin
     if (s.empty() || inline_layout::utf8_len(inline_layout::decode_at(s, 0)) != s.size()) return std::nullopt;
     const char32_t c = inline_layout::decode_at(s, 0);
     if (c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x2028 || c == 0x2029) return std::nullopt;
-    if (chain_has_recipes(styles)) return std::nullopt;
+    if (lib::foundations::styles::style_chain_has_recipes(styles)) return std::nullopt;
     static platform_memo::Memo<flow::SourceResult<Frame>>& memo =
         *new platform_memo::Memo<flow::SourceResult<Frame>>("morla_layout::repeat_piece");
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {

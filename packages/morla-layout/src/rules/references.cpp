@@ -58,13 +58,6 @@ Content h_length(Length amount) {
     return fc::content_new(std::move(h));
 }
 
-bool chain_has_recipes(const StyleChain& chain) {
-    for (const StyleChain* link = &chain; link; link = link->parent)
-        for (std::size_t i = 0; i < link->len; ++i)
-            if (!link->entries[i].property()) return true;
-    return false;
-}
-
 // The width a prefix takes when laid out alone, read off its one shaped run
 // when that run is all the layout would make of it: plain left-to-right
 // text of visible ASCII without quotes (no breaks, no bidirectional runs,
@@ -78,7 +71,8 @@ std::optional<lib::layout::Abs> plain_prefix_width(const Content& prefix, Engine
     if (s.empty()) return std::nullopt;
     for (const char c : s)
         if (c <= ' ' || c > '~' || c == '"' || c == '\'') return std::nullopt;
-    if (lib::layout::text_dir_from_styles(styles) != lib::layout::Dir::Ltr || chain_has_recipes(styles))
+    if (lib::layout::text_dir_from_styles(styles) != lib::layout::Dir::Ltr ||
+        lib::foundations::styles::style_chain_has_recipes(styles))
         return std::nullopt;
     using lib::text::TextElem;
     const inline_layout::ShapedText shaped = inline_layout::shape_text(
