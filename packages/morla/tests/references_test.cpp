@@ -184,6 +184,7 @@ TEST(Outline, ShapedPrefixWidthsMatchMeasuredOnes) {
         {"#set heading(numbering: \"1.1.\")\n#set text(lang: \"ar\", font: (\"Source Serif 4\", \"Noto Sans "
          "Arabic\"))\n"},
         {"#set heading(numbering: \"*\")\n#set text(baseline: 1pt)\n"},
+        {"#set heading(numbering: \"1.1.\")\n#set text(tracking: -20pt)\n"},
     };
     for (const auto& c : cases) {
         const Compiled fast = compile(std::string(c.setup) + "#outline()\n" + headings);

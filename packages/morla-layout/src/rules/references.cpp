@@ -80,8 +80,9 @@ std::optional<lib::layout::Abs> plain_prefix_width(const Content& prefix, Engine
         el::get_from_styles<TextElem, TextElem::kRegion>(styles));
     // Text no font shows is warned about by the layout.
     if (shaped.len() == 0) return std::nullopt;
+    // A line is never narrower than nothing, however far tracking pulls.
     const double w = shaped.width_raw();
-    return lib::layout::Abs::raw(w == w ? w : 0.0);
+    return lib::layout::Abs::raw(w > 0 ? w : 0.0);
 }
 
 }  // namespace
