@@ -162,6 +162,88 @@ TEST(Outline, PrefixesAlignAcrossLevelsWithinThreePasses) {
     EXPECT_GT(c.links, 0u);
 }
 
+// The default entry rule reads a plain prefix's width off its shaped run;
+// `indented` called from a show rule lays the prefix out to measure it.
+// Both must place every run of the outline alike, whatever the text styles.
+TEST(Outline, ShapedPrefixWidthsMatchMeasuredOnes) {
+    const std::string headings =
+        "= Alpha\n== Beta\n=== Gamma\n= Delta\n== Epsilon\n== Zeta\n=== Eta\n= Theta\n";
+    const std::string measured =
+        "#show outline.entry: it => link(it.element.location(), it.indented(it.prefix(), it.inner()))\n";
+    const struct {
+        const char* setup;
+    } cases[] = {
+        {"#set heading(numbering: \"1.1.\")\n"},
+        {"#set heading(numbering: \"1.a.i\")\n#set text(tracking: 0.7pt)\n"},
+        {"#set heading(numbering: \"I.A.1)\")\n#set text(size: 13pt, weight: \"bold\")\n"},
+        {"#set heading(numbering: \"1.1\")\n#set text(font: \"JetBrains Mono\")\n"},
+        {"#set heading(numbering: \"(1.1)\")\n#set text(features: (\"tnum\", \"onum\"), lang: \"de\")\n"},
+        {"#set heading(numbering: \"1.1.\")\n#set par(justify: true, linebreaks: \"optimized\")\n"},
+        {"#set heading(numbering: \"1-1-\")\n#set text(overhang: false, hyphenate: true)\n"},
+        {"#set heading(numbering: \"a.1.\")\n#set text(stretch: 75%, style: \"italic\")\n"},
+        {"#set heading(numbering: \"1.1.\")\n#set text(lang: \"ar\", font: (\"Source Serif 4\", \"Noto Sans "
+         "Arabic\"))\n"},
+        {"#set heading(numbering: \"*\")\n#set text(baseline: 1pt)\n"},
+        {"#set heading(numbering: \"1.1.\")\n#set text(tracking: -20pt)\n"},
+    };
+    for (const auto& c : cases) {
+        const Compiled fast = compile(std::string(c.setup) + "#outline()\n" + headings);
+        const Compiled slow = compile(std::string(c.setup) + measured + "#outline()\n" + headings);
+        ASSERT_TRUE(fast.ok && slow.ok) << c.setup;
+        const auto outline_runs = [](const Compiled& d) {
+            std::vector<TextRun> out;
+            for (const TextRun& r : d.runs)
+                if (r.page == 1) out.push_back(r);
+            return out;
+        };
+        const std::vector<TextRun> a = outline_runs(fast), b = outline_runs(slow);
+        ASSERT_EQ(a.size(), b.size()) << c.setup;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].text, b[i].text) << c.setup;
+            EXPECT_EQ(a[i].x, b[i].x) << c.setup << a[i].text;
+            EXPECT_EQ(a[i].y, b[i].y) << c.setup << a[i].text;
+        }
+    }
+}
+
+// The fills of entries share one layout of their piece where it cannot
+// differ between them; a show rule for something else (here figures, of
+// which there are none) keeps every fill to its own layout. Both must place
+// every run alike, the piece's copies included.
+TEST(Outline, SharedFillPiecesMatchTheirOwnLayouts) {
+    const std::string headings =
+        "#set heading(numbering: \"1.1.\")\n#outline()\n= Alpha\n== Beta\n=== Gamma with a title long enough "
+        "to reach the page number on its line\n= Delta\n== Epsilon\n";
+    const char* const setups[] = {
+        "",
+        "#set outline.entry(fill: repeat[-])\n",
+        "#set outline.entry(fill: repeat(gap: 2pt)[·])\n#set text(size: 14pt, tracking: 1pt)\n",
+        "#set outline.entry(fill: repeat(justify: false)[\\_])\n#set par(justify: true)\n",
+        "#set outline.entry(fill: repeat[#sym.dot.c])\n#set align(center)\n",
+        "#set outline.entry(fill: repeat[x])\n#set text(fill: blue, weight: \"bold\")\n",
+        "#set text(lang: \"ar\", font: (\"Source Serif 4\", \"Noto Sans Arabic\"))\n",
+        "#set par.line(numbering: \"1\")\n",
+    };
+    std::vector<std::string> bodies;
+    for (const char* setup : setups) bodies.push_back(setup + headings);
+    // Titles of every length: some leave the fill less room than a piece.
+    bodies.push_back(
+        "#set outline.entry(fill: repeat[M])\n#outline()\n#for n in range(1, 40) [= #((\"Ab\",) * n).join(\" "
+        "\")\n]\n");
+    for (const std::string& setup : bodies) {
+        const Compiled shared = compile(setup);
+        const Compiled own = compile("#show figure: none\n" + setup);
+        ASSERT_TRUE(shared.ok && own.ok) << setup;
+        ASSERT_EQ(shared.runs.size(), own.runs.size()) << setup;
+        for (std::size_t i = 0; i < shared.runs.size(); ++i) {
+            const TextRun &a = shared.runs[i], &b = own.runs[i];
+            EXPECT_EQ(a.text, b.text) << setup;
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.page == b.page) << setup << a.text;
+        }
+        EXPECT_EQ(shared.links, own.links) << setup;
+    }
+}
+
 TEST(Outline, UnnumberedEntriesIndentByTheFallback) {
     const Compiled c = compile("#outline(title: none)\n= Alpha\n== Beta\n=== Gamma\n");
     ASSERT_TRUE(c.ok);

@@ -5,11 +5,17 @@
 #include <vector>
 
 #include "inline/util.hpp"
+#include "layout_hash.hpp"
+#include "morla_library/foundations/symbol_elem.hpp"
 #include "morla_library/layout/align_elem.hpp"
 #include "morla_library/layout/dir.hpp"
+#include "morla_library/layout/frame_item.hpp"
 #include "morla_library/layout/length.hpp"
 #include "morla_library/layout/repeat.hpp"
+#include "morla_library/model/link.hpp"
+#include "morla_library/text/text.hpp"
 #include "morla_timing/timing.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_layout::repeat {
 
@@ -24,6 +30,80 @@ using lib::layout::repeat::RepeatElem;
 namespace {
 
 using inline_layout::nan_to_zero;
+using lib::foundations::styles::StyleChain;
+
+bool holds_tags(const Frame& frame) {
+    if (!frame.holds_tags_or_links()) return false;
+    for (const auto& e : frame.entries()) {
+        if (e.item.get_if<lib::introspection::tag::Tag>()) return true;
+        if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>(); g && holds_tags(g->frame))
+            return true;
+    }
+    return false;
+}
+
+// The chain as a piece reads it: a link shadowed by a newer one (as blocks
+// switch the link off inside, each fill of an outline's entries sits under
+// its own entry's shadowed link) is left out.
+void hash_piece_chain(morla_utils::Hasher& h, const StyleChain& chain) {
+    const auto* link_elem = &lib::foundations::content::element_of<lib::model::link::LinkElem>();
+    bool link_seen = false;
+    for (const StyleChain* link = &chain; link; link = link->parent) {
+        h.write_usize(link->len);
+        for (std::size_t i = link->len; i-- > 0;) {
+            const auto& e = link->entries[i];
+            if (e.is_property_of(link_elem, lib::model::link::LinkElem::kCurrent)) {
+                if (link_seen) {
+                    h.write_u8(0);
+                    continue;
+                }
+                link_seen = true;
+            }
+            h.write_hash(lib::foundations::styles::style_entry_hash(e));
+        }
+    }
+}
+
+// A piece of one character under no show rule breaks nowhere and locates
+// nothing: laid out alone in an unbounded width, it is what it is in any
+// width it fits, wherever it stands. So the entries of an outline share one
+// layout of their fill's piece. None where that does not hold.
+std::optional<Frame> shared_piece(const flow::Content& body, flow::Engine& engine, const StyleChain& styles,
+                                  flow::Size region) {
+    if (body.label() || !region.x.is_finite()) return std::nullopt;
+    std::string_view s;
+    if (const auto* t = body.to_packed<lib::text::TextElem>()) {
+        s = t->text.view();
+    } else if (const auto* sym = body.to_packed<lib::foundations::symbol::SymbolElem>()) {
+        s = sym->text.view();
+    } else {
+        return std::nullopt;
+    }
+    if (s.empty() || inline_layout::utf8_len(inline_layout::decode_at(s, 0)) != s.size()) return std::nullopt;
+    const char32_t c = inline_layout::decode_at(s, 0);
+    if (c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x2028 || c == 0x2029) return std::nullopt;
+    if (lib::foundations::styles::style_chain_has_recipes(styles)) return std::nullopt;
+    static platform_memo::Memo<flow::SourceResult<Frame>>& memo =
+        *new platform_memo::Memo<flow::SourceResult<Frame>>("morla_layout::repeat_piece");
+    const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        lib::foundations::content::content_hash(body, h);
+        hash_piece_chain(h, styles);
+        region.y.hash_into(h);
+    });
+    flow::SourceResult<Frame> laid = memo.call(
+        key,
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& sink, const lib::engine::TrackedRoute& r) {
+            flow::Engine e{engine.routines, w, i, sink, r};
+            return flow::layout_single_frame(e, body, flow::Locator(), styles,
+                                             flow::SingleRegion{flow::Size{Abs::inf(), region.y}});
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+    if (laid.is_err() || holds_tags(laid.value()) || !(laid.value().width() <= region.x)) return std::nullopt;
+    return std::move(laid).value();
+}
+
 }  // namespace
 
 flow::SourceResult<Frame> layout_repeat(const flow::Content& elem, flow::Engine& engine,
@@ -31,8 +111,13 @@ flow::SourceResult<Frame> layout_repeat(const flow::Content& elem, flow::Engine&
                                         flow::SingleRegion region) {
     morla_timing::TimingScope timing("layout_repeat", elem.span().raw());
     const auto& e = elem.as<RepeatElem>();
-    MORLA_TRY_ASSIGN(Frame piece, flow::layout_single_frame(engine, e.body, locator, styles,
-                                                            flow::SingleRegion{region.size}));
+    std::optional<Frame> shared = shared_piece(e.body, engine, styles, region.size);
+    if (!shared) {
+        MORLA_TRY_ASSIGN(Frame laid, flow::layout_single_frame(engine, e.body, locator, styles,
+                                                               flow::SingleRegion{region.size}));
+        shared = std::move(laid);
+    }
+    const Frame& piece = *shared;
     const flow::Size size{region.size.x, piece.height()};
     if (!size.x.is_finite() || !size.y.is_finite()) {
         return morla_utils::err(lib::diag::error_at_span_list(

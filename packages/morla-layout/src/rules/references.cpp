@@ -5,10 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "morla_layout/inline/shaping.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/context.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/layout/container.hpp"
+#include "morla_library/layout/dir.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/model/footnote.hpp"
@@ -56,7 +58,32 @@ Content h_length(Length amount) {
     return fc::content_new(std::move(h));
 }
 
-std::string plain(const Content& c) { return std::string(fc::content_plain_text(c).view()); }
+// The width a prefix takes when laid out alone, read off its one shaped run
+// when that run is all the layout would make of it: plain left-to-right
+// text of visible ASCII without quotes (no breaks, no bidirectional runs,
+// no smart quotes, no edge adjustments) and no show rule that could change
+// it. Otherwise none, and the prefix is laid out to measure it.
+std::optional<lib::layout::Abs> plain_prefix_width(const Content& prefix, Engine& engine,
+                                                   const StyleChain& styles) {
+    const auto* t = prefix.to_packed<lib::text::TextElem>();
+    if (!t || prefix.label()) return std::nullopt;
+    const std::string_view s = t->text.view();
+    if (s.empty()) return std::nullopt;
+    for (const char c : s)
+        if (c <= ' ' || c > '~' || c == '"' || c == '\'') return std::nullopt;
+    if (lib::layout::text_dir_from_styles(styles) != lib::layout::Dir::Ltr ||
+        lib::foundations::styles::style_chain_has_recipes(styles))
+        return std::nullopt;
+    using lib::text::TextElem;
+    const inline_layout::ShapedText shaped = inline_layout::shape_text(
+        engine, 0, s, styles, lib::layout::Dir::Ltr, el::get_from_styles<TextElem, TextElem::kLang>(styles),
+        el::get_from_styles<TextElem, TextElem::kRegion>(styles));
+    // Text no font shows is warned about by the layout.
+    if (shaped.len() == 0) return std::nullopt;
+    // A line is never narrower than nothing, however far tracking pulls.
+    const double w = shaped.width_raw();
+    return lib::layout::Abs::raw(w > 0 ? w : 0.0);
+}
 
 }  // namespace
 
@@ -131,15 +158,16 @@ RuleResult outline_entry_rule(const Content& elem, Engine& engine, const StyleCh
     // "1 “Introduction” Page 4", in the language's quotation marks.
     const lib::text::Locale locale = lib::text::locale_from_styles(styles);
     const lib::text::smartquote::QuoteMarks quotes = lib::text::smartquote::quotes_from_styles(styles);
-    std::string alt = prefix ? plain(*prefix) : std::string();
+    std::string alt;
+    if (prefix) fc::content_traverse(*prefix, alt);
     alt += ' ';
     alt += quotes.double_open;
-    alt += plain(body);
+    fc::content_traverse(body, alt);
     alt += quotes.double_close;
     alt += ' ';
     alt += lib::text::localized_term(locale.lang, locale.region, "page");
     alt += ' ';
-    alt += plain(page);
+    fc::content_traverse(page, alt);
 
     MORLA_TRY_ASSIGN(Content inner, outline::entry_line(e, context, span, std::move(body), std::move(page)));
     Content block = Content::empty();
@@ -149,8 +177,11 @@ RuleResult outline_entry_rule(const Content& elem, Engine& engine, const StyleCh
             fc::content_concat(prefix ? std::move(*prefix) : Content::empty(), std::move(inner)));
         block = fc::content_new(std::move(b)).spanned(span);
     } else {
-        MORLA_TRY_ASSIGN(block, outline::outline_entry_indented(e, engine, context, span, std::move(prefix),
-                                                                std::move(inner), Length::from_em(Em(0.5))));
+        const std::optional<lib::layout::Abs> width =
+            prefix ? plain_prefix_width(*prefix, engine, styles) : std::nullopt;
+        MORLA_TRY_ASSIGN(block,
+                         outline::outline_entry_indented(e, engine, context, span, std::move(prefix),
+                                                         std::move(inner), Length::from_em(Em(0.5)), width));
     }
     MORLA_TRY_ASSIGN(lib::foundations::content::Location location,
                      lib::diag::hinted_at_span(outline::outline_entry_location(e), span));

@@ -199,6 +199,13 @@ const Property* style_chain_find(const StyleChain& chain, const ElementRecord& e
     return nullptr;
 }
 
+bool style_chain_has_recipes(const StyleChain& chain) noexcept {
+    for (const StyleChain* link = &chain; link; link = link->parent)
+        for (std::size_t i = 0; i < link->len; ++i)
+            if (!link->entries[i].property()) return true;
+    return false;
+}
+
 namespace {
 
 // The links newest first, the first `count` of them.

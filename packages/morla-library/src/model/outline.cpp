@@ -310,8 +310,8 @@ Content h_amount(layout::Rel amount, morla_syntax::Span span) {
 
 SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::Engine& engine,
                                              const Context& context, morla_syntax::Span span,
-                                             std::optional<Content> prefix, Content inner,
-                                             layout::Length gap) {
+                                             std::optional<Content> prefix, Content inner, layout::Length gap,
+                                             std::optional<layout::Abs> prefix_width) {
     MORLA_TRY_ASSIGN(fnd::styles::StyleChain styles,
                      diag::hinted_at_span(fnd::context::tracked_context_styles(context), span));
     const std::optional<Content> outline = outline_entry_enclosing_outline(styles);
@@ -327,7 +327,9 @@ SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::
     const std::uint64_t level = static_cast<std::uint64_t>(std::max<std::int64_t>(entry.level, 1));
 
     layout::Abs w, need;
-    if (prefix) {
+    if (prefix && prefix_width) {
+        w = *prefix_width;
+    } else if (prefix) {
         const introspection::locator::LocatorLink link(
             introspection::locator::MeasureAnchor{span, *outline_loc});
         const introspection::locator::Locator locator(morla_utils::Hash128{}, &link);
@@ -336,8 +338,8 @@ SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::
                              engine, *prefix, locator, styles,
                              layout::Size{layout::Abs::inf(), layout::Abs::inf()}, false, false));
         w = frame.width();
-        need = finite_or_zero(w + text::deco::length_resolve_at(gap, size));
     }
+    if (prefix) need = finite_or_zero(w + text::deco::length_resolve_at(gap, size));
 
     layout::Rel start;
     layout::Abs hang;

@@ -259,6 +259,8 @@ private:
 // The newest property for that element and field, or null.
 const Property* style_chain_find(const StyleChain& chain, const ElementRecord& elem,
                                  std::uint8_t field) noexcept;
+// Whether any link holds a show rule (or a revocation of one).
+bool style_chain_has_recipes(const StyleChain& chain) noexcept;
 // The entries of the newest `n - depth` links, cloned, oldest first.
 Styles style_chain_suffix(const StyleChain& chain, std::size_t depth);
 Styles style_chain_flatten(const StyleChain& chain);

@@ -265,11 +265,14 @@ diag::SourceResult<Content> outline_entry_inner(const OutlineEntry& entry, engin
                                                 morla_syntax::Span span);
 // Prefix and inner content as a block indented for the entry's level; with
 // the outline's `indent` at auto, prefixes of one level align with the inner
-// content of the level above (settling over the layout passes).
+// content of the level above (settling over the layout passes). A caller
+// that knows the width the prefix takes when laid out alone passes it in
+// `prefix_width`; otherwise the prefix is laid out to measure it.
 diag::SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::Engine& engine,
                                                    const foundations::context::Context& context,
                                                    morla_syntax::Span span, std::optional<Content> prefix,
-                                                   Content inner, layout::Length gap);
+                                                   Content inner, layout::Length gap,
+                                                   std::optional<layout::Abs> prefix_width = std::nullopt);
 
 // The outline element's scope: `entry`, the entry element's function.
 foundations::scope::Scope outline_scope();
