@@ -11,6 +11,7 @@
 #include "highlight_scopes.hpp"
 #include "morla_utils/utf8.hpp"
 #include "platform_highlight/syntax.hpp"
+#include "match_filter.hpp"
 #include "rules.hpp"
 
 namespace platform_highlight {
@@ -406,11 +407,16 @@ private:
         const SearchCache::Entry* known = nullptr;
         if (SearchCache::answers(e, pos, before, known)) return known;
         const CompiledRegex* compiled = re.get();
+        // Proves for most searches that find nothing that they find nothing.
+        const MatchFilter* filter = compiled ? re.filter() : nullptr;
         if (compiled && e.anchored && e.searched && e.from < pos &&
             !(e.found && static_cast<std::size_t>(e.start) < pos)) {
             // \G held where that search started and holds here now; the
             // earlier answer stands for every other place.
-            switch (searcher_.match_at(compiled, buf_, pos, *e.region)) {
+            const SearchOutcome here = filter && !filter->may_match(buf_, pos)
+                                           ? SearchOutcome::NotFound
+                                           : searcher_.match_at(compiled, buf_, pos, *e.region);
+            switch (here) {
                 case SearchOutcome::Found:
                     e.from = pos;
                     e.found = true;
@@ -471,6 +477,7 @@ private:
             }
             if (from >= buf_.size()) return nullptr;
         }
+        if (filter && !filter->may_match(buf_, from)) return nullptr;
         // Places whose byte begins no match are passed over. (\G stands where
         // the search starts: those are searched from where they were asked.)
         const std::optional<MatchStarts>& starts = re.starts();

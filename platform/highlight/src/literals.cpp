@@ -348,8 +348,11 @@ Quantifier read_quantifier(std::string_view p, std::size_t at) noexcept {
     if (c == '?' || c == '*') {
         q.optional = true;
         q.repeats = c == '*';
+        q.min = 0;
+        q.max = c == '*' ? Quantifier::kUnbounded : 1;
     } else if (c == '+') {
         q.repeats = true;
+        q.max = Quantifier::kUnbounded;
     } else if (c == '{') {
         // {n}, {n,}, {n,m}, {,m}; anything else is a plain brace.
         std::size_t j = at + 1;
@@ -360,23 +363,35 @@ Quantifier read_quantifier(std::string_view p, std::size_t at) noexcept {
             digits = true;
             ++j;
         }
-        // {n,m} with m below n is {m,n}, possessive.
-        bool reversed = false;
+        std::size_t hi = lo;
+        bool range = false;
         if (j < p.size() && p[j] == ',') {
             ++j;
-            std::size_t hi = 0;
+            range = true;
+            hi = Quantifier::kUnbounded;
             bool hi_digits = false;
             while (j < p.size() && std::isdigit(static_cast<unsigned char>(p[j]))) {
-                hi = std::min<std::size_t>(hi * 10 + static_cast<std::size_t>(p[j] - '0'), 1000);
+                hi = std::min<std::size_t>((hi_digits ? hi * 10 : 0) + static_cast<std::size_t>(p[j] - '0'),
+                                           1000);
                 digits = hi_digits = true;
                 ++j;
             }
-            reversed = hi_digits && hi < lo;
         }
         if (!digits || j >= p.size() || p[j] != '}') return q;
-        q.optional = lo == 0 || reversed;
-        q.repeats = true;
+        // {n,m} with m below n is {m,n}.
+        q.min = std::min(lo, hi);
+        q.max = std::max(lo, hi);
         end = j + 1;
+        // A lazy mark on a range changes no match; on a fixed count it
+        // makes the whole optional.
+        if (end < p.size() && p[end] == '?') {
+            ++end;
+            if (!range) q.min = 0;
+        }
+        q.optional = q.min == 0;
+        q.repeats = q.max > 1;
+        q.end = end;
+        return q;
     } else {
         return q;
     }

@@ -1,0 +1,92 @@
+#pragma once
+// Most searches of a line find nothing, and the backtracking engine spends
+// most of its time proving that: patterns that open with parts that may
+// match nothing ("(?:\\s++|\\b)") are tried at nearly every place. A match
+// filter proves it in one pass instead. It reads a pattern as a looser one
+// (look-arounds and anchors always holding, references to groups matching
+// anything, every class also taking any run of bytes past ASCII), which
+// matches at least wherever the pattern does, and runs that as a byte
+// automaton built on demand: where the looser pattern matches nowhere, the
+// pattern matches nowhere either.
+#include <array>
+#include <atomic>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace platform_highlight::detail {
+
+class MatchFilter {
+public:
+    // Most states one filter keeps; past them it no longer answers.
+    static constexpr std::size_t kMaxStates = 1024;
+
+    // The filter of `pattern`; none when the pattern uses what the reading
+    // does not follow, or when its looser form matches the empty string
+    // (and so everywhere).
+    static std::unique_ptr<MatchFilter> of(std::string_view pattern);
+    ~MatchFilter();
+    MatchFilter(const MatchFilter&) = delete;
+    MatchFilter& operator=(const MatchFilter&) = delete;
+
+    // False only when no match of the pattern starts at or after `from` in
+    // `text` (which is valid UTF-8). Safe to call from several threads.
+    bool may_match(std::string_view text, std::size_t from) const;
+
+    // The states built so far and the bytes they take.
+    std::size_t states() const noexcept { return count_.load(std::memory_order_acquire); }
+    std::size_t memory() const;
+
+    // A byte automaton that may take several paths at once: states with
+    // moves that take nothing and moves on sets of bytes.
+    struct Nfa {
+        struct State {
+            std::vector<std::int32_t> empty;
+            std::vector<std::pair<std::uint16_t, std::int32_t>> moves;  // byte set, target
+        };
+        std::vector<State> states;
+        std::vector<std::bitset<256>> sets;
+        std::int32_t start = 0;
+        std::int32_t accept = 0;
+    };
+
+private:
+    explicit MatchFilter(Nfa nfa);
+
+    using Row = std::atomic<std::int32_t>;
+    static constexpr std::size_t kChunk = 32;
+    static constexpr std::int32_t kUnknown = -1;
+    static constexpr std::int32_t kMatch = -2;  // the looser pattern matched
+    static constexpr std::int32_t kFull = -3;   // no room for the state
+
+    Row* row(std::int32_t state) const noexcept {
+        return chunks_[static_cast<std::size_t>(state) / kChunk].load(std::memory_order_acquire) +
+               (static_cast<std::size_t>(state) % kChunk) * classes_;
+    }
+    // The state after `state` on byte class `cls`, made under the lock.
+    std::int32_t step(std::int32_t state, std::size_t cls) const;
+    // The state of the set `set` (closed, sorted), made when new.
+    std::int32_t state_of(std::vector<std::int32_t>&& set) const;
+    void close(std::vector<std::int32_t>& set) const;
+
+    Nfa nfa_;
+    std::array<std::uint8_t, 256> class_of_{};
+    std::vector<std::uint8_t> sample_;  // a byte of each class
+    std::size_t classes_ = 0;
+    std::vector<std::int32_t> start_set_;
+
+    mutable std::mutex mutex_;
+    mutable std::vector<std::vector<std::int32_t>> sets_;          // under the lock
+    mutable std::map<std::vector<std::int32_t>, std::int32_t> ids_;  // under the lock
+    mutable std::vector<std::uint32_t> seen_;                        // under the lock
+    mutable std::uint32_t mark_ = 0;                                 // under the lock
+    mutable std::array<std::atomic<Row*>, kMaxStates / kChunk> chunks_{};
+    mutable std::atomic<std::size_t> count_{0};
+};
+
+}  // namespace platform_highlight::detail
