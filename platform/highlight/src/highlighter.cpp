@@ -413,9 +413,10 @@ private:
             !(e.found && static_cast<std::size_t>(e.start) < pos)) {
             // \G held where that search started and holds here now; the
             // earlier answer stands for every other place.
-            const SearchOutcome here = filter && !filter->may_match(buf_, pos)
-                                           ? SearchOutcome::NotFound
-                                           : searcher_.match_at(compiled, buf_, pos, *e.region);
+            const bool excluded = filter && filter->starts(buf_, pos, starts_at_) &&
+                                  (starts_at_.empty() || starts_at_.front() != pos);
+            const SearchOutcome here =
+                excluded ? SearchOutcome::NotFound : searcher_.match_at(compiled, buf_, pos, *e.region);
             switch (here) {
                 case SearchOutcome::Found:
                     e.from = pos;
@@ -477,7 +478,8 @@ private:
             }
             if (from >= buf_.size()) return nullptr;
         }
-        if (filter && !filter->may_match(buf_, from)) return nullptr;
+        const bool filtered = filter && filter->starts(buf_, from, starts_at_);
+        if (filtered && starts_at_.empty()) return nullptr;
         // Places whose byte begins no match are passed over. (\G stands where
         // the search starts: those are searched from where they were asked.)
         const std::optional<MatchStarts>& starts = re.starts();
@@ -486,10 +488,33 @@ private:
             while (from < buf_.size() && !starts->may_start(buf_, from)) from = next_char(from);
             if (from >= buf_.size()) return nullptr;
         }
+        const bool near = before < buf_.size() && before <= from + kNearPlaces;
+        if (filtered && !e.anchored) {
+            // Only where the filter lets a match start is it tried.
+            for (const std::uint32_t at : starts_at_) {
+                if (near && at >= before) break;
+                if (at < from || (skips && !starts->may_start(buf_, at))) continue;
+                switch (searcher_.match_at(compiled, buf_, at, *e.region)) {
+                    case SearchOutcome::Found:
+                        e.found = true;
+                        e.start = static_cast<int>(at);
+                        e.end = e.region->end(0);
+                        return &e;
+                    case SearchOutcome::NotFound:
+                        break;
+                    case SearchOutcome::Limit:
+                        limit("a pattern search took too long");
+                        e.searched = false;
+                        return nullptr;
+                }
+            }
+            if (near) e.until = std::max(before, from);
+            return nullptr;
+        }
         // A match is wanted only a few places ahead: it is tried at each of
         // them, rather than searched for in all the rest of the line. (\G
         // stands where a search starts: those are searched whole.)
-        if (!e.anchored && before < buf_.size() && before <= from + kNearPlaces) {
+        if (!e.anchored && near) {
             for (std::size_t at = from; at < before; at = next_char(at)) {
                 if (skips && !starts->may_start(buf_, at)) continue;
                 switch (searcher_.match_at(compiled, buf_, at, *e.region)) {
@@ -771,6 +796,7 @@ private:
     LineMemo memo_;
     Searcher searcher_;
     SearchCache cache_;
+    std::vector<std::uint32_t> starts_at_;  // where a match may start, by a filter
     std::vector<Frame> frames_;
     std::vector<Frame> saved_;
     std::deque<std::string> owned_;

@@ -591,8 +591,11 @@ private:
     // without it. But a match that passes it also has its text where it
     // stands: where what follows it may match nothing, the automaton stops
     // at the look-ahead's text instead.
+    // Later ones first, which lets a look-ahead inside another's text stop
+    // the automaton too once that text leads to the end.
     void cut_at_lookaheads() {
-        for (const Ahead& a : aheads_) {
+        for (auto it = aheads_.rbegin(); it != aheads_.rend(); ++it) {
+            const Ahead& a = *it;
             if (!reaches_accept(a.at)) continue;
             nfa_.states[a.at].empty = {a.inner.begin};
             link(a.inner.end, nfa_.accept);
@@ -626,7 +629,18 @@ std::unique_ptr<MatchFilter> MatchFilter::of(std::string_view pattern) {
     if (!morla_utils::utf8::is_valid(pattern)) return nullptr;
     std::optional<Nfa> nfa = Builder(pattern).run();
     if (!nfa) return nullptr;
-    std::unique_ptr<MatchFilter> f(new MatchFilter(std::move(*nfa)));
+    // The same moves the other way.
+    Nfa back;
+    back.sets = std::move(nfa->sets);
+    back.states.resize(nfa->states.size());
+    for (std::size_t s = 0; s < nfa->states.size(); ++s) {
+        for (std::int32_t t : nfa->states[s].empty) back.states[t].empty.push_back(static_cast<std::int32_t>(s));
+        for (const auto& [set, t] : nfa->states[s].moves)
+            back.states[t].moves.emplace_back(set, static_cast<std::int32_t>(s));
+    }
+    back.start = nfa->accept;
+    back.accept = nfa->start;
+    std::unique_ptr<MatchFilter> f(new MatchFilter(std::move(back)));
     // A looser pattern that matches the empty string matches everywhere.
     if (std::binary_search(f->start_set_.begin(), f->start_set_.end(), f->nfa_.accept)) return nullptr;
     return f;
@@ -692,8 +706,8 @@ void MatchFilter::close(std::vector<std::int32_t>& set) const {
 }
 
 std::int32_t MatchFilter::state_of(std::vector<std::int32_t>&& set) const {
-    if (std::binary_search(set.begin(), set.end(), nfa_.accept)) return kMatch;
-    if (const auto it = ids_.find(set); it != ids_.end()) return it->second;
+    const std::int32_t accepts = std::binary_search(set.begin(), set.end(), nfa_.accept) ? 1 : 0;
+    if (const auto it = ids_.find(set); it != ids_.end()) return it->second << 1 | accepts;
     const std::size_t id = count_.load(std::memory_order_relaxed);
     if (id >= kMaxStates) return kFull;
     if (id % kChunk == 0) {
@@ -704,7 +718,7 @@ std::int32_t MatchFilter::state_of(std::vector<std::int32_t>&& set) const {
     sets_.push_back(set);
     ids_.emplace(std::move(set), static_cast<std::int32_t>(id));
     count_.store(id + 1, std::memory_order_release);
-    return static_cast<std::int32_t>(id);
+    return static_cast<std::int32_t>(id) << 1 | accepts;
 }
 
 std::int32_t MatchFilter::step(std::int32_t state, std::size_t cls) const {
@@ -712,7 +726,7 @@ std::int32_t MatchFilter::step(std::int32_t state, std::size_t cls) const {
     Row& slot = row(state)[cls];
     if (const std::int32_t known = slot.load(std::memory_order_acquire); known != kUnknown) return known;
     const unsigned char b = sample_[cls];
-    // A match may also begin at the next byte.
+    // A match may also end before the byte.
     std::vector<std::int32_t> next = start_set_;
     for (std::int32_t s : sets_[static_cast<std::size_t>(state)]) {
         for (const auto& [set, to] : nfa_.states[s].moves) {
@@ -725,18 +739,23 @@ std::int32_t MatchFilter::step(std::int32_t state, std::size_t cls) const {
     return to;
 }
 
-bool MatchFilter::may_match(std::string_view text, std::size_t from) const {
+bool MatchFilter::starts(std::string_view text, std::size_t from, std::vector<std::uint32_t>& out) const {
+    out.clear();
     std::int32_t state = 0;
     const Row* r = row(state);
-    for (std::size_t i = from; i < text.size(); ++i) {
-        const std::size_t cls = class_of_[static_cast<unsigned char>(text[i])];
+    for (std::size_t i = text.size(); i-- > from;) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t cls = class_of_[b];
         std::int32_t next = r[cls].load(std::memory_order_acquire);
         if (next == kUnknown) next = step(state, cls);
-        if (next < 0) return true;
-        state = next;
+        if (next < 0) return false;
+        // Matches start where characters do.
+        if ((next & 1) && (b & 0xC0) != 0x80) out.push_back(static_cast<std::uint32_t>(i));
+        state = next >> 1;
         r = row(state);
     }
-    return false;
+    std::reverse(out.begin(), out.end());
+    return true;
 }
 
 }  // namespace platform_highlight::detail

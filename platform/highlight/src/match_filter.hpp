@@ -34,9 +34,11 @@ public:
     MatchFilter(const MatchFilter&) = delete;
     MatchFilter& operator=(const MatchFilter&) = delete;
 
-    // False only when no match of the pattern starts at or after `from` in
-    // `text` (which is valid UTF-8). Safe to call from several threads.
-    bool may_match(std::string_view text, std::size_t from) const;
+    // The places at or after `from` in `text` (which is valid UTF-8) where
+    // a match of the pattern may start, in order, into `out`: at no other
+    // place does one start. False when the filter has no room left to
+    // tell. Safe to call from several threads.
+    bool starts(std::string_view text, std::size_t from, std::vector<std::uint32_t>& out) const;
 
     // The states built so far and the bytes they take.
     std::size_t states() const noexcept { return count_.load(std::memory_order_acquire); }
@@ -58,11 +60,15 @@ public:
 private:
     explicit MatchFilter(Nfa nfa);
 
+    // The automaton reads the text backwards, from its end, with the moves
+    // of the looser pattern reversed: where it reaches the pattern's start,
+    // a match of the looser pattern starts. A move leads to a state's
+    // number shifted left by one, the low bit telling whether the state is
+    // such a start.
     using Row = std::atomic<std::int32_t>;
     static constexpr std::size_t kChunk = 32;
     static constexpr std::int32_t kUnknown = -1;
-    static constexpr std::int32_t kMatch = -2;  // the looser pattern matched
-    static constexpr std::int32_t kFull = -3;   // no room for the state
+    static constexpr std::int32_t kFull = -2;  // no room for the state
 
     Row* row(std::int32_t state) const noexcept {
         return chunks_[static_cast<std::size_t>(state) / kChunk].load(std::memory_order_acquire) +
