@@ -405,7 +405,8 @@ private:
                     return empty();
                 }
                 const bool braced = p_[start] == '{';
-                const std::string digits(p_.substr(braced ? start + 1 : start, end - start - (braced ? 2 : 0)));
+                const std::string digits(
+                    p_.substr(braced ? start + 1 : start, end - start - (braced ? 2 : 0)));
                 i_ = end;
                 if (digits.empty() || digits.size() > 8) {
                     fail();
@@ -634,7 +635,8 @@ std::unique_ptr<MatchFilter> MatchFilter::of(std::string_view pattern) {
     back.sets = std::move(nfa->sets);
     back.states.resize(nfa->states.size());
     for (std::size_t s = 0; s < nfa->states.size(); ++s) {
-        for (std::int32_t t : nfa->states[s].empty) back.states[t].empty.push_back(static_cast<std::int32_t>(s));
+        for (std::int32_t t : nfa->states[s].empty)
+            back.states[t].empty.push_back(static_cast<std::int32_t>(s));
         for (const auto& [set, t] : nfa->states[s].moves)
             back.states[t].moves.emplace_back(set, static_cast<std::int32_t>(s));
     }
@@ -712,7 +714,8 @@ std::int32_t MatchFilter::state_of(std::vector<std::int32_t>&& set) const {
     if (id >= kMaxStates) return kFull;
     if (id % kChunk == 0) {
         Row* rows = new Row[kChunk * classes_];
-        for (std::size_t k = 0; k < kChunk * classes_; ++k) rows[k].store(kUnknown, std::memory_order_relaxed);
+        for (std::size_t k = 0; k < kChunk * classes_; ++k)
+            rows[k].store(kUnknown, std::memory_order_relaxed);
         chunks_[id / kChunk].store(rows, std::memory_order_release);
     }
     sets_.push_back(set);

@@ -437,6 +437,8 @@ TEST(Syntax, RequiredLiterals) {
         // {1,0} is {0,1}, possessive.
         {"x{1,0}yz", {{"yz"}}},
         {"\\s+{0,1}(->)", {{"->"}}},
+        // "{n}?" makes the count optional; "{n,m}+" repeats it.
+        {"x{2}?yz", {{"yz"}}},
         {"\\(\\s*\\)", {{"("}, {")"}}},
         {"é?x", {{"x"}}},
         {"(?=foo)\\w+", {{"foo"}}},
