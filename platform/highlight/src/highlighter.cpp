@@ -9,9 +9,9 @@
 #include <unordered_map>
 
 #include "highlight_scopes.hpp"
+#include "match_filter.hpp"
 #include "morla_utils/utf8.hpp"
 #include "platform_highlight/syntax.hpp"
-#include "match_filter.hpp"
 #include "rules.hpp"
 
 namespace platform_highlight {
@@ -27,6 +27,9 @@ constexpr std::size_t kStepsPerByte = 64;
 // A match wanted at most this many bytes ahead is tried at each place
 // rather than searched for.
 constexpr std::size_t kNearPlaces = 2;
+// Places a filter lets a match start at that are tried one by one before
+// the rest is searched for.
+constexpr std::size_t kFilteredTries = 4;
 
 // One stack of scopes, as a node of a tree of all stacks seen, with the
 // theme's style for it worked out once.
@@ -208,6 +211,12 @@ public:
         int start = 0;
         int end = 0;
         std::unique_ptr<Region> region;
+        // Where the pattern's filter lets a match start, from `starts_from`
+        // on (the places do not depend on where the filter is asked from);
+        // `filtered` when it could tell.
+        std::size_t starts_from = SIZE_MAX;
+        bool filtered = false;
+        std::vector<std::uint32_t> starts;
     };
     // In a context's table: the pattern refers to groups of the match that
     // pushed the context, so its regex depends on the frame.
@@ -251,6 +260,7 @@ public:
             e.line = line_;
             e.searched = false;
             e.absent = false;
+            e.starts_from = SIZE_MAX;
         }
         if (!e.region) e.region = std::make_unique<Region>();
         return e;
@@ -385,6 +395,16 @@ private:
         return it->second;
     }
 
+    // Whether `filter` tells where matches may start from `at` on, into
+    // `e`: once for each line, from the first place asked.
+    bool filter_starts(const MatchFilter& filter, SearchCache::Entry& e, std::size_t at) {
+        if (e.starts_from > at) {
+            e.filtered = filter.starts(buf_, at, e.starts);
+            e.starts_from = at;
+        }
+        return e.filtered;
+    }
+
     // The earliest match of `re` (known as `id`) at or after `pos`, through
     // the cache; null when there is none. Only a match that starts before
     // `before` is wanted: the search may stop there.
@@ -413,8 +433,8 @@ private:
             !(e.found && static_cast<std::size_t>(e.start) < pos)) {
             // \G held where that search started and holds here now; the
             // earlier answer stands for every other place.
-            const bool excluded = filter && filter->starts(buf_, pos, starts_at_) &&
-                                  (starts_at_.empty() || starts_at_.front() != pos);
+            const bool excluded = filter && filter_starts(*filter, e, pos) &&
+                                  !std::binary_search(e.starts.begin(), e.starts.end(), pos);
             const SearchOutcome here =
                 excluded ? SearchOutcome::NotFound : searcher_.match_at(compiled, buf_, pos, *e.region);
             switch (here) {
@@ -478,8 +498,10 @@ private:
             }
             if (from >= buf_.size()) return nullptr;
         }
-        const bool filtered = filter && filter->starts(buf_, from, starts_at_);
-        if (filtered && starts_at_.empty()) return nullptr;
+        const bool filtered = filter && filter_starts(*filter, e, from);
+        const auto first_start =
+            filtered ? std::lower_bound(e.starts.begin(), e.starts.end(), from) : e.starts.end();
+        if (filtered && first_start == e.starts.end()) return nullptr;
         // Places whose byte begins no match are passed over. (\G stands where
         // the search starts: those are searched from where they were asked.)
         const std::optional<MatchStarts>& starts = re.starts();
@@ -490,10 +512,18 @@ private:
         }
         const bool near = before < buf_.size() && before <= from + kNearPlaces;
         if (filtered && !e.anchored) {
-            // Only where the filter lets a match start is it tried.
-            for (const std::uint32_t at : starts_at_) {
+            // Only where the filter lets a match start is it tried; where it
+            // lets many, the engine's own search from the next of them is
+            // quicker than a try at each.
+            std::size_t tries = 0;
+            for (auto it = first_start; it != e.starts.end(); ++it) {
+                const std::uint32_t at = *it;
                 if (near && at >= before) break;
                 if (at < from || (skips && !starts->may_start(buf_, at))) continue;
+                if (!near && ++tries > kFilteredTries) {
+                    from = at;
+                    break;
+                }
                 switch (searcher_.match_at(compiled, buf_, at, *e.region)) {
                     case SearchOutcome::Found:
                         e.found = true;
@@ -508,8 +538,10 @@ private:
                         return nullptr;
                 }
             }
-            if (near) e.until = std::max(before, from);
-            return nullptr;
+            if (tries <= kFilteredTries) {
+                if (near) e.until = std::max(before, from);
+                return nullptr;
+            }
         }
         // A match is wanted only a few places ahead: it is tried at each of
         // them, rather than searched for in all the rest of the line. (\G
@@ -796,7 +828,6 @@ private:
     LineMemo memo_;
     Searcher searcher_;
     SearchCache cache_;
-    std::vector<std::uint32_t> starts_at_;  // where a match may start, by a filter
     std::vector<Frame> frames_;
     std::vector<Frame> saved_;
     std::deque<std::string> owned_;

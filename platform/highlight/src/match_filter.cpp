@@ -422,12 +422,23 @@ private:
             }
             case 'p':
             case 'P': {
+                const std::size_t start = i_;
                 i_ = escape_argument_end(p_, i_, n);
                 if (i_ == std::string_view::npos || o.icase) {
                     fail();
                     return empty();
                 }
-                return any_char();
+                // A property: as far as ASCII goes, when it is one of the
+                // named sets; any character otherwise.
+                std::string_view name = p_.substr(start + 1, i_ - start - 2);
+                bool not_in = n == 'P';
+                if (name.starts_with('^')) {
+                    not_in = !not_in;
+                    name.remove_prefix(1);
+                }
+                const std::optional<std::bitset<128>> set = named_set(name);
+                if (!set) return any_char();
+                return chars(not_in ? ~*set : *set);
             }
             case 'k':
             case 'g': {

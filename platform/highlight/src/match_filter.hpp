@@ -43,6 +43,9 @@ public:
     // The states built so far and the bytes they take.
     std::size_t states() const noexcept { return count_.load(std::memory_order_acquire); }
     std::size_t memory() const;
+    // The states of the looser pattern's automaton, which grow with the
+    // pattern.
+    std::size_t size() const noexcept { return nfa_.states.size(); }
 
     // A byte automaton that may take several paths at once: states with
     // moves that take nothing and moves on sets of bytes.

@@ -508,6 +508,7 @@ TEST(Syntax, PlainTextAndSingleClasses) {
     EXPECT_EQ(detail::plain_text("\\{\\s"), std::nullopt);
     EXPECT_EQ(detail::plain_text("->"), std::optional<std::string>("->"));
     EXPECT_EQ(detail::plain_text("\\(\\)"), std::optional<std::string>("()"));
+    EXPECT_EQ(detail::plain_text("}\\)]"), std::optional<std::string>("})]"));
     EXPECT_EQ(detail::plain_text("ab?"), std::nullopt);
     EXPECT_EQ(detail::plain_text("a.b"), std::nullopt);
     using Beyond = detail::CharClass::Beyond;
@@ -517,10 +518,11 @@ TEST(Syntax, PlainTextAndSingleClasses) {
         Beyond beyond;
     };
     const Case cases[] = {
-        {"[-%*+/]", "-%*+/", "a,=", Beyond::Never}, {"[^,\\s]", "a}x-", ", \t\n", Beyond::Maybe},
-        {"[^]\\s]", "a}", "] ", Beyond::Maybe},     {"[a-cx\\-]", "abcx-", "d_", Beyond::Never},
-        {"[^a-z]", "A,9", "az", Beyond::Always},    {"[\\h_]", "09afAF_", "g-", Beyond::Never},
-        {"[\\H]", "g-", "0a", Beyond::Always},      {"[]a]", "]a", "b", Beyond::Never},
+        {"[-%*+/]", "-%*+/", "a,=", Beyond::Never},   {"[^,\\s]", "a}x-", ", \t\n", Beyond::Maybe},
+        {"[^]\\s]", "a}", "] ", Beyond::Maybe},       {"[a-cx\\-]", "abcx-", "d_", Beyond::Never},
+        {"[^a-z]", "A,9", "az", Beyond::Always},      {"[\\h_]", "09afAF_", "g-", Beyond::Never},
+        {"[\\H]", "g-", "0a", Beyond::Always},        {"[]a]", "]a", "b", Beyond::Never},
+        {"[[:alpha:]_]", "aZ_", "0-", Beyond::Maybe}, {"[^[:^digit:]]", "09", "a ", Beyond::Maybe},
     };
     for (const Case& c : cases) {
         const auto cls = detail::single_class(c.pattern);
@@ -529,8 +531,8 @@ TEST(Syntax, PlainTextAndSingleClasses) {
         for (char x : c.out) EXPECT_FALSE(cls->ascii[static_cast<unsigned char>(x)]) << c.pattern << " " << x;
         EXPECT_EQ(cls->beyond, c.beyond) << c.pattern;
     }
-    for (std::string_view p :
-         {"[[:alpha:]]", "[a&&b]", "[é]", "[a]+", "[\\p{L}]", "x[a]", "[\\x41]", "[^\\&-)]", "[w-\\|]"})
+    for (std::string_view p : {"[[:Alpha:]]", "[[:l:]]", "[a&&b]", "[é]", "[a]+", "[\\p{L}]", "x[a]",
+                               "[\\x41]", "[^\\&-)]", "[w-\\|]"})
         EXPECT_EQ(detail::single_class(p), std::nullopt) << p;
 }
 
