@@ -6,6 +6,7 @@
 #include <cctype>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "alternations.hpp"
 #include "literals.hpp"
@@ -102,22 +103,17 @@ private:
     void fail() { failed_ = true; }
 
     std::int32_t add() {
-        if (nfa_.states.size() >= kMaxNfaStates) fail();
-        nfa_.states.emplace_back();
-        return static_cast<std::int32_t>(nfa_.states.size() - 1);
+        if (nfa_.size() >= kMaxNfaStates) fail();
+        nfa_.first.push_back(-1);
+        return static_cast<std::int32_t>(nfa_.size() - 1);
     }
-    void link(std::int32_t from, std::int32_t to) { nfa_.states[from].empty.push_back(to); }
+    void link(std::int32_t from, std::int32_t to) { nfa_.add(from, Nfa::kNothing, to); }
     std::uint16_t set_id(const Bytes& b) {
-        for (std::size_t k = 0; k < nfa_.sets.size(); ++k) {
-            if (nfa_.sets[k] == b) return static_cast<std::uint16_t>(k);
-        }
-        nfa_.sets.push_back(b);
-        return static_cast<std::uint16_t>(nfa_.sets.size() - 1);
+        const auto [it, fresh] = set_ids_.try_emplace(b, static_cast<std::uint16_t>(nfa_.sets.size()));
+        if (fresh) nfa_.sets.push_back(b);
+        return it->second;
     }
-    void move(std::int32_t from, const Bytes& on, std::int32_t to) {
-        const std::uint16_t id = set_id(on);
-        nfa_.states[from].moves.emplace_back(id, to);
-    }
+    void move(std::int32_t from, const Bytes& on, std::int32_t to) { nfa_.add(from, set_id(on), to); }
 
     Part empty() {
         const std::int32_t s = add();
@@ -188,18 +184,20 @@ private:
 
     // A copy of the states from `first` on, which make up `part`.
     Part copy(std::int32_t first, Part part) {
-        const auto n = static_cast<std::int32_t>(nfa_.states.size());
+        const auto n = static_cast<std::int32_t>(nfa_.size());
         const std::int32_t shift = n - first;
-        if (nfa_.states.size() + static_cast<std::size_t>(shift) > kMaxNfaStates) {
+        if (nfa_.size() + static_cast<std::size_t>(shift) > kMaxNfaStates) {
             fail();
             return empty();
         }
         auto moved = [&](std::int32_t s) { return s >= first && s < n ? s + shift : s; };
+        nfa_.first.resize(nfa_.size() + static_cast<std::size_t>(shift), -1);
         for (std::int32_t s = first; s < n; ++s) {
-            Nfa::State st = nfa_.states[s];
-            for (std::int32_t& t : st.empty) t = moved(t);
-            for (auto& m : st.moves) m.second = moved(m.second);
-            nfa_.states.push_back(std::move(st));
+            for (std::int32_t m = nfa_.first[static_cast<std::size_t>(s)]; m >= 0;
+                 m = nfa_.moves[static_cast<std::size_t>(m)].next) {
+                const Nfa::Move mv = nfa_.moves[static_cast<std::size_t>(m)];
+                nfa_.add(s + shift, mv.set, moved(mv.to));
+            }
         }
         const std::size_t aheads = aheads_.size();
         for (std::size_t k = 0; k < aheads; ++k) {
@@ -281,7 +279,7 @@ private:
         while (!failed_) {
             skip_spaces(o);
             if (at_end() || peek() == '|' || peek() == ')') break;
-            const auto first = static_cast<std::int32_t>(nfa_.states.size());
+            const auto first = static_cast<std::int32_t>(nfa_.size());
             const char c = peek();
             Part atom{};
             if (c == '\\') {
@@ -577,7 +575,8 @@ private:
                 return empty();
             }
         }
-        const auto first = static_cast<std::int32_t>(nfa_.states.size());
+        const auto first = static_cast<std::int32_t>(nfa_.size());
+        const std::size_t moves = nfa_.moves.size();
         const std::size_t aheads = aheads_.size();
         const Part body = alternation(depth + 1, inner);
         if (failed_ || at_end() || peek() != ')') {
@@ -587,7 +586,8 @@ private:
         ++i_;
         if (kind == Kind::Ignored) {
             // As if it always held: it takes nothing.
-            nfa_.states.resize(static_cast<std::size_t>(first));
+            nfa_.first.resize(static_cast<std::size_t>(first));
+            nfa_.moves.resize(moves);
             aheads_.resize(aheads);
             return empty();
         }
@@ -609,21 +609,27 @@ private:
         for (auto it = aheads_.rbegin(); it != aheads_.rend(); ++it) {
             const Ahead& a = *it;
             if (!reaches_accept(a.at)) continue;
-            nfa_.states[a.at].empty = {a.inner.begin};
+            nfa_.first[static_cast<std::size_t>(a.at)] = -1;
+            link(a.at, a.inner.begin);
             link(a.inner.end, nfa_.accept);
         }
     }
     // Whether the end is reached from `s` by moves that take nothing.
-    bool reaches_accept(std::int32_t s) const {
+    bool reaches_accept(std::int32_t s) {
         std::vector<std::int32_t> stack{s};
-        std::vector<bool> seen(nfa_.states.size());
+        seen_.resize(nfa_.size());
+        ++mark_;
         while (!stack.empty()) {
             const std::int32_t x = stack.back();
             stack.pop_back();
             if (x == nfa_.accept) return true;
-            if (seen[x]) continue;
-            seen[x] = true;
-            for (std::int32_t t : nfa_.states[x].empty) stack.push_back(t);
+            if (seen_[static_cast<std::size_t>(x)] == mark_) continue;
+            seen_[static_cast<std::size_t>(x)] = mark_;
+            for (std::int32_t m = nfa_.first[static_cast<std::size_t>(x)]; m >= 0;
+                 m = nfa_.moves[static_cast<std::size_t>(m)].next) {
+                const Nfa::Move& mv = nfa_.moves[static_cast<std::size_t>(m)];
+                if (mv.set == Nfa::kNothing) stack.push_back(mv.to);
+            }
         }
         return false;
     }
@@ -632,7 +638,10 @@ private:
     std::size_t i_ = 0;
     bool failed_ = false;
     Nfa nfa_;
+    std::unordered_map<Bytes, std::uint16_t> set_ids_;
     std::vector<Ahead> aheads_;
+    std::vector<std::uint32_t> seen_;
+    std::uint32_t mark_ = 0;
 };
 
 }  // namespace
@@ -644,12 +653,13 @@ std::unique_ptr<MatchFilter> MatchFilter::of(std::string_view pattern) {
     // The same moves the other way.
     Nfa back;
     back.sets = std::move(nfa->sets);
-    back.states.resize(nfa->states.size());
-    for (std::size_t s = 0; s < nfa->states.size(); ++s) {
-        for (std::int32_t t : nfa->states[s].empty)
-            back.states[t].empty.push_back(static_cast<std::int32_t>(s));
-        for (const auto& [set, t] : nfa->states[s].moves)
-            back.states[t].moves.emplace_back(set, static_cast<std::int32_t>(s));
+    back.first.assign(nfa->size(), -1);
+    back.moves.reserve(nfa->moves.size());
+    for (std::size_t s = 0; s < nfa->size(); ++s) {
+        for (std::int32_t m = nfa->first[s]; m >= 0; m = nfa->moves[static_cast<std::size_t>(m)].next) {
+            const Nfa::Move& mv = nfa->moves[static_cast<std::size_t>(m)];
+            back.add(mv.to, mv.set, static_cast<std::int32_t>(s));
+        }
     }
     back.start = nfa->accept;
     back.accept = nfa->start;
@@ -679,7 +689,7 @@ MatchFilter::MatchFilter(Nfa nfa) : nfa_(std::move(nfa)) {
         class_of_[b] = static_cast<std::uint8_t>(cls[b]);
         sample_[cls[b]] = static_cast<std::uint8_t>(b);
     }
-    seen_.assign(nfa_.states.size(), 0);
+    seen_.assign(nfa_.size(), 0);
     start_set_ = {nfa_.start};
     close(start_set_);
     std::vector<std::int32_t> first = start_set_;
@@ -692,9 +702,9 @@ MatchFilter::~MatchFilter() {
 
 std::size_t MatchFilter::memory() const {
     const std::lock_guard<std::mutex> lock(mutex_);
-    std::size_t bytes = sizeof(*this) + nfa_.states.size() * sizeof(Nfa::State) + nfa_.sets.size() * 32;
-    for (const Nfa::State& s : nfa_.states)
-        bytes += s.empty.capacity() * 4 + s.moves.capacity() * sizeof(s.moves[0]);
+    std::size_t bytes = sizeof(*this) + nfa_.first.capacity() * 4 +
+                        nfa_.moves.capacity() * sizeof(Nfa::Move) + nfa_.sets.size() * 32 +
+                        seen_.capacity() * 4 + start_set_.capacity() * 4;
     for (const auto& s : sets_) bytes += 2 * (s.capacity() * 4 + 48);
     const std::size_t chunks = (count_.load() + kChunk - 1) / kChunk;
     return bytes + chunks * kChunk * classes_ * sizeof(Row);
@@ -713,7 +723,11 @@ void MatchFilter::close(std::vector<std::int32_t>& set) const {
         if (seen_[s] == mark_) continue;
         seen_[s] = mark_;
         set.push_back(s);
-        for (std::int32_t t : nfa_.states[s].empty) stack.push_back(t);
+        for (std::int32_t m = nfa_.first[static_cast<std::size_t>(s)]; m >= 0;
+             m = nfa_.moves[static_cast<std::size_t>(m)].next) {
+            const Nfa::Move& mv = nfa_.moves[static_cast<std::size_t>(m)];
+            if (mv.set == Nfa::kNothing) stack.push_back(mv.to);
+        }
     }
     std::sort(set.begin(), set.end());
 }
@@ -743,8 +757,10 @@ std::int32_t MatchFilter::step(std::int32_t state, std::size_t cls) const {
     // A match may also end before the byte.
     std::vector<std::int32_t> next = start_set_;
     for (std::int32_t s : sets_[static_cast<std::size_t>(state)]) {
-        for (const auto& [set, to] : nfa_.states[s].moves) {
-            if (nfa_.sets[set][b]) next.push_back(to);
+        for (std::int32_t m = nfa_.first[static_cast<std::size_t>(s)]; m >= 0;
+             m = nfa_.moves[static_cast<std::size_t>(m)].next) {
+            const Nfa::Move& mv = nfa_.moves[static_cast<std::size_t>(m)];
+            if (mv.set != Nfa::kNothing && nfa_.sets[mv.set][b]) next.push_back(mv.to);
         }
     }
     close(next);

@@ -45,19 +45,29 @@ public:
     std::size_t memory() const;
     // The states of the looser pattern's automaton, which grow with the
     // pattern.
-    std::size_t size() const noexcept { return nfa_.states.size(); }
+    std::size_t size() const noexcept { return nfa_.size(); }
 
     // A byte automaton that may take several paths at once: states with
-    // moves that take nothing and moves on sets of bytes.
+    // moves that take nothing and moves on sets of bytes, each state's
+    // moves a list in one array.
     struct Nfa {
-        struct State {
-            std::vector<std::int32_t> empty;
-            std::vector<std::pair<std::uint16_t, std::int32_t>> moves;  // byte set, target
+        static constexpr std::uint16_t kNothing = UINT16_MAX;  // the set of a move that takes nothing
+        struct Move {
+            std::int32_t to;
+            std::int32_t next;  // the state's next move; negative for none
+            std::uint16_t set;
         };
-        std::vector<State> states;
+        std::vector<std::int32_t> first;  // each state's first move
+        std::vector<Move> moves;
         std::vector<std::bitset<256>> sets;
         std::int32_t start = 0;
         std::int32_t accept = 0;
+
+        std::size_t size() const noexcept { return first.size(); }
+        void add(std::int32_t from, std::uint16_t set, std::int32_t to) {
+            moves.push_back({to, first[static_cast<std::size_t>(from)], set});
+            first[static_cast<std::size_t>(from)] = static_cast<std::int32_t>(moves.size() - 1);
+        }
     };
 
 private:
