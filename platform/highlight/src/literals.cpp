@@ -278,6 +278,39 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Inside a class, "[:" at `at` opens a named set ("[:alpha:]", "[:^digit:]")
+// when ":]" comes before the next "]"; then it ends past the name's ":]"
+// when the name is a set's, and otherwise the bracket is itself. Where the
+// set ends, `at` + 1 for a bracket that is itself, npos for neither (a
+// nested class).
+std::size_t named_set_end(std::string_view p, std::size_t at) noexcept {
+    bool closes = false;
+    for (std::size_t i = at + 2; i < p.size(); ++i) {
+        if (p[i] == '\\') {
+            ++i;
+        } else if (p[i] == ':' && i + 1 < p.size() && p[i + 1] == ']') {
+            closes = true;
+            break;
+        } else if (p[i] == ']') {
+            break;
+        }
+    }
+    if (!closes) return std::string_view::npos;
+    std::size_t name = at + 2;
+    if (name < p.size() && p[name] == '^') ++name;
+    static constexpr std::string_view kNames[] = {"alnum", "alpha", "ascii", "blank", "cntrl",
+                                                  "digit", "graph", "lower", "print", "punct",
+                                                  "space", "upper", "word",  "xdigit"};
+    for (std::string_view n : kNames) {
+        if (p.substr(name, n.size()) == n && p.substr(name + n.size(), 2) == ":]") return name + n.size() + 2;
+    }
+    return at + 1;
+}
+
+}  // namespace
+
 std::size_t class_end(std::string_view p, std::size_t at) noexcept {
     int depth = 0;
     // The opening bracket, a leading caret and a leading bracket are its own.
@@ -288,6 +321,12 @@ std::size_t class_end(std::string_view p, std::size_t at) noexcept {
             continue;
         }
         if (c == '[') {
+            if (depth > 0 && i + 1 < p.size() && p[i + 1] == ':') {
+                if (const std::size_t e = named_set_end(p, i); e != std::string_view::npos) {
+                    i = e;
+                    continue;
+                }
+            }
             ++depth;
             ++i;
             if (i < p.size() && p[i] == '^') ++i;

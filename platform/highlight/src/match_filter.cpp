@@ -705,7 +705,7 @@ std::size_t MatchFilter::memory() const {
     std::size_t bytes = sizeof(*this) + nfa_.first.capacity() * 4 +
                         nfa_.moves.capacity() * sizeof(Nfa::Move) + nfa_.sets.size() * 32 +
                         seen_.capacity() * 4 + start_set_.capacity() * 4;
-    for (const auto& s : sets_) bytes += 2 * (s.capacity() * 4 + 48);
+    for (const auto* s : sets_) bytes += s->capacity() * 4 + 64;
     const std::size_t chunks = (count_.load() + kChunk - 1) / kChunk;
     return bytes + chunks * kChunk * classes_ * sizeof(Row);
 }
@@ -743,8 +743,7 @@ std::int32_t MatchFilter::state_of(std::vector<std::int32_t>&& set) const {
             rows[k].store(kUnknown, std::memory_order_relaxed);
         chunks_[id / kChunk].store(rows, std::memory_order_release);
     }
-    sets_.push_back(set);
-    ids_.emplace(std::move(set), static_cast<std::int32_t>(id));
+    sets_.push_back(&ids_.emplace(std::move(set), static_cast<std::int32_t>(id)).first->first);
     count_.store(id + 1, std::memory_order_release);
     return static_cast<std::int32_t>(id) << 1 | accepts;
 }
@@ -756,7 +755,7 @@ std::int32_t MatchFilter::step(std::int32_t state, std::size_t cls) const {
     const unsigned char b = sample_[cls];
     // A match may also end before the byte.
     std::vector<std::int32_t> next = start_set_;
-    for (std::int32_t s : sets_[static_cast<std::size_t>(state)]) {
+    for (std::int32_t s : *sets_[static_cast<std::size_t>(state)]) {
         for (std::int32_t m = nfa_.first[static_cast<std::size_t>(s)]; m >= 0;
              m = nfa_.moves[static_cast<std::size_t>(m)].next) {
             const Nfa::Move& mv = nfa_.moves[static_cast<std::size_t>(m)];

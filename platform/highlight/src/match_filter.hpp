@@ -100,7 +100,7 @@ private:
     std::vector<std::int32_t> start_set_;
 
     mutable std::mutex mutex_;
-    mutable std::vector<std::vector<std::int32_t>> sets_;            // under the lock
+    mutable std::vector<const std::vector<std::int32_t>*> sets_;  // each state's, in `ids_`; under the lock
     mutable std::map<std::vector<std::int32_t>, std::int32_t> ids_;  // under the lock
     mutable std::vector<std::uint32_t> seen_;                        // under the lock
     mutable std::uint32_t mark_ = 0;                                 // under the lock

@@ -460,6 +460,8 @@ TEST(Syntax, RequiredLiterals) {
         // A quantifier after a comment repeats the atom before it.
         {"a(?#)*b", {}},
         {"[[:alpha:]]_(\\])", {{"_"}, {"]"}}},
+        // "[:" that opens no named set is a bracket itself.
+        {"[[:a[:digit:]]xy", {{"xy"}}},
         {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(detail::required_literals(c.pattern), c.need) << c.pattern;
