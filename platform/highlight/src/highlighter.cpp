@@ -511,6 +511,19 @@ private:
             if (from >= buf_.size()) return nullptr;
         }
         const bool near = before < buf_.size() && before <= from + kNearPlaces;
+        // A match that starts at `at`, into `e`.
+        const auto try_at = [&](std::size_t at) {
+            const SearchOutcome o = searcher_.match_at(compiled, buf_, at, *e.region);
+            if (o == SearchOutcome::Found) {
+                e.found = true;
+                e.start = static_cast<int>(at);
+                e.end = e.region->end(0);
+            } else if (o == SearchOutcome::Limit) {
+                limit("a pattern search took too long");
+                e.searched = false;
+            }
+            return o;
+        };
         if (filtered && !e.anchored) {
             // Only where the filter lets a match start is it tried; where it
             // lets many, the engine's own search from the next of them is
@@ -524,19 +537,8 @@ private:
                     from = at;
                     break;
                 }
-                switch (searcher_.match_at(compiled, buf_, at, *e.region)) {
-                    case SearchOutcome::Found:
-                        e.found = true;
-                        e.start = static_cast<int>(at);
-                        e.end = e.region->end(0);
-                        return &e;
-                    case SearchOutcome::NotFound:
-                        break;
-                    case SearchOutcome::Limit:
-                        limit("a pattern search took too long");
-                        e.searched = false;
-                        return nullptr;
-                }
+                if (const SearchOutcome o = try_at(at); o != SearchOutcome::NotFound)
+                    return o == SearchOutcome::Found ? &e : nullptr;
             }
             if (tries <= kFilteredTries) {
                 if (near) e.until = std::max(before, from);
@@ -549,19 +551,8 @@ private:
         if (!e.anchored && near) {
             for (std::size_t at = from; at < before; at = next_char(at)) {
                 if (skips && !starts->may_start(buf_, at)) continue;
-                switch (searcher_.match_at(compiled, buf_, at, *e.region)) {
-                    case SearchOutcome::Found:
-                        e.found = true;
-                        e.start = static_cast<int>(at);
-                        e.end = e.region->end(0);
-                        return &e;
-                    case SearchOutcome::NotFound:
-                        break;
-                    case SearchOutcome::Limit:
-                        limit("a pattern search took too long");
-                        e.searched = false;
-                        return nullptr;
-                }
+                if (const SearchOutcome o = try_at(at); o != SearchOutcome::NotFound)
+                    return o == SearchOutcome::Found ? &e : nullptr;
             }
             e.until = std::max(before, from);
             return nullptr;

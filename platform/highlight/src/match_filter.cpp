@@ -356,21 +356,11 @@ private:
             return p;
         }
         if (!std::isalnum(un)) return literal(p_.substr(i_ - 1, 1), o);
+        // Control characters by their letters.
+        static constexpr std::string_view kControls = "t\tn\nr\rf\fv\va\ae\x1B";
+        if (const std::size_t k = kControls.find(n); k != std::string_view::npos && k % 2 == 0)
+            return literal(kControls.substr(k + 1, 1), o);
         switch (n) {
-            case 't':
-                return literal("\t", o);
-            case 'n':
-                return literal("\n", o);
-            case 'r':
-                return literal("\r", o);
-            case 'f':
-                return literal("\f", o);
-            case 'v':
-                return literal("\v", o);
-            case 'a':
-                return literal("\a", o);
-            case 'e':
-                return literal("\x1B", o);
             case 'w':
             case 'W':
             case 'd':
