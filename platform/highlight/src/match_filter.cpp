@@ -743,6 +743,11 @@ std::int32_t MatchFilter::step(std::int32_t state, std::size_t cls) const {
     Row& slot = row(state)[cls];
     if (const std::int32_t known = slot.load(std::memory_order_acquire); known != kUnknown) return known;
     const unsigned char b = sample_[cls];
+    // Building is bounded too: past its budget the filter no longer answers.
+    if (work_ > kMaxWork) {
+        slot.store(kFull, std::memory_order_release);
+        return kFull;
+    }
     // A match may also end before the byte.
     std::vector<std::int32_t> next = start_set_;
     for (std::int32_t s : *sets_[static_cast<std::size_t>(state)]) {
@@ -753,6 +758,7 @@ std::int32_t MatchFilter::step(std::int32_t state, std::size_t cls) const {
         }
     }
     close(next);
+    work_ += sets_[static_cast<std::size_t>(state)]->size() + next.size();
     const std::int32_t to = state_of(std::move(next));
     slot.store(to, std::memory_order_release);
     return to;

@@ -23,8 +23,11 @@ namespace platform_highlight::detail {
 
 class MatchFilter {
 public:
-    // Most states one filter keeps; past them it no longer answers.
+    // Most states one filter keeps, and most work (states of the looser
+    // pattern's automaton visited) it spends on building them; past either
+    // it no longer answers.
     static constexpr std::size_t kMaxStates = 1024;
+    static constexpr std::size_t kMaxWork = 4'000'000;
 
     // The filter of `pattern`; none when the pattern uses what the reading
     // does not follow, or when its looser form matches the empty string
@@ -104,6 +107,7 @@ private:
     mutable std::map<std::vector<std::int32_t>, std::int32_t> ids_;  // under the lock
     mutable std::vector<std::uint32_t> seen_;                        // under the lock
     mutable std::uint32_t mark_ = 0;                                 // under the lock
+    mutable std::size_t work_ = 0;                                   // under the lock
     mutable std::array<std::atomic<Row*>, kMaxStates / kChunk> chunks_{};
     mutable std::atomic<std::size_t> count_{0};
 };
