@@ -30,6 +30,8 @@ constexpr std::size_t kNearPlaces = 2;
 // Places a filter lets a match start at that are tried one by one before
 // the rest is searched for.
 constexpr std::size_t kFilteredTries = 4;
+// The most places a filter's answer for a line may hold.
+constexpr std::size_t kMaxFilteredStarts = 4096;
 
 // One stack of scopes, as a node of a tree of all stacks seen, with the
 // theme's style for it worked out once.
@@ -401,6 +403,11 @@ private:
         if (e.starts_from > at) {
             e.filtered = filter.starts(buf_, at, e.starts);
             e.starts_from = at;
+            // Many places tell little, and would hold much on a long line.
+            if (e.starts.size() > kMaxFilteredStarts) {
+                e.filtered = false;
+                std::vector<std::uint32_t>().swap(e.starts);
+            }
         }
         return e.filtered;
     }

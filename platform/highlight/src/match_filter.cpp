@@ -726,7 +726,8 @@ std::int32_t MatchFilter::state_of(std::vector<std::int32_t>&& set) const {
     const std::int32_t accepts = std::binary_search(set.begin(), set.end(), nfa_.accept) ? 1 : 0;
     if (const auto it = ids_.find(set); it != ids_.end()) return it->second << 1 | accepts;
     const std::size_t id = count_.load(std::memory_order_relaxed);
-    if (id >= kMaxStates) return kFull;
+    if (id >= kMaxStates || kept_ + set.size() > kMaxKept) return kFull;
+    kept_ += set.size();
     if (id % kChunk == 0) {
         Row* rows = new Row[kChunk * classes_];
         for (std::size_t k = 0; k < kChunk * classes_; ++k)

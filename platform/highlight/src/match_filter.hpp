@@ -23,10 +23,11 @@ namespace platform_highlight::detail {
 
 class MatchFilter {
 public:
-    // Most states one filter keeps, and most work (states of the looser
-    // pattern's automaton visited) it spends on building them; past either
-    // it no longer answers.
+    // Most states one filter keeps, most states of the looser pattern's
+    // automaton they stand for together, and most work (such states
+    // visited) it spends on building them; past any it no longer answers.
     static constexpr std::size_t kMaxStates = 1024;
+    static constexpr std::size_t kMaxKept = 256 * 1024;
     static constexpr std::size_t kMaxWork = 4'000'000;
 
     // The filter of `pattern`; none when the pattern uses what the reading
@@ -108,6 +109,7 @@ private:
     mutable std::vector<std::uint32_t> seen_;                        // under the lock
     mutable std::uint32_t mark_ = 0;                                 // under the lock
     mutable std::size_t work_ = 0;                                   // under the lock
+    mutable std::size_t kept_ = 0;                                   // under the lock
     mutable std::array<std::atomic<Row*>, kMaxStates / kChunk> chunks_{};
     mutable std::atomic<std::size_t> count_{0};
 };
