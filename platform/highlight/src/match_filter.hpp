@@ -2,12 +2,13 @@
 // Most searches of a line find nothing, and the backtracking engine spends
 // most of its time proving that: patterns that open with parts that may
 // match nothing ("(?:\\s++|\\b)") are tried at nearly every place. A match
-// filter proves it in one pass instead. It reads a pattern as a looser one
-// (look-arounds and anchors always holding, references to groups matching
-// anything, every class also taking any run of bytes past ASCII), which
-// matches at least wherever the pattern does, and runs that as a byte
-// automaton built on demand: where the looser pattern matches nowhere, the
-// pattern matches nowhere either.
+// filter tells in one pass over a line the few places where a match may
+// start. It reads a pattern as a looser one (look-arounds and anchors
+// always holding, references to groups matching anything, every class also
+// taking any run of bytes past ASCII), which matches at least wherever the
+// pattern does, and runs that as a byte automaton built on demand and
+// shared by every thread: where no match of the looser pattern starts, no
+// match of the pattern does either.
 #include <array>
 #include <atomic>
 #include <bitset>
