@@ -238,7 +238,8 @@ std::optional<std::string> plain_text(std::string_view p) {
             if (i + 1 >= p.size() || !is_escaped_literal(p[i + 1])) return std::nullopt;
             out += p[i + 1];
             i += 2;
-        } else if (is_plain(p[i])) {
+        } else if (is_plain(p[i]) || p[i] == ']' || p[i] == '}') {
+            // Closing brackets outside a class stand for themselves.
             out += p[i++];
         } else {
             return std::nullopt;
@@ -309,6 +310,28 @@ bool add_escape(CharClass& c, char e) {
 
 }  // namespace
 
+std::optional<std::bitset<128>> named_set(std::string_view name) {
+    auto of = [](auto pred) {
+        std::bitset<128> b;
+        for (int x = 0; x < 128; ++x) b[static_cast<std::size_t>(x)] = pred(x);
+        return b;
+    };
+    std::string lower(name);
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (lower == "alnum") return of([](int x) { return std::isalnum(x) != 0; });
+    if (lower == "alpha" || lower == "l") return of([](int x) { return std::isalpha(x) != 0; });
+    if (lower == "upper" || lower == "lu") return of([](int x) { return x >= 'A' && x <= 'Z'; });
+    if (lower == "lower" || lower == "ll") return of([](int x) { return x >= 'a' && x <= 'z'; });
+    if (lower == "digit" || lower == "nd") return of([](int x) { return x >= '0' && x <= '9'; });
+    if (lower == "xdigit") return of([](int x) { return std::isxdigit(x) != 0; });
+    if (lower == "word") return of([](int x) { return std::isalnum(x) || x == '_'; });
+    if (lower == "space") return of([](int x) { return (x >= '\t' && x <= '\r') || x == ' '; });
+    if (lower == "blank") return of([](int x) { return x == '\t' || x == ' '; });
+    if (lower == "cntrl") return of([](int x) { return x < 32 || x == 127; });
+    if (lower == "ascii") return of([](int) { return true; });
+    return std::nullopt;
+}
+
 std::optional<CharClass> single_class(std::string_view p) {
     if (p.size() < 3 || p[0] != '[' || class_end(p, 0) != p.size()) return std::nullopt;
     std::size_t i = 1;
@@ -325,6 +348,24 @@ std::optional<CharClass> single_class(std::string_view p) {
             if (!add_escape(c, e)) return std::nullopt;
             // An escaped character may begin a range ("\\&-)"): not followed.
             if (i + 1 < end && p[i] == '-') return std::nullopt;
+            continue;
+        }
+        if (lo == '[' && i + 1 < end && p[i + 1] == ':') {
+            // A named set ("[:alpha:]"): as far as ASCII goes.
+            const std::size_t close = p.find(":]", i + 2);
+            if (close == std::string_view::npos || close >= end) return std::nullopt;
+            std::string_view name = p.substr(i + 2, close - i - 2);
+            const bool not_in = name.starts_with('^');
+            if (not_in) name.remove_prefix(1);
+            // Named sets in classes are spelt in lower case, in full.
+            const bool spelt = name.size() > 2 && std::none_of(name.begin(), name.end(), [](char ch) {
+                                   return std::isupper(static_cast<unsigned char>(ch));
+                               });
+            const std::optional<std::bitset<128>> set = spelt ? named_set(name) : std::nullopt;
+            if (!set) return std::nullopt;
+            c.ascii |= not_in ? ~*set : *set;
+            c.beyond = Beyond::Maybe;
+            i = close + 2;
             continue;
         }
         // Nested classes, intersections and characters past ASCII are not

@@ -32,4 +32,9 @@ struct CharClass {
 };
 std::optional<CharClass> single_class(std::string_view pattern);
 
+// The ASCII members of a named set of characters ("alpha", "upper", "word"),
+// by the name a class ("[:alpha:]") or a property ("\\p{Alpha}") gives it,
+// in either case; none for names not followed here.
+std::optional<std::bitset<128>> named_set(std::string_view name);
+
 }  // namespace platform_highlight::detail

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "highlight_scopes.hpp"
+#include "match_filter.hpp"
 #include "morla_utils/utf8.hpp"
 #include "platform_highlight/syntax.hpp"
 #include "rules.hpp"
@@ -26,6 +27,11 @@ constexpr std::size_t kStepsPerByte = 64;
 // A match wanted at most this many bytes ahead is tried at each place
 // rather than searched for.
 constexpr std::size_t kNearPlaces = 2;
+// Places a filter lets a match start at that are tried one by one before
+// the rest is searched for.
+constexpr std::size_t kFilteredTries = 4;
+// The most places a filter's answer for a line may hold.
+constexpr std::size_t kMaxFilteredStarts = 4096;
 
 // One stack of scopes, as a node of a tree of all stacks seen, with the
 // theme's style for it worked out once.
@@ -207,6 +213,12 @@ public:
         int start = 0;
         int end = 0;
         std::unique_ptr<Region> region;
+        // Where the pattern's filter lets a match start, from `starts_from`
+        // on (the places do not depend on where the filter is asked from);
+        // `filtered` when it could tell.
+        std::size_t starts_from = SIZE_MAX;
+        bool filtered = false;
+        std::vector<std::uint32_t> starts;
     };
     // In a context's table: the pattern refers to groups of the match that
     // pushed the context, so its regex depends on the frame.
@@ -250,6 +262,7 @@ public:
             e.line = line_;
             e.searched = false;
             e.absent = false;
+            e.starts_from = SIZE_MAX;
         }
         if (!e.region) e.region = std::make_unique<Region>();
         return e;
@@ -384,6 +397,21 @@ private:
         return it->second;
     }
 
+    // Whether `filter` tells where matches may start from `at` on, into
+    // `e`: once for each line, from the first place asked.
+    bool filter_starts(const MatchFilter& filter, SearchCache::Entry& e, std::size_t at) {
+        if (e.starts_from > at) {
+            e.filtered = filter.starts(buf_, at, e.starts);
+            e.starts_from = at;
+            // Many places tell little, and would hold much on a long line.
+            if (e.starts.size() > kMaxFilteredStarts) {
+                e.filtered = false;
+                std::vector<std::uint32_t>().swap(e.starts);
+            }
+        }
+        return e.filtered;
+    }
+
     // The earliest match of `re` (known as `id`) at or after `pos`, through
     // the cache; null when there is none. Only a match that starts before
     // `before` is wanted: the search may stop there.
@@ -406,11 +434,17 @@ private:
         const SearchCache::Entry* known = nullptr;
         if (SearchCache::answers(e, pos, before, known)) return known;
         const CompiledRegex* compiled = re.get();
+        // Proves for most searches that find nothing that they find nothing.
+        const MatchFilter* filter = compiled ? re.filter() : nullptr;
         if (compiled && e.anchored && e.searched && e.from < pos &&
             !(e.found && static_cast<std::size_t>(e.start) < pos)) {
             // \G held where that search started and holds here now; the
             // earlier answer stands for every other place.
-            switch (searcher_.match_at(compiled, buf_, pos, *e.region)) {
+            const bool excluded = filter && filter_starts(*filter, e, pos) &&
+                                  !std::binary_search(e.starts.begin(), e.starts.end(), pos);
+            const SearchOutcome here =
+                excluded ? SearchOutcome::NotFound : searcher_.match_at(compiled, buf_, pos, *e.region);
+            switch (here) {
                 case SearchOutcome::Found:
                     e.from = pos;
                     e.found = true;
@@ -471,6 +505,10 @@ private:
             }
             if (from >= buf_.size()) return nullptr;
         }
+        const bool filtered = filter && filter_starts(*filter, e, from);
+        const auto first_start =
+            filtered ? std::lower_bound(e.starts.begin(), e.starts.end(), from) : e.starts.end();
+        if (filtered && first_start == e.starts.end()) return nullptr;
         // Places whose byte begins no match are passed over. (\G stands where
         // the search starts: those are searched from where they were asked.)
         const std::optional<MatchStarts>& starts = re.starts();
@@ -479,25 +517,49 @@ private:
             while (from < buf_.size() && !starts->may_start(buf_, from)) from = next_char(from);
             if (from >= buf_.size()) return nullptr;
         }
+        const bool near = before < buf_.size() && before <= from + kNearPlaces;
+        // A match that starts at `at`, into `e`.
+        const auto try_at = [&](std::size_t at) {
+            const SearchOutcome o = searcher_.match_at(compiled, buf_, at, *e.region);
+            if (o == SearchOutcome::Found) {
+                e.found = true;
+                e.start = static_cast<int>(at);
+                e.end = e.region->end(0);
+            } else if (o == SearchOutcome::Limit) {
+                limit("a pattern search took too long");
+                e.searched = false;
+            }
+            return o;
+        };
+        if (filtered && !e.anchored) {
+            // Only where the filter lets a match start is it tried; where it
+            // lets many, the engine's own search from the next of them is
+            // quicker than a try at each.
+            std::size_t tries = 0;
+            for (auto it = first_start; it != e.starts.end(); ++it) {
+                const std::uint32_t at = *it;
+                if (near && at >= before) break;
+                if (at < from || (skips && !starts->may_start(buf_, at))) continue;
+                if (!near && ++tries > kFilteredTries) {
+                    from = at;
+                    break;
+                }
+                if (const SearchOutcome o = try_at(at); o != SearchOutcome::NotFound)
+                    return o == SearchOutcome::Found ? &e : nullptr;
+            }
+            if (tries <= kFilteredTries) {
+                if (near) e.until = std::max(before, from);
+                return nullptr;
+            }
+        }
         // A match is wanted only a few places ahead: it is tried at each of
         // them, rather than searched for in all the rest of the line. (\G
         // stands where a search starts: those are searched whole.)
-        if (!e.anchored && before < buf_.size() && before <= from + kNearPlaces) {
+        if (!e.anchored && near) {
             for (std::size_t at = from; at < before; at = next_char(at)) {
                 if (skips && !starts->may_start(buf_, at)) continue;
-                switch (searcher_.match_at(compiled, buf_, at, *e.region)) {
-                    case SearchOutcome::Found:
-                        e.found = true;
-                        e.start = static_cast<int>(at);
-                        e.end = e.region->end(0);
-                        return &e;
-                    case SearchOutcome::NotFound:
-                        break;
-                    case SearchOutcome::Limit:
-                        limit("a pattern search took too long");
-                        e.searched = false;
-                        return nullptr;
-                }
+                if (const SearchOutcome o = try_at(at); o != SearchOutcome::NotFound)
+                    return o == SearchOutcome::Found ? &e : nullptr;
             }
             e.until = std::max(before, from);
             return nullptr;

@@ -278,6 +278,39 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Inside a class, "[:" at `at` opens a named set ("[:alpha:]", "[:^digit:]")
+// when ":]" comes before the next "]"; then it ends past the name's ":]"
+// when the name is a set's, and otherwise the bracket is itself. Where the
+// set ends, `at` + 1 for a bracket that is itself, npos for neither (a
+// nested class).
+std::size_t named_set_end(std::string_view p, std::size_t at) noexcept {
+    bool closes = false;
+    for (std::size_t i = at + 2; i < p.size(); ++i) {
+        if (p[i] == '\\') {
+            ++i;
+        } else if (p[i] == ':' && i + 1 < p.size() && p[i + 1] == ']') {
+            closes = true;
+            break;
+        } else if (p[i] == ']') {
+            break;
+        }
+    }
+    if (!closes) return std::string_view::npos;
+    std::size_t name = at + 2;
+    if (name < p.size() && p[name] == '^') ++name;
+    static constexpr std::string_view kNames[] = {"alnum", "alpha", "ascii", "blank", "cntrl",
+                                                  "digit", "graph", "lower", "print", "punct",
+                                                  "space", "upper", "word",  "xdigit"};
+    for (std::string_view n : kNames) {
+        if (p.substr(name, n.size()) == n && p.substr(name + n.size(), 2) == ":]") return name + n.size() + 2;
+    }
+    return at + 1;
+}
+
+}  // namespace
+
 std::size_t class_end(std::string_view p, std::size_t at) noexcept {
     int depth = 0;
     // The opening bracket, a leading caret and a leading bracket are its own.
@@ -288,6 +321,12 @@ std::size_t class_end(std::string_view p, std::size_t at) noexcept {
             continue;
         }
         if (c == '[') {
+            if (depth > 0 && i + 1 < p.size() && p[i + 1] == ':') {
+                if (const std::size_t e = named_set_end(p, i); e != std::string_view::npos) {
+                    i = e;
+                    continue;
+                }
+            }
             ++depth;
             ++i;
             if (i < p.size() && p[i] == '^') ++i;
@@ -348,8 +387,11 @@ Quantifier read_quantifier(std::string_view p, std::size_t at) noexcept {
     if (c == '?' || c == '*') {
         q.optional = true;
         q.repeats = c == '*';
+        q.min = 0;
+        q.max = c == '*' ? Quantifier::kUnbounded : 1;
     } else if (c == '+') {
         q.repeats = true;
+        q.max = Quantifier::kUnbounded;
     } else if (c == '{') {
         // {n}, {n,}, {n,m}, {,m}; anything else is a plain brace.
         std::size_t j = at + 1;
@@ -360,23 +402,35 @@ Quantifier read_quantifier(std::string_view p, std::size_t at) noexcept {
             digits = true;
             ++j;
         }
-        // {n,m} with m below n is {m,n}, possessive.
-        bool reversed = false;
+        std::size_t hi = lo;
+        bool range = false;
         if (j < p.size() && p[j] == ',') {
             ++j;
-            std::size_t hi = 0;
+            range = true;
+            hi = Quantifier::kUnbounded;
             bool hi_digits = false;
             while (j < p.size() && std::isdigit(static_cast<unsigned char>(p[j]))) {
-                hi = std::min<std::size_t>(hi * 10 + static_cast<std::size_t>(p[j] - '0'), 1000);
+                hi = std::min<std::size_t>((hi_digits ? hi * 10 : 0) + static_cast<std::size_t>(p[j] - '0'),
+                                           1000);
                 digits = hi_digits = true;
                 ++j;
             }
-            reversed = hi_digits && hi < lo;
         }
         if (!digits || j >= p.size() || p[j] != '}') return q;
-        q.optional = lo == 0 || reversed;
-        q.repeats = true;
+        // {n,m} with m below n is {m,n}.
+        q.min = std::min(lo, hi);
+        q.max = std::max(lo, hi);
         end = j + 1;
+        // A lazy mark on a range changes no match; on a fixed count it
+        // makes the whole optional.
+        if (end < p.size() && p[end] == '?') {
+            ++end;
+            if (!range) q.min = 0;
+        }
+        q.optional = q.min == 0;
+        q.repeats = q.max > 1;
+        q.end = end;
+        return q;
     } else {
         return q;
     }

@@ -3,6 +3,7 @@
 // what its look-arounds see) contains one string of each set. A line that
 // lacks all of one set cannot match, so the pattern need not be searched
 // there.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +28,17 @@ std::size_t escape_argument_end(std::string_view pattern, std::size_t at, char k
 
 // A quantifier at `at` ("?", "*", "+", "{n}", "{n,}", "{n,m}", "{,m}",
 // then a lazy or possessive mark): where it ends (`at` when there is none),
-// whether its atom may be absent, and whether it may repeat.
+// whether its atom may be absent, whether it may repeat, and how often it
+// stands (`max` is kUnbounded without a bound; counts past 1000 read as
+// 1000). An interval takes no possessive mark: "{n,m}+" is a repeat of it,
+// and "{n}?" makes it optional.
 struct Quantifier {
+    static constexpr std::size_t kUnbounded = SIZE_MAX;
     std::size_t end;
     bool optional;
     bool repeats;
+    std::size_t min = 1;
+    std::size_t max = 1;
 };
 Quantifier read_quantifier(std::string_view pattern, std::size_t at) noexcept;
 

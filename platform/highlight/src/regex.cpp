@@ -7,6 +7,7 @@
 
 #include "alternations.hpp"
 #include "literals.hpp"
+#include "match_filter.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace platform_highlight::detail {
@@ -141,6 +142,21 @@ Regex::Regex(std::string source, bool fold_words)
 Regex::~Regex() {
     if (CompiledRegex* r = compiled_.load(std::memory_order_acquire)) onig_free(onig(r));
     delete unanchored_.load(std::memory_order_acquire);
+    delete filter_.load(std::memory_order_acquire);
+}
+
+const MatchFilter* Regex::filter() const {
+    if (const MatchFilter* f = filter_.load(std::memory_order_acquire)) return f;
+    if (unfiltered_.load(std::memory_order_relaxed)) return nullptr;
+    std::unique_ptr<MatchFilter> made = MatchFilter::of(source_);
+    if (!made) {
+        unfiltered_.store(true, std::memory_order_relaxed);
+        return nullptr;
+    }
+    MatchFilter* expected = nullptr;
+    // Another thread may have made it meanwhile: keep one.
+    if (!filter_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return expected;
+    return made.release();
 }
 
 const Regex& Regex::without_start_anchor() const {

@@ -20,6 +20,7 @@ namespace platform_highlight::detail {
 struct CompiledRegex;
 struct RegionData;
 struct MatchParams;
+class MatchFilter;
 
 class Regex {
 public:
@@ -49,6 +50,10 @@ public:
     // Where a match may start; none when nothing is known.
     const std::optional<MatchStarts>& starts() const noexcept { return starts_; }
 
+    // What proves quickly that the pattern matches nowhere in a text, made
+    // on first use; null when there is none for it.
+    const MatchFilter* filter() const;
+
     // The compiled pattern, compiled on first use; null when it does not
     // compile.
     const CompiledRegex* get() const;
@@ -66,6 +71,8 @@ private:
     mutable std::atomic<CompiledRegex*> compiled_{nullptr};
     mutable std::atomic<bool> invalid_{false};
     mutable std::atomic<const Regex*> unanchored_{nullptr};
+    mutable std::atomic<MatchFilter*> filter_{nullptr};
+    mutable std::atomic<bool> unfiltered_{false};
 };
 
 // Matches of one search: group offsets, reused between searches.

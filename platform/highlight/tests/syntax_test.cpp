@@ -437,6 +437,8 @@ TEST(Syntax, RequiredLiterals) {
         // {1,0} is {0,1}, possessive.
         {"x{1,0}yz", {{"yz"}}},
         {"\\s+{0,1}(->)", {{"->"}}},
+        // "{n}?" makes the count optional; "{n,m}+" repeats it.
+        {"x{2}?yz", {{"yz"}}},
         {"\\(\\s*\\)", {{"("}, {")"}}},
         {"é?x", {{"x"}}},
         {"(?=foo)\\w+", {{"foo"}}},
@@ -458,6 +460,8 @@ TEST(Syntax, RequiredLiterals) {
         // A quantifier after a comment repeats the atom before it.
         {"a(?#)*b", {}},
         {"[[:alpha:]]_(\\])", {{"_"}, {"]"}}},
+        // "[:" that opens no named set is a bracket itself.
+        {"[[:a[:digit:]]xy", {{"xy"}}},
         {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(detail::required_literals(c.pattern), c.need) << c.pattern;
@@ -506,6 +510,7 @@ TEST(Syntax, PlainTextAndSingleClasses) {
     EXPECT_EQ(detail::plain_text("\\{\\s"), std::nullopt);
     EXPECT_EQ(detail::plain_text("->"), std::optional<std::string>("->"));
     EXPECT_EQ(detail::plain_text("\\(\\)"), std::optional<std::string>("()"));
+    EXPECT_EQ(detail::plain_text("}\\)]"), std::optional<std::string>("})]"));
     EXPECT_EQ(detail::plain_text("ab?"), std::nullopt);
     EXPECT_EQ(detail::plain_text("a.b"), std::nullopt);
     using Beyond = detail::CharClass::Beyond;
@@ -515,10 +520,11 @@ TEST(Syntax, PlainTextAndSingleClasses) {
         Beyond beyond;
     };
     const Case cases[] = {
-        {"[-%*+/]", "-%*+/", "a,=", Beyond::Never}, {"[^,\\s]", "a}x-", ", \t\n", Beyond::Maybe},
-        {"[^]\\s]", "a}", "] ", Beyond::Maybe},     {"[a-cx\\-]", "abcx-", "d_", Beyond::Never},
-        {"[^a-z]", "A,9", "az", Beyond::Always},    {"[\\h_]", "09afAF_", "g-", Beyond::Never},
-        {"[\\H]", "g-", "0a", Beyond::Always},      {"[]a]", "]a", "b", Beyond::Never},
+        {"[-%*+/]", "-%*+/", "a,=", Beyond::Never},   {"[^,\\s]", "a}x-", ", \t\n", Beyond::Maybe},
+        {"[^]\\s]", "a}", "] ", Beyond::Maybe},       {"[a-cx\\-]", "abcx-", "d_", Beyond::Never},
+        {"[^a-z]", "A,9", "az", Beyond::Always},      {"[\\h_]", "09afAF_", "g-", Beyond::Never},
+        {"[\\H]", "g-", "0a", Beyond::Always},        {"[]a]", "]a", "b", Beyond::Never},
+        {"[[:alpha:]_]", "aZ_", "0-", Beyond::Maybe}, {"[^[:^digit:]]", "09", "a ", Beyond::Maybe},
     };
     for (const Case& c : cases) {
         const auto cls = detail::single_class(c.pattern);
@@ -527,8 +533,8 @@ TEST(Syntax, PlainTextAndSingleClasses) {
         for (char x : c.out) EXPECT_FALSE(cls->ascii[static_cast<unsigned char>(x)]) << c.pattern << " " << x;
         EXPECT_EQ(cls->beyond, c.beyond) << c.pattern;
     }
-    for (std::string_view p :
-         {"[[:alpha:]]", "[a&&b]", "[é]", "[a]+", "[\\p{L}]", "x[a]", "[\\x41]", "[^\\&-)]", "[w-\\|]"})
+    for (std::string_view p : {"[[:Alpha:]]", "[[:l:]]", "[a&&b]", "[é]", "[a]+", "[\\p{L}]", "x[a]",
+                               "[\\x41]", "[^\\&-)]", "[w-\\|]"})
         EXPECT_EQ(detail::single_class(p), std::nullopt) << p;
 }
 

@@ -2,15 +2,19 @@
 // guarded, it finds the same matches with the same groups as written; every match holds
 // one string of each set the pattern needs; a plain-text pattern matches
 // where its text stands; a single class matches the characters it says; and
-// every match starts where the pattern's first bytes say one may. The input is a pattern, a line
-// break, then the text to search.
+// every match starts where the pattern's first bytes say one may; and every
+// match starts where the pattern's filter says one may. The input is a
+// pattern, a line break, then the text to search.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "alternations.hpp"
 #include "literals.hpp"
+#include "match_filter.hpp"
 #include "morla_utils/utf8.hpp"
 #include "regex.hpp"
 #include "starts.hpp"
@@ -63,6 +67,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             at += len;
         }
     }
+    // The filter leaves out no place where a match starts, and tells the
+    // same of each place from wherever it is asked.
+    std::vector<std::uint32_t> may;
+    const MatchFilter* filter = written.filter();
+    const bool told = filter && filter->starts(text, 0, may);
+    auto may_start = [&](std::size_t at) { return std::binary_search(may.begin(), may.end(), at); };
+    if (told) {
+        Region r;
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            if (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+            if (searcher.match_at(written.get(), text, at, r) == SearchOutcome::Found) check(may_start(at));
+        }
+        std::vector<std::uint32_t> later;
+        const std::size_t from = text.size() / 2;
+        if (filter->starts(text, from, later)) {
+            std::vector<std::uint32_t> expected;
+            for (std::uint32_t p : may) {
+                if (p >= from) expected.push_back(p);
+            }
+            check(later == expected);
+        }
+    }
     for (std::size_t at = 0; at <= text.size();) {
         const SearchOutcome x = searcher.search(folded.get(), text, at, a);
         const SearchOutcome y = searcher.search(written.get(), text, at, b);
@@ -76,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (x != SearchOutcome::Found) break;
         check(a.groups() == b.groups());
         for (int g = 0; g < a.groups(); ++g) check(a.begin(g) == b.begin(g) && a.end(g) == b.end(g));
+        if (told) check(may_start(static_cast<std::size_t>(a.begin(0))));
         if (starts) {
             check(a.begin(0) < a.end(0));
             check(starts->may_start(text, static_cast<std::size_t>(a.begin(0))));
