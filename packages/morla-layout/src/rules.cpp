@@ -122,7 +122,12 @@ SourceResult<Content> heading_rule(const Content& elem, Engine& engine, const St
                                              styles, *numbering, elem.span()));
         if (number.span().is_detached()) number.set_span(elem.span());
         const lib::layout::Length gap = lib::layout::Length::from_em(lib::layout::Em(0.3));
-        if (automatic && left_aligned(styles)) {
+        std::optional<Abs> plain = automatic && left_aligned(styles)
+                                       ? rules::plain_prefix_width(number, engine, styles)
+                                       : std::nullopt;
+        if (plain) {
+            indent = *plain + lib::text::deco::length_resolve_at(gap, size);
+        } else if (automatic && left_aligned(styles)) {
             // Measured only: the number's own elements get no locations here.
             const lib::introspection::locator::LocatorLink link(
                 lib::introspection::locator::MeasureAnchor{elem.span(), *location});

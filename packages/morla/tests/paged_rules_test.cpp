@@ -48,6 +48,10 @@ TEST(PagedRules, NumberedHeadingsHangTheirWrappedLines) {
     const Case cases[] = {
         {"", true},
         {"#set heading(hanging-indent: 0pt)\n", false},
+        // The number's width read off its shaped run, and measured by a
+        // layout where a show rule is in force: both hang alike.
+        {"#set text(tracking: 0.7pt, weight: \"light\")\n", true},
+        {"#show figure: none\n#set text(tracking: 0.7pt, weight: \"light\")\n", true},
     };
     for (const Case& k : cases) {
         const Compiled c = compile("#set heading(numbering: \"1\")\n" + k.setup + "= first" + words + "\n");

@@ -185,6 +185,8 @@ TEST(Outline, ShapedPrefixWidthsMatchMeasuredOnes) {
          "Arabic\"))\n"},
         {"#set heading(numbering: \"*\")\n#set text(baseline: 1pt)\n"},
         {"#set heading(numbering: \"1.1.\")\n#set text(tracking: -20pt)\n"},
+        {"#set heading(numbering: \"1.1.\")\n#set par(first-line-indent: (amount: 2em, all: true))\n"},
+        {"#set heading(numbering: \"1.1.\")\n#set par(hanging-indent: 3em, spacing: 2em)\n"},
     };
     for (const auto& c : cases) {
         const Compiled fast = compile(std::string(c.setup) + "#outline()\n" + headings);

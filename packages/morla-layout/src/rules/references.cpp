@@ -58,6 +58,8 @@ Content h_length(Length amount) {
     return fc::content_new(std::move(h));
 }
 
+}  // namespace
+
 // The width a prefix takes when laid out alone, read off its one shaped run
 // when that run is all the layout would make of it: plain left-to-right
 // text of visible ASCII without quotes (no breaks, no bidirectional runs,
@@ -84,8 +86,6 @@ std::optional<lib::layout::Abs> plain_prefix_width(const Content& prefix, Engine
     const double w = shaped.width_raw();
     return lib::layout::Abs::raw(w > 0 ? w : 0.0);
 }
-
-}  // namespace
 
 RuleResult link_marker_rule(const Content& elem, Engine&, const StyleChain&) {
     return elem.as<link::LinkMarker>().body;

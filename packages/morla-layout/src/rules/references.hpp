@@ -1,9 +1,12 @@
 #pragma once
 // The paged rules of links, references, footnotes and outlines.
+#include <optional>
+
 #include "morla_library/diag.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/styles.hpp"
+#include "morla_library/layout/units.hpp"
 
 namespace morla_layout::rules {
 
@@ -17,6 +20,10 @@ RuleResult link_rule(const Content& elem, Engine& engine, const StyleChain& styl
 RuleResult direct_link_rule(const Content& elem, Engine& engine, const StyleChain& styles);
 RuleResult footnote_rule(const Content& elem, Engine& engine, const StyleChain& styles);
 RuleResult footnote_entry_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+// The width `prefix` takes laid out alone, read off its shaped run where
+// that is all its layout would be; none where it must be laid out.
+std::optional<morla_library::layout::Abs> plain_prefix_width(const Content& prefix, Engine& engine,
+                                                             const StyleChain& styles);
 RuleResult outline_rule(const Content& elem, Engine& engine, const StyleChain& styles);
 RuleResult outline_entry_rule(const Content& elem, Engine& engine, const StyleChain& styles);
 // Shared with the HTML target.
