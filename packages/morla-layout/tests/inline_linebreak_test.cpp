@@ -1,8 +1,12 @@
 // Break opportunities, hyphenation and the two line breakers.
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/parseerr.h>
 
+#include "inline/segmenter_data.hpp"
+#include "inline/segmenter_rules.hpp"
 #include "inline_test_support.hpp"
 #include "morla_hyphen/hyphenate.hpp"
 
@@ -43,6 +47,45 @@ TEST(InlineBreakOpportunities, EdgeCases) {
         {"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22 x", "22:N 23:M"},
     };
     for (const Case& c : cases) EXPECT_EQ(ops(c.text), c.expected) << c.text;
+}
+
+// The segmenters compiled at build time hold the rules the layout would
+// compile from ICU's data now (so that they are the ones loaded), and break
+// as those rules do.
+TEST(InlineBreakOpportunities, CompiledSegmentersMatchTheirRules) {
+    namespace rules = il::segmenter_rules;
+    const std::span<const std::uint8_t> compiled[] = {il::segmenter_data::root_line_rules(),
+                                                      il::segmenter_data::ja_line_rules()};
+    const char16_t* samples[] = {
+        u"Hello, world! (A test) \u201Cquoted\u201D 12.5% e.g. foo-bar",
+        u"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E04\u0E23\u0E31\u0E1A \u0E42\u0E25\u0E01",
+        u"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002\u300C\u5F15\u7528\u300D\u30FC\u30AB\u30BF\u30AB\u30CA",
+        u"a\u00ADb\u2014c\u00A0d\u200Be \U0001F600 f"};
+    std::size_t i = 0;
+    for (const rules::CompiledLocale& l : rules::kCompiledLocales) {
+        SCOPED_TRACE(l.name);
+        const auto text = rules::line_rules(icu::Locale(l.locale));
+        ASSERT_TRUE(text.has_value());
+        UErrorCode err = U_ZERO_ERROR;
+        const std::span<const std::uint8_t> bin = compiled[i++];
+        icu::RuleBasedBreakIterator loaded(bin.data(), static_cast<std::uint32_t>(bin.size()), err);
+        ASSERT_TRUE(U_SUCCESS(err));
+        EXPECT_TRUE(loaded.getRules() == *text);
+        UParseError pe;
+        icu::RuleBasedBreakIterator built(*text, pe, err);
+        ASSERT_TRUE(U_SUCCESS(err));
+        for (const char16_t* sample : samples) {
+            const icu::UnicodeString str(sample);
+            const auto walk = [&](icu::BreakIterator& it) {
+                it.setText(str);
+                std::vector<std::int32_t> out;
+                for (std::int32_t b = it.first(); b != icu::BreakIterator::DONE; b = it.next())
+                    out.push_back(b);
+                return out;
+            };
+            EXPECT_EQ(walk(loaded), walk(built));
+        }
+    }
 }
 
 TEST(InlineBreakOpportunities, HyphenatesAlphabeticWordsOnly) {

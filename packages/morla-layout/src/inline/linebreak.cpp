@@ -5,12 +5,16 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 
 #include <unicode/brkiter.h>
 #include <unicode/rbbi.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
+#include "inline/segmenter_data.hpp"
+#include "inline/segmenter_rules.hpp"
 #include "inline/util.hpp"
 #include "morla_hyphen/hyphenate.hpp"
 #include "morla_library/foundations/element.hpp"
@@ -30,27 +34,33 @@ constexpr double kEpsilon = 0.0001;
 
 // ---- segmenters ----------------------------------------------------------------------
 
-// A line iterator from the locale's rules with the dictionary for complex
-// scripts taken out, so that Thai and its neighbours break like letters.
-icu::BreakIterator* build_segmenter(const icu::Locale& locale) {
+// A line iterator from the locale's rules without the dictionary for complex
+// scripts. Compiling the rules is costly (tens of milliseconds), so they are
+// loaded in the binary form compiled at build time; that form serves only
+// when it holds the very rules the locale gives now, else they are compiled.
+icu::BreakIterator* build_segmenter(const icu::Locale& locale, std::span<const std::uint8_t> compiled) {
+    const std::optional<icu::UnicodeString> rules = segmenter_rules::line_rules(locale);
+    if (!rules) morla_utils::panic("the line segmenter's data is missing");
     UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> base(icu::BreakIterator::createLineInstance(locale, err));
-    auto* rbbi = dynamic_cast<icu::RuleBasedBreakIterator*>(base.get());
-    if (U_FAILURE(err) || !rbbi) morla_utils::panic("the line segmenter's data is missing");
-    icu::UnicodeString rules = rbbi->getRules();
-    rules.findAndReplace("$dictionary=[$SA];", "");
+    if (!compiled.empty()) {
+        auto loaded = std::make_unique<icu::RuleBasedBreakIterator>(
+            compiled.data(), static_cast<std::uint32_t>(compiled.size()), err);
+        if (U_SUCCESS(err) && loaded->getRules() == *rules) return loaded.release();
+        err = U_ZERO_ERROR;
+    }
     UParseError pe;
-    auto* out = new icu::RuleBasedBreakIterator(rules, pe, err);
+    auto* out = new icu::RuleBasedBreakIterator(*rules, pe, err);
     if (U_FAILURE(err)) morla_utils::panic("the line segmenter could not be built");
     return out;
 }
 
 const icu::BreakIterator& default_segmenter() {
-    static const icu::BreakIterator* s = build_segmenter(icu::Locale::getRoot());
+    static const icu::BreakIterator* s =
+        build_segmenter(icu::Locale::getRoot(), segmenter_data::root_line_rules());
     return *s;
 }
 const icu::BreakIterator& cj_segmenter() {
-    static const icu::BreakIterator* s = build_segmenter(icu::Locale("ja"));
+    static const icu::BreakIterator* s = build_segmenter(icu::Locale("ja"), segmenter_data::ja_line_rules());
     return *s;
 }
 const icu::BreakIterator& word_segmenter() {
