@@ -417,8 +417,10 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a line frame of infinite size");
     Frame out = Frame::soft(size);
     out.set_baseline(Abs::raw(top));
-    std::stable_sort(noted.begin(), noted.end(),
-                     [](const Noted& a, const Noted& b) { return a.key < b.key; });
+    // Mostly in order already; a stable sort would still take a buffer.
+    const auto by_key = [](const Noted& a, const Noted& b) { return a.key < b.key; };
+    if (!std::is_sorted(noted.begin(), noted.end(), by_key))
+        std::stable_sort(noted.begin(), noted.end(), by_key);
     const double leftover = fr == 0 ? remaining : 0;
     const double shift = config.align == HAlign::Left     ? 0
                          : config.align == HAlign::Center ? leftover / 2

@@ -13,6 +13,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
+#include "inline/plain_breaks.hpp"
 #include "inline/segmenter_data.hpp"
 #include "inline/segmenter_rules.hpp"
 #include "inline/util.hpp"
@@ -186,7 +187,61 @@ struct Walker {
     }
 };
 
+// The line boundaries of a paragraph in increasing order, from the segmenter
+// or, for plain text, from a scan that gives the same boundaries.
+class Boundaries {
+public:
+    Boundaries(std::string_view text, bool cj) : text_(text) {
+        if (!cj && is_plain_break_text(text)) return;
+        UErrorCode err = U_ZERO_ERROR;
+        // The text is opened in place, without an allocation.
+        ut_.reset(utext_openUTF8(&ut_storage_, text.data(), static_cast<int64_t>(text.size()), &err));
+        it_ = &thread_segmenter(cj ? cj_segmenter() : default_segmenter());
+        it_->setText(ut_.get(), err);
+        if (U_FAILURE(err)) morla_utils::panic("the line segmenter rejected a paragraph");
+    }
+
+    std::int32_t first() {
+        if (it_) return it_->first();
+        pos_ = 0;
+        return 0;
+    }
+    std::int32_t next() {
+        if (it_) return it_->next();
+        if (pos_ >= text_.size()) return icu::BreakIterator::DONE;
+        pos_ = next_plain_break(text_, pos_);
+        return static_cast<std::int32_t>(pos_);
+    }
+
+private:
+    std::string_view text_;
+    UText ut_storage_ = UTEXT_INITIALIZER;
+    std::unique_ptr<UText, UTextCloser> ut_;
+    icu::BreakIterator* it_ = nullptr;
+    std::size_t pos_ = 0;
+};
+
 }  // namespace
+
+bool is_plain_break_text(std::string_view text) noexcept {
+    char prev = 0;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool separator = c == '.' || c == ',' || c == ':' || c == ';';
+        // A separator after a space has rules of its own.
+        if (separator && prev == ' ') return false;
+        if (!separator && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && !(c >= '0' && c <= '9') && c != ' ')
+            return false;
+        prev = ch;
+    }
+    return true;
+}
+
+std::size_t next_plain_break(std::string_view text, std::size_t pos) noexcept {
+    std::size_t i = pos + 1;
+    while (i < text.size() && !(text[i - 1] == ' ' && text[i] != ' ')) ++i;
+    return std::min(i, text.size());
+}
 
 void find_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f);
 
@@ -215,13 +270,11 @@ void find_opportunities(const Preparation& p, const std::function<void(std::size
     const bool cj = config.lang && (config.lang->as_str() == "ja" || config.lang->as_str() == "zh");
 
     UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<UText, UTextCloser> ut(
-        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &err));
-    icu::BreakIterator* it = &thread_segmenter(cj ? cj_segmenter() : default_segmenter());
-    it->setText(ut.get(), err);
+    Boundaries boundaries(text, cj);
+    Boundaries* it = &boundaries;
+    UText wut_storage = UTEXT_INITIALIZER;
     std::unique_ptr<UText, UTextCloser> wut;
     icu::BreakIterator* words = nullptr;
-    if (U_FAILURE(err)) morla_utils::panic("the line segmenter rejected a paragraph");
 
     Walker w{p, f, {}};
     std::size_t last = 0;
@@ -263,7 +316,8 @@ void find_opportunities(const Preparation& p, const std::function<void(std::size
             }
             if (hyphenation && last < at) {
                 if (!words) {
-                    wut.reset(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &err));
+                    wut.reset(
+                        utext_openUTF8(&wut_storage, text.data(), static_cast<int64_t>(text.size()), &err));
                     words = &thread_segmenter(word_segmenter());
                     words->setText(wut.get(), err);
                 }

@@ -389,17 +389,25 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
     hb_buffer_get_segment_properties(buf, &props);
     hb_shape_plan_t* plan =
         create_shape_plan(font, props.direction, props.script, props.language, ctx.features);
-    const std::vector<hb_feature_t> features = ctx.features;
+    hb_shape_plan_execute(plan, font.shaping_face(), buf, ctx.features.data(),
+                          static_cast<unsigned>(ctx.features.size()));
     if (feature_added) ctx.features.pop_back();
-    hb_shape_plan_execute(plan, font.shaping_face(), buf, features.data(),
-                          static_cast<unsigned>(features.size()));
 
     unsigned int n = 0;
-    const hb_glyph_info_t* raw_infos = hb_buffer_get_glyph_infos(buf, &n);
-    const hb_glyph_position_t* raw_pos = hb_buffer_get_glyph_positions(buf, &n);
-    // Copied out: the buffer is the thread's and fallback shaping reuses it.
-    const std::vector<hb_glyph_info_t> infos(raw_infos, raw_infos + n);
-    const std::vector<hb_glyph_position_t> pos(raw_pos, raw_pos + n);
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    // The buffer is the thread's and fallback shaping reuses it: when a
+    // glyph may need the fallback, the results are copied out first.
+    std::vector<hb_glyph_info_t> own_infos;
+    std::vector<hb_glyph_position_t> own_pos;
+    bool may_fall_back = covers != nullptr;
+    for (unsigned int i = 0; i < n && !may_fall_back; ++i) may_fall_back = infos[i].codepoint == 0;
+    if (may_fall_back) {
+        own_infos.assign(infos, infos + n);
+        own_pos.assign(pos, pos + n);
+        infos = own_infos.data();
+        pos = own_pos.data();
+    }
     const bool forward = props.direction != HB_DIRECTION_RTL;
     const double upem = font.units_per_em();
 
