@@ -3,6 +3,7 @@
 #include "morla_layout/inline/shaping.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
@@ -125,7 +126,45 @@ PlanCache& plan_cache() {
     return cache;
 }
 
+hb_shape_plan_t* shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
+                                   const std::vector<hb_feature_t>& features);
+
+// The thread's last plans, by the very font object and the properties:
+// runs in a row mostly ask for the same few, and the shared cache's key
+// costs a hash of the font.
 hb_shape_plan_t* create_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
+                                   const std::vector<hb_feature_t>& features) {
+    struct Recent {
+        std::optional<Font> font;
+        hb_direction_t dir = HB_DIRECTION_INVALID;
+        hb_script_t script = HB_SCRIPT_INVALID;
+        hb_language_t lang = nullptr;
+        std::vector<hb_feature_t> features;
+        hb_shape_plan_t* plan = nullptr;
+    };
+    constexpr std::size_t kRecent = 4;
+    thread_local std::array<Recent, kRecent> recent;
+    thread_local std::size_t next = 0;
+    const auto same_features = [&](const std::vector<hb_feature_t>& o) {
+        if (o.size() != features.size()) return false;
+        for (std::size_t i = 0; i < o.size(); ++i)
+            if (o[i].tag != features[i].tag || o[i].value != features[i].value ||
+                o[i].start != features[i].start || o[i].end != features[i].end)
+                return false;
+        return true;
+    };
+    for (const Recent& r : recent)
+        if (r.plan && r.font->ptr_eq(f) && r.dir == dir && r.script == script && r.lang == lang &&
+            same_features(r.features))
+            return r.plan;
+    hb_shape_plan_t* plan = shared_shape_plan(f, dir, script, lang, features);
+    Recent& slot = recent[next];
+    next = (next + 1) % kRecent;
+    slot = Recent{f, dir, script, lang, features, plan};
+    return plan;
+}
+
+hb_shape_plan_t* shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
                                    const std::vector<hb_feature_t>& features) {
     hb_font_t* hf = f.shaping_face();
     hb_face_t* face = hb_font_get_face(hf);
