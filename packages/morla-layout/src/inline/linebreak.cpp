@@ -249,6 +249,7 @@ const std::vector<std::pair<std::size_t, Breakpoint>>& opportunity_list(const Pr
     // The passes of one paragraph walk the same opportunities: find them once.
     if (!p.opportunities) {
         std::vector<std::pair<std::size_t, Breakpoint>> all;
+        all.reserve(8);
         find_opportunities(p, [&](std::size_t at, Breakpoint bp) { all.emplace_back(at, bp); });
         p.opportunities = std::move(all);
     }

@@ -519,7 +519,8 @@ double em_of(const morla_library::layout::Length& l, Abs font_size, Abs size) {
 }
 
 void track_and_space(ShapingContext& ctx) {
-    const Abs efs = text::effective_font_size(ctx.styles);
+    // The context's size is the effective font size of its styles.
+    const Abs efs = ctx.size;
     const morla_library::layout::Length tracking_l =
         el::get_from_styles<TextElem, TextElem::kTracking>(ctx.styles);
     const morla_library::layout::Rel spacing_r =
