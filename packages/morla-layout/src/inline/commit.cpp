@@ -211,7 +211,9 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
 
 Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vector<SpanEntry>& spans,
                            double ratio, double extra) {
-    auto [top, bottom] = measure_text(t, engine);
+    const StyleChain& styles = t.styles;
+    const Abs size = text::effective_font_size(styles);
+    auto [top, bottom] = measure_text(t, engine, size);
     const double base_width = t.width_raw();
     Size frame_size{Abs::raw(base_width), top + bottom};
     if (!frame_size.x.is_finite() || !frame_size.y.is_finite())
@@ -219,8 +221,6 @@ Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vecto
     Frame frame = Frame::soft(frame_size);
     frame.set_baseline(top);
 
-    const StyleChain& styles = t.styles;
-    const Abs size = text::effective_font_size(styles);
     const Abs shift = length_at(el::get_from_styles<TextElem, TextElem::kBaseline>(styles), size);
     const text::Decorations decos = text::deco::decorations_from_styles(styles);
     const vis::Paint fill = el::get_from_styles<TextElem, TextElem::kFill>(styles);

@@ -1016,7 +1016,10 @@ std::pair<Abs, Abs> text_edges(const Font& f, const StyleChain& styles, Abs size
 }
 
 std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine) {
-    const Abs size = text::effective_font_size(t.styles);
+    return measure_text(t, engine, text::effective_font_size(t.styles));
+}
+
+std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size) {
     if (t.len() == 0) {
         const font::FontBook& book = engine.world->book();
         const text::FontFamilies families = text::text_fallback_from_styles(t.styles);
