@@ -255,7 +255,9 @@ Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vecto
         double item_width = 0;
         for (std::size_t k = gi; k < ge; ++k) {
             const ShapedGlyph& g = first[k];
-            morla_library::layout::frame::Glyph out;
+            // Built where it stays: a copy of a glyph assembled on the stack
+            // stalls on its partly written fields.
+            morla_library::layout::frame::Glyph& out = item.glyphs.emplace_back();
             const bool kept = k >= t.kept_begin && k < t.kept_end;
             double adv = 0, off = 0;
             if (kept) {
@@ -279,7 +281,6 @@ Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vecto
             out.range = {sat(g.range_start - lo), sat(g.range_end - lo)};
             out.span = span_of(spans, g.range_start, internal_offset);
             item_width += adv * gsize;
-            item.glyphs.push_back(out);
         }
         item.text = morla_utils::CompactStr(t.text.substr(lo - t.base, hi - lo));
         item_width = finite_or_zero(item_width);
