@@ -200,6 +200,9 @@ public:
         it_->setText(ut_.get(), err);
         if (U_FAILURE(err)) morla_utils::panic("the line segmenter rejected a paragraph");
     }
+    // The opened text points into the object itself.
+    Boundaries(const Boundaries&) = delete;
+    Boundaries& operator=(const Boundaries&) = delete;
 
     std::int32_t first() {
         if (it_) return it_->first();
