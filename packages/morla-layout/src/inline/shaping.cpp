@@ -664,20 +664,21 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         static platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>& memo =
             *new platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>("morla_layout::shape_text");
         const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-            h.write_str(str);
-            h.write_u8(static_cast<std::uint8_t>(dir));
-            h.write_str(lang.as_str());
-            h.write_bool(region.has_value());
-            if (region) h.write_str(region->as_str());
             // Shaping reads the properties of text, paragraphs and
             // equations only: links, blocks and show rules around a text
-            // do not part it from the same text elsewhere.
+            // do not part it from the same text elsewhere. They go first,
+            // while the hasher is on its aligned path.
             hash_chain_properties(
                 h, styles,
                 {&morla_library::foundations::content::element_of<TextElem>(),
                  &morla_library::foundations::content::element_of<morla_library::model::par::ParElem>(),
                  &morla_library::foundations::content::element_of<
                      morla_library::math::equation::EquationElem>()});
+            h.write_str(str);
+            h.write_u8(static_cast<std::uint8_t>(dir));
+            h.write_str(lang.as_str());
+            h.write_bool(region.has_value());
+            if (region) h.write_str(region->as_str());
         });
         const morla_utils::Arc<ShapedGlyphs> shaped = memo.call(
             key,
