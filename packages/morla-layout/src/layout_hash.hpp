@@ -44,12 +44,13 @@ inline void hash_locator(morla_utils::Hasher& h,
                          const morla_library::introspection::locator::Locator& locator) {
     using namespace morla_library::introspection::locator;
     const Resolution r = locator_resolve(locator);
+    // Whole words keep the hasher on its fast, aligned path for what follows.
     if (const auto* loc = std::get_if<Location>(&r)) {
-        h.write_u8(0);
+        h.write_u64(0);
         h.write_hash(loc->hash());
     } else {
         const auto& a = std::get<MeasureAnchor>(r);
-        h.write_u8(1);
+        h.write_u64(1);
         h.write_u64(a.span.raw());
         h.write_hash(a.base.hash());
     }

@@ -1,8 +1,15 @@
 // Break opportunities, hyphenation and the two line breakers.
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/parseerr.h>
 
+#include "inline/plain_breaks.hpp"
+#include "inline/segmenter_data.hpp"
+#include "inline/segmenter_rules.hpp"
 #include "inline_test_support.hpp"
 #include "morla_hyphen/hyphenate.hpp"
 
@@ -43,6 +50,96 @@ TEST(InlineBreakOpportunities, EdgeCases) {
         {"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22 x", "22:N 23:M"},
     };
     for (const Case& c : cases) EXPECT_EQ(ops(c.text), c.expected) << c.text;
+}
+
+// The segmenters compiled at build time hold the rules the layout would
+// compile from ICU's data now (so that they are the ones loaded), and break
+// as those rules do.
+TEST(InlineBreakOpportunities, CompiledSegmentersMatchTheirRules) {
+    namespace rules = il::segmenter_rules;
+    const std::span<const std::uint8_t> compiled[] = {il::segmenter_data::root_line_rules(),
+                                                      il::segmenter_data::ja_line_rules()};
+    const char16_t* samples[] = {
+        u"Hello, world! (A test) \u201Cquoted\u201D 12.5% e.g. foo-bar",
+        u"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E04\u0E23\u0E31\u0E1A \u0E42\u0E25\u0E01",
+        u"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002\u300C\u5F15\u7528\u300D\u30FC\u30AB\u30BF\u30AB\u30CA",
+        u"a\u00ADb\u2014c\u00A0d\u200Be \U0001F600 f"};
+    std::size_t i = 0;
+    for (const rules::CompiledLocale& l : rules::kCompiledLocales) {
+        SCOPED_TRACE(l.name);
+        const auto text = rules::line_rules(icu::Locale(l.locale));
+        ASSERT_TRUE(text.has_value());
+        UErrorCode err = U_ZERO_ERROR;
+        const std::span<const std::uint8_t> bin = compiled[i++];
+        icu::RuleBasedBreakIterator loaded(bin.data(), static_cast<std::uint32_t>(bin.size()), err);
+        ASSERT_TRUE(U_SUCCESS(err));
+        EXPECT_TRUE(loaded.getRules() == *text);
+        UParseError pe;
+        icu::RuleBasedBreakIterator built(*text, pe, err);
+        ASSERT_TRUE(U_SUCCESS(err));
+        for (const char16_t* sample : samples) {
+            const icu::UnicodeString str(sample);
+            const auto walk = [&](icu::BreakIterator& it) {
+                it.setText(str);
+                std::vector<std::int32_t> out;
+                for (std::int32_t b = it.first(); b != icu::BreakIterator::DONE; b = it.next())
+                    out.push_back(b);
+                return out;
+            };
+            EXPECT_EQ(walk(loaded), walk(built));
+        }
+    }
+}
+
+// The scan over plain text finds exactly the segmenter's boundaries: every
+// text of up to five characters over the plain alphabet, and longer ones.
+TEST(InlineBreakOpportunities, PlainTextScanMatchesTheSegmenter) {
+    const std::span<const std::uint8_t> bin = il::segmenter_data::root_line_rules();
+    UErrorCode err = U_ZERO_ERROR;
+    icu::RuleBasedBreakIterator icu_it(bin.data(), static_cast<std::uint32_t>(bin.size()), err);
+    ASSERT_TRUE(U_SUCCESS(err));
+    const auto check = [&](const std::string& text) {
+        ASSERT_TRUE(il::is_plain_break_text(text)) << text;
+        // UTF-16 offsets equal the bytes of ASCII text; the iterator keeps a
+        // reference to the string.
+        const icu::UnicodeString u16 = icu::UnicodeString::fromUTF8(text);
+        icu_it.setText(u16);
+        std::vector<std::size_t> expected, scanned;
+        for (std::int32_t b = icu_it.next(); b != icu::BreakIterator::DONE; b = icu_it.next())
+            expected.push_back(static_cast<std::size_t>(b));
+        for (std::size_t b = 0; b < text.size();) scanned.push_back(b = il::next_plain_break(text, b));
+        ASSERT_EQ(scanned, expected) << '"' << text << '"';
+    };
+    const std::string alphabet = "aZ09 .,:;";
+    std::string text;
+    const std::function<void(std::size_t)> all = [&](std::size_t depth) {
+        if (il::is_plain_break_text(text)) check(text);
+        if (depth == 0) return;
+        for (const char c : alphabet) {
+            text.push_back(c);
+            all(depth - 1);
+            text.pop_back();
+        }
+    };
+    all(5);
+    std::uint32_t seed = 12345;
+    for (int n = 0; n < 3000; ++n) {
+        text.clear();
+        seed = seed * 1103515245u + 12345u;
+        for (std::uint32_t len = (seed >> 16) % 40; len > 0; --len) {
+            seed = seed * 1103515245u + 12345u;
+            text.push_back(alphabet[(seed >> 16) % alphabet.size()]);
+        }
+        if (il::is_plain_break_text(text)) check(text);
+    }
+    for (const char* t : {"1.1. Heading 12", "Heading 499", "  lead and trail  ", "a  b   c", "12:30, 4.5; x",
+                          "Chapter 3. The end.", "...", "   "})
+        check(t);
+    EXPECT_FALSE(il::is_plain_break_text("a-b"));
+    EXPECT_FALSE(il::is_plain_break_text("a .5"));
+    EXPECT_FALSE(il::is_plain_break_text("a\nb"));
+    EXPECT_FALSE(il::is_plain_break_text("www/x"));
+    EXPECT_FALSE(il::is_plain_break_text("caf\xC3\xA9"));
 }
 
 TEST(InlineBreakOpportunities, HyphenatesAlphabeticWordsOnly) {

@@ -232,6 +232,8 @@ morla_library::diag::SourceResult<std::vector<StyledPiece>> realize(
     s.rules = rules_of(mode.kind);
     s.outside = mode.kind == RealizationKind::DocumentRoot;
     s.native = native_map(engine);
+    // Most realisations give a few pieces: room for them at once.
+    s.output.reserve(8);
     MORLA_TRY(realize_node(s, content, styles));
     MORLA_TRY(finish(s));
     return std::move(s.output);

@@ -3,6 +3,8 @@
 // fields, tags) and the realisation of the outcome.
 #include "morla_library/foundations/show.hpp"
 
+#include <optional>
+
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
@@ -151,13 +153,19 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     Content elem = content;
     std::optional<Tag> start_tag, end_tag;
     if (!plan.prepared) {
-        const morla_utils::Hash128 key = element_key(elem);
+        // The key is the element's as it came, wanted only where it is
+        // located: most elements are not.
+        std::optional<morla_utils::Hash128> key_of;
+        const auto key = [&] {
+            if (!key_of) key_of = element_key(content);
+            return *key_of;
+        };
         const bool locatable = has<fnd::content::Locatable>(elem);
         const bool taggable = has<fnd::content::Taggable>(elem);
         const bool labelled = elem.label().has_value();
         const bool located = elem.location().has_value();
         if (!located && (locatable || labelled || taggable))
-            elem.set_location(s.locator.next_location(s.engine, key, elem.span()));
+            elem.set_location(s.locator.next_location(s.engine, key(), elem.span()));
         const TagMarks marks{locatable || labelled || located, taggable};
 
         if (const auto* show_set = elem.elem().capability_of<fnd::content::ShowSettable>())
@@ -170,7 +178,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         }
         if (auto loc = elem.location()) {
             start_tag = Tag::start_of(elem, marks);
-            end_tag = Tag::end_of(*loc, key, marks);
+            end_tag = Tag::end_of(*loc, key(), marks);
         }
         elem.mark_rule_applied(0);
     }

@@ -161,12 +161,13 @@ SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_ke
     if (bodiless) return body(engine);
     static platform_memo::Memo<SourceResult<R>>& memo = *new platform_memo::Memo<SourceResult<R>>("block");
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
+        // Words first, bytes last: a byte puts the hasher off its aligned path.
         h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
-        h.write_bool(std::is_same_v<R, Frame>);
         lib::foundations::content::content_hash(*block.elem, h);
         hash_chain(h, block.styles);
         hash_locator(h, block.locator);
         region_key(h);
+        h.write_bool(std::is_same_v<R, Frame>);
     });
     return memo.call(
         key,

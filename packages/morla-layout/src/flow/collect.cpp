@@ -304,7 +304,8 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
                                                            FlowKind kind) {
     morla_timing::TimingScope scope("collect");
     Collector col{engine, arena, lib::introspection::locator::SiblingLocator(locator), base, expand, {}};
-    col.out.reserve(children.size());
+    // A paragraph or a block mostly becomes three children: spacing around it.
+    col.out.reserve(3 * children.size());
     if (kind == FlowKind::InlineRun) {
         std::size_t first = 0;
         while (first < children.size() && children[first].content->is<lib::introspection::tag::TagElem>())

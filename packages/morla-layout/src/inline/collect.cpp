@@ -103,6 +103,9 @@ morla_library::diag::SourceResult<Collected> collect(std::span<const StyledPiece
                                                      Locator locator, const InlineConfig& config, Abs width,
                                                      Abs height) {
     Collector c;
+    // One span per child (and one per indent), a segment for most.
+    c.out.spans.reserve(children.size() + 2);
+    c.out.segments.reserve(children.size() + 2);
     morla_library::introspection::locator::SiblingLocator siblings(locator);
     if (!config.first_line_indent.is_zero()) {
         c.push_item(AbsoluteItem{config.first_line_indent, false});

@@ -211,7 +211,9 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
 
 Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vector<SpanEntry>& spans,
                            double ratio, double extra) {
-    auto [top, bottom] = measure_text(t, engine);
+    const StyleChain& styles = t.styles;
+    const Abs size = text::effective_font_size(styles);
+    auto [top, bottom] = measure_text(t, engine, size);
     const double base_width = t.width_raw();
     Size frame_size{Abs::raw(base_width), top + bottom};
     if (!frame_size.x.is_finite() || !frame_size.y.is_finite())
@@ -219,8 +221,6 @@ Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vecto
     Frame frame = Frame::soft(frame_size);
     frame.set_baseline(top);
 
-    const StyleChain& styles = t.styles;
-    const Abs size = text::effective_font_size(styles);
     const Abs shift = length_at(el::get_from_styles<TextElem, TextElem::kBaseline>(styles), size);
     const text::Decorations decos = text::deco::decorations_from_styles(styles);
     const vis::Paint fill = el::get_from_styles<TextElem, TextElem::kFill>(styles);
@@ -255,7 +255,9 @@ Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vecto
         double item_width = 0;
         for (std::size_t k = gi; k < ge; ++k) {
             const ShapedGlyph& g = first[k];
-            morla_library::layout::frame::Glyph out;
+            // Built where it stays: a copy of a glyph assembled on the stack
+            // stalls on its partly written fields.
+            morla_library::layout::frame::Glyph& out = item.glyphs.emplace_back();
             const bool kept = k >= t.kept_begin && k < t.kept_end;
             double adv = 0, off = 0;
             if (kept) {
@@ -279,7 +281,6 @@ Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vecto
             out.range = {sat(g.range_start - lo), sat(g.range_end - lo)};
             out.span = span_of(spans, g.range_start, internal_offset);
             item_width += adv * gsize;
-            item.glyphs.push_back(out);
         }
         item.text = morla_utils::CompactStr(t.text.substr(lo - t.base, hi - lo));
         item_width = finite_or_zero(item_width);
@@ -417,8 +418,10 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a line frame of infinite size");
     Frame out = Frame::soft(size);
     out.set_baseline(Abs::raw(top));
-    std::stable_sort(noted.begin(), noted.end(),
-                     [](const Noted& a, const Noted& b) { return a.key < b.key; });
+    // Mostly in order already; a stable sort would still take a buffer.
+    const auto by_key = [](const Noted& a, const Noted& b) { return a.key < b.key; };
+    if (!std::is_sorted(noted.begin(), noted.end(), by_key))
+        std::stable_sort(noted.begin(), noted.end(), by_key);
     const double leftover = fr == 0 ? remaining : 0;
     const double shift = config.align == HAlign::Left     ? 0
                          : config.align == HAlign::Center ? leftover / 2

@@ -451,6 +451,12 @@ Line build_line(Engine& engine, const Preparation& p, std::size_t start, std::si
     const std::string_view full = text.substr(start, end - start);
     const LineEnds ends = line_ends(config, text, start, end, bp);
     Line line;
+    // An item for each prepared item the line touches, with room for a
+    // hyphen and the parts of a cut run.
+    if (start < end) {
+        const std::size_t first = p.item_index(start), last = p.item_index(end - 1);
+        if (last >= first) line.items.reserve(last - first + 3);
+    }
     line.justify = ends.justify;
     line.dash = ends.dash;
     const std::size_t trim = ends.trim;

@@ -5,12 +5,17 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 
 #include <unicode/brkiter.h>
 #include <unicode/rbbi.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
+#include "inline/plain_breaks.hpp"
+#include "inline/segmenter_data.hpp"
+#include "inline/segmenter_rules.hpp"
 #include "inline/util.hpp"
 #include "morla_hyphen/hyphenate.hpp"
 #include "morla_library/foundations/element.hpp"
@@ -30,27 +35,33 @@ constexpr double kEpsilon = 0.0001;
 
 // ---- segmenters ----------------------------------------------------------------------
 
-// A line iterator from the locale's rules with the dictionary for complex
-// scripts taken out, so that Thai and its neighbours break like letters.
-icu::BreakIterator* build_segmenter(const icu::Locale& locale) {
+// A line iterator from the locale's rules without the dictionary for complex
+// scripts. Compiling the rules is costly (tens of milliseconds), so they are
+// loaded in the binary form compiled at build time; that form serves only
+// when it holds the very rules the locale gives now, else they are compiled.
+icu::BreakIterator* build_segmenter(const icu::Locale& locale, std::span<const std::uint8_t> compiled) {
+    const std::optional<icu::UnicodeString> rules = segmenter_rules::line_rules(locale);
+    if (!rules) morla_utils::panic("the line segmenter's data is missing");
     UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> base(icu::BreakIterator::createLineInstance(locale, err));
-    auto* rbbi = dynamic_cast<icu::RuleBasedBreakIterator*>(base.get());
-    if (U_FAILURE(err) || !rbbi) morla_utils::panic("the line segmenter's data is missing");
-    icu::UnicodeString rules = rbbi->getRules();
-    rules.findAndReplace("$dictionary=[$SA];", "");
+    if (!compiled.empty()) {
+        auto loaded = std::make_unique<icu::RuleBasedBreakIterator>(
+            compiled.data(), static_cast<std::uint32_t>(compiled.size()), err);
+        if (U_SUCCESS(err) && loaded->getRules() == *rules) return loaded.release();
+        err = U_ZERO_ERROR;
+    }
     UParseError pe;
-    auto* out = new icu::RuleBasedBreakIterator(rules, pe, err);
+    auto* out = new icu::RuleBasedBreakIterator(*rules, pe, err);
     if (U_FAILURE(err)) morla_utils::panic("the line segmenter could not be built");
     return out;
 }
 
 const icu::BreakIterator& default_segmenter() {
-    static const icu::BreakIterator* s = build_segmenter(icu::Locale::getRoot());
+    static const icu::BreakIterator* s =
+        build_segmenter(icu::Locale::getRoot(), segmenter_data::root_line_rules());
     return *s;
 }
 const icu::BreakIterator& cj_segmenter() {
-    static const icu::BreakIterator* s = build_segmenter(icu::Locale("ja"));
+    static const icu::BreakIterator* s = build_segmenter(icu::Locale("ja"), segmenter_data::ja_line_rules());
     return *s;
 }
 const icu::BreakIterator& word_segmenter() {
@@ -176,7 +187,64 @@ struct Walker {
     }
 };
 
+// The line boundaries of a paragraph in increasing order, from the segmenter
+// or, for plain text, from a scan that gives the same boundaries.
+class Boundaries {
+public:
+    Boundaries(std::string_view text, bool cj) : text_(text) {
+        if (!cj && is_plain_break_text(text)) return;
+        UErrorCode err = U_ZERO_ERROR;
+        // The text is opened in place, without an allocation.
+        ut_.reset(utext_openUTF8(&ut_storage_, text.data(), static_cast<int64_t>(text.size()), &err));
+        it_ = &thread_segmenter(cj ? cj_segmenter() : default_segmenter());
+        it_->setText(ut_.get(), err);
+        if (U_FAILURE(err)) morla_utils::panic("the line segmenter rejected a paragraph");
+    }
+    // The opened text points into the object itself.
+    Boundaries(const Boundaries&) = delete;
+    Boundaries& operator=(const Boundaries&) = delete;
+
+    std::int32_t first() {
+        if (it_) return it_->first();
+        pos_ = 0;
+        return 0;
+    }
+    std::int32_t next() {
+        if (it_) return it_->next();
+        if (pos_ >= text_.size()) return icu::BreakIterator::DONE;
+        pos_ = next_plain_break(text_, pos_);
+        return static_cast<std::int32_t>(pos_);
+    }
+
+private:
+    std::string_view text_;
+    UText ut_storage_ = UTEXT_INITIALIZER;
+    std::unique_ptr<UText, UTextCloser> ut_;
+    icu::BreakIterator* it_ = nullptr;
+    std::size_t pos_ = 0;
+};
+
 }  // namespace
+
+bool is_plain_break_text(std::string_view text) noexcept {
+    char prev = 0;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool separator = c == '.' || c == ',' || c == ':' || c == ';';
+        // A separator after a space has rules of its own.
+        if (separator && prev == ' ') return false;
+        if (!separator && !((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && !(c >= '0' && c <= '9') && c != ' ')
+            return false;
+        prev = ch;
+    }
+    return true;
+}
+
+std::size_t next_plain_break(std::string_view text, std::size_t pos) noexcept {
+    std::size_t i = pos + 1;
+    while (i < text.size() && !(text[i - 1] == ' ' && text[i] != ' ')) ++i;
+    return std::min(i, text.size());
+}
 
 void find_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f);
 
@@ -184,6 +252,7 @@ const std::vector<std::pair<std::size_t, Breakpoint>>& opportunity_list(const Pr
     // The passes of one paragraph walk the same opportunities: find them once.
     if (!p.opportunities) {
         std::vector<std::pair<std::size_t, Breakpoint>> all;
+        all.reserve(8);
         find_opportunities(p, [&](std::size_t at, Breakpoint bp) { all.emplace_back(at, bp); });
         p.opportunities = std::move(all);
     }
@@ -205,13 +274,11 @@ void find_opportunities(const Preparation& p, const std::function<void(std::size
     const bool cj = config.lang && (config.lang->as_str() == "ja" || config.lang->as_str() == "zh");
 
     UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<UText, UTextCloser> ut(
-        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &err));
-    icu::BreakIterator* it = &thread_segmenter(cj ? cj_segmenter() : default_segmenter());
-    it->setText(ut.get(), err);
+    Boundaries boundaries(text, cj);
+    Boundaries* it = &boundaries;
+    UText wut_storage = UTEXT_INITIALIZER;
     std::unique_ptr<UText, UTextCloser> wut;
     icu::BreakIterator* words = nullptr;
-    if (U_FAILURE(err)) morla_utils::panic("the line segmenter rejected a paragraph");
 
     Walker w{p, f, {}};
     std::size_t last = 0;
@@ -253,7 +320,8 @@ void find_opportunities(const Preparation& p, const std::function<void(std::size
             }
             if (hyphenation && last < at) {
                 if (!words) {
-                    wut.reset(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &err));
+                    wut.reset(
+                        utext_openUTF8(&wut_storage, text.data(), static_cast<int64_t>(text.size()), &err));
                     words = &thread_segmenter(word_segmenter());
                     words->setText(wut.get(), err);
                 }

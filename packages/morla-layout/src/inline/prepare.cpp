@@ -238,6 +238,8 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
     }
 
     std::size_t cursor = 0;
+    // At least an item a segment.
+    p.items.reserve(segments.size());
     for (InlineSegment& seg : segments) {
         if (auto* run = std::get_if<TextSegment>(&seg)) {
             const std::size_t start = cursor, end = cursor + run->len;

@@ -3,6 +3,7 @@
 #include "morla_layout/inline/shaping.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
@@ -125,7 +126,45 @@ PlanCache& plan_cache() {
     return cache;
 }
 
+hb_shape_plan_t* shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
+                                   const std::vector<hb_feature_t>& features);
+
+// The thread's last plans, by the very font object and the properties:
+// runs in a row mostly ask for the same few, and the shared cache's key
+// costs a hash of the font.
 hb_shape_plan_t* create_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
+                                   const std::vector<hb_feature_t>& features) {
+    struct Recent {
+        std::optional<Font> font;
+        hb_direction_t dir = HB_DIRECTION_INVALID;
+        hb_script_t script = HB_SCRIPT_INVALID;
+        hb_language_t lang = nullptr;
+        std::vector<hb_feature_t> features;
+        hb_shape_plan_t* plan = nullptr;
+    };
+    constexpr std::size_t kRecent = 4;
+    thread_local std::array<Recent, kRecent> recent;
+    thread_local std::size_t next = 0;
+    const auto same_features = [&](const std::vector<hb_feature_t>& o) {
+        if (o.size() != features.size()) return false;
+        for (std::size_t i = 0; i < o.size(); ++i)
+            if (o[i].tag != features[i].tag || o[i].value != features[i].value ||
+                o[i].start != features[i].start || o[i].end != features[i].end)
+                return false;
+        return true;
+    };
+    for (const Recent& r : recent)
+        if (r.plan && r.font->ptr_eq(f) && r.dir == dir && r.script == script && r.lang == lang &&
+            same_features(r.features))
+            return r.plan;
+    hb_shape_plan_t* plan = shared_shape_plan(f, dir, script, lang, features);
+    Recent& slot = recent[next];
+    next = (next + 1) % kRecent;
+    slot = Recent{f, dir, script, lang, features, plan};
+    return plan;
+}
+
+hb_shape_plan_t* shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
                                    const std::vector<hb_feature_t>& features) {
     hb_font_t* hf = f.shaping_face();
     hb_face_t* face = hb_font_get_face(hf);
@@ -389,17 +428,25 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
     hb_buffer_get_segment_properties(buf, &props);
     hb_shape_plan_t* plan =
         create_shape_plan(font, props.direction, props.script, props.language, ctx.features);
-    const std::vector<hb_feature_t> features = ctx.features;
+    hb_shape_plan_execute(plan, font.shaping_face(), buf, ctx.features.data(),
+                          static_cast<unsigned>(ctx.features.size()));
     if (feature_added) ctx.features.pop_back();
-    hb_shape_plan_execute(plan, font.shaping_face(), buf, features.data(),
-                          static_cast<unsigned>(features.size()));
 
     unsigned int n = 0;
-    const hb_glyph_info_t* raw_infos = hb_buffer_get_glyph_infos(buf, &n);
-    const hb_glyph_position_t* raw_pos = hb_buffer_get_glyph_positions(buf, &n);
-    // Copied out: the buffer is the thread's and fallback shaping reuses it.
-    const std::vector<hb_glyph_info_t> infos(raw_infos, raw_infos + n);
-    const std::vector<hb_glyph_position_t> pos(raw_pos, raw_pos + n);
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    // The buffer is the thread's and fallback shaping reuses it: when a
+    // glyph may need the fallback, the results are copied out first.
+    std::vector<hb_glyph_info_t> own_infos;
+    std::vector<hb_glyph_position_t> own_pos;
+    bool may_fall_back = covers != nullptr;
+    for (unsigned int i = 0; i < n && !may_fall_back; ++i) may_fall_back = infos[i].codepoint == 0;
+    if (may_fall_back) {
+        own_infos.assign(infos, infos + n);
+        own_pos.assign(pos, pos + n);
+        infos = own_infos.data();
+        pos = own_pos.data();
+    }
     const bool forward = props.direction != HB_DIRECTION_RTL;
     const double upem = font.units_per_em();
 
@@ -472,7 +519,8 @@ double em_of(const morla_library::layout::Length& l, Abs font_size, Abs size) {
 }
 
 void track_and_space(ShapingContext& ctx) {
-    const Abs efs = text::effective_font_size(ctx.styles);
+    // The context's size is the effective font size of its styles.
+    const Abs efs = ctx.size;
     const morla_library::layout::Length tracking_l =
         el::get_from_styles<TextElem, TextElem::kTracking>(ctx.styles);
     const morla_library::layout::Rel spacing_r =
@@ -616,20 +664,21 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         static platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>& memo =
             *new platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>("morla_layout::shape_text");
         const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-            h.write_str(str);
-            h.write_u8(static_cast<std::uint8_t>(dir));
-            h.write_str(lang.as_str());
-            h.write_bool(region.has_value());
-            if (region) h.write_str(region->as_str());
             // Shaping reads the properties of text, paragraphs and
             // equations only: links, blocks and show rules around a text
-            // do not part it from the same text elsewhere.
+            // do not part it from the same text elsewhere. They go first,
+            // while the hasher is on its aligned path.
             hash_chain_properties(
                 h, styles,
                 {&morla_library::foundations::content::element_of<TextElem>(),
                  &morla_library::foundations::content::element_of<morla_library::model::par::ParElem>(),
                  &morla_library::foundations::content::element_of<
                      morla_library::math::equation::EquationElem>()});
+            h.write_str(str);
+            h.write_u8(static_cast<std::uint8_t>(dir));
+            h.write_str(lang.as_str());
+            h.write_bool(region.has_value());
+            if (region) h.write_str(region->as_str());
         });
         const morla_utils::Arc<ShapedGlyphs> shaped = memo.call(
             key,
@@ -968,7 +1017,10 @@ std::pair<Abs, Abs> text_edges(const Font& f, const StyleChain& styles, Abs size
 }
 
 std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine) {
-    const Abs size = text::effective_font_size(t.styles);
+    return measure_text(t, engine, text::effective_font_size(t.styles));
+}
+
+std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size) {
     if (t.len() == 0) {
         const font::FontBook& book = engine.world->book();
         const text::FontFamilies families = text::text_fallback_from_styles(t.styles);

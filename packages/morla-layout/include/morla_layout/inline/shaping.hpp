@@ -195,6 +195,8 @@ std::optional<ShapedText> insert_hyphen(Engine& engine, bool fallback, const Sha
 
 // The extent above and below the baseline (raw units, not negative).
 std::pair<Abs, Abs> measure_text(const ShapedText& text, Engine& engine);
+// The same, given the effective font size of the text's styles.
+std::pair<Abs, Abs> measure_text(const ShapedText& text, Engine& engine, Abs size);
 
 // The font's metrics for sub- or superscripts, or the defaults (0.6 em
 // wide and high; lowered by 0.2 em or raised by 0.5 em).

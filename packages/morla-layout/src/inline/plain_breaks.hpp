@@ -1,0 +1,18 @@
+#pragma once
+// Line boundaries of plain text without the segmenter: text of ASCII
+// letters, digits, spaces and the separators . , : ; (none right after a
+// space) breaks only after a run of spaces (the line rules keep letters,
+// digits and separators together and never break before a space), so a
+// scan finds exactly the segmenter's boundaries.
+#include <cstddef>
+#include <string_view>
+
+namespace morla_layout::inline_layout {
+
+// Whether `text` is made only of the characters the scan answers for.
+bool is_plain_break_text(std::string_view text) noexcept;
+// The first boundary after `pos` in plain text: after a run of spaces
+// before the next other character, or the end.
+std::size_t next_plain_break(std::string_view text, std::size_t pos) noexcept;
+
+}  // namespace morla_layout::inline_layout
