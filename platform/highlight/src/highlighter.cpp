@@ -255,7 +255,7 @@ public:
     }
 
     // The entry of pattern `id` for the current line. A reference that
-    // holds until the next call of `id` or `ids_of`.
+    // holds until the next call of `id` or `table_of`.
     Entry& at(std::uint32_t id) {
         Entry& e = entries_[id];
         if (e.line != line_) {
@@ -273,27 +273,49 @@ public:
     struct Ids {
         std::uint32_t at_start, elsewhere;
     };
-    // The numbers of the patterns of `c`, in order.
-    const std::vector<Ids>& ids_of(const Context* c) {
+    // A context's patterns by number, in order, and those of them that may
+    // still match on the current line: a pattern that matches nowhere from
+    // some place to the end of the line is not looked at again on it.
+    struct Table {
+        std::vector<Ids> ids;
+        std::vector<std::uint32_t> live;  // indices into `ids`, in order
+        std::uint64_t line = 0;
+    };
+    Table& table_of(const Context* c) {
         auto [it, fresh] = tables_.try_emplace(c);
+        Table& t = it->second;
         if (fresh) {
             const bool anchors = begin_anchored(c);
             for (const Pattern* p : c->patterns()) {
                 if (p->backrefs) {
-                    it->second.push_back({kPerFrame, kPerFrame});
+                    t.ids.push_back({kPerFrame, kPerFrame});
                 } else {
                     const std::uint32_t own = id(&p->regex);
-                    it->second.push_back({own, anchors ? id(&p->regex.without_start_anchor()) : own});
+                    t.ids.push_back({own, anchors ? id(&p->regex.without_start_anchor()) : own});
                 }
             }
         }
-        return it->second;
+        if (t.line != line_) {
+            t.line = line_;
+            t.live.resize(t.ids.size());
+            for (std::uint32_t k = 0; k < t.live.size(); ++k) t.live[k] = k;
+        }
+        return t;
+    }
+
+    // Whether pattern `id` matches nowhere from `pos` to the end of the
+    // line, whatever is asked later on it. (Entries of patterns that use
+    // \G never tell: their answers depend on where a search starts.)
+    bool spent(std::uint32_t id, std::size_t pos) const noexcept {
+        const Entry& e = entries_[id];
+        return e.line == line_ &&
+               (e.absent || (e.searched && !e.found && !e.anchored && e.from <= pos && e.until == SIZE_MAX));
     }
 
 private:
     std::vector<Entry> entries_;
     std::unordered_map<const Regex*, std::uint32_t> ids_;
-    std::unordered_map<const Context*, std::vector<Ids>> tables_;
+    std::unordered_map<const Context*, Table> tables_;
     std::uint64_t line_ = 1;
 };
 
@@ -606,11 +628,17 @@ private:
 
     void consider_context(const Context* c, const Frame& f, std::size_t pos, Match& best) {
         const std::vector<const Pattern*>& patterns = c->patterns();
-        const std::vector<SearchCache::Ids>& ids = cache_.ids_of(c);
+        SearchCache::Table& table = cache_.table_of(c);
+        std::vector<std::uint32_t>& live = table.live;
         const bool anchors = begin_anchored(c);
         const bool at_start = f.anchor == pos;
-        for (std::size_t k = 0; k < patterns.size() && !settled(best, pos); ++k) {
-            const std::uint32_t id = at_start ? ids[k].at_start : ids[k].elsewhere;
+        // Spent patterns are dropped from `live` as the walk passes them.
+        std::size_t kept = 0;
+        std::size_t r = 0;
+        for (; r < live.size() && !settled(best, pos); ++r) {
+            const std::uint32_t k = live[r];
+            const SearchCache::Ids ids = table.ids[k];
+            const std::uint32_t id = at_start ? ids.at_start : ids.elsewhere;
             // Most answers are in the cache already: take them without
             // looking at the pattern.
             const SearchCache::Entry* e = id == SearchCache::kPerFrame ? nullptr : cache_.current(id);
@@ -619,10 +647,15 @@ private:
             if (e && SearchCache::answers(*e, pos, before, known)) {
                 if (known && (!best.pattern || known->start < best.start) && !excluded(patterns[k]))
                     best = Match{patterns[k], 0, false, known->start, known->end, known->region.get()};
-                continue;
+            } else {
+                consider(patterns[k], id, f, pos, best, false, 0, anchors);
             }
-            consider(patterns[k], id, f, pos, best, false, 0, anchors);
+            // Where `\G` holds only at the start, the pattern's answer there
+            // says nothing of the rest, nor the rest of there.
+            const bool removable = ids.at_start == ids.elsewhere && id != SearchCache::kPerFrame;
+            if (!removable || !cache_.spent(id, pos)) live[kept++] = k;
         }
+        if (kept != r) live.erase(live.begin() + static_cast<std::ptrdiff_t>(kept), live.begin() + static_cast<std::ptrdiff_t>(r));
     }
 
     // The earliest match at or after `pos`, ties to the earlier pattern:
