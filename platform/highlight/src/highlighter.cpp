@@ -228,9 +228,42 @@ public:
 
     std::uint32_t id(const Regex* re) {
         auto [it, fresh] = ids_.try_emplace(re, static_cast<std::uint32_t>(entries_.size()));
-        if (fresh) entries_.emplace_back().anchored = re->anchored_at_start();
+        if (fresh) {
+            entries_.emplace_back().anchored = re->anchored_at_start();
+            need_at_.push_back(static_cast<std::uint32_t>(needs_.size()));
+            needs_.push_back(static_cast<std::uint32_t>(re->required().size()));
+            for (const std::vector<std::string>& set : re->required()) {
+                needs_.push_back(static_cast<std::uint32_t>(set.size()));
+                for (const std::string& text : set) {
+                    auto [t, added] = need_ids_.try_emplace(text, static_cast<std::uint32_t>(need_texts_.size()));
+                    if (added) need_texts_.push_back(&t->first);
+                    needs_.push_back(t->second);
+                }
+            }
+        }
         return it->second;
     }
+
+    // What a line must hold for pattern `id` to match in it: a count of
+    // sets, then for each set the count and the numbers of its strings
+    // (the line must hold one string of each set).
+    const std::uint32_t* needs(std::uint32_t id) const noexcept { return needs_.data() + need_at_[id]; }
+    // The strings patterns need, by number.
+    const std::string& need_text(std::uint32_t n) const noexcept { return *need_texts_[n]; }
+    std::size_t need_count() const noexcept { return need_texts_.size(); }
+
+    // Pattern `id` matches nowhere on the current line: it lacks what the
+    // pattern needs.
+    void set_absent(std::uint32_t id) noexcept {
+        Entry& e = entries_[id];
+        e.line = line_;
+        e.starts_from = SIZE_MAX;
+        e.searched = true;
+        e.found = false;
+        e.absent = true;
+        e.from = 0;
+    }
+    std::uint64_t line() const noexcept { return line_; }
 
     // The entry of pattern `id` when it is about the current line.
     const Entry* current(std::uint32_t id) const noexcept {
@@ -315,6 +348,10 @@ public:
 private:
     std::vector<Entry> entries_;
     std::unordered_map<const Regex*, std::uint32_t> ids_;
+    std::vector<std::uint32_t> need_at_;
+    std::vector<std::uint32_t> needs_;
+    std::unordered_map<std::string, std::uint32_t> need_ids_;
+    std::vector<const std::string*> need_texts_;
     std::unordered_map<const Context*, Table> tables_;
     std::uint64_t line_ = 1;
 };
@@ -379,6 +416,32 @@ private:
         return buf_.find(s) != std::string::npos;
     }
 
+    // Whether the current line holds the `n`th string patterns need,
+    // worked out once a line.
+    bool holds(std::uint32_t n) {
+        if (n >= held_.size()) held_.resize(cache_.need_count());
+        Held& h = held_[n];
+        if (h.line != cache_.line()) {
+            h.line = cache_.line();
+            h.yes = line_has(cache_.need_text(n));
+        }
+        return h.yes;
+    }
+
+    // Whether the current line lacks what pattern `id` needs.
+    bool lacks_needs(std::uint32_t id) {
+        const std::uint32_t* at = cache_.needs(id);
+        for (std::uint32_t sets = *at++; sets > 0; --sets) {
+            const std::uint32_t count = *at++;
+            const std::uint32_t* end = at + count;
+            bool any = false;
+            for (; at != end && !any; ++at) any = holds(*at);
+            if (!any) return true;
+            at = end;
+        }
+        return false;
+    }
+
     // Where the character of the line at `at` ends.
     std::size_t next_char(std::size_t at) const noexcept {
         std::size_t len = 1;
@@ -439,19 +502,10 @@ private:
     // `before` is wanted: the search may stop there.
     const SearchCache::Entry* search(const Regex& re, std::uint32_t id, std::size_t pos, std::size_t before) {
         SearchCache::Entry& e = cache_.at(id);
-        if (!e.searched && !re.required().empty()) {
+        if (!e.searched && lacks_needs(id)) {
             // A line without any text the pattern needs: no search at all.
-            const auto lacks = [&](const std::vector<std::string>& set) {
-                return std::none_of(set.begin(), set.end(),
-                                    [&](const std::string& s) { return line_has(s); });
-            };
-            if (std::any_of(re.required().begin(), re.required().end(), lacks)) {
-                e.searched = true;
-                e.found = false;
-                e.absent = true;
-                e.from = 0;
-                return nullptr;
-            }
+            cache_.set_absent(id);
+            return nullptr;
         }
         const SearchCache::Entry* known = nullptr;
         if (SearchCache::answers(e, pos, before, known)) return known;
@@ -647,6 +701,9 @@ private:
             if (e && SearchCache::answers(*e, pos, before, known)) {
                 if (known && (!best.pattern || known->start < best.start) && !excluded(patterns[k]))
                     best = Match{patterns[k], 0, false, known->start, known->end, known->region.get()};
+            } else if (!e && id != SearchCache::kPerFrame && lacks_needs(id)) {
+                // Most patterns need text most lines lack.
+                cache_.set_absent(id);
             } else {
                 consider(patterns[k], id, f, pos, best, false, 0, anchors);
             }
@@ -879,6 +936,11 @@ private:
     std::bitset<256> bytes_;  // the bytes of the line
     static constexpr std::size_t kPairBits = 4096;
     std::bitset<kPairBits> pairs_;  // its neighbouring bytes, hashed
+    struct Held {
+        std::uint64_t line = 0;
+        bool yes = false;
+    };
+    std::vector<Held> held_;  // by number of needed string
     std::vector<HighlightedPiece> pieces_;
     std::vector<const Pattern*> excluded_;
     std::vector<std::pair<std::size_t, const Context*>> seen_;
