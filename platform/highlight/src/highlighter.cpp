@@ -201,6 +201,7 @@ private:
 class SearchCache {
 public:
     struct Entry {
+        const Regex* regex = nullptr;
         std::uint64_t line = 0;  // the line the rest is about
         bool searched = false;
         bool found = false;
@@ -229,7 +230,9 @@ public:
     std::uint32_t id(const Regex* re) {
         auto [it, fresh] = ids_.try_emplace(re, static_cast<std::uint32_t>(entries_.size()));
         if (fresh) {
-            entries_.emplace_back().anchored = re->anchored_at_start();
+            Entry& e = entries_.emplace_back();
+            e.anchored = re->anchored_at_start();
+            e.regex = re;
             need_at_.push_back(static_cast<std::uint32_t>(needs_.size()));
             needs_.push_back(static_cast<std::uint32_t>(re->required().size()));
             for (const std::vector<std::string>& set : re->required()) {
@@ -264,6 +267,7 @@ public:
         e.from = 0;
     }
     std::uint64_t line() const noexcept { return line_; }
+    const Regex* regex(std::uint32_t id) const noexcept { return entries_[id].regex; }
 
     // The entry of pattern `id` when it is about the current line.
     const Entry* current(std::uint32_t id) const noexcept {
@@ -311,6 +315,7 @@ public:
     // some place to the end of the line is not looked at again on it.
     struct Table {
         std::vector<Ids> ids;
+        std::vector<std::uint32_t> all;   // 0 to the count of patterns
         std::vector<std::uint32_t> live;  // indices into `ids`, in order
         std::uint64_t line = 0;
     };
@@ -326,12 +331,12 @@ public:
                     const std::uint32_t own = id(&p->regex);
                     t.ids.push_back({own, anchors ? id(&p->regex.without_start_anchor()) : own});
                 }
+                t.all.push_back(static_cast<std::uint32_t>(t.all.size()));
             }
         }
         if (t.line != line_) {
             t.line = line_;
-            t.live.resize(t.ids.size());
-            for (std::uint32_t k = 0; k < t.live.size(); ++k) t.live[k] = k;
+            t.live = t.all;
         }
         return t;
     }
@@ -666,11 +671,16 @@ private:
     void consider(const Pattern* p, std::uint32_t id, const Frame& f, std::size_t pos, Match& best,
                   bool is_escape, std::size_t escape_of, bool anchors) {
         if (excluded(p)) return;
-        const Regex* re = p->backrefs ? regex_of(*p, f) : &p->regex;
-        if (anchors && f.anchor != pos) re = &re->without_start_anchor();
+        const Regex* re;
+        if (id != SearchCache::kPerFrame) {
+            re = cache_.regex(id);
+        } else {
+            re = p->backrefs ? regex_of(*p, f) : &p->regex;
+            if (anchors && f.anchor != pos) re = &re->without_start_anchor();
+            id = cache_.id(re);
+        }
         const std::size_t before = best.pattern ? static_cast<std::size_t>(best.start) : SIZE_MAX;
-        const SearchCache::Entry* e =
-            search(*re, id == SearchCache::kPerFrame ? cache_.id(re) : id, pos, before);
+        const SearchCache::Entry* e = search(*re, id, pos, before);
         if (!e || (best.pattern && e->start >= best.start)) return;
         best = Match{p, escape_of, is_escape, e->start, e->end, e->region.get()};
     }
