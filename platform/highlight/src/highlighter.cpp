@@ -314,6 +314,7 @@ public:
     // still match on the current line: a pattern that matches nowhere from
     // some place to the end of the line is not looked at again on it.
     struct Table {
+        const std::vector<const Pattern*>* patterns = nullptr;
         std::vector<Ids> ids;
         std::vector<std::uint32_t> all;   // 0 to the count of patterns
         std::vector<std::uint32_t> live;  // indices into `ids`, in order
@@ -324,7 +325,8 @@ public:
         Table& t = it->second;
         if (fresh) {
             const bool anchors = begin_anchored(c);
-            for (const Pattern* p : c->patterns()) {
+            t.patterns = &c->patterns();
+            for (const Pattern* p : *t.patterns) {
                 if (p->backrefs) {
                     t.ids.push_back({kPerFrame, kPerFrame});
                 } else {
@@ -691,8 +693,8 @@ private:
     }
 
     void consider_context(const Context* c, const Frame& f, std::size_t pos, Match& best) {
-        const std::vector<const Pattern*>& patterns = c->patterns();
         SearchCache::Table& table = cache_.table_of(c);
+        const std::vector<const Pattern*>& patterns = *table.patterns;
         std::vector<std::uint32_t>& live = table.live;
         const bool anchors = begin_anchored(c);
         const bool at_start = f.anchor == pos;
