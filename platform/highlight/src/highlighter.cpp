@@ -41,6 +41,8 @@ struct ScopeNode {
     std::uint32_t depth = 0;
     Style style;
     mutable std::vector<std::pair<std::string_view, const ScopeNode*>> children;
+    // Lists of scopes of the rules pushed on it, and where they led.
+    mutable std::vector<std::pair<const void*, const ScopeNode*>> pushed;
 };
 
 class ScopeTree {
@@ -69,9 +71,17 @@ public:
         return &c;
     }
 
+    // The rules' lists of scopes stay where they are: the node a list leads
+    // to from a node is found by the list's address.
     const ScopeNode* push(const ScopeNode* n, const Scopes& scopes) {
-        for (std::string_view s : scopes) n = child(n, s);
-        return n;
+        if (scopes.empty()) return n;
+        for (const auto& [list, to] : n->pushed) {
+            if (list == &scopes) return to;
+        }
+        const ScopeNode* to = n;
+        for (std::string_view s : scopes) to = child(to, s);
+        n->pushed.emplace_back(&scopes, to);
+        return to;
     }
 
     const ScopeNode* clear(const ScopeNode* n, std::uint32_t count) const noexcept {
