@@ -248,7 +248,8 @@ public:
             for (const std::vector<std::string>& set : re->required()) {
                 needs_.push_back(static_cast<std::uint32_t>(set.size()));
                 for (const std::string& text : set) {
-                    auto [t, added] = need_ids_.try_emplace(text, static_cast<std::uint32_t>(need_texts_.size()));
+                    auto [t, added] =
+                        need_ids_.try_emplace(text, static_cast<std::uint32_t>(need_texts_.size()));
                     if (added) need_texts_.push_back(&t->first);
                     needs_.push_back(t->second);
                 }
@@ -734,7 +735,9 @@ private:
             const bool removable = ids.at_start == ids.elsewhere && id != SearchCache::kPerFrame;
             if (!removable || !cache_.spent(id, pos)) live[kept++] = k;
         }
-        if (kept != r) live.erase(live.begin() + static_cast<std::ptrdiff_t>(kept), live.begin() + static_cast<std::ptrdiff_t>(r));
+        if (kept != r)
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(kept),
+                       live.begin() + static_cast<std::ptrdiff_t>(r));
     }
 
     // The earliest match at or after `pos`, ties to the earlier pattern:
