@@ -41,6 +41,8 @@ struct ScopeNode {
     std::uint32_t depth = 0;
     Style style;
     mutable std::vector<std::pair<std::string_view, const ScopeNode*>> children;
+    // Lists of scopes of the rules pushed on it, and where they led.
+    mutable std::vector<std::pair<const void*, const ScopeNode*>> pushed;
 };
 
 class ScopeTree {
@@ -69,9 +71,17 @@ public:
         return &c;
     }
 
+    // The rules' lists of scopes stay where they are: the node a list leads
+    // to from a node is found by the list's address.
     const ScopeNode* push(const ScopeNode* n, const Scopes& scopes) {
-        for (std::string_view s : scopes) n = child(n, s);
-        return n;
+        if (scopes.empty()) return n;
+        for (const auto& [list, to] : n->pushed) {
+            if (list == &scopes) return to;
+        }
+        const ScopeNode* to = n;
+        for (std::string_view s : scopes) to = child(to, s);
+        n->pushed.emplace_back(&scopes, to);
+        return to;
     }
 
     const ScopeNode* clear(const ScopeNode* n, std::uint32_t count) const noexcept {
@@ -201,6 +211,7 @@ private:
 class SearchCache {
 public:
     struct Entry {
+        const Regex* regex = nullptr;
         std::uint64_t line = 0;  // the line the rest is about
         bool searched = false;
         bool found = false;
@@ -228,9 +239,46 @@ public:
 
     std::uint32_t id(const Regex* re) {
         auto [it, fresh] = ids_.try_emplace(re, static_cast<std::uint32_t>(entries_.size()));
-        if (fresh) entries_.emplace_back().anchored = re->anchored_at_start();
+        if (fresh) {
+            Entry& e = entries_.emplace_back();
+            e.anchored = re->anchored_at_start();
+            e.regex = re;
+            need_at_.push_back(static_cast<std::uint32_t>(needs_.size()));
+            needs_.push_back(static_cast<std::uint32_t>(re->required().size()));
+            for (const std::vector<std::string>& set : re->required()) {
+                needs_.push_back(static_cast<std::uint32_t>(set.size()));
+                for (const std::string& text : set) {
+                    auto [t, added] =
+                        need_ids_.try_emplace(text, static_cast<std::uint32_t>(need_texts_.size()));
+                    if (added) need_texts_.push_back(&t->first);
+                    needs_.push_back(t->second);
+                }
+            }
+        }
         return it->second;
     }
+
+    // What a line must hold for pattern `id` to match in it: a count of
+    // sets, then for each set the count and the numbers of its strings
+    // (the line must hold one string of each set).
+    const std::uint32_t* needs(std::uint32_t id) const noexcept { return needs_.data() + need_at_[id]; }
+    // The strings patterns need, by number.
+    const std::string& need_text(std::uint32_t n) const noexcept { return *need_texts_[n]; }
+    std::size_t need_count() const noexcept { return need_texts_.size(); }
+
+    // Pattern `id` matches nowhere on the current line: it lacks what the
+    // pattern needs.
+    void set_absent(std::uint32_t id) noexcept {
+        Entry& e = entries_[id];
+        e.line = line_;
+        e.starts_from = SIZE_MAX;
+        e.searched = true;
+        e.found = false;
+        e.absent = true;
+        e.from = 0;
+    }
+    std::uint64_t line() const noexcept { return line_; }
+    const Regex* regex(std::uint32_t id) const noexcept { return entries_[id].regex; }
 
     // The entry of pattern `id` when it is about the current line.
     const Entry* current(std::uint32_t id) const noexcept {
@@ -255,7 +303,7 @@ public:
     }
 
     // The entry of pattern `id` for the current line. A reference that
-    // holds until the next call of `id` or `ids_of`.
+    // holds until the next call of `id` or `table_of`.
     Entry& at(std::uint32_t id) {
         Entry& e = entries_[id];
         if (e.line != line_) {
@@ -273,27 +321,56 @@ public:
     struct Ids {
         std::uint32_t at_start, elsewhere;
     };
-    // The numbers of the patterns of `c`, in order.
-    const std::vector<Ids>& ids_of(const Context* c) {
+    // A context's patterns by number, in order, and those of them that may
+    // still match on the current line: a pattern that matches nowhere from
+    // some place to the end of the line is not looked at again on it.
+    struct Table {
+        const std::vector<const Pattern*>* patterns = nullptr;
+        std::vector<Ids> ids;
+        std::vector<std::uint32_t> all;   // 0 to the count of patterns
+        std::vector<std::uint32_t> live;  // indices into `ids`, in order
+        std::uint64_t line = 0;
+    };
+    Table& table_of(const Context* c) {
         auto [it, fresh] = tables_.try_emplace(c);
+        Table& t = it->second;
         if (fresh) {
             const bool anchors = begin_anchored(c);
-            for (const Pattern* p : c->patterns()) {
+            t.patterns = &c->patterns();
+            for (const Pattern* p : *t.patterns) {
                 if (p->backrefs) {
-                    it->second.push_back({kPerFrame, kPerFrame});
+                    t.ids.push_back({kPerFrame, kPerFrame});
                 } else {
                     const std::uint32_t own = id(&p->regex);
-                    it->second.push_back({own, anchors ? id(&p->regex.without_start_anchor()) : own});
+                    t.ids.push_back({own, anchors ? id(&p->regex.without_start_anchor()) : own});
                 }
+                t.all.push_back(static_cast<std::uint32_t>(t.all.size()));
             }
         }
-        return it->second;
+        if (t.line != line_) {
+            t.line = line_;
+            t.live = t.all;
+        }
+        return t;
+    }
+
+    // Whether pattern `id` matches nowhere from `pos` to the end of the
+    // line, whatever is asked later on it. (Entries of patterns that use
+    // \G never tell: their answers depend on where a search starts.)
+    bool spent(std::uint32_t id, std::size_t pos) const noexcept {
+        const Entry& e = entries_[id];
+        return e.line == line_ &&
+               (e.absent || (e.searched && !e.found && !e.anchored && e.from <= pos && e.until == SIZE_MAX));
     }
 
 private:
     std::vector<Entry> entries_;
     std::unordered_map<const Regex*, std::uint32_t> ids_;
-    std::unordered_map<const Context*, std::vector<Ids>> tables_;
+    std::vector<std::uint32_t> need_at_;
+    std::vector<std::uint32_t> needs_;
+    std::unordered_map<std::string, std::uint32_t> need_ids_;
+    std::vector<const std::string*> need_texts_;
+    std::unordered_map<const Context*, Table> tables_;
     std::uint64_t line_ = 1;
 };
 
@@ -357,6 +434,32 @@ private:
         return buf_.find(s) != std::string::npos;
     }
 
+    // Whether the current line holds the `n`th string patterns need,
+    // worked out once a line.
+    bool holds(std::uint32_t n) {
+        if (n >= held_.size()) held_.resize(cache_.need_count());
+        Held& h = held_[n];
+        if (h.line != cache_.line()) {
+            h.line = cache_.line();
+            h.yes = line_has(cache_.need_text(n));
+        }
+        return h.yes;
+    }
+
+    // Whether the current line lacks what pattern `id` needs.
+    bool lacks_needs(std::uint32_t id) {
+        const std::uint32_t* at = cache_.needs(id);
+        for (std::uint32_t sets = *at++; sets > 0; --sets) {
+            const std::uint32_t count = *at++;
+            const std::uint32_t* end = at + count;
+            bool any = false;
+            for (; at != end && !any; ++at) any = holds(*at);
+            if (!any) return true;
+            at = end;
+        }
+        return false;
+    }
+
     // Where the character of the line at `at` ends.
     std::size_t next_char(std::size_t at) const noexcept {
         std::size_t len = 1;
@@ -417,19 +520,10 @@ private:
     // `before` is wanted: the search may stop there.
     const SearchCache::Entry* search(const Regex& re, std::uint32_t id, std::size_t pos, std::size_t before) {
         SearchCache::Entry& e = cache_.at(id);
-        if (!e.searched && !re.required().empty()) {
+        if (!e.searched && lacks_needs(id)) {
             // A line without any text the pattern needs: no search at all.
-            const auto lacks = [&](const std::vector<std::string>& set) {
-                return std::none_of(set.begin(), set.end(),
-                                    [&](const std::string& s) { return line_has(s); });
-            };
-            if (std::any_of(re.required().begin(), re.required().end(), lacks)) {
-                e.searched = true;
-                e.found = false;
-                e.absent = true;
-                e.from = 0;
-                return nullptr;
-            }
+            cache_.set_absent(id);
+            return nullptr;
         }
         const SearchCache::Entry* known = nullptr;
         if (SearchCache::answers(e, pos, before, known)) return known;
@@ -590,11 +684,16 @@ private:
     void consider(const Pattern* p, std::uint32_t id, const Frame& f, std::size_t pos, Match& best,
                   bool is_escape, std::size_t escape_of, bool anchors) {
         if (excluded(p)) return;
-        const Regex* re = p->backrefs ? regex_of(*p, f) : &p->regex;
-        if (anchors && f.anchor != pos) re = &re->without_start_anchor();
+        const Regex* re;
+        if (id != SearchCache::kPerFrame) {
+            re = cache_.regex(id);
+        } else {
+            re = p->backrefs ? regex_of(*p, f) : &p->regex;
+            if (anchors && f.anchor != pos) re = &re->without_start_anchor();
+            id = cache_.id(re);
+        }
         const std::size_t before = best.pattern ? static_cast<std::size_t>(best.start) : SIZE_MAX;
-        const SearchCache::Entry* e =
-            search(*re, id == SearchCache::kPerFrame ? cache_.id(re) : id, pos, before);
+        const SearchCache::Entry* e = search(*re, id, pos, before);
         if (!e || (best.pattern && e->start >= best.start)) return;
         best = Match{p, escape_of, is_escape, e->start, e->end, e->region.get()};
     }
@@ -605,12 +704,18 @@ private:
     }
 
     void consider_context(const Context* c, const Frame& f, std::size_t pos, Match& best) {
-        const std::vector<const Pattern*>& patterns = c->patterns();
-        const std::vector<SearchCache::Ids>& ids = cache_.ids_of(c);
+        SearchCache::Table& table = cache_.table_of(c);
+        const std::vector<const Pattern*>& patterns = *table.patterns;
+        std::vector<std::uint32_t>& live = table.live;
         const bool anchors = begin_anchored(c);
         const bool at_start = f.anchor == pos;
-        for (std::size_t k = 0; k < patterns.size() && !settled(best, pos); ++k) {
-            const std::uint32_t id = at_start ? ids[k].at_start : ids[k].elsewhere;
+        // Spent patterns are dropped from `live` as the walk passes them.
+        std::size_t kept = 0;
+        std::size_t r = 0;
+        for (; r < live.size() && !settled(best, pos); ++r) {
+            const std::uint32_t k = live[r];
+            const SearchCache::Ids ids = table.ids[k];
+            const std::uint32_t id = at_start ? ids.at_start : ids.elsewhere;
             // Most answers are in the cache already: take them without
             // looking at the pattern.
             const SearchCache::Entry* e = id == SearchCache::kPerFrame ? nullptr : cache_.current(id);
@@ -619,10 +724,20 @@ private:
             if (e && SearchCache::answers(*e, pos, before, known)) {
                 if (known && (!best.pattern || known->start < best.start) && !excluded(patterns[k]))
                     best = Match{patterns[k], 0, false, known->start, known->end, known->region.get()};
-                continue;
+            } else if (!e && id != SearchCache::kPerFrame && lacks_needs(id)) {
+                // Most patterns need text most lines lack.
+                cache_.set_absent(id);
+            } else {
+                consider(patterns[k], id, f, pos, best, false, 0, anchors);
             }
-            consider(patterns[k], id, f, pos, best, false, 0, anchors);
+            // Where `\G` holds only at the start, the pattern's answer there
+            // says nothing of the rest, nor the rest of there.
+            const bool removable = ids.at_start == ids.elsewhere && id != SearchCache::kPerFrame;
+            if (!removable || !cache_.spent(id, pos)) live[kept++] = k;
         }
+        if (kept != r)
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(kept),
+                       live.begin() + static_cast<std::ptrdiff_t>(r));
     }
 
     // The earliest match at or after `pos`, ties to the earlier pattern:
@@ -846,6 +961,11 @@ private:
     std::bitset<256> bytes_;  // the bytes of the line
     static constexpr std::size_t kPairBits = 4096;
     std::bitset<kPairBits> pairs_;  // its neighbouring bytes, hashed
+    struct Held {
+        std::uint64_t line = 0;
+        bool yes = false;
+    };
+    std::vector<Held> held_;  // by number of needed string
     std::vector<HighlightedPiece> pieces_;
     std::vector<const Pattern*> excluded_;
     std::vector<std::pair<std::size_t, const Context*>> seen_;

@@ -277,6 +277,35 @@ contexts:
               (Lines{{"a|source.t", "x|source.t ex", "yb|source.t"}, {"yé|source.t"}}));
 }
 
+TEST(Syntax, ContextsEnteredAgainOnALineSeeItAfresh) {
+    const SyntaxDefinition def = read(R"(
+scope: source.t
+contexts:
+  main:
+    - match: '\('
+      push: inner
+  inner:
+    - meta_scope: meta.inner
+    - match: '\Gx'
+      scope: first
+    - match: '\bwhile\b'
+      scope: keyword
+    - match: 'y'
+      scope: why
+    - match: '\)'
+      pop: true
+)");
+    // What a pattern found or missed on the way through one visit of a
+    // context holds on the next visit only where it still can; a line that
+    // lacked a pattern's text says nothing of the next line.
+    EXPECT_EQ(scopes(def, {"(xy)(yx)(x)", "while (a while y)"}),
+              (Lines{{"(|source.t meta.inner", "x|source.t meta.inner first", "y|source.t meta.inner why",
+                      ")(|source.t meta.inner", "y|source.t meta.inner why", "x|source.t meta.inner first",
+                      ")(|source.t meta.inner", "x|source.t meta.inner first", ")|source.t meta.inner"},
+                     {"while |source.t", "(a |source.t meta.inner", "while|source.t meta.inner keyword",
+                      " |source.t meta.inner", "y|source.t meta.inner why", ")|source.t meta.inner"}}));
+}
+
 TEST(Syntax, LimitsEndOnlyTheirLine) {
     const SyntaxDefinition deep = read(R"(
 scope: source.t
