@@ -55,26 +55,35 @@ public:
     void write(const void* data, std::size_t len) noexcept {
         const auto* p = static_cast<const unsigned char*>(data);
         total_ += len;
-        if (ntail_ != 0) {
-            while (len > 0 && ntail_ < 8) {
-                tail_ |= static_cast<uint64_t>(*p++) << (8 * ntail_++);
-                --len;
+        if (ntail_ == 0) {
+            while (len >= 8) {
+                uint64_t m;
+                std::memcpy(&m, p, 8);  // little-endian host
+                compress(m);
+                p += 8;
+                len -= 8;
             }
-            if (ntail_ < 8) return;
-            compress(tail_);
-            tail_ = 0;
-            ntail_ = 0;
-        }
-        while (len >= 8) {
-            uint64_t m;
-            std::memcpy(&m, p, 8);  // little-endian host
-            compress(m);
-            p += 8;
-            len -= 8;
+        } else {
+            // Whole words still go in a word at a time: the pending bytes
+            // take the low end of each, the word's last bytes stay pending.
+            const unsigned shift = static_cast<unsigned>(8 * ntail_);
+            while (len >= 8) {
+                uint64_t m;
+                std::memcpy(&m, p, 8);
+                compress(tail_ | (m << shift));
+                tail_ = m >> (64 - shift);
+                p += 8;
+                len -= 8;
+            }
         }
         while (len > 0) {
             tail_ |= static_cast<uint64_t>(*p++) << (8 * ntail_++);
             --len;
+            if (ntail_ == 8) {
+                compress(tail_);
+                tail_ = 0;
+                ntail_ = 0;
+            }
         }
     }
 
