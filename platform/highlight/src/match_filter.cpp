@@ -51,24 +51,6 @@ std::bitset<128> folded(std::bitset<128> ascii) {
     return ascii;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Reads a pattern into a looser automaton: every string the pattern matches
 // (as the regex engine reads Ruby's syntax over UTF-8), the automaton
 // matches as well. What it does not follow with certainty makes it give up.
@@ -178,7 +160,7 @@ private:
             return empty();
         }
         std::string s;
-        append_utf8(s, cp);
+        morla_utils::utf8::append(s, static_cast<char32_t>(cp));
         return literal(s, o);
     }
 
