@@ -13,6 +13,7 @@
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 #include <tbb/task_scheduler_observer.h>
 
 namespace morla_layout {
@@ -100,6 +101,50 @@ void parallel_for_index(std::size_t n, const std::function<void(std::size_t)>& f
     p->arena.execute([&] {
         tbb::this_task_arena::isolate(
             [&] { tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) { f(i); }); });
+    });
+#endif
+}
+
+std::size_t layout_helper_threads() noexcept {
+    const std::size_t n = layout_threads();
+    if (n == 1) return 0;
+    const std::size_t all = n == 0 ? std::thread::hardware_concurrency() : n;
+    return all > 1 ? all - 1 : 0;
+}
+
+void run_alongside(std::size_t helpers, const std::function<void()>& helper,
+                   const std::function<void()>& main) {
+    helpers = std::min(helpers, layout_helper_threads());
+    if (helpers == 0) {
+        main();
+        return;
+    }
+#if defined(__SANITIZE_THREAD__)
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back([&] { helper(); });
+    std::exception_ptr failure;
+    try {
+        main();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (std::thread& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
+#else
+    const std::shared_ptr<Pool> p = pool();
+    p->arena.execute([&] {
+        tbb::this_task_arena::isolate([&] {
+            tbb::task_group group;
+            for (std::size_t t = 0; t < helpers; ++t) group.run([&] { helper(); });
+            std::exception_ptr failure;
+            try {
+                main();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            group.wait();
+            if (failure) std::rethrow_exception(failure);
+        });
     });
 #endif
 }

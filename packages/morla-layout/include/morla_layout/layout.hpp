@@ -21,4 +21,8 @@ void install_layout_routines(morla_library::engine::Routines& routines);
 // How often a page run was laid out rather than reused (for tests).
 std::uint64_t page_run_body_runs() noexcept;
 
+// Whether breakable blocks of lines reuse their layout in the full height
+// (on by default; tests compare it with laying each out in its region).
+void set_natural_blocks(bool on) noexcept;
+
 }  // namespace morla_layout

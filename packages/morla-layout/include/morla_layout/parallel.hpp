@@ -17,6 +17,16 @@ std::size_t layout_threads() noexcept;
 // thread waiting for the items takes no other document's work meanwhile.
 void parallel_for_index(std::size_t n, const std::function<void(std::size_t)>& f);
 
+// Runs `main` on the calling thread while up to `helpers` calls of `helper`
+// run beside it on the pool, and returns when all have returned. Helpers
+// must end by themselves (`main` tells them when their work is over); none
+// run when the pool is sequential.
+void run_alongside(std::size_t helpers, const std::function<void()>& helper,
+                   const std::function<void()>& main);
+
+// How many threads besides the caller's the pool may lend at most.
+std::size_t layout_helper_threads() noexcept;
+
 // The results of `f(i)`, in index order.
 template <class T, class F>
 std::vector<T> parallel_map(std::size_t n, F&& f) {

@@ -4,6 +4,7 @@
 
 #include "flow/flow.hpp"
 #include "layout_hash.hpp"
+#include "morla_layout/layout.hpp"
 #include "morla_layout/limits.hpp"
 #include "morla_layout/link_hidden.hpp"
 #include "morla_layout/rect.hpp"
@@ -32,6 +33,24 @@ using lib::layout::frame::FrameKind;
 using lib::model::link::LinkDest;
 using lib::model::link::LinkElem;
 using morla_utils::Hasher;
+
+namespace {
+
+std::atomic<bool> g_natural_blocks{true};
+
+}  // namespace
+
+bool natural_blocks() noexcept { return g_natural_blocks.load(std::memory_order_relaxed); }
+
+}  // namespace morla_layout::flow
+
+namespace morla_layout {
+
+void set_natural_blocks(bool on) noexcept { flow::g_natural_blocks.store(on, std::memory_order_relaxed); }
+
+}  // namespace morla_layout
+
+namespace morla_layout::flow {
 
 namespace {
 
@@ -150,15 +169,18 @@ void hash_single(morla_utils::Hasher& h, const SingleRegion& region) {
 
 // Block layout, cached process-wide on the element, its styles, its place
 // and the region, while the tracked inputs answer as before.
+bool bodiless(const BlockRecord& block) {
+    constexpr auto kBody = static_cast<std::uint8_t>(el::field_index_of<BlockElem, &BlockElem::body>());
+    const auto& own = block.elem->as<BlockElem>().body;
+    return own ? !*own
+               : !lib::foundations::styles::style_chain_find(
+                     block.styles, lib::foundations::content::element_of<BlockElem>(), kBody);
+}
+
 template <class R, class K, class F>
 SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_key, F&& body) {
     // A block without a body costs less than a look-up.
-    constexpr auto kBody = static_cast<std::uint8_t>(el::field_index_of<BlockElem, &BlockElem::body>());
-    const auto& own = block.elem->as<BlockElem>().body;
-    const bool bodiless = own ? !*own
-                              : !lib::foundations::styles::style_chain_find(
-                                    block.styles, lib::foundations::content::element_of<BlockElem>(), kBody);
-    if (bodiless) return body(engine);
+    if (bodiless(block)) return body(engine);
     static platform_memo::Memo<SourceResult<R>>& memo = *new platform_memo::Memo<SourceResult<R>>("block");
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
         // Words first, bytes last: a byte puts the hasher off its aligned path.
@@ -180,9 +202,77 @@ SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_ke
 }
 
 SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, SingleRegion region);
-SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, const Regions& regions);
+SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, const Regions& regions,
+                                      bool* lines_only = nullptr);
+
+// A breakable block of automatic height whose content makes only lines and
+// spacing lays out the same in every region that holds it whole: the
+// composition checks each line against the room left, and a region that
+// holds the whole block holds each line where it is checked. So its layout
+// in the full height, remembered on the width alone, serves every shorter
+// region it fits in, and can be made ahead. None when the block does not
+// qualify or does not fit in the full height.
+SourceResult<std::optional<Frame>> natural_layout(BreakableBlock& block, Engine& engine,
+                                                  const Regions& regions) {
+    static platform_memo::Memo<SourceResult<std::optional<Frame>>>& memo =
+        *new platform_memo::Memo<SourceResult<std::optional<Frame>>>("morla_layout::flow::natural_block");
+    const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
+        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        lib::foundations::content::content_hash(*block.elem, h);
+        hash_chain(h, block.styles);
+        hash_locator(h, block.locator);
+        regions.size.x.hash_into(h);
+        regions.full.hash_into(h);
+        h.write_bool(regions.expand.x);
+    });
+    return memo.call(
+        key,
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s,
+            const lib::engine::TrackedRoute& r) -> SourceResult<std::optional<Frame>> {
+            Engine inner{engine.routines, w, i, s, r};
+            Regions whole = regions;
+            whole.size.y = regions.full;
+            whole.backlog = {};
+            whole.last = std::nullopt;
+            whole.expand.y = false;
+            bool lines_only = false;
+            MORLA_TRY_ASSIGN(Fragment frags, breakable_body(block, inner, whole, &lines_only));
+            if (!lines_only || frags.size() != 1 || !abs_fits(whole.size.y, frags.front().height()))
+                return std::optional<Frame>();
+            return std::optional<Frame>(std::move(frags.front()));
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+}
+
+// The natural layout when it serves `regions`. Its diagnostics reach the
+// sink only when it is used; otherwise the regular layout reports them.
+std::optional<Fragment> natural_fit(BreakableBlock& block, Engine& engine, const Regions& regions) {
+    if (!natural_blocks() || regions.expand.y || bodiless(block)) return std::nullopt;
+    if (block.ahead) {
+        // Laid out ahead right now: wait for it rather than do it twice.
+        std::uint8_t untouched = 0;
+        if (!block.ahead->compare_exchange_strong(untouched, 2) && untouched == 1) block.ahead->wait(1);
+    }
+    lib::diag::Sink local;
+    Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(local),
+             engine.route};
+    SourceResult<std::optional<Frame>> laid = natural_layout(block, e, regions);
+    if (!laid || !*laid || !abs_fits(regions.size.y, (**laid).height())) return std::nullopt;
+    engine.sink->extend(std::move(local));
+    Fragment out;
+    out.push_back(std::move(**laid));
+    return out;
+}
 
 }  // namespace
+
+void lay_out_block_ahead(BreakableBlock& block, Engine& engine, const Regions& regions) {
+    Regions r = regions;
+    if (!block.alone) r.expand.y = false;
+    if (r.expand.y || bodiless(block)) return;
+    (void)natural_layout(block, engine, r);
+}
 
 SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& engine, SingleRegion region) {
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) { hash_single(h, region); });
@@ -294,6 +384,7 @@ SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& eng
     return cached(block.cell, key, [&]() -> SourceResult<Fragment> {
         Regions regions = incoming;
         if (!block.alone) regions.expand.y = false;
+        if (std::optional<Fragment> natural = natural_fit(block, engine, regions)) return std::move(*natural);
         return memoised<Fragment>(
             engine, block, [&](morla_utils::Hasher& h) { hash_regions(h, regions); },
             [&](Engine& inner) { return breakable_body(block, inner, regions); });
@@ -302,13 +393,21 @@ SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& eng
 
 namespace {
 
-SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, const Regions& regions) {
+SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, const Regions& regions,
+                                      bool* lines_only) {
     {
         const BlockElem& b = block.elem->as<BlockElem>();
         const LinkHidden state = link_and_hidden_from_styles(block.styles);
         const BodyStyles bs(block.styles, state);
         morla_timing::TimingScope timing("block", block.elem->span().raw());
         const BlockSetup s(b, block.styles);
+        if (lines_only) {
+            // Only what reads nothing of the region's height but its fit.
+            *lines_only = false;
+            const bool body = s.body && *s.body && (**s.body).kind() == BlockBody::Kind::Content;
+            if (!body || !s.height.is_auto() || s.inset.top.ratio != 0 || s.inset.bottom.ratio != 0)
+                return Fragment{};
+        }
 
         // The inner regions, their backlog owned here.
         std::vector<Abs> heights;
@@ -364,6 +463,16 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
             const BlockBody& body = **s.body;
             switch (body.kind()) {
                 case BlockBody::Kind::Content: {
+                    if (lines_only) {
+                        MORLA_TRY_ASSIGN(
+                            frags, layout_fragment_if_lines(engine, body.content(), block.locator, bs.chain,
+                                                            inner, *lines_only));
+                        if (!*lines_only || frags.size() != 1) {
+                            *lines_only = false;
+                            return Fragment{};
+                        }
+                        break;
+                    }
                     MORLA_TRY_ASSIGN(frags,
                                      layout_fragment(engine, body.content(), block.locator, bs.chain, inner));
                     if (!inner.expand.x && frags.size() >= 2) {

@@ -1,6 +1,7 @@
 #pragma once
 // The flow: realised children collected into flow children, composed
 // column by column with floats and footnotes, distributed into regions.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -81,6 +82,9 @@ struct UnbreakableBlock : BlockRecord {
 struct BreakableBlock : BlockRecord {
     using BlockRecord::BlockRecord;
     LastLayoutCell<Fragment> cell;
+    // While the flow lays blocks out ahead: 0 untouched, 1 being laid out
+    // ahead, 2 laid out or taken by the composition.
+    std::atomic<std::uint8_t>* ahead = nullptr;
 };
 
 // The vertical side of a placed element: auto, none given, or one.
@@ -262,6 +266,11 @@ FlowSettings flow_settings(StyleChain shared, const Regions& regions, std::size_
 // `layout_fragment` without its cache, for callers whose keys never recur.
 SourceResult<Fragment> layout_fragment_uncached(Engine& engine, const Content& content, Locator locator,
                                                 StyleChain styles, Regions regions);
+// The fragment of content that makes only lines and spacing, laid out
+// without the memo; `lines_only` says whether it does (if not, the
+// fragment is to be dropped).
+SourceResult<Fragment> layout_fragment_if_lines(Engine& engine, const Content& content, Locator locator,
+                                                StyleChain styles, Regions regions, bool& lines_only);
 SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children,
                                          Locator locator, StyleChain shared, Regions regions,
                                          std::size_t count, Gutter gutter, FlowKind kind);
@@ -297,6 +306,12 @@ FlowValue<Frame> distribute(FlowComposer& composer, Regions pod);
 
 SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& engine, SingleRegion region);
 SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& engine, const Regions& regions);
+// Whether breakable blocks of lines reuse their layout in the full height.
+bool natural_blocks() noexcept;
+// Lays a breakable block out in the full height of `regions` into the memo,
+// where `layout_breakable_block` finds it when the block's content is only
+// lines and spacing that fit (the same layout in any region that holds it).
+void lay_out_block_ahead(BreakableBlock& block, Engine& engine, const Regions& regions);
 SourceResult<Frame> place_child_layout(PlacedEntry& placed, Engine& engine, Size base);
 
 // Resolves a length against the font size of the chain.

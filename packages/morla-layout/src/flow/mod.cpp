@@ -1,13 +1,18 @@
 // The flow driver: settings, region after region, columns; and the
 // fragment entries every layouter lays nested content out through.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "flow/flow.hpp"
 #include "layout_hash.hpp"
 #include "morla_layout/limits.hpp"
+#include "morla_layout/parallel.hpp"
+#include "morla_library/introspection/tag_elem.hpp"
 #include "morla_library/layout/columns.hpp"
 #include "morla_library/layout/page.hpp"
+#include "morla_library/layout/spacing.hpp"
 #include "morla_library/model/footnote.hpp"
 #include "morla_library/model/par.hpp"
 #include "morla_library/pdf/artifact.hpp"
@@ -158,9 +163,109 @@ SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> c
     return frames;
 }
 
-SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children,
-                                         Locator locator, StyleChain shared, Regions regions,
-                                         std::size_t count, Gutter gutter, FlowKind kind) {
+namespace {
+
+// Blocks laid out ahead only pay where a flow has many.
+constexpr std::size_t kMinBlocksAhead = 8;
+
+// The composition with the flow's breakable blocks laid out ahead, beside
+// it on the pool, in order: a block whose layout is the same in any region
+// that holds it is then found in the memo when the composition reaches it.
+// The work runs on untracked copies of the inputs; the composition's own
+// look-up records the reads and replays the diagnostics as on any hit.
+SourceResult<Fragment> compose_with_blocks_ahead(Engine& engine, std::span<const FlowChild> children,
+                                                 const FlowSettings& settings, Locator locator,
+                                                 Regions regions) {
+    std::vector<BreakableBlock*> blocks;
+    if (natural_blocks() && layout_helper_threads() > 0 && platform_memo::enabled()) {
+        for (const FlowChild& c : children)
+            if (c.kind == FlowChild::Kind::Breakable) blocks.push_back(c.breakable());
+    }
+    if (blocks.size() < kMinBlocksAhead) return compose_flow(engine, children, settings, locator, regions);
+    // The region a column's blocks are laid out in, but for its height.
+    Regions column = regions;
+    if (settings.columns.count != 1) {
+        column.size.x = settings.columns.width;
+        column.expand = {true, regions.expand.y};
+    }
+    std::unique_ptr<std::atomic<std::uint8_t>[]> states(new std::atomic<std::uint8_t>[blocks.size()]);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        states[i].store(0, std::memory_order_relaxed);
+        blocks[i]->ahead = &states[i];
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    const lib::engine::TrackedWorld world(engine.world.untracked());
+    const lib::engine::TrackedIntrospector introspector(engine.introspector.untracked());
+    const auto helper = [&] {
+        for (std::size_t i;
+             !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < blocks.size();) {
+            std::uint8_t untouched = 0;
+            if (!states[i].compare_exchange_strong(untouched, 1)) continue;
+            lib::diag::Sink sink;
+            Engine e{engine.routines, world, introspector, lib::engine::TrackedSink(sink), engine.route};
+            try {
+                lay_out_block_ahead(*blocks[i], e, column);
+            } catch (...) {
+                // The composition lays the block out itself and meets the fault.
+            }
+            states[i].store(2);
+            states[i].notify_all();
+        }
+    };
+    SourceResult<Fragment> out = Fragment{};
+    run_alongside(blocks.size(), helper, [&] {
+        struct Stop {
+            std::atomic<bool>& flag;
+            ~Stop() { flag.store(true); }
+        } stop_helpers{stop};
+        out = compose_flow(engine, children, settings, locator, regions);
+    });
+    for (BreakableBlock* b : blocks) b->ahead = nullptr;
+    return out;
+}
+
+// Whether realised children make only lines, tags and spacing: the flow
+// children whose composition reads nothing of the region's height while
+// they all fit.
+bool pieces_make_lines(std::span<const StyledPiece> children, FlowKind kind) {
+    if (kind == FlowKind::InlineRun) return true;
+    for (const StyledPiece& p : children) {
+        const Content& c = *p.content;
+        if (c.is<lib::introspection::tag::TagElem>() || c.is<lib::model::par::ParElem>()) continue;
+        if (const auto* v = c.to_packed<lib::layout::spacing::VElem>(); v && !v->amount.is_fr()) continue;
+        return false;
+    }
+    return true;
+}
+
+// Spacing that is never negative keeps every line's bottom within the
+// flow's final height, so a region that holds the whole flow holds each
+// line where it is checked.
+bool children_make_lines(std::span<const FlowChild> children) {
+    for (const FlowChild& c : children) {
+        switch (c.kind) {
+            case FlowChild::Kind::Tag:
+            case FlowChild::Kind::Line:
+                continue;
+            case FlowChild::Kind::RelSpacing:
+                if (c.ratio >= 0 && c.abs.to_raw() >= 0) continue;
+                return false;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+SourceResult<Fragment> flow_into_regions_probed(Engine& engine, std::span<const StyledPiece> children,
+                                                Locator locator, StyleChain shared, Regions regions,
+                                                std::size_t count, Gutter gutter, FlowKind kind,
+                                                bool* lines_only) {
+    if (lines_only) {
+        *lines_only = count == 1 && pieces_make_lines(children, kind);
+        if (!*lines_only) return Fragment{};
+    }
     const FlowSettings settings = flow_settings(shared, regions, count, gutter, kind);
     lib::introspection::locator::SiblingLocator split(locator);
     const Locator collect_locator = split.next(kFixedKey);
@@ -169,13 +274,29 @@ SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledP
         std::vector<FlowChild> flow_children,
         collect_flow_children(engine, arena, children, collect_locator,
                               Size{settings.columns.width, regions.full}, regions.expand.x, kind));
+    if (lines_only) {
+        *lines_only = children_make_lines(flow_children);
+        if (!*lines_only) return Fragment{};
+    }
+    if (kind == FlowKind::PageFlow) {
+        return compose_with_blocks_ahead(engine, flow_children, settings, split.next(kFixedKey), regions);
+    }
     return compose_flow(engine, flow_children, settings, split.next(kFixedKey), regions);
+}
+
+}  // namespace
+
+SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children,
+                                         Locator locator, StyleChain shared, Regions regions,
+                                         std::size_t count, Gutter gutter, FlowKind kind) {
+    return flow_into_regions_probed(engine, children, locator, shared, regions, count, gutter, kind, nullptr);
 }
 
 namespace {
 
 SourceResult<Fragment> fragment_body(Engine& engine, const Content& content, Locator locator,
-                                     StyleChain styles, Regions regions, std::size_t count, Gutter gutter) {
+                                     StyleChain styles, Regions regions, std::size_t count, Gutter gutter,
+                                     bool* lines_only = nullptr) {
     const lib::engine::Route route(engine.route, std::nullopt, 1);
     Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
                  lib::engine::TrackedRoute(route)};
@@ -193,7 +314,7 @@ SourceResult<Fragment> fragment_body(Engine& engine, const Content& content, Loc
                              content, styles));
     const FlowKind kind =
         out_kind == lib::realize::ContainerKind::Inline ? FlowKind::InlineRun : FlowKind::BlockFlow;
-    return flow_into_regions(inner, pieces, locator, styles, regions, count, gutter, kind);
+    return flow_into_regions_probed(inner, pieces, locator, styles, regions, count, gutter, kind, lines_only);
 }
 
 }  // namespace
@@ -248,6 +369,13 @@ SourceResult<Fragment> layout_fragment_uncached(Engine& engine, const Content& c
                                                 StyleChain styles, Regions regions) {
     MORLA_TRY(check_finite_expansion(content, regions));
     return fragment_body(engine, content, locator, styles, regions, 1, Gutter{});
+}
+
+SourceResult<Fragment> layout_fragment_if_lines(Engine& engine, const Content& content, Locator locator,
+                                                StyleChain styles, Regions regions, bool& lines_only) {
+    lines_only = false;
+    MORLA_TRY(check_finite_expansion(content, regions));
+    return fragment_body(engine, content, locator, styles, regions, 1, Gutter{}, &lines_only);
 }
 
 SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator locator,
