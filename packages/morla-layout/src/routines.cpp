@@ -1,6 +1,7 @@
 // The routines through which the library reaches layout.
 #include "morla_layout/flow/fragment.hpp"
 #include "morla_layout/layout.hpp"
+#include "morla_layout/parallel.hpp"
 
 namespace morla_layout {
 
@@ -18,6 +19,10 @@ lib::diag::SourceResult<lib::layout::frame::Frame> layout_frame(
 
 }  // namespace
 
-void install_layout_routines(lib::engine::Routines& routines) { routines.layout_frame = &layout_frame; }
+void install_layout_routines(lib::engine::Routines& routines) {
+    routines.layout_frame = &layout_frame;
+    routines.run_alongside = &run_alongside;
+    routines.helper_threads = &layout_helper_threads;
+}
 
 }  // namespace morla_layout

@@ -199,9 +199,12 @@ SourceResult<Content> body_rule(const Content& elem, Engine&, const StyleChain&)
     return elem.as<lib::pdf::PdfMarkerTag>().body;
 }
 
+// Rules that read the introspector or lay content out are applied ahead.
+constexpr bool kAhead = true;
+
 template <class E>
-void add(nr::NativeRuleMap& map, nr::NativeRuleFn rule) {
-    nr::native_rule_add(map, fc::element_of<E>(), lib::foundations::target::Target::Paged, rule);
+void add(nr::NativeRuleMap& map, nr::NativeRuleFn rule, bool ahead = false) {
+    nr::native_rule_add(map, fc::element_of<E>(), lib::foundations::target::Target::Paged, rule, ahead);
 }
 
 }  // namespace
@@ -219,15 +222,15 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::model::link::DirectLinkElem>(map, &rules::direct_link_rule);
     add<lib::model::divider::DividerElem>(map, &rules::divider_rule);
     add<lib::model::title::TitleElem>(map, &rules::title_rule);
-    add<lib::model::heading::HeadingElem>(map, &heading_rule);
-    add<lib::model::figure::FigureElem>(map, &rules::figure_rule);
+    add<lib::model::heading::HeadingElem>(map, &heading_rule, kAhead);
+    add<lib::model::figure::FigureElem>(map, &rules::figure_rule, kAhead);
     add<lib::model::figure::FigureCaption>(map, &rules::figure_caption_rule);
     add<lib::model::quote::QuoteElem>(map, &rules::quote_rule);
     add<lib::model::footnote::FootnoteElem>(map, &rules::footnote_rule);
     add<lib::model::footnote::FootnoteEntry>(map, &rules::footnote_entry_rule);
     add<lib::model::outline::OutlineElem>(map, &rules::outline_rule);
-    add<lib::model::outline::OutlineEntry>(map, &rules::outline_entry_rule);
-    add<lib::model::reference::RefElem>(map, &rules::reference_show_rule);
+    add<lib::model::outline::OutlineEntry>(map, &rules::outline_entry_rule, kAhead);
+    add<lib::model::reference::RefElem>(map, &rules::reference_show_rule, kAhead);
     add<lib::model::table::TableElem>(map, &rules::table_rule);
     add<lib::model::table::TableCell>(map, &rules::table_cell_rule);
     add<lib::text::SubElem>(map, &lib::text::sub_show);
@@ -237,7 +240,7 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::text::deco::StrikeElem>(map, &lib::text::deco::strike_show);
     add<lib::text::HighlightElem>(map, &lib::text::highlight_show);
     add<lib::text::SmallcapsElem>(map, &lib::text::smallcaps_show);
-    add<lib::text::RawElem>(map, &raw_rule);
+    add<lib::text::RawElem>(map, &raw_rule, kAhead);
     add<lib::text::RawLine>(map, &body_rule);
     add<lib::layout::align::AlignElem>(map, &align_rule);
     add<lib::layout::pad::PadElem>(map, &rules::pad_rule);

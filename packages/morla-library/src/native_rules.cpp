@@ -15,8 +15,8 @@ std::size_t NativeRuleMap::KeyHash::operator()(const Key& k) const noexcept {
 }
 
 std::optional<NativeShowRule> NativeRuleMap::insert(const ElementRecord& elem, Target target,
-                                                    NativeRuleFn rule) {
-    const NativeShowRule next{&elem, rule};
+                                                    NativeRuleFn rule, bool ahead) {
+    const NativeShowRule next{&elem, rule, ahead};
     auto [it, fresh] = index_.try_emplace(Key{&elem, target}, entries_.size());
     if (fresh) {
         entries_.push_back(Entry{&elem, target, next});
@@ -37,8 +37,9 @@ std::optional<NativeShowRule> native_rule_register(NativeRuleMap& map, const Ele
     return map.insert(elem, target, rule);
 }
 
-void native_rule_add(NativeRuleMap& map, const ElementRecord& elem, Target target, NativeRuleFn rule) {
-    if (native_rule_register(map, elem, target, rule)) {
+void native_rule_add(NativeRuleMap& map, const ElementRecord& elem, Target target, NativeRuleFn rule,
+                     bool ahead) {
+    if (map.insert(elem, target, rule, ahead)) {
         morla_utils::panic("duplicate native show rule for `" + std::string(elem.name) + "` on " +
                            std::string(foundations::target::target_name(target)) + " target");
     }

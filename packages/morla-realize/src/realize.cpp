@@ -114,8 +114,8 @@ Status realize_rest(RealizeState& s, const Content& content, const StyleChain& c
     MORLA_TRY_ASSIGN(bool shown, apply_show_rules(s, content, chain));
     if (shown) return {};
     if (const SequenceElem* seq = content.to_packed<SequenceElem>()) {
-        for (const Content& child : seq->children) MORLA_TRY(realize_node(s, child, chain));
-        return {};
+        return realize_children(s, std::span<const Content>(seq->children.data(), seq->children.size()),
+                                chain);
     }
     if (const StyledElem* styled = content.to_packed<StyledElem>())
         return realize_styled(s, styled->child, &styled->styles, Styles(), chain);

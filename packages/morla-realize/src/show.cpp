@@ -123,14 +123,51 @@ morla_utils::Hash128 element_key(const Content& c) {
     return h.finish128();
 }
 
-}  // namespace
+// The element as its rule sees it: located (at `given`, or through the
+// locator), synthesized, its fields filled from the styles; its show-set
+// styles join the plan's, and the tags around it are made when asked for.
+Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* locator,
+               std::optional<lib::introspection::location::Location> given, const Content& content,
+               const StyleChain& chain, const fnd::content::Synthesizable* synth, Plan& plan, Content& elem,
+               std::optional<Tag>* start_tag, std::optional<Tag>* end_tag) {
+    // The key is the element's as it came, wanted only where it is
+    // located: most elements are not.
+    std::optional<morla_utils::Hash128> key_of;
+    const auto key = [&] {
+        if (!key_of) key_of = element_key(content);
+        return *key_of;
+    };
+    const bool locatable = has<fnd::content::Locatable>(elem);
+    const bool taggable = has<fnd::content::Taggable>(elem);
+    const bool labelled = elem.label().has_value();
+    const bool located = elem.location().has_value();
+    if (!located && (locatable || labelled || taggable))
+        elem.set_location(given ? *given : locator->next_location(engine, key(), elem.span()));
+    const TagMarks marks{locatable || labelled || located, taggable};
 
-SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, const StyleChain& chain) {
-    Plan plan;
+    if (const auto* show_set = elem.elem().capability_of<fnd::content::ShowSettable>())
+        fnd::styles::styles_append(plan.map, show_set->show_set(elem, chain));
+    const StyleChain styled = plan.map.empty() ? chain : StyleChain(plan.map, &chain);
+    if (synth) MORLA_TRY(synth->synthesize(elem, engine, styled));
+    for (const fnd::content::FieldRecord& field : elem.elem().fields) {
+        if (field.fill_from_styles && !field.required && !field.is_set(elem))
+            field.fill_from_styles(elem, styled);
+    }
+    if (start_tag) {
+        if (auto loc = elem.location()) {
+            *start_tag = Tag::start_of(elem, marks);
+            *end_tag = Tag::end_of(*loc, key(), marks);
+        }
+    }
+    elem.mark_rule_applied(0);
+    return {};
+}
+
+// Which rule applies to the content and the show-set styles of user rules.
+void plan_for(RealizeState& s, const Content& content, const StyleChain& chain,
+              const fnd::content::Synthesizable* synth, Plan& plan) {
     plan.prepared = content.is_rule_applied(0);
-
     // Selectors that filter on synthesized fields match the synthesized clone.
-    const fnd::content::Synthesizable* synth = content.elem().capability_of<fnd::content::Synthesizable>();
     std::optional<Content> clone;
     if (!plan.prepared && synth) {
         clone = content;
@@ -138,11 +175,47 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     }
     plan_rules(s, content, clone ? *clone : content, chain, plan);
     clone.reset();
-
     if (plan.step == StepKind::None) {
         plan.native = native_rule_for(s, content, chain);
         if (plan.native) plan.step = StepKind::Native;
     }
+}
+
+}  // namespace
+
+bool needs_location(const Content& c) noexcept {
+    return !c.is_rule_applied(0) && !c.location() &&
+           (c.label() || has<fnd::content::Locatable>(c) || has<fnd::content::Taggable>(c));
+}
+
+morla_utils::Hash128 location_key(const Content& c) { return element_key(c); }
+
+bool applied_ahead(RealizeState& s, const Content& content, const StyleChain& chain) {
+    const lib::native_rules::NativeShowRule* rule = native_rule_for(s, content, chain);
+    return rule && rule->ahead;
+}
+
+std::optional<AheadCall> plan_ahead(RealizeState& s, const Content& content, const StyleChain& chain,
+                                    std::optional<lib::introspection::location::Location> given) {
+    const fnd::content::Synthesizable* synth = content.elem().capability_of<fnd::content::Synthesizable>();
+    if (needs_location(content) && !given) return std::nullopt;
+    Plan plan;
+    plan_for(s, content, chain, synth, plan);
+    if (plan.step != StepKind::Native || !plan.native->ahead) return std::nullopt;
+    AheadCall call{plan.native, content, {}};
+    if (!plan.prepared) {
+        if (prepare(s.engine, nullptr, given, content, chain, synth, plan, call.elem, nullptr, nullptr)
+                .is_err())
+            return std::nullopt;
+    }
+    call.map = std::move(plan.map);
+    return call;
+}
+
+SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, const StyleChain& chain) {
+    Plan plan;
+    const fnd::content::Synthesizable* synth = content.elem().capability_of<fnd::content::Synthesizable>();
+    plan_for(s, content, chain, synth, plan);
     if (plan.step == StepKind::None && plan.map.empty()) {
         if (plan.prepared) return false;
         if (!content.label() && !content.location() && !has<fnd::content::ShowSettable>(content) &&
@@ -152,36 +225,9 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
 
     Content elem = content;
     std::optional<Tag> start_tag, end_tag;
-    if (!plan.prepared) {
-        // The key is the element's as it came, wanted only where it is
-        // located: most elements are not.
-        std::optional<morla_utils::Hash128> key_of;
-        const auto key = [&] {
-            if (!key_of) key_of = element_key(content);
-            return *key_of;
-        };
-        const bool locatable = has<fnd::content::Locatable>(elem);
-        const bool taggable = has<fnd::content::Taggable>(elem);
-        const bool labelled = elem.label().has_value();
-        const bool located = elem.location().has_value();
-        if (!located && (locatable || labelled || taggable))
-            elem.set_location(s.locator.next_location(s.engine, key(), elem.span()));
-        const TagMarks marks{locatable || labelled || located, taggable};
-
-        if (const auto* show_set = elem.elem().capability_of<fnd::content::ShowSettable>())
-            fnd::styles::styles_append(plan.map, show_set->show_set(elem, chain));
-        const StyleChain styled = plan.map.empty() ? chain : StyleChain(plan.map, &chain);
-        if (synth) MORLA_TRY(synth->synthesize(elem, s.engine, styled));
-        for (const fnd::content::FieldRecord& field : elem.elem().fields) {
-            if (field.fill_from_styles && !field.required && !field.is_set(elem))
-                field.fill_from_styles(elem, styled);
-        }
-        if (auto loc = elem.location()) {
-            start_tag = Tag::start_of(elem, marks);
-            end_tag = Tag::end_of(*loc, key(), marks);
-        }
-        elem.mark_rule_applied(0);
-    }
+    if (!plan.prepared)
+        MORLA_TRY(prepare(s.engine, &s.locator, std::nullopt, content, chain, synth, plan, elem, &start_tag,
+                          &end_tag));
 
     const StyleChain styled = plan.map.empty() ? chain : StyleChain(plan.map, &chain);
     std::optional<SourceResult<Content>> result;
@@ -193,7 +239,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         if (plan.native->elem != &elem.elem())
             morla_utils::panic("a native show rule registered for another element");
         MORLA_TIMING_SCOPE(elem.elem().name, elem.span().raw());
-        result = plan.native->rule(elem, s.engine, styled);
+        result = apply_native_rule(s, *plan.native, content, elem, styled);
         if (result->is_ok() && result->value().span().is_detached()) result->value().set_span(elem.span());
     }
     Content outcome = elem;

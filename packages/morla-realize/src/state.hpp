@@ -69,6 +69,8 @@ struct ChainRules {
     std::vector<ChainRule> rules;
 };
 
+struct RulesAhead;
+
 struct RealizeState {
     RealizeMode mode;
     Pieces output;
@@ -86,6 +88,9 @@ struct RealizeState {
     std::size_t depth = 0;
     const lib::native_rules::NativeRuleMap* native = nullptr;
     ChainRules chain_rules;
+    // The children of the sequence being walked whose rules are applied
+    // ahead, if any.
+    RulesAhead* ahead = nullptr;
 
     RealizeState(RealizeMode m, Engine& e, lib::introspection::locator::SiblingLocator& l, RealizeArenas& a)
         : mode(m), engine(e), locator(l), arenas(a) {}
@@ -122,6 +127,37 @@ std::size_t show_rule_depth(const StyleChain& chain) noexcept;
 // to realize_node point into storage that outlives the call, so equal
 // links mean equal rules.
 const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain);
+
+// What the native rule of an element applied ahead is given: the element
+// prepared as the walk will prepare it and its show-set styles.
+struct AheadCall {
+    const lib::native_rules::NativeShowRule* rule;
+    Content elem;
+    Styles map;
+};
+// Whether the walk will give the content a location, and the key it asks
+// the locator with.
+bool needs_location(const Content& c) noexcept;
+morla_utils::Hash128 location_key(const Content& c);
+// Whether the content's native rule is applied ahead in a long sequence.
+bool applied_ahead(RealizeState& s, const Content& content, const StyleChain& chain);
+// The call the walk will make of the content's native rule, when that rule
+// is applied ahead and no user rule comes first; `given` is the location
+// the walk is expected to give it.
+std::optional<AheadCall> plan_ahead(RealizeState& s, const Content& content, const StyleChain& chain,
+                                    std::optional<lib::introspection::location::Location> given);
+
+// ---- native rules applied ahead (ahead.cpp) -------------------------------------
+
+// The children of a sequence in order, with the costly native rules of a
+// long run of them applied ahead beside the walk where the pool lends
+// threads; the walk finds their outcomes in the memo.
+Status realize_children(RealizeState& s, std::span<const Content> children, const StyleChain& chain);
+// The outcome of a native rule for a prepared element: remembered, and so
+// found when it was applied ahead.
+SourceResult<Content> apply_native_rule(RealizeState& s, const lib::native_rules::NativeShowRule& rule,
+                                        const Content& original, const Content& elem,
+                                        const StyleChain& styled);
 
 // ---- grouping (grouping.cpp) -----------------------------------------------------
 

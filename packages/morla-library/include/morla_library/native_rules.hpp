@@ -32,6 +32,10 @@ using NativeRuleFn = diag::SourceResult<Content> (*)(const Content& elem, engine
 struct NativeShowRule {
     const ElementRecord* elem = nullptr;
     NativeRuleFn rule = nullptr;
+    // Costly enough (it reads the introspector or lays content out) that
+    // realisation applies it ahead, beside its walk, to the elements of a
+    // long sequence.
+    bool ahead = false;
 };
 
 // Insertion-ordered: entries keep the order in which their keys were first
@@ -45,7 +49,8 @@ public:
     };
 
     // The rule the key held before, if any; the new rule replaces it.
-    std::optional<NativeShowRule> insert(const ElementRecord& elem, Target target, NativeRuleFn rule);
+    std::optional<NativeShowRule> insert(const ElementRecord& elem, Target target, NativeRuleFn rule,
+                                         bool ahead = false);
     const NativeShowRule* get(const ElementRecord& elem, Target target) const noexcept;
 
     std::size_t size() const noexcept { return entries_.size(); }
@@ -71,7 +76,8 @@ std::optional<NativeShowRule> native_rule_register(NativeRuleMap& map, const Ele
 // What every registering routine uses: a second rule for one element and
 // target is a broken rule table and stops with "duplicate native show rule
 // for `{elem}` on {target} target".
-void native_rule_add(NativeRuleMap& map, const ElementRecord& elem, Target target, NativeRuleFn rule);
+void native_rule_add(NativeRuleMap& map, const ElementRecord& elem, Target target, NativeRuleFn rule,
+                     bool ahead = false);
 const NativeShowRule* native_rule_get(const NativeRuleMap& map, const ElementRecord& elem,
                                       Target target) noexcept;
 

@@ -1,0 +1,109 @@
+// Costly native rules of a long sequence are applied ahead on the layout
+// pool: the pages and diagnostics must be those of applying each rule in
+// the walk, also where the threads foresee an element wrongly.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "compile_support.hpp"
+#include "morla_layout/parallel.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace {
+
+using compile_test::compile_source;
+
+struct Laid {
+    std::string dump;
+    std::vector<std::string> diagnostics;
+};
+
+Laid lay_out(const std::string& text, std::size_t threads) {
+    morla_layout::set_layout_threads(threads);
+    platform_memo::evict(0);
+    compile_test::Outcome o = compile_source(text);
+    morla_layout::set_layout_threads(0);
+    Laid out;
+    if (o.doc.is_ok()) {
+        out.dump = morla_layout::dump_document(o.doc.value());
+    } else {
+        for (const auto& e : o.doc.error()) out.diagnostics.push_back("error " + e.message.to_string());
+    }
+    for (const auto& w : o.warnings) out.diagnostics.push_back(w.message.to_string());
+    return out;
+}
+
+const char* const kPreamble =
+    "#set text(font: \"Source Serif 4\", size: 10pt)\n"
+    "#set page(width: 12cm, height: 9cm, margin: 1cm, numbering: \"1\")\n"
+    "#set heading(numbering: \"1.a.\")\n";
+
+// Headings, references, figures and raw text, with repeats: equal headings
+// share their location key, so the threads foresee their locations only by
+// counting them in order.
+std::string mixed() {
+    std::string s = "#outline()\n";
+    for (int i = 0; i < 60; ++i) {
+        if (i % 6 == 0) {
+            s += "= Same title\n";
+        } else {
+            s += std::string(1 + i % 3, '=') + " Heading " + std::to_string(i) + " <h" + std::to_string(i) + ">\n";
+        }
+        if (i > 2 && i % 4 == 0) s += "See @h" + std::to_string(i - 3) + ".\n";
+        if (i % 9 == 0) s += "#figure(rect(width: 1cm), caption: [Figure " + std::to_string(i) + "])\n";
+        if (i % 11 == 0) s += "```py\nx = " + std::to_string(i) + "\n```\n";
+    }
+    return s;
+}
+
+// User rules come first: the threads leave those elements alone.
+std::string with_user_rules() {
+    std::string s =
+        "#show heading.where(level: 2): it => [Level two: #it.body]\n"
+        "#show heading: set text(fill: blue)\n";
+    for (int i = 0; i < 40; ++i)
+        s += std::string(1 + i % 2, '=') + " Heading " + std::to_string(i) + "\n";
+    return s;
+}
+
+// Headings nested in content (a block of content, styled content) equal to
+// later ones: the walk locates the nested ones first, so the threads
+// foresee the later ones wrongly.
+std::string foreseen_wrongly() {
+    std::string s;
+    for (int i = 0; i < 30; ++i) {
+        if (i == 5) s += "#[#heading(level: 2)[Twin]]\n";
+        if (i == 8) s += "#text(fill: red)[#heading(level: 2)[Twin]]\n";
+        s += i == 20 ? "#heading(level: 2)[Twin]\n" : "= Heading " + std::to_string(i) + "\n";
+    }
+    return s;
+}
+
+// A reference to nothing: the rule's error is remembered and replayed.
+std::string failing() {
+    std::string s;
+    for (int i = 0; i < 30; ++i) s += "= Heading " + std::to_string(i) + "\n" + (i == 17 ? "@missing\n" : "");
+    return s;
+}
+
+TEST(RulesAhead, ErrorsEqualThoseOfTheWalkAlone) {
+    const std::string text = kPreamble + failing();
+    const Laid alone = lay_out(text, 1);
+    ASSERT_FALSE(alone.diagnostics.empty());
+    EXPECT_EQ(alone.diagnostics, lay_out(text, 8).diagnostics);
+}
+
+TEST(RulesAhead, PagesEqualThoseOfTheWalkAlone) {
+    for (const std::string& doc : {mixed(), with_user_rules(), foreseen_wrongly()}) {
+        const std::string text = kPreamble + doc;
+        const Laid alone = lay_out(text, 1);
+        ASSERT_GT(alone.dump.size(), 1000u) << doc.substr(0, 80)
+                                            << (alone.diagnostics.empty() ? "" : alone.diagnostics.front());
+        const Laid ahead = lay_out(text, 8);
+        EXPECT_EQ(alone.dump, ahead.dump) << doc.substr(0, 80);
+        EXPECT_EQ(alone.diagnostics, ahead.diagnostics) << doc.substr(0, 80);
+    }
+}
+
+}  // namespace
