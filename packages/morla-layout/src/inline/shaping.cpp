@@ -16,6 +16,7 @@
 #include <unicode/utf8.h>
 
 #include "inline/util.hpp"
+#include "inline/word_cache.hpp"
 #include "layout_hash.hpp"
 #include "morla_layout/inline/collect.hpp"
 #include "morla_library/foundations/elem_casts.hpp"
@@ -109,14 +110,21 @@ namespace {
 
 // ---- shape plans -------------------------------------------------------------------
 
+// A plan, its key, and whether runs shaped with it may be cut into words.
+struct PlanChoice {
+    hb_shape_plan_t* plan = nullptr;
+    morla_utils::Hash128 key;
+    words::WordCuts words;
+};
+
 // Plans by face object and shaping properties. A plan refers to its face
 // without holding it, so the cache holds every face it has a plan for.
 struct PlanCache {
     std::shared_mutex mutex;
-    std::unordered_map<morla_utils::Hash128, hb_shape_plan_t*, Hash128Hasher> plans;
+    std::unordered_map<morla_utils::Hash128, PlanChoice, Hash128Hasher> plans;
     std::vector<hb_face_t*> faces;
     ~PlanCache() {
-        for (auto& [k, v] : plans) hb_shape_plan_destroy(v);
+        for (auto& [k, v] : plans) hb_shape_plan_destroy(v.plan);
         for (hb_face_t* f : faces) hb_face_destroy(f);
     }
 };
@@ -126,21 +134,21 @@ PlanCache& plan_cache() {
     return cache;
 }
 
-hb_shape_plan_t* shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
-                                   const std::vector<hb_feature_t>& features);
+PlanChoice shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
+                             const std::vector<hb_feature_t>& features);
 
 // The thread's last plans, by the very font object and the properties:
 // runs in a row mostly ask for the same few, and the shared cache's key
 // costs a hash of the font.
-hb_shape_plan_t* create_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
-                                   const std::vector<hb_feature_t>& features) {
+PlanChoice create_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
+                             const std::vector<hb_feature_t>& features) {
     struct Recent {
         std::optional<Font> font;
         hb_direction_t dir = HB_DIRECTION_INVALID;
         hb_script_t script = HB_SCRIPT_INVALID;
         hb_language_t lang = nullptr;
         std::vector<hb_feature_t> features;
-        hb_shape_plan_t* plan = nullptr;
+        PlanChoice choice;
     };
     constexpr std::size_t kRecent = 4;
     thread_local std::array<Recent, kRecent> recent;
@@ -154,18 +162,18 @@ hb_shape_plan_t* create_shape_plan(const Font& f, hb_direction_t dir, hb_script_
         return true;
     };
     for (const Recent& r : recent)
-        if (r.plan && r.font->ptr_eq(f) && r.dir == dir && r.script == script && r.lang == lang &&
+        if (r.choice.plan && r.font->ptr_eq(f) && r.dir == dir && r.script == script && r.lang == lang &&
             same_features(r.features))
-            return r.plan;
-    hb_shape_plan_t* plan = shared_shape_plan(f, dir, script, lang, features);
+            return r.choice;
+    const PlanChoice choice = shared_shape_plan(f, dir, script, lang, features);
     Recent& slot = recent[next];
     next = (next + 1) % kRecent;
-    slot = Recent{f, dir, script, lang, features, plan};
-    return plan;
+    slot = Recent{f, dir, script, lang, features, choice};
+    return choice;
 }
 
-hb_shape_plan_t* shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
-                                   const std::vector<hb_feature_t>& features) {
+PlanChoice shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
+                             const std::vector<hb_feature_t>& features) {
     hb_font_t* hf = f.shaping_face();
     hb_face_t* face = hb_font_get_face(hf);
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
@@ -195,14 +203,22 @@ hb_shape_plan_t* shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_
     props.language = lang;
     unsigned int ncoords = 0;
     const int* coords = hb_font_get_var_coords_normalized(hf, &ncoords);
-    hb_shape_plan_t* plan = hb_shape_plan_create2(
-        face, &props, features.data(), static_cast<unsigned>(features.size()), coords, ncoords, nullptr);
+    PlanChoice choice;
+    choice.key = key;
+    choice.plan = hb_shape_plan_create2(face, &props, features.data(), static_cast<unsigned>(features.size()),
+                                        coords, ncoords, nullptr);
+    bool fractions = false;
+    for (const hb_feature_t& ft : features)
+        fractions = fractions || (ft.value != 0 && (ft.tag == HB_TAG('f', 'r', 'a', 'c') ||
+                                                    ft.tag == HB_TAG('n', 'u', 'm', 'r') ||
+                                                    ft.tag == HB_TAG('d', 'n', 'o', 'm')));
+    choice.words = words::plan_word_cuts(choice.plan, face, fractions);
     std::unique_lock lock(cache.mutex);
-    auto [it, inserted] = cache.plans.emplace(key, plan);
+    auto [it, inserted] = cache.plans.emplace(key, choice);
     if (inserted) {
         cache.faces.push_back(hb_face_reference(face));
     } else {
-        hb_shape_plan_destroy(plan);
+        hb_shape_plan_destroy(choice.plan);
     }
     return it->second;
 }
@@ -361,6 +377,26 @@ void push_tofu_glyph(ShapingContext& ctx, std::size_t base, std::string_view, st
     ctx.glyphs.push_back(std::move(g));
 }
 
+// Whether words of a run may be shaped apart under these properties: left
+// to right in a script that HarfBuzz shapes without script-specific
+// machinery, with features that apply to the whole run.
+bool words_apart(const hb_segment_properties_t& props, const std::vector<hb_feature_t>& features) {
+    if (props.direction != HB_DIRECTION_LTR) return false;
+    switch (props.script) {
+        case HB_SCRIPT_LATIN:
+        case HB_SCRIPT_GREEK:
+        case HB_SCRIPT_CYRILLIC:
+        case HB_SCRIPT_COMMON:
+        case HB_SCRIPT_INVALID:
+            break;
+        default:
+            return false;
+    }
+    for (const hb_feature_t& f : features)
+        if (f.start != HB_FEATURE_GLOBAL_START || f.end != HB_FEATURE_GLOBAL_END) return false;
+    return true;
+}
+
 void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
                    const text::FontFamilies& families, std::size_t fi) {
     if (all_ignorable(text)) return;
@@ -426,22 +462,38 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
     hb_buffer_set_flags(buf, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
     hb_segment_properties_t props;
     hb_buffer_get_segment_properties(buf, &props);
-    hb_shape_plan_t* plan =
+    const PlanChoice plan =
         create_shape_plan(font, props.direction, props.script, props.language, ctx.features);
-    hb_shape_plan_execute(plan, font.shaping_face(), buf, ctx.features.data(),
-                          static_cast<unsigned>(ctx.features.size()));
-    if (feature_added) ctx.features.pop_back();
-
-    unsigned int n = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &n);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-    // The buffer is the thread's and fallback shaping reuses it: when a
-    // glyph may need the fallback, the results are copied out first.
     std::vector<hb_glyph_info_t> own_infos;
     std::vector<hb_glyph_position_t> own_pos;
+    unsigned int n = 0;
+    const hb_glyph_info_t* infos = nullptr;
+    const hb_glyph_position_t* pos = nullptr;
+    thread_local std::vector<std::uint32_t> cuts;
+    // U+2044 FRACTION SLASH starts automatic fractions.
+    const bool by_words =
+        (plan.words.with_fractions ||
+         (plan.words.without_fractions && text.find("\xE2\x81\x84") == std::string_view::npos)) &&
+        words_apart(props, ctx.features) && (words::word_cuts(text, cuts), !cuts.empty()) &&
+        words::shape_by_words(plan.plan, plan.key, font.shaping_face(), props, ctx.features.data(),
+                              static_cast<unsigned>(ctx.features.size()), text, cuts, own_infos, own_pos);
+    if (by_words) {
+        n = static_cast<unsigned int>(own_infos.size());
+        infos = own_infos.data();
+        pos = own_pos.data();
+    } else {
+        hb_shape_plan_execute(plan.plan, font.shaping_face(), buf, ctx.features.data(),
+                              static_cast<unsigned>(ctx.features.size()));
+        infos = hb_buffer_get_glyph_infos(buf, &n);
+        pos = hb_buffer_get_glyph_positions(buf, &n);
+    }
+    if (feature_added) ctx.features.pop_back();
+
+    // The buffer is the thread's and fallback shaping reuses it: when a
+    // glyph may need the fallback, the results are copied out first.
     bool may_fall_back = covers != nullptr;
     for (unsigned int i = 0; i < n && !may_fall_back; ++i) may_fall_back = infos[i].codepoint == 0;
-    if (may_fall_back) {
+    if (may_fall_back && !by_words) {
         own_infos.assign(infos, infos + n);
         own_pos.assign(pos, pos + n);
         infos = own_infos.data();

@@ -1,0 +1,63 @@
+#pragma once
+// Shaping a run word by word: whether a font lets words be shaped apart,
+// where a run may be cut into words, and the process-wide cache of shaped
+// words that runs are assembled from.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <hb.h>
+
+#include "morla_utils/hash.hpp"
+
+namespace morla_layout::inline_layout::words {
+
+// Whether runs shaped with a plan may be cut into words at single spaces,
+// each word shaped with the spaces beside it: no lookup the plan applies
+// (or calls from a context) sees a space, except pair adjustments that move
+// only the first glyph of a pair (kerning with a space then stays within
+// the word and its space); no lookup skips over a space; no table outside
+// GSUB and GPOS (legacy kerning, tracking, extended layout) may position
+// it. `without_fractions` holds for texts without a fraction slash, where
+// the automatic fractions touch no glyph (unless the features turn them
+// on: `fractions_enabled`). Worth deciding once per plan.
+struct WordCuts {
+    bool with_fractions = false;
+    bool without_fractions = false;
+};
+WordCuts plan_word_cuts(hb_shape_plan_t* plan, hb_face_t* face, bool fractions_enabled);
+
+// The part of the decision that reads a raw GSUB or GPOS table: whether
+// the lookups `lookups` and those they call keep the glyph apart, given
+// `lists(i)`, whether lookup `i` lists or covers the glyph. Class-based
+// subtables (pairs of classes, contexts of classes) are read here, since
+// a class 0 holds every glyph not listed. False for a table it cannot read.
+bool lookups_allow_cuts(std::span<const std::uint8_t> table, bool gpos, std::vector<unsigned> lookups,
+                        hb_codepoint_t glyph, bool glyph_is_base, const std::function<bool(unsigned)>& lists);
+
+// The byte offsets of the single spaces at which a run may be cut into
+// words: between characters that cannot join a space (no mark or other
+// continuation after it, no default ignorable before it).
+void word_cuts(std::string_view text, std::vector<std::uint32_t>& cuts);
+
+// One word shaped on its own, as HarfBuzz gives it.
+struct WordGlyphs {
+    std::vector<hb_glyph_info_t> infos;
+    std::vector<hb_glyph_position_t> positions;
+};
+
+// Appends the glyphs of `text` shaped with `plan` (whose properties,
+// features and font instance `plan_key` identifies) and `font` under
+// `props` and `features`, cut at the spaces `cuts`: each word with the spaces
+// beside it comes from the cache or is shaped once; a space takes its
+// place from the word after it and its flags from both. False (and
+// nothing appended) when a word's ends are not its spaces.
+bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_font_t* font,
+                    const hb_segment_properties_t& props, const hb_feature_t* features,
+                    unsigned int nfeatures, std::string_view text, const std::vector<std::uint32_t>& cuts,
+                    std::vector<hb_glyph_info_t>& infos, std::vector<hb_glyph_position_t>& positions);
+
+}  // namespace morla_layout::inline_layout::words
