@@ -69,6 +69,13 @@ Glyphs shape_whole(hb_shape_plan_t* plan, hb_font_t* font, const hb_segment_prop
     return out;
 }
 
+std::string chars_of(const words::CutChars& set) {
+    std::string s;
+    for (std::size_t c = 0; c < set.size(); ++c)
+        if (set.test(c)) s += static_cast<char>(c);
+    return s;
+}
+
 std::string describe(const Glyphs& g) {
     std::string s;
     for (std::size_t i = 0; i < g.infos.size(); ++i) {
@@ -101,6 +108,9 @@ TEST(InlineWords, AssembledRunsEqualWholeRunsForEveryBuiltInFont) {
         "-> => != == <= >= :: ... www |> <| // /* */",
         "x\ty\nz \u00A0nbsp\u00A0 \u2009thin\u2009",
         "     ",
+        "(12) [3] {4} 5,6;7:8!9? 10% $11 #12 @13 1-2 3\u20134 a.b.c T.V,Y;W: 'A' \"P.\"",
+        "1.2.3. 17.4.1. 100.200.300. 0.5 3.14159 12:30:45 1,000,000",
+        "T.\u0301 7\u0301.8 x.\u00ADy 1.\u200B2",
         "\u2615 \U0001F600 \U0001F44D\U0001F3FD ok \U0001F1E9\U0001F1EA",
     };
     const std::vector<std::vector<hb_feature_t>> feature_sets = {
@@ -122,18 +132,20 @@ TEST(InlineWords, AssembledRunsEqualWholeRunsForEveryBuiltInFont) {
                 hb_shape_plan_t* plan = hb_shape_plan_create_cached(
                     face.face, &props, features.data(), static_cast<unsigned>(features.size()), nullptr);
                 const words::WordCuts decision = words::plan_word_cuts(plan, face.face, fractions_enabled);
-                if (&features == &feature_sets.front() && &text == &texts.front())
-                    std::printf("[          ] %s: %s\n", std::string(f.file_name).c_str(),
-                                decision.with_fractions      ? "words shaped apart"
-                                : decision.without_fractions ? "words shaped apart without fraction slashes"
-                                                             : "runs shaped whole");
+                if (&text == &texts.front())
+                    std::printf(
+                        "[          ] %s, features %zu: cuts at \"%s\", without a fraction slash \"%s\"\n",
+                        std::string(f.file_name).c_str(),
+                        static_cast<std::size_t>(&features - feature_sets.data()),
+                        chars_of(decision.with_fractions).c_str(),
+                        chars_of(decision.without_fractions).c_str());
                 const bool slash = text.find("\u2044") != std::string::npos;
-                if (!(slash ? decision.with_fractions : decision.without_fractions)) {
+                std::vector<std::uint32_t> cuts;
+                words::word_cuts(text, slash ? decision.with_fractions : decision.without_fractions, cuts);
+                if (cuts.empty()) {
                     hb_shape_plan_destroy(plan);
                     continue;
                 }
-                std::vector<std::uint32_t> cuts;
-                words::word_cuts(text, cuts);
                 Glyphs assembled;
                 // Plans made here die with their faces: the key names them.
                 const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
@@ -171,24 +183,32 @@ TEST(InlineWords, DecisionsForTheBuiltInFaces) {
         ADD_FAILURE() << "no built-in " << name;
         return words::WordCuts{};
     };
+    // Source Serif kerns with spaces, which moves only the glyph before
+    // the space; its fractions look at spaces.
     const words::WordCuts serif = decide("SourceSerif4.ttf");
-    EXPECT_TRUE(serif.without_fractions);
-    EXPECT_FALSE(serif.with_fractions);
+    EXPECT_TRUE(serif.without_fractions.test(' '));
+    EXPECT_TRUE(serif.without_fractions.test('.'));
+    EXPECT_FALSE(serif.with_fractions.test(' '));
+    EXPECT_FALSE(serif.without_fractions.test('A'));
     const words::WordCuts symbols = decide("NotoSansSymbols2.ttf");
-    EXPECT_FALSE(symbols.without_fractions);
-    EXPECT_FALSE(symbols.with_fractions);
+    EXPECT_FALSE(symbols.without_fractions.test(' '));
 }
 
-// Cuts fall only where a space meets a character that cannot join it.
-TEST(InlineWords, CutsOnlyWhereNothingJoinsAcrossTheSpace) {
+// Cuts fall only inside a run, where nothing joins the character at the
+// cut.
+TEST(InlineWords, CutsOnlyWhereNothingJoinsAcrossTheCut) {
+    words::CutChars at;
+    for (char c : std::string_view(" .0123456789")) at.set(static_cast<unsigned char>(c));
     const struct {
         const char* text;
         std::vector<std::uint32_t> cuts;
     } cases[] = {
-        {"Heading 123", {7}},
+        {"Heading 123", {7, 8, 9}},
+        {"1.2.3.", {1, 2, 3, 4}},
         {"a b c", {1, 3}},
-        {"a  b", {}},       // runs of spaces stay whole
-        {" a ", {}},        // as do spaces at the ends
+        {"a  b", {2}},      // not before a space
+        {" a ", {}},        // nor at the ends
+        {"a,b", {}},        // nor at a character not asked for
         {"a \u0301b", {}},  // a mark after the space joins it
         {"a\u200B b", {}},  // an ignorable before the space
         {"a \u200Bb", {}},  // or after it
@@ -199,7 +219,7 @@ TEST(InlineWords, CutsOnlyWhereNothingJoinsAcrossTheSpace) {
     };
     for (const auto& c : cases) {
         std::vector<std::uint32_t> cuts;
-        words::word_cuts(c.text, cuts);
+        words::word_cuts(c.text, at, cuts);
         EXPECT_EQ(cuts, c.cuts) << c.text;
     }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -225,17 +226,98 @@ PlanChoice shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t scri
 
 // ---- the context -------------------------------------------------------------------
 
+// What shaping reads of a run's styles: properties of text, paragraphs
+// and equations only (the families, which borrow the chain's lists, are
+// read for each run).
+struct RunStyle {
+    Abs size;
+    FontVariant variant;
+    std::optional<ShiftSettings> shift;
+    std::vector<hb_feature_t> features;
+    font::FontVariations variations;
+    bool fallback = true;
+    hb_language_t language = nullptr;
+    std::optional<hb_script_t> script;
+    morla_library::layout::Length tracking;
+    morla_library::layout::Rel spacing;
+    Limits limits;
+};
+
+RunStyle read_run_style(const StyleChain& styles) {
+    RunStyle st;
+    st.size = text::effective_font_size(styles);
+    st.variant = text::font_variant_from_styles(styles);
+    if (const ShiftSettings* s = morla_library::foundations::styles::style_chain_get<ShiftSettings>(
+            styles, morla_library::foundations::content::element_of<TextElem>(), TextElem::kShift))
+        st.shift = *s;
+    for (const text::ShapingFeature& f : text::font_features_from_styles(styles))
+        st.features.push_back(hb_feature_t{f.tag, f.value, f.start, f.end});
+    st.variations = font_variations_of(styles);
+    st.fallback = el::get_from_styles<TextElem, TextElem::kFallback>(styles);
+    st.language = text::shaping_language_from_styles(styles);
+    const auto script = el::get_from_styles<TextElem, TextElem::kScript>(styles);
+    if (!script.is_auto() && script.get().len == 4) {
+        const auto& code = script.get().code;
+        st.script = hb_script_from_iso15924_tag(HB_TAG(code[0], code[1], code[2], code[3]));
+    }
+    st.tracking = el::get_from_styles<TextElem, TextElem::kTracking>(styles);
+    st.spacing = el::get_from_styles<TextElem, TextElem::kSpacing>(styles);
+    st.limits = justification_limits_from_styles(styles);
+    return st;
+}
+
+// The properties shaping reads, by their hash: the runs of a paragraph,
+// and the like paragraphs after it, mostly share a few.
+const RunStyle& run_style(const StyleChain& styles, const morla_utils::Hash128& properties) {
+    struct Slot {
+        morla_utils::Hash128 key;
+        std::optional<RunStyle> style;
+    };
+    constexpr std::size_t kSlots = 8;
+    thread_local std::array<Slot, kSlots> slots;
+    thread_local std::size_t next = 0;
+    for (const Slot& s : slots)
+        if (s.style && s.key == properties) return *s.style;
+    Slot& slot = slots[next];
+    next = (next + 1) % kSlots;
+    slot.style.reset();
+    slot.style = read_run_style(styles);
+    slot.key = properties;
+    return *slot.style;
+}
+
+// The hash of what shaping reads of a chain.
+morla_utils::Hash128 shaping_properties_hash(const StyleChain& styles) {
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        hash_chain_properties(
+            h, styles,
+            {&morla_library::foundations::content::element_of<TextElem>(),
+             &morla_library::foundations::content::element_of<morla_library::model::par::ParElem>(),
+             &morla_library::foundations::content::element_of<
+                 morla_library::math::equation::EquationElem>()});
+    });
+}
+
 struct ShapingContext {
-    ShapingContext(Engine& e, Abs s, const StyleChain& st, FontVariant v)
-        : engine(e), size(s), styles(st), variant(v) {}
+    ShapingContext(Engine& e, const RunStyle& st)
+        : engine(e),
+          size(st.size),
+          style(st),
+          variant(st.variant),
+          features(st.features),
+          variations(st.variations),
+          fallback(st.fallback),
+          shift(st.shift),
+          language(st.language),
+          script(st.script) {}
     Engine& engine;
     Abs size;
     std::vector<ShapedGlyph> glyphs;
     std::vector<Font> used;
-    const StyleChain& styles;
+    const RunStyle& style;
     FontVariant variant;
     std::vector<hb_feature_t> features;
-    font::FontVariations variations;
+    const font::FontVariations& variations;
     bool fallback = true;
     Dir dir = Dir::Ltr;
     std::optional<ShiftSettings> shift;
@@ -377,6 +459,32 @@ void push_tofu_glyph(ShapingContext& ctx, std::size_t base, std::string_view, st
     ctx.glyphs.push_back(std::move(g));
 }
 
+// The thread's glyph storage for one level of fallback shaping.
+class GlyphScratch {
+public:
+    GlyphScratch() {
+        if (depth_ == levels_.size()) levels_.push_back(std::make_unique<Level>());
+        level_ = levels_[depth_++].get();
+        level_->infos.clear();
+        level_->positions.clear();
+    }
+    ~GlyphScratch() { --depth_; }
+    GlyphScratch(const GlyphScratch&) = delete;
+    GlyphScratch& operator=(const GlyphScratch&) = delete;
+    struct Level {
+        std::vector<hb_glyph_info_t> infos;
+        std::vector<hb_glyph_position_t> positions;
+    };
+    Level* operator->() const noexcept { return level_; }
+
+private:
+    static thread_local std::vector<std::unique_ptr<Level>> levels_;
+    static thread_local std::size_t depth_;
+    Level* level_;
+};
+thread_local std::vector<std::unique_ptr<GlyphScratch::Level>> GlyphScratch::levels_;
+thread_local std::size_t GlyphScratch::depth_ = 0;
+
 // Whether words of a run may be shaped apart under these properties: left
 // to right in a script that HarfBuzz shapes without script-specific
 // machinery, with features that apply to the whole run.
@@ -464,17 +572,22 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
     hb_buffer_get_segment_properties(buf, &props);
     const PlanChoice plan =
         create_shape_plan(font, props.direction, props.script, props.language, ctx.features);
-    std::vector<hb_glyph_info_t> own_infos;
-    std::vector<hb_glyph_position_t> own_pos;
+    // Glyphs of this level of fallback kept apart from the thread's
+    // buffer, in storage the thread reuses.
+    const GlyphScratch scratch;
+    std::vector<hb_glyph_info_t>& own_infos = scratch->infos;
+    std::vector<hb_glyph_position_t>& own_pos = scratch->positions;
     unsigned int n = 0;
     const hb_glyph_info_t* infos = nullptr;
     const hb_glyph_position_t* pos = nullptr;
     thread_local std::vector<std::uint32_t> cuts;
     // U+2044 FRACTION SLASH starts automatic fractions.
+    const words::CutChars& cut_at = text.find("\xE2\x81\x84") == std::string_view::npos
+                                        ? plan.words.without_fractions
+                                        : plan.words.with_fractions;
     const bool by_words =
-        (plan.words.with_fractions ||
-         (plan.words.without_fractions && text.find("\xE2\x81\x84") == std::string_view::npos)) &&
-        words_apart(props, ctx.features) && (words::word_cuts(text, cuts), !cuts.empty()) &&
+        cut_at.any() && words_apart(props, ctx.features) &&
+        (words::word_cuts(text, cut_at, cuts), !cuts.empty()) &&
         words::shape_by_words(plan.plan, plan.key, font.shaping_face(), props, ctx.features.data(),
                               static_cast<unsigned>(ctx.features.size()), text, cuts, own_infos, own_pos);
     if (by_words) {
@@ -573,10 +686,8 @@ double em_of(const morla_library::layout::Length& l, Abs font_size, Abs size) {
 void track_and_space(ShapingContext& ctx) {
     // The context's size is the effective font size of its styles.
     const Abs efs = ctx.size;
-    const morla_library::layout::Length tracking_l =
-        el::get_from_styles<TextElem, TextElem::kTracking>(ctx.styles);
-    const morla_library::layout::Rel spacing_r =
-        el::get_from_styles<TextElem, TextElem::kSpacing>(ctx.styles);
+    const morla_library::layout::Length& tracking_l = ctx.style.tracking;
+    const morla_library::layout::Rel& spacing_r = ctx.style.spacing;
     const double tracking = em_of(tracking_l, efs, ctx.size);
     const double r = spacing_r.rel.get();
     const double s = em_of(spacing_r.abs, efs, ctx.size);
@@ -637,7 +748,7 @@ Adjustability base_adjustability(const ShapedGlyph& g, CjkPunctStyle style, cons
 
 void calculate_adjustability(ShapingContext& ctx, Lang lang, std::optional<Region> region) {
     const CjkPunctStyle style = cjk_punct_style(lang, region);
-    const Limits limits = justification_limits_from_styles(ctx.styles);
+    const Limits& limits = ctx.style.limits;
     std::vector<ShapedGlyph>& gs = ctx.glyphs;
     for (std::size_t i = 0; i < gs.size(); ++i) {
         const bool last = i + 1 == gs.size() || gs[i + 1].range_start != gs[i].range_start;
@@ -666,28 +777,14 @@ namespace {
 
 // The glyphs of `str` shaped at offset 0: what shaping makes of a text and
 // its styles, whatever its place in the paragraph.
-std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, const StyleChain& styles, Dir dir,
-                                      Lang lang, std::optional<Region> region, FontVariant& variant) {
-    ShapingContext ctx(engine, text::effective_font_size(styles), styles,
-                       text::font_variant_from_styles(styles));
-    if (const ShiftSettings* s = morla_library::foundations::styles::style_chain_get<ShiftSettings>(
-            styles, morla_library::foundations::content::element_of<TextElem>(), TextElem::kShift))
-        ctx.shift = *s;
-    for (const text::ShapingFeature& f : text::font_features_from_styles(styles))
-        ctx.features.push_back(hb_feature_t{f.tag, f.value, f.start, f.end});
-    ctx.variations = font_variations_of(styles);
-    ctx.fallback = el::get_from_styles<TextElem, TextElem::kFallback>(styles);
+std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, const StyleChain& styles,
+                                      const RunStyle& style, Dir dir, Lang lang, std::optional<Region> region,
+                                      FontVariant& variant) {
+    ShapingContext ctx(engine, style);
     ctx.dir = dir;
-    ctx.language = text::shaping_language_from_styles(styles);
-    const auto script = el::get_from_styles<TextElem, TextElem::kScript>(styles);
-    if (!script.is_auto() && script.get().len == 4) {
-        const auto& code = script.get().code;
-        ctx.script = hb_script_from_iso15924_tag(HB_TAG(code[0], code[1], code[2], code[3]));
-    }
     if (!str.empty()) {
-        const text::FontFamilies families = text::text_fallback_from_styles(styles);
         ctx.glyphs.reserve(str.size());
-        shape_segment(ctx, 0, str, families, 0);
+        shape_segment(ctx, 0, str, text::text_fallback_from_styles(styles), 0);
     }
     track_and_space(ctx);
     calculate_adjustability(ctx, lang, region);
@@ -712,20 +809,17 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
     if (dir != Dir::Ltr && dir != Dir::Rtl) morla_utils::panic("vertical text layout is not supported");
     FontVariant variant;
     std::vector<ShapedGlyph> glyphs;
+    // Shaping reads the properties of text, paragraphs and equations only:
+    // links, blocks and show rules around a text do not part it from the
+    // same text elsewhere.
+    const morla_utils::Hash128 properties = shaping_properties_hash(styles);
     if (str.size() <= kMemoisedShapingBytes) {
         static platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>& memo =
             *new platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>("morla_layout::shape_text");
         const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-            // Shaping reads the properties of text, paragraphs and
-            // equations only: links, blocks and show rules around a text
-            // do not part it from the same text elsewhere. They go first,
-            // while the hasher is on its aligned path.
-            hash_chain_properties(
-                h, styles,
-                {&morla_library::foundations::content::element_of<TextElem>(),
-                 &morla_library::foundations::content::element_of<morla_library::model::par::ParElem>(),
-                 &morla_library::foundations::content::element_of<
-                     morla_library::math::equation::EquationElem>()});
+            // The properties go first, while the hasher is on its aligned
+            // path.
+            h.write_hash(properties);
             h.write_str(str);
             h.write_u8(static_cast<std::uint8_t>(dir));
             h.write_str(lang.as_str());
@@ -738,14 +832,15 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
                 Engine e{engine.routines, w, engine.introspector, engine.sink, engine.route};
                 auto out = morla_utils::make_arc<ShapedGlyphs>();
                 ShapedGlyphs& o = const_cast<ShapedGlyphs&>(*out);
-                o.glyphs = shape_glyphs(e, str, styles, dir, lang, region, o.variant);
+                o.glyphs =
+                    shape_glyphs(e, str, styles, run_style(styles, properties), dir, lang, region, o.variant);
                 return morla_utils::Arc<ShapedGlyphs>(std::move(out));
             },
             engine.world);
         variant = shaped->variant;
         glyphs = shaped->glyphs;
     } else {
-        glyphs = shape_glyphs(engine, str, styles, dir, lang, region, variant);
+        glyphs = shape_glyphs(engine, str, styles, run_style(styles, properties), dir, lang, region, variant);
     }
     if (base != 0) {
         for (ShapedGlyph& g : glyphs) {

@@ -2,6 +2,7 @@
 #include "inline/word_cache.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include <hb-ot.h>
@@ -252,75 +253,104 @@ bool lookups_allow_cuts(std::span<const std::uint8_t> table, bool gpos, std::vec
 
 namespace {
 
-bool plan_allows_cuts(hb_shape_plan_t* plan, hb_face_t* face, bool fractions) {
+// The characters that may stand at a cut: spaces, digits and punctuation
+// of ASCII. Letters mostly take part in ligatures, and cutting at them
+// would make pieces too short to recur.
+bool may_cut_at(char32_t c) noexcept {
+    return c >= 0x20 && c < 0x7F && !((c | 0x20) >= U'a' && (c | 0x20) <= U'z');
+}
+
+CutChars plan_cut_chars(hb_shape_plan_t* plan, hb_face_t* face, bool fractions) {
+    CutChars out;
     // Legacy kerning, tracking and extended layout are applied outside the
     // lookups below.
     for (hb_tag_t tag : {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('k', 'e', 'r', 'x'), HB_TAG('m', 'o', 'r', 'x'),
                          HB_TAG('m', 'o', 'r', 't'), HB_TAG('t', 'r', 'a', 'k')}) {
         const Blob b(hb_face_reference_table(face, tag));
-        if (!b.bytes().empty()) return false;
+        if (!b.bytes().empty()) return out;
     }
-    hb_font_t* font = hb_font_create(face);
-    hb_codepoint_t glyph = 0;
-    const bool has_space = hb_font_get_nominal_glyph(font, U' ', &glyph);
-    hb_font_destroy(font);
-    if (!has_space) return false;
-    const hb_ot_layout_glyph_class_t klass = hb_ot_layout_get_glyph_class(face, glyph);
-    if (klass == HB_OT_LAYOUT_GLYPH_CLASS_MARK || klass == HB_OT_LAYOUT_GLYPH_CLASS_LIGATURE ||
-        klass == HB_OT_LAYOUT_GLYPH_CLASS_COMPONENT)
-        return false;
-    // Without glyph classes every glyph that is no mark counts as a base.
-    const bool base =
-        klass == HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH ||
-        (klass == HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED && !hb_ot_layout_has_glyph_classes(face));
-    hb_set_t* sets[4] = {hb_set_create(), hb_set_create(), hb_set_create(), hb_set_create()};
+    struct Table {
+        hb_tag_t tag;
+        std::vector<unsigned> lookups;
+        // Each lookup's glyph sets (before, input, after, output), read
+        // when first asked for.
+        std::vector<std::array<hb_set_t*, 4>> sets;
+    };
+    Table tables[2] = {{HB_OT_TAG_GSUB, {}, {}}, {HB_OT_TAG_GPOS, {}, {}}};
     hb_set_t* planned = hb_set_create();
     hb_set_t* other = hb_set_create();
-    bool ok = true;
-    for (hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+    for (Table& t : tables) {
         hb_set_clear(planned);
-        hb_ot_shape_plan_collect_lookups(plan, table, planned);
+        hb_ot_shape_plan_collect_lookups(plan, t.tag, planned);
         if (!fractions) {
             // Without a fraction slash in the text the automatic fractions
             // touch no glyph: their lookups stay out unless another
             // feature has them.
-            std::vector<hb_tag_t> tags(hb_ot_layout_table_get_feature_tags(face, table, 0, nullptr, nullptr));
+            std::vector<hb_tag_t> tags(hb_ot_layout_table_get_feature_tags(face, t.tag, 0, nullptr, nullptr));
             unsigned int n = static_cast<unsigned int>(tags.size());
-            hb_ot_layout_table_get_feature_tags(face, table, 0, &n, tags.data());
+            hb_ot_layout_table_get_feature_tags(face, t.tag, 0, &n, tags.data());
             tags.resize(n);
-            std::erase_if(tags, [](hb_tag_t t) {
-                return t == HB_TAG('f', 'r', 'a', 'c') || t == HB_TAG('n', 'u', 'm', 'r') ||
-                       t == HB_TAG('d', 'n', 'o', 'm');
+            std::erase_if(tags, [](hb_tag_t g) {
+                return g == HB_TAG('f', 'r', 'a', 'c') || g == HB_TAG('n', 'u', 'm', 'r') ||
+                       g == HB_TAG('d', 'n', 'o', 'm');
             });
             tags.push_back(HB_TAG_NONE);
             hb_set_clear(other);
-            hb_ot_layout_collect_lookups(face, table, nullptr, nullptr, tags.data(), other);
+            hb_ot_layout_collect_lookups(face, t.tag, nullptr, nullptr, tags.data(), other);
             hb_set_intersect(planned, other);
         }
-        const auto lists = [&](unsigned i) {
-            for (hb_set_t* s : sets) hb_set_clear(s);
-            hb_ot_layout_lookup_collect_glyphs(face, table, i, sets[0], sets[1], sets[2], sets[3]);
-            for (hb_set_t* s : sets)
-                if (hb_set_has(s, glyph)) return true;
-            return false;
-        };
-        const Blob b(hb_face_reference_table(face, table));
-        ok =
-            lookups_allow_cuts(b.bytes(), table == HB_OT_TAG_GPOS, set_elements(planned), glyph, base, lists);
-        if (!ok) break;
+        t.lookups = set_elements(planned);
+        t.sets.resize(hb_ot_layout_table_get_lookup_count(face, t.tag), {nullptr, nullptr, nullptr, nullptr});
     }
     hb_set_destroy(other);
     hb_set_destroy(planned);
-    for (hb_set_t* s : sets) hb_set_destroy(s);
-    return ok;
+    const Blob gsub(hb_face_reference_table(face, HB_OT_TAG_GSUB));
+    const Blob gpos(hb_face_reference_table(face, HB_OT_TAG_GPOS));
+    hb_font_t* font = hb_font_create(face);
+    const bool classes = hb_ot_layout_has_glyph_classes(face);
+    for (char32_t c = 0x20; c < 0x7F; ++c) {
+        if (!may_cut_at(c)) continue;
+        hb_codepoint_t glyph = 0;
+        if (!hb_font_get_nominal_glyph(font, c, &glyph)) continue;
+        const hb_ot_layout_glyph_class_t klass = hb_ot_layout_get_glyph_class(face, glyph);
+        if (klass == HB_OT_LAYOUT_GLYPH_CLASS_MARK || klass == HB_OT_LAYOUT_GLYPH_CLASS_LIGATURE ||
+            klass == HB_OT_LAYOUT_GLYPH_CLASS_COMPONENT)
+            continue;
+        // Without glyph classes every glyph that is no mark counts as a base.
+        const bool base = klass == HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH ||
+                          (klass == HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED && !classes);
+        bool ok = true;
+        for (Table& t : tables) {
+            const auto lists = [&](unsigned i) {
+                if (i >= t.sets.size()) return true;
+                auto& s = t.sets[i];
+                if (!s[0]) {
+                    for (hb_set_t*& x : s) x = hb_set_create();
+                    hb_ot_layout_lookup_collect_glyphs(face, t.tag, i, s[0], s[1], s[2], s[3]);
+                }
+                for (hb_set_t* x : s)
+                    if (hb_set_has(x, glyph)) return true;
+                return false;
+            };
+            const Blob& b = t.tag == HB_OT_TAG_GSUB ? gsub : gpos;
+            ok = ok && lookups_allow_cuts(b.bytes(), t.tag == HB_OT_TAG_GPOS, t.lookups, glyph, base, lists);
+        }
+        if (ok) out.set(c);
+    }
+    hb_font_destroy(font);
+    for (Table& t : tables)
+        for (auto& s : t.sets)
+            for (hb_set_t* x : s)
+                if (x) hb_set_destroy(x);
+    return out;
 }
 
 }  // namespace
 
 WordCuts plan_word_cuts(hb_shape_plan_t* plan, hb_face_t* face, bool fractions_enabled) {
     WordCuts out;
-    out.with_fractions = plan_allows_cuts(plan, face, true);
-    out.without_fractions = out.with_fractions || (!fractions_enabled && plan_allows_cuts(plan, face, false));
+    out.with_fractions = plan_cut_chars(plan, face, true);
+    out.without_fractions = fractions_enabled ? out.with_fractions : plan_cut_chars(plan, face, false);
     return out;
 }
 
@@ -372,14 +402,13 @@ bool ends_word(char32_t c) noexcept {
 
 }  // namespace
 
-void word_cuts(std::string_view text, std::vector<std::uint32_t>& cuts) {
+void word_cuts(std::string_view text, const CutChars& at, std::vector<std::uint32_t>& cuts) {
     cuts.clear();
-    for (std::size_t p = text.find(' ', 1); p != std::string_view::npos && p + 1 < text.size();
-         p = text.find(' ', p + 1)) {
-        const char32_t next = decode_at(text, p + 1);
-        if (next == U' ' || !starts_word(next)) continue;
-        const char32_t prev = decode_before(text, p);
-        if (prev == U' ' || !ends_word(prev)) continue;
+    if (text.size() < 3) return;
+    for (std::size_t p = 1; p + 1 < text.size(); ++p) {
+        const auto c = static_cast<unsigned char>(text[p]);
+        if (c >= 0x80 || !at.test(c)) continue;
+        if (!starts_word(decode_at(text, p + 1)) || !ends_word(decode_before(text, p))) continue;
         cuts.push_back(static_cast<std::uint32_t>(p));
     }
 }

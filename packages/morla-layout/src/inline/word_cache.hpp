@@ -2,6 +2,7 @@
 // Shaping a run word by word: whether a font lets words be shaped apart,
 // where a run may be cut into words, and the process-wide cache of shaped
 // words that runs are assembled from.
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,18 +16,21 @@
 
 namespace morla_layout::inline_layout::words {
 
-// Whether runs shaped with a plan may be cut into words at single spaces,
-// each word shaped with the spaces beside it: no lookup the plan applies
-// (or calls from a context) sees a space, except pair adjustments that move
-// only the first glyph of a pair (kerning with a space then stays within
-// the word and its space); no lookup skips over a space; no table outside
+// The ASCII characters at which runs shaped with a plan may be cut into
+// pieces, each shaped with the characters at its cuts. A character may
+// stand at a cut when no lookup the plan applies (or calls from a context)
+// sees its glyph, except pair adjustments that move only the first glyph
+// of a pair (kerning with it then stays within the piece before and the
+// piece after); when no lookup skips over it; and when no table outside
 // GSUB and GPOS (legacy kerning, tracking, extended layout) may position
-// it. `without_fractions` holds for texts without a fraction slash, where
-// the automatic fractions touch no glyph (unless the features turn them
-// on: `fractions_enabled`). Worth deciding once per plan.
+// glyphs. Spaces, digits and punctuation are considered.
+using CutChars = std::bitset<128>;
+// `without_fractions` serves texts without a fraction slash, where the
+// automatic fractions touch no glyph (unless the features turn them on:
+// `fractions_enabled`). Worth deciding once per plan.
 struct WordCuts {
-    bool with_fractions = false;
-    bool without_fractions = false;
+    CutChars with_fractions;
+    CutChars without_fractions;
 };
 WordCuts plan_word_cuts(hb_shape_plan_t* plan, hb_face_t* face, bool fractions_enabled);
 
@@ -38,10 +42,10 @@ WordCuts plan_word_cuts(hb_shape_plan_t* plan, hb_face_t* face, bool fractions_e
 bool lookups_allow_cuts(std::span<const std::uint8_t> table, bool gpos, std::vector<unsigned> lookups,
                         hb_codepoint_t glyph, bool glyph_is_base, const std::function<bool(unsigned)>& lists);
 
-// The byte offsets of the single spaces at which a run may be cut into
-// words: between characters that cannot join a space (no mark or other
-// continuation after it, no default ignorable before it).
-void word_cuts(std::string_view text, std::vector<std::uint32_t>& cuts);
+// The byte offsets of the characters of `at` at which a run may be cut:
+// inside the run, between characters that cannot join them (no mark or
+// other continuation after, no default ignorable before).
+void word_cuts(std::string_view text, const CutChars& at, std::vector<std::uint32_t>& cuts);
 
 // One word shaped on its own, as HarfBuzz gives it.
 struct WordGlyphs {
@@ -51,10 +55,11 @@ struct WordGlyphs {
 
 // Appends the glyphs of `text` shaped with `plan` (whose properties,
 // features and font instance `plan_key` identifies) and `font` under
-// `props` and `features`, cut at the spaces `cuts`: each word with the spaces
-// beside it comes from the cache or is shaped once; a space takes its
-// place from the word after it and its flags from both. False (and
-// nothing appended) when a word's ends are not its spaces.
+// `props` and `features`, cut at `cuts`: each piece with the characters at
+// the cuts beside it comes from the cache or is shaped once; a character
+// at a cut takes its place from the piece after it and its flags from
+// both. False (and nothing appended) when a piece's ends are not single
+// glyphs of its cut characters.
 bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_font_t* font,
                     const hb_segment_properties_t& props, const hb_feature_t* features,
                     unsigned int nfeatures, std::string_view text, const std::vector<std::uint32_t>& cuts,
