@@ -56,21 +56,28 @@ ShapedGlyph* ShapedText::glyphs_make_mut() {
     return const_cast<GlyphBlock&>(*block).glyphs.data();
 }
 
+namespace {
+
+void build_prefix(const std::vector<ShapedGlyph>& glyphs, std::vector<GlyphSums>& prefix) {
+    prefix.resize(glyphs.size() + 1);
+    GlyphSums acc;
+    prefix[0] = acc;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const ShapedGlyph& g = glyphs[i];
+        const double sz = g.size.to_raw();
+        acc.width += g.width_raw();
+        acc.stretch += finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
+        acc.shrink += finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz);
+        acc.justifiables += g.is_justifiable;
+        prefix[i + 1] = acc;
+    }
+}
+
+}  // namespace
+
 GlyphSums GlyphBlock::sum(std::size_t a, std::size_t b) const {
     if (!prefix_valid) {
-        prefix.resize(glyphs.size() + 1);
-        GlyphSums acc;
-        prefix[0] = acc;
-        for (std::size_t i = 0; i < glyphs.size(); ++i) {
-            const ShapedGlyph& g = glyphs[i];
-            const double sz = g.size.to_raw();
-            acc.width += g.width_raw();
-            acc.stretch +=
-                finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
-            acc.shrink += finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz);
-            acc.justifiables += g.is_justifiable;
-            prefix[i + 1] = acc;
-        }
+        build_prefix(glyphs, prefix);
         prefix_valid = true;
     }
     const GlyphSums& x = prefix[a];
@@ -304,7 +311,7 @@ struct ShapingContext {
           size(st.size),
           style(st),
           variant(st.variant),
-          features(st.features),
+          features(&st.features),
           variations(st.variations),
           fallback(st.fallback),
           shift(st.shift),
@@ -316,7 +323,7 @@ struct ShapingContext {
     std::vector<Font> used;
     const RunStyle& style;
     FontVariant variant;
-    std::vector<hb_feature_t> features;
+    const std::vector<hb_feature_t>* features;
     const font::FontVariations& variations;
     bool fallback = true;
     Dir dir = Dir::Ltr;
@@ -547,11 +554,13 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
     double size_factor = 1;
     double off_x = 0, off_y = 0;
     bool feature_added = false;
+    std::vector<hb_feature_t> with_shift;
     if (ctx.shift) {
         const hb_tag_t tag =
             ctx.shift->kind == ShiftKind::Super ? HB_TAG('s', 'u', 'p', 's') : HB_TAG('s', 'u', 'b', 's');
         if (ctx.shift->typographic && feature_covers(font, tag, text)) {
-            ctx.features.push_back(hb_feature_t{tag, 1, 0, 0xFFFFFFFFu});
+            with_shift = *ctx.features;
+            with_shift.push_back(hb_feature_t{tag, 1, 0, 0xFFFFFFFFu});
             feature_added = true;
         } else {
             const text::font::ScriptMetrics m = script_metrics_or_default(&font, ctx.shift->kind);
@@ -561,6 +570,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         }
     }
 
+    const std::vector<hb_feature_t>& features = feature_added ? with_shift : *ctx.features;
     hb_buffer_t* buf = thread_buffer();
     hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_set_language(buf, ctx.language);
@@ -570,8 +580,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
     hb_buffer_set_flags(buf, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
     hb_segment_properties_t props;
     hb_buffer_get_segment_properties(buf, &props);
-    const PlanChoice plan =
-        create_shape_plan(font, props.direction, props.script, props.language, ctx.features);
+    const PlanChoice plan = create_shape_plan(font, props.direction, props.script, props.language, features);
     // Glyphs of this level of fallback kept apart from the thread's
     // buffer, in storage the thread reuses.
     const GlyphScratch scratch;
@@ -586,21 +595,20 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
                                         ? plan.words.without_fractions
                                         : plan.words.with_fractions;
     const bool by_words =
-        cut_at.any() && words_apart(props, ctx.features) &&
+        cut_at.any() && words_apart(props, features) &&
         (words::word_cuts(text, cut_at, cuts), !cuts.empty()) &&
-        words::shape_by_words(plan.plan, plan.key, font.shaping_face(), props, ctx.features.data(),
-                              static_cast<unsigned>(ctx.features.size()), text, cuts, own_infos, own_pos);
+        words::shape_by_words(plan.plan, plan.key, font.shaping_face(), props, features.data(),
+                              static_cast<unsigned>(features.size()), text, cuts, own_infos, own_pos);
     if (by_words) {
         n = static_cast<unsigned int>(own_infos.size());
         infos = own_infos.data();
         pos = own_pos.data();
     } else {
-        hb_shape_plan_execute(plan.plan, font.shaping_face(), buf, ctx.features.data(),
-                              static_cast<unsigned>(ctx.features.size()));
+        hb_shape_plan_execute(plan.plan, font.shaping_face(), buf, features.data(),
+                              static_cast<unsigned>(features.size()));
         infos = hb_buffer_get_glyph_infos(buf, &n);
         pos = hb_buffer_get_glyph_positions(buf, &n);
     }
-    if (feature_added) ctx.features.pop_back();
 
     // The buffer is the thread's and fallback shaping reuses it: when a
     // glyph may need the fallback, the results are copied out first.
@@ -639,7 +647,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
                         break;
                     }
             }
-            ShapedGlyph g(font);
+            ShapedGlyph& g = ctx.glyphs.emplace_back(font);
             g.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
             g.x_advance = nan_to_zero(pos[i].x_advance / upem);
             g.x_offset = nan_to_zero(pos[i].x_offset / upem) + off_x;
@@ -651,7 +659,6 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             g.c = decode_at(text, cluster);
             g.script = char_script(g.c);
             g.is_justifiable = glyph_is_justifiable(g.c, g.script, g.x_advance, 0);
-            ctx.glyphs.push_back(std::move(g));
         } else {
             const unsigned int k = i;
             while (i + 1 < n && !accepted(i + 1)) ++i;
@@ -792,10 +799,30 @@ std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, cons
     return std::move(ctx.glyphs);
 }
 
+// A shaped text as remembered: its glyphs at offset 0 and their sums,
+// which do not depend on the offset.
 struct ShapedGlyphs {
     std::vector<ShapedGlyph> glyphs;
+    std::vector<GlyphSums> prefix;
     FontVariant variant;
 };
+
+ShapedText shaped_text_of(morla_utils::Arc<GlyphBlock> block, std::size_t base, std::string_view str,
+                          const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region,
+                          FontVariant variant) {
+    ShapedText out;
+    out.base = base;
+    out.text = str;
+    out.dir = dir;
+    out.lang = lang;
+    out.region = region;
+    out.styles = styles;
+    out.variant = variant;
+    out.end = static_cast<std::uint32_t>(block->glyphs.size());
+    out.kept_end = out.end;
+    out.block = std::move(block);
+    return out;
+}
 
 // Short texts recur (numbers, labels, the pieces of a fill, words) and are
 // shaped once per text and styles; longer ones rarely repeat outside the
@@ -834,11 +861,22 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
                 ShapedGlyphs& o = const_cast<ShapedGlyphs&>(*out);
                 o.glyphs =
                     shape_glyphs(e, str, styles, run_style(styles, properties), dir, lang, region, o.variant);
+                build_prefix(o.glyphs, o.prefix);
                 return morla_utils::Arc<ShapedGlyphs>(std::move(out));
             },
             engine.world);
         variant = shaped->variant;
-        glyphs = shaped->glyphs;
+        auto block = morla_utils::make_arc<GlyphBlock>();
+        GlyphBlock& b = const_cast<GlyphBlock&>(*block);
+        b.glyphs.reserve(shaped->glyphs.size());
+        for (const ShapedGlyph& g : shaped->glyphs) {
+            ShapedGlyph& c = b.glyphs.emplace_back(g);
+            c.range_start += base;
+            c.range_end += base;
+        }
+        b.prefix = shaped->prefix;
+        b.prefix_valid = true;
+        return shaped_text_of(std::move(block), base, str, styles, dir, lang, region, variant);
     } else {
         glyphs = shape_glyphs(engine, str, styles, run_style(styles, properties), dir, lang, region, variant);
     }
@@ -848,20 +886,9 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
             g.range_end += base;
         }
     }
-
-    ShapedText out;
-    out.base = base;
-    out.text = str;
-    out.dir = dir;
-    out.lang = lang;
-    out.region = region;
-    out.styles = styles;
-    out.variant = variant;
-    out.block = morla_utils::make_arc<GlyphBlock>();
-    const_cast<GlyphBlock&>(*out.block).glyphs = std::move(glyphs);
-    out.end = static_cast<std::uint32_t>(out.block->glyphs.size());
-    out.kept_end = out.end;
-    return out;
+    auto block = morla_utils::make_arc<GlyphBlock>();
+    const_cast<GlyphBlock&>(*block).glyphs = std::move(glyphs);
+    return shaped_text_of(std::move(block), base, str, styles, dir, lang, region, variant);
 }
 
 // ---- reshaping, hyphens and measuring ----------------------------------------------
@@ -1186,9 +1213,19 @@ std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size) 
     // The edges are read once for the run, not for each of its glyphs.
     const auto top_edge = el::get_from_styles<TextElem, TextElem::kTopEdge>(t.styles);
     const auto bottom_edge = el::get_from_styles<TextElem, TextElem::kBottomEdge>(t.styles);
+    // Edges of metrics, not bounds, are the same for every glyph of a font.
+    const auto* top_metric = std::get_if<morla_library::foundations::cast::TopEdgeMetric>(&top_edge);
+    const auto* bottom_metric =
+        std::get_if<morla_library::foundations::enums::BottomEdgeMetric>(&bottom_edge);
+    const bool by_glyph =
+        (top_metric && *top_metric == morla_library::foundations::cast::TopEdgeMetric::Bounds) ||
+        (bottom_metric && *bottom_metric == morla_library::foundations::enums::BottomEdgeMetric::Bounds);
     Abs top, bottom;
+    const Font* last = nullptr;
     for (std::size_t i = 0; i < t.kept_len(); ++i) {
         const ShapedGlyph& g = t.kept(i);
+        if (!by_glyph && last && last->ptr_eq(g.font)) continue;
+        last = &g.font;
         auto [a, b] = text_edges_with(g.font, top_edge, bottom_edge, size, g.glyph_id);
         top = std::max(top, a);
         bottom = std::max(bottom, b);
