@@ -3,6 +3,7 @@
 // its lookups, and the decision says no where a lookup can see a space.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -320,9 +321,24 @@ std::vector<std::uint8_t> calling_chain() {
 TEST(InlineWords, RawTablesSayNoWhereAClassFlagOrCallReachesTheGlyph) {
     const hb_codepoint_t space = 3;
     const auto none = [](unsigned) { return false; };
+    // Whether the first lookup of the table, and what it calls, keep the
+    // glyph apart; `lists(i)` stands for HarfBuzz's glyph sets.
+    const auto apart_in = [&](const std::vector<std::uint8_t>& table, bool gpos, hb_codepoint_t glyph,
+                              bool base, const std::function<bool(unsigned)>& lists) {
+        const std::vector<hb_codepoint_t> glyphs = {glyph};
+        std::vector<std::optional<words::LookupFacts>> facts(16);
+        const auto of = [&](unsigned i) -> const words::LookupFacts& {
+            if (!facts[i]) {
+                facts[i] = words::lookup_facts(table, gpos, i, glyphs);
+                if (lists(i)) facts[i]->listed = 1;
+            }
+            return *facts[i];
+        };
+        return (words::lookups_see(of, {0}, facts.size(), base ? 1 : 0) & 1) == 0;
+    };
     const auto allow = [&](const std::vector<Lookup>& lookups, bool gpos, hb_codepoint_t glyph, bool base,
                            const std::function<bool(unsigned)>& lists) {
-        return words::lookups_allow_cuts(table_of(lookups), gpos, {0}, glyph, base, lists);
+        return apart_in(table_of(lookups), gpos, glyph, base, lists);
     };
     // Moving the second glyph of a pair by the class of every glyph not
     // listed moves the space; moving only the first is kerning within the
@@ -345,9 +361,8 @@ TEST(InlineWords, RawTablesSayNoWhereAClassFlagOrCallReachesTheGlyph) {
     // A table cut short is read as involving the glyph.
     std::vector<std::uint8_t> cut = table_of({{2, 0, class_pairs(0, true)}});
     cut.resize(cut.size() - 8);
-    EXPECT_FALSE(words::lookups_allow_cuts(cut, true, {0}, space, true, none));
-    EXPECT_FALSE(words::lookups_allow_cuts(table_of({}), true, {0}, space, true, none));
-    EXPECT_TRUE(words::lookups_allow_cuts({}, true, {}, space, true, none));
+    EXPECT_FALSE(apart_in(cut, true, space, true, none));
+    EXPECT_FALSE(apart_in(table_of({}), true, space, true, none));
 }
 
 }  // namespace

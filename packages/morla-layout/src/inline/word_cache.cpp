@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 #include <hb-ot.h>
 #include <unicode/uchar.h>
@@ -62,27 +66,43 @@ std::uint16_t class_at(Reader& r, std::size_t base, std::uint16_t offset, hb_cod
     return offset == 0 ? 0 : class_of(r, base + offset, glyph);
 }
 
-bool sequence_has(Reader& r, std::size_t at, std::uint32_t count, std::uint16_t klass) {
-    for (std::uint32_t i = 0; i < count && r.ok; ++i)
-        if (r.u16(at + 2 * static_cast<std::size_t>(i)) == klass) return true;
-    return false;
+// The classes of the glyphs in one class definition, as a table from class
+// to the glyphs (bits) in it.
+struct ClassMasks {
+    std::vector<std::pair<std::uint16_t, std::uint64_t>> by_class;  // sorted by class
+    ClassMasks(Reader& r, std::size_t base, std::uint16_t offset, std::span<const hb_codepoint_t> glyphs) {
+        for (std::size_t k = 0; k < glyphs.size(); ++k) {
+            const std::uint16_t c = class_at(r, base, offset, glyphs[k]);
+            auto it = std::lower_bound(by_class.begin(), by_class.end(),
+                                       std::pair<std::uint16_t, std::uint64_t>{c, 0});
+            if (it == by_class.end() || it->first != c) it = by_class.insert(it, {c, 0});
+            it->second |= std::uint64_t{1} << k;
+        }
+    }
+    std::uint64_t of(std::uint16_t c) const noexcept {
+        auto it =
+            std::lower_bound(by_class.begin(), by_class.end(), std::pair<std::uint16_t, std::uint64_t>{c, 0});
+        return it != by_class.end() && it->first == c ? it->second : 0;
+    }
+};
+
+std::uint64_t sequence_mask(Reader& r, std::size_t at, std::uint32_t count, const ClassMasks& classes) {
+    std::uint64_t m = 0;
+    for (std::uint32_t i = 0; i < count && r.ok; ++i) m |= classes.of(r.u16(at + 2 * std::size_t{i}));
+    return m;
 }
 
 // Calls `rule(offset)` for every rule of the rule sets listed at `sets`
-// (`count` offsets, relative to `sub`); stops at the first true.
+// (`count` offsets, relative to `sub`).
 template <class F>
-bool any_rule(Reader& r, std::size_t sub, std::size_t sets, std::uint32_t count, F&& rule) {
+void each_rule(Reader& r, std::size_t sub, std::size_t sets, std::uint32_t count, F&& rule) {
     for (std::uint32_t i = 0; i < count && r.ok; ++i) {
-        const std::uint16_t so = r.u16(sets + 2 * static_cast<std::size_t>(i));
+        const std::uint16_t so = r.u16(sets + 2 * std::size_t{i});
         if (so == 0) continue;
         const std::size_t set = sub + so;
         const std::uint32_t rules = r.u16(set);
-        for (std::uint32_t j = 0; j < rules && r.ok; ++j) {
-            const std::uint16_t ro = r.u16(set + 2 + 2 * static_cast<std::size_t>(j));
-            if (rule(set + ro)) return true;
-        }
+        for (std::uint32_t j = 0; j < rules && r.ok; ++j) rule(set + r.u16(set + 2 + 2 * std::size_t{j}));
     }
-    return false;
 }
 
 // Appends the lookups that the sequence lookup records at `at` call.
@@ -90,16 +110,17 @@ void push_records(Reader& r, std::size_t at, std::uint32_t count, std::vector<un
     for (std::uint32_t i = 0; i < count && r.ok; ++i) nested.push_back(r.u16(at + 4 * std::size_t{i} + 2));
 }
 
-// What one subtable does with the glyph: whether it can match it by its
+// What one subtable does with the glyphs: which it can match by their
 // class (the glyphs it lists or covers are asked of HarfBuzz), whether it
 // adjusts pairs leaving the second glyph in place, and the lookups it calls.
 struct SubtableFacts {
-    bool class_match = false;
+    std::uint64_t class_match = 0;
     bool pairs_of_first = false;
 };
 
-SubtableFacts subtable_facts(Reader& r, std::size_t sub, std::uint16_t type, bool gpos, hb_codepoint_t glyph,
-                             std::vector<unsigned>& nested, int depth) {
+SubtableFacts subtable_facts(Reader& r, std::size_t sub, std::uint16_t type, bool gpos,
+                             std::span<const hb_codepoint_t> glyphs, std::vector<unsigned>& nested,
+                             int depth) {
     const std::uint16_t extension = gpos ? 9 : 7;
     const std::uint16_t context = gpos ? 7 : 5;
     const std::uint16_t chain = gpos ? 8 : 6;
@@ -111,24 +132,31 @@ SubtableFacts subtable_facts(Reader& r, std::size_t sub, std::uint16_t type, boo
             r.ok = false;
             return out;
         }
-        return subtable_facts(r, sub + r.u32(sub + 4), inner, gpos, glyph, nested, depth + 1);
+        return subtable_facts(r, sub + r.u32(sub + 4), inner, gpos, glyphs, nested, depth + 1);
     }
     if (gpos && type == 2) {
         const std::uint16_t vf1 = r.u16(sub + 4);
         const std::uint16_t vf2 = r.u16(sub + 6);
         out.pairs_of_first = (format == 1 || format == 2) && vf2 == 0;
-        if (format != 2) return out;
-        // Pairs of classes: the glyph as the second of a pair, by its class
-        // (class 0 holds every glyph not listed). A pair with no value
-        // changes nothing.
-        const std::uint16_t c2 = class_at(r, sub, r.u16(sub + 10), glyph);
+        // A pair that moves its first glyph only is kerning within the
+        // piece before the cut; else the glyph as the second of a pair, by
+        // its class (class 0 holds every glyph not listed), is seen unless
+        // the pair has no value.
+        if (format != 2 || out.pairs_of_first) return out;
+        const std::uint16_t cd2 = r.u16(sub + 10);
         const std::uint32_t class1_count = r.u16(sub + 12);
         const std::uint32_t class2_count = r.u16(sub + 14);
         const std::size_t rec = 2 * static_cast<std::size_t>(std::popcount(vf1) + std::popcount(vf2));
-        if (c2 >= class2_count || rec == 0) return out;
-        for (std::uint32_t c1 = 0; c1 < class1_count && r.ok && !out.class_match; ++c1) {
-            const std::size_t at = sub + 16 + (static_cast<std::size_t>(c1) * class2_count + c2) * rec;
-            for (std::size_t k = 0; k < rec; k += 2) out.class_match = out.class_match || r.u16(at + k) != 0;
+        if (rec == 0) return out;
+        for (std::size_t k = 0; k < glyphs.size() && r.ok; ++k) {
+            const std::uint16_t c2 = class_at(r, sub, cd2, glyphs[k]);
+            if (c2 >= class2_count) continue;
+            bool hit = false;
+            for (std::uint32_t c1 = 0; c1 < class1_count && r.ok && !hit; ++c1) {
+                const std::size_t at = sub + 16 + (static_cast<std::size_t>(c1) * class2_count + c2) * rec;
+                for (std::size_t b = 0; b < rec; b += 2) hit = hit || r.u16(at + b) != 0;
+            }
+            if (hit) out.class_match |= std::uint64_t{1} << k;
         }
         return out;
     }
@@ -139,15 +167,15 @@ SubtableFacts subtable_facts(Reader& r, std::size_t sub, std::uint16_t type, boo
             return out;
         }
         if (format != 1 && format != 2) return out;
-        const std::uint16_t k = format == 2 ? class_at(r, sub, r.u16(sub + 4), glyph) : 0;
+        const ClassMasks classes(r, sub, format == 2 ? r.u16(sub + 4) : 0,
+                                 format == 2 ? glyphs : std::span<const hb_codepoint_t>());
         const std::size_t sets = format == 2 ? sub + 8 : sub + 6;
         const std::uint32_t count = r.u16(format == 2 ? sub + 6 : sub + 4);
-        any_rule(r, sub, sets, count, [&](std::size_t rule) {
+        each_rule(r, sub, sets, count, [&](std::size_t rule) {
             const std::uint32_t n = r.u16(rule);
             const std::uint32_t inputs = n > 0 ? n - 1 : 0;
-            if (format == 2) out.class_match = out.class_match || sequence_has(r, rule + 4, inputs, k);
+            if (format == 2) out.class_match |= sequence_mask(r, rule + 4, inputs, classes);
             push_records(r, rule + 4 + 2 * std::size_t{inputs}, r.u16(rule + 2), nested);
-            return false;
         });
         return out;
     }
@@ -159,29 +187,27 @@ SubtableFacts subtable_facts(Reader& r, std::size_t sub, std::uint16_t type, boo
             return out;
         }
         if (format != 1 && format != 2) return out;
-        std::uint16_t kb = 0, ki = 0, kl = 0;
-        if (format == 2) {
-            kb = class_at(r, sub, r.u16(sub + 4), glyph);
-            ki = class_at(r, sub, r.u16(sub + 6), glyph);
-            kl = class_at(r, sub, r.u16(sub + 8), glyph);
-        }
+        const std::span<const hb_codepoint_t> by_class =
+            format == 2 ? glyphs : std::span<const hb_codepoint_t>();
+        const ClassMasks kb(r, sub, format == 2 ? r.u16(sub + 4) : 0, by_class);
+        const ClassMasks ki(r, sub, format == 2 ? r.u16(sub + 6) : 0, by_class);
+        const ClassMasks kl(r, sub, format == 2 ? r.u16(sub + 8) : 0, by_class);
         const std::size_t sets = format == 2 ? sub + 12 : sub + 6;
         const std::uint32_t count = r.u16(format == 2 ? sub + 10 : sub + 4);
-        any_rule(r, sub, sets, count, [&](std::size_t rule) {
+        each_rule(r, sub, sets, count, [&](std::size_t rule) {
             std::size_t at = rule;
             const std::uint32_t nb = r.u16(at);
-            bool hit = sequence_has(r, at + 2, nb, kb);
+            std::uint64_t hit = sequence_mask(r, at + 2, nb, kb);
             at += 2 + 2 * std::size_t{nb};
             const std::uint32_t ni = r.u16(at);
             const std::uint32_t inputs = ni > 0 ? ni - 1 : 0;
-            hit = hit || sequence_has(r, at + 2, inputs, ki);
+            hit |= sequence_mask(r, at + 2, inputs, ki);
             at += 2 + 2 * std::size_t{inputs};
             const std::uint32_t nl = r.u16(at);
-            hit = hit || sequence_has(r, at + 2, nl, kl);
+            hit |= sequence_mask(r, at + 2, nl, kl);
             at += 2 + 2 * std::size_t{nl};
             push_records(r, at + 2, r.u16(at), nested);
-            if (format == 2) out.class_match = out.class_match || hit;
-            return false;
+            if (format == 2) out.class_match |= hit;
         });
         return out;
     }
@@ -210,45 +236,52 @@ std::vector<unsigned> set_elements(const hb_set_t* set) {
 
 }  // namespace
 
-bool lookups_allow_cuts(std::span<const std::uint8_t> table, bool gpos, std::vector<unsigned> lookups,
-                        hb_codepoint_t glyph, bool glyph_is_base,
-                        const std::function<bool(unsigned)>& lists) {
-    if (table.empty()) return true;
+LookupFacts lookup_facts(std::span<const std::uint8_t> table, bool gpos, unsigned index,
+                         std::span<const hb_codepoint_t> glyphs) {
+    LookupFacts out;
     Reader r{table};
-    if (r.u16(0) != 1) return false;
     const std::size_t list = r.u16(8);
     const std::uint32_t count = r.u16(list);
+    if (r.u16(0) != 1 || index >= count || glyphs.size() > 64) {
+        out.readable = false;
+        return out;
+    }
+    const std::size_t lookup = list + r.u16(list + 2 + 2 * std::size_t{index});
+    const std::uint16_t type = r.u16(lookup);
+    out.flag = r.u16(lookup + 2);
+    const std::uint32_t subtables = r.u16(lookup + 4);
+    out.pairs_of_first = subtables > 0;
+    for (std::uint32_t k = 0; k < subtables && r.ok; ++k) {
+        const std::size_t sub = lookup + r.u16(lookup + 6 + 2 * std::size_t{k});
+        const SubtableFacts f = subtable_facts(r, sub, type, gpos, glyphs, out.nested, 0);
+        out.class_match |= f.class_match;
+        out.pairs_of_first = out.pairs_of_first && f.pairs_of_first;
+    }
+    out.readable = r.ok;
+    return out;
+}
+
+std::uint64_t lookups_see(const std::function<const LookupFacts&(unsigned)>& facts,
+                          std::vector<unsigned> lookups, std::size_t count, std::uint64_t bases) {
     std::vector<bool> seen(count, false);
-    std::vector<unsigned> nested;
+    std::uint64_t seen_glyphs = 0;
     while (!lookups.empty()) {
         const unsigned i = lookups.back();
         lookups.pop_back();
-        if (i >= count) return false;
+        if (i >= count) return ~std::uint64_t{0};
         if (seen[i]) continue;
         seen[i] = true;
-        const std::size_t lookup = list + r.u16(list + 2 + 2 * std::size_t{i});
-        const std::uint16_t type = r.u16(lookup);
-        const std::uint16_t flag = r.u16(lookup + 2);
-        // A lookup that skips base glyphs may match across the glyph.
-        if ((flag & 0x0002) && glyph_is_base) return false;
-        const std::uint32_t subtables = r.u16(lookup + 4);
-        bool class_match = false, pairs_of_first = subtables > 0;
-        for (std::uint32_t k = 0; k < subtables && r.ok; ++k) {
-            const std::size_t sub = lookup + r.u16(lookup + 6 + 2 * std::size_t{k});
-            nested.clear();
-            const SubtableFacts f = subtable_facts(r, sub, type, gpos, glyph, nested, 0);
-            class_match = class_match || f.class_match;
-            pairs_of_first = pairs_of_first && f.pairs_of_first;
-            lookups.insert(lookups.end(), nested.begin(), nested.end());
-        }
-        if (!r.ok) return false;
-        // Pairs that move only their first glyph see a space only next to
-        // it: the word before and the word after, each shaped with the
-        // space, place their glyphs as the whole run does.
-        if (pairs_of_first) continue;
-        if (class_match || lists(i)) return false;
+        const LookupFacts& f = facts(i);
+        if (!f.readable) return ~std::uint64_t{0};
+        // A lookup that skips base glyphs may match across one.
+        if (f.flag & 0x0002) seen_glyphs |= bases;
+        // Pairs that move only their first glyph see a glyph only next to
+        // it: the pieces before and after a cut, each shaped with the
+        // glyph at the cut, place their glyphs as the whole run does.
+        if (!f.pairs_of_first) seen_glyphs |= f.class_match | f.listed;
+        lookups.insert(lookups.end(), f.nested.begin(), f.nested.end());
     }
-    return r.ok;
+    return seen_glyphs;
 }
 
 namespace {
@@ -260,26 +293,85 @@ bool may_cut_at(char32_t c) noexcept {
     return c >= 0x20 && c < 0x7F && !((c | 0x20) >= U'a' && (c | 0x20) <= U'z');
 }
 
-CutChars plan_cut_chars(hb_shape_plan_t* plan, hb_face_t* face, bool fractions) {
-    CutChars out;
+// What a face's lookups do with the glyphs of the characters that may
+// stand at a cut, gathered once per face and lookup.
+struct FaceFacts {
+    std::vector<char> chars;             // the characters asked about,
+    std::vector<hb_codepoint_t> glyphs;  // their glyphs
+    std::uint64_t bases = 0;             // which count as base glyphs
+    bool usable = false;
+    struct Table {
+        hb_tag_t tag = 0;
+        hb_blob_t* blob = nullptr;
+        std::vector<std::optional<LookupFacts>> lookups;
+    };
+    Table tables[2];
+    std::mutex mutex;  // guards the lookups' facts
+};
+
+FaceFacts& face_facts(hb_face_t* face) {
+    // Faces are held for the life of the process, as the plan cache holds
+    // them, so that a face's address names it.
+    static std::mutex mutex;
+    static auto& faces = *new std::unordered_map<hb_face_t*, std::unique_ptr<FaceFacts>>();
+    const std::lock_guard lock(mutex);
+    std::unique_ptr<FaceFacts>& slot = faces[face];
+    if (slot) return *slot;
+    slot = std::make_unique<FaceFacts>();
+    FaceFacts& f = *slot;
+    hb_face_reference(face);
+    f.tables[0].tag = HB_OT_TAG_GSUB;
+    f.tables[1].tag = HB_OT_TAG_GPOS;
+    for (FaceFacts::Table& t : f.tables) {
+        t.blob = hb_face_reference_table(face, t.tag);
+        t.lookups.resize(hb_ot_layout_table_get_lookup_count(face, t.tag));
+    }
     // Legacy kerning, tracking and extended layout are applied outside the
-    // lookups below.
+    // lookups.
     for (hb_tag_t tag : {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('k', 'e', 'r', 'x'), HB_TAG('m', 'o', 'r', 'x'),
                          HB_TAG('m', 'o', 'r', 't'), HB_TAG('t', 'r', 'a', 'k')}) {
         const Blob b(hb_face_reference_table(face, tag));
-        if (!b.bytes().empty()) return out;
+        if (!b.bytes().empty()) return f;
     }
-    struct Table {
-        hb_tag_t tag;
-        std::vector<unsigned> lookups;
-        // Each lookup's glyph sets (before, input, after, output), read
-        // when first asked for.
-        std::vector<std::array<hb_set_t*, 4>> sets;
-    };
-    Table tables[2] = {{HB_OT_TAG_GSUB, {}, {}}, {HB_OT_TAG_GPOS, {}, {}}};
+    // Random alternates draw from the buffer's one sequence of numbers:
+    // pieces shaped apart would draw other numbers than the whole run.
+    std::vector<hb_tag_t> tags(
+        hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, nullptr, nullptr));
+    unsigned int n = static_cast<unsigned int>(tags.size());
+    hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, &n, tags.data());
+    for (unsigned int i = 0; i < n; ++i)
+        if (tags[i] == HB_TAG('r', 'a', 'n', 'd')) return f;
+    hb_font_t* font = hb_font_create(face);
+    const bool classes = hb_ot_layout_has_glyph_classes(face);
+    for (char32_t c = 0x20; c < 0x7F; ++c) {
+        if (!may_cut_at(c)) continue;
+        hb_codepoint_t glyph = 0;
+        if (!hb_font_get_nominal_glyph(font, c, &glyph)) continue;
+        const hb_ot_layout_glyph_class_t klass = hb_ot_layout_get_glyph_class(face, glyph);
+        if (klass == HB_OT_LAYOUT_GLYPH_CLASS_MARK || klass == HB_OT_LAYOUT_GLYPH_CLASS_LIGATURE ||
+            klass == HB_OT_LAYOUT_GLYPH_CLASS_COMPONENT)
+            continue;
+        // Without glyph classes every glyph that is no mark counts as a base.
+        if (klass == HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH ||
+            (klass == HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED && !classes))
+            f.bases |= std::uint64_t{1} << f.glyphs.size();
+        f.chars.push_back(static_cast<char>(c));
+        f.glyphs.push_back(glyph);
+    }
+    hb_font_destroy(font);
+    f.usable = true;
+    return f;
+}
+
+CutChars plan_cut_chars(hb_shape_plan_t* plan, hb_face_t* face, bool fractions) {
+    CutChars out;
+    FaceFacts& f = face_facts(face);
+    if (!f.usable) return out;
+    std::uint64_t seen = 0;
     hb_set_t* planned = hb_set_create();
     hb_set_t* other = hb_set_create();
-    for (Table& t : tables) {
+    hb_set_t* sets[4] = {hb_set_create(), hb_set_create(), hb_set_create(), hb_set_create()};
+    for (FaceFacts::Table& t : f.tables) {
         hb_set_clear(planned);
         hb_ot_shape_plan_collect_lookups(plan, t.tag, planned);
         if (!fractions) {
@@ -299,49 +391,31 @@ CutChars plan_cut_chars(hb_shape_plan_t* plan, hb_face_t* face, bool fractions) 
             hb_ot_layout_collect_lookups(face, t.tag, nullptr, nullptr, tags.data(), other);
             hb_set_intersect(planned, other);
         }
-        t.lookups = set_elements(planned);
-        t.sets.resize(hb_ot_layout_table_get_lookup_count(face, t.tag), {nullptr, nullptr, nullptr, nullptr});
+        unsigned int length = 0;
+        const char* data = hb_blob_get_data(t.blob, &length);
+        const std::span<const std::uint8_t> table(reinterpret_cast<const std::uint8_t*>(data), length);
+        const std::lock_guard lock(f.mutex);
+        const auto facts = [&](unsigned i) -> const LookupFacts& {
+            std::optional<LookupFacts>& slot = t.lookups[i];
+            if (!slot) {
+                slot = lookup_facts(table, t.tag == HB_OT_TAG_GPOS, i, f.glyphs);
+                // What pairs of first glyphs list does not matter.
+                if (slot->pairs_of_first) return *slot;
+                for (hb_set_t* x : sets) hb_set_clear(x);
+                hb_ot_layout_lookup_collect_glyphs(face, t.tag, i, sets[0], sets[1], sets[2], sets[3]);
+                for (std::size_t k = 0; k < f.glyphs.size(); ++k)
+                    for (hb_set_t* x : sets)
+                        if (hb_set_has(x, f.glyphs[k])) slot->listed |= std::uint64_t{1} << k;
+            }
+            return *slot;
+        };
+        seen |= lookups_see(facts, set_elements(planned), t.lookups.size(), f.bases);
     }
+    for (hb_set_t* x : sets) hb_set_destroy(x);
     hb_set_destroy(other);
     hb_set_destroy(planned);
-    const Blob gsub(hb_face_reference_table(face, HB_OT_TAG_GSUB));
-    const Blob gpos(hb_face_reference_table(face, HB_OT_TAG_GPOS));
-    hb_font_t* font = hb_font_create(face);
-    const bool classes = hb_ot_layout_has_glyph_classes(face);
-    for (char32_t c = 0x20; c < 0x7F; ++c) {
-        if (!may_cut_at(c)) continue;
-        hb_codepoint_t glyph = 0;
-        if (!hb_font_get_nominal_glyph(font, c, &glyph)) continue;
-        const hb_ot_layout_glyph_class_t klass = hb_ot_layout_get_glyph_class(face, glyph);
-        if (klass == HB_OT_LAYOUT_GLYPH_CLASS_MARK || klass == HB_OT_LAYOUT_GLYPH_CLASS_LIGATURE ||
-            klass == HB_OT_LAYOUT_GLYPH_CLASS_COMPONENT)
-            continue;
-        // Without glyph classes every glyph that is no mark counts as a base.
-        const bool base = klass == HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH ||
-                          (klass == HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED && !classes);
-        bool ok = true;
-        for (Table& t : tables) {
-            const auto lists = [&](unsigned i) {
-                if (i >= t.sets.size()) return true;
-                auto& s = t.sets[i];
-                if (!s[0]) {
-                    for (hb_set_t*& x : s) x = hb_set_create();
-                    hb_ot_layout_lookup_collect_glyphs(face, t.tag, i, s[0], s[1], s[2], s[3]);
-                }
-                for (hb_set_t* x : s)
-                    if (hb_set_has(x, glyph)) return true;
-                return false;
-            };
-            const Blob& b = t.tag == HB_OT_TAG_GSUB ? gsub : gpos;
-            ok = ok && lookups_allow_cuts(b.bytes(), t.tag == HB_OT_TAG_GPOS, t.lookups, glyph, base, lists);
-        }
-        if (ok) out.set(c);
-    }
-    hb_font_destroy(font);
-    for (Table& t : tables)
-        for (auto& s : t.sets)
-            for (hb_set_t* x : s)
-                if (x) hb_set_destroy(x);
+    for (std::size_t k = 0; k < f.glyphs.size(); ++k)
+        if (!(seen >> k & 1)) out.set(static_cast<unsigned char>(f.chars[k]));
     return out;
 }
 

@@ -23,7 +23,8 @@ namespace morla_layout::inline_layout::words {
 // of a pair (kerning with it then stays within the piece before and the
 // piece after); when no lookup skips over it; and when no table outside
 // GSUB and GPOS (legacy kerning, tracking, extended layout) may position
-// glyphs. Spaces, digits and punctuation are considered.
+// glyphs; and when the font has no random alternates. Spaces, digits and
+// punctuation are considered.
 using CutChars = std::bitset<128>;
 // `without_fractions` serves texts without a fraction slash, where the
 // automatic fractions touch no glyph (unless the features turn them on:
@@ -34,13 +35,30 @@ struct WordCuts {
 };
 WordCuts plan_word_cuts(hb_shape_plan_t* plan, hb_face_t* face, bool fractions_enabled);
 
-// The part of the decision that reads a raw GSUB or GPOS table: whether
-// the lookups `lookups` and those they call keep the glyph apart, given
-// `lists(i)`, whether lookup `i` lists or covers the glyph. Class-based
-// subtables (pairs of classes, contexts of classes) are read here, since
-// a class 0 holds every glyph not listed. False for a table it cannot read.
-bool lookups_allow_cuts(std::span<const std::uint8_t> table, bool gpos, std::vector<unsigned> lookups,
-                        hb_codepoint_t glyph, bool glyph_is_base, const std::function<bool(unsigned)>& lists);
+// The part of the decision that reads a raw GSUB or GPOS table: what lookup
+// `index` does with the given glyphs (at most 64, bit k for glyph k).
+// Class-based subtables (pairs of classes, contexts of classes) are read
+// here, since a class 0 holds every glyph not listed.
+struct LookupFacts {
+    bool readable = true;
+    std::uint16_t flag = 0;
+    // Every subtable adjusts pairs and moves only their first glyph.
+    bool pairs_of_first = false;
+    // Glyphs a class-based subtable can match by their class.
+    std::uint64_t class_match = 0;
+    // Glyphs HarfBuzz finds in the lookup's coverage, contexts or output
+    // (filled in by the caller).
+    std::uint64_t listed = 0;
+    // The lookups its contexts call.
+    std::vector<unsigned> nested;
+};
+LookupFacts lookup_facts(std::span<const std::uint8_t> table, bool gpos, unsigned index,
+                         std::span<const hb_codepoint_t> glyphs);
+// The glyphs (bits) that the lookups `lookups` of a table of `count`, and
+// the lookups they call, may see: all when a lookup cannot be read.
+// `bases`: the glyphs that count as base glyphs.
+std::uint64_t lookups_see(const std::function<const LookupFacts&(unsigned)>& facts,
+                          std::vector<unsigned> lookups, std::size_t count, std::uint64_t bases);
 
 // The byte offsets of the characters of `at` at which a run may be cut:
 // inside the run, between characters that cannot join them (no mark or
