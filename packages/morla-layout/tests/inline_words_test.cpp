@@ -132,7 +132,10 @@ TEST(InlineWords, AssembledRunsEqualWholeRunsForEveryBuiltInFont) {
                 const hb_segment_properties_t props = props_of(text);
                 hb_shape_plan_t* plan = hb_shape_plan_create_cached(
                     face.face, &props, features.data(), static_cast<unsigned>(features.size()), nullptr);
-                const words::WordCuts decision = words::plan_word_cuts(plan, face.face, fractions_enabled);
+                struct {
+                    words::CutChars with_fractions, without_fractions;
+                } decision{words::plan_cut_chars(plan, face.face, true),
+                           words::plan_cut_chars(plan, face.face, fractions_enabled)};
                 if (&text == &texts.front())
                     std::printf(
                         "[          ] %s, features %zu: cuts at \"%s\", without a fraction slash \"%s\"\n",
@@ -171,27 +174,31 @@ TEST(InlineWords, AssembledRunsEqualWholeRunsForEveryBuiltInFont) {
 // cut, nor are runs with a fraction slash in a face whose automatic
 // fractions look at spaces; the text faces cut both elsewhere.
 TEST(InlineWords, DecisionsForTheBuiltInFaces) {
+    struct Decision {
+        words::CutChars with_fractions, without_fractions;
+    };
     const auto decide = [](std::string_view name) {
         for (const morla_kit::fonts::EmbeddedFont& f : morla_kit::fonts::embedded_fonts()) {
             if (f.file_name != name) continue;
             const Face face(f);
             const hb_segment_properties_t props = props_of("Heading 12");
             hb_shape_plan_t* plan = hb_shape_plan_create_cached(face.face, &props, nullptr, 0, nullptr);
-            const words::WordCuts out = words::plan_word_cuts(plan, face.face, false);
+            const Decision out{words::plan_cut_chars(plan, face.face, true),
+                               words::plan_cut_chars(plan, face.face, false)};
             hb_shape_plan_destroy(plan);
             return out;
         }
         ADD_FAILURE() << "no built-in " << name;
-        return words::WordCuts{};
+        return Decision{};
     };
     // Source Serif kerns with spaces, which moves only the glyph before
     // the space; its fractions look at spaces.
-    const words::WordCuts serif = decide("SourceSerif4.ttf");
+    const Decision serif = decide("SourceSerif4.ttf");
     EXPECT_TRUE(serif.without_fractions.test(' '));
     EXPECT_TRUE(serif.without_fractions.test('.'));
     EXPECT_FALSE(serif.with_fractions.test(' '));
     EXPECT_FALSE(serif.without_fractions.test('A'));
-    const words::WordCuts symbols = decide("NotoSansSymbols2.ttf");
+    const Decision symbols = decide("NotoSansSymbols2.ttf");
     EXPECT_FALSE(symbols.without_fractions.test(' '));
 }
 

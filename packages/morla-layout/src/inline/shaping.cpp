@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -118,11 +119,44 @@ namespace {
 
 // ---- shape plans -------------------------------------------------------------------
 
-// A plan, its key, and whether runs shaped with it may be cut into words.
+// Where runs shaped with a plan may be cut into pieces, decided once the
+// plan has shaped enough runs for pieces to recur (a few runs are shaped
+// whole sooner than the decision is made).
+class PlanCuts {
+public:
+    PlanCuts(hb_shape_plan_t* plan, hb_face_t* face, bool fractions_enabled) noexcept
+        : plan_(plan), face_(face), fractions_enabled_(fractions_enabled) {}
+    // The characters at which a run may be cut (`slash`: the run has a
+    // fraction slash), or none yet.
+    const words::CutChars* chars(bool slash) {
+        constexpr unsigned kRunsBeforeCuts = 32;
+        if (runs_.load(std::memory_order_relaxed) < kRunsBeforeCuts) {
+            runs_.fetch_add(1, std::memory_order_relaxed);
+            return nullptr;
+        }
+        Decision& d = slash || fractions_enabled_ ? with_fractions_ : plain_;
+        std::call_once(d.once,
+                       [&] { d.chars = words::plan_cut_chars(plan_, face_, slash || fractions_enabled_); });
+        return &d.chars;
+    }
+
+private:
+    struct Decision {
+        std::once_flag once;
+        words::CutChars chars;
+    };
+    hb_shape_plan_t* plan_;
+    hb_face_t* face_;
+    bool fractions_enabled_;
+    std::atomic<unsigned> runs_{0};
+    Decision plain_, with_fractions_;
+};
+
+// A plan, its key, and where runs shaped with it may be cut.
 struct PlanChoice {
     hb_shape_plan_t* plan = nullptr;
     morla_utils::Hash128 key;
-    words::WordCuts words;
+    PlanCuts* cuts = nullptr;
 };
 
 // Plans by face object and shaping properties. A plan refers to its face
@@ -130,6 +164,7 @@ struct PlanChoice {
 struct PlanCache {
     std::shared_mutex mutex;
     std::unordered_map<morla_utils::Hash128, PlanChoice, Hash128Hasher> plans;
+    std::vector<std::unique_ptr<PlanCuts>> cuts;
     std::vector<hb_face_t*> faces;
     ~PlanCache() {
         for (auto& [k, v] : plans) hb_shape_plan_destroy(v.plan);
@@ -220,11 +255,12 @@ PlanChoice shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t scri
         fractions = fractions || (ft.value != 0 && (ft.tag == HB_TAG('f', 'r', 'a', 'c') ||
                                                     ft.tag == HB_TAG('n', 'u', 'm', 'r') ||
                                                     ft.tag == HB_TAG('d', 'n', 'o', 'm')));
-    choice.words = words::plan_word_cuts(choice.plan, face, fractions);
     std::unique_lock lock(cache.mutex);
     auto [it, inserted] = cache.plans.emplace(key, choice);
     if (inserted) {
         cache.faces.push_back(hb_face_reference(face));
+        it->second.cuts =
+            cache.cuts.emplace_back(std::make_unique<PlanCuts>(choice.plan, face, fractions)).get();
     } else {
         hb_shape_plan_destroy(choice.plan);
     }
@@ -591,12 +627,10 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
     const hb_glyph_position_t* pos = nullptr;
     thread_local std::vector<std::uint32_t> cuts;
     // U+2044 FRACTION SLASH starts automatic fractions.
-    const words::CutChars& cut_at = text.find("\xE2\x81\x84") == std::string_view::npos
-                                        ? plan.words.without_fractions
-                                        : plan.words.with_fractions;
+    const words::CutChars* cut_at = plan.cuts->chars(text.find("\xE2\x81\x84") != std::string_view::npos);
     const bool by_words =
-        cut_at.any() && words_apart(props, features) &&
-        (words::word_cuts(text, cut_at, cuts), !cuts.empty()) &&
+        cut_at && cut_at->any() && words_apart(props, features) &&
+        (words::word_cuts(text, *cut_at, cuts), !cuts.empty()) &&
         words::shape_by_words(plan.plan, plan.key, font.shaping_face(), props, features.data(),
                               static_cast<unsigned>(features.size()), text, cuts, own_infos, own_pos);
     if (by_words) {

@@ -363,6 +363,8 @@ FaceFacts& face_facts(hb_face_t* face) {
     return f;
 }
 
+}  // namespace
+
 CutChars plan_cut_chars(hb_shape_plan_t* plan, hb_face_t* face, bool fractions) {
     CutChars out;
     FaceFacts& f = face_facts(face);
@@ -416,15 +418,6 @@ CutChars plan_cut_chars(hb_shape_plan_t* plan, hb_face_t* face, bool fractions) 
     hb_set_destroy(planned);
     for (std::size_t k = 0; k < f.glyphs.size(); ++k)
         if (!(seen >> k & 1)) out.set(static_cast<unsigned char>(f.chars[k]));
-    return out;
-}
-
-}  // namespace
-
-WordCuts plan_word_cuts(hb_shape_plan_t* plan, hb_face_t* face, bool fractions_enabled) {
-    WordCuts out;
-    out.with_fractions = plan_cut_chars(plan, face, true);
-    out.without_fractions = fractions_enabled ? out.with_fractions : plan_cut_chars(plan, face, false);
     return out;
 }
 

@@ -26,14 +26,10 @@ namespace morla_layout::inline_layout::words {
 // glyphs; and when the font has no random alternates. Spaces, digits and
 // punctuation are considered.
 using CutChars = std::bitset<128>;
-// `without_fractions` serves texts without a fraction slash, where the
-// automatic fractions touch no glyph (unless the features turn them on:
-// `fractions_enabled`). Worth deciding once per plan.
-struct WordCuts {
-    CutChars with_fractions;
-    CutChars without_fractions;
-};
-WordCuts plan_word_cuts(hb_shape_plan_t* plan, hb_face_t* face, bool fractions_enabled);
+// `fractions`: whether the automatic fractions may act (the text has a
+// fraction slash, or the features turn them on); without, their lookups
+// touch no glyph. Worth deciding once per plan.
+CutChars plan_cut_chars(hb_shape_plan_t* plan, hb_face_t* face, bool fractions);
 
 // The part of the decision that reads a raw GSUB or GPOS table: what lookup
 // `index` does with the given glyphs (at most 64, bit k for glyph k).
