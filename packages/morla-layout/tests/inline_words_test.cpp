@@ -370,6 +370,13 @@ TEST(InlineWords, RawTablesSayNoWhereAClassFlagOrCallReachesTheGlyph) {
     cut.resize(cut.size() - 8);
     EXPECT_FALSE(apart_in(cut, true, space, true, none));
     EXPECT_FALSE(apart_in(table_of({}), true, space, true, none));
+    // Offsets that all point into a run of 0xFFFF make rule sets of rules
+    // of sequences without end: the reads are limited, and the lookup then
+    // counts as seeing every glyph.
+    TableBuilder loops;
+    for (std::uint32_t v : {1u, 0u, 65535u}) loops.u16(v);
+    for (int i = 0; i < 65535; ++i) loops.u16(0xFFFF);
+    EXPECT_FALSE(allow({{8, 0, loops.bytes}}, true, space, true, none));
 }
 
 }  // namespace

@@ -24,15 +24,19 @@ namespace {
 // ---- the raw layout tables ------------------------------------------------------------
 
 // Big-endian reads that remember a read out of bounds: a table it cannot
-// read is taken to involve the glyph.
+// read is taken to involve the glyph. Offsets may point back at data read
+// before, so the reads of one lookup are counted and limited: a lookup
+// that takes more is taken to involve every glyph.
 struct Reader {
     std::span<const std::uint8_t> d;
     bool ok = true;
+    std::size_t budget = std::size_t{1} << 22;
     std::uint16_t u16(std::size_t at) noexcept {
-        if (at > d.size() || d.size() - at < 2) {
+        if (at > d.size() || d.size() - at < 2 || budget == 0) {
             ok = false;
             return 0;
         }
+        --budget;
         return static_cast<std::uint16_t>(d[at] << 8 | d[at + 1]);
     }
     std::uint32_t u32(std::size_t at) noexcept {
