@@ -311,22 +311,22 @@ RunStyle read_run_style(const StyleChain& styles) {
 
 // The properties shaping reads, by their hash: the runs of a paragraph,
 // and the like paragraphs after it, mostly share a few.
-const RunStyle& run_style(const StyleChain& styles, const morla_utils::Hash128& properties) {
+// Shared, so that a slot taken over while a run is shaped leaves its style.
+std::shared_ptr<const RunStyle> run_style(const StyleChain& styles, const morla_utils::Hash128& properties) {
     struct Slot {
         morla_utils::Hash128 key;
-        std::optional<RunStyle> style;
+        std::shared_ptr<const RunStyle> style;
     };
     constexpr std::size_t kSlots = 8;
     thread_local std::array<Slot, kSlots> slots;
     thread_local std::size_t next = 0;
     for (const Slot& s : slots)
-        if (s.style && s.key == properties) return *s.style;
+        if (s.style && s.key == properties) return s.style;
     Slot& slot = slots[next];
     next = (next + 1) % kSlots;
-    slot.style.reset();
-    slot.style = read_run_style(styles);
+    slot.style = std::make_shared<const RunStyle>(read_run_style(styles));
     slot.key = properties;
-    return *slot.style;
+    return slot.style;
 }
 
 // The hash of what shaping reads of a chain.
@@ -893,8 +893,8 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
                 Engine e{engine.routines, w, engine.introspector, engine.sink, engine.route};
                 auto out = morla_utils::make_arc<ShapedGlyphs>();
                 ShapedGlyphs& o = const_cast<ShapedGlyphs&>(*out);
-                o.glyphs =
-                    shape_glyphs(e, str, styles, run_style(styles, properties), dir, lang, region, o.variant);
+                o.glyphs = shape_glyphs(e, str, styles, *run_style(styles, properties), dir, lang, region,
+                                        o.variant);
                 build_prefix(o.glyphs, o.prefix);
                 return morla_utils::Arc<ShapedGlyphs>(std::move(out));
             },
@@ -912,7 +912,8 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
         b.prefix_valid = true;
         return shaped_text_of(std::move(block), base, str, styles, dir, lang, region, variant);
     } else {
-        glyphs = shape_glyphs(engine, str, styles, run_style(styles, properties), dir, lang, region, variant);
+        glyphs =
+            shape_glyphs(engine, str, styles, *run_style(styles, properties), dir, lang, region, variant);
     }
     if (base != 0) {
         for (ShapedGlyph& g : glyphs) {
