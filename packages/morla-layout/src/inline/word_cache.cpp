@@ -1,4 +1,4 @@
-// Shaping runs word by word where the font lets words be shaped apart.
+// Shaping runs piece by piece where the plan lets them be cut.
 #include "inline/word_cache.hpp"
 
 #include <algorithm>

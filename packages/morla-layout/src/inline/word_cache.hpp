@@ -1,7 +1,7 @@
 #pragma once
-// Shaping a run word by word: whether a font lets words be shaped apart,
-// where a run may be cut into words, and the process-wide cache of shaped
-// words that runs are assembled from.
+// Shaping a run piece by piece: where a plan lets runs be cut (at spaces,
+// digits, punctuation), where a run is cut, and the process-wide cache of
+// shaped pieces (words, mostly) that runs are assembled from.
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
