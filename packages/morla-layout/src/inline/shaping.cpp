@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -16,6 +18,7 @@
 #include <unicode/utf8.h>
 
 #include "inline/util.hpp"
+#include "inline/word_cache.hpp"
 #include "layout_hash.hpp"
 #include "morla_layout/inline/collect.hpp"
 #include "morla_library/foundations/elem_casts.hpp"
@@ -54,21 +57,28 @@ ShapedGlyph* ShapedText::glyphs_make_mut() {
     return const_cast<GlyphBlock&>(*block).glyphs.data();
 }
 
+namespace {
+
+void build_prefix(const std::vector<ShapedGlyph>& glyphs, std::vector<GlyphSums>& prefix) {
+    prefix.resize(glyphs.size() + 1);
+    GlyphSums acc;
+    prefix[0] = acc;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const ShapedGlyph& g = glyphs[i];
+        const double sz = g.size.to_raw();
+        acc.width += g.width_raw();
+        acc.stretch += finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
+        acc.shrink += finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz);
+        acc.justifiables += g.is_justifiable;
+        prefix[i + 1] = acc;
+    }
+}
+
+}  // namespace
+
 GlyphSums GlyphBlock::sum(std::size_t a, std::size_t b) const {
     if (!prefix_valid) {
-        prefix.resize(glyphs.size() + 1);
-        GlyphSums acc;
-        prefix[0] = acc;
-        for (std::size_t i = 0; i < glyphs.size(); ++i) {
-            const ShapedGlyph& g = glyphs[i];
-            const double sz = g.size.to_raw();
-            acc.width += g.width_raw();
-            acc.stretch +=
-                finite_or_zero((g.adjustability.stretch_left + g.adjustability.stretch_right) * sz);
-            acc.shrink += finite_or_zero((g.adjustability.shrink_left + g.adjustability.shrink_right) * sz);
-            acc.justifiables += g.is_justifiable;
-            prefix[i + 1] = acc;
-        }
+        build_prefix(glyphs, prefix);
         prefix_valid = true;
     }
     const GlyphSums& x = prefix[a];
@@ -109,14 +119,55 @@ namespace {
 
 // ---- shape plans -------------------------------------------------------------------
 
+// Where runs shaped with a plan may be cut into pieces, decided once the
+// plan has shaped enough runs for pieces to recur (a few runs are shaped
+// whole sooner than the decision is made).
+class PlanCuts {
+public:
+    PlanCuts(hb_shape_plan_t* plan, hb_face_t* face, bool fractions_enabled) noexcept
+        : plan_(plan), face_(face), fractions_enabled_(fractions_enabled) {}
+    // The characters at which a run may be cut (`slash`: the run has a
+    // fraction slash), or none yet.
+    const words::CutChars* chars(bool slash) {
+        constexpr unsigned kRunsBeforeCuts = 32;
+        if (runs_.load(std::memory_order_relaxed) < kRunsBeforeCuts) {
+            runs_.fetch_add(1, std::memory_order_relaxed);
+            return nullptr;
+        }
+        Decision& d = slash || fractions_enabled_ ? with_fractions_ : plain_;
+        std::call_once(d.once,
+                       [&] { d.chars = words::plan_cut_chars(plan_, face_, slash || fractions_enabled_); });
+        return &d.chars;
+    }
+
+private:
+    struct Decision {
+        std::once_flag once;
+        words::CutChars chars;
+    };
+    hb_shape_plan_t* plan_;
+    hb_face_t* face_;
+    bool fractions_enabled_;
+    std::atomic<unsigned> runs_{0};
+    Decision plain_, with_fractions_;
+};
+
+// A plan, its key, and where runs shaped with it may be cut.
+struct PlanChoice {
+    hb_shape_plan_t* plan = nullptr;
+    morla_utils::Hash128 key;
+    PlanCuts* cuts = nullptr;
+};
+
 // Plans by face object and shaping properties. A plan refers to its face
 // without holding it, so the cache holds every face it has a plan for.
 struct PlanCache {
     std::shared_mutex mutex;
-    std::unordered_map<morla_utils::Hash128, hb_shape_plan_t*, Hash128Hasher> plans;
+    std::unordered_map<morla_utils::Hash128, PlanChoice, Hash128Hasher> plans;
+    std::vector<std::unique_ptr<PlanCuts>> cuts;
     std::vector<hb_face_t*> faces;
     ~PlanCache() {
-        for (auto& [k, v] : plans) hb_shape_plan_destroy(v);
+        for (auto& [k, v] : plans) hb_shape_plan_destroy(v.plan);
         for (hb_face_t* f : faces) hb_face_destroy(f);
     }
 };
@@ -126,21 +177,21 @@ PlanCache& plan_cache() {
     return cache;
 }
 
-hb_shape_plan_t* shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
-                                   const std::vector<hb_feature_t>& features);
+PlanChoice shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
+                             const std::vector<hb_feature_t>& features);
 
 // The thread's last plans, by the very font object and the properties:
 // runs in a row mostly ask for the same few, and the shared cache's key
 // costs a hash of the font.
-hb_shape_plan_t* create_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
-                                   const std::vector<hb_feature_t>& features) {
+PlanChoice create_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
+                             const std::vector<hb_feature_t>& features) {
     struct Recent {
         std::optional<Font> font;
         hb_direction_t dir = HB_DIRECTION_INVALID;
         hb_script_t script = HB_SCRIPT_INVALID;
         hb_language_t lang = nullptr;
         std::vector<hb_feature_t> features;
-        hb_shape_plan_t* plan = nullptr;
+        PlanChoice choice;
     };
     constexpr std::size_t kRecent = 4;
     thread_local std::array<Recent, kRecent> recent;
@@ -154,18 +205,18 @@ hb_shape_plan_t* create_shape_plan(const Font& f, hb_direction_t dir, hb_script_
         return true;
     };
     for (const Recent& r : recent)
-        if (r.plan && r.font->ptr_eq(f) && r.dir == dir && r.script == script && r.lang == lang &&
+        if (r.choice.plan && r.font->ptr_eq(f) && r.dir == dir && r.script == script && r.lang == lang &&
             same_features(r.features))
-            return r.plan;
-    hb_shape_plan_t* plan = shared_shape_plan(f, dir, script, lang, features);
+            return r.choice;
+    const PlanChoice choice = shared_shape_plan(f, dir, script, lang, features);
     Recent& slot = recent[next];
     next = (next + 1) % kRecent;
-    slot = Recent{f, dir, script, lang, features, plan};
-    return plan;
+    slot = Recent{f, dir, script, lang, features, choice};
+    return choice;
 }
 
-hb_shape_plan_t* shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
-                                   const std::vector<hb_feature_t>& features) {
+PlanChoice shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t script, hb_language_t lang,
+                             const std::vector<hb_feature_t>& features) {
     hb_font_t* hf = f.shaping_face();
     hb_face_t* face = hb_font_get_face(hf);
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
@@ -195,31 +246,121 @@ hb_shape_plan_t* shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_
     props.language = lang;
     unsigned int ncoords = 0;
     const int* coords = hb_font_get_var_coords_normalized(hf, &ncoords);
-    hb_shape_plan_t* plan = hb_shape_plan_create2(
-        face, &props, features.data(), static_cast<unsigned>(features.size()), coords, ncoords, nullptr);
+    PlanChoice choice;
+    choice.key = key;
+    choice.plan = hb_shape_plan_create2(face, &props, features.data(), static_cast<unsigned>(features.size()),
+                                        coords, ncoords, nullptr);
+    bool fractions = false;
+    for (const hb_feature_t& ft : features)
+        fractions = fractions || (ft.value != 0 && (ft.tag == HB_TAG('f', 'r', 'a', 'c') ||
+                                                    ft.tag == HB_TAG('n', 'u', 'm', 'r') ||
+                                                    ft.tag == HB_TAG('d', 'n', 'o', 'm')));
     std::unique_lock lock(cache.mutex);
-    auto [it, inserted] = cache.plans.emplace(key, plan);
+    auto [it, inserted] = cache.plans.emplace(key, choice);
     if (inserted) {
         cache.faces.push_back(hb_face_reference(face));
+        it->second.cuts =
+            cache.cuts.emplace_back(std::make_unique<PlanCuts>(choice.plan, face, fractions)).get();
     } else {
-        hb_shape_plan_destroy(plan);
+        hb_shape_plan_destroy(choice.plan);
     }
     return it->second;
 }
 
 // ---- the context -------------------------------------------------------------------
 
+// What shaping reads of a run's styles: properties of text, paragraphs
+// and equations only (the families, which borrow the chain's lists, are
+// read for each run).
+struct RunStyle {
+    Abs size;
+    FontVariant variant;
+    std::optional<ShiftSettings> shift;
+    std::vector<hb_feature_t> features;
+    font::FontVariations variations;
+    bool fallback = true;
+    hb_language_t language = nullptr;
+    std::optional<hb_script_t> script;
+    morla_library::layout::Length tracking;
+    morla_library::layout::Rel spacing;
+    Limits limits;
+};
+
+RunStyle read_run_style(const StyleChain& styles) {
+    RunStyle st;
+    st.size = text::effective_font_size(styles);
+    st.variant = text::font_variant_from_styles(styles);
+    if (const ShiftSettings* s = morla_library::foundations::styles::style_chain_get<ShiftSettings>(
+            styles, morla_library::foundations::content::element_of<TextElem>(), TextElem::kShift))
+        st.shift = *s;
+    for (const text::ShapingFeature& f : text::font_features_from_styles(styles))
+        st.features.push_back(hb_feature_t{f.tag, f.value, f.start, f.end});
+    st.variations = font_variations_of(styles);
+    st.fallback = el::get_from_styles<TextElem, TextElem::kFallback>(styles);
+    st.language = text::shaping_language_from_styles(styles);
+    const auto script = el::get_from_styles<TextElem, TextElem::kScript>(styles);
+    if (!script.is_auto() && script.get().len == 4) {
+        const auto& code = script.get().code;
+        st.script = hb_script_from_iso15924_tag(HB_TAG(code[0], code[1], code[2], code[3]));
+    }
+    st.tracking = el::get_from_styles<TextElem, TextElem::kTracking>(styles);
+    st.spacing = el::get_from_styles<TextElem, TextElem::kSpacing>(styles);
+    st.limits = justification_limits_from_styles(styles);
+    return st;
+}
+
+// The properties shaping reads, by their hash: the runs of a paragraph,
+// and the like paragraphs after it, mostly share a few.
+// Shared, so that a slot taken over while a run is shaped leaves its style.
+std::shared_ptr<const RunStyle> run_style(const StyleChain& styles, const morla_utils::Hash128& properties) {
+    struct Slot {
+        morla_utils::Hash128 key;
+        std::shared_ptr<const RunStyle> style;
+    };
+    constexpr std::size_t kSlots = 8;
+    thread_local std::array<Slot, kSlots> slots;
+    thread_local std::size_t next = 0;
+    for (const Slot& s : slots)
+        if (s.style && s.key == properties) return s.style;
+    Slot& slot = slots[next];
+    next = (next + 1) % kSlots;
+    slot.style = std::make_shared<const RunStyle>(read_run_style(styles));
+    slot.key = properties;
+    return slot.style;
+}
+
+// The hash of what shaping reads of a chain.
+morla_utils::Hash128 shaping_properties_hash(const StyleChain& styles) {
+    return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        hash_chain_properties(
+            h, styles,
+            {&morla_library::foundations::content::element_of<TextElem>(),
+             &morla_library::foundations::content::element_of<morla_library::model::par::ParElem>(),
+             &morla_library::foundations::content::element_of<
+                 morla_library::math::equation::EquationElem>()});
+    });
+}
+
 struct ShapingContext {
-    ShapingContext(Engine& e, Abs s, const StyleChain& st, FontVariant v)
-        : engine(e), size(s), styles(st), variant(v) {}
+    ShapingContext(Engine& e, const RunStyle& st)
+        : engine(e),
+          size(st.size),
+          style(st),
+          variant(st.variant),
+          features(&st.features),
+          variations(st.variations),
+          fallback(st.fallback),
+          shift(st.shift),
+          language(st.language),
+          script(st.script) {}
     Engine& engine;
     Abs size;
     std::vector<ShapedGlyph> glyphs;
     std::vector<Font> used;
-    const StyleChain& styles;
+    const RunStyle& style;
     FontVariant variant;
-    std::vector<hb_feature_t> features;
-    font::FontVariations variations;
+    const std::vector<hb_feature_t>* features;
+    const font::FontVariations& variations;
     bool fallback = true;
     Dir dir = Dir::Ltr;
     std::optional<ShiftSettings> shift;
@@ -361,6 +502,52 @@ void push_tofu_glyph(ShapingContext& ctx, std::size_t base, std::string_view, st
     ctx.glyphs.push_back(std::move(g));
 }
 
+// The thread's glyph storage for one level of fallback shaping.
+class GlyphScratch {
+public:
+    GlyphScratch() {
+        if (depth_ == levels_.size()) levels_.push_back(std::make_unique<Level>());
+        level_ = levels_[depth_++].get();
+        level_->infos.clear();
+        level_->positions.clear();
+    }
+    ~GlyphScratch() { --depth_; }
+    GlyphScratch(const GlyphScratch&) = delete;
+    GlyphScratch& operator=(const GlyphScratch&) = delete;
+    struct Level {
+        std::vector<hb_glyph_info_t> infos;
+        std::vector<hb_glyph_position_t> positions;
+    };
+    Level* operator->() const noexcept { return level_; }
+
+private:
+    static thread_local std::vector<std::unique_ptr<Level>> levels_;
+    static thread_local std::size_t depth_;
+    Level* level_;
+};
+thread_local std::vector<std::unique_ptr<GlyphScratch::Level>> GlyphScratch::levels_;
+thread_local std::size_t GlyphScratch::depth_ = 0;
+
+// Whether words of a run may be shaped apart under these properties: left
+// to right in a script that HarfBuzz shapes without script-specific
+// machinery, with features that apply to the whole run.
+bool words_apart(const hb_segment_properties_t& props, const std::vector<hb_feature_t>& features) {
+    if (props.direction != HB_DIRECTION_LTR) return false;
+    switch (props.script) {
+        case HB_SCRIPT_LATIN:
+        case HB_SCRIPT_GREEK:
+        case HB_SCRIPT_CYRILLIC:
+        case HB_SCRIPT_COMMON:
+        case HB_SCRIPT_INVALID:
+            break;
+        default:
+            return false;
+    }
+    for (const hb_feature_t& f : features)
+        if (f.start != HB_FEATURE_GLOBAL_START || f.end != HB_FEATURE_GLOBAL_END) return false;
+    return true;
+}
+
 void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
                    const text::FontFamilies& families, std::size_t fi) {
     if (all_ignorable(text)) return;
@@ -403,11 +590,13 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
     double size_factor = 1;
     double off_x = 0, off_y = 0;
     bool feature_added = false;
+    std::vector<hb_feature_t> with_shift;
     if (ctx.shift) {
         const hb_tag_t tag =
             ctx.shift->kind == ShiftKind::Super ? HB_TAG('s', 'u', 'p', 's') : HB_TAG('s', 'u', 'b', 's');
         if (ctx.shift->typographic && feature_covers(font, tag, text)) {
-            ctx.features.push_back(hb_feature_t{tag, 1, 0, 0xFFFFFFFFu});
+            with_shift = *ctx.features;
+            with_shift.push_back(hb_feature_t{tag, 1, 0, 0xFFFFFFFFu});
             feature_added = true;
         } else {
             const text::font::ScriptMetrics m = script_metrics_or_default(&font, ctx.shift->kind);
@@ -417,6 +606,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         }
     }
 
+    const std::vector<hb_feature_t>& features = feature_added ? with_shift : *ctx.features;
     hb_buffer_t* buf = thread_buffer();
     hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_set_language(buf, ctx.language);
@@ -426,22 +616,39 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
     hb_buffer_set_flags(buf, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
     hb_segment_properties_t props;
     hb_buffer_get_segment_properties(buf, &props);
-    hb_shape_plan_t* plan =
-        create_shape_plan(font, props.direction, props.script, props.language, ctx.features);
-    hb_shape_plan_execute(plan, font.shaping_face(), buf, ctx.features.data(),
-                          static_cast<unsigned>(ctx.features.size()));
-    if (feature_added) ctx.features.pop_back();
-
+    const PlanChoice plan = create_shape_plan(font, props.direction, props.script, props.language, features);
+    // Glyphs of this level of fallback kept apart from the thread's
+    // buffer, in storage the thread reuses.
+    const GlyphScratch scratch;
+    std::vector<hb_glyph_info_t>& own_infos = scratch->infos;
+    std::vector<hb_glyph_position_t>& own_pos = scratch->positions;
     unsigned int n = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buf, &n);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    const hb_glyph_info_t* infos = nullptr;
+    const hb_glyph_position_t* pos = nullptr;
+    thread_local std::vector<std::uint32_t> cuts;
+    // U+2044 FRACTION SLASH starts automatic fractions.
+    const words::CutChars* cut_at = plan.cuts->chars(text.find("\xE2\x81\x84") != std::string_view::npos);
+    const bool by_words =
+        cut_at && cut_at->any() && words_apart(props, features) &&
+        (words::word_cuts(text, *cut_at, cuts), !cuts.empty()) &&
+        words::shape_by_words(plan.plan, plan.key, font.shaping_face(), props, features.data(),
+                              static_cast<unsigned>(features.size()), text, cuts, own_infos, own_pos);
+    if (by_words) {
+        n = static_cast<unsigned int>(own_infos.size());
+        infos = own_infos.data();
+        pos = own_pos.data();
+    } else {
+        hb_shape_plan_execute(plan.plan, font.shaping_face(), buf, features.data(),
+                              static_cast<unsigned>(features.size()));
+        infos = hb_buffer_get_glyph_infos(buf, &n);
+        pos = hb_buffer_get_glyph_positions(buf, &n);
+    }
+
     // The buffer is the thread's and fallback shaping reuses it: when a
     // glyph may need the fallback, the results are copied out first.
-    std::vector<hb_glyph_info_t> own_infos;
-    std::vector<hb_glyph_position_t> own_pos;
     bool may_fall_back = covers != nullptr;
     for (unsigned int i = 0; i < n && !may_fall_back; ++i) may_fall_back = infos[i].codepoint == 0;
-    if (may_fall_back) {
+    if (may_fall_back && !by_words) {
         own_infos.assign(infos, infos + n);
         own_pos.assign(pos, pos + n);
         infos = own_infos.data();
@@ -474,7 +681,7 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
                         break;
                     }
             }
-            ShapedGlyph g(font);
+            ShapedGlyph& g = ctx.glyphs.emplace_back(font);
             g.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
             g.x_advance = nan_to_zero(pos[i].x_advance / upem);
             g.x_offset = nan_to_zero(pos[i].x_offset / upem) + off_x;
@@ -486,7 +693,6 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             g.c = decode_at(text, cluster);
             g.script = char_script(g.c);
             g.is_justifiable = glyph_is_justifiable(g.c, g.script, g.x_advance, 0);
-            ctx.glyphs.push_back(std::move(g));
         } else {
             const unsigned int k = i;
             while (i + 1 < n && !accepted(i + 1)) ++i;
@@ -521,10 +727,8 @@ double em_of(const morla_library::layout::Length& l, Abs font_size, Abs size) {
 void track_and_space(ShapingContext& ctx) {
     // The context's size is the effective font size of its styles.
     const Abs efs = ctx.size;
-    const morla_library::layout::Length tracking_l =
-        el::get_from_styles<TextElem, TextElem::kTracking>(ctx.styles);
-    const morla_library::layout::Rel spacing_r =
-        el::get_from_styles<TextElem, TextElem::kSpacing>(ctx.styles);
+    const morla_library::layout::Length& tracking_l = ctx.style.tracking;
+    const morla_library::layout::Rel& spacing_r = ctx.style.spacing;
     const double tracking = em_of(tracking_l, efs, ctx.size);
     const double r = spacing_r.rel.get();
     const double s = em_of(spacing_r.abs, efs, ctx.size);
@@ -585,7 +789,7 @@ Adjustability base_adjustability(const ShapedGlyph& g, CjkPunctStyle style, cons
 
 void calculate_adjustability(ShapingContext& ctx, Lang lang, std::optional<Region> region) {
     const CjkPunctStyle style = cjk_punct_style(lang, region);
-    const Limits limits = justification_limits_from_styles(ctx.styles);
+    const Limits& limits = ctx.style.limits;
     std::vector<ShapedGlyph>& gs = ctx.glyphs;
     for (std::size_t i = 0; i < gs.size(); ++i) {
         const bool last = i + 1 == gs.size() || gs[i + 1].range_start != gs[i].range_start;
@@ -614,28 +818,14 @@ namespace {
 
 // The glyphs of `str` shaped at offset 0: what shaping makes of a text and
 // its styles, whatever its place in the paragraph.
-std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, const StyleChain& styles, Dir dir,
-                                      Lang lang, std::optional<Region> region, FontVariant& variant) {
-    ShapingContext ctx(engine, text::effective_font_size(styles), styles,
-                       text::font_variant_from_styles(styles));
-    if (const ShiftSettings* s = morla_library::foundations::styles::style_chain_get<ShiftSettings>(
-            styles, morla_library::foundations::content::element_of<TextElem>(), TextElem::kShift))
-        ctx.shift = *s;
-    for (const text::ShapingFeature& f : text::font_features_from_styles(styles))
-        ctx.features.push_back(hb_feature_t{f.tag, f.value, f.start, f.end});
-    ctx.variations = font_variations_of(styles);
-    ctx.fallback = el::get_from_styles<TextElem, TextElem::kFallback>(styles);
+std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, const StyleChain& styles,
+                                      const RunStyle& style, Dir dir, Lang lang, std::optional<Region> region,
+                                      FontVariant& variant) {
+    ShapingContext ctx(engine, style);
     ctx.dir = dir;
-    ctx.language = text::shaping_language_from_styles(styles);
-    const auto script = el::get_from_styles<TextElem, TextElem::kScript>(styles);
-    if (!script.is_auto() && script.get().len == 4) {
-        const auto& code = script.get().code;
-        ctx.script = hb_script_from_iso15924_tag(HB_TAG(code[0], code[1], code[2], code[3]));
-    }
     if (!str.empty()) {
-        const text::FontFamilies families = text::text_fallback_from_styles(styles);
         ctx.glyphs.reserve(str.size());
-        shape_segment(ctx, 0, str, families, 0);
+        shape_segment(ctx, 0, str, text::text_fallback_from_styles(styles), 0);
     }
     track_and_space(ctx);
     calculate_adjustability(ctx, lang, region);
@@ -643,10 +833,30 @@ std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, cons
     return std::move(ctx.glyphs);
 }
 
+// A shaped text as remembered: its glyphs at offset 0 and their sums,
+// which do not depend on the offset.
 struct ShapedGlyphs {
     std::vector<ShapedGlyph> glyphs;
+    std::vector<GlyphSums> prefix;
     FontVariant variant;
 };
+
+ShapedText shaped_text_of(morla_utils::Arc<GlyphBlock> block, std::size_t base, std::string_view str,
+                          const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region,
+                          FontVariant variant) {
+    ShapedText out;
+    out.base = base;
+    out.text = str;
+    out.dir = dir;
+    out.lang = lang;
+    out.region = region;
+    out.styles = styles;
+    out.variant = variant;
+    out.end = static_cast<std::uint32_t>(block->glyphs.size());
+    out.kept_end = out.end;
+    out.block = std::move(block);
+    return out;
+}
 
 // Short texts recur (numbers, labels, the pieces of a fill, words) and are
 // shaped once per text and styles; longer ones rarely repeat outside the
@@ -660,20 +870,17 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
     if (dir != Dir::Ltr && dir != Dir::Rtl) morla_utils::panic("vertical text layout is not supported");
     FontVariant variant;
     std::vector<ShapedGlyph> glyphs;
+    // Shaping reads the properties of text, paragraphs and equations only:
+    // links, blocks and show rules around a text do not part it from the
+    // same text elsewhere.
+    const morla_utils::Hash128 properties = shaping_properties_hash(styles);
     if (str.size() <= kMemoisedShapingBytes) {
         static platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>& memo =
             *new platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>("morla_layout::shape_text");
         const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-            // Shaping reads the properties of text, paragraphs and
-            // equations only: links, blocks and show rules around a text
-            // do not part it from the same text elsewhere. They go first,
-            // while the hasher is on its aligned path.
-            hash_chain_properties(
-                h, styles,
-                {&morla_library::foundations::content::element_of<TextElem>(),
-                 &morla_library::foundations::content::element_of<morla_library::model::par::ParElem>(),
-                 &morla_library::foundations::content::element_of<
-                     morla_library::math::equation::EquationElem>()});
+            // The properties go first, while the hasher is on its aligned
+            // path.
+            h.write_hash(properties);
             h.write_str(str);
             h.write_u8(static_cast<std::uint8_t>(dir));
             h.write_str(lang.as_str());
@@ -686,14 +893,27 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
                 Engine e{engine.routines, w, engine.introspector, engine.sink, engine.route};
                 auto out = morla_utils::make_arc<ShapedGlyphs>();
                 ShapedGlyphs& o = const_cast<ShapedGlyphs&>(*out);
-                o.glyphs = shape_glyphs(e, str, styles, dir, lang, region, o.variant);
+                o.glyphs = shape_glyphs(e, str, styles, *run_style(styles, properties), dir, lang, region,
+                                        o.variant);
+                build_prefix(o.glyphs, o.prefix);
                 return morla_utils::Arc<ShapedGlyphs>(std::move(out));
             },
             engine.world);
         variant = shaped->variant;
-        glyphs = shaped->glyphs;
+        auto block = morla_utils::make_arc<GlyphBlock>();
+        GlyphBlock& b = const_cast<GlyphBlock&>(*block);
+        b.glyphs.reserve(shaped->glyphs.size());
+        for (const ShapedGlyph& g : shaped->glyphs) {
+            ShapedGlyph& c = b.glyphs.emplace_back(g);
+            c.range_start += base;
+            c.range_end += base;
+        }
+        b.prefix = shaped->prefix;
+        b.prefix_valid = true;
+        return shaped_text_of(std::move(block), base, str, styles, dir, lang, region, variant);
     } else {
-        glyphs = shape_glyphs(engine, str, styles, dir, lang, region, variant);
+        glyphs =
+            shape_glyphs(engine, str, styles, *run_style(styles, properties), dir, lang, region, variant);
     }
     if (base != 0) {
         for (ShapedGlyph& g : glyphs) {
@@ -701,20 +921,9 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
             g.range_end += base;
         }
     }
-
-    ShapedText out;
-    out.base = base;
-    out.text = str;
-    out.dir = dir;
-    out.lang = lang;
-    out.region = region;
-    out.styles = styles;
-    out.variant = variant;
-    out.block = morla_utils::make_arc<GlyphBlock>();
-    const_cast<GlyphBlock&>(*out.block).glyphs = std::move(glyphs);
-    out.end = static_cast<std::uint32_t>(out.block->glyphs.size());
-    out.kept_end = out.end;
-    return out;
+    auto block = morla_utils::make_arc<GlyphBlock>();
+    const_cast<GlyphBlock&>(*block).glyphs = std::move(glyphs);
+    return shaped_text_of(std::move(block), base, str, styles, dir, lang, region, variant);
 }
 
 // ---- reshaping, hyphens and measuring ----------------------------------------------
@@ -1039,9 +1248,19 @@ std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine, Abs size) 
     // The edges are read once for the run, not for each of its glyphs.
     const auto top_edge = el::get_from_styles<TextElem, TextElem::kTopEdge>(t.styles);
     const auto bottom_edge = el::get_from_styles<TextElem, TextElem::kBottomEdge>(t.styles);
+    // Edges of metrics, not bounds, are the same for every glyph of a font.
+    const auto* top_metric = std::get_if<morla_library::foundations::cast::TopEdgeMetric>(&top_edge);
+    const auto* bottom_metric =
+        std::get_if<morla_library::foundations::enums::BottomEdgeMetric>(&bottom_edge);
+    const bool by_glyph =
+        (top_metric && *top_metric == morla_library::foundations::cast::TopEdgeMetric::Bounds) ||
+        (bottom_metric && *bottom_metric == morla_library::foundations::enums::BottomEdgeMetric::Bounds);
     Abs top, bottom;
+    const Font* last = nullptr;
     for (std::size_t i = 0; i < t.kept_len(); ++i) {
         const ShapedGlyph& g = t.kept(i);
+        if (!by_glyph && last && last->ptr_eq(g.font)) continue;
+        last = &g.font;
         auto [a, b] = text_edges_with(g.font, top_edge, bottom_edge, size, g.glyph_id);
         top = std::max(top, a);
         bottom = std::max(bottom, b);

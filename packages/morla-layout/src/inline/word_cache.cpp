@@ -1,0 +1,557 @@
+// Shaping runs piece by piece where the plan lets them be cut.
+#include "inline/word_cache.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include <hb-ot.h>
+#include <unicode/uchar.h>
+
+#include "inline/util.hpp"
+#include "morla_utils/arc.hpp"
+#include "morla_utils/hash.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace morla_layout::inline_layout::words {
+
+namespace {
+
+// ---- the raw layout tables ------------------------------------------------------------
+
+// Big-endian reads that remember a read out of bounds: a table it cannot
+// read is taken to involve the glyph. Offsets may point back at data read
+// before, so the reads of one lookup are counted and limited: a lookup
+// that takes more is taken to involve every glyph.
+struct Reader {
+    std::span<const std::uint8_t> d;
+    bool ok = true;
+    std::size_t budget = std::size_t{1} << 22;
+    std::uint16_t u16(std::size_t at) noexcept {
+        if (at > d.size() || d.size() - at < 2 || budget == 0) {
+            ok = false;
+            return 0;
+        }
+        --budget;
+        return static_cast<std::uint16_t>(d[at] << 8 | d[at + 1]);
+    }
+    std::uint32_t u32(std::size_t at) noexcept {
+        return static_cast<std::uint32_t>(u16(at)) << 16 | u16(at + 2);
+    }
+};
+
+// The class of the glyph in the class definition at `at` (0 for none).
+std::uint16_t class_of(Reader& r, std::size_t at, hb_codepoint_t glyph) {
+    const std::uint16_t format = r.u16(at);
+    if (format == 1) {
+        const std::uint32_t start = r.u16(at + 2);
+        const std::uint32_t count = r.u16(at + 4);
+        if (glyph >= start && glyph - start < count) return r.u16(at + 6 + 2 * (glyph - start));
+        return 0;
+    }
+    if (format == 2) {
+        const std::uint32_t ranges = r.u16(at + 2);
+        for (std::uint32_t i = 0; i < ranges && r.ok; ++i) {
+            const std::size_t rec = at + 4 + 6 * static_cast<std::size_t>(i);
+            if (glyph >= r.u16(rec) && glyph <= r.u16(rec + 2)) return r.u16(rec + 4);
+        }
+        return 0;
+    }
+    r.ok = false;
+    return 0;
+}
+
+// A null offset stands for the empty class definition.
+std::uint16_t class_at(Reader& r, std::size_t base, std::uint16_t offset, hb_codepoint_t glyph) {
+    return offset == 0 ? 0 : class_of(r, base + offset, glyph);
+}
+
+// The classes of the glyphs in one class definition, as a table from class
+// to the glyphs (bits) in it.
+struct ClassMasks {
+    std::vector<std::pair<std::uint16_t, std::uint64_t>> by_class;  // sorted by class
+    ClassMasks(Reader& r, std::size_t base, std::uint16_t offset, std::span<const hb_codepoint_t> glyphs) {
+        for (std::size_t k = 0; k < glyphs.size(); ++k) {
+            const std::uint16_t c = class_at(r, base, offset, glyphs[k]);
+            auto it = std::lower_bound(by_class.begin(), by_class.end(),
+                                       std::pair<std::uint16_t, std::uint64_t>{c, 0});
+            if (it == by_class.end() || it->first != c) it = by_class.insert(it, {c, 0});
+            it->second |= std::uint64_t{1} << k;
+        }
+    }
+    std::uint64_t of(std::uint16_t c) const noexcept {
+        auto it =
+            std::lower_bound(by_class.begin(), by_class.end(), std::pair<std::uint16_t, std::uint64_t>{c, 0});
+        return it != by_class.end() && it->first == c ? it->second : 0;
+    }
+};
+
+std::uint64_t sequence_mask(Reader& r, std::size_t at, std::uint32_t count, const ClassMasks& classes) {
+    std::uint64_t m = 0;
+    for (std::uint32_t i = 0; i < count && r.ok; ++i) m |= classes.of(r.u16(at + 2 * std::size_t{i}));
+    return m;
+}
+
+// Calls `rule(offset)` for every rule of the rule sets listed at `sets`
+// (`count` offsets, relative to `sub`).
+template <class F>
+void each_rule(Reader& r, std::size_t sub, std::size_t sets, std::uint32_t count, F&& rule) {
+    for (std::uint32_t i = 0; i < count && r.ok; ++i) {
+        const std::uint16_t so = r.u16(sets + 2 * std::size_t{i});
+        if (so == 0) continue;
+        const std::size_t set = sub + so;
+        const std::uint32_t rules = r.u16(set);
+        for (std::uint32_t j = 0; j < rules && r.ok; ++j) rule(set + r.u16(set + 2 + 2 * std::size_t{j}));
+    }
+}
+
+// Appends the lookups that the sequence lookup records at `at` call.
+void push_records(Reader& r, std::size_t at, std::uint32_t count, std::vector<unsigned>& nested) {
+    for (std::uint32_t i = 0; i < count && r.ok; ++i) nested.push_back(r.u16(at + 4 * std::size_t{i} + 2));
+}
+
+// What one subtable does with the glyphs: which it can match by their
+// class (the glyphs it lists or covers are asked of HarfBuzz), whether it
+// adjusts pairs leaving the second glyph in place, and the lookups it calls.
+struct SubtableFacts {
+    std::uint64_t class_match = 0;
+    bool pairs_of_first = false;
+};
+
+SubtableFacts subtable_facts(Reader& r, std::size_t sub, std::uint16_t type, bool gpos,
+                             std::span<const hb_codepoint_t> glyphs, std::vector<unsigned>& nested,
+                             int depth) {
+    const std::uint16_t extension = gpos ? 9 : 7;
+    const std::uint16_t context = gpos ? 7 : 5;
+    const std::uint16_t chain = gpos ? 8 : 6;
+    const std::uint16_t format = r.u16(sub);
+    SubtableFacts out;
+    if (type == extension) {
+        const std::uint16_t inner = r.u16(sub + 2);
+        if (format != 1 || inner == extension || depth > 0) {
+            r.ok = false;
+            return out;
+        }
+        return subtable_facts(r, sub + r.u32(sub + 4), inner, gpos, glyphs, nested, depth + 1);
+    }
+    if (gpos && type == 2) {
+        const std::uint16_t vf1 = r.u16(sub + 4);
+        const std::uint16_t vf2 = r.u16(sub + 6);
+        out.pairs_of_first = (format == 1 || format == 2) && vf2 == 0;
+        // A pair that moves its first glyph only is kerning within the
+        // piece before the cut; else the glyph as the second of a pair, by
+        // its class (class 0 holds every glyph not listed), is seen unless
+        // the pair has no value.
+        if (format != 2 || out.pairs_of_first) return out;
+        const std::uint16_t cd2 = r.u16(sub + 10);
+        const std::uint32_t class1_count = r.u16(sub + 12);
+        const std::uint32_t class2_count = r.u16(sub + 14);
+        const std::size_t rec = 2 * static_cast<std::size_t>(std::popcount(vf1) + std::popcount(vf2));
+        if (rec == 0) return out;
+        for (std::size_t k = 0; k < glyphs.size() && r.ok; ++k) {
+            const std::uint16_t c2 = class_at(r, sub, cd2, glyphs[k]);
+            if (c2 >= class2_count) continue;
+            bool hit = false;
+            for (std::uint32_t c1 = 0; c1 < class1_count && r.ok && !hit; ++c1) {
+                const std::size_t at = sub + 16 + (static_cast<std::size_t>(c1) * class2_count + c2) * rec;
+                for (std::size_t b = 0; b < rec; b += 2) hit = hit || r.u16(at + b) != 0;
+            }
+            if (hit) out.class_match |= std::uint64_t{1} << k;
+        }
+        return out;
+    }
+    if (type == context) {
+        if (format == 3) {
+            const std::uint32_t n = r.u16(sub + 2);
+            push_records(r, sub + 6 + 2 * std::size_t{n}, r.u16(sub + 4), nested);
+            return out;
+        }
+        if (format != 1 && format != 2) return out;
+        const ClassMasks classes(r, sub, format == 2 ? r.u16(sub + 4) : 0,
+                                 format == 2 ? glyphs : std::span<const hb_codepoint_t>());
+        const std::size_t sets = format == 2 ? sub + 8 : sub + 6;
+        const std::uint32_t count = r.u16(format == 2 ? sub + 6 : sub + 4);
+        each_rule(r, sub, sets, count, [&](std::size_t rule) {
+            const std::uint32_t n = r.u16(rule);
+            const std::uint32_t inputs = n > 0 ? n - 1 : 0;
+            if (format == 2) out.class_match |= sequence_mask(r, rule + 4, inputs, classes);
+            push_records(r, rule + 4 + 2 * std::size_t{inputs}, r.u16(rule + 2), nested);
+        });
+        return out;
+    }
+    if (type == chain) {
+        if (format == 3) {
+            std::size_t at = sub + 2;
+            for (int part = 0; part < 3; ++part) at += 2 + 2 * std::size_t{r.u16(at)};
+            push_records(r, at + 2, r.u16(at), nested);
+            return out;
+        }
+        if (format != 1 && format != 2) return out;
+        const std::span<const hb_codepoint_t> by_class =
+            format == 2 ? glyphs : std::span<const hb_codepoint_t>();
+        const ClassMasks kb(r, sub, format == 2 ? r.u16(sub + 4) : 0, by_class);
+        const ClassMasks ki(r, sub, format == 2 ? r.u16(sub + 6) : 0, by_class);
+        const ClassMasks kl(r, sub, format == 2 ? r.u16(sub + 8) : 0, by_class);
+        const std::size_t sets = format == 2 ? sub + 12 : sub + 6;
+        const std::uint32_t count = r.u16(format == 2 ? sub + 10 : sub + 4);
+        each_rule(r, sub, sets, count, [&](std::size_t rule) {
+            std::size_t at = rule;
+            const std::uint32_t nb = r.u16(at);
+            std::uint64_t hit = sequence_mask(r, at + 2, nb, kb);
+            at += 2 + 2 * std::size_t{nb};
+            const std::uint32_t ni = r.u16(at);
+            const std::uint32_t inputs = ni > 0 ? ni - 1 : 0;
+            hit |= sequence_mask(r, at + 2, inputs, ki);
+            at += 2 + 2 * std::size_t{inputs};
+            const std::uint32_t nl = r.u16(at);
+            hit |= sequence_mask(r, at + 2, nl, kl);
+            at += 2 + 2 * std::size_t{nl};
+            push_records(r, at + 2, r.u16(at), nested);
+            if (format == 2) out.class_match |= hit;
+        });
+        return out;
+    }
+    return out;
+}
+
+struct Blob {
+    explicit Blob(hb_blob_t* b) noexcept : blob(b) {}
+    ~Blob() { hb_blob_destroy(blob); }
+    Blob(const Blob&) = delete;
+    Blob& operator=(const Blob&) = delete;
+    std::span<const std::uint8_t> bytes() const noexcept {
+        unsigned int n = 0;
+        const char* d = hb_blob_get_data(blob, &n);
+        return {reinterpret_cast<const std::uint8_t*>(d), n};
+    }
+    hb_blob_t* blob;
+};
+
+std::vector<unsigned> set_elements(const hb_set_t* set) {
+    std::vector<unsigned> out;
+    hb_codepoint_t i = HB_SET_VALUE_INVALID;
+    while (hb_set_next(set, &i)) out.push_back(i);
+    return out;
+}
+
+}  // namespace
+
+LookupFacts lookup_facts(std::span<const std::uint8_t> table, bool gpos, unsigned index,
+                         std::span<const hb_codepoint_t> glyphs) {
+    LookupFacts out;
+    Reader r{table};
+    const std::size_t list = r.u16(8);
+    const std::uint32_t count = r.u16(list);
+    if (r.u16(0) != 1 || index >= count || glyphs.size() > 64) {
+        out.readable = false;
+        return out;
+    }
+    const std::size_t lookup = list + r.u16(list + 2 + 2 * std::size_t{index});
+    const std::uint16_t type = r.u16(lookup);
+    out.flag = r.u16(lookup + 2);
+    const std::uint32_t subtables = r.u16(lookup + 4);
+    out.pairs_of_first = subtables > 0;
+    for (std::uint32_t k = 0; k < subtables && r.ok; ++k) {
+        const std::size_t sub = lookup + r.u16(lookup + 6 + 2 * std::size_t{k});
+        const SubtableFacts f = subtable_facts(r, sub, type, gpos, glyphs, out.nested, 0);
+        out.class_match |= f.class_match;
+        out.pairs_of_first = out.pairs_of_first && f.pairs_of_first;
+    }
+    out.readable = r.ok;
+    return out;
+}
+
+std::uint64_t lookups_see(const std::function<const LookupFacts&(unsigned)>& facts,
+                          std::vector<unsigned> lookups, std::size_t count, std::uint64_t bases) {
+    std::vector<bool> seen(count, false);
+    std::uint64_t seen_glyphs = 0;
+    while (!lookups.empty()) {
+        const unsigned i = lookups.back();
+        lookups.pop_back();
+        if (i >= count) return ~std::uint64_t{0};
+        if (seen[i]) continue;
+        seen[i] = true;
+        const LookupFacts& f = facts(i);
+        if (!f.readable) return ~std::uint64_t{0};
+        // A lookup that skips base glyphs may match across one.
+        if (f.flag & 0x0002) seen_glyphs |= bases;
+        // Pairs that move only their first glyph see a glyph only next to
+        // it: the pieces before and after a cut, each shaped with the
+        // glyph at the cut, place their glyphs as the whole run does.
+        if (!f.pairs_of_first) seen_glyphs |= f.class_match | f.listed;
+        lookups.insert(lookups.end(), f.nested.begin(), f.nested.end());
+    }
+    return seen_glyphs;
+}
+
+namespace {
+
+// The characters that may stand at a cut: spaces, digits and punctuation
+// of ASCII. Letters mostly take part in ligatures, and cutting at them
+// would make pieces too short to recur.
+bool may_cut_at(char32_t c) noexcept {
+    return c >= 0x20 && c < 0x7F && !((c | 0x20) >= U'a' && (c | 0x20) <= U'z');
+}
+
+// What a face's lookups do with the glyphs of the characters that may
+// stand at a cut, gathered once per face and lookup.
+struct FaceFacts {
+    std::vector<char> chars;             // the characters asked about,
+    std::vector<hb_codepoint_t> glyphs;  // their glyphs
+    std::uint64_t bases = 0;             // which count as base glyphs
+    bool usable = false;
+    struct Table {
+        hb_tag_t tag = 0;
+        hb_blob_t* blob = nullptr;
+        std::vector<std::optional<LookupFacts>> lookups;
+    };
+    Table tables[2];
+    std::mutex mutex;  // guards the lookups' facts
+};
+
+FaceFacts& face_facts(hb_face_t* face) {
+    // Faces are held for the life of the process, as the plan cache holds
+    // them, so that a face's address names it.
+    static std::mutex mutex;
+    static auto& faces = *new std::unordered_map<hb_face_t*, std::unique_ptr<FaceFacts>>();
+    const std::lock_guard lock(mutex);
+    std::unique_ptr<FaceFacts>& slot = faces[face];
+    if (slot) return *slot;
+    slot = std::make_unique<FaceFacts>();
+    FaceFacts& f = *slot;
+    hb_face_reference(face);
+    f.tables[0].tag = HB_OT_TAG_GSUB;
+    f.tables[1].tag = HB_OT_TAG_GPOS;
+    for (FaceFacts::Table& t : f.tables) {
+        t.blob = hb_face_reference_table(face, t.tag);
+        t.lookups.resize(hb_ot_layout_table_get_lookup_count(face, t.tag));
+    }
+    // Legacy kerning, tracking and extended layout are applied outside the
+    // lookups.
+    for (hb_tag_t tag : {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('k', 'e', 'r', 'x'), HB_TAG('m', 'o', 'r', 'x'),
+                         HB_TAG('m', 'o', 'r', 't'), HB_TAG('t', 'r', 'a', 'k')}) {
+        const Blob b(hb_face_reference_table(face, tag));
+        if (!b.bytes().empty()) return f;
+    }
+    // Random alternates draw from the buffer's one sequence of numbers:
+    // pieces shaped apart would draw other numbers than the whole run.
+    std::vector<hb_tag_t> tags(
+        hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, nullptr, nullptr));
+    unsigned int n = static_cast<unsigned int>(tags.size());
+    hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, &n, tags.data());
+    for (unsigned int i = 0; i < n; ++i)
+        if (tags[i] == HB_TAG('r', 'a', 'n', 'd')) return f;
+    hb_font_t* font = hb_font_create(face);
+    const bool classes = hb_ot_layout_has_glyph_classes(face);
+    for (char32_t c = 0x20; c < 0x7F; ++c) {
+        if (!may_cut_at(c)) continue;
+        hb_codepoint_t glyph = 0;
+        if (!hb_font_get_nominal_glyph(font, c, &glyph)) continue;
+        const hb_ot_layout_glyph_class_t klass = hb_ot_layout_get_glyph_class(face, glyph);
+        if (klass == HB_OT_LAYOUT_GLYPH_CLASS_MARK || klass == HB_OT_LAYOUT_GLYPH_CLASS_LIGATURE ||
+            klass == HB_OT_LAYOUT_GLYPH_CLASS_COMPONENT)
+            continue;
+        // Without glyph classes every glyph that is no mark counts as a base.
+        if (klass == HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH ||
+            (klass == HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED && !classes))
+            f.bases |= std::uint64_t{1} << f.glyphs.size();
+        f.chars.push_back(static_cast<char>(c));
+        f.glyphs.push_back(glyph);
+    }
+    hb_font_destroy(font);
+    f.usable = true;
+    return f;
+}
+
+}  // namespace
+
+CutChars plan_cut_chars(hb_shape_plan_t* plan, hb_face_t* face, bool fractions) {
+    CutChars out;
+    FaceFacts& f = face_facts(face);
+    if (!f.usable) return out;
+    std::uint64_t seen = 0;
+    hb_set_t* planned = hb_set_create();
+    hb_set_t* other = hb_set_create();
+    hb_set_t* sets[4] = {hb_set_create(), hb_set_create(), hb_set_create(), hb_set_create()};
+    for (FaceFacts::Table& t : f.tables) {
+        hb_set_clear(planned);
+        hb_ot_shape_plan_collect_lookups(plan, t.tag, planned);
+        if (!fractions) {
+            // Without a fraction slash in the text the automatic fractions
+            // touch no glyph: their lookups stay out unless another
+            // feature has them.
+            std::vector<hb_tag_t> tags(hb_ot_layout_table_get_feature_tags(face, t.tag, 0, nullptr, nullptr));
+            unsigned int n = static_cast<unsigned int>(tags.size());
+            hb_ot_layout_table_get_feature_tags(face, t.tag, 0, &n, tags.data());
+            tags.resize(n);
+            std::erase_if(tags, [](hb_tag_t g) {
+                return g == HB_TAG('f', 'r', 'a', 'c') || g == HB_TAG('n', 'u', 'm', 'r') ||
+                       g == HB_TAG('d', 'n', 'o', 'm');
+            });
+            tags.push_back(HB_TAG_NONE);
+            hb_set_clear(other);
+            hb_ot_layout_collect_lookups(face, t.tag, nullptr, nullptr, tags.data(), other);
+            hb_set_intersect(planned, other);
+        }
+        unsigned int length = 0;
+        const char* data = hb_blob_get_data(t.blob, &length);
+        const std::span<const std::uint8_t> table(reinterpret_cast<const std::uint8_t*>(data), length);
+        const std::lock_guard lock(f.mutex);
+        const auto facts = [&](unsigned i) -> const LookupFacts& {
+            std::optional<LookupFacts>& slot = t.lookups[i];
+            if (!slot) {
+                slot = lookup_facts(table, t.tag == HB_OT_TAG_GPOS, i, f.glyphs);
+                // What pairs of first glyphs list does not matter.
+                if (slot->pairs_of_first) return *slot;
+                for (hb_set_t* x : sets) hb_set_clear(x);
+                hb_ot_layout_lookup_collect_glyphs(face, t.tag, i, sets[0], sets[1], sets[2], sets[3]);
+                for (std::size_t k = 0; k < f.glyphs.size(); ++k)
+                    for (hb_set_t* x : sets)
+                        if (hb_set_has(x, f.glyphs[k])) slot->listed |= std::uint64_t{1} << k;
+            }
+            return *slot;
+        };
+        seen |= lookups_see(facts, set_elements(planned), t.lookups.size(), f.bases);
+    }
+    for (hb_set_t* x : sets) hb_set_destroy(x);
+    hb_set_destroy(other);
+    hb_set_destroy(planned);
+    for (std::size_t k = 0; k < f.glyphs.size(); ++k)
+        if (!(seen >> k & 1)) out.set(static_cast<unsigned char>(f.chars[k]));
+    return out;
+}
+
+// ---- cutting runs into words ----------------------------------------------------------
+
+namespace {
+
+// Characters that begin a grapheme cluster and that shaping never merges
+// with what precedes them.
+bool starts_word(char32_t c) noexcept {
+    if (c >= 0x21 && c <= 0x7E) return true;
+    if (c < 0xA1 || c == 0xAD) return false;
+    if (c < 0x300) return true;
+    if (c == 0xFF9E || c == 0xFF9F || is_default_ignorable(c) ||
+        u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+        u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND) ||
+        u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_MODIFIER) ||
+        u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_REGIONAL_INDICATOR))
+        return false;
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_UPPERCASE_LETTER:
+        case U_LOWERCASE_LETTER:
+        case U_TITLECASE_LETTER:
+        case U_OTHER_LETTER:
+        case U_DECIMAL_DIGIT_NUMBER:
+        case U_LETTER_NUMBER:
+        case U_OTHER_NUMBER:
+        case U_DASH_PUNCTUATION:
+        case U_START_PUNCTUATION:
+        case U_END_PUNCTUATION:
+        case U_INITIAL_PUNCTUATION:
+        case U_FINAL_PUNCTUATION:
+        case U_OTHER_PUNCTUATION:
+        case U_MATH_SYMBOL:
+        case U_CURRENCY_SYMBOL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Characters a following space cannot change: removing a default
+// ignorable merges clusters with its neighbours.
+bool ends_word(char32_t c) noexcept {
+    if (c < 0x80) return true;
+    return !is_default_ignorable(c) &&
+           !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+}  // namespace
+
+void word_cuts(std::string_view text, const CutChars& at, std::vector<std::uint32_t>& cuts) {
+    cuts.clear();
+    if (text.size() < 3) return;
+    for (std::size_t p = 1; p + 1 < text.size(); ++p) {
+        const auto c = static_cast<unsigned char>(text[p]);
+        if (c >= 0x80 || !at.test(c)) continue;
+        if (!starts_word(decode_at(text, p + 1)) || !ends_word(decode_before(text, p))) continue;
+        cuts.push_back(static_cast<std::uint32_t>(p));
+    }
+}
+
+// ---- the cache of shaped words ----------------------------------------------------------
+
+bool shape_by_words(hb_shape_plan_t* plan, morla_utils::Hash128 plan_key, hb_font_t* font,
+                    const hb_segment_properties_t& props, const hb_feature_t* features,
+                    unsigned int nfeatures, std::string_view text, const std::vector<std::uint32_t>& cuts,
+                    std::vector<hb_glyph_info_t>& infos, std::vector<hb_glyph_position_t>& positions) {
+    // The plan's key stands for its face, font instance, properties and
+    // features: with the word it is the key.
+    static platform_memo::Memo<morla_utils::Arc<WordGlyphs>>& memo =
+        *new platform_memo::Memo<morla_utils::Arc<WordGlyphs>>("morla_layout::shape_word");
+    thread_local struct Holder {
+        hb_buffer_t* b = hb_buffer_create();
+        ~Holder() { hb_buffer_destroy(b); }
+    } holder;
+    const std::size_t first = infos.size();
+    const auto fail = [&] {
+        infos.resize(first);
+        positions.resize(first);
+        return false;
+    };
+    std::size_t start = 0;
+    unsigned int space_flags = 0;
+    for (std::size_t k = 0; k <= cuts.size(); ++k) {
+        const bool last = k == cuts.size();
+        const std::size_t end = last ? text.size() : cuts[k] + 1;
+        const std::string_view word = text.substr(start, end - start);
+        const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+            h.write_hash(plan_key);
+            h.write_str(word);
+        });
+        const morla_utils::Arc<WordGlyphs> shaped = memo.call(key, [&] {
+            hb_buffer_t* buf = holder.b;
+            hb_buffer_clear_contents(buf);
+            hb_buffer_add_utf8(buf, word.data(), static_cast<int>(word.size()), 0,
+                               static_cast<int>(word.size()));
+            hb_buffer_set_segment_properties(buf, &props);
+            hb_buffer_set_flags(buf, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+            hb_shape_plan_execute(plan, font, buf, features, nfeatures);
+            unsigned int n = 0;
+            const hb_glyph_info_t* gi = hb_buffer_get_glyph_infos(buf, &n);
+            const hb_glyph_position_t* gp = hb_buffer_get_glyph_positions(buf, &n);
+            auto out = morla_utils::make_arc<WordGlyphs>();
+            auto& o = const_cast<WordGlyphs&>(*out);
+            o.infos.assign(gi, gi + n);
+            o.positions.assign(gp, gp + n);
+            return morla_utils::Arc<WordGlyphs>(std::move(out));
+        });
+        std::size_t from = 0, to = shaped->infos.size();
+        // After a cut the word begins with its space, before one it ends
+        // with it: the space is taken once, from the word after it.
+        const auto& gi = shaped->infos;
+        if (k > 0 && (to == 0 || gi[0].cluster != 0 || (to > 1 && gi[1].cluster == 0))) return fail();
+        if (!last) {
+            const std::size_t space = end - 1 - start;
+            if (to == 0 || gi[to - 1].cluster != space || (to > 1 && gi[to - 2].cluster == space))
+                return fail();
+            --to;
+        }
+        if (from >= to && !last) return fail();
+        const std::size_t at = infos.size();
+        infos.insert(infos.end(), shaped->infos.begin() + from, shaped->infos.begin() + to);
+        positions.insert(positions.end(), shaped->positions.begin() + from, shaped->positions.begin() + to);
+        for (std::size_t i = at; i < infos.size(); ++i) infos[i].cluster += static_cast<unsigned int>(start);
+        if (k > 0) infos[at].mask |= space_flags;
+        if (!last) space_flags = shaped->infos[to].mask & HB_GLYPH_FLAG_DEFINED;
+        start = end - 1;
+    }
+    return true;
+}
+
+}  // namespace morla_layout::inline_layout::words
