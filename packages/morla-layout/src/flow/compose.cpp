@@ -108,11 +108,9 @@ FlowResult process_footnotes(FlowComposer& c, const Regions& regions, const Fram
                              bool breakable, bool migratable) {
     if (c.config->kind != FlowKind::PageFlow) return std::nullopt;
     std::vector<FoundNote> notes;
-    if (c.work->pending_tags) {
-        for (const Tag* t : *c.work->pending_tags) {
-            if (is_note_start(*t)) notes.push_back({*t->elem, {}});
-        }
-    }
+    c.work->each_pending_tag([&](const Tag* t) {
+        if (is_note_start(*t)) notes.push_back({*t->elem, {}});
+    });
     find_notes(frame, Abs(), notes);
     if (notes.empty()) return std::nullopt;
     if (breakable) migratable = false;

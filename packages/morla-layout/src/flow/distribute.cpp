@@ -65,13 +65,12 @@ struct Distributor {
     FlowWork& work() { return *composer.work; }
 
     void flush_pending_tags() {
-        if (!work().pending_tags) return;
-        for (const Tag* t : *work().pending_tags) {
+        work().each_pending_tag([&](const Tag* t) {
             LaidItem it(LaidItem::Kind::Tag);
             it.tag = t;
             items.push_back(std::move(it));
-        }
-        work().pending_tags = {};
+        });
+        work().pending_from = nullptr;
     }
 
     void restore(const Checkpoint& cp) {
@@ -216,13 +215,10 @@ struct Distributor {
 
     FlowResult child(const FlowChild& c) {
         switch (c.kind) {
-            case FlowChild::Kind::Tag: {
-                std::vector<const Tag*> v =
-                    work().pending_tags ? *work().pending_tags : std::vector<const Tag*>();
-                v.push_back(c.tag());
-                work().pending_tags = morla_utils::make_arc<const std::vector<const Tag*>>(std::move(v));
+            case FlowChild::Kind::Tag:
+                // `c` is the current child, in the flow's own list.
+                if (!work().pending_from) work().pending_from = &c;
                 return std::nullopt;
-            }
             case FlowChild::Kind::RelSpacing: {
                 rel(ratio_of(c.ratio, regions.full) + c.abs, c.byte);
                 return std::nullopt;
@@ -449,7 +445,8 @@ struct Distributor {
 
 FlowValue<Frame> distribute(FlowComposer& composer, Regions pod) {
     Distributor d{composer, pod, {}, std::nullopt, std::nullopt, std::nullopt};
-    d.items.reserve(std::min<std::size_t>(composer.work->children.size(), 1 << 16));
+    // Room for what a region mostly holds; a long flow grows it as it fills.
+    d.items.reserve(std::min<std::size_t>(composer.work->children.size(), 64));
     d.initial = Checkpoint{*composer.work, 0};
     bool forced = false;
     FlowResult stop = d.spill();

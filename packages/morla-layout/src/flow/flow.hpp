@@ -185,7 +185,9 @@ struct FlowWork {
     std::span<const FlowChild> children;
     morla_utils::Arc<const std::vector<PlacedEntry*>> queued_floats;
     morla_utils::Arc<const std::vector<Content>> queued_footnotes;
-    morla_utils::Arc<const std::vector<const Tag*>> pending_tags;
+    // The tags waiting for the next frame: the tag children from this one
+    // up to the current child (none when null).
+    const FlowChild* pending_from = nullptr;
     std::shared_ptr<LocationSet> handled;
     std::optional<std::vector<Frame>> note_spill;
     // Line numbers: how many the flow has counted so far, and (numbering
@@ -195,6 +197,13 @@ struct FlowWork {
 
     bool done() const;
     void advance_child();
+    template <class F>
+    void each_pending_tag(F&& f) const {
+        if (!pending_from) return;
+        for (const FlowChild* c = pending_from; c != children.data(); ++c) {
+            if (c->kind == FlowChild::Kind::Tag) f(c->tag());
+        }
+    }
 };
 
 enum class PlacementScope : std::uint8_t { Column, Parent };

@@ -36,13 +36,16 @@ FlowSettings flow_settings(StyleChain shared, const Regions& regions, std::size_
     s.columns.gutter = Abs::raw(w.is_finite() && std::isfinite(gp) ? gp : 0.0) + gutter.abs;
     const double n = static_cast<double>(s.columns.count);
     s.columns.width = w.is_finite() ? (w - s.columns.gutter * (n - 1)) / n : w;
-    s.columns.rtl = lib::layout::text_dir_from_styles(shared) == lib::layout::Dir::Rtl;
-    const Content sep = el::get_from_styles<FootnoteEntry, 1>(shared);
-    s.notes.separator = lib::pdf::artifact_of(sep, lib::foundations::cast::ArtifactKind::Other);
-    s.notes.clearance = resolve_length(el::get_from_styles<FootnoteEntry, 2>(shared), shared);
-    s.notes.gap = resolve_length(el::get_from_styles<FootnoteEntry, 3>(shared), shared);
+    // The direction places columns and line numbers; footnotes are laid out
+    // by page flows only.
+    if (s.columns.count > 1 || kind == FlowKind::PageFlow)
+        s.columns.rtl = lib::layout::text_dir_from_styles(shared) == lib::layout::Dir::Rtl;
     s.notes.expand = regions.expand.x;
     if (kind == FlowKind::PageFlow) {
+        const Content sep = el::get_from_styles<FootnoteEntry, 1>(shared);
+        s.notes.separator = lib::pdf::artifact_of(sep, lib::foundations::cast::ArtifactKind::Other);
+        s.notes.clearance = resolve_length(el::get_from_styles<FootnoteEntry, 2>(shared), shared);
+        s.notes.gap = resolve_length(el::get_from_styles<FootnoteEntry, 3>(shared), shared);
         using lib::layout::PageElem;
         using lib::model::par::ParLine;
         s.line_number_scope =
@@ -134,11 +137,45 @@ FlowValue<Frame> compose_region(Engine& engine, FlowWork& work, const FlowSettin
 
 }  // namespace
 
-SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> children,
-                                    const FlowSettings& settings, Locator locator, Regions regions) {
+namespace {
+
+// Without placed children and footnotes nothing is ever inserted into a
+// region nor restarts it, and one column is the region itself: each region
+// is what distribution makes of it.
+bool composes_directly(std::span<const FlowChild> children, const FlowSettings& settings) {
+    if (settings.kind == FlowKind::PageFlow || settings.columns.count != 1) return false;
+    for (const FlowChild& c : children) {
+        if (c.kind == FlowChild::Kind::Placed) return false;
+    }
+    return true;
+}
+
+SourceResult<Fragment> compose_directly(Engine& engine, std::span<const FlowChild> children,
+                                        const FlowSettings& settings, Regions regions) {
     FlowWork work;
     work.children = children;
-    work.handled = std::make_shared<LocationSet>();
+    FlowComposer c{&engine, &work, &settings, 0, Size{regions.size.x, regions.full}, {}, {}, {}, {}, 0};
+    Fragment frames;
+    while (true) {
+        FlowValue<Frame> frame = distribute(c, regions);
+        if (auto* s = std::get_if<FlowStop>(&frame)) {
+            if (s->kind != FlowStop::Kind::Fail) morla_utils::panic("a flow stop escaped its region");
+            return morla_utils::err(std::move(s->errors));
+        }
+        frames.push_back(std::move(std::get<Frame>(frame)));
+        if (work.done() && !(regions.expand.y && !regions.backlog.empty())) break;
+        regions.next();
+    }
+    return frames;
+}
+
+}  // namespace
+
+SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> children,
+                                    const FlowSettings& settings, Locator locator, Regions regions) {
+    if (composes_directly(children, settings)) return compose_directly(engine, children, settings, regions);
+    FlowWork work;
+    work.children = children;
     Fragment frames;
     lib::introspection::locator::SiblingLocator split(locator);
     while (true) {
@@ -169,6 +206,9 @@ SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledP
         std::vector<FlowChild> flow_children,
         collect_flow_children(engine, arena, children, collect_locator,
                               Size{settings.columns.width, regions.full}, regions.expand.x, kind));
+    // A flow composed directly locates nothing by the composition's locator.
+    if (composes_directly(flow_children, settings))
+        return compose_directly(engine, flow_children, settings, regions);
     return compose_flow(engine, flow_children, settings, split.next(kFixedKey), regions);
 }
 
