@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <unordered_set>
@@ -137,12 +138,51 @@ struct FlowChild {
     }
 };
 
+// A list whose elements never move, holding its first few in place: a
+// nested flow mostly has one or two children of a kind, and a list of its
+// own would cost two allocations.
+template <class T, std::size_t N>
+class FlowList {
+public:
+    FlowList() noexcept {}
+    FlowList(const FlowList&) = delete;
+    FlowList& operator=(const FlowList&) = delete;
+    ~FlowList() {
+        for (std::size_t i = held_; i-- > 0;) slot(i)->~T();
+    }
+
+    template <class... A>
+    T& emplace_back(A&&... args) {
+        if (held_ == N) return rest_.emplace_back(std::forward<A>(args)...);
+        T* made = ::new (static_cast<void*>(slots_[held_].bytes)) T(std::forward<A>(args)...);
+        ++held_;
+        return *made;
+    }
+    void pop_back() {
+        if (!rest_.empty()) {
+            rest_.pop_back();
+        } else {
+            slot(--held_)->~T();
+        }
+    }
+
+private:
+    struct Slot {
+        alignas(T) unsigned char bytes[sizeof(T)];
+    };
+    T* slot(std::size_t i) noexcept { return std::launder(reinterpret_cast<T*>(slots_[i].bytes)); }
+
+    std::size_t held_ = 0;
+    Slot slots_[N];
+    morla_utils::StableList<T> rest_;
+};
+
 // The records behind the children of one flow; addresses stay put.
 struct FlowArena {
-    morla_utils::StableList<LineEntry> lines;
-    morla_utils::StableList<UnbreakableBlock> unbreakables;
-    morla_utils::StableList<BreakableBlock> breakables;
-    morla_utils::StableList<PlacedEntry> placed;
+    FlowList<LineEntry, 4> lines;
+    FlowList<UnbreakableBlock, 2> unbreakables;
+    FlowList<BreakableBlock, 2> breakables;
+    FlowList<PlacedEntry, 1> placed;
 };
 
 struct ColumnSettings {
@@ -263,6 +303,24 @@ struct FlowComposer {
 
     Abs insertion_width() const;
 };
+
+// ---- memo keys ----------------------------------------------------------------------
+
+// The style chain's part of the block and fragment memo keys: the chain's
+// links root first, so that a body's chain with one link more continues
+// its block's hash instead of hashing the chain again.
+struct ChainKey {
+    morla_utils::Hasher state;
+    Hash128 digest;
+};
+ChainKey chain_key(const StyleChain& chain);
+// The key of `link` (one link, its parent the chain of `base`) on top of `base`.
+ChainKey chain_key_on(const ChainKey& base, const StyleChain& link);
+
+// `layout_fragment_in_columns` with the chain's key known.
+SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& content, Locator locator,
+                                             StyleChain styles, Hash128 chain_digest, Regions regions,
+                                             std::size_t count, Gutter gutter);
 
 // ---- the driver ---------------------------------------------------------------------
 

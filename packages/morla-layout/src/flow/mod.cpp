@@ -27,6 +27,42 @@ namespace {
 constexpr Hash128 kFixedKey{0x6c61796f75742d31ull, 0x666c6f772d6b6579ull};
 }  // namespace
 
+namespace {
+
+void hash_link(morla_utils::Hasher& h, const StyleChain& link) {
+    h.write_usize(link.len);
+    for (std::size_t i = 0; i < link.len; ++i)
+        h.write_hash(lib::foundations::styles::style_entry_hash(link.entries[i]));
+}
+
+void hash_root_first(morla_utils::Hasher& h, const StyleChain* link, std::size_t depth) {
+    if (!link) return;
+    // Chains are shallow; a very deep one is hashed leaf first below some depth.
+    if (depth < 256) {
+        hash_root_first(h, link->parent, depth + 1);
+        hash_link(h, *link);
+        return;
+    }
+    h.write_u64(~0ull);
+    for (; link; link = link->parent) hash_link(h, *link);
+}
+
+}  // namespace
+
+ChainKey chain_key(const StyleChain& chain) {
+    ChainKey k;
+    hash_root_first(k.state, &chain, 0);
+    k.digest = k.state.finish128();
+    return k;
+}
+
+ChainKey chain_key_on(const ChainKey& base, const StyleChain& link) {
+    ChainKey k{base.state, {}};
+    hash_link(k.state, link);
+    k.digest = k.state.finish128();
+    return k;
+}
+
 FlowSettings flow_settings(StyleChain shared, const Regions& regions, std::size_t count, Gutter gutter,
                            FlowKind kind) {
     FlowSettings s;
@@ -258,13 +294,20 @@ SourceResult<void> check_finite_expansion(const Content& content, const Regions&
 SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content, Locator locator,
                                                   StyleChain styles, Regions regions, std::size_t count,
                                                   Gutter gutter) {
+    return layout_fragment_keyed(engine, content, locator, styles, chain_key(styles).digest, regions, count,
+                                 gutter);
+}
+
+SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& content, Locator locator,
+                                             StyleChain styles, Hash128 chain_digest, Regions regions,
+                                             std::size_t count, Gutter gutter) {
     MORLA_TRY(check_finite_expansion(content, regions));
     static platform_memo::Memo<SourceResult<Fragment>>& memo =
         *new platform_memo::Memo<SourceResult<Fragment>>("morla_layout::layout_fragment");
     const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
         lib::foundations::content::content_hash(content, h);
-        hash_chain(h, styles);
+        h.write_hash(chain_digest);
         hash_locator(h, locator);
         hash_regions(h, regions);
         h.write_usize(count);
