@@ -160,7 +160,9 @@ SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_ke
                                     block.styles, lib::foundations::content::element_of<BlockElem>(), kBody);
     if (bodiless) return body(engine, static_cast<const ChainKey*>(nullptr));
     static platform_memo::Memo<SourceResult<R>>& memo = *new platform_memo::Memo<SourceResult<R>>("block");
-    const ChainKey chain = chain_key(block.styles);
+    const ChainKey chain = !block.flow_chain ? chain_key(block.styles)
+                           : block.chain_on  ? chain_key_on(*block.flow_chain, block.styles, block.chain_on)
+                                             : *block.flow_chain;
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
         // Words first, bytes last: a byte puts the hasher off its aligned path.
         h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
@@ -186,10 +188,10 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
                                       const ChainKey* chain);
 
 // The key of the body's chain, from the block's when the block memo made it.
-Hash128 body_chain_digest(const ChainKey* block_chain, const BodyStyles& bs) {
-    if (!block_chain) return chain_key(bs.chain).digest;
-    if (bs.chain == bs.outer) return block_chain->digest;
-    return chain_key_on(*block_chain, bs.chain).digest;
+ChainKey body_chain_key(const ChainKey* block_chain, const BodyStyles& bs) {
+    if (!block_chain) return chain_key(bs.chain);
+    if (bs.chain == bs.outer) return *block_chain;
+    return chain_key_on(*block_chain, bs.chain);
 }
 
 }  // namespace
@@ -230,7 +232,7 @@ SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, Si
                 case BlockBody::Kind::Content: {
                     MORLA_TRY_ASSIGN(Fragment frags,
                                      layout_fragment_keyed(engine, body.content(), block.locator, bs.chain,
-                                                           body_chain_digest(chain, bs),
+                                                           body_chain_key(chain, bs),
                                                            Regions::one({inner.size, inner.expand}), 1, {}));
                     frame = lib::layout::fragment_into_single_frame(std::move(frags));
                     break;
@@ -384,7 +386,7 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
             const BlockBody& body = **s.body;
             switch (body.kind()) {
                 case BlockBody::Kind::Content: {
-                    const Hash128 digest = body_chain_digest(chain, bs);
+                    const ChainKey digest = body_chain_key(chain, bs);
                     MORLA_TRY_ASSIGN(frags, layout_fragment_keyed(engine, body.content(), block.locator,
                                                                   bs.chain, digest, inner, 1, {}));
                     if (!inner.expand.x && frags.size() >= 2) {

@@ -77,6 +77,20 @@ struct Collector {
     bool expand;
     std::vector<FlowChild> out;
     ParagraphContext par = ParagraphContext::First;
+    KnownChain known;
+
+    // A block's chain mostly is the flow's or a few links on top of it.
+    void hint_chain(BlockRecord& r, const StyleChain& styles) const {
+        if (!known.key) return;
+        const StyleChain* link = &styles;
+        for (std::uint8_t above = 0; link && above <= kChainLinksOn; ++above, link = link->parent) {
+            if (*link == known.chain) {
+                r.flow_chain = known.key;
+                r.chain_on = above;
+                return;
+            }
+        }
+    }
 
     Locator next(morla_syntax::Span span) { return locator.next(span_key(span)); }
 
@@ -187,10 +201,12 @@ struct Collector {
         const bool fractional = height.kind() == lib::layout::Sizing::Kind::Fr;
         if (!fractional && breakable) {
             BreakableBlock& r = arena.breakables.emplace_back(c, styles, loc, align, sticky, alone);
+            hint_chain(r, styles);
             out.push_back({FlowChild::Kind::Breakable, 0, 0.0, {}, &r});
         } else {
             UnbreakableBlock& r = arena.unbreakables.emplace_back(c, styles, loc, align, sticky, alone);
             if (fractional) r.fr = height.fr_value().get();
+            hint_chain(r, styles);
             out.push_back({FlowChild::Kind::Unbreakable, 0, 0.0, {}, &r});
         }
         around(el::get_resolved<&BlockElem::below>(b, styles));
@@ -301,9 +317,16 @@ struct Collector {
 SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowArena& arena,
                                                            std::span<const StyledPiece> children,
                                                            Locator locator, Size base, bool expand,
-                                                           FlowKind kind) {
+                                                           FlowKind kind, KnownChain known) {
     morla_timing::TimingScope scope("collect");
-    Collector col{engine, arena, lib::introspection::locator::SiblingLocator(locator), base, expand, {}};
+    Collector col{engine,
+                  arena,
+                  lib::introspection::locator::SiblingLocator(locator),
+                  base,
+                  expand,
+                  {},
+                  ParagraphContext::First,
+                  known};
     // A paragraph or a block mostly becomes three children: spacing around it.
     col.out.reserve(3 * children.size());
     if (kind == FlowKind::InlineRun) {

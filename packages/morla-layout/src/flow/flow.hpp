@@ -58,6 +58,20 @@ struct LineEntry {
     FixedAlign align;
 };
 
+// The style chain's part of the block and fragment memo keys: the chain's
+// links root first, so that a body's chain with one link more continues
+// its block's hash instead of hashing the chain again.
+struct ChainKey {
+    morla_utils::Hasher state;
+    Hash128 digest;
+};
+
+// A chain whose key is known, with the key.
+struct KnownChain {
+    StyleChain chain;
+    const ChainKey* key = nullptr;
+};
+
 struct BlockRecord {
     BlockRecord() = default;
     BlockRecord(const Content& e, StyleChain s, Locator l, FixedAlign a, bool st, bool al)
@@ -73,6 +87,10 @@ struct BlockRecord {
     bool alone = false;
     // Unbreakable blocks of fractional height.
     std::optional<double> fr;
+    // The key of the flow's chain when known, and how many links the
+    // block's chain has on top of that one.
+    const ChainKey* flow_chain = nullptr;
+    std::uint8_t chain_on = 0;
 };
 
 struct UnbreakableBlock : BlockRecord {
@@ -306,20 +324,15 @@ struct FlowComposer {
 
 // ---- memo keys ----------------------------------------------------------------------
 
-// The style chain's part of the block and fragment memo keys: the chain's
-// links root first, so that a body's chain with one link more continues
-// its block's hash instead of hashing the chain again.
-struct ChainKey {
-    morla_utils::Hasher state;
-    Hash128 digest;
-};
 ChainKey chain_key(const StyleChain& chain);
-// The key of `link` (one link, its parent the chain of `base`) on top of `base`.
-ChainKey chain_key_on(const ChainKey& base, const StyleChain& link);
+// The key of `chain`, whose `links` newest links lie on top of the chain of
+// `base` (at most kChainLinksOn).
+inline constexpr std::size_t kChainLinksOn = 4;
+ChainKey chain_key_on(const ChainKey& base, const StyleChain& chain, std::size_t links = 1);
 
 // `layout_fragment_in_columns` with the chain's key known.
 SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& content, Locator locator,
-                                             StyleChain styles, Hash128 chain_digest, Regions regions,
+                                             StyleChain styles, const ChainKey& chain, Regions regions,
                                              std::size_t count, Gutter gutter);
 
 // ---- the driver ---------------------------------------------------------------------
@@ -341,7 +354,7 @@ SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> c
 SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowArena& arena,
                                                            std::span<const StyledPiece> children,
                                                            Locator locator, Size base, bool expand,
-                                                           FlowKind kind);
+                                                           FlowKind kind, KnownChain known = {});
 
 // ---- composition --------------------------------------------------------------------
 

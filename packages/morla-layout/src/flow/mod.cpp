@@ -56,9 +56,13 @@ ChainKey chain_key(const StyleChain& chain) {
     return k;
 }
 
-ChainKey chain_key_on(const ChainKey& base, const StyleChain& link) {
+ChainKey chain_key_on(const ChainKey& base, const StyleChain& chain, std::size_t links) {
+    if (links > kChainLinksOn) morla_utils::panic("too many style links above a known chain");
+    const StyleChain* above[kChainLinksOn];
+    const StyleChain* link = &chain;
+    for (std::size_t i = 0; i < links; ++i, link = link->parent) above[i] = link;
     ChainKey k{base.state, {}};
-    hash_link(k.state, link);
+    for (std::size_t i = links; i-- > 0;) hash_link(k.state, *above[i]);
     k.digest = k.state.finish128();
     return k;
 }
@@ -231,9 +235,12 @@ SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> c
     return frames;
 }
 
-SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children,
-                                         Locator locator, StyleChain shared, Regions regions,
-                                         std::size_t count, Gutter gutter, FlowKind kind) {
+namespace {
+
+SourceResult<Fragment> flow_into_regions_known(Engine& engine, std::span<const StyledPiece> children,
+                                               Locator locator, StyleChain shared, Regions regions,
+                                               std::size_t count, Gutter gutter, FlowKind kind,
+                                               const ChainKey* shared_key) {
     const FlowSettings settings = flow_settings(shared, regions, count, gutter, kind);
     lib::introspection::locator::SiblingLocator split(locator);
     const Locator collect_locator = split.next(kFixedKey);
@@ -241,17 +248,27 @@ SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledP
     MORLA_TRY_ASSIGN(
         std::vector<FlowChild> flow_children,
         collect_flow_children(engine, arena, children, collect_locator,
-                              Size{settings.columns.width, regions.full}, regions.expand.x, kind));
+                              Size{settings.columns.width, regions.full}, regions.expand.x, kind,
+                              KnownChain{shared, shared_key}));
     // A flow composed directly locates nothing by the composition's locator.
     if (composes_directly(flow_children, settings))
         return compose_directly(engine, flow_children, settings, regions);
     return compose_flow(engine, flow_children, settings, split.next(kFixedKey), regions);
 }
 
+}  // namespace
+
+SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children,
+                                         Locator locator, StyleChain shared, Regions regions,
+                                         std::size_t count, Gutter gutter, FlowKind kind) {
+    return flow_into_regions_known(engine, children, locator, shared, regions, count, gutter, kind, nullptr);
+}
+
 namespace {
 
 SourceResult<Fragment> fragment_body(Engine& engine, const Content& content, Locator locator,
-                                     StyleChain styles, Regions regions, std::size_t count, Gutter gutter) {
+                                     StyleChain styles, Regions regions, std::size_t count, Gutter gutter,
+                                     const ChainKey* chain) {
     const lib::engine::Route route(engine.route, std::nullopt, 1);
     Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
                  lib::engine::TrackedRoute(route)};
@@ -269,7 +286,7 @@ SourceResult<Fragment> fragment_body(Engine& engine, const Content& content, Loc
                              content, styles));
     const FlowKind kind =
         out_kind == lib::realize::ContainerKind::Inline ? FlowKind::InlineRun : FlowKind::BlockFlow;
-    return flow_into_regions(inner, pieces, locator, styles, regions, count, gutter, kind);
+    return flow_into_regions_known(inner, pieces, locator, styles, regions, count, gutter, kind, chain);
 }
 
 }  // namespace
@@ -294,12 +311,11 @@ SourceResult<void> check_finite_expansion(const Content& content, const Regions&
 SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content, Locator locator,
                                                   StyleChain styles, Regions regions, std::size_t count,
                                                   Gutter gutter) {
-    return layout_fragment_keyed(engine, content, locator, styles, chain_key(styles).digest, regions, count,
-                                 gutter);
+    return layout_fragment_keyed(engine, content, locator, styles, chain_key(styles), regions, count, gutter);
 }
 
 SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& content, Locator locator,
-                                             StyleChain styles, Hash128 chain_digest, Regions regions,
+                                             StyleChain styles, const ChainKey& chain, Regions regions,
                                              std::size_t count, Gutter gutter) {
     MORLA_TRY(check_finite_expansion(content, regions));
     static platform_memo::Memo<SourceResult<Fragment>>& memo =
@@ -307,7 +323,7 @@ SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& cont
     const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
         lib::foundations::content::content_hash(content, h);
-        h.write_hash(chain_digest);
+        h.write_hash(chain.digest);
         hash_locator(h, locator);
         hash_regions(h, regions);
         h.write_usize(count);
@@ -322,7 +338,7 @@ SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& cont
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
             Engine e{engine.routines, w, i, s, r};
-            return fragment_body(e, content, locator, styles, copy, count, gutter);
+            return fragment_body(e, content, locator, styles, copy, count, gutter, &chain);
         },
         engine.world, engine.introspector, engine.sink, engine.route);
 }
@@ -330,7 +346,7 @@ SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& cont
 SourceResult<Fragment> layout_fragment_uncached(Engine& engine, const Content& content, Locator locator,
                                                 StyleChain styles, Regions regions) {
     MORLA_TRY(check_finite_expansion(content, regions));
-    return fragment_body(engine, content, locator, styles, regions, 1, Gutter{});
+    return fragment_body(engine, content, locator, styles, regions, 1, Gutter{}, nullptr);
 }
 
 SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator locator,
