@@ -207,7 +207,9 @@ SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& en
         }
         return memoised<Frame>(
             engine, block, [&](morla_utils::Hasher& h) { h.write_hash(region_key); },
-            [&](Engine& inner, const ChainKey* chain) { return unbreakable_body(block, inner, region, chain); });
+            [&](Engine& inner, const ChainKey* chain) {
+                return unbreakable_body(block, inner, region, chain);
+            });
     });
 }
 
@@ -313,7 +315,9 @@ SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& eng
         }
         return memoised<Fragment>(
             engine, block, [&](morla_utils::Hasher& h) { h.write_hash(regions_key); },
-            [&](Engine& inner, const ChainKey* chain) { return breakable_body(block, inner, regions, chain); });
+            [&](Engine& inner, const ChainKey* chain) {
+                return breakable_body(block, inner, regions, chain);
+            });
     });
 }
 
@@ -403,9 +407,9 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
                             Regions again = inner;
                             again.size.x = widest;
                             again.expand.x = true;
-                            MORLA_TRY_ASSIGN(frags, layout_fragment_keyed(engine, body.content(),
-                                                                          block.locator, bs.chain, digest,
-                                                                          again, 1, {}));
+                            MORLA_TRY_ASSIGN(
+                                frags, layout_fragment_keyed(engine, body.content(), block.locator, bs.chain,
+                                                             digest, again, 1, {}));
                         }
                     }
                     break;

@@ -245,11 +245,10 @@ SourceResult<Fragment> flow_into_regions_known(Engine& engine, std::span<const S
     lib::introspection::locator::SiblingLocator split(locator);
     const Locator collect_locator = split.next(kFixedKey);
     FlowArena arena;
-    MORLA_TRY_ASSIGN(
-        std::vector<FlowChild> flow_children,
-        collect_flow_children(engine, arena, children, collect_locator,
-                              Size{settings.columns.width, regions.full}, regions.expand.x, kind,
-                              KnownChain{shared, shared_key}));
+    MORLA_TRY_ASSIGN(std::vector<FlowChild> flow_children,
+                     collect_flow_children(engine, arena, children, collect_locator,
+                                           Size{settings.columns.width, regions.full}, regions.expand.x, kind,
+                                           KnownChain{shared, shared_key}));
     // A flow composed directly locates nothing by the composition's locator.
     if (composes_directly(flow_children, settings))
         return compose_directly(engine, flow_children, settings, regions);
