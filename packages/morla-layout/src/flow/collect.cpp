@@ -327,8 +327,6 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
                   {},
                   ParagraphContext::First,
                   known};
-    // A paragraph or a block mostly becomes three children: spacing around it.
-    col.out.reserve(3 * children.size());
     if (kind == FlowKind::InlineRun) {
         std::size_t first = 0;
         while (first < children.size() && children[first].content->is<lib::introspection::tag::TagElem>())
@@ -336,20 +334,27 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
         std::size_t last = children.size();
         while (last > first && children[last - 1].content->is<lib::introspection::tag::TagElem>()) --last;
         std::vector<lib::foundations::styles::ContentWithChain> run;
+        run.reserve(last - first);
         for (std::size_t i = first; i < last; ++i) run.push_back({children[i].content, &children[i].styles});
         const auto trunk = lib::foundations::styles::common_style_trunk(run);
         const StyleChain shared = trunk ? **trunk : StyleChain();
+        // The tags around a run and its lines with the leading between them.
+        const std::size_t tags = first + (children.size() - last);
+        if (first == last) col.out.reserve(tags);
         for (std::size_t i = 0; i < first; ++i) MORLA_TRY(col.child(children[i], false, kind));
         if (first < last) {
             MORLA_TRY_ASSIGN(Fragment lines,
                              inline_layout::layout_paragraph(engine, children.subspan(first, last - first),
                                                              locator, shared, base.x, base.y, expand));
+            col.out.reserve(tags + 2 * lines.size());
             const Abs leading = resolve_length(el::get_from_styles<ParElem, 0>(shared), shared);
             col.lines(std::move(lines), leading, shared);
         }
         for (std::size_t i = last; i < children.size(); ++i) MORLA_TRY(col.child(children[i], false, kind));
         return std::move(col.out);
     }
+    // A paragraph or a block mostly becomes three children: spacing around it.
+    col.out.reserve(3 * children.size());
     const bool alone = children.size() == 1;
     for (const StyledPiece& piece : children) MORLA_TRY(col.child(piece, alone, kind));
     return std::move(col.out);

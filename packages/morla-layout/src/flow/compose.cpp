@@ -85,6 +85,8 @@ bool is_note_start(const Tag& t) {
 }
 
 void find_notes(const Frame& frame, Abs offset, std::vector<FoundNote>& out) {
+    // Known once per frame, and asked of every page's frame anyway.
+    if (!frame.holds_tags_or_links()) return;
     for (const auto& entry : frame.entries()) {
         if (const auto* g = entry.item.get_if<lib::layout::frame::GroupItem>()) {
             find_notes(g->frame, offset + entry.pos.y, out);

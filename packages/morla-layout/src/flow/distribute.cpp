@@ -373,7 +373,14 @@ struct Distributor {
                         expand.y ? region.y : std::min(used_h, region.y)};
         if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a flow region of infinite size");
         Frame out = Frame::soft(size);
-        out.items_make_mut().reserve(items.size());
+        // Room for what goes into the frame, made once, unless a soft frame
+        // comes first: that one's block becomes the frame's own.
+        const auto first_push = std::find_if(items.begin(), items.end(), [](const LaidItem& it) {
+            return it.kind != LaidItem::Kind::AbsSpace && (it.kind != LaidItem::Kind::FrSpace || it.block);
+        });
+        if (first_push != items.end() && !(first_push->kind == LaidItem::Kind::InFlow &&
+                                           first_push->frame.kind() == lib::layout::frame::FrameKind::Soft))
+            out.items_make_mut().reserve(items.size());
         const Abs free = size.y - used_h;
         Abs offset;
         AxisAlignment ruler = AxisAlignment::Start;
