@@ -79,17 +79,39 @@ struct Collector {
     ParagraphContext par = ParagraphContext::First;
     KnownChain known;
 
-    // A block's chain mostly is the flow's or a few links on top of it.
-    void hint_chain(BlockRecord& r, const StyleChain& styles) const {
-        if (!known.key) return;
-        const StyleChain* link = &styles;
-        for (std::uint8_t above = 0; link && above <= kChainLinksOn; ++above, link = link->parent) {
-            if (*link == known.chain) {
-                r.flow_chain = known.key;
-                r.chain_on = above;
-                return;
+    // The parent of the last block's chain, its key once two blocks share
+    // it, and the first of them until then.
+    std::optional<StyleChain> parent;
+    const ChainKey* parent_key = nullptr;
+    BlockRecord* unshared = nullptr;
+
+    // A block's chain mostly is the flow's or a few links on top of it;
+    // else blocks one after another mostly share all but their newest link.
+    void hint_chain(BlockRecord& r, const StyleChain& styles) {
+        if (known.key) {
+            const StyleChain* link = &styles;
+            for (std::uint8_t above = 0; link && above <= kChainLinksOn; ++above, link = link->parent) {
+                if (*link == known.chain) {
+                    r.flow_chain = known.key;
+                    r.chain_on = above;
+                    return;
+                }
             }
         }
+        if (!styles.parent) return;
+        if (!parent || !(*styles.parent == *parent)) {
+            parent = *styles.parent;
+            parent_key = nullptr;
+            unshared = &r;
+            return;
+        }
+        if (!parent_key) {
+            parent_key = &arena.chain_keys.emplace_back(chain_key(*parent));
+            unshared->flow_chain = parent_key;
+            unshared->chain_on = 1;
+        }
+        r.flow_chain = parent_key;
+        r.chain_on = 1;
     }
 
     Locator next(morla_syntax::Span span) { return locator.next(span_key(span)); }
@@ -326,7 +348,10 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
                   expand,
                   {},
                   ParagraphContext::First,
-                  known};
+                  known,
+                  std::nullopt,
+                  nullptr,
+                  nullptr};
     if (kind == FlowKind::InlineRun) {
         std::size_t first = 0;
         while (first < children.size() && children[first].content->is<lib::introspection::tag::TagElem>())

@@ -201,6 +201,8 @@ struct FlowArena {
     FlowList<UnbreakableBlock, 2> unbreakables;
     FlowList<BreakableBlock, 2> breakables;
     FlowList<PlacedEntry, 1> placed;
+    // Keys of style chains the flow's blocks share.
+    FlowList<ChainKey, 1> chain_keys;
 };
 
 struct ColumnSettings {
