@@ -131,15 +131,16 @@ void finish_piece(Frame& frame, const BlockSetup& s, const Content& elem, bool d
     }
 }
 
+// The cell's result for the key, computed when it holds another.
 template <class R, class F>
-SourceResult<R> cached(LastLayoutCell<R>& cell, Hash128 key, F&& compute) {
+const SourceResult<R>& cached(LastLayoutCell<R>& cell, Hash128 key, F&& compute) {
     if (cell.borrowed) morla_utils::panic("a flow child's layout cell is already borrowed");
     if (cell.last && cell.last->first == key) return cell.last->second;
     cell.borrowed = true;
     SourceResult<R> out = compute();
     cell.borrowed = false;
-    cell.last.emplace(key, out);
-    return out;
+    cell.last.emplace(key, std::move(out));
+    return cell.last->second;
 }
 
 void hash_single(morla_utils::Hasher& h, const SingleRegion& region) {
@@ -302,8 +303,8 @@ std::optional<std::vector<Abs>> split_fixed_height(Abs total, const Regions& reg
 
 }  // namespace
 
-SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& engine,
-                                              const Regions& incoming) {
+const SourceResult<Fragment>& layout_breakable_block(BreakableBlock& block, Engine& engine,
+                                                     const Regions& incoming) {
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) { hash_regions(h, incoming); });
     return cached(block.cell, key, [&]() -> SourceResult<Fragment> {
         // The regions' part of the memo key is the cell's key of the regions laid out into.

@@ -199,13 +199,13 @@ struct Distributor {
         r.size.y = s.first;
         r.full = s.full;
         r.backlog = backlog;
-        SourceResult<Fragment> laid = layout_breakable_block(*s.block, *composer.engine, r);
-        if (!laid) return FlowStop::fail(std::move(laid).error());
-        Fragment frags = std::move(*laid);
+        const SourceResult<Fragment>& laid = layout_breakable_block(*s.block, *composer.engine, r);
+        if (!laid) return FlowStop::fail(laid.error());
+        const Fragment& frags = *laid;
         if (frags.size() <= s.committed.size()) morla_utils::panic("a spilled block yielded too few frames");
         const bool more = frags.size() > s.committed.size() + 1;
         const FixedAlign align = s.block->align;
-        if (FlowResult st = record_frame(std::move(frags[s.committed.size()]), align, false, true)) return st;
+        if (FlowResult st = record_frame(frags[s.committed.size()], align, false, true)) return st;
         if (more) {
             work().spill = std::move(s);
             return FlowStop::end_region(false);
@@ -265,9 +265,10 @@ struct Distributor {
             case FlowChild::Kind::Breakable: {
                 if (full(regions)) return FlowStop::end_region(false);
                 BreakableBlock& b = *c.breakable();
-                SourceResult<Fragment> laid = layout_breakable_block(b, *composer.engine, regions);
-                if (!laid) return FlowStop::fail(std::move(laid).error());
-                Fragment frags = std::move(*laid);
+                // The block's cell holds the frames until it is laid out again.
+                const SourceResult<Fragment>& laid = layout_breakable_block(b, *composer.engine, regions);
+                if (!laid) return FlowStop::fail(laid.error());
+                const Fragment& frags = *laid;
                 if (frags.empty()) morla_utils::panic("a breakable block yielded no frame");
                 bool any = false;
                 for (const Frame& f : frags) any = any || !f.is_empty();
@@ -278,7 +279,7 @@ struct Distributor {
                 if (frags.front().is_empty() && spill && spill->any_non_empty && regions.can_advance()) {
                     return FlowStop::end_region(false);
                 }
-                if (FlowResult r = record_frame(std::move(frags.front()), b.align, b.sticky, true)) return r;
+                if (FlowResult r = record_frame(frags.front(), b.align, b.sticky, true)) return r;
                 if (spill) {
                     work().spill = std::move(spill);
                     work().advance_child();

@@ -378,7 +378,9 @@ FlowValue<Frame> distribute(FlowComposer& composer, Regions pod);
 // ---- blocks and placed elements -----------------------------------------------------
 
 SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& engine, SingleRegion region);
-SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& engine, const Regions& regions);
+// The result stays in the block's cell until the block is laid out again.
+const SourceResult<Fragment>& layout_breakable_block(BreakableBlock& block, Engine& engine,
+                                                     const Regions& regions);
 SourceResult<Frame> place_child_layout(PlacedEntry& placed, Engine& engine, Size base);
 
 // Resolves a length against the font size of the chain.
