@@ -56,7 +56,7 @@ struct Children {
     }
     Children& tag() {
         auto& t = tags.emplace_back(lib::introspection::tag::Tag::start(
-            lib::introspection::location::Location(morla_utils::Hash128{tags.size() + 1, 7})));
+            lib::introspection::location::Location(morla_utils::Hash128{tags.size() + 1, tags.size() + 1})));
         list.push_back({FlowChild::Kind::Tag, 0, 0.0, {}, &t});
         return *this;
     }
@@ -218,6 +218,97 @@ TEST(Distribute, FractionsShareTheRest) {
             hs.push_back(g->frame.height().to_pt());
     }
     EXPECT_EQ(hs, (std::vector<double>{10, 90}));
+}
+
+// A flow without placed children is composed by distribution alone; a
+// page flow takes the general way with its insertions. Both must lay the
+// same children out alike, tags waiting for the next frame included.
+TEST(Distribute, DirectCompositionMatchesTheGeneralOne) {
+    struct Case {
+        const char* name;
+        std::function<void(Children&)> build;
+    };
+    const std::vector<Case> cases = {
+        {"tags around blocks", [](Children& c) { c.tag().block(10).tag().rel(5, 3).tag().block(10).tag(); }},
+        {"tags wait across a break", [](Children& c) { c.block(80).tag().rel(5, 1).tag().block(50).tag(); }},
+        {"sticky run moves", [](Children& c) { c.block(50).rel(0, 0).tag().block(20, true).block(40); }},
+        {"spill with tags", [](Children& c) { c.tag().breakable(Abs::pt(250)).tag().block(10); }},
+        {"only tags", [](Children& c) { c.tag().tag(); }},
+        {"fractions", [](Children& c) { c.fr(1).tag().block(10).fr(2).block(0, false, 1.0); }},
+    };
+    const std::vector<Abs> backlog{Abs::pt(100), Abs::pt(100)};
+    for (const Case& c : cases) {
+        for (bool expand : {false, true}) {
+            std::vector<std::string> dumps[2];
+            for (FlowKind kind : {FlowKind::BlockFlow, FlowKind::PageFlow}) {
+                Children children;
+                c.build(children);
+                Env env;
+                const Regions r = region(100, backlog, expand);
+                const auto settings = morla_layout::flow::flow_settings(StyleChain(), r, 1, {}, kind);
+                auto frags = morla_layout::flow::compose_flow(env.engine, children.list, settings,
+                                                              lib::introspection::locator::Locator(), r);
+                ASSERT_TRUE(frags.is_ok()) << c.name;
+                for (const auto& f : *frags)
+                    dumps[kind == FlowKind::PageFlow].push_back(morla_layout::dump_frame(f));
+            }
+            EXPECT_EQ(dumps[0], dumps[1]) << c.name << (expand ? " (expanded)" : "");
+        }
+    }
+    // The waiting tags, in their order, go with the block they precede.
+    Env env;
+    Children c;
+    c.block(80).tag().rel(5, 1).tag().block(50);
+    auto frags = run(env, c, region(100, backlog));
+    ASSERT_TRUE(frags.is_ok());
+    ASSERT_EQ(frags->size(), 2u);
+    EXPECT_EQ(morla_layout::dump_frame((*frags)[0]).find("tag"), std::string::npos);
+    const std::string second = morla_layout::dump_frame((*frags)[1]);
+    const auto first_tag = second.find("tag (0.00, 0.00) start 0000000000000001");
+    const auto second_tag = second.find("tag (0.00, 0.00) start 0000000000000002");
+    ASSERT_NE(first_tag, std::string::npos) << second;
+    ASSERT_NE(second_tag, std::string::npos) << second;
+    EXPECT_LT(first_tag, second_tag) << second;
+}
+
+// The memo keys of blocks and their bodies: a chain with links on top of
+// a known one continues that one's key and ends where hashing it anew does.
+TEST(FlowKeys, ChainKeyContinuesOnLinksAbove) {
+    using morla_layout::flow::chain_key;
+    using morla_layout::flow::chain_key_on;
+    Styles base, one, two;
+    for (Property& p : page(100, 200, 10)) base.push(std::move(p));
+    one.push(el::property<lib::layout::PageElem, lib::layout::PageElem::kFlipped>(true));
+    for (Property& p : page(300, 400, 20)) two.push(std::move(p));
+    const StyleChain root;
+    const StyleChain b(base, &root);
+    const StyleChain b1(one, &b);
+    const StyleChain b12(two, &b1);
+    const auto kb = chain_key(b);
+    EXPECT_EQ(chain_key_on(kb, b1).digest, chain_key(b1).digest);
+    EXPECT_EQ(chain_key_on(kb, b12, 2).digest, chain_key(b12).digest);
+    EXPECT_EQ(chain_key_on(chain_key(b1), b12).digest, chain_key(b12).digest);
+    // Other links or another order give other keys.
+    const StyleChain b2(two, &b);
+    const StyleChain b21(one, &b2);
+    EXPECT_NE(chain_key(b21).digest, chain_key(b12).digest);
+    EXPECT_NE(chain_key(b2).digest, chain_key(b1).digest);
+    EXPECT_NE(chain_key(b).digest, chain_key(root).digest);
+}
+
+TEST(FlowKeys, FlowRecordsStayPut) {
+    morla_layout::flow::FlowList<std::string, 2> list;
+    std::vector<std::string*> at;
+    for (int i = 0; i < 50; ++i) at.push_back(&list.emplace_back(std::to_string(i) + std::string(20, 'x')));
+    list.pop_back();
+    const std::string& again = list.emplace_back("again");
+    for (std::size_t i = 0; i < 49; ++i) EXPECT_EQ(*at[i], std::to_string(i) + std::string(20, 'x'));
+    EXPECT_EQ(again, "again");
+    morla_layout::flow::FlowList<std::string, 2> small;
+    small.emplace_back("a");
+    small.emplace_back("b");
+    small.pop_back();
+    EXPECT_EQ(small.emplace_back("c"), "c");
 }
 
 TEST(Columns, TwoColumnsAreFortyFiveWideAndRightToLeftStartsRight) {

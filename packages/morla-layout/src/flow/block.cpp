@@ -150,15 +150,16 @@ void finish_piece(Frame& frame, const BlockSetup& s, const Content& elem, bool d
     }
 }
 
+// The cell's result for the key, computed when it holds another.
 template <class R, class F>
-SourceResult<R> cached(LastLayoutCell<R>& cell, Hash128 key, F&& compute) {
+const SourceResult<R>& cached(LastLayoutCell<R>& cell, Hash128 key, F&& compute) {
     if (cell.borrowed) morla_utils::panic("a flow child's layout cell is already borrowed");
     if (cell.last && cell.last->first == key) return cell.last->second;
     cell.borrowed = true;
     SourceResult<R> out = compute();
     cell.borrowed = false;
-    cell.last.emplace(key, out);
-    return out;
+    cell.last.emplace(key, std::move(out));
+    return cell.last->second;
 }
 
 void hash_single(morla_utils::Hasher& h, const SingleRegion& region) {
@@ -180,13 +181,16 @@ bool bodiless(const BlockRecord& block) {
 template <class R, class K, class F>
 SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_key, F&& body) {
     // A block without a body costs less than a look-up.
-    if (bodiless(block)) return body(engine);
+    if (bodiless(block)) return body(engine, static_cast<const ChainKey*>(nullptr));
     static platform_memo::Memo<SourceResult<R>>& memo = *new platform_memo::Memo<SourceResult<R>>("block");
+    const ChainKey chain = !block.flow_chain ? chain_key(block.styles)
+                           : block.chain_on  ? chain_key_on(*block.flow_chain, block.styles, block.chain_on)
+                                             : *block.flow_chain;
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
         // Words first, bytes last: a byte puts the hasher off its aligned path.
         h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
         lib::foundations::content::content_hash(*block.elem, h);
-        hash_chain(h, block.styles);
+        h.write_hash(chain.digest);
         hash_locator(h, block.locator);
         region_key(h);
         h.write_bool(std::is_same_v<R, Frame>);
@@ -196,14 +200,22 @@ SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_ke
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
             Engine inner{engine.routines, w, i, s, r};
-            return body(inner);
+            return body(inner, &chain);
         },
         engine.world, engine.introspector, engine.sink, engine.route);
 }
 
-SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, SingleRegion region);
+SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, SingleRegion region,
+                                     const ChainKey* chain);
 SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, const Regions& regions,
-                                      bool* lines_only = nullptr);
+                                      const ChainKey* chain, bool* lines_only = nullptr);
+
+// The key of the body's chain, from the block's when the block memo made it.
+ChainKey body_chain_key(const ChainKey* block_chain, const BodyStyles& bs) {
+    if (!block_chain) return chain_key(bs.chain);
+    if (bs.chain == bs.outer) return *block_chain;
+    return chain_key_on(*block_chain, bs.chain);
+}
 
 // A breakable block of automatic height whose content makes only lines and
 // spacing lays out the same in every region that holds it whole: the
@@ -216,10 +228,13 @@ SourceResult<std::optional<Frame>> natural_layout(BreakableBlock& block, Engine&
                                                   const Regions& regions) {
     static platform_memo::Memo<SourceResult<std::optional<Frame>>>& memo =
         *new platform_memo::Memo<SourceResult<std::optional<Frame>>>("morla_layout::flow::natural_block");
+    const ChainKey chain = !block.flow_chain ? chain_key(block.styles)
+                           : block.chain_on  ? chain_key_on(*block.flow_chain, block.styles, block.chain_on)
+                                             : *block.flow_chain;
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
         h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
         lib::foundations::content::content_hash(*block.elem, h);
-        hash_chain(h, block.styles);
+        h.write_hash(chain.digest);
         hash_locator(h, block.locator);
         regions.size.x.hash_into(h);
         regions.full.hash_into(h);
@@ -237,7 +252,7 @@ SourceResult<std::optional<Frame>> natural_layout(BreakableBlock& block, Engine&
             whole.last = std::nullopt;
             whole.expand.y = false;
             bool lines_only = false;
-            MORLA_TRY_ASSIGN(Fragment frags, breakable_body(block, inner, whole, &lines_only));
+            MORLA_TRY_ASSIGN(Fragment frags, breakable_body(block, inner, whole, &chain, &lines_only));
             if (!lines_only || frags.size() != 1 || !abs_fits(whole.size.y, frags.front().height()))
                 return std::optional<Frame>();
             return std::optional<Frame>(std::move(frags.front()));
@@ -274,19 +289,29 @@ void lay_out_block_ahead(BreakableBlock& block, Engine& engine, const Regions& r
     (void)natural_layout(block, engine, r);
 }
 
+namespace {}  // namespace
+
 SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& engine, SingleRegion region) {
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) { hash_single(h, region); });
     return cached(block.cell, key, [&]() -> SourceResult<Frame> {
-        if (!block.alone) region.expand.y = false;
+        // The region's part of the memo key is the cell's key of the region laid out into.
+        Hash128 region_key = key;
+        if (!block.alone && region.expand.y) {
+            region.expand.y = false;
+            region_key = morla_utils::hash128_with([&](Hasher& h) { hash_single(h, region); });
+        }
         return memoised<Frame>(
-            engine, block, [&](morla_utils::Hasher& h) { hash_single(h, region); },
-            [&](Engine& inner) { return unbreakable_body(block, inner, region); });
+            engine, block, [&](morla_utils::Hasher& h) { h.write_hash(region_key); },
+            [&](Engine& inner, const ChainKey* chain) {
+                return unbreakable_body(block, inner, region, chain);
+            });
     });
 }
 
 namespace {
 
-SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, SingleRegion region) {
+SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, SingleRegion region,
+                                     const ChainKey* chain) {
     {
         const BlockElem& b = block.elem->as<BlockElem>();
         const LinkHidden state = link_and_hidden_from_styles(block.styles);
@@ -302,8 +327,11 @@ SourceResult<Frame> unbreakable_body(UnbreakableBlock& block, Engine& engine, Si
             const BlockBody& body = **s.body;
             switch (body.kind()) {
                 case BlockBody::Kind::Content: {
-                    MORLA_TRY_ASSIGN(
-                        frame, layout_single_frame(engine, body.content(), block.locator, bs.chain, inner));
+                    MORLA_TRY_ASSIGN(Fragment frags,
+                                     layout_fragment_keyed(engine, body.content(), block.locator, bs.chain,
+                                                           body_chain_key(chain, bs),
+                                                           Regions::one({inner.size, inner.expand}), 1, {}));
+                    frame = lib::layout::fragment_into_single_frame(std::move(frags));
                     break;
                 }
                 case BlockBody::Kind::SingleLayouter: {
@@ -369,32 +397,30 @@ std::optional<std::vector<Abs>> split_fixed_height(Abs total, const Regions& reg
 
 }  // namespace
 
-SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& engine,
-                                              const Regions& incoming) {
-    const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
-        incoming.size.hash_into(h);
-        h.write_bool(incoming.expand.x);
-        h.write_bool(incoming.expand.y);
-        incoming.full.hash_into(h);
-        h.write_usize(incoming.backlog.size());
-        for (Abs a : incoming.backlog) a.hash_into(h);
-        h.write_bool(incoming.last.has_value());
-        if (incoming.last) incoming.last->hash_into(h);
-    });
+const SourceResult<Fragment>& layout_breakable_block(BreakableBlock& block, Engine& engine,
+                                                     const Regions& incoming) {
+    const Hash128 key = morla_utils::hash128_with([&](Hasher& h) { hash_regions(h, incoming); });
     return cached(block.cell, key, [&]() -> SourceResult<Fragment> {
+        // The regions' part of the memo key is the cell's key of the regions laid out into.
         Regions regions = incoming;
-        if (!block.alone) regions.expand.y = false;
+        Hash128 regions_key = key;
+        if (!block.alone && regions.expand.y) {
+            regions.expand.y = false;
+            regions_key = morla_utils::hash128_with([&](Hasher& h) { hash_regions(h, regions); });
+        }
         if (std::optional<Fragment> natural = natural_fit(block, engine, regions)) return std::move(*natural);
         return memoised<Fragment>(
-            engine, block, [&](morla_utils::Hasher& h) { hash_regions(h, regions); },
-            [&](Engine& inner) { return breakable_body(block, inner, regions); });
+            engine, block, [&](morla_utils::Hasher& h) { h.write_hash(regions_key); },
+            [&](Engine& inner, const ChainKey* chain) {
+                return breakable_body(block, inner, regions, chain);
+            });
     });
 }
 
 namespace {
 
 SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, const Regions& regions,
-                                      bool* lines_only) {
+                                      const ChainKey* chain, bool* lines_only) {
     {
         const BlockElem& b = block.elem->as<BlockElem>();
         const LinkHidden state = link_and_hidden_from_styles(block.styles);
@@ -409,9 +435,12 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
                 return Fragment{};
         }
 
-        // The inner regions, their backlog owned here.
+        // The inner regions. Their backlog is the incoming one unless a
+        // fixed height or an inset changes it; then it is owned here.
         std::vector<Abs> heights;
+        std::size_t first_backlog = 0;
         Regions inner;
+        inner.backlog = regions.backlog;
         inner.size.x = s.width.is_custom() ? rel_abs(s.width.get(), s.styles).relative_to(regions.size.x)
                                            : regions.size.x;
         if (s.height.kind() == Sizing::Kind::Rel) {
@@ -429,9 +458,8 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
             }
             inner.size.y = heights.front();
             inner.last = std::nullopt;
+            first_backlog = 1;
         } else {
-            heights.insert(heights.end(), {regions.size.y});
-            heights.insert(heights.end(), regions.backlog.begin(), regions.backlog.end());
             inner.size.y = regions.size.y;
             inner.full = regions.full;
             inner.last = regions.last;
@@ -445,10 +473,12 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
                            inset_sum(in.left.ratio, in.left.abs, in.right.ratio, in.right.abs, inner.size.x);
             inner.size.y = vert(inner.size.y);
             inner.full = vert(inner.full);
-            for (Abs& h : heights) h = vert(h);
+            if (first_backlog == 0) heights.assign(regions.backlog.begin(), regions.backlog.end());
+            for (std::size_t i = first_backlog; i < heights.size(); ++i) heights[i] = vert(heights[i]);
             if (inner.last) inner.last = vert(*inner.last);
         }
-        inner.backlog = std::span<const Abs>(heights).subspan(1);
+        if (first_backlog == 1 || !sides_zero(s.inset))
+            inner.backlog = std::span<const Abs>(heights).subspan(first_backlog);
         inner.expand = {s.width.is_custom() && inner.size.x.is_finite(),
                         !s.height.is_auto() && inner.size.y.is_finite()};
 
@@ -473,8 +503,9 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
                         }
                         break;
                     }
-                    MORLA_TRY_ASSIGN(frags,
-                                     layout_fragment(engine, body.content(), block.locator, bs.chain, inner));
+                    const ChainKey digest = body_chain_key(chain, bs);
+                    MORLA_TRY_ASSIGN(frags, layout_fragment_keyed(engine, body.content(), block.locator,
+                                                                  bs.chain, digest, inner, 1, {}));
                     if (!inner.expand.x && frags.size() >= 2) {
                         bool differ = false;
                         Abs widest;
@@ -489,8 +520,9 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
                             Regions again = inner;
                             again.size.x = widest;
                             again.expand.x = true;
-                            MORLA_TRY_ASSIGN(frags, layout_fragment(engine, body.content(), block.locator,
-                                                                    bs.chain, again));
+                            MORLA_TRY_ASSIGN(
+                                frags, layout_fragment_keyed(engine, body.content(), block.locator, bs.chain,
+                                                             digest, again, 1, {}));
                         }
                     }
                     break;

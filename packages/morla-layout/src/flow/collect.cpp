@@ -77,6 +77,42 @@ struct Collector {
     bool expand;
     std::vector<FlowChild> out;
     ParagraphContext par = ParagraphContext::First;
+    KnownChain known;
+
+    // The parent of the last block's chain, its key once two blocks share
+    // it, and the first of them until then.
+    std::optional<StyleChain> parent;
+    const ChainKey* parent_key = nullptr;
+    BlockRecord* unshared = nullptr;
+
+    // A block's chain mostly is the flow's or a few links on top of it;
+    // else blocks one after another mostly share all but their newest link.
+    void hint_chain(BlockRecord& r, const StyleChain& styles) {
+        if (known.key) {
+            const StyleChain* link = &styles;
+            for (std::uint8_t above = 0; link && above <= kChainLinksOn; ++above, link = link->parent) {
+                if (*link == known.chain) {
+                    r.flow_chain = known.key;
+                    r.chain_on = above;
+                    return;
+                }
+            }
+        }
+        if (!styles.parent) return;
+        if (!parent || !(*styles.parent == *parent)) {
+            parent = *styles.parent;
+            parent_key = nullptr;
+            unshared = &r;
+            return;
+        }
+        if (!parent_key) {
+            parent_key = &arena.chain_keys.emplace_back(chain_key(*parent));
+            unshared->flow_chain = parent_key;
+            unshared->chain_on = 1;
+        }
+        r.flow_chain = parent_key;
+        r.chain_on = 1;
+    }
 
     Locator next(morla_syntax::Span span) { return locator.next(span_key(span)); }
 
@@ -187,10 +223,12 @@ struct Collector {
         const bool fractional = height.kind() == lib::layout::Sizing::Kind::Fr;
         if (!fractional && breakable) {
             BreakableBlock& r = arena.breakables.emplace_back(c, styles, loc, align, sticky, alone);
+            hint_chain(r, styles);
             out.push_back({FlowChild::Kind::Breakable, 0, 0.0, {}, &r});
         } else {
             UnbreakableBlock& r = arena.unbreakables.emplace_back(c, styles, loc, align, sticky, alone);
             if (fractional) r.fr = height.fr_value().get();
+            hint_chain(r, styles);
             out.push_back({FlowChild::Kind::Unbreakable, 0, 0.0, {}, &r});
         }
         around(el::get_resolved<&BlockElem::below>(b, styles));
@@ -301,11 +339,19 @@ struct Collector {
 SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowArena& arena,
                                                            std::span<const StyledPiece> children,
                                                            Locator locator, Size base, bool expand,
-                                                           FlowKind kind) {
+                                                           FlowKind kind, KnownChain known) {
     morla_timing::TimingScope scope("collect");
-    Collector col{engine, arena, lib::introspection::locator::SiblingLocator(locator), base, expand, {}};
-    // A paragraph or a block mostly becomes three children: spacing around it.
-    col.out.reserve(3 * children.size());
+    Collector col{engine,
+                  arena,
+                  lib::introspection::locator::SiblingLocator(locator),
+                  base,
+                  expand,
+                  {},
+                  ParagraphContext::First,
+                  known,
+                  std::nullopt,
+                  nullptr,
+                  nullptr};
     if (kind == FlowKind::InlineRun) {
         std::size_t first = 0;
         while (first < children.size() && children[first].content->is<lib::introspection::tag::TagElem>())
@@ -313,20 +359,27 @@ SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowA
         std::size_t last = children.size();
         while (last > first && children[last - 1].content->is<lib::introspection::tag::TagElem>()) --last;
         std::vector<lib::foundations::styles::ContentWithChain> run;
+        run.reserve(last - first);
         for (std::size_t i = first; i < last; ++i) run.push_back({children[i].content, &children[i].styles});
         const auto trunk = lib::foundations::styles::common_style_trunk(run);
         const StyleChain shared = trunk ? **trunk : StyleChain();
+        // The tags around a run and its lines with the leading between them.
+        const std::size_t tags = first + (children.size() - last);
+        if (first == last) col.out.reserve(tags);
         for (std::size_t i = 0; i < first; ++i) MORLA_TRY(col.child(children[i], false, kind));
         if (first < last) {
             MORLA_TRY_ASSIGN(Fragment lines,
                              inline_layout::layout_paragraph(engine, children.subspan(first, last - first),
                                                              locator, shared, base.x, base.y, expand));
+            col.out.reserve(tags + 2 * lines.size());
             const Abs leading = resolve_length(el::get_from_styles<ParElem, 0>(shared), shared);
             col.lines(std::move(lines), leading, shared);
         }
         for (std::size_t i = last; i < children.size(); ++i) MORLA_TRY(col.child(children[i], false, kind));
         return std::move(col.out);
     }
+    // A paragraph or a block mostly becomes three children: spacing around it.
+    col.out.reserve(3 * children.size());
     const bool alone = children.size() == 1;
     for (const StyledPiece& piece : children) MORLA_TRY(col.child(piece, alone, kind));
     return std::move(col.out);

@@ -85,6 +85,8 @@ bool is_note_start(const Tag& t) {
 }
 
 void find_notes(const Frame& frame, Abs offset, std::vector<FoundNote>& out) {
+    // Known once per frame, and asked of every page's frame anyway.
+    if (!frame.holds_tags_or_links()) return;
     for (const auto& entry : frame.entries()) {
         if (const auto* g = entry.item.get_if<lib::layout::frame::GroupItem>()) {
             find_notes(g->frame, offset + entry.pos.y, out);
@@ -108,11 +110,9 @@ FlowResult process_footnotes(FlowComposer& c, const Regions& regions, const Fram
                              bool breakable, bool migratable) {
     if (c.config->kind != FlowKind::PageFlow) return std::nullopt;
     std::vector<FoundNote> notes;
-    if (c.work->pending_tags) {
-        for (const Tag* t : *c.work->pending_tags) {
-            if (is_note_start(*t)) notes.push_back({*t->elem, {}});
-        }
-    }
+    c.work->each_pending_tag([&](const Tag* t) {
+        if (is_note_start(*t)) notes.push_back({*t->elem, {}});
+    });
     find_notes(frame, Abs(), notes);
     if (notes.empty()) return std::nullopt;
     if (breakable) migratable = false;

@@ -65,13 +65,12 @@ struct Distributor {
     FlowWork& work() { return *composer.work; }
 
     void flush_pending_tags() {
-        if (!work().pending_tags) return;
-        for (const Tag* t : *work().pending_tags) {
+        work().each_pending_tag([&](const Tag* t) {
             LaidItem it(LaidItem::Kind::Tag);
             it.tag = t;
             items.push_back(std::move(it));
-        }
-        work().pending_tags = {};
+        });
+        work().pending_from = nullptr;
     }
 
     void restore(const Checkpoint& cp) {
@@ -200,13 +199,13 @@ struct Distributor {
         r.size.y = s.first;
         r.full = s.full;
         r.backlog = backlog;
-        SourceResult<Fragment> laid = layout_breakable_block(*s.block, *composer.engine, r);
-        if (!laid) return FlowStop::fail(std::move(laid).error());
-        Fragment frags = std::move(*laid);
+        const SourceResult<Fragment>& laid = layout_breakable_block(*s.block, *composer.engine, r);
+        if (!laid) return FlowStop::fail(laid.error());
+        const Fragment& frags = *laid;
         if (frags.size() <= s.committed.size()) morla_utils::panic("a spilled block yielded too few frames");
         const bool more = frags.size() > s.committed.size() + 1;
         const FixedAlign align = s.block->align;
-        if (FlowResult st = record_frame(std::move(frags[s.committed.size()]), align, false, true)) return st;
+        if (FlowResult st = record_frame(frags[s.committed.size()], align, false, true)) return st;
         if (more) {
             work().spill = std::move(s);
             return FlowStop::end_region(false);
@@ -216,13 +215,10 @@ struct Distributor {
 
     FlowResult child(const FlowChild& c) {
         switch (c.kind) {
-            case FlowChild::Kind::Tag: {
-                std::vector<const Tag*> v =
-                    work().pending_tags ? *work().pending_tags : std::vector<const Tag*>();
-                v.push_back(c.tag());
-                work().pending_tags = morla_utils::make_arc<const std::vector<const Tag*>>(std::move(v));
+            case FlowChild::Kind::Tag:
+                // `c` is the current child, in the flow's own list.
+                if (!work().pending_from) work().pending_from = &c;
                 return std::nullopt;
-            }
             case FlowChild::Kind::RelSpacing: {
                 rel(ratio_of(c.ratio, regions.full) + c.abs, c.byte);
                 return std::nullopt;
@@ -269,9 +265,10 @@ struct Distributor {
             case FlowChild::Kind::Breakable: {
                 if (full(regions)) return FlowStop::end_region(false);
                 BreakableBlock& b = *c.breakable();
-                SourceResult<Fragment> laid = layout_breakable_block(b, *composer.engine, regions);
-                if (!laid) return FlowStop::fail(std::move(laid).error());
-                Fragment frags = std::move(*laid);
+                // The block's cell holds the frames until it is laid out again.
+                const SourceResult<Fragment>& laid = layout_breakable_block(b, *composer.engine, regions);
+                if (!laid) return FlowStop::fail(laid.error());
+                const Fragment& frags = *laid;
                 if (frags.empty()) morla_utils::panic("a breakable block yielded no frame");
                 bool any = false;
                 for (const Frame& f : frags) any = any || !f.is_empty();
@@ -282,7 +279,7 @@ struct Distributor {
                 if (frags.front().is_empty() && spill && spill->any_non_empty && regions.can_advance()) {
                     return FlowStop::end_region(false);
                 }
-                if (FlowResult r = record_frame(std::move(frags.front()), b.align, b.sticky, true)) return r;
+                if (FlowResult r = record_frame(frags.front(), b.align, b.sticky, true)) return r;
                 if (spill) {
                     work().spill = std::move(spill);
                     work().advance_child();
@@ -377,7 +374,14 @@ struct Distributor {
                         expand.y ? region.y : std::min(used_h, region.y)};
         if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a flow region of infinite size");
         Frame out = Frame::soft(size);
-        out.items_make_mut().reserve(items.size());
+        // Room for what goes into the frame, made once, unless a soft frame
+        // comes first: that one's block becomes the frame's own.
+        const auto first_push = std::find_if(items.begin(), items.end(), [](const LaidItem& it) {
+            return it.kind != LaidItem::Kind::AbsSpace && (it.kind != LaidItem::Kind::FrSpace || it.block);
+        });
+        if (first_push != items.end() && !(first_push->kind == LaidItem::Kind::InFlow &&
+                                           first_push->frame.kind() == lib::layout::frame::FrameKind::Soft))
+            out.items_make_mut().reserve(items.size());
         const Abs free = size.y - used_h;
         Abs offset;
         AxisAlignment ruler = AxisAlignment::Start;
@@ -449,7 +453,8 @@ struct Distributor {
 
 FlowValue<Frame> distribute(FlowComposer& composer, Regions pod) {
     Distributor d{composer, pod, {}, std::nullopt, std::nullopt, std::nullopt};
-    d.items.reserve(std::min<std::size_t>(composer.work->children.size(), 1 << 16));
+    // Room for what a region mostly holds; a long flow grows it as it fills.
+    d.items.reserve(std::min<std::size_t>(composer.work->children.size(), 64));
     d.initial = Checkpoint{*composer.work, 0};
     bool forced = false;
     FlowResult stop = d.spill();

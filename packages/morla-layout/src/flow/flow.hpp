@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <unordered_set>
@@ -58,6 +59,20 @@ struct LineEntry {
     FixedAlign align;
 };
 
+// The style chain's part of the block and fragment memo keys: the chain's
+// links root first, so that a body's chain with one link more continues
+// its block's hash instead of hashing the chain again.
+struct ChainKey {
+    morla_utils::Hasher state;
+    Hash128 digest;
+};
+
+// A chain whose key is known, with the key.
+struct KnownChain {
+    StyleChain chain;
+    const ChainKey* key = nullptr;
+};
+
 struct BlockRecord {
     BlockRecord() = default;
     BlockRecord(const Content& e, StyleChain s, Locator l, FixedAlign a, bool st, bool al)
@@ -73,6 +88,10 @@ struct BlockRecord {
     bool alone = false;
     // Unbreakable blocks of fractional height.
     std::optional<double> fr;
+    // The key of the flow's chain when known, and how many links the
+    // block's chain has on top of that one.
+    const ChainKey* flow_chain = nullptr;
+    std::uint8_t chain_on = 0;
 };
 
 struct UnbreakableBlock : BlockRecord {
@@ -141,12 +160,53 @@ struct FlowChild {
     }
 };
 
+// A list whose elements never move, holding its first few in place: a
+// nested flow mostly has one or two children of a kind, and a list of its
+// own would cost two allocations.
+template <class T, std::size_t N>
+class FlowList {
+public:
+    FlowList() noexcept {}
+    FlowList(const FlowList&) = delete;
+    FlowList& operator=(const FlowList&) = delete;
+    ~FlowList() {
+        for (std::size_t i = held_; i-- > 0;) slot(i)->~T();
+    }
+
+    template <class... A>
+    T& emplace_back(A&&... args) {
+        if (held_ == N) return rest_.emplace_back(std::forward<A>(args)...);
+        T* made = ::new (static_cast<void*>(slots_[held_].bytes)) T(std::forward<A>(args)...);
+        ++held_;
+        return *made;
+    }
+    void pop_back() {
+        if (!rest_.empty()) {
+            rest_.pop_back();
+        } else {
+            slot(--held_)->~T();
+        }
+    }
+
+private:
+    struct Slot {
+        alignas(T) unsigned char bytes[sizeof(T)];
+    };
+    T* slot(std::size_t i) noexcept { return std::launder(reinterpret_cast<T*>(slots_[i].bytes)); }
+
+    std::size_t held_ = 0;
+    Slot slots_[N];
+    morla_utils::StableList<T> rest_;
+};
+
 // The records behind the children of one flow; addresses stay put.
 struct FlowArena {
-    morla_utils::StableList<LineEntry> lines;
-    morla_utils::StableList<UnbreakableBlock> unbreakables;
-    morla_utils::StableList<BreakableBlock> breakables;
-    morla_utils::StableList<PlacedEntry> placed;
+    FlowList<LineEntry, 4> lines;
+    FlowList<UnbreakableBlock, 2> unbreakables;
+    FlowList<BreakableBlock, 2> breakables;
+    FlowList<PlacedEntry, 1> placed;
+    // Keys of style chains the flow's blocks share.
+    FlowList<ChainKey, 1> chain_keys;
 };
 
 struct ColumnSettings {
@@ -189,7 +249,9 @@ struct FlowWork {
     std::span<const FlowChild> children;
     morla_utils::Arc<const std::vector<PlacedEntry*>> queued_floats;
     morla_utils::Arc<const std::vector<Content>> queued_footnotes;
-    morla_utils::Arc<const std::vector<const Tag*>> pending_tags;
+    // The tags waiting for the next frame: the tag children from this one
+    // up to the current child (none when null).
+    const FlowChild* pending_from = nullptr;
     std::shared_ptr<LocationSet> handled;
     std::optional<std::vector<Frame>> note_spill;
     // Line numbers: how many the flow has counted so far, and (numbering
@@ -199,6 +261,13 @@ struct FlowWork {
 
     bool done() const;
     void advance_child();
+    template <class F>
+    void each_pending_tag(F&& f) const {
+        if (!pending_from) return;
+        for (const FlowChild* c = pending_from; c != children.data(); ++c) {
+            if (c->kind == FlowChild::Kind::Tag) f(c->tag());
+        }
+    }
 };
 
 enum class PlacementScope : std::uint8_t { Column, Parent };
@@ -259,6 +328,19 @@ struct FlowComposer {
     Abs insertion_width() const;
 };
 
+// ---- memo keys ----------------------------------------------------------------------
+
+ChainKey chain_key(const StyleChain& chain);
+// The key of `chain`, whose `links` newest links lie on top of the chain of
+// `base` (at most kChainLinksOn).
+inline constexpr std::size_t kChainLinksOn = 4;
+ChainKey chain_key_on(const ChainKey& base, const StyleChain& chain, std::size_t links = 1);
+
+// `layout_fragment_in_columns` with the chain's key known.
+SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& content, Locator locator,
+                                             StyleChain styles, const ChainKey& chain, Regions regions,
+                                             std::size_t count, Gutter gutter);
+
 // ---- the driver ---------------------------------------------------------------------
 
 FlowSettings flow_settings(StyleChain shared, const Regions& regions, std::size_t count, Gutter gutter,
@@ -283,7 +365,7 @@ SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> c
 SourceResult<std::vector<FlowChild>> collect_flow_children(Engine& engine, FlowArena& arena,
                                                            std::span<const StyledPiece> children,
                                                            Locator locator, Size base, bool expand,
-                                                           FlowKind kind);
+                                                           FlowKind kind, KnownChain known = {});
 
 // ---- composition --------------------------------------------------------------------
 
@@ -305,7 +387,9 @@ FlowValue<Frame> distribute(FlowComposer& composer, Regions pod);
 // ---- blocks and placed elements -----------------------------------------------------
 
 SourceResult<Frame> layout_unbreakable_block(UnbreakableBlock& block, Engine& engine, SingleRegion region);
-SourceResult<Fragment> layout_breakable_block(BreakableBlock& block, Engine& engine, const Regions& regions);
+// The result stays in the block's cell until the block is laid out again.
+const SourceResult<Fragment>& layout_breakable_block(BreakableBlock& block, Engine& engine,
+                                                     const Regions& regions);
 // Whether breakable blocks of lines reuse their layout in the full height.
 bool natural_blocks() noexcept;
 // Lays a breakable block out in the full height of `regions` into the memo,

@@ -40,6 +40,8 @@ struct FoundLine {
 };
 
 void find_markers(const Frame& frame, Abs dy, std::vector<FoundLine>& out) {
+    // Known once per frame, and asked of every page's frame anyway.
+    if (!frame.holds_tags_or_links()) return;
     for (const FrameEntry& e : frame.entries()) {
         if (const auto* g = e.item.get_if<GroupItem>()) {
             find_markers(g->frame, dy + e.pos.y, out);

@@ -32,6 +32,46 @@ namespace {
 constexpr Hash128 kFixedKey{0x6c61796f75742d31ull, 0x666c6f772d6b6579ull};
 }  // namespace
 
+namespace {
+
+void hash_link(morla_utils::Hasher& h, const StyleChain& link) {
+    h.write_usize(link.len);
+    for (std::size_t i = 0; i < link.len; ++i)
+        h.write_hash(lib::foundations::styles::style_entry_hash(link.entries[i]));
+}
+
+void hash_root_first(morla_utils::Hasher& h, const StyleChain* link, std::size_t depth) {
+    if (!link) return;
+    // Chains are shallow; a very deep one is hashed leaf first below some depth.
+    if (depth < 256) {
+        hash_root_first(h, link->parent, depth + 1);
+        hash_link(h, *link);
+        return;
+    }
+    h.write_u64(~0ull);
+    for (; link; link = link->parent) hash_link(h, *link);
+}
+
+}  // namespace
+
+ChainKey chain_key(const StyleChain& chain) {
+    ChainKey k;
+    hash_root_first(k.state, &chain, 0);
+    k.digest = k.state.finish128();
+    return k;
+}
+
+ChainKey chain_key_on(const ChainKey& base, const StyleChain& chain, std::size_t links) {
+    if (links > kChainLinksOn) morla_utils::panic("too many style links above a known chain");
+    const StyleChain* above[kChainLinksOn];
+    const StyleChain* link = &chain;
+    for (std::size_t i = 0; i < links; ++i, link = link->parent) above[i] = link;
+    ChainKey k{base.state, {}};
+    for (std::size_t i = links; i-- > 0;) hash_link(k.state, *above[i]);
+    k.digest = k.state.finish128();
+    return k;
+}
+
 FlowSettings flow_settings(StyleChain shared, const Regions& regions, std::size_t count, Gutter gutter,
                            FlowKind kind) {
     FlowSettings s;
@@ -41,13 +81,16 @@ FlowSettings flow_settings(StyleChain shared, const Regions& regions, std::size_
     s.columns.gutter = Abs::raw(w.is_finite() && std::isfinite(gp) ? gp : 0.0) + gutter.abs;
     const double n = static_cast<double>(s.columns.count);
     s.columns.width = w.is_finite() ? (w - s.columns.gutter * (n - 1)) / n : w;
-    s.columns.rtl = lib::layout::text_dir_from_styles(shared) == lib::layout::Dir::Rtl;
-    const Content sep = el::get_from_styles<FootnoteEntry, 1>(shared);
-    s.notes.separator = lib::pdf::artifact_of(sep, lib::foundations::cast::ArtifactKind::Other);
-    s.notes.clearance = resolve_length(el::get_from_styles<FootnoteEntry, 2>(shared), shared);
-    s.notes.gap = resolve_length(el::get_from_styles<FootnoteEntry, 3>(shared), shared);
+    // The direction places columns and line numbers; footnotes are laid out
+    // by page flows only.
+    if (s.columns.count > 1 || kind == FlowKind::PageFlow)
+        s.columns.rtl = lib::layout::text_dir_from_styles(shared) == lib::layout::Dir::Rtl;
     s.notes.expand = regions.expand.x;
     if (kind == FlowKind::PageFlow) {
+        const Content sep = el::get_from_styles<FootnoteEntry, 1>(shared);
+        s.notes.separator = lib::pdf::artifact_of(sep, lib::foundations::cast::ArtifactKind::Other);
+        s.notes.clearance = resolve_length(el::get_from_styles<FootnoteEntry, 2>(shared), shared);
+        s.notes.gap = resolve_length(el::get_from_styles<FootnoteEntry, 3>(shared), shared);
         using lib::layout::PageElem;
         using lib::model::par::ParLine;
         s.line_number_scope =
@@ -139,11 +182,45 @@ FlowValue<Frame> compose_region(Engine& engine, FlowWork& work, const FlowSettin
 
 }  // namespace
 
-SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> children,
-                                    const FlowSettings& settings, Locator locator, Regions regions) {
+namespace {
+
+// Without placed children and footnotes nothing is ever inserted into a
+// region nor restarts it, and one column is the region itself: each region
+// is what distribution makes of it.
+bool composes_directly(std::span<const FlowChild> children, const FlowSettings& settings) {
+    if (settings.kind == FlowKind::PageFlow || settings.columns.count != 1) return false;
+    for (const FlowChild& c : children) {
+        if (c.kind == FlowChild::Kind::Placed) return false;
+    }
+    return true;
+}
+
+SourceResult<Fragment> compose_directly(Engine& engine, std::span<const FlowChild> children,
+                                        const FlowSettings& settings, Regions regions) {
     FlowWork work;
     work.children = children;
-    work.handled = std::make_shared<LocationSet>();
+    FlowComposer c{&engine, &work, &settings, 0, Size{regions.size.x, regions.full}, {}, {}, {}, {}, 0};
+    Fragment frames;
+    while (true) {
+        FlowValue<Frame> frame = distribute(c, regions);
+        if (auto* s = std::get_if<FlowStop>(&frame)) {
+            if (s->kind != FlowStop::Kind::Fail) morla_utils::panic("a flow stop escaped its region");
+            return morla_utils::err(std::move(s->errors));
+        }
+        frames.push_back(std::move(std::get<Frame>(frame)));
+        if (work.done() && !(regions.expand.y && !regions.backlog.empty())) break;
+        regions.next();
+    }
+    return frames;
+}
+
+}  // namespace
+
+SourceResult<Fragment> compose_flow(Engine& engine, std::span<const FlowChild> children,
+                                    const FlowSettings& settings, Locator locator, Regions regions) {
+    if (composes_directly(children, settings)) return compose_directly(engine, children, settings, regions);
+    FlowWork work;
+    work.children = children;
     Fragment frames;
     lib::introspection::locator::SiblingLocator split(locator);
     while (true) {
@@ -258,10 +335,10 @@ bool children_make_lines(std::span<const FlowChild> children) {
     return true;
 }
 
-SourceResult<Fragment> flow_into_regions_probed(Engine& engine, std::span<const StyledPiece> children,
-                                                Locator locator, StyleChain shared, Regions regions,
-                                                std::size_t count, Gutter gutter, FlowKind kind,
-                                                bool* lines_only) {
+SourceResult<Fragment> flow_into_regions_known(Engine& engine, std::span<const StyledPiece> children,
+                                               Locator locator, StyleChain shared, Regions regions,
+                                               std::size_t count, Gutter gutter, FlowKind kind,
+                                               const ChainKey* shared_key, bool* lines_only = nullptr) {
     if (lines_only) {
         *lines_only = count == 1 && pieces_make_lines(children, kind);
         if (!*lines_only) return Fragment{};
@@ -270,14 +347,17 @@ SourceResult<Fragment> flow_into_regions_probed(Engine& engine, std::span<const 
     lib::introspection::locator::SiblingLocator split(locator);
     const Locator collect_locator = split.next(kFixedKey);
     FlowArena arena;
-    MORLA_TRY_ASSIGN(
-        std::vector<FlowChild> flow_children,
-        collect_flow_children(engine, arena, children, collect_locator,
-                              Size{settings.columns.width, regions.full}, regions.expand.x, kind));
+    MORLA_TRY_ASSIGN(std::vector<FlowChild> flow_children,
+                     collect_flow_children(engine, arena, children, collect_locator,
+                                           Size{settings.columns.width, regions.full}, regions.expand.x, kind,
+                                           KnownChain{shared, shared_key}));
     if (lines_only) {
         *lines_only = children_make_lines(flow_children);
         if (!*lines_only) return Fragment{};
     }
+    // A flow composed directly locates nothing by the composition's locator.
+    if (composes_directly(flow_children, settings))
+        return compose_directly(engine, flow_children, settings, regions);
     if (kind == FlowKind::PageFlow) {
         return compose_with_blocks_ahead(engine, flow_children, settings, split.next(kFixedKey), regions);
     }
@@ -289,14 +369,14 @@ SourceResult<Fragment> flow_into_regions_probed(Engine& engine, std::span<const 
 SourceResult<Fragment> flow_into_regions(Engine& engine, std::span<const StyledPiece> children,
                                          Locator locator, StyleChain shared, Regions regions,
                                          std::size_t count, Gutter gutter, FlowKind kind) {
-    return flow_into_regions_probed(engine, children, locator, shared, regions, count, gutter, kind, nullptr);
+    return flow_into_regions_known(engine, children, locator, shared, regions, count, gutter, kind, nullptr);
 }
 
 namespace {
 
 SourceResult<Fragment> fragment_body(Engine& engine, const Content& content, Locator locator,
                                      StyleChain styles, Regions regions, std::size_t count, Gutter gutter,
-                                     bool* lines_only = nullptr) {
+                                     const ChainKey* chain, bool* lines_only = nullptr) {
     const lib::engine::Route route(engine.route, std::nullopt, 1);
     Engine inner{engine.routines, engine.world, engine.introspector, engine.sink,
                  lib::engine::TrackedRoute(route)};
@@ -314,7 +394,8 @@ SourceResult<Fragment> fragment_body(Engine& engine, const Content& content, Loc
                              content, styles));
     const FlowKind kind =
         out_kind == lib::realize::ContainerKind::Inline ? FlowKind::InlineRun : FlowKind::BlockFlow;
-    return flow_into_regions_probed(inner, pieces, locator, styles, regions, count, gutter, kind, lines_only);
+    return flow_into_regions_known(inner, pieces, locator, styles, regions, count, gutter, kind, chain,
+                                   lines_only);
 }
 
 }  // namespace
@@ -339,13 +420,19 @@ SourceResult<void> check_finite_expansion(const Content& content, const Regions&
 SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content, Locator locator,
                                                   StyleChain styles, Regions regions, std::size_t count,
                                                   Gutter gutter) {
+    return layout_fragment_keyed(engine, content, locator, styles, chain_key(styles), regions, count, gutter);
+}
+
+SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& content, Locator locator,
+                                             StyleChain styles, const ChainKey& chain, Regions regions,
+                                             std::size_t count, Gutter gutter) {
     MORLA_TRY(check_finite_expansion(content, regions));
     static platform_memo::Memo<SourceResult<Fragment>>& memo =
         *new platform_memo::Memo<SourceResult<Fragment>>("morla_layout::layout_fragment");
     const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
         lib::foundations::content::content_hash(content, h);
-        hash_chain(h, styles);
+        h.write_hash(chain.digest);
         hash_locator(h, locator);
         hash_regions(h, regions);
         h.write_usize(count);
@@ -360,7 +447,7 @@ SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content&
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
             Engine e{engine.routines, w, i, s, r};
-            return fragment_body(e, content, locator, styles, copy, count, gutter);
+            return fragment_body(e, content, locator, styles, copy, count, gutter, &chain);
         },
         engine.world, engine.introspector, engine.sink, engine.route);
 }
@@ -368,14 +455,14 @@ SourceResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content&
 SourceResult<Fragment> layout_fragment_uncached(Engine& engine, const Content& content, Locator locator,
                                                 StyleChain styles, Regions regions) {
     MORLA_TRY(check_finite_expansion(content, regions));
-    return fragment_body(engine, content, locator, styles, regions, 1, Gutter{});
+    return fragment_body(engine, content, locator, styles, regions, 1, Gutter{}, nullptr);
 }
 
 SourceResult<Fragment> layout_fragment_if_lines(Engine& engine, const Content& content, Locator locator,
                                                 StyleChain styles, Regions regions, bool& lines_only) {
     lines_only = false;
     MORLA_TRY(check_finite_expansion(content, regions));
-    return fragment_body(engine, content, locator, styles, regions, 1, Gutter{}, &lines_only);
+    return fragment_body(engine, content, locator, styles, regions, 1, Gutter{}, nullptr, &lines_only);
 }
 
 SourceResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator locator,
