@@ -109,12 +109,21 @@ void plan_rules(RealizeState& s, const Content& content, const Content& target, 
     }
 }
 
-const lib::native_rules::NativeShowRule* native_rule_for(const RealizeState& s, const Content& content,
+const lib::native_rules::NativeShowRule* native_rule_for(const NativeIndex::Slot* slot,
                                                          const StyleChain& chain) {
-    if (!s.native) return nullptr;
+    if (!slot) return nullptr;
+    if (slot->uniform) return slot->rules[0];
     const auto* target = fnd::styles::style_chain_get<fnd::target::Target>(
         chain, fnd::content::element_of<fnd::content::TargetElem>(), 0);
-    return s.native->get(content.elem(), target ? *target : fnd::target::Target::Paged);
+    return slot->rules[static_cast<std::size_t>(target ? *target : fnd::target::Target::Paged)];
+}
+
+// Whether a rule of the chain matches by more than the element's kind, so
+// that it must see the synthesized fields.
+bool needs_synthesized(const ChainRules& rules) noexcept {
+    for (const ChainRule& rule : rules.rules)
+        if (!rule.elem) return true;
+    return false;
 }
 
 morla_utils::Hash128 element_key(const Content& c) {
@@ -125,14 +134,25 @@ morla_utils::Hash128 element_key(const Content& c) {
 
 }  // namespace
 
+bool needs_preparation(const Content& content, const fnd::content::Synthesizable* synth) noexcept {
+    if (content.is_rule_applied(0)) return false;
+    return synth || content.label() || content.location() || has<fnd::content::ShowSettable>(content) ||
+           has<fnd::content::Locatable>(content) || has<fnd::content::Taggable>(content);
+}
+
 SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, const StyleChain& chain) {
+    const NativeIndex::Slot* native = s.native ? s.native->find(content.elem()) : nullptr;
+    const fnd::content::Synthesizable* synth = content.elem().capability_of<fnd::content::Synthesizable>();
+    // No rule of any kind applies: only the element's own preparation is
+    // left, and most elements have none.
+    if (!native && chain_rules(s, chain).rules.empty() && !needs_preparation(content, synth)) return false;
+
     Plan plan;
     plan.prepared = content.is_rule_applied(0);
 
     // Selectors that filter on synthesized fields match the synthesized clone.
-    const fnd::content::Synthesizable* synth = content.elem().capability_of<fnd::content::Synthesizable>();
     std::optional<Content> clone;
-    if (!plan.prepared && synth) {
+    if (!plan.prepared && synth && needs_synthesized(chain_rules(s, chain))) {
         clone = content;
         (void)synth->synthesize(*clone, s.engine, chain);
     }
@@ -140,15 +160,10 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     clone.reset();
 
     if (plan.step == StepKind::None) {
-        plan.native = native_rule_for(s, content, chain);
+        plan.native = native_rule_for(native, chain);
         if (plan.native) plan.step = StepKind::Native;
     }
-    if (plan.step == StepKind::None && plan.map.empty()) {
-        if (plan.prepared) return false;
-        if (!content.label() && !content.location() && !has<fnd::content::ShowSettable>(content) &&
-            !has<fnd::content::Locatable>(content) && !has<fnd::content::Taggable>(content) && !synth)
-            return false;
-    }
+    if (plan.step == StepKind::None && plan.map.empty() && !needs_preparation(content, synth)) return false;
 
     Content elem = content;
     std::optional<Tag> start_tag, end_tag;
