@@ -7,6 +7,7 @@
 
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/selector.hpp"
+#include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_timing/timing.hpp"
 #include "state.hpp"
@@ -165,6 +166,9 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
     }
     if (plan.step == StepKind::None && plan.map.empty() && !needs_preparation(content, synth)) return false;
 
+    // The synthesis and the show rule may show one number alike.
+    std::optional<lib::introspection::counter::CounterDisplayReuse> reuse;
+    if (synth && !plan.prepared && plan.step != StepKind::None) reuse.emplace(s.engine);
     Content elem = content;
     std::optional<Tag> start_tag, end_tag;
     if (!plan.prepared) {
@@ -220,6 +224,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
             outcome = Content::empty();
         }
     }
+    reuse.reset();
     const Content& stored = s.keep(std::move(outcome));
 
     if (start_tag)

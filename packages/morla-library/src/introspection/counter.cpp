@@ -3,6 +3,7 @@
 #include "morla_library/introspection/counter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <mutex>
@@ -637,15 +638,105 @@ template class CounterReadIntrospection<CounterRead::Final>;
 
 // ---- display -----------------------------------------------------------------------------
 
+namespace {
+
+// The tracked handles of an engine: equal handles read and record alike.
+using EngineIdentity = std::array<const void*, 8>;
+
+EngineIdentity identity_of(const engine::Engine& engine) noexcept {
+    using platform_memo::detail::Access;
+    const platform_memo::detail::Slot slots[4] = {Access::slot(engine.introspector),
+                                                  Access::slot(engine.world), Access::slot(engine.sink),
+                                                  Access::slot(engine.route)};
+    EngineIdentity out{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        out[2 * i] = slots[i].value;
+        out[2 * i + 1] = slots[i].recorder;
+    }
+    return out;
+}
+
+bool same_pattern(const model::numbering::NumberingPattern& a,
+                  const model::numbering::NumberingPattern& b) noexcept {
+    if (a.trimmed != b.trimmed || a.suffix.view() != b.suffix.view() || a.pieces.size() != b.pieces.size())
+        return false;
+    for (std::size_t i = 0; i < a.pieces.size(); ++i) {
+        if (a.pieces[i].kind != b.pieces[i].kind || a.pieces[i].prefix.view() != b.pieces[i].prefix.view())
+            return false;
+    }
+    return true;
+}
+
+struct ReuseScope {
+    EngineIdentity identity{};
+    struct Shown {
+        CounterKey key;
+        Location location;
+        model::numbering::NumberingPattern pattern;
+        std::uint64_t span;
+        Content content;
+    };
+    // A few: an element shows few numbers.
+    std::vector<Shown> shown;
+};
+
+// The open scopes of the thread, innermost last; their storage is kept for
+// the next ones.
+struct ReuseStack {
+    std::vector<ReuseScope> scopes;
+    std::size_t open = 0;
+};
+
+ReuseStack& reuse_stack() {
+    thread_local ReuseStack stack;
+    return stack;
+}
+
+// The innermost scope when it was opened for this engine.
+ReuseScope* reuse_scope_for(const engine::Engine& engine) noexcept {
+    ReuseStack& stack = reuse_stack();
+    if (stack.open == 0) return nullptr;
+    ReuseScope& scope = stack.scopes[stack.open - 1];
+    return scope.identity == identity_of(engine) ? &scope : nullptr;
+}
+
+}  // namespace
+
+CounterDisplayReuse::CounterDisplayReuse(const engine::Engine& engine) {
+    ReuseStack& stack = reuse_stack();
+    if (stack.open == stack.scopes.size()) stack.scopes.emplace_back();
+    ReuseScope& scope = stack.scopes[stack.open++];
+    scope.identity = identity_of(engine);
+    scope.shown.clear();
+}
+
+CounterDisplayReuse::~CounterDisplayReuse() {
+    ReuseStack& stack = reuse_stack();
+    stack.scopes[--stack.open].shown.clear();
+}
+
 diag::SourceResult<Content> counter_display_numbered(const CounterKey& key, engine::Engine& engine,
                                                      Location location, const fnd::styles::StyleChain& styles,
                                                      const model::numbering::Numbering& numbering,
                                                      Span span) {
+    // A pattern's display depends on the numbers alone (a function's may
+    // read the styles too): an earlier equal display of the scope stands.
+    const model::numbering::NumberingPattern* pattern = numbering.pattern();
+    ReuseScope* scope = pattern ? reuse_scope_for(engine) : nullptr;
+    if (scope) {
+        for (const ReuseScope::Shown& s : scope->shown) {
+            if (s.location == location && s.span == span.raw() && same_pattern(s.pattern, *pattern) &&
+                s.key == key)
+                return s.content;
+        }
+    }
     MORLA_TRY_ASSIGN(CounterState numbers, counter_at_recorded(engine, key, location, span));
     const fnd::context::Context context(location, &styles);
     MORLA_TRY_ASSIGN(Value shown, model::numbering::numbering_apply_value(numbering, engine, context, span,
                                                                           numbers.numbers()));
-    return fnd::value::value_display(std::move(shown));
+    Content content = fnd::value::value_display(std::move(shown));
+    if (scope) scope->shown.push_back({key, location, *pattern, span.raw(), content});
+    return content;
 }
 
 }  // namespace morla_library::introspection::counter

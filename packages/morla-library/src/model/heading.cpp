@@ -36,13 +36,20 @@ std::uint64_t heading_effective_level(const HeadingElem& heading, const fnd::sty
 }
 
 Counter heading_counter() {
-    return Counter{
-        CounterKey::selector(fnd::selector::Selector::elem(fnd::content::element_of<HeadingElem>()))};
+    // One shared value: copies carry its selector's hash, computed once.
+    // Never destroyed: page runs may copy it from their threads until exit.
+    static const Counter& kCounter = *[] {
+        auto* c = new Counter{
+            CounterKey::selector(fnd::selector::Selector::elem(fnd::content::element_of<HeadingElem>()))};
+        (void)c->key.selector()->hash128();
+        return c;
+    }();
+    return kCounter;
 }
 
-fnd::styles::Styles heading_show_set_styles(const fnd::content::Content& heading,
-                                            const fnd::styles::StyleChain& chain) {
-    const std::uint64_t level = heading_effective_level(heading.as<HeadingElem>(), chain);
+namespace {
+
+fnd::styles::Styles show_set_of_level(std::uint64_t level) {
     const double size = level == 1 ? 1.4 : level == 2 ? 1.2 : 1.0;
     const double above = level == 1 ? 1.8 : 1.44;
     auto em_spacing = [](double em) {
@@ -57,6 +64,18 @@ fnd::styles::Styles heading_show_set_styles(const fnd::content::Content& heading
     out.push(fnd::element::property<lc::BlockElem, 10>(em_spacing(0.75 / size)));
     out.push(fnd::element::property<lc::BlockElem, 12>(true));
     return out;
+}
+
+}  // namespace
+
+fnd::styles::Styles heading_show_set_styles(const fnd::content::Content& heading,
+                                            const fnd::styles::StyleChain& chain) {
+    // The styles depend on the level alone, and every level but the first two
+    // has the third's: one shared list each.
+    static const fnd::styles::Styles* const kByLevel =
+        new fnd::styles::Styles[3]{show_set_of_level(1), show_set_of_level(2), show_set_of_level(3)};
+    const std::uint64_t level = heading_effective_level(heading.as<HeadingElem>(), chain);
+    return kByLevel[level == 1 ? 0 : level == 2 ? 1 : 2];
 }
 
 Smart<std::optional<Supplement>> heading_effective_supplement(const HeadingElem& heading,
@@ -89,7 +108,13 @@ diag::SourceResult<void> heading_synthesize(Content& elem, engine::Engine& engin
     if (numbering && elem.location()) {
         diag::SourceResult<Content> shown = introspection::counter::counter_display_numbered(
             heading_counter().key, engine, *elem.location(), chain, *numbering, elem.span());
-        if (shown.is_ok()) numbers = Str(fnd::content::content_plain_text(shown.value()).view());
+        if (shown.is_ok()) {
+            // A numbering pattern shows as one text, its own plain text.
+            const auto* t = shown.value().to_packed<text::TextElem>();
+            numbers = t && t->text.size() <= fnd::content::kMaxPlainTextBytes
+                          ? t->text
+                          : Str(fnd::content::content_plain_text(shown.value()).view());
+        }
     }
     const std::uint64_t level = heading_effective_level(h, chain);
     HeadingElem& out = elem.as_mut<HeadingElem>();
