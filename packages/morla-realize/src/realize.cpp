@@ -88,10 +88,17 @@ const NativeIndex* native_index(const Engine& engine) {
     static std::mutex mutex;
     static auto* const maps = new std::unordered_map<Builder, std::unique_ptr<const Built>>();
     const Builder build = engine.routines->native_rules;
+    // The maps are never destroyed: the thread's last answer stands for
+    // its builder without the lock.
+    thread_local Builder last_build = nullptr;
+    thread_local const NativeIndex* last_index = nullptr;
+    if (build == last_build) return last_index;
     std::lock_guard lock(mutex);
     auto& slot = (*maps)[build];
     if (!slot) slot = std::make_unique<const Built>(build());
-    return slot->index.empty() ? nullptr : &slot->index;
+    last_build = build;
+    last_index = slot->index.empty() ? nullptr : &slot->index;
+    return last_index;
 }
 
 // Attached vertical spacing, spaces and paragraph breaks that layout does

@@ -176,7 +176,11 @@ RuleResult outline_entry_rule(const Content& elem, Engine& engine, const StyleCh
     append_plain_text(body, alt);
     alt += quotes.double_close;
     alt += ' ';
-    alt += lib::text::localized_term(locale.lang, locale.region, "page");
+    // The thread's last language's word: entries come in runs of one.
+    thread_local std::optional<std::pair<lib::text::Locale, std::string_view>> page_word;
+    if (!page_word || !(page_word->first == locale))
+        page_word.emplace(locale, lib::text::localized_term(locale.lang, locale.region, "page"));
+    alt += page_word->second;
     alt += ' ';
     append_plain_text(page, alt);
 

@@ -367,22 +367,52 @@ Hash128 key_select_hash(const CounterKey& key) {
     return h.finish128();
 }
 
+// Keys and memo keys a thread remembers.
+constexpr std::size_t kRecentKeys = 4;
+
+// A key by its kind and, for a selector key, its selector's hash; none for
+// a string key. Equal identities hash alike wherever the key is hashed.
+std::optional<std::pair<std::size_t, Hash128>> key_identity(const CounterKey& key) {
+    if (key.kind() == CounterKey::Kind::Str) return std::nullopt;
+    const Selector* s = key.selector();
+    return std::pair{static_cast<std::size_t>(key.kind()), s ? s->hash128() : Hash128{}};
+}
+
 Selector key_select_shared(const CounterKey& key) {
+    // The thread's last few keys: reads come in runs of a few counters.
+    struct Last {
+        std::pair<std::size_t, Hash128> id;
+        Selector selected;
+    };
+    thread_local std::array<std::optional<Last>, kRecentKeys> recent;
+    thread_local std::size_t next = 0;
+    const auto identity = key_identity(key);
+    if (identity) {
+        for (const std::optional<Last>& r : recent)
+            if (r && r->id == *identity) return r->selected;
+    }
     // Never destroyed: page runs read it from their threads until exit.
     static std::shared_mutex& lock = *new std::shared_mutex;
     static std::unordered_map<Hash128, Selector>& built = *new std::unordered_map<Hash128, Selector>;
     constexpr std::size_t kMaxKeys = 4096;
     const Hash128 id = key_select_hash(key);
+    std::optional<Selector> found;
     {
         std::shared_lock read(lock);
-        if (auto it = built.find(id); it != built.end()) return it->second;
+        if (auto it = built.find(id); it != built.end()) found = it->second;
     }
-    Selector out = key_select(key);
-    (void)out.hash128();
-    std::unique_lock write(lock);
-    if (built.size() >= kMaxKeys) built.clear();
-    built.emplace(id, out);
-    return out;
+    if (!found) {
+        found = key_select(key);
+        (void)found->hash128();
+        std::unique_lock write(lock);
+        if (built.size() >= kMaxKeys) built.clear();
+        built.emplace(id, *found);
+    }
+    if (identity) {
+        recent[next] = Last{*identity, *found};
+        next = (next + 1) % kRecentKeys;
+    }
+    return *std::move(found);
 }
 
 }  // namespace
@@ -444,11 +474,36 @@ diag::SourceResult<CounterSequence> counter_sequence(const CounterKey& key, cons
     static platform_memo::Memo<diag::SourceResult<CounterSequence>>& memo =
         *new platform_memo::Memo<diag::SourceResult<CounterSequence>>(
             "morla_library::introspection::counter::counter_sequence");
-    Hasher h;
-    key.hash_into(h);
-    h.write_hash(selector.hash128());
-    h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(engine.routines)));
-    return detail::memo_with_engine(memo, h.finish128(), engine, [&key, &selector](engine::Engine& inner) {
+    // The thread's last few memo keys: reads come in runs of a few counters.
+    struct LastKey {
+        std::pair<std::size_t, Hash128> id;
+        Hash128 selector;
+        const engine::Routines* routines;
+        Hash128 memo_key;
+    };
+    thread_local std::array<std::optional<LastKey>, kRecentKeys> recent;
+    thread_local std::size_t next = 0;
+    const auto identity = key_identity(key);
+    std::optional<Hash128> memo_key;
+    if (identity) {
+        for (const std::optional<LastKey>& r : recent) {
+            if (r && r->id == *identity && r->selector == selector.hash128() &&
+                r->routines == engine.routines)
+                memo_key = r->memo_key;
+        }
+    }
+    if (!memo_key) {
+        Hasher h;
+        key.hash_into(h);
+        h.write_hash(selector.hash128());
+        h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(engine.routines)));
+        memo_key = h.finish128();
+        if (identity) {
+            recent[next] = LastKey{*identity, selector.hash128(), engine.routines, *memo_key};
+            next = (next + 1) % kRecentKeys;
+        }
+    }
+    return detail::memo_with_engine(memo, *memo_key, engine, [&key, &selector](engine::Engine& inner) {
         return compute_sequence(key, selector, inner);
     });
 }

@@ -90,9 +90,19 @@ diag::SourceResult<void> heading_synthesize(Content& elem, engine::Engine& engin
     const Smart<std::optional<Supplement>> given = heading_effective_supplement(h, chain);
     Content supplement = Content::empty();
     if (given.is_auto()) {
+        // The word of the thread's last language, shared: headings come in
+        // runs of one language.
+        struct Last {
+            text::Locale locale;
+            Content word;
+        };
+        thread_local std::optional<Last> last;
         const text::Locale locale = text::locale_from_styles(chain);
-        supplement =
-            text::text_elem_from_str(Str(text::localized_term(locale.lang, locale.region, "heading")));
+        if (!last || !(last->locale == locale)) {
+            last = Last{locale, text::text_elem_from_str(
+                                    Str(text::localized_term(locale.lang, locale.region, "heading")))};
+        }
+        supplement = last->word;
     } else if (const std::optional<Supplement>& s = given.get(); s) {
         if (const Content* c = s->content()) {
             supplement = *c;
