@@ -64,6 +64,16 @@ fnd::styles::Property document_author() {
         std::vector<fnd::Str>{fnd::Str("x")});
 }
 
+// A show rule that replaces the pattern's matches with "X".
+Styles regex_rule(std::string_view pattern) {
+    auto regex = fnd::str::Regex::compile(pattern);
+    fnd::styles::Recipe rule{fnd::selector::selector_value(fnd::selector::Selector::regex(regex.value())),
+                             fnd::styles::Transformation(text("X")),
+                             {},
+                             false};
+    return fnd::styles::styles_from_one(fnd::styles::Style(std::move(rule)));
+}
+
 // One realisation with its engine, locator and arenas.
 struct Realization {
     lib::diag::Sink sink;
@@ -139,12 +149,7 @@ TEST(Realize, PlainBodiesRealiseAsUnderAnUnusedRule) {
         {content_new(strong), text("1."), content_new(weak), space(), text("Title")},
         {text("a"), space(), content_new(weak), space(), content_new(strong), space(), text("b"), space()},
     };
-    auto regex = fnd::str::Regex::compile("zz");
-    fnd::styles::Recipe rule{fnd::selector::selector_value(fnd::selector::Selector::regex(regex.value())),
-                             fnd::styles::Transformation(text("X")),
-                             {},
-                             false};
-    const Styles rules = fnd::styles::styles_from_one(fnd::styles::Style(std::move(rule)));
+    const Styles rules = regex_rule("zz");
     const std::string rule_list = "  [Show(regex(\"zz\"), Text(X))]";
     for (const std::vector<Content>& body : bodies) {
         Realization plain, ruled;
@@ -199,12 +204,7 @@ TEST(Realize, AttachedSpacingSurvivesOnlyAfterAParagraph) {
 
 // In math a regex rule sees one text element at a time.
 TEST(Realize, RegexRulesInMathMatchSingleElements) {
-    auto regex = fnd::str::Regex::compile("ab");
-    fnd::styles::Recipe rule{fnd::selector::selector_value(fnd::selector::Selector::regex(regex.value())),
-                             fnd::styles::Transformation(text("X")),
-                             {},
-                             false};
-    const Styles rules = fnd::styles::styles_from_one(fnd::styles::Style(std::move(rule)));
+    const Styles rules = regex_rule("ab");
     const std::string rule_list = "  [Show(regex(\"ab\"), Text(X))]";
     for (auto [body, lines] :
          {std::pair{seq({text("cabd")}),
