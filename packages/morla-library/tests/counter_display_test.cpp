@@ -460,4 +460,35 @@ TEST(CounterDisplay, ErrorsAreReturned) {
     EXPECT_EQ(text_of(warned.value()), "51");
 }
 
+// Inside a reuse scope an equal display through the same engine gives the
+// first one's content and neither reads nor records again; a display that
+// differs in place, span, pattern or engine is made anew.
+TEST(CounterDisplay, ReuseScopeGivesAnEqualDisplayOnce) {
+    const auto i = headings({1, 1, 2});
+    TestEngine t(*i);
+    TestEngine other(*i);
+    const fnd::styles::StyleChain chain;
+    auto show = [&](TestEngine& e, std::uint64_t at, int span, std::string_view numbering) {
+        auto r = counter::counter_display_numbered(heading_key(), e.engine, location_of(at), chain,
+                                                   pattern(numbering), native_test::sp(span));
+        EXPECT_TRUE(r.is_ok());
+        return r.is_ok() ? text_of(r.value()) : std::string();
+    };
+    {
+        const counter::CounterDisplayReuse reuse(t.engine);
+        EXPECT_EQ(show(t, 1, 4, "1.1"), "2.1");
+        EXPECT_EQ(show(t, 1, 4, "1.1"), "2.1");
+        EXPECT_EQ(t.sink.introspections().size(), 1u);
+        EXPECT_EQ(show(t, 1, 5, "1.1"), "2.1");
+        EXPECT_EQ(show(t, 1, 4, "1.a"), "2.a");
+        EXPECT_EQ(show(t, 100, 4, "1.1"), "1");
+        EXPECT_EQ(t.sink.introspections().size(), 4u);
+        EXPECT_EQ(show(other, 1, 4, "1.1"), "2.1");
+        EXPECT_EQ(other.sink.introspections().size(), 1u);
+    }
+    // Past its scope a display reads again.
+    EXPECT_EQ(show(t, 1, 4, "1.1"), "2.1");
+    EXPECT_EQ(t.sink.introspections().size(), 5u);
+}
+
 }  // namespace

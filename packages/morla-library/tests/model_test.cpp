@@ -176,6 +176,12 @@ TEST(NumberingPattern, TrimmedLeavesOutFirstPrefixAndSuffix) {
     EXPECT_EQ(format("(1.a)", {1, 2}, true), "1.b");
 }
 
+TEST(NumberingPattern, ArabicDigitsWriteEveryNumber) {
+    EXPECT_EQ(format("1", {0}), "0");
+    EXPECT_EQ(format("1.1.", {9, 10, 1000000}), "9.10.1000000.");
+    EXPECT_EQ(format("(1)", {std::numeric_limits<std::uint64_t>::max()}), "(18446744073709551615)");
+}
+
 TEST(NumberingPattern, UnrepresentableNumbersFailWithoutAnEngine) {
     EXPECT_EQ(format_error("①", 51),
               "the number 51 is too large to be represented with the `arabic.o` numeral system");

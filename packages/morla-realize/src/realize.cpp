@@ -45,6 +45,31 @@ bool RealizeState::has_rule(RuleKind k) const noexcept {
     return false;
 }
 
+NativeIndex::NativeIndex(const lib::native_rules::NativeRuleMap& map) {
+    std::size_t cap = 16;
+    while (cap < 2 * map.size()) cap *= 2;
+    slots_.resize(cap);
+    mask_ = cap - 1;
+    shift_ = 64;
+    for (std::size_t c = cap; c > 1; c /= 2) --shift_;
+    for (const lib::native_rules::NativeRuleMap::Entry& e : map.entries()) {
+        std::size_t i = slot_of(e.elem);
+        while (slots_[i].elem && slots_[i].elem != e.elem) i = (i + 1) & mask_;
+        Slot& slot = slots_[i];
+        if (!slot.elem) ++count_;
+        slot.elem = e.elem;
+        slot.rules[static_cast<std::size_t>(e.target)] = map.get(*e.elem, e.target);
+    }
+    for (Slot& slot : slots_) {
+        if (!slot.elem) continue;
+        const auto same = [&](std::size_t t) {
+            return slot.rules[t] && slot.rules[t]->rule == slot.rules[0]->rule &&
+                   slot.rules[t]->elem == slot.rules[0]->elem && slot.rules[t]->ahead == slot.rules[0]->ahead;
+        };
+        slot.uniform = same(0) && same(1) && same(2);
+    }
+}
+
 DiagnosticList error_without_span(std::string_view message) {
     return lib::diag::error_at_span_list(morla_syntax::Span(), morla_utils::CompactStr(message));
 }
@@ -52,17 +77,28 @@ DiagnosticList error_without_span(std::string_view message) {
 namespace {
 
 // The built-in rules of the target, built once per routines record.
-const lib::native_rules::NativeRuleMap* native_map(const Engine& engine) {
+const NativeIndex* native_index(const Engine& engine) {
     if (!engine.routines || !engine.routines->native_rules) return nullptr;
     using Builder = lib::native_rules::NativeRuleMap (*)();
+    struct Built {
+        lib::native_rules::NativeRuleMap map;
+        NativeIndex index;
+        explicit Built(lib::native_rules::NativeRuleMap m) : map(std::move(m)), index(map) {}
+    };
     static std::mutex mutex;
-    static auto* const maps =
-        new std::unordered_map<Builder, std::unique_ptr<const lib::native_rules::NativeRuleMap>>();
+    static auto* const maps = new std::unordered_map<Builder, std::unique_ptr<const Built>>();
     const Builder build = engine.routines->native_rules;
+    // The maps are never destroyed: the thread's last answer stands for
+    // its builder without the lock.
+    thread_local Builder last_build = nullptr;
+    thread_local const NativeIndex* last_index = nullptr;
+    if (build == last_build) return last_index;
     std::lock_guard lock(mutex);
     auto& slot = (*maps)[build];
-    if (!slot) slot = std::make_unique<const lib::native_rules::NativeRuleMap>(build());
-    return slot->size() ? slot.get() : nullptr;
+    if (!slot) slot = std::make_unique<const Built>(build());
+    last_build = build;
+    last_index = slot->index.empty() ? nullptr : &slot->index;
+    return last_index;
 }
 
 // Attached vertical spacing, spaces and paragraph breaks that layout does
@@ -99,6 +135,44 @@ Status finish(RealizeState& s) {
     if (s.kind() == RealizationKind::Paragraph || s.kind() == RealizationKind::Math)
         squeeze_spaces(s.output, 0);
     return {};
+}
+
+// Whether the element is a plain inline piece that no rule touches and that
+// wants no preparation.
+bool plain_inline(const RealizeState& s, const Content& c) noexcept {
+    if (!c.is<lib::text::TextElem>() && !c.is<lib::layout::spacing::HElem>() && !c.is<lib::text::SpaceElem>())
+        return false;
+    if (s.native && s.native->find(c.elem())) return false;
+    return !c.elem().capability_of<fnd::content::MathLike>() &&
+           !needs_preparation(c, c.elem().capability_of<fnd::content::Synthesizable>());
+}
+
+// A container body of plain inline pieces (text, horizontal spacing,
+// spaces, at most one sequence around them) under a chain without show
+// rules: its realisation is the pieces themselves as one paragraph run, with
+// the spaces before the first other piece dropped (no group is open for
+// them yet) and the rest squeezed. Whether the body was of that kind.
+bool realize_plain_run(RealizeState& s, const Content& content, const StyleChain& chain) {
+    std::span<const Content> items(&content, 1);
+    if (const SequenceElem* seq = content.to_packed<SequenceElem>()) {
+        if (s.native && s.native->find(content.elem())) return false;
+        if (needs_preparation(content, nullptr)) return false;
+        items = std::span<const Content>(seq->children.data(), seq->children.size());
+    }
+    for (const Content& c : items)
+        if (!plain_inline(s, c)) return false;
+    if (fnd::styles::style_chain_has_recipes(chain)) return false;
+    bool open = false;
+    for (const Content& c : items) {
+        if (!open && c.is<lib::text::SpaceElem>()) continue;
+        open = true;
+        s.output.push_back(StyledPiece{&c, chain});
+    }
+    if (open) {
+        *s.mode.container = lib::realize::ContainerKind::Inline;
+        squeeze_spaces(s.output, 0);
+    }
+    return true;
 }
 
 // Keeps the depth of nested realize_node calls.
@@ -231,9 +305,11 @@ morla_library::diag::SourceResult<std::vector<StyledPiece>> realize(
     RealizeState s(mode, engine, locator, arenas);
     s.rules = rules_of(mode.kind);
     s.outside = mode.kind == RealizationKind::DocumentRoot;
-    s.native = native_map(engine);
+    s.native = native_index(engine);
     // Most realisations give a few pieces: room for them at once.
     s.output.reserve(8);
+    if (mode.kind == RealizationKind::Container && realize_plain_run(s, content, styles))
+        return std::move(s.output);
     MORLA_TRY(realize_node(s, content, styles));
     MORLA_TRY(finish(s));
     return std::move(s.output);

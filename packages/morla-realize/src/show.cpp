@@ -7,6 +7,7 @@
 
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/selector.hpp"
+#include "morla_library/introspection/counter.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
 #include "morla_timing/timing.hpp"
 #include "state.hpp"
@@ -109,12 +110,21 @@ void plan_rules(RealizeState& s, const Content& content, const Content& target, 
     }
 }
 
-const lib::native_rules::NativeShowRule* native_rule_for(const RealizeState& s, const Content& content,
+const lib::native_rules::NativeShowRule* native_rule_for(const NativeIndex::Slot* slot,
                                                          const StyleChain& chain) {
-    if (!s.native) return nullptr;
+    if (!slot) return nullptr;
+    if (slot->uniform) return slot->rules[0];
     const auto* target = fnd::styles::style_chain_get<fnd::target::Target>(
         chain, fnd::content::element_of<fnd::content::TargetElem>(), 0);
-    return s.native->get(content.elem(), target ? *target : fnd::target::Target::Paged);
+    return slot->rules[static_cast<std::size_t>(target ? *target : fnd::target::Target::Paged)];
+}
+
+// Whether a rule of the chain matches by more than the element's kind, so
+// that it must see the synthesized fields.
+bool needs_synthesized(const ChainRules& rules) noexcept {
+    for (const ChainRule& rule : rules.rules)
+        if (!rule.elem) return true;
+    return false;
 }
 
 morla_utils::Hash128 element_key(const Content& c) {
@@ -165,20 +175,24 @@ Status prepare(Engine& engine, lib::introspection::locator::SiblingLocator* loca
 
 // Which rule applies to the content and the show-set styles of user rules.
 void plan_for(RealizeState& s, const Content& content, const StyleChain& chain,
-              const fnd::content::Synthesizable* synth, Plan& plan) {
+              const fnd::content::Synthesizable* synth, const NativeIndex::Slot* native, Plan& plan) {
     plan.prepared = content.is_rule_applied(0);
     // Selectors that filter on synthesized fields match the synthesized clone.
     std::optional<Content> clone;
-    if (!plan.prepared && synth) {
+    if (!plan.prepared && synth && needs_synthesized(chain_rules(s, chain))) {
         clone = content;
         (void)synth->synthesize(*clone, s.engine, chain);
     }
     plan_rules(s, content, clone ? *clone : content, chain, plan);
     clone.reset();
     if (plan.step == StepKind::None) {
-        plan.native = native_rule_for(s, content, chain);
+        plan.native = native_rule_for(native, chain);
         if (plan.native) plan.step = StepKind::Native;
     }
+}
+
+const NativeIndex::Slot* native_slot(const RealizeState& s, const Content& content) noexcept {
+    return s.native ? s.native->find(content.elem()) : nullptr;
 }
 
 }  // namespace
@@ -191,7 +205,7 @@ bool needs_location(const Content& c) noexcept {
 morla_utils::Hash128 location_key(const Content& c) { return element_key(c); }
 
 bool applied_ahead(RealizeState& s, const Content& content, const StyleChain& chain) {
-    const lib::native_rules::NativeShowRule* rule = native_rule_for(s, content, chain);
+    const lib::native_rules::NativeShowRule* rule = native_rule_for(native_slot(s, content), chain);
     return rule && rule->ahead;
 }
 
@@ -200,7 +214,7 @@ std::optional<AheadCall> plan_ahead(RealizeState& s, const Content& content, con
     const fnd::content::Synthesizable* synth = content.elem().capability_of<fnd::content::Synthesizable>();
     if (needs_location(content) && !given) return std::nullopt;
     Plan plan;
-    plan_for(s, content, chain, synth, plan);
+    plan_for(s, content, chain, synth, native_slot(s, content), plan);
     if (plan.step != StepKind::Native || !plan.native->ahead) return std::nullopt;
     AheadCall call{plan.native, content, {}};
     if (!plan.prepared) {
@@ -212,17 +226,26 @@ std::optional<AheadCall> plan_ahead(RealizeState& s, const Content& content, con
     return call;
 }
 
-SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, const StyleChain& chain) {
-    Plan plan;
-    const fnd::content::Synthesizable* synth = content.elem().capability_of<fnd::content::Synthesizable>();
-    plan_for(s, content, chain, synth, plan);
-    if (plan.step == StepKind::None && plan.map.empty()) {
-        if (plan.prepared) return false;
-        if (!content.label() && !content.location() && !has<fnd::content::ShowSettable>(content) &&
-            !has<fnd::content::Locatable>(content) && !has<fnd::content::Taggable>(content) && !synth)
-            return false;
-    }
+bool needs_preparation(const Content& content, const fnd::content::Synthesizable* synth) noexcept {
+    if (content.is_rule_applied(0)) return false;
+    return synth || content.label() || content.location() || has<fnd::content::ShowSettable>(content) ||
+           has<fnd::content::Locatable>(content) || has<fnd::content::Taggable>(content);
+}
 
+SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, const StyleChain& chain) {
+    const NativeIndex::Slot* native = native_slot(s, content);
+    const fnd::content::Synthesizable* synth = content.elem().capability_of<fnd::content::Synthesizable>();
+    // No rule of any kind applies: only the element's own preparation is
+    // left, and most elements have none.
+    if (!native && chain_rules(s, chain).rules.empty() && !needs_preparation(content, synth)) return false;
+
+    Plan plan;
+    plan_for(s, content, chain, synth, native, plan);
+    if (plan.step == StepKind::None && plan.map.empty() && !needs_preparation(content, synth)) return false;
+
+    // The synthesis and the show rule may show one number alike.
+    std::optional<lib::introspection::counter::CounterDisplayReuse> reuse;
+    if (synth && !plan.prepared && plan.step != StepKind::None) reuse.emplace(s.engine);
     Content elem = content;
     std::optional<Tag> start_tag, end_tag;
     if (!plan.prepared)
@@ -251,6 +274,7 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
             outcome = Content::empty();
         }
     }
+    reuse.reset();
     const Content& stored = s.keep(std::move(outcome));
 
     if (start_tag)

@@ -71,6 +71,42 @@ struct ChainRules {
 
 struct RulesAhead;
 
+// The native rules of one map by element, all targets at once: a lookup is
+// a pointer probe, and an element whose rule is the same on every target
+// needs no look at the chain's target. Built once per map; read-only.
+class NativeIndex {
+public:
+    struct Slot {
+        const lib::foundations::content::ElementRecord* elem = nullptr;
+        // By target (Paged, Html, Bundle); null where the target has none.
+        std::array<const lib::native_rules::NativeShowRule*, 3> rules{};
+        bool uniform = false;  // every target has the same rule
+    };
+
+    explicit NativeIndex(const lib::native_rules::NativeRuleMap& map);
+    // The element's slot, or null when no target has a rule for it.
+    const Slot* find(const lib::foundations::content::ElementRecord& elem) const noexcept {
+        std::size_t i = slot_of(&elem);
+        for (;;) {
+            const Slot& s = slots_[i];
+            if (s.elem == &elem) return &s;
+            if (!s.elem) return nullptr;
+            i = (i + 1) & mask_;
+        }
+    }
+    bool empty() const noexcept { return count_ == 0; }
+
+private:
+    std::size_t slot_of(const void* p) const noexcept {
+        const auto v = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+        return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    unsigned shift_ = 0;
+    std::size_t count_ = 0;
+};
+
 struct RealizeState {
     RealizeMode mode;
     Pieces output;
@@ -86,7 +122,7 @@ struct RealizeState {
     bool saw_parbreak = false;
     // Nested realize_node calls, bounded by kMaxRealizeDepth.
     std::size_t depth = 0;
-    const lib::native_rules::NativeRuleMap* native = nullptr;
+    const NativeIndex* native = nullptr;
     ChainRules chain_rules;
     // The children of the sequence being walked whose rules are applied
     // ahead, if any.
@@ -121,6 +157,10 @@ DiagnosticList error_without_span(std::string_view message);
 
 // Whether the content was handled.
 SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, const StyleChain& chain);
+// Whether the element still wants its one-time preparation: a location,
+// show-set styles, synthesized or materialised fields, tags.
+bool needs_preparation(const Content& content,
+                       const lib::foundations::content::Synthesizable* synth) noexcept;
 // Show-rule entries of the whole chain.
 std::size_t show_rule_depth(const StyleChain& chain) noexcept;
 // The chain's rules, computed again only for another chain. Chains handed

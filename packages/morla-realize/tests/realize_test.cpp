@@ -64,6 +64,16 @@ fnd::styles::Property document_author() {
         std::vector<fnd::Str>{fnd::Str("x")});
 }
 
+// A show rule that replaces the pattern's matches with "X".
+Styles regex_rule(std::string_view pattern) {
+    auto regex = fnd::str::Regex::compile(pattern);
+    fnd::styles::Recipe rule{fnd::selector::selector_value(fnd::selector::Selector::regex(regex.value())),
+                             fnd::styles::Transformation(text("X")),
+                             {},
+                             false};
+    return fnd::styles::styles_from_one(fnd::styles::Style(std::move(rule)));
+}
+
 // One realisation with its engine, locator and arenas.
 struct Realization {
     lib::diag::Sink sink;
@@ -122,6 +132,38 @@ TEST(Realize, ContainerOfInlineMaterialStaysInline) {
     }
 }
 
+// A body of plain text, spacing and spaces realises alike whether a show
+// rule is in force (the rule matches nothing here) or none is.
+TEST(Realize, PlainBodiesRealiseAsUnderAnUnusedRule) {
+    using lib::layout::spacing::HElem;
+    HElem weak;
+    weak.amount = lib::layout::Spacing::rel(lib::layout::Rel::from_length(lib::layout::Length()));
+    weak.weak = true;
+    HElem strong;
+    strong.amount = weak.amount;
+    const std::vector<std::vector<Content>> bodies = {
+        {},
+        {space(), space()},
+        {text("a")},
+        {space(), text("a"), space(), space(), text("b"), space()},
+        {content_new(strong), text("1."), content_new(weak), space(), text("Title")},
+        {text("a"), space(), content_new(weak), space(), content_new(strong), space(), text("b"), space()},
+    };
+    const Styles rules = regex_rule("zz");
+    const std::string rule_list = "  [Show(regex(\"zz\"), Text(X))]";
+    for (const std::vector<Content>& body : bodies) {
+        Realization plain, ruled;
+        ContainerKind plain_kind = ContainerKind::Block, ruled_kind = ContainerKind::Block;
+        const std::string bare = plain.lines(RealizeMode::container_body(plain_kind), seq(body));
+        std::string under = ruled.lines(RealizeMode::container_body(ruled_kind),
+                                        fnd::styles::content_styled_with_map(seq(body), rules));
+        for (std::size_t at; (at = under.find(rule_list)) != std::string::npos;)
+            under.erase(at, rule_list.size());
+        EXPECT_EQ(bare, under);
+        EXPECT_EQ(plain_kind, ruled_kind);
+    }
+}
+
 TEST(Realize, SpacesSqueezeInParagraphs) {
     using lib::layout::spacing::HElem;
     HElem weak;
@@ -162,12 +204,7 @@ TEST(Realize, AttachedSpacingSurvivesOnlyAfterAParagraph) {
 
 // In math a regex rule sees one text element at a time.
 TEST(Realize, RegexRulesInMathMatchSingleElements) {
-    auto regex = fnd::str::Regex::compile("ab");
-    fnd::styles::Recipe rule{fnd::selector::selector_value(fnd::selector::Selector::regex(regex.value())),
-                             fnd::styles::Transformation(text("X")),
-                             {},
-                             false};
-    const Styles rules = fnd::styles::styles_from_one(fnd::styles::Style(std::move(rule)));
+    const Styles rules = regex_rule("ab");
     const std::string rule_list = "  [Show(regex(\"ab\"), Text(X))]";
     for (auto [body, lines] :
          {std::pair{seq({text("cabd")}),

@@ -58,6 +58,17 @@ Content h_length(Length amount) {
     return fc::content_new(std::move(h));
 }
 
+// Appends the plain text of the content. A lone text (a number, a title, a
+// page number) is its own plain text: a text element holds no content in its
+// fields, so the walk would find nothing more.
+void append_plain_text(const Content& c, std::string& out) {
+    if (const auto* t = c.to_packed<lib::text::TextElem>(); t && t->text.size() <= fc::kMaxPlainTextBytes) {
+        out += t->text.view();
+        return;
+    }
+    fc::content_traverse(c, out);
+}
+
 }  // namespace
 
 // The width a prefix takes when laid out alone, read off its one shaped run
@@ -159,15 +170,19 @@ RuleResult outline_entry_rule(const Content& elem, Engine& engine, const StyleCh
     const lib::text::Locale locale = lib::text::locale_from_styles(styles);
     const lib::text::smartquote::QuoteMarks quotes = lib::text::smartquote::quotes_from_styles(styles);
     std::string alt;
-    if (prefix) fc::content_traverse(*prefix, alt);
+    if (prefix) append_plain_text(*prefix, alt);
     alt += ' ';
     alt += quotes.double_open;
-    fc::content_traverse(body, alt);
+    append_plain_text(body, alt);
     alt += quotes.double_close;
     alt += ' ';
-    alt += lib::text::localized_term(locale.lang, locale.region, "page");
+    // The thread's last language's word: entries come in runs of one.
+    thread_local std::optional<std::pair<lib::text::Locale, std::string_view>> page_word;
+    if (!page_word || !(page_word->first == locale))
+        page_word.emplace(locale, lib::text::localized_term(locale.lang, locale.region, "page"));
+    alt += page_word->second;
     alt += ' ';
-    fc::content_traverse(page, alt);
+    append_plain_text(page, alt);
 
     MORLA_TRY_ASSIGN(Content inner, outline::entry_line(e, context, span, std::move(body), std::move(page)));
     Content block = Content::empty();

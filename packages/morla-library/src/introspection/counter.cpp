@@ -3,6 +3,7 @@
 #include "morla_library/introspection/counter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <mutex>
@@ -366,22 +367,52 @@ Hash128 key_select_hash(const CounterKey& key) {
     return h.finish128();
 }
 
+// Keys and memo keys a thread remembers.
+constexpr std::size_t kRecentKeys = 4;
+
+// A key by its kind and, for a selector key, its selector's hash; none for
+// a string key. Equal identities hash alike wherever the key is hashed.
+std::optional<std::pair<std::size_t, Hash128>> key_identity(const CounterKey& key) {
+    if (key.kind() == CounterKey::Kind::Str) return std::nullopt;
+    const Selector* s = key.selector();
+    return std::pair{static_cast<std::size_t>(key.kind()), s ? s->hash128() : Hash128{}};
+}
+
 Selector key_select_shared(const CounterKey& key) {
+    // The thread's last few keys: reads come in runs of a few counters.
+    struct Last {
+        std::pair<std::size_t, Hash128> id;
+        Selector selected;
+    };
+    thread_local std::array<std::optional<Last>, kRecentKeys> recent;
+    thread_local std::size_t next = 0;
+    const auto identity = key_identity(key);
+    if (identity) {
+        for (const std::optional<Last>& r : recent)
+            if (r && r->id == *identity) return r->selected;
+    }
     // Never destroyed: page runs read it from their threads until exit.
     static std::shared_mutex& lock = *new std::shared_mutex;
     static std::unordered_map<Hash128, Selector>& built = *new std::unordered_map<Hash128, Selector>;
     constexpr std::size_t kMaxKeys = 4096;
     const Hash128 id = key_select_hash(key);
+    std::optional<Selector> found;
     {
         std::shared_lock read(lock);
-        if (auto it = built.find(id); it != built.end()) return it->second;
+        if (auto it = built.find(id); it != built.end()) found = it->second;
     }
-    Selector out = key_select(key);
-    (void)out.hash128();
-    std::unique_lock write(lock);
-    if (built.size() >= kMaxKeys) built.clear();
-    built.emplace(id, out);
-    return out;
+    if (!found) {
+        found = key_select(key);
+        (void)found->hash128();
+        std::unique_lock write(lock);
+        if (built.size() >= kMaxKeys) built.clear();
+        built.emplace(id, *found);
+    }
+    if (identity) {
+        recent[next] = Last{*identity, *found};
+        next = (next + 1) % kRecentKeys;
+    }
+    return *std::move(found);
 }
 
 }  // namespace
@@ -443,11 +474,36 @@ diag::SourceResult<CounterSequence> counter_sequence(const CounterKey& key, cons
     static platform_memo::Memo<diag::SourceResult<CounterSequence>>& memo =
         *new platform_memo::Memo<diag::SourceResult<CounterSequence>>(
             "morla_library::introspection::counter::counter_sequence");
-    Hasher h;
-    key.hash_into(h);
-    h.write_hash(selector.hash128());
-    h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(engine.routines)));
-    return detail::memo_with_engine(memo, h.finish128(), engine, [&key, &selector](engine::Engine& inner) {
+    // The thread's last few memo keys: reads come in runs of a few counters.
+    struct LastKey {
+        std::pair<std::size_t, Hash128> id;
+        Hash128 selector;
+        const engine::Routines* routines;
+        Hash128 memo_key;
+    };
+    thread_local std::array<std::optional<LastKey>, kRecentKeys> recent;
+    thread_local std::size_t next = 0;
+    const auto identity = key_identity(key);
+    std::optional<Hash128> memo_key;
+    if (identity) {
+        for (const std::optional<LastKey>& r : recent) {
+            if (r && r->id == *identity && r->selector == selector.hash128() &&
+                r->routines == engine.routines)
+                memo_key = r->memo_key;
+        }
+    }
+    if (!memo_key) {
+        Hasher h;
+        key.hash_into(h);
+        h.write_hash(selector.hash128());
+        h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(engine.routines)));
+        memo_key = h.finish128();
+        if (identity) {
+            recent[next] = LastKey{*identity, selector.hash128(), engine.routines, *memo_key};
+            next = (next + 1) % kRecentKeys;
+        }
+    }
+    return detail::memo_with_engine(memo, *memo_key, engine, [&key, &selector](engine::Engine& inner) {
         return compute_sequence(key, selector, inner);
     });
 }
@@ -637,15 +693,105 @@ template class CounterReadIntrospection<CounterRead::Final>;
 
 // ---- display -----------------------------------------------------------------------------
 
+namespace {
+
+// The tracked handles of an engine: equal handles read and record alike.
+using EngineIdentity = std::array<const void*, 8>;
+
+EngineIdentity identity_of(const engine::Engine& engine) noexcept {
+    using platform_memo::detail::Access;
+    const platform_memo::detail::Slot slots[4] = {Access::slot(engine.introspector),
+                                                  Access::slot(engine.world), Access::slot(engine.sink),
+                                                  Access::slot(engine.route)};
+    EngineIdentity out{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        out[2 * i] = slots[i].value;
+        out[2 * i + 1] = slots[i].recorder;
+    }
+    return out;
+}
+
+bool same_pattern(const model::numbering::NumberingPattern& a,
+                  const model::numbering::NumberingPattern& b) noexcept {
+    if (a.trimmed != b.trimmed || a.suffix.view() != b.suffix.view() || a.pieces.size() != b.pieces.size())
+        return false;
+    for (std::size_t i = 0; i < a.pieces.size(); ++i) {
+        if (a.pieces[i].kind != b.pieces[i].kind || a.pieces[i].prefix.view() != b.pieces[i].prefix.view())
+            return false;
+    }
+    return true;
+}
+
+struct ReuseScope {
+    EngineIdentity identity{};
+    struct Shown {
+        CounterKey key;
+        Location location;
+        model::numbering::NumberingPattern pattern;
+        std::uint64_t span;
+        Content content;
+    };
+    // A few: an element shows few numbers.
+    std::vector<Shown> shown;
+};
+
+// The open scopes of the thread, innermost last; their storage is kept for
+// the next ones.
+struct ReuseStack {
+    std::vector<ReuseScope> scopes;
+    std::size_t open = 0;
+};
+
+ReuseStack& reuse_stack() {
+    thread_local ReuseStack stack;
+    return stack;
+}
+
+// The innermost scope when it was opened for this engine.
+ReuseScope* reuse_scope_for(const engine::Engine& engine) noexcept {
+    ReuseStack& stack = reuse_stack();
+    if (stack.open == 0) return nullptr;
+    ReuseScope& scope = stack.scopes[stack.open - 1];
+    return scope.identity == identity_of(engine) ? &scope : nullptr;
+}
+
+}  // namespace
+
+CounterDisplayReuse::CounterDisplayReuse(const engine::Engine& engine) {
+    ReuseStack& stack = reuse_stack();
+    if (stack.open == stack.scopes.size()) stack.scopes.emplace_back();
+    ReuseScope& scope = stack.scopes[stack.open++];
+    scope.identity = identity_of(engine);
+    scope.shown.clear();
+}
+
+CounterDisplayReuse::~CounterDisplayReuse() {
+    ReuseStack& stack = reuse_stack();
+    stack.scopes[--stack.open].shown.clear();
+}
+
 diag::SourceResult<Content> counter_display_numbered(const CounterKey& key, engine::Engine& engine,
                                                      Location location, const fnd::styles::StyleChain& styles,
                                                      const model::numbering::Numbering& numbering,
                                                      Span span) {
+    // A pattern's display depends on the numbers alone (a function's may
+    // read the styles too): an earlier equal display of the scope stands.
+    const model::numbering::NumberingPattern* pattern = numbering.pattern();
+    ReuseScope* scope = pattern ? reuse_scope_for(engine) : nullptr;
+    if (scope) {
+        for (const ReuseScope::Shown& s : scope->shown) {
+            if (s.location == location && s.span == span.raw() && same_pattern(s.pattern, *pattern) &&
+                s.key == key)
+                return s.content;
+        }
+    }
     MORLA_TRY_ASSIGN(CounterState numbers, counter_at_recorded(engine, key, location, span));
     const fnd::context::Context context(location, &styles);
     MORLA_TRY_ASSIGN(Value shown, model::numbering::numbering_apply_value(numbering, engine, context, span,
                                                                           numbers.numbers()));
-    return fnd::value::value_display(std::move(shown));
+    Content content = fnd::value::value_display(std::move(shown));
+    if (scope) scope->shown.push_back({key, location, *pattern, span.raw(), content});
+    return content;
 }
 
 }  // namespace morla_library::introspection::counter

@@ -36,13 +36,20 @@ std::uint64_t heading_effective_level(const HeadingElem& heading, const fnd::sty
 }
 
 Counter heading_counter() {
-    return Counter{
-        CounterKey::selector(fnd::selector::Selector::elem(fnd::content::element_of<HeadingElem>()))};
+    // One shared value: copies carry its selector's hash, computed once.
+    // Never destroyed: page runs may copy it from their threads until exit.
+    static const Counter& kCounter = *[] {
+        auto* c = new Counter{
+            CounterKey::selector(fnd::selector::Selector::elem(fnd::content::element_of<HeadingElem>()))};
+        (void)c->key.selector()->hash128();
+        return c;
+    }();
+    return kCounter;
 }
 
-fnd::styles::Styles heading_show_set_styles(const fnd::content::Content& heading,
-                                            const fnd::styles::StyleChain& chain) {
-    const std::uint64_t level = heading_effective_level(heading.as<HeadingElem>(), chain);
+namespace {
+
+fnd::styles::Styles show_set_of_level(std::uint64_t level) {
     const double size = level == 1 ? 1.4 : level == 2 ? 1.2 : 1.0;
     const double above = level == 1 ? 1.8 : 1.44;
     auto em_spacing = [](double em) {
@@ -59,6 +66,18 @@ fnd::styles::Styles heading_show_set_styles(const fnd::content::Content& heading
     return out;
 }
 
+}  // namespace
+
+fnd::styles::Styles heading_show_set_styles(const fnd::content::Content& heading,
+                                            const fnd::styles::StyleChain& chain) {
+    // The styles depend on the level alone, and every level but the first two
+    // has the third's: one shared list each.
+    static const fnd::styles::Styles* const kByLevel =
+        new fnd::styles::Styles[3]{show_set_of_level(1), show_set_of_level(2), show_set_of_level(3)};
+    const std::uint64_t level = heading_effective_level(heading.as<HeadingElem>(), chain);
+    return kByLevel[level == 1 ? 0 : level == 2 ? 1 : 2];
+}
+
 Smart<std::optional<Supplement>> heading_effective_supplement(const HeadingElem& heading,
                                                               const fnd::styles::StyleChain& chain) {
     return el::get_resolved<&HeadingElem::supplement>(heading, chain);
@@ -71,9 +90,19 @@ diag::SourceResult<void> heading_synthesize(Content& elem, engine::Engine& engin
     const Smart<std::optional<Supplement>> given = heading_effective_supplement(h, chain);
     Content supplement = Content::empty();
     if (given.is_auto()) {
+        // The word of the thread's last language, shared: headings come in
+        // runs of one language.
+        struct Last {
+            text::Locale locale;
+            Content word;
+        };
+        thread_local std::optional<Last> last;
         const text::Locale locale = text::locale_from_styles(chain);
-        supplement =
-            text::text_elem_from_str(Str(text::localized_term(locale.lang, locale.region, "heading")));
+        if (!last || !(last->locale == locale)) {
+            last = Last{locale, text::text_elem_from_str(
+                                    Str(text::localized_term(locale.lang, locale.region, "heading")))};
+        }
+        supplement = last->word;
     } else if (const std::optional<Supplement>& s = given.get(); s) {
         if (const Content* c = s->content()) {
             supplement = *c;
@@ -89,7 +118,13 @@ diag::SourceResult<void> heading_synthesize(Content& elem, engine::Engine& engin
     if (numbering && elem.location()) {
         diag::SourceResult<Content> shown = introspection::counter::counter_display_numbered(
             heading_counter().key, engine, *elem.location(), chain, *numbering, elem.span());
-        if (shown.is_ok()) numbers = Str(fnd::content::content_plain_text(shown.value()).view());
+        if (shown.is_ok()) {
+            // A numbering pattern shows as one text, its own plain text.
+            const auto* t = shown.value().to_packed<text::TextElem>();
+            numbers = t && t->text.size() <= fnd::content::kMaxPlainTextBytes
+                          ? t->text
+                          : Str(fnd::content::content_plain_text(shown.value()).view());
+        }
     }
     const std::uint64_t level = heading_effective_level(h, chain);
     HeadingElem& out = elem.as_mut<HeadingElem>();

@@ -195,7 +195,15 @@ constexpr std::string_view kFutureHint = "this will become a hard error in the f
 // repeated forms grow with the number itself.
 constexpr std::size_t kMaxNumeralBytes = runeset::StringSink::kDefaultMaxBytes;
 
-void write_arabic(std::string& out, std::uint64_t n) { out += std::to_string(n); }
+void write_arabic(std::string& out, std::uint64_t n) {
+    char digits[20];
+    std::size_t i = sizeof digits;
+    do {
+        digits[--i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    out.append(digits + i, sizeof digits - i);
+}
 
 // Writes `n` in the kind. With an engine a refused number is warned about
 // and written in arabic digits; without one its message is the error.
@@ -207,6 +215,11 @@ diag::StrResult<void> write_number(std::string& out, NumberingKind kind, std::ui
         write_arabic(out, n);
         return {};
     };
+    // Arabic digits write every number, and most numbers are written so.
+    if (kind == NumberingKind::Arabic) {
+        write_arabic(out, n);
+        return {};
+    }
     diag::StrResult<NumeralSystem> system = numbering_kind_system(kind, n);
     if (system.is_err()) return refuse(std::move(system).error());
     const std::size_t start = out.size();

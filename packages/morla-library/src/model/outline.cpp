@@ -390,6 +390,7 @@ SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::
         const morla_syntax::Span prefix_span = prefix->span();
         tag.body = std::move(*prefix);
         morla_utils::CowVec<Content> items;
+        items.reserve(5);
         if (record) items.push_back(std::move(*record));
         items.push_back(h_amount(layout::Rel::from_length(layout::Length::from_abs(-hang)), span));
         items.push_back(fnd::content::content_new(std::move(tag)).spanned(prefix_span));
@@ -426,6 +427,7 @@ SourceResult<Content> entry_line(const OutlineEntry& entry, const Context& conte
                      diag::hinted_at_span(fnd::context::tracked_context_styles(context), span));
     static const Content* const kSpace = new Content(fnd::content::content_new(text::SpaceElem{}));
     morla_utils::CowVec<Content> items;
+    items.reserve(8);
     if (layout::text_dir_from_styles(styles) == layout::Dir::Rtl) {
         items.push_back(text::text_elem_from_str(fnd::Str("\u202B")));
         items.push_back(std::move(body));

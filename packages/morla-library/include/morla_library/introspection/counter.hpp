@@ -292,6 +292,21 @@ using CounterFinalIntrospection = CounterReadIntrospection<CounterRead::Final>;
 
 // ---- display ---------------------------------------------------------------------------
 
+// While one lives on a thread, a display of a counter at a location with a
+// numbering pattern and span that one of its time already made, through the
+// same tracked introspector, world, sink and route, gives that display's
+// content again without reading: the read is recorded where it counts and
+// its introspection pushed already. Realisation opens one around an
+// element's preparation and show rule (a heading's number is shown there
+// twice). Scopes nest; only the innermost is used.
+class CounterDisplayReuse {
+public:
+    explicit CounterDisplayReuse(const engine::Engine& engine);
+    ~CounterDisplayReuse();
+    CounterDisplayReuse(const CounterDisplayReuse&) = delete;
+    CounterDisplayReuse& operator=(const CounterDisplayReuse&) = delete;
+};
+
 // The counter's numbers at the location, shown with the numbering: a
 // function is called with the numbers under the context {location, styles}
 // and its value shown as content; a pattern's text becomes a text. Errors of
