@@ -397,7 +397,9 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     }
 
     const double fr = line.fr_sum();
-    const auto [stretch, shrink] = line_adjustability(line);
+    // Only a line too wide or a justified one is adjusted.
+    const bool adjusted = remaining < 0 || (line.justify && fr == 0);
+    const auto [stretch, shrink] = adjusted ? line_adjustability(line) : std::pair<double, double>{};
     double ratio = 0, extra = 0;
     if (remaining < 0 && shrink > 0) {
         ratio = std::max(remaining / shrink, -1.0);

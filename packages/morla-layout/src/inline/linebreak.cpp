@@ -388,10 +388,9 @@ void each_estimate_part(const Preparation& p, F&& f) {
     const std::size_t n = p.text.size();
     for (const PreparedItem& it : p.items) {
         if (const auto* t = std::get_if<ShapedText>(&it.item)) {
-            for (std::size_t i = 0; i < t->kept_len(); ++i) {
-                const ShapedGlyph& g = t->kept(i);
-                if (g.range_start < n) f(g.range_start + 1, std::abs(g.width_raw()));
-            }
+            if (t->kept_len() == 0) continue;
+            for (const ShapedGlyph *g = t->kept_data(), *e = g + t->kept_len(); g != e; ++g)
+                if (g->range_start < n) f(g->range_start + 1, std::abs(g->width_raw()));
         } else {
             f(it.start + 1 <= n ? it.start + 1 : n, std::abs(inline_item_width(it.item)));
         }
