@@ -2,6 +2,7 @@
 // item list with its byte index and the spacing between CJ and Latin text.
 #include "morla_layout/inline/prepare.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include <unicode/ubidi.h>
@@ -21,7 +22,20 @@ namespace text = morla_library::text;
 using text::TextElem;
 
 std::size_t Preparation::item_index(std::size_t offset) const noexcept {
-    if (offset < indices.size()) return indices[offset];
+    if (offset < text.size()) {
+        // The items cover the text in order, each byte once: the one that
+        // holds it is the last starting at or before it that ends after it.
+        // Lookups mostly stay in the item of the one before.
+        if (last_item_ < items.size() && items[last_item_].start <= offset && offset < items[last_item_].end)
+            return last_item_;
+        auto it = std::partition_point(items.begin(), items.end(),
+                                       [&](const PreparedItem& item) { return item.start <= offset; });
+        while (it != items.begin()) {
+            --it;
+            if (it->end > offset) return last_item_ = static_cast<std::size_t>(it - items.begin());
+        }
+        return 0;
+    }
     return items.empty() ? 0 : items.size() - 1;
 }
 
@@ -300,11 +314,6 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
         }
     }
     if (cursor != s.size()) morla_utils::panic("the paragraph's segments do not cover its text");
-
-    p.indices.assign(s.size(), 0);
-    for (std::size_t i = 0; i < p.items.size(); ++i)
-        for (std::size_t b = p.items[i].start; b < p.items[i].end; ++b)
-            p.indices[b] = static_cast<std::uint32_t>(i);
 
     if (config.cjk_latin_spacing && has_cj(p.items)) cjk_latin_spacing(p.items);
     return p;
