@@ -382,7 +382,7 @@ bool may_break_before_end(std::string_view text) noexcept {
 // What the simple breaker's width estimate adds up: the absolute advance
 // of each kept glyph at the byte after its start, the absolute width of
 // each other item at the byte after its start (at most the text's end), in
-// item order.
+// item order, while `f` answers true.
 template <class F>
 void each_estimate_part(const Preparation& p, F&& f) {
     const std::size_t n = p.text.size();
@@ -390,32 +390,37 @@ void each_estimate_part(const Preparation& p, F&& f) {
         if (const auto* t = std::get_if<ShapedText>(&it.item)) {
             if (t->kept_len() == 0) continue;
             for (const ShapedGlyph *g = t->kept_data(), *e = g + t->kept_len(); g != e; ++g)
-                if (g->range_start < n) f(g->range_start + 1, std::abs(g->width_raw()));
-        } else {
-            f(it.start + 1 <= n ? it.start + 1 : n, std::abs(inline_item_width(it.item)));
+                if (g->range_start < n && !f(g->range_start + 1, std::abs(g->width_raw()))) return;
+        } else if (!f(it.start + 1 <= n ? it.start + 1 : n, std::abs(inline_item_width(it.item)))) {
+            return;
         }
     }
 }
 
 // The estimate of a whole text that is not empty, to the bit as the prefix
 // sums give it but without them (by byte in increasing order, each byte's
-// parts summed first); none when parts come out of byte order.
-std::optional<double> whole_estimate(const Preparation& p) {
+// parts summed first); none when parts come out of byte order. Parts are
+// not negative, so the sum only grows: once it and `margin` pass
+// `available` the part summed so far answers as well.
+std::optional<double> whole_estimate(const Preparation& p, double margin, double available) {
     double total = 0, bucket = 0;
     std::size_t at = 0;
     bool ordered = true;
     each_estimate_part(p, [&](std::size_t b, double v) {
         // Zeros add nothing wherever they go.
-        if (v == 0 || !ordered) return;
+        if (v == 0) return true;
         if (b == at) {
             bucket += v;
         } else if (b < at) {
             ordered = false;
+            return false;
         } else {
             total += bucket;
             at = b;
             bucket = v;
+            if (total + margin > available) return false;
         }
+        return true;
     });
     if (!ordered) return std::nullopt;
     return total + bucket;
@@ -442,7 +447,10 @@ std::vector<Line> linebreak_simple(Engine& engine, const Preparation& p, Abs wid
     const auto estimate = [&](std::size_t a, std::size_t b) {
         if (prefix.empty()) {
             prefix.assign(p.text.size() + 1, 0);
-            each_estimate_part(p, [&](std::size_t at, double v) { prefix[at] += v; });
+            each_estimate_part(p, [&](std::size_t at, double v) {
+                prefix[at] += v;
+                return true;
+            });
             for (std::size_t i = 1; i < prefix.size(); ++i) prefix[i] += prefix[i - 1];
         }
         return prefix[b] - prefix[a];
@@ -454,7 +462,8 @@ std::vector<Line> linebreak_simple(Engine& engine, const Preparation& p, Abs wid
     // mandatory break before its end needs no opportunity: the walk below
     // builds no line before the last, which it keeps when it fits.
     if (std::isfinite(available)) {
-        const std::optional<double> whole = p.text.empty() ? std::nullopt : whole_estimate(p);
+        const std::optional<double> whole =
+            p.text.empty() ? std::nullopt : whole_estimate(p, margin, available);
         if ((whole ? *whole : estimate(0, p.text.size())) + margin <= available &&
             !may_break_before_end(p.text)) {
             Line line = build(p.text.size(), Breakpoint::mandatory());
