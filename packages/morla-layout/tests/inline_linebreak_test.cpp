@@ -191,6 +191,84 @@ TEST(InlineSimpleBreaker, FirstFitAndOverfullWords) {
     EXPECT_TRUE(alone);
 }
 
+// First fit at its plainest: the line to every opportunity is built and
+// tried. The simple breaker's shortcuts (estimated widths, paragraphs taken
+// as one line) must give the very same lines.
+std::vector<il::Line> plain_first_fit(TestEngine& te, const il::Preparation& p, double available) {
+    std::vector<il::Line> lines;
+    std::size_t start = 0, pending_end = 0;
+    std::optional<il::Line> pending;
+    const auto fits = [&](const il::Line& l) { return l.width <= available + 0.0001; };
+    for (const auto& [end, bp] : il::opportunity_list(p)) {
+        const auto build = [&, end = end, bp = bp] {
+            return il::build_line(te.engine, p, start, end, bp, lines.empty() ? nullptr : &lines.back());
+        };
+        il::Line attempt = build();
+        if (!fits(attempt) && pending) {
+            lines.push_back(std::move(*pending));
+            start = pending_end;
+            pending.reset();
+            attempt = build();
+        }
+        if (!bp.is_mandatory() && fits(attempt)) {
+            pending = std::move(attempt);
+            pending_end = end;
+            continue;
+        }
+        lines.push_back(std::move(attempt));
+        start = end;
+        pending.reset();
+    }
+    if (pending) lines.push_back(std::move(*pending));
+    return lines;
+}
+
+std::string line_text(const il::Line& line) {
+    std::string out;
+    for (const il::LineItem& li : line.items) out += std::string(il::inline_item_text(li.item())) + "|";
+    return out;
+}
+
+TEST(InlineSimpleBreaker, ShortcutsGiveTheLinesOfPlainFirstFit) {
+    const std::string_view texts[] = {
+        "",
+        "one",
+        "a short line",
+        "line\nbreak inside",
+        "a trailing break\n",
+        "carriage\rreturn and\r\nboth",
+        "vertical\x0B"
+        "tab, form\x0C"
+        "feed",
+        "next\u0085line, separator\u2028and paragraph\u2029separator",
+        "hyphenation of considerably longer words wrapping across several lines of text",
+        "Supercalifragilisticexpialidocious",
+        "\u6F22\u5B57\u300C\u6F22\u5B57\u300D\u3002Latin \u6F22\u5B57 words.",
+    };
+    for (const std::string_view text : texts) {
+        for (const double width_pt : {1000.0, 80.0, 1.0}) {
+            TestEngine te;
+            Styled s(10);
+            ml::text::text_set_hyphenate_property(s.styles,
+                                                  ml::foundations::smart::Smart<bool>::custom(true));
+            s.chain = StyleChain(s.styles, nullptr);
+            Children c;
+            c.text(text, s.chain);
+            Prepared p(te, c, s.chain);
+            const double available = Abs::pt(width_pt).to_raw();
+            const auto got = il::linebreak_simple(te.engine, p.p, Abs::pt(width_pt));
+            const auto want = plain_first_fit(te, p.p, available);
+            ASSERT_EQ(got.size(), want.size()) << text << " at " << width_pt;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(line_text(got[i]), line_text(want[i])) << text << " at " << width_pt;
+                EXPECT_EQ(got[i].width, want[i].width) << text << " at " << width_pt;
+                EXPECT_EQ(got[i].justify, want[i].justify) << text;
+                EXPECT_EQ(got[i].dash, want[i].dash) << text;
+            }
+        }
+    }
+}
+
 TEST(InlineOptimizedBreaker, HyphenPenalties) {
     il::InlineConfig config;
     config.font_size = Abs::pt(10);

@@ -259,6 +259,54 @@ TEST(InlineCommit, LongUnbreakableTextSplitsItsItems) {
     EXPECT_EQ(bytes, 70000u);
 }
 
+// A line holds the entries of its runs as it would hold their own frames:
+// inlined at their places, or as a group when a run has more than five
+// entries and the line holds something already.
+TEST(InlineCommit, RunsSitInTheLineAsTheirFramesWould) {
+    TestEngine te;
+    Styled s(10);
+    Children c;
+    c.text("b", s.chain);
+    c.push(
+        ml::foundations::content::content_new(ml::layout::spacing::HElem{
+            ml::layout::Spacing::rel(ml::layout::Rel::from_length(ml::layout::Length::from_abs(Abs::pt(3)))),
+            std::nullopt}),
+        s.chain);
+    // Six text items: more than a line inlines after other entries.
+    c.text(std::string(5 * 65535 + 1, 'a'), s.chain);
+    Prepared p(te, c, s.chain);
+    const il::Line line =
+        il::build_line(te.engine, p.p, 0, p.p.text.size(), il::Breakpoint::mandatory(), nullptr);
+    const Abs width = Abs::raw(line.width);
+    auto got = il::commit_line(te.engine, p.p, line, width, Abs::pt(100), {});
+    ASSERT_TRUE(got.is_ok());
+
+    std::vector<std::pair<double, ft::Frame>> frames;
+    double x = 0, top = 0, bottom = 0;
+    for (const il::LineItem& li : line.items) {
+        if (const auto* a = std::get_if<il::AbsoluteItem>(&li.item())) x += a->amount.to_raw();
+        const il::ShapedText* t = li.text();
+        if (!t) continue;
+        ft::Frame f = il::shaped_text_to_frame(*t, te.engine, p.p.spans, 0, 0);
+        top = std::max(top, f.baseline()->to_raw());
+        bottom = std::max(bottom, f.height().to_raw() - f.baseline()->to_raw());
+        const double w = f.width().to_raw();
+        frames.emplace_back(x, std::move(f));
+        x += w;
+    }
+    ASSERT_EQ(frames.size(), 2u);
+    ASSERT_GT(frames[1].second.size_entries(), 5u);
+    ft::Frame want = ft::Frame::soft(ml::layout::Size{width, Abs::raw(top + bottom)});
+    want.set_baseline(Abs::raw(top));
+    for (auto& [fx, f] : frames)
+        want.push_child(ml::layout::Point{Abs::raw(fx), Abs::raw(top - f.baseline()->to_raw())}, f);
+    EXPECT_EQ(ft::frame_debug(got.value()), ft::frame_debug(want));
+    EXPECT_EQ(got.value().hash128(), want.hash128());
+    std::size_t groups = 0;
+    for (const auto& e : got.value().entries()) groups += e.item.get_if<ft::GroupItem>() != nullptr;
+    EXPECT_EQ(groups, 1u);
+}
+
 TEST(InlineParagraphThreads, TwoHundredParagraphsOnEightThreads) {
     const std::string text =
         "Far out in the uncharted backwaters of the unfashionable end of the western spiral arm of the "

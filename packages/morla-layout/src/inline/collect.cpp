@@ -55,6 +55,27 @@ constexpr std::string_view kPdi = "\u2069";
 struct Collector {
     Collected out;
     text::smartquote::QuoteTracker quotes;
+    // Neighbouring pieces mostly share their chain: what they read of it
+    // is read once.
+    const StyleChain* dir_chain = nullptr;
+    Dir dir = Dir::Ltr;
+    const StyleChain* size_chain = nullptr;
+    double font_size = 0;
+
+    Dir dir_of(const StyleChain& styles) {
+        if (!dir_chain || !(*dir_chain == styles)) {
+            dir = text_dir_from_styles(styles);
+            dir_chain = &styles;
+        }
+        return dir;
+    }
+    double font_size_of(const StyleChain& styles) {
+        if (!size_chain || !(*size_chain == styles)) {
+            font_size = text::effective_font_size(styles).to_raw();
+            size_chain = &styles;
+        }
+        return font_size;
+    }
 
     void push_text(std::string_view s, const StyleChain& styles) {
         out.text.append(s);
@@ -122,7 +143,7 @@ morla_library::diag::SourceResult<Collected> collect(std::span<const StyledPiece
         if (elem.is<text::SpaceElem>()) {
             c.push_text(" ", styles);
         } else if (const auto* t = elem.to_packed<TextElem>()) {
-            const Dir d = text_dir_from_styles(styles);
+            const Dir d = c.dir_of(styles);
             const bool embed = d != config.dir;
             if (embed) c.push_text(d == Dir::Rtl ? "\u202B" : "\u202A", styles);
             if (const text::Case* k = morla_library::foundations::styles::style_chain_get<text::Case>(
@@ -141,7 +162,7 @@ morla_library::diag::SourceResult<Collected> collect(std::span<const StyledPiece
             } else {
                 const morla_library::layout::Rel& r = amount.rel_value();
                 if (r.rel.get() != 0 || !r.abs.abs.is_zero() || r.abs.em.get() != 0) {
-                    const double efs = text::effective_font_size(styles).to_raw();
+                    const double efs = c.font_size_of(styles);
                     const double v = nan_to_zero(finite_or_zero(r.rel.get() * width.to_raw()) +
                                                  r.abs.abs.to_raw() + finite_or_zero(r.abs.em.get() * efs));
                     c.push_item(AbsoluteItem{Abs::raw(v), weak});

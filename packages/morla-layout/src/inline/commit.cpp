@@ -80,23 +80,41 @@ void push_highlight(std::vector<FrameEntry>& out, Point pos, Size size, const te
     }
 }
 
-// The span of a byte of the paragraph text and the offset within it.
-std::pair<morla_syntax::Span, std::uint16_t> span_of(const std::vector<SpanEntry>& spans, std::size_t at,
-                                                     std::uint64_t internal) {
-    const auto sat = [](std::uint64_t v) {
-        return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 65535));
-    };
-    // The first entry that ends past the byte covers it (empty ones end
-    // where they start).
-    const auto it = std::partition_point(spans.begin(), spans.end(),
-                                         [&](const SpanEntry& e) { return e.start + e.len <= at; });
-    if (it != spans.end() && it->start <= at) {
-        const std::size_t off = at - it->start;
-        const std::uint64_t base = off <= 65535 ? off : 0;
-        return {it->span, sat(base + sat(internal))};
+// The span of a byte of the paragraph text and the offset within it. The
+// bytes of a line's glyphs mostly rise: the search goes on from the entry
+// of the byte before when it can.
+class SpanCursor {
+public:
+    explicit SpanCursor(const std::vector<SpanEntry>& spans) noexcept : spans_(spans) {}
+
+    std::pair<morla_syntax::Span, std::uint16_t> find(std::size_t at, std::uint64_t internal) {
+        const auto sat = [](std::uint64_t v) {
+            return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 65535));
+        };
+        // The first entry that ends past the byte covers it (empty ones end
+        // where they start).
+        const auto ends_by = [&](const SpanEntry& e) { return e.start + e.len <= at; };
+        if (at < last_) {
+            index_ = static_cast<std::size_t>(std::partition_point(spans_.begin(), spans_.end(), ends_by) -
+                                              spans_.begin());
+        } else {
+            while (index_ < spans_.size() && ends_by(spans_[index_])) ++index_;
+        }
+        last_ = at;
+        if (index_ < spans_.size() && spans_[index_].start <= at) {
+            const SpanEntry& e = spans_[index_];
+            const std::size_t off = at - e.start;
+            const std::uint64_t base = off <= 65535 ? off : 0;
+            return {e.span, sat(base + sat(internal))};
+        }
+        return {morla_syntax::Span(), sat(internal)};
     }
-    return {morla_syntax::Span(), sat(internal)};
-}
+
+private:
+    const std::vector<SpanEntry>& spans_;
+    std::size_t index_ = 0;  // the first entry ending past `last_`
+    std::size_t last_ = 0;
+};
 
 std::optional<vis::FixedStroke> text_stroke(const StyleChain& styles) {
     const auto s = el::get_from_styles<TextElem, TextElem::kStroke>(styles);
@@ -104,6 +122,37 @@ std::optional<vis::FixedStroke> text_stroke(const StyleChain& styles) {
     return vis::stroke_resolve_with_default(vis::stroke_resolve_lengths(*s, styles),
                                             vis::FixedStroke::layout_default());
 }
+
+// What a run's frame takes from its styles: the same for the runs of a
+// line that share their chain, so read once for them.
+struct RunLook {
+    StyleChain styles;
+    Abs size;
+    Abs shift;
+    text::Decorations decos;
+    vis::Paint fill;
+    std::optional<vis::FixedStroke> stroke;
+    std::uint64_t internal_offset = 0;
+    LinkHidden link;
+};
+
+RunLook run_look(const StyleChain& styles) {
+    RunLook look;
+    look.styles = styles;
+    look.size = text::effective_font_size(styles);
+    look.shift = length_at(el::get_from_styles<TextElem, TextElem::kBaseline>(styles), look.size);
+    look.decos = text::deco::decorations_from_styles(styles);
+    look.fill = el::get_from_styles<TextElem, TextElem::kFill>(styles);
+    look.stroke = text_stroke(styles);
+    if (const auto* o = morla_library::foundations::styles::style_chain_get<std::uint64_t>(
+            styles, morla_library::foundations::content::element_of<TextElem>(), TextElem::kSourceOffset))
+        look.internal_offset = *o;
+    look.link = link_and_hidden_from_styles(styles);
+    return look;
+}
+
+Frame text_frame(const ShapedText& t, Engine& engine, const RunLook& look, SpanCursor& spans, double ratio,
+                 double extra);
 
 }  // namespace
 
@@ -211,36 +260,39 @@ void decorate(Frame& frame, const text::Decoration& deco, const TextItem& item, 
 
 Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vector<SpanEntry>& spans,
                            double ratio, double extra) {
-    const StyleChain& styles = t.styles;
-    const Abs size = text::effective_font_size(styles);
-    auto [top, bottom] = measure_text(t, engine, size);
-    const double base_width = t.width_raw();
-    Size frame_size{Abs::raw(base_width), top + bottom};
-    if (!frame_size.x.is_finite() || !frame_size.y.is_finite())
-        morla_utils::panic("a text frame of infinite size");
-    Frame frame = Frame::soft(frame_size);
-    frame.set_baseline(top);
+    SpanCursor cursor(spans);
+    return text_frame(t, engine, run_look(t.styles), cursor, ratio, extra);
+}
 
-    const Abs shift = length_at(el::get_from_styles<TextElem, TextElem::kBaseline>(styles), size);
-    const text::Decorations decos = text::deco::decorations_from_styles(styles);
-    const vis::Paint fill = el::get_from_styles<TextElem, TextElem::kFill>(styles);
-    const std::optional<vis::FixedStroke> stroke = text_stroke(styles);
-    std::uint64_t internal_offset = 0;
-    if (const auto* o = morla_library::foundations::styles::style_chain_get<std::uint64_t>(
-            styles, morla_library::foundations::content::element_of<TextElem>(), TextElem::kSourceOffset))
-        internal_offset = *o;
+namespace {
 
+// The size of a run's frame before justification, and its baseline.
+std::pair<Size, Abs> run_extent(const ShapedText& t, Engine& engine, const RunLook& look) {
+    auto [top, bottom] = measure_text(t, engine, look.size);
+    const Size size{Abs::raw(t.width_raw()), top + bottom};
+    if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a text frame of infinite size");
+    return {size, top};
+}
+
+// The text items of a run, justified, at their places in the run's frame
+// (natural width `width`, baseline at `top`), each to `emit(pos, item,
+// width)`; the run's width.
+template <class Emit>
+double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, double ratio, double extra,
+                 double width, Abs top, Emit&& emit) {
+    const Abs size = look.size;
+    const std::uint64_t internal_offset = look.internal_offset;
     const auto [first, last] = t.all();
     const std::size_t n = static_cast<std::size_t>(last - first);
-    double width = base_width;
     double offset = 0;
     for (std::size_t gi = 0; gi < n;) {
         // A group: one font, one vertical offset, one size, and text items of
         // at most 65,535 bytes.
         std::size_t ge = gi + 1;
         std::size_t lo = first[gi].range_start, hi = first[gi].range_end;
-        while (ge < n && first[ge].font == first[gi].font && first[ge].y_offset == first[gi].y_offset &&
-               first[ge].size == first[gi].size) {
+        const Font& font = first[gi].font;
+        while (ge < n && (first[ge].font.ptr_eq(font) || first[ge].font == font) &&
+               first[ge].y_offset == first[gi].y_offset && first[ge].size == first[gi].size) {
             const std::size_t nlo = std::min(lo, first[ge].range_start),
                               nhi = std::max(hi, first[ge].range_end);
             if (nhi - nlo > kMaxItemText) break;
@@ -249,8 +301,8 @@ Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vecto
             ++ge;
         }
         const double gsize = first[gi].size.to_raw();
-        const Point pos{Abs::raw(offset), top + shift - Abs::raw(first[gi].y_offset * size.to_raw())};
-        TextItem item{first[gi].font, first[gi].size, fill, stroke, t.lang, t.region, {}, {}};
+        const Point pos{Abs::raw(offset), top + look.shift - Abs::raw(first[gi].y_offset * size.to_raw())};
+        TextItem item{font, first[gi].size, look.fill, look.stroke, t.lang, t.region, {}, {}};
         item.glyphs.reserve(ge - gi);
         double item_width = 0;
         for (std::size_t k = gi; k < ge; ++k) {
@@ -279,25 +331,39 @@ Frame shaped_text_to_frame(const ShapedText& t, Engine& engine, const std::vecto
                 return static_cast<std::uint16_t>(std::min<std::size_t>(v, 65535));
             };
             out.range = {sat(g.range_start - lo), sat(g.range_end - lo)};
-            out.span = span_of(spans, g.range_start, internal_offset);
+            out.span = spans.find(g.range_start, internal_offset);
             item_width += adv * gsize;
         }
         item.text = morla_utils::CompactStr(t.text.substr(lo - t.base, hi - lo));
         item_width = finite_or_zero(item_width);
-        if (decos.empty()) {
-            frame.push_item(pos, std::move(item));
-        } else {
-            frame.push_item(pos, item);
-            for (const text::Decoration& d : decos)
-                decorate(frame, d, item, Abs::raw(item_width), shift, pos);
-        }
+        emit(pos, std::move(item), item_width);
         offset += item_width;
         gi = ge;
     }
+    return width;
+}
+
+Frame text_frame(const ShapedText& t, Engine& engine, const RunLook& look, SpanCursor& spans, double ratio,
+                 double extra) {
+    const auto [natural, top] = run_extent(t, engine, look);
+    Frame frame = Frame::soft(natural);
+    frame.set_baseline(top);
+    const double width = run_items(t, look, spans, ratio, extra, natural.x.to_raw(), top,
+                                   [&](Point pos, TextItem&& item, double item_width) {
+                                       if (look.decos.empty()) {
+                                           frame.push_item(pos, std::move(item));
+                                           return;
+                                       }
+                                       frame.push_item(pos, item);
+                                       for (const text::Decoration& d : look.decos)
+                                           decorate(frame, d, item, Abs::raw(item_width), look.shift, pos);
+                                   });
     frame.set_size(Size{Abs::raw(finite_or_zero(width)), frame.height()});
-    apply_link_and_hidden(frame, link_and_hidden_from_styles(t.styles));
+    apply_link_and_hidden(frame, look.link);
     return frame;
 }
+
+}  // namespace
 
 morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Preparation& p, const Line& line,
                                                      Abs width, Abs full, Locator) {
@@ -331,7 +397,9 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     }
 
     const double fr = line.fr_sum();
-    const auto [stretch, shrink] = line_adjustability(line);
+    // Only a line too wide or a justified one is adjusted.
+    const bool adjusted = remaining < 0 || (line.justify && fr == 0);
+    const auto [stretch, shrink] = adjusted ? line_adjustability(line) : std::pair<double, double>{};
     double ratio = 0, extra = 0;
     if (remaining < 0 && shrink > 0) {
         ratio = std::max(remaining / shrink, -1.0);
@@ -349,22 +417,64 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     }
     ratio = nan_to_zero(ratio);
 
+    // What goes into the line, in the order of its items: frames, and the
+    // entries of soft frames that would only be inlined (text runs without
+    // decorations, tags), kept in `entries` instead of frames of their own.
     struct Noted {
         double x;
         std::size_t key;
         Frame frame;
+        Size size;
+        std::optional<Abs> baseline;
+        std::size_t first = 0;  // in `entries`
+        std::size_t count = 0;
+        bool own = false;  // entries, not a frame
     };
     std::vector<Noted> noted;
     noted.reserve(line.items.size());
+    std::vector<FrameEntry> entries;
+    // Mostly a text item and a link for a run.
+    entries.reserve(2 * line.items.size());
     double top = 0, bottom = 0;
-    const auto push = [&](std::size_t key, Frame f) {
-        const double h = f.height().to_raw();
-        const double b = f.baseline() ? f.baseline()->to_raw() : h;
+    const auto note = [&](Noted n) {
+        const double h = n.size.y.to_raw();
+        const double b = n.baseline ? n.baseline->to_raw() : h;
         top = std::max(top, b);
         bottom = std::max(bottom, h - b);
-        const double w = f.width().to_raw();
-        noted.push_back({offset, key, std::move(f)});
+        const double w = n.size.x.to_raw();
+        n.x = offset;
+        noted.push_back(std::move(n));
         offset += w;
+    };
+    const auto push = [&](std::size_t key, Frame f) {
+        const Size size = f.size();
+        const std::optional<Abs> baseline = f.baseline();
+        note(Noted{0, key, std::move(f), size, baseline});
+    };
+    // Runs of a line mostly share their chain: their looks are read once.
+    std::optional<RunLook> look;
+    SpanCursor spans(p.spans);
+    const auto push_text = [&](std::size_t key, const ShapedText& t) {
+        if (!look || !(look->styles == t.styles)) look = run_look(t.styles);
+        if (!look->decos.empty()) {
+            push(key, text_frame(t, engine, *look, spans, ratio, extra));
+            return;
+        }
+        // The entries `text_frame` would give its frame.
+        const auto [natural, run_top] = run_extent(t, engine, *look);
+        const std::size_t first = entries.size();
+        const double w = run_items(
+            t, *look, spans, ratio, extra, natural.x.to_raw(), run_top,
+            [&](Point pos, TextItem&& item, double) { entries.emplace_back(pos, std::move(item)); });
+        const Size size{Abs::raw(finite_or_zero(w)), natural.y};
+        if (look->link.link)
+            entries.emplace_back(Point{},
+                                 morla_library::layout::frame::FrameItem(
+                                     morla_library::layout::frame::LinkItem{*look->link.link, size}));
+        // Hiding keeps only tags, and a run has none.
+        if (look->link.hidden)
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.end());
+        note(Noted{0, key, Frame(), size, run_top, first, entries.size() - first, true});
     };
     for (std::size_t k = 0; k < line.items.size(); ++k) {
         const LineItem& li = line.items[k];
@@ -374,7 +484,7 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
             const bool cut =
                 k + 1 < line.items.size() && line.items[k + 1].key == li.key && line.items[k + 1].text();
             if (!cut) {
-                push(li.key, shaped_text_to_frame(*t, engine, p.spans, ratio, extra));
+                push_text(li.key, *t);
                 continue;
             }
             std::vector<const ShapedText*> parts{t};
@@ -382,12 +492,11 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
                 parts.push_back(line.items[++k].text());
             if (parts.size() > 1) {
                 if (std::optional<ShapedText> joined = join_shaped(parts)) {
-                    push(li.key, shaped_text_to_frame(*joined, engine, p.spans, ratio, extra));
+                    push_text(li.key, *joined);
                     continue;
                 }
             }
-            for (const ShapedText* part : parts)
-                push(li.key, shaped_text_to_frame(*part, engine, p.spans, ratio, extra));
+            for (const ShapedText* part : parts) push_text(li.key, *part);
         } else if (const auto* a = std::get_if<AbsoluteItem>(&item)) {
             offset += a->amount.to_raw();
         } else if (const auto* f = std::get_if<FractionalItem>(&item)) {
@@ -408,9 +517,10 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
         } else if (const auto* fi = std::get_if<FrameItem>(&item)) {
             push(li.key, fi->frame);
         } else if (const auto* tag = std::get_if<TagItem>(&item)) {
-            Frame f = Frame::soft(Size{});
-            f.push_item(Point{}, tag->tag);
-            noted.push_back({offset, li.key, std::move(f)});
+            // A tag takes no room.
+            entries.emplace_back(Point{}, morla_library::layout::frame::FrameItem(tag->tag));
+            noted.push_back(
+                Noted{offset, li.key, Frame(), Size{}, std::nullopt, entries.size() - 1, 1, true});
         }
     }
 
@@ -426,9 +536,32 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     const double shift = config.align == HAlign::Left     ? 0
                          : config.align == HAlign::Center ? leftover / 2
                                                           : leftover;
+    if (!noted.empty()) out.items_make_mut().reserve(noted.size() + entries.size());
     for (Noted& n : noted) {
-        const double b = n.frame.baseline() ? n.frame.baseline()->to_raw() : n.frame.height().to_raw();
-        out.push_child(Point{Abs::raw(n.x + shift), Abs::raw(top - b)}, std::move(n.frame));
+        const double b = n.baseline ? n.baseline->to_raw() : n.size.y.to_raw();
+        const Point pos{Abs::raw(n.x + shift), Abs::raw(top - b)};
+        if (!n.own) {
+            out.push_child(pos, std::move(n.frame));
+            continue;
+        }
+        const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(n.first);
+        const auto end = begin + static_cast<std::ptrdiff_t>(n.count);
+        if (n.count > 5 && !out.is_empty()) {
+            // Too many entries to inline: the frame as a group.
+            Frame f = Frame::soft(n.size);
+            f.set_baseline(n.baseline);
+            f.items_make_mut().assign(std::make_move_iterator(begin), std::make_move_iterator(end));
+            out.push_child(pos, std::move(f));
+            continue;
+        }
+        // As a soft frame of these entries is inlined.
+        if (n.count == 0) continue;
+        if (std::isnan(pos.x.to_raw()) || std::isnan(pos.y.to_raw())) morla_utils::panic("float is NaN");
+        const bool at_origin = pos.x.is_zero() && pos.y.is_zero();
+        std::vector<FrameEntry>& mine = out.items_make_mut();
+        for (auto it = begin; it != end; ++it)
+            mine.emplace_back(at_origin ? it->pos : Point{it->pos.x + pos.x, it->pos.y + pos.y},
+                              std::move(it->item));
     }
     return out;
 }

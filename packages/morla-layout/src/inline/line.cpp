@@ -196,12 +196,6 @@ std::optional<ShapedText> paragraph_hyphen(Engine& engine, const Preparation& p,
     return h;
 }
 
-bool is_bk_class(char32_t c) {
-    const int cls = line_break_class(c);
-    return cls == U_LB_MANDATORY_BREAK || cls == U_LB_CARRIAGE_RETURN || cls == U_LB_LINE_FEED ||
-           cls == U_LB_NEXT_LINE;
-}
-
 // The visual runs of [a, b) inside one bidirectional paragraph of level
 // `level`: rule L1 over the stored classes, then L2.
 void visual_runs(const BidiInfo& bidi, std::string_view text, std::size_t a, std::size_t b,
@@ -305,7 +299,7 @@ LineEnds line_ends(const InlineConfig& config, std::string_view text, std::size_
         while (trim > start) {
             std::size_t cs = 0;
             const char32_t c = decode_before(text, trim, &cs);
-            if (!is_bk_class(c)) break;
+            if (!is_mandatory_break_class(line_break_class(c))) break;
             trim = cs;
         }
     }

@@ -1,6 +1,7 @@
 // Break opportunities and the two line breakers.
 #include "morla_layout/inline/linebreak.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -121,9 +122,10 @@ bool hyphenate_at(const Preparation& p, std::size_t offset) {
     return h.is_auto() ? c.justify : h.get();
 }
 
+template <class F>
 struct Walker {
     const Preparation& p;
-    const std::function<void(std::size_t, Breakpoint)>& f;
+    F& f;
     std::vector<std::uint32_t> breaks;
 
     void hyphenate_word(std::size_t o, std::string_view w) {
@@ -246,7 +248,14 @@ std::size_t next_plain_break(std::string_view text, std::size_t pos) noexcept {
     return std::min(i, text.size());
 }
 
-void find_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f);
+namespace {
+
+// Every opportunity, to `f` directly: a call through a function object per
+// opportunity costs more than finding the opportunity.
+template <class F>
+void find_opportunities(const Preparation& p, F&& f);
+
+}  // namespace
 
 const std::vector<std::pair<std::size_t, Breakpoint>>& opportunity_list(const Preparation& p) {
     // The passes of one paragraph walk the same opportunities: find them once.
@@ -263,7 +272,10 @@ void break_opportunities(const Preparation& p, const std::function<void(std::siz
     for (const auto& [at, bp] : opportunity_list(p)) f(at, bp);
 }
 
-void find_opportunities(const Preparation& p, const std::function<void(std::size_t, Breakpoint)>& f) {
+namespace {
+
+template <class F>
+void find_opportunities(const Preparation& p, F&& f) {
     const std::string_view text = p.text;
     if (text.empty()) {
         f(0, Breakpoint::mandatory());
@@ -280,7 +292,7 @@ void find_opportunities(const Preparation& p, const std::function<void(std::size
     std::unique_ptr<UText, UTextCloser> wut;
     icu::BreakIterator* words = nullptr;
 
-    Walker w{p, f, {}};
+    Walker<std::remove_reference_t<F>> w{p, f, {}};
     std::size_t last = 0;
     std::int32_t point = it->first();
     for (;;) {
@@ -310,8 +322,7 @@ void find_opportunities(const Preparation& p, const std::function<void(std::size
                 kind = Breakpoint::mandatory();
             } else {
                 const int cls = line_break_class(c);
-                if (cls == U_LB_MANDATORY_BREAK || cls == U_LB_CARRIAGE_RETURN || cls == U_LB_LINE_FEED ||
-                    cls == U_LB_NEXT_LINE) {
+                if (is_mandatory_break_class(cls)) {
                     kind = Breakpoint::mandatory();
                 } else if (cls == U_LB_COMBINING_MARK && text.substr(at, 3) == "\uFFFC" &&
                            last + utf8_len(c) == at) {
@@ -341,11 +352,79 @@ void find_opportunities(const Preparation& p, const std::function<void(std::size
     }
 }
 
+}  // namespace
+
 // ---- the simple breaker ------------------------------------------------------------------
 
 namespace {
 
 bool fits(double width, double available) { return width <= nan_to_zero(available) + kEpsilon; }
+
+// Whether an opportunity before the end of `text` may be mandatory: some
+// character but a last single byte is of a mandatory break's class.
+bool may_break_before_end(std::string_view text) noexcept {
+    static const std::array<bool, 128> ascii = [] {
+        std::array<bool, 128> out{};
+        for (char32_t c = 0; c < 128; ++c) out[c] = is_mandatory_break_class(line_break_class(c));
+        return out;
+    }();
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (ascii[b]) return true;
+        } else if ((b & 0xC0) != 0x80 && is_mandatory_break_class(line_break_class(decode_at(text, i)))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the simple breaker's width estimate adds up: the absolute advance
+// of each kept glyph at the byte after its start, the absolute width of
+// each other item at the byte after its start (at most the text's end), in
+// item order, while `f` answers true.
+template <class F>
+void each_estimate_part(const Preparation& p, F&& f) {
+    const std::size_t n = p.text.size();
+    for (const PreparedItem& it : p.items) {
+        if (const auto* t = std::get_if<ShapedText>(&it.item)) {
+            if (t->kept_len() == 0) continue;
+            for (const ShapedGlyph *g = t->kept_data(), *e = g + t->kept_len(); g != e; ++g)
+                if (g->range_start < n && !f(g->range_start + 1, std::abs(g->width_raw()))) return;
+        } else if (!f(it.start + 1 <= n ? it.start + 1 : n, std::abs(inline_item_width(it.item)))) {
+            return;
+        }
+    }
+}
+
+// The estimate of a whole text that is not empty, to the bit as the prefix
+// sums give it but without them (by byte in increasing order, each byte's
+// parts summed first); none when parts come out of byte order. Parts are
+// not negative, so the sum only grows: once it and `margin` pass
+// `available` the part summed so far answers as well.
+std::optional<double> whole_estimate(const Preparation& p, double margin, double available) {
+    double total = 0, bucket = 0;
+    std::size_t at = 0;
+    bool ordered = true;
+    each_estimate_part(p, [&](std::size_t b, double v) {
+        // Zeros add nothing wherever they go.
+        if (v == 0) return true;
+        if (b == at) {
+            bucket += v;
+        } else if (b < at) {
+            ordered = false;
+            return false;
+        } else {
+            total += bucket;
+            at = b;
+            bucket = v;
+            if (total + margin > available) return false;
+        }
+        return true;
+    });
+    if (!ordered) return std::nullopt;
+    return total + bucket;
+}
 
 }  // namespace
 
@@ -368,18 +447,10 @@ std::vector<Line> linebreak_simple(Engine& engine, const Preparation& p, Abs wid
     const auto estimate = [&](std::size_t a, std::size_t b) {
         if (prefix.empty()) {
             prefix.assign(p.text.size() + 1, 0);
-            for (const PreparedItem& it : p.items) {
-                if (const auto* t = std::get_if<ShapedText>(&it.item)) {
-                    for (std::size_t i = 0; i < t->kept_len(); ++i) {
-                        const ShapedGlyph& g = t->kept(i);
-                        if (g.range_start < prefix.size() - 1)
-                            prefix[g.range_start + 1] += std::abs(g.width_raw());
-                    }
-                } else {
-                    prefix[it.start + 1 <= p.text.size() ? it.start + 1 : p.text.size()] +=
-                        std::abs(inline_item_width(it.item));
-                }
-            }
+            each_estimate_part(p, [&](std::size_t at, double v) {
+                prefix[at] += v;
+                return true;
+            });
             for (std::size_t i = 1; i < prefix.size(); ++i) prefix[i] += prefix[i - 1];
         }
         return prefix[b] - prefix[a];
@@ -387,6 +458,21 @@ std::vector<Line> linebreak_simple(Engine& engine, const Preparation& p, Abs wid
     const auto build = [&](std::size_t end, Breakpoint bp) {
         return build_line(engine, p, start, end, bp, lines.empty() ? nullptr : &lines.back());
     };
+    // A paragraph whose estimate fits with room to spare and that has no
+    // mandatory break before its end needs no opportunity: the walk below
+    // builds no line before the last, which it keeps when it fits.
+    if (std::isfinite(available)) {
+        const std::optional<double> whole =
+            p.text.empty() ? std::nullopt : whole_estimate(p, margin, available);
+        if ((whole ? *whole : estimate(0, p.text.size())) + margin <= available &&
+            !may_break_before_end(p.text)) {
+            Line line = build(p.text.size(), Breakpoint::mandatory());
+            if (fits(line.width, available)) {
+                lines.push_back(std::move(line));
+                return lines;
+            }
+        }
+    }
     const auto commit_pending = [&] {
         Line line = pending->line ? std::move(*pending->line) : build(pending->end, pending->bp);
         start = pending->end;

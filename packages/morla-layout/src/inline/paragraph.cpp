@@ -2,6 +2,8 @@
 // and commit of each line.
 #include "morla_layout/inline/paragraph.hpp"
 
+#include <cmath>
+
 #include "inline/util.hpp"
 #include "morla_layout/inline/commit.hpp"
 #include "morla_layout/inline/linebreak.hpp"
@@ -28,9 +30,14 @@ ParBase par_base_from_styles(const StyleChain& shared) {
                               : Linebreaks::Optimized;
     base.first_line_indent = el::get_from_styles<ParElem, ParElem::kFirstLineIndent>(shared);
     const morla_library::layout::Length hang = el::get_from_styles<ParElem, ParElem::kHangingIndent>(shared);
+    // Without an em part the text size only decides the sign of a zero
+    // indent, and only of an indent of -0.
+    const double abs = hang.abs.to_raw();
+    const bool sized = hang.em.get() != 0 || (abs == 0 && std::signbit(abs));
     const double em =
-        finite_or_zero(hang.em.get() * morla_library::text::effective_font_size(shared).to_raw());
-    base.hanging_indent = Abs::raw(nan_to_zero(hang.abs.to_raw() + em));
+        sized ? finite_or_zero(hang.em.get() * morla_library::text::effective_font_size(shared).to_raw())
+              : 0.0;
+    base.hanging_indent = Abs::raw(nan_to_zero(abs + em));
     return base;
 }
 

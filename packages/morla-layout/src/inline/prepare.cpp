@@ -2,6 +2,7 @@
 // item list with its byte index and the spacing between CJ and Latin text.
 #include "morla_layout/inline/prepare.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include <unicode/ubidi.h>
@@ -21,7 +22,20 @@ namespace text = morla_library::text;
 using text::TextElem;
 
 std::size_t Preparation::item_index(std::size_t offset) const noexcept {
-    if (offset < indices.size()) return indices[offset];
+    if (offset < text.size()) {
+        // The items cover the text in order, each byte once: the one that
+        // holds it is the last starting at or before it that ends after it.
+        // Lookups mostly stay in the item of the one before.
+        if (last_item_ < items.size() && items[last_item_].start <= offset && offset < items[last_item_].end)
+            return last_item_;
+        auto it = std::partition_point(items.begin(), items.end(),
+                                       [&](const PreparedItem& item) { return item.start <= offset; });
+        while (it != items.begin()) {
+            --it;
+            if (it->end > offset) return last_item_ = static_cast<std::size_t>(it - items.begin());
+        }
+        return 0;
+    }
     return items.empty() ? 0 : items.size() - 1;
 }
 
@@ -179,10 +193,15 @@ void cjk_latin_spacing(std::vector<PreparedItem>& items) {
 }
 
 bool has_cj(const std::vector<PreparedItem>& items) {
-    for (const PreparedItem& it : items)
-        if (const auto* t = std::get_if<ShapedText>(&it.item))
-            for (std::size_t i = 0; i < t->len(); ++i)
-                if (is_cj_script(t->data()[i].c, t->data()[i].script)) return true;
+    for (const PreparedItem& it : items) {
+        if (const auto* t = std::get_if<ShapedText>(&it.item)) {
+            for (const ShapedGlyph *g = t->all().first, *e = t->all().second; g != e; ++g) {
+                // ASCII in Latin or Common script is never Chinese or Japanese.
+                if (g->c < 0x80 && (g->script == USCRIPT_LATIN || g->script == USCRIPT_COMMON)) continue;
+                if (is_cj_script(g->c, g->script)) return true;
+            }
+        }
+    }
     return false;
 }
 
@@ -240,12 +259,20 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
     std::size_t cursor = 0;
     // At least an item a segment.
     p.items.reserve(segments.size());
+    // Runs apart (around a space, say) mostly share their chain.
+    const StyleChain* read_chain = nullptr;
+    decltype(el::get_from_styles<TextElem, TextElem::kScript>(StyleChain())) script;
+    Lang lang;
+    decltype(el::get_from_styles<TextElem, TextElem::kRegion>(StyleChain())) region;
     for (InlineSegment& seg : segments) {
         if (auto* run = std::get_if<TextSegment>(&seg)) {
             const std::size_t start = cursor, end = cursor + run->len;
-            const auto script = el::get_from_styles<TextElem, TextElem::kScript>(run->styles);
-            const Lang lang = el::get_from_styles<TextElem, TextElem::kLang>(run->styles);
-            const auto region = el::get_from_styles<TextElem, TextElem::kRegion>(run->styles);
+            if (!read_chain || !(*read_chain == run->styles)) {
+                script = el::get_from_styles<TextElem, TextElem::kScript>(run->styles);
+                lang = el::get_from_styles<TextElem, TextElem::kLang>(run->styles);
+                region = el::get_from_styles<TextElem, TextElem::kRegion>(run->styles);
+                read_chain = &run->styles;
+            }
             const auto level_at = [&](std::size_t i) -> std::uint8_t { return bidi ? bidi->levels[i] : 0; };
             const auto shape = [&](std::size_t a, std::size_t b) {
                 const Dir d = (level_at(a) & 1) ? Dir::Rtl : Dir::Ltr;
@@ -287,11 +314,6 @@ Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view
         }
     }
     if (cursor != s.size()) morla_utils::panic("the paragraph's segments do not cover its text");
-
-    p.indices.assign(s.size(), 0);
-    for (std::size_t i = 0; i < p.items.size(); ++i)
-        for (std::size_t b = p.items[i].start; b < p.items[i].end; ++b)
-            p.indices[b] = static_cast<std::uint32_t>(i);
 
     if (config.cjk_latin_spacing && has_cj(p.items)) cjk_latin_spacing(p.items);
     return p;

@@ -8,7 +8,7 @@
 
 namespace morla_layout::inline_layout {
 
-char32_t decode_at(std::string_view s, std::size_t i) noexcept {
+char32_t decode_sequence_at(std::string_view s, std::size_t i) noexcept {
     if (i >= s.size()) return 0;
     const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c0 = b(i);
@@ -50,28 +50,27 @@ void push_utf8(std::string& out, char32_t c) {
     }
 }
 
-std::int16_t char_script(char32_t c) noexcept {
-    if (c < 0x80) {
-        const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-        return static_cast<std::int16_t>(letter ? USCRIPT_LATIN : USCRIPT_COMMON);
-    }
+std::int16_t non_ascii_script(char32_t c) noexcept {
     UErrorCode e = U_ZERO_ERROR;
     const UScriptCode s = uscript_getScript(static_cast<UChar32>(c), &e);
     return static_cast<std::int16_t>(U_FAILURE(e) ? USCRIPT_UNKNOWN : s);
 }
 
-bool is_white_space(char32_t c) noexcept {
-    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+bool is_non_ascii_white_space(char32_t c) noexcept {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 
-bool is_default_ignorable(char32_t c) noexcept {
-    if (c < 0x80) return false;
+bool is_non_ascii_default_ignorable(char32_t c) noexcept {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
 int line_break_class(char32_t c) noexcept {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK);
+}
+
+bool is_mandatory_break_class(int cls) noexcept {
+    return cls == U_LB_MANDATORY_BREAK || cls == U_LB_CARRIAGE_RETURN || cls == U_LB_LINE_FEED ||
+           cls == U_LB_NEXT_LINE;
 }
 
 bool glyph_is_justifiable(char32_t c, std::int16_t script, double x_advance, double stretch_left) noexcept {

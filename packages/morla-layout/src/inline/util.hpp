@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <unicode/uscript.h>
+
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_utils/hash.hpp"
@@ -16,8 +18,13 @@ namespace morla_layout::inline_layout {
 inline double nan_to_zero(double v) noexcept { return v != v ? 0.0 : v; }
 inline double finite_or_zero(double v) noexcept { return std::isfinite(v) ? v : 0.0; }
 
+// The code point of a sequence of more than one byte at `i`.
+char32_t decode_sequence_at(std::string_view s, std::size_t i) noexcept;
 // The code point starting at byte `i` (U+FFFD for a broken sequence).
-char32_t decode_at(std::string_view s, std::size_t i) noexcept;
+inline char32_t decode_at(std::string_view s, std::size_t i) noexcept {
+    if (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) return static_cast<unsigned char>(s[i]);
+    return decode_sequence_at(s, i);
+}
 // The code point ending at byte `i` and its start.
 char32_t decode_before(std::string_view s, std::size_t i, std::size_t* start = nullptr) noexcept;
 constexpr std::size_t utf8_len(char32_t c) noexcept {
@@ -25,11 +32,29 @@ constexpr std::size_t utf8_len(char32_t c) noexcept {
 }
 void push_utf8(std::string& out, char32_t c);
 
-std::int16_t char_script(char32_t c) noexcept;
-bool is_white_space(char32_t c) noexcept;
-bool is_default_ignorable(char32_t c) noexcept;
+// Beyond ASCII, the character facts come from the Unicode data.
+std::int16_t non_ascii_script(char32_t c) noexcept;
+bool is_non_ascii_white_space(char32_t c) noexcept;
+bool is_non_ascii_default_ignorable(char32_t c) noexcept;
+
+inline std::int16_t char_script(char32_t c) noexcept {
+    if (c < 0x80) {
+        const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+        return static_cast<std::int16_t>(letter ? USCRIPT_LATIN : USCRIPT_COMMON);
+    }
+    return non_ascii_script(c);
+}
+inline bool is_white_space(char32_t c) noexcept {
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return is_non_ascii_white_space(c);
+}
+inline bool is_default_ignorable(char32_t c) noexcept {
+    return c >= 0x80 && is_non_ascii_default_ignorable(c);
+}
 // The line-breaking class (ULineBreak).
 int line_break_class(char32_t c) noexcept;
+// Whether a character of that class ends its line (BK, CR, LF, NL).
+bool is_mandatory_break_class(int cls) noexcept;
 bool glyph_is_justifiable(char32_t c, std::int16_t script, double x_advance, double stretch_left) noexcept;
 
 // A length at a font size: its absolute part plus its em part (a product

@@ -1,7 +1,6 @@
 #pragma once
 // A collected paragraph prepared for breaking: its bidirectional levels,
-// its text runs shaped, one item list over the text and the item of every
-// byte.
+// its text runs shaped and one item list over the text.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -55,7 +54,6 @@ struct Preparation {
     const InlineConfig* config = nullptr;
     std::optional<BidiInfo> bidi;
     std::vector<PreparedItem> items;
-    std::vector<std::uint32_t> indices;  // one per byte
     std::vector<SpanEntry> spans;
     mutable ReshapeCache reshapes;
     // Hyphens made for the runs of this paragraph, by chain, variant and
@@ -70,11 +68,14 @@ struct Preparation {
     // The break opportunities, found on the first walk.
     mutable std::optional<std::vector<std::pair<std::size_t, Breakpoint>>> opportunities;
 
-    // The index of the item holding byte `offset` (the last item at the end).
     // The bidirectional paragraph holding byte `offset`.
     const BidiParagraph& bidi_paragraph(std::size_t offset) const;
+    // The index of the item holding byte `offset` (the last item at the end).
     std::size_t item_index(std::size_t offset) const noexcept;
     const PreparedItem& item_at(std::size_t offset) const noexcept { return items[item_index(offset)]; }
+
+private:
+    mutable std::size_t last_item_ = 0;
 };
 
 Preparation prepare(Engine& engine, const InlineConfig& config, std::string_view text,
