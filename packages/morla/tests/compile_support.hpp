@@ -37,6 +37,25 @@ inline Outcome compile_source(const std::string& text) {
     return Outcome{std::move(doc), diag::sink_into_warnings(std::move(sink))};
 }
 
+// A compile's pages as a text dump (none when it fails) and its messages,
+// for comparing two ways of laying one document out.
+struct Laid {
+    std::string dump;
+    std::vector<std::string> diagnostics;
+};
+
+inline Laid laid_out(const std::string& text) {
+    Outcome o = compile_source(text);
+    Laid out;
+    if (o.doc.is_ok()) {
+        out.dump = morla_layout::dump_document(o.doc.value());
+    } else {
+        for (const auto& e : o.doc.error()) out.diagnostics.push_back("error " + e.message.to_string());
+    }
+    for (const auto& w : o.warnings) out.diagnostics.push_back(w.message.to_string());
+    return out;
+}
+
 struct TextRun {
     std::string text;
     const TextItem* item;

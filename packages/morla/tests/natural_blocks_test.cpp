@@ -15,25 +15,15 @@ namespace {
 
 using compile_test::compile_source;
 
-struct Laid {
-    std::string dump;
-    std::vector<std::string> diagnostics;
-};
+using compile_test::Laid;
 
 Laid lay_out(const std::string& text, bool natural, std::size_t threads) {
     morla_layout::set_natural_blocks(natural);
     morla_layout::set_layout_threads(threads);
     platform_memo::evict(0);
-    compile_test::Outcome o = compile_source(text);
+    Laid out = compile_test::laid_out(text);
     morla_layout::set_natural_blocks(true);
     morla_layout::set_layout_threads(0);
-    Laid out;
-    if (o.doc.is_ok()) {
-        out.dump = morla_layout::dump_document(o.doc.value());
-    } else {
-        for (const auto& e : o.doc.error()) out.diagnostics.push_back("error " + e.message.to_string());
-    }
-    for (const auto& w : o.warnings) out.diagnostics.push_back(w.message.to_string());
     return out;
 }
 

@@ -12,25 +12,13 @@
 
 namespace {
 
-using compile_test::compile_source;
-
-struct Laid {
-    std::string dump;
-    std::vector<std::string> diagnostics;
-};
+using compile_test::Laid;
 
 Laid lay_out(const std::string& text, std::size_t threads) {
     morla_layout::set_layout_threads(threads);
     platform_memo::evict(0);
-    compile_test::Outcome o = compile_source(text);
+    Laid out = compile_test::laid_out(text);
     morla_layout::set_layout_threads(0);
-    Laid out;
-    if (o.doc.is_ok()) {
-        out.dump = morla_layout::dump_document(o.doc.value());
-    } else {
-        for (const auto& e : o.doc.error()) out.diagnostics.push_back("error " + e.message.to_string());
-    }
-    for (const auto& w : o.warnings) out.diagnostics.push_back(w.message.to_string());
     return out;
 }
 
@@ -48,7 +36,8 @@ std::string mixed() {
         if (i % 6 == 0) {
             s += "= Same title\n";
         } else {
-            s += std::string(1 + i % 3, '=') + " Heading " + std::to_string(i) + " <h" + std::to_string(i) + ">\n";
+            s += std::string(1 + i % 3, '=') + " Heading " + std::to_string(i) + " <h" + std::to_string(i) +
+                 ">\n";
         }
         if (i > 2 && i % 4 == 0) s += "See @h" + std::to_string(i - 3) + ".\n";
         if (i % 9 == 0) s += "#figure(rect(width: 1cm), caption: [Figure " + std::to_string(i) + "])\n";
@@ -62,8 +51,7 @@ std::string with_user_rules() {
     std::string s =
         "#show heading.where(level: 2): it => [Level two: #it.body]\n"
         "#show heading: set text(fill: blue)\n";
-    for (int i = 0; i < 40; ++i)
-        s += std::string(1 + i % 2, '=') + " Heading " + std::to_string(i) + "\n";
+    for (int i = 0; i < 40; ++i) s += std::string(1 + i % 2, '=') + " Heading " + std::to_string(i) + "\n";
     return s;
 }
 
@@ -98,8 +86,8 @@ TEST(RulesAhead, PagesEqualThoseOfTheWalkAlone) {
     for (const std::string& doc : {mixed(), with_user_rules(), foreseen_wrongly()}) {
         const std::string text = kPreamble + doc;
         const Laid alone = lay_out(text, 1);
-        ASSERT_GT(alone.dump.size(), 1000u) << doc.substr(0, 80)
-                                            << (alone.diagnostics.empty() ? "" : alone.diagnostics.front());
+        ASSERT_GT(alone.dump.size(), 1000u)
+            << doc.substr(0, 80) << (alone.diagnostics.empty() ? "" : alone.diagnostics.front());
         const Laid ahead = lay_out(text, 8);
         EXPECT_EQ(alone.dump, ahead.dump) << doc.substr(0, 80);
         EXPECT_EQ(alone.diagnostics, ahead.diagnostics) << doc.substr(0, 80);

@@ -178,14 +178,18 @@ bool bodiless(const BlockRecord& block) {
                      block.styles, lib::foundations::content::element_of<BlockElem>(), kBody);
 }
 
+// The key of the block's chain, continuing its flow's where it can.
+ChainKey block_chain_key(const BlockRecord& block) {
+    if (!block.flow_chain) return chain_key(block.styles);
+    return block.chain_on ? chain_key_on(*block.flow_chain, block.styles, block.chain_on) : *block.flow_chain;
+}
+
 template <class R, class K, class F>
 SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_key, F&& body) {
     // A block without a body costs less than a look-up.
     if (bodiless(block)) return body(engine, static_cast<const ChainKey*>(nullptr));
     static platform_memo::Memo<SourceResult<R>>& memo = *new platform_memo::Memo<SourceResult<R>>("block");
-    const ChainKey chain = !block.flow_chain ? chain_key(block.styles)
-                           : block.chain_on  ? chain_key_on(*block.flow_chain, block.styles, block.chain_on)
-                                             : *block.flow_chain;
+    const ChainKey chain = block_chain_key(block);
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
         // Words first, bytes last: a byte puts the hasher off its aligned path.
         h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
@@ -228,9 +232,7 @@ SourceResult<std::optional<Frame>> natural_layout(BreakableBlock& block, Engine&
                                                   const Regions& regions) {
     static platform_memo::Memo<SourceResult<std::optional<Frame>>>& memo =
         *new platform_memo::Memo<SourceResult<std::optional<Frame>>>("morla_layout::flow::natural_block");
-    const ChainKey chain = !block.flow_chain ? chain_key(block.styles)
-                           : block.chain_on  ? chain_key_on(*block.flow_chain, block.styles, block.chain_on)
-                                             : *block.flow_chain;
+    const ChainKey chain = block_chain_key(block);
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
         h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
         lib::foundations::content::content_hash(*block.elem, h);
