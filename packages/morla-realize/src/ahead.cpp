@@ -65,7 +65,7 @@ SourceResult<Content> remembered_rule(const lib::native_rules::NativeShowRule& r
 
 bool worth_ahead(RealizeState& s, std::span<const Content> children, const StyleChain& chain,
                  std::vector<bool>& costly) {
-    if (s.ahead || children.size() < kMinAhead || !platform_memo::enabled()) return false;
+    if (children.size() < kMinAhead || !platform_memo::enabled()) return false;
     const lib::engine::Routines* routines = s.engine.routines;
     if (!routines || !routines->run_alongside || !routines->helper_threads || routines->helper_threads() == 0)
         return false;
@@ -144,6 +144,14 @@ Status realize_children(RealizeState& s, std::span<const Content> children, cons
         }
     };
     Status out;
+    // A sequence inside one whose rules are applied ahead (the entries an
+    // outline among headings makes) has its own; the outer one's comes back
+    // after it.
+    struct Installed {
+        RealizeState& s;
+        RulesAhead* outer;
+        ~Installed() { s.ahead = outer; }
+    } installed{s, s.ahead};
     s.ahead = &ahead;
     s.engine.routines->run_alongside(children.size(), helper, [&] {
         struct Stop {
@@ -155,7 +163,6 @@ Status realize_children(RealizeState& s, std::span<const Content> children, cons
             if (out.is_err()) return;
         }
     });
-    s.ahead = nullptr;
     return out;
 }
 
