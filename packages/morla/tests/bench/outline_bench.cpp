@@ -8,7 +8,8 @@
 // the check that every recorded read answers as before; the cold pass
 // (suffix Cold) has every cache dropped first, so every text is shaped and
 // laid out anew (as in the first pass of a compile). The same headings
-// without the outline give the outline's share.
+// without the outline give the outline's share; the cold pass on one thread
+// (suffix OneThread) gives the work that the pool otherwise shares.
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "../font_world.hpp"
 #include "morla/document.hpp"
 #include "morla_layout/layout.hpp"
+#include "morla_layout/parallel.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/world.hpp"
 #include "morla_syntax/path.hpp"
@@ -43,7 +45,11 @@ std::string outline_document(int headings, const char* outline) {
 
 // `cold`: the memoised layout of earlier passes is dropped first, so text
 // is shaped anew (as in the first pass of a compile).
-void outline_pass(benchmark::State& state, const char* outline, bool cold) {
+void outline_pass(benchmark::State& state, const char* outline, bool cold, std::size_t threads = 0) {
+    morla_layout::set_layout_threads(threads);
+    struct Restore {
+        ~Restore() { morla_layout::set_layout_threads(0); }
+    } restore;
     const FontWorld world;
     const morla_syntax::Source source = morla_test::main_source(outline_document(500, outline));
     lib::diag::Sink sink;
@@ -85,6 +91,10 @@ void BM_OutlinePassOf500Headings(benchmark::State& state) { outline_pass(state, 
 BENCHMARK(BM_OutlinePassOf500Headings)->Unit(benchmark::kMillisecond);
 void BM_OutlinePassOf500HeadingsCold(benchmark::State& state) { outline_pass(state, "#outline()\n", true); }
 BENCHMARK(BM_OutlinePassOf500HeadingsCold)->Unit(benchmark::kMillisecond);
+void BM_OutlinePassOf500HeadingsColdOneThread(benchmark::State& state) {
+    outline_pass(state, "#outline()\n", true, 1);
+}
+BENCHMARK(BM_OutlinePassOf500HeadingsColdOneThread)->Unit(benchmark::kMillisecond);
 // The same headings without the outline, for comparison.
 void BM_HeadingsPassWithoutOutline(benchmark::State& state) { outline_pass(state, "", false); }
 BENCHMARK(BM_HeadingsPassWithoutOutline)->Unit(benchmark::kMillisecond);
