@@ -2,6 +2,7 @@
 #include "morla_library/foundations/styles.hpp"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,35 @@ TEST(StyleLookup, OwnValueThenNewestPropertyThenDefault) {
     EXPECT_FALSE(element_of<ProbeElem>().fields[4].from_styles(c3).has_value());
 
     EXPECT_EQ(fnd::element::get_resolved<&ProbeElem::level>(p.as<ProbeElem>(), c2), 4);
+}
+
+// A lookup skips links by their keys and stops where no older link holds
+// the field: what it finds must not depend on where the property sits.
+TEST(StyleLookup, FindsThePropertyInAnyLinkOfADeepChain) {
+    const auto& probe_elem = element_of<ProbeElem>();
+    Styles deep = list({level(3)});
+    Styles sizes = list({size(12), size(14)});
+    Styles corners = list({radius(Corners{1, 1, 1, 1})});
+    Styles empty;
+    const StyleChain root;
+    const StyleChain c1 = root.chain(deep);
+    const StyleChain c2 = c1.chain(sizes);
+    const StyleChain c3 = c2.chain(empty);
+    const StyleChain c4 = c3.chain(corners);
+    EXPECT_EQ(*fnd::styles::style_chain_get<std::int64_t>(c4, probe_elem, 0), 3);
+    EXPECT_EQ(*fnd::styles::style_chain_get<std::int64_t>(c4, probe_elem, 2), 14);
+    EXPECT_EQ(fnd::styles::style_chain_get<std::int64_t>(c4, probe_elem, 4), nullptr);
+    EXPECT_EQ(fnd::styles::style_chain_get<std::int64_t>(root, probe_elem, 0), nullptr);
+    // A link copied elsewhere keeps what its parents hold.
+    const StyleChain copy = c4;
+    const StyleChain c5 = copy.chain(empty);
+    EXPECT_EQ(*fnd::styles::style_chain_get<std::int64_t>(c5, probe_elem, 0), 3);
+    std::vector<std::int64_t> seen;
+    fnd::styles::style_chain_each<std::int64_t>(c5, probe_elem, 2, [&](std::int64_t v) {
+        seen.push_back(v);
+        return true;
+    });
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{14, 12}));
 }
 
 TEST(StyleLookup, FoldingTakesEachPartFromTheNewestThatGivesIt) {

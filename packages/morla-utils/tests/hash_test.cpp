@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "sip_vectors.hpp"
@@ -71,6 +72,42 @@ TEST(SipHash, SplitWritesEqualOneWrite) {
             parts.write(m.data() + a, b - a);
             parts.write(m.data() + b, 64 - b);
             EXPECT_EQ(parts.finish128(), whole.finish128()) << a << "," << b;
+        }
+    }
+}
+
+// The integer writes take shortcuts past the byte loop: at every number of
+// pending bytes, each width must give what its bytes give.
+TEST(SipHash, IntegerWritesEqualTheirBytes) {
+    auto m = message();
+    for (int lead = 0; lead < 16; ++lead) {
+        for (int width : {1, 2, 4, 8}) {
+            Hasher typed, bytes;
+            typed.write(m.data(), lead);
+            bytes.write(m.data(), lead);
+            // Three values in a row, so that pending bytes carry over between them.
+            for (int k = 0; k < 3; ++k) {
+                std::uint64_t v = 0;
+                std::memcpy(&v, m.data() + 16 + 8 * k, 8);
+                switch (width) {
+                    case 1:
+                        typed.write_u8(static_cast<std::uint8_t>(v));
+                        break;
+                    case 2:
+                        typed.write_u16(static_cast<std::uint16_t>(v));
+                        break;
+                    case 4:
+                        typed.write_u32(static_cast<std::uint32_t>(v));
+                        break;
+                    default:
+                        typed.write_u64(v);
+                        break;
+                }
+                bytes.write(&v, static_cast<std::size_t>(width));
+            }
+            typed.write(m.data(), 5);
+            bytes.write(m.data(), 5);
+            EXPECT_EQ(typed.finish128(), bytes.finish128()) << lead << " bytes before, width " << width;
         }
     }
 }

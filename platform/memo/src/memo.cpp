@@ -5,7 +5,6 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace platform_memo {
 
@@ -83,37 +82,73 @@ public:
     const std::vector<ReadRecord>& reads() const noexcept { return reads_; }
     std::vector<Call>& muts() noexcept { return muts_; }
 
-    // Forgets every record, keeping the storage for the next run.
+    // Forgets every record, keeping the storage for the next run (a large
+    // index is let go: clearing it would cost more than it saves).
     void clear() noexcept {
         reads_.clear();
-        if (!index_.empty()) index_.clear();
+        if (indexed_) {
+            indexed_ = false;
+            if (table_.size() > kKeptTable) {
+                std::vector<std::uint32_t>().swap(table_);
+            } else {
+                std::fill(table_.begin(), table_.end(), 0);
+            }
+        }
         muts_.clear();
     }
 
 private:
-    // Short lists are searched; longer ones get an index.
+    // Short lists are searched; longer ones get an index: an open table of
+    // positions in `reads_` (plus one; 0 is a free slot), at most half full.
     static constexpr std::size_t kLinear = 16;
+    static constexpr std::size_t kFirstTable = 64;
+    static constexpr std::size_t kKeptTable = 4096;
 
     void add_read_locked(const Call& call, Hash128 call_hash, Hash128 answer) {
-        if (index_.empty()) {
+        if (!indexed_) {
             for (const ReadRecord& r : reads_) {
                 if (r.call_hash == call_hash) return;
             }
-        } else if (index_.count(call_hash) != 0) {
+            reads_.emplace_back(call, call_hash, answer, 0);
+            if (reads_.size() == kLinear) build_index();
             return;
         }
-        reads_.push_back(ReadRecord{call, call_hash, answer, 0});
-        if (!index_.empty()) {
-            index_.insert(call_hash);
-        } else if (reads_.size() == kLinear) {
-            index_.reserve(2 * kLinear);
-            for (const ReadRecord& r : reads_) index_.insert(r.call_hash);
+        std::uint32_t* slot = probe(call_hash);
+        if (*slot != 0) return;
+        reads_.emplace_back(call, call_hash, answer, 0);
+        *slot = static_cast<std::uint32_t>(reads_.size());
+        if (2 * reads_.size() > table_.size()) rehash(2 * table_.size());
+    }
+
+    // The slot holding that call, or the free slot where it belongs.
+    std::uint32_t* probe(Hash128 call_hash) noexcept {
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t i = call_hash.lo & mask;; i = (i + 1) & mask) {
+            std::uint32_t& slot = table_[i];
+            if (slot == 0 || reads_[slot - 1].call_hash == call_hash) return &slot;
         }
+    }
+
+    void build_index() {
+        if (table_.size() < kFirstTable) table_.assign(kFirstTable, 0);  // else cleared already
+        indexed_ = true;
+        fill_table();
+    }
+
+    void rehash(std::size_t size) {
+        table_.assign(size, 0);
+        fill_table();
+    }
+
+    void fill_table() noexcept {
+        for (std::size_t i = 0; i < reads_.size(); ++i)
+            *probe(reads_[i].call_hash) = static_cast<std::uint32_t>(i + 1);
     }
 
     std::mutex mu_;
     std::vector<ReadRecord> reads_;
-    std::unordered_set<Hash128> index_;
+    std::vector<std::uint32_t> table_;
+    bool indexed_ = false;
     std::vector<Call> muts_;
 };
 
@@ -213,23 +248,40 @@ namespace {
 
 using morla_utils::Arc;
 
-// The entries under one key. Immutable once published: readers take a
-// reference and validate without the lock; writers publish a new bucket.
-// Most keys hold one entry: it is kept in the bucket itself.
-struct Bucket : morla_utils::RefCounted {
-    explicit Bucket(std::vector<Arc<EntryBase>> all) : first(all.front()), rest(all.begin() + 1, all.end()) {}
-    Bucket(const Bucket& older, Arc<EntryBase> added) : first(older.first) {
-        rest.reserve(older.rest.size() + 1);
-        rest = older.rest;
-        rest.push_back(std::move(added));
-    }
-    explicit Bucket(Arc<EntryBase> only) : first(std::move(only)) {}
+// The entries under one key, held in the map itself: most keys hold one.
+// Further entries are in a shared list that is immutable once published:
+// readers copy the bucket under the lock and validate without it; writers
+// publish a new list.
+struct MoreEntries : morla_utils::RefCounted {
+    explicit MoreEntries(std::vector<Arc<EntryBase>> l) noexcept : list(std::move(l)) {}
+    std::vector<Arc<EntryBase>> list;
+};
 
-    std::size_t size() const noexcept { return 1 + rest.size(); }
-    const Arc<EntryBase>& at(std::size_t i) const noexcept { return i == 0 ? first : rest[i - 1]; }
+struct Bucket {
+    Bucket() noexcept = default;
+    explicit Bucket(const std::vector<Arc<EntryBase>>& all) : first(all.front()) {
+        if (all.size() > 1)
+            more =
+                morla_utils::make_arc<MoreEntries>(std::vector<Arc<EntryBase>>(all.begin() + 1, all.end()));
+    }
+
+    std::size_t size() const noexcept { return first ? 1 + (more ? more->list.size() : 0) : 0; }
+    const Arc<EntryBase>& at(std::size_t i) const noexcept { return i == 0 ? first : more->list[i - 1]; }
+    // Puts `added` after the entries held.
+    void add(Arc<EntryBase> added) {
+        if (!first) {
+            first = std::move(added);
+            return;
+        }
+        std::vector<Arc<EntryBase>> list;
+        list.reserve((more ? more->list.size() : 0) + 1);
+        if (more) list.insert(list.end(), more->list.begin(), more->list.end());
+        list.push_back(std::move(added));
+        more = morla_utils::make_arc<MoreEntries>(std::move(list));
+    }
 
     Arc<EntryBase> first;
-    std::vector<Arc<EntryBase>> rest;
+    Arc<MoreEntries> more;
 };
 
 // Answers already replayed during one lookup. Entries under one key often
@@ -328,7 +380,7 @@ struct CacheCore::Impl {
 
     struct alignas(64) Shard {
         mutable std::shared_mutex mu;
-        std::unordered_map<Hash128, Arc<Bucket>> map;
+        std::unordered_map<Hash128, Bucket> map;
         std::size_t entries = 0;
     };
 
@@ -339,11 +391,11 @@ struct CacheCore::Impl {
     // Ages every entry; drops those older than `max_age`. Buckets that lose
     // entries are replaced (readers may still hold the old ones); what is
     // dropped goes to `garbage`, to be released outside every lock.
-    void evict(std::uint32_t max_age, std::vector<Arc<Bucket>>& garbage) {
+    void evict(std::uint32_t max_age, std::vector<Bucket>& garbage) {
         for (Shard& sh : shards) {
             std::unique_lock lock(sh.mu);
             for (auto it = sh.map.begin(); it != sh.map.end();) {
-                const Bucket& old = *it->second;
+                const Bucket& old = it->second;
                 std::vector<Arc<EntryBase>> kept;
                 bool dropped = false;
                 for (std::size_t i = 0; i < old.size(); ++i) {
@@ -364,7 +416,7 @@ struct CacheCore::Impl {
                 if (kept.empty()) {
                     it = sh.map.erase(it);
                 } else {
-                    it->second = morla_utils::make_arc<Bucket>(std::move(kept));
+                    it->second = Bucket(kept);
                     ++it;
                 }
             }
@@ -416,7 +468,7 @@ CacheCore::~CacheCore() {
 }
 
 Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) {
-    Arc<Bucket> bucket;
+    Bucket bucket;
     {
         Impl::Shard& sh = impl_->shard(key);
         std::shared_lock lock(sh.mu);
@@ -426,9 +478,9 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
     }
     // A single entry is checked directly; several share their answers.
     Answers answers;
-    Answers* shared = bucket->size() > 1 ? &answers : nullptr;
-    for (std::size_t i = 0; i < bucket->size(); ++i) {
-        const Arc<EntryBase>& e = bucket->at(i);
+    Answers* shared = bucket.size() > 1 ? &answers : nullptr;
+    for (std::size_t i = 0; i < bucket.size(); ++i) {
+        const Arc<EntryBase>& e = bucket.at(i);
         if (!is_valid(*e, slots, n, shared)) continue;
         // Written only when it changes, so that hits on other threads share the line.
         if (e->age.load(std::memory_order_relaxed) != 0) e->age.store(0, std::memory_order_relaxed);
@@ -456,8 +508,8 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     for (std::size_t i = 0; i < n; ++i) {
         auto slot = static_cast<std::uint32_t>(i);
         for (const ReadRecord& r : run->at(i).reads())
-            e.reads.push_back(ReadRecord{r.call, r.call_hash, r.answer, slot});
-        for (const Call& c : run->at(i).muts()) e.muts.push_back(MutRecord{c, slot});
+            e.reads.emplace_back(r.call, r.call_hash, r.answer, slot);
+        for (const Call& c : run->at(i).muts()) e.muts.emplace_back(c, slot);
     }
     run.reset();
 
@@ -467,21 +519,18 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
         if (Constraint* c = slots[m.slot].recorder) c->add_mut(m.call);
     }
 
-    Arc<Bucket> old;
+    // The list a second entry replaces is released after the lock.
+    Arc<MoreEntries> old;
     {
         Impl::Shard& sh = impl_->shard(key);
         std::unique_lock lock(sh.mu);
-        Arc<Bucket>& slot = sh.map[key];
-        if (slot) {
-            // Another thread may have computed the same entry meanwhile.
-            for (std::size_t i = 0; i < slot->size(); ++i) {
-                if (same_records(*slot->at(i), e)) return;
-            }
+        Bucket& slot = sh.map[key];
+        // Another thread may have computed the same entry meanwhile.
+        for (std::size_t i = 0; i < slot.size(); ++i) {
+            if (same_records(*slot.at(i), e)) return;
         }
-        Arc<Bucket> bucket = slot ? morla_utils::make_arc<Bucket>(*slot, std::move(entry))
-                                  : morla_utils::make_arc<Bucket>(std::move(entry));
-        old = std::move(slot);
-        slot = std::move(bucket);
+        old = slot.more;
+        slot.add(std::move(entry));
         ++sh.entries;
     }
 }
@@ -505,7 +554,7 @@ const char* CacheCore::name() const noexcept { return impl_->name; }
 void evict(std::size_t max_age) {
     auto age = static_cast<std::uint32_t>(
         std::min<std::size_t>(max_age, std::numeric_limits<std::uint32_t>::max() - 1));
-    std::vector<morla_utils::Arc<detail::Bucket>> garbage;
+    std::vector<detail::Bucket> garbage;
     detail::Registry& r = detail::registry();
     std::lock_guard lock(r.mu);
     for (detail::CacheCore::Impl* impl : r.caches) impl->evict(age, garbage);

@@ -149,6 +149,38 @@ TEST_F(MemoTest, RepeatedReadsAreRecordedOnce) {
     EXPECT_EQ(a.reads.load(), 120);  // 20 distinct reads replayed
 }
 
+// Past a few reads the recorder indexes them; the index grows and, in a
+// recorder used again, starts empty.
+int spread_reads(TrackedStore store, std::size_t distinct, int& runs) {
+    static Memo<int> memo("test spread_reads");
+    return memo.call(
+        hash_key(distinct),
+        [&](TrackedStore store) {
+            ++runs;
+            int s = 0;
+            for (std::size_t k = 0; k < 3 * distinct; ++k) s += store.get((k * 7) % distinct);
+            return s;
+        },
+        store);
+}
+
+TEST_F(MemoTest, ManyDistinctReadsAreRecordedOnceEach) {
+    Store a(std::vector<int>(1000, 2));
+    int runs = 0;
+    for (std::size_t distinct : {1000u, 17u, 300u}) {
+        const int before = a.reads.load();
+        EXPECT_EQ(spread_reads(TrackedStore(a), distinct, runs), static_cast<int>(6 * distinct));
+        EXPECT_EQ(spread_reads(TrackedStore(a), distinct, runs), static_cast<int>(6 * distinct));
+        EXPECT_EQ(a.reads.load() - before, static_cast<int>(4 * distinct)) << distinct;
+    }
+    EXPECT_EQ(runs, 3);
+    // A changed answer among many is still found.
+    Store b(std::vector<int>(1000, 2));
+    b.values[999] = 3;
+    EXPECT_EQ(spread_reads(TrackedStore(b), 1000, runs), 6003);
+    EXPECT_EQ(runs, 4);
+}
+
 // A loader has no tracked arguments: the key alone decides.
 std::string load(const std::string& bytes, int& runs) {
     static Memo<std::string> memo("test load");

@@ -36,21 +36,44 @@ namespace {
 // done in a loop instead of recursively.
 // The queue lives in the outermost call's frame: no thread-local object with
 // a destructor, so contents held by statics can still be released at exit.
-thread_local std::vector<ContentHeader*>* t_pending = nullptr;
+// Most trees are small: the queue starts in the frame and moves to the heap
+// only when it outgrows that.
+class PendingQueue {
+public:
+    void push(ContentHeader* raw) {
+        if (n_ < kInline) {
+            inline_[n_++] = raw;
+        } else {
+            spill_.push_back(raw);
+        }
+    }
+    ContentHeader* pop() noexcept {
+        if (!spill_.empty()) {
+            ContentHeader* raw = spill_.back();
+            spill_.pop_back();
+            return raw;
+        }
+        return n_ == 0 ? nullptr : inline_[--n_];
+    }
+
+private:
+    static constexpr std::size_t kInline = 64;
+    ContentHeader* inline_[kInline];
+    std::size_t n_ = 0;
+    std::vector<ContentHeader*> spill_;
+};
+
+thread_local PendingQueue* t_pending = nullptr;
 
 void destroy_iteratively(ContentHeader* raw) noexcept {
     if (t_pending) {
-        t_pending->push_back(raw);
+        t_pending->push(raw);
         return;
     }
-    std::vector<ContentHeader*> pending;
+    PendingQueue pending;
     t_pending = &pending;
     raw->elem->destroy(raw);
-    while (!pending.empty()) {
-        ContentHeader* next = pending.back();
-        pending.pop_back();
-        next->elem->destroy(next);
-    }
+    while (ContentHeader* next = pending.pop()) next->elem->destroy(next);
     t_pending = nullptr;
 }
 
@@ -108,17 +131,33 @@ Hash128 content_field_hash(const Content& c) {
 }
 
 void content_hash(const Content& c, morla_utils::Hasher& h) {
+    // Every part is a word: they are gathered and fed in one write, which
+    // streams the same bytes as writing them one by one.
     const ContentHeader& head = c.header();
-    h.write_u64(reinterpret_cast<std::uintptr_t>(&c.elem()));
-    h.write_usize(head.label != 0 ? 1 : 0);
-    if (head.label != 0) h.write_u64(head.label);
-    h.write_usize(head.location ? 1 : 0);
-    if (head.location) h.write_hash(head.location->hash());
+    std::uint64_t buf[16];
+    std::size_t n = 0;
+    buf[n++] = reinterpret_cast<std::uintptr_t>(&c.elem());
+    buf[n++] = head.label != 0 ? 1 : 0;
+    if (head.label != 0) buf[n++] = head.label;
+    buf[n++] = head.location ? 1 : 0;
+    if (head.location) {
+        buf[n++] = head.location->hash().lo;
+        buf[n++] = head.location->hash().hi;
+    }
     auto words = head.applied.words_view();
-    h.write_usize(words.size());
-    for (std::uint64_t w : words) h.write_u64(w);
-    h.write_hash(content_field_hash(c));
-    h.write_u64(c.span().raw());
+    buf[n++] = words.size();
+    if (words.size() <= 6) {
+        for (std::uint64_t w : words) buf[n++] = w;
+    } else {
+        h.write(buf, n * 8);
+        h.write(words.data(), words.size() * 8);
+        n = 0;
+    }
+    const Hash128 fields = content_field_hash(c);
+    buf[n++] = fields.lo;
+    buf[n++] = fields.hi;
+    buf[n++] = c.span().raw();
+    h.write(buf, n * 8);
 }
 
 bool content_equals(const Content& a, const Content& b) {

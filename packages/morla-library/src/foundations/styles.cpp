@@ -187,10 +187,11 @@ std::size_t StyleChain::depth() const noexcept {
     return n;
 }
 
-const Property* style_chain_find(const StyleChain& chain, const ElementRecord& elem,
-                                 std::uint8_t field) noexcept {
-    const std::uint64_t bit = style_key_bit(&elem, field);
-    for (const StyleChain* link = &chain; link; link = link->parent) {
+namespace detail {
+
+const Property* style_chain_walk(const StyleChain& chain, const ElementRecord& elem, std::uint8_t field,
+                                 std::uint64_t bit) noexcept {
+    for (const StyleChain* link = &chain; link && link->may_hold_below(bit); link = link->parent) {
         if (!link->may_hold(bit)) continue;
         for (std::size_t i = link->len; i-- > 0;) {
             if (link->entries[i].is_property_of(&elem, field)) return link->entries[i].property();
@@ -198,6 +199,8 @@ const Property* style_chain_find(const StyleChain& chain, const ElementRecord& e
     }
     return nullptr;
 }
+
+}  // namespace detail
 
 bool style_chain_has_recipes(const StyleChain& chain) noexcept {
     for (const StyleChain* link = &chain; link; link = link->parent)

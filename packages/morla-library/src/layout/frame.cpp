@@ -27,10 +27,60 @@ double finite_product(double factor, double raw) noexcept {
     return std::isfinite(v) ? v : 0.0;
 }
 
-ItemBlock* new_block() { return new ItemBlock(); }
+// Set while this thread's pool exists: a block released during the
+// thread's exit is simply deleted.
+thread_local bool t_pool_alive = false;
+
+// Blocks released on this thread, kept for its next frames: most frames are
+// small and short-lived, and a kept block brings its entry storage along.
+class BlockPool {
+public:
+    BlockPool() noexcept { t_pool_alive = true; }
+    ~BlockPool() {
+        t_pool_alive = false;
+        while (n_ > 0) delete free_[--n_];
+    }
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
+    // A block with no entries and a count of one.
+    ItemBlock* take() {
+        if (n_ == 0) return new ItemBlock();
+        ItemBlock* b = free_[--n_];
+        b->arc_retain();  // from none to one
+        return b;
+    }
+    // Keeps a released block (count zero, entries cleared) if there is room.
+    bool give(ItemBlock* b) noexcept {
+        if (n_ == kMaxKept) return false;
+        free_[n_++] = b;
+        return true;
+    }
+
+    // Blocks whose storage grew past this many entries are let go.
+    static constexpr std::size_t kMaxEntries = 64;
+
+private:
+    static constexpr std::size_t kMaxKept = 64;
+    ItemBlock* free_[kMaxKept];
+    std::size_t n_ = 0;
+};
+
+thread_local BlockPool t_blocks;
+
+ItemBlock* new_block() { return t_blocks.take(); }
 
 void release(ItemBlock* b) noexcept {
-    if (b && b->arc_release()) delete b;
+    if (!b || !b->arc_release()) return;
+    if (!t_pool_alive || b->entries.capacity() > BlockPool::kMaxEntries) {
+        delete b;
+        return;
+    }
+    // Entries first: the frames they hold may come back to the pool too.
+    b->entries.clear();
+    b->hash.reset();
+    b->marked.reset();
+    if (!t_blocks.give(b)) delete b;
 }
 
 }  // namespace
@@ -157,8 +207,8 @@ std::vector<FrameEntry>& Frame::items_make_mut_shared() {
     if (!items_) {
         items_ = new_block();
     } else {
-        // The copy starts with the old hash; the reset below clears it.
-        ItemBlock* copy = new ItemBlock(*items_);
+        ItemBlock* copy = new_block();
+        copy->entries = items_->entries;
         release(items_);
         items_ = copy;
     }

@@ -87,11 +87,23 @@ public:
         }
     }
 
-    void write_u8(uint8_t v) noexcept { write(&v, 1); }
-    void write_u16(uint16_t v) noexcept { write(&v, 2); }
-    void write_u32(uint32_t v) noexcept { write(&v, 4); }
-    void write_u64(uint64_t v) noexcept { write(&v, 8); }
-    void write_i64(int64_t v) noexcept { write(&v, 8); }
+    // Fixed-width integers take the byte stream's path without its loops:
+    // the same words are compressed as by `write` of their bytes.
+    // Inlined: the state stays in registers across a run of writes.
+    [[gnu::always_inline]] void write_u8(uint8_t v) noexcept { write_small(v, 1); }
+    [[gnu::always_inline]] void write_u16(uint16_t v) noexcept { write_small(v, 2); }
+    [[gnu::always_inline]] void write_u32(uint32_t v) noexcept { write_small(v, 4); }
+    [[gnu::always_inline]] void write_u64(uint64_t v) noexcept {
+        total_ += 8;
+        if (ntail_ == 0) {
+            compress(v);
+            return;
+        }
+        const unsigned shift = static_cast<unsigned>(8 * ntail_);
+        compress(tail_ | (v << shift));
+        tail_ = v >> (64 - shift);
+    }
+    void write_i64(int64_t v) noexcept { write_u64(static_cast<uint64_t>(v)); }
     void write_usize(std::size_t v) noexcept { write_u64(static_cast<uint64_t>(v)); }
     void write_variant(std::size_t index) noexcept { write_usize(index); }
     void write_bool(bool v) noexcept { write_u8(v ? 1 : 0); }
@@ -139,7 +151,23 @@ private:
         }
     };
 
-    void compress(uint64_t m) noexcept {
+    // The low `len` (< 8) bytes of `v`, whose other bytes are zero.
+    [[gnu::always_inline]] void write_small(uint64_t v, std::size_t len) noexcept {
+        total_ += len;
+        const std::size_t filled = ntail_ + len;
+        if (filled < 8) {
+            tail_ |= v << (8 * ntail_);
+            ntail_ = filled;
+            return;
+        }
+        // ntail_ > 0 here: the pending bytes and the first of v make a word.
+        const unsigned shift = static_cast<unsigned>(8 * ntail_);
+        compress(tail_ | (v << shift));
+        ntail_ = filled - 8;
+        tail_ = ntail_ == 0 ? 0 : v >> (64 - shift);
+    }
+
+    [[gnu::always_inline]] void compress(uint64_t m) noexcept {
         State s{v0_, v1_, v2_, v3_};
         s.v3 ^= m;
         for (int i = 0; i < C; ++i) s.round();

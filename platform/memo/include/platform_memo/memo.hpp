@@ -171,6 +171,8 @@ private:
 };
 
 struct ReadRecord {
+    ReadRecord(const Call& c, Hash128 ch, Hash128 a, std::uint32_t s) noexcept
+        : call(c), call_hash(ch), answer(a), slot(s) {}
     Call call;
     Hash128 call_hash;  // the operation and its arguments: reads are kept once each
     Hash128 answer;
@@ -178,6 +180,7 @@ struct ReadRecord {
 };
 
 struct MutRecord {
+    MutRecord(const Call& c, std::uint32_t s) noexcept : call(c), slot(s) {}
     Call call;
     std::uint32_t slot;
 };

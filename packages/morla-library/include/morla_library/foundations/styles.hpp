@@ -229,15 +229,29 @@ struct StyleChain {
     // The bits of the link's properties (style_key_bit): a lookup passes
     // over the links that cannot hold its field without reading them.
     std::uint64_t keys = 0;
+    // The bits of this link and every older one: a lookup stops at the
+    // first link below which no link can hold its field. Links are made
+    // on top of finished ones, so the union is known at construction.
+    std::uint64_t all_keys = 0;
 
     constexpr StyleChain() noexcept = default;
     StyleChain(const Styles& s, const StyleChain* parent_) noexcept
-        : entries(s.entries().data()), len(s.size()), parent(parent_), keys(keys_of(entries, len)) {}
+        : entries(s.entries().data()),
+          len(s.size()),
+          parent(parent_),
+          keys(keys_of(entries, len)),
+          all_keys(keys | (parent_ ? parent_->all_keys : 0)) {}
     StyleChain(std::span<const StyleEntry> s, const StyleChain* parent_) noexcept
-        : entries(s.data()), len(s.size()), parent(parent_), keys(keys_of(entries, len)) {}
+        : entries(s.data()),
+          len(s.size()),
+          parent(parent_),
+          keys(keys_of(entries, len)),
+          all_keys(keys | (parent_ ? parent_->all_keys : 0)) {}
 
     // Whether the link may hold a property of that field.
     bool may_hold(std::uint64_t bit) const noexcept { return (keys & bit) != 0; }
+    // Whether this link or an older one may hold a property of that field.
+    bool may_hold_below(std::uint64_t bit) const noexcept { return (all_keys & bit) != 0; }
 
     // A new link for `s` on top of this chain (lives on the caller's stack).
     StyleChain chain(const Styles& s) const noexcept { return StyleChain(s, this); }
@@ -256,9 +270,20 @@ private:
     }
 };
 
-// The newest property for that element and field, or null.
-const Property* style_chain_find(const StyleChain& chain, const ElementRecord& elem,
-                                 std::uint8_t field) noexcept;
+namespace detail {
+// style_chain_find past its first test: `bit` is the field's key bit.
+const Property* style_chain_walk(const StyleChain& chain, const ElementRecord& elem, std::uint8_t field,
+                                 std::uint64_t bit) noexcept;
+}  // namespace detail
+
+// The newest property for that element and field, or null. Most lookups
+// find nothing: the union of the chain's keys answers them here.
+inline const Property* style_chain_find(const StyleChain& chain, const ElementRecord& elem,
+                                        std::uint8_t field) noexcept {
+    const std::uint64_t bit = style_key_bit(&elem, field);
+    if (!chain.may_hold_below(bit)) return nullptr;
+    return detail::style_chain_walk(chain, elem, field, bit);
+}
 // Whether any link holds a show rule (or a revocation of one).
 bool style_chain_has_recipes(const StyleChain& chain) noexcept;
 // The entries of the newest `n - depth` links, cloned, oldest first.
@@ -293,7 +318,7 @@ const T* style_chain_get(const StyleChain& chain, const ElementRecord& elem, std
 template <class T, class F>
 void style_chain_each(const StyleChain& chain, const ElementRecord& elem, std::uint8_t field, F&& f) {
     const std::uint64_t bit = style_key_bit(&elem, field);
-    for (const StyleChain* link = &chain; link; link = link->parent) {
+    for (const StyleChain* link = &chain; link && link->may_hold_below(bit); link = link->parent) {
         if (!link->may_hold(bit)) continue;
         for (std::size_t i = link->len; i-- > 0;) {
             if (!link->entries[i].is_property_of(&elem, field)) continue;
