@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform_pdf/document.hpp"
@@ -64,7 +66,16 @@ inline fs::path temp_dir() {
     std::string name = info->test_suite_name();
     name += '.';
     name += info->name();
-    fs::path dir = fs::temp_directory_path() / "platform-pdf-tests" / name;
+    // One folder per process, removed at its exit: test runs side by side
+    // must not share files.
+    static const struct Root {
+        fs::path path = fs::temp_directory_path() / ("platform-pdf-tests-" + std::to_string(::getpid()));
+        ~Root() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } root;
+    fs::path dir = root.path / name;
     // Emptied once, when a test first asks.
     static std::string last;
     if (last != name) {
