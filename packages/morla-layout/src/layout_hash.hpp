@@ -13,12 +13,7 @@
 namespace morla_layout {
 
 inline void hash_chain(morla_utils::Hasher& h, const morla_library::foundations::styles::StyleChain& chain) {
-    for (const auto* link = &chain; link; link = link->parent) {
-        h.write_usize(link->len);
-        for (std::size_t i = 0; i < link->len; ++i) {
-            h.write_hash(morla_library::foundations::styles::style_entry_hash(link->entries[i]));
-        }
-    }
+    morla_library::foundations::styles::style_chain_hash(h, chain);
 }
 
 // The properties of the given elements in a chain, newest first: all that

@@ -34,14 +34,6 @@ struct RulesAhead {
 
 namespace {
 
-void hash_chain(morla_utils::Hasher& h, const StyleChain& chain) {
-    for (const StyleChain* link = &chain; link; link = link->parent) {
-        h.write_usize(link->len);
-        for (std::size_t i = 0; i < link->len; ++i)
-            h.write_hash(fnd::styles::style_entry_hash(link->entries[i]));
-    }
-}
-
 SourceResult<Content> remembered_rule(const lib::native_rules::NativeShowRule& rule, const Content& elem,
                                       const StyleChain& styled, Engine& engine) {
     static platform_memo::Memo<SourceResult<Content>>& memo =
@@ -51,7 +43,7 @@ SourceResult<Content> remembered_rule(const lib::native_rules::NativeShowRule& r
         h.write_u64(reinterpret_cast<std::uintptr_t>(rule.rule));
         h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
         fnd::content::content_hash(elem, h);
-        hash_chain(h, styled);
+        fnd::styles::style_chain_hash(h, styled);
     });
     return memo.call(
         key,

@@ -184,6 +184,14 @@ ChainKey block_chain_key(const BlockRecord& block) {
     return block.chain_on ? chain_key_on(*block.flow_chain, block.styles, block.chain_on) : *block.flow_chain;
 }
 
+// What every block memo key starts with: the block, its styles and place.
+void hash_block(Hasher& h, const Engine& engine, const BlockRecord& block, const ChainKey& chain) {
+    h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+    lib::foundations::content::content_hash(*block.elem, h);
+    h.write_hash(chain.digest);
+    hash_locator(h, block.locator);
+}
+
 template <class R, class K, class F>
 SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_key, F&& body) {
     // A block without a body costs less than a look-up.
@@ -192,10 +200,7 @@ SourceResult<R> memoised(Engine& engine, const BlockRecord& block, K&& region_ke
     const ChainKey chain = block_chain_key(block);
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
         // Words first, bytes last: a byte puts the hasher off its aligned path.
-        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
-        lib::foundations::content::content_hash(*block.elem, h);
-        h.write_hash(chain.digest);
-        hash_locator(h, block.locator);
+        hash_block(h, engine, block, chain);
         region_key(h);
         h.write_bool(std::is_same_v<R, Frame>);
     });
@@ -234,10 +239,7 @@ SourceResult<std::optional<Frame>> natural_layout(BreakableBlock& block, Engine&
         *new platform_memo::Memo<SourceResult<std::optional<Frame>>>("morla_layout::flow::natural_block");
     const ChainKey chain = block_chain_key(block);
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
-        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
-        lib::foundations::content::content_hash(*block.elem, h);
-        h.write_hash(chain.digest);
-        hash_locator(h, block.locator);
+        hash_block(h, engine, block, chain);
         regions.size.x.hash_into(h);
         regions.full.hash_into(h);
         h.write_bool(regions.expand.x);

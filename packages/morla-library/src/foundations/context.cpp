@@ -25,15 +25,6 @@ void hash_hinted(Hasher& h, const diag::HintedString& e) {
     for (const auto& s : strings) h.write_str(s.view());
 }
 
-// A chain is hashed by what it holds, link by link, newest first: two chains
-// with the same entries answer alike wherever they live.
-void hash_chain(Hasher& h, const styles::StyleChain& chain) {
-    for (const styles::StyleChain* link = &chain; link; link = link->parent) {
-        h.write_usize(link->len);
-        for (std::size_t i = 0; i < link->len; ++i) h.write_hash(styles::style_entry_hash(link->entries[i]));
-    }
-}
-
 void hash_known(Hasher& h, const diag::HintedResult<void>& r) {
     h.write_variant(r.is_ok() ? 0 : 1);
     if (!r.is_ok()) hash_hinted(h, r.error());
@@ -42,7 +33,7 @@ void hash_known(Hasher& h, const diag::HintedResult<void>& r) {
 void hash_styles(Hasher& h, const diag::HintedResult<styles::StyleChain>& r) {
     h.write_variant(r.is_ok() ? 0 : 1);
     if (r.is_ok()) {
-        hash_chain(h, r.value());
+        styles::style_chain_hash(h, r.value());
     } else {
         hash_hinted(h, r.error());
     }

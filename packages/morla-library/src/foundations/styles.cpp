@@ -82,6 +82,13 @@ Hash128 style_entry_hash(const StyleEntry& e) {
     return out;
 }
 
+void style_chain_hash(morla_utils::Hasher& h, const StyleChain& chain) {
+    for (const StyleChain* link = &chain; link; link = link->parent) {
+        h.write_usize(link->len);
+        for (std::size_t i = 0; i < link->len; ++i) h.write_hash(style_entry_hash(link->entries[i]));
+    }
+}
+
 void styles_hash(const Styles& s, morla_utils::Hasher& h) {
     h.write_usize(s.size());
     for (const StyleEntry& e : s.entries()) h.write_hash(style_entry_hash(e));

@@ -286,6 +286,9 @@ inline const Property* style_chain_find(const StyleChain& chain, const ElementRe
 }
 // Whether any link holds a show rule (or a revocation of one).
 bool style_chain_has_recipes(const StyleChain& chain) noexcept;
+// Each link's length and its entries' cached hashes, newest link first: two
+// chains with the same entries hash alike wherever they live.
+void style_chain_hash(morla_utils::Hasher& h, const StyleChain& chain);
 // The entries of the newest `n - depth` links, cloned, oldest first.
 Styles style_chain_suffix(const StyleChain& chain, std::size_t depth);
 Styles style_chain_flatten(const StyleChain& chain);
