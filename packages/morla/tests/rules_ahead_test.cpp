@@ -36,8 +36,12 @@ std::string mixed() {
         if (i % 6 == 0) {
             s += "= Same title\n";
         } else {
-            s += std::string(1 + i % 3, '=') + " Heading " + std::to_string(i) + " <h" + std::to_string(i) +
-                 ">\n";
+            // Some headings warn (a family that does not exist): the
+            // warnings come once each, in order.
+            const std::string warn =
+                i % 7 == 3 ? " #text(font: \"NoSuchFamily" + std::to_string(i) + "\")[w]" : "";
+            s += std::string(1 + i % 3, '=') + " Heading " + std::to_string(i) + warn + " <h" +
+                 std::to_string(i) + ">\n";
         }
         if (i > 2 && i % 4 == 0) s += "See @h" + std::to_string(i - 3) + ".\n";
         if (i % 9 == 0) s += "#figure(rect(width: 1cm), caption: [Figure " + std::to_string(i) + "])\n";
@@ -83,7 +87,8 @@ TEST(RulesAhead, ErrorsEqualThoseOfTheWalkAlone) {
 }
 
 TEST(RulesAhead, PagesEqualThoseOfTheWalkAlone) {
-    for (const std::string& doc : {mixed(), with_user_rules(), foreseen_wrongly()}) {
+    const std::string warned = mixed();
+    for (const std::string& doc : {warned, with_user_rules(), foreseen_wrongly()}) {
         const std::string text = kPreamble + doc;
         const Laid alone = lay_out(text, 1);
         ASSERT_GT(alone.dump.size(), 1000u)
@@ -91,6 +96,7 @@ TEST(RulesAhead, PagesEqualThoseOfTheWalkAlone) {
         const Laid ahead = lay_out(text, 8);
         EXPECT_EQ(alone.dump, ahead.dump) << doc.substr(0, 80);
         EXPECT_EQ(alone.diagnostics, ahead.diagnostics) << doc.substr(0, 80);
+        if (doc == warned) EXPECT_GE(alone.diagnostics.size(), 8u);
     }
 }
 
