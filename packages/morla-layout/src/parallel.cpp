@@ -112,41 +112,41 @@ std::size_t layout_helper_threads() noexcept {
     return all > 1 ? all - 1 : 0;
 }
 
-void run_alongside(std::size_t helpers, const std::function<void()>& helper,
+void run_alongside(std::size_t helpers, const std::function<void(const std::atomic<bool>& over)>& helper,
                    const std::function<void()>& main) {
     helpers = std::min(helpers, layout_helper_threads());
     if (helpers == 0) {
         main();
         return;
     }
+    std::atomic<bool> over{false};
+    // What `main` threw waits until every helper has returned.
+    std::exception_ptr failure;
+    const auto run_main = [&] {
+        try {
+            main();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        over.store(true);
+    };
 #if defined(__SANITIZE_THREAD__)
     std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back([&] { helper(); });
-    std::exception_ptr failure;
-    try {
-        main();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back([&] { helper(over); });
+    run_main();
     for (std::thread& t : threads) t.join();
-    if (failure) std::rethrow_exception(failure);
 #else
     const std::shared_ptr<Pool> p = pool();
     p->arena.execute([&] {
         tbb::this_task_arena::isolate([&] {
             tbb::task_group group;
-            for (std::size_t t = 0; t < helpers; ++t) group.run([&] { helper(); });
-            std::exception_ptr failure;
-            try {
-                main();
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            for (std::size_t t = 0; t < helpers; ++t) group.run([&] { helper(over); });
+            run_main();
             group.wait();
-            if (failure) std::rethrow_exception(failure);
         });
     });
 #endif
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace morla_layout

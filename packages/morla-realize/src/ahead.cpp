@@ -93,12 +93,11 @@ Status realize_children(RealizeState& s, std::span<const Content> children, cons
     lib::diag::Sink foresee_sink;
 
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
     const lib::engine::TrackedWorld world(s.engine.world.untracked());
     const lib::engine::TrackedIntrospector introspector(s.engine.introspector.untracked());
     // The walk raises its engine's route while it realises outcomes.
     const lib::engine::TrackedRoute route = s.engine.route;
-    const auto helper = [&] {
+    const auto helper = [&](const std::atomic<bool>& over) {
         lib::diag::Sink sink;
         Engine e{s.engine.routines, world, introspector, lib::engine::TrackedSink(sink), route};
         lib::introspection::locator::SiblingLocator unused{lib::introspection::locator::Locator()};
@@ -107,7 +106,7 @@ Status realize_children(RealizeState& s, std::span<const Content> children, cons
         scratch.native = s.native;
         scratch.rules = s.rules;
         for (std::size_t i;
-             !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < children.size();) {
+             !over.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < children.size();) {
             if (!costly[i]) continue;
             std::uint8_t untouched = 0;
             if (!ahead.states[i].compare_exchange_strong(untouched, 1)) continue;
@@ -146,10 +145,6 @@ Status realize_children(RealizeState& s, std::span<const Content> children, cons
     } installed{s, s.ahead};
     s.ahead = &ahead;
     s.engine.routines->run_alongside(children.size(), helper, [&] {
-        struct Stop {
-            std::atomic<bool>& flag;
-            ~Stop() { flag.store(true); }
-        } stop_helpers{stop};
         for (const Content& child : children) {
             out = realize_node(s, child, chain);
             if (out.is_err()) return;

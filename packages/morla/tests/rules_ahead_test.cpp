@@ -96,7 +96,9 @@ TEST(RulesAhead, PagesEqualThoseOfTheWalkAlone) {
         const Laid ahead = lay_out(text, 8);
         EXPECT_EQ(alone.dump, ahead.dump) << doc.substr(0, 80);
         EXPECT_EQ(alone.diagnostics, ahead.diagnostics) << doc.substr(0, 80);
-        if (doc == warned) EXPECT_GE(alone.diagnostics.size(), 8u);
+        if (doc == warned) {
+            EXPECT_GE(alone.diagnostics.size(), 8u);
+        }
     }
 }
 

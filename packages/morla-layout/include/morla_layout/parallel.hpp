@@ -1,6 +1,7 @@
 #pragma once
 // The pool that page runs are laid out on: independent work items mapped to
 // results collected in input order.
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -18,10 +19,10 @@ std::size_t layout_threads() noexcept;
 void parallel_for_index(std::size_t n, const std::function<void(std::size_t)>& f);
 
 // Runs `main` on the calling thread while up to `helpers` calls of `helper`
-// run beside it on the pool, and returns when all have returned. Helpers
-// must end by themselves (`main` tells them when their work is over); none
-// run when the pool is sequential.
-void run_alongside(std::size_t helpers, const std::function<void()>& helper,
+// run beside it on the pool, and returns when all have returned. `over` is
+// set once `main` has returned (or thrown): helpers end then at the latest.
+// None run when the pool is sequential.
+void run_alongside(std::size_t helpers, const std::function<void(const std::atomic<bool>& over)>& helper,
                    const std::function<void()>& main);
 
 // How many threads besides the caller's the pool may lend at most.

@@ -271,12 +271,11 @@ SourceResult<Fragment> compose_with_blocks_ahead(Engine& engine, std::span<const
         blocks[i]->ahead = &states[i];
     }
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
     const lib::engine::TrackedWorld world(engine.world.untracked());
     const lib::engine::TrackedIntrospector introspector(engine.introspector.untracked());
-    const auto helper = [&] {
+    const auto helper = [&](const std::atomic<bool>& over) {
         for (std::size_t i;
-             !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < blocks.size();) {
+             !over.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < blocks.size();) {
             std::uint8_t untouched = 0;
             if (!states[i].compare_exchange_strong(untouched, 1)) continue;
             lib::diag::Sink sink;
@@ -291,13 +290,8 @@ SourceResult<Fragment> compose_with_blocks_ahead(Engine& engine, std::span<const
         }
     };
     SourceResult<Fragment> out = Fragment{};
-    run_alongside(blocks.size(), helper, [&] {
-        struct Stop {
-            std::atomic<bool>& flag;
-            ~Stop() { flag.store(true); }
-        } stop_helpers{stop};
-        out = compose_flow(engine, children, settings, locator, regions);
-    });
+    run_alongside(blocks.size(), helper,
+                  [&] { out = compose_flow(engine, children, settings, locator, regions); });
     for (BreakableBlock* b : blocks) b->ahead = nullptr;
     return out;
 }

@@ -289,10 +289,12 @@ struct Routines {
     foundations::content::Content (*color_wrap)(const foundations::content::Content& content,
                                                 visualize::Color color) = nullptr;
     // 9: runs `main` on the calling thread while up to `helpers` calls of
-    // `helper` run beside it on the layout pool; returns when all have. The
-    // second tells how many helpers the pool can lend (none when it runs
-    // sequentially). Unset: no helpers.
-    void (*run_alongside)(std::size_t helpers, const std::function<void()>& helper,
+    // `helper` run beside it on the layout pool; returns when all have.
+    // `over` is set once `main` has returned. The second tells how many
+    // helpers the pool can lend (none when it runs sequentially). Unset: no
+    // helpers.
+    void (*run_alongside)(std::size_t helpers,
+                          const std::function<void(const std::atomic<bool>& over)>& helper,
                           const std::function<void()>& main) = nullptr;
     std::size_t (*helper_threads)() noexcept = nullptr;
 };
