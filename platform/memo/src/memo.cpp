@@ -6,6 +6,8 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "morla_utils/spin.hpp"
+
 namespace platform_memo {
 
 namespace {
@@ -376,10 +378,12 @@ bool same_records(const EntryBase& a, const EntryBase& b) {
 struct CacheCore::Impl {
     // Keys are spread over shards, each behind its own reader-writer lock,
     // so that threads hitting different keys do not share one lock word.
+    // The locks spin: a section is a table probe, and a thread put to sleep
+    // waits far longer for its wake-up than for the section.
     static constexpr std::size_t kShards = 16;
 
     struct alignas(64) Shard {
-        mutable std::shared_mutex mu;
+        mutable morla_utils::SharedSpinLock mu;
         std::unordered_map<Hash128, Bucket> map;
         std::size_t entries = 0;
     };

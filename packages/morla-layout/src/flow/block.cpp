@@ -17,6 +17,7 @@
 #include "morla_library/model/link.hpp"
 #include "morla_timing/timing.hpp"
 #include "morla_utils/panic.hpp"
+#include "morla_utils/spin.hpp"
 #include "platform_memo/memo.hpp"
 
 namespace morla_layout::flow {
@@ -271,7 +272,8 @@ std::optional<Fragment> natural_fit(BreakableBlock& block, Engine& engine, const
     if (block.ahead) {
         // Laid out ahead right now: wait for it rather than do it twice.
         std::uint8_t untouched = 0;
-        if (!block.ahead->compare_exchange_strong(untouched, 2) && untouched == 1) block.ahead->wait(1);
+        if (!block.ahead->compare_exchange_strong(untouched, 2) && untouched == 1)
+            morla_utils::spin_wait_while(*block.ahead, std::uint8_t{1});
     }
     lib::diag::Sink local;
     Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(local),

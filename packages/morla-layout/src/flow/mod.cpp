@@ -285,8 +285,7 @@ SourceResult<Fragment> compose_with_blocks_ahead(Engine& engine, std::span<const
             } catch (...) {
                 // The composition lays the block out itself and meets the fault.
             }
-            states[i].store(2);
-            states[i].notify_all();
+            states[i].store(2, std::memory_order_release);
         }
     };
     SourceResult<Fragment> out = Fragment{};

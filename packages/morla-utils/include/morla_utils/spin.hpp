@@ -1,0 +1,79 @@
+#pragma once
+// Waiting without sleeping, for waits that are short: a thread put to sleep
+// in the kernel can take milliseconds to be woken (far longer on a virtual
+// machine whose idle processors the host has parked), while what it waits
+// for here takes microseconds. Waiters spin briefly, then yield the
+// processor to whatever else is runnable.
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace morla_utils {
+
+// One step of a wait: a pause at first, a yield after that.
+class SpinWait {
+public:
+    void once() noexcept {
+        if (n_ < kSpins) {
+            ++n_;
+#if defined(__x86_64__) || defined(__i386__)
+            _mm_pause();
+#endif
+        } else {
+            std::this_thread::yield();
+        }
+    }
+
+private:
+    static constexpr unsigned kSpins = 64;
+    unsigned n_ = 0;
+};
+
+// Waits while `a` holds `old`.
+template <class T>
+void spin_wait_while(const std::atomic<T>& a, T old) noexcept {
+    SpinWait w;
+    while (a.load(std::memory_order_acquire) == old) w.once();
+}
+
+// A reader-writer lock for sections of a few hundred instructions. A writer
+// that waits keeps new readers out, so writers are not starved. Usable with
+// std::unique_lock and std::shared_lock.
+class SharedSpinLock {
+public:
+    void lock() noexcept {
+        SpinWait w;
+        for (;;) {
+            std::uint32_t s = state_.load(std::memory_order_relaxed);
+            if ((s & ~kWaiting) == 0 && state_.compare_exchange_weak(s, kWriter, std::memory_order_acquire,
+                                                                     std::memory_order_relaxed))
+                return;
+            if (!(s & kWaiting)) state_.fetch_or(kWaiting, std::memory_order_relaxed);
+            w.once();
+        }
+    }
+    void unlock() noexcept { state_.fetch_and(~kWriter, std::memory_order_release); }
+
+    void lock_shared() noexcept {
+        SpinWait w;
+        for (;;) {
+            // Optimistic: readers do not wait for each other.
+            if (!(state_.fetch_add(kReader, std::memory_order_acquire) & (kWriter | kWaiting))) return;
+            state_.fetch_sub(kReader, std::memory_order_relaxed);
+            while (state_.load(std::memory_order_relaxed) & (kWriter | kWaiting)) w.once();
+        }
+    }
+    void unlock_shared() noexcept { state_.fetch_sub(kReader, std::memory_order_release); }
+
+private:
+    static constexpr std::uint32_t kWriter = 1;
+    static constexpr std::uint32_t kWaiting = 2;
+    static constexpr std::uint32_t kReader = 4;
+    std::atomic<std::uint32_t> state_{0};
+};
+
+}  // namespace morla_utils

@@ -1,0 +1,85 @@
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "morla_utils/spin.hpp"
+
+namespace {
+
+// Writers keep two plain counters equal under the lock; readers must never
+// see them apart, and no increment may be lost.
+TEST(SharedSpinLock, ExcludesWritersFromReadersAndEachOther) {
+    morla_utils::SharedSpinLock lock;
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::atomic<bool> torn{false};
+    constexpr int kWriters = 4;
+    constexpr int kReaders = 4;
+    constexpr int kRounds = 20000;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                std::unique_lock guard(lock);
+                ++a;
+                ++b;
+            }
+        });
+    }
+    for (int r = 0; r < kReaders; ++r) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                std::shared_lock guard(lock);
+                if (a != b) torn.store(true);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_FALSE(torn.load());
+    EXPECT_EQ(a, std::uint64_t{kWriters} * kRounds);
+    EXPECT_EQ(b, a);
+}
+
+// Readers hold the lock together: a second reader gets in while the first
+// still holds it, and a writer waits for both.
+TEST(SharedSpinLock, ReadersShareAndWritersWaitForThem) {
+    morla_utils::SharedSpinLock lock;
+    lock.lock_shared();
+    std::thread second([&] {
+        lock.lock_shared();
+        lock.unlock_shared();
+    });
+    second.join();
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        std::unique_lock guard(lock);
+        written.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(written.load());
+    lock.unlock_shared();
+    writer.join();
+    EXPECT_TRUE(written.load());
+}
+
+TEST(SpinWait, WaitsUntilTheValueChanges) {
+    std::atomic<std::uint8_t> state{1};
+    std::atomic<bool> seen{false};
+    std::thread waiter([&] {
+        morla_utils::spin_wait_while(state, std::uint8_t{1});
+        seen.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(seen.load());
+    state.store(2);
+    waiter.join();
+    EXPECT_TRUE(seen.load());
+}
+
+}  // namespace
