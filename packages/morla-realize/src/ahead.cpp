@@ -7,8 +7,10 @@
 // is simply not found, and the walk applies its rule itself.
 #include <atomic>
 #include <memory>
-#include <mutex>
+#include <optional>
+#include <thread>
 
+#include "morla_utils/spin.hpp"
 #include "platform_memo/memo.hpp"
 #include "state.hpp"
 
@@ -21,21 +23,85 @@ using lib::introspection::location::Location;
 // as it is.
 constexpr std::size_t kMinAhead = 16;
 
+// The frames of nested sequences applied ahead in one walk, innermost
+// last. The walk is always in the innermost, so the threads of the outer
+// ones help there first.
+struct AheadBoard {
+    std::atomic<RulesAhead*> innermost{nullptr};
+    // Frames open, read first to skip the rest when none is nested.
+    std::atomic<std::size_t> open{0};
+    // Threads between reading `innermost` and entering that frame: a frame
+    // that closes waits until none is left that may have seen it.
+    std::atomic<std::size_t> looking{0};
+};
+
 struct RulesAhead {
     std::span<const Content> children;
     // Per child: 0 untouched, 1 being applied ahead, 2 applied or taken by
     // the walk.
     std::unique_ptr<std::atomic<std::uint8_t>[]> states;
+    std::vector<bool> costly;
+    const StyleChain& chain;
+    RealizeMode mode;
+    const NativeIndex* native;
+    std::span<const GroupRule* const> rules;
+    const lib::engine::Routines* routines;
+    lib::engine::TrackedWorld world;
+    lib::engine::TrackedIntrospector introspector;
+    // The walk raises its engine's route while it realises outcomes.
+    lib::engine::TrackedRoute route;
+
+    // The locations the walk will give, foreseen in order on a copy of its
+    // locator by one thread, the first that wants one; the others read them
+    // as they come. Children with one key each get theirs exactly.
+    lib::introspection::locator::SiblingLocator locator;
+    std::vector<std::optional<Location>> locations;
+    // The children below this have their locations foreseen; `foreseer`
+    // is held by the thread foreseeing.
+    std::atomic<std::size_t> foreseen{0};
+    std::atomic<bool> foreseer{false};
+    lib::diag::Sink foresee_sink;
+
+    std::atomic<std::size_t> next{0};
+    // Set when the walk is past the sequence.
+    std::atomic<bool> over{false};
+    AheadBoard* board = nullptr;
+    RulesAhead* outer = nullptr;
+    std::size_t level = 0;
+    // Threads of outer frames working in this one.
+    std::atomic<std::size_t> guests{0};
+
+    RulesAhead(RealizeState& s, std::span<const Content> kids, std::vector<bool> costly_children,
+               const StyleChain& c)
+        : children(kids),
+          states(new std::atomic<std::uint8_t>[kids.size()]),
+          costly(std::move(costly_children)),
+          chain(c),
+          mode(s.mode),
+          native(s.native),
+          rules(s.rules),
+          routines(s.engine.routines),
+          world(s.engine.world.untracked()),
+          introspector(s.engine.introspector.untracked()),
+          route(s.engine.route),
+          locator(s.locator),
+          locations(kids.size()) {
+        for (std::size_t i = 0; i < kids.size(); ++i) states[i].store(0, std::memory_order_relaxed);
+    }
 
     bool holds(const Content* c) const noexcept {
         return c >= children.data() && c < children.data() + children.size();
+    }
+    bool has_work() const noexcept {
+        return !over.load(std::memory_order_relaxed) &&
+               next.load(std::memory_order_relaxed) < children.size();
     }
 };
 
 namespace {
 
 SourceResult<Content> remembered_rule(const lib::native_rules::NativeShowRule& rule, const Content& elem,
-                                      const StyleChain& styled, Engine& engine) {
+                                      const StyleChain& styled, Engine& engine, bool ahead) {
     static platform_memo::Memo<SourceResult<Content>>& memo =
         *new platform_memo::Memo<SourceResult<Content>>("morla_realize::native_rule");
     // The element's hash holds its location.
@@ -50,7 +116,11 @@ SourceResult<Content> remembered_rule(const lib::native_rules::NativeShowRule& r
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
             const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
             Engine inner{engine.routines, w, i, s, r};
-            return rule.rule(elem, inner, styled);
+            SourceResult<Content> out = rule.rule(elem, inner, styled);
+            // Layout hashes the outcome's parts for its own keys; ahead,
+            // that is done here, beside the walk (each part keeps its hash).
+            if (ahead && out.is_ok()) (void)fnd::content::content_field_hash(out.value());
+            return out;
         },
         engine.world, engine.introspector, engine.sink, engine.route);
 }
@@ -72,6 +142,102 @@ bool worth_ahead(RealizeState& s, std::span<const Content> children, const Style
     return n >= kMinAhead;
 }
 
+// What one thread applies a frame's rules with.
+struct AheadThread {
+    lib::diag::Sink sink;
+    Engine engine;
+    lib::introspection::locator::SiblingLocator unused{lib::introspection::locator::Locator()};
+    RealizeArenas arenas;
+    RealizeState scratch;
+
+    explicit AheadThread(RulesAhead& a)
+        : engine{a.routines, a.world, a.introspector, lib::engine::TrackedSink(sink), a.route},
+          scratch(a.mode, engine, unused, arenas) {
+        scratch.native = a.native;
+        scratch.rules = a.rules;
+    }
+};
+
+// The location the walk will give child `i`, foreseen in order: the thread
+// that finds it not yet foreseen takes the foresight (one at a time) up to
+// it while the others wait there. Where foresight fails, the children from
+// there on keep none and their rules are left to the walk.
+std::optional<Location> foresee(RulesAhead& a, std::size_t i) {
+    morla_utils::SpinWait wait;
+    while (a.foreseen.load(std::memory_order_acquire) <= i) {
+        if (a.over.load(std::memory_order_relaxed)) return std::nullopt;
+        bool free = false;
+        if (!a.foreseer.compare_exchange_weak(free, true, std::memory_order_acquire)) {
+            wait.once();
+            continue;
+        }
+        Engine fe{a.routines, a.world, a.introspector, lib::engine::TrackedSink(a.foresee_sink), a.route};
+        try {
+            for (std::size_t j = a.foreseen.load(std::memory_order_relaxed); j <= i; ++j) {
+                const Content& c = a.children[j];
+                if (needs_location(c))
+                    a.locations[j] = a.locator.next_location(fe, location_key(c), c.span());
+                a.foreseen.store(j + 1, std::memory_order_release);
+            }
+        } catch (...) {
+            a.foreseen.store(a.children.size() + 1, std::memory_order_release);
+        }
+        a.foreseer.store(false, std::memory_order_release);
+    }
+    return a.locations[i];
+}
+
+// Applies the rule of the frame's next costly child not yet taken; false
+// when none is left.
+bool apply_next(RulesAhead& a, AheadThread& t) {
+    for (std::size_t i;
+         !a.over.load(std::memory_order_relaxed) && (i = a.next.fetch_add(1)) < a.children.size();) {
+        if (!a.costly[i] || a.states[i].load(std::memory_order_relaxed) != 0) continue;
+        // Foreseen before the child is taken: the walk never waits for a
+        // child whose thread waits for foresight.
+        std::optional<Location> at;
+        try {
+            if (needs_location(a.children[i])) at = foresee(a, i);
+        } catch (...) {
+        }
+        std::uint8_t untouched = 0;
+        if (!a.states[i].compare_exchange_strong(untouched, 1)) continue;
+        try {
+            if (std::optional<AheadCall> call = plan_ahead(t.scratch, a.children[i], a.chain, at)) {
+                const StyleChain styled = call->map.empty() ? a.chain : StyleChain(call->map, &a.chain);
+                (void)remembered_rule(*call->rule, call->elem, styled, t.engine, true);
+            }
+        } catch (...) {
+            // The walk applies the rule itself and meets the fault.
+        }
+        a.states[i].store(2, std::memory_order_release);
+        return true;
+    }
+    return false;
+}
+
+// One child of a frame nested in `a`, if one is open with work left: the
+// walk waits there first.
+bool help_inside(RulesAhead& a) {
+    AheadBoard& board = *a.board;
+    if (board.open.load(std::memory_order_relaxed) <= a.level + 1) return false;
+    board.looking.fetch_add(1);
+    RulesAhead* inner = board.innermost.load();
+    if (inner && (inner->level <= a.level || !inner->has_work())) inner = nullptr;
+    if (inner) inner->guests.fetch_add(1);
+    board.looking.fetch_sub(1);
+    if (!inner) return false;
+    bool did = false;
+    try {
+        AheadThread t(*inner);
+        did = apply_next(*inner, t);
+    } catch (...) {
+    }
+    // The frame may be gone right after this.
+    inner->guests.fetch_sub(1);
+    return did;
+}
+
 }  // namespace
 
 Status realize_children(RealizeState& s, std::span<const Content> children, const StyleChain& chain) {
@@ -80,75 +246,50 @@ Status realize_children(RealizeState& s, std::span<const Content> children, cons
         for (const Content& child : children) MORLA_TRY(realize_node(s, child, chain));
         return {};
     }
-    RulesAhead ahead{children, std::unique_ptr<std::atomic<std::uint8_t>[]>(
-                                   new std::atomic<std::uint8_t>[children.size()])};
-    for (std::size_t i = 0; i < children.size(); ++i) ahead.states[i].store(0, std::memory_order_relaxed);
+    RulesAhead ahead(s, children, std::move(costly), chain);
+    // A sequence inside one whose rules are applied ahead (the entries an
+    // outline among headings makes) has its own frame; the outer one's
+    // comes back after it.
+    std::optional<AheadBoard> own_board;
+    if (s.ahead) {
+        ahead.board = s.ahead->board;
+        ahead.outer = s.ahead;
+        ahead.level = s.ahead->level + 1;
+    } else {
+        ahead.board = &own_board.emplace();
+    }
+    ahead.board->innermost.store(&ahead);
+    ahead.board->open.fetch_add(1);
+    struct Installed {
+        RealizeState& s;
+        RulesAhead& ahead;
+        RulesAhead* outer;
+        ~Installed() {
+            ahead.over.store(true);
+            s.ahead = outer;
+            AheadBoard& board = *ahead.board;
+            board.innermost.store(ahead.outer);
+            board.open.fetch_sub(1);
+            // Waits at most for one rule a guest is applying.
+            while (board.looking.load() != 0 || ahead.guests.load() != 0) std::this_thread::yield();
+        }
+    } installed{s, ahead, s.ahead};
+    s.ahead = &ahead;
 
-    // The locations the walk will give, foreseen in order on a copy of its
-    // locator: children with one key each get theirs exactly.
-    std::mutex foresee;
-    lib::introspection::locator::SiblingLocator locator = s.locator;
-    std::vector<std::optional<Location>> locations(children.size());
-    std::size_t foreseen = 0;
-    lib::diag::Sink foresee_sink;
-
-    std::atomic<std::size_t> next{0};
-    const lib::engine::TrackedWorld world(s.engine.world.untracked());
-    const lib::engine::TrackedIntrospector introspector(s.engine.introspector.untracked());
-    // The walk raises its engine's route while it realises outcomes.
-    const lib::engine::TrackedRoute route = s.engine.route;
     const auto helper = [&](const std::atomic<bool>& over) {
-        lib::diag::Sink sink;
-        Engine e{s.engine.routines, world, introspector, lib::engine::TrackedSink(sink), route};
-        lib::introspection::locator::SiblingLocator unused{lib::introspection::locator::Locator()};
-        RealizeArenas arenas;
-        RealizeState scratch(s.mode, e, unused, arenas);
-        scratch.native = s.native;
-        scratch.rules = s.rules;
-        for (std::size_t i;
-             !over.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < children.size();) {
-            if (!costly[i]) continue;
-            std::uint8_t untouched = 0;
-            if (!ahead.states[i].compare_exchange_strong(untouched, 1)) continue;
-            try {
-                std::optional<Location> at;
-                {
-                    std::lock_guard lock(foresee);
-                    Engine fe{s.engine.routines, world, introspector, lib::engine::TrackedSink(foresee_sink),
-                              route};
-                    for (; foreseen <= i; ++foreseen) {
-                        const Content& c = children[foreseen];
-                        if (needs_location(c))
-                            locations[foreseen] = locator.next_location(fe, location_key(c), c.span());
-                    }
-                    at = locations[i];
-                }
-                if (std::optional<AheadCall> call = plan_ahead(scratch, children[i], chain, at)) {
-                    const StyleChain styled = call->map.empty() ? chain : StyleChain(call->map, &chain);
-                    (void)remembered_rule(*call->rule, call->elem, styled, e);
-                }
-            } catch (...) {
-                // The walk applies the rule itself and meets the fault.
-            }
-            ahead.states[i].store(2);
-            ahead.states[i].notify_all();
+        AheadThread t(ahead);
+        while (!over.load(std::memory_order_relaxed)) {
+            if (help_inside(ahead)) continue;
+            if (!apply_next(ahead, t)) break;
         }
     };
     Status out;
-    // A sequence inside one whose rules are applied ahead (the entries an
-    // outline among headings makes) has its own; the outer one's comes back
-    // after it.
-    struct Installed {
-        RealizeState& s;
-        RulesAhead* outer;
-        ~Installed() { s.ahead = outer; }
-    } installed{s, s.ahead};
-    s.ahead = &ahead;
-    s.engine.routines->run_alongside(children.size(), helper, [&] {
-        for (const Content& child : children) {
+    s.engine.routines->run_alongside(ahead.children.size(), helper, [&] {
+        for (const Content& child : ahead.children) {
             out = realize_node(s, child, chain);
-            if (out.is_err()) return;
+            if (out.is_err()) break;
         }
+        ahead.over.store(true);
     });
     return out;
 }
@@ -160,8 +301,9 @@ SourceResult<Content> apply_native_rule(RealizeState& s, const lib::native_rules
     std::atomic<std::uint8_t>& state = s.ahead->states[&original - s.ahead->children.data()];
     // Being applied ahead right now: wait for it rather than do it twice.
     std::uint8_t untouched = 0;
-    if (!state.compare_exchange_strong(untouched, 2) && untouched == 1) state.wait(1);
-    return remembered_rule(rule, elem, styled, s.engine);
+    if (!state.compare_exchange_strong(untouched, 2) && untouched == 1)
+        morla_utils::spin_wait_while(state, std::uint8_t{1});
+    return remembered_rule(rule, elem, styled, s.engine, false);
 }
 
 }  // namespace morla_realize::detail

@@ -72,6 +72,18 @@ std::string foreseen_wrongly() {
     return s;
 }
 
+// Sequences ahead inside sequences ahead, three deep: the threads of the
+// outer ones help in the innermost first, where the walk is.
+std::string nested_frames() {
+    std::string s = "#outline()\n";
+    for (int i = 0; i < 20; ++i) s += "= Outer " + std::to_string(i) + "\n";
+    s += "#[\n#outline(depth: 1)\n";
+    for (int i = 0; i < 20; ++i) s += "== Inner " + std::to_string(i) + "\n";
+    s += "]\n";
+    for (int i = 20; i < 40; ++i) s += "= Outer " + std::to_string(i) + "\n";
+    return s;
+}
+
 // A reference to nothing: the rule's error is remembered and replayed.
 std::string failing() {
     std::string s;
@@ -88,7 +100,7 @@ TEST(RulesAhead, ErrorsEqualThoseOfTheWalkAlone) {
 
 TEST(RulesAhead, PagesEqualThoseOfTheWalkAlone) {
     const std::string warned = mixed();
-    for (const std::string& doc : {warned, with_user_rules(), foreseen_wrongly()}) {
+    for (const std::string& doc : {warned, with_user_rules(), foreseen_wrongly(), nested_frames()}) {
         const std::string text = kPreamble + doc;
         const Laid alone = lay_out(text, 1);
         ASSERT_GT(alone.dump.size(), 1000u)
