@@ -1,10 +1,12 @@
 // A page run: consecutive children on pages of one setup, with their
 // headers, footers, backgrounds and foregrounds.
+#include <algorithm>
 #include <atomic>
 
 #include "layout_hash.hpp"
 #include "morla_layout/layout.hpp"
 #include "morla_layout/marginal.hpp"
+#include "morla_layout/parallel.hpp"
 #include "morla_library/pdf/artifact.hpp"
 #include "morla_timing/timing.hpp"
 #include "pages/pages.hpp"
@@ -124,6 +126,38 @@ SourceResult<std::vector<LayoutedPage>> run_body(Engine& outer, std::span<const 
 
 }  // namespace
 
+namespace {
+
+// Long runs are hashed in slices side by side; the slices are fixed, so the
+// key is the same whichever threads take them.
+constexpr std::size_t kKeySlice = 256;
+
+void hash_piece_range(morla_utils::Hasher& h, std::span<const StyledPiece> pieces) {
+    for (const StyledPiece& p : pieces) {
+        lib::foundations::content::content_hash(*p.content, h);
+        hash_chain(h, p.styles);
+    }
+}
+
+void hash_pieces(morla_utils::Hasher& h, std::span<const StyledPiece> children) {
+    h.write_usize(children.size());
+    if (children.size() < 2 * kKeySlice) {
+        hash_piece_range(h, children);
+        return;
+    }
+    std::vector<morla_utils::Hash128> slices((children.size() + kKeySlice - 1) / kKeySlice);
+    parallel_for_index(slices.size(), [&](std::size_t i) {
+        slices[i] = morla_utils::hash128_with([&](morla_utils::Hasher& s) {
+            hash_piece_range(
+                s,
+                children.subspan(i * kKeySlice).first(std::min(kKeySlice, children.size() - i * kKeySlice)));
+        });
+    });
+    for (const morla_utils::Hash128& slice : slices) h.write_hash(slice);
+}
+
+}  // namespace
+
 SourceResult<std::vector<LayoutedPage>> layout_page_run(Engine& engine, std::span<const StyledPiece> children,
                                                         Locator locator, StyleChain initial,
                                                         bool tags_before) {
@@ -132,11 +166,7 @@ SourceResult<std::vector<LayoutedPage>> layout_page_run(Engine& engine, std::spa
         *new platform_memo::Memo<SourceResult<std::vector<LayoutedPage>>>("morla_layout::layout_page_run");
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
-        h.write_usize(children.size());
-        for (const StyledPiece& p : children) {
-            lib::foundations::content::content_hash(*p.content, h);
-            hash_chain(h, p.styles);
-        }
+        hash_pieces(h, children);
         hash_chain(h, initial);
         hash_locator(h, locator);
         h.write_bool(tags_before);
