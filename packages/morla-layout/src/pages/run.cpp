@@ -1,6 +1,7 @@
 // A page run: consecutive children on pages of one setup, with their
 // headers, footers, backgrounds and foregrounds.
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 #include "layout_hash.hpp"
@@ -77,23 +78,56 @@ SourceResult<std::vector<LayoutedPage>> run_body(Engine& outer, std::span<const 
     const std::optional<Content> header = wrap(s.header, ArtifactKind::Header);
     const std::optional<Content> footer = wrap(s.footer, ArtifactKind::Footer);
     const std::optional<Content> background = wrap(s.background, ArtifactKind::Background);
+    // The marginals are located in order, then laid out page by page side
+    // by side, each into its own sink; the sinks join in order, up to the
+    // first error, as if laid out one after another.
+    const std::optional<Content>* const kinds[4] = {&header, &footer, &background, &s.foreground};
+    struct Marginal {
+        std::optional<Locator> at;
+        lib::diag::Sink sink;
+        std::optional<SourceResult<Frame>> frame;
+    };
     lib::introspection::locator::SiblingLocator marginals(locator);
-    std::vector<LayoutedPage> pages;
-    pages.reserve(frames.size());
+    std::vector<std::array<Marginal, 4>> laid(frames.size());
+    for (std::array<Marginal, 4>& page : laid) {
+        for (std::size_t k = 0; k < 4; ++k)
+            if (*kinds[k]) page[k].at = marginals.next(span_key((**kinds[k]).span()));
+    }
     const Alignment centre = Alignment::both(HAlignment::Center, VAlignment::Horizon);
-    for (Frame& inner : frames) {
-        LayoutedPage p;
+    parallel_for_index(frames.size(), [&](std::size_t i) {
+        const Frame& inner = frames[i];
         const Size full{inner.width() + s.margin.left + s.margin.right + s.bleed.left + s.bleed.right,
                         inner.height() + s.margin.top + s.margin.bottom + s.bleed.top + s.bleed.bottom};
-        MORLA_TRY_ASSIGN(p.header, layout_marginal(engine, marginals, styles, header,
-                                                   Size{inner.width(), s.margin.top - s.header_ascent},
-                                                   Alignment::vertical(VAlignment::Bottom)));
-        MORLA_TRY_ASSIGN(p.footer, layout_marginal(engine, marginals, styles, footer,
-                                                   Size{inner.width(), s.margin.bottom - s.footer_descent},
-                                                   Alignment::vertical(VAlignment::Top)));
-        MORLA_TRY_ASSIGN(p.background, layout_marginal(engine, marginals, styles, background, full, centre));
-        MORLA_TRY_ASSIGN(p.foreground,
-                         layout_marginal(engine, marginals, styles, s.foreground, full, centre));
+        const Size areas[4] = {Size{inner.width(), s.margin.top - s.header_ascent},
+                               Size{inner.width(), s.margin.bottom - s.footer_descent}, full, full};
+        const Alignment aligns[4] = {Alignment::vertical(VAlignment::Bottom),
+                                     Alignment::vertical(VAlignment::Top), centre, centre};
+        for (std::size_t k = 0; k < 4; ++k) {
+            Marginal& m = laid[i][k];
+            if (!m.at) continue;
+            Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(m.sink),
+                     engine.route};
+            m.frame = layout_marginal(e, *m.at, styles, **kinds[k], areas[k], aligns[k]);
+            // Known here, beside the others, so that the walks over the
+            // finished pages skip what holds no tags or links.
+            if (m.frame->is_err()) break;
+            m.frame->value().holds_tags_or_links();
+        }
+        inner.holds_tags_or_links();
+    });
+    std::vector<LayoutedPage> pages;
+    pages.reserve(frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        Frame& inner = frames[i];
+        LayoutedPage p;
+        std::optional<Frame>* const slots[4] = {&p.header, &p.footer, &p.background, &p.foreground};
+        for (std::size_t k = 0; k < 4; ++k) {
+            Marginal& m = laid[i][k];
+            if (!m.at) continue;
+            engine.sink->extend(std::move(m.sink));
+            if (m.frame->is_err()) return morla_utils::err(std::move(*m.frame).error());
+            *slots[k] = std::move(*m.frame).value();
+        }
         // Placed here, on the run's thread, when finalisation would move
         // every entry into an empty page: nothing under the body (tags,
         // background, header) and the same margin on either side.
@@ -105,12 +139,6 @@ SourceResult<std::vector<LayoutedPage>> run_body(Engine& outer, std::span<const 
             p.placed = true;
         }
         p.inner = std::move(inner);
-        // Known here, on the run's own thread, so that the walks over the
-        // finished pages skip what holds no tags or links.
-        p.inner.holds_tags_or_links();
-        for (const std::optional<Frame>* f : {&p.header, &p.footer, &p.background, &p.foreground}) {
-            if (*f) (*f)->holds_tags_or_links();
-        }
         p.fill = s.fill;
         p.numbering = s.numbering;
         p.supplement = s.supplement;

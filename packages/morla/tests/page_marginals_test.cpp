@@ -1,0 +1,65 @@
+// A page run lays its pages' headers, footers, backgrounds and foregrounds
+// out side by side: the pages and messages must be those of laying them
+// out one after another.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "compile_support.hpp"
+#include "morla_layout/parallel.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace {
+
+using compile_test::Laid;
+
+Laid lay_out(const std::string& text, std::size_t threads) {
+    morla_layout::set_layout_threads(threads);
+    platform_memo::evict(0);
+    Laid out = compile_test::laid_out(text);
+    morla_layout::set_layout_threads(0);
+    return out;
+}
+
+std::string document(const std::string& footer) {
+    std::string s =
+        "#set text(font: \"Source Serif 4\", size: 10pt)\n"
+        "#set page(width: 8cm, height: 6cm, margin: 1.2cm,\n"
+        "  header: context [Page #counter(page).display() #text(font: \"NoSuchFamily\")[x]],\n"
+        "  footer: " +
+        footer +
+        ",\n"
+        "  background: rect(width: 100%, height: 100%, stroke: 0.5pt),\n"
+        "  foreground: place(top + right)[#link(\"https://example.org\")[link]])\n";
+    for (int i = 0; i < 40; ++i) s += "Paragraph " + std::to_string(i) + " fills the pages one by one.\n\n";
+    return s;
+}
+
+TEST(PageMarginals, EqualThoseLaidOutOneAfterAnother) {
+    const std::string text = document("context counter(page).display(\"i\")");
+    const Laid alone = lay_out(text, 1);
+    ASSERT_NE(alone.dump.find("Page"), std::string::npos);
+    const Laid side_by_side = lay_out(text, 8);
+    EXPECT_EQ(alone.dump, side_by_side.dump);
+    EXPECT_EQ(alone.diagnostics, side_by_side.diagnostics);
+    ASSERT_FALSE(alone.diagnostics.empty());  // the header's unknown family
+}
+
+// From the fourth page on, the footer fails: every page's message comes,
+// in the order of the pages.
+TEST(PageMarginals, ReportInTheOrderOfThePages) {
+    const std::string text = document(
+        "context { let n = counter(page).get().first(); if n >= 4 { panic(\"footer \" + str(n)) }; [#n] }");
+    const Laid alone = lay_out(text, 1);
+    EXPECT_TRUE(alone.dump.empty());
+    ASSERT_GE(alone.diagnostics.size(), 3u);
+    const std::vector<std::string> first(alone.diagnostics.begin(), alone.diagnostics.begin() + 3);
+    EXPECT_EQ(first,
+              (std::vector<std::string>{"error panicked with: footer 4", "error panicked with: footer 5",
+                                        "error panicked with: footer 6"}));
+    const Laid side_by_side = lay_out(text, 8);
+    EXPECT_EQ(alone.diagnostics, side_by_side.diagnostics);
+}
+
+}  // namespace
