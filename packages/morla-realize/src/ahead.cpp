@@ -6,6 +6,7 @@
 // the threads prepared otherwise than the walk (a location not foreseen)
 // is simply not found, and the walk applies its rule itself.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -22,6 +23,9 @@ using lib::introspection::location::Location;
 // A sequence shorter than this, or with fewer costly elements, is walked
 // as it is.
 constexpr std::size_t kMinAhead = 16;
+// How long the walk waits for a rule being applied ahead: several times a
+// costly rule's usual time.
+constexpr std::chrono::microseconds kAheadPatience{200};
 
 // The frames of nested sequences applied ahead in one walk, innermost
 // last. The walk is always in the innermost, so the threads of the outer
@@ -299,10 +303,12 @@ SourceResult<Content> apply_native_rule(RealizeState& s, const lib::native_rules
                                         const StyleChain& styled) {
     if (!s.ahead || !rule.ahead || !s.ahead->holds(&original)) return rule.rule(elem, s.engine, styled);
     std::atomic<std::uint8_t>& state = s.ahead->states[&original - s.ahead->children.data()];
-    // Being applied ahead right now: wait for it rather than do it twice.
+    // Being applied ahead right now: wait for it rather than do it twice,
+    // but not for long (the thread may have lost its processor); the memo
+    // keeps one of two equal outcomes.
     std::uint8_t untouched = 0;
     if (!state.compare_exchange_strong(untouched, 2) && untouched == 1)
-        morla_utils::spin_wait_while(state, std::uint8_t{1});
+        (void)morla_utils::spin_wait_while_for(state, std::uint8_t{1}, kAheadPatience);
     return remembered_rule(rule, elem, styled, s.engine, false);
 }
 

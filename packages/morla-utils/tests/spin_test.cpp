@@ -82,4 +82,13 @@ TEST(SpinWait, WaitsUntilTheValueChanges) {
     EXPECT_TRUE(seen.load());
 }
 
+TEST(SpinWait, GivesUpAfterItsLimit) {
+    const std::atomic<std::uint8_t> stuck{1};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(morla_utils::spin_wait_while_for(stuck, std::uint8_t{1}, std::chrono::milliseconds(5)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5));
+    const std::atomic<std::uint8_t> done{2};
+    EXPECT_TRUE(morla_utils::spin_wait_while_for(done, std::uint8_t{1}, std::chrono::hours(1)));
+}
+
 }  // namespace

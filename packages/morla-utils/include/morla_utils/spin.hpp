@@ -5,6 +5,7 @@
 // for here takes microseconds. Waiters spin briefly, then yield the
 // processor to whatever else is runnable.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -38,6 +39,18 @@ template <class T>
 void spin_wait_while(const std::atomic<T>& a, T old) noexcept {
     SpinWait w;
     while (a.load(std::memory_order_acquire) == old) w.once();
+}
+
+// Waits while `a` holds `old`, at most about `limit`; whether it changed.
+template <class T>
+bool spin_wait_while_for(const std::atomic<T>& a, T old, std::chrono::nanoseconds limit) noexcept {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    SpinWait w;
+    for (unsigned n = 0; a.load(std::memory_order_acquire) == old; ++n) {
+        if (n % 16 == 15 && std::chrono::steady_clock::now() >= until) return false;
+        w.once();
+    }
+    return true;
 }
 
 // A reader-writer lock for sections of a few hundred instructions. A writer
