@@ -11,9 +11,11 @@
 #include "morla/document.hpp"
 #include "morla_layout/dump.hpp"
 #include "morla_layout/pages/document.hpp"
+#include "morla_layout/parallel.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/frame_item.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace compile_test {
 
@@ -53,6 +55,16 @@ inline Laid laid_out(const std::string& text) {
         for (const auto& e : o.doc.error()) out.diagnostics.push_back("error " + e.message.to_string());
     }
     for (const auto& w : o.warnings) out.diagnostics.push_back(w.message.to_string());
+    return out;
+}
+
+// The same, from cold caches on `threads` layout threads (1: the calling
+// one alone).
+inline Laid laid_out_on(const std::string& text, std::size_t threads) {
+    morla_layout::set_layout_threads(threads);
+    platform_memo::evict(0);
+    Laid out = laid_out(text);
+    morla_layout::set_layout_threads(0);
     return out;
 }
 

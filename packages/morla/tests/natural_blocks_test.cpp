@@ -19,11 +19,8 @@ using compile_test::Laid;
 
 Laid lay_out(const std::string& text, bool natural, std::size_t threads) {
     morla_layout::set_natural_blocks(natural);
-    morla_layout::set_layout_threads(threads);
-    platform_memo::evict(0);
-    Laid out = compile_test::laid_out(text);
+    Laid out = compile_test::laid_out_on(text, threads);
     morla_layout::set_natural_blocks(true);
-    morla_layout::set_layout_threads(0);
     return out;
 }
 

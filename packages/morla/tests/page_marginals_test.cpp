@@ -7,20 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "compile_support.hpp"
-#include "morla_layout/parallel.hpp"
-#include "platform_memo/memo.hpp"
 
 namespace {
 
 using compile_test::Laid;
-
-Laid lay_out(const std::string& text, std::size_t threads) {
-    morla_layout::set_layout_threads(threads);
-    platform_memo::evict(0);
-    Laid out = compile_test::laid_out(text);
-    morla_layout::set_layout_threads(0);
-    return out;
-}
 
 std::string document(const std::string& footer) {
     std::string s =
@@ -38,9 +28,9 @@ std::string document(const std::string& footer) {
 
 TEST(PageMarginals, EqualThoseLaidOutOneAfterAnother) {
     const std::string text = document("context counter(page).display(\"i\")");
-    const Laid alone = lay_out(text, 1);
+    const Laid alone = compile_test::laid_out_on(text, 1);
     ASSERT_NE(alone.dump.find("Page"), std::string::npos);
-    const Laid side_by_side = lay_out(text, 8);
+    const Laid side_by_side = compile_test::laid_out_on(text, 8);
     EXPECT_EQ(alone.dump, side_by_side.dump);
     EXPECT_EQ(alone.diagnostics, side_by_side.diagnostics);
     ASSERT_FALSE(alone.diagnostics.empty());  // the header's unknown family
@@ -51,14 +41,14 @@ TEST(PageMarginals, EqualThoseLaidOutOneAfterAnother) {
 TEST(PageMarginals, ReportInTheOrderOfThePages) {
     const std::string text = document(
         "context { let n = counter(page).get().first(); if n >= 4 { panic(\"footer \" + str(n)) }; [#n] }");
-    const Laid alone = lay_out(text, 1);
+    const Laid alone = compile_test::laid_out_on(text, 1);
     EXPECT_TRUE(alone.dump.empty());
     ASSERT_GE(alone.diagnostics.size(), 3u);
     const std::vector<std::string> first(alone.diagnostics.begin(), alone.diagnostics.begin() + 3);
     EXPECT_EQ(first,
               (std::vector<std::string>{"error panicked with: footer 4", "error panicked with: footer 5",
                                         "error panicked with: footer 6"}));
-    const Laid side_by_side = lay_out(text, 8);
+    const Laid side_by_side = compile_test::laid_out_on(text, 8);
     EXPECT_EQ(alone.diagnostics, side_by_side.diagnostics);
 }
 

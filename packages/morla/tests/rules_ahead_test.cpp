@@ -7,20 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "compile_support.hpp"
-#include "morla_layout/parallel.hpp"
-#include "platform_memo/memo.hpp"
 
 namespace {
 
 using compile_test::Laid;
-
-Laid lay_out(const std::string& text, std::size_t threads) {
-    morla_layout::set_layout_threads(threads);
-    platform_memo::evict(0);
-    Laid out = compile_test::laid_out(text);
-    morla_layout::set_layout_threads(0);
-    return out;
-}
 
 const char* const kPreamble =
     "#set text(font: \"Source Serif 4\", size: 10pt)\n"
@@ -93,19 +83,19 @@ std::string failing() {
 
 TEST(RulesAhead, ErrorsEqualThoseOfTheWalkAlone) {
     const std::string text = kPreamble + failing();
-    const Laid alone = lay_out(text, 1);
+    const Laid alone = compile_test::laid_out_on(text, 1);
     ASSERT_FALSE(alone.diagnostics.empty());
-    EXPECT_EQ(alone.diagnostics, lay_out(text, 8).diagnostics);
+    EXPECT_EQ(alone.diagnostics, compile_test::laid_out_on(text, 8).diagnostics);
 }
 
 TEST(RulesAhead, PagesEqualThoseOfTheWalkAlone) {
     const std::string warned = mixed();
     for (const std::string& doc : {warned, with_user_rules(), foreseen_wrongly(), nested_frames()}) {
         const std::string text = kPreamble + doc;
-        const Laid alone = lay_out(text, 1);
+        const Laid alone = compile_test::laid_out_on(text, 1);
         ASSERT_GT(alone.dump.size(), 1000u)
             << doc.substr(0, 80) << (alone.diagnostics.empty() ? "" : alone.diagnostics.front());
-        const Laid ahead = lay_out(text, 8);
+        const Laid ahead = compile_test::laid_out_on(text, 8);
         EXPECT_EQ(alone.dump, ahead.dump) << doc.substr(0, 80);
         EXPECT_EQ(alone.diagnostics, ahead.diagnostics) << doc.substr(0, 80);
         if (doc == warned) {
