@@ -9,7 +9,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "morla_utils/spin.hpp"
 #include "platform_memo/memo.hpp"
@@ -275,7 +274,8 @@ Status realize_children(RealizeState& s, std::span<const Content> children, cons
             board.innermost.store(ahead.outer);
             board.open.fetch_sub(1);
             // Waits at most for one rule a guest is applying.
-            while (board.looking.load() != 0 || ahead.guests.load() != 0) std::this_thread::yield();
+            morla_utils::SpinWait wait;
+            while (board.looking.load() != 0 || ahead.guests.load() != 0) wait.once();
         }
     } installed{s, ahead, s.ahead};
     s.ahead = &ahead;

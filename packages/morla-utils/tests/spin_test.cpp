@@ -72,8 +72,7 @@ TEST(SpinWait, WaitsUntilTheValueChanges) {
     std::atomic<std::uint8_t> state{1};
     std::atomic<bool> seen{false};
     std::thread waiter([&] {
-        morla_utils::spin_wait_while(state, std::uint8_t{1});
-        seen.store(true);
+        if (morla_utils::spin_wait_while_for(state, std::uint8_t{1}, std::chrono::hours(1))) seen.store(true);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(seen.load());

@@ -34,13 +34,6 @@ private:
     unsigned n_ = 0;
 };
 
-// Waits while `a` holds `old`.
-template <class T>
-void spin_wait_while(const std::atomic<T>& a, T old) noexcept {
-    SpinWait w;
-    while (a.load(std::memory_order_acquire) == old) w.once();
-}
-
 // Waits while `a` holds `old`, at most about `limit`; whether it changed.
 template <class T>
 bool spin_wait_while_for(const std::atomic<T>& a, T old, std::chrono::nanoseconds limit) noexcept {
