@@ -4,7 +4,8 @@
 // will prepare it. The walk's own call then finds the outcome there, its
 // reads checked and its diagnostics replayed as on any hit; an element
 // the threads prepared otherwise than the walk (a location not foreseen)
-// is simply not found, and the walk applies its rule itself.
+// is simply not found, and the walk applies its rule itself, as it does
+// where a thread is still at it after a short wait.
 #include <atomic>
 #include <chrono>
 #include <memory>
