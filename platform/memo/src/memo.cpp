@@ -488,15 +488,20 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
         if (!is_valid(*e, slots, n, shared)) continue;
         // Written only when it changes, so that hits on other threads share the line.
         if (e->age.load(std::memory_order_relaxed) != 0) e->age.store(0, std::memory_order_relaxed);
-        pass_reads_outward(*e, slots);
-        for (const MutRecord& m : e->muts) {
-            const Slot& s = slots[m.slot];
-            m.call.apply(s.value);
-            if (s.recorder != nullptr) s.recorder->add_mut(m.call);
-        }
+        adopt(*e, slots, n);
         return e;
     }
     return nullptr;
+}
+
+void CacheCore::adopt(const EntryBase& e, const Slot* slots, std::size_t n) {
+    (void)n;  // every record names its slot
+    pass_reads_outward(e, slots);
+    for (const MutRecord& m : e.muts) {
+        const Slot& s = slots[m.slot];
+        m.call.apply(s.value);
+        if (s.recorder != nullptr) s.recorder->add_mut(m.call);
+    }
 }
 
 void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot* slots, std::size_t n) {

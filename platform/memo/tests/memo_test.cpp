@@ -1,5 +1,6 @@
 #include "platform_memo/memo.hpp"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -639,6 +640,45 @@ TEST_F(MemoTest, ARecorderHoldsEveryReadOfAPassHitsIncluded) {
     EXPECT_EQ(TrackedStore(a).get(0), 1);
     EXPECT_EQ(empty.size(), 0u);
     EXPECT_TRUE(empty.validate(Store({})));
+}
+
+// An entry made on one side (untracked, as work done ahead) is taken up on
+// the other without a look-up: its reads go to the recorder and its pushes
+// are replayed; another key or an empty hand-over is not taken up.
+TEST_F(MemoTest, AnEntryMadeElsewhereIsAdoptedWithItsRecords) {
+    static Memo<int> memo("test adopt");
+    Store a({4, 5, 6});
+    Log ahead_log;
+    Log log;
+    int runs = 0;
+    const auto body = [&](TrackedStore store, TrackedLog out) {
+        ++runs;
+        out.push("made");
+        return store.get(0) + store.get(2);
+    };
+    Memo<int>::Made made;
+    EXPECT_EQ(memo.call_made(hash_key(1), made, body, TrackedStore(a), TrackedLog(ahead_log)), 10);
+    ASSERT_TRUE(made.entry);
+
+    platform_memo::Recorder<Store> pass;
+    const TrackedStore store = pass.attach(TrackedStore(a));
+    EXPECT_FALSE(memo.adopt(made, hash_key(2), store, TrackedLog(log)).has_value());
+    EXPECT_FALSE(memo.adopt(Memo<int>::Made{}, hash_key(1), store, TrackedLog(log)).has_value());
+    EXPECT_EQ(pass.size(), 0u);
+    const std::optional<int> adopted = memo.adopt(made, hash_key(1), store, TrackedLog(log));
+    ASSERT_TRUE(adopted.has_value());
+    EXPECT_EQ(*adopted, 10);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"made"});
+    EXPECT_EQ(pass.size(), 2u);
+    EXPECT_FALSE(pass.validate(Store({4, 5, 7})));  // read by the adopted entry
+    EXPECT_TRUE(pass.validate(Store({4, 9, 6})));
+
+    // A hit hands its entry over too.
+    Memo<int>::Made hit;
+    EXPECT_EQ(memo.call_made(hash_key(1), hit, body, TrackedStore(a), TrackedLog(log)), 10);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(hit.entry);
 }
 
 }  // namespace

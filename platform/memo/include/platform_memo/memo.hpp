@@ -423,6 +423,9 @@ public:
     // the given slots; its records are then passed to the slots' recorders
     // and its mutations replayed. Null when there is none.
     morla_utils::Arc<EntryBase> lookup(Hash128 key, const Slot* slots, std::size_t n);
+    // Passes the entry's records to the slots' recorders and replays its
+    // mutations, as a hit does, without checking its reads.
+    static void adopt(const EntryBase& entry, const Slot* slots, std::size_t n);
     // Stores a computed entry with the records of `run`, after passing them
     // to the slots' recorders.
     void insert(Hash128 key, morla_utils::Arc<EntryBase> entry, RunPtr run, const Slot* slots, std::size_t n);
@@ -505,6 +508,42 @@ public:
     // computations depend on what it read as for any call.
     template <class K, class F, class... H>
     R call_if(Hash128 key, K&& keep, F&& body, const H&... tracked) {
+        return call_impl(key, nullptr, std::forward<K>(keep), std::forward<F>(body), tracked...);
+    }
+
+    // What a call made or found, kept for another call to adopt.
+    struct Made {
+        Hash128 key;
+        morla_utils::Arc<detail::EntryBase> entry;
+    };
+
+    // The same as `call`, and the entry used or made goes into `made`.
+    template <class F, class... H>
+    R call_made(Hash128 key, Made& made, F&& body, const H&... tracked) {
+        return call_impl(
+            key, &made, [](const R&) { return true; }, std::forward<F>(body), tracked...);
+    }
+
+    // The result in `made`, taken up by a call on the same key with handles
+    // on the same tracked values as the call that made it (a result made on
+    // another thread within the same pass): its reads are not checked
+    // again, only handed to the recorders, and its mutations replayed. None
+    // when `made` holds nothing or another key.
+    template <class... H>
+    std::optional<R> adopt(const Made& made, Hash128 key, const H&... tracked) {
+        if (!made.entry || !(made.key == key) || !enabled() || detail::bypassed()) return std::nullopt;
+        constexpr std::size_t n = sizeof...(H);
+        const detail::Slot slots[n + 1] = {detail::Access::slot(tracked)..., detail::Slot{nullptr, nullptr}};
+        detail::CacheCore::adopt(*made.entry, slots, n);
+        return static_cast<const detail::Entry<R>&>(*made.entry).value;
+    }
+
+    // Entries currently held.
+    std::size_t size() const { return core_.size(); }
+
+private:
+    template <class K, class F, class... H>
+    R call_impl(Hash128 key, Made* made, K&& keep, F&& body, const H&... tracked) {
         static_assert((std::is_base_of_v<TrackedBase, H> && ...),
                       "tracked arguments must be tracked handles");
         if (!enabled() || detail::bypassed()) {
@@ -514,7 +553,9 @@ public:
         constexpr std::size_t n = sizeof...(H);
         const detail::Slot slots[n + 1] = {detail::Access::slot(tracked)..., detail::Slot{nullptr, nullptr}};
         if (morla_utils::Arc<detail::EntryBase> hit = core_.lookup(key, slots, n)) {
-            return static_cast<const detail::Entry<R>&>(*hit).value;
+            const R& value = static_cast<const detail::Entry<R>&>(*hit).value;
+            if (made) *made = Made{key, std::move(hit)};
+            return value;
         }
         detail::RunPtr run = detail::begin_run(n);
         R out = [&] {
@@ -525,14 +566,12 @@ public:
             detail::CacheCore::discard(std::move(run), slots, n);
             return out;
         }
-        core_.insert(key, morla_utils::make_arc<detail::Entry<R>>(R(out)), std::move(run), slots, n);
+        morla_utils::Arc<detail::EntryBase> entry = morla_utils::make_arc<detail::Entry<R>>(R(out));
+        if (made) *made = Made{key, entry};
+        core_.insert(key, std::move(entry), std::move(run), slots, n);
         return out;
     }
 
-    // Entries currently held.
-    std::size_t size() const { return core_.size(); }
-
-private:
     template <class F, std::size_t... I, class... H>
     static R run_body(F& body, detail::Run* run, std::index_sequence<I...>, const H&... tracked) {
         (void)run;  // unused without tracked arguments
