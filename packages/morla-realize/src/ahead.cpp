@@ -1,11 +1,14 @@
 // Costly native rules applied ahead: while the walk goes through a long
 // sequence in order, threads of the layout pool apply the rules of the
 // elements further on into the memo, each element prepared as the walk
-// will prepare it. The walk's own call then finds the outcome there, its
-// reads checked and its diagnostics replayed as on any hit; an element
-// the threads prepared otherwise than the walk (a location not foreseen)
-// is simply not found, and the walk applies its rule itself, as it does
-// where a thread is still at it after a short wait.
+// will prepare it. The walk then takes the entry made for the element
+// over when its own key is the one it was made under: made in this pass
+// with handles on the same world, introspector and route, its reads answer
+// as they did, so they are only handed to the walk's recorders and its
+// diagnostics replayed, with no look-up. An element the threads prepared
+// otherwise than the walk (a location not foreseen) has another key, and
+// the walk applies its rule itself, as it does where a thread is still at
+// it after a short wait.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -27,6 +30,8 @@ constexpr std::size_t kMinAhead = 16;
 // costly rule's usual time.
 constexpr std::chrono::microseconds kAheadPatience{200};
 
+using RuleMemo = platform_memo::Memo<SourceResult<Content>>;
+
 // The frames of nested sequences applied ahead in one walk, innermost
 // last. The walk is always in the innermost, so the threads of the outer
 // ones help there first.
@@ -44,6 +49,9 @@ struct RulesAhead {
     // Per child: 0 untouched, 1 being applied ahead, 2 applied or taken by
     // the walk.
     std::unique_ptr<std::atomic<std::uint8_t>[]> states;
+    // Per child applied ahead: its outcome's entry, written before its
+    // state becomes 2.
+    std::unique_ptr<RuleMemo::Made[]> made;
     std::vector<bool> costly;
     const StyleChain& chain;
     RealizeMode mode;
@@ -79,6 +87,7 @@ struct RulesAhead {
                const StyleChain& c)
         : children(kids),
           states(new std::atomic<std::uint8_t>[kids.size()]),
+          made(new RuleMemo::Made[kids.size()]),
           costly(std::move(costly_children)),
           chain(c),
           mode(s.mode),
@@ -104,10 +113,13 @@ struct RulesAhead {
 
 namespace {
 
+// Ahead, `keep` takes the entry made or found for the walk; in the walk,
+// `found` is what a thread made ahead for the element, taken up without a
+// look-up when its key is the walk's.
 SourceResult<Content> remembered_rule(const lib::native_rules::NativeShowRule& rule, const Content& elem,
-                                      const StyleChain& styled, Engine& engine, bool ahead) {
-    static platform_memo::Memo<SourceResult<Content>>& memo =
-        *new platform_memo::Memo<SourceResult<Content>>("morla_realize::native_rule");
+                                      const StyleChain& styled, Engine& engine, RuleMemo::Made* keep,
+                                      const RuleMemo::Made* found) {
+    static RuleMemo& memo = *new RuleMemo("morla_realize::native_rule");
     // The element's hash holds its location.
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(reinterpret_cast<std::uintptr_t>(rule.rule));
@@ -115,18 +127,23 @@ SourceResult<Content> remembered_rule(const lib::native_rules::NativeShowRule& r
         fnd::content::content_hash(elem, h);
         fnd::styles::style_chain_hash(h, styled);
     });
-    return memo.call(
-        key,
-        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
-            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
-            Engine inner{engine.routines, w, i, s, r};
-            SourceResult<Content> out = rule.rule(elem, inner, styled);
-            // Layout hashes the outcome's parts for its own keys; ahead,
-            // that is done here, beside the walk (each part keeps its hash).
-            if (ahead && out.is_ok()) (void)fnd::content::content_field_hash(out.value());
-            return out;
-        },
-        engine.world, engine.introspector, engine.sink, engine.route);
+    if (found) {
+        if (std::optional<SourceResult<Content>> out =
+                memo.adopt(*found, key, engine.world, engine.introspector, engine.sink, engine.route))
+            return std::move(*out);
+    }
+    const auto body = [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+                          const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) {
+        Engine inner{engine.routines, w, i, s, r};
+        SourceResult<Content> out = rule.rule(elem, inner, styled);
+        // Layout hashes the outcome's parts for its own keys; ahead, that is
+        // done here, beside the walk (each part keeps its hash).
+        if (keep && out.is_ok()) (void)fnd::content::content_field_hash(out.value());
+        return out;
+    };
+    if (keep)
+        return memo.call_made(key, *keep, body, engine.world, engine.introspector, engine.sink, engine.route);
+    return memo.call(key, body, engine.world, engine.introspector, engine.sink, engine.route);
 }
 
 bool worth_ahead(RealizeState& s, std::span<const Content> children, const StyleChain& chain,
@@ -209,7 +226,7 @@ bool apply_next(RulesAhead& a, AheadThread& t) {
         try {
             if (std::optional<AheadCall> call = plan_ahead(t.scratch, a.children[i], a.chain, at)) {
                 const StyleChain styled = call->map.empty() ? a.chain : StyleChain(call->map, &a.chain);
-                (void)remembered_rule(*call->rule, call->elem, styled, t.engine, true);
+                (void)remembered_rule(*call->rule, call->elem, styled, t.engine, &a.made[i], nullptr);
             }
         } catch (...) {
             // The walk applies the rule itself and meets the fault.
@@ -303,14 +320,16 @@ SourceResult<Content> apply_native_rule(RealizeState& s, const lib::native_rules
                                         const Content& original, const Content& elem,
                                         const StyleChain& styled) {
     if (!s.ahead || !rule.ahead || !s.ahead->holds(&original)) return rule.rule(elem, s.engine, styled);
-    std::atomic<std::uint8_t>& state = s.ahead->states[&original - s.ahead->children.data()];
+    const std::size_t i = static_cast<std::size_t>(&original - s.ahead->children.data());
+    std::atomic<std::uint8_t>& state = s.ahead->states[i];
     // Being applied ahead right now: wait for it rather than do it twice,
     // but not for long (the thread may have lost its processor); the memo
     // keeps one of two equal outcomes.
     std::uint8_t untouched = 0;
-    if (!state.compare_exchange_strong(untouched, 2) && untouched == 1)
-        (void)morla_utils::spin_wait_while_for(state, std::uint8_t{1}, kAheadPatience);
-    return remembered_rule(rule, elem, styled, s.engine, false);
+    bool ahead = false;
+    if (!state.compare_exchange_strong(untouched, 2))
+        ahead = untouched == 2 || morla_utils::spin_wait_while_for(state, std::uint8_t{1}, kAheadPatience);
+    return remembered_rule(rule, elem, styled, s.engine, nullptr, ahead ? &s.ahead->made[i] : nullptr);
 }
 
 }  // namespace morla_realize::detail

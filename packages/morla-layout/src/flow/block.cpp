@@ -235,10 +235,15 @@ ChainKey body_chain_key(const ChainKey* block_chain, const BodyStyles& bs) {
 // in the full height, remembered on the width alone, serves every shorter
 // region it fits in, and can be made ahead. None when the block does not
 // qualify or does not fit in the full height.
+//
+// Ahead, `keep` takes the entry made or found for the composition; in the
+// composition, `found` is what was made ahead for the block, taken up
+// without a look-up when its key is the composition's.
+using NaturalMemo = platform_memo::Memo<SourceResult<std::optional<Frame>>>;
 SourceResult<std::optional<Frame>> natural_layout(BreakableBlock& block, Engine& engine,
-                                                  const Regions& regions) {
-    static platform_memo::Memo<SourceResult<std::optional<Frame>>>& memo =
-        *new platform_memo::Memo<SourceResult<std::optional<Frame>>>("morla_layout::flow::natural_block");
+                                                  const Regions& regions, NaturalMemo::Made* keep,
+                                                  const NaturalMemo::Made* found) {
+    static NaturalMemo& memo = *new NaturalMemo("morla_layout::flow::natural_block");
     const ChainKey chain = block_chain_key(block);
     const Hash128 key = morla_utils::hash128_with([&](Hasher& h) {
         hash_block(h, engine, block, chain);
@@ -246,24 +251,29 @@ SourceResult<std::optional<Frame>> natural_layout(BreakableBlock& block, Engine&
         regions.full.hash_into(h);
         h.write_bool(regions.expand.x);
     });
-    return memo.call(
-        key,
-        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
-            const lib::engine::TrackedSink& s,
-            const lib::engine::TrackedRoute& r) -> SourceResult<std::optional<Frame>> {
-            Engine inner{engine.routines, w, i, s, r};
-            Regions whole = regions;
-            whole.size.y = regions.full;
-            whole.backlog = {};
-            whole.last = std::nullopt;
-            whole.expand.y = false;
-            bool lines_only = false;
-            MORLA_TRY_ASSIGN(Fragment frags, breakable_body(block, inner, whole, &chain, &lines_only));
-            if (!lines_only || frags.size() != 1 || !abs_fits(whole.size.y, frags.front().height()))
-                return std::optional<Frame>();
-            return std::optional<Frame>(std::move(frags.front()));
-        },
-        engine.world, engine.introspector, engine.sink, engine.route);
+    if (found) {
+        if (std::optional<SourceResult<std::optional<Frame>>> out =
+                memo.adopt(*found, key, engine.world, engine.introspector, engine.sink, engine.route))
+            return std::move(*out);
+    }
+    const auto body = [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+                          const lib::engine::TrackedSink& s,
+                          const lib::engine::TrackedRoute& r) -> SourceResult<std::optional<Frame>> {
+        Engine inner{engine.routines, w, i, s, r};
+        Regions whole = regions;
+        whole.size.y = regions.full;
+        whole.backlog = {};
+        whole.last = std::nullopt;
+        whole.expand.y = false;
+        bool lines_only = false;
+        MORLA_TRY_ASSIGN(Fragment frags, breakable_body(block, inner, whole, &chain, &lines_only));
+        if (!lines_only || frags.size() != 1 || !abs_fits(whole.size.y, frags.front().height()))
+            return std::optional<Frame>();
+        return std::optional<Frame>(std::move(frags.front()));
+    };
+    if (keep)
+        return memo.call_made(key, *keep, body, engine.world, engine.introspector, engine.sink, engine.route);
+    return memo.call(key, body, engine.world, engine.introspector, engine.sink, engine.route);
 }
 
 // How long the composition waits for a block being laid out ahead: several
@@ -274,18 +284,21 @@ constexpr std::chrono::microseconds kAheadPatience{200};
 // sink only when it is used; otherwise the regular layout reports them.
 std::optional<Fragment> natural_fit(BreakableBlock& block, Engine& engine, const Regions& regions) {
     if (!natural_blocks() || regions.expand.y || bodiless(block)) return std::nullopt;
+    const NaturalMemo::Made* found = nullptr;
     if (block.ahead) {
         // Laid out ahead right now: wait for it rather than do it twice, but
         // not for long (the thread may have lost its processor); the memo
         // keeps one of two equal layouts.
         std::uint8_t untouched = 0;
-        if (!block.ahead->compare_exchange_strong(untouched, 2) && untouched == 1)
-            (void)morla_utils::spin_wait_while_for(*block.ahead, std::uint8_t{1}, kAheadPatience);
+        if (!block.ahead->state.compare_exchange_strong(untouched, 2) &&
+            (untouched == 2 ||
+             morla_utils::spin_wait_while_for(block.ahead->state, std::uint8_t{1}, kAheadPatience)))
+            found = &block.ahead->made;
     }
     lib::diag::Sink local;
     Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(local),
              engine.route};
-    SourceResult<std::optional<Frame>> laid = natural_layout(block, e, regions);
+    SourceResult<std::optional<Frame>> laid = natural_layout(block, e, regions, nullptr, found);
     if (!laid || !*laid || !abs_fits(regions.size.y, (**laid).height())) return std::nullopt;
     engine.sink->extend(std::move(local));
     Fragment out;
@@ -299,7 +312,7 @@ void lay_out_block_ahead(BreakableBlock& block, Engine& engine, const Regions& r
     Regions r = regions;
     if (!block.alone) r.expand.y = false;
     if (r.expand.y || bodiless(block)) return;
-    (void)natural_layout(block, engine, r);
+    (void)natural_layout(block, engine, r, block.ahead ? &block.ahead->made : nullptr, nullptr);
 }
 
 namespace {}  // namespace

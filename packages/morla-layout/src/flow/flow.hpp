@@ -21,6 +21,7 @@
 #include "morla_library/realize.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/stable_list.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_library::layout::container {
 struct BlockElem;
@@ -98,12 +99,18 @@ struct UnbreakableBlock : BlockRecord {
     using BlockRecord::BlockRecord;
     LastLayoutCell<Frame> cell;
 };
+// A breakable block while the flow lays blocks out ahead.
+struct BlockAhead {
+    // 0 untouched, 1 being laid out ahead, 2 laid out or taken by the
+    // composition.
+    std::atomic<std::uint8_t> state{0};
+    // The natural layout's entry, written before the state becomes 2.
+    platform_memo::Memo<SourceResult<std::optional<Frame>>>::Made made;
+};
 struct BreakableBlock : BlockRecord {
     using BlockRecord::BlockRecord;
     LastLayoutCell<Fragment> cell;
-    // While the flow lays blocks out ahead: 0 untouched, 1 being laid out
-    // ahead, 2 laid out or taken by the composition.
-    std::atomic<std::uint8_t>* ahead = nullptr;
+    BlockAhead* ahead = nullptr;
 };
 
 // The vertical side of a placed element: auto, none given, or one.

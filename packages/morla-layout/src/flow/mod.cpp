@@ -247,9 +247,10 @@ constexpr std::size_t kMinBlocksAhead = 8;
 
 // The composition with the flow's breakable blocks laid out ahead, beside
 // it on the pool, in order: a block whose layout is the same in any region
-// that holds it is then found in the memo when the composition reaches it.
-// The work runs on untracked copies of the inputs; the composition's own
-// look-up records the reads and replays the diagnostics as on any hit.
+// that holds it is then ready when the composition reaches it. The work
+// runs on untracked copies of the inputs; the composition takes the entry
+// over when its key is the one made (the same inputs in the same pass), its
+// reads handed to the composition's recorders and its diagnostics replayed.
 SourceResult<Fragment> compose_with_blocks_ahead(Engine& engine, std::span<const FlowChild> children,
                                                  const FlowSettings& settings, Locator locator,
                                                  Regions regions) {
@@ -265,11 +266,8 @@ SourceResult<Fragment> compose_with_blocks_ahead(Engine& engine, std::span<const
         column.size.x = settings.columns.width;
         column.expand = {true, regions.expand.y};
     }
-    std::unique_ptr<std::atomic<std::uint8_t>[]> states(new std::atomic<std::uint8_t>[blocks.size()]);
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        states[i].store(0, std::memory_order_relaxed);
-        blocks[i]->ahead = &states[i];
-    }
+    const std::unique_ptr<BlockAhead[]> ahead(new BlockAhead[blocks.size()]);
+    for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i]->ahead = &ahead[i];
     std::atomic<std::size_t> next{0};
     const lib::engine::TrackedWorld world(engine.world.untracked());
     const lib::engine::TrackedIntrospector introspector(engine.introspector.untracked());
@@ -277,7 +275,7 @@ SourceResult<Fragment> compose_with_blocks_ahead(Engine& engine, std::span<const
         for (std::size_t i;
              !over.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < blocks.size();) {
             std::uint8_t untouched = 0;
-            if (!states[i].compare_exchange_strong(untouched, 1)) continue;
+            if (!ahead[i].state.compare_exchange_strong(untouched, 1)) continue;
             lib::diag::Sink sink;
             Engine e{engine.routines, world, introspector, lib::engine::TrackedSink(sink), engine.route};
             try {
@@ -285,7 +283,7 @@ SourceResult<Fragment> compose_with_blocks_ahead(Engine& engine, std::span<const
             } catch (...) {
                 // The composition lays the block out itself and meets the fault.
             }
-            states[i].store(2, std::memory_order_release);
+            ahead[i].state.store(2, std::memory_order_release);
         }
     };
     SourceResult<Fragment> out = Fragment{};
