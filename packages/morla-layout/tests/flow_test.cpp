@@ -296,21 +296,6 @@ TEST(FlowKeys, ChainKeyContinuesOnLinksAbove) {
     EXPECT_NE(chain_key(b).digest, chain_key(root).digest);
 }
 
-TEST(FlowKeys, FlowRecordsStayPut) {
-    morla_layout::flow::FlowList<std::string, 2> list;
-    std::vector<std::string*> at;
-    for (int i = 0; i < 50; ++i) at.push_back(&list.emplace_back(std::to_string(i) + std::string(20, 'x')));
-    list.pop_back();
-    const std::string& again = list.emplace_back("again");
-    for (std::size_t i = 0; i < 49; ++i) EXPECT_EQ(*at[i], std::to_string(i) + std::string(20, 'x'));
-    EXPECT_EQ(again, "again");
-    morla_layout::flow::FlowList<std::string, 2> small;
-    small.emplace_back("a");
-    small.emplace_back("b");
-    small.pop_back();
-    EXPECT_EQ(small.emplace_back("c"), "c");
-}
-
 TEST(Columns, TwoColumnsAreFortyFiveWideAndRightToLeftStartsRight) {
     for (bool rtl : {false, true}) {
         std::vector<Property> props = page(120, 100, 10);

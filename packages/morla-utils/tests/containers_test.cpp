@@ -8,6 +8,7 @@
 #include "morla_utils/arc.hpp"
 #include "morla_utils/compact_str.hpp"
 #include "morla_utils/cow_vec.hpp"
+#include "morla_utils/stable_list.hpp"
 
 using morla_utils::Arc;
 using morla_utils::CompactStr;
@@ -224,6 +225,21 @@ TEST(Arc, CountsStayRightAcrossThreads) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(shared.use_count(), 1u);
+}
+
+TEST(InlineStableList, RecordsStayPut) {
+    morla_utils::InlineStableList<std::string, 2> list;
+    std::vector<std::string*> at;
+    for (int i = 0; i < 50; ++i) at.push_back(&list.emplace_back(std::to_string(i) + std::string(20, 'x')));
+    list.pop_back();
+    const std::string& again = list.emplace_back("again");
+    for (std::size_t i = 0; i < 49; ++i) EXPECT_EQ(*at[i], std::to_string(i) + std::string(20, 'x'));
+    EXPECT_EQ(again, "again");
+    morla_utils::InlineStableList<std::string, 2> small;
+    small.emplace_back("a");
+    small.emplace_back("b");
+    small.pop_back();
+    EXPECT_EQ(small.emplace_back("c"), "c");
 }
 
 }  // namespace

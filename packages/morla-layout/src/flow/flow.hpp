@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <new>
 #include <optional>
 #include <span>
 #include <unordered_set>
@@ -167,53 +166,15 @@ struct FlowChild {
     }
 };
 
-// A list whose elements never move, holding its first few in place: a
-// nested flow mostly has one or two children of a kind, and a list of its
-// own would cost two allocations.
-template <class T, std::size_t N>
-class FlowList {
-public:
-    FlowList() noexcept {}
-    FlowList(const FlowList&) = delete;
-    FlowList& operator=(const FlowList&) = delete;
-    ~FlowList() {
-        for (std::size_t i = held_; i-- > 0;) slot(i)->~T();
-    }
-
-    template <class... A>
-    T& emplace_back(A&&... args) {
-        if (held_ == N) return rest_.emplace_back(std::forward<A>(args)...);
-        T* made = ::new (static_cast<void*>(slots_[held_].bytes)) T(std::forward<A>(args)...);
-        ++held_;
-        return *made;
-    }
-    void pop_back() {
-        if (!rest_.empty()) {
-            rest_.pop_back();
-        } else {
-            slot(--held_)->~T();
-        }
-    }
-
-private:
-    struct Slot {
-        alignas(T) unsigned char bytes[sizeof(T)];
-    };
-    T* slot(std::size_t i) noexcept { return std::launder(reinterpret_cast<T*>(slots_[i].bytes)); }
-
-    std::size_t held_ = 0;
-    Slot slots_[N];
-    morla_utils::StableList<T> rest_;
-};
-
-// The records behind the children of one flow; addresses stay put.
+// The records behind the children of one flow; addresses stay put. A
+// nested flow mostly has one or two children of a kind, held in place.
 struct FlowArena {
-    FlowList<LineEntry, 4> lines;
-    FlowList<UnbreakableBlock, 2> unbreakables;
-    FlowList<BreakableBlock, 2> breakables;
-    FlowList<PlacedEntry, 1> placed;
+    morla_utils::InlineStableList<LineEntry, 4> lines;
+    morla_utils::InlineStableList<UnbreakableBlock, 2> unbreakables;
+    morla_utils::InlineStableList<BreakableBlock, 2> breakables;
+    morla_utils::InlineStableList<PlacedEntry, 1> placed;
     // Keys of style chains the flow's blocks share.
-    FlowList<ChainKey, 1> chain_keys;
+    morla_utils::InlineStableList<ChainKey, 1> chain_keys;
 };
 
 struct ColumnSettings {

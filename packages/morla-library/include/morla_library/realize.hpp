@@ -4,7 +4,6 @@
 // arenas it owns, and the flat list of styled pieces it gets back.
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <span>
 #include <string>
 #include <utility>
@@ -59,38 +58,6 @@ struct StyledPiece {
 
 using Pairs = std::vector<StyledPiece>;
 
-namespace detail {
-
-// A list whose elements never move, the first N in place: most realisations
-// keep a handful of values, and these then cost no allocation.
-template <class T, std::size_t N>
-class InlineStableList {
-public:
-    InlineStableList() noexcept = default;
-    InlineStableList(const InlineStableList&) = delete;
-    InlineStableList& operator=(const InlineStableList&) = delete;
-    ~InlineStableList() {
-        for (std::size_t i = len_; i-- > 0;) at(i)->~T();
-    }
-
-    template <class... A>
-    T& emplace_back(A&&... args) {
-        if (len_ == N) return more_.emplace_back(std::forward<A>(args)...);
-        T* slot = ::new (static_cast<void*>(at(len_))) T(std::forward<A>(args)...);
-        ++len_;
-        return *slot;
-    }
-
-private:
-    T* at(std::size_t i) noexcept { return std::launder(reinterpret_cast<T*>(storage_ + i * sizeof(T))); }
-
-    alignas(T) unsigned char storage_[N * sizeof(T)];
-    std::size_t len_ = 0;
-    morla_utils::StableList<T> more_;
-};
-
-}  // namespace detail
-
 // Storage owned by the caller of realisation that must outlive its output:
 // every content, style list and chain link that a piece refers to. Lists
 // whose elements never move keep addresses stable as they grow.
@@ -110,9 +77,9 @@ public:
     std::string& text_scratch() noexcept { return text_; }
 
 private:
-    detail::InlineStableList<Content, 8> contents_;
-    detail::InlineStableList<Styles, 4> styles_;
-    detail::InlineStableList<StyleChain, 4> chains_;
+    morla_utils::InlineStableList<Content, 8> contents_;
+    morla_utils::InlineStableList<Styles, 4> styles_;
+    morla_utils::InlineStableList<StyleChain, 4> chains_;
     std::string text_;
 };
 
