@@ -10,7 +10,6 @@
 // the walk applies its rule itself, as it does where a thread is still at
 // it after a short wait.
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -26,9 +25,6 @@ using lib::introspection::location::Location;
 // A sequence shorter than this, or with fewer costly elements, is walked
 // as it is.
 constexpr std::size_t kMinAhead = 16;
-// How long the walk waits for a rule being applied ahead: several times a
-// costly rule's usual time.
-constexpr std::chrono::microseconds kAheadPatience{200};
 
 using RuleMemo = platform_memo::Memo<SourceResult<Content>>;
 
@@ -46,11 +42,10 @@ struct AheadBoard {
 
 struct RulesAhead {
     std::span<const Content> children;
-    // Per child: 0 untouched, 1 being applied ahead, 2 applied or taken by
-    // the walk.
-    std::unique_ptr<std::atomic<std::uint8_t>[]> states;
-    // Per child applied ahead: its outcome's entry, written before its
-    // state becomes 2.
+    // Per child: whether its rule is applied ahead or taken by the walk.
+    std::unique_ptr<morla_utils::AheadState[]> states;
+    // Per child applied ahead: its outcome's entry, published with its
+    // state.
     std::unique_ptr<RuleMemo::Made[]> made;
     std::vector<bool> costly;
     const StyleChain& chain;
@@ -86,7 +81,7 @@ struct RulesAhead {
     RulesAhead(RealizeState& s, std::span<const Content> kids, std::vector<bool> costly_children,
                const StyleChain& c)
         : children(kids),
-          states(new std::atomic<std::uint8_t>[kids.size()]),
+          states(new morla_utils::AheadState[kids.size()]),
           made(new RuleMemo::Made[kids.size()]),
           costly(std::move(costly_children)),
           chain(c),
@@ -98,9 +93,7 @@ struct RulesAhead {
           introspector(s.engine.introspector.untracked()),
           route(s.engine.route),
           locator(s.locator),
-          locations(kids.size()) {
-        for (std::size_t i = 0; i < kids.size(); ++i) states[i].store(0, std::memory_order_relaxed);
-    }
+          locations(kids.size()) {}
 
     bool holds(const Content* c) const noexcept {
         return c >= children.data() && c < children.data() + children.size();
@@ -213,7 +206,7 @@ std::optional<Location> foresee(RulesAhead& a, std::size_t i) {
 bool apply_next(RulesAhead& a, AheadThread& t) {
     for (std::size_t i;
          !a.over.load(std::memory_order_relaxed) && (i = a.next.fetch_add(1)) < a.children.size();) {
-        if (!a.costly[i] || a.states[i].load(std::memory_order_relaxed) != 0) continue;
+        if (!a.costly[i] || !a.states[i].untouched()) continue;
         // Foreseen before the child is taken: the walk never waits for a
         // child whose thread waits for foresight.
         std::optional<Location> at;
@@ -221,8 +214,7 @@ bool apply_next(RulesAhead& a, AheadThread& t) {
             if (needs_location(a.children[i])) at = foresee(a, i);
         } catch (...) {
         }
-        std::uint8_t untouched = 0;
-        if (!a.states[i].compare_exchange_strong(untouched, 1)) continue;
+        if (!a.states[i].claim()) continue;
         try {
             if (std::optional<AheadCall> call = plan_ahead(t.scratch, a.children[i], a.chain, at)) {
                 const StyleChain styled = call->map.empty() ? a.chain : StyleChain(call->map, &a.chain);
@@ -231,7 +223,7 @@ bool apply_next(RulesAhead& a, AheadThread& t) {
         } catch (...) {
             // The walk applies the rule itself and meets the fault.
         }
-        a.states[i].store(2, std::memory_order_release);
+        a.states[i].done();
         return true;
     }
     return false;
@@ -321,14 +313,9 @@ SourceResult<Content> apply_native_rule(RealizeState& s, const lib::native_rules
                                         const StyleChain& styled) {
     if (!s.ahead || !rule.ahead || !s.ahead->holds(&original)) return rule.rule(elem, s.engine, styled);
     const std::size_t i = static_cast<std::size_t>(&original - s.ahead->children.data());
-    std::atomic<std::uint8_t>& state = s.ahead->states[i];
-    // Being applied ahead right now: wait for it rather than do it twice,
-    // but not for long (the thread may have lost its processor); the memo
-    // keeps one of two equal outcomes.
-    std::uint8_t untouched = 0;
-    bool ahead = false;
-    if (!state.compare_exchange_strong(untouched, 2))
-        ahead = untouched == 2 || morla_utils::spin_wait_while_for(state, std::uint8_t{1}, kAheadPatience);
+    // Being applied ahead right now: waited for briefly rather than done
+    // twice; the memo keeps one of two equal outcomes.
+    const bool ahead = s.ahead->states[i].take();
     return remembered_rule(rule, elem, styled, s.engine, nullptr, ahead ? &s.ahead->made[i] : nullptr);
 }
 

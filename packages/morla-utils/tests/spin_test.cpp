@@ -90,4 +90,22 @@ TEST(SpinWait, GivesUpAfterItsLimit) {
     EXPECT_TRUE(morla_utils::spin_wait_while_for(done, std::uint8_t{1}, std::chrono::hours(1)));
 }
 
+// Work done ahead is taken over once: untouched work is the taker's own,
+// finished work was done ahead, work left in progress is given up on.
+TEST(AheadState, TakesOverOnce) {
+    morla_utils::AheadState untouched;
+    EXPECT_FALSE(untouched.take());
+    EXPECT_FALSE(untouched.claim());  // taken: nobody ahead does it now
+
+    morla_utils::AheadState finished;
+    ASSERT_TRUE(finished.claim());
+    EXPECT_FALSE(finished.claim());
+    finished.done();
+    EXPECT_TRUE(finished.take());
+
+    morla_utils::AheadState stuck;
+    ASSERT_TRUE(stuck.claim());
+    EXPECT_FALSE(stuck.take());
+}
+
 }  // namespace

@@ -1,6 +1,5 @@
 // Blocks in one region and across regions, placed elements, and the link
 // and hidden state that finished frames receive.
-#include <chrono>
 #include <cmath>
 
 #include "flow/flow.hpp"
@@ -276,25 +275,14 @@ SourceResult<std::optional<Frame>> natural_layout(BreakableBlock& block, Engine&
     return memo.call(key, body, engine.world, engine.introspector, engine.sink, engine.route);
 }
 
-// How long the composition waits for a block being laid out ahead: several
-// times a block's usual layout.
-constexpr std::chrono::microseconds kAheadPatience{200};
-
 // The natural layout when it serves `regions`. Its diagnostics reach the
 // sink only when it is used; otherwise the regular layout reports them.
 std::optional<Fragment> natural_fit(BreakableBlock& block, Engine& engine, const Regions& regions) {
     if (!natural_blocks() || regions.expand.y || bodiless(block)) return std::nullopt;
     const NaturalMemo::Made* found = nullptr;
-    if (block.ahead) {
-        // Laid out ahead right now: wait for it rather than do it twice, but
-        // not for long (the thread may have lost its processor); the memo
-        // keeps one of two equal layouts.
-        std::uint8_t untouched = 0;
-        if (!block.ahead->state.compare_exchange_strong(untouched, 2) &&
-            (untouched == 2 ||
-             morla_utils::spin_wait_while_for(block.ahead->state, std::uint8_t{1}, kAheadPatience)))
-            found = &block.ahead->made;
-    }
+    // Laid out ahead right now: waited for briefly rather than done twice;
+    // the memo keeps one of two equal layouts.
+    if (block.ahead && block.ahead->state.take()) found = &block.ahead->made;
     lib::diag::Sink local;
     Engine e{engine.routines, engine.world, engine.introspector, lib::engine::TrackedSink(local),
              engine.route};

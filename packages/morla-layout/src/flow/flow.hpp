@@ -19,6 +19,7 @@
 #include "morla_library/layout/frame_item.hpp"
 #include "morla_library/realize.hpp"
 #include "morla_utils/arc.hpp"
+#include "morla_utils/spin.hpp"
 #include "morla_utils/stable_list.hpp"
 #include "platform_memo/memo.hpp"
 
@@ -100,10 +101,9 @@ struct UnbreakableBlock : BlockRecord {
 };
 // A breakable block while the flow lays blocks out ahead.
 struct BlockAhead {
-    // 0 untouched, 1 being laid out ahead, 2 laid out or taken by the
-    // composition.
-    std::atomic<std::uint8_t> state{0};
-    // The natural layout's entry, written before the state becomes 2.
+    // Whether it is laid out ahead or taken by the composition.
+    morla_utils::AheadState state;
+    // The natural layout's entry, published with the state.
     platform_memo::Memo<SourceResult<std::optional<Frame>>>::Made made;
 };
 struct BreakableBlock : BlockRecord {

@@ -274,8 +274,7 @@ SourceResult<Fragment> compose_with_blocks_ahead(Engine& engine, std::span<const
     const auto helper = [&](const std::atomic<bool>& over) {
         for (std::size_t i;
              !over.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < blocks.size();) {
-            std::uint8_t untouched = 0;
-            if (!ahead[i].state.compare_exchange_strong(untouched, 1)) continue;
+            if (!ahead[i].state.claim()) continue;
             lib::diag::Sink sink;
             Engine e{engine.routines, world, introspector, lib::engine::TrackedSink(sink), engine.route};
             try {
@@ -283,7 +282,7 @@ SourceResult<Fragment> compose_with_blocks_ahead(Engine& engine, std::span<const
             } catch (...) {
                 // The composition lays the block out itself and meets the fault.
             }
-            ahead[i].state.store(2, std::memory_order_release);
+            ahead[i].state.done();
         }
     };
     SourceResult<Fragment> out = Fragment{};

@@ -46,6 +46,34 @@ bool spin_wait_while_for(const std::atomic<T>& a, T old, std::chrono::nanosecond
     return true;
 }
 
+// A piece of work that threads may do ahead of the one that will need it.
+class AheadState {
+public:
+    // For a thread ahead: whether it takes the work (nobody has yet).
+    bool claim() noexcept {
+        std::uint8_t untouched = kUntouched;
+        return state_.compare_exchange_strong(untouched, kBusy);
+    }
+    // The thread ahead is done: what it made is published with this.
+    void done() noexcept { state_.store(kDone, std::memory_order_release); }
+    bool untouched() const noexcept { return state_.load(std::memory_order_relaxed) == kUntouched; }
+    // For the one that needs the work: takes it over, and whether it was
+    // done ahead. Work in progress is waited for briefly (several times
+    // such work's usual time); after that the thread ahead may have lost
+    // its processor, and the caller does the work itself.
+    bool take() noexcept {
+        std::uint8_t untouched = kUntouched;
+        if (state_.compare_exchange_strong(untouched, kDone)) return false;
+        return untouched == kDone || spin_wait_while_for(state_, kBusy, std::chrono::microseconds(200));
+    }
+
+private:
+    static constexpr std::uint8_t kUntouched = 0;
+    static constexpr std::uint8_t kBusy = 1;
+    static constexpr std::uint8_t kDone = 2;  // done ahead, or taken
+    std::atomic<std::uint8_t> state_{kUntouched};
+};
+
 // A reader-writer lock for sections of a few hundred instructions. A writer
 // that waits keeps new readers out, so writers are not starved. Usable with
 // std::unique_lock and std::shared_lock.
