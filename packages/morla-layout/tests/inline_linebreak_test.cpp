@@ -1,6 +1,9 @@
 // Break opportunities, hyphenation and the two line breakers.
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -322,6 +325,62 @@ TEST(InlineOptimizedBreaker, TightBoundRerunsUnbounded) {
     // Every line but the last is justified.
     for (std::size_t i = 0; i + 1 < exact.size(); ++i) EXPECT_TRUE(exact[i].justify);
     EXPECT_FALSE(exact.back().justify);
+}
+
+// The search with its bound, its window of entries and its pruning finds
+// the lines of least total cost among all sequences of breaks (of which
+// none spans a mandatory break).
+TEST(InlineOptimizedBreaker, FindsTheLeastCostOfAllBreaks) {
+    const std::string_view prose =
+        "When typesetting moved to computers, the same problem returned in a new form. A program can "
+        "consider the whole paragraph at once and choose the breaks that make all of its lines about "
+        "equally full. It assigns every possible line a cost that grows quickly as its spaces depart "
+        "from their natural width, adds a penalty for each hyphen and for a last line holding a single "
+        "short word,\nand then searches for the sequence of breaks whose total cost is smallest.";
+    for (const double width : {80.0, 119.0, 150.0, 200.0, 306.0}) {
+        TestEngine te;
+        Styled s(10);
+        Children c;
+        c.text(prose, s.chain);
+        il::ParBase base;
+        base.justify = true;
+        Prepared p(te, c, s.chain, base);
+        const il::CostMetrics m = il::cost_metrics(p.config);
+        const double avail = Abs::pt(width).to_raw();
+        const auto& all = il::opportunity_list(p.p);
+
+        struct Best {
+            double total = std::numeric_limits<double>::infinity();
+            std::size_t pred = 0;
+            std::optional<il::Line> line;
+        };
+        // best[k + 1]: the cheapest lines up to opportunity k; best[0] the start.
+        std::vector<Best> best(all.size() + 1);
+        best[0] = Best{0, 0, il::Line{}};
+        const auto end_of = [&](std::size_t j) { return j == 0 ? std::size_t{0} : all[j - 1].first; };
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            const auto [end, bp] = all[k];
+            for (std::size_t j = k + 1; j-- > 0;) {
+                if (j < k && all[j].second.is_mandatory()) break;
+                if (!std::isfinite(best[j].total)) continue;
+                const il::Line& before = *best[j].line;
+                il::Line line = il::build_line(te.engine, p.p, end_of(j), end, bp,
+                                               before.dash == il::Dash::Hard ? &before : nullptr);
+                const il::LineCost lc = il::line_cost(p.config, m, avail, before.dash, line, bp, j == k);
+                const double total = best[j].total + lc.cost;
+                if (total < best[k + 1].total) best[k + 1] = Best{total, j, std::move(line)};
+            }
+        }
+        std::vector<double> want;
+        for (std::size_t k = all.size(); k != 0; k = best[k].pred) want.push_back(best[k].line->width);
+        std::reverse(want.begin(), want.end());
+
+        const double bound = il::linebreak_optimized_approximate(te.engine, p.p, Abs::pt(width), m);
+        std::vector<double> got;
+        for (const il::Line& l : il::linebreak_optimized_bounded(te.engine, p.p, Abs::pt(width), m, bound))
+            got.push_back(l.width);
+        EXPECT_EQ(got, want) << width;
+    }
 }
 
 // A candidate line measured without building it must weigh exactly what the

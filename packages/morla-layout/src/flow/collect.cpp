@@ -169,9 +169,23 @@ struct Collector {
     // styles, its place and the room, while the tracked inputs answer as
     // before: a later pass of the compile loop lays out again only the
     // paragraphs whose reads changed.
+    // What the paragraph layout knows of the paragraph's neighbours.
+    inline_layout::ParSituation situation() const {
+        switch (par) {
+            case ParagraphContext::First:
+                return inline_layout::ParSituation::First;
+            case ParagraphContext::AfterParagraph:
+                return inline_layout::ParSituation::Consecutive;
+            case ParagraphContext::AfterBlock:
+                break;
+        }
+        return inline_layout::ParSituation::Other;
+    }
+
     SourceResult<Fragment> paragraph_lines(const ParElem& par_elem, const Locator& loc, StyleChain styles) {
         static platform_memo::Memo<SourceResult<Fragment>>& memo =
             *new platform_memo::Memo<SourceResult<Fragment>>("morla_layout::flow::paragraph");
+        const inline_layout::ParBase par_base = inline_layout::par_base_of(par_elem, styles);
         const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
             h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
             lib::foundations::content::content_hash(par_elem.body, h);
@@ -180,6 +194,19 @@ struct Collector {
             base.x.hash_into(h);
             base.y.hash_into(h);
             h.write_bool(expand);
+            // The element's own settings are read with the chain's; the
+            // body's hash leaves them out.
+            h.write_bool(par_base.justify);
+            h.write_u8(par_base.linebreaks ? static_cast<std::uint8_t>(*par_base.linebreaks) + 1 : 0);
+            const auto& fli = par_base.first_line_indent;
+            h.write_bool(fli.amount.has_value());
+            if (fli.amount) {
+                h.write_f64(fli.amount->abs.to_raw());
+                h.write_f64(fli.amount->em.get());
+            }
+            h.write_u8(fli.all ? static_cast<std::uint8_t>(*fli.all) + 1 : 0);
+            h.write_f64(par_base.hanging_indent.to_raw());
+            h.write_u8(static_cast<std::uint8_t>(situation()));
         });
         return memo.call(
             key,
@@ -196,8 +223,8 @@ struct Collector {
                 MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces,
                                  realize(lib::realize::RealizeMode::paragraph(), inner_engine, inner, ra,
                                          par_elem.body, styles));
-                return inline_layout::layout_paragraph(inner_engine, pieces, loc, styles, base.x, base.y,
-                                                       expand);
+                return inline_layout::layout_inline(inner_engine, pieces, loc, styles, base.x, base.y, expand,
+                                                    situation(), par_base);
             },
             engine.world, engine.introspector, engine.sink, engine.route);
     }

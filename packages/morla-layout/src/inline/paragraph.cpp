@@ -20,26 +20,28 @@ namespace el = morla_library::foundations::element;
 using morla_library::layout::Fragment;
 using morla_library::model::par::ParElem;
 
-ParBase par_base_from_styles(const StyleChain& shared) {
+ParBase par_base_of(const ParElem& own, const StyleChain& styles) {
     ParBase base;
-    base.justify = el::get_from_styles<ParElem, ParElem::kJustify>(shared);
-    const auto lb = el::get_from_styles<ParElem, ParElem::kLinebreaks>(shared);
+    base.justify = el::get_resolved<&ParElem::justify>(own, styles);
+    const auto lb = el::get_resolved<&ParElem::linebreaks>(own, styles);
     if (!lb.is_auto())
         base.linebreaks = lb.get() == morla_library::foundations::enums::Linebreaks::Simple
                               ? Linebreaks::Simple
                               : Linebreaks::Optimized;
-    base.first_line_indent = el::get_from_styles<ParElem, ParElem::kFirstLineIndent>(shared);
-    const morla_library::layout::Length hang = el::get_from_styles<ParElem, ParElem::kHangingIndent>(shared);
+    base.first_line_indent = el::get_resolved<&ParElem::first_line_indent>(own, styles);
+    const morla_library::layout::Length hang = el::get_resolved<&ParElem::hanging_indent>(own, styles);
     // Without an em part the text size only decides the sign of a zero
     // indent, and only of an indent of -0.
     const double abs = hang.abs.to_raw();
     const bool sized = hang.em.get() != 0 || (abs == 0 && std::signbit(abs));
     const double em =
-        sized ? finite_or_zero(hang.em.get() * morla_library::text::effective_font_size(shared).to_raw())
+        sized ? finite_or_zero(hang.em.get() * morla_library::text::effective_font_size(styles).to_raw())
               : 0.0;
     base.hanging_indent = Abs::raw(nan_to_zero(abs + em));
     return base;
 }
+
+ParBase par_base_from_styles(const StyleChain& shared) { return par_base_of(ParElem{}, shared); }
 
 morla_library::diag::SourceResult<Fragment> layout_paragraph(Engine& engine,
                                                              std::span<const StyledPiece> children,

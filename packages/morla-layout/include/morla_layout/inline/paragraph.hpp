@@ -32,7 +32,11 @@ morla_library::diag::SourceResult<morla_library::layout::Fragment> layout_paragr
     morla_library::foundations::styles::StyleChain shared, morla_library::layout::Abs width,
     morla_library::layout::Abs height, bool expand);
 
-// The base settings of a paragraph under `shared`.
+// The base settings of a paragraph element: its own values, else those of
+// `styles`.
+ParBase par_base_of(const morla_library::model::par::ParElem& own,
+                    const morla_library::foundations::styles::StyleChain& styles);
+// The base settings of inline content under `shared`.
 ParBase par_base_from_styles(const morla_library::foundations::styles::StyleChain& shared);
 
 }  // namespace morla_layout::inline_layout
