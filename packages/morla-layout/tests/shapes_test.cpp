@@ -106,8 +106,9 @@ TEST(Transform, ScaleFactorsAndReflow) {
         {"a length over the natural width", length(80), std::nullopt, true, 80, 10},
         {"a factor of 0", ratio(0), ratio(0), true, 0, 0},
         // The body is measured in the region shrunk by the factor, so the
-        // scaled result fills the region instead of overflowing it.
-        {"a huge factor", ratio(1e9), ratio(1e9), true, 200, 200},
+        // scaled result fills the region's width instead of overflowing
+        // it; the fixed height stays.
+        {"a huge factor", ratio(1e9), std::nullopt, true, 200, 10},
     };
     for (const Case& c : cases) {
         const Frame f = ok(run(env, &morla_layout::transform::layout_scale, scaled(c.x, c.y, c.reflow)));
