@@ -335,6 +335,47 @@ TEST(Convert, HostileSizes) {
     pdf_test::expect_valid(pdf_test::write_pdf(export_ok(tiled), "tiled.pdf"));
 }
 
+// A page wider than a page box can be is written in larger units, also as
+// PDF/A-2b; one that no unit holds, or an older version cannot, is refused
+// with its reason, not as an internal error.
+TEST(Convert, LargePages) {
+    PagedDocument wide;
+    wide.pages.push_back(page_of(lf::Frame::hard(sz(1e7, 300))));
+    morla_pdf::PdfOptions archival;
+    const std::uint8_t pdfa[] = {7};
+    archival.standards = morla_pdf::pdf_standards_from_codes(pdfa).value();
+    const std::string pdf = export_ok(wide, archival);
+    auto path = pdf_test::write_pdf(pdf, "wide.pdf");
+    pdf_test::expect_valid(path);
+    EXPECT_NE(pdf_test::uncompressed(path).find("/UserUnit 695"), std::string::npos);
+
+    const struct {
+        double width;
+        morla_pdf::PdfVersion version;
+        const char* message;
+        const char* hint;
+    } refused[] = {
+        {1e300, morla_pdf::PdfVersion::Pdf17, "page 1 is larger than PDF can hold",
+         "a page's width and height must stay below 1080000000pt"},
+        {2e9, morla_pdf::PdfVersion::Pdf17, "page 1 is larger than PDF can hold",
+         "a page's width and height must stay below 1080000000pt"},
+        {20000, morla_pdf::PdfVersion::Pdf15,
+         "page 1 is larger than 14400pt, which PDF 1.5 and older cannot hold",
+         "set the PDF version to PDF 1.6 or later"},
+    };
+    for (const auto& c : refused) {
+        PagedDocument doc;
+        doc.pages.push_back(page_of(lf::Frame::hard(sz(c.width, 300))));
+        morla_pdf::PdfOptions opts;
+        opts.standards.version = c.version;
+        auto r = morla_pdf::export_document(doc, opts);
+        ASSERT_TRUE(r.is_err()) << c.message;
+        EXPECT_EQ(first_error(r), c.message);
+        ASSERT_EQ(r.error()[0].hints.size(), 1u);
+        EXPECT_EQ(r.error()[0].hints[0].text.view(), std::string_view(c.hint));
+    }
+}
+
 }  // namespace
 
 namespace {
