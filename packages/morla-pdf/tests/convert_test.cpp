@@ -337,7 +337,8 @@ TEST(Convert, HostileSizes) {
 
 // A page wider than a page box can be is written in larger units, also as
 // PDF/A-2b; one that no unit holds, or an older version cannot, is refused
-// with its reason, not as an internal error.
+// with its reason, not as an internal error. Content beyond the largest
+// page is on none.
 TEST(Convert, LargePages) {
     PagedDocument wide;
     wide.pages.push_back(page_of(lf::Frame::hard(sz(1e7, 300))));
@@ -363,6 +364,28 @@ TEST(Convert, LargePages) {
          "page 1 is larger than 14400pt, which PDF 1.5 and older cannot hold",
          "set the PDF version to PDF 1.6 or later"},
     };
+    // Content placed where no page reaches, here or through a group, is on
+    // no page: it is left out rather than written at coordinates no reader
+    // takes.
+    PagedDocument blank;
+    blank.pages.push_back(page_of(lf::Frame::hard(sz(100, 100))));
+    const std::string nothing = export_ok(blank);
+    for (double x : {1e300, -1e12, 2e9}) {
+        lf::Frame frame = lf::Frame::hard(sz(100, 100));
+        frame.push_item(at(x, 0), rect_item(sz(10, 10), vz::Paint(vz::Color())));
+        PagedDocument far;
+        far.pages.push_back(page_of(frame));
+        EXPECT_EQ(export_ok(far), nothing) << x;
+        lf::GroupItem group(lf::Frame::soft(sz(10, 10)));
+        group.extra_mut().transform = lf::Transform::scale(Ratio(x), Ratio(1));
+        group.frame.push_item(at(0, 0), rect_item(sz(10, 10), vz::Paint(vz::Color())));
+        lf::Frame outer = lf::Frame::hard(sz(100, 100));
+        outer.push_item(at(0, 0), lf::FrameItem(std::move(group)));
+        PagedDocument scaled;
+        scaled.pages.push_back(page_of(outer));
+        EXPECT_EQ(export_ok(scaled), nothing) << x;
+    }
+
     for (const auto& c : refused) {
         PagedDocument doc;
         doc.pages.push_back(page_of(lf::Frame::hard(sz(c.width, 300))));

@@ -59,11 +59,10 @@ Transform about(const Transform& t, Point o) {
     return out;
 }
 
-// What a PDF page can hold: 14,400 units of at most 75,000 pt each. No
-// transformed content may reach farther, and no factor may be larger, for
-// a larger factor takes even a point beyond any page.
-constexpr double kMaxExtent = 14400.0 * 75000.0 * 127.0;
-constexpr double kMaxFactor = kMaxExtent / 127.0;
+// No transformed content may reach beyond the largest page, and no factor
+// may take a point beyond it.
+constexpr double kMaxExtent = lib::layout::transform::kMaxExtentPt * 127.0;
+constexpr double kMaxFactor = lib::layout::transform::kMaxExtentPt;
 // Factors below what a PDF number can write count as 0.
 constexpr double kMinFactor = 1e-8;
 
