@@ -474,6 +474,21 @@ TEST(Grid, UnbreakableBlocksTallerThanThePageKeepTheirRows) {
     EXPECT_GE(fills[0].y + fills[0].h + 0.01, end->y);
     EXPECT_GT(end->y, fills[1].y + fills[1].h);
     EXPECT_TRUE(nested.pages[1].has("After the blocks."));
+
+    // Floating, it starts at the top of the body rather than above it.
+    for (const char* placement : {"auto", "bottom"}) {
+        const Compiled floating = compile(
+            "#set page(width: 200pt, height: 300pt, margin: 20pt)\nBefore.\n"
+            "#figure(table(columns: 2, ..range(40).map(i => ([Row #i], [x])).flatten()), caption: [Cap], "
+            "placement: " +
+            std::string(placement) + ")\n");
+        ASSERT_TRUE(floating.ok) << floating.error;
+        const TextRun* row = nullptr;
+        for (const Page& p : floating.pages)
+            if (!row) row = p.find("Row 0");
+        ASSERT_NE(row, nullptr);
+        EXPECT_GT(row->y, 20.0) << placement;
+    }
 }
 
 TEST(Grid, HostileGridsEnd) {
