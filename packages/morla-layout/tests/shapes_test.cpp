@@ -106,13 +106,30 @@ TEST(Transform, ScaleFactorsAndReflow) {
         {"a length over the natural width", length(80), std::nullopt, true, 80, 10},
         {"a factor of 0", ratio(0), ratio(0), true, 0, 0},
         // The body is measured in the region shrunk by the factor, so the
-        // scaled result fills the region instead of overflowing it.
-        {"a huge factor", ratio(1e9), ratio(1e9), true, 200, 200},
+        // scaled result fills the region's width instead of overflowing
+        // it; the fixed height stays.
+        {"a huge factor", ratio(1e9), std::nullopt, true, 200, 10},
     };
     for (const Case& c : cases) {
         const Frame f = ok(run(env, &morla_layout::transform::layout_scale, scaled(c.x, c.y, c.reflow)));
         EXPECT_NEAR(f.width().to_pt(), c.w, 1e-6 * std::max(1.0, c.w)) << c.name;
         EXPECT_NEAR(f.height().to_pt(), c.h, 1e-6 * std::max(1.0, c.h)) << c.name;
+    }
+    // Beyond what a page can hold: a clear error, never content written
+    // at coordinates no reader takes.
+    const struct {
+        std::optional<tr::SmartScale> x, y;
+        bool reflow;
+        const char* message;
+    } too_large[] = {
+        {ratio(1e9), ratio(1e9), true, "the transformed content is too large"},
+        {ratio(1e298), std::nullopt, false, "the scale factor for the width is too large"},
+        {ratio(1), ratio(-1e298), true, "the scale factor for the height is too large"},
+    };
+    for (const auto& c : too_large) {
+        auto r = run(env, &morla_layout::transform::layout_scale, scaled(c.x, c.y, c.reflow));
+        ASSERT_TRUE(r.is_err()) << c.message;
+        EXPECT_EQ(first_message(r.error()), c.message);
     }
     auto both_auto = run(env, &morla_layout::transform::layout_scale,
                          scaled(tr::SmartScale::auto_(), tr::SmartScale::auto_(), false));
@@ -174,6 +191,60 @@ lib::diag::SourceResult<Frame> baseline_body(const Content&, lib::engine::Engine
 Content with_baseline() {
     return lib::layout::container::block_single(Content::empty(),
                                                 reinterpret_cast<const void*>(&baseline_body));
+}
+
+// A skew by a right angle has no finite result, and neither has a move
+// beyond any page: both fail at the element.
+TEST(Transform, SingularAndFarTransformsFailClearly) {
+    Env env;
+    const auto skew = [](double ax, double ay, bool reflow) {
+        tr::SkewElem e;
+        e.ax = Angle::deg(ax);
+        e.ay = Angle::deg(ay);
+        e.reflow = reflow;
+        e.body = fixed_block(40, 10);
+        return component(std::move(e));
+    };
+    const struct {
+        const char* name;
+        Content elem;
+        const char* message;  // none: lays out
+    } cases[] = {
+        {"ax 90deg with reflow", skew(90, 0, true), "cannot skew by a right angle"},
+        {"ax 90deg", skew(90, 0, false), "cannot skew by a right angle"},
+        {"ay -90deg", skew(0, -90, true), "cannot skew by a right angle"},
+        {"ax 270deg", skew(270, 0, false), "cannot skew by a right angle"},
+        {"ax just below 90deg", skew(89.9999999, 0, true), "the transformed content is too large"},
+        {"ax 89deg", skew(89, 0, true), nullptr},
+    };
+    for (const auto& c : cases) {
+        auto r = run(env, &morla_layout::transform::layout_skew, c.elem);
+        if (!c.message) {
+            EXPECT_TRUE(r.is_ok()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(r.is_err()) << c.name << "\n" << morla_layout::dump_frame(*r);
+        EXPECT_EQ(first_message(r.error()), c.message) << c.name;
+    }
+    tr::MoveElem far;
+    far.dx = rel_pt(1e300);
+    far.body = fixed_block(40, 10);
+    auto moved = run(env, &morla_layout::transform::layout_move, component(std::move(far)));
+    ASSERT_TRUE(moved.is_err());
+    EXPECT_EQ(first_message(moved.error()), "the content is moved too far");
+    // A factor too small to write collapses the content: it is not drawn.
+    for (double f : {0.0, 1e-9}) {
+        tr::ScaleElem e;
+        e.x = ratio(f);
+        e.body = with_baseline();
+        const std::string dump =
+            morla_layout::dump_frame(ok(run(env, &morla_layout::transform::layout_scale, component(e))));
+        EXPECT_EQ(dump.find("shape"), std::string::npos) << f << "\n" << dump;
+        e.x = ratio(1e-7);
+        EXPECT_NE(morla_layout::dump_frame(ok(run(env, &morla_layout::transform::layout_scale, component(e))))
+                      .find("shape"),
+                  std::string::npos);
+    }
 }
 
 TEST(Transform, Baselines) {

@@ -78,13 +78,16 @@ SourceResult<void> named_destinations(ExportContext& ctx, std::span<const ExtraD
     return {};
 }
 
+// A finite page too large for a float becomes the largest one, which the
+// writer refuses clearly.
 float page_extent(Abs frame, Abs before, Abs after) {
-    double sum = frame.to_raw() + before.to_raw() + after.to_raw();
+    double sum = (frame.to_raw() + before.to_raw() + after.to_raw()) / 127.0;
     if (sum != sum) sum = 0;
-    return std::max(static_cast<float>(sum / 127.0), 3.0f);
+    if (std::isfinite(sum)) sum = std::min(sum, double(std::numeric_limits<float>::max()));
+    return std::max(static_cast<float>(sum), 3.0f);
 }
 
-bool valid_extent(float v) { return std::isnormal(v) && v > 0 && v < std::numeric_limits<float>::max(); }
+bool valid_extent(float v) { return std::isnormal(v) && v > 0 && v <= std::numeric_limits<float>::max(); }
 
 // The writer's errors at the finish, worded for the user.
 DiagnosticList finish_errors(const ExportContext& ctx, std::vector<platform_pdf::Error> errors) {
@@ -140,6 +143,7 @@ DiagnosticList finish_errors(const ExportContext& ctx, std::vector<platform_pdf:
                 d = at(e.message);
                 break;
             case ErrorKind::Validation:
+            case ErrorKind::PageTooLarge:
             case ErrorKind::DuplicateTagId:
             case ErrorKind::UnknownTagId:
                 d = at(e.message);

@@ -1,7 +1,10 @@
 #include "frame.hpp"
 
+#include <cmath>
+
 #include "items.hpp"
 #include "morla_library/layout/frame_item.hpp"
+#include "morla_library/layout/transform.hpp"
 #include "morla_timing/timing.hpp"
 #include "util.hpp"
 
@@ -11,6 +14,17 @@ using namespace morla_library::layout::frame;
 using morla_library::introspection::tag::Tag;
 
 namespace {
+
+// Whether what is drawn under `t` stays where a page can hold it: readers
+// take no coordinate beyond the largest page, nor a factor that takes a
+// point beyond it. (Infinite steps count as 0 when transforms are
+// composed.) What lies farther is on no page and is left out.
+bool placeable(const Transform& t) {
+    constexpr double extent = morla_library::layout::transform::kMaxExtentPt;
+    const auto within = [](double v, double limit) { return std::isfinite(v) && std::abs(v) <= limit; };
+    return within(t.tx.to_pt(), extent) && within(t.ty.to_pt(), extent) && within(t.sx.get(), extent) &&
+           within(t.ky.get(), extent) && within(t.kx.get(), extent) && within(t.sy.get(), extent);
+}
 
 SourceResult<void> handle_group(const GroupItem& group, ExportContext& ctx, FrameContext& fc,
                                 platform_pdf::Surface& surface) {
@@ -44,6 +58,8 @@ SourceResult<void> handle_item(FrameContext& fc, const FrameItem& item, platform
         if (r.is_ok() && logical) tags::tags_advance(ctx.tags, surface, true);
         return r;
     }
+    const bool drawn = item.get_if<TextItem>() || item.get_if<ShapeItem>() || item.get_if<ImageItem>();
+    if (drawn && !placeable(fc.top().transform)) return {};
     if (const auto* t = item.get_if<TextItem>()) return handle_text(fc, *t, surface, ctx);
     if (const auto* s = item.get_if<ShapeItem>())
         return handle_shape(fc, s->shape, surface, ctx, s->span, kShapeArtifact);

@@ -335,6 +335,70 @@ TEST(Convert, HostileSizes) {
     pdf_test::expect_valid(pdf_test::write_pdf(export_ok(tiled), "tiled.pdf"));
 }
 
+// A page wider than a page box can be is written in larger units, also as
+// PDF/A-2b; one that no unit holds, or an older version cannot, is refused
+// with its reason, not as an internal error. Content beyond the largest
+// page is on none.
+TEST(Convert, LargePages) {
+    PagedDocument wide;
+    wide.pages.push_back(page_of(lf::Frame::hard(sz(1e7, 300))));
+    morla_pdf::PdfOptions archival;
+    const std::uint8_t pdfa[] = {7};
+    archival.standards = morla_pdf::pdf_standards_from_codes(pdfa).value();
+    const std::string pdf = export_ok(wide, archival);
+    auto path = pdf_test::write_pdf(pdf, "wide.pdf");
+    pdf_test::expect_valid(path);
+    EXPECT_NE(pdf_test::uncompressed(path).find("/UserUnit 695"), std::string::npos);
+
+    const struct {
+        double width;
+        morla_pdf::PdfVersion version;
+        const char* message;
+        const char* hint;
+    } refused[] = {
+        {1e300, morla_pdf::PdfVersion::Pdf17, "page 1 is larger than PDF can hold",
+         "a page's width and height must stay below 1080000000pt"},
+        {2e9, morla_pdf::PdfVersion::Pdf17, "page 1 is larger than PDF can hold",
+         "a page's width and height must stay below 1080000000pt"},
+        {20000, morla_pdf::PdfVersion::Pdf15,
+         "page 1 is larger than 14400pt, which PDF 1.5 and older cannot hold",
+         "set the PDF version to PDF 1.6 or later"},
+    };
+    // Content placed where no page reaches, here or through a group, is on
+    // no page: it is left out rather than written at coordinates no reader
+    // takes.
+    PagedDocument blank;
+    blank.pages.push_back(page_of(lf::Frame::hard(sz(100, 100))));
+    const std::string nothing = export_ok(blank);
+    for (double x : {1e300, -1e12, 2e9}) {
+        lf::Frame frame = lf::Frame::hard(sz(100, 100));
+        frame.push_item(at(x, 0), rect_item(sz(10, 10), vz::Paint(vz::Color())));
+        PagedDocument far;
+        far.pages.push_back(page_of(frame));
+        EXPECT_EQ(export_ok(far), nothing) << x;
+        lf::GroupItem group(lf::Frame::soft(sz(10, 10)));
+        group.extra_mut().transform = lf::Transform::scale(Ratio(x), Ratio(1));
+        group.frame.push_item(at(0, 0), rect_item(sz(10, 10), vz::Paint(vz::Color())));
+        lf::Frame outer = lf::Frame::hard(sz(100, 100));
+        outer.push_item(at(0, 0), lf::FrameItem(std::move(group)));
+        PagedDocument scaled;
+        scaled.pages.push_back(page_of(outer));
+        EXPECT_EQ(export_ok(scaled), nothing) << x;
+    }
+
+    for (const auto& c : refused) {
+        PagedDocument doc;
+        doc.pages.push_back(page_of(lf::Frame::hard(sz(c.width, 300))));
+        morla_pdf::PdfOptions opts;
+        opts.standards.version = c.version;
+        auto r = morla_pdf::export_document(doc, opts);
+        ASSERT_TRUE(r.is_err()) << c.message;
+        EXPECT_EQ(first_error(r), c.message);
+        ASSERT_EQ(r.error()[0].hints.size(), 1u);
+        EXPECT_EQ(r.error()[0].hints[0].text.view(), std::string_view(c.hint));
+    }
+}
+
 }  // namespace
 
 namespace {

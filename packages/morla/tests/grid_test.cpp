@@ -433,6 +433,64 @@ TEST(Grid, LayoutThreadsGiveTheLayoutOfOne) {
     EXPECT_EQ(warnings[0], warnings[1]);
 }
 
+// An unbreakable block taller than the body runs past it whole: rows keep
+// their natural height, the caption stands below the last one, and what
+// follows goes to the next page, drawn over nothing.
+TEST(Grid, UnbreakableBlocksTallerThanThePageKeepTheirRows) {
+    const Compiled fig = compile(
+        "#set page(width: 200pt, height: 300pt)\n"
+        "#figure(table(columns: 2, ..range(80).map(i => ([Row #i], [x])).flatten()), caption: [The "
+        "caption])\n"
+        "After the figure.\n");
+    ASSERT_TRUE(fig.ok) << fig.error;
+    ASSERT_EQ(fig.pages.size(), 2u);
+    const Page& first = fig.pages[0];
+    double last_y = 0;
+    for (int i = 0; i < 80; ++i) {
+        const TextRun* row = first.find("Row " + std::to_string(i));
+        ASSERT_NE(row, nullptr) << i;
+        if (i > 0) EXPECT_GT(row->y - last_y, 10.0) << "row " << i << " has no height";
+        last_y = row->y;
+    }
+    const TextRun* caption = first.find("The caption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_GT(caption->y, last_y);
+    EXPECT_FALSE(first.has("After"));
+    EXPECT_TRUE(fig.pages[1].has("After the figure."));
+
+    const Compiled nested = compile(
+        "#set page(width: 200pt, height: 200pt)\n"
+        "#block(breakable: false, fill: red)[Outer start\n"
+        "#block(breakable: false, height: 300pt, fill: blue)[Inner]\nOuter end]\n"
+        "After the blocks.\n");
+    ASSERT_TRUE(nested.ok) << nested.error;
+    ASSERT_EQ(nested.pages.size(), 2u);
+    const std::vector<Drawn> fills = nested.pages[0].fills();
+    ASSERT_EQ(fills.size(), 2u);
+    // The outer fill reaches below the inner block and its last line.
+    const TextRun* end = nested.pages[0].find("Outer end");
+    ASSERT_NE(end, nullptr);
+    EXPECT_GE(fills[0].y + fills[0].h, fills[1].y + fills[1].h);
+    EXPECT_GE(fills[0].y + fills[0].h + 0.01, end->y);
+    EXPECT_GT(end->y, fills[1].y + fills[1].h);
+    EXPECT_TRUE(nested.pages[1].has("After the blocks."));
+
+    // Floating, it starts at the top of the body rather than above it.
+    for (const char* placement : {"auto", "bottom"}) {
+        const Compiled floating = compile(
+            "#set page(width: 200pt, height: 300pt, margin: 20pt)\nBefore.\n"
+            "#figure(table(columns: 2, ..range(40).map(i => ([Row #i], [x])).flatten()), caption: [Cap], "
+            "placement: " +
+            std::string(placement) + ")\n");
+        ASSERT_TRUE(floating.ok) << floating.error;
+        const TextRun* row = nullptr;
+        for (const Page& p : floating.pages)
+            if (!row) row = p.find("Row 0");
+        ASSERT_NE(row, nullptr);
+        EXPECT_GT(row->y, 20.0) << placement;
+    }
+}
+
 TEST(Grid, HostileGridsEnd) {
     const std::string nested = [] {
         std::string s = "x";

@@ -106,6 +106,14 @@ TEST(VisualRules, HostileValuesLayOutOrFailClearly) {
         {"#scale(x: 10pt)[]", "error: cannot scale content of zero width to a length"},
         {"#scale(x: auto, y: auto)[a]", "error: x and y cannot both be auto"},
         {"#line(end: (1e308pt, 0pt), start: (-1e308pt, 0pt))", ""},
+        // Nothing is written beyond what a page can hold.
+        {"#skew(ax: 90deg, reflow: true)[a]", "error: cannot skew by a right angle"},
+        {"#skew(ay: 90deg)[a]", "error: cannot skew by a right angle"},
+        {"#scale(1e300%)[a]", "error: the scale factor for the width is too large"},
+        {"#scale(1e300%, reflow: true)[a]", "error: the scale factor for the width is too large"},
+        {"#scale(1e-100%)[a]", ""},
+        {"#rotate(1e300deg, reflow: true)[a]", ""},
+        {"#move(dx: 1e300pt)[a]", "error: the content is moved too far"},
     };
     for (const Case& c : cases) {
         const std::string dump = pages(c.source + "\n");
@@ -116,6 +124,7 @@ TEST(VisualRules, HostileValuesLayOutOrFailClearly) {
     }
     // Content scaled to nothing is not drawn; its text is gone.
     EXPECT_FALSE(has(pages("#scale(0%)[zero]\n"), "\"zero\""));
+    EXPECT_FALSE(has(pages("#scale(1e-100%)[tiny]\n"), "\"tiny\""));
 }
 
 TEST(VisualRules, DividerIsAFullWidthRule) {

@@ -3,6 +3,7 @@
 // numbers are handed out in the order of the calls that need them; objects
 // are kept by number and written in that order, so that equal calls give
 // equal files.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -80,10 +81,23 @@ struct ImageUsage {
     std::optional<uint64_t> location;
 };
 
+// The largest side of a page box in default user space units, and the
+// largest unit readers take, in points; larger pages are written in units
+// of several points each (`UserUnit`, PDF 1.6).
+inline constexpr float kMaxPageSide = 14400.0f;
+inline constexpr float kMaxUserUnit = 75000.0f;
+inline constexpr float kMinPageSide = 3.0f;
+
 struct PageRecord {
     Ref ref;
     Ref contents;
-    PageSettings settings;
+    PageSettings settings;  // in points, y down
+    float unit = 1;         // points per default user space unit
+    // A rectangle of the page's points as a box of default user space.
+    Rect to_default(const Rect& r) const {
+        return {std::min(r.x0, r.x1) / unit, (settings.height - std::max(r.y0, r.y1)) / unit,
+                std::max(r.x0, r.x1) / unit, (settings.height - std::min(r.y0, r.y1)) / unit};
+    }
     std::string resources;  // the resource dictionary, as syntax
     std::vector<LinkAnnotation> links;
     int32_t mcids = 0;  // marked-content identifiers handed out

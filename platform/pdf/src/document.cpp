@@ -128,15 +128,39 @@ Surface Document::start_page(const PageSettings& page) {
     detail::PageRecord rec;
     rec.ref = d.alloc();
     rec.settings = page;
+    // A page wider or taller than a box can be is written in units of
+    // whole points; a side smaller than a box can be grows.
+    const float side = std::max(page.width, page.height);
+    if (side > detail::kMaxPageSide) {
+        rec.unit = std::ceil(side / detail::kMaxPageSide);
+        if (!(rec.unit <= detail::kMaxUserUnit) || d.settings.version < PdfVersion::Pdf16) {
+            const std::string name = "page " + std::to_string(d.pages.size() + 1);
+            Error e{ErrorKind::PageTooLarge, name + " is larger than PDF can hold", {}, {}, {}};
+            if (rec.unit <= detail::kMaxUserUnit) {
+                e.message = name + " is larger than 14400pt, which PDF 1.5 and older cannot hold";
+                e.hints.push_back("set the PDF version to PDF 1.6 or later");
+            } else {
+                e.hints.push_back("a page's width and height must stay below 1080000000pt");
+            }
+            d.errors.push_back(std::move(e));
+        }
+        rec.settings.width = std::max(page.width, detail::kMinPageSide * rec.unit);
+        rec.settings.height = std::max(page.height, detail::kMinPageSide * rec.unit);
+    }
+    const float unit = rec.unit, height = rec.settings.height;
     auto s = std::make_unique<SurfaceImpl>();
     s->doc = impl_.get();
     s->is_page = true;
     s->index = static_cast<uint32_t>(d.pages.size());
-    s->height = page.height;
-    s->ctm = {1, 0, 0, -1, 0, page.height};
-    s->out = "1 0 0 -1 0 ";
-    push_real(s->out, page.height);
-    s->out += " cm\n";
+    s->height = height;
+    s->unit = unit;
+    s->ctm = {1 / unit, 0, 0, -1 / unit, 0, height / unit};
+    s->out.clear();
+    for (float v : {1 / unit, 0.0f, 0.0f, -1 / unit, 0.0f, height / unit}) {
+        push_real(s->out, v);
+        s->out += ' ';
+    }
+    s->out += "cm\n";
     d.pages.push_back(std::move(rec));
     return Surface(std::move(s));
 }
@@ -327,13 +351,14 @@ morla_utils::Result<std::string, std::vector<Error>> Document::finish() {
             pg.pair_ref("Parent", page_parent[i]);
             {
                 Array mb = pg.key("MediaBox").array();
-                mb.push(0).push(0).push_real(ps.width).push_real(ps.height);
+                mb.push(0).push(0).push_real(ps.width / p.unit).push_real(ps.height / p.unit);
             }
             if (ps.crop) {
+                const Rect c = p.to_default(*ps.crop);
                 Array cb = pg.key("CropBox").array();
-                cb.push_real(ps.crop->x0).push_real(ps.height - ps.crop->y1);
-                cb.push_real(ps.crop->x1).push_real(ps.height - ps.crop->y0);
+                cb.push_real(c.x0).push_real(c.y0).push_real(c.x1).push_real(c.y1);
             }
+            if (p.unit != 1) pg.pair_real("UserUnit", p.unit);
             pg.key("Resources").raw(p.resources);
             pg.pair_ref("Contents", p.contents);
             if (std::any_of(annots[i].begin(), annots[i].end(), [](Ref r) { return r.valid(); })) {

@@ -66,14 +66,9 @@ void write_destination(DocumentImpl& d, Obj o, const Destination& dest) {
     Array a = o.array();
     a.push_ref(page.ref);
     a.push_name("XYZ");
-    a.push_real(std::isfinite(dest.x) ? dest.x : 0);
-    a.push_real(page.settings.height - (std::isfinite(dest.y) ? dest.y : 0));
+    a.push_real((std::isfinite(dest.x) ? dest.x : 0) / page.unit);
+    a.push_real((page.settings.height - (std::isfinite(dest.y) ? dest.y : 0)) / page.unit);
     a.item().null();
-}
-
-Rect pdf_rect(const Rect& r, float height) {
-    return {std::min(r.x0, r.x1), height - std::max(r.y0, r.y1), std::max(r.x0, r.x1),
-            height - std::min(r.y0, r.y1)};
 }
 
 // Writes the outline under `root`; returns the first and last top-level
@@ -300,17 +295,17 @@ std::string xmp_date_text(const PdfDate& date) { return date_text(date, true); }
 
 std::vector<Ref> write_links(DocumentImpl& d, uint32_t page, const std::vector<int64_t>& struct_parent) {
     std::vector<Ref> refs;
-    float height = d.pages[page].settings.height;
-    const auto& links = d.pages[page].links;
+    const auto& record = d.pages[page];
+    const auto& links = record.links;
     for (std::size_t li = 0; li < links.size(); ++li) {
         const auto& link = links[li];
         refs.emplace_back();
         if (link.quads.empty()) continue;
         if (auto* dest = std::get_if<Destination>(&link.target); dest && dest->page >= d.pages.size())
             continue;
-        Rect all = pdf_rect(link.quads[0], height);
+        Rect all = record.to_default(link.quads[0]);
         for (const auto& q : link.quads) {
-            Rect r = pdf_rect(q, height);
+            Rect r = record.to_default(q);
             all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1),
                    std::max(all.y1, r.y1)};
         }
@@ -326,7 +321,7 @@ std::vector<Ref> write_links(DocumentImpl& d, uint32_t page, const std::vector<i
             if (link.quads.size() > 1) {
                 Array qp = a.key("QuadPoints").array();
                 for (const auto& q : link.quads) {
-                    Rect p = pdf_rect(q, height);
+                    Rect p = record.to_default(q);
                     qp.push_real(p.x0).push_real(p.y0).push_real(p.x1).push_real(p.y0);
                     qp.push_real(p.x1).push_real(p.y1).push_real(p.x0).push_real(p.y1);
                 }

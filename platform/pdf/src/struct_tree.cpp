@@ -214,11 +214,9 @@ void write_attributes(DocumentImpl& d, Dict& el, const TagAttributes& at) {
         l.pair_name("O", "Layout");
         if (at.placement) l.pair_name("Placement", *at.placement == Placement::Block ? "Block" : "Inline");
         if (at.bbox) {
-            float h = d.pages[at.bbox->page].settings.height;
-            const Rect& r = at.bbox->rect;
+            const Rect r = d.pages[at.bbox->page].to_default(at.bbox->rect);
             Array b = l.key("BBox").array();
-            b.push_real(std::min(r.x0, r.x1)).push_real(h - std::max(r.y0, r.y1));
-            b.push_real(std::max(r.x0, r.x1)).push_real(h - std::min(r.y0, r.y1));
+            b.push_real(r.x0).push_real(r.y0).push_real(r.x1).push_real(r.y1);
         }
         if (at.border_style) {
             Array b = l.key("BorderStyle").array();

@@ -700,16 +700,15 @@ void Surface::begin_artifact(ArtifactType type, ArtifactSubtype subtype, std::op
         s.out += kSubtypes[static_cast<int>(subtype)];
     }
     if (bbox) {
-        float y0 = bbox->y0, y1 = bbox->y1;
-        if (s.is_page) {
-            y0 = s.height - bbox->y1;
-            y1 = s.height - bbox->y0;
-        }
+        Rect b = *bbox;
+        if (s.is_page)
+            b = {b.x0 / s.unit, (s.height - bbox->y1) / s.unit, b.x1 / s.unit,
+                 (s.height - bbox->y0) / s.unit};
         s.out += "/BBox[";
-        s.num(bbox->x0);
-        s.num(y0);
-        s.num(bbox->x1);
-        push_real(s.out, y1);
+        s.num(b.x0);
+        s.num(b.y0);
+        s.num(b.x1);
+        push_real(s.out, b.y1);
         s.out += ']';
     }
     s.out += ">>BDC\n";

@@ -41,6 +41,7 @@ struct SurfaceImpl {
     bool is_page = false;
     uint32_t index = 0;  // page index or content-stream id
     float height = 0;    // page height
+    float unit = 1;      // the page's points per default user space unit
     std::string out;
     detail::Resources res;
 

@@ -225,6 +225,62 @@ TEST(Document, LimitsOfPdf14AreReported) {
     EXPECT_EQ(r2.error()[0].kind, ErrorKind::UnsupportedStandard);
 }
 
+// A page beyond the 14,400 units a box may have is written in units of
+// several points: its boxes, links and destinations shrink by the unit and
+// its content is drawn where it was. Versions before 1.6 cannot, and no
+// version holds a page beyond the largest unit.
+TEST(Document, LargePagesAreWrittenInUserUnits) {
+    Settings s;
+    s.readable = true;
+    Document doc(s);
+    PageSettings big = page_size(20000, 10000);
+    big.crop = Rect{100, 200, 19900, 9800};
+    auto p = doc.start_page(big);
+    p.set_fill(Fill{Color(Gray{0})});
+    p.draw_path(rect(0, 0, 5000, 5000));
+    doc.finish_page(std::move(p));
+    blank_pages(doc, 1, 14400, 14400);
+    doc.add_link(0, LinkAnnotation{{Rect{1000, 1000, 3000, 2000}}, Destination{0, 400, 600}, {}, {}});
+    std::string pdf = finish_ok(doc);
+    auto path = write_pdf(pdf);
+    expect_valid(path);
+    const std::string plain = uncompressed(path);
+    EXPECT_EQ(count(plain, "/UserUnit 2"), 1u);
+    auto info = run("pdfinfo -f 1 -l 2 -box " + q(path));
+    EXPECT_EQ(field(info.out, "Page    1 MediaBox"), "0.00     0.00 10000.00  5000.00");
+    EXPECT_EQ(field(info.out, "Page    1 CropBox"), "50.00   100.00  9950.00  4900.00");
+    EXPECT_EQ(field(info.out, "Page    2 MediaBox"), "0.00     0.00 14400.00 14400.00");
+    EXPECT_NE(pdf.find("/Rect [500 4000 1500 4500]"), std::string::npos);
+    EXPECT_NE(pdf.find("/XYZ 200 4700 null"), std::string::npos);
+    // The square covers the top left quarter of the width, half the height.
+    Raster r = render(path, 1, 1);
+    ASSERT_GT(r.width, 0);
+    EXPECT_LT(r.at(r.width / 8, r.height / 4)[0], 50);
+    EXPECT_GT(r.at(r.width / 2, r.height / 4)[0], 200);
+    EXPECT_GT(r.at(r.width / 8, r.height * 3 / 4)[0], 200);
+
+    const struct {
+        PdfVersion version;
+        float side;
+        const char* message;
+    } refused[] = {
+        {PdfVersion::Pdf15, 20000, "page 1 is larger than 14400pt, which PDF 1.5 and older cannot hold"},
+        {PdfVersion::Pdf17, 2e9f, "page 1 is larger than PDF can hold"},
+        {PdfVersion::Pdf20, 3e38f, "page 1 is larger than PDF can hold"},
+    };
+    for (const auto& c : refused) {
+        Settings v;
+        v.version = c.version;
+        Document d(v);
+        blank_pages(d, 1, c.side, 100);
+        auto out = d.finish();
+        ASSERT_TRUE(out.is_err()) << c.message;
+        EXPECT_EQ(out.error()[0].kind, ErrorKind::PageTooLarge);
+        EXPECT_EQ(out.error()[0].message, c.message);
+        EXPECT_EQ(out.error()[0].hints.size(), 1u);
+    }
+}
+
 TEST(Document, DeepNestingStaysShallow) {
     Settings s;
     s.readable = true;

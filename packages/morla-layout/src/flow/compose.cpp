@@ -245,7 +245,12 @@ FlowResult place_float(FlowComposer& c, PlacedEntry* placed, Regions regions, bo
     }
     if (FlowResult r = process_footnotes(c, regions, frame, need, false, migratable)) return r;
     bool top;
-    if (placed->v == PlacedV::Top) {
+    if (!lib::layout::abs_fits(remaining, need)) {
+        // Taller than the room it has: it starts at the top and runs past
+        // the bottom, as an unbreakable block does, rather than above the
+        // top.
+        top = true;
+    } else if (placed->v == PlacedV::Top) {
         top = true;
     } else if (placed->v == PlacedV::Bottom) {
         top = false;

@@ -370,8 +370,9 @@ struct Distributor {
             fr_frames.push_back(std::move(*laid));
         }
         if (!expand.x) used_w = std::max(used_w, composer.insertion_width());
-        const Size size{expand.x ? region.x : std::min(used_w, region.x),
-                        expand.y ? region.y : std::min(used_h, region.y)};
+        // Content that overflows the last region keeps its height, so that
+        // what follows the frame is not drawn over it.
+        const Size size{expand.x ? region.x : std::min(used_w, region.x), expand.y ? region.y : used_h};
         if (!size.x.is_finite() || !size.y.is_finite()) morla_utils::panic("a flow region of infinite size");
         Frame out = Frame::soft(size);
         // Room for what goes into the frame, made once, unless a soft frame

@@ -112,7 +112,8 @@ SourceResult<void> GridLayouter::finish_region(Engine& engine, bool last) {
         else
             used = nan_zero(used + r.frame.height());
     }
-    Abs height = std::min(used, region_start_size.y);
+    // Rows that overflow the last region keep their height.
+    Abs height = used;
     if (fr > 0.0 && region_start_size.y.is_finite()) height = region_start_size.y;
     Frame output = Frame::soft(Size{std::min(total_width, region_start_size.x), height});
 

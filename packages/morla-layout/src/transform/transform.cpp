@@ -59,8 +59,36 @@ Transform about(const Transform& t, Point o) {
     return out;
 }
 
+// No transformed content may reach beyond the largest page, and no factor
+// may take a point beyond it.
+constexpr double kMaxExtent = lib::layout::transform::kMaxExtentPt * 127.0;
+constexpr double kMaxFactor = lib::layout::transform::kMaxExtentPt;
+// Factors below what a PDF number can write count as 0.
+constexpr double kMinFactor = 1e-8;
+
+double writable(double f) { return std::abs(f) < kMinFactor ? 0.0 : nz(f); }
+
 Transform make(double sx, double ky, double kx, double sy) {
-    return Transform{Ratio(nz(sx)), Ratio(nz(ky)), Ratio(nz(kx)), Ratio(nz(sy)), Abs(), Abs()};
+    return Transform{
+        Ratio(writable(sx)), Ratio(writable(ky)), Ratio(writable(kx)), Ratio(writable(sy)), Abs(), Abs()};
+}
+
+bool within(double v, double limit) { return std::isfinite(v) && std::abs(v) <= limit; }
+
+// Content too large for a page, or a factor that takes it beyond one.
+bool too_large(const Transform& t, Size size) {
+    const Bounds b = transformed_bounds(size, t);
+    for (double f : {t.sx.get(), t.ky.get(), t.kx.get(), t.sy.get()})
+        if (!within(f, kMaxFactor)) return true;
+    for (double v : {t.tx.to_raw(), t.ty.to_raw(), b.offset.x.to_raw(), b.offset.y.to_raw(),
+                     b.size.x.to_raw(), b.size.y.to_raw()})
+        if (!within(v, kMaxExtent)) return true;
+    return false;
+}
+
+SourceResult<Frame> too_large_error(const Content& elem) {
+    return morla_utils::err(
+        lib::diag::error_at_span_list_lib(elem.span(), "the transformed content is too large"));
 }
 
 Transform rotation(double a) { return make(std::cos(a), std::sin(a), -std::sin(a), std::cos(a)); }
@@ -100,7 +128,9 @@ SourceResult<Frame> layout_transformed(const Transformed& in, Size reflow_size, 
                          flow::layout_single_frame(in.engine, body, in.locator, in.styles, in.region));
         const Point o{Abs::raw(pos_along(origin.x, frame.width().to_raw())),
                       Abs::raw(pos_along(origin.y, frame.height().to_raw()))};
-        wrap(frame, about(t, o));
+        const Transform tt = about(t, o);
+        if (too_large(tt, frame.size())) return too_large_error(in.elem);
+        wrap(frame, tt);
         return frame;
     }
     MORLA_TRY_ASSIGN(Frame measured, flow::layout_single_frame(in.engine, body, in.locator, in.styles,
@@ -116,10 +146,8 @@ SourceResult<Frame> layout_transformed(const Transformed& in, Size reflow_size, 
         const double b = frame.baseline()->to_raw();
         baseline = nz(mul(tt.ky.get(), frame.width().to_raw() / 2.0) + mul(tt.sy.get(), b) + tt.ty.to_raw());
     }
+    if (too_large(tt, frame.size())) return too_large_error(in.elem);
     const Bounds bounds = transformed_bounds(frame.size(), tt);
-    if (!finite(bounds.size))
-        return morla_utils::err(
-            lib::diag::error_at_span_list_lib(in.elem.span(), "the transformed content is too large"));
     wrap(frame, tt);
     if (!bounds.offset.x.is_zero() || !bounds.offset.y.is_zero()) move_items(frame, bounds.offset);
     frame.set_size(bounds.size);
@@ -160,6 +188,9 @@ SourceResult<Frame> layout_move(const Content& elem, Engine& engine, Locator loc
     MORLA_TRY_ASSIGN(Frame frame, flow::layout_single_frame(engine, e.body, locator, styles, region));
     const Abs dx = rel_abs(el::get_resolved<&MoveElem::dx>(e, styles), styles).relative_to(region.size.x);
     const Abs dy = rel_abs(el::get_resolved<&MoveElem::dy>(e, styles), styles).relative_to(region.size.y);
+    if (!within(dx.to_raw(), kMaxExtent) || !within(dy.to_raw(), kMaxExtent))
+        return morla_utils::err(
+            lib::diag::error_at_span_list_lib(elem.span(), "the content is moved too far"));
     if (!dx.is_zero() || !dy.is_zero()) move_items(frame, Point{dx, dy});
     return frame;
 }
@@ -173,7 +204,14 @@ SourceResult<Frame> layout_skew(const Content& elem, Engine& engine, Locator loc
     const auto origin =
         lib::layout::alignment_resolve(el::get_resolved<&SkewElem::origin>(e, styles), styles);
     const bool reflow = el::get_resolved<&SkewElem::reflow>(e, styles);
-    const Transform t = make(1.0, nz(std::tan(ay)), nz(std::tan(ax)), 1.0);
+    const double kx = nz(std::tan(ax)), ky = nz(std::tan(ay));
+    // Near a right angle the tangent has no bound: the content would
+    // stretch without end.
+    if (!within(kx, kMaxFactor) || !within(ky, kMaxFactor))
+        return morla_utils::err(lib::diag::error_at_span_list_lib(
+            elem.span(), lib::diag::HintedString("cannot skew by a right angle",
+                                                 {"a skew angle must stay away from 90deg and -90deg"})));
+    const Transform t = make(1.0, ky, kx, 1.0);
     const Size reflow_size =
         finite(region.size) ? transformed_bounds(region.size, t).size : Size{Abs::inf(), Abs::inf()};
     return layout_transformed({elem, engine, locator, styles, region}, reflow_size, e.body, t, origin, reflow,
@@ -210,7 +248,15 @@ SourceResult<Frame> layout_scale(const Content& elem, Engine& engine, Locator lo
                             bool horizontal) -> SourceResult<double> {
         if (s.is_auto()) return 0.0;
         const auto& amount = s.get();
-        if (const auto* r = std::get_if<Ratio>(&amount)) return r->get();
+        const std::string axis = horizontal ? "width" : "height";
+        const auto too_large_factor = [&]() -> SourceResult<double> {
+            return morla_utils::err(lib::diag::error_at_span_list_lib(
+                elem.span(), "the scale factor for the " + axis + " is too large"));
+        };
+        if (const auto* r = std::get_if<Ratio>(&amount)) {
+            if (!within(r->get(), kMaxFactor)) return too_large_factor();
+            return r->get();
+        }
         const Abs length = lib::layout::length_resolve(std::get<lib::layout::Length>(amount), styles);
         if (!measured) {
             MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(engine, e.body, locator, styles,
@@ -220,12 +266,10 @@ SourceResult<Frame> layout_scale(const Content& elem, Engine& engine, Locator lo
         const double extent = horizontal ? measured->x.to_raw() : measured->y.to_raw();
         const double q = nz(length.to_raw() / extent);
         // A length over an extent of zero asks for an infinite factor.
-        if (!std::isfinite(q)) {
-            const std::string axis = horizontal ? "width" : "height";
+        if (!std::isfinite(q) && extent == 0.0)
             return morla_utils::err(lib::diag::error_at_span_list_lib(
-                elem.span(), extent == 0.0 ? "cannot scale content of zero " + axis + " to a length"
-                                           : "the scale factor for the " + axis + " is too large"));
-        }
+                elem.span(), "cannot scale content of zero " + axis + " to a length"));
+        if (!within(q, kMaxFactor)) return too_large_factor();
         return q;
     };
     MORLA_TRY_ASSIGN(double fx, factor(x, true));

@@ -1,9 +1,12 @@
 // Spacing values and the spacing elements.
 #include "morla_library/layout/spacing.hpp"
 
+#include <cmath>
+
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/sides.hpp"
+#include "morla_library/layout/transform.hpp"
 
 namespace morla_library::layout {
 
@@ -49,6 +52,19 @@ Value spacing_to_value(const Spacing& s) {
 }  // namespace morla_library::layout
 
 namespace morla_library::layout::spacing {
+
+diag::HintedResult<Spacing> AmountCast::cast(Value&& v) {
+    MORLA_TRY_ASSIGN(Spacing s, spacing_from_value(std::move(v)));
+    if (s.is_fr()) return s;
+    const Rel& r = s.rel_value();
+    const double limit = transform::kMaxExtentPt;
+    const auto within = [&](double x) { return std::isfinite(x) && std::abs(x) <= limit; };
+    if (!within(r.abs.abs.to_pt()) || !within(r.abs.em.get()) || !within(r.rel.get()))
+        return err(
+            diag::HintedString("spacing is larger than any page",
+                               {"spacing must stay within 1080000000pt, the side of the largest page"}));
+    return s;
+}
 
 bool VElem::equals(const foundations::content::Content& a, const foundations::content::Content& b) {
     const VElem& x = a.as<VElem>();

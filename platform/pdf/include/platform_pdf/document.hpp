@@ -60,6 +60,7 @@ enum class ErrorKind : uint8_t {
     Validation,            // the document breaks a rule of a requested standard
     DuplicateTagId,        // two structure elements with one identifier
     UnknownTagId,          // a header cell named that no element has
+    PageTooLarge,          // a page beyond what the version can hold
 };
 
 // The rules of the standards that a document can break, in the order the

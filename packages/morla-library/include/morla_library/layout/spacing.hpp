@@ -63,6 +63,15 @@ namespace morla_library::layout::spacing {
 namespace el = foundations::element;
 namespace args = foundations::args;
 
+// The amount of `h` and `v`: spacing whose parts stay within the largest
+// page, so that no spacing takes content to where no page can hold it.
+struct AmountCast {
+    using Output = Spacing;
+    static diag::HintedResult<Spacing> cast(foundations::Value&& v);
+    static bool admits(const foundations::Value& v) noexcept { return args::SpacingCast::admits(v); }
+    static foundations::cast::AcceptedTypes input() { return args::SpacingCast::input(); }
+};
+
 // Horizontal spacing in a paragraph.
 struct HElem {
     Spacing amount;
@@ -74,7 +83,7 @@ struct HElem {
                                            .source_path = "layout/spacing",
                                            .type_name = "HElem"};
     static constexpr auto kFields = std::tuple{
-        el::Required<&HElem::amount, args::SpacingCast>{"amount", "How much spacing to insert."},
+        el::Required<&HElem::amount, AmountCast>{"amount", "How much spacing to insert."},
         el::Settable<&HElem::weak, args::BoolCast, [] { return false; }>{
             "weak",
             "If true, the spacing collapses at the start or end of a paragraph, and of several adjacent "
@@ -95,7 +104,7 @@ struct VElem {
                                            .source_path = "layout/spacing",
                                            .type_name = "VElem"};
     static constexpr auto kFields = std::tuple{
-        el::Required<&VElem::amount, args::SpacingCast>{"amount", "How much spacing to insert."},
+        el::Required<&VElem::amount, AmountCast>{"amount", "How much spacing to insert."},
         el::Settable<&VElem::weak, args::BoolCast, [] { return false; }>{
             "weak",
             "If true, the spacing collapses at the start or end of a flow, and of several adjacent weak "

@@ -35,6 +35,11 @@ struct FieldValue<layout::ScaleAmount> {
 
 namespace morla_library::layout::transform {
 
+// The farthest that content may reach, in points: the largest page a PDF
+// holds, 14,400 units of at most 75,000 pt. It also bounds the factors of
+// transforms, which would take even a point beyond it.
+inline constexpr double kMaxExtentPt = 14400.0 * 75000.0;
+
 namespace el = foundations::element;
 namespace args = foundations::args;
 using foundations::content::Content;
