@@ -185,20 +185,18 @@ const std::vector<FontBook::BlockEntry>* FontBook::block(std::uint32_t c) const 
 morla_utils::Hash128 FontBook::hash() const {
     return hash_.get([this] {
         morla_utils::Hasher h;
-        h.write_usize(families_.size());
-        for (const auto& [key, indices] : families_) {
-            h.write_str(key);
-            h.write_usize(indices.size());
-            for (std::size_t i : indices) h.write_usize(i);
-        }
+        const auto hash_families = [&h](const auto& families) {
+            h.write_usize(families.size());
+            for (const auto& [key, indices] : families) {
+                h.write_str(key);
+                h.write_usize(indices.size());
+                for (std::size_t i : indices) h.write_usize(i);
+            }
+        };
+        hash_families(families_);
         h.write_usize(infos_.size());
         for (const FontInfo& info : infos_) info.hash_into(h);
-        h.write_usize(stand_ins_.size());
-        for (const auto& [key, indices] : stand_ins_) {
-            h.write_str(key);
-            h.write_usize(indices.size());
-            for (std::size_t i : indices) h.write_usize(i);
-        }
+        hash_families(stand_ins_);
         return h.finish128();
     });
 }
