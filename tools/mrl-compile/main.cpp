@@ -7,8 +7,8 @@
 // given; `--dump` prints the laid-out pages as text instead. Warnings and
 // errors are printed as mrl-eval prints them. `--fonts` prints every face of
 // the built-in set, `--system` adds the faces installed on the system; one
-// line per face with its index, family, variant, flags, variation axes and
-// the number of code points it covers. `--pdf-standard` asks for a PDF
+// line per face with its index, family (and the families it answers for),
+// variant, flags, variation axes and the number of code points it covers. `--pdf-standard` asks for a PDF
 // version ("1.4" .. "2.0") or standard ("a-2b", "ua-1", ...; may be given
 // more than once); any standard, or `--tagged`, writes a tagged PDF. Exits with 0 on success, 1 on an
 // error, 2 on wrong usage.
@@ -47,6 +47,7 @@ std::string flags_text(FontFlags flags) {
     add(flags.serif(), "serif");
     add(flags.math(), "math");
     add(flags.variable(), "variable");
+    add(flags.color(), "color");
     return out.empty() ? "-" : out;
 }
 
@@ -67,7 +68,11 @@ int list_fonts(bool system) {
     const FontBook& book = set->book();
     for (std::size_t i = 0; i < book.size(); ++i) {
         const FontInfo& info = book.infos()[i];
-        std::cout << i << "\t" << info.family << "\t" << font_style_name(info.variant.style) << " "
+        std::string family = info.family;
+        const std::vector<std::string>& also = book.answers_for(i);
+        for (std::size_t k = 0; k < also.size(); ++k) family += (k ? ", " : " (answers for ") + also[k];
+        if (!also.empty()) family += ")";
+        std::cout << i << "\t" << family << "\t" << font_style_name(info.variant.style) << " "
                   << info.variant.weight.to_number() << " " << info.variant.stretch.to_per_mille() << "\t"
                   << flags_text(info.flags) << "\t" << axes_text(info.axes) << "\t" << info.coverage.count()
                   << " code points\n";

@@ -24,13 +24,34 @@ private:
     std::span<const std::uint8_t> data_;
 };
 
+// The families built-in faces answer for besides their own: the default
+// families they stand in for, and the names users write for faces that
+// call themselves otherwise.
+struct AnswersFor {
+    std::string_view family;
+    std::string_view answers_for;
+};
+constexpr AnswersFor kAnswersFor[] = {
+    {"Linux Libertine O", "Libertinus Serif"},
+    {"Latin Modern Math", "New Computer Modern Math"},
+    {"STIX Math", "STIX Two Math"},
+    {"SourceSans3VF", "Source Sans 3"},
+    {"Noto Sans Symbols2", "Noto Sans Symbols 2"},
+};
+
 morla_utils::Arc<FontSet> build(bool system) {
     auto set = morla_utils::make_arc<FontSet>();
     for (const EmbeddedFont& file : embedded_fonts()) {
         const Bytes bytes(morla_utils::Arc<BytesSource>::adopt(new StaticBytes(file.data)));
         const std::uint32_t count = morla_library::text::font::font_face_count(file.data);
         for (std::uint32_t i = 0; i < count; ++i) {
-            if (auto data = FontData::make(bytes, i)) set->push_loaded(std::move(*data));
+            auto data = FontData::make(bytes, i);
+            if (!data) continue;
+            const std::size_t index = set->size();
+            const std::string family = data->info().family;
+            set->push_loaded(std::move(*data));
+            for (const AnswersFor& a : kAnswersFor)
+                if (a.family == family) set->answer_for(index, a.answers_for);
         }
     }
     if (system) {
@@ -61,6 +82,8 @@ void FontSet::push_loaded(FontData data) {
     book_.push(data.info());
     slots_.push_back(std::make_unique<FontSlot>(std::move(data)));
 }
+
+void FontSet::answer_for(std::size_t index, std::string_view family) { book_.answer_for(index, family); }
 
 void FontSet::push_lazy(ScanEntry entry) {
     book_.push(std::move(entry.info));

@@ -25,7 +25,10 @@ using morla_library::text::font::FontFace;
 // Font files larger than this are not read.
 constexpr std::uint64_t kMaxFontFile = 512ull << 20;
 // The tables the metadata reads; anything else of the file is never read.
-constexpr const char* kInfoTables[] = {"head", "name", "OS/2", "post", "cmap", "fvar", "MATH"};
+constexpr const char* kInfoTables[] = {"head", "name", "OS/2", "post", "cmap", "fvar",
+                                       "MATH", "CBDT", "sbix", "COLR", "SVG "};
+// Of these the metadata only asks whether the face has them.
+constexpr const char* kPresenceTables[] = {"MATH", "CBDT", "sbix", "COLR", "SVG "};
 
 class File {
 public:
@@ -52,6 +55,14 @@ private:
     std::ifstream in_;
     std::uint64_t size_ = 0;
 };
+
+template <std::size_t N>
+bool listed(const char* const (&tags)[N], std::uint32_t tag) {
+    return std::any_of(std::begin(tags), std::end(tags), [tag](const char* t) {
+        return tag == (std::uint32_t(std::uint8_t(t[0])) << 24 | std::uint32_t(std::uint8_t(t[1])) << 16 |
+                       std::uint32_t(std::uint8_t(t[2])) << 8 | std::uint8_t(t[3]));
+    });
+}
 
 std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
@@ -87,14 +98,9 @@ std::optional<std::vector<std::uint8_t>> read_info_tables(File& file, std::uint3
     std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> kept;  // record index, data
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t tag = be32(*directory, i * 16);
-        const bool wanted = std::any_of(std::begin(kInfoTables), std::end(kInfoTables), [tag](const char* t) {
-            return tag == (std::uint32_t(std::uint8_t(t[0])) << 24 | std::uint32_t(std::uint8_t(t[1])) << 16 |
-                           std::uint32_t(std::uint8_t(t[2])) << 8 | std::uint8_t(t[3]));
-        });
-        if (!wanted) continue;
-        // The MATH table only has to be present.
-        const bool math = tag == 0x4D415448;
-        auto data = file.read(be32(*directory, i * 16 + 8), math ? 0 : be32(*directory, i * 16 + 12));
+        if (!listed(kInfoTables, tag)) continue;
+        const bool presence = listed(kPresenceTables, tag);
+        auto data = file.read(be32(*directory, i * 16 + 8), presence ? 0 : be32(*directory, i * 16 + 12));
         if (data) kept.emplace_back(i, std::move(*data));
     }
     std::vector<std::uint8_t> out(12 + kept.size() * 16);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <fontconfig/fontconfig.h>
@@ -71,6 +72,49 @@ TEST(EmbeddedFonts, EveryFileGivesItsFaces) {
     EXPECT_TRUE(math);
 }
 
+// The names the defaults and users write find the built-in faces: their
+// own families, and the stand-ins under the families they stand in for.
+TEST(EmbeddedFonts, NamesWrittenFindTheirFaces) {
+    const FontBook& book = embedded_font_set()->book();
+    struct Case {
+        const char* name;
+        const char* family;
+    };
+    const Case cases[] = {
+        {"libertinus serif", "Linux Libertine O"},
+        {"new computer modern math", "Latin Modern Math"},
+        {"stix two math", "STIX Math"},
+        {"source sans 3", "SourceSans3VF"},
+        {"noto sans symbols 2", "Noto Sans Symbols2"},
+        {"dejavu sans mono", "DejaVu Sans Mono"},
+        {"noto color emoji", "Noto Color Emoji"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(book.knows_family(c.name)) << c.name;
+        for (const FontStyle style : {FontStyle::Normal, FontStyle::Italic}) {
+            for (const std::uint16_t weight : {400, 700}) {
+                const auto index = font_book_select_family(
+                    book, c.name, FontVariant{style, FontWeight::from_number(weight), FontStretch()});
+                ASSERT_TRUE(index) << c.name;
+                EXPECT_EQ(book.infos()[*index].family, c.family);
+            }
+        }
+    }
+    // The text and raw defaults have all four faces.
+    for (const char* name : {"libertinus serif", "dejavu sans mono"}) {
+        std::set<std::pair<FontStyle, std::uint16_t>> faces;
+        for (const FontStyle style : {FontStyle::Normal, FontStyle::Italic})
+            for (const std::uint16_t weight : {400, 700}) {
+                const FontInfo& info = book.infos()[*font_book_select_family(
+                    book, name, FontVariant{style, FontWeight::from_number(weight), FontStretch()})];
+                faces.emplace(info.variant.style, info.variant.weight.to_number());
+            }
+        EXPECT_EQ(faces.size(), 4u) << name;
+    }
+    for (const FontInfo& info : book.infos())
+        EXPECT_EQ(info.flags.color(), info.family == "Noto Color Emoji") << info.family;
+}
+
 TEST(SystemScan, TemporaryFolders) {
     TempDir dir;
     dir.write("plain.ttf", named_font(u"Plain Sans"));
@@ -83,14 +127,19 @@ TEST(SystemScan, TemporaryFolders) {
     c.family = u"Coll C";
     dir.write("three.ttc", sfnt_test::font_file({sfnt_test::font_tables(a), sfnt_test::font_tables(unnamed),
                                                  sfnt_test::font_tables(c)}));
+    sfnt_test::TestFont colour;
+    colour.family = u"Colour Faces";
+    colour.extra["sbix"] = {0, 1, 0, 0, 0, 0, 0, 0};
+    dir.write("colour.ttf", sfnt_test::build(colour));
     const std::vector<ScanEntry> entries = scan_font_folders({dir.path(), dir.path() / "missing"});
     std::map<std::string, std::pair<std::string, std::uint32_t>> found;
     for (const ScanEntry& e : entries) found[e.info.family] = {e.path.filename().string(), e.index};
-    EXPECT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries.size(), 5u);
     EXPECT_EQ(found["Plain Sans"], std::make_pair(std::string("plain.ttf"), 0u));
     EXPECT_EQ(found["Hidden Serif"], std::make_pair(std::string("noextension"), 0u));
     EXPECT_EQ(found["Coll A"], std::make_pair(std::string("three.ttc"), 0u));
     EXPECT_EQ(found["Coll C"], std::make_pair(std::string("three.ttc"), 2u));
+    for (const ScanEntry& e : entries) EXPECT_EQ(e.info.flags.color(), e.info.family == "Colour Faces");
     // What the scan read of a face agrees with loading the whole file.
     for (const ScanEntry& e : entries) {
         const auto data = load_font(e.path, e.index);

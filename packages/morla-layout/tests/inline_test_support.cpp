@@ -6,8 +6,10 @@ namespace inline_test {
 
 TestWorld::TestWorld() {
     const auto& embedded = morla_kit::fonts::embedded_font_set();
-    for (std::size_t i = 0; i < embedded->size(); ++i)
+    for (std::size_t i = 0; i < embedded->size(); ++i) {
         if (auto f = embedded->font(i)) set_.push_loaded(*f);
+        for (const std::string& family : embedded->book().answers_for(i)) set_.answer_for(i, family);
+    }
     for (const char* path : {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
                              "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf"})
         if (auto f = morla_kit::fonts::load_font(path, 0)) set_.push_loaded(*f);

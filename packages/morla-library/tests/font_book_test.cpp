@@ -147,6 +147,65 @@ TEST(FontBook, FallbackPrefersFacesLikeTheOneFallenFrom) {
     }
 }
 
+// Colour faces take emoji, text faces the rest, before any likeness; the
+// other kind still serves a character only it covers.
+TEST(FontBook, FallbackByPresentation) {
+    const std::vector<std::uint32_t> emoji_codes = {' ', '1', 0xA9, 0x1F600, 0x2603};
+    FontBook book;
+    book.push(
+        face("Emoji", FontStyle::Normal, 400, {}, FontFlags::kColor | FontFlags::kMonospace, emoji_codes));
+    book.push(face("Text", FontStyle::Normal, 400, {}, 0, {' ', '1', 0xA9, 0x1F600}));
+    const FontInfo like =
+        face("Emoji Too", FontStyle::Normal, 400, {}, FontFlags::kColor | FontFlags::kMonospace);
+    const FontVariant v = variant(FontStyle::Normal, 400);
+    struct Case {
+        const char* text;
+        std::size_t face;
+    };
+    const Case cases[] = {
+        {"1", 1},
+        {" 1", 1},
+        {"1\uFE0F\u20E3", 0},
+        {"\u00A9", 1},
+        {"\u00A9\uFE0F", 0},
+        {"\U0001F600", 0},
+        {"\U0001F600\uFE0E", 1},
+        {"\u2603", 0},  // only the colour face has it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(font_book_select_fallback(book, nullptr, v, c.text), c.face) << c.text;
+        EXPECT_EQ(font_book_select_fallback(book, &like, v, c.text), c.face) << c.text;
+    }
+    EXPECT_TRUE(font_book_covers(book, 0x2603, true));
+    EXPECT_FALSE(font_book_covers(book, 0x2603, false));
+    EXPECT_TRUE(font_book_covers(book, '1', false));
+    EXPECT_FALSE(font_book_covers(book, 'z', true));
+}
+
+// A face answers for the family it stands in for while the book has no face
+// of that family's own.
+TEST(FontBook, StandIns) {
+    FontBook book;
+    book.push(face("Linux Libertine O", FontStyle::Normal, 400));
+    book.push(face("Linux Libertine O", FontStyle::Italic, 400));
+    const auto before = book.hash();
+    book.answer_for(0, "Libertinus Serif");
+    book.answer_for(1, "Libertinus Serif");
+    book.answer_for(1, "Libertinus Serif");
+    book.answer_for(7, "Out Of Range");
+    EXPECT_NE(book.hash(), before);
+    EXPECT_TRUE(book.knows_family("libertinus serif"));
+    EXPECT_FALSE(book.knows_family("out of range"));
+    EXPECT_EQ(book.answers_for(1), std::vector<std::string>{"Libertinus Serif"});
+    EXPECT_TRUE(book.answers_for(2).empty());
+    EXPECT_EQ(font_book_select_family(book, "libertinus serif", variant(FontStyle::Italic, 400)), 1u);
+    EXPECT_FALSE(book.families().count("libertinus serif"));
+
+    book.push(face("Libertinus Serif", FontStyle::Normal, 700));
+    EXPECT_EQ(font_book_select_family(book, "libertinus serif", variant(FontStyle::Italic, 400)), 2u);
+    EXPECT_EQ(font_book_select_family(book, "linux libertine o", variant(FontStyle::Italic, 400)), 1u);
+}
+
 TEST(FontBook, FamilyWords) {
     const auto words = font_family_words("Noto Sans-CJK  JP 2");
     std::vector<std::string> texts;

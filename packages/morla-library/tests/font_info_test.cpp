@@ -177,6 +177,17 @@ TEST(FontInfo, FlagsAndAxes) {
     EXPECT_EQ(info->variant.weight.to_number(), 400);  // the short table counts as none
 }
 
+TEST(FontInfo, ColourFlagFromAnyColourTable) {
+    for (const char* tag : {"CBDT", "sbix", "COLR", "SVG "}) {
+        TestFont f;
+        EXPECT_FALSE(font_info_from_font(face_of(sfnt_test::build(f)))->flags.color());
+        f.extra[tag] = {0, 1, 0, 0};
+        const auto info = font_info_from_font(face_of(sfnt_test::build(f)));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->flags.bits, FontFlags::kColor) << tag;
+    }
+}
+
 TEST(FontInfo, StandardAxesLaterWins) {
     std::vector<FontAxis> axes = {{font_tag("wght"), 1, 2, 1},
                                   {font_tag("XOPQ"), 0, 1, 0},

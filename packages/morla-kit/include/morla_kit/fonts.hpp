@@ -86,13 +86,16 @@ public:
 
     void push_loaded(FontData data);
     void push_lazy(ScanEntry entry);
+    // See FontBook::answer_for.
+    void answer_for(std::size_t index, std::string_view family);
 
 private:
     FontBook book_;
     std::vector<std::unique_ptr<FontSlot>> slots_;
 };
 
-// Builds a set: every face of every built-in file, then with `system` the
+// Builds a set: every face of every built-in file (the stand-ins among them
+// answering for the families they stand in for), then with `system` the
 // faces of the system scan.
 morla_utils::Arc<FontSet> load_embedded_fonts();
 morla_utils::Arc<FontSet> load_fonts();

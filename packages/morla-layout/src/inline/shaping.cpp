@@ -27,6 +27,7 @@
 #include "morla_library/math/equation.hpp"
 #include "morla_library/model/par.hpp"
 #include "morla_library/text/font/book.hpp"
+#include "morla_library/text/font/emoji.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_utils/panic.hpp"
@@ -548,8 +549,24 @@ bool words_apart(const hb_segment_properties_t& props, const std::vector<hb_feat
     return true;
 }
 
+// Whether text may hold an emoji: every emoji sequence has a character at or
+// above U+2000, which UTF-8 writes with a lead byte of 0xE2 or more.
+bool may_hold_emoji(std::string_view text) noexcept {
+    for (const char ch : text)
+        if (static_cast<unsigned char>(ch) >= 0xE2) return true;
+    return false;
+}
+
+// The font that turned text away for its presentation (a text face for an
+// emoji, a colour face for text): it sets the text when no other font takes
+// it, as it would have without that rule.
+struct KeptFont {
+    const Font* font = nullptr;
+    const font::Covers* covers = nullptr;
+};
+
 void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
-                   const text::FontFamilies& families, std::size_t fi) {
+                   const text::FontFamilies& families, std::size_t fi, KeptFont kept = {}) {
     if (all_ignorable(text)) return;
 
     std::optional<Font> chosen;
@@ -577,6 +594,11 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
                 if (!seen) chosen = std::move(f);
             }
         }
+    }
+    const bool keeping = !chosen && kept.font;
+    if (keeping) {
+        chosen = *kept.font;
+        covers = kept.covers;
     }
     if (!chosen) {
         if (!ctx.used.empty()) shape_tofus(ctx, base, text, ctx.used.front());
@@ -644,9 +666,21 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         pos = hb_buffer_get_glyph_positions(buf, &n);
     }
 
+    // A character that a face of the other presentation covers goes there:
+    // emoji to colour faces, text (spaces and digits included) to text faces.
+    const font::FontBook& book = ctx.engine.world->book();
+    const bool color = font.info().flags.color();
+    const bool check_presentation = !keeping && (color || may_hold_emoji(text));
+    const auto turned_away = [&](unsigned int i) {
+        if (!check_presentation) return false;
+        const std::size_t cl = infos[i].cluster;
+        const bool emoji = font::emoji_presentation(text.substr(cl));
+        return emoji != color && font::font_book_covers(book, decode_at(text, cl), emoji);
+    };
+
     // The buffer is the thread's and fallback shaping reuses it: when a
     // glyph may need the fallback, the results are copied out first.
-    bool may_fall_back = covers != nullptr;
+    bool may_fall_back = covers != nullptr || check_presentation;
     for (unsigned int i = 0; i < n && !may_fall_back; ++i) may_fall_back = infos[i].codepoint == 0;
     if (may_fall_back && !by_words) {
         own_infos.assign(infos, infos + n);
@@ -659,10 +693,12 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
 
     const auto accepted = [&](unsigned int i) {
         if (infos[i].codepoint == 0) return false;
-        if (!covers) return true;
-        const std::size_t cl = infos[i].cluster;
-        const char32_t c = decode_at(text, cl);
-        return covers_char(*covers, text.substr(cl, utf8_len(c)));
+        if (covers) {
+            const std::size_t cl = infos[i].cluster;
+            const char32_t c = decode_at(text, cl);
+            if (!covers_char(*covers, text.substr(cl, utf8_len(c)))) return false;
+        }
+        return !turned_away(i);
     };
     for (unsigned int i = 0; i < n; ++i) {
         if (accepted(i)) {
@@ -696,6 +732,9 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
         } else {
             const unsigned int k = i;
             while (i + 1 < n && !accepted(i + 1)) ++i;
+            bool presentation = false;
+            for (unsigned int j = k; j <= i && !presentation; ++j)
+                presentation = infos[j].codepoint != 0 && turned_away(j);
             std::size_t start, end;
             if (forward) {
                 start = infos[k].cluster;
@@ -707,7 +746,8 @@ void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
             while (!ctx.glyphs.empty() && ctx.glyphs.back().range_start >= base + start &&
                    ctx.glyphs.back().range_start < base + end)
                 ctx.glyphs.pop_back();
-            shape_segment(ctx, base + start, text.substr(start, end - start), families, fi);
+            shape_segment(ctx, base + start, text.substr(start, end - start), families, fi,
+                          presentation ? KeptFont{&font, covers} : KeptFont{});
         }
     }
     if (pushed) ctx.used.pop_back();

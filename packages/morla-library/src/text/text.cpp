@@ -81,7 +81,7 @@ void check_families(engine::Engine& engine, const FontList& list, morla_syntax::
     if (!engine.world) return;
     const font::FontBook& book = engine.world->book();
     for (const FontFamily& f : list) {
-        if (book.families().find(f.name) != book.families().end()) continue;
+        if (book.knows_family(f.name)) continue;
         diag::warn_with_hints(engine, span, diag::HintedString("unknown font family: " + f.name));
     }
 }

@@ -1,6 +1,7 @@
 // The font book: family and fallback selection by variant distance.
 #include "morla_library/text/font/book.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include <unicode/utext.h>
 
 #include "../../foundations/str_unicode.hpp"
+#include "morla_library/text/font/emoji.hpp"
 #include "morla_library/text/font/info.hpp"
 #include "morla_utils/utf8.hpp"
 
@@ -114,6 +116,30 @@ void FontBook::push(FontInfo info) {
     hash_.reset();
 }
 
+void FontBook::answer_for(std::size_t index, std::string_view family) {
+    if (index >= infos_.size()) return;
+    std::vector<std::size_t>& list = stand_ins_[font_family_key(family)];
+    if (std::find(list.begin(), list.end(), index) != list.end()) return;
+    list.push_back(index);
+    answers_for_[index].emplace_back(family);
+    hash_.reset();
+}
+
+const std::vector<std::size_t>* FontBook::stand_ins(std::string_view family) const {
+    const auto it = stand_ins_.find(family);
+    return it == stand_ins_.end() ? nullptr : &it->second;
+}
+
+const std::vector<std::string>& FontBook::answers_for(std::size_t index) const {
+    static const std::vector<std::string> kNone;
+    const auto it = answers_for_.find(index);
+    return it == answers_for_.end() ? kNone : it->second;
+}
+
+bool FontBook::knows_family(std::string_view family) const {
+    return families_.find(family) != families_.end() || stand_ins_.find(family) != stand_ins_.end();
+}
+
 std::uint32_t FontBook::word_id(std::string_view word) const {
     const auto it = words_.find(std::string(word));
     return it == words_.end() ? kNoWord : it->second;
@@ -159,14 +185,18 @@ const std::vector<FontBook::BlockEntry>* FontBook::block(std::uint32_t c) const 
 morla_utils::Hash128 FontBook::hash() const {
     return hash_.get([this] {
         morla_utils::Hasher h;
-        h.write_usize(families_.size());
-        for (const auto& [key, indices] : families_) {
-            h.write_str(key);
-            h.write_usize(indices.size());
-            for (std::size_t i : indices) h.write_usize(i);
-        }
+        const auto hash_families = [&h](const auto& families) {
+            h.write_usize(families.size());
+            for (const auto& [key, indices] : families) {
+                h.write_str(key);
+                h.write_usize(indices.size());
+                for (std::size_t i : indices) h.write_usize(i);
+            }
+        };
+        hash_families(families_);
         h.write_usize(infos_.size());
         for (const FontInfo& info : infos_) info.hash_into(h);
+        hash_families(stand_ins_);
         return h.finish128();
     });
 }
@@ -220,11 +250,13 @@ FontVariantDistance font_variant_distance(const FontInfo& info, FontVariant vari
 std::optional<std::size_t> font_book_select_family(const FontBook& book, std::string_view family,
                                                    FontVariant variant) {
     const auto it = book.families().find(family);
-    if (it == book.families().end()) return std::nullopt;
+    const std::vector<std::size_t>* faces =
+        it != book.families().end() ? &it->second : book.stand_ins(family);
+    if (!faces) return std::nullopt;
     std::optional<std::size_t> best;
     FontVariantDistance best_d;
     bool best_var = false;
-    for (std::size_t index : it->second) {
+    for (std::size_t index : *faces) {
         const FontInfo& info = book.infos()[index];
         const FontVariantDistance d = font_variant_distance(info, variant);
         const bool var = info.flags.variable();
@@ -237,15 +269,26 @@ std::optional<std::size_t> font_book_select_family(const FontBook& book, std::st
     return best;
 }
 
+bool font_book_covers(const FontBook& book, char32_t c, bool color) {
+    const std::vector<FontBook::BlockEntry>* faces = book.block(c);
+    if (!faces) return false;
+    for (const FontBook::BlockEntry& entry : *faces)
+        if (book.infos()[entry.face].flags.color() == color && book.block_has(entry, c)) return true;
+    return false;
+}
+
 std::optional<std::size_t> font_book_select_fallback(const FontBook& book, const FontInfo* like,
                                                      FontVariant variant, std::string_view text) {
     std::optional<char32_t> wanted;
+    bool emoji = false;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t len = 1;
         const char32_t c = morla_utils::utf8::decode(text, i, len);
+        const std::size_t at = i;
         i += len == 0 ? 1 : len;
         if (foundations::str::unicode::is_white_space(c) || is_default_ignorable(c)) continue;
         wanted = c;
+        emoji = emoji_presentation(text.substr(at));
         break;
     }
     if (!wanted) return std::nullopt;
@@ -258,6 +301,7 @@ std::optional<std::size_t> font_book_select_fallback(const FontBook& book, const
     const std::vector<FontBook::BlockEntry>* candidates = book.block(*wanted);
     if (!candidates) return std::nullopt;
     std::optional<std::size_t> best;
+    bool best_presentation_differs = false;
     LikeKey best_like{};
     FontVariantDistance best_d;
     bool best_var = false;
@@ -265,6 +309,9 @@ std::optional<std::size_t> font_book_select_fallback(const FontBook& book, const
         if (!book.block_has(entry, *wanted)) continue;
         const std::size_t index = entry.face;
         const FontInfo& info = book.infos()[index];
+        // A colour face only for an emoji, a text face only for text, while
+        // the book has one.
+        const bool presentation_differs = info.flags.color() != emoji;
         LikeKey key{};
         if (like) {
             key.mono_differs = info.flags.monospace() != like->flags.monospace();
@@ -272,13 +319,19 @@ std::optional<std::size_t> font_book_select_fallback(const FontBook& book, const
             key.family_len = info.family.size();
             key.shared_words = shared_leading_words(book.family_word_ids(index), like_words);
         }
-        int c = best ? (like ? compare_like(key, best_like) : 0) : -1;
+        int c = -1;
+        if (best && presentation_differs != best_presentation_differs) {
+            c = presentation_differs ? 1 : -1;
+        } else if (best) {
+            c = like ? compare_like(key, best_like) : 0;
+        }
         if (c > 0) continue;
         const FontVariantDistance d = font_variant_distance(info, variant);
         const bool var = info.flags.variable();
         if (c == 0) c = compare_distance(d, var, best_d, best_var);
         if (c < 0) {
             best = index;
+            best_presentation_differs = presentation_differs;
             best_like = key;
             best_d = d;
             best_var = var;

@@ -439,6 +439,8 @@ std::optional<FontInfo> font_info_from_font(const FontFace& face) {
     if (post.size() >= 32 && *sfnt::u32(post, 12) != 0) info.flags.bits |= FontFlags::kMonospace;
     if (face.has_table(font_tag("MATH"))) info.flags.bits |= FontFlags::kMath;
     if (face.has_table(font_tag("fvar"))) info.flags.bits |= FontFlags::kVariable;
+    for (const FontTag& tag : {font_tag("CBDT"), font_tag("sbix"), font_tag("COLR"), font_tag("SVG ")})
+        if (face.has_table(tag)) info.flags.bits |= FontFlags::kColor;
     if (os2_table.size() >= 45 && os2_table[32] == 2 && os2_table[33] >= 2 && os2_table[33] <= 10)
         info.flags.bits |= FontFlags::kSerif;
 

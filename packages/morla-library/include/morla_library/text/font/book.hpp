@@ -32,6 +32,16 @@ public:
     const std::map<std::string, std::vector<std::size_t>, std::less<>>& families() const noexcept {
         return families_;
     }
+    // Makes a face answer for a family besides its own (a stand-in for a
+    // family the book lacks, or the name users write for a face that calls
+    // itself otherwise). A family of that name in the book comes first.
+    void answer_for(std::size_t index, std::string_view family);
+    // The stand-ins of a lowercase family, in the order they were filed.
+    const std::vector<std::size_t>* stand_ins(std::string_view family) const;
+    // The families a face answers for besides its own, as they were given.
+    const std::vector<std::string>& answers_for(std::size_t index) const;
+    // Whether a lowercase family finds a face, by its own name or a stand-in.
+    bool knows_family(std::string_view family) const;
     // Over `families`, then `infos`; computed once.
     morla_utils::Hash128 hash() const;
     void hash_into(morla_utils::Hasher& h) const { h.write_hash(hash()); }
@@ -58,6 +68,8 @@ private:
     void index_coverage(std::uint32_t face, const Coverage& coverage);
 
     std::map<std::string, std::vector<std::size_t>, std::less<>> families_;
+    std::map<std::string, std::vector<std::size_t>, std::less<>> stand_ins_;
+    std::map<std::size_t, std::vector<std::string>> answers_for_;
     std::vector<FontInfo> infos_;
     morla_utils::LazyHash128 hash_;
     std::vector<std::vector<BlockEntry>> blocks_;
@@ -76,13 +88,18 @@ struct FontVariantDistance {
 };
 FontVariantDistance font_variant_distance(const FontInfo& info, FontVariant variant) noexcept;
 
-// The best face of a family (its lowercase name), or nothing without one.
+// The best face of a family (its lowercase name), or of its stand-ins when
+// the book has no such family; nothing without either.
 std::optional<std::size_t> font_book_select_family(const FontBook& book, std::string_view family,
                                                    FontVariant variant);
 // The best face that covers the first character of `text` that is neither
-// white space nor default-ignorable; faces like `like` rank first.
+// white space nor default-ignorable. Faces of the presentation that the
+// character's sequence asks for (colour for an emoji, text otherwise) rank
+// first, then faces like `like`.
 std::optional<std::size_t> font_book_select_fallback(const FontBook& book, const FontInfo* like,
                                                      FontVariant variant, std::string_view text);
+// Whether some face of the book covers `c` and draws in colour (or not).
+bool font_book_covers(const FontBook& book, char32_t c, bool color);
 
 // The words (UAX #29, keeping those with a letter or digit) of a family, as
 // byte ranges.

@@ -86,9 +86,10 @@ struct FontVariant {
     void hash_into(morla_utils::Hasher& h) const;
 };
 
-// What a face declares about itself.
+// What a face declares about itself. `color`: it draws glyphs in colour
+// (a CBDT, sbix, COLR or SVG table), which fallback keeps for emoji.
 struct FontFlags {
-    static constexpr std::uint32_t kMonospace = 1, kSerif = 2, kMath = 4, kVariable = 8;
+    static constexpr std::uint32_t kMonospace = 1, kSerif = 2, kMath = 4, kVariable = 8, kColor = 16;
     std::uint32_t bits = 0;
 
     constexpr bool has(std::uint32_t flag) const noexcept { return (bits & flag) != 0; }
@@ -96,6 +97,7 @@ struct FontFlags {
     constexpr bool serif() const noexcept { return has(kSerif); }
     constexpr bool math() const noexcept { return has(kMath); }
     constexpr bool variable() const noexcept { return has(kVariable); }
+    constexpr bool color() const noexcept { return has(kColor); }
     friend constexpr bool operator==(FontFlags, FontFlags) noexcept = default;
 };
 
