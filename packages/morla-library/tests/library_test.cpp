@@ -90,6 +90,24 @@ TEST(Library, ModelGroup) {
     EXPECT_NE(lib().global.scope().get(names[index("numbering") + 1])->category, fnd::scope::Category::Model);
 }
 
+// The introspection group in its order, the element function `metadata`
+// between the types and the functions.
+TEST(Library, IntrospectionGroup) {
+    const auto& entries = lib().global.scope().entries();
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name.to_string());
+    const std::vector<std::string> group = {"location", "counter", "state", "metadata",
+                                            "here",     "query",   "locate"};
+    const auto first = std::find(names.begin(), names.end(), group[0]);
+    ASSERT_LE(first + group.size(), names.end());
+    EXPECT_EQ(std::vector<std::string>(first, first + group.size()), group);
+    for (const std::string& n : group)
+        EXPECT_EQ(lib().global.scope().get(n)->category, fnd::scope::Category::Introspection) << n;
+    const fnd::Value& metadata = lib().global.scope().get("metadata")->value;
+    ASSERT_EQ(metadata.kind(), fnd::ValueKind::Func);
+    EXPECT_EQ(native_test::repr(metadata), "metadata");
+}
+
 TEST(Library, StdMathAndSys) {
     const fnd::Value& std_value = lib().std_binding.value;
     ASSERT_EQ(std_value.kind(), fnd::ValueKind::Module);
