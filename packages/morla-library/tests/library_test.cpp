@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "morla_library/foundations/repr.hpp"
+#include "morla_library/layout/align.hpp"
+#include "morla_library/layout/dir.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "native_test_support.hpp"
 
@@ -131,6 +133,31 @@ TEST(Library, Constants) {
     EXPECT_EQ(lib().global.scope().get("gray")->value.as_color().components()[0], 170 / 255.0f);
     EXPECT_EQ(repr_of("start"), "start");
     EXPECT_EQ(repr_of("bottom"), "bottom");
+}
+
+// The type scopes hold their named values first, then their functions.
+TEST(Library, TypeScopesInOrder) {
+    auto names_of = [](const fnd::scope::Scope& s) {
+        std::vector<std::string> names;
+        for (const auto& e : s.entries()) names.push_back(e.name.to_string());
+        return names;
+    };
+    EXPECT_EQ(names_of(morla_library::layout::dir_scope()),
+              (std::vector<std::string>{"ltr", "rtl", "ttb", "btt", "from", "to", "axis", "sign", "start",
+                                        "end", "inv"}));
+    EXPECT_EQ(names_of(morla_library::layout::alignment_scope()),
+              (std::vector<std::string>{"start", "left", "center", "right", "end", "top", "horizon", "bottom",
+                                        "axis", "inv"}));
+    const std::vector<std::string> colors = names_of(morla_library::visualize::color_scope());
+    const std::vector<std::string> head = {
+        "black",   "gray",   "silver", "white",  "navy",   "blue",  "aqua",  "teal", "eastern", "purple",
+        "fuchsia", "maroon", "red",    "orange", "yellow", "olive", "green", "lime", "map",     "luma"};
+    ASSERT_GE(colors.size(), head.size());
+    EXPECT_EQ(std::vector<std::string>(colors.begin(), colors.begin() + head.size()), head);
+    // The same colours as the global names.
+    const fnd::scope::Scope scope = morla_library::visualize::color_scope();
+    for (std::size_t i = 0; i < 18; ++i)
+        EXPECT_EQ(native_test::repr(scope.get(head[i])->value), repr_of(head[i])) << head[i];
 }
 
 }  // namespace
