@@ -13,6 +13,7 @@
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/grid/resolve.hpp"
 #include "morla_library/model/table.hpp"
+#include "morla_library/pdf/pdf.hpp"
 #include "morla_library/text/text.hpp"
 #include "native_test_support.hpp"
 
@@ -520,6 +521,35 @@ TEST(TableToCellGrid, CellsGetTheRoleOfTheirSection) {
     const lg::Cell& first = std::get<lg::Cell>(r.value().entries[0]);
     EXPECT_TRUE(first.stroke.left && first.stroke.bottom);
     EXPECT_EQ(native_test::flat(element_test::field(first.body, "inset")), "0% + 5pt");
+}
+
+// A kind the `pdf` module gave a cell stays; the section gives only the
+// missing ones.
+TEST(TableToCellGrid, CellsKeepTheirOwnKind) {
+    auto call = [](const fnd::native::NativeFuncRecord& f, ArgsBuilder a) {
+        fnd::args::Args args = a.build();
+        return native_test::call_native(f, args).value();
+    };
+    const fnd::Value data = call(morla_library::pdf::kDataCell, ArgsBuilder().pos(S("d")));
+    const fnd::Value header = elem_value(element_of<tb::TableHeader>(), ArgsBuilder().pos(data).pos(S("h")));
+    const fnd::Value row_header =
+        call(morla_library::pdf::kHeaderCell,
+             ArgsBuilder().named("scope", S("row")).named("level", I(3)).pos(S("r")));
+    const Content t =
+        element_test::built(element_of<tb::TableElem>(),
+                            ArgsBuilder().named("columns", I(2)).pos(header).pos(row_header).pos(S("b")));
+    element_test::TestEngine e;
+    const fnd::styles::StyleChain none;
+    auto r = lg::table_to_cellgrid(t.as<tb::TableElem>(), t.span(), e.engine, none);
+    ASSERT_TRUE(r.is_ok()) << r.error()[0].message.view();
+    std::string roles;
+    for (const lg::GridEntry& entry : r.value().entries) roles += role(std::get<lg::Cell>(entry).body) + " ";
+    EXPECT_EQ(roles, "data header1 header3 data ");
+    const auto& own = std::get<lg::Cell>(r.value().entries[2]).body.as<tb::TableCell>().kind;
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->scope, tb::TableHeaderScope::Row);
+    EXPECT_EQ(std::get<lg::Cell>(r.value().entries[1]).body.as<tb::TableCell>().kind->scope,
+              tb::TableHeaderScope::Column);
 }
 
 TEST(PrepareGrid, StoresTheCellGridInAnUnsharedElement) {

@@ -135,6 +135,28 @@ TEST(Library, Constants) {
     EXPECT_EQ(repr_of("bottom"), "bottom");
 }
 
+// The `pdf` module: the two elements, then the tagged-table functions with
+// that feature only.
+TEST(Library, PdfModuleAndItsFeature) {
+    auto pdf_names = [](const Library& l) {
+        const fnd::scope::Scope& pdf = l.global.scope().get("pdf")->value.as_module().scope();
+        std::vector<std::string> names;
+        for (const auto& e : pdf.entries()) {
+            names.push_back(e.name.to_string());
+            EXPECT_EQ(e.binding.category, fnd::scope::Category::Pdf) << names.back();
+        }
+        return names;
+    };
+    EXPECT_EQ(pdf_names(lib()), (std::vector<std::string>{"attach", "artifact"}));
+    LibraryBuilder with_tags;
+    morla_utils::bitset::bitset_insert(with_tags.features.bits, morla_library::library::Features::kPdfTags);
+    const Library tagged = build_global_module(with_tags);
+    EXPECT_EQ(pdf_names(tagged),
+              (std::vector<std::string>{"attach", "artifact", "table-summary", "header-cell", "data-cell"}));
+    // The feature adds nothing else.
+    EXPECT_EQ(tagged.global.scope().entries().size(), lib().global.scope().entries().size());
+}
+
 // The type scopes hold their named values first, then their functions.
 TEST(Library, TypeScopesInOrder) {
     auto names_of = [](const fnd::scope::Scope& s) {
