@@ -94,13 +94,8 @@ void define_visualize(Scope& s) {
          {&ty::kColorType, &ty::kGradientType, &ty::kTilingType, &ty::kStrokeType}) {
         s.define_type(t->name, *t);
     }
-    for (const fnd::native::NativeFuncRecord* r :
-         {&visualize::kColorRgb, &visualize::kColorLuma, &visualize::kColorCmyk, &visualize::kColorOklab,
-          &visualize::kColorOklch}) {
-        s.define_native(*r);
-    }
-    bind_element<visualize::LineElem>(s);
     bind_element<visualize::image::ImageElem>(s);
+    bind_element<visualize::LineElem>(s);
     bind_element<visualize::shapes::RectElem>(s);
     bind_element<visualize::shapes::SquareElem>(s);
     bind_element<visualize::shapes::EllipseElem>(s);
@@ -112,8 +107,12 @@ void define_visualize(Scope& s) {
 void define_constants(Scope& s) {
     s.set_category(Category::None);
     visualize::define_predefined_colors(s);
-
-    s.define_native(fnd::array::kArrayRange);
+    // Members of type scopes that are also global names, sharing their records.
+    for (const fnd::native::NativeFuncRecord* r :
+         {&visualize::kColorLuma, &visualize::kColorOklab, &visualize::kColorOklch, &visualize::kColorRgb,
+          &visualize::kColorCmyk, &fnd::array::kArrayRange}) {
+        s.define_native(*r);
+    }
 
     layout::define_dir_values(s);
     layout::define_alignment_values(s);

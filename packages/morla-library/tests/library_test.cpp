@@ -52,6 +52,8 @@ TEST(Library, GlobalNamesInOrderWithTheirCategories) {
     for (std::size_t i = 1; i < text_group.size(); ++i)
         EXPECT_LT(index(text_group[i - 1]), index(text_group[i])) << text_group[i];
     EXPECT_LT(index("math"), index("black"));
+    EXPECT_LT(index("stroke"), index("image"));
+    EXPECT_LT(index("image"), index("line"));
     EXPECT_LT(index("lime"), index("range"));
     EXPECT_LT(index("range"), index("start"));
     EXPECT_EQ(names.back(), "bottom");
@@ -108,6 +110,25 @@ TEST(Library, IntrospectionGroup) {
     const fnd::Value& metadata = lib().global.scope().get("metadata")->value;
     ASSERT_EQ(metadata.kind(), fnd::ValueKind::Func);
     EXPECT_EQ(native_test::repr(metadata), "metadata");
+}
+
+// The colour constructors that are also global names come after the
+// colours, uncategorised, and share their records with the colour type.
+TEST(Library, ColorConstructorsBesideTheColours) {
+    const auto& entries = lib().global.scope().entries();
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name.to_string());
+    const std::vector<std::string> group = {"lime", "luma", "oklab", "oklch", "rgb", "cmyk", "range", "ltr"};
+    const auto first = std::find(names.begin(), names.end(), group[0]);
+    ASSERT_LE(first + group.size(), names.end());
+    EXPECT_EQ(std::vector<std::string>(first, first + group.size()), group);
+    const fnd::scope::Scope color = morla_library::visualize::color_scope();
+    for (std::size_t i = 1; i < 6; ++i) {
+        const fnd::scope::Binding* b = lib().global.scope().get(group[i]);
+        EXPECT_EQ(b->category, fnd::scope::Category::None) << group[i];
+        EXPECT_EQ(&b->value.as_func().native_record(), &color.get(group[i])->value.as_func().native_record())
+            << group[i];
+    }
 }
 
 TEST(Library, StdMathAndSys) {
