@@ -492,13 +492,23 @@ std::string role(const Content& body) {
     if (!k) return "auto";
     switch (k->kind) {
         case tb::TableCellKind::Header:
-            return "header" + std::to_string(k->level);
+            return "header" + std::to_string(k->level) +
+                   (k->scope == tb::TableHeaderScope::Row    ? "/row"
+                    : k->scope == tb::TableHeaderScope::Both ? "/both"
+                                                             : "");
         case tb::TableCellKind::Footer:
             return "footer";
         case tb::TableCellKind::Data:
             return "data";
     }
     return "?";
+}
+
+// The roles of the cells of a table's cell grid, in grid order.
+std::string roles_of(const lg::CellGrid& g) {
+    std::string roles;
+    for (const lg::GridEntry& entry : g.entries) roles += role(std::get<lg::Cell>(entry).body) + " ";
+    return roles;
 }
 
 TEST(TableToCellGrid, CellsGetTheRoleOfTheirSection) {
@@ -513,10 +523,8 @@ TEST(TableToCellGrid, CellsGetTheRoleOfTheirSection) {
     const fnd::styles::StyleChain none;
     auto r = lg::table_to_cellgrid(t.as<tb::TableElem>(), t.span(), e.engine, none);
     ASSERT_TRUE(r.is_ok()) << r.error()[0].message.view();
-    std::string roles;
-    for (const lg::GridEntry& entry : r.value().entries) roles += role(std::get<lg::Cell>(entry).body) + " ";
     // Cells that only fill gaps keep whatever role their own fields give.
-    EXPECT_EQ(roles, "header2 auto data auto header1 auto footer auto ");
+    EXPECT_EQ(roles_of(r.value()), "header2 auto data auto header1 auto footer auto ");
     // The table's default inset and stroke reach its cells.
     const lg::Cell& first = std::get<lg::Cell>(r.value().entries[0]);
     EXPECT_TRUE(first.stroke.left && first.stroke.bottom);
@@ -539,17 +547,9 @@ TEST(TableToCellGrid, CellsKeepTheirOwnKind) {
         element_test::built(element_of<tb::TableElem>(),
                             ArgsBuilder().named("columns", I(2)).pos(header).pos(row_header).pos(S("b")));
     element_test::TestEngine e;
-    const fnd::styles::StyleChain none;
-    auto r = lg::table_to_cellgrid(t.as<tb::TableElem>(), t.span(), e.engine, none);
+    auto r = lg::table_to_cellgrid(t.as<tb::TableElem>(), t.span(), e.engine, fnd::styles::StyleChain());
     ASSERT_TRUE(r.is_ok()) << r.error()[0].message.view();
-    std::string roles;
-    for (const lg::GridEntry& entry : r.value().entries) roles += role(std::get<lg::Cell>(entry).body) + " ";
-    EXPECT_EQ(roles, "data header1 header3 data ");
-    const auto& own = std::get<lg::Cell>(r.value().entries[2]).body.as<tb::TableCell>().kind;
-    ASSERT_TRUE(own);
-    EXPECT_EQ(own->scope, tb::TableHeaderScope::Row);
-    EXPECT_EQ(std::get<lg::Cell>(r.value().entries[1]).body.as<tb::TableCell>().kind->scope,
-              tb::TableHeaderScope::Column);
+    EXPECT_EQ(roles_of(r.value()), "data header1 header3/row data ");
 }
 
 TEST(PrepareGrid, StoresTheCellGridInAnUnsharedElement) {
