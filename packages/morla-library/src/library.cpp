@@ -94,13 +94,8 @@ void define_visualize(Scope& s) {
          {&ty::kColorType, &ty::kGradientType, &ty::kTilingType, &ty::kStrokeType}) {
         s.define_type(t->name, *t);
     }
-    for (const fnd::native::NativeFuncRecord* r :
-         {&visualize::kColorRgb, &visualize::kColorLuma, &visualize::kColorCmyk, &visualize::kColorOklab,
-          &visualize::kColorOklch}) {
-        s.define_native(*r);
-    }
-    bind_element<visualize::LineElem>(s);
     bind_element<visualize::image::ImageElem>(s);
+    bind_element<visualize::LineElem>(s);
     bind_element<visualize::shapes::RectElem>(s);
     bind_element<visualize::shapes::SquareElem>(s);
     bind_element<visualize::shapes::EllipseElem>(s);
@@ -109,60 +104,18 @@ void define_visualize(Scope& s) {
     bind_element<visualize::curves::CurveElem>(s);
 }
 
-Value luma(int v) {
-    return Value::from_color(visualize::Color::in_space(visualize::ColorSpace::Luma,
-                                                        {static_cast<float>(v) / 255.0f, 1.0f, 0.0f, 0.0f}));
-}
-
-Value rgb(std::uint32_t hex) {
-    auto c = [&](int shift) { return static_cast<float>((hex >> shift) & 0xFF) / 255.0f; };
-    return Value::from_color(
-        visualize::Color::in_space(visualize::ColorSpace::Srgb, {c(16), c(8), c(0), 1.0f}));
-}
-
 void define_constants(Scope& s) {
     s.set_category(Category::None);
-    s.define_value("black", luma(0));
-    s.define_value("gray", luma(170));
-    s.define_value("silver", luma(221));
-    s.define_value("white", luma(255));
-    constexpr std::array<std::pair<std::string_view, std::uint32_t>, 14> kRgb{{
-        {"navy", 0x001f3f},
-        {"blue", 0x0074d9},
-        {"aqua", 0x7fdbff},
-        {"teal", 0x39cccc},
-        {"eastern", 0x239dad},
-        {"purple", 0xb10dc9},
-        {"fuchsia", 0xf012be},
-        {"maroon", 0x85144b},
-        {"red", 0xff4136},
-        {"orange", 0xff851b},
-        {"yellow", 0xffdc00},
-        {"olive", 0x3d9970},
-        {"green", 0x2ecc40},
-        {"lime", 0x01ff70},
-    }};
-    for (const auto& [name, hex] : kRgb) s.define_value(name, rgb(hex));
+    visualize::define_predefined_colors(s);
+    // Members of type scopes that are also global names, sharing their records.
+    for (const fnd::native::NativeFuncRecord* r :
+         {&visualize::kColorLuma, &visualize::kColorOklab, &visualize::kColorOklch, &visualize::kColorRgb,
+          &visualize::kColorCmyk, &fnd::array::kArrayRange}) {
+        s.define_native(*r);
+    }
 
-    s.define_native(fnd::array::kArrayRange);
-
-    s.define_value("ltr", layout::dir_value(layout::Dir::Ltr));
-    s.define_value("rtl", layout::dir_value(layout::Dir::Rtl));
-    s.define_value("ttb", layout::dir_value(layout::Dir::Ttb));
-    s.define_value("btt", layout::dir_value(layout::Dir::Btt));
-
-    using layout::Alignment;
-    using layout::HAlignment;
-    using layout::VAlignment;
-    auto align = [](Alignment a) { return Value::from_dynamic(fnd::dynamic::Dynamic::make(a)); };
-    s.define_value("start", align(Alignment::horizontal(HAlignment::Start)));
-    s.define_value("left", align(Alignment::horizontal(HAlignment::Left)));
-    s.define_value("center", align(Alignment::horizontal(HAlignment::Center)));
-    s.define_value("right", align(Alignment::horizontal(HAlignment::Right)));
-    s.define_value("end", align(Alignment::horizontal(HAlignment::End)));
-    s.define_value("top", align(Alignment::vertical(VAlignment::Top)));
-    s.define_value("horizon", align(Alignment::vertical(VAlignment::Horizon)));
-    s.define_value("bottom", align(Alignment::vertical(VAlignment::Bottom)));
+    layout::define_dir_values(s);
+    layout::define_alignment_values(s);
 }
 
 }  // namespace

@@ -208,11 +208,12 @@ TEST(ArrayMethodsTest, ToDict) {
         {"later pairs win in place", &kArrayToDict,
          on(Arr({Arr({S("a"), I(1)}), Arr({S("b"), I(2)}), Arr({S("a"), I(3)})})), "(a: 3, b: 2)"},
         {"symbol keys", &kArrayToDict, on(Arr({Arr({native_test::Sym(U'x'), I(1)})})), "(x: 1)"},
-        {"not a pair", &kArrayToDict, on(Arr({I(1)})), "error: expected (str, any) pairs, found int @1000"},
+        {"not a pair", &kArrayToDict, on(Arr({I(1)})),
+         "error: expected (str, any) pairs, found integer @1000"},
         {"wrong length", &kArrayToDict, on(Arr({Arr({S("a")})})),
          "error: expected pairs of length 2, found length 1 @1000"},
         {"integer key", &kArrayToDict, on(Arr({Arr({I(1), I(2)})})),
-         "error: expected key of type str, found int @1000"},
+         "error: expected key of type str, found integer @1000"},
     });
 }
 
@@ -274,7 +275,7 @@ TEST(ArrayMethodsTest, Sorted) {
         {"uncomparable", &kArraySorted, on(Arr({I(1), S("a")})),
          "error: cannot compare string and integer @1000"},
         {"by must give booleans", &kArraySorted, on(Arr({I(1), I(2)})).named("by", fn(kFirstOf)),
-         "error: expected boolean from `by` function, got int @1000"},
+         "error: expected boolean from `by` function, got integer @1000"},
         {"a key error", &kArraySorted, on(Arr({I(1), I(2)})).named("key", fn(kFail)), "error: boom @777"},
         {"one item calls nothing", &kArraySorted, on(Arr({I(1)})).named("key", fn(kFail)), "(1,)", 0},
     });

@@ -13,6 +13,7 @@
 #include "morla_library/layout/grid.hpp"
 #include "morla_library/layout/grid/resolve.hpp"
 #include "morla_library/model/table.hpp"
+#include "morla_library/pdf/pdf.hpp"
 #include "morla_library/text/text.hpp"
 #include "native_test_support.hpp"
 
@@ -491,13 +492,23 @@ std::string role(const Content& body) {
     if (!k) return "auto";
     switch (k->kind) {
         case tb::TableCellKind::Header:
-            return "header" + std::to_string(k->level);
+            return "header" + std::to_string(k->level) +
+                   (k->scope == tb::TableHeaderScope::Row    ? "/row"
+                    : k->scope == tb::TableHeaderScope::Both ? "/both"
+                                                             : "");
         case tb::TableCellKind::Footer:
             return "footer";
         case tb::TableCellKind::Data:
             return "data";
     }
     return "?";
+}
+
+// The roles of the cells of a table's cell grid, in grid order.
+std::string roles_of(const lg::CellGrid& g) {
+    std::string roles;
+    for (const lg::GridEntry& entry : g.entries) roles += role(std::get<lg::Cell>(entry).body) + " ";
+    return roles;
 }
 
 TEST(TableToCellGrid, CellsGetTheRoleOfTheirSection) {
@@ -512,14 +523,33 @@ TEST(TableToCellGrid, CellsGetTheRoleOfTheirSection) {
     const fnd::styles::StyleChain none;
     auto r = lg::table_to_cellgrid(t.as<tb::TableElem>(), t.span(), e.engine, none);
     ASSERT_TRUE(r.is_ok()) << r.error()[0].message.view();
-    std::string roles;
-    for (const lg::GridEntry& entry : r.value().entries) roles += role(std::get<lg::Cell>(entry).body) + " ";
     // Cells that only fill gaps keep whatever role their own fields give.
-    EXPECT_EQ(roles, "header2 auto data auto header1 auto footer auto ");
+    EXPECT_EQ(roles_of(r.value()), "header2 auto data auto header1 auto footer auto ");
     // The table's default inset and stroke reach its cells.
     const lg::Cell& first = std::get<lg::Cell>(r.value().entries[0]);
     EXPECT_TRUE(first.stroke.left && first.stroke.bottom);
     EXPECT_EQ(native_test::flat(element_test::field(first.body, "inset")), "0% + 5pt");
+}
+
+// A kind the `pdf` module gave a cell stays; the section gives only the
+// missing ones.
+TEST(TableToCellGrid, CellsKeepTheirOwnKind) {
+    auto call = [](const fnd::native::NativeFuncRecord& f, ArgsBuilder a) {
+        fnd::args::Args args = a.build();
+        return native_test::call_native(f, args).value();
+    };
+    const fnd::Value data = call(morla_library::pdf::kDataCell, ArgsBuilder().pos(S("d")));
+    const fnd::Value header = elem_value(element_of<tb::TableHeader>(), ArgsBuilder().pos(data).pos(S("h")));
+    const fnd::Value row_header =
+        call(morla_library::pdf::kHeaderCell,
+             ArgsBuilder().named("scope", S("row")).named("level", I(3)).pos(S("r")));
+    const Content t =
+        element_test::built(element_of<tb::TableElem>(),
+                            ArgsBuilder().named("columns", I(2)).pos(header).pos(row_header).pos(S("b")));
+    element_test::TestEngine e;
+    auto r = lg::table_to_cellgrid(t.as<tb::TableElem>(), t.span(), e.engine, fnd::styles::StyleChain());
+    ASSERT_TRUE(r.is_ok()) << r.error()[0].message.view();
+    EXPECT_EQ(roles_of(r.value()), "data header1 header3/row data ");
 }
 
 TEST(PrepareGrid, StoresTheCellGridInAnUnsharedElement) {

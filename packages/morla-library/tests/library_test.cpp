@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "morla_library/foundations/repr.hpp"
+#include "morla_library/layout/align.hpp"
+#include "morla_library/layout/dir.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "native_test_support.hpp"
 
@@ -50,6 +52,8 @@ TEST(Library, GlobalNamesInOrderWithTheirCategories) {
     for (std::size_t i = 1; i < text_group.size(); ++i)
         EXPECT_LT(index(text_group[i - 1]), index(text_group[i])) << text_group[i];
     EXPECT_LT(index("math"), index("black"));
+    EXPECT_LT(index("stroke"), index("image"));
+    EXPECT_LT(index("image"), index("line"));
     EXPECT_LT(index("lime"), index("range"));
     EXPECT_LT(index("range"), index("start"));
     EXPECT_EQ(names.back(), "bottom");
@@ -90,6 +94,43 @@ TEST(Library, ModelGroup) {
     EXPECT_NE(lib().global.scope().get(names[index("numbering") + 1])->category, fnd::scope::Category::Model);
 }
 
+// The introspection group in its order, the element function `metadata`
+// between the types and the functions.
+TEST(Library, IntrospectionGroup) {
+    const auto& entries = lib().global.scope().entries();
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name.to_string());
+    const std::vector<std::string> group = {"location", "counter", "state", "metadata",
+                                            "here",     "query",   "locate"};
+    const auto first = std::find(names.begin(), names.end(), group[0]);
+    ASSERT_LE(first + group.size(), names.end());
+    EXPECT_EQ(std::vector<std::string>(first, first + group.size()), group);
+    for (const std::string& n : group)
+        EXPECT_EQ(lib().global.scope().get(n)->category, fnd::scope::Category::Introspection) << n;
+    const fnd::Value& metadata = lib().global.scope().get("metadata")->value;
+    ASSERT_EQ(metadata.kind(), fnd::ValueKind::Func);
+    EXPECT_EQ(native_test::repr(metadata), "metadata");
+}
+
+// The colour constructors that are also global names come after the
+// colours, uncategorised, and share their records with the colour type.
+TEST(Library, ColorConstructorsBesideTheColours) {
+    const auto& entries = lib().global.scope().entries();
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.name.to_string());
+    const std::vector<std::string> group = {"lime", "luma", "oklab", "oklch", "rgb", "cmyk", "range", "ltr"};
+    const auto first = std::find(names.begin(), names.end(), group[0]);
+    ASSERT_LE(first + group.size(), names.end());
+    EXPECT_EQ(std::vector<std::string>(first, first + group.size()), group);
+    const fnd::scope::Scope color = morla_library::visualize::color_scope();
+    for (std::size_t i = 1; i < 6; ++i) {
+        const fnd::scope::Binding* b = lib().global.scope().get(group[i]);
+        EXPECT_EQ(b->category, fnd::scope::Category::None) << group[i];
+        EXPECT_EQ(&b->value.as_func().native_record(), &color.get(group[i])->value.as_func().native_record())
+            << group[i];
+    }
+}
+
 TEST(Library, StdMathAndSys) {
     const fnd::Value& std_value = lib().std_binding.value;
     ASSERT_EQ(std_value.kind(), fnd::ValueKind::Module);
@@ -113,6 +154,53 @@ TEST(Library, Constants) {
     EXPECT_EQ(lib().global.scope().get("gray")->value.as_color().components()[0], 170 / 255.0f);
     EXPECT_EQ(repr_of("start"), "start");
     EXPECT_EQ(repr_of("bottom"), "bottom");
+}
+
+// The `pdf` module: the two elements, then the tagged-table functions with
+// that feature only.
+TEST(Library, PdfModuleAndItsFeature) {
+    auto pdf_names = [](const Library& l) {
+        const fnd::scope::Scope& pdf = l.global.scope().get("pdf")->value.as_module().scope();
+        std::vector<std::string> names;
+        for (const auto& e : pdf.entries()) {
+            names.push_back(e.name.to_string());
+            EXPECT_EQ(e.binding.category, fnd::scope::Category::Pdf) << names.back();
+        }
+        return names;
+    };
+    EXPECT_EQ(pdf_names(lib()), (std::vector<std::string>{"attach", "artifact"}));
+    LibraryBuilder with_tags;
+    morla_utils::bitset::bitset_insert(with_tags.features.bits, morla_library::library::Features::kPdfTags);
+    const Library tagged = build_global_module(with_tags);
+    EXPECT_EQ(pdf_names(tagged),
+              (std::vector<std::string>{"attach", "artifact", "table-summary", "header-cell", "data-cell"}));
+    // The feature adds nothing else.
+    EXPECT_EQ(tagged.global.scope().entries().size(), lib().global.scope().entries().size());
+}
+
+// The type scopes hold their named values first, then their functions.
+TEST(Library, TypeScopesInOrder) {
+    auto names_of = [](const fnd::scope::Scope& s) {
+        std::vector<std::string> names;
+        for (const auto& e : s.entries()) names.push_back(e.name.to_string());
+        return names;
+    };
+    EXPECT_EQ(names_of(morla_library::layout::dir_scope()),
+              (std::vector<std::string>{"ltr", "rtl", "ttb", "btt", "from", "to", "axis", "sign", "start",
+                                        "end", "inv"}));
+    EXPECT_EQ(names_of(morla_library::layout::alignment_scope()),
+              (std::vector<std::string>{"start", "left", "center", "right", "end", "top", "horizon", "bottom",
+                                        "axis", "inv"}));
+    const std::vector<std::string> colors = names_of(morla_library::visualize::color_scope());
+    const std::vector<std::string> head = {
+        "black",   "gray",   "silver", "white",  "navy",   "blue",  "aqua",  "teal", "eastern", "purple",
+        "fuchsia", "maroon", "red",    "orange", "yellow", "olive", "green", "lime", "map",     "luma"};
+    ASSERT_GE(colors.size(), head.size());
+    EXPECT_EQ(std::vector<std::string>(colors.begin(), colors.begin() + head.size()), head);
+    // The same colours as the global names.
+    const fnd::scope::Scope scope = morla_library::visualize::color_scope();
+    for (std::size_t i = 0; i < 18; ++i)
+        EXPECT_EQ(native_test::repr(scope.get(head[i])->value), repr_of(head[i])) << head[i];
 }
 
 }  // namespace

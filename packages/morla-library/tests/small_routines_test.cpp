@@ -1,5 +1,5 @@
-// Small routines: the developer form of lengths, the table summary and the
-// end points of directions.
+// Small routines: the developer form of lengths, the table summary, the
+// kinds of table cells and the end points of directions.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/model/table.hpp"
+#include "morla_library/pdf/pdf.hpp"
 #include "morla_library/text/text.hpp"
 #include "native_test_support.hpp"
 
@@ -109,6 +110,82 @@ TEST(TableSummary, Errors) {
     };
     for (const Case& c : cases) {
         auto r = summary_call(c.args);
+        ASSERT_TRUE(r.is_err()) << c.what;
+        EXPECT_EQ(r.error()[0].message, c.message) << c.what;
+        EXPECT_EQ(r.error()[0].span.span, native_test::sp(c.span)) << c.what;
+    }
+}
+
+morla_library::diag::SourceResult<Value> cell_call(const fnd::native::NativeFuncRecord& f, ArgsBuilder b) {
+    fnd::args::Args args = b.build();
+    return native_test::call_native(f, args);
+}
+
+// The kind a call gave its cell, and the cell.
+table::TableCell cell_of(const morla_library::diag::SourceResult<Value>& r) {
+    EXPECT_TRUE(r.is_ok());
+    if (!r.is_ok()) return {};
+    const Content c = r->as_content();
+    EXPECT_TRUE(c.is<table::TableCell>());
+    return c.is<table::TableCell>() ? c.as<table::TableCell>() : table::TableCell{};
+}
+
+TEST(TableCellKinds, HeaderAndDataCells) {
+    using table::TableCellKind;
+    using table::TableCellRole;
+    using table::TableHeaderScope;
+    namespace pdf = morla_library::pdf;
+    // Content becomes a new cell's body: a level-1 header of its column.
+    const table::TableCell plain = cell_of(cell_call(pdf::kHeaderCell, ArgsBuilder().pos(S("A"))));
+    EXPECT_EQ(plain.kind, std::optional<TableCellRole>(
+                              TableCellRole{TableCellKind::Header, 1, TableHeaderScope::Column}));
+    EXPECT_EQ(fnd::repr::value_repr(Value::from_content(plain.body)), "[A]");
+    // Level and scope; the last scope wins.
+    const table::TableCell row = cell_of(cell_call(
+        pdf::kHeaderCell,
+        ArgsBuilder().named("scope", S("both")).named("level", I(2)).named("scope", S("row")).pos(S("A"))));
+    EXPECT_EQ(row.kind,
+              std::optional<TableCellRole>(TableCellRole{TableCellKind::Header, 2, TableHeaderScope::Row}));
+    // A table cell keeps its own fields; a header cell can be made a data cell.
+    Content spanning = element_test::built(fnd::content::element_of<table::TableCell>(),
+                                           ArgsBuilder().named("colspan", I(2)).pos(S("B")));
+    const table::TableCell header =
+        cell_of(cell_call(pdf::kHeaderCell, ArgsBuilder().pos(Value::from_content(spanning))));
+    EXPECT_EQ(header.colspan, std::optional<std::int64_t>(2));
+    const table::TableCell data = cell_of(
+        cell_call(pdf::kDataCell, ArgsBuilder().pos(Value::from_content(fnd::content::content_new(header)))));
+    EXPECT_EQ(data.kind, std::optional<TableCellRole>(TableCellRole{TableCellKind::Data}));
+    EXPECT_EQ(data.colspan, std::optional<std::int64_t>(2));
+}
+
+TEST(TableCellKinds, Errors) {
+    namespace pdf = morla_library::pdf;
+    struct Case {
+        const char* what;
+        const fnd::native::NativeFuncRecord* f;
+        ArgsBuilder args;
+        std::string message;
+        std::uint64_t span;
+    };
+    const Case cases[] = {
+        {"a scope is case-sensitive", &pdf::kHeaderCell, ArgsBuilder().named("scope", S("Both")).pos(S("x")),
+         "expected \"both\", \"column\", or \"row\"", 10},
+        {"a scope is a string", &pdf::kHeaderCell, ArgsBuilder().named("scope", I(1)).pos(S("x")),
+         "expected \"both\", \"column\", or \"row\", found integer", 10},
+        {"a level of 0", &pdf::kHeaderCell, ArgsBuilder().named("level", I(0)).pos(S("x")),
+         "number must be positive", 10},
+        {"a level past 32 bits", &pdf::kHeaderCell,
+         ArgsBuilder().named("level", I(std::int64_t{1} << 32)).pos(S("x")), "number too large", 10},
+        {"no cell", &pdf::kHeaderCell, ArgsBuilder().named("level", I(1)), "missing argument: cell", 1000},
+        {"a cell that is no content", &pdf::kDataCell, ArgsBuilder().pos(native_test::F(1.5)),
+         "expected content, found float", 10},
+        {"a leftover argument", &pdf::kDataCell, ArgsBuilder().pos(S("x")).pos(I(1)), "unexpected argument",
+         21},
+        {"data cells take no level", &pdf::kDataCell, ArgsBuilder().named("level", I(1)).pos(S("x")),
+         "unexpected argument: level", 11},
+    };
+    for (const Case& c : cases) {
+        auto r = cell_call(*c.f, c.args);
         ASSERT_TRUE(r.is_err()) << c.what;
         EXPECT_EQ(r.error()[0].message, c.message) << c.what;
         EXPECT_EQ(r.error()[0].span.span, native_test::sp(c.span)) << c.what;

@@ -27,6 +27,7 @@
 #include "morla_library/text/shift.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/image_elem.hpp"
+#include "native_test_support.hpp"
 
 namespace {
 
@@ -437,6 +438,46 @@ TEST(Tags, TableCellsAreRecordedOnce) {
     d.close(c);
     d.close(t);
     expect_golden("table-cell", struct_text(export_ok(d.doc(), tagged(true))));
+}
+
+// Kinds given by `pdf.header-cell` and `pdf.data-cell` win over their row's,
+// and `pdf.table-summary` gives the table its summary.
+TEST(Tags, CellKindsAndSummaryOfThePdfModule) {
+    using native_test::ArgsBuilder;
+    auto call = [](const lib::foundations::native::NativeFuncRecord& f, ArgsBuilder a) {
+        lib::foundations::args::Args args = a.build();
+        auto r = native_test::call_native(f, args);
+        EXPECT_TRUE(r.is_ok());
+        return r.is_ok() ? r.value().as_content() : Content::empty();
+    };
+    auto value = [](Content c) { return lib::foundations::Value::from_content(std::move(c)); };
+    Doc d;
+    Content t = table(2, 2, true);
+    t.as_mut<lib::model::table::TableElem>().summary =
+        std::optional<std::optional<lib::foundations::Str>>(lib::foundations::Str("Sold per fruit"));
+    const Location tl = d.open(std::move(t));
+    const Content cells[] = {
+        cell(0, 0),
+        call(lib::pdf::kDataCell, ArgsBuilder().pos(value(cell(1, 0)))),
+        call(lib::pdf::kHeaderCell,
+             ArgsBuilder().named("scope", native_test::S("row")).pos(value(cell(0, 1)))),
+        cell(1, 1),
+    };
+    const char* texts[] = {"Fruit", "Note", "Apples", "12"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Location c = d.open(cells[i]);
+        d.text(texts[i]);
+        d.close(c);
+    }
+    d.close(tl);
+    const std::string pdf = export_ok(d.doc(), tagged(true));
+    const std::string tree = struct_text(pdf);
+    const std::string raw = raw_text(pdf);
+    EXPECT_NE(raw.find("/Summary (Sold per fruit)"), std::string::npos) << tree;
+    EXPECT_NE(raw.find("/Scope /Row"), std::string::npos) << tree;
+    EXPECT_NE(raw.find("/Scope /Column"), std::string::npos) << tree;
+    expect_golden("table-kinds", tree);
+    expect_conforms(pdf, true, false);
 }
 
 TEST(Tags, IncompleteTableHasPlainCells) {

@@ -30,6 +30,8 @@ using diag::HintedString;
 using func::call_func_with_value;
 using func::call_func_with_values;
 using morla_utils::err;
+// Messages name a value's type by its long name ("integer").
+using ops::detail::type_name;
 
 constexpr std::string_view kSource = "foundations/array";
 
@@ -57,8 +59,6 @@ HintedString out_of_bounds_no_default(std::int64_t index, std::size_t len) {
     return diag::hinted_from_str("array index out of bounds (index: " + std::to_string(index) +
                                  ", len: " + std::to_string(len) + ") and no default value was specified");
 }
-
-std::string_view type_name(const Value& v) { return ty::value_type(v).name; }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "morla_library/foundations/int.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/model/table.hpp"
 #include "morla_library/visualize/stroke.hpp"
 
 namespace morla_library::foundations::enums {
@@ -132,6 +133,11 @@ constexpr EnumEntry kRefForm[] = {
     {"normal", "Produces a textual reference to a label."},
     {"page", "Produces a page reference to a label."},
 };
+constexpr EnumEntry kTableHeaderScope[] = {
+    {"both", "The header cell refers to both the row and the column."},
+    {"column", "The header cell refers to the column."},
+    {"row", "The header cell refers to the row."},
+};
 constexpr EnumEntry kArtifactKind[] = {
     {"header", "Repeats on the top of each page."},
     {"footer", "Repeats at the bottom of each page."},
@@ -212,12 +218,16 @@ MORLA_ENUM_ENTRIES(RefForm, kRefForm)
 MORLA_ENUM_ENTRIES(FillRule, kFillRule)
 MORLA_ENUM_ENTRIES(cast::ArtifactKind, kArtifactKind)
 MORLA_ENUM_ENTRIES(int_::Endianness, kEndianness)
+MORLA_ENUM_ENTRIES(model::table::TableHeaderScope, kTableHeaderScope)
 #undef MORLA_ENUM_ENTRIES
 
 // The declared orders of the enumerations owned elsewhere must match ours.
 static_assert(static_cast<int>(visualize::LineJoin::Miter) == 0 &&
               static_cast<int>(visualize::LineJoin::Round) == 1 &&
               static_cast<int>(visualize::LineJoin::Bevel) == 2);
+static_assert(static_cast<int>(model::table::TableHeaderScope::Both) == 0 &&
+              static_cast<int>(model::table::TableHeaderScope::Column) == 1 &&
+              static_cast<int>(model::table::TableHeaderScope::Row) == 2);
 static_assert(static_cast<int>(int_::Endianness::Big) == 0 &&
               static_cast<int>(int_::Endianness::Little) == 1);
 static_assert(static_cast<int>(target::Target::Paged) == 0 && static_cast<int>(target::Target::Bundle) == 2);

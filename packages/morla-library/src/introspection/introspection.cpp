@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/introspection/introspector.hpp"
+#include "morla_library/introspection/metadata.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/introspection/state.hpp"
 
@@ -266,6 +268,9 @@ void define_introspection_module(foundations::scope::Scope& global) {
     for (const ty::TypeRecord* t : {&ty::kLocationType, &ty::kCounterType, &ty::kStateType}) {
         global.define_type(t->name, *t);
     }
+    const foundations::content::ElementRecord& meta =
+        foundations::content::element_of<metadata::MetadataElem>();
+    global.define_func(meta.name, foundations::func::Func::element(meta));
     for (const foundations::native::NativeFuncRecord* r : {&query::kHere, &query::kQuery, &query::kLocate}) {
         global.define_native(*r);
     }

@@ -111,8 +111,20 @@ const native::NativeFuncRecord kAlignAxis = {
 
 }  // namespace
 
+void define_alignment_values(foundations::scope::Scope& s) {
+    auto bind = [&](std::string_view name, Alignment a) {
+        s.define_value(name, foundations::Value::from_dynamic(foundations::dynamic::Dynamic::make(a)));
+    };
+    for (HAlignment h :
+         {HAlignment::Start, HAlignment::Left, HAlignment::Center, HAlignment::Right, HAlignment::End})
+        bind(h_alignment_name(h), Alignment::horizontal(h));
+    for (VAlignment v : {VAlignment::Top, VAlignment::Horizon, VAlignment::Bottom})
+        bind(v_alignment_name(v), Alignment::vertical(v));
+}
+
 foundations::scope::Scope alignment_scope() {
     foundations::scope::Scope s;
+    define_alignment_values(s);
     s.define_native(kAlignAxis);
     s.define_native(kAlignInv);
     return s;

@@ -245,8 +245,13 @@ const native::NativeFuncRecord kDirTo = {
 
 }  // namespace
 
+void define_dir_values(foundations::scope::Scope& s) {
+    for (Dir d : {Dir::Ltr, Dir::Rtl, Dir::Ttb, Dir::Btt}) s.define_value(dir_name(d), dir_value(d));
+}
+
 foundations::scope::Scope dir_scope() {
     foundations::scope::Scope s;
+    define_dir_values(s);
     s.define_native(kDirFrom);
     s.define_native(kDirTo);
     s.define_native(kDirAxis);

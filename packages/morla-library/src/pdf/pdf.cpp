@@ -5,6 +5,7 @@
 #include "morla_library/foundations/path.hpp"
 #include "morla_library/library.hpp"
 #include "morla_library/loading/data_source.hpp"
+#include "morla_library/model/table.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::pdf::AttachElem)
 MORLA_DEFINE_ELEMENT(morla_library::pdf::ArtifactElem)
@@ -68,12 +69,108 @@ void PdfMarkerTag::hash_internal(morla_utils::Hasher& h) const {
     h.write_u8(flag);
 }
 
-fnd::module::Module define_pdf_module(const library::Features&) {
-    fnd::scope::Scope s(fnd::scope::Category::None);
+// ---- the kinds of table cells ---------------------------------------------------------
+
+namespace {
+
+namespace native = fnd::native;
+using model::table::TableCell;
+using model::table::TableCellKind;
+using model::table::TableCellRole;
+using model::table::TableHeaderScope;
+
+diag::SourceResult<fnd::Value> with_role(fnd::args::Args& a, TableCellRole role) {
+    MORLA_TRY_ASSIGN(Content cell, fnd::args::expect_positional<ar::TableCellCast>(a, "cell"));
+    MORLA_TRY(a.finish());
+    cell.as_mut<TableCell>().kind = role;
+    return fnd::Value::from_content(std::move(cell));
+}
+
+diag::SourceResult<fnd::Value> header_cell_call(engine::Engine&, const fnd::context::Context&,
+                                                fnd::args::Args& a) {
+    MORLA_TRY_ASSIGN(std::optional<std::uint32_t> level,
+                     fnd::args::take_named<ar::PositiveLevelCast>(a, "level"));
+    MORLA_TRY_ASSIGN(std::optional<TableHeaderScope> scope,
+                     fnd::args::take_named<ar::HeaderCellScopeCast>(a, "scope"));
+    return with_role(
+        a, TableCellRole{TableCellKind::Header, level.value_or(1), scope.value_or(TableHeaderScope::Column)});
+}
+
+diag::SourceResult<fnd::Value> data_cell_call(engine::Engine&, const fnd::context::Context&,
+                                              fnd::args::Args& a) {
+    return with_role(a, TableCellRole{TableCellKind::Data});
+}
+
+constexpr std::string_view kCellDocs =
+    "The table cell.\n\nThis can be content or a call to the table cell function; content that is no "
+    "table cell becomes the body of a new one.";
+
+std::vector<native::ParamInfo> header_cell_params() {
+    return {
+        native::param_named(
+            "level", ar::PositiveLevelCast::input(), "The nesting level of this header cell.",
+            [] { return fnd::Value::from_int(1); }, "header_cell::level"),
+        native::param_named(
+            "scope", ar::HeaderCellScopeCast::input(), "What track of the table this header cell applies to.",
+            [] { return fnd::Value::from_str("column"); }, "header_cell::scope"),
+        native::param_positional("cell", ar::TableCellCast::input(), kCellDocs, "header_cell::cell")};
+}
+
+std::vector<native::ParamInfo> data_cell_params() {
+    return {native::param_positional("cell", ar::TableCellCast::input(), kCellDocs, "data_cell::cell")};
+}
+
+}  // namespace
+
+const native::NativeFuncRecord kHeaderCell = {
+    .call = &header_cell_call,
+    .name = "header-cell",
+    .title = "Header Cell",
+    .docs =
+        "Marks a table cell as a header cell of a row, a column or both.\n\n"
+        "Assistive technology such as screen readers uses header cells to announce what the data cells "
+        "under or beside them mean. Cells of a `table.header` are column headers already; this function "
+        "is for headers elsewhere, for example in a table's first column.\n\n"
+        "Calling it requires enabling the `a11y-extras` feature flag.\n\n"
+        "```example\n"
+        "#table(\n"
+        "  columns: 2,\n"
+        "  pdf.header-cell(scope: \"row\")[Apples], [12],\n"
+        "  pdf.header-cell(scope: \"row\")[Pears], [7],\n"
+        ")\n"
+        "```",
+    .source_path = "pdf",
+    .qualified_name = "header_cell",
+    .params = &header_cell_params,
+    .returns = &native::returns_content,
+};
+
+const native::NativeFuncRecord kDataCell = {
+    .call = &data_cell_call,
+    .name = "data-cell",
+    .title = "Data Cell",
+    .docs =
+        "Marks a table cell as a data cell, also in a header or footer row.\n\n"
+        "Assistive technology such as screen readers then reads the cell as data rather than as the "
+        "header of others.\n\n"
+        "Calling it requires enabling the `a11y-extras` feature flag.",
+    .source_path = "pdf",
+    .qualified_name = "data_cell",
+    .params = &data_cell_params,
+    .returns = &native::returns_content,
+};
+
+fnd::module::Module define_pdf_module(const library::Features& features) {
+    fnd::scope::Scope s(fnd::scope::Category::Pdf);
     s.define_func(fnd::content::element_of<AttachElem>().name,
                   fnd::func::Func::element(fnd::content::element_of<AttachElem>()));
     s.define_func(fnd::content::element_of<ArtifactElem>().name,
                   fnd::func::Func::element(fnd::content::element_of<ArtifactElem>()));
+    if (features.has(library::Features::kPdfTags)) {
+        s.define_native(model::table::kTableSummary);
+        s.define_native(kHeaderCell);
+        s.define_native(kDataCell);
+    }
     return fnd::module::module_from_scope("pdf", std::move(s));
 }
 

@@ -771,8 +771,31 @@ const native::NativeFuncRecord& color_space_constructor(ColorSpace space) noexce
     return kColorCmyk;
 }
 
+void define_predefined_colors(fnd::scope::Scope& s) {
+    auto luma = [](int v) {
+        return Value::from_color(
+            Color::in_space(ColorSpace::Luma, {static_cast<float>(v) / 255.0f, 1.0f, 0.0f, 0.0f}));
+    };
+    s.define_value("black", luma(0));
+    s.define_value("gray", luma(170));
+    s.define_value("silver", luma(221));
+    s.define_value("white", luma(255));
+    constexpr std::pair<std::string_view, std::uint32_t> kRgb[] = {
+        {"navy", 0x001f3f},    {"blue", 0x0074d9},   {"aqua", 0x7fdbff},    {"teal", 0x39cccc},
+        {"eastern", 0x239dad}, {"purple", 0xb10dc9}, {"fuchsia", 0xf012be}, {"maroon", 0x85144b},
+        {"red", 0xff4136},     {"orange", 0xff851b}, {"yellow", 0xffdc00},  {"olive", 0x3d9970},
+        {"green", 0x2ecc40},   {"lime", 0x01ff70},
+    };
+    for (const auto& [name, hex] : kRgb) {
+        auto c = [&](int shift) { return static_cast<float>((hex >> shift) & 0xFF) / 255.0f; };
+        s.define_value(name, Value::from_color(Color::in_space(ColorSpace::Srgb, {c(16), c(8), c(0), 1.0f})));
+    }
+}
+
 fnd::scope::Scope color_scope() {
     fnd::scope::Scope s;
+    define_predefined_colors(s);
+    s.define_value("map", Value::from_module(color_maps()));
     for (const native::NativeFuncRecord* r : {&kColorLuma,
                                               &kColorOklab,
                                               &kColorOklch,
@@ -796,7 +819,6 @@ fnd::scope::Scope color_scope() {
                                               &kColorOpacify}) {
         s.define_native(*r);
     }
-    s.define_value("map", Value::from_module(color_maps()));
     return s;
 }
 

@@ -1232,6 +1232,8 @@ using OptionalStrCast = OptionalCast<StrCast>;
 using AttachmentRelationshipCast = EnumCast<enums::AttachmentRelationship>;
 using CitationFormCast = EnumCast<enums::CitationForm>;
 using PageParityCast = EnumCast<enums::PageParity>;
+// "both", "column" or "row" (`scope` of `pdf.header-cell`).
+using HeaderCellScopeCast = EnumCast<model::table::TableHeaderScope>;
 // The three enumerations that accept none: `relationship`, `form` of
 // citations, `to` of page breaks.
 using OptionalAttachmentRelationshipCast = OptionalCast<AttachmentRelationshipCast>;

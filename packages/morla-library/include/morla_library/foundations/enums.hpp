@@ -26,6 +26,9 @@ enum class LineJoin : std::uint8_t;
 namespace morla_library::foundations::int_ {
 enum class Endianness : std::uint8_t;
 }
+namespace morla_library::model::table {
+enum class TableHeaderScope : std::uint8_t;
+}
 
 namespace morla_library::foundations::enums {
 
@@ -160,6 +163,9 @@ template <>
 std::span<const EnumEntry> enum_entries<cast::ArtifactKind>() noexcept;
 template <>
 std::span<const EnumEntry> enum_entries<int_::Endianness>() noexcept;
+// `pdf.header-cell`: `scope`.
+template <>
+std::span<const EnumEntry> enum_entries<model::table::TableHeaderScope>() noexcept;
 
 // ---- combined casts ---------------------------------------------------------
 

@@ -84,7 +84,12 @@ constexpr Alignment alignment_fold(const Alignment& newer, const Alignment& olde
     return newer;
 }
 
-// `inv` and `axis`.
+// Binds the one-component alignments: `start`, `left`, `center`, `right`,
+// `end`, then `top`, `horizon`, `bottom`. The global scope and the type's
+// scope both hold them.
+void define_alignment_values(foundations::scope::Scope& s);
+
+// The eight alignments, then `axis` and `inv`.
 foundations::scope::Scope alignment_scope();
 
 }  // namespace morla_library::layout

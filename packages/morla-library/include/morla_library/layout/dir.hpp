@@ -50,8 +50,13 @@ const Dir* value_as_dir(const foundations::Value& v) noexcept;
 using TextDir = foundations::smart::Smart<Dir>;
 diag::HintedResult<TextDir> text_dir_from_value(foundations::Value v);
 
-// The methods of the direction type: `start` and `end` (the alignments of
-// its end points), `inv`, `axis`, `sign`, and `from` and `to` (by side).
+// Binds `ltr`, `rtl`, `ttb`, `btt`: the global scope and the type's scope
+// both hold them.
+void define_dir_values(foundations::scope::Scope& s);
+
+// The four directions, then the methods of the direction type: `from` and
+// `to` (by side), `axis`, `sign`, `start` and `end` (the alignments of its
+// end points), `inv`.
 foundations::scope::Scope dir_scope();
 
 // The four sides of a rectangle, in the order of `Sides`.

@@ -15,6 +15,7 @@
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/module.hpp"
+#include "morla_library/foundations/native.hpp"
 
 namespace morla_library::library {
 struct Features;
@@ -125,7 +126,13 @@ struct PdfMarkerTag {
     void hash_internal(morla_utils::Hasher& h) const;
 };
 
-// The module "pdf": `attach` and `artifact`.
+// `pdf.header-cell(level: .., scope: .., cell)` and `pdf.data-cell(cell)`:
+// the cell (content that is no table cell becomes one's body) with its kind
+// for tagging set. Bound only with the tagged-table feature of the library.
+extern const foundations::native::NativeFuncRecord kHeaderCell, kDataCell;
+
+// The module "pdf": `attach` and `artifact`, then, with the tagged-table
+// feature, `table-summary`, `header-cell` and `data-cell`.
 foundations::module::Module define_pdf_module(const library::Features& features);
 
 }  // namespace morla_library::pdf

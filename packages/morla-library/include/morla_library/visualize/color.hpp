@@ -313,7 +313,12 @@ extern const foundations::native::NativeFuncRecord kColorSaturate, kColorDesatur
 extern const foundations::native::NativeFuncRecord kSpotColorantConstruct, kSpotColorantTint;
 // The record of a space's constructor.
 const foundations::native::NativeFuncRecord& color_space_constructor(ColorSpace space) noexcept;
-// The methods, constructors and maps of the colour type.
+// Binds the predefined colours: the greys `black`, `gray`, `silver`,
+// `white`, then the RGB colours from `navy` to `lime`. The global scope and
+// the colour type's scope both hold them.
+void define_predefined_colors(foundations::scope::Scope& s);
+// The predefined colours, the maps, then the constructors and methods of
+// the colour type.
 foundations::scope::Scope color_scope();
 // The scope of the spot colorant type (`tint`).
 foundations::scope::Scope spot_colorant_scope();
