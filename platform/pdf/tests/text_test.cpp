@@ -88,6 +88,27 @@ TEST(Text, VariableFontsAreEmbeddedPinned) {
     EXPECT_GT(ink(render(bold, 1, 144)), ink(render(regular, 1, 144)) * 5 / 4);
 }
 
+// Each instance is named by its own design, so that viewers list the
+// weights there are: a named instance by its name, others by their
+// coordinates. The names stay PDF names (a subset tag, no spaces).
+TEST(Text, VariableFontInstancesAreNamedByTheirDesign) {
+    struct Case {
+        float weight;
+        const char* name;
+    };
+    for (Case c : {Case{400, "Inter-Regular"}, Case{800, "Inter-ExtraBold"}, Case{450, "Inter_450wght"},
+                   Case{612.5f, "Inter_612.5wght"}}) {
+        SCOPED_TRACE(c.name);
+        auto p = write_pdf(one_line(kInterVariable, "Heavy", {}, {{font_tag('w', 'g', 'h', 't'), c.weight}}));
+        expect_valid(p);
+        auto fonts = run("pdffonts " + q(p));
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(fonts.out, m, std::regex("\\n([A-Z]{6})\\+(\\S+) +CID TrueType")))
+            << fonts.out;
+        EXPECT_EQ(m[2].str(), c.name);
+    }
+}
+
 TEST(Text, AGlyphWithTwoTextsGetsActualText) {
     Settings s;
     s.readable = true;
