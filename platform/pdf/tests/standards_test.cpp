@@ -239,7 +239,9 @@ TEST(Standards, CorpusConformsToWhatItClaims) {
         if (!c.pdfa || !c.ua1) {
             const std::string found = joined(check_conformance(pdf, all));
             EXPECT_NE(found, "");
-            if (!c.ua1) EXPECT_EQ(found.find("pdfuaid"), std::string::npos) << found;
+            if (!c.ua1) {
+                EXPECT_EQ(found.find("pdfuaid"), std::string::npos) << found;
+            }
         }
     }
 }
