@@ -127,7 +127,8 @@ WriterImage convert_image(const vi::Image& image, bool smooth) {
         [&](const auto& kind) -> WriterImage {
             using K = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<K, vi::RasterImage>) {
-                if (is_jpeg(kind)) {
+                // A JPEG that the decoder had to repair goes in as its repair.
+                if (is_jpeg(kind) && !kind.damage()) {
                     morla_utils::Arc<platform_pdf::Blob> icc;
                     if (kind.icc()) icc = bytes_blob(*kind.icc());
                     auto r = platform_pdf::Image::from_jpeg(bytes_blob(kind.data()), icc, smooth);

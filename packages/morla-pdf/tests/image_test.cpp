@@ -164,15 +164,14 @@ TEST(Images, SampleLayoutsKeepTheirDepthWithAlpha) {
     auto path = pdf_test::write_pdf(pdf);
     pdf_test::expect_valid(path);
     // 16-bit samples and their alpha stay 16-bit.
-    EXPECT_EQ(image_list(path),
-              (std::vector<std::string>{"image icc 3 16", "smask gray 1 16", "image icc 1 16", "smask gray 1 16",
-                                        "image icc 1 8", "smask gray 1 8", "image icc 1 16"}));
+    EXPECT_EQ(image_list(path), (std::vector<std::string>{
+                                    "image icc 3 16", "smask gray 1 16", "image icc 1 16", "smask gray 1 16",
+                                    "image icc 1 8", "smask gray 1 8", "image icc 1 16"}));
     const std::string samples =
         pdf_test::run("pdfimages -list " + pdf_test::q(path) + " | tail -1 | awk '{print $11}'").out;
-    const std::string raw16 =
-        pdf_test::run("qpdf --show-object=" + samples.substr(0, samples.find('\n')) +
-                      " --filtered-stream-data " + pdf_test::q(path))
-            .out;
+    const std::string raw16 = pdf_test::run("qpdf --show-object=" + samples.substr(0, samples.find('\n')) +
+                                            " --filtered-stream-data " + pdf_test::q(path))
+                                  .out;
     EXPECT_EQ(raw16, std::string("\x12\x34\xab\xcd", 4));
     auto r = pdf_test::render(path);
     EXPECT_TRUE(is_red(r.at(25, 25)));
@@ -180,6 +179,27 @@ TEST(Images, SampleLayoutsKeepTheirDepthWithAlpha) {
     EXPECT_LT(r.at(125, 25)[0], 30);
     EXPECT_TRUE(is_white(r.at(175, 25)));
     EXPECT_LT(r.at(25, 75)[0], 30);
+}
+
+// A JPEG cut inside its image data is not passed on as it is: the file
+// gets the decoder's repair, which qpdf reads without complaint.
+TEST(Images, ACutJpegIsEmbeddedFromItsDecodedPixels) {
+    fx::Buf jpeg = fx::jpeg_file(32, 64, red_blue(32, 64));
+    std::size_t sos = 0;
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) sos = i;
+    jpeg.resize(sos + (jpeg.size() - sos) / 2);
+    const vi::RasterImage image = raster(jpeg, vi::ExchangeFormat::Jpg);
+    ASSERT_TRUE(image.damage());
+    Drawing d(false);
+    d.draw(make(image), at(20, 10), sz(40, 80));
+    auto path = pdf_test::write_pdf(d.finish());
+    pdf_test::expect_valid(path);
+    const std::string plain = pdf_test::uncompressed(path);
+    EXPECT_EQ(pdf_test::count(plain, "/Subtype /Image"), 1u);
+    EXPECT_EQ(pdf_test::count(plain, "/DCTDecode"), 0u);
+    const auto px = pdf_test::render(path).at(30, 15);
+    EXPECT_TRUE(is_red(px)) << px[0] << " " << px[1] << " " << px[2];
 }
 
 TEST(Images, RedPngIsDrawnRed) {
