@@ -292,6 +292,18 @@ bool claim_text(detail::FontUsage& u, const uint16_t* gids, std::size_t n, std::
     return true;
 }
 
+// The code of its own for a TrueType glyph drawn for another text than
+// the one its code already stands for, or 0 when the codes ran out.
+uint16_t alias_code(detail::FontUsage& u, uint16_t gid, std::string_view text) {
+    auto key = std::make_pair(gid, std::string(text));
+    if (auto it = u.alias_codes.find(key); it != u.alias_codes.end()) return it->second;
+    const std::size_t code = std::size_t{u.f->glyph_count} + u.aliases.size();
+    if (code > 0xFFFF) return 0;
+    u.aliases.push_back(key);
+    u.alias_codes.emplace(std::move(key), static_cast<uint16_t>(code));
+    return static_cast<uint16_t>(code);
+}
+
 // Appends glyph codes to a TJ array, splitting it before the limit.
 class TjWriter {
 public:
@@ -445,6 +457,13 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         std::string_view cluster_text = text.substr(a, b - a);
         if (cluster_text.empty() && doc->settings.ua1) doc->missing_text(location);
         bool actual = !claim_text(usage, &gids[i], j - i, cluster_text);
+        // A single glyph of a TrueType font takes a code of its own for
+        // the other text: nested marked content would cut the tagged run
+        // short for some readers.
+        uint16_t alias = 0;
+        if (actual && j - i == 1 && !cluster_text.empty() && fi.embedding == FontEmbedding::TrueType)
+            alias = alias_code(usage, gids[i], cluster_text);
+        if (alias) actual = false;
         if (actual) {
             tj.end();
             out += "/Span<</ActualText ";
@@ -475,7 +494,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
                 code_bytes = 1;
             } else {
                 usage.used[gid] = 1;
-                code = fi.cid(gid);
+                code = alias ? alias : fi.cid(gid);
                 code_bytes = 2;
             }
             float want_x = pen_x + g.x_offset;

@@ -109,29 +109,47 @@ TEST(Text, VariableFontInstancesAreNamedByTheirDesign) {
     }
 }
 
-TEST(Text, AGlyphWithTwoTextsGetsActualText) {
-    Settings s;
-    s.readable = true;
-    Document doc(s);
-    auto font = load_font(kDejaVu);
-    auto page = doc.start_page(page_size(300, 100));
-    page.set_fill(Fill{Color(Rgb{0, 0, 0})});
-    auto a = shape(kDejaVu, "A");
-    // The glyph of A first stands for "A", then for "Å" (as a stand-in);
-    // a cluster of two glyphs stands for one text.
-    std::string text = "A\xC3\x85xy";
-    std::vector<Glyph> glyphs = {a[0], a[0], shape(kDejaVu, "x")[0], shape(kDejaVu, "y")[0]};
-    glyphs[0].text_start = 0, glyphs[0].text_end = 1;
-    glyphs[1].text_start = 1, glyphs[1].text_end = 3;
-    glyphs[2].text_start = 3, glyphs[2].text_end = 5;
-    glyphs[3].text_start = 3, glyphs[3].text_end = 5;
-    draw_line(page, font, glyphs, text);
-    doc.finish_page(std::move(page));
-    std::string pdf = finish_ok(doc);
-    EXPECT_EQ(count(pdf, "/ActualText"), 1u);
-    auto path = write_pdf(pdf);
-    expect_valid(path);
-    EXPECT_NE(run("pdftotext " + q(path) + " -").out.find("A\xC3\x85xy"), std::string::npos);
+// A glyph that stands for a second text gets a code of its own in TrueType
+// fonts (nested ActualText spans cut tagged runs short for some readers);
+// in CFF fonts, whose codes are their glyph ids, it gets ActualText.
+TEST(Text, AGlyphWithTwoTextsGetsACodeOfItsOwnOrActualText) {
+    for (const char* font_path : {kDejaVu, kStix}) {
+        SCOPED_TRACE(font_path);
+        const bool truetype = font_path == kDejaVu;
+        Settings s;
+        s.readable = true;
+        Document doc(s);
+        auto font = load_font(font_path);
+        auto page = doc.start_page(page_size(300, 100));
+        page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+        auto a = shape(font_path, "A");
+        auto space = shape(font_path, " ");
+        // The glyph of A first stands for "A", then for "Å" (as a stand-in);
+        // the space's glyph for a space, then for a no-break space, then for
+        // a space again; a cluster of two glyphs stands for one text.
+        std::string text = "A\xC3\x85 \xC2\xA0 xy";
+        std::vector<Glyph> glyphs = {
+            a[0], a[0], space[0], space[0], space[0], shape(font_path, "x")[0], shape(font_path, "y")[0]};
+        const std::size_t ranges[][2] = {{0, 1}, {1, 3}, {3, 4}, {4, 6}, {6, 7}, {7, 9}, {7, 9}};
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            glyphs[i].text_start = ranges[i][0];
+            glyphs[i].text_end = ranges[i][1];
+        }
+        draw_line(page, font, glyphs, text);
+        doc.finish_page(std::move(page));
+        std::string pdf = finish_ok(doc);
+        EXPECT_EQ(count(pdf, "/ActualText"), truetype ? 0u : 2u);
+        auto path = write_pdf(pdf);
+        expect_valid(path);
+        const std::string page_text = run("pdftotext " + q(path) + " -").out;
+        EXPECT_NE(page_text.find("A\xC3\x85"), std::string::npos) << page_text;
+        EXPECT_NE(page_text.find("xy"), std::string::npos) << page_text;
+        // The character map gives the no-break space its own code.
+        EXPECT_EQ(count(pdf, "<00A0>"), truetype ? 1u : 0u);
+        if (truetype) {
+            EXPECT_EQ(count(run("pdffonts " + q(path)).out, "CID TrueType"), 1u);
+        }
+    }
 }
 
 TEST(Text, MissingGlyphsAreDrawnAndLongRunsSplit) {
