@@ -126,11 +126,13 @@ TEST(Text, AGlyphWithTwoTextsGetsACodeOfItsOwnOrActualText) {
         auto space = shape(font_path, " ");
         // The glyph of A first stands for "A", then for "Å" (as a stand-in);
         // the space's glyph for a space, then for a no-break space, then for
-        // a space again; a cluster of two glyphs stands for one text.
-        std::string text = "A\xC3\x85 \xC2\xA0 xy";
+        // a space again; the glyph of x for "x", then with y's for "xy".
+        std::string text = "A\xC3\x85 \xC2\xA0 x xy";
+        const Glyph x = shape(font_path, "x")[0];
         std::vector<Glyph> glyphs = {
-            a[0], a[0], space[0], space[0], space[0], shape(font_path, "x")[0], shape(font_path, "y")[0]};
-        const std::size_t ranges[][2] = {{0, 1}, {1, 3}, {3, 4}, {4, 6}, {6, 7}, {7, 9}, {7, 9}};
+            a[0], a[0], space[0], space[0], space[0], x, space[0], x, shape(font_path, "y")[0]};
+        const std::size_t ranges[][2] = {{0, 1}, {1, 3}, {3, 4},  {4, 6}, {6, 7},
+                                         {7, 8}, {8, 9}, {9, 11}, {9, 11}};
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
             glyphs[i].text_start = ranges[i][0];
             glyphs[i].text_end = ranges[i][1];
@@ -138,12 +140,12 @@ TEST(Text, AGlyphWithTwoTextsGetsACodeOfItsOwnOrActualText) {
         draw_line(page, font, glyphs, text);
         doc.finish_page(std::move(page));
         std::string pdf = finish_ok(doc);
-        EXPECT_EQ(count(pdf, "/ActualText"), truetype ? 0u : 2u);
+        EXPECT_EQ(count(pdf, "/ActualText"), truetype ? 0u : 3u);
         auto path = write_pdf(pdf);
         expect_valid(path);
         const std::string page_text = run("pdftotext " + q(path) + " -").out;
         EXPECT_NE(page_text.find("A\xC3\x85"), std::string::npos) << page_text;
-        EXPECT_NE(page_text.find("xy"), std::string::npos) << page_text;
+        EXPECT_NE(page_text.find("x xy"), std::string::npos) << page_text;
         // The character map gives the no-break space its own code.
         EXPECT_EQ(count(pdf, "<00A0>"), truetype ? 1u : 0u);
         if (truetype) {
