@@ -643,6 +643,13 @@ TEST_F(DecodeTest, DamagedFilesAreRefusedOrRepairedWithAWarning) {
     ASSERT_TRUE(cut.is_ok()) << cut.error();
     ASSERT_TRUE(cut.value().damage());
     EXPECT_EQ(cut.value().width(), 64u);
+    // A marker inside the image data is damage too.
+    fx::Buf marked = cut_jpeg(100);
+    marked[marked.size() - 40] = 0xFF;
+    marked[marked.size() - 39] = 0xD5;
+    auto corrupt = vi::RasterImage::load(bytes_of(marked), exchange(vi::ExchangeFormat::Jpg), std::nullopt);
+    ASSERT_TRUE(corrupt.is_ok()) << corrupt.error();
+    EXPECT_TRUE(corrupt.value().damage());
     EXPECT_EQ(error_of_elem(element("/cut.jpg", bytes_of(cut_jpeg(50)))), "ok");
     ASSERT_EQ(sink.warnings().size(), 1u);
     EXPECT_EQ(sink.warnings()[0].message.view(), "image data is damaged (" + *cut.value().damage() + ")");

@@ -172,8 +172,7 @@ void jpeg_warning(j_common_ptr cinfo, int level) {
     const int code = cinfo->err->msg_code;
     const bool damaged = code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC ||
                          code == JWRN_HUFF_BAD_CODE || code == JWRN_NOT_SEQUENTIAL ||
-                         code == JWRN_BOGUS_PROGRESSION || code == JWRN_EXTRANEOUS_DATA ||
-                         code == JWRN_TOO_MUCH_DATA;
+                         code == JWRN_BOGUS_PROGRESSION || code == JWRN_EXTRANEOUS_DATA;
     if (!damaged || e->damage) return;
     char buf[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, buf);
