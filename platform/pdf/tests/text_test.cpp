@@ -154,6 +154,35 @@ TEST(Text, AGlyphWithTwoTextsGetsACodeOfItsOwnOrActualText) {
     }
 }
 
+// Codes past the glyph ids end at 0xFFFF; a glyph drawn for more texts than
+// that falls back to ActualText.
+TEST(Text, GlyphsForMoreTextsThanCodesGetActualText) {
+    Settings s;
+    s.readable = true;
+    Document doc(s);
+    auto font = load_font(kDejaVu);
+    auto page = doc.start_page(page_size(300, 100));
+    page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+    const Glyph x = shape(kDejaVu, "x")[0];
+    const uint32_t texts = 70000;
+    std::string text;
+    std::vector<Glyph> glyphs;
+    for (uint32_t i = 0; i < texts; ++i) {
+        Glyph g = x;
+        g.x_advance = 0;
+        g.text_start = text.size();
+        text += std::to_string(i) + ",";
+        g.text_end = text.size();
+        glyphs.push_back(g);
+    }
+    draw_line(page, font, glyphs, text);
+    doc.finish_page(std::move(page));
+    std::string pdf = finish_ok(doc);
+    expect_valid(write_pdf(pdf));
+    const std::size_t codes = 0x10000 - font->glyph_count();
+    EXPECT_EQ(count(pdf, "/ActualText"), texts - 1 - codes);
+}
+
 TEST(Text, MissingGlyphsAreDrawnAndLongRunsSplit) {
     Settings s;
     s.readable = true;
