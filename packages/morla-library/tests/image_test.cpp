@@ -614,6 +614,48 @@ TEST_F(DecodeTest, TheFormatIsSettledByExtensionThenBytes) {
     EXPECT_EQ(a.value().natural_size().x, morla_library::layout::Abs::pt(2));
 }
 
+// A JPEG cut inside its image data: the given share (in percent) of the
+// bytes from the start of its scan is kept.
+fx::Buf cut_jpeg(std::size_t keep_of_scan_percent) {
+    fx::Buf jpeg = fx::jpeg_file(64, 64, fx::gradient_rgb(64, 64));
+    std::size_t sos = 0;
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) sos = i;
+    jpeg.resize(sos + (jpeg.size() - sos) * keep_of_scan_percent / 100);
+    return jpeg;
+}
+
+TEST_F(DecodeTest, DamagedFilesAreRefusedOrRepairedWithAWarning) {
+    // Empty files of every format fail with the decoder's message.
+    for (const char* path : {"/empty.gif", "/empty.png", "/empty.jpg", "/empty.webp"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(error_of_elem(element(path, Bytes())).starts_with("failed to decode image ("))
+            << error_of_elem(element(path, Bytes()));
+    }
+    EXPECT_TRUE(sink.warnings().empty());
+    // A JPEG cut inside its image data decodes as far as it goes; the image
+    // knows it was repaired, and the element warns.
+    auto whole =
+        vi::RasterImage::load(bytes_of(cut_jpeg(100)), exchange(vi::ExchangeFormat::Jpg), std::nullopt);
+    ASSERT_TRUE(whole.is_ok());
+    EXPECT_FALSE(whole.value().damage());
+    auto cut = vi::RasterImage::load(bytes_of(cut_jpeg(50)), exchange(vi::ExchangeFormat::Jpg), std::nullopt);
+    ASSERT_TRUE(cut.is_ok()) << cut.error();
+    ASSERT_TRUE(cut.value().damage());
+    EXPECT_EQ(cut.value().width(), 64u);
+    // A marker inside the image data is damage too.
+    fx::Buf marked = cut_jpeg(100);
+    marked[marked.size() - 40] = 0xFF;
+    marked[marked.size() - 39] = 0xD5;
+    auto corrupt = vi::RasterImage::load(bytes_of(marked), exchange(vi::ExchangeFormat::Jpg), std::nullopt);
+    ASSERT_TRUE(corrupt.is_ok()) << corrupt.error();
+    EXPECT_TRUE(corrupt.value().damage());
+    EXPECT_EQ(error_of_elem(element("/cut.jpg", bytes_of(cut_jpeg(50)))), "ok");
+    ASSERT_EQ(sink.warnings().size(), 1u);
+    EXPECT_EQ(sink.warnings()[0].message.view(), "image data is damaged (" + *cut.value().damage() + ")");
+    EXPECT_EQ(sink.warnings()[0].span, at);
+}
+
 TEST_F(DecodeTest, SvgErrorsNameTheFileAndWarnAboutForeignObjects) {
     world.files[intern("/pics/drawing.svg").raw()] = Bytes();
     EXPECT_EQ(

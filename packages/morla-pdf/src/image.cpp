@@ -1,5 +1,5 @@
 // Image items: the frame's image handed to the writer once per process (a
-// JPEG as it is, other rasters as 8-bit samples, SVG drawings and PDF pages
+// JPEG as it is, other rasters as 8- or 16-bit samples, SVG drawings and PDF pages
 // as embedded pages), drawn into the item's rectangle.
 #include "platform_pdf/image.hpp"
 
@@ -48,6 +48,10 @@ public:
                                     : platform_pdf::ImageColorSpace::Rgb;
     }
     bool has_alpha() const override { return vi::pixel_layout_has_alpha(px().layout); }
+    // Samples wider than a byte keep 16 bits.
+    uint8_t bits_per_component() const override {
+        return vi::pixel_layout_sample_bytes(px().layout) == 1 ? 8 : 16;
+    }
     std::span<const uint8_t> color_samples() const override {
         // The two 8-bit layouts without alpha are handed over as they are.
         if (px().layout == PixelLayout::Luma8 || px().layout == PixelLayout::Rgb8) return px().samples;
@@ -64,8 +68,9 @@ public:
 private:
     const vi::DecodedPixels& px() const { return image_.pixels(); }
 
-    // 8-bit colour samples (alpha dropped), or the 8-bit alpha channel. A
-    // buffer of the wrong size gives no samples, which the writer reports.
+    // The colour samples (alpha dropped) or the alpha channel, 8-bit from
+    // 8-bit layouts, else 16-bit big-endian. A buffer of the wrong size
+    // gives no samples, which the writer reports.
     std::vector<uint8_t> convert(bool alpha) const {
         const vi::DecodedPixels& p = px();
         const std::size_t ch = vi::pixel_layout_channels(p.layout);
@@ -74,27 +79,32 @@ private:
         const std::size_t n = std::size_t(p.width) * p.height;
         if (p.samples.size() != n * ch * bytes) return {};
         const uint8_t* src = p.samples.data();
-        std::vector<uint8_t> out(n * (alpha ? 1 : colour));
-        auto sample = [&](std::size_t px, std::size_t c) -> uint8_t {
+        const std::size_t out_bytes = bytes == 1 ? 1 : 2;
+        std::vector<uint8_t> out(n * (alpha ? 1 : colour) * out_bytes);
+        auto sample = [&](std::size_t px, std::size_t c) -> uint16_t {
             const uint8_t* at = src + (px * ch + c) * bytes;
             if (bytes == 1) return *at;
             if (bytes == 2) {
                 uint16_t v;
                 std::memcpy(&v, at, 2);
-                return static_cast<uint8_t>((v + 128u) / 257u);
+                return v;
             }
             float f;
             std::memcpy(&f, at, 4);
             if (!(f > 0)) return 0;
-            if (f >= 1) return 255;
-            return static_cast<uint8_t>(std::lround(f * 255));
+            if (f >= 1) return 65535;
+            return static_cast<uint16_t>(std::lround(f * 65535));
         };
         std::size_t k = 0;
+        auto put = [&](uint16_t v) {
+            if (out_bytes == 2) out[k++] = static_cast<uint8_t>(v >> 8);
+            out[k++] = static_cast<uint8_t>(v);
+        };
         for (std::size_t i = 0; i < n; ++i) {
             if (alpha) {
-                out[k++] = sample(i, ch - 1);
+                put(sample(i, ch - 1));
             } else {
-                for (std::size_t c = 0; c < colour; ++c) out[k++] = sample(i, c);
+                for (std::size_t c = 0; c < colour; ++c) put(sample(i, c));
             }
         }
         return out;
@@ -117,7 +127,8 @@ WriterImage convert_image(const vi::Image& image, bool smooth) {
         [&](const auto& kind) -> WriterImage {
             using K = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<K, vi::RasterImage>) {
-                if (is_jpeg(kind)) {
+                // A JPEG that the decoder had to repair goes in as its repair.
+                if (is_jpeg(kind) && !kind.damage()) {
                     morla_utils::Arc<platform_pdf::Blob> icc;
                     if (kind.icc()) icc = bytes_blob(*kind.icc());
                     auto r = platform_pdf::Image::from_jpeg(bytes_blob(kind.data()), icc, smooth);

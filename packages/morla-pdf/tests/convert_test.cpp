@@ -427,9 +427,10 @@ namespace {
 
 using namespace doc_test;
 
-// A glyph that stands for two texts in one run gets an ActualText span
-// where its font's map cannot say both, so that the text comes back whole.
-TEST(Convert, GlyphForTwoTextsGetsActualText) {
+// A glyph that stands for two texts in one run gets a second code of a
+// TrueType font, mapped to the other text, so that the text comes back
+// whole without an ActualText span.
+TEST(Convert, GlyphForTwoTextsGetsACodeOfItsOwn) {
     const char* dejavu = pdf_test::kDejaVu;
     auto item = text_item(engine_font(dejavu), dejavu, 20, "xaab");
     ASSERT_EQ(item.glyphs.size(), 4u);
@@ -443,7 +444,7 @@ TEST(Convert, GlyphForTwoTextsGetsActualText) {
     std::string pdf = export_ok(doc, readable());
     auto path = pdf_test::write_pdf(pdf);
     pdf_test::expect_valid(path);
-    EXPECT_NE(pdf.find("/ActualText"), std::string::npos);
+    EXPECT_EQ(pdf.find("/ActualText"), std::string::npos);
     auto text = pdf_test::run("pdftotext " + pdf_test::q(path) + " -").out;
     EXPECT_NE(text.find("xaab"), std::string::npos) << text;
 }

@@ -127,28 +127,79 @@ TEST(Images, OnePictureDrawnThreeTimesIsOneImage) {
     EXPECT_TRUE(is_blue(r.at(35, 15)));
 }
 
-TEST(Images, SampleLayoutsBecomeEightBitSamplesWithAlpha) {
+// The image and soft-mask lines of `pdfimages -list`: type, colour,
+// components and bits per component, in object order.
+std::vector<std::string> image_list(const std::filesystem::path& path) {
+    std::vector<std::string> out;
+    std::istringstream lines(pdf_test::run("pdfimages -list " + pdf_test::q(path)).out);
+    std::string line;
+    for (int skip = 0; skip < 2 && std::getline(lines, line); ++skip) {
+    }
+    while (std::getline(lines, line)) {
+        std::istringstream f(line);
+        std::string page, num, type, width, height, colour, comps, bpc;
+        f >> page >> num >> type >> width >> height >> colour >> comps >> bpc;
+        out.push_back(type + " " + colour + " " + comps + " " + bpc);
+    }
+    return out;
+}
+
+TEST(Images, SampleLayoutsKeepTheirDepthWithAlpha) {
     // 16-bit RGBA (big-endian in the file): opaque red, then transparent
     // blue; 16-bit grey with alpha: opaque black, then transparent; 8-bit
-    // grey with alpha: opaque black.
+    // grey with alpha: opaque black; 16-bit grey whose low bytes differ.
     fx::Buf rgba16 = {0xff, 0xff, 0, 0, 0, 0, 0xff, 0xff, 0, 0, 0, 0, 0xff, 0xff, 0, 0};
     fx::Buf la16 = {0, 0, 0xff, 0xff, 0xff, 0xff, 0, 0};
+    fx::Buf l16 = {0x12, 0x34, 0xab, 0xcd};
     Drawing d;
     d.draw(make(raster(fx::png_file(2, 1, rgba16, PNG_COLOR_TYPE_RGBA, 16), vi::ExchangeFormat::Png)),
            at(0, 0), sz(100, 50));
     d.draw(make(raster(fx::png_file(2, 1, la16, PNG_COLOR_TYPE_GRAY_ALPHA, 16), vi::ExchangeFormat::Png)),
            at(100, 0), sz(100, 50));
     d.draw(make(raw(vi::PixelEncoding::Lumaa8, 1, 1, std::string("\x00\xff", 2))), at(0, 50), sz(50, 50));
+    d.draw(make(raster(fx::png_file(2, 1, l16, PNG_COLOR_TYPE_GRAY, 16), vi::ExchangeFormat::Png)),
+           at(100, 50), sz(50, 50));
     std::string pdf = d.finish();
     EXPECT_EQ(pdf_test::count(pdf, "/SMask"), 3u);
     auto path = pdf_test::write_pdf(pdf);
     pdf_test::expect_valid(path);
+    // 16-bit samples and their alpha stay 16-bit.
+    EXPECT_EQ(image_list(path), (std::vector<std::string>{
+                                    "image icc 3 16", "smask gray 1 16", "image icc 1 16", "smask gray 1 16",
+                                    "image icc 1 8", "smask gray 1 8", "image icc 1 16"}));
+    const std::string samples =
+        pdf_test::run("pdfimages -list " + pdf_test::q(path) + " | tail -1 | awk '{print $11}'").out;
+    const std::string raw16 = pdf_test::run("qpdf --show-object=" + samples.substr(0, samples.find('\n')) +
+                                            " --filtered-stream-data " + pdf_test::q(path))
+                                  .out;
+    EXPECT_EQ(raw16, std::string("\x12\x34\xab\xcd", 4));
     auto r = pdf_test::render(path);
     EXPECT_TRUE(is_red(r.at(25, 25)));
     EXPECT_TRUE(is_white(r.at(75, 25)));  // transparent: the white page
     EXPECT_LT(r.at(125, 25)[0], 30);
     EXPECT_TRUE(is_white(r.at(175, 25)));
     EXPECT_LT(r.at(25, 75)[0], 30);
+}
+
+// A JPEG cut inside its image data is not passed on as it is: the file
+// gets the decoder's repair, which qpdf reads without complaint.
+TEST(Images, ACutJpegIsEmbeddedFromItsDecodedPixels) {
+    fx::Buf jpeg = fx::jpeg_file(32, 64, red_blue(32, 64));
+    std::size_t sos = 0;
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) sos = i;
+    jpeg.resize(sos + (jpeg.size() - sos) / 2);
+    const vi::RasterImage image = raster(jpeg, vi::ExchangeFormat::Jpg);
+    ASSERT_TRUE(image.damage());
+    Drawing d(false);
+    d.draw(make(image), at(20, 10), sz(40, 80));
+    auto path = pdf_test::write_pdf(d.finish());
+    pdf_test::expect_valid(path);
+    const std::string plain = pdf_test::uncompressed(path);
+    EXPECT_EQ(pdf_test::count(plain, "/Subtype /Image"), 1u);
+    EXPECT_EQ(pdf_test::count(plain, "/DCTDecode"), 0u);
+    const auto px = pdf_test::render(path).at(30, 15);
+    EXPECT_TRUE(is_red(px)) << px[0] << " " << px[1] << " " << px[2];
 }
 
 TEST(Images, RedPngIsDrawnRed) {

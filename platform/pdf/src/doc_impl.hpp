@@ -65,6 +65,12 @@ struct FontUsage {
     std::vector<uint8_t> used;
     std::vector<GlyphText> text_state;
     std::vector<std::string> texts;
+    // TrueType: a glyph drawn for a second text (a space for U+00A0, say)
+    // gets a code of its own past the glyph ids, mapped to the same glyph
+    // and to that text, so that no ActualText span is needed. Codes are
+    // the glyph count plus the index here.
+    std::vector<std::pair<uint16_t, std::string>> aliases;
+    std::map<std::pair<uint16_t, std::string>, uint16_t> alias_codes;
 
     // Type 3 fonts of at most 256 glyphs each, codes in order of first use.
     struct Chunk {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include <hb-ot.h>
@@ -61,6 +62,83 @@ std::string clean_postscript_name(std::string_view raw) {
     }
     if (out.empty()) out = "Font";
     return out;
+}
+
+// An axis value as a name part: at most three decimals, no trailing zeros.
+std::string axis_value_text(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(v));
+    std::string s = buf;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    if (s == "-0") s = "0";
+    return s;
+}
+
+// The PostScript name of a variable font's instance at `coordinates`: the
+// named instance's own name (or the family's prefix and its subfamily) when
+// the coordinates are one, else the prefix followed by every axis that is
+// off its default, as "_<value><tag>". Too long a name keeps the prefix and
+// a hash of the coordinates.
+std::string instance_postscript_name(hb_face_t* face, std::span<const Variation> coordinates) {
+    const unsigned axes = hb_ot_var_get_axis_count(face);
+    std::vector<hb_ot_var_axis_info_t> info(axes);
+    unsigned got = axes;
+    hb_ot_var_get_axis_infos(face, 0, &got, info.data());
+    info.resize(got);
+    std::vector<float> at(info.size());
+    for (std::size_t i = 0; i < info.size(); ++i) {
+        at[i] = info[i].default_value;
+        for (const Variation& v : coordinates)
+            if (v.tag == info[i].tag) at[i] = std::clamp(v.value, info[i].min_value, info[i].max_value);
+    }
+    std::string prefix = clean_postscript_name(name_entry(face, HB_OT_NAME_ID_VARIATIONS_PS_PREFIX));
+    if (prefix == "Font") prefix = clean_postscript_name(name_entry(face, HB_OT_NAME_ID_TYPOGRAPHIC_FAMILY));
+    if (prefix == "Font") prefix = clean_postscript_name(name_entry(face, HB_OT_NAME_ID_FONT_FAMILY));
+    const unsigned instances = hb_ot_var_get_named_instance_count(face);
+    std::vector<float> design(info.size());
+    for (unsigned n = 0; n < instances; ++n) {
+        unsigned count = static_cast<unsigned>(design.size());
+        hb_ot_var_named_instance_get_design_coords(face, n, &count, design.data());
+        bool same = count == design.size();
+        for (std::size_t i = 0; same && i < design.size(); ++i) same = std::fabs(design[i] - at[i]) < 1e-3f;
+        if (!same) continue;
+        const hb_ot_name_id_t ps = hb_ot_var_named_instance_get_postscript_name_id(face, n);
+        if (ps != HB_OT_NAME_ID_INVALID) {
+            std::string own = clean_postscript_name(name_entry(face, ps));
+            if (own != "Font") return own;
+        }
+        const std::string sub =
+            clean_postscript_name(name_entry(face, hb_ot_var_named_instance_get_subfamily_name_id(face, n)));
+        if (sub != "Font") return clean_postscript_name(prefix + "-" + sub);
+    }
+    std::string name = prefix;
+    for (std::size_t i = 0; i < info.size(); ++i) {
+        if (at[i] == info[i].default_value) continue;
+        char tag[5];
+        hb_tag_to_string(info[i].tag, tag);
+        tag[4] = 0;
+        name += '_';
+        name += axis_value_text(at[i]);
+        for (char c : std::string_view(tag))
+            if (c != ' ') name += c;
+    }
+    // Tags are four printable characters; anything else the name cannot hold.
+    name.erase(std::remove_if(name.begin(), name.end(),
+                              [](char c) {
+                                  return !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.');
+                              }),
+               name.end());
+    if (name.size() > 63) {
+        const auto h = morla_utils::hash128_with([&](morla_utils::Hasher& hh) {
+            for (float v : at) hh.write_u32(std::bit_cast<uint32_t>(v));
+        });
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h.lo));
+        name = prefix.substr(0, 40) + "-" + hex;
+    }
+    return name;
 }
 
 void release_blob(void* user) {
@@ -258,7 +336,10 @@ morla_utils::Result<Arc<Font>, std::string> Font::create(Arc<Blob> data, uint32_
         }
     }
 
-    impl->postscript_name = clean_postscript_name(name_entry(impl->face, HB_OT_NAME_ID_POSTSCRIPT_NAME));
+    // A variable font's own name is that of its default instance.
+    impl->postscript_name =
+        impl->variable ? instance_postscript_name(impl->face, impl->coordinates)
+                       : clean_postscript_name(name_entry(impl->face, HB_OT_NAME_ID_POSTSCRIPT_NAME));
     impl->family_name = name_entry(impl->face, HB_OT_NAME_ID_TYPOGRAPHIC_FAMILY);
     if (impl->family_name.empty()) impl->family_name = name_entry(impl->face, HB_OT_NAME_ID_FONT_FAMILY);
 

@@ -459,12 +459,17 @@ Job font_job(DocumentImpl& d, const FontUsage& usage) {
                      s.pair("Length1", static_cast<int64_t>(sub.program.size()));
              })});
         if (!cff) {
-            uint16_t max_cid = glyphs.back();
-            std::string map(std::size_t(max_cid + 1) * 2, '\0');
-            for (uint16_t g : glyphs) {
-                map[2 * g] = static_cast<char>(sub.new_gid[g] >> 8);
-                map[2 * g + 1] = static_cast<char>(sub.new_gid[g] & 0xFF);
-            }
+            // Glyph ids, then the codes that stand for a glyph's other texts.
+            const std::size_t max_cid =
+                u->aliases.empty() ? glyphs.back() : f.glyph_count + u->aliases.size() - 1;
+            std::string map((max_cid + 1) * 2, '\0');
+            auto map_to = [&](std::size_t code, uint16_t g) {
+                map[2 * code] = static_cast<char>(sub.new_gid[g] >> 8);
+                map[2 * code + 1] = static_cast<char>(sub.new_gid[g] & 0xFF);
+            };
+            for (uint16_t g : glyphs) map_to(g, g);
+            for (std::size_t k = 0; k < u->aliases.size(); ++k)
+                map_to(f.glyph_count + k, u->aliases[k].first);
             out.objects.push_back(
                 {cid_to_gid, stream_object(cid_to_gid, map, StreamKind::Binary, o, [](Dict&) {})});
         }
@@ -479,6 +484,11 @@ Job font_job(DocumentImpl& d, const FontUsage& usage) {
             // Some readers take the default width only as an integer.
             if (w == std::floor(w)) ++freq[w];
             if (u->text_state[g] == GlyphText::Text) texts.push_back({cid, u->texts[g]});
+        }
+        for (std::size_t k = 0; k < u->aliases.size(); ++k) {
+            const auto code = static_cast<uint16_t>(f.glyph_count + k);
+            widths.push_back({code, f.width1000(u->aliases[k].first)});
+            texts.push_back({code, u->aliases[k].second});
         }
         std::sort(widths.begin(), widths.end());
         std::sort(texts.begin(), texts.end());

@@ -93,6 +93,9 @@ Arc<Image> Image::from_pixels(Arc<PixelSource> source, bool interpolate) {
     impl->height = source->height();
     impl->space = source->color_space();
     impl->alpha = source->has_alpha();
+    impl->bits = source->bits_per_component();
+    if (impl->bits != 8 && impl->bits != 16)
+        morla_utils::panic("a pixel source has 8 or 16 bits per component");
     impl->icc = source->icc_profile();
     impl->interpolate = interpolate;
     impl->identity = morla_utils::hash128_with([&](morla_utils::Hasher& h) {

@@ -84,10 +84,12 @@ std::string predict_rows(std::span<const uint8_t> data, std::size_t row_bytes, s
     return out;
 }
 
-std::string predictor_parms(std::size_t colors, std::size_t columns) {
+std::string predictor_parms(std::size_t colors, std::size_t columns, int bits) {
     std::string s = "<</Predictor 15/Colors ";
     push_int(s, static_cast<int64_t>(colors));
-    s += "/BitsPerComponent 8/Columns ";
+    s += "/BitsPerComponent ";
+    push_int(s, bits);
+    s += "/Columns ";
     push_int(s, static_cast<int64_t>(columns));
     s += ">>";
     return s;
@@ -101,6 +103,15 @@ int icc_components(std::span<const uint8_t> icc) {
     if (space == "RGB ") return 3;
     if (space == "CMYK") return 4;
     return 0;
+}
+
+// 16-bit big-endian samples rounded to 8 bits, for files whose version
+// predates 16-bit images.
+std::vector<uint8_t> narrow_samples(std::span<const uint8_t> wide) {
+    std::vector<uint8_t> out(wide.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<uint8_t>(((unsigned(wide[2 * i]) << 8 | wide[2 * i + 1]) + 128u) / 257u);
+    return out;
 }
 
 }  // namespace
@@ -132,10 +143,13 @@ Job image_job(DocumentImpl& d, const ImageUsage& usage) {
         if (comps == 3) device_space = d.srgb_space();
     }
     Ref mask = im.kind == Image::Impl::Kind::Pixels && im.alpha ? d.alloc() : Ref{};
+    // 16-bit samples need PDF 1.5; older files get them rounded to 8 bits.
+    const bool narrow = im.bits == 16 && d.settings.version == PdfVersion::Pdf14;
+    const int bits = im.kind == Image::Impl::Kind::Pixels && !narrow ? im.bits : 8;
     StreamOptions o = d.stream_options();
     o.limits = nullptr;
     return [image = usage.image, ref = usage.ref, location = usage.location, comps, icc_ref, device_space,
-            mask, o]() mutable {
+            mask, narrow, bits, o]() mutable {
         JobOutput out;
         o.limits = &out.limits;
         const Image::Impl& im = image->impl();
@@ -160,7 +174,7 @@ Job image_job(DocumentImpl& d, const ImageUsage& usage) {
                                           : comps == 3 ? "DeviceRGB"
                                                        : "DeviceCMYK");
             }
-            s.pair("BitsPerComponent", 8);
+            s.pair("BitsPerComponent", bits);
             if (im.interpolate) s.pair_bool("Interpolate", true);
         };
         if (im.kind == Image::Impl::Kind::Jpeg) {
@@ -186,21 +200,29 @@ Job image_job(DocumentImpl& d, const ImageUsage& usage) {
         Image::Impl::Compressed done;
         {
             std::lock_guard<std::mutex> lock(im.compressed_mutex);
-            if (im.compressed.level == o.level) done = im.compressed;
+            if (im.compressed.level == o.level && im.compressed.bits == bits) done = im.compressed;
         }
         if (!done.color) {
+            const std::size_t given = im.bits / 8, bytes = static_cast<std::size_t>(bits) / 8;
+            const std::size_t pixel = static_cast<std::size_t>(comps) * bytes;
+            std::vector<uint8_t> narrowed;
             auto samples = im.source->color_samples();
-            if (w == 0 || h == 0 || samples.size() != w * h * static_cast<std::size_t>(comps))
+            if (w == 0 || h == 0 || samples.size() != w * h * static_cast<std::size_t>(comps) * given)
                 return fail("the image's samples do not match its size");
+            if (narrow) samples = narrowed = narrow_samples(samples);
             done.level = o.level;
+            done.bits = bits;
             done.color = std::make_shared<const std::string>(
-                deflate_bytes(predict_rows(samples, w * comps, h, comps), o.level));
+                deflate_bytes(predict_rows(samples, w * pixel, h, pixel), o.level));
             done.color_id = morla_utils::hash128_bytes(done.color->data(), done.color->size());
             if (mask.valid()) {
                 auto alpha = im.source->alpha_samples();
-                if (alpha.size() != w * h) return fail("the image's alpha samples do not match its size");
-                done.alpha =
-                    std::make_shared<const std::string>(deflate_bytes(predict_rows(alpha, w, h, 1), o.level));
+                if (alpha.size() != w * h * given)
+                    return fail("the image's alpha samples do not match its size");
+                std::vector<uint8_t> narrowed_alpha;
+                if (narrow) alpha = narrowed_alpha = narrow_samples(alpha);
+                done.alpha = std::make_shared<const std::string>(
+                    deflate_bytes(predict_rows(alpha, w * bytes, h, bytes), o.level));
                 done.alpha_id = morla_utils::hash128_bytes(done.alpha->data(), done.alpha->size());
             }
             std::lock_guard<std::mutex> lock(im.compressed_mutex);
@@ -219,18 +241,18 @@ Job image_job(DocumentImpl& d, const ImageUsage& usage) {
             std::string bytes = stream_object_around(r, body, o, extra, parms);
             out.objects.push_back({r, std::move(bytes), std::move(body)});
         };
-        deflated(ref, done.color, done.color_id, predictor_parms(comps, w), [&](Dict& s) {
+        deflated(ref, done.color, done.color_id, predictor_parms(comps, w, bits), [&](Dict& s) {
             common(s);
             if (mask.valid()) s.pair_ref("SMask", mask);
         });
         if (mask.valid()) {
-            deflated(mask, done.alpha, done.alpha_id, predictor_parms(1, w), [&](Dict& s) {
+            deflated(mask, done.alpha, done.alpha_id, predictor_parms(1, w, bits), [&](Dict& s) {
                 s.pair_name("Type", "XObject");
                 s.pair_name("Subtype", "Image");
                 s.pair("Width", im.width);
                 s.pair("Height", im.height);
                 s.pair_name("ColorSpace", "DeviceGray");
-                s.pair("BitsPerComponent", 8);
+                s.pair("BitsPerComponent", bits);
                 if (im.interpolate) s.pair_bool("Interpolate", true);
             });
         }

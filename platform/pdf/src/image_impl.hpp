@@ -26,6 +26,7 @@ struct Image::Impl {
     morla_utils::Arc<PixelSource> source;
     ImageColorSpace space = ImageColorSpace::Rgb;
     bool alpha = false;
+    uint8_t bits = 8;  // per component, of the colour and the alpha samples
 
     morla_utils::Arc<Blob> icc;
 
@@ -33,6 +34,7 @@ struct Image::Impl {
     // level, kept so that writing the image again costs no compression.
     struct Compressed {
         int level = -1;
+        int bits = 8;
         std::shared_ptr<const std::string> color, alpha;
         morla_utils::Hash128 color_id, alpha_id;  // of the compressed bytes
     };

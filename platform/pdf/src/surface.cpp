@@ -292,6 +292,29 @@ bool claim_text(detail::FontUsage& u, const uint16_t* gids, std::size_t n, std::
     return true;
 }
 
+// The code of its own for a TrueType glyph drawn for another text than
+// the one its code already stands for, or 0 when the codes ran out.
+uint16_t alias_code(detail::FontUsage& u, uint16_t gid, std::string_view text) {
+    auto key = std::make_pair(gid, std::string(text));
+    if (auto it = u.alias_codes.find(key); it != u.alias_codes.end()) return it->second;
+    const std::size_t code = std::size_t{u.f->glyph_count} + u.aliases.size();
+    if (code > 0xFFFF) return 0;
+    u.aliases.push_back(key);
+    u.alias_codes.emplace(std::move(key), static_cast<uint16_t>(code));
+    return static_cast<uint16_t>(code);
+}
+
+// Whether every glyph of a cluster after the first, each once and none the
+// first, can stand for no text.
+bool may_stand_for_nothing(const detail::FontUsage& u, const uint16_t* gids, std::size_t n) {
+    for (std::size_t i = 1; i < n; ++i) {
+        if (u.text_state[gids[i]] == detail::GlyphText::Text) return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (gids[i] == gids[j]) return false;
+    }
+    return true;
+}
+
 // Appends glyph codes to a TJ array, splitting it before the limit.
 class TjWriter {
 public:
@@ -445,6 +468,18 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         std::string_view cluster_text = text.substr(a, b - a);
         if (cluster_text.empty() && doc->settings.ua1) doc->missing_text(location);
         bool actual = !claim_text(usage, &gids[i], j - i, cluster_text);
+        // In a TrueType font the cluster's first glyph takes a code of its
+        // own for the other text, when the others can stand for no text:
+        // nested marked content would cut the tagged run short for some
+        // readers.
+        uint16_t alias = 0;
+        if (actual && !cluster_text.empty() && fi.embedding == FontEmbedding::TrueType &&
+            may_stand_for_nothing(usage, &gids[i], j - i)) {
+            alias = alias_code(usage, gids[i], cluster_text);
+            for (std::size_t k = i + 1; alias && k < j; ++k)
+                usage.text_state[gids[k]] = detail::GlyphText::Empty;
+        }
+        if (alias) actual = false;
         if (actual) {
             tj.end();
             out += "/Span<</ActualText ";
@@ -475,7 +510,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
                 code_bytes = 1;
             } else {
                 usage.used[gid] = 1;
-                code = fi.cid(gid);
+                code = alias && k == i ? alias : fi.cid(gid);
                 code_bytes = 2;
             }
             float want_x = pen_x + g.x_offset;

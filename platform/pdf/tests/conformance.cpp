@@ -209,7 +209,8 @@ private:
         auto ua = xml_element(x, "pdfuaid:part");
         if (c_.ua1 && ua != "1") fail("XMP does not identify PDF/UA-1");
         if (!c_.ua1 && ua) fail("XMP claims PDF/UA");
-        if (c_.ua1 && c_.pdfa2b &&
+        // An archival file declares the schemas it uses.
+        if (ua && c_.pdfa2b &&
             (xml_element(x, "pdfaSchema:prefix") != "pdfuaid" ||
              xml_element(x, "pdfaSchema:namespaceURI") != "http://www.aiim.org/pdfua/ns/id/"))
             fail("XMP uses pdfuaid without declaring its schema");

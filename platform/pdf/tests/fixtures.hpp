@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform_pdf/document.hpp"
 #include "shaping.hpp"
@@ -193,11 +192,12 @@ inline std::size_t count(std::string_view hay, std::string_view needle) {
     return n;
 }
 
-// Pixels held in memory, RGB with an optional alpha plane.
+// Pixels held in memory, RGB with an optional alpha plane, of 8 or 16 bits.
 class Pixels final : public platform_pdf::PixelSource {
 public:
-    Pixels(uint32_t w, uint32_t h, bool alpha, std::string color, std::string a = {})
-        : w_(w), h_(h), alpha_(alpha), color_(std::move(color)), a_(std::move(a)) {}
+    Pixels(uint32_t w, uint32_t h, bool alpha, std::string color, std::string a = {}, uint8_t bits = 8)
+        : w_(w), h_(h), alpha_(alpha), bits_(bits), color_(std::move(color)), a_(std::move(a)) {}
+    uint8_t bits_per_component() const override { return bits_; }
     uint32_t width() const override { return w_; }
     uint32_t height() const override { return h_; }
     platform_pdf::ImageColorSpace color_space() const override { return platform_pdf::ImageColorSpace::Rgb; }
@@ -214,6 +214,7 @@ private:
     }
     uint32_t w_, h_;
     bool alpha_;
+    uint8_t bits_;
     std::string color_, a_;
 };
 

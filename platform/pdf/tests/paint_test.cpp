@@ -184,6 +184,40 @@ TEST(Paint, RawPixelsWithAlpha) {
     EXPECT_TRUE(res.error()[0].image == bad);
 }
 
+// 16-bit samples and their soft mask keep 16 bits; a PDF 1.4 file, which
+// cannot hold them, gets them rounded to 8.
+TEST(Paint, SixteenBitPixelsKeepTheirDepth) {
+    // Two pixels: opaque red of high bytes 0xFF, then transparent.
+    const std::string rgb("\xFF\xFE\x00\x01\x00\x00\x00\x00\xFF\xFF\x00\x00", 12);
+    const std::string alpha("\xFF\xFF\x00\x00", 4);
+    auto img = Image::from_pixels(morla_utils::make_arc<Pixels>(2, 1, true, rgb, alpha, 16), false);
+    for (auto version : {platform_pdf::PdfVersion::Pdf17, platform_pdf::PdfVersion::Pdf14}) {
+        const bool wide = version == platform_pdf::PdfVersion::Pdf17;
+        SCOPED_TRACE(wide ? "1.7" : "1.4");
+        Settings s;
+        s.version = version;
+        s.device_independent_color = false;
+        Document doc(s);
+        auto p = doc.start_page(page_size(100, 50));
+        p.draw_image(img, 100, 50);
+        doc.finish_page(std::move(p));
+        auto path = write_pdf(finish_ok(doc));
+        expect_valid(path);
+        std::istringstream list(run("pdfimages -list " + q(path)).out);
+        std::string line, depths;
+        for (int i = 0; std::getline(list, line); ++i) {
+            std::istringstream f(line);
+            std::string skip, type, bpc;
+            f >> skip >> skip >> type >> skip >> skip >> skip >> skip >> bpc;
+            if (i >= 2) depths += type + " " + bpc + ";";
+        }
+        EXPECT_EQ(depths, wide ? "image 16;smask 16;" : "image 8;smask 8;");
+        Raster r = render(path);
+        EXPECT_TRUE(near(r.at(20, 20), {255, 0, 0}));
+        EXPECT_TRUE(near(r.at(80, 20), {255, 255, 255}));
+    }
+}
+
 TEST(Paint, JpegFilesPassThrough) {
     // A JPEG made by rendering a page: a red square on white.
     Document src;

@@ -233,9 +233,15 @@ TEST(Standards, CorpusConformsToWhatItClaims) {
         Claims claims{c.pdfa.has_value(), c.ua1, true};
         EXPECT_EQ(joined(check_conformance(pdf, claims)), "");
         // The file claims no standard it was not asked for.
+        // The checker names only what is missing: a file without PDF/UA
+        // identification uses no schema it would have to declare.
         Claims all{true, true, true};
         if (!c.pdfa || !c.ua1) {
-            EXPECT_NE(joined(check_conformance(pdf, all)), "");
+            const std::string found = joined(check_conformance(pdf, all));
+            EXPECT_NE(found, "");
+            if (!c.ua1) {
+                EXPECT_EQ(found.find("pdfuaid"), std::string::npos) << found;
+            }
         }
     }
 }

@@ -88,29 +88,99 @@ TEST(Text, VariableFontsAreEmbeddedPinned) {
     EXPECT_GT(ink(render(bold, 1, 144)), ink(render(regular, 1, 144)) * 5 / 4);
 }
 
-TEST(Text, AGlyphWithTwoTextsGetsActualText) {
+// Each instance is named by its own design, so that viewers list the
+// weights there are: a named instance by its name, others by their
+// coordinates. The names stay PDF names (a subset tag, no spaces).
+TEST(Text, VariableFontInstancesAreNamedByTheirDesign) {
+    struct Case {
+        float weight;
+        const char* name;
+    };
+    for (Case c : {Case{400, "Inter-Regular"}, Case{800, "Inter-ExtraBold"}, Case{450, "Inter_450wght"},
+                   Case{612.5f, "Inter_612.5wght"}}) {
+        SCOPED_TRACE(c.name);
+        auto p = write_pdf(one_line(kInterVariable, "Heavy", {}, {{font_tag('w', 'g', 'h', 't'), c.weight}}));
+        expect_valid(p);
+        auto fonts = run("pdffonts " + q(p));
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(fonts.out, m, std::regex("\\n([A-Z]{6})\\+(\\S+) +CID TrueType")))
+            << fonts.out;
+        EXPECT_EQ(m[2].str(), c.name);
+    }
+}
+
+// A glyph that stands for a second text gets a code of its own in TrueType
+// fonts (nested ActualText spans cut tagged runs short for some readers);
+// in CFF fonts, whose codes are their glyph ids, it gets ActualText.
+TEST(Text, AGlyphWithTwoTextsGetsACodeOfItsOwnOrActualText) {
+    for (const char* font_path : {kDejaVu, kStix}) {
+        SCOPED_TRACE(font_path);
+        const bool truetype = font_path == kDejaVu;
+        Settings s;
+        s.readable = true;
+        Document doc(s);
+        auto font = load_font(font_path);
+        auto page = doc.start_page(page_size(300, 100));
+        page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+        auto a = shape(font_path, "A");
+        auto space = shape(font_path, " ");
+        // The glyph of A first stands for "A", then for "Å" (as a stand-in);
+        // the space's glyph for a space, then for a no-break space, then for
+        // a space again; the glyph of x for "x", then with y's for "xy".
+        std::string text = "A\xC3\x85 \xC2\xA0 x xy";
+        const Glyph x = shape(font_path, "x")[0];
+        std::vector<Glyph> glyphs = {
+            a[0], a[0], space[0], space[0], space[0], x, space[0], x, shape(font_path, "y")[0]};
+        const std::size_t ranges[][2] = {{0, 1}, {1, 3}, {3, 4},  {4, 6}, {6, 7},
+                                         {7, 8}, {8, 9}, {9, 11}, {9, 11}};
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            glyphs[i].text_start = ranges[i][0];
+            glyphs[i].text_end = ranges[i][1];
+        }
+        draw_line(page, font, glyphs, text);
+        doc.finish_page(std::move(page));
+        std::string pdf = finish_ok(doc);
+        EXPECT_EQ(count(pdf, "/ActualText"), truetype ? 0u : 3u);
+        auto path = write_pdf(pdf);
+        expect_valid(path);
+        const std::string page_text = run("pdftotext " + q(path) + " -").out;
+        EXPECT_NE(page_text.find("A\xC3\x85"), std::string::npos) << page_text;
+        EXPECT_NE(page_text.find("x xy"), std::string::npos) << page_text;
+        // The character map gives the no-break space its own code.
+        EXPECT_EQ(count(pdf, "<00A0>"), truetype ? 1u : 0u);
+        if (truetype) {
+            EXPECT_EQ(count(run("pdffonts " + q(path)).out, "CID TrueType"), 1u);
+        }
+    }
+}
+
+// Codes past the glyph ids end at 0xFFFF; a glyph drawn for more texts than
+// that falls back to ActualText.
+TEST(Text, GlyphsForMoreTextsThanCodesGetActualText) {
     Settings s;
     s.readable = true;
     Document doc(s);
     auto font = load_font(kDejaVu);
     auto page = doc.start_page(page_size(300, 100));
     page.set_fill(Fill{Color(Rgb{0, 0, 0})});
-    auto a = shape(kDejaVu, "A");
-    // The glyph of A first stands for "A", then for "Å" (as a stand-in);
-    // a cluster of two glyphs stands for one text.
-    std::string text = "A\xC3\x85xy";
-    std::vector<Glyph> glyphs = {a[0], a[0], shape(kDejaVu, "x")[0], shape(kDejaVu, "y")[0]};
-    glyphs[0].text_start = 0, glyphs[0].text_end = 1;
-    glyphs[1].text_start = 1, glyphs[1].text_end = 3;
-    glyphs[2].text_start = 3, glyphs[2].text_end = 5;
-    glyphs[3].text_start = 3, glyphs[3].text_end = 5;
+    const Glyph x = shape(kDejaVu, "x")[0];
+    const uint32_t texts = 70000;
+    std::string text;
+    std::vector<Glyph> glyphs;
+    for (uint32_t i = 0; i < texts; ++i) {
+        Glyph g = x;
+        g.x_advance = 0;
+        g.text_start = text.size();
+        text += std::to_string(i) + ",";
+        g.text_end = text.size();
+        glyphs.push_back(g);
+    }
     draw_line(page, font, glyphs, text);
     doc.finish_page(std::move(page));
     std::string pdf = finish_ok(doc);
-    EXPECT_EQ(count(pdf, "/ActualText"), 1u);
-    auto path = write_pdf(pdf);
-    expect_valid(path);
-    EXPECT_NE(run("pdftotext " + q(path) + " -").out.find("A\xC3\x85xy"), std::string::npos);
+    expect_valid(write_pdf(pdf));
+    const std::size_t codes = 0x10000 - font->glyph_count();
+    EXPECT_EQ(count(pdf, "/ActualText"), texts - 1 - codes);
 }
 
 TEST(Text, MissingGlyphsAreDrawnAndLongRunsSplit) {

@@ -16,6 +16,37 @@ STANDARDS = [(["--tagged"], ["--tagged"]),
 EXPECTED_ERRORS = {
     "skipped.mrl": "PDF/UA-1 error: skipped from heading level 1 to 3",
 }
+# Documents whose pages hold nothing but their structure's text, in reading
+# order: the structure tree's text and the page text agree word for word.
+WHOLE_TEXT = {"text.mrl", "lists.mrl"}
+
+
+def struct_words(tree):
+    """The words of the texts in `pdfinfo -struct-text` output."""
+    words = []
+    for line in tree.splitlines():
+        s = line.strip()
+        if len(s) >= 2 and s[0] == '"' and s[-1] == '"':
+            words += s[1:-1].split()
+    return words
+
+
+def same_words(a, b):
+    """Whether two word lists hold the same text, where a word of one may
+    be split into neighbours in the other (a footnote mark glued to its
+    word on the page, a structure text ending inside a word)."""
+    i = j = 0
+    while i < len(a) and j < len(b):
+        x, y = a[i], b[j]
+        i, j = i + 1, j + 1
+        while x != y:
+            if y.startswith(x) and i < len(a):
+                x, i = x + a[i], i + 1
+            elif x.startswith(y) and j < len(b):
+                y, j = y + b[j], j + 1
+            else:
+                return False
+    return i == len(a) and j == len(b)
 
 
 def main():
@@ -52,6 +83,10 @@ def main():
                 tree = subprocess.run(["pdfinfo", "-struct-text", out], capture_output=True, text=True).stdout
                 if tree != expected:
                     failures.append(f"{name} {flags}: structure tree differs:\n{tree}")
+                if name in WHOLE_TEXT:
+                    page = subprocess.run(["pdftotext", out, "-"], capture_output=True, text=True).stdout
+                    if not same_words(struct_words(tree), page.split()):
+                        failures.append(f"{name} {flags}: structure text and page text differ:\n{tree}\n{page}")
     for f in failures:
         print(f)
     return 1 if failures else 0

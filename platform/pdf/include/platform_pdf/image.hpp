@@ -18,10 +18,11 @@ namespace platform_pdf {
 
 enum class ImageColorSpace : uint8_t { Gray, Rgb, Cmyk };
 
-// Pixels with 8 bits per component, rows top to bottom. The writer asks for
-// the size, the colour space, the profile and whether there is alpha when
-// the image is made; the samples are read later, possibly on another
-// thread, so a source must answer from any thread.
+// Pixels with 8 or 16 bits per component (16-bit samples big-endian), rows
+// top to bottom. The writer asks for the size, the colour space, the depth,
+// the profile and whether there is alpha when the image is made; the
+// samples are read later, possibly on another thread, so a source must
+// answer from any thread.
 class PixelSource : public morla_utils::RefCounted {
 public:
     virtual ~PixelSource();
@@ -29,9 +30,11 @@ public:
     virtual uint32_t height() const = 0;
     virtual ImageColorSpace color_space() const = 0;
     virtual bool has_alpha() const = 0;
-    // components x width x height bytes.
+    // 8 or 16, for the colour and the alpha samples alike.
+    virtual uint8_t bits_per_component() const { return 8; }
+    // components x width x height samples.
     virtual std::span<const uint8_t> color_samples() const = 0;
-    // width x height bytes; only asked for when `has_alpha`.
+    // width x height samples; only asked for when `has_alpha`.
     virtual std::span<const uint8_t> alpha_samples() const = 0;
     virtual morla_utils::Arc<Blob> icc_profile() const { return {}; }
     virtual morla_utils::Hash128 identity() const = 0;

@@ -56,6 +56,10 @@ struct RasterImageData : morla_utils::RefCounted {
     std::optional<std::uint32_t> orientation;
     std::optional<Bytes> icc;
     std::optional<double> dpi;
+    // The decoder's account of damage it worked around (a JPEG cut or
+    // corrupt inside its image data): the pixels are its repair, and the
+    // file is not to be passed on as it is.
+    std::optional<std::string> damage;
 };
 
 // Shared and immutable; copies are one image.
@@ -77,6 +81,7 @@ public:
     std::optional<std::uint32_t> orientation() const noexcept { return p_->orientation; }
     const std::optional<Bytes>& icc() const noexcept { return p_->icc; }
     std::optional<double> dpi() const noexcept { return p_->dpi; }
+    const std::optional<std::string>& damage() const noexcept { return p_->damage; }
 
     bool ptr_eq(const RasterImage& o) const noexcept { return p_.ptr_eq(o.p_); }
     // The contents' hash, the format and the profile: what the image is made of.

@@ -281,6 +281,12 @@ diag::SourceResult<Image> image_elem_decode(const Content& elem, engine::Engine&
         if (icc.is_custom()) profile = icc.get().data;
         auto loaded = RasterImage::load(e.source.loaded.data, *raster, std::move(profile));
         if (loaded.is_err()) return err(one_error(Diagnostic::error(span, CompactStr(loaded.error()))));
+        if (const auto& damage = loaded.value().damage()) {
+            diag::warn_with_hints(engine, span,
+                                  diag::HintedString(CompactStr("image data is damaged (" + *damage + ")"),
+                                                     {"the image is shown as far as it could be decoded",
+                                                      "save the image again to repair it"}));
+        }
         kind = ImageKind(std::move(loaded).value());
     } else if (*format->vector() == VectorFormat::Svg) {
         kind = decode_svg(e, span, engine, styles);

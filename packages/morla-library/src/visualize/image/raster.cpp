@@ -380,6 +380,7 @@ Loaded raster_image_decode(Bytes data, RasterFormat format, std::optional<Bytes>
     out->data = std::move(data);
     out->format = format;
     out->pixels = std::move(file.pixels);
+    out->damage = std::move(file.damage);
     return RasterImage(std::move(out));
 }
 

@@ -146,6 +146,8 @@ struct JpegError {
     std::jmp_buf jump;
     std::string message;
     bool limit = false;
+    // The first warning about corrupt or missing image data.
+    std::optional<std::string> damage;
     // Freed on every way out, the jump included.
     cmsHPROFILE in_profile = nullptr;
     cmsHPROFILE srgb = nullptr;
@@ -162,7 +164,20 @@ void jpeg_fail(j_common_ptr cinfo) {
     e->limit = code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE || code == JERR_IMAGE_TOO_BIG;
     std::longjmp(e->jump, 1);
 }
-void jpeg_quiet(j_common_ptr, int) {}
+// Warnings about the image data mean the decoder made up what it could not
+// read; the other warnings (and trace messages) are not about the pixels.
+void jpeg_warning(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+    const int code = cinfo->err->msg_code;
+    const bool damaged = code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC ||
+                         code == JWRN_HUFF_BAD_CODE || code == JWRN_NOT_SEQUENTIAL ||
+                         code == JWRN_BOGUS_PROGRESSION || code == JWRN_EXTRANEOUS_DATA;
+    if (!damaged || e->damage) return;
+    char buf[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, buf);
+    e->damage = buf;
+}
 
 // Adobe writers store CMYK inverted (0 is full ink).
 void cmyk_to_rgb(const std::uint8_t* in, std::uint8_t* out, std::size_t n, bool inverted,
@@ -190,7 +205,7 @@ Decoded decode_jpeg(std::span<const std::uint8_t> data, const std::optional<Byte
     JpegError jerr{};
     cinfo.err = jpeg_std_error(&jerr.mgr);
     jerr.mgr.error_exit = &jpeg_fail;
-    jerr.mgr.emit_message = &jpeg_quiet;
+    jerr.mgr.emit_message = &jpeg_warning;
     morla_utils::Arc<DecodedPixels> px;
     std::vector<std::uint8_t> cmyk_row;
     std::optional<Bytes> icc;
@@ -256,7 +271,7 @@ Decoded decode_jpeg(std::span<const std::uint8_t> data, const std::optional<Byte
     jpeg_finish_decompress(&cinfo);
     const bool dropped_icc = cmyk;
     clean();
-    return DecodedFile{std::move(px), std::move(icc), dropped_icc};
+    return DecodedFile{std::move(px), std::move(icc), dropped_icc, std::move(jerr.damage)};
 }
 
 // ---- GIF -------------------------------------------------------------------------
@@ -268,7 +283,10 @@ struct GifMem {
 
 int gif_read(GifFileType* gif, GifByteType* out, int n) {
     auto* m = static_cast<GifMem*>(gif->UserData);
+    if (n <= 0) return 0;
     const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), m->data.size() - m->pos);
+    // An empty file has no buffer to copy from.
+    if (take == 0) return 0;
     std::memcpy(out, m->data.data() + m->pos, take);
     m->pos += take;
     return static_cast<int>(take);

@@ -15,6 +15,8 @@ struct DecodedFile {
     // The decoder converted the pixels out of the profile's space (CMYK
     // JPEGs), so no profile, not even an override, describes them.
     bool profile_consumed = false;
+    // Damage the decoder worked around (see `RasterImageData::damage`).
+    std::optional<std::string> damage = std::nullopt;
 };
 using Decoded = morla_utils::Result<DecodedFile, std::string>;
 
