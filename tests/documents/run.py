@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The document suite: every *.mrl here is compiled with mrl-compile, checked
 with qpdf, rendered with pdftoppm at a low resolution and compared with the
-reference PNGs under ref/ (a small tolerance). --update writes the
-references; look at each one before committing it."""
+reference PNGs under ref/ (a small tolerance). Where ref/NAME.txt exists,
+the words pdftotext reads off the PDF must be those, in that order.
+--update writes the references; look at each one before committing it."""
 import os
 import struct
 import subprocess
@@ -107,6 +108,18 @@ def main():
             if check.returncode != 0:
                 failures.append(f"{name}: qpdf --check failed:\n{check.stdout}{check.stderr}")
                 continue
+            text_ref = os.path.join(ref, name + ".txt")
+            if os.path.exists(text_ref):
+                words = " ".join(subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True,
+                                                check=True).stdout.split())
+                if update:
+                    with open(text_ref, "w") as f:
+                        f.write(words + "\n")
+                else:
+                    with open(text_ref) as f:
+                        want = " ".join(f.read().split())
+                    if words != want:
+                        failures.append(f"{name}: pdftotext reads\n{words}\ninstead of\n{want}")
             subprocess.run(["pdftoppm", "-r", RESOLUTION, "-png", pdf, os.path.join(tmp, name)], check=True)
             pages = sorted(p for p in os.listdir(tmp) if p.startswith(name + "-") and p.endswith(".png"))
             refs = sorted(p for p in os.listdir(ref) if p.startswith(name + "-") and p.endswith(".png"))

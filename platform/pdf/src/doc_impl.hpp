@@ -72,13 +72,19 @@ struct FontUsage {
     std::vector<std::pair<uint16_t, std::string>> aliases;
     std::map<std::pair<uint16_t, std::string>, uint16_t> alias_codes;
 
-    // Type 3 fonts of at most 256 glyphs each, codes in order of first use.
+    // Type 3 fonts of at most 255 glyphs each, codes in order of first use
+    // from 1. Code 0 is a blank glyph half an em wide that no text uses:
+    // text extractors guess a Type 3 font's scale from its first glyph's
+    // width, and a wide emoji there made them take its words for much
+    // larger text, set apart from their lines.
+    static constexpr std::size_t kType3Glyphs = 255;
+    static constexpr uint32_t type3_code(std::size_t index) { return static_cast<uint32_t>(index + 1); }
     struct Chunk {
         Ref ref;
         std::vector<uint16_t> glyphs;
     };
     std::vector<Chunk> chunks;
-    std::vector<uint32_t> slot;  // per glyph: 0 unassigned, else chunk * 256 + code + 1
+    std::vector<uint32_t> slot;  // per glyph: 0 unassigned, else chunk * 255 + index + 1
 };
 
 struct ImageUsage {

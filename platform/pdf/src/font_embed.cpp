@@ -258,6 +258,9 @@ JobOutput type3_fonts(const FontUsage& u, const std::vector<std::vector<Ref>>& g
         const auto& chunk = u.chunks[c];
         std::vector<std::string> names;
         std::vector<bool> has_image(chunk.glyphs.size(), false);
+        const Ref blank = glyph_refs[c].back();
+        out.objects.push_back({blank, stream_object(blank, bitmap ? "500 0 d0\n" : "500 0 0 0 0 0 d1\n",
+                                                    StreamKind::Content, o, [](Dict&) {})});
         for (std::size_t code = 0; code < chunk.glyphs.size(); ++code) {
             uint16_t gid = chunk.glyphs[code];
             std::string glyph_name = "g";
@@ -332,7 +335,7 @@ JobOutput type3_fonts(const FontUsage& u, const std::vector<std::vector<Ref>>& g
         for (std::size_t code = 0; code < chunk.glyphs.size(); ++code) {
             uint16_t gid = chunk.glyphs[code];
             if (u.text_state[gid] == GlyphText::Text)
-                cmap.push_back({static_cast<uint32_t>(code), u.texts[gid]});
+                cmap.push_back({FontUsage::type3_code(code), u.texts[gid]});
         }
         Ref cmap_ref = cmap_refs[c];
         out.objects.push_back({cmap_ref, stream_object(cmap_ref, to_unicode_cmap(cmap, 1),
@@ -355,6 +358,7 @@ JobOutput type3_fonts(const FontUsage& u, const std::vector<std::vector<Ref>>& g
             }
             {
                 Dict procs = d.key("CharProcs").dict();
+                procs.pair_ref("blank", blank);
                 for (std::size_t code = 0; code < chunk.glyphs.size(); ++code)
                     procs.pair_ref(names[code], glyph_refs[c][code * 3]);
             }
@@ -363,12 +367,14 @@ JobOutput type3_fonts(const FontUsage& u, const std::vector<std::vector<Ref>>& g
                 enc.pair_name("Type", "Encoding");
                 Array diff = enc.key("Differences").array();
                 diff.push(0);
+                diff.push_name("blank");
                 for (const auto& n : names) diff.push_name(n);
             }
             d.pair("FirstChar", 0);
-            d.pair("LastChar", static_cast<int64_t>(chunk.glyphs.size() - 1));
+            d.pair("LastChar", static_cast<int64_t>(FontUsage::type3_code(chunk.glyphs.size() - 1)));
             {
                 Array ws = d.key("Widths").array();
+                ws.push(500);
                 for (uint16_t gid : chunk.glyphs) ws.push_real(f.width1000(gid));
             }
             {
@@ -413,6 +419,7 @@ Job font_job(DocumentImpl& d, const FontUsage& usage) {
                     refs.push_back(Ref{});
                 }
             }
+            refs.push_back(d.alloc());  // the blank glyph of code 0
             glyph_refs.push_back(std::move(refs));
             cmap_refs.push_back(d.alloc());
         }

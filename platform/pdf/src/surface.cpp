@@ -492,21 +492,22 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
             uint32_t code;
             int code_bytes;
             if (type3) {
+                constexpr std::size_t per_chunk = detail::FontUsage::kType3Glyphs;
                 if (usage.slot[gid] == 0) {
-                    if (usage.chunks.empty() || usage.chunks.back().glyphs.size() == 256)
+                    if (usage.chunks.empty() || usage.chunks.back().glyphs.size() == per_chunk)
                         usage.chunks.push_back({doc->alloc(), {}});
                     auto& chunk = usage.chunks.back();
                     chunk.glyphs.push_back(gid);
                     usage.slot[gid] =
-                        static_cast<uint32_t>((usage.chunks.size() - 1) * 256 + chunk.glyphs.size() - 1 + 1);
+                        static_cast<uint32_t>((usage.chunks.size() - 1) * per_chunk + chunk.glyphs.size());
                 }
                 uint32_t slot = usage.slot[gid] - 1;
-                Ref chunk_ref = usage.chunks[slot / 256].ref;
+                Ref chunk_ref = usage.chunks[slot / per_chunk].ref;
                 if (em.font != chunk_ref.num || em.font_size != size) {
                     tj.end();
                     set_font(chunk_ref);
                 }
-                code = slot % 256;
+                code = detail::FontUsage::type3_code(slot % per_chunk);
                 code_bytes = 1;
             } else {
                 usage.used[gid] = 1;
