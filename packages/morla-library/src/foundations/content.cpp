@@ -136,7 +136,7 @@ void content_hash(const Content& c, morla_utils::Hasher& h) {
     const ContentHeader& head = c.header();
     std::uint64_t buf[16];
     std::size_t n = 0;
-    buf[n++] = reinterpret_cast<std::uintptr_t>(&c.elem());
+    buf[n++] = c.elem().key;
     buf[n++] = head.label != 0 ? 1 : 0;
     if (head.label != 0) buf[n++] = head.label;
     buf[n++] = head.location ? 1 : 0;

@@ -413,7 +413,7 @@ void value_hash(const Value& v, morla_utils::Hasher& h) {
                     h.write_str(f.native_record().name);
                     break;
                 case func::FuncKind::Element:
-                    h.write_str(f.element_record().name);
+                    h.write_u64(f.element_record().key);
                     break;
                 case func::FuncKind::Closure:
                     h.write_hash(f.closure().hash());
@@ -456,10 +456,11 @@ void value_hash(const Value& v, morla_utils::Hasher& h) {
             h.write_str(v.as_type_record().name);
             return;
         case ValueKind::Module: {
+            // Equal modules share their scope, so they hash alike by what
+            // they hold.
             const module::Module& m = v.as_module();
-            h.write_u64(m.name_handle().raw());
             h.write_bool(m.has_name());
-            h.write_u64(reinterpret_cast<std::uintptr_t>(&m.scope()));
+            module_identity_hash(m, h);
             return;
         }
         case ValueKind::Dyn:
