@@ -10,6 +10,7 @@
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/label.hpp"
 #include "morla_library/foundations/ops.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/styles.hpp"
@@ -462,7 +463,7 @@ void selector_hash(const Selector& selector, morla_utils::Hasher& h) {
             h.write_hash(selector.get_if<LocationSelector>()->location.hash());
             break;
         case SelectorKind::Label:
-            h.write_u64(selector.get_if<LabelSelector>()->label.raw());
+            label::label_hash(selector.get_if<LabelSelector>()->label, h);
             break;
         case SelectorKind::Regex:
             h.write_str(selector.get_if<RegexSelector>()->regex.source().view());

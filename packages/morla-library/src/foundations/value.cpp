@@ -15,6 +15,7 @@
 #include "morla_library/foundations/duration.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/label.hpp"
 #include "morla_library/foundations/module.hpp"
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/styles.hpp"
@@ -365,7 +366,7 @@ void value_hash(const Value& v, morla_utils::Hasher& h) {
             return;
         }
         case ValueKind::Label:
-            h.write_u64(v.as_label().raw());
+            label::label_hash(v.as_label(), h);
             return;
         case ValueKind::Datetime: {
             const Datetime& d = v.as_datetime();
