@@ -42,14 +42,15 @@ def main():
                 if d != dumps[0]:
                     failures.append(f"{name}: dumps differ at {first_difference(dumps[0], d)}")
                     break
-            pdfs = []
-            for i in range(RUNS):
-                out = os.path.join(tmp, f"{i}.pdf")
-                run([compiler, src, out])
-                with open(out, "rb") as f:
-                    pdfs.append(f.read())
-            if any(p != pdfs[0] for p in pdfs[1:]):
-                failures.append(f"{name}: the PDF bytes differ between runs")
+            for flags in ([], ["--tagged"]):
+                pdfs = []
+                for i in range(RUNS):
+                    out = os.path.join(tmp, f"{i}.pdf")
+                    run([compiler, *flags, src, out])
+                    with open(out, "rb") as f:
+                        pdfs.append(f.read())
+                if any(p != pdfs[0] for p in pdfs[1:]):
+                    failures.append(f"{name} {flags}: the PDF bytes differ between runs")
     for f in failures:
         print(f)
     return 1 if failures else 0
