@@ -1,12 +1,18 @@
 // Assembly of the standard library.
 #include "morla_library/library.hpp"
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/module.hpp"
+#include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/align.hpp"
 #include "morla_library/layout/dir.hpp"
 #include "morla_library/visualize/color.hpp"
@@ -75,6 +81,51 @@ TEST(Library, GlobalNamesInOrderWithTheirCategories) {
 
 // The model group in its order, `numbering` last; no `asset` without the
 // bundle feature.
+// Hashes take library functions and types by their names, so that they are
+// the same in every run: no two records may share what stands for them.
+TEST(Library, RecordsAreToldApartByTheirNames) {
+    std::map<std::pair<std::string, std::string>, const void*> natives;
+    std::map<std::uint64_t, const void*> elements;
+    std::map<std::string, const void*> types;
+    std::set<const void*> seen;
+    std::vector<std::string> clashes;
+    auto note = [&](auto& map, auto key, const void* record, std::string what) {
+        auto [it, fresh] = map.emplace(key, record);
+        if (!fresh && it->second != record) clashes.push_back(what);
+    };
+    std::vector<const fnd::scope::Scope*> todo{&lib().global.scope(), &lib().math.scope()};
+    while (!todo.empty()) {
+        const fnd::scope::Scope* scope = todo.back();
+        todo.pop_back();
+        if (!seen.insert(scope).second) continue;
+        for (const auto& entry : scope->entries()) {
+            const fnd::Value& v = entry.binding.value;
+            if (v.is(fnd::ValueKind::Module)) {
+                todo.push_back(&v.as_module().scope());
+            } else if (v.is(fnd::ValueKind::Type)) {
+                const fnd::ty::TypeRecord& t = v.as_type_record();
+                note(types, std::string(t.name), &t, "type " + std::string(t.name));
+                todo.push_back(&fnd::ty::type_scope(t));
+            } else if (v.is(fnd::ValueKind::Func)) {
+                const fnd::func::Func& f = v.as_func();
+                if (f.kind() == fnd::func::FuncKind::Native) {
+                    const auto& r = f.native_record();
+                    note(natives, std::pair(std::string(r.qualified_name), std::string(r.name)), &r,
+                         "native " + std::string(r.qualified_name));
+                    todo.push_back(&fnd::native::native_scope(r));
+                } else if (f.kind() == fnd::func::FuncKind::Element) {
+                    const auto& r = f.element_record();
+                    note(elements, r.key, &r, "element " + std::string(r.name));
+                    todo.push_back(&r.scope_ref());
+                }
+            }
+        }
+    }
+    EXPECT_GT(natives.size(), 100u);
+    EXPECT_GT(elements.size(), 50u);
+    EXPECT_TRUE(clashes.empty()) << clashes.front();
+}
+
 TEST(Library, ModelGroup) {
     const auto& entries = lib().global.scope().entries();
     std::vector<std::string> names;

@@ -1,5 +1,7 @@
 // The value model: copying and ownership, field access, types and payload
 // equality.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "morla_library/diag.hpp"
@@ -8,11 +10,15 @@
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/repr.hpp"
+#include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/foundations/version.hpp"
 #include "morla_library/layout/align.hpp"
+#include "morla_library/model/enum.hpp"
+#include "morla_library/model/list.hpp"
+#include "morla_library/model/terms.hpp"
 #include "morla_library/visualize/color.hpp"
 #include "morla_library/visualize/stroke.hpp"
 #include "morla_utils/panic.hpp"
@@ -354,6 +360,29 @@ TEST(ValueModel, HashesFollowEquality) {
     ba.insert("b", Value::from_int(2));
     ba.insert("a", Value::from_int(1));
     EXPECT_EQ(hash(Value::from_dict(ab)), hash(Value::from_dict(ba)));
+}
+
+TEST(ValueModel, ElementFunctionsThatShareANameHashApart) {
+    // Three elements named "item": as functions and in selectors they are
+    // told apart, though their hashes are made from names, not addresses.
+    namespace model = morla_library::model;
+    const content::ElementRecord* items[] = {&content::element_of<model::list::ListItem>(),
+                                             &content::element_of<model::enum_::EnumItem>(),
+                                             &content::element_of<model::terms::TermItem>()};
+    std::vector<morla_utils::Hash128> seen;
+    for (const content::ElementRecord* item : items) {
+        ASSERT_EQ(item->name, "item");
+        const Value f = Value::from_func(func::Func::element(*item));
+        morla_utils::Hasher structural, identity, selector;
+        value_hash(f, structural);
+        value_identity_hash(f, identity);
+        selector::selector_hash(selector::Selector::elem(*item), selector);
+        seen.push_back(structural.finish128());
+        seen.push_back(identity.finish128());
+        seen.push_back(selector.finish128());
+    }
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        for (std::size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]) << i << " " << j;
 }
 
 TEST(Types, RecordsAndNames) {

@@ -141,4 +141,27 @@ TEST(SipHash, FeedingConventions) {
     EXPECT_EQ(x.finish128(), y.finish128());
 }
 
+// Keys fixed at compile time (element identities) must equal the keys
+// computed at run time from the same writes.
+constexpr Hash128 compile_time_key(std::string_view a, std::string_view b) {
+    Hasher h;
+    h.write_str(a);
+    h.write_u64(7);
+    h.write_str(b);
+    return h.finish128();
+}
+
+TEST(SipHash, ConstantEvaluationGivesTheRunTimeHash) {
+    constexpr Hash128 fixed = compile_time_key("heading", "a name longer than one word");
+    const std::string a = "heading", b = "a name longer than one word";
+    EXPECT_EQ(fixed, compile_time_key(a, b));
+    Hasher bytes;
+    bytes.write(a.data(), a.size());
+    bytes.write_u8(0xFF);
+    bytes.write_u64(7);
+    bytes.write(b.data(), b.size());
+    bytes.write_u8(0xFF);
+    EXPECT_EQ(fixed, bytes.finish128());
+}
+
 }  // namespace

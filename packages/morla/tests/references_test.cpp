@@ -398,6 +398,35 @@ TEST(Reference, ShowsSupplementAndTrimmedNumber) {
     EXPECT_TRUE(found);
 }
 
+TEST(Reference, PageSupplementSettlesOrIsReported) {
+    // A supplement that stays the same converges without a word.
+    const Compiled settled =
+        compile("#set page(supplement: [sheet])\n= A <a>\nOn #ref(<a>, form: \"page\").");
+    ASSERT_TRUE(settled.ok) << settled.errors.front();
+    EXPECT_TRUE(own_warnings(settled).empty()) << own_warnings(settled).front();
+    EXPECT_EQ(settled.find("sheet").page, 1u);
+    // One made from a state that feeds on its own final value changes in
+    // every pass: the reference's read of it is reported with its answers.
+    const Compiled unsettled = compile(
+        "#let s = state(\"s\", 0)\n"
+        "#context {\n"
+        "  let v = s.final()\n"
+        "  set page(supplement: [p#v])\n"
+        "  [= A <a>\nOn #ref(<a>, form: \"page\"). #s.update(v + 1)]\n"
+        "}\n");
+    ASSERT_TRUE(unsettled.ok) << unsettled.errors.front();
+    const std::vector<std::string> w = own_warnings(unsettled);
+    const auto supplement = std::find_if(
+        w.begin(), w.end(), [](const std::string& m) { return m.rfind("supplement of the page", 0) == 0; });
+    ASSERT_NE(supplement, w.end()) << (w.empty() ? "no warnings" : w.front());
+    EXPECT_EQ(
+        *supplement,
+        "supplement of the page on which the heading is located did not stabilize | heading was created "
+        "here | the following supplements were observed:\n- run 1: `none`\n- run 2: `sequence([p], [0])`\n"
+        "- run 3: `sequence([p], [1])`\n- run 4: `sequence([p], [2])`\n- run 5: `sequence([p], [3])`\n"
+        "- final: `sequence([p], [4])`");
+}
+
 TEST(Reference, Messages) {
     struct Case {
         std::string body, error;

@@ -8,6 +8,7 @@
 
 #include "morla_library/diag.hpp"
 #include "morla_library/foundations/content_elems.hpp"
+#include "morla_library/foundations/label.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "shared_walk.hpp"
 
@@ -136,9 +137,14 @@ void content_hash(const Content& c, morla_utils::Hasher& h) {
     const ContentHeader& head = c.header();
     std::uint64_t buf[16];
     std::size_t n = 0;
-    buf[n++] = reinterpret_cast<std::uintptr_t>(&c.elem());
+    buf[n++] = c.elem().key;
     buf[n++] = head.label != 0 ? 1 : 0;
-    if (head.label != 0) buf[n++] = head.label;
+    if (head.label != 0) {
+        // Not a word when it goes in as its text.
+        h.write(buf, n * 8);
+        n = 0;
+        label::label_hash(Label::from_raw(head.label), h);
+    }
     buf[n++] = head.location ? 1 : 0;
     if (head.location) {
         buf[n++] = head.location->hash().lo;

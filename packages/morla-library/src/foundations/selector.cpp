@@ -10,6 +10,7 @@
 #include "morla_library/foundations/dict.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/label.hpp"
 #include "morla_library/foundations/ops.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/styles.hpp"
@@ -447,7 +448,7 @@ void selector_hash(const Selector& selector, morla_utils::Hasher& h) {
     switch (selector.kind()) {
         case SelectorKind::Elem: {
             const ElemSelector& e = *selector.get_if<ElemSelector>();
-            h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(e.elem)));
+            h.write_u64(e.elem->key);
             h.write_bool(e.has_filters);
             if (e.has_filters) {
                 h.write_usize(e.filters.size());
@@ -462,14 +463,13 @@ void selector_hash(const Selector& selector, morla_utils::Hasher& h) {
             h.write_hash(selector.get_if<LocationSelector>()->location.hash());
             break;
         case SelectorKind::Label:
-            h.write_u64(selector.get_if<LabelSelector>()->label.raw());
+            label::label_hash(selector.get_if<LabelSelector>()->label, h);
             break;
         case SelectorKind::Regex:
             h.write_str(selector.get_if<RegexSelector>()->regex.source().view());
             break;
         case SelectorKind::Can:
-            h.write_u64(static_cast<std::uint64_t>(
-                reinterpret_cast<std::uintptr_t>(selector.get_if<CanSelector>()->capability)));
+            h.write_str(selector.get_if<CanSelector>()->capability->name);
             break;
         case SelectorKind::Or:
             members_hash(selector.get_if<OrSelector>()->members, h);

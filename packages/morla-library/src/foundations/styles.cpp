@@ -45,7 +45,7 @@ namespace {
 void hash_style(const Style& s, morla_utils::Hasher& h) {
     h.write_variant(s.index());
     if (const Property* p = std::get_if<Property>(&s)) {
-        h.write_u64(reinterpret_cast<std::uintptr_t>(p->elem));
+        h.write_u64(p->elem->key);
         h.write_u8(p->field);
         p->value.hash(h);
         h.write_u64(p->span.raw());

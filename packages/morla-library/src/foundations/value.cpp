@@ -15,6 +15,7 @@
 #include "morla_library/foundations/duration.hpp"
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/label.hpp"
 #include "morla_library/foundations/module.hpp"
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/foundations/styles.hpp"
@@ -365,7 +366,7 @@ void value_hash(const Value& v, morla_utils::Hasher& h) {
             return;
         }
         case ValueKind::Label:
-            h.write_u64(v.as_label().raw());
+            label::label_hash(v.as_label(), h);
             return;
         case ValueKind::Datetime: {
             const Datetime& d = v.as_datetime();
@@ -413,7 +414,7 @@ void value_hash(const Value& v, morla_utils::Hasher& h) {
                     h.write_str(f.native_record().name);
                     break;
                 case func::FuncKind::Element:
-                    h.write_str(f.element_record().name);
+                    h.write_u64(f.element_record().key);
                     break;
                 case func::FuncKind::Closure:
                     h.write_hash(f.closure().hash());
@@ -456,10 +457,11 @@ void value_hash(const Value& v, morla_utils::Hasher& h) {
             h.write_str(v.as_type_record().name);
             return;
         case ValueKind::Module: {
+            // Equal modules share their scope, so they hash alike by what
+            // they hold.
             const module::Module& m = v.as_module();
-            h.write_u64(m.name_handle().raw());
             h.write_bool(m.has_name());
-            h.write_u64(reinterpret_cast<std::uintptr_t>(&m.scope()));
+            module_identity_hash(m, h);
             return;
         }
         case ValueKind::Dyn:

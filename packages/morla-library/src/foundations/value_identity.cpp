@@ -29,12 +29,11 @@ void func_identity_hash(const func::Func& f, morla_utils::Hasher& h) {
     using func::FuncKind;
     h.write_variant(static_cast<std::size_t>(f.kind()));
     switch (f.kind()) {
-        // Static records: their addresses are their identities.
+        // Static records by their names, as equality's hash takes them:
+        // addresses differ between runs.
         case FuncKind::Native:
-            address_hash(&f.native_record(), h);
-            break;
         case FuncKind::Element:
-            address_hash(&f.element_record(), h);
+            value_hash(Value::from_func(f), h);
             break;
         case FuncKind::Closure:
             h.write_hash(f.closure().hash());
@@ -52,21 +51,17 @@ void func_identity_hash(const func::Func& f, morla_utils::Hasher& h) {
     h.write_u64(f.span().raw());
 }
 
+}  // namespace
+
+// By what it holds: a file's module is made afresh on each evaluation (a
+// freed one's address may come back), and addresses differ between runs.
 void module_identity_hash(const module::Module& m, morla_utils::Hasher& h) {
     h.write_u64(m.name_handle().raw());  // 0 for none
-    if (!m.file()) {
-        // A library module: it lives as long as its library.
-        address_hash(&m.scope(), h);
-        return;
-    }
-    // A file's module is made afresh on each evaluation, and a freed one's
-    // address may come back: it goes by what it holds.
-    h.write_u64(m.file()->raw());
+    h.write_usize(m.file() ? 1 : 0);
+    if (m.file()) h.write_u64(m.file()->raw());
     scope_identity_hash(m.scope(), h);
-    content::content_hash(m.content(), h);
+    if (m.file()) content::content_hash(m.content(), h);
 }
-
-}  // namespace
 
 void args_identity_hash(const args::Args& a, morla_utils::Hasher& h) {
     h.write_u64(a.span.raw());
@@ -90,7 +85,8 @@ void scope_identity_hash(const scope::Scope& s, morla_utils::Hasher& h) {
         h.write_str(e.name.view());
         value_identity_hash(e.binding.value, h);
         h.write_u64(e.binding.span.raw());
-        address_hash(e.binding.deprecation, h);  // static notes
+        h.write_usize(e.binding.deprecation ? 1 : 0);
+        if (e.binding.deprecation) h.write_str(e.binding.deprecation->message);
         h.write_u64(static_cast<std::uint64_t>(e.binding.kind) << 8 |
                     static_cast<std::uint64_t>(e.binding.category));
     }
@@ -154,10 +150,6 @@ void value_identity_hash(const Value& v, morla_utils::Hasher& h) {
         case ValueKind::Args:
             h.write_variant(v.kind_index());
             args_identity_hash(v.as_args(), h);
-            return;
-        case ValueKind::Type:
-            h.write_variant(v.kind_index());
-            address_hash(&v.as_type_record(), h);
             return;
         case ValueKind::Module:
             h.write_variant(v.kind_index());

@@ -304,11 +304,14 @@ void PageNumberingIntrospection::debug(std::string& out) const {
     introspection::debug_located(out, "PageNumberingIntrospection", location, span);
 }
 
-std::optional<diag::Diagnostic> PageNumberingIntrospection::check(
-    engine::Engine&, std::span<const Introspector* const> history) const {
-    // Cloned out of each introspector as a value.
+// The check of a property of the page a location lies on, cloned out of
+// each introspector as a value: "{what} of the page on which ..".
+template <class Ask>
+std::optional<diag::Diagnostic> page_value_check(Location location, Span span,
+                                                 std::span<const Introspector* const> history, Ask&& ask,
+                                                 std::string_view what, std::string_view noun) {
     auto answers = unsettled<Value>(
-        history, [this](const Introspector& i) { return numbering_value(i.page_numbering(location)); },
+        history, [&](const Introspector& i) { return ask(i, location); },
         [](const Value& v) { return hashed([&v](Hasher& h) { fnd::value_hash(v, h); }); });
     if (!answers) return std::nullopt;
     std::vector<std::string> texts;
@@ -319,9 +322,17 @@ std::optional<diag::Diagnostic> PageNumberingIntrospection::check(
         texts.push_back(std::move(text));
     }
     const cv::ReportedElement elem = cv::reported_element(*history.back(), location);
-    return cv::located_report(
-        span, "numbering of the page on which the " + elem.name + " is located did not stabilize", elem,
-        "numberings", texts);
+    std::string message(what);
+    message += " of the page on which the " + elem.name + " is located did not stabilize";
+    return cv::located_report(span, message, elem, noun, texts);
+}
+
+std::optional<diag::Diagnostic> PageNumberingIntrospection::check(
+    engine::Engine&, std::span<const Introspector* const> history) const {
+    return page_value_check(
+        location, span, history,
+        [](const Introspector& i, Location l) { return numbering_value(i.page_numbering(l)); }, "numbering",
+        "numberings");
 }
 
 bool PageNumberingIntrospection::equals(const diag::Introspection& other) const {
@@ -330,6 +341,36 @@ bool PageNumberingIntrospection::equals(const diag::Introspection& other) const 
 }
 
 Hash128 PageNumberingIntrospection::hash() const {
+    return introspection::hash_located(kind_id(), location, span);
+}
+
+Hash128 PageSupplementIntrospection::kind_id() {
+    static const Hash128 id = introspection::introspection_type_id("PageSupplementIntrospection");
+    return id;
+}
+
+void PageSupplementIntrospection::debug(std::string& out) const {
+    introspection::debug_located(out, "PageSupplementIntrospection", location, span);
+}
+
+std::optional<diag::Diagnostic> PageSupplementIntrospection::check(
+    engine::Engine&, std::span<const Introspector* const> history) const {
+    // None where the location is on no page.
+    return page_value_check(
+        location, span, history,
+        [](const Introspector& i, Location l) {
+            const Content* s = i.page_supplement(l);
+            return s ? Value::from_content(*s) : Value::none();
+        },
+        "supplement", "supplements");
+}
+
+bool PageSupplementIntrospection::equals(const diag::Introspection& other) const {
+    const auto* o = same_kind<PageSupplementIntrospection>(other);
+    return o && o->location == location && o->span.raw() == span.raw();
+}
+
+Hash128 PageSupplementIntrospection::hash() const {
     return introspection::hash_located(kind_id(), location, span);
 }
 

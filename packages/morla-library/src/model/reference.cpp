@@ -116,6 +116,9 @@ diag::SourceResult<Content> reference_realize(const Content& ref, engine::Engine
                                 "you can enable page numbering with `#set page(numbering: \"1\")`"));
         }
         const Content* page_supplement = engine.introspector->page_supplement(*loc);
+        engine::sink_push_introspection(
+            engine.sink,
+            morla_utils::make_arc<introspection::query::PageSupplementIntrospection>(*loc, ref.span()));
         return build_result(ref, engine, styles,
                             introspection::counter::Counter{introspection::counter::CounterKey::page()},
                             *page_numbering, page_supplement ? *page_supplement : Content::empty(), elem);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace morla_utils {
 
@@ -43,8 +44,7 @@ struct Hash128 {
 template <int C, int D>
 class SipHasher {
 public:
-    explicit SipHasher(uint64_t k0 = 0, uint64_t k1 = 0, bool wide = true) noexcept
-        : wide_(wide) {
+    constexpr explicit SipHasher(uint64_t k0 = 0, uint64_t k1 = 0, bool wide = true) noexcept : wide_(wide) {
         v0_ = k0 ^ 0x736f6d6570736575ull;
         v1_ = k1 ^ 0x646f72616e646f6dull;
         v2_ = k0 ^ 0x6c7967656e657261ull;
@@ -90,10 +90,10 @@ public:
     // Fixed-width integers take the byte stream's path without its loops:
     // the same words are compressed as by `write` of their bytes.
     // Inlined: the state stays in registers across a run of writes.
-    [[gnu::always_inline]] void write_u8(uint8_t v) noexcept { write_small(v, 1); }
-    [[gnu::always_inline]] void write_u16(uint16_t v) noexcept { write_small(v, 2); }
-    [[gnu::always_inline]] void write_u32(uint32_t v) noexcept { write_small(v, 4); }
-    [[gnu::always_inline]] void write_u64(uint64_t v) noexcept {
+    [[gnu::always_inline]] constexpr void write_u8(uint8_t v) noexcept { write_small(v, 1); }
+    [[gnu::always_inline]] constexpr void write_u16(uint16_t v) noexcept { write_small(v, 2); }
+    [[gnu::always_inline]] constexpr void write_u32(uint32_t v) noexcept { write_small(v, 4); }
+    [[gnu::always_inline]] constexpr void write_u64(uint64_t v) noexcept {
         total_ += 8;
         if (ntail_ == 0) {
             compress(v);
@@ -103,32 +103,37 @@ public:
         compress(tail_ | (v << shift));
         tail_ = v >> (64 - shift);
     }
-    void write_i64(int64_t v) noexcept { write_u64(static_cast<uint64_t>(v)); }
-    void write_usize(std::size_t v) noexcept { write_u64(static_cast<uint64_t>(v)); }
-    void write_variant(std::size_t index) noexcept { write_usize(index); }
-    void write_bool(bool v) noexcept { write_u8(v ? 1 : 0); }
+    constexpr void write_i64(int64_t v) noexcept { write_u64(static_cast<uint64_t>(v)); }
+    constexpr void write_usize(std::size_t v) noexcept { write_u64(static_cast<uint64_t>(v)); }
+    constexpr void write_variant(std::size_t index) noexcept { write_usize(index); }
+    constexpr void write_bool(bool v) noexcept { write_u8(v ? 1 : 0); }
     void write_f64(double v) noexcept {
         uint64_t bits;
         std::memcpy(&bits, &v, 8);
         write_u64(bits);
     }
-    void write_str(std::string_view s) noexcept {
-        write(s.data(), s.size());
+    // In a constant expression byte by byte, which streams the same words.
+    constexpr void write_str(std::string_view s) noexcept {
+        if (std::is_constant_evaluated()) {
+            for (char c : s) write_u8(static_cast<uint8_t>(c));
+        } else {
+            write(s.data(), s.size());
+        }
         write_u8(0xFF);
     }
-    void write_hash(Hash128 h) noexcept {
+    constexpr void write_hash(Hash128 h) noexcept {
         write_u64(h.lo);
         write_u64(h.hi);
     }
 
-    uint64_t finish64() const noexcept {
+    constexpr uint64_t finish64() const noexcept {
         State s = final_state();
         s.v2 ^= 0xff;
         for (int i = 0; i < D; ++i) s.round();
         return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
     }
 
-    Hash128 finish128() const noexcept {
+    constexpr Hash128 finish128() const noexcept {
         State s = final_state();
         s.v2 ^= 0xee;
         for (int i = 0; i < D; ++i) s.round();
@@ -143,7 +148,7 @@ private:
     struct State {
         uint64_t v0, v1, v2, v3;
         static constexpr uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
-        void round() noexcept {
+        constexpr void round() noexcept {
             v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
             v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
             v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
@@ -152,7 +157,7 @@ private:
     };
 
     // The low `len` (< 8) bytes of `v`, whose other bytes are zero.
-    [[gnu::always_inline]] void write_small(uint64_t v, std::size_t len) noexcept {
+    [[gnu::always_inline]] constexpr void write_small(uint64_t v, std::size_t len) noexcept {
         total_ += len;
         const std::size_t filled = ntail_ + len;
         if (filled < 8) {
@@ -167,7 +172,7 @@ private:
         tail_ = ntail_ == 0 ? 0 : v >> (64 - shift);
     }
 
-    [[gnu::always_inline]] void compress(uint64_t m) noexcept {
+    [[gnu::always_inline]] constexpr void compress(uint64_t m) noexcept {
         State s{v0_, v1_, v2_, v3_};
         s.v3 ^= m;
         for (int i = 0; i < C; ++i) s.round();
@@ -175,7 +180,7 @@ private:
         v0_ = s.v0; v1_ = s.v1; v2_ = s.v2; v3_ = s.v3;
     }
 
-    State final_state() const noexcept {
+    constexpr State final_state() const noexcept {
         State s{v0_, v1_, v2_, v3_};
         uint64_t b = (static_cast<uint64_t>(total_) << 56) | tail_;
         s.v3 ^= b;

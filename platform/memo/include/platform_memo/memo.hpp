@@ -226,9 +226,17 @@ decltype(auto) invoke_op(V& v, A&&... a) {
     }
 }
 
-// A distinct address per operation: part of a read's call hash.
+// A key per operation, part of a read's call hash: made from the
+// operation's name and type, so that it is the same in every run (an
+// address is not). The type tells overloads apart.
+template <auto M, class Type = decltype(M)>
+constexpr std::uint64_t op_key() noexcept {
+    Hasher h;
+    h.write_str(__PRETTY_FUNCTION__);
+    return h.finish128().lo;
+}
 template <auto M>
-inline constexpr char kOpTag = 0;
+inline constexpr std::uint64_t kOpKey = op_key<M>();
 
 template <auto H, class A>
 Hash128 hash_answer(const A& answer) {
@@ -244,7 +252,7 @@ Hash128 hash_answer(const A& answer) {
 template <auto M, class Tup>
 Hash128 hash_call(const Tup& tup) {
     Hasher h;
-    h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&kOpTag<M>)));
+    h.write_u64(kOpKey<M>);
     std::apply([&h](const auto&... a) { (hash_value(h, a), ...); }, tup);
     return h.finish128();
 }

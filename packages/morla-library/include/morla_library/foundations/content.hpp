@@ -218,6 +218,17 @@ struct FieldRecord {
     bool (*equals)(const Content&, const Content&) = nullptr;
 };
 
+// The key of the element record with these names (names alone repeat:
+// a list's item and an enumeration's item are both "item").
+constexpr std::uint64_t element_record_key(std::string_view name, std::string_view type_name,
+                                           std::string_view source_path) noexcept {
+    morla_utils::Hasher h;
+    h.write_str(name);
+    h.write_str(type_name);
+    h.write_str(source_path);
+    return h.finish128().lo;
+}
+
 struct ElementRecord {
     std::string_view name;
     std::string_view title;
@@ -226,6 +237,9 @@ struct ElementRecord {
     std::string_view type_name;
     std::span<const std::string_view> keywords;
     std::span<const FieldRecord> fields;
+    // Stands for the element in every hash: made from its names, so that
+    // hashes and locations are the same in every run, as its address is not.
+    std::uint64_t key = 0;
 
     std::optional<std::uint8_t> (*field_index)(std::string_view name) = nullptr;
     diag::SourceResult<Content> (*construct)(engine::Engine&, args::Args&) = nullptr;

@@ -614,6 +614,7 @@ constexpr ElementRecord make_record() {
     r.type_name = E::kInfo.type_name;
     if constexpr (requires { E::kKeywords; }) r.keywords = E::kKeywords;
     r.fields = FieldTable<E>::records;
+    r.key = content::element_record_key(E::kInfo.name, E::kInfo.type_name, E::kInfo.source_path);
     r.field_index = &field_index<E>;
     r.construct = &construct<E>;
     r.set_rule = &set_rule<E>;

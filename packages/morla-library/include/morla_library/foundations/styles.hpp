@@ -37,28 +37,40 @@ inline constexpr std::uint8_t kLabelField = 255;
 // ---- the property value box -------------------------------------------------
 
 // Per native type, one address: tells the stored types apart.
+// A native type's identity: one tag per type. Its key, made from the type's
+// name, stands for it in hashes, which must be the same in every run.
+struct TypeTag {
+    std::uint64_t key;
+};
 template <class T>
-const void* type_id_of() noexcept {
-    static const char tag = 0;
-    return &tag;
+constexpr std::uint64_t type_key_of() noexcept {
+    morla_utils::Hasher h;
+    h.write_str(__PRETTY_FUNCTION__);  // names T
+    return h.finish128().lo;
+}
+template <class T>
+inline constexpr TypeTag kTypeTag{type_key_of<T>()};
+template <class T>
+const TypeTag* type_id_of() noexcept {
+    return &kTypeTag<T>;
 }
 
 // A property's value: an immutable, shared heap value of the field's native
 // type with its type identity. Copies share the value.
 class PropertyValue {
     struct Cell : morla_utils::RefCounted {
-        explicit Cell(const void* id) noexcept : type_id(id) {}
+        explicit Cell(const TypeTag* id) noexcept : type_id(id) {}
         virtual ~Cell();
         virtual void debug(std::string& out) const = 0;
         virtual void hash(morla_utils::Hasher& h) const = 0;
-        const void* type_id;
+        const TypeTag* type_id;
     };
     template <class T>
     struct TypedCell final : Cell {
         explicit TypedCell(T v) : Cell(type_id_of<T>()), value(std::move(v)) {}
         void debug(std::string& out) const override { field_value::field_debug(value, out); }
         void hash(morla_utils::Hasher& h) const override {
-            h.write_u64(reinterpret_cast<std::uintptr_t>(type_id));
+            h.write_u64(type_id->key);
             field_value::field_hash(value, h);
         }
         T value;
@@ -71,7 +83,7 @@ public:
             morla_utils::Arc<const Cell>::adopt(new TypedCell<std::decay_t<T>>(std::move(v))));
     }
 
-    const void* type_id() const noexcept { return cell_->type_id; }
+    const TypeTag* type_id() const noexcept { return cell_->type_id; }
     template <class T>
     bool holds() const noexcept {
         return cell_->type_id == type_id_of<T>();

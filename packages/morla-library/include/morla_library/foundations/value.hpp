@@ -411,6 +411,7 @@ void value_hash(const Value& v, morla_utils::Hasher& h);
 void value_identity_hash(const Value& v, morla_utils::Hasher& h);
 void args_identity_hash(const args::Args& a, morla_utils::Hasher& h);
 void scope_identity_hash(const scope::Scope& s, morla_utils::Hasher& h);
+void module_identity_hash(const module::Module& m, morla_utils::Hasher& h);
 
 // Field access on plain values (lengths, relative lengths, versions, strokes,
 // alignments); the evaluator handles content, dictionaries, modules and

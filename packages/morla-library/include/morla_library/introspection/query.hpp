@@ -85,6 +85,15 @@ public:
     MORLA_INTROSPECTION_KIND_BODY
 };
 
+// The supplement of the page a location lies on (references in page form).
+class PageSupplementIntrospection final : public diag::Introspection {
+public:
+    PageSupplementIntrospection(Location location, Span span) noexcept : location(location), span(span) {}
+    const Location location;
+    const Span span;
+    MORLA_INTROSPECTION_KIND_BODY
+};
+
 #undef MORLA_INTROSPECTION_KIND_BODY
 
 // The checks of the records declared elsewhere: a unique query (with the
