@@ -1,11 +1,12 @@
 // Fuzz target of the whole compile: any text, made valid UTF-8, is compiled
 // as a markup file and exported to PDF as mrl-compile does (evaluation,
-// realisation, the compile loop over layout, export), with a step limit, an
-// allocation budget, the stack the evaluator is sized for and the engine's
-// page limit. Layout runs on the calling thread, so that the step limit
-// bounds the closures it calls too. Each input must end with a PDF or with
-// errors: a crash, a broken invariant or an "internal error" among the
-// diagnostics is a fault; running out of the budget is not.
+// realisation, the compile loop over layout, export, tagged for inputs of odd
+// length), with a step limit, an allocation budget, the stack the evaluator
+// is sized for and the engine's page limit. Layout runs on the calling
+// thread, so that the step limit bounds the closures it calls too. Each input
+// must end with a PDF or with errors: a crash, a broken invariant or an
+// "internal error" among the diagnostics is a fault; running out of the
+// budget is not.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -56,7 +57,11 @@ void compile_to_pdf(const std::string& text) {
         check_diagnostics(document.error());
         return;
     }
-    auto pdf = morla_pdf::export_document(document.value(), morla_pdf::PdfOptions());
+    // Inputs of odd length are exported tagged, so that the tagging pass sees
+    // the same documents as the plain export.
+    morla_pdf::PdfOptions options;
+    options.tagged = text.size() % 2 == 1;
+    auto pdf = morla_pdf::export_document(document.value(), options);
     if (pdf.is_err()) {
         check_diagnostics(pdf.error());
         return;
