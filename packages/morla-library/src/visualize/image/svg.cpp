@@ -308,8 +308,8 @@ struct GErrorFree {
 // pango makes on first use and keeps with its fontconfig patterns until the
 // thread ends or the map is dropped. The export renders on the main thread,
 // so the map made for us there is dropped at exit; what the libraries keep
-// for good (fontconfig's configuration, cairo's caches) is theirs and is
-// named in the leak checker's suppressions. The function is looked up in the
+// for good (fontconfig's configuration) is theirs and is named in the leak
+// checker's suppressions (cmake/lsan.supp). The function is looked up in the
 // process, where librsvg has loaded pango: we link no pango of our own.
 void drop_font_map_at_exit() {
     static std::once_flag once;
