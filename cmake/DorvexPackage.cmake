@@ -1,14 +1,18 @@
-# dorvex_package(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...])
+# dorvex_package(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...]
+#                [FUZZ_BUDGET] [FUZZ_MUTATIONS <n>])
 #
 # Declares one package laid out as include/<name_with_underscores>/, src/, tests/:
 # - a static library <name> from src/*.cpp, with include/ public;
 # - a GoogleTest executable <name>-tests from tests/*.cpp, registered with CTest;
 # - a Google Benchmark executable <name>-bench from tests/bench/*.cpp;
-# - with FUZZ=ON, one libFuzzer executable per tests/fuzz/*.cpp (<name>-fuzz-<file>).
+# - with FUZZ=ON, one libFuzzer executable per tests/fuzz/*.cpp (<name>-fuzz-<file>);
+#   FUZZ_BUDGET links the shared allocation budget into them (fuzz_support.hpp),
+#   FUZZ_MUTATIONS sets how many mutations their replay test runs (the
+#   driver's default otherwise: for targets whose inputs are cheap).
 set(DORVEX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(dorvex_package name)
-  cmake_parse_arguments(PKG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(PKG "FUZZ_BUDGET" "FUZZ_MUTATIONS" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*/*.cpp ${dir}/src/*/*/*.cpp)
@@ -54,10 +58,13 @@ function(dorvex_package name)
       target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     else()
       add_executable(${target} ${f} ${DORVEX_CMAKE_DIR}/fuzz_replay_main.cpp)
-      add_test(NAME ${target} COMMAND ${target} ${dir}/tests/fuzz/${stem})
+      add_test(NAME ${target} COMMAND ${target} ${dir}/tests/fuzz/${stem} ${PKG_FUZZ_MUTATIONS})
       set_tests_properties(${target} PROPERTIES TIMEOUT 600)
     endif()
-    target_include_directories(${target} PRIVATE ${dir}/src)
+    target_include_directories(${target} PRIVATE ${dir}/src ${DORVEX_CMAKE_DIR})
+    if(PKG_FUZZ_BUDGET)
+      target_sources(${target} PRIVATE ${DORVEX_CMAKE_DIR}/fuzz_memory_budget.cpp)
+    endif()
     # Fuzz targets share the tests' helpers, so they get the tests' dependencies.
     target_link_libraries(${target} PRIVATE ${name} ${PKG_PRIVATE_DEPS} ${PKG_TEST_DEPS})
   endforeach()

@@ -77,13 +77,25 @@ const engine::Routines& system_routines() noexcept {
     return routines;
 }
 
+namespace {
+
+// The standard library with the system's routines. Closures keep a pointer
+// to the library they were made under and are called long after the
+// evaluation that made them (show rules and context bodies, during layout),
+// and memoised evaluations are keyed by its address: so there is one, for
+// the life of the process.
+const morla_eval::Library& system_library() {
+    static const morla_eval::Library library{morla_eval::foundations_library().scopes, &system_routines()};
+    return library;
+}
+
+}  // namespace
+
 diag::SourceResult<morla_library::foundations::content::Content> evaluate_document(
     const morla_library::world::World& world, const morla_syntax::Source& source, diag::Sink& sink) {
-    morla_eval::Library library = morla_eval::foundations_library();
-    library.routines = &system_routines();
     const engine::Route route;
     MORLA_TRY_ASSIGN(morla_library::foundations::module::Module module,
-                     morla_eval::eval(world, library, morla_eval::Traced(), sink, route, source));
+                     morla_eval::eval(world, system_library(), morla_eval::Traced(), sink, route, source));
     return module.content();
 }
 

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <cairo-pdf.h>
+#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 #include <strings.h>
 #include <zlib.h>
@@ -302,6 +304,25 @@ struct GErrorFree {
     }
 };
 
+// librsvg sets text with the default font map of the rendering thread, which
+// pango makes on first use and keeps with its fontconfig patterns until the
+// thread ends or the map is dropped. The export renders on the main thread,
+// so the map made for us there is dropped at exit; what the libraries keep
+// for good (fontconfig's configuration) is theirs and is named in the leak
+// checker's suppressions (cmake/lsan.supp). The function is looked up in the
+// process, where librsvg has loaded pango: we link no pango of our own.
+void drop_font_map_at_exit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit([] {
+            using SetDefault = void (*)(void*);
+            if (auto set_default =
+                    reinterpret_cast<SetDefault>(dlsym(RTLD_DEFAULT, "pango_cairo_font_map_set_default")))
+                set_default(nullptr);
+        });
+    });
+}
+
 cairo_status_t append_to(void* closure, const unsigned char* data, unsigned int length) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
     out->insert(out->end(), data, data + length);
@@ -381,6 +402,7 @@ morla_utils::Hash128 SvgImage::identity() const {
 Bytes SvgImage::to_pdf() const {
     std::lock_guard<std::mutex> guard(p_->mutex);
     if (p_->pdf) return *p_->pdf;
+    drop_font_map_at_exit();
     std::vector<std::uint8_t> out;
     const double wpt = p_->width * 0.75, hpt = p_->height * 0.75;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&append_to, &out, wpt, hpt);
