@@ -1,9 +1,12 @@
 // The evaluator's entry points.
 #include "morla_eval/lib.hpp"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "morla_eval/call.hpp"
 #include "morla_eval/code.hpp"
@@ -21,6 +24,11 @@
 #include "platform_memo/memo.hpp"
 
 namespace morla_eval {
+
+std::uint64_t next_library_identity() noexcept {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 using morla_library::diag::Diagnostic;
 using morla_library::diag::DiagnosticList;
@@ -140,11 +148,12 @@ SourceResult<T> reached(Measured<T>&& outcome) {
     return std::move(outcome.result);
 }
 
-// The library by identity: one value per process.
+// The library by identity: its scopes and its routines.
 struct LibraryKey {
     const Library* library;
     void hash_into(morla_utils::Hasher& h) const {
-        h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(library)));
+        h.write_u64(library->identity);
+        h.write_u64(morla_library::engine::routines_identity(library->routines));
     }
 };
 
@@ -331,8 +340,11 @@ struct CallLibraryKey {
     const morla_library::engine::Routines* routines;
     const morla_library::foundations::scope::LibraryScopes* scopes;
     void hash_into(morla_utils::Hasher& h) const {
-        h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(routines)));
-        h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(scopes)));
+        h.write_u64(morla_library::engine::routines_identity(routines));
+        // A closure's scopes are those of the library it was made against,
+        // their first member.
+        static_assert(std::is_standard_layout_v<Library> && offsetof(Library, scopes) == 0);
+        h.write_u64(scopes ? reinterpret_cast<const Library*>(scopes)->identity : 0);
     }
 };
 
