@@ -2,11 +2,9 @@
 #include "morla_eval/lib.hpp"
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <type_traits>
 
 #include "morla_eval/call.hpp"
 #include "morla_eval/code.hpp"
@@ -335,16 +333,14 @@ SourceResult<Value> eval_text(const Library& library, const TrackedWorld& world,
         world, sink, introspector, context, route, TrackedBudget(budget)));
 }
 
-// The standard library a closure call runs against, by identity.
+// The standard library a closure call runs against, by its routines. Its
+// scopes (the closure's own) are not read: every evaluation of a process
+// shares the one library's scopes, and the record's pointer to them may
+// outlive the copy it points into.
 struct CallLibraryKey {
     const morla_library::engine::Routines* routines;
-    const morla_library::foundations::scope::LibraryScopes* scopes;
     void hash_into(morla_utils::Hasher& h) const {
         h.write_u64(morla_library::engine::routines_identity(routines));
-        // A closure's scopes are those of the library it was made against,
-        // their first member.
-        static_assert(std::is_standard_layout_v<Library> && offsetof(Library, scopes) == 0);
-        h.write_u64(scopes ? reinterpret_cast<const Library*>(scopes)->identity : 0);
     }
 };
 
@@ -476,8 +472,7 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
         return result;
     }
     const std::optional<morla_utils::Hash128> key = key_unless_too_deep([&] {
-        return platform_memo::hash_key(FuncKey{&func}, CallLibraryKey{engine.routines, record->library()},
-                                       ArgsKey{&taken});
+        return platform_memo::hash_key(FuncKey{&func}, CallLibraryKey{engine.routines}, ArgsKey{&taken});
     });
     if (!key) return call::call_closure_body(*record, func, engine, context, taken);
     const DepthBudget budget{vm::DepthGuard::current()};
