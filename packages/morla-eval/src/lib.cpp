@@ -1,6 +1,7 @@
 // The evaluator's entry points.
 #include "morla_eval/lib.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,11 @@
 #include "platform_memo/memo.hpp"
 
 namespace morla_eval {
+
+std::uint64_t next_library_identity() noexcept {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 using morla_library::diag::Diagnostic;
 using morla_library::diag::DiagnosticList;
@@ -140,11 +146,12 @@ SourceResult<T> reached(Measured<T>&& outcome) {
     return std::move(outcome.result);
 }
 
-// The library by identity: one value per process.
+// The library by identity: its scopes and its routines.
 struct LibraryKey {
     const Library* library;
     void hash_into(morla_utils::Hasher& h) const {
-        h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(library)));
+        h.write_u64(library->identity);
+        h.write_u64(morla_library::engine::routines_identity(library->routines));
     }
 };
 
@@ -326,13 +333,14 @@ SourceResult<Value> eval_text(const Library& library, const TrackedWorld& world,
         world, sink, introspector, context, route, TrackedBudget(budget)));
 }
 
-// The standard library a closure call runs against, by identity.
+// The standard library a closure call runs against, by its routines. Its
+// scopes (the closure's own) are not read: every evaluation of a process
+// shares the one library's scopes, and the record's pointer to them may
+// outlive the copy it points into.
 struct CallLibraryKey {
     const morla_library::engine::Routines* routines;
-    const morla_library::foundations::scope::LibraryScopes* scopes;
     void hash_into(morla_utils::Hasher& h) const {
-        h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(routines)));
-        h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(scopes)));
+        h.write_u64(morla_library::engine::routines_identity(routines));
     }
 };
 
@@ -464,8 +472,7 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
         return result;
     }
     const std::optional<morla_utils::Hash128> key = key_unless_too_deep([&] {
-        return platform_memo::hash_key(FuncKey{&func}, CallLibraryKey{engine.routines, record->library()},
-                                       ArgsKey{&taken});
+        return platform_memo::hash_key(FuncKey{&func}, CallLibraryKey{engine.routines}, ArgsKey{&taken});
     });
     if (!key) return call::call_closure_body(*record, func, engine, context, taken);
     const DepthBudget budget{vm::DepthGuard::current()};

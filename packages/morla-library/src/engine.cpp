@@ -14,6 +14,11 @@
 
 namespace morla_library::engine {
 
+std::uint64_t RoutinesIdentity::next() noexcept {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 namespace {
 
 using morla_utils::Hasher;

@@ -113,10 +113,12 @@ SourceResult<Content> remembered_rule(const lib::native_rules::NativeShowRule& r
                                       const StyleChain& styled, Engine& engine, RuleMemo::Made* keep,
                                       const RuleMemo::Made* found) {
     static RuleMemo& memo = *new RuleMemo("morla_realize::native_rule");
-    // The element's hash holds its location.
+    // The element's hash holds its location. The rule is the one the
+    // routines' map gives for the element (in its hash) and the target (in
+    // the styles), so it needs no part of its own: its address would differ
+    // between runs.
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-        h.write_u64(reinterpret_cast<std::uintptr_t>(rule.rule));
-        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        h.write_u64(morla_library::engine::routines_identity(engine.routines));
         fnd::content::content_hash(elem, h);
         fnd::styles::style_chain_hash(h, styled);
     });

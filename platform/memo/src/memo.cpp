@@ -1,6 +1,7 @@
 #include "platform_memo/memo.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <shared_mutex>
@@ -575,6 +576,36 @@ std::size_t total_entries() {
     std::size_t total = 0;
     for (const detail::CacheCore::Impl* impl : r.caches) total += impl->size();
     return total;
+}
+
+std::string key_digest() {
+    std::vector<std::pair<std::string, std::vector<Hash128>>> caches;
+    {
+        detail::Registry& r = detail::registry();
+        std::lock_guard lock(r.mu);
+        for (const detail::CacheCore::Impl* impl : r.caches) {
+            std::vector<Hash128> keys;
+            for (const auto& sh : impl->shards) {
+                std::shared_lock shard_lock(sh.mu);
+                for (const auto& [key, bucket] : sh.map) keys.push_back(key);
+            }
+            if (!keys.empty()) caches.emplace_back(impl->name, std::move(keys));
+        }
+    }
+    std::sort(caches.begin(), caches.end());
+    std::string out;
+    for (auto& [name, keys] : caches) {
+        std::sort(keys.begin(), keys.end());
+        const Hash128 h = morla_utils::hash128_with([&](morla_utils::Hasher& hasher) {
+            for (const Hash128& k : keys) hasher.write_hash(k);
+        });
+        char line[64];
+        std::snprintf(line, sizeof line, " %zu %016llx%016llx\n", keys.size(),
+                      static_cast<unsigned long long>(h.hi), static_cast<unsigned long long>(h.lo));
+        out += name;
+        out += line;
+    }
+    return out;
 }
 
 }  // namespace platform_memo

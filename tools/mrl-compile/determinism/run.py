@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The same document gives the same dump and the same PDF in every run.
+"""The same document gives the same dump, the same PDF and the same memo keys
+in every run.
 
 Each run is a process of its own, so that addresses differ between runs
 (address-space layout randomisation): a hash that takes in an address shows
@@ -29,6 +30,7 @@ def first_difference(a, b):
 
 def main():
     compiler = sys.argv[1]
+    memo_keys = sys.argv[2] if len(sys.argv) > 2 else None
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         for name in sorted(os.listdir(HERE)):
@@ -51,6 +53,14 @@ def main():
                         pdfs.append(f.read())
                 if any(p != pdfs[0] for p in pdfs[1:]):
                     failures.append(f"{name} {flags}: the PDF bytes differ between runs")
+            if memo_keys:
+                # Each line: a cache, its number of keys and their hash.
+                out = os.path.join(tmp, "keys.pdf")
+                digests = [run([memo_keys, src, out]) for _ in range(RUNS)]
+                for d in digests[1:]:
+                    if d != digests[0]:
+                        failures.append(f"{name}: memo keys differ at {first_difference(digests[0], d)}")
+                        break
     for f in failures:
         print(f)
     return 1 if failures else 0

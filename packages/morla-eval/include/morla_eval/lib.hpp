@@ -43,9 +43,16 @@ using morla_syntax::path::PathId;
 // The standard library as the evaluator sees it: the scopes that name lookup
 // falls back to and the routines into the higher packages. Both must live as
 // long as anything evaluated against them.
+std::uint64_t next_library_identity() noexcept;
+
 struct Library {
     morla_library::foundations::scope::LibraryScopes scopes;
     const morla_library::engine::Routines* routines = nullptr;
+    // What memo keys take the scopes by, as their addresses differ between
+    // runs: a number from a counter, given when a library is made (in the
+    // same order in every run) and kept by its copies, which share its
+    // scopes. The routines go in by their own identity.
+    std::uint64_t identity = next_library_identity();
 };
 
 // Names at most one span of a compilation whose values are wanted.

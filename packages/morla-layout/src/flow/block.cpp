@@ -187,7 +187,7 @@ ChainKey block_chain_key(const BlockRecord& block) {
 
 // What every block memo key starts with: the block, its styles and place.
 void hash_block(Hasher& h, const Engine& engine, const BlockRecord& block, const ChainKey& chain) {
-    h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+    h.write_u64(morla_library::engine::routines_identity(engine.routines));
     lib::foundations::content::content_hash(*block.elem, h);
     h.write_hash(chain.digest);
     hash_locator(h, block.locator);

@@ -187,7 +187,7 @@ struct Collector {
             *new platform_memo::Memo<SourceResult<Fragment>>("morla_layout::flow::paragraph");
         const inline_layout::ParBase par_base = inline_layout::par_base_of(par_elem, styles);
         const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-            h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+            h.write_u64(morla_library::engine::routines_identity(engine.routines));
             lib::foundations::content::content_hash(par_elem.body, h);
             hash_chain(h, styles);
             hash_locator(h, loc);

@@ -114,7 +114,7 @@ SourceResult<Frame> number_text(Engine& engine, const Content& text, const Style
     static platform_memo::Memo<SourceResult<Frame>>& memo =
         *new platform_memo::Memo<SourceResult<Frame>>("morla_layout::flow::line_number_text");
     const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        h.write_u64(morla_library::engine::routines_identity(engine.routines));
         fc::content_hash(text, h);
         hash_chain(h, styles);
     });

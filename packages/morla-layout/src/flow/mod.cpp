@@ -420,7 +420,7 @@ SourceResult<Fragment> layout_fragment_keyed(Engine& engine, const Content& cont
     static platform_memo::Memo<SourceResult<Fragment>>& memo =
         *new platform_memo::Memo<SourceResult<Fragment>>("morla_layout::layout_fragment");
     const Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        h.write_u64(morla_library::engine::routines_identity(engine.routines));
         lib::foundations::content::content_hash(content, h);
         h.write_hash(chain.digest);
         hash_locator(h, locator);

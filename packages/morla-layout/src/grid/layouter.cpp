@@ -51,7 +51,7 @@ SourceResult<Abs> GridLayouter::measure_cell_width(const lg::Cell& cell, Engine&
     static platform_memo::Memo<SourceResult<Abs>>& memo =
         *new platform_memo::Memo<SourceResult<Abs>>("morla_layout::grid::cell_width");
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        h.write_u64(morla_library::engine::routines_identity(engine.routines));
         lib::foundations::content::content_hash(cell.body, h);
         hash_chain(h, styles);
         hash_locator(h, locator);

@@ -220,13 +220,14 @@ PlanChoice shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t scri
                              const std::vector<hb_feature_t>& features) {
     hb_font_t* hf = f.shaping_face();
     hb_face_t* face = hb_font_get_face(hf);
+    // The plan's key, which the shaped words' memo keys take in: the font by
+    // its hash and the language by its tag, as addresses differ between runs.
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         f.hash_into(h);
-        h.write_u64(reinterpret_cast<std::uintptr_t>(face));
         h.write_u32(static_cast<std::uint32_t>(dir));
         h.write_u32(static_cast<std::uint32_t>(script));
-        // Languages are interned for the life of the process.
-        h.write_u64(reinterpret_cast<std::uintptr_t>(lang));
+        const char* tag = lang ? hb_language_to_string(lang) : nullptr;
+        h.write_str(tag ? std::string_view(tag) : std::string_view());
         h.write_usize(features.size());
         for (const hb_feature_t& ft : features) {
             h.write_u32(ft.tag);
@@ -235,10 +236,17 @@ PlanChoice shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t scri
             h.write_u32(ft.end);
         }
     });
+    // A plan serves only the face it was made for, and equal fonts loaded
+    // twice have faces of their own: the look-up within the run takes the
+    // face's address too.
+    const morla_utils::Hash128 slot = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_hash(key);
+        h.write_u64(reinterpret_cast<std::uintptr_t>(face));
+    });
     PlanCache& cache = plan_cache();
     {
         std::shared_lock lock(cache.mutex);
-        auto it = cache.plans.find(key);
+        auto it = cache.plans.find(slot);
         if (it != cache.plans.end()) return it->second;
     }
     hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
@@ -257,7 +265,7 @@ PlanChoice shared_shape_plan(const Font& f, hb_direction_t dir, hb_script_t scri
                                                     ft.tag == HB_TAG('n', 'u', 'm', 'r') ||
                                                     ft.tag == HB_TAG('d', 'n', 'o', 'm')));
     std::unique_lock lock(cache.mutex);
-    auto [it, inserted] = cache.plans.emplace(key, choice);
+    auto [it, inserted] = cache.plans.emplace(slot, choice);
     if (inserted) {
         cache.faces.push_back(hb_face_reference(face));
         it->second.cuts =

@@ -190,7 +190,7 @@ lib::diag::SourceResult<pages::PagedDocument> layout_document(
         *new platform_memo::Memo<lib::diag::SourceResult<pages::PagedDocument>>(
             "morla_layout::layout_document");
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        h.write_u64(morla_library::engine::routines_identity(engine.routines));
         lib::foundations::content::content_hash(content, h);
         hash_chain(h, styles);
     });

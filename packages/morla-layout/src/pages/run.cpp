@@ -193,7 +193,7 @@ SourceResult<std::vector<LayoutedPage>> layout_page_run(Engine& engine, std::spa
     static platform_memo::Memo<SourceResult<std::vector<LayoutedPage>>>& memo =
         *new platform_memo::Memo<SourceResult<std::vector<LayoutedPage>>>("morla_layout::layout_page_run");
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        h.write_u64(morla_library::engine::routines_identity(engine.routines));
         hash_pieces(h, children);
         hash_chain(h, initial);
         hash_locator(h, locator);

@@ -86,7 +86,7 @@ std::optional<Frame> shared_piece(const flow::Content& body, flow::Engine& engin
     static platform_memo::Memo<flow::SourceResult<Frame>>& memo =
         *new platform_memo::Memo<flow::SourceResult<Frame>>("morla_layout::repeat_piece");
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-        h.write_u64(reinterpret_cast<std::uintptr_t>(engine.routines));
+        h.write_u64(morla_library::engine::routines_identity(engine.routines));
         lib::foundations::content::content_hash(body, h);
         hash_piece_chain(h, styles);
         region.y.hash_into(h);

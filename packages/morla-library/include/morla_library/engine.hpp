@@ -242,6 +242,22 @@ diag::HintedResult<void> import_cycle_check(const TrackedRoute& route, PathId fi
 
 // ---- the routines ---------------------------------------------------------
 
+// What memo keys take a routines record by, as its address differs between
+// runs: a number from a counter, given when a record is made and again when
+// one is copied (a copy gets changed before use). Records are made in the
+// same order in every run, so they get the same numbers.
+class RoutinesIdentity {
+public:
+    RoutinesIdentity() noexcept : value_(next()) {}
+    RoutinesIdentity(const RoutinesIdentity&) noexcept : value_(next()) {}
+    RoutinesIdentity& operator=(const RoutinesIdentity&) noexcept { return *this; }
+    std::uint64_t value() const noexcept { return value_; }
+
+private:
+    static std::uint64_t next() noexcept;
+    std::uint64_t value_;
+};
+
 // The entry points into higher packages, which the library must not depend
 // on. One process-wide record, filled in by whoever assembles the system and
 // never changed afterwards; a slot left empty is a broken invariant when
@@ -297,7 +313,13 @@ struct Routines {
                           const std::function<void(const std::atomic<bool>& over)>& helper,
                           const std::function<void()>& main) = nullptr;
     std::size_t (*helper_threads)() noexcept = nullptr;
+    RoutinesIdentity identity;
 };
+
+// The record's identity for a memo key; 0 for none.
+inline std::uint64_t routines_identity(const Routines* routines) noexcept {
+    return routines ? routines->identity.value() : 0;
+}
 
 // ---- the engine -----------------------------------------------------------
 

@@ -496,7 +496,7 @@ diag::SourceResult<CounterSequence> counter_sequence(const CounterKey& key, cons
         Hasher h;
         key.hash_into(h);
         h.write_hash(selector.hash128());
-        h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(engine.routines)));
+        h.write_u64(engine::routines_identity(engine.routines));
         memo_key = h.finish128();
         if (identity) {
             recent[next] = LastKey{*identity, selector.hash128(), engine.routines, *memo_key};

@@ -173,7 +173,7 @@ SourceResult<Array> state_sequence(const State& state, engine::Engine& engine) {
         *new platform_memo::Memo<SourceResult<Array>>("morla_library::introspection::state::state_sequence");
     Hasher key;
     state.hash_into(key);
-    key.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(engine.routines)));
+    key.write_u64(engine::routines_identity(engine.routines));
     return detail::memo_with_engine(memo, key.finish128(), engine,
                                     [&state](engine::Engine& inner) { return fold_updates(state, inner); });
 }

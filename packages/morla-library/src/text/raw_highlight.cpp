@@ -707,7 +707,7 @@ Highlighted highlight_raw_lines(const engine::Routines* routines, const StyleCha
     const PieceTarget target{fnd::target_from_styles(styles), routines};
 
     morla_utils::Hasher h;
-    h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(routines)));
+    h.write_u64(engine::routines_identity(routines));
     hash_text(elem.text, h);
     h.write_u64(span.raw());
     h.write_u64(tab_size);

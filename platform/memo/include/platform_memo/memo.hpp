@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -82,6 +83,12 @@ void evict(std::size_t max_age);
 
 // Number of entries held by all caches together.
 std::size_t total_entries();
+
+// For tests of determinism: one line per cache that holds entries, in name
+// order, with the number of its keys and a hash of them all (in key order).
+// Two runs of the same work in separate processes give the same lines when
+// no key takes in an address.
+std::string key_digest();
 
 namespace detail {
 
