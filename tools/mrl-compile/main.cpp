@@ -31,6 +31,7 @@
 #include "mrl_tools/diagnostics.hpp"
 #include "mrl_tools/file_world.hpp"
 #include "mrl_tools/main_file.hpp"
+#include "mrl_tools/main_stack.hpp"
 
 namespace {
 
@@ -127,7 +128,9 @@ std::optional<morla_pdf::PdfStandard> standard_code(std::string_view name) {
     return std::nullopt;
 }
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     std::vector<std::string_view> all(argv + 1, argv + argc);
     std::vector<std::string_view> args;
     std::vector<morla_pdf::PdfStandard> codes;
@@ -179,3 +182,7 @@ int main(int argc, char** argv) {
                  "--fonts [--system]\n";
     return 2;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return mrl_tools::run_on_main_stack(&run, argc, argv); }

@@ -28,6 +28,7 @@
 #include "mrl_tools/diagnostics.hpp"
 #include "mrl_tools/file_world.hpp"
 #include "mrl_tools/main_file.hpp"
+#include "mrl_tools/main_stack.hpp"
 
 namespace {
 
@@ -36,7 +37,9 @@ using morla_syntax::Span;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     const bool realize = argc == 3 && std::string_view(argv[1]) == "--realize";
     const bool introspect = argc == 3 && std::string_view(argv[1]) == "--introspect";
     if (argc != 2 && !realize && !introspect) {
@@ -97,3 +100,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return mrl_tools::run_on_main_stack(&run, argc, argv); }

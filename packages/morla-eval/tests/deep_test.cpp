@@ -1,7 +1,6 @@
 // Deeply nested input ends in a depth error, never in a stack overflow.
 // The inputs are generated; each runs on a thread with an 8 MiB stack, the
 // size of a default main thread (scaled in instrumented builds).
-#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -25,15 +24,10 @@ std::string repeat(std::string_view s, int n) {
     return out;
 }
 
-// Runs `f` on a new thread with an 8 MiB stack (more in builds whose frames
-// are padded by instrumentation).
-void on_thread(std::function<void()> f) {
-    morla_utils::run_with_stack((std::size_t(8) << 20) * morla_utils::stack_scale(), std::move(f));
-}
-
 std::string outcome_of(std::string text, bool file = false) {
     std::string out;
-    on_thread([&] { out = eval_test::render(file ? eval_test::run_file(text) : eval_test::run_code(text)); });
+    morla_utils::run_with_main_stack(
+        [&] { out = eval_test::render(file ? eval_test::run_file(text) : eval_test::run_code(text)); });
     return out;
 }
 

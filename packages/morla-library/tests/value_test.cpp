@@ -114,7 +114,7 @@ TEST(ValueModel, WalksOfTooDeepValuesStopWithAValueLimitError) {
         return v;
     };
     // On a stack of the size of a default main thread.
-    morla_utils::run_with_stack((std::size_t(8) << 20) * morla_utils::stack_scale(), [&] {
+    morla_utils::run_with_main_stack([&] {
         Value v = deep();
         Value w = deep();
         morla_utils::Hasher h;

@@ -2,6 +2,7 @@
 // background, groups with transforms and clips, shapes, gradients, tilings
 // and text, checked with the PDF tools and by rendering.
 #include "doc_fixtures.hpp"
+#include "morla_utils/stack.hpp"
 
 namespace {
 
@@ -264,7 +265,8 @@ namespace {
 using namespace doc_test;
 
 // Groups nested beyond the limit fail the export with an error; a deep but
-// reasonable nesting converts.
+// reasonable nesting converts. On the stack the limit is sized for,
+// whatever the main thread's.
 TEST(Convert, DeepNestingIsAnErrorNotACrash) {
     auto nest = [](int levels) {
         lf::Frame inner = lf::Frame::soft(sz(10, 10));
@@ -278,9 +280,11 @@ TEST(Convert, DeepNestingIsAnErrorNotACrash) {
         doc.pages.push_back(page_of(inner));
         return doc;
     };
-    pdf_test::expect_valid(pdf_test::write_pdf(export_ok(nest(1000))));
-    EXPECT_EQ(first_error(morla_pdf::export_document(nest(5000), {})),
-              "maximum layout depth exceeded while exporting to PDF");
+    morla_utils::run_with_main_stack([&] {
+        pdf_test::expect_valid(pdf_test::write_pdf(export_ok(nest(1000))));
+        EXPECT_EQ(first_error(morla_pdf::export_document(nest(5000), {})),
+                  "maximum layout depth exceeded while exporting to PDF");
+    });
 }
 
 // The file is written through a temporary beside it; a folder that does not

@@ -27,6 +27,7 @@
 #include "morla_library/text/shift.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_library/visualize/image_elem.hpp"
+#include "morla_utils/stack.hpp"
 #include "native_test_support.hpp"
 
 namespace {
@@ -725,20 +726,23 @@ TEST(Tags, EndsThatCrossBlocksAreRepairedOrRefused) {
 
 TEST(Tags, HostileInput) {
     // Deep nesting: ten thousand strong groups inside each other are a
-    // clear error; a thousand are exported.
+    // clear error; a thousand are exported, on the stack the limit is sized
+    // for, whatever the main thread's.
     for (int n : {10000, 1000}) {
         Doc d;
         std::vector<Location> open;
         for (int i = 0; i < n; ++i) open.push_back(d.open(content_new(lib::model::strong::StrongElem{})));
         d.text("deep");
         for (auto it = open.rbegin(); it != open.rend(); ++it) d.close(*it);
-        auto r = morla_pdf::export_document(d.doc(), tagged(true));
-        if (n == 10000)
-            EXPECT_EQ(messages(r),
-                      std::vector<std::string>{"tagged elements are nested too deeply for a tagged PDF | "
-                                               "reduce the nesting of the document's elements"});
-        else
-            EXPECT_TRUE(r.is_ok());
+        morla_utils::run_with_main_stack([&] {
+            auto r = morla_pdf::export_document(d.doc(), tagged(true));
+            if (n == 10000)
+                EXPECT_EQ(messages(r),
+                          std::vector<std::string>{"tagged elements are nested too deeply for a tagged PDF | "
+                                                   "reduce the nesting of the document's elements"});
+            else
+                EXPECT_TRUE(r.is_ok());
+        });
     }
     // Tags that never close end the export with an error, not a crash.
     {

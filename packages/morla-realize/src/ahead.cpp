@@ -89,8 +89,8 @@ struct RulesAhead {
           native(s.native),
           rules(s.rules),
           routines(s.engine.routines),
-          world(s.engine.world.untracked()),
-          introspector(s.engine.introspector.untracked()),
+          world(s.engine.world ? &s.engine.world.untracked() : nullptr),
+          introspector(s.engine.introspector ? &s.engine.introspector.untracked() : nullptr),
           route(s.engine.route),
           locator(s.locator),
           locations(kids.size()) {}

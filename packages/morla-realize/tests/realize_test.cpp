@@ -24,6 +24,7 @@
 #include "morla_library/text/linebreak.hpp"
 #include "morla_library/text/space.hpp"
 #include "morla_library/text/text.hpp"
+#include "morla_utils/stack.hpp"
 
 namespace {
 
@@ -276,11 +277,14 @@ TEST(Realize, TagPairsStayTogetherAtParagraphEdges) {
     }
 }
 
+// On the stack the depth limit is sized for, whatever the main thread's.
 TEST(Realize, DeepNestingIsAnErrorNotACrash) {
     Content c = text("deep");
     for (int i = 0; i < 100000; ++i) c = fnd::content::sequence_new(morla_utils::CowVec<Content>{c, space()});
-    Realization run;
-    EXPECT_EQ(run.lines(RealizeMode::paragraph(), c), "error: maximum realization depth exceeded");
+    morla_utils::run_with_main_stack([&] {
+        Realization run;
+        EXPECT_EQ(run.lines(RealizeMode::paragraph(), c), "error: maximum realization depth exceeded");
+    });
 }
 
 // Every match of a long paragraph is handled in one pass: far more than the

@@ -58,4 +58,8 @@ void run_with_stack(std::size_t bytes, std::function<void()> f) {
     if (task.failure) std::rethrow_exception(task.failure);
 }
 
+void run_with_main_stack(std::function<void()> f) {
+    run_with_stack((std::size_t(8) << 20) * stack_scale(), std::move(f));
+}
+
 }  // namespace morla_utils

@@ -5,6 +5,7 @@
 #include "conformance.hpp"
 #include "fixtures.hpp"
 #include "morla_utils/panic.hpp"
+#include "morla_utils/stack.hpp"
 
 namespace {
 
@@ -508,32 +509,34 @@ TEST(Standards, ParentTreeOfManyPages) {
 }
 
 // Deep nesting and many elements; a tree that names one piece of content
-// twice is the caller's fault and an internal error, not a broken file.
+// twice is the caller's fault and an internal error, not a broken file. On
+// the stack the depth limits are sized for, whatever the main thread's.
 TEST(Standards, DeepTreesAndMisuse) {
-    for (bool twice : {false, true}) {
-        Settings s;
-        s.tagged = true;
-        Document doc(s);
-        auto page = doc.start_page(page_size(100, 100));
-        ContentId id = page.begin_span({});
-        page.end_marked();
-        doc.finish_page(std::move(page));
-        Tag div;
-        div.kind = TagKind::Div;
-        TagNode node = tag_node(id);
-        for (int i = 0; i < 3000; ++i) node = tag_node(div, {std::move(node)});
-        TagTree tree;
-        if (twice) tree.children.push_back(node);
-        tree.children.push_back(std::move(node));
-        doc.set_tag_tree(std::move(tree));
-        if (twice) {
-            EXPECT_THROW((void)doc.finish(), morla_utils::InternalError);
-            continue;
-        }
-        std::string pdf = finish_ok(doc);
-        expect_valid(write_pdf(pdf));
-        EXPECT_EQ(joined(check_conformance(pdf, Claims{false, false, true})), "");
-    }
+    for (bool twice : {false, true})
+        morla_utils::run_with_main_stack([twice] {
+            Settings s;
+            s.tagged = true;
+            Document doc(s);
+            auto page = doc.start_page(page_size(100, 100));
+            ContentId id = page.begin_span({});
+            page.end_marked();
+            doc.finish_page(std::move(page));
+            Tag div;
+            div.kind = TagKind::Div;
+            TagNode node = tag_node(id);
+            for (int i = 0; i < 3000; ++i) node = tag_node(div, {std::move(node)});
+            TagTree tree;
+            if (twice) tree.children.push_back(node);
+            tree.children.push_back(std::move(node));
+            doc.set_tag_tree(std::move(tree));
+            if (twice) {
+                EXPECT_THROW((void)doc.finish(), morla_utils::InternalError);
+                return;
+            }
+            std::string pdf = finish_ok(doc);
+            expect_valid(write_pdf(pdf));
+            EXPECT_EQ(joined(check_conformance(pdf, Claims{false, false, true})), "");
+        });
 }
 
 // A font whose licence forbids embedding cannot go into an archival file.

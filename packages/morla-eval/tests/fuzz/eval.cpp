@@ -4,93 +4,23 @@
 // with a value or errors, within the budget, and give the same outcome with
 // memoisation as without (unless it ran into the step limit, which a reused
 // result can spare).
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <string_view>
 
-#include <malloc.h>
-
 #include "../eval_test_support.hpp"
+#include "fuzz_support.hpp"
 #include "morla_eval/vm.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/stack.hpp"
-#include "morla_utils/utf8.hpp"
 #include "platform_memo/memo.hpp"
-
-// ---- the allocation budget ------------------------------------------------------
-
-namespace {
-
-// Bytes held through `new` at any one time: past this, `new` fails as it
-// would on a machine without more memory.
-constexpr std::size_t kMemoryBudget = std::size_t(256) << 20;
-
-std::atomic<std::size_t> g_live{0};
-
-void* allocate(std::size_t size, std::size_t align, bool nothrow) {
-    void* p = nullptr;
-    if (g_live.load(std::memory_order_relaxed) + size <= kMemoryBudget) {
-        if (align <= alignof(std::max_align_t)) {
-            p = std::malloc(size == 0 ? 1 : size);
-        } else if (posix_memalign(&p, align, size == 0 ? 1 : size) != 0) {
-            p = nullptr;
-        }
-    }
-    if (p == nullptr) {
-        if (nothrow) return nullptr;
-        throw std::bad_alloc();
-    }
-    g_live.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
-    return p;
-}
-
-void release(void* p) noexcept {
-    if (p == nullptr) return;
-    g_live.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-    std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return allocate(n, 0, false); }
-void* operator new[](std::size_t n) { return allocate(n, 0, false); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, 0, true); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n, 0, true); }
-void* operator new(std::size_t n, std::align_val_t a) { return allocate(n, std::size_t(a), false); }
-void* operator new[](std::size_t n, std::align_val_t a) { return allocate(n, std::size_t(a), false); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-
-// ---- the evaluations ------------------------------------------------------------
 
 namespace {
 
 // Steps of one evaluation: far more than any seed needs, few enough that an
 // endless loop ends within milliseconds.
 constexpr std::uint64_t kSteps = 20'000;
-
-// The text with every byte that starts no valid character replaced.
-std::string valid_text(std::string_view in) {
-    std::string out;
-    while (!in.empty()) {
-        const std::size_t n = morla_utils::utf8::valid_up_to(in);
-        out.append(in.substr(0, n));
-        if (n == in.size()) break;
-        out += '?';
-        in.remove_prefix(n + 1);
-    }
-    return out;
-}
 
 // The rendered outcome of one evaluation, and whether it met the step limit.
 struct Rendered {
@@ -128,8 +58,9 @@ void check_mode(F&& run) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text = valid_text(std::string_view(reinterpret_cast<const char*>(data), size));
-    morla_utils::run_with_stack((std::size_t(8) << 20) * morla_utils::stack_scale(), [&] {
+    const std::string text =
+        fuzz_support::valid_text(std::string_view(reinterpret_cast<const char*>(data), size));
+    morla_utils::run_with_main_stack([&] {
         check_mode([&] { return eval_test::run_file(text, "/fuzz.mrl"); });
         check_mode([&] { return eval_test::run_code(text); });
         check_mode([&] { return eval_test::run_code(text, {}, morla_eval::EvalMode::Math); });

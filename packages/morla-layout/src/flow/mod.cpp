@@ -269,8 +269,10 @@ SourceResult<Fragment> compose_with_blocks_ahead(Engine& engine, std::span<const
     const std::unique_ptr<BlockAhead[]> ahead(new BlockAhead[blocks.size()]);
     for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i]->ahead = &ahead[i];
     std::atomic<std::size_t> next{0};
-    const lib::engine::TrackedWorld world(engine.world.untracked());
-    const lib::engine::TrackedIntrospector introspector(engine.introspector.untracked());
+    // The helpers' handles record nothing; an engine may have no world.
+    const lib::engine::TrackedWorld world(engine.world ? &engine.world.untracked() : nullptr);
+    const lib::engine::TrackedIntrospector introspector(engine.introspector ? &engine.introspector.untracked()
+                                                                            : nullptr);
     const auto helper = [&](const std::atomic<bool>& over) {
         for (std::size_t i;
              !over.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < blocks.size();) {

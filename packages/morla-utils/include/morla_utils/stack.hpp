@@ -16,4 +16,10 @@ std::size_t stack_scale() noexcept;
 // when no such thread can be made.
 void run_with_stack(std::size_t bytes, std::function<void()> f);
 
+// Runs `f` as `run_with_stack` does on the stack the depth limits are sized
+// for: that of a default main thread (8 MiB), times `stack_scale`. Deep work
+// started from a thread of unknown size, or from the main thread of a
+// sanitised build, runs through this.
+void run_with_main_stack(std::function<void()> f);
+
 }  // namespace morla_utils

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)set_up;
     const std::string text =
         fuzz_support::valid_text(std::string_view(reinterpret_cast<const char*>(data), size));
-    morla_utils::run_with_stack((std::size_t(8) << 20) * morla_utils::stack_scale(), [&] {
+    morla_utils::run_with_main_stack([&] {
         try {
             compile_to_pdf(text);
         } catch (const std::bad_alloc&) {
