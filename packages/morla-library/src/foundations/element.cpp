@@ -35,6 +35,8 @@ diag::SourceResult<Content> construct_refused(args::Args& args) {
 
 namespace detail {
 
+diag::SourceResult<Styles> empty_set_rule(engine::Engine&, args::Args&) { return Styles{}; }
+
 void debug_struct(const Content& c, std::string& out, bool alternate) {
     const ElementRecord& e = c.elem();
     out += e.type_name;

@@ -518,6 +518,15 @@ diag::SourceResult<Styles> set_rule_fields(args::Args& a, std::index_sequence<Is
     return out;
 }
 
+template <class E, std::size_t... Is>
+constexpr bool has_settable_fields(std::index_sequence<Is...>) {
+    return ((Decl<E, Is>::kKind == FieldKind::Settable || Decl<E, Is>::kKind == FieldKind::StyleOnly) || ...);
+}
+
+// The one set rule of every element without settable fields: it takes no
+// argument, so the caller's final check reports any argument as unexpected.
+diag::SourceResult<Styles> empty_set_rule(engine::Engine& engine, args::Args& a);
+
 template <class E>
 diag::SourceResult<Styles> set_rule(engine::Engine& engine, args::Args& a) {
     if constexpr (requires { E::set_rule(engine, a); }) {
@@ -617,7 +626,11 @@ constexpr ElementRecord make_record() {
     r.key = content::element_record_key(E::kInfo.name, E::kInfo.type_name, E::kInfo.source_path);
     r.field_index = &field_index<E>;
     r.construct = &construct<E>;
-    r.set_rule = &set_rule<E>;
+    if constexpr (!requires(engine::Engine& en, args::Args& a) { E::set_rule(en, a); } &&
+                  !has_settable_fields<E>(std::make_index_sequence<field_count<E>()>{}))
+        r.set_rule = &empty_set_rule;
+    else
+        r.set_rule = &set_rule<E>;
     if constexpr (requires { E::local_name(std::string_view(), std::string_view()); })
         r.local_name = &E::local_name;
     r.scope = &scope<E>;
