@@ -303,6 +303,11 @@ diag::SourceResult<morla_utils::CowVec<morla_utils::CowVec<Content>>> rows_from_
         rows.push_back(row_of(items.make_mut()));
         widest = std::max(widest, items.size());
     }
+    // Padding makes rows × widest cells, which a few short rows and one
+    // long one would blow up far beyond the markup's size.
+    if (widest > kMathCellLimit / rows.size()) {
+        return err(diag::error_at_span_list(args.span, CompactStr("too many cells in math")));
+    }
     for (morla_utils::CowVec<Content>& row : rows.make_mut()) {
         while (row.size() < widest) row.push_back(Content::empty());
     }
