@@ -1,4 +1,5 @@
-// The matrix element, its delimiters and its augmentation lines.
+// The matrix, vector and cases elements, their delimiters and the
+// matrix's augmentation lines.
 #include "morla_library/math/matrix.hpp"
 
 #include <string>
@@ -17,6 +18,8 @@
 #include "morla_utils/utf8.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::math::matrix::MatElem)
+MORLA_DEFINE_ELEMENT(morla_library::math::matrix::VecElem)
+MORLA_DEFINE_ELEMENT(morla_library::math::matrix::CasesElem)
 
 namespace morla_library::math::matrix {
 
