@@ -69,6 +69,7 @@ ADDITIONS = [
     (0x239B, 0x23AF, "GlyphPart"),  # pieces of tall brackets and integrals
     (0x23B2, 0x23B3, "GlyphPart"),  # summation top and bottom
     (0x23B7, 0x23B7, "GlyphPart"),  # radical bottom
+    (0x2999, 0x299A, "Fence"),  # dotted and zigzag fences; TeX calls them ordinary
     (0x3000, 0x3000, "Space"),
 ]
 

@@ -1,5 +1,8 @@
 // What the snippets cannot show: the marks set rules leave on their
 // properties and the internal fields of math elements.
+#include <chrono>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "eval_test_support.hpp"
@@ -44,6 +47,23 @@ TEST(MathFrac, RemembersWrittenParentheses) {
         EXPECT_EQ(frac.num_deparenthesized, std::optional<bool>(c.num)) << c.code;
         EXPECT_EQ(frac.denom_deparenthesized, std::optional<bool>(c.denom)) << c.code;
     }
+}
+
+// One long row among many short ones would be padded to 2.5 billion cells:
+// the matrix is refused before any padding, quickly.
+TEST(MathMat, TooManyCellsFailFast) {
+    std::string code = "$mat(";
+    for (int i = 0; i < 50000; ++i) code += "x,";
+    for (int i = 0; i < 49999; ++i) code += ";x";
+    code += ")$";
+    const auto start = std::chrono::steady_clock::now();
+    const eval_test::Outcome o = eval_test::run_code(code);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0);
+    ASSERT_EQ(o.errors.size(), 1u) << eval_test::render(o);
+    EXPECT_EQ(o.errors[0].message.view(), "too many cells in math");
+    // At the call.
+    EXPECT_EQ(eval_test::position(o, o.errors[0]), "1:2");
 }
 
 }  // namespace

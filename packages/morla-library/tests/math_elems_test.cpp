@@ -411,10 +411,11 @@ TEST(MathElems, MathModuleBindsItsElementsAndSymbols) {
     EXPECT_EQ(m.name()->view(), "math");
     const fnd::scope::Scope& s = m.scope();
     std::vector<std::string> first;
-    for (std::size_t i = 0; i < 9 && i < s.entries().size(); ++i)
+    for (std::size_t i = 0; i < 16 && i < s.entries().size(); ++i)
         first.push_back(s.entries()[i].name.to_string());
-    EXPECT_EQ(first, (std::vector<std::string>{"equation", "text", "lr", "attach", "accent", "frac", "mat",
-                                               "root", "primes"}));
+    EXPECT_EQ(first, (std::vector<std::string>{"equation", "text", "lr", "attach", "stretch", "scripts",
+                                               "limits", "accent", "frac", "binom", "vec", "mat", "cases",
+                                               "root", "primes", "sqrt"}));
     ASSERT_NE(s.get("frac"), nullptr);
     EXPECT_EQ(s.get("frac")->category, fnd::scope::Category::Math);
     // The symbols of `sym` come after the elements.

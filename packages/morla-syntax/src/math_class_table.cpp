@@ -39,7 +39,7 @@ struct Run {
     std::uint8_t cls;
 };
 
-constexpr Run kRuns[355] = {
+constexpr Run kRuns[356] = {
     {0x00020, 0, 11},  // Space
     {0x00021, 0, 0},  // Normal
     {0x00023, 3, 0},  // Normal
@@ -320,7 +320,8 @@ constexpr Run kRuns[355] = {
     {0x02996, 0, 3},  // Closing
     {0x02997, 0, 8},  // Opening
     {0x02998, 0, 3},  // Closing
-    {0x02999, 27, 0},  // Normal
+    {0x02999, 1, 5},  // Fence
+    {0x0299B, 25, 0},  // Normal
     {0x029B5, 4, 2},  // Binary
     {0x029BA, 5, 0},  // Normal
     {0x029C0, 1, 2},  // Binary

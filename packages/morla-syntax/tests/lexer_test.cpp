@@ -522,6 +522,10 @@ TEST(MathClass, TableAndDefaults) {
     EXPECT_EQ(mc::math_class(U'\u23a1'), MathClass::GlyphPart);
     EXPECT_EQ(mc::math_class(U' '), MathClass::Space);
     EXPECT_EQ(mc::math_class(U'\u27e8'), MathClass::Opening);
+    // The dotted and zigzag fences, which the TeX list calls ordinary.
+    EXPECT_EQ(mc::math_class(U'\u2999'), MathClass::Fence);
+    EXPECT_EQ(mc::math_class(U'\u299a'), MathClass::Fence);
+    EXPECT_EQ(mc::math_class(U'\u299b'), MathClass::Normal);
     EXPECT_FALSE(mc::math_class(U'\u4e2d').has_value());
     EXPECT_FALSE(mc::math_class(U'"').has_value());
     EXPECT_FALSE(mc::math_class(char32_t(0x10FFFF)).has_value());

@@ -14,6 +14,7 @@
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/path.hpp"
 #include "morla_library/foundations/regex.hpp"
+#include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/str_patterns.hpp"
@@ -77,6 +78,9 @@ AcceptedTypes StrCast::input() { return one(ty::kStrType); }
 HintedResult<Content> ContentCast::cast(Value&& v) { return cast::content_from_value(std::move(v)); }
 bool ContentCast::admits(const Value& v) noexcept { return cast::is_content_castable(v); }
 AcceptedTypes ContentCast::input() { return one(ty::kContentType); }
+
+HintedResult<Content> DisplayContentCast::cast(Value&& v) { return value::value_display(std::move(v)); }
+AcceptedTypes DisplayContentCast::input() { return AcceptedTypes::any(); }
 
 HintedResult<IntOrNoneCast::Output> IntOrNoneCast::cast(Value&& v) {
     if (v.is(ValueKind::Int)) return Output(v.as_int());

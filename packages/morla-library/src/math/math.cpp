@@ -37,22 +37,28 @@ void bind_element(Scope& s) {
 fnd::module::Module define_math_module() {
     Scope s(Category::Math);
     // The element functions, in the module's order. Still to come in their
-    // places: mid (after lr); stretch, scripts, limits, accent and the
-    // under/over family, cancel (after attach); binom (after frac); vec
-    // (before mat); cases (after mat); class and op (after root).
+    // places: mid (after lr); the under/over family and cancel (after
+    // accent); class and op (after root).
     bind_element<equation::EquationElem>(s);
     bind_element<text::TextElem>(s);
     bind_element<lr::LrElem>(s);
     bind_element<attach::AttachElem>(s);
+    bind_element<attach::StretchElem>(s);
+    bind_element<attach::ScriptsElem>(s);
+    bind_element<attach::LimitsElem>(s);
     bind_element<accent::AccentElem>(s);
     bind_element<frac::FracElem>(s);
+    bind_element<frac::BinomElem>(s);
+    bind_element<matrix::VecElem>(s);
     bind_element<matrix::MatElem>(s);
+    bind_element<matrix::CasesElem>(s);
     bind_element<root::RootElem>(s);
     bind_element<attach::PrimesElem>(s);
-    // Next come the native functions (abs, norm, round, sqrt, the alphabet
-    // and size functions), the text operators and the spacing constants
-    // thin, med, thick, quad and wide, as their records and the `h` element
-    // arrive.
+    // The native functions; abs, norm and round are still to come before
+    // sqrt, the alphabet and size functions after it.
+    s.define_native(root::kSqrt);
+    // Next come the text operators and the spacing constants thin, med,
+    // thick, quad and wide, as their records and the `h` element arrive.
     symbols::define_symbol_tree(s, symbols::sym_table());
     return fnd::module::module_from_scope("math", std::move(s));
 }

@@ -1,4 +1,5 @@
-// The matrix element, its delimiters and its augmentation lines.
+// The matrix, vector and cases elements, their delimiters and the
+// matrix's augmentation lines.
 #include "morla_library/math/matrix.hpp"
 
 #include <string>
@@ -17,6 +18,8 @@
 #include "morla_utils/utf8.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::math::matrix::MatElem)
+MORLA_DEFINE_ELEMENT(morla_library::math::matrix::VecElem)
+MORLA_DEFINE_ELEMENT(morla_library::math::matrix::CasesElem)
 
 namespace morla_library::math::matrix {
 
@@ -302,6 +305,11 @@ diag::SourceResult<morla_utils::CowVec<morla_utils::CowVec<Content>>> rows_from_
         fnd::Array items = std::move(v.v.as_array());
         rows.push_back(row_of(items.make_mut()));
         widest = std::max(widest, items.size());
+    }
+    // Padding makes rows × widest cells, which a few short rows and one
+    // long one would blow up far beyond the markup's size.
+    if (widest > kMathCellLimit / rows.size()) {
+        return err(diag::error_at_span_list(args.span, CompactStr("too many cells in math")));
     }
     for (morla_utils::CowVec<Content>& row : rows.make_mut()) {
         while (row.size() < widest) row.push_back(Content::empty());

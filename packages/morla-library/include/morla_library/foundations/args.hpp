@@ -559,6 +559,15 @@ struct ContentCast {
     static cast::AcceptedTypes input();
 };
 
+// Any value shown as content (none is empty, numbers and strings become
+// text): the lower entries of `binom`.
+struct DisplayContentCast {
+    using Output = Content;
+    static HintedResult<Content> cast(Value&& v);
+    static bool admits(const Value&) noexcept { return true; }
+    static cast::AcceptedTypes input();  // any
+};
+
 // An integer, with none standing for "not given" (the end of `slice`).
 struct IntOrNoneCast {
     using Output = std::optional<std::int64_t>;

@@ -1,5 +1,6 @@
 #pragma once
-// Fractions: stacked with a bar, skewed with a slash, or inline.
+// Fractions: stacked with a bar, skewed with a slash, or inline; and
+// binomials.
 #include <cstdint>
 #include <optional>
 #include <tuple>
@@ -9,6 +10,7 @@
 #include "morla_library/foundations/enums.hpp"
 #include "morla_library/foundations/field_value.hpp"
 #include "morla_library/foundations/styles.hpp"
+#include "morla_utils/cow_vec.hpp"
 
 namespace morla_library::math::frac {
 
@@ -57,6 +59,35 @@ struct FracElem {
     }
 };
 
+// A binomial: the upper index over the lower ones, which are any values
+// shown as content and joined by commas.
+struct BinomElem {
+    Content upper = Content::empty();
+    morla_utils::CowVec<Content> lower;
+
+    static constexpr el::ElementInfo kInfo{
+        .name = "binom",
+        .title = "Binomial",
+        .docs =
+            "A binomial expression.\n\n```example\n$ binom(n, k) $\n$ binom(n, k_1, k_2, k_3, ..., k_m) "
+            "$\n```",
+        .source_path = "math/frac",
+        .type_name = "BinomElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Required<&BinomElem::upper, foundations::args::ContentCast>{"upper",
+                                                                        "The binomial's upper index."},
+        el::Required<&BinomElem::lower, foundations::args::DisplayContentCast>{
+            "lower", "The binomial's lower index.", true, true},
+    };
+
+    // `upper`, then every other positional argument as `lower`, of which
+    // there must be one at least ("missing argument: lower").
+    static diag::SourceResult<Content> construct(engine::Engine& engine, foundations::args::Args& args);
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::MathLike>(id);
+    }
+};
+
 // The internal flags: the element's own value, else the chain's, else false.
 bool frac_num_deparenthesized(const FracElem& frac, const foundations::styles::StyleChain& chain);
 bool frac_denom_deparenthesized(const FracElem& frac, const foundations::styles::StyleChain& chain);
@@ -74,3 +105,4 @@ struct FieldValue<enums::FracStyle> {
 }  // namespace morla_library::foundations::field_value
 
 MORLA_DECLARE_ELEMENT(morla_library::math::frac::FracElem)
+MORLA_DECLARE_ELEMENT(morla_library::math::frac::BinomElem)

@@ -1,6 +1,7 @@
 #pragma once
 // The `math` module: its scope of element functions, functions and symbols;
 // the alignment point of multi-line math; and a cast the math elements share.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ namespace morla_library::math {
 using foundations::Value;
 using foundations::content::Content;
 namespace el = foundations::element;
+
+// The most cells one matrix, or one table or set of lines of math, may
+// have: more would exhaust memory long before anyone could read them.
+inline constexpr std::size_t kMathCellLimit = 1'000'000;
 
 // The `math` module: every math element function and math function that
 // exists, then the top-level entries of the `sym` catalogue.

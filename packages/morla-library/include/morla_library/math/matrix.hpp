@@ -160,6 +160,70 @@ struct MatElem {
     }
 };
 
+// A column vector: each child in its own row, between two delimiters.
+struct VecElem {
+    std::optional<DelimiterPair> delim;
+    std::optional<layout::HAlignment> align;
+    std::optional<Rel> gap;
+    morla_utils::CowVec<Content> children;
+
+    static constexpr el::ElementInfo kInfo{
+        .name = "vec",
+        .title = "Vector",
+        .docs = "A column vector.\n\n```example\n$ vec(a, b, c) dot vec(1, 2, 3) = a + 2b + 3c $\n```",
+        .source_path = "math/matrix",
+        .type_name = "VecElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&VecElem::delim, foundations::args::DelimiterPairCast,
+                     [] {
+                         return DelimiterPair{U'(', U')'};
+                     }>{"delim", "The delimiter to use."},
+        el::Settable<&VecElem::align, foundations::args::HAlignmentCast,
+                     [] { return layout::HAlignment::Center; }>{
+            "align", "The horizontal alignment that each element should have."},
+        el::Settable<&VecElem::gap, foundations::args::RelCast,
+                     [] { return Rel::from_length(layout::Length::from_em(layout::Em(0.2))); }>{
+            "gap", "The gap between elements."},
+        el::Required<&VecElem::children, foundations::args::ContentCast>{
+            "children", "The elements of the vector.", true, true},
+    };
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::MathLike>(id);
+    }
+};
+
+// A case distinction: branches in one left-aligned column with one
+// delimiter, on the left or, reversed, on the right.
+struct CasesElem {
+    std::optional<DelimiterPair> delim;
+    std::optional<bool> reverse;
+    std::optional<Rel> gap;
+    morla_utils::CowVec<Content> children;
+
+    static constexpr el::ElementInfo kInfo{
+        .name = "cases",
+        .title = "Cases",
+        .docs = "A case distinction.\n\n```example\n$ f(x) := cases(1 \"if\" x > 0, 0 \"else\") $\n```",
+        .source_path = "math/matrix",
+        .type_name = "CasesElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Settable<&CasesElem::delim, foundations::args::DelimiterPairCast,
+                     [] {
+                         return DelimiterPair{U'{', U'}'};
+                     }>{"delim", "The delimiter to use."},
+        el::Settable<&CasesElem::reverse, foundations::args::BoolCast, [] { return false; }>{
+            "reverse", "Whether the direction of cases should be reversed."},
+        el::Settable<&CasesElem::gap, foundations::args::RelCast,
+                     [] { return Rel::from_length(layout::Length::from_em(layout::Em(0.2))); }>{
+            "gap", "The gap between branches."},
+        el::Required<&CasesElem::children, foundations::args::ContentCast>{
+            "children", "The branches of the case distinction.", true, true},
+    };
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::MathLike>(id);
+    }
+};
+
 // The augmentation in force: the element's own folded onto the chain's.
 std::optional<Augment> mat_augment(const MatElem& mat, const foundations::styles::StyleChain& chain);
 
@@ -186,3 +250,5 @@ struct FieldValue<math::matrix::Augment> {
 }  // namespace morla_library::foundations::field_value
 
 MORLA_DECLARE_ELEMENT(morla_library::math::matrix::MatElem)
+MORLA_DECLARE_ELEMENT(morla_library::math::matrix::VecElem)
+MORLA_DECLARE_ELEMENT(morla_library::math::matrix::CasesElem)

@@ -1,10 +1,12 @@
 #pragma once
-// Roots: a radicand under a radical sign, with an optional index.
+// Roots: a radicand under a radical sign, with an optional index; and
+// square roots.
 #include <optional>
 #include <tuple>
 
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/native.hpp"
 #include "morla_library/math/math.hpp"
 
 namespace morla_library::math::root {
@@ -34,6 +36,10 @@ struct RootElem {
         return foundations::content::marker_capability<foundations::content::MathLike>(id);
     }
 };
+
+// `sqrt`: a root without index (left unset, so a set rule's index
+// applies).
+extern const foundations::native::NativeFuncRecord kSqrt;
 
 }  // namespace morla_library::math::root
 
