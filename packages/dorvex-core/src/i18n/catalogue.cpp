@@ -50,19 +50,40 @@ Result<Catalogue, std::string> Catalogue::read(std::string_view document) {
     }
     if (!root.is_object()) return err(std::string("not a JSON object"));
     Catalogue catalogue;
+    // At most half full, so that a probe ends soon.
+    std::size_t capacity = 16;
+    while (capacity < 2 * root.size()) capacity *= 2;
+    catalogue.slots_.resize(capacity);
+    catalogue.mask_ = capacity - 1;
     catalogue.entries_.reserve(root.size());
-    // The reader keeps the last of a key given twice.
+    // The reader has already kept the last of a key given twice.
     for (auto& [key, value] : root.items()) {
         auto entry = read_entry(key, value);
         if (!entry) return err(std::move(entry).error());
-        catalogue.entries_.insert_or_assign(key, std::move(entry).value());
+        catalogue.insert_or_assign(key, std::move(entry).value());
     }
     return catalogue;
 }
 
-const Catalogue& Catalogues::catalogue(Lang lang) {
+void Catalogue::insert_or_assign(std::string key, Entry entry) {
+    const std::uint64_t h = key_hash(key);
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+        Slot& slot = slots_[i];
+        if (slot.index == 0) {
+            entries_.emplace_back(std::move(key), std::move(entry));
+            slot = {static_cast<std::uint32_t>(entries_.size()), tag};
+            return;
+        }
+        if (slot.tag == tag && entries_[slot.index - 1].first == key) {
+            entries_[slot.index - 1].second = std::move(entry);
+            return;
+        }
+    }
+}
+
+const Catalogue& Catalogues::build(Lang lang) {
     const auto index = static_cast<std::size_t>(lang);
-    if (const Catalogue* built = built_[index].load(std::memory_order_acquire)) return *built;
     // A second caller waits here while the first builds.
     std::lock_guard lock(build_mutex_);
     if (const Catalogue* built = built_[index].load(std::memory_order_relaxed)) return *built;

@@ -4,14 +4,15 @@
 // their own over documents of their choosing.
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "dorvex_core/i18n.hpp"
@@ -23,12 +24,31 @@ class logger;
 
 namespace dorvex_core::i18n::detail {
 
-struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
-};
+// Equality of short texts without a library call per comparison; keys and
+// placeholder names are a few dozen bytes at most.
+inline bool same_text(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n < 8) {
+        for (std::size_t k = 0; k < n; ++k)
+            if (a[k] != b[k]) return false;
+        return true;
+    }
+    std::uint64_t x, y;
+    for (std::size_t k = 0; k + 8 <= n; k += 8) {
+        std::memcpy(&x, a.data() + k, 8);
+        std::memcpy(&y, b.data() + k, 8);
+        if (x != y) return false;
+    }
+    // The last word overlaps the one before it.
+    std::memcpy(&x, a.data() + n - 8, 8);
+    std::memcpy(&y, b.data() + n - 8, 8);
+    return x == y;
+}
 
-// One language's map from key to entry, never changed once read.
+// One language's map from key to entry, never changed once read: open
+// addressing over a power-of-two table, since a message lookup sits on
+// every text the program shows.
 class Catalogue {
 public:
     // Reads a catalogue document: a JSON object whose members are texts or
@@ -36,8 +56,17 @@ public:
     static morla_utils::Result<Catalogue, std::string> read(std::string_view document);
 
     const Entry* find(std::string_view key) const noexcept {
-        auto it = entries_.find(key);
-        return it == entries_.end() ? nullptr : &it->second;
+        if (slots_.empty()) return nullptr;
+        const std::uint64_t h = key_hash(key);
+        const auto tag = static_cast<std::uint32_t>(h >> 32);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.index == 0) return nullptr;
+            if (slot.tag == tag) {
+                const auto& [k, entry] = entries_[slot.index - 1];
+                if (same_text(k, key)) return &entry;
+            }
+        }
     }
     std::size_t size() const noexcept { return entries_.size(); }
 
@@ -46,8 +75,44 @@ public:
         for (const auto& [key, entry] : entries_) f(std::string_view(key), entry);
     }
 
+    // A word-at-a-time multiply hash; keys are short ASCII texts.
+    static std::uint64_t key_hash(std::string_view key) noexcept {
+        const std::size_t n = key.size();
+        std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+        std::uint64_t w = 0;
+        if (n < 8) {
+            for (std::size_t k = 0; k < n; ++k)
+                w |= std::uint64_t(static_cast<unsigned char>(key[k])) << (8 * k);
+            return mix(h, w);
+        }
+        for (std::size_t k = 0; k + 8 <= n; k += 8) {
+            std::memcpy(&w, key.data() + k, 8);
+            h = mix(h, w);
+        }
+        // The last word overlaps the one before it; the length is in the seed.
+        if (n % 8 != 0) {
+            std::memcpy(&w, key.data() + n - 8, 8);
+            h = mix(h, w);
+        }
+        return h;
+    }
+
 private:
-    std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> entries_;
+    struct Slot {
+        std::uint32_t index = 0;  // 1 + the entry's position; 0 for an empty slot
+        std::uint32_t tag = 0;    // the hash's high half, checked before the key
+    };
+
+    static std::uint64_t mix(std::uint64_t h, std::uint64_t w) noexcept {
+        h = (h ^ w) * 0xff51afd7ed558ccdull;
+        return h ^ (h >> 32);
+    }
+
+    void insert_or_assign(std::string key, Entry entry);
+
+    std::vector<std::pair<std::string, Entry>> entries_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
 };
 
 // The two languages' catalogues, each built on first use from its document,
@@ -57,7 +122,10 @@ public:
     using Document = std::string_view (*)() noexcept;
     Catalogues(Document english, Document spanish) : documents_{english, spanish} {}
 
-    const Catalogue& catalogue(Lang lang);
+    const Catalogue& catalogue(Lang lang) {
+        const Catalogue* built = built_[static_cast<std::size_t>(lang)].load(std::memory_order_acquire);
+        return built ? *built : build(lang);
+    }
 
     const Entry* lookup(Lang lang, std::string_view key);
     // A view of the text of a plain entry in the language's own catalogue.
@@ -67,6 +135,7 @@ public:
     std::string t_count(Lang lang, std::string_view key, std::uint64_t count, Vars vars);
 
 private:
+    const Catalogue& build(Lang lang);
     void record_miss(Lang lang, std::string_view key);
 
     std::array<Document, 2> documents_;
@@ -74,7 +143,7 @@ private:
     std::array<std::unique_ptr<Catalogue>, 2> owned_;
     std::mutex build_mutex_;
     std::mutex missing_mutex_;
-    std::unordered_set<std::string, KeyHash, std::equal_to<>> missing_spanish_;
+    std::set<std::string, std::less<>> missing_spanish_;
 };
 
 // The process's catalogues over the compiled-in documents.

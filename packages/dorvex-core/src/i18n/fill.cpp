@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "dorvex_core/i18n.hpp"
+#include "i18n/catalogue.hpp"
 #include "morla_utils/utf8.hpp"
 
 namespace dorvex_core::i18n {
@@ -27,7 +28,7 @@ char32_t pseudo_letter(char32_t c) noexcept {
 
 const Var* find_var(Vars vars, std::string_view name) noexcept {
     for (const Var& v : vars)
-        if (v.name == name) return &v;
+        if (detail::same_text(v.name, name)) return &v;
     return nullptr;
 }
 
@@ -76,22 +77,26 @@ std::string fill(Lang lang, std::string_view tmpl, Vars vars) {
     }
     std::string out;
     out.reserve(tmpl.size());
-    std::size_t pos = 0;
-    while (pos < tmpl.size()) {
-        const std::size_t open = tmpl.find('{', pos);
-        if (open == std::string_view::npos) break;
-        const std::size_t close = tmpl.find('}', open + 1);
-        if (close == std::string_view::npos) break;
-        out.append(tmpl.substr(pos, open - pos));
+    // Templates are short: a plain byte walk beats a library search per brace.
+    const char* const begin = tmpl.data();
+    const char* const end = begin + tmpl.size();
+    const char* run = begin;  // start of the text not yet written
+    for (const char* p = begin; p != end; ++p) {
+        if (*p != '{') continue;
+        const char* close = p + 1;
+        while (close != end && *close != '}') ++close;
+        if (close == end) break;  // an unclosed "{" and all after it stay as written
+        out.append(run, p);
         // The name may be empty and may itself hold "{".
-        const std::string_view name = tmpl.substr(open + 1, close - open - 1);
+        const std::string_view name(p + 1, static_cast<std::size_t>(close - p - 1));
         if (const Var* v = find_var(vars, name))
             out.append(v->value);
         else
-            out.append(tmpl.substr(open, close - open + 1));
-        pos = close + 1;
+            out.append(p, close + 1);
+        run = close + 1;
+        p = close;
     }
-    out.append(tmpl.substr(pos));
+    out.append(run, end);
     return out;
 }
 
