@@ -1,3 +1,4 @@
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -115,13 +116,17 @@ Result<RulesTable, std::string> read_plural_rules(std::string_view document) {
 PluralForm choose_form(const std::vector<Rule>* rules, double x) {
     if (!rules) return PluralForm::Other;
     const double a = std::fabs(x);
-    // The shortest positional text that reads back as the same double
-    // (10^21 as twenty-two digits, a millionth as 0.000001).
-    char buf[std::numeric_limits<double>::max_exponent10 + std::numeric_limits<double>::max_digits10 + 8];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed);
-    const std::string_view text(buf, ec == std::errc() ? static_cast<std::size_t>(end - buf) : 0);
-    const std::size_t dot = text.find('.');
-    const std::uint64_t v = dot == std::string_view::npos ? 0 : text.size() - dot - 1;
+    // v counts the fraction digits of the shortest positional text that reads
+    // back as the same double (a millionth is 0.000001); a whole number, the
+    // usual count, shows none.
+    std::uint64_t v = 0;
+    if (std::isfinite(a) && a != std::floor(a)) {
+        char buf[std::numeric_limits<double>::max_exponent10 + std::numeric_limits<double>::max_digits10 + 8];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed);
+        const std::string_view text(buf, ec == std::errc() ? static_cast<std::size_t>(end - buf) : 0);
+        const std::size_t dot = text.find('.');
+        v = dot == std::string_view::npos ? 0 : text.size() - dot - 1;
+    }
     std::uint64_t i = 0;
     if (a >= 18446744073709551616.0)
         i = std::numeric_limits<std::uint64_t>::max();
@@ -169,9 +174,17 @@ detail::RulesTable load_rules() {
 }  // namespace
 
 PluralForm plural_form(Lang lang, double x) {
-    static const detail::RulesTable table = load_rules();
-    auto it = table.find(std::string(lang_code(lang)));
-    return detail::choose_form(it == table.end() ? nullptr : &it->second, x);
+    // The table, and each language's rules found in it once.
+    struct Loaded {
+        detail::RulesTable table = load_rules();
+        std::array<const std::vector<detail::Rule>*, 2> by_lang{find(Lang::En), find(Lang::Es)};
+        const std::vector<detail::Rule>* find(Lang l) const {
+            auto it = table.find(std::string(lang_code(l)));
+            return it == table.end() ? nullptr : &it->second;
+        }
+    };
+    static const Loaded rules;
+    return detail::choose_form(rules.by_lang[static_cast<std::size_t>(lang)], x);
 }
 
 }  // namespace dorvex_core::i18n
