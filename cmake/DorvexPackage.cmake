@@ -69,3 +69,16 @@ function(dorvex_package name)
     target_link_libraries(${target} PRIVATE ${name} ${PKG_PRIVATE_DEPS} ${PKG_TEST_DEPS})
   endforeach()
 endfunction()
+
+# dorvex_embed_text(<out_var> <path>): the file's bytes as the body of a C++
+# string literal (every byte a \x escape), for data compiled into a package;
+# editing the file reconfigures the build.
+function(dorvex_embed_text out path)
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "embedded file ${path} is missing")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+  file(READ "${path}" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${hex}")
+  set(${out} "${escaped}" PARENT_SCOPE)
+endfunction()

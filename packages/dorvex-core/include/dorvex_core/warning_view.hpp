@@ -1,0 +1,23 @@
+#pragma once
+// A warning as the front end shows it: a catalogue code with its values,
+// written in the user's language.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "dorvex_core/i18n.hpp"
+#include "dorvex_core/warning.hpp"
+
+namespace dorvex_core::warning_view {
+
+struct WarningView {
+    std::string code;                         // the catalogue key is "warning." + code
+    std::map<std::string, std::string> vars;  // by name, ascending byte order
+    std::optional<std::uint32_t> count;       // only for counted messages, saturated to 32 bits
+    bool operator==(const WarningView&) const = default;
+};
+
+WarningView warning_view(const Warning& warning, i18n::Lang lang);
+
+}  // namespace dorvex_core::warning_view
