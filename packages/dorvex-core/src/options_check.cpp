@@ -1,7 +1,9 @@
 #include "dorvex_core/options_check.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -26,12 +28,18 @@ std::string shortest(double v) {
 bool page_side_ok(double side) { return side >= PAGE_SIDE_MIN && side <= PAGE_SIDE_MAX; }
 bool margin_ok(double m) { return std::isfinite(m) && m >= 0; }
 bool body_size_ok(double s) { return s >= BODY_SIZE_MIN && s <= BODY_SIZE_MAX; }
-bool tab_width_ok(std::uint8_t w) { return w == 2 || w == 4 || w == 8; }
-bool stanza_gap_ok(std::uint8_t g) { return g == 0 || g == 2 || g == 4 || g == 8; }
-bool output_lines_ok(std::uint32_t n) { return n == 0 || n == 50 || n == 200 || n == 1000; }
+template <class T, std::size_t N>
+bool one_of(const T (&set)[N], T v) {
+    return std::find(std::begin(set), std::end(set), v) != std::end(set);
+}
+bool tab_width_ok(std::uint8_t w) { return one_of(TAB_WIDTHS, w); }
+bool stanza_gap_ok(std::uint8_t g) { return one_of(LRC_STANZA_GAPS, g); }
+bool output_lines_ok(std::uint32_t n) { return one_of(NB_OUTPUT_LINES, n); }
 bool contact_sheet_ok(const options::ImageLayout& l) {
     if (l.kind != options::ImageLayout::ContactSheet) return true;
-    return (l.cols == 2 && l.rows == 2) || (l.cols == 2 && l.rows == 3) || (l.cols == 3 && l.rows == 4);
+    for (const ContactSheet& s : CONTACT_SHEETS)
+        if (s.cols == l.cols && s.rows == l.rows) return true;
+    return false;
 }
 
 std::string_view unit_suffix(page::Unit unit) { return unit == page::Unit::Inch ? "in" : "mm"; }

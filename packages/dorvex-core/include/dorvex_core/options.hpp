@@ -61,6 +61,10 @@ struct Watermark {
     std::optional<std::string> text(const Texts& texts) const;
 };
 
+// The token names that a header or footer slot may hold in braces ("{page}");
+// the emitters replace them when the document is made.
+inline constexpr std::string_view HF_TOKENS[] = {"page", "pages", "file", "title", "date", "author"};
+
 // Template text of the left, centre and right slots of a header or footer.
 struct HeaderFooter {
     std::string left;

@@ -55,6 +55,14 @@ inline constexpr double PAGE_SIDE_MAX = 14400;
 inline constexpr double CONTENT_ROOM_MIN = 72;
 inline constexpr double BODY_SIZE_MIN = 9;
 inline constexpr double BODY_SIZE_MAX = 14;
+// The choices the panel offers for the fields with fixed sets of values.
+inline constexpr std::uint8_t TAB_WIDTHS[] = {2, 4, 8};
+inline constexpr std::uint8_t LRC_STANZA_GAPS[] = {0, 2, 4, 8};
+inline constexpr std::uint32_t NB_OUTPUT_LINES[] = {0, 50, 200, 1000};
+struct ContactSheet {
+    std::uint8_t cols, rows;
+};
+inline constexpr ContactSheet CONTACT_SHEETS[] = {{2, 2}, {2, 3}, {3, 4}};
 
 // Accepts the record, or refuses it with an English detail of its first problem.
 morla_utils::Result<void, std::string> validate_options(const options::ConvertOptions& options);
