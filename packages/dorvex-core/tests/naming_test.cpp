@@ -5,21 +5,16 @@
 #include "dorvex_core/naming/paste.hpp"
 #include "dorvex_core/naming/plan.hpp"
 #include "dorvex_core/naming/sanitize.hpp"
-#include "fake_texts.hpp"
+#include "test_support.hpp"
 
 namespace {
 
 using namespace dorvex_core;
+using test_support::repeat;
 using namespace dorvex_core::naming;
 using sanitize::BlockReason;
 using sanitize::filter_typed_name;
 using sanitize::sanitize_name;
-
-std::string repeat(std::string_view s, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += s;
-    return out;
-}
 
 TEST(Sanitize, Names) {
     struct Case {

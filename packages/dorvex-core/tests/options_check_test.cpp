@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_texts.hpp"
+#include "test_support.hpp"
 
 namespace {
 
 using namespace dorvex_core;
+using test_support::repeat;
 using namespace dorvex_core::options;
 using options_check::field_issues;
 using options_check::OptionField;
@@ -29,12 +30,6 @@ ConvertOptions with_page(double w, double h) {
     ConvertOptions o;
     o.page_size = PageSize::custom(w, h);
     return o;
-}
-
-std::string repeat(std::string_view s, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += s;
-    return out;
 }
 
 TEST(OptionsCheck, DefaultsPass) {

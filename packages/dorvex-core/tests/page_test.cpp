@@ -6,7 +6,7 @@
 #include "dorvex_core/encodings.hpp"
 #include "dorvex_core/limits.hpp"
 #include "dorvex_core/locale.hpp"
-#include "fake_texts.hpp"
+#include "test_support.hpp"
 
 namespace {
 

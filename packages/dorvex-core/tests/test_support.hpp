@@ -1,6 +1,6 @@
 #pragma once
-// A catalogue of a few English texts for the rules that take one; filling
-// replaces each "{name}" with its value. A missing key answers the key.
+// What the core's tests share: a catalogue of a few English texts for the
+// rules that take one, and long texts made of one piece.
 #include <map>
 #include <string>
 
@@ -8,6 +8,7 @@
 
 namespace dorvex_core::test_support {
 
+// Filling replaces each "{name}" with its value; a missing key answers the key.
 inline Texts fake_texts(std::map<std::string, std::string, std::less<>> entries = {
                             {"naming.fallback", "document"},
                             {"naming.merge_default", "{first} and {n} more"},
@@ -33,6 +34,13 @@ inline Texts fake_texts(std::map<std::string, std::string, std::less<>> entries 
         }
         return text;
     };
+}
+
+inline std::string repeat(std::string_view piece, std::size_t n) {
+    std::string out;
+    out.reserve(piece.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
 }
 
 }  // namespace dorvex_core::test_support
