@@ -5,6 +5,7 @@
 #include "dorvex_core/naming/paste.hpp"
 #include "dorvex_core/naming/plan.hpp"
 #include "dorvex_core/naming/sanitize.hpp"
+#include "naming/paths.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -15,6 +16,42 @@ using namespace dorvex_core::naming;
 using sanitize::BlockReason;
 using sanitize::filter_typed_name;
 using sanitize::sanitize_name;
+
+TEST(Paths, ParentAndName) {
+    struct Case {
+        std::string_view path;
+        std::optional<std::string_view> parent, name;
+    };
+    const Case cases[] = {
+        {"C:\\a\\x.md", "C:\\a", "x.md"},
+        {"C:/a//x.md/", "C:/a", "x.md"},
+        {"C:\\x.md", "C:\\", "x.md"},
+        {"C:x.md", "C:", "x.md"},
+        {"x.md", "", "x.md"},
+        {"a\\.\\x.md", "a", "x.md"},
+        {"a\\x\\.", "a", "x"},
+        {"a\\..", "a", std::nullopt},
+        {"C:\\", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"\\\\server\\share", std::nullopt, std::nullopt},
+        {"\\\\server\\share\\x", "\\\\server\\share\\", "x"},
+        {"\\\\?\\UNC\\server\\share\\d\\x", "\\\\?\\UNC\\server\\share\\d", "x"},
+        {"\\\\?\\C:\\x", "\\\\?\\C:\\", "x"},
+        {"/home/ana/x", "/home/ana", "x"},
+    };
+    for (const Case& c : cases) {
+        const paths::Split s = paths::split(c.path);
+        EXPECT_EQ(s.parent, c.parent) << c.path;
+        EXPECT_EQ(s.name, c.name) << c.path;
+    }
+    EXPECT_EQ(paths::canonical("C:/a//b/"), paths::canonical("C:\\a\\b"));
+    EXPECT_NE(paths::canonical("C:\\a"), paths::canonical("C:a"));
+    EXPECT_NE(paths::canonical("C:\\a"), paths::canonical("C:\\A"));
+    EXPECT_EQ(paths::join("C:\\a", "x.pdf"), "C:\\a\\x.pdf");
+    EXPECT_EQ(paths::join("C:\\", "x.pdf"), "C:\\x.pdf");
+    EXPECT_EQ(paths::join("C:", "x.pdf"), "C:x.pdf");
+    EXPECT_EQ(paths::join("", "x.pdf"), "x.pdf");
+}
 
 TEST(Sanitize, Names) {
     struct Case {

@@ -58,24 +58,38 @@ Parsed parse(std::string_view p) {
 
 }  // namespace
 
-std::optional<std::string_view> last_component(std::string_view path) {
-    Parsed p = parse(path);
-    if (p.parts.empty() || p.parts.back().second == "..") return std::nullopt;
-    return p.parts.back().second;
+Split split(std::string_view path) {
+    // From the end, without taking the whole path apart: a batch splits
+    // every source.
+    const std::size_t first = prefix_len(path);
+    auto part_before = [&](std::size_t end) -> std::optional<std::pair<std::size_t, std::size_t>> {
+        while (true) {
+            while (end > first && is_sep(path[end - 1])) --end;
+            if (end <= first) return std::nullopt;
+            std::size_t start = end;
+            while (start > first && !is_sep(path[start - 1])) --start;
+            if (path.substr(start, end - start) != ".") return std::pair{start, end};
+            end = start;
+        }
+    };
+    Split s;
+    const auto last = part_before(path.size());
+    if (!last) return s;
+    const std::string_view name = path.substr(last->first, last->second - last->first);
+    if (name != "..") s.name = name;
+    if (const auto prev = part_before(last->first)) {
+        s.parent = path.substr(0, prev->second);
+    } else {
+        // Keep the prefix and root: "C:\x" has the parent "C:\".
+        const bool root = parse(path.substr(0, last->first)).root;
+        s.parent = path.substr(0, root ? last->first : first);
+    }
+    return s;
 }
 
-std::optional<std::string_view> parent(std::string_view path) {
-    Parsed p = parse(path);
-    if (p.parts.empty()) return std::nullopt;
-    if (p.parts.size() == 1) {
-        // Keep the prefix and root: "C:\x" has the parent "C:\".
-        std::size_t end = p.parts[0].first;
-        if (!p.root) end = p.prefix.size();
-        return path.substr(0, end);
-    }
-    const auto& prev = p.parts[p.parts.size() - 2];
-    return path.substr(0, prev.first + prev.second.size());
-}
+std::optional<std::string_view> last_component(std::string_view path) { return split(path).name; }
+
+std::optional<std::string_view> parent(std::string_view path) { return split(path).parent; }
 
 std::string join(std::string_view folder, std::string_view name) {
     std::string out(folder);

@@ -13,6 +13,12 @@ std::optional<std::string_view> last_component(std::string_view path);
 // The path without its last component: "" for a single relative component,
 // nothing for a bare root or prefix.
 std::optional<std::string_view> parent(std::string_view path);
+struct Split {
+    std::optional<std::string_view> parent;
+    std::optional<std::string_view> name;
+};
+// Both of the above from one reading of the path.
+Split split(std::string_view path);
 // `name` under `folder`, with one separator between them.
 std::string join(std::string_view folder, std::string_view name);
 // A form in which two paths that name the same components are equal

@@ -38,7 +38,7 @@ std::string name_key(std::uint32_t folder, std::string_view stem) {
     return key;
 }
 
-// A sanitised name, computed once for a run of equal inputs.
+// A sanitised name, computed once for a run of equal file names.
 class LastName {
 public:
     template <class F>
@@ -67,14 +67,18 @@ std::vector<PlannedFile> plan_names(std::span<const PlanSource> sources, bool ke
     folder_ids.reserve(sources.size());
     Folders folders;
     LastName stems;
+    std::vector<std::string_view> file_names;
+    file_names.reserve(sources.size());
     for (const PlanSource& s : sources) {
+        const paths::Split split = paths::split(s.source);
+        file_names.push_back(split.name.value_or(""));
         std::string folder;
         if (common_folder)
             folder = *common_folder;
         else if (s.folder)
             folder = *s.folder;
-        else if (const std::optional<std::string_view> p = paths::parent(s.source))
-            folder = *p;
+        else if (split.parent)
+            folder = *split.parent;
         std::string stem =
             s.name
                 ? sanitize::sanitize_name(*s.name)
@@ -94,10 +98,8 @@ std::vector<PlannedFile> plan_names(std::span<const PlanSource> sources, bool ke
     LastName whole_names;
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (!shared[i]) continue;
-        out[i].stem = whole_names.get(sources[i].source, [](std::string_view src) {
-            const std::optional<std::string_view> name = paths::last_component(src);
-            return sanitize::sanitize_name(name ? *name : std::string_view());
-        });
+        out[i].stem = whole_names.get(file_names[i],
+                                      [](std::string_view name) { return sanitize::sanitize_name(name); });
         keys[i] = name_key(folder_ids[i], out[i].stem);
     }
 

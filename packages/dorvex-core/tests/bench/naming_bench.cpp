@@ -18,6 +18,16 @@ void BM_PlanNamesEqual(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanNamesEqual)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
+// One name in as many folders, saved into one common folder.
+void BM_PlanNamesCommonFolder(benchmark::State& state) {
+    std::vector<plan::PlanSource> sources;
+    for (int i = 0; i < state.range(0); ++i)
+        sources.push_back({"C:\\in\\" + std::to_string(i) + "\\notes.md", {}, {}});
+    const std::optional<std::string> out = "D:\\out";
+    for (auto _ : state) benchmark::DoNotOptimize(plan::plan_names(sources, false, out));
+}
+BENCHMARK(BM_PlanNamesCommonFolder)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
 void BM_SanitizeName(benchmark::State& state) {
     const std::string name = "  Quarterly report: draft?  version 2 (final).docx. ";
     for (auto _ : state) benchmark::DoNotOptimize(sanitize::sanitize_name(name));
