@@ -7,7 +7,8 @@
 
 #include <unicode/uchar.h>
 
-#include "dorvex_core/encoding_display.hpp"
+#include "dorvex_core/encodings.hpp"
+#include "dorvex_core/texts.hpp"
 #include "dorvex_core/i18n/number.hpp"
 #include "morla_utils/utf8.hpp"
 
@@ -121,7 +122,7 @@ struct Viewer {
         return {"missing_image." + std::string(missing_image_reason_code(w.reason)), {{"path", w.path}}, {}};
     }
     WarningView operator()(const Warning::Encoding& w) const {
-        return {"encoding", {{"encoding", encoding_display(lang, w.encoding)}}, {}};
+        return {"encoding", {{"encoding", encoding_display(catalogue_texts(lang), w.encoding)}}, {}};
     }
     WarningView operator()(const Warning::HtmlSimplified&) const { return {"html_simplified", {}, {}}; }
     WarningView operator()(const Warning::ControlCharsRemoved& w) const {

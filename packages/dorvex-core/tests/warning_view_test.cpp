@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dorvex_core/encoding_display.hpp"
+#include "dorvex_core/encodings.hpp"
+#include "dorvex_core/texts.hpp"
 #include "dorvex_core/engine_info.hpp"
 
 using dorvex_core::MissingImageReason;
@@ -131,14 +132,10 @@ TEST(EngineInfo, FixedIdentity) {
     EXPECT_EQ(dorvex_core::engine_info(), (dorvex_core::EngineInfo{"Dorvex", "1.8.3", "windows", "x86_64"}));
 }
 
-TEST(EncodingNames, KeysAndShortNames) {
+TEST(EncodingNames, ShortNamesFromTheCatalogues) {
+    using dorvex_core::catalogue_texts;
     using dorvex_core::encoding_display;
-    using dorvex_core::encoding_key;
-    EXPECT_EQ(encoding_key("UTF-8"), "utf_8");
-    EXPECT_EQ(encoding_key("Shift_JIS"), "shift_jis");
-    EXPECT_EQ(encoding_key("ISO-8859-15"), "iso_8859_15");
-    EXPECT_EQ(encoding_key("\u00e9-1"), "__1") << "a non-ASCII character is one \"_\"";
-    EXPECT_EQ(encoding_display(Lang::Es, "macintosh"), "Mac Roman");
-    EXPECT_EQ(encoding_display(Lang::En, "UTF-16LE"), "UTF-16 LE");
-    EXPECT_EQ(encoding_display(Lang::En, "x-custom"), "x-custom");
+    EXPECT_EQ(encoding_display(catalogue_texts(Lang::Es), "macintosh"), "Mac Roman");
+    EXPECT_EQ(encoding_display(catalogue_texts(Lang::En), "UTF-16LE"), "UTF-16 LE");
+    EXPECT_EQ(encoding_display(catalogue_texts(Lang::En), "x-custom"), "x-custom");
 }

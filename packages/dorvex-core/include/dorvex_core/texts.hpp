@@ -9,9 +9,14 @@
 #include <string_view>
 #include <utility>
 
+#include "dorvex_core/i18n.hpp"
+
 namespace dorvex_core {
 
 using TextVar = std::pair<std::string_view, std::string_view>;
 using Texts = std::function<std::string(std::string_view key, std::span<const TextVar> vars)>;
+
+// The compiled-in catalogues in `lang`, as the rules take them.
+Texts catalogue_texts(i18n::Lang lang);
 
 }  // namespace dorvex_core
