@@ -1,6 +1,7 @@
 // The left/right element.
 #include "morla_library/math/lr.hpp"
 
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "morla_utils/utf8.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::math::lr::LrElem)
+MORLA_DEFINE_ELEMENT(morla_library::math::lr::MidElem)
 
 namespace morla_library::math::lr {
 
@@ -50,9 +52,10 @@ namespace {
 template <char32_t Left, char32_t Right>
 diag::SourceResult<fnd::Value> wrap_call(engine::Engine&, const fnd::context::Context&,
                                          fnd::args::Args& args) {
-    MORLA_TRY_ASSIGN(Content body, fnd::args::expect_positional<fnd::args::ContentCast>(args, "body"));
+    // A bad size is reported before a missing body.
     MORLA_TRY_ASSIGN(std::optional<Rel> size,
                      fnd::args::take_named<foundations::args::RelCast>(args, "size"));
+    MORLA_TRY_ASSIGN(Content body, fnd::args::expect_positional<fnd::args::ContentCast>(args, "body"));
     MORLA_TRY(args.finish());
     return fnd::Value::from_content(lr_wrap_delimiters(std::move(body), Left, Right, size));
 }
@@ -67,13 +70,15 @@ std::vector<fnd::native::ParamInfo> wrap_params() {
 
 }  // namespace
 
+// Qualified apart from the `calc` functions of the same names, since a
+// function hashes by its names.
 const fnd::native::NativeFuncRecord kFloor = {
     .call = &wrap_call<U'\u230A', U'\u230B'>,
     .name = "floor",
     .title = "Floor",
-    .docs = "Floors an expression.",
+    .docs = "Floors an expression.\n\n```example\n$ floor(x/2) $\n```",
     .source_path = "math/lr",
-    .qualified_name = "floor",
+    .qualified_name = "math::floor",
     .params = &wrap_params,
     .returns = &returns_content,
 };
@@ -81,9 +86,40 @@ const fnd::native::NativeFuncRecord kCeil = {
     .call = &wrap_call<U'\u2308', U'\u2309'>,
     .name = "ceil",
     .title = "Ceil",
-    .docs = "Ceils an expression.",
+    .docs = "Ceils an expression.\n\n```example\n$ ceil(x/2) $\n```",
     .source_path = "math/lr",
-    .qualified_name = "ceil",
+    .qualified_name = "math::ceil",
+    .params = &wrap_params,
+    .returns = &returns_content,
+};
+
+const fnd::native::NativeFuncRecord kRound = {
+    .call = &wrap_call<U'\u230A', U'\u2309'>,
+    .name = "round",
+    .title = "Round",
+    .docs = "Rounds an expression.\n\n```example\n$ round(x/2) $\n```",
+    .source_path = "math/lr",
+    .qualified_name = "math::round",
+    .params = &wrap_params,
+    .returns = &returns_content,
+};
+const fnd::native::NativeFuncRecord kAbs = {
+    .call = &wrap_call<U'|', U'|'>,
+    .name = "abs",
+    .title = "Abs",
+    .docs = "Takes the absolute value of an expression.\n\n```example\n$ abs(x/2) $\n```",
+    .source_path = "math/lr",
+    .qualified_name = "math::abs",
+    .params = &wrap_params,
+    .returns = &returns_content,
+};
+const fnd::native::NativeFuncRecord kNorm = {
+    .call = &wrap_call<U'\u2016', U'\u2016'>,
+    .name = "norm",
+    .title = "Norm",
+    .docs = "Takes the norm of an expression.\n\n```example\n$ norm(x/2) $\n```",
+    .source_path = "math/lr",
+    .qualified_name = "math::norm",
     .params = &wrap_params,
     .returns = &returns_content,
 };
@@ -152,8 +188,12 @@ std::optional<fnd::func::Func> delimiter_func(char32_t open) {
 // these.
 const fnd::symbol::MathCallables kCallables{
     .accent = &accent::accent_func, .delimiter = &delimiter_func, .ceil = &kCeil, .floor = &kFloor};
-[[maybe_unused]] const bool kInstalled = (fnd::symbol::set_math_callables(&kCallables), true);
 
 }  // namespace
+
+void install_symbol_calls() {
+    static std::once_flag once;
+    std::call_once(once, [] { fnd::symbol::set_math_callables(&kCallables); });
+}
 
 }  // namespace morla_library::math::lr
