@@ -68,61 +68,36 @@ std::vector<fnd::native::ParamInfo> wrap_params() {
                 "The size of the brackets, relative to the height of the wrapped content.", nullptr, "size")};
 }
 
+// A delimiter function of the library. Qualified apart from the `calc`
+// functions of the same names, since a function hashes by its names.
+template <char32_t Left, char32_t Right>
+constexpr fnd::native::NativeFuncRecord delimiter_record(std::string_view name, std::string_view title,
+                                                         std::string_view docs,
+                                                         std::string_view qualified_name) {
+    return {
+        .call = &wrap_call<Left, Right>,
+        .name = name,
+        .title = title,
+        .docs = docs,
+        .source_path = "math/lr",
+        .qualified_name = qualified_name,
+        .params = &wrap_params,
+        .returns = &returns_content,
+    };
+}
+
 }  // namespace
 
-// Qualified apart from the `calc` functions of the same names, since a
-// function hashes by its names.
-const fnd::native::NativeFuncRecord kFloor = {
-    .call = &wrap_call<U'\u230A', U'\u230B'>,
-    .name = "floor",
-    .title = "Floor",
-    .docs = "Floors an expression.\n\n```example\n$ floor(x/2) $\n```",
-    .source_path = "math/lr",
-    .qualified_name = "math::floor",
-    .params = &wrap_params,
-    .returns = &returns_content,
-};
-const fnd::native::NativeFuncRecord kCeil = {
-    .call = &wrap_call<U'\u2308', U'\u2309'>,
-    .name = "ceil",
-    .title = "Ceil",
-    .docs = "Ceils an expression.\n\n```example\n$ ceil(x/2) $\n```",
-    .source_path = "math/lr",
-    .qualified_name = "math::ceil",
-    .params = &wrap_params,
-    .returns = &returns_content,
-};
-
-const fnd::native::NativeFuncRecord kRound = {
-    .call = &wrap_call<U'\u230A', U'\u2309'>,
-    .name = "round",
-    .title = "Round",
-    .docs = "Rounds an expression.\n\n```example\n$ round(x/2) $\n```",
-    .source_path = "math/lr",
-    .qualified_name = "math::round",
-    .params = &wrap_params,
-    .returns = &returns_content,
-};
-const fnd::native::NativeFuncRecord kAbs = {
-    .call = &wrap_call<U'|', U'|'>,
-    .name = "abs",
-    .title = "Abs",
-    .docs = "Takes the absolute value of an expression.\n\n```example\n$ abs(x/2) $\n```",
-    .source_path = "math/lr",
-    .qualified_name = "math::abs",
-    .params = &wrap_params,
-    .returns = &returns_content,
-};
-const fnd::native::NativeFuncRecord kNorm = {
-    .call = &wrap_call<U'\u2016', U'\u2016'>,
-    .name = "norm",
-    .title = "Norm",
-    .docs = "Takes the norm of an expression.\n\n```example\n$ norm(x/2) $\n```",
-    .source_path = "math/lr",
-    .qualified_name = "math::norm",
-    .params = &wrap_params,
-    .returns = &returns_content,
-};
+constinit const fnd::native::NativeFuncRecord kFloor = delimiter_record<U'\u230A', U'\u230B'>(
+    "floor", "Floor", "Floors an expression.\n\n```example\n$ floor(x/2) $\n```", "math::floor");
+constinit const fnd::native::NativeFuncRecord kCeil = delimiter_record<U'\u2308', U'\u2309'>(
+    "ceil", "Ceil", "Ceils an expression.\n\n```example\n$ ceil(x/2) $\n```", "math::ceil");
+constinit const fnd::native::NativeFuncRecord kRound = delimiter_record<U'\u230A', U'\u2309'>(
+    "round", "Round", "Rounds an expression.\n\n```example\n$ round(x/2) $\n```", "math::round");
+constinit const fnd::native::NativeFuncRecord kAbs = delimiter_record<U'|', U'|'>(
+    "abs", "Abs", "Takes the absolute value of an expression.\n\n```example\n$ abs(x/2) $\n```", "math::abs");
+constinit const fnd::native::NativeFuncRecord kNorm = delimiter_record<U'\u2016', U'\u2016'>(
+    "norm", "Norm", "Takes the norm of an expression.\n\n```example\n$ norm(x/2) $\n```", "math::norm");
 
 // ---- the delimiter-pair functions ------------------------------------------------
 
