@@ -1,7 +1,6 @@
 // The left/right element.
 #include "morla_library/math/lr.hpp"
 
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -166,9 +165,6 @@ const fnd::symbol::MathCallables kCallables{
 
 }  // namespace
 
-void install_symbol_calls() {
-    static std::once_flag once;
-    std::call_once(once, [] { fnd::symbol::set_math_callables(&kCallables); });
-}
+void install_symbol_calls() { fnd::symbol::set_math_callables(&kCallables); }
 
 }  // namespace morla_library::math::lr

@@ -74,8 +74,8 @@ extern const foundations::native::NativeFuncRecord kFloor, kCeil;
 extern const foundations::native::NativeFuncRecord kRound, kAbs, kNorm;
 
 // Lets symbols be called as the math functions they stand for (delimiter
-// pairs, floor and ceil, accents). The math module's definer calls it; the
-// first call installs, later ones do nothing.
+// pairs, floor and ceil, accents): the math module's definer installs them
+// (again, it changes nothing).
 void install_symbol_calls();
 
 }  // namespace morla_library::math::lr
