@@ -14,6 +14,7 @@
 #include "morla_library/foundations/module.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/styles.hpp"
+#include "morla_library/foundations/symbol.hpp"
 #include "morla_library/foundations/symbol_elem.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/math/cancel.hpp"
@@ -197,6 +198,18 @@ TEST(MathVocabulary, MaterializingASharedOperatorChangesOnlyTheCopy) {
     element_of<OpElem>().fields[1].fill_from_styles(copy, chain);
     EXPECT_EQ(element_test::field(copy, "limits"), "true");
     EXPECT_EQ(element_test::field(made, "limits"), "(unset)");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MathVocabulary, TheDefinerInstallsTheSymbolCalls) {
+    morla_library::foundations::symbol::set_math_callables(nullptr);
+    EXPECT_FALSE(morla_library::foundations::symbol::callable_symbol_lookup_a("(").has_value());
+    (void)math::define_math_module();
+    EXPECT_TRUE(morla_library::foundations::symbol::callable_symbol_lookup_a("(").has_value());
+    EXPECT_TRUE(morla_library::foundations::symbol::callable_symbol_lookup_b("\u2192").has_value());
 }
 
 }  // namespace
