@@ -413,13 +413,12 @@ TEST(MathElems, MathModuleBindsItsElementsAndSymbols) {
     std::vector<std::string> first;
     for (std::size_t i = 0; i < 26 && i < s.entries().size(); ++i)
         first.push_back(s.entries()[i].name.to_string());
-    EXPECT_EQ(first, (std::vector<std::string>{"equation",     "text",        "lr",         "mid",
-                                               "attach",       "accent",      "underline",  "overline",
-                                               "underbrace",   "overbrace",   "underbracket", "overbracket",
-                                               "underparen",   "overparen",   "undershell", "overshell",
-                                               "cancel",       "frac",        "mat",        "root",
-                                               "class",        "op",          "primes",     "abs",
-                                               "norm",         "round"}));
+    EXPECT_EQ(first, (std::vector<std::string>{
+                         "equation",   "text",      "lr",         "mid",       "attach",       "accent",
+                         "underline",  "overline",  "underbrace", "overbrace", "underbracket", "overbracket",
+                         "underparen", "overparen", "undershell", "overshell", "cancel",       "frac",
+                         "mat",        "root",      "class",      "op",        "primes",       "abs",
+                         "norm",       "round"}));
     ASSERT_NE(s.get("frac"), nullptr);
     EXPECT_EQ(s.get("frac")->category, fnd::scope::Category::Math);
     // The symbols of `sym` come after the elements.
