@@ -411,11 +411,15 @@ TEST(MathElems, MathModuleBindsItsElementsAndSymbols) {
     EXPECT_EQ(m.name()->view(), "math");
     const fnd::scope::Scope& s = m.scope();
     std::vector<std::string> first;
-    for (std::size_t i = 0; i < 16 && i < s.entries().size(); ++i)
+    for (std::size_t i = 0; i < 33 && i < s.entries().size(); ++i)
         first.push_back(s.entries()[i].name.to_string());
-    EXPECT_EQ(first, (std::vector<std::string>{"equation", "text", "lr", "attach", "stretch", "scripts",
-                                               "limits", "accent", "frac", "binom", "vec", "mat", "cases",
-                                               "root", "primes", "sqrt"}));
+    EXPECT_EQ(first, (std::vector<std::string>{
+                         "equation",   "text",      "lr",         "mid",       "attach",       "stretch",
+                         "scripts",    "limits",    "accent",     "underline", "overline",     "underbrace",
+                         "overbrace",  "underbracket", "overbracket", "underparen", "overparen", "undershell",
+                         "overshell",  "cancel",    "frac",       "binom",     "vec",          "mat",
+                         "cases",      "root",      "class",      "op",        "primes",       "abs",
+                         "norm",       "round",     "sqrt"}));
     ASSERT_NE(s.get("frac"), nullptr);
     EXPECT_EQ(s.get("frac")->category, fnd::scope::Category::Math);
     // The symbols of `sym` come after the elements.
@@ -440,7 +444,8 @@ TEST(MathElems, FloorAndCeilWrapTheirBodyInAGroup) {
     auto missing = ArgsBuilder().build();
     EXPECT_EQ(native_test::call_native(math::lr::kFloor, missing).error()[0].message,
               "missing argument: body");
-    // Calling the symbol ⌊ reaches `floor`.
+    // Calling the symbol ⌊ reaches `floor` once the math module is defined.
+    (void)math::define_math_module();
     auto f = fnd::symbol::callable_symbol_lookup_a("\u230A");
     ASSERT_TRUE(f.has_value());
     EXPECT_TRUE(

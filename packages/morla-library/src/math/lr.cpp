@@ -13,6 +13,7 @@
 #include "morla_utils/utf8.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::math::lr::LrElem)
+MORLA_DEFINE_ELEMENT(morla_library::math::lr::MidElem)
 
 namespace morla_library::math::lr {
 
@@ -50,9 +51,10 @@ namespace {
 template <char32_t Left, char32_t Right>
 diag::SourceResult<fnd::Value> wrap_call(engine::Engine&, const fnd::context::Context&,
                                          fnd::args::Args& args) {
-    MORLA_TRY_ASSIGN(Content body, fnd::args::expect_positional<fnd::args::ContentCast>(args, "body"));
+    // A bad size is reported before a missing body.
     MORLA_TRY_ASSIGN(std::optional<Rel> size,
                      fnd::args::take_named<foundations::args::RelCast>(args, "size"));
+    MORLA_TRY_ASSIGN(Content body, fnd::args::expect_positional<fnd::args::ContentCast>(args, "body"));
     MORLA_TRY(args.finish());
     return fnd::Value::from_content(lr_wrap_delimiters(std::move(body), Left, Right, size));
 }
@@ -65,28 +67,36 @@ std::vector<fnd::native::ParamInfo> wrap_params() {
                 "The size of the brackets, relative to the height of the wrapped content.", nullptr, "size")};
 }
 
+// A delimiter function of the library. Qualified apart from the `calc`
+// functions of the same names, since a function hashes by its names.
+template <char32_t Left, char32_t Right>
+constexpr fnd::native::NativeFuncRecord delimiter_record(std::string_view name, std::string_view title,
+                                                         std::string_view docs,
+                                                         std::string_view qualified_name) {
+    return {
+        .call = &wrap_call<Left, Right>,
+        .name = name,
+        .title = title,
+        .docs = docs,
+        .source_path = "math/lr",
+        .qualified_name = qualified_name,
+        .params = &wrap_params,
+        .returns = &returns_content,
+    };
+}
+
 }  // namespace
 
-const fnd::native::NativeFuncRecord kFloor = {
-    .call = &wrap_call<U'\u230A', U'\u230B'>,
-    .name = "floor",
-    .title = "Floor",
-    .docs = "Floors an expression.",
-    .source_path = "math/lr",
-    .qualified_name = "floor",
-    .params = &wrap_params,
-    .returns = &returns_content,
-};
-const fnd::native::NativeFuncRecord kCeil = {
-    .call = &wrap_call<U'\u2308', U'\u2309'>,
-    .name = "ceil",
-    .title = "Ceil",
-    .docs = "Ceils an expression.",
-    .source_path = "math/lr",
-    .qualified_name = "ceil",
-    .params = &wrap_params,
-    .returns = &returns_content,
-};
+constinit const fnd::native::NativeFuncRecord kFloor = delimiter_record<U'\u230A', U'\u230B'>(
+    "floor", "Floor", "Floors an expression.\n\n```example\n$ floor(x/2) $\n```", "math::floor");
+constinit const fnd::native::NativeFuncRecord kCeil = delimiter_record<U'\u2308', U'\u2309'>(
+    "ceil", "Ceil", "Ceils an expression.\n\n```example\n$ ceil(x/2) $\n```", "math::ceil");
+constinit const fnd::native::NativeFuncRecord kRound = delimiter_record<U'\u230A', U'\u2309'>(
+    "round", "Round", "Rounds an expression.\n\n```example\n$ round(x/2) $\n```", "math::round");
+constinit const fnd::native::NativeFuncRecord kAbs = delimiter_record<U'|', U'|'>(
+    "abs", "Abs", "Takes the absolute value of an expression.\n\n```example\n$ abs(x/2) $\n```", "math::abs");
+constinit const fnd::native::NativeFuncRecord kNorm = delimiter_record<U'\u2016', U'\u2016'>(
+    "norm", "Norm", "Takes the norm of an expression.\n\n```example\n$ norm(x/2) $\n```", "math::norm");
 
 // ---- the delimiter-pair functions ------------------------------------------------
 
@@ -152,8 +162,9 @@ std::optional<fnd::func::Func> delimiter_func(char32_t open) {
 // these.
 const fnd::symbol::MathCallables kCallables{
     .accent = &accent::accent_func, .delimiter = &delimiter_func, .ceil = &kCeil, .floor = &kFloor};
-[[maybe_unused]] const bool kInstalled = (fnd::symbol::set_math_callables(&kCallables), true);
 
 }  // namespace
+
+void install_symbol_calls() { fnd::symbol::set_math_callables(&kCallables); }
 
 }  // namespace morla_library::math::lr

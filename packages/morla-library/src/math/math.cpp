@@ -7,13 +7,18 @@
 #include "morla_library/foundations/symbol_catalogue.hpp"
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/sides.hpp"
+#include "morla_library/layout/spacing.hpp"
 #include "morla_library/math/accent.hpp"
 #include "morla_library/math/attach.hpp"
+#include "morla_library/math/cancel.hpp"
+#include "morla_library/math/class.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/frac.hpp"
 #include "morla_library/math/lr.hpp"
 #include "morla_library/math/matrix.hpp"
+#include "morla_library/math/op.hpp"
 #include "morla_library/math/root.hpp"
+#include "morla_library/math/underover.hpp"
 #include "morla_library/text/text.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::math::AlignPointElem)
@@ -32,33 +37,60 @@ void bind_element(Scope& s) {
     s.define_func(r.name, fnd::func::Func::element(r));
 }
 
+// `thin` … `wide`: pure em spacing whose weakness is left to set rules.
+void define_spacing_constants(Scope& s) {
+    constexpr std::pair<std::string_view, double> kSpaces[] = {
+        {"thin", 1.0 / 6.0}, {"med", 2.0 / 9.0}, {"thick", 5.0 / 18.0}, {"quad", 1.0}, {"wide", 2.0}};
+    for (const auto& [name, em] : kSpaces) {
+        layout::spacing::HElem h;
+        h.amount = layout::Spacing::rel(layout::Rel::from_length(layout::Length::from_em(layout::Em(em))));
+        s.define_value(name, Value::from_content(fnd::content::content_new(std::move(h))));
+    }
+}
+
 }  // namespace
 
 fnd::module::Module define_math_module() {
+    lr::install_symbol_calls();
     Scope s(Category::Math);
-    // The element functions, in the module's order. Still to come in their
-    // places: mid (after lr); the under/over family and cancel (after
-    // accent); class and op (after root).
+    // The element functions, in the module's order.
     bind_element<equation::EquationElem>(s);
     bind_element<text::TextElem>(s);
     bind_element<lr::LrElem>(s);
+    bind_element<lr::MidElem>(s);
     bind_element<attach::AttachElem>(s);
     bind_element<attach::StretchElem>(s);
     bind_element<attach::ScriptsElem>(s);
     bind_element<attach::LimitsElem>(s);
     bind_element<accent::AccentElem>(s);
+    bind_element<underover::UnderlineElem>(s);
+    bind_element<underover::OverlineElem>(s);
+    bind_element<underover::UnderbraceElem>(s);
+    bind_element<underover::OverbraceElem>(s);
+    bind_element<underover::UnderbracketElem>(s);
+    bind_element<underover::OverbracketElem>(s);
+    bind_element<underover::UnderparenElem>(s);
+    bind_element<underover::OverparenElem>(s);
+    bind_element<underover::UndershellElem>(s);
+    bind_element<underover::OvershellElem>(s);
+    bind_element<cancel::CancelElem>(s);
     bind_element<frac::FracElem>(s);
     bind_element<frac::BinomElem>(s);
     bind_element<matrix::VecElem>(s);
     bind_element<matrix::MatElem>(s);
     bind_element<matrix::CasesElem>(s);
     bind_element<root::RootElem>(s);
+    bind_element<class_::ClassElem>(s);
+    bind_element<op::OpElem>(s);
     bind_element<attach::PrimesElem>(s);
-    // The native functions; abs, norm and round are still to come before
-    // sqrt, the alphabet and size functions after it.
+    // The native functions; the alphabet and size functions are still to
+    // come after sqrt.
+    s.define_native(lr::kAbs);
+    s.define_native(lr::kNorm);
+    s.define_native(lr::kRound);
     s.define_native(root::kSqrt);
-    // Next come the text operators and the spacing constants thin, med,
-    // thick, quad and wide, as their records and the `h` element arrive.
+    op::define_operators(s);
+    define_spacing_constants(s);
     symbols::define_symbol_tree(s, symbols::sym_table());
     return fnd::module::module_from_scope("math", std::move(s));
 }

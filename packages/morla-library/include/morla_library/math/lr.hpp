@@ -44,13 +44,41 @@ struct LrElem {
     }
 };
 
+// A delimiter inside an `lr` group that scales with it.
+struct MidElem {
+    Content body = Content::empty();
+
+    static constexpr el::ElementInfo kInfo{
+        .name = "mid",
+        .title = "Mid",
+        .docs =
+            "Scales delimiters vertically to the nearest surrounding `{lr()}` group.\n\n```example\n"
+            "$ { x mid(|) sum_(i=1)^n w_i|f_i (x)| < 1 } $\n```",
+        .source_path = "math/lr",
+        .type_name = "MidElem"};
+    static constexpr auto kFields = std::tuple{
+        el::Required<&MidElem::body, foundations::args::ContentCast>{"body", "The content to be scaled."},
+    };
+    static const void* capability(foundations::content::CapabilityId id) noexcept {
+        return foundations::content::marker_capability<foundations::content::MathLike>(id);
+    }
+};
+
 // `body` between the two delimiters in one `lr`; `size` set only when given.
 // The result carries the body's span.
 Content lr_wrap_delimiters(Content body, char32_t left, char32_t right, std::optional<Rel> size);
 
 // `floor` (⌊ ⌋) and `ceil` (⌈ ⌉): reached by calling the symbols ⌊ and ⌈.
 extern const foundations::native::NativeFuncRecord kFloor, kCeil;
+// `round` (⌊ ⌉), `abs` (| |) and `norm` (‖ ‖): functions of the `math` scope.
+extern const foundations::native::NativeFuncRecord kRound, kAbs, kNorm;
+
+// Lets symbols be called as the math functions they stand for (delimiter
+// pairs, floor and ceil, accents): the math module's definer installs them
+// (again, it changes nothing).
+void install_symbol_calls();
 
 }  // namespace morla_library::math::lr
 
 MORLA_DECLARE_ELEMENT(morla_library::math::lr::LrElem)
+MORLA_DECLARE_ELEMENT(morla_library::math::lr::MidElem)
