@@ -20,75 +20,58 @@ bool is_hex(char c) noexcept {
 }
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-JsonEvent simple(EventTag tag) noexcept {
-    JsonEvent e;
-    e.tag = tag;
-    return e;
-}
+// The scanners work on a cursor held in locals for the length of one call.
+struct Cursor {
+    const char* p;
+    const char* end;
+    std::uint64_t line;
 
-// A cursor over the reader's text, kept in locals for the length of one call
-// and written back when it ends.
-class Pass {
-public:
-    Pass(std::string_view text, std::size_t& pos, std::uint64_t& line) noexcept
-        : p_(text.data() + pos),
-          end_(text.data() + text.size()),
-          begin_(text.data()),
-          pos_(pos),
-          line_(line) {}
-    ~Pass() { pos_ = static_cast<std::size_t>(p_ - begin_); }
-    Pass(const Pass&) = delete;
-    Pass& operator=(const Pass&) = delete;
+    bool at_end() const noexcept { return p == end; }
 
     void skip_ws() noexcept {
-        while (p_ != end_) {
-            const char c = *p_;
-            if (c == ' ' || c == '\t' || c == '\r') {
-                ++p_;
-            } else if (c == '\n') {
-                ++p_;
-                ++line_;
-            } else {
+        while (p != end) {
+            const char c = *p;
+            if (static_cast<unsigned char>(c) > ' ') return;
+            if (c == '\n') {
+                ++line;
+            } else if (c != ' ' && c != '\t' && c != '\r') {
                 return;
             }
+            ++p;
         }
     }
-    bool at_end() const noexcept { return p_ == end_; }
-    char peek() const noexcept { return *p_; }
-    void bump() noexcept { ++p_; }
-    const char* here() const noexcept { return p_; }
 
     // From an opening quote through its closing one; false when the string
     // is malformed or unterminated.
     bool scan_string() noexcept {
-        ++p_;
+        const char* q = p + 1;
         while (true) {
             // Eight bytes at a time up to the first quote, backslash or control byte.
-            while (end_ - p_ >= 8) {
+            while (end - q >= 8) {
                 std::uint64_t v;
-                std::memcpy(&v, p_, 8);
+                std::memcpy(&v, q, 8);
                 const std::uint64_t hits = zero_bytes(v ^ (kOnes * '"')) | zero_bytes(v ^ (kOnes * '\\')) |
                                            ((v - kOnes * 0x20) & ~v & kHighs);
                 if (hits) {
-                    p_ += __builtin_ctzll(hits) / 8;
-                    break;
+                    q += __builtin_ctzll(hits) / 8;
+                    goto special;
                 }
-                p_ += 8;
+                q += 8;
             }
-            while (p_ != end_) {
-                const unsigned char c = static_cast<unsigned char>(*p_);
+            while (q != end) {
+                const unsigned char c = static_cast<unsigned char>(*q);
                 if (c == '"' || c == '\\' || c < 0x20) break;
-                ++p_;
+                ++q;
             }
-            if (p_ == end_) return false;
-            const char c = *p_;
+            if (q == end) return false;
+        special:
+            const char c = *q;
             if (c == '"') {
-                ++p_;
+                p = q + 1;
                 return true;
             }
-            if (c != '\\') return false;  // a control byte
-            if (end_ - p_ < 2) return false;
-            switch (p_[1]) {
+            if (c != '\\' || end - q < 2) return false;  // a control byte, or a backslash last
+            switch (q[1]) {
                 case '"':
                 case '\\':
                 case '/':
@@ -97,12 +80,12 @@ public:
                 case 'n':
                 case 'r':
                 case 't':
-                    p_ += 2;
+                    q += 2;
                     break;
                 case 'u':
-                    if (end_ - p_ < 6 || !is_hex(p_[2]) || !is_hex(p_[3]) || !is_hex(p_[4]) || !is_hex(p_[5]))
+                    if (end - q < 6 || !is_hex(q[2]) || !is_hex(q[3]) || !is_hex(q[4]) || !is_hex(q[5]))
                         return false;
-                    p_ += 6;
+                    q += 6;
                     break;
                 default:
                     return false;
@@ -111,41 +94,35 @@ public:
     }
 
     bool scan_number() noexcept {
-        if (p_ != end_ && *p_ == '-') ++p_;
-        if (p_ == end_ || !is_digit(*p_)) return false;
-        if (*p_ == '0') {
-            ++p_;
+        const char* q = p;
+        if (q != end && *q == '-') ++q;
+        if (q == end || !is_digit(*q)) return false;
+        if (*q == '0') {
+            ++q;
         } else {
-            while (p_ != end_ && is_digit(*p_)) ++p_;
+            while (q != end && is_digit(*q)) ++q;
         }
-        if (p_ != end_ && *p_ == '.') {
-            ++p_;
-            if (p_ == end_ || !is_digit(*p_)) return false;
-            while (p_ != end_ && is_digit(*p_)) ++p_;
+        if (q != end && *q == '.') {
+            ++q;
+            if (q == end || !is_digit(*q)) return false;
+            while (q != end && is_digit(*q)) ++q;
         }
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            ++p_;
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-            if (p_ == end_ || !is_digit(*p_)) return false;
-            while (p_ != end_ && is_digit(*p_)) ++p_;
+        if (q != end && (*q == 'e' || *q == 'E')) {
+            ++q;
+            if (q != end && (*q == '+' || *q == '-')) ++q;
+            if (q == end || !is_digit(*q)) return false;
+            while (q != end && is_digit(*q)) ++q;
         }
+        p = q;
         return true;
     }
 
     bool scan_literal(std::string_view word) noexcept {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() ||
-            std::memcmp(p_, word.data(), word.size()) != 0)
+        if (static_cast<std::size_t>(end - p) < word.size() || std::memcmp(p, word.data(), word.size()) != 0)
             return false;
-        p_ += word.size();
+        p += word.size();
         return true;
     }
-
-private:
-    const char* p_;
-    const char* const end_;
-    const char* const begin_;
-    std::size_t& pos_;
-    std::uint64_t& line_;
 };
 
 }  // namespace
@@ -155,104 +132,152 @@ JsonEvent next_event(JsonReader& r) {
         if (r.state_ != kFailed) r.has_pending_ = false;
         return r.pending_;
     }
-    Pass pass(r.text_, r.pos_, r.line_);
+    const char* const begin = r.text_.data();
+    Cursor cur{begin + r.pos_, begin + r.text_.size(), r.line_};
+    JsonEvent e;
+    // Every exit writes the cursor back and returns `e` itself, so that the
+    // event is built in the caller's slot (a copy stalled on its bytes).
+    auto done = [&] {
+        r.pos_ = static_cast<std::size_t>(cur.p - begin);
+        r.line_ = cur.line;
+    };
     auto fail = [&](JsonErrorCode code) {
-        JsonEvent e;
         e.tag = EventTag::Error;
-        e.error = {code, r.line_};
+        e.error = {code, cur.line};
         r.state_ = kFailed;
         r.pending_ = e;
         r.has_pending_ = true;
-        return e;
+        done();
     };
 
-    pass.skip_ws();
+    cur.skip_ws();
     if (!r.stack_.empty()) {
         if (r.state_ == kAfter) {
-            if (pass.at_end()) return fail(JsonErrorCode::Syntax);
-            const char c = pass.peek();
+            if (cur.at_end()) {
+                fail(JsonErrorCode::Syntax);
+                return e;
+            }
+            const char c = *cur.p;
             const std::uint8_t top = r.stack_.back();
             if (c == ',') {
-                pass.bump();
+                ++cur.p;
                 r.state_ = top == kObject ? kKey : kValue;
-                pass.skip_ws();
+                cur.skip_ws();
             } else if ((c == ']' && top == kArray) || (c == '}' && top == kObject)) {
-                pass.bump();
+                ++cur.p;
                 r.stack_.pop_back();
-                return simple(top == kArray ? EventTag::EndArray : EventTag::EndObject);
+                e.tag = top == kArray ? EventTag::EndArray : EventTag::EndObject;
+                done();
+                return e;
             } else {
-                return fail(JsonErrorCode::Syntax);
+                fail(JsonErrorCode::Syntax);
+                return e;
             }
         }
     } else if (r.state_ == kAfter) {
-        if (!pass.at_end()) return fail(JsonErrorCode::Syntax);
+        if (!cur.at_end()) {
+            fail(JsonErrorCode::Syntax);
+            return e;
+        }
         r.state_ = kDone;
-        return simple(EventTag::End);
+        e.tag = EventTag::End;
+        done();
+        return e;
     } else if (r.state_ == kDone) {
-        return simple(EventTag::End);
-    }
-
-    if (pass.at_end()) return fail(JsonErrorCode::Syntax);
-    const char* const start = pass.here();
-    if (r.state_ == kKey) {
-        if (pass.peek() != '"' || !pass.scan_string()) return fail(JsonErrorCode::Syntax);
-        const std::string_view raw(start, static_cast<std::size_t>(pass.here() - start));
-        pass.skip_ws();
-        if (pass.at_end() || pass.peek() != ':') return fail(JsonErrorCode::Syntax);
-        pass.bump();
-        r.state_ = kValue;
-        JsonEvent e;
-        e.tag = EventTag::Key;
-        e.raw = raw;
+        e.tag = EventTag::End;
+        done();
         return e;
     }
 
-    JsonEvent e;
+    if (cur.at_end()) {
+        fail(JsonErrorCode::Syntax);
+        return e;
+    }
+    const char* const start = cur.p;
+    if (r.state_ == kKey) {
+        if (*cur.p != '"' || !cur.scan_string()) {
+            fail(JsonErrorCode::Syntax);
+            return e;
+        }
+        e.raw = std::string_view(start, static_cast<std::size_t>(cur.p - start));
+        cur.skip_ws();
+        if (cur.at_end() || *cur.p != ':') {
+            fail(JsonErrorCode::Syntax);
+            return e;
+        }
+        ++cur.p;
+        r.state_ = kValue;
+        e.tag = EventTag::Key;
+        done();
+        return e;
+    }
+
     e.tag = EventTag::Scalar;
-    switch (pass.peek()) {
+    switch (*cur.p) {
         case '"':
-            if (!pass.scan_string()) return fail(JsonErrorCode::Syntax);
+            if (!cur.scan_string()) {
+                fail(JsonErrorCode::Syntax);
+                return e;
+            }
             e.kind = ScalarKind::String;
             break;
         case '{':
         case '[': {
-            const bool object = pass.peek() == '{';
-            pass.bump();
-            pass.skip_ws();
-            if (!pass.at_end() && pass.peek() == (object ? '}' : ']')) {
-                pass.bump();
-                r.pending_ = simple(object ? EventTag::EndObject : EventTag::EndArray);
+            const bool object = *cur.p == '{';
+            e.tag = object ? EventTag::StartObject : EventTag::StartArray;
+            ++cur.p;
+            cur.skip_ws();
+            if (!cur.at_end() && *cur.p == (object ? '}' : ']')) {
+                // An empty container: its end comes next, and it takes no depth.
+                ++cur.p;
+                r.pending_ = JsonEvent{};
+                r.pending_.tag = object ? EventTag::EndObject : EventTag::EndArray;
                 r.has_pending_ = true;
                 r.state_ = kAfter;
-                return simple(object ? EventTag::StartObject : EventTag::StartArray);
+                done();
+                return e;
             }
-            if (r.stack_.size() >= r.max_depth_) return fail(JsonErrorCode::TooDeep);
+            if (r.stack_.size() >= r.max_depth_) {
+                fail(JsonErrorCode::TooDeep);
+                return e;
+            }
             r.stack_.push_back(object ? kObject : kArray);
             r.state_ = object ? kKey : kValue;
-            return simple(object ? EventTag::StartObject : EventTag::StartArray);
+            done();
+            return e;
         }
         case 't':
-            if (!pass.scan_literal("true")) return fail(JsonErrorCode::Syntax);
+            if (!cur.scan_literal("true")) {
+                fail(JsonErrorCode::Syntax);
+                return e;
+            }
             e.kind = ScalarKind::Bool;
             break;
         case 'f':
-            if (!pass.scan_literal("false")) return fail(JsonErrorCode::Syntax);
+            if (!cur.scan_literal("false")) {
+                fail(JsonErrorCode::Syntax);
+                return e;
+            }
             e.kind = ScalarKind::Bool;
             break;
         case 'n':
-            if (!pass.scan_literal("null")) return fail(JsonErrorCode::Syntax);
+            if (!cur.scan_literal("null")) {
+                fail(JsonErrorCode::Syntax);
+                return e;
+            }
             e.kind = ScalarKind::Null;
             break;
-        default: {
-            const char c = pass.peek();
-            if (c != '-' && !is_digit(c)) return fail(JsonErrorCode::Syntax);
-            if (!pass.scan_number()) return fail(JsonErrorCode::Syntax);
+        default:
+            if (!cur.scan_number()) {
+                fail(JsonErrorCode::Syntax);
+                return e;
+            }
             e.kind = ScalarKind::Number;
             break;
-        }
     }
-    e.raw = std::string_view(start, static_cast<std::size_t>(pass.here() - start));
+    e.raw = std::string_view(start, static_cast<std::size_t>(cur.p - start));
     r.state_ = kAfter;
+    done();
     return e;
 }
 

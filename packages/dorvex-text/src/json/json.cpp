@@ -1,6 +1,7 @@
 #include "dorvex_text/json.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace dorvex_text::json {
@@ -56,58 +57,91 @@ morla_utils::Result<void, JsonError> validate(std::string_view text, unsigned ma
     return morla_utils::ok;
 }
 
+namespace {
+
+// The output buffer, written through a cursor; it grows by doubling.
+class Out {
+public:
+    explicit Out(std::size_t reserve) { buf_.resize(std::max<std::size_t>(reserve, 64)); }
+    std::size_t size() const noexcept { return n_; }
+    // Room for `extra` more bytes.
+    char* room(std::size_t extra) {
+        if (buf_.size() - n_ < extra) buf_.resize(std::max(2 * buf_.size(), n_ + extra));
+        return buf_.data() + n_;
+    }
+    void put(char c) { *room(1) = c, ++n_; }
+    void put(std::string_view s) {
+        std::memcpy(room(s.size()), s.data(), s.size());
+        n_ += s.size();
+    }
+    // A line feed and two spaces per level.
+    void new_line(std::size_t depth) {
+        char* p = room(1 + 2 * depth);
+        *p = '\n';
+        std::memset(p + 1, ' ', 2 * depth);
+        n_ += 1 + 2 * depth;
+    }
+    std::string take() && {
+        buf_.resize(n_);
+        return std::move(buf_);
+    }
+
+private:
+    std::string buf_;
+    std::size_t n_ = 0;
+};
+
+}  // namespace
+
 morla_utils::Result<std::string, JsonError> pretty_print(std::string_view text) {
     // The output starts at one and a half times the input; past the limit it
     // is refused anyway, so no more is reserved.
-    std::string out;
-    out.reserve(std::min(text.size() + text.size() / 2, kPrettyLimit));
-    static const std::string kSpaces(2 * kPrettyDepth, ' ');
-
+    Out out(std::min(text.size() + text.size() / 2, kPrettyLimit));
     JsonReader reader(text, kPrettyDepth);
     std::size_t depth = 0;
     bool opened = false;  // the previous event opened a container
     bool keyed = false;   // the previous event was a key
-    auto new_line = [&] {
-        out.push_back('\n');
-        out.append(kSpaces, 0, 2 * depth);
-        return out.size() <= kPrettyLimit;
-    };
+    auto too_long = [&] { return err(JsonError{JsonErrorCode::TooDeep, reader.line()}); };
     while (true) {
         const JsonEvent e = next_event(reader);
         switch (e.tag) {
             case EventTag::End:
-                return out;
+                return std::move(out).take();
             case EventTag::Error:
                 return err(e.error);
             case EventTag::EndObject:
             case EventTag::EndArray:
                 --depth;
-                if (!opened && !new_line()) return err(JsonError{JsonErrorCode::TooDeep, reader.line()});
-                out.push_back(e.tag == EventTag::EndObject ? '}' : ']');
+                if (!opened) {
+                    out.new_line(depth);
+                    if (out.size() > kPrettyLimit) return too_long();
+                }
+                out.put(e.tag == EventTag::EndObject ? '}' : ']');
                 opened = keyed = false;
                 continue;
             default:
                 break;
         }
         if (!keyed && depth > 0) {
-            if (!opened) out.push_back(',');
-            if (!new_line()) return err(JsonError{JsonErrorCode::TooDeep, reader.line()});
+            if (!opened) out.put(',');
+            out.new_line(depth);
+            if (out.size() > kPrettyLimit) return too_long();
         }
         opened = keyed = false;
         switch (e.tag) {
             case EventTag::StartObject:
             case EventTag::StartArray:
-                out.push_back(e.tag == EventTag::StartObject ? '{' : '[');
+                out.put(e.tag == EventTag::StartObject ? '{' : '[');
                 ++depth;
                 opened = true;
                 break;
             case EventTag::Key:
-                out.append(e.raw);
-                out.append(": ");
+                out.put(e.raw);
+                out.put(": ");
                 keyed = true;
                 break;
             default:
-                out.append(e.raw);
+                out.put(e.raw);
                 break;
         }
     }
