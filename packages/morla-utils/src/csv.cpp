@@ -1,5 +1,7 @@
 #include "morla_utils/csv.hpp"
 
+#include <cstring>
+
 namespace morla_utils::csv {
 
 Reader::Reader(std::string_view data, char delimiter, bool quoting) noexcept
@@ -55,7 +57,23 @@ void Reader::read_field(std::string& out) {
     const char* p = data_.data() + pos_;
     const char* const end = data_.data() + data_.size();
     const char d = delim_;
+    // Eight bytes at a time up to the first delimiter or line end.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const auto zero_bytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t dd = kOnes * static_cast<unsigned char>(d);
+    while (end - p >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        const std::uint64_t hits =
+            zero_bytes(v ^ dd) | zero_bytes(v ^ (kOnes * '\n')) | zero_bytes(v ^ (kOnes * '\r'));
+        if (hits) {
+            p += __builtin_ctzll(hits) / 8;
+            goto found;
+        }
+        p += 8;
+    }
     while (p != end && *p != d && *p != '\n' && *p != '\r') ++p;
+found:
     pos_ = static_cast<std::size_t>(p - data_.data());
     out.append(data_.substr(from, pos_ - from));
 }

@@ -32,16 +32,25 @@ private:
 // Rows of cells kept as they were read, all cells' texts in one buffer. Rows
 // are never padded: a table as wide as its widest row is read through
 // `cell`, which answers an empty cell past a row's end, so a long first row
-// over many short ones costs its cells, not width × rows.
+// over many short ones costs its cells, not width × rows. A row holds less
+// than 4 GiB of text.
 class Rows {
 public:
-    std::size_t size() const noexcept { return row_ends_.size() - first_; }
+    Rows() { rows_.push_back({0, 0}); }
+
+    std::size_t size() const noexcept { return rows_.size() - 1 - first_; }
     bool empty() const noexcept { return size() == 0; }
     // The number of cells row `r` was read with.
-    std::size_t cells(std::size_t r) const noexcept { return cell_end(r) - cell_begin(r); }
+    std::size_t cells(std::size_t r) const noexcept {
+        return static_cast<std::size_t>(rows_[r + first_ + 1].cell - rows_[r + first_].cell);
+    }
     std::string_view cell(std::size_t r, std::size_t column) const noexcept {
-        const std::size_t i = cell_begin(r) + column;
-        return i < cell_end(r) ? fields_.field(i) : std::string_view();
+        const RowStart& row = rows_[r + first_];
+        if (column >= cells(r)) return {};
+        const std::size_t i = static_cast<std::size_t>(row.cell) + column;
+        const std::uint32_t from = column == 0 ? 0 : ends_[i - 1];
+        return std::string_view(store_.text)
+            .substr(static_cast<std::size_t>(row.text) + from, ends_[i] - from);
     }
     RowView row(std::size_t r) const noexcept { return RowView(*this, r); }
     // The largest number of cells in a row (0 without rows).
@@ -49,21 +58,27 @@ public:
 
     // Building: cells of the current row, then its end.
     void push_cell(std::string_view text);
-    void end_row() { row_ends_.push_back(fields_.size()); }
+    void end_row() { rows_.push_back({store_.text.size(), ends_.size()}); }
+    // Room for this many bytes of cell text.
+    void reserve_text(std::size_t bytes) { store_.text.reserve(bytes); }
     // Reads the reader's next record as a row; false at the end of its data.
-    // A record that is not valid UTF-8 is not kept, and `*kept` is false.
+    // A record that is not valid UTF-8 (when `check_utf8`), or of 4 GiB or
+    // more, is not kept, and `*kept` is false.
     bool read_row(morla_utils::csv::Reader& reader, bool check_utf8, bool* kept);
     // Drops the first row (the header, once it is taken out).
     void drop_first() noexcept { ++first_; }
 
 private:
-    std::size_t cell_begin(std::size_t r) const noexcept {
-        return r + first_ == 0 ? 0 : row_ends_[r + first_ - 1];
-    }
-    std::size_t cell_end(std::size_t r) const noexcept { return row_ends_[r + first_]; }
+    struct RowStart {
+        std::uint64_t text;  // where the row's text starts
+        std::uint64_t cell;  // its first cell in `ends_`
+    };
 
-    morla_utils::csv::Fields fields_;
-    std::vector<std::size_t> row_ends_;  // where each row's cells end in `fields_`
+    // Every cell's text; the reader appends to it, and its ends are those of
+    // the record being read.
+    morla_utils::csv::Fields store_;
+    std::vector<std::uint32_t> ends_;  // each cell's end, from its row's start
+    std::vector<RowStart> rows_;       // one per row, and where the next would start
     std::size_t first_ = 0;
 };
 

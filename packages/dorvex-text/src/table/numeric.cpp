@@ -116,11 +116,21 @@ bool is_placeholder(std::string_view s) noexcept {
 bool is_numeric(std::string_view cell) {
     std::string_view s = trim(cell);
     if (s.empty()) return false;
-    // Plain digits, the common case, need none of the steps below.
+    // Plain digits, the common case, need none of the steps below; nor do
+    // words: a letter first stays first unless it is a currency's prefix.
     {
         bool plain = true;
         for (const char c : s) plain &= c >= '0' && c <= '9';
         if (plain) return true;
+        const char c = s.front();
+        if (c >= 'a' && c <= 'z') return false;
+        if (c >= 'A' && c <= 'Z') {
+            std::size_t caps = 1;
+            while (caps < s.size() && s[caps] >= 'A' && s[caps] <= 'Z') ++caps;
+            std::size_t len = 1;
+            if (caps > 3 || caps == s.size() || !is_currency(morla_utils::utf8::decode(s, caps, len)))
+                return false;
+        }
     }
     // Accounting brackets.
     if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
@@ -153,14 +163,15 @@ bool is_numeric(std::string_view cell) {
 }
 
 std::vector<bool> numeric_columns(const Rows& rows, std::size_t width) {
-    return numeric_columns_from(rows, 0, width);
+    ColumnCounts counts(width);
+    counts.add(rows, 0, rows.size());
+    return counts.flags();
 }
 
-std::vector<bool> numeric_columns_from(const Rows& rows, std::size_t first_row, std::size_t width) {
-    // One walk over the cells as read: a column's counts grow only from the
-    // rows long enough to reach it.
-    std::vector<std::uint64_t> left(width, 0), numeric(width, 0);
-    for (std::size_t r = first_row; r < rows.size(); ++r) {
+void ColumnCounts::add(const Rows& rows, std::size_t from, std::size_t to) {
+    // A column's counts grow only from the rows long enough to reach it.
+    const std::size_t width = this->width();
+    for (std::size_t r = from; r < to; ++r) {
         const std::size_t n = std::min(rows.cells(r), width);
         for (std::size_t c = 0; c < n; ++c) {
             const std::string_view cell = trim(rows.cell(r, c));
@@ -169,8 +180,11 @@ std::vector<bool> numeric_columns_from(const Rows& rows, std::size_t first_row, 
             numeric[c] += is_numeric(cell);
         }
     }
-    std::vector<bool> out(width);
-    for (std::size_t c = 0; c < width; ++c) out[c] = left[c] > 0 && 5 * numeric[c] >= 4 * left[c];
+}
+
+std::vector<bool> ColumnCounts::flags() const {
+    std::vector<bool> out(width());
+    for (std::size_t c = 0; c < width(); ++c) out[c] = is_numeric_column(c);
     return out;
 }
 

@@ -4,7 +4,9 @@
 
 #include "dorvex_text/table.hpp"
 #include "dorvex_text/table/numeric.hpp"
+#include "morla_utils/panic.hpp"
 #include "morla_utils/utf8.hpp"
+#include "table/numeric_internal.hpp"
 #include "white_space.hpp"
 
 namespace dorvex_text::table {
@@ -108,22 +110,24 @@ std::size_t Rows::width() const noexcept {
 }
 
 void Rows::push_cell(std::string_view text) {
-    fields_.text.append(text);
-    fields_.ends.push_back(fields_.text.size());
+    store_.text.append(text);
+    const std::uint64_t end = store_.text.size() - rows_.back().text;
+    if (end > UINT32_MAX) morla_utils::panic("a table row holds 4 GiB of text or more");
+    ends_.push_back(static_cast<std::uint32_t>(end));
 }
 
 bool Rows::read_row(morla_utils::csv::Reader& reader, bool check_utf8, bool* kept) {
-    const std::size_t text_before = fields_.text.size();
-    const std::size_t cells_before = fields_.ends.size();
-    if (!reader.next(fields_)) return false;
-    if (check_utf8 && !morla_utils::utf8::is_valid(std::string_view(fields_.text).substr(text_before))) {
-        fields_.text.resize(text_before);
-        fields_.ends.resize(cells_before);
-        *kept = false;
+    const std::size_t start = store_.text.size();
+    store_.ends.clear();
+    if (!reader.next(store_)) return false;
+    const std::string_view record = std::string_view(store_.text).substr(start);
+    *kept = record.size() <= UINT32_MAX && (!check_utf8 || morla_utils::utf8::is_valid(record));
+    if (!*kept) {
+        store_.text.resize(start);
         return true;
     }
+    for (const std::size_t end : store_.ends) ends_.push_back(static_cast<std::uint32_t>(end - start));
     end_row();
-    *kept = true;
     return true;
 }
 
@@ -189,9 +193,11 @@ morla_utils::csv::Reader csv_reader(std::string_view data, char delimiter, bool 
     return morla_utils::csv::Reader(data, delimiter, quoting);
 }
 
-char guess_delimiter(std::string_view data, std::string_view extension) {
+namespace {
+
+// `check_utf8`: the data is not valid UTF-8 as a whole, so each record is checked.
+char guess_delimiter_in(std::string_view data, std::string_view extension, bool check_utf8) {
     if (equals_ignoring_case(extension, "tsv") || equals_ignoring_case(extension, "tab")) return '\t';
-    const bool check_utf8 = !morla_utils::utf8::is_valid(data);
     std::optional<Candidate> best;
     for (const char d : kCandidates) {
         const std::optional<Candidate> cand = try_candidate(data, d, check_utf8);
@@ -200,22 +206,36 @@ char guess_delimiter(std::string_view data, std::string_view extension) {
     return best ? best->delimiter : ',';
 }
 
+}  // namespace
+
+char guess_delimiter(std::string_view data, std::string_view extension) {
+    return guess_delimiter_in(data, extension, !morla_utils::utf8::is_valid(data));
+}
+
 SniffedTable sniff_table(std::string_view text, std::string_view extension, CsvDelimiter delimiter,
                          TableHeader header) {
     const SepHint hint = sep_hint(text);
+    const bool check_utf8 = !morla_utils::utf8::is_valid(hint.data);
     SniffedTable t;
     t.delimiter = option_delimiter(delimiter);
     if (delimiter == CsvDelimiter::Auto) t.delimiter = hint.delimiter.value_or(0);
     if (delimiter == CsvDelimiter::Auto && !hint.delimiter)
-        t.delimiter = guess_delimiter(hint.data, extension);
+        t.delimiter = guess_delimiter_in(hint.data, extension, check_utf8);
     const bool quoting = quotes_consistent(hint.data, t.delimiter);
     t.quotes_ignored = !quoting;
 
-    const bool check_utf8 = !morla_utils::utf8::is_valid(hint.data);
+    // The cells' text is never longer than the data.
+    t.rows.reserve_text(hint.data.size());
     morla_utils::csv::Reader reader = csv_reader(hint.data, t.delimiter, quoting);
     bool kept = false;
     while (t.rows.read_row(reader, check_utf8, &kept)) {
     }
+    t.width = t.rows.width();
+
+    // One walk over the cells below the first row serves the header guess
+    // and the numeric columns; the first row is added when it is data.
+    numeric::ColumnCounts counts(t.width);
+    counts.add(t.rows, 1, t.rows.size());
 
     bool has_header = false;
     switch (header) {
@@ -225,25 +245,26 @@ SniffedTable sniff_table(std::string_view text, std::string_view extension, CsvD
             has_header = !t.rows.empty();
             break;
         case TableHeader::Auto:
-            has_header = guess_header(t.rows);
+            has_header = guess_header_with(t.rows, counts);
             break;
     }
-    t.width = t.rows.width();
     if (has_header) {
         std::vector<std::string> cells;
         cells.reserve(t.rows.cells(0));
         for (std::size_t c = 0; c < t.rows.cells(0); ++c) cells.emplace_back(t.rows.cell(0, c));
         t.header = std::move(cells);
         t.rows.drop_first();
+    } else {
+        counts.add(t.rows, 0, std::min<std::size_t>(1, t.rows.size()));
     }
-    t.numeric = numeric::numeric_columns(t.rows, t.width);
+    t.numeric = counts.flags();
     return t;
 }
 
 std::uint64_t count_records(std::string_view text, std::string_view extension) {
     const SepHint hint = sep_hint(text);
-    const char d = hint.delimiter ? *hint.delimiter : guess_delimiter(hint.data, extension);
     const bool check_utf8 = !morla_utils::utf8::is_valid(hint.data);
+    const char d = hint.delimiter ? *hint.delimiter : guess_delimiter_in(hint.data, extension, check_utf8);
     morla_utils::csv::Reader reader = csv_reader(hint.data, d, quotes_consistent(hint.data, d));
     morla_utils::csv::Fields record;
     std::uint64_t n = 0;
