@@ -173,6 +173,10 @@ TEST(TableSniff, ReadsRowsWithTheirDecisions) {
         // A record that is not UTF-8 is skipped; the ones after it are read.
         const SniffedTable t = sniff("a,b\n\xFF,1\nc,d\n", "csv", CsvDelimiter::Comma, TableHeader::No);
         EXPECT_EQ(as_read(t.rows), (Grid{{"a", "b"}, {"c", "d"}}));
+        // Nor one whose character a delimiter cuts in two.
+        const SniffedTable cut =
+            sniff("a,b\n\xEF\xBB,\xBF\nc,d\n", "csv", CsvDelimiter::Comma, TableHeader::No);
+        EXPECT_EQ(as_read(cut.rows), (Grid{{"a", "b"}, {"c", "d"}}));
     }
 }
 
@@ -197,6 +201,7 @@ TEST(TableCount, CountsRecordsUntilTheFirstThatFails) {
     // Quotes that do not pair up are ordinary: the open quote ends no record.
     EXPECT_EQ(count_records("\"a,b\n\"c\"d,e\nf,g\n", "csv"), 3u);
     EXPECT_EQ(count_records("a,b\n\xFF,1\nc,d\n", "csv"), 1u);
+    EXPECT_EQ(count_records("a,b\n\xEF\xBB,\xBF\nc,d\n", "csv"), 1u);
     EXPECT_EQ(count_records("", "csv"), 0u);
 }
 

@@ -428,6 +428,8 @@ TEST(LoadCsv, FailuresNameTheRowAndItsPlace) {
     expect_cases(arrays, {
                              {"a\n\n\"b\nc\",d\n",
                               "error: failed to parse CSV (found 2 instead of 1 fields in line 2 at 3:1)"},
+                             // A character cut in two by a delimiter: neither field is text.
+                             {"\xEF\xBB,\xBF\n", "error: failed to parse CSV (file is not valid UTF-8 at 1:1)"},
                          });
 }
 

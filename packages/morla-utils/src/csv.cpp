@@ -2,7 +2,15 @@
 
 #include <cstring>
 
+#include "morla_utils/utf8.hpp"
+
 namespace morla_utils::csv {
+
+bool Fields::valid_utf8(std::size_t first) const noexcept {
+    for (std::size_t i = first; i < size(); ++i)
+        if (!utf8::is_valid(field(i))) return false;
+    return true;
+}
 
 Reader::Reader(std::string_view data, char delimiter, bool quoting) noexcept
     : data_(data), delim_(delimiter), quoting_(quoting && delimiter != '"') {

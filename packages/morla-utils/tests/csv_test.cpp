@@ -65,3 +65,15 @@ TEST(CsvReader, AppendsRecordsAndNamesWhereEachStarts) {
     EXPECT_EQ(f.field(0), "ab");
     EXPECT_EQ(f.field(2), "d");
 }
+
+TEST(CsvReader, FieldsAreCheckedForUtf8OneByOne) {
+    morla_utils::csv::Reader reader("\xC3\xA9,x\n\xEF\xBB,\xBF\n", ',');
+    morla_utils::csv::Fields f;
+    ASSERT_TRUE(reader.next(f));
+    EXPECT_TRUE(f.valid_utf8());
+    ASSERT_TRUE(reader.next(f));
+    // Joined, the fields would read as one character.
+    EXPECT_FALSE(f.valid_utf8());
+    EXPECT_TRUE(f.valid_utf8(2) == false && f.valid_utf8(1) == false);
+    EXPECT_TRUE(f.valid_utf8(f.size()));
+}

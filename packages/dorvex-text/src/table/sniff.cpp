@@ -120,8 +120,12 @@ bool Rows::read_row(morla_utils::csv::Reader& reader, bool check_utf8, bool* kep
     const std::size_t start = store_.text.size();
     store_.ends.clear();
     if (!reader.next(store_)) return false;
-    const std::string_view record = std::string_view(store_.text).substr(start);
-    *kept = record.size() <= UINT32_MAX && (!check_utf8 || morla_utils::utf8::is_valid(record));
+    *kept = store_.text.size() - start <= UINT32_MAX;
+    // Each cell on its own: a delimiter may cut a character in two.
+    for (std::size_t i = 0, from = start; *kept && check_utf8 && i < store_.ends.size();
+         from = store_.ends[i++])
+        *kept =
+            morla_utils::utf8::is_valid(std::string_view(store_.text).substr(from, store_.ends[i] - from));
     if (!*kept) {
         store_.text.resize(start);
         return true;
@@ -271,7 +275,7 @@ std::uint64_t count_records(std::string_view text, std::string_view extension) {
     while (true) {
         record.clear();
         if (!reader.next(record)) break;
-        if (check_utf8 && !morla_utils::utf8::is_valid(record.text)) break;
+        if (check_utf8 && !record.valid_utf8()) break;
         ++n;
     }
     return n;

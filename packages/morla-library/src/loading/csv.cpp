@@ -61,7 +61,7 @@ DecodeResult decode_csv(std::span<const std::uint8_t> bytes, char delimiter, Csv
                                        std::to_string(expected) + " fields in line " + std::to_string(row),
                                    start));
         }
-        if (!morla_utils::utf8::is_valid(record.text)) {
+        if (!record.valid_utf8()) {
             // The raw bytes hold the invalid sequence too (only ASCII quotes
             // were dropped from them), and they can name its offset.
             const auto at = invalid_utf8_in(data, start, reader.pos()).value_or(start);

@@ -30,6 +30,9 @@ struct Fields {
         const std::size_t from = i == 0 ? 0 : ends[i - 1];
         return std::string_view(text).substr(from, ends[i] - from);
     }
+    // Every field from `first` on is valid UTF-8 on its own (the text as a
+    // whole can be valid where a delimiter cut a character in two).
+    bool valid_utf8(std::size_t first = 0) const noexcept;
     void clear() noexcept {
         text.clear();
         ends.clear();
