@@ -4,6 +4,7 @@
 
 #include "dorvex_text/table.hpp"
 #include "dorvex_text/table/numeric.hpp"
+#include "morla_utils/ascii.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/utf8.hpp"
 #include "table/numeric_internal.hpp"
@@ -18,16 +19,6 @@ using dorvex_core::options::TableHeader;
 
 constexpr std::size_t kGuessReads = 50;
 constexpr char kCandidates[] = {',', ';', '\t', '|'};
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != b[i]) return false;
-    }
-    return true;
-}
 
 // How one candidate delimiter reads the start of the data.
 struct Candidate {
@@ -201,7 +192,8 @@ namespace {
 
 // `check_utf8`: the data is not valid UTF-8 as a whole, so each record is checked.
 char guess_delimiter_in(std::string_view data, std::string_view extension, bool check_utf8) {
-    if (equals_ignoring_case(extension, "tsv") || equals_ignoring_case(extension, "tab")) return '\t';
+    if (morla_utils::ascii_iequals(extension, "tsv") || morla_utils::ascii_iequals(extension, "tab"))
+        return '\t';
     std::optional<Candidate> best;
     for (const char d : kCandidates) {
         const std::optional<Candidate> cand = try_candidate(data, d, check_utf8);
