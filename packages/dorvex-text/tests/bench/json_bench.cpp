@@ -15,12 +15,12 @@ std::string records(std::size_t bytes) {
     for (std::uint64_t i = 0; out.size() < bytes; ++i) {
         if (i) out += ',';
         out += "{\"id\":" + std::to_string(i * 7919 % 1000003) + ",\"name\":\"user " + std::to_string(i) +
-               "\",\"email\":\"user" + std::to_string(i) + "@example.org\",\"score\":" +
-               std::to_string(i % 1000) + "." + std::to_string(i % 97) +
+               "\",\"email\":\"user" + std::to_string(i) +
+               "@example.org\",\"score\":" + std::to_string(i % 1000) + "." + std::to_string(i % 97) +
                ",\"active\":" + (i % 3 ? "true" : "false") +
                ",\"tags\":[\"alpha\",\"b\\u00e9ta\",\"gamma\"],\"note\":\"line one\\nline \\\"two\\\"\","
-               "\"address\":{\"street\":\"" + std::to_string(i % 500) +
-               " Main Street\",\"city\":\"Springfield\",\"zip\":null}}";
+               "\"address\":{\"street\":\"" +
+               std::to_string(i % 500) + " Main Street\",\"city\":\"Springfield\",\"zip\":null}}";
     }
     out += ']';
     return out;

@@ -50,7 +50,8 @@ void run(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         bench_memory::reset_peak();
         {
-            const auto t = dorvex_text::table::sniff_table(text, "csv", CsvDelimiter::Auto, TableHeader::Auto);
+            const auto t =
+                dorvex_text::table::sniff_table(text, "csv", CsvDelimiter::Auto, TableHeader::Auto);
             rows = t.rows.size();
         }
         peak = bench_memory::peak_since_reset();
