@@ -5,12 +5,7 @@
 set -eu
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-python3 -c '
-import sys
-with open(sys.argv[1], "w") as f:
-    f.write("," * 1000000)
-    f.write("\nx" * 999999)
-' "$dir/long.csv"
+{ head -c 1000000 /dev/zero | tr '\0' ','; echo; yes x | head -n 999999; } > "$dir/long.csv"
 out=$(ulimit -v 2097152 && "$1" sniff "$dir/long.csv" | cut -c1-200)
 echo "$out"
 case "$out" in
