@@ -425,10 +425,13 @@ TEST(LoadCsv, FailuresNameTheRowAndItsPlace) {
                              "error: failed to parse CSV (found 3 instead of 2 fields in line 3 at 3:1)"},
                             {"h,\xff\n1,2\n", "error: failed to parse CSV (file is not valid UTF-8 at 1:3)"},
                         });
-    expect_cases(arrays, {
-                             {"a\n\n\"b\nc\",d\n",
-                              "error: failed to parse CSV (found 2 instead of 1 fields in line 2 at 3:1)"},
-                         });
+    expect_cases(arrays,
+                 {
+                     {"a\n\n\"b\nc\",d\n",
+                      "error: failed to parse CSV (found 2 instead of 1 fields in line 2 at 3:1)"},
+                     // A character cut in two by a delimiter: neither field is text.
+                     {"\xEF\xBB,\xBF\n", "error: failed to parse CSV (file is not valid UTF-8 at 1:1)"},
+                 });
 }
 
 // ---- XML ------------------------------------------------------------------------

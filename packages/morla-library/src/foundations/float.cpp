@@ -14,6 +14,7 @@
 #include "morla_library/foundations/decimal.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_utils/ascii.hpp"
 #include "number_casts.hpp"
 
 namespace morla_library::foundations::float_ {
@@ -32,16 +33,6 @@ struct FloatFromAnyCast {
     using Output = cast::FloatFromAny;
     static diag::HintedResult<Output> cast(Value&& v) { return cast::float_from_any(std::move(v)); }
 };
-
-bool ascii_iequals(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (x != b[i]) return false;
-    }
-    return true;
-}
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
@@ -178,9 +169,9 @@ std::optional<double> parse_float(std::string_view text) {
         body.remove_prefix(1);
     }
     double value;
-    if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
+    if (morla_utils::ascii_iequals(body, "inf") || morla_utils::ascii_iequals(body, "infinity")) {
         value = std::numeric_limits<double>::infinity();
-    } else if (ascii_iequals(body, "nan")) {
+    } else if (morla_utils::ascii_iequals(body, "nan")) {
         value = quiet_nan();
     } else {
         if (!is_decimal_number(body)) return std::nullopt;
