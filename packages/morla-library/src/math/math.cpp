@@ -14,6 +14,7 @@
 #include "morla_library/math/lr.hpp"
 #include "morla_library/math/matrix.hpp"
 #include "morla_library/math/root.hpp"
+#include "morla_library/math/style.hpp"
 #include "morla_library/text/text.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::math::AlignPointElem)
@@ -49,10 +50,15 @@ fnd::module::Module define_math_module() {
     bind_element<matrix::MatElem>(s);
     bind_element<root::RootElem>(s);
     bind_element<attach::PrimesElem>(s);
-    // Next come the native functions (abs, norm, round, sqrt, the alphabet
-    // and size functions), the text operators and the spacing constants
-    // thin, med, thick, quad and wide, as their records and the `h` element
-    // arrive.
+    // The native functions: abs, norm, round and sqrt still to come here,
+    // then the alphabet and size functions.
+    for (const fnd::native::NativeFuncRecord* f :
+         {&style::kUpright, &style::kBold, &style::kItalic, &style::kSerif, &style::kSans, &style::kScr,
+          &style::kCal, &style::kFrak, &style::kMono, &style::kBb, &style::kDisplay, &style::kInline,
+          &style::kScript, &style::kSscript})
+        s.define_native(*f);
+    // Next come the text operators and the spacing constants thin, med,
+    // thick, quad and wide, as their records and the `h` element arrive.
     symbols::define_symbol_tree(s, symbols::sym_table());
     return fnd::module::module_from_scope("math", std::move(s));
 }
