@@ -95,18 +95,24 @@ fnd::styles::Property alphabet() {
 
 }  // namespace
 
-#define MORLA_MATH_STYLE_RECORD(var, fname, ftitle, fdocs, make, body) \
-    const fnd::native::NativeFuncRecord var = {                        \
-        .call = &style_call<make>,                                     \
-        .name = fname,                                                 \
-        .title = ftitle,                                               \
-        .docs = fdocs,                                                 \
-        .keywords = var##Keywords,                                     \
-        .source_path = kSource,                                        \
-        .qualified_name = fname,                                       \
-        .params = &style_params<body>,                                 \
-        .returns = &returns_content,                                   \
+// One record of the family; `call` and `params` tell the function apart.
+#define MORLA_MATH_STYLE_FUNC(var, fname, ftitle, fdocs, call_fn, params_fn) \
+    const fnd::native::NativeFuncRecord var = {                              \
+        .call = call_fn,                                                     \
+        .name = fname,                                                       \
+        .title = ftitle,                                                     \
+        .docs = fdocs,                                                       \
+        .keywords = var##Keywords,                                           \
+        .source_path = kSource,                                              \
+        .qualified_name = fname,                                             \
+        .params = params_fn,                                                 \
+        .returns = &returns_content,                                         \
     };
+#define MORLA_MATH_STYLE_RECORD(var, fname, ftitle, fdocs, make, body) \
+    MORLA_MATH_STYLE_FUNC(var, fname, ftitle, fdocs, &style_call<make>, &style_params<body>)
+#define MORLA_MATH_SIZE_RECORD(var, fname, ftitle, fdocs, size, cramped, body, cramped_param) \
+    MORLA_MATH_STYLE_FUNC(var, fname, ftitle, fdocs, (&size_call<size, cramped>),             \
+                          (&size_params<body, cramped_param, cramped>))
 
 MORLA_MATH_STYLE_RECORD(
     kUpright, "upright", "Upright",
@@ -150,21 +156,6 @@ MORLA_MATH_STYLE_RECORD(kBb, "bb", "Blackboard Bold",
                         "`RR`.\n\n```example\n$ bb(b) $\n$ bb(N) = NN $\n$ f: NN -> RR $\n```",
                         &alphabet<MathAlphabet::Bb>, kBbBody)
 
-#undef MORLA_MATH_STYLE_RECORD
-
-#define MORLA_MATH_SIZE_RECORD(var, fname, ftitle, fdocs, size, cramped, body, cramped_param) \
-    const fnd::native::NativeFuncRecord var = {                                               \
-        .call = &size_call<size, cramped>,                                                    \
-        .name = fname,                                                                        \
-        .title = ftitle,                                                                      \
-        .docs = fdocs,                                                                        \
-        .keywords = var##Keywords,                                                            \
-        .source_path = kSource,                                                               \
-        .qualified_name = fname,                                                              \
-        .params = &size_params<body, cramped_param, cramped>,                                 \
-        .returns = &returns_content,                                                          \
-    };
-
 MORLA_MATH_SIZE_RECORD(kDisplay, "display", "Display Size",
                        "Forced display style in math.\n\nThis is the normal size for block equations.\n\n"
                        "```example\n$sum_i x_i/2 = display(sum_i x_i/2)$\n```",
@@ -185,5 +176,7 @@ MORLA_MATH_SIZE_RECORD(
     MathSize::ScriptScript, true, kSscriptBody, kSscriptCramped)
 
 #undef MORLA_MATH_SIZE_RECORD
+#undef MORLA_MATH_STYLE_RECORD
+#undef MORLA_MATH_STYLE_FUNC
 
 }  // namespace morla_library::math::style
