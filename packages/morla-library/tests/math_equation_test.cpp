@@ -73,6 +73,9 @@ TEST(MathEquation, SynthesisResolvesTheSupplementAndRecordsTheLocale) {
     EXPECT_EQ(element_test::field(c, "supplement"), "[Gleichung]");
     ASSERT_TRUE(c.as<EquationElem>().locale.has_value());
     EXPECT_EQ(text::locale_tag_text(*c.as<EquationElem>().locale).view(), "de-AT");
+    // The locale shows in the debug text after the body.
+    EXPECT_EQ(fnd::content::content_debug(c), "EquationElem { supplement: [Gleichung], body: [x], locale: de-AT }");
+    EXPECT_EQ(fnd::content::content_debug(original), "EquationElem { body: [x] }");
 
     // None: the empty content; content: as given.
     Content none = equation(ArgsBuilder().pos(S("x")).named("supplement", fnd::Value::none()));

@@ -203,6 +203,18 @@ void EquationElem::hash_internal(morla_utils::Hasher& h) const {
     }
 }
 
+void EquationElem::debug(const Content& c, std::string& out, bool alternate) {
+    const std::size_t start = out.size();
+    fnd::element::detail::debug_struct(c, out, alternate);
+    const auto& locale = fields(c).locale;
+    // The body is always there, so the fields end in " }" or ",\n}".
+    if (!locale || out.size() < start + 2) return;
+    out.resize(out.size() - 2);
+    out += alternate ? ",\n    locale: " : ", locale: ";
+    out += text::locale_tag_text(*locale).view();
+    out += alternate ? ",\n}" : " }";
+}
+
 }  // namespace morla_library::math::equation
 
 namespace morla_library::foundations::field_value {

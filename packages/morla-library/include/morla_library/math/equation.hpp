@@ -106,9 +106,10 @@ struct EquationElem {
     static const void* capability(foundations::content::CapabilityId id);
     // The term "equation" in the language and region.
     static std::optional<morla_utils::CompactStr> local_name(std::string_view lang, std::string_view region);
-    // The hidden locale takes part in both.
+    // The hidden locale takes part in all three, after the body.
     static bool equals(const Content& a, const Content& b);
     void hash_internal(morla_utils::Hasher& h) const;
+    static void debug(const Content& c, std::string& out, bool alternate);
 };
 
 // The counter all equations share.
