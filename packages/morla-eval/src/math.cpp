@@ -77,7 +77,11 @@ SourceResult<Content> eval_math_sequence(std::span<const SyntaxNode> children, V
     morla_utils::CowVec<Content> out;
     out.reserve(children.size());
     for (const SyntaxNode& child : children) {
-        const std::optional<Expr> expr = ast::expr_from_node(child);
+        // Spaces are trivia to the expression cast, but math keeps each as a
+        // space element: they decide the spacing between items.
+        const std::optional<Expr> expr = node_kind(child) == SyntaxKind::Space
+                                             ? std::optional<Expr>(Expr{ExprKind::Space, &child})
+                                             : ast::expr_from_node(child);
         if (!expr) continue;
         if (first) {
             out.push_back(display(std::move(*first), *expr));

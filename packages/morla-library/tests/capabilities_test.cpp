@@ -76,16 +76,17 @@ TEST(Capabilities, MarkersByElementType) {
         EXPECT_EQ(r.elem->capability_of<fc::NotLabellable>() != nullptr, r.not_labellable);
         EXPECT_EQ(r.elem->capability_of<fc::Taggable>() != nullptr, r.taggable);
         EXPECT_EQ(r.elem->capability_of<fc::MathLike>() != nullptr, r.math_like);
-        // Raw, headings and figures bring show-set styles; raw, figures,
-        // captions, headings and references synthesize.
+        // Raw, headings, figures and equations bring show-set styles; raw,
+        // figures, captions, headings, references and equations synthesize.
         const bool raw = r.elem == &element_of<morla_library::text::RawElem>();
         const bool figure = r.elem == &element_of<m::figure::FigureElem>();
         const bool heading = r.elem == &element_of<m::heading::HeadingElem>();
         const bool caption = r.elem == &element_of<m::figure::FigureCaption>();
-        EXPECT_EQ(r.elem->capability_of<fc::ShowSettable>() != nullptr, raw || figure || heading);
+        const bool equation = r.elem == &element_of<mt::equation::EquationElem>();
+        EXPECT_EQ(r.elem->capability_of<fc::ShowSettable>() != nullptr, raw || figure || heading || equation);
         const bool ref = r.elem == &element_of<m::reference::RefElem>();
         EXPECT_EQ(r.elem->capability_of<fc::Synthesizable>() != nullptr,
-                  raw || figure || caption || heading || ref);
+                  raw || figure || caption || heading || ref || equation);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/layout/units.hpp"
 #include "morla_library/visualize/stroke.hpp"
+#include "morla_syntax/math_class.hpp"
 #include "native_test_support.hpp"
 
 namespace {
@@ -147,6 +148,30 @@ TEST(EnumsTest, CastTraitWorksWithTheArgumentFamily) {
     ASSERT_TRUE(e.is_err());
     EXPECT_EQ(e.error()[0].message, "expected \"even\" or \"odd\"");
     EXPECT_EQ(e.error()[0].span.span, morla_syntax::Span(9));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EnumsTest, MathClassesTakeTenNamesAndReadBackFifteen) {
+    using morla_syntax::MathClass;
+    EXPECT_EQ(math_class_from_value(S("relation")).value(), MathClass::Relation);
+    EXPECT_EQ(math_class_from_value(S("vary")).value(), MathClass::Vary);
+    EXPECT_EQ(math_class_from_value(S("punctuation")).value(), MathClass::Punctuation);
+    const char* ten =
+        "expected \"normal\", \"punctuation\", \"opening\", \"closing\", \"fence\", \"large\", \"relation\", "
+        "\"unary\", \"binary\", or \"vary\"";
+    // The engine's own classes and a wrong case are no input.
+    for (const char* name : {"space", "special", "glyph-part", "alphabetic", "Large", ""})
+        EXPECT_EQ(message_of(math_class_from_value(S(name))), ten) << name;
+    EXPECT_EQ(message_of(math_class_from_value(I(1))), std::string(ten) + ", found integer");
+    EXPECT_FALSE(math_class_admits(Sym(U'x')));
+    EXPECT_TRUE(args::MathClassCast::admits(S("large")));
+    EXPECT_FALSE(math_class_accepted().items()[5].docs().empty());
+    EXPECT_EQ(math_class_name(MathClass::GlyphPart), "glyph-part");
+    EXPECT_EQ(math_class_name(MathClass::Special), "special");
+    EXPECT_EQ(math_class_name(MathClass::Normal), "normal");
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(MathVocabulary, OperatorsInTheirOrderWithTextsAndLimits) {
         "sech",   "sin",    "sinc",   "sinh",   "sup", "tan",  "tanh", "tg",   "tr",  "dif",  "Dif"};
     EXPECT_EQ(names_between("arccos", "thin"), expected);
     // The natives come right before them.
-    EXPECT_EQ(names_between("sqrt", "arccos"), std::vector<std::string>{"sqrt"});
+    EXPECT_EQ(names_between("sscript", "arccos"), std::vector<std::string>{"sscript"});
 
     const std::vector<std::string_view> with_limits = {"det",    "gcd", "lcm", "inf", "lim", "liminf",
                                                        "limsup", "max", "min", "Pr",  "sup"};

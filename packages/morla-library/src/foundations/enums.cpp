@@ -8,6 +8,7 @@
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/model/table.hpp"
 #include "morla_library/visualize/stroke.hpp"
+#include "morla_syntax/math_class.hpp"
 
 namespace morla_library::foundations::enums {
 
@@ -312,6 +313,70 @@ HintedResult<Region> region_from_value(Value v) {
         out.code[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
     return out;
+}
+
+// ---- math classes ------------------------------------------------------------
+
+namespace {
+
+using morla_syntax::MathClass;
+
+struct MathClassInput {
+    EnumEntry entry;
+    MathClass cls;
+};
+// In the order the error lists them.
+constexpr MathClassInput kMathClassInputs[] = {
+    {{"normal", "The default class for non-special things."}, MathClass::Normal},
+    {{"punctuation", "Punctuation, e.g. a comma."}, MathClass::Punctuation},
+    {{"opening", "An opening delimiter, e.g. `(`."}, MathClass::Opening},
+    {{"closing", "A closing delimiter, e.g. `)`."}, MathClass::Closing},
+    {{"fence", "A delimiter that is the same on both sides, e.g. `|`."}, MathClass::Fence},
+    {{"large",
+      "A large operator like `sum`.\n\nIf the body is a single glyph, this class centres it "
+      "vertically on the math axis and stretches it vertically in display style."},
+     MathClass::Large},
+    {{"relation", "A relation like `=` or `prec`."}, MathClass::Relation},
+    {{"unary", "A unary operator like `not`."}, MathClass::Unary},
+    {{"binary", "A binary operator like `times`."}, MathClass::Binary},
+    {{"vary", "An operator that can be both unary or binary like `+`."}, MathClass::Vary},
+};
+
+// The names in the class's own order.
+constexpr std::string_view kMathClassNames[] = {"normal",   "alphabetic", "binary", "closing", "diacritic",
+                                                "fence",    "glyph-part", "large",  "opening", "punctuation",
+                                                "relation", "space",      "unary",  "vary",    "special"};
+static_assert(std::size(kMathClassNames) == static_cast<std::size_t>(MathClass::Special) + 1);
+
+const MathClassInput* math_class_input(const Value& v) noexcept {
+    if (!v.is(ValueKind::Str)) return nullptr;
+    const std::string_view s = v.as_str().view();
+    for (const MathClassInput& in : kMathClassInputs) {
+        if (in.entry.name == s) return &in;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+cast::AcceptedTypes math_class_accepted() {
+    std::vector<cast::AcceptedTypes> items;
+    items.reserve(std::size(kMathClassInputs));
+    for (const MathClassInput& in : kMathClassInputs)
+        items.push_back(cast::AcceptedTypes::of_value(Value::from_str(in.entry.name), in.entry.docs));
+    return cast::AcceptedTypes::union_of(std::move(items));
+}
+
+bool math_class_admits(const Value& v) noexcept { return math_class_input(v) != nullptr; }
+
+HintedResult<MathClass> math_class_from_value(Value v) {
+    if (const MathClassInput* in = math_class_input(v)) return in->cls;
+    return err(cast::expected_found_error(math_class_accepted(), v));
+}
+
+std::string_view math_class_name(MathClass c) noexcept {
+    const auto i = static_cast<std::size_t>(c);
+    return i < std::size(kMathClassNames) ? kMathClassNames[i] : std::string_view();
 }
 
 }  // namespace morla_library::foundations::enums

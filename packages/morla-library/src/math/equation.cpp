@@ -1,4 +1,5 @@
-// The equation element: its number alignment and its capabilities.
+// The equation element: its capabilities, its implied styles and the
+// writers of the math style state.
 #include "morla_library/math/equation.hpp"
 
 #include <string>
@@ -7,8 +8,12 @@
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/selector.hpp"
 #include "morla_library/foundations/ty.hpp"
+#include "morla_library/layout/align_elem.hpp"
+#include "morla_library/layout/container.hpp"
 #include "morla_library/model/outline.hpp"
+#include "morla_library/model/par.hpp"
 #include "morla_library/text/text.hpp"
+#include "morla_library/text/translations.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::math::equation::EquationElem)
 
@@ -74,6 +79,93 @@ std::optional<CounterUpdate> op_update(const Content& c) {
 
 }  // namespace
 
+// ---- the math style state --------------------------------------------------------------
+
+namespace {
+
+template <class T>
+fnd::styles::Property internal_property(EquationElem::Internal field, T value) {
+    return fnd::styles::Property::make<T>(fnd::content::element_of<EquationElem>(), field, value);
+}
+
+}  // namespace
+
+fnd::styles::Property math_size_property(MathSize size) {
+    return internal_property(EquationElem::kMathSize, size);
+}
+fnd::styles::Property math_alphabet_property(MathAlphabet alphabet) {
+    return internal_property(EquationElem::kMathAlphabet, alphabet);
+}
+fnd::styles::Property cramped_property(bool cramped) {
+    return internal_property(EquationElem::kCramped, cramped);
+}
+fnd::styles::Property bold_property(bool bold) { return internal_property(EquationElem::kBold, bold); }
+fnd::styles::Property italic_property(bool italic) {
+    return internal_property(EquationElem::kItalic, italic);
+}
+fnd::styles::Property script_percents_property(ScriptPercents percents) {
+    return internal_property(EquationElem::kScriptPercents, percents);
+}
+
+// ---- showing and synthesis ----------------------------------------------------------------
+
+namespace {
+
+fnd::styles::Styles implied_styles(bool block) {
+    fnd::styles::Styles out;
+    if (block) {
+        out.push(fnd::element::property<layout::align::AlignElem, 0>(
+            layout::Alignment::horizontal(layout::HAlignment::Center)));
+        using layout::container::BlockElem;
+        out.push(
+            fnd::element::property<BlockElem,
+                                   fnd::element::field_index_of<BlockElem, &BlockElem::breakable>()>(false));
+        out.push(fnd::element::property<model::par::ParLine, model::par::ParLine::kNumbering>(
+            std::optional<Numbering>()));
+        out.push(math_size_property(MathSize::Display));
+    } else {
+        out.push(math_size_property(MathSize::Text));
+    }
+    text::text_set_weight_property(out, text::font::FontWeight::from_number(450));
+    text::text_set_font_property(
+        out, text::FontList{text::font::font_family_from_name("New Computer Modern Math")});
+    return out;
+}
+
+}  // namespace
+
+fnd::styles::Styles equation_show_set(const Content& elem, const fnd::styles::StyleChain& chain) {
+    // Two fixed lists: built once, shared by every equation.
+    static const fnd::styles::Styles kBlock = implied_styles(true);
+    static const fnd::styles::Styles kInline = implied_styles(false);
+    return fnd::element::get_resolved<&EquationElem::block>(elem.as<EquationElem>(), chain) ? kBlock
+                                                                                            : kInline;
+}
+
+diag::SourceResult<void> equation_synthesize(Content& elem, engine::Engine& engine,
+                                             const fnd::styles::StyleChain& chain) {
+    const Smart<std::optional<Supplement>> given =
+        fnd::element::get_resolved<&EquationElem::supplement>(elem.as<EquationElem>(), chain);
+    const text::Locale locale = text::locale_from_styles(chain);
+    Content supplement = Content::empty();
+    if (given.is_auto()) {
+        supplement =
+            text::text_elem_from_str(fnd::Str(text::localized_term(locale.lang, locale.region, "equation")));
+    } else if (const std::optional<Supplement>& s = given.get(); s) {
+        MORLA_TRY_ASSIGN(supplement, model::reference::supplement_resolve(*s, engine, elem));
+    }
+    EquationElem& out = elem.as_mut<EquationElem>();
+    out.supplement =
+        Smart<std::optional<Supplement>>::custom(std::optional<Supplement>(std::move(supplement)));
+    out.locale = locale;
+    return {};
+}
+
+std::optional<morla_utils::CompactStr> EquationElem::local_name(std::string_view lang,
+                                                                std::string_view region) {
+    return text::local_name_term(lang, region, "equation");
+}
+
 const void* EquationElem::capability(fnd::content::CapabilityId id) {
     static const model::reference::Referenceable kRefable{&op_supplement, &op_counter, &op_numbering};
     static const model::outline::Outlinable kOutlinable{kRefable, &op_outlined, &op_level, &op_prefix,
@@ -81,6 +173,10 @@ const void* EquationElem::capability(fnd::content::CapabilityId id) {
     static const Count kCount{&op_update};
     static const fnd::content::Locatable kLocatable{};
     static const fnd::content::Taggable kTaggable{};
+    static const fnd::content::ShowSettable kShowSettable{&equation_show_set};
+    static const fnd::content::Synthesizable kSynthesizable{&equation_synthesize};
+    if (id == &fnd::content::ShowSettable::kTag) return &kShowSettable;
+    if (id == &fnd::content::Synthesizable::kTag) return &kSynthesizable;
     if (id == &fnd::content::Taggable::kTag) return &kTaggable;
     if (id == &fnd::content::Locatable::kTag) return &kLocatable;
     if (id == &model::reference::Referenceable::kTag) return &kRefable;
@@ -107,4 +203,32 @@ void EquationElem::hash_internal(morla_utils::Hasher& h) const {
     }
 }
 
+void EquationElem::debug(const Content& c, std::string& out, bool alternate) {
+    const std::size_t start = out.size();
+    fnd::element::detail::debug_struct(c, out, alternate);
+    const auto& locale = fields(c).locale;
+    // The body is always there, so the fields end in " }" or ",\n}".
+    if (!locale || out.size() < start + 2) return;
+    out.resize(out.size() - 2);
+    out += alternate ? ",\n    locale: " : ", locale: ";
+    out += text::locale_tag_text(*locale).view();
+    out += alternate ? ",\n}" : " }";
+}
+
 }  // namespace morla_library::math::equation
+
+namespace morla_library::foundations::field_value {
+
+void FieldValue<math::equation::MathSize>::debug(math::equation::MathSize s, std::string& out) {
+    static constexpr std::string_view kNames[] = {"script-script", "script", "text", "display"};
+    out += kNames[static_cast<std::size_t>(s) & 3];
+}
+
+void FieldValue<math::equation::MathAlphabet>::debug(math::equation::MathAlphabet a, std::string& out) {
+    static constexpr std::string_view kNames[] = {"serif", "frak", "sans", "mono", "bb", "cal", "scr"};
+    const auto i = static_cast<std::size_t>(a);
+    if (i >= std::size(kNames)) morla_utils::panic("a math alphabet out of range");
+    out += kNames[i];
+}
+
+}  // namespace morla_library::foundations::field_value

@@ -18,6 +18,7 @@
 #include "morla_library/math/matrix.hpp"
 #include "morla_library/math/op.hpp"
 #include "morla_library/math/root.hpp"
+#include "morla_library/math/style.hpp"
 #include "morla_library/math/underover.hpp"
 #include "morla_library/text/text.hpp"
 
@@ -83,12 +84,16 @@ fnd::module::Module define_math_module() {
     bind_element<class_::ClassElem>(s);
     bind_element<op::OpElem>(s);
     bind_element<attach::PrimesElem>(s);
-    // The native functions; the alphabet and size functions are still to
-    // come after sqrt.
+    // The native functions.
     s.define_native(lr::kAbs);
     s.define_native(lr::kNorm);
     s.define_native(lr::kRound);
     s.define_native(root::kSqrt);
+    for (const fnd::native::NativeFuncRecord* f :
+         {&style::kUpright, &style::kBold, &style::kItalic, &style::kSerif, &style::kSans, &style::kScr,
+          &style::kCal, &style::kFrak, &style::kMono, &style::kBb, &style::kDisplay, &style::kInline,
+          &style::kScript, &style::kSscript})
+        s.define_native(*f);
     op::define_operators(s);
     define_spacing_constants(s);
     symbols::define_symbol_tree(s, symbols::sym_table());

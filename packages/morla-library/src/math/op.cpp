@@ -78,10 +78,8 @@ Content differential(char32_t letter) {
         layout::Spacing::rel(layout::Rel::from_length(layout::Length::from_em(layout::Em(1.0 / 6.0))));
     space.weak = true;
     // Italic off, as `upright` sets it.
-    Content upright = fnd::styles::content_styled(
-        fnd::symbol::symbol_elem_from_char(letter),
-        fnd::styles::Property::make<bool>(fnd::content::element_of<equation::EquationElem>(),
-                                          equation::EquationElem::kItalic, false));
+    Content upright = fnd::styles::content_styled(fnd::symbol::symbol_elem_from_char(letter),
+                                                  equation::italic_property(false));
     class_::ClassElem unary{.class_ = morla_syntax::MathClass::Unary, .body = std::move(upright)};
     return fnd::content::content_concat(fnd::content::content_new(std::move(space)),
                                         fnd::content::content_new(std::move(unary)));

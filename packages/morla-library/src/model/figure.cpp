@@ -199,19 +199,13 @@ diag::SourceResult<void> figure_synthesize(Content& figure, engine::Engine& engi
             supplement = Content::empty();
         }
     } else if (const std::optional<Supplement>& given = smart_supplement.get(); given) {
-        if (const Content* c = given->content()) {
-            supplement = *c;
-        } else {
-            const ElementRecord* target_elem = kind.elem();
-            std::optional<Content> target;
-            if (target_elem) {
-                target = find_depth_first(f.body, [&](const Content& c) { return &c.elem() == target_elem; });
-            }
-            MORLA_TRY_ASSIGN(Content shown,
-                             fnd::content::content_or_func_resolve(Value::from_func(*given->func()), engine,
-                                                                   target.value_or(f.body)));
-            supplement = std::move(shown);
+        std::optional<Content> target;
+        if (const ElementRecord* target_elem = kind.elem(); target_elem && given->func()) {
+            target = find_depth_first(f.body, [&](const Content& c) { return &c.elem() == target_elem; });
         }
+        MORLA_TRY_ASSIGN(Content shown,
+                         reference::supplement_resolve(*given, engine, target.value_or(f.body)));
+        supplement = std::move(shown);
     }
 
     const Counter counter = figure_counter_of_kind(kind);

@@ -104,12 +104,7 @@ diag::SourceResult<void> heading_synthesize(Content& elem, engine::Engine& engin
         }
         supplement = last->word;
     } else if (const std::optional<Supplement>& s = given.get(); s) {
-        if (const Content* c = s->content()) {
-            supplement = *c;
-        } else {
-            MORLA_TRY_ASSIGN(supplement, fnd::content::content_or_func_resolve(
-                                             fnd::Value::from_func(*s->func()), engine, elem));
-        }
+        MORLA_TRY_ASSIGN(supplement, reference::supplement_resolve(*s, engine, elem));
     }
     // The plain text of the number; a failing display is reported by the
     // show rule, which displays it again.

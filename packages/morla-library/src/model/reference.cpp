@@ -33,6 +33,11 @@ Value supplement_to_value(const Supplement& s) {
     return Value::from_func(*s.func());
 }
 
+diag::SourceResult<Content> supplement_resolve(const Supplement& s, engine::Engine& engine, Content target) {
+    if (const Content* c = s.content()) return *c;
+    return fnd::content::content_or_func_resolve(Value::from_func(*s.func()), engine, std::move(target));
+}
+
 fnd::smart::Smart<std::optional<Supplement>> reference_effective_supplement(
     const RefElem& ref, const fnd::styles::StyleChain& styles) {
     return fnd::element::get_resolved<&RefElem::supplement>(ref, styles);
@@ -74,12 +79,7 @@ diag::SourceResult<Content> build_result(const Content& ref, engine::Engine& eng
     if (given.is_auto()) {
         supplement = std::move(default_supplement);
     } else if (const std::optional<Supplement>& s = given.get(); s) {
-        if (const Content* c = s->content()) {
-            supplement = *c;
-        } else {
-            MORLA_TRY_ASSIGN(supplement, fnd::content::content_or_func_resolve(Value::from_func(*s->func()),
-                                                                               engine, elem));
-        }
+        MORLA_TRY_ASSIGN(supplement, supplement_resolve(*s, engine, elem));
     }
     std::string alt(fnd::content::content_plain_text(supplement).view());
     alt += ' ';

@@ -1377,6 +1377,13 @@ using TargetCast = EnumCast<target::Target>;
 // The kind of a PDF artifact (twelve names).
 using ArtifactKindCast = EnumCast<cast::ArtifactKind>;
 using FracStyleCast = EnumCast<enums::FracStyle>;
+// A math class: one of its ten input names.
+struct MathClassCast {
+    using Output = morla_syntax::MathClass;
+    static HintedResult<Output> cast(Value&& v) { return enums::math_class_from_value(std::move(v)); }
+    static bool admits(const Value& v) noexcept { return enums::math_class_admits(v); }
+    static cast::AcceptedTypes input() { return enums::math_class_accepted(); }
+};
 using RefFormCast = EnumCast<enums::RefForm>;
 using PlacementScopeCast = EnumCast<enums::PlacementScope>;
 using CurveCloseModeCast = EnumCast<enums::CurveCloseMode>;

@@ -20,6 +20,9 @@
 #include "morla_library/foundations/target.hpp"
 #include "morla_library/foundations/value.hpp"
 
+namespace morla_syntax {
+enum class MathClass : std::uint8_t;
+}
 namespace morla_library::visualize {
 enum class LineJoin : std::uint8_t;
 }
@@ -166,6 +169,17 @@ std::span<const EnumEntry> enum_entries<int_::Endianness>() noexcept;
 // `pdf.header-cell`: `scope`.
 template <>
 std::span<const EnumEntry> enum_entries<model::table::TableHeaderScope>() noexcept;
+
+// ---- math classes ------------------------------------------------------------
+
+// A math class as a language value. Ten of the fifteen classes are accepted
+// as input; the others come only from the Unicode data and from the engine.
+// The error lists the ten names with their documentation.
+HintedResult<morla_syntax::MathClass> math_class_from_value(Value v);
+bool math_class_admits(const Value& v) noexcept;
+cast::AcceptedTypes math_class_accepted();
+// Every class reads back as its name ("glyph-part" with a hyphen).
+std::string_view math_class_name(morla_syntax::MathClass c) noexcept;
 
 // ---- combined casts ---------------------------------------------------------
 

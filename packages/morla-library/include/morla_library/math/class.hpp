@@ -18,18 +18,6 @@ using foundations::content::Content;
 using morla_syntax::MathClass;
 namespace el = foundations::element;
 
-// The name a class reads back as ("glyph-part" with a hyphen).
-std::string_view math_class_name(MathClass c) noexcept;
-
-// One of the ten classes a user may force, by its exact name; the error
-// lists the ten.
-struct MathClassCast {
-    using Output = MathClass;
-    static diag::HintedResult<MathClass> cast(foundations::Value&& v);
-    static bool admits(const foundations::Value& v) noexcept;
-    static foundations::cast::AcceptedTypes input();
-};
-
 struct ClassElem {
     MathClass class_ = MathClass::Normal;
     Content body = Content::empty();
@@ -46,7 +34,8 @@ struct ClassElem {
         .source_path = "math/mod",
         .type_name = "ClassElem"};
     static constexpr auto kFields = std::tuple{
-        el::Required<&ClassElem::class_, MathClassCast>{"class", "The class to apply to the content."},
+        el::Required<&ClassElem::class_, foundations::args::MathClassCast>{
+            "class", "The class to apply to the content."},
         el::Required<&ClassElem::body, foundations::args::ContentCast>{
             "body", "The content to which the class is applied."},
     };
@@ -56,17 +45,5 @@ struct ClassElem {
 };
 
 }  // namespace morla_library::math::class_
-
-namespace morla_library::foundations::field_value {
-template <>
-struct FieldValue<morla_syntax::MathClass> {
-    static Value into_value(morla_syntax::MathClass c) {
-        return Value::from_str(Str(math::class_::math_class_name(c)));
-    }
-    static void hash(morla_syntax::MathClass c, morla_utils::Hasher& h) {
-        h.write_u8(static_cast<std::uint8_t>(c));
-    }
-};
-}  // namespace morla_library::foundations::field_value
 
 MORLA_DECLARE_ELEMENT(morla_library::math::class_::ClassElem)

@@ -4,6 +4,8 @@
 // tagged output need.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
 
 #include "morla_library/diag.hpp"
@@ -20,6 +22,8 @@
 #include "morla_library/model/numbering.hpp"
 #include "morla_library/model/reference.hpp"
 #include "morla_library/text/lang.hpp"
+#include "morla_library/text/resolve.hpp"
+#include "runeset/math_style.hpp"
 
 namespace morla_library::math::equation {
 
@@ -34,15 +38,12 @@ namespace el = foundations::element;
 // centre), a vertical part, or both.
 using NumberAlign = layout::NumberAlignment;
 
-// The language and region an equation was synthesised in.
-struct EquationLocale {
-    text::lang::Lang lang;
-    std::optional<foundations::enums::Region> region;
-    friend bool operator==(const EquationLocale&, const EquationLocale&) = default;
-};
-
-// The math size of the equation's content (internal field kMathSize).
+// The math size of the equation's content (internal field kMathSize); the
+// size rules compare the codes as numbers.
 enum class MathSize : std::uint8_t { ScriptScript = 0, Script = 1, Text = 2, Display = 3 };
+// The alphabet math letters are asked for (internal field kMathAlphabet):
+// the letter styling's own variant, so the codes need no mapping.
+using MathAlphabet = runeset::MathVariant;
 // The script scales in percent (internal field kScriptPercents), from the
 // font's math constants.
 struct ScriptPercents {
@@ -58,8 +59,9 @@ struct EquationElem {
     std::optional<Smart<std::optional<Supplement>>> supplement;
     std::optional<std::optional<foundations::Str>> alt;
     Content body = Content::empty();
-    // Filled in by synthesis; no field record, so it cannot be named.
-    std::optional<EquationLocale> locale;
+    // The language and region it was synthesised in; no field record, so
+    // it cannot be named.
+    std::optional<text::Locale> locale;
 
     // The math style state: style-only properties past the public fields.
     enum Internal : std::uint8_t {
@@ -102,13 +104,37 @@ struct EquationElem {
     };
 
     static const void* capability(foundations::content::CapabilityId id);
-    // The hidden locale takes part in both.
+    // The term "equation" in the language and region.
+    static std::optional<morla_utils::CompactStr> local_name(std::string_view lang, std::string_view region);
+    // The hidden locale takes part in all three, after the body.
     static bool equals(const Content& a, const Content& b);
     void hash_internal(morla_utils::Hasher& h) const;
+    static void debug(const Content& c, std::string& out, bool alternate);
 };
 
 // The counter all equations share.
 introspection::counter::Counter equation_counter();
+
+// The writers of the math style state: one style property of the equation
+// for each internal field. The implied styles, the size and alphabet
+// functions, the element resolvers and math layout all go through these.
+foundations::styles::Property math_size_property(MathSize size);
+foundations::styles::Property math_alphabet_property(MathAlphabet alphabet);
+foundations::styles::Property cramped_property(bool cramped);
+foundations::styles::Property bold_property(bool bold);
+// True for italic, false for upright; no property means automatic.
+foundations::styles::Property italic_property(bool italic);
+foundations::styles::Property script_percents_property(ScriptPercents percents);
+
+// The styles an equation applies to itself when shown: for a block (own
+// `block`, else the chain's) centred, unbreakable, without line numbers and
+// at display size, else at text size; then the math weight and font.
+foundations::styles::Styles equation_show_set(const Content& elem,
+                                              const foundations::styles::StyleChain& chain);
+// Resolves the supplement to content (auto: the local name; none: empty; a
+// function: called with the equation) and records the chain's locale.
+diag::SourceResult<void> equation_synthesize(Content& elem, engine::Engine& engine,
+                                             const foundations::styles::StyleChain& chain);
 
 }  // namespace morla_library::math::equation
 
@@ -121,6 +147,18 @@ struct FieldValue<math::equation::MathSize> {
     static void hash(math::equation::MathSize s, morla_utils::Hasher& h) {
         h.write_variant(static_cast<std::size_t>(s));
     }
+    // Style listings name the level.
+    static void debug(math::equation::MathSize s, std::string& out);
+};
+template <>
+struct FieldValue<math::equation::MathAlphabet> {
+    static Value into_value(math::equation::MathAlphabet a) {
+        return Value::from_int(static_cast<std::int64_t>(a));
+    }
+    static void hash(math::equation::MathAlphabet a, morla_utils::Hasher& h) {
+        h.write_variant(static_cast<std::size_t>(a));
+    }
+    static void debug(math::equation::MathAlphabet a, std::string& out);
 };
 template <>
 struct FieldValue<math::equation::ScriptPercents> {

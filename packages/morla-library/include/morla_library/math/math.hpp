@@ -12,9 +12,12 @@
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/element.hpp"
+#include "morla_library/foundations/enums.hpp"
+#include "morla_library/foundations/field_value.hpp"
 #include "morla_library/foundations/module.hpp"
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/layout/units.hpp"
+#include "morla_syntax/math_class.hpp"
 
 namespace morla_library::math {
 
@@ -65,5 +68,16 @@ void runtime_func_init(RuntimeFunc& f, std::string title, std::string docs,
                        std::vector<foundations::native::ParamInfo> (*params)());
 
 }  // namespace morla_library::math
+
+namespace morla_library::foundations::field_value {
+// A math class reads back as its name.
+template <>
+struct FieldValue<morla_syntax::MathClass> {
+    static Value into_value(morla_syntax::MathClass c) { return Value::from_str(enums::math_class_name(c)); }
+    static void hash(morla_syntax::MathClass c, morla_utils::Hasher& h) {
+        h.write_u8(static_cast<std::uint8_t>(c));
+    }
+};
+}  // namespace morla_library::foundations::field_value
 
 MORLA_DECLARE_ELEMENT(morla_library::math::AlignPointElem)

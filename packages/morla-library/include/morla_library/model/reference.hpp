@@ -52,6 +52,9 @@ private:
 
 bool supplement_eq(const Supplement& a, const Supplement& b);
 Value supplement_to_value(const Supplement& s);
+// The supplement as content: given content as it is; a function called with
+// `target` (the element it supplements), its result shown as content.
+diag::SourceResult<Content> supplement_resolve(const Supplement& s, engine::Engine& engine, Content target);
 
 }  // namespace morla_library::model::reference
 
