@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "commands.hpp"
 #include "tool_io.hpp"
@@ -27,9 +28,9 @@ int run(std::span<char* const> args) {
             return usage_error(kUsage);
     }
     if (!path) return usage_error(kUsage);
-    const std::optional<std::string> bytes = read_input_file(path);
+    std::optional<std::string> bytes = read_input_file(path);
     if (!bytes) return 1;
-    const dorvex_text::DecodedText d = dorvex_text::decode_text(*bytes, label);
+    const dorvex_text::DecodedText d = dorvex_text::decode_text(std::move(*bytes), label);
     std::printf("encoding=%.*s method=%.*s replaced=%llu removed=%llu escapes=%llu\n",
                 static_cast<int>(d.encoding.size()), d.encoding.data(),
                 static_cast<int>(dorvex_text::method_name(d.method).size()),

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "commands.hpp"
 #include "dorvex_text/decode.hpp"
@@ -17,10 +18,10 @@ constexpr const char* kUsage = "markdown FILE";
 
 int run(std::span<char* const> args) {
     if (args.size() != 1) return usage_error(kUsage);
-    const std::optional<std::string> bytes = read_input_file(args[0]);
+    std::optional<std::string> bytes = read_input_file(args[0]);
     if (!bytes) return 1;
     namespace md = dorvex_text::markdown_score;
-    const std::string text = dorvex_text::decode_text(*bytes, std::nullopt).text;
+    const std::string text = dorvex_text::decode_text(std::move(*bytes), std::nullopt).text;
     const md::MarkdownScore s = md::markdown_score(text);
     std::printf(
         "headings=%u list_items=%u fences=%u table_delimiters=%u strong=%u links=%u markdown=%s "

@@ -1,11 +1,16 @@
 #include "dorvex_text/decode.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include <uchardet/uchardet.h>
 #include <unicode/uchar.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "convert.hpp"
 #include "dorvex_text/encodings.hpp"
@@ -54,11 +59,42 @@ inline std::size_t control_at(std::string_view text, std::size_t i) noexcept {
     return 0;
 }
 
+// Whether the 16 bytes at p may hold a control character or a zero byte:
+// a byte below 0x20 other than tab, LF, FF and CR, 0x7F, or the lead byte
+// 0xC2 of U+0080..U+00BF. Exact for "no". Clean text skips through here.
+inline bool block_may_hold_control(const unsigned char* p) noexcept {
+#if defined(__SSE2__)
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto eq = [&](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+    const __m128i below_space = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
+    const __m128i kept = _mm_or_si128(_mm_or_si128(eq('\t'), eq('\n')), _mm_or_si128(eq('\f'), eq('\r')));
+    const __m128i odd = _mm_or_si128(eq('\x7F'), eq(static_cast<char>(0xC2)));
+    return _mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(kept, below_space), odd)) != 0;
+#else
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    for (int half = 0; half < 2; ++half) {
+        std::uint64_t w;
+        std::memcpy(&w, p + 8 * half, 8);
+        if (((w - ones * 0x20) & ~w & highs) | has_zero(w ^ (ones * 0x7F)) | has_zero(w ^ (ones * 0xC2)))
+            return true;
+    }
+    return false;
+#endif
+}
+
+constexpr std::size_t kBlock = 16;
+
 std::size_t first_control(std::string_view text) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if ((kControlByte[p[i]] || p[i] == 0xC2) && control_at(text, i)) return i;
-    return std::string_view::npos;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    for (;;) {
+        while (i + kBlock <= n && !block_may_hold_control(p + i)) i += kBlock;
+        for (const std::size_t stop = std::min(n, i + kBlock); i < stop; ++i)
+            if ((kControlByte[p[i]] || p[i] == 0xC2) && control_at(text, i)) return i;
+        if (i >= n) return std::string_view::npos;
+    }
 }
 
 bool is_ascii_letter(int b) noexcept { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
@@ -151,7 +187,9 @@ const Encoding* utf16_by_zero_bytes(std::string_view bytes) noexcept {
     return nullptr;
 }
 
-DecodedText choose_and_decode(std::string_view bytes, std::optional<std::string_view> label) {
+// Takes the input's buffer so that text that is already UTF-8 keeps it.
+DecodedText choose_and_decode(std::string&& input, std::optional<std::string_view> label) {
+    const std::string_view bytes = input;
     if (label) {
         if (const Encoding* enc = encoding_for_label(*label)) {
             std::string_view rest = bytes;
@@ -176,7 +214,7 @@ DecodedText choose_and_decode(std::string_view bytes, std::optional<std::string_
     }
     const bool utf8 = morla_utils::utf8::is_valid(bytes);
     const bool zero = std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
-    if (utf8 && !zero) return decoded({std::string(bytes), 0}, named("UTF-8"), DecodeMethod::Utf8);
+    if (utf8 && !zero) return decoded({std::move(input), 0}, named("UTF-8"), DecodeMethod::Utf8);
     if (bytes.size() >= 2 && bytes.size() % 2 == 0) {
         if (const Encoding* enc = utf16_by_zero_bytes(bytes)) {
             if (std::optional<std::string> text = detail::decode_strict(*enc, bytes);
@@ -184,7 +222,7 @@ DecodedText choose_and_decode(std::string_view bytes, std::optional<std::string_
                 return decoded({std::move(*text), 0}, *enc, DecodeMethod::Utf16Guess);
         }
     }
-    if (utf8) return decoded({std::string(bytes), 0}, named("UTF-8"), DecodeMethod::Utf8);
+    if (utf8) return decoded({std::move(input), 0}, named("UTF-8"), DecodeMethod::Utf8);
     const Encoding& enc = named(detect_legacy_encoding(bytes));
     return decoded(detail::decode_replacing(enc, bytes), enc, DecodeMethod::Detected);
 }
@@ -207,8 +245,8 @@ std::string_view method_name(DecodeMethod m) noexcept {
     return "Utf8";
 }
 
-DecodedText decode_text(std::string_view bytes, std::optional<std::string_view> label, EscapeStripper strip) {
-    DecodedText d = choose_and_decode(bytes, label);
+DecodedText decode_text(std::string bytes, std::optional<std::string_view> label, EscapeStripper strip) {
+    DecodedText d = choose_and_decode(std::move(bytes), label);
     // `replaced` is what the converter's callback counted, so U+FFFD already
     // in the input is never taken for a failure.
     d.text = normalize_line_endings(std::move(d.text));
@@ -289,12 +327,19 @@ std::pair<std::string, std::uint64_t> decode_utf32(std::string_view bytes, bool 
 
 bool plausible_text(std::string_view text) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
     std::uint64_t chars = 0, controls = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char b = p[i];
-        if (b == 0) return false;
-        chars += (b & 0xC0) != 0x80;
-        controls += control_at(text, i) != 0;
+    std::size_t i = 0;
+    while (i < n) {
+        // Blocks without zero bytes or controls: only their characters are
+        // counted (the bytes that are not 10xxxxxx continuation bytes).
+        for (; i + kBlock <= n && !block_may_hold_control(p + i); i += kBlock)
+            for (std::size_t k = 0; k < kBlock; ++k) chars += (p[i + k] & 0xC0) != 0x80;
+        for (const std::size_t stop = std::min(n, i + kBlock); i < stop; ++i) {
+            if (p[i] == 0) return false;
+            chars += (p[i] & 0xC0) != 0x80;
+            controls += control_at(text, i) != 0;
+        }
     }
     return controls * 100 < std::max<std::uint64_t>(chars, 1);
 }

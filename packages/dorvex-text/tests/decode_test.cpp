@@ -312,3 +312,22 @@ TEST(Encodings, DetectsShiftJis) {
     EXPECT_EQ(d.replaced, 0u);
     EXPECT_TRUE(d.text.starts_with("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"));  // 日本語
 }
+
+TEST(CleanText, FindsControlsAtEveryOffset) {
+    // The scan skips clean runs a block at a time: a control anywhere in or
+    // across a block is still found.
+    for (std::size_t at = 0; at < 40; ++at) {
+        for (const std::string& control :
+             {std::string("\x01"), std::string("\x7F"), std::string("\xC2\x85"), std::string(1, '\0')}) {
+            std::string text(40, 'a');
+            text.insert(at, control);
+            const auto [clean, removed] = dorvex_text::remove_control_chars(text);
+            EXPECT_EQ(clean, std::string(40, 'a')) << at;
+            EXPECT_EQ(removed, 1u) << at;
+            EXPECT_FALSE(dorvex_text::plausible_text(std::string(20, 'b') + text)) << at;
+        }
+        std::string text(40, 'a');
+        text.insert(at, "\xC2\xA0\t\n\f\r");  // no-break space and kept blanks
+        EXPECT_EQ(dorvex_text::remove_control_chars(text).second, 0u) << at;
+    }
+}

@@ -36,8 +36,9 @@ using EscapeStripper = std::optional<StrippedText> (*)(std::string_view text);
 
 // `label` none is the automatic choice; a label that names no choosable
 // encoding is ignored. `strip` (when not null) runs after line endings are
-// normalised and before control characters are removed.
-DecodedText decode_text(std::string_view bytes, std::optional<std::string_view> label,
+// normalised and before control characters are removed. The bytes are taken
+// by value: input that is already clean UTF-8 becomes the text in place.
+DecodedText decode_text(std::string bytes, std::optional<std::string_view> label,
                         EscapeStripper strip = nullptr);
 
 // Already decoded text: a leading byte-order mark dropped, line endings
