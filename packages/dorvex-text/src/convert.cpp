@@ -25,13 +25,24 @@ Converter open(const Encoding& enc) {
     return c;
 }
 
-void count_and_replace(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
+struct Replacing {
+    std::uint64_t count = 0;
+    // A multi-byte table converter swallows an ASCII byte that follows a
+    // lead byte when the pair is unmapped; that byte is text of its own.
+    bool keep_ascii_trail = false;
+};
+
+void count_and_replace(const void* context, UConverterToUnicodeArgs* args, const char* units, int32_t length,
                        UConverterCallbackReason reason, UErrorCode* err) {
     if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) return;
-    ++*static_cast<std::uint64_t*>(const_cast<void*>(context));
+    auto& r = *static_cast<Replacing*>(const_cast<void*>(context));
+    ++r.count;
     *err = U_ZERO_ERROR;
-    static constexpr UChar kReplacement = 0xFFFD;
-    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, err);
+    UChar out[2] = {0xFFFD, 0};
+    int32_t n = 1;
+    if (r.keep_ascii_trail && length == 2 && static_cast<unsigned char>(units[1]) < 0x80)
+        out[n++] = static_cast<UChar>(units[1]);
+    ucnv_cbToUWriteUChars(args, out, n, 0, err);
 }
 
 // Appends UTF-16 units as UTF-8; a high surrogate at the end of one chunk
@@ -99,9 +110,13 @@ bool run(UConverter* cnv, std::string_view bytes, std::string& out) {
 Replaced decode_replacing(const Encoding& enc, std::string_view bytes) {
     Replaced r;
     Converter cnv = open(enc);
+    Replacing replacing;
+    const UConverterType type = ucnv_getType(cnv.get());
+    replacing.keep_ascii_trail = type == UCNV_MBCS || type == UCNV_DBCS;
     UErrorCode st = U_ZERO_ERROR;
-    ucnv_setToUCallBack(cnv.get(), count_and_replace, &r.replaced, nullptr, nullptr, &st);
+    ucnv_setToUCallBack(cnv.get(), count_and_replace, &replacing, nullptr, nullptr, &st);
     if (!run(cnv.get(), bytes, r.text)) morla_utils::panic("a replacing decoder stopped");
+    r.replaced = replacing.count;
     return r;
 }
 

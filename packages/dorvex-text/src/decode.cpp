@@ -14,6 +14,7 @@
 
 #include "convert.hpp"
 #include "dorvex_text/encodings.hpp"
+#include "marks.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/utf8.hpp"
 
@@ -23,20 +24,16 @@ namespace {
 constexpr std::size_t kDetectorSample = 65536;
 constexpr std::size_t kUtf16Sample = 4096;
 
-constexpr std::string_view kUtf8Mark("\xEF\xBB\xBF", 3);
-constexpr std::string_view kUtf16LeMark("\xFF\xFE", 2);
-constexpr std::string_view kUtf16BeMark("\xFE\xFF", 2);
-constexpr std::string_view kUtf32LeMark("\xFF\xFE\x00\x00", 4);
-constexpr std::string_view kUtf32BeMark("\x00\x00\xFE\xFF", 4);
+using detail::kUtf16BeMark;
+using detail::kUtf16LeMark;
+using detail::kUtf32BeMark;
+using detail::kUtf32LeMark;
+using detail::kUtf8Mark;
 
 const Encoding& named(std::string_view name) {
     const Encoding* e = encoding_named(name);
     if (!e) morla_utils::panic("the encoding table lacks a built-in encoding");
     return *e;
-}
-
-bool starts_with(std::string_view bytes, std::string_view mark) noexcept {
-    return bytes.size() >= mark.size() && bytes.substr(0, mark.size()) == mark;
 }
 
 // Single bytes that are control characters to remove; U+0080..U+009F are the
@@ -193,23 +190,23 @@ DecodedText choose_and_decode(std::string&& input, std::optional<std::string_vie
     if (label) {
         if (const Encoding* enc = encoding_for_label(*label)) {
             std::string_view rest = bytes;
-            if ((enc->name == "UTF-8" && starts_with(rest, kUtf8Mark)) ||
-                (enc->name == "UTF-16LE" && starts_with(rest, kUtf16LeMark)) ||
-                (enc->name == "UTF-16BE" && starts_with(rest, kUtf16BeMark)))
+            if ((enc->name == "UTF-8" && rest.starts_with(kUtf8Mark)) ||
+                (enc->name == "UTF-16LE" && rest.starts_with(kUtf16LeMark)) ||
+                (enc->name == "UTF-16BE" && rest.starts_with(kUtf16BeMark)))
                 rest.remove_prefix(enc->name == "UTF-8" ? 3 : 2);
             return decoded(detail::decode_replacing(*enc, rest), *enc, DecodeMethod::Label);
         }
     }
-    if (starts_with(bytes, kUtf32LeMark) || starts_with(bytes, kUtf32BeMark)) {
-        const bool le = starts_with(bytes, kUtf32LeMark);
+    if (bytes.starts_with(kUtf32LeMark) || bytes.starts_with(kUtf32BeMark)) {
+        const bool le = bytes.starts_with(kUtf32LeMark);
         auto [text, replaced] = decode_utf32(bytes, le);
         return decoded({std::move(text), replaced}, named(le ? "UTF-32LE" : "UTF-32BE"), DecodeMethod::Bom);
     }
-    if (starts_with(bytes, kUtf8Mark))
+    if (bytes.starts_with(kUtf8Mark))
         return decoded(detail::decode_replacing(named("UTF-8"), bytes.substr(3)), named("UTF-8"),
                        DecodeMethod::Bom);
-    if (starts_with(bytes, kUtf16LeMark) || starts_with(bytes, kUtf16BeMark)) {
-        const Encoding& enc = named(starts_with(bytes, kUtf16LeMark) ? "UTF-16LE" : "UTF-16BE");
+    if (bytes.starts_with(kUtf16LeMark) || bytes.starts_with(kUtf16BeMark)) {
+        const Encoding& enc = named(bytes.starts_with(kUtf16LeMark) ? "UTF-16LE" : "UTF-16BE");
         return decoded(detail::decode_replacing(enc, bytes.substr(2)), enc, DecodeMethod::Bom);
     }
     const bool utf8 = morla_utils::utf8::is_valid(bytes);
@@ -298,7 +295,7 @@ std::pair<std::string, std::uint64_t> remove_control_chars(std::string text) {
 }
 
 std::pair<std::string, std::uint64_t> clean_text(std::string text) {
-    if (starts_with(text, kUtf8Mark)) text.erase(0, 3);
+    if (text.starts_with(kUtf8Mark)) text.erase(0, 3);
     return remove_control_chars(normalize_line_endings(std::move(text)));
 }
 

@@ -5,16 +5,13 @@
 #include "convert.hpp"
 #include "dorvex_text/decode.hpp"
 #include "dorvex_text/encodings.hpp"
+#include "marks.hpp"
 #include "morla_utils/utf8.hpp"
 
 namespace dorvex_text {
 namespace {
 
 constexpr std::size_t kSample = 65536;
-
-bool starts_with(std::string_view bytes, std::string_view mark) noexcept {
-    return bytes.size() >= mark.size() && bytes.substr(0, mark.size()) == mark;
-}
 
 // Whether the sample's only fault is a character cut at its very end.
 bool cut_at_end(std::string_view sample) noexcept {
@@ -57,16 +54,15 @@ bool looks_like_text(std::string_view bytes) {
     const std::string_view whole = bytes;
     std::string_view sample = bytes.substr(0, kSample);
     const bool truncated = whole.size() >= kSample;
-    if (starts_with(whole, std::string_view("\xFF\xFE\x00\x00", 4)) ||
-        starts_with(whole, std::string_view("\x00\x00\xFE\xFF", 4))) {
+    if (whole.starts_with(detail::kUtf32LeMark) || whole.starts_with(detail::kUtf32BeMark)) {
         auto [text, replaced] = decode_utf32(sample.substr(0, sample.size() / 4 * 4), whole[0] == '\xFF');
         return replaced == 0 && plausible_text(text);
     }
     std::string_view encoding;
-    if (starts_with(whole, "\xEF\xBB\xBF")) {
+    if (whole.starts_with(detail::kUtf8Mark)) {
         encoding = "UTF-8";
         sample.remove_prefix(3);
-    } else if (starts_with(whole, "\xFF\xFE") || starts_with(whole, "\xFE\xFF")) {
+    } else if (whole.starts_with(detail::kUtf16LeMark) || whole.starts_with(detail::kUtf16BeMark)) {
         encoding = whole[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
         sample.remove_prefix(2);
         sample = sample.substr(0, sample.size() / 2 * 2);

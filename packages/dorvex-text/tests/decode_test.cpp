@@ -147,6 +147,14 @@ TEST(DecodeText, ChoosesTheEncodingInOrder) {
          0},
         {"a bad Shift_JIS byte", "A\x81 B", "Shift_JIS", "A\xEF\xBF\xBD B", "Shift_JIS", DecodeMethod::Label,
          1},
+        {"an unmapped Shift_JIS pair keeps its ASCII byte", "\x85\x42\x85", "Shift_JIS",
+         "\xEF\xBF\xBD"
+         "B\xEF\xBF\xBD",
+         "Shift_JIS", DecodeMethod::Label, 2},
+        {"an unmapped EUC-KR pair keeps its ASCII byte", "\xC9\x41", "EUC-KR",
+         "\xEF\xBF\xBD"
+         "A",
+         "EUC-KR", DecodeMethod::Label, 1},
         {"label drops its own mark",
          "\xEF\xBB\xBF"
          "abc",
