@@ -25,6 +25,7 @@ std::optional<std::string> read_input_file(const char* path) {
     std::unique_ptr<std::FILE, CloseFile> f(raw);
     std::string bytes;
     char buf[1 << 16];
+    errno = 0;
     for (;;) {
         const std::size_t got = std::fread(buf, 1, sizeof buf, f.get());
         if (bytes.size() + got > kMaxInput) {
@@ -35,7 +36,7 @@ std::optional<std::string> read_input_file(const char* path) {
         if (got < sizeof buf) break;
     }
     if (std::ferror(f.get())) {
-        std::fprintf(stderr, "dvx-core: %s: read error\n", path);
+        std::fprintf(stderr, "dvx-core: %s: %s\n", path, errno ? std::strerror(errno) : "read error");
         return std::nullopt;
     }
     return bytes;

@@ -183,6 +183,21 @@ TEST(DecodeText, OddUtf16WithLettersOutsideAsciiGoesToTheDetector) {
     EXPECT_EQ(decode_text(input.substr(0, input.size() - 1), {}).method, DecodeMethod::Utf16Guess);
 }
 
+TEST(DecodeText, Utf16GuessMustDecodeAllAndBePlausible) {
+    // Zero bytes in the first 4,096 look like UTF-16LE, but a lone surrogate
+    // further on fails the strict decoding: the detector decides.
+    const std::string broken = utf16le(std::string(3000, 'a')) + bytes({0x00, 0xD8, 'b', 0});
+    const DecodedText d = decode_text(broken, {});
+    EXPECT_EQ(d.method, DecodeMethod::Detected);
+    // UTF-16LE of controls is not plausible: valid UTF-8 with zero bytes.
+    std::string controls;
+    for (int i = 0; i < 50; ++i) controls += bytes({0x01, 0});
+    const DecodedText c = decode_text(controls, {});
+    EXPECT_EQ(c.method, DecodeMethod::Utf8);
+    EXPECT_EQ(c.text, "");
+    EXPECT_EQ(c.removed, 100u);
+}
+
 TEST(DecodeText, CleansAndCountsWhatItRemoves) {
     // Zero bytes, a DEL, a C1 control: removed and counted; FF stays.
     const DecodedText d = decode_text(std::string("a\r\nb\rc\0d\x7F"
