@@ -1,0 +1,50 @@
+#include "tool_io.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace dvx_core_tool {
+namespace {
+
+constexpr std::size_t kMaxInput = std::size_t{1} << 30;  // 1 GiB
+
+struct CloseFile {
+    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+};
+
+}  // namespace
+
+std::optional<std::string> read_input_file(const char* path) {
+    std::FILE* raw = std::fopen(path, "rb");
+    if (!raw) {
+        std::fprintf(stderr, "dvx-core: %s: %s\n", path, std::strerror(errno));
+        return std::nullopt;
+    }
+    std::unique_ptr<std::FILE, CloseFile> f(raw);
+    std::string bytes;
+    char buf[1 << 16];
+    errno = 0;
+    for (;;) {
+        const std::size_t got = std::fread(buf, 1, sizeof buf, f.get());
+        if (bytes.size() + got > kMaxInput) {
+            std::fprintf(stderr, "dvx-core: %s: larger than 1 GiB\n", path);
+            return std::nullopt;
+        }
+        bytes.append(buf, got);
+        if (got < sizeof buf) break;
+    }
+    if (std::ferror(f.get())) {
+        std::fprintf(stderr, "dvx-core: %s: %s\n", path, errno ? std::strerror(errno) : "read error");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+int usage_error(const char* usage) {
+    std::fprintf(stderr, "usage: dvx-core %s\n", usage);
+    return 2;
+}
+
+}  // namespace dvx_core_tool

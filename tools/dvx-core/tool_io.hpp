@@ -1,0 +1,16 @@
+#pragma once
+// What the commands share: reading the input file, with a size limit so
+// that a device or a huge file fails clearly instead of exhausting memory,
+// and the usage message.
+#include <optional>
+#include <string>
+
+namespace dvx_core_tool {
+
+// The file's bytes; on failure prints "dvx-core: PATH: reason" and gives none.
+std::optional<std::string> read_input_file(const char* path);
+
+// Prints "usage: dvx-core USAGE" and gives the usage exit code.
+int usage_error(const char* usage);
+
+}  // namespace dvx_core_tool
