@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "command_support.hpp"
+#include "tool_io.hpp"
 #include "commands.hpp"
 
 namespace dvx_core_tool {
@@ -26,7 +26,7 @@ int run(std::span<char* const> args) {
     if (args.size() != 2) return usage();
     const std::string_view mode = args[0];
     if (mode != "validate" && mode != "pretty") return usage();
-    const auto text = read_input(args[1]);
+    const auto text = read_input_file(args[1]);
     if (!text) return 1;
     if (mode == "validate") {
         const auto r = dorvex_text::json::validate(*text, kMaxDepth);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "command_support.hpp"
+#include "tool_io.hpp"
 #include "commands.hpp"
 #include "dorvex_text/table.hpp"
 
@@ -75,7 +75,7 @@ int run(std::span<char* const> args) {
         }
     }
     if (!path) return usage();
-    const auto text = read_input(path);
+    const auto text = read_input_file(path);
     if (!text) return 1;
     const dorvex_text::table::SniffedTable t =
         dorvex_text::table::sniff_table(*text, extension_of(path), delimiter, header);

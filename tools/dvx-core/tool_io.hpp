@@ -4,6 +4,7 @@
 // and the usage message.
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace dvx_core_tool {
 
@@ -12,5 +13,8 @@ std::optional<std::string> read_input_file(const char* path);
 
 // Prints "usage: dvx-core USAGE" and gives the usage exit code.
 int usage_error(const char* usage);
+
+// The file name's text after its last point (empty without one).
+std::string_view extension_of(std::string_view path);
 
 }  // namespace dvx_core_tool
