@@ -594,7 +594,9 @@ std::string key_digest() {
     }
     std::sort(caches.begin(), caches.end());
     std::string out;
-    for (auto& [name, keys] : caches) {
+    for (auto& entry : caches) {
+        const std::string_view name = entry.first;
+        std::vector<Hash128>& keys = entry.second;
         std::sort(keys.begin(), keys.end());
         const Hash128 h = morla_utils::hash128_with([&](morla_utils::Hasher& hasher) {
             for (const Hash128& k : keys) hasher.write_hash(k);
