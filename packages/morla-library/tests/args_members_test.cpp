@@ -16,6 +16,7 @@
 #include "morla_library/layout/grid/per_cell.hpp"
 #include "morla_library/layout/sides.hpp"
 #include "morla_library/layout/sizing.hpp"
+#include "morla_library/layout/spacing.hpp"
 #include "morla_library/loading/loaders.hpp"
 #include "morla_library/math/matrix.hpp"
 #include "morla_library/model/enum.hpp"

@@ -786,8 +786,9 @@ void define_predefined_colors(fnd::scope::Scope& s) {
         {"red", 0xff4136},     {"orange", 0xff851b}, {"yellow", 0xffdc00},  {"olive", 0x3d9970},
         {"green", 0x2ecc40},   {"lime", 0x01ff70},
     };
-    for (const auto& [name, hex] : kRgb) {
-        auto c = [&](int shift) { return static_cast<float>((hex >> shift) & 0xFF) / 255.0f; };
+    for (const auto& [name, rgb] : kRgb) {
+        const std::uint32_t hex = rgb;
+        auto c = [hex](int shift) { return static_cast<float>((hex >> shift) & 0xFF) / 255.0f; };
         s.define_value(name, Value::from_color(Color::in_space(ColorSpace::Srgb, {c(16), c(8), c(0), 1.0f})));
     }
 }
