@@ -1,67 +1,25 @@
 #include "dorvex_render/probe.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
 
+#include "probe_fixture.hpp"
+
 using namespace dorvex_render;
+using probe_fixture::make_pdf;
+using probe_fixture::TestPage;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TestPage {
-    std::string media = "0 0 612 792";
-    std::string crop;  // none when empty
-    int rotate = 0;
-    std::string content;
-};
-
-// A PDF with its cross-reference table; `trailer_extra` goes into the
-// trailer, `break_xref` points every entry a few bytes past its object.
-std::string make_pdf(const std::vector<TestPage>& pages, const std::string& trailer_extra = "",
-                     bool break_xref = false) {
-    std::vector<std::string> objects;
-    std::string kids;
-    const std::size_t first_page = 3;
-    for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(first_page + 2 * i) + " 0 R ";
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        const TestPage& p = pages[i];
-        std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [" + p.media + "]";
-        if (!p.crop.empty()) page += " /CropBox [" + p.crop + "]";
-        if (p.rotate) page += " /Rotate " + std::to_string(p.rotate);
-        page += " /Contents " + std::to_string(first_page + 2 * i + 1) + " 0 R >>";
-        objects.push_back(page);
-        objects.push_back("<< /Length " + std::to_string(p.content.size()) + " >>\nstream\n" + p.content +
-                          "\nendstream");
-    }
-    std::string out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[21];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset + (break_xref ? 7 : 0));
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + trailer_extra +
-           " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
 
 morla_utils::Arc<platform_pdf::Blob> blob(std::string bytes) {
     return platform_pdf::make_blob(std::move(bytes));
@@ -310,4 +268,28 @@ TEST(Preview, SeedsOfTheProbe) {
         }
     }
     EXPECT_GT(previewed, 0);
+}
+
+TEST(Preview, ThreadsShareOnePdf) {
+    // Previews of one render are asked for side by side; the renderer's
+    // document takes one at a time, and each image is as drawn alone.
+    std::vector<TestPage> pages;
+    for (int i = 0; i < 4; ++i) pages.push_back({"0 0 612 792", "", i % 2 ? 90 : 0, kUpperLeft});
+    const PreviewPdf pdf = preview_of(pages);
+    std::vector<std::vector<uint8_t>> alone;
+    for (uint32_t i = 0; i < 4; ++i) alone.push_back(rasterise_pdf_page(pdf, i, 300).value());
+    std::vector<std::vector<uint8_t>> together(16);
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 16; ++t)
+        threads.emplace_back([&, t] { together[t] = rasterise_pdf_page(pdf, t % 4, 300).value(); });
+    for (std::thread& thread : threads) thread.join();
+    for (uint32_t t = 0; t < 16; ++t) EXPECT_EQ(together[t], alone[t % 4]) << t;
+
+    std::vector<std::thread> probes;
+    const auto bytes = blob(make_pdf(pages));
+    std::vector<std::size_t> counts(8);
+    for (std::size_t t = 0; t < 8; ++t)
+        probes.emplace_back([&, t] { counts[t] = probe_pdf(bytes).value().size(); });
+    for (std::thread& thread : probes) thread.join();
+    for (std::size_t count : counts) EXPECT_EQ(count, 4u);
 }
