@@ -51,12 +51,16 @@ void png_write_mem(png_structp png, png_bytep data, png_size_t n) {
 }
 void png_flush_mem(png_structp) {}
 
-// Rows of BGRA pixels (poppler's ARGB32 in memory) as an RGBA PNG; speed
-// over size: level 1 and no row filters.
-morla_utils::Result<std::vector<uint8_t>, std::string> encode_png(const std::vector<const uint8_t*>& rows,
-                                                                  uint32_t width) {
+// BGRA pixels (poppler's ARGB32 in memory), `have_w` × `have_h` of them
+// at `stride` bytes a row, as a `width` × `height` RGBA PNG, white where
+// they fall short; speed over size: level 1 and no row filters.
+morla_utils::Result<std::vector<uint8_t>, std::string> encode_png(const uint8_t* pixels, std::size_t stride,
+                                                                  uint32_t have_w, uint32_t have_h,
+                                                                  uint32_t width, uint32_t height) {
     PngWriter writer;
-    writer.out.reserve(rows.size() * width + 1024);
+    writer.out.reserve(std::size_t{height} * width / 4 + 1024);
+    // Set before the jump point so that the clean-up sees them.
+    std::vector<uint8_t> row(std::size_t{width} * 4, 0xff);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, &png_fail, &png_quiet);
     if (!png) return morla_utils::err(std::string("out of memory"));
     png_infop info = png_create_info_struct(png);
@@ -66,13 +70,24 @@ morla_utils::Result<std::vector<uint8_t>, std::string> encode_png(const std::vec
     }
     if (!info) png_error(png, "out of memory");
     png_set_write_fn(png, &writer, &png_write_mem, &png_flush_mem);
-    png_set_IHDR(png, info, width, static_cast<png_uint_32>(rows.size()), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     png_set_bgr(png);
-    for (const uint8_t* row : rows) png_write_row(png, const_cast<png_bytep>(row));
+    const uint32_t rows = std::min(have_h, height);
+    const std::size_t copied = std::size_t{std::min(have_w, width)} * 4;
+    for (uint32_t y = 0; y < rows; ++y) {
+        const uint8_t* line = pixels + y * stride;
+        if (have_w < width) {
+            std::memcpy(row.data(), line, copied);
+            line = row.data();
+        }
+        png_write_row(png, const_cast<png_bytep>(line));
+    }
+    if (rows < height) std::fill(row.begin(), row.end(), 0xff);
+    for (uint32_t y = rows; y < height; ++y) png_write_row(png, row.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::move(writer.out);
@@ -116,25 +131,11 @@ morla_utils::Result<std::vector<uint8_t>, std::string> render_png(Document& docu
     }
     // The renderer's image may be a pixel short of the asked size (or missing
     // for a page it cannot read): what it lacks stays white.
-    const bool usable = image.is_valid() && image.format() == poppler::image::format_argb32;
-    const uint32_t have_w = usable ? static_cast<uint32_t>(image.width()) : 0;
-    const uint32_t have_h = usable ? std::min(static_cast<uint32_t>(image.height()), height) : 0;
-    const auto* data = usable ? reinterpret_cast<const uint8_t*>(image.const_data()) : nullptr;
-    const std::size_t stride = usable ? static_cast<std::size_t>(image.bytes_per_row()) : 0;
-    const std::vector<uint8_t> white(std::size_t{width} * 4, 0xff);
-    std::vector<uint8_t> padded;
-    if (have_w < width) padded.assign(std::size_t{have_h} * width * 4, 0xff);
-    std::vector<const uint8_t*> rows(height, white.data());
-    for (uint32_t y = 0; y < have_h; ++y) {
-        if (have_w >= width) {
-            rows[y] = data + y * stride;
-        } else {
-            uint8_t* row = padded.data() + std::size_t{y} * width * 4;
-            std::memcpy(row, data + y * stride, std::size_t{have_w} * 4);
-            rows[y] = row;
-        }
-    }
-    return encode_png(rows, width);
+    if (!image.is_valid() || image.format() != poppler::image::format_argb32)
+        return encode_png(nullptr, 0, 0, 0, width, height);
+    return encode_png(reinterpret_cast<const uint8_t*>(image.const_data()),
+                      static_cast<std::size_t>(image.bytes_per_row()), static_cast<uint32_t>(image.width()),
+                      static_cast<uint32_t>(image.height()), width, height);
 }
 
 }  // namespace platform_pdf::preview
