@@ -71,6 +71,16 @@ Png decode(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
+// Page `index` at `width` pixels, decoded; empty when it fails.
+Png preview(const PreviewPdf& pdf, uint32_t index, uint32_t width) {
+    auto png = rasterise_pdf_page(pdf, index, width);
+    if (png.is_err()) {
+        ADD_FAILURE() << "page " << index << " at " << width << " px: " << png.error();
+        return {};
+    }
+    return decode(png.value());
+}
+
 PreviewPdf preview_of(const std::vector<TestPage>& pages) {
     auto pdf = open_preview_pdf(blob(make_pdf(pages)));
     EXPECT_TRUE(pdf.is_ok());
@@ -178,9 +188,7 @@ TEST(Preview, SizesAndPixels) {
     const PreviewPdf pdf = preview_of({{"0 0 612 792", "", 0, kUpperLeft},
                                        {"0 0 612 792", "", 90, kUpperLeft},
                                        {"0 0 612 792", "0 0 0 792", 0, kUpperLeft}});
-    auto letter = rasterise_pdf_page(pdf, 0, 612);
-    ASSERT_TRUE(letter.is_ok()) << letter.error();
-    const Png upright = decode(letter.value());
+    const Png upright = preview(pdf, 0, 612);
     ASSERT_EQ(upright.width, 612u);
     ASSERT_EQ(upright.height, 792u);
     auto is = [](const uint8_t* px, uint8_t v) {
@@ -193,9 +201,7 @@ TEST(Preview, SizesAndPixels) {
     EXPECT_TRUE(is(upright.at(611, 791), 255));
 
     // Turned a quarter clockwise: the upper left quarter is now upper right.
-    auto rotated = rasterise_pdf_page(pdf, 1, 612);
-    ASSERT_TRUE(rotated.is_ok()) << rotated.error();
-    const Png turned = decode(rotated.value());
+    const Png turned = preview(pdf, 1, 612);
     ASSERT_EQ(turned.width, 612u);
     ASSERT_EQ(turned.height, 473u);
     EXPECT_TRUE(is(turned.at(601, 10), 0));
@@ -204,11 +210,9 @@ TEST(Preview, SizesAndPixels) {
     for (std::size_t i = 3; i < turned.rgba.size(); i += 4) ASSERT_EQ(turned.rgba[i], 255) << "opaque";
 
     // An empty crop box shows an A4-shaped white page.
-    auto empty = rasterise_pdf_page(pdf, 2, 1000);
-    ASSERT_TRUE(empty.is_ok()) << empty.error();
-    const Png blank = decode(empty.value());
-    EXPECT_EQ(blank.width, 1000u);
-    EXPECT_EQ(blank.height, 1414u);
+    const Png blank = preview(pdf, 2, 1000);
+    ASSERT_EQ(blank.width, 1000u);
+    ASSERT_EQ(blank.height, 1414u);
     EXPECT_TRUE(is(blank.at(500, 700), 255));
 }
 
@@ -234,14 +238,13 @@ TEST(Preview, Errors) {
         EXPECT_EQ(result.error(), c.error);
     }
     // Below the budget the same page paints.
-    auto narrow = rasterise_pdf_page(pdf, 2, 400);
-    ASSERT_TRUE(narrow.is_ok()) << narrow.error();
-    const Png png = decode(narrow.value());
-    EXPECT_EQ(png.width, 400u);
-    EXPECT_EQ(png.height, 8000u);
-    auto widest = rasterise_pdf_page(pdf, 0, 1);
-    ASSERT_TRUE(widest.is_ok()) << widest.error();
-    EXPECT_EQ(decode(widest.value()).height, 1u);
+    const Png narrow = preview(pdf, 2, 400);
+    EXPECT_EQ(narrow.width, 400u);
+    EXPECT_EQ(narrow.height, 8000u);
+    // One pixel wide, a Letter page is one pixel high (1.29, rounded).
+    const Png dot = preview(pdf, 0, 1);
+    EXPECT_EQ(dot.width, 1u);
+    EXPECT_EQ(dot.height, 1u);
 
     EXPECT_TRUE(open_preview_pdf(blob("%PDF-1.7\nnothing\n%%EOF\n")).is_err());
 }
@@ -258,9 +261,7 @@ TEST(Preview, SeedsOfTheProbe) {
         auto pdf = open_preview_pdf(blob(bytes));
         ASSERT_TRUE(pdf.is_ok()) << entry.path();
         for (uint32_t i = 0; i < sizes.value().size(); ++i) {
-            auto png = rasterise_pdf_page(pdf.value(), i, 200);
-            ASSERT_TRUE(png.is_ok()) << entry.path() << ": " << png.error();
-            const Png image = decode(png.value());
+            const Png image = preview(pdf.value(), i, 200);
             const PageSize size = sizes.value()[i];
             EXPECT_EQ(image.width, 200u);
             EXPECT_NEAR(image.height, 200 * size.height / size.width, 0.51) << entry.path();

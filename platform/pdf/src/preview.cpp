@@ -106,10 +106,6 @@ std::shared_ptr<Document> open(const uint8_t* data, std::size_t size) {
     return out;
 }
 
-std::size_t page_count(const Document& document) {
-    return static_cast<std::size_t>(std::max(0, document.doc->pages()));
-}
-
 morla_utils::Result<std::vector<uint8_t>, std::string> render_png(Document& document, std::size_t index,
                                                                   double scale, uint32_t width,
                                                                   uint32_t height) {
@@ -117,7 +113,8 @@ morla_utils::Result<std::vector<uint8_t>, std::string> render_png(Document& docu
     {
         std::lock_guard<std::mutex> lock(document.mutex);
         std::unique_ptr<poppler::page> page;
-        if (index < page_count(document)) page.reset(document.doc->create_page(static_cast<int>(index)));
+        if (index < static_cast<std::size_t>(std::max(0, document.doc->pages())))
+            page.reset(document.doc->create_page(static_cast<int>(index)));
         if (page) {
             poppler::page_renderer renderer;
             renderer.set_render_hints(poppler::page_renderer::antialiasing |

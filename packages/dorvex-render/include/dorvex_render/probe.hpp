@@ -32,7 +32,8 @@ morla_utils::Result<std::vector<PageSize>, ProbeError> probe_pdf(
     const morla_utils::Arc<platform_pdf::Blob>& bytes);
 
 // The PDF of one render as previews need it: its bytes, its pages' boxes
-// and the renderer's document (rendered by one thread at a time).
+// and the renderer's document (rendered by one thread at a time), which
+// reads the bytes in place: it is declared after them, to go first.
 struct PreviewPdf {
     morla_utils::Arc<platform_pdf::Blob> bytes;
     std::vector<platform_pdf::reader::PageInfo> pages;

@@ -18,8 +18,6 @@ class Document;
 // renderer cannot open the file (or it needs a password).
 std::shared_ptr<Document> open(const uint8_t* data, std::size_t size);
 
-std::size_t page_count(const Document& document);
-
 // Page `index` drawn over white at `scale` pixels per point (the page's
 // rotation applied), its top left corner at the image's, cut or padded with
 // white to `width` × `height` pixels; as PNG bytes (8-bit RGBA, opaque), or
