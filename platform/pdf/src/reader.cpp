@@ -42,15 +42,14 @@ bool mentions_encryption(std::string message) {
 
 }  // namespace
 
-Opened open(const uint8_t* data, std::size_t size) {
+Opened open(const uint8_t* data, std::size_t size, const OpenOptions& options) {
     Opened out;
     auto doc = std::make_shared<Document>();
     QPDF& q = doc->pdf;
     q.setSuppressWarnings(true);
-    // A damaged cross-reference table is rebuilt from the objects.
-    q.setAttemptRecovery(true);
+    q.setAttemptRecovery(options.recover);
     try {
-        q.processMemoryFile("image.pdf", reinterpret_cast<const char*>(data), size, "");
+        q.processMemoryFile("image.pdf", reinterpret_cast<const char*>(data), size, options.password.c_str());
     } catch (const QPDFExc& e) {
         const bool encrypted = e.getErrorCode() == qpdf_e_password ||
                                (e.getErrorCode() == qpdf_e_unsupported && mentions_encryption(e.what()));
@@ -75,6 +74,7 @@ Opened open(const uint8_t* data, std::size_t size) {
             out.pages.push_back(info);
         }
         out.optional_content = q.getRoot().hasKey("/OCProperties");
+        out.encrypted = q.isEncrypted();
     } catch (const std::exception&) {
         out.pages.clear();
         return out;

@@ -1,6 +1,7 @@
 #pragma once
 // Reading other PDF files (through qpdf): opening one from its bytes with
-// the empty password (repairing a damaged cross-reference table), its
+// a password (by default the empty one, repairing a damaged cross-reference
+// table), its
 // pages' boxes and rotation, and a page's contents with every object its
 // resources reach, in a plain form that the writer copies.
 //
@@ -31,10 +32,17 @@ struct Opened {
     std::shared_ptr<Document> document;
     std::vector<PageInfo> pages;
     bool optional_content = false;  // the catalogue declares optional content
+    bool encrypted = false;         // opened, but the file is encrypted
+};
+
+struct OpenOptions {
+    std::string password;
+    // Rebuild a damaged cross-reference table by scanning the objects.
+    bool recover = true;
 };
 
 // `data` is read in place and must outlive the document.
-Opened open(const uint8_t* data, std::size_t size);
+Opened open(const uint8_t* data, std::size_t size, const OpenOptions& options = {});
 
 // A value of the other file; `Ref` indexes `PageCopy::objects`.
 struct Object {

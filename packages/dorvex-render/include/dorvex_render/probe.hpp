@@ -1,0 +1,49 @@
+#pragma once
+// PDF files the user adds are probed before a job takes them; pages of a
+// render's PDF become PNG previews. Both size a page by the same rule.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "morla_utils/arc.hpp"
+#include "morla_utils/result.hpp"
+#include "platform_pdf/blob.hpp"
+#include "platform_pdf/preview.hpp"
+#include "platform_pdf/reader.hpp"
+
+namespace dorvex_render {
+
+// PostScript points.
+struct PageSize {
+    double width = 0;
+    double height = 0;
+    friend bool operator==(const PageSize&, const PageSize&) = default;
+};
+
+enum class ProbeError : uint8_t { Protected, Damaged };
+
+// The visible part of a page (crop box within media box) as it shows,
+// rotation applied; A4 for an empty one, at least 1 pt a side.
+PageSize page_size(const platform_pdf::reader::PageInfo& page);
+
+// Every page's size, or why the file can't be taken. Only reads the bytes.
+morla_utils::Result<std::vector<PageSize>, ProbeError> probe_pdf(
+    const morla_utils::Arc<platform_pdf::Blob>& bytes);
+
+// The PDF of one render as previews need it: its bytes, its pages' boxes
+// and the renderer's document (rendered by one thread at a time), which
+// reads the bytes in place: it is declared after them, to go first.
+struct PreviewPdf {
+    morla_utils::Arc<platform_pdf::Blob> bytes;
+    std::vector<platform_pdf::reader::PageInfo> pages;
+    std::shared_ptr<platform_pdf::preview::Document> document;
+};
+
+morla_utils::Result<PreviewPdf, std::string> open_preview_pdf(morla_utils::Arc<platform_pdf::Blob> bytes);
+
+// Page `index` (from 0) as a PNG `width` pixels wide, or an English error.
+morla_utils::Result<std::vector<uint8_t>, std::string> rasterise_pdf_page(const PreviewPdf& pdf,
+                                                                          uint32_t index, uint32_t width);
+
+}  // namespace dorvex_render

@@ -1,0 +1,110 @@
+#include "dorvex_render/probe.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace dorvex_render {
+
+namespace reader = platform_pdf::reader;
+using morla_utils::err;
+
+namespace {
+
+// A password no user sets: a file that needs any password, the empty one
+// included, fails to open with it.
+const std::string kProbePassword =
+    "\x01"
+    "dorvex: wrong-key-marker"
+    "\x01";
+
+constexpr float kEmptySide = 1.0f / 4096.0f;
+constexpr float kA4Width = 595.2756f;
+constexpr float kA4Height = 841.8898f;
+constexpr uint32_t kMaxSide = 65535;
+// One preview's pixmap is 4 bytes a pixel: at most 256 MiB.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
+
+double overlap(double a0, double a1, double b0, double b1) {
+    const double length = std::min(a1, b1) - std::max(a0, b0);
+    // A box with a NaN or infinite corner shows nothing.
+    return std::isfinite(length) && length > 0 ? length : 0;
+}
+
+bool has_end_marker(std::span<const uint8_t> bytes) {
+    const std::size_t tail = std::min<std::size_t>(bytes.size(), 1024);
+    const std::string_view last(reinterpret_cast<const char*>(bytes.data() + bytes.size() - tail), tail);
+    return last.find("%%EOF") != std::string_view::npos;
+}
+
+}  // namespace
+
+PageSize page_size(const reader::PageInfo& page) {
+    const double width = overlap(page.media[0], page.media[2], page.crop[0], page.crop[2]);
+    const double height = overlap(page.media[1], page.media[3], page.crop[1], page.crop[3]);
+    float w = kA4Width;
+    float h = kA4Height;
+    if (static_cast<float>(width) > kEmptySide && static_cast<float>(height) > kEmptySide) {
+        w = static_cast<float>(std::max(width, 1.0));
+        h = static_cast<float>(std::max(height, 1.0));
+    }
+    if (page.rotate == 90 || page.rotate == 270) std::swap(w, h);
+    return {w, h};
+}
+
+morla_utils::Result<std::vector<PageSize>, ProbeError> probe_pdf(
+    const morla_utils::Arc<platform_pdf::Blob>& bytes) {
+    const std::span<const uint8_t> data = bytes->bytes();
+    if (!has_end_marker(data)) return err(ProbeError::Damaged);
+    // A sound file opens without recovery; only one that fails so goes
+    // through the slower recovering open.
+    reader::OpenOptions options{kProbePassword, false};
+    reader::Opened opened = reader::open(data.data(), data.size(), options);
+    if (opened.status == reader::OpenStatus::Encrypted) return err(ProbeError::Protected);
+    if (opened.status != reader::OpenStatus::Ok) {
+        options.recover = true;
+        opened = reader::open(data.data(), data.size(), options);
+        if (opened.status != reader::OpenStatus::Ok) return err(ProbeError::Damaged);
+    }
+    // The reader's own word, not a scan of the bytes for "/Encrypt": a
+    // page may show that text.
+    if (opened.encrypted) return err(ProbeError::Protected);
+    if (opened.pages.empty()) return err(ProbeError::Damaged);
+    std::vector<PageSize> sizes;
+    sizes.reserve(opened.pages.size());
+    for (const reader::PageInfo& page : opened.pages) sizes.push_back(page_size(page));
+    return sizes;
+}
+
+morla_utils::Result<PreviewPdf, std::string> open_preview_pdf(morla_utils::Arc<platform_pdf::Blob> bytes) {
+    const std::span<const uint8_t> data = bytes->bytes();
+    reader::Opened opened = reader::open(data.data(), data.size());
+    if (opened.status != reader::OpenStatus::Ok) return err(std::string("the PDF can't be read"));
+    std::shared_ptr<platform_pdf::preview::Document> document =
+        platform_pdf::preview::open(data.data(), data.size());
+    if (!document) return err(std::string("the PDF can't be rendered"));
+    return PreviewPdf{std::move(bytes), std::move(opened.pages), std::move(document)};
+}
+
+morla_utils::Result<std::vector<uint8_t>, std::string> rasterise_pdf_page(const PreviewPdf& pdf,
+                                                                          uint32_t index, uint32_t width) {
+    if (index >= pdf.pages.size()) {
+        return err("page " + std::to_string(uint64_t{index} + 1) + " of " + std::to_string(pdf.pages.size()) +
+                   " doesn't exist");
+    }
+    const PageSize size = page_size(pdf.pages[index]);
+    if (width < 1 || width > kMaxSide || !(size.width > 0) || !(size.height > 0))
+        return err("can't paint " + std::to_string(width) + " px wide");
+    const float scale = static_cast<float>(width) / static_cast<float>(size.width);
+    const float rounded = std::max(std::round(static_cast<float>(size.height) * scale), 1.0f);
+    const uint32_t height =
+        rounded >= 4294967296.0f ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(rounded);
+    if (height > kMaxSide || uint64_t{width} * height > kMaxPixels)
+        return err("page too tall at " + std::to_string(width) + " px wide");
+    auto png = platform_pdf::preview::render_png(*pdf.document, index, scale, width, height);
+    if (png.is_err()) return err("PNG encoding failed: " + png.error());
+    return std::move(png).value();
+}
+
+}  // namespace dorvex_render

@@ -1,0 +1,29 @@
+#pragma once
+// Rendering pages of a PDF file to PNG images (through poppler), for the
+// previews. This header holds no poppler type.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "morla_utils/result.hpp"
+
+namespace platform_pdf::preview {
+
+// An opened file; one thread renders it at a time (it locks itself).
+class Document;
+
+// `data` is read in place and must outlive the document. Null when the
+// renderer cannot open the file (or it needs a password).
+std::shared_ptr<Document> open(const uint8_t* data, std::size_t size);
+
+// Page `index` drawn over white at `scale` pixels per point (the page's
+// rotation applied), its top left corner at the image's, cut or padded with
+// white to `width` × `height` pixels; as PNG bytes (8-bit RGBA, opaque), or
+// the PNG writer's error text.
+morla_utils::Result<std::vector<uint8_t>, std::string> render_png(Document& document, std::size_t index,
+                                                                  double scale, uint32_t width,
+                                                                  uint32_t height);
+
+}  // namespace platform_pdf::preview
