@@ -40,29 +40,30 @@ std::optional<ByteRange> span_byte_range(const diag::WideSpan& span, const world
     return ByteRange{range->start, range->end};
 }
 
+RenderFailure render_failure(diag::DiagnosticList diagnostics, const world::RenderWorld& world) {
+    const diag::DiagnosticList errors =
+        morla_library::compile_checks::deduplicate_diagnostics(std::move(diagnostics));
+    RenderFailure failure;
+    std::tie(failure.message, failure.hint) = first_error_message(errors);
+    for (const diag::Diagnostic& d : errors) {
+        if (!d.is_error()) continue;
+        if (auto r = span_byte_range(d.span, world)) failure.error_ranges.push_back(*r);
+        for (const diag::TraceEntry& t : d.trace)
+            if (auto r = span_byte_range(diag::WideSpan(t.span), world)) failure.error_ranges.push_back(*r);
+    }
+    std::sort(failure.error_ranges.begin(), failure.error_ranges.end(),
+              [](const ByteRange& a, const ByteRange& b) {
+                  return a.start != b.start ? a.start < b.start : a.end < b.end;
+              });
+    failure.error_ranges.erase(std::unique(failure.error_ranges.begin(), failure.error_ranges.end()),
+                               failure.error_ranges.end());
+    return failure;
+}
+
 morla_utils::Result<Compiled, RenderFailure> compile_document(const world::RenderWorld& world) {
     diag::Sink sink;
     auto document = morla::compile_document(world, world.main_source(), sink);
-    if (document.is_err()) {
-        const diag::DiagnosticList errors =
-            morla_library::compile_checks::deduplicate_diagnostics(std::move(document).error());
-        RenderFailure failure;
-        std::tie(failure.message, failure.hint) = first_error_message(errors);
-        for (const diag::Diagnostic& d : errors) {
-            if (!d.is_error()) continue;
-            if (auto r = span_byte_range(d.span, world)) failure.error_ranges.push_back(*r);
-            for (const diag::TraceEntry& t : d.trace)
-                if (auto r = span_byte_range(diag::WideSpan(t.span), world))
-                    failure.error_ranges.push_back(*r);
-        }
-        std::sort(failure.error_ranges.begin(), failure.error_ranges.end(),
-                  [](const ByteRange& a, const ByteRange& b) {
-                      return a.start != b.start ? a.start < b.start : a.end < b.end;
-                  });
-        failure.error_ranges.erase(std::unique(failure.error_ranges.begin(), failure.error_ranges.end()),
-                                   failure.error_ranges.end());
-        return err(std::move(failure));
-    }
+    if (document.is_err()) return err(render_failure(std::move(document).error(), world));
     Compiled out{std::move(document).value(), {}};
     for (const diag::Diagnostic& d : diag::sink_into_warnings(std::move(sink)))
         if (!d.is_error()) out.warnings.emplace_back(d.message.view());

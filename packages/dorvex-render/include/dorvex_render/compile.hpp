@@ -47,6 +47,12 @@ morla_utils::Result<Compiled, RenderFailure> compile_with_world(std::string_view
                                                                 const RenderSettings& settings);
 morla_utils::Result<Compiled, RenderFailure> compile_document(const world::RenderWorld& world);
 
+// The failure of a compile that ended in these diagnostics: repeats
+// dropped, the first error's message and hints, and the main source's
+// ranges of every error and of its trace.
+RenderFailure render_failure(morla_library::diag::DiagnosticList diagnostics,
+                             const world::RenderWorld& world);
+
 // The message of the first error (the first diagnostic when none is an
 // error) and its hints joined by line feeds.
 std::pair<std::string, std::optional<std::string>> first_error_message(
