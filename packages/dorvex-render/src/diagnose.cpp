@@ -53,8 +53,43 @@ Rect clip_to(Rect r, const std::optional<Rect>& clip) {
     return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
 }
 
+// Outline boxes of the glyphs seen so far, by font instance and glyph id:
+// reading an outline costs far more than the rest of the walk, and a
+// document uses few glyphs many times.
+class BoundsCache {
+public:
+    struct Entry {
+        std::uint8_t state = 0;  // 0 unknown, 1 no outline, 2 known
+        double y_min = 0, y_max = 0;
+    };
+    const Entry& get(const morla_library::text::font::Font& font, std::uint16_t glyph) {
+        const void* key = font.shaping_face();
+        if (key != last_key_) {
+            last_key_ = key;
+            last_ = &fonts_[key];
+        }
+        if (glyph >= last_->size()) last_->resize(std::size_t(glyph) + 1);
+        Entry& e = (*last_)[glyph];
+        if (e.state == 0) {
+            const auto b = font.glyph_bounds(glyph);
+            e.state = b ? 2 : 1;
+            if (b) {
+                e.y_min = b->y_min;
+                e.y_max = b->y_max;
+            }
+        }
+        return e;
+    }
+
+private:
+    std::unordered_map<const void*, std::vector<Entry>> fonts_;
+    const void* last_key_ = nullptr;
+    std::vector<Entry>* last_ = nullptr;
+};
+
 struct Walk {
     DocumentCheck check;
+    BoundsCache bounds;
     // Open artifacts, headings and equations by location key.
     std::unordered_set<morla_utils::Hash128> open[3];
 };
@@ -92,9 +127,10 @@ void walk_frame(Walk& w, const frame::Frame& f, const Affine& t, std::uint64_t p
             for (const frame::Glyph& g : text->glyphs) {
                 found.glyphs.push_back(g.id);
                 width_em += g.x_advance.get();
-                if (auto b = font.glyph_bounds(g.id)) {
-                    top = top ? std::max(*top, b->y_max) : b->y_max;
-                    bottom = bottom ? std::min(*bottom, b->y_min) : b->y_min;
+                const BoundsCache::Entry& b = w.bounds.get(font, g.id);
+                if (b.state == 2) {
+                    top = top ? std::max(*top, b.y_max) : b.y_max;
+                    bottom = bottom ? std::min(*bottom, b.y_min) : b.y_min;
                 }
                 if (g.id == 0) {
                     const std::string_view s = text->text.view();
