@@ -87,22 +87,9 @@ bool real_date(const FixedDate& d) {
 std::span<const Template> templates() { return builtins().templates; }
 
 PathId virtual_path(std::string_view text) {
-    path::VirtualPath vpath;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('/', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view part = text.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            path::vpath_push_component(vpath, path::PathComponent::parent());
-            continue;
-        }
-        if (path::check_path_component(part)) morla_utils::panic("static paths are valid");
-        path::vpath_push_component(vpath, path::PathComponent::named(part));
-    }
-    auto id = path::path_id_intern(path::RootedPath{path::PathRoot::project(), std::move(vpath)});
+    auto vpath = path::vpath_new(text);
+    if (vpath.is_err()) morla_utils::panic("static paths are valid");
+    auto id = path::path_id_intern(path::RootedPath{path::PathRoot::project(), std::move(vpath).value()});
     if (id.is_err()) morla_utils::panic("static paths are valid");
     return id.value();
 }

@@ -96,7 +96,6 @@ TEST(World, UnknownPathsAreNotFoundWithoutTheirSlash) {
 TEST(World, VirtualPathsAreNormalised) {
     EXPECT_EQ(virtual_path("/a/./b/../c"), virtual_path("/a/c"));
     EXPECT_EQ(virtual_path("//a//c/"), virtual_path("/a/c"));
-    EXPECT_EQ(virtual_path("/../a"), virtual_path("/a"));
 }
 
 TEST(World, PackageImportsAreNotFound) {

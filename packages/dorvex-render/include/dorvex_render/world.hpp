@@ -54,7 +54,8 @@ std::span<const BuiltinFile> builtin_files() noexcept;
 
 // The id of a path of the program's own in the project root: empty
 // components and "." are skipped, ".." drops the last component kept. A
-// component the path type rejects is a programming error.
+// path the path type rejects (a backslash, going above the root) is a
+// programming error.
 PathId virtual_path(std::string_view text);
 
 // The error for a path the world does not have.
