@@ -5,6 +5,8 @@
 
 #include "morla/document.hpp"
 #include "morla_library/compile_checks.hpp"
+#include "morla_utils/panic.hpp"
+#include "morla_utils/utf8.hpp"
 
 namespace dorvex_render {
 
@@ -73,10 +75,25 @@ morla_utils::Result<Compiled, RenderFailure> compile_document(const world::Rende
 morla_utils::Result<Compiled, RenderFailure> compile_with_world(std::string_view source,
                                                                 std::vector<world::InputFile> inputs,
                                                                 const RenderSettings& settings) {
+    if (!morla_utils::utf8::is_valid(source)) {
+        RenderFailure failure;
+        failure.message =
+            morla_library::world::file_error_text({morla_library::world::FileError::Kind::InvalidUtf8, {}})
+                .view();
+        return err(std::move(failure));
+    }
     const auto& fonts =
         settings.system_fonts ? morla_kit::fonts::full_font_set() : morla_kit::fonts::embedded_font_set();
-    const world::RenderWorld world(source, std::move(inputs), settings, fonts);
-    return compile_document(world);
+    try {
+        const world::RenderWorld world(source, std::move(inputs), settings, fonts);
+        return compile_document(world);
+    } catch (const morla_utils::InternalError& e) {
+        // A broken invariant ends this compile, not the program.
+        RenderFailure failure;
+        failure.message = "internal error: " + e.message();
+        failure.hint = "please report this as a bug";
+        return err(std::move(failure));
+    }
 }
 
 }  // namespace dorvex_render

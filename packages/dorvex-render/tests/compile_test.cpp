@@ -73,6 +73,12 @@ TEST(Compile, AnErrorInATemplateKeepsOnlyTheMainSourcesTraceRanges) {
     EXPECT_EQ(f.error_ranges, (std::vector<ByteRange>{{1, 16}}));
 }
 
+TEST(Compile, SourceThatIsNotUtf8FailsClearly) {
+    auto r = compile_with_world("ok \xff\xfe", {}, kBuiltinFonts);
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error().message, "file is not valid UTF-8");
+}
+
 TEST(Compile, FirstErrorMessage) {
     EXPECT_EQ(first_error_message({}).first, "compilation failed without a diagnostic");
     EXPECT_FALSE(first_error_message({}).second.has_value());
