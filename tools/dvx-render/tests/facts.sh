@@ -3,6 +3,7 @@
 # against small documents in a scratch folder.
 set -eu
 tool=$1
+pdf_check=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -25,6 +26,8 @@ pdftotext "$dir/a.pdf" - | grep -q 'from the input' || fail "input file not read
 cmp -s "$dir/a.pdf" "$dir/b.pdf" || fail "deterministic exports differ between runs"
 pdfinfo "$dir/a.pdf" | grep -q '^Creator: *Dorvex 1.8.3$' || fail "creator"
 qpdf --check "$dir/a.pdf" >/dev/null || fail "qpdf --check"
+problems=$("$pdf_check" "$dir/a.pdf" --pdfa2b --ua1 --tagged 2>&1) || fail "conformance check: $problems"
+[ -z "$problems" ] || fail "PDF/A-2b with PDF/UA-1: $problems"
 
 printf '= Hi\n' > "$dir/ua.mrl"
 out=$("$tool" "$dir/ua.mrl" "$dir/ua.pdf" --pdf-ua --no-system-fonts) && fail "PDF/UA without a title exports"
