@@ -57,7 +57,9 @@ const Builtins& builtins() {
         for (const BuiltinFile& f : builtin_files()) {
             const PathId id = virtual_path(f.path);
             if (f.path.ends_with(".mrl")) {
-                out.templates.push_back({id, morla_syntax::source::source_new(id, std::string(f.text))});
+                morla_syntax::Source source = morla_syntax::source::source_new(id, std::string(f.text));
+                Bytes bytes(morla_utils::make_arc<SourceBytes>(source));
+                out.templates.push_back({id, std::move(source), std::move(bytes)});
             } else {
                 out.data.push_back({id, static_bytes(f.text)});
             }
@@ -123,6 +125,7 @@ RenderWorld::RenderWorld(std::string_view text, std::vector<InputFile> inputs, c
                          morla_utils::Arc<morla_kit::fonts::FontSet> fonts)
     : inputs_(std::move(inputs)),
       main_(morla_syntax::source::source_new(virtual_path("/main.mrl"), std::string(text))),
+      main_bytes_(morla_utils::make_arc<SourceBytes>(main_)),
       fonts_(std::move(fonts)),
       clock_(clock_for(settings.fixed_date)) {}
 
@@ -135,8 +138,8 @@ morla_utils::Result<morla_syntax::Source, FileError> RenderWorld::source(PathId 
 }
 
 morla_utils::Result<Bytes, FileError> RenderWorld::file(PathId id) const {
-    if (id == main()) return Bytes(morla_utils::make_arc<SourceBytes>(main_));
-    if (const Template* t = find_template(id)) return Bytes(morla_utils::make_arc<SourceBytes>(t->source));
+    if (id == main()) return main_bytes_;
+    if (const Template* t = find_template(id)) return t->bytes;
     for (const DataFile& f : builtins().data)
         if (f.id == id) return f.bytes;
     for (const InputFile& f : inputs_)

@@ -65,6 +65,7 @@ FileError not_found(PathId id);
 struct Template {
     PathId id;
     morla_syntax::Source source;
+    Bytes bytes;  // a view of the source's text, its hash computed once
 };
 std::span<const Template> templates();
 
@@ -92,6 +93,7 @@ public:
 private:
     std::vector<InputFile> inputs_;
     morla_syntax::Source main_;
+    Bytes main_bytes_;
     morla_utils::Arc<morla_kit::fonts::FontSet> fonts_;
     morla_kit::Now clock_;
 };
