@@ -19,7 +19,7 @@ struct CloseFile {
 std::optional<std::string> read_input_file(const char* path) {
     std::FILE* raw = std::fopen(path, "rb");
     if (!raw) {
-        std::fprintf(stderr, "dvx-core: %s: %s\n", path, std::strerror(errno));
+        std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, path, std::strerror(errno));
         return std::nullopt;
     }
     std::unique_ptr<std::FILE, CloseFile> f(raw);
@@ -29,14 +29,15 @@ std::optional<std::string> read_input_file(const char* path) {
     for (;;) {
         const std::size_t got = std::fread(buf, 1, sizeof buf, f.get());
         if (bytes.size() + got > kMaxInput) {
-            std::fprintf(stderr, "dvx-core: %s: larger than 1 GiB\n", path);
+            std::fprintf(stderr, "%s: %s: larger than 1 GiB\n", program_invocation_short_name, path);
             return std::nullopt;
         }
         bytes.append(buf, got);
         if (got < sizeof buf) break;
     }
     if (std::ferror(f.get())) {
-        std::fprintf(stderr, "dvx-core: %s: %s\n", path, errno ? std::strerror(errno) : "read error");
+        std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, path,
+                     errno ? std::strerror(errno) : "read error");
         return std::nullopt;
     }
     return bytes;

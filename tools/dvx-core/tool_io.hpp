@@ -8,7 +8,8 @@
 
 namespace dvx_core_tool {
 
-// The file's bytes; on failure prints "dvx-core: PATH: reason" and gives none.
+// The file's bytes; on failure prints "PROGRAM: PATH: reason" and gives none
+// (dvx-render reads its files through this too).
 std::optional<std::string> read_input_file(const char* path);
 
 // Prints "usage: dvx-core USAGE" and gives the usage exit code.

@@ -20,7 +20,8 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 
 std::optional<Datetime> date_of_days(std::int64_t days) {
     using namespace std::chrono;
-    if (days < -4'000'000 || days > 4'000'000) return std::nullopt;
+    // Within chrono's years (±32767); Datetime then checks its own range.
+    if (days < -10'000'000 || days > 10'000'000) return std::nullopt;
     const year_month_day ymd{sys_days{std::chrono::days{days}}};
     return Datetime::from_ymd(int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
 }

@@ -7,22 +7,7 @@ namespace morla_kit::fonts {
 namespace {
 
 using morla_library::foundations::bytes::Bytes;
-using morla_library::foundations::bytes::BytesSource;
-
-// The program's own read-only data as bytes, without a copy.
-class StaticBytes final : public BytesSource {
-public:
-    explicit StaticBytes(std::span<const std::uint8_t> data) noexcept : data_(data) {}
-    std::span<const std::uint8_t> as_slice() const noexcept override { return data_; }
-    morla_utils::Hash128 type_id() const noexcept override {
-        static const morla_utils::Hash128 id = morla_utils::hash128_with(
-            [](morla_utils::Hasher& h) { h.write_str("morla_kit::fonts::StaticBytes"); });
-        return id;
-    }
-
-private:
-    std::span<const std::uint8_t> data_;
-};
+using morla_library::foundations::bytes::StaticBytes;
 
 // The families built-in faces answer for besides their own: the default
 // families they stand in for, and the names users write for faces that
@@ -42,7 +27,7 @@ constexpr AnswersFor kAnswersFor[] = {
 morla_utils::Arc<FontSet> build(bool system) {
     auto set = morla_utils::make_arc<FontSet>();
     for (const EmbeddedFont& file : embedded_fonts()) {
-        const Bytes bytes(morla_utils::Arc<BytesSource>::adopt(new StaticBytes(file.data)));
+        const Bytes bytes(morla_utils::Arc<morla_library::foundations::bytes::BytesSource>::adopt(new StaticBytes(file.data)));
         const std::uint32_t count = morla_library::text::font::font_face_count(file.data);
         for (std::uint32_t i = 0; i < count; ++i) {
             auto data = FontData::make(bytes, i);

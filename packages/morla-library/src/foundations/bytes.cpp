@@ -36,6 +36,15 @@ morla_utils::Hash128 StrBytes::kTypeId() noexcept {
     return id;
 }
 
+morla_utils::Hash128 StaticBytes::kTypeId() noexcept {
+    static const morla_utils::Hash128 id = [] {
+        morla_utils::Hasher h;
+        h.write_str("morla_library::foundations::bytes::StaticBytes");
+        return h.finish128();
+    }();
+    return id;
+}
+
 Bytes::Bytes() : Bytes(std::vector<std::uint8_t>{}) {}
 
 Bytes::Bytes(std::vector<std::uint8_t> data)

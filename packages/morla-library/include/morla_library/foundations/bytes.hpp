@@ -58,6 +58,18 @@ public:
     morla_utils::CompactStr text;
 };
 
+// The program's own read-only data (embedded fonts, built-in files), or
+// any data that outlives every use, as bytes without a copy.
+class StaticBytes final : public BytesSource {
+public:
+    explicit StaticBytes(std::span<const std::uint8_t> data) noexcept : data(data) {}
+    std::span<const std::uint8_t> as_slice() const noexcept override { return data; }
+    morla_utils::Hash128 type_id() const noexcept override { return kTypeId(); }
+    static morla_utils::Hash128 kTypeId() noexcept;
+
+    std::span<const std::uint8_t> data;
+};
+
 class Bytes {
 public:
     // Empty bytes (a shared empty vector).

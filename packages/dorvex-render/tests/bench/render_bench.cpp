@@ -1,0 +1,88 @@
+// The bridge's costs: a themed document from source to PDF bytes, the page
+// checks over dense pages, and a second compile of the same document.
+#include <chrono>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "dorvex_render/compile.hpp"
+#include "dorvex_render/diagnose.hpp"
+#include "dorvex_render/export.hpp"
+
+namespace {
+
+using namespace dorvex_render;
+
+const RenderSettings kSettings{dorvex_render::FixedDate{2026, 1, 1}, false, false};
+
+// About a page of a converted Markdown file: headings, paragraphs, a list,
+// a code block and a small table, under the theme.
+std::string themed_document(int pages, int salt) {
+    std::string s = "#import \"/dorvex/theme.mrl\": dvx-theme\n#show: dvx-theme\n";
+    for (int p = 0; p < pages; ++p) {
+        const std::string n = std::to_string(p) + "-" + std::to_string(salt);
+        s += "= Section " + n + "\n#lorem(120)\n\n== Details " + n + "\n#lorem(80)\n\n";
+        s += "- first point " + n + "\n- second point with *strong* words\n- third\n\n";
+        s += "```cpp\nint main() { return " + std::to_string(p) + "; }\n```\n\n";
+        s += "#table(columns: 3, [a], [b], [c], [" + n + "], [2], [3])\n\n#lorem(90)\n\n#pagebreak()\n";
+    }
+    return s;
+}
+
+std::size_t to_pdf(const std::string& source) {
+    auto compiled = compile_with_world(source, {}, kSettings);
+    if (compiled.is_err()) return 0;
+    benchmark::DoNotOptimize(diagnose::collect_template_warnings(compiled.value().document, {}));
+    auto pdf = export_pdf(compiled.value(), {true, false, false});
+    return pdf.is_ok() ? pdf.value().size() : 0;
+}
+
+// Warm: the same ten pages again and again (the process's caches serve).
+void BM_TenPagesToPdf(benchmark::State& state) {
+    const std::string source = themed_document(10, 0);
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = to_pdf(source);
+    state.counters["pdf_bytes"] = double(bytes);
+}
+BENCHMARK(BM_TenPagesToPdf)->Unit(benchmark::kMillisecond);
+
+// A hundred pages, each time a new document (nothing of it cached), then
+// the same document a second time.
+void BM_HundredPagesFirstAndSecond(benchmark::State& state) {
+    int salt = 1;
+    double first = 0, second = 0;
+    for (auto _ : state) {
+        const std::string source = themed_document(100, salt++);
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(to_pdf(source));
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(to_pdf(source));
+        const auto t2 = std::chrono::steady_clock::now();
+        first += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        second += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    state.counters["first_ms"] = first / double(state.iterations());
+    state.counters["second_ms"] = second / double(state.iterations());
+    state.counters["second_ratio"] = second / first;
+}
+BENCHMARK(BM_HundredPagesFirstAndSecond)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The checks of 100 pages of about 3,000 glyphs each.
+void BM_CollectTemplateWarnings(benchmark::State& state) {
+    std::string source = "#set page(margin: 1cm)\n#set text(size: 7pt)\n";
+    for (int p = 0; p < 100; ++p) source += "#lorem(520)\n#pagebreak()\n";
+    auto compiled = compile_with_world(source, {}, kSettings);
+    if (compiled.is_err()) {
+        state.SkipWithError(compiled.error().message.c_str());
+        return;
+    }
+    std::size_t glyphs = 0;
+    for (const auto& t : diagnose::walk_document(compiled.value().document).texts) glyphs += t.glyphs.size();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(diagnose::collect_template_warnings(compiled.value().document, {}));
+    state.counters["pages"] = double(compiled.value().document.pages.size());
+    state.counters["glyphs_per_page"] = double(glyphs) / double(compiled.value().document.pages.size());
+}
+BENCHMARK(BM_CollectTemplateWarnings)->Unit(benchmark::kMillisecond);
+
+}  // namespace

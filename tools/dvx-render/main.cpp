@@ -1,0 +1,236 @@
+// dvx-render FILE.mrl [OUT.pdf] [--input F]... [--pdf-a] [--pdf-ua] [--deterministic]
+//            [--date Y-M-D] [--no-system-fonts] [--check]
+//
+// One document through the typesetting bridge, as the conversion engine
+// runs it: FILE is /main.mrl, the n-th --input (from 0) is
+// /inputs/{n}.{extension}. Prints "warning CODE name=value..." for each
+// compile warning's text (code "compile", name "text") and each check
+// warning; --check adds "page N W H margins T R B L" per page and
+// "note KIND key=value..." per template note. Writes OUT.pdf when given. A
+// failure prints "error", "hint", "ranges S-E..." and "issue" lines and
+// exits 1; wrong usage exits 2.
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dorvex_core/warning_view.hpp"
+#include "dorvex_render/compile.hpp"
+#include "dorvex_render/diagnose.hpp"
+#include "dorvex_render/export.hpp"
+#include "morla_utils/panic.hpp"
+#include "mrl_tools/main_stack.hpp"
+#include "tool_io.hpp"
+
+namespace {
+
+namespace diagnose = dorvex_render::diagnose;
+
+constexpr const char* kUsage =
+    "usage: dvx-render FILE.mrl [OUT.pdf] [--input F]... [--pdf-a] [--pdf-ua] [--deterministic] "
+    "[--date Y-M-D] [--no-system-fonts] [--check]\n";
+
+std::optional<dorvex_render::FixedDate> parse_date(std::string_view text) {
+    dorvex_render::FixedDate date;
+    int year = 0;
+    unsigned month = 0, day = 0;
+    const char* p = text.data();
+    const char* end = text.data() + text.size();
+    auto num = [&](auto& out) {
+        auto r = std::from_chars(p, end, out);
+        if (r.ec != std::errc()) return false;
+        p = r.ptr;
+        return true;
+    };
+    // A leading minus belongs to the year.
+    if (!num(year) || p == end || *p++ != '-' || !num(month) || p == end || *p++ != '-' || !num(day) ||
+        p != end)
+        return std::nullopt;
+    if (month > 255 || day > 255) return std::nullopt;
+    date.year = year;
+    date.month = static_cast<std::uint8_t>(month);
+    date.day = static_cast<std::uint8_t>(day);
+    return date;
+}
+
+std::string number(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+const char* issue_kind(dorvex_render::ExportIssue::Kind kind) {
+    using K = dorvex_render::ExportIssue::Kind;
+    switch (kind) {
+        case K::EmbeddedPdf:
+            return "embedded_pdf";
+        case K::MissingGlyph:
+            return "missing_glyph";
+        case K::MissingAltText:
+            return "missing_alt_text";
+        case K::Headings:
+            return "headings";
+        case K::Other:
+            break;
+    }
+    return "other";
+}
+
+int print_failure(const dorvex_render::RenderFailure& f) {
+    std::cout << "error " << f.message << "\n";
+    if (f.hint) std::cout << "hint " << *f.hint << "\n";
+    if (!f.error_ranges.empty()) {
+        std::cout << "ranges";
+        for (const auto& r : f.error_ranges) std::cout << " " << r.start << "-" << r.end;
+        std::cout << "\n";
+    }
+    if (f.export_issue) {
+        std::cout << "issue " << issue_kind(f.export_issue->kind) << " pdf_a=" << f.export_issue->pdf_a
+                  << " pdf_ua=" << f.export_issue->pdf_ua;
+        if (!f.export_issue->text.empty()) std::cout << " text=" << f.export_issue->text;
+        std::cout << "\n";
+    }
+    return 1;
+}
+
+void print_note(const diagnose::TemplateNote& note) {
+    std::visit(
+        [](const auto& n) {
+            using T = std::decay_t<decltype(n)>;
+            if constexpr (std::is_same_v<T, diagnose::ShrunkTableNote>) {
+                std::cout << "note shrunk-table from=" << number(n.from) << " to=" << number(n.to)
+                          << " landscape=" << n.landscape << "\n";
+            } else if constexpr (std::is_same_v<T, diagnose::TableOverflowNote>) {
+                std::cout << "note table-overflow page=" << n.page << " x=" << number(n.x)
+                          << " y=" << number(n.y) << "\n";
+            } else if constexpr (std::is_same_v<T, diagnose::PageMarginsNote>) {
+                std::cout << "note page-margins page=" << n.page << " top=" << number(n.margins.top)
+                          << " right=" << number(n.margins.right) << " bottom=" << number(n.margins.bottom)
+                          << " left=" << number(n.margins.left) << "\n";
+            } else if constexpr (std::is_same_v<T, diagnose::ImageScaledNote>) {
+                std::cout << "note image-scaled name=" << n.name << "\n";
+            } else if constexpr (std::is_same_v<T, diagnose::ColumnGroupsNote>) {
+                std::cout << "note column-groups groups=";
+                for (std::size_t i = 0; i < n.groups.size(); ++i)
+                    std::cout << (i ? "," : "") << n.groups[i].first << "-" << n.groups[i].second;
+                std::cout << " landscape=" << n.landscape << "\n";
+            } else {
+                std::cout << "note unrecognised kind=" << n.kind << " value=" << n.value << "\n";
+            }
+        },
+        note);
+}
+
+int run(int argc, char** argv) {
+    std::vector<std::string_view> positional;
+    std::vector<std::string> inputs;
+    dorvex_render::RenderSettings settings;
+    dorvex_render::ExportSwitches switches;
+    bool check = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--input" && i + 1 < argc) {
+            inputs.emplace_back(argv[++i]);
+        } else if (a == "--pdf-a") {
+            switches.pdf_a = true;
+        } else if (a == "--pdf-ua") {
+            switches.pdf_ua = true;
+        } else if (a == "--deterministic") {
+            switches.deterministic = settings.deterministic = true;
+        } else if (a == "--date" && i + 1 < argc) {
+            settings.fixed_date = parse_date(argv[++i]);
+            if (!settings.fixed_date) {
+                std::cerr << "dvx-render: --date wants Y-M-D\n";
+                return 2;
+            }
+        } else if (a == "--no-system-fonts") {
+            settings.system_fonts = false;
+        } else if (a == "--check") {
+            check = true;
+        } else if (a.starts_with("--") || positional.size() == 2) {
+            std::cerr << kUsage;
+            return 2;
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const auto source = dvx_core_tool::read_input_file(std::string(positional[0]).c_str());
+    if (!source) return 1;
+    std::vector<dorvex_render::world::InputFile> files;
+    for (std::size_t n = 0; n < inputs.size(); ++n) {
+        auto bytes = dvx_core_tool::read_input_file(inputs[n].c_str());
+        if (!bytes) return 1;
+        const std::string_view ext = dvx_core_tool::extension_of(inputs[n]);
+        // Only the program's own paths reach the world: an extension that is
+        // no plain name is left off.
+        const bool plain = !ext.empty() && ext.find('\\') == std::string_view::npos;
+        const std::string path = "/inputs/" + std::to_string(n) + (plain ? "." + std::string(ext) : "");
+        files.push_back({dorvex_render::world::virtual_path(path),
+                         morla_library::foundations::bytes::Bytes(
+                             std::vector<std::uint8_t>(bytes->begin(), bytes->end()))});
+    }
+    auto compiled = dorvex_render::compile_with_world(*source, std::move(files), settings);
+    if (compiled.is_err()) return print_failure(compiled.error());
+    for (const std::string& w : compiled.value().warnings) std::cout << "warning compile text=" << w << "\n";
+    const diagnose::DocumentCheck found =
+        diagnose::collect_template_warnings(compiled.value().document, diagnose::CheckLimits{});
+    for (const dorvex_core::Warning& w : found.warnings) {
+        const auto view = dorvex_core::warning_view::warning_view(w, dorvex_core::i18n::Lang::En);
+        std::cout << "warning " << view.code;
+        for (const auto& [name, value] : view.vars) std::cout << " " << name << "=" << value;
+        std::cout << "\n";
+    }
+    if (check) {
+        for (std::size_t p = 0; p < found.page_sizes.size(); ++p) {
+            const diagnose::Margins& m = found.margins[p];
+            std::cout << "page " << p + 1 << " " << number(found.page_sizes[p].first) << " "
+                      << number(found.page_sizes[p].second) << " margins " << number(m.top) << " "
+                      << number(m.right) << " " << number(m.bottom) << " " << number(m.left) << "\n";
+        }
+        for (const diagnose::TemplateNote& note : diagnose::query_template_notes(compiled.value().document))
+            print_note(note);
+    }
+    if (positional.size() == 2) {
+        auto pdf = dorvex_render::export_pdf(compiled.value(), switches);
+        if (pdf.is_err()) return print_failure(pdf.error());
+        const std::string out(positional[1]);
+        const std::string temp = out + ".part";
+        {
+            std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+            f.write(pdf.value().data(), static_cast<std::streamsize>(pdf.value().size()));
+            if (!f) {
+                std::cerr << "dvx-render: " << out << ": cannot write\n";
+                std::remove(temp.c_str());
+                return 1;
+            }
+        }
+        if (std::rename(temp.c_str(), out.c_str()) != 0) {
+            std::cerr << "dvx-render: " << out << ": cannot write\n";
+            std::remove(temp.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// A broken invariant outside the compile (the checks, the export) fails the
+// run, not with an abort.
+int guarded(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const morla_utils::InternalError& e) {
+        std::cout << "error internal error: " << e.message() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return mrl_tools::run_on_main_stack(&guarded, argc, argv); }
