@@ -10,6 +10,9 @@ namespace kavrin_glob {
 namespace {
 
 constexpr std::size_t kMaxGroups = 10;
+// Stars inside nested groups backtrack polynomially in the text length, with a
+// degree that grows with the nesting; past this many steps the answer is no.
+constexpr std::size_t kMaxSteps = std::size_t(1) << 20;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -159,7 +162,9 @@ bool glob_match(std::string_view pattern, std::string_view text, bool prefix) {
         ++state.pattern;
     }
 
+    std::size_t steps = 0;
     while (state.pattern < pattern.size() || state.text < text.size()) {
+        if (++steps > kMaxSteps) return false;
         if (state.pattern < pattern.size()) {
             const char pc = pattern[state.pattern];
             const bool text_left = state.text < text.size();

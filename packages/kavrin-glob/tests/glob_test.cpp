@@ -1,5 +1,6 @@
 #include "kavrin_glob/glob.hpp"
 
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,16 @@ TEST(Glob, BraceGroups) {
         {std::string(11, '{') + "a" + std::string(11, '}'), "a", false, false},
     };
     for (const Case& c : cases) check(c);
+}
+
+TEST(Glob, BacktrackingIsBounded) {
+    // Stars in nested groups backtrack with a degree that grows with the
+    // nesting; the answer must still come quickly.
+    const std::string pattern = "*{*{*{*}*}*{*{*}*}(}*{*{*{*}*}*}(";
+    const std::string text = "[a!*,?b`" + std::string(4000, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(glob_match(pattern, text, false));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 }  // namespace
