@@ -1,0 +1,69 @@
+// The interpreter's limits: every runaway module ends with a clear error.
+#include <gtest/gtest.h>
+
+#include "fixtures.hpp"
+#include "platform_wasm/wasm.hpp"
+
+using namespace platform_wasm;
+
+namespace {
+
+std::unique_ptr<Instance> instance_of(const std::string& fixture, Limits limits = {}) {
+    auto m = compile(read_wasm_fixture(fixture));
+    EXPECT_TRUE(m.is_ok()) << m.error();
+    auto inst = Instance::instantiate(*m, Linker{}, nullptr, limits);
+    EXPECT_TRUE(inst.is_ok()) << inst.error();
+    return std::move(inst).value();
+}
+
+}  // namespace
+
+TEST(WasmLimits, EndlessLoopRunsOutOfFuel) {
+    auto inst = instance_of("limits.wasm");
+    auto r = inst->call("spin", {});
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error(), "out of fuel (1000000000 instructions)");
+}
+
+TEST(WasmLimits, EndlessLoopInStartFunction) {
+    auto m = compile(read_wasm_fixture("start_loop.wasm"));
+    ASSERT_TRUE(m.is_ok()) << m.error();
+    auto inst = Instance::instantiate(*m, Linker{}, nullptr);
+    ASSERT_TRUE(inst.is_err());
+    EXPECT_EQ(inst.error(), "out of fuel (1000000000 instructions)");
+}
+
+TEST(WasmLimits, GrowthStopsAtTheCapThenTheTrapSaysSo) {
+    auto inst = instance_of("limits.wasm");
+    auto r = inst->call("grow", {});
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error(), "out of bounds memory access (memory.grow was refused at 256 MiB)");
+    auto pages = inst->call("pages", {});
+    ASSERT_TRUE(pages.is_ok());
+    EXPECT_EQ((*pages)[0].as_i32(), 4096);
+}
+
+TEST(WasmLimits, EndlessRecursion) {
+    auto inst = instance_of("limits.wasm");
+    const Value arg = Value::i32(0);
+    auto r = inst->call("recurse", std::span(&arg, 1));
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error(), "call stack exhausted (10000 calls)");
+    // The instance stays usable after a trap.
+    auto again = inst->call("pages", {});
+    ASSERT_TRUE(again.is_ok()) << again.error();
+}
+
+TEST(WasmLimits, FuelIsCountedTheSameInEveryRun) {
+    Limits small;
+    small.fuel = 1000;
+    auto inst = instance_of("bench.wasm", small);
+    const Value arg = Value::i32(30);
+    auto r = inst->call("fib", std::span(&arg, 1));
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error(), "out of fuel (1000 instructions)");
+    const Value five = Value::i32(5);
+    auto ok = inst->call("fib", std::span(&five, 1));
+    ASSERT_TRUE(ok.is_ok()) << ok.error();
+    EXPECT_EQ((*ok)[0].as_i32(), 5);
+}
