@@ -1,0 +1,158 @@
+// Malformed and invalid binaries: each gives its own text and the offset of
+// the byte at fault.
+#include <gtest/gtest.h>
+
+#include "fixtures.hpp"
+#include "platform_wasm/wasm.hpp"
+
+using namespace platform_wasm;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kHeader = {0x00, 0x61, 0x73, 0x6D, 0x01, 0x00, 0x00, 0x00};
+
+Bytes section(uint8_t id, const Bytes& body) {
+    Bytes out = {id, uint8_t(body.size())};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+Bytes module(std::initializer_list<Bytes> sections) {
+    Bytes out = kHeader;
+    for (const Bytes& s : sections) out.insert(out.end(), s.begin(), s.end());
+    return out;
+}
+
+// One type () -> i32, one function of it, and its body.
+const Bytes kTypeVoidI32 = section(1, {1, 0x60, 0, 1, 0x7F});
+const Bytes kOneFunc = section(3, {1, 0});
+Bytes code(const Bytes& body) {
+    Bytes entry = {uint8_t(body.size() + 1), 0};
+    entry.insert(entry.end(), body.begin(), body.end());
+    Bytes s = {1};
+    s.insert(s.end(), entry.begin(), entry.end());
+    return section(10, s);
+}
+
+struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* error;
+};
+
+}  // namespace
+
+TEST(WasmDecode, MalformedBinariesGiveTextAndOffset) {
+    const Case cases[] = {
+        {"magic", {0x00, 0x61, 0x73, 0x6E, 1, 0, 0, 0}, "magic header not detected at offset 0"},
+        {"empty", {}, "magic header not detected at offset 0"},
+        {"version", {0x00, 0x61, 0x73, 0x6D, 2, 0, 0, 0}, "unknown binary version at offset 4"},
+        {"truncated section", module({{1, 5, 1, 0x60}}), "section size exceeds the module at offset 8"},
+        {"over-long LEB128", module({{1, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}}),
+         "integer representation too long at offset 9"},
+        {"LEB128 past 32 bits", module({{1, 0x80, 0x80, 0x80, 0x80, 0x10}}), "integer too large at offset 9"},
+        {"section order", module({section(5, {0}), kTypeVoidI32}), "section out of order or repeated at offset 11"},
+        {"repeated section", module({kTypeVoidI32, kTypeVoidI32}), "section out of order or repeated at offset 15"},
+        {"unknown section", module({section(13, {})}), "unknown section id 13 at offset 8"},
+        {"section size mismatch", module({section(1, {1, 0x60, 0, 1, 0x7F, 0})}), "section size mismatch at offset 15"},
+        {"function without code", module({kTypeVoidI32, kOneFunc}),
+         "function and code section have inconsistent lengths at offset 19"},
+        {"code without function", module({kTypeVoidI32, code({0x41, 0, 0x0B})}),
+         "function and code section have inconsistent lengths at offset 17"},
+        {"count past the section", module({section(1, {0xFF, 0x01})}), "count of 255 exceeds the section at offset 10"},
+        {"bad UTF-8 name", module({section(7, {1, 1, 0xFF, 0, 0})}), "malformed UTF-8 encoding at offset 12"},
+        {"duplicate export", module({kTypeVoidI32, kOneFunc, section(7, {2, 1, 'f', 0, 0, 1, 'f', 0, 0}),
+                                     code({0x41, 0, 0x0B})}),
+         "duplicate export name \"f\" at offset 26"},
+        {"type error", module({kTypeVoidI32, kOneFunc, code({0x42, 0, 0x0B})}),
+         "type mismatch: expected i32, got i64 at offset 26"},
+        {"missing value", module({kTypeVoidI32, kOneFunc, code({0x0B})}),
+         "type mismatch: expected a value on the stack at offset 24"},
+        {"unknown opcode", module({kTypeVoidI32, kOneFunc, code({0x27, 0x0B})}), "unknown opcode 0x27 at offset 24"},
+        {"SIMD opcode", module({kTypeVoidI32, kOneFunc, code({0xFD, 0x0C, 0x0B})}),
+         "unsupported opcode 0xfd 12 (SIMD) at offset 24"},
+        {"bulk memory opcode", module({kTypeVoidI32, kOneFunc, code({0xFC, 0x0A, 0x0B})}),
+         "unsupported opcode 0xfc 10 (bulk memory) at offset 24"},
+        {"sign extension", module({kTypeVoidI32, kOneFunc, code({0x41, 0, 0xC0, 0x0B})}),
+         "unsupported opcode 0xc0 (sign extension) at offset 26"},
+        {"body runs past its end", module({kTypeVoidI32, kOneFunc, code({0x41, 0})}), "unexpected end at offset 26"},
+        {"memory too large", module({section(5, {1, 0, 0x81, 0x80, 0x04})}),
+         "memory size must be at most 65536 pages at offset 11"},
+        {"start with parameters", module({section(1, {1, 0x60, 1, 0x7F, 0}), kOneFunc, section(8, {0}),
+                                          code({0x0B})}),
+         "start function must take and return nothing at offset 21"},
+    };
+    for (const Case& c : cases) {
+        auto m = compile(c.bytes);
+        ASSERT_TRUE(m.is_err()) << c.what;
+        EXPECT_EQ(m.error(), c.error) << c.what;
+    }
+}
+
+TEST(WasmDecode, DeepNestingIsLinearAndNeedsNoNativeRecursion) {
+    // 200,000 nested blocks, then as many ends.
+    const size_t depth = 200'000;
+    Bytes body;
+    for (size_t i = 0; i < depth; ++i) body.insert(body.end(), {0x02, 0x40});
+    body.insert(body.end(), depth, 0x0B);
+    body.insert(body.end(), {0x41, 7, 0x0B});
+    Bytes entry = {0};  // locals
+    entry.insert(entry.end(), body.begin(), body.end());
+    Bytes sizes;
+    for (uint32_t n = uint32_t(entry.size()); ; n >>= 7) {
+        const uint8_t b = n & 0x7F;
+        if (n >> 7) {
+            sizes.push_back(b | 0x80);
+        } else {
+            sizes.push_back(b);
+            break;
+        }
+    }
+    Bytes code_body = {1};
+    code_body.insert(code_body.end(), sizes.begin(), sizes.end());
+    code_body.insert(code_body.end(), entry.begin(), entry.end());
+    Bytes bytes = module({kTypeVoidI32, kOneFunc, section(7, {1, 1, 'f', 0, 0})});
+    bytes.push_back(10);
+    Bytes section_size;
+    for (uint32_t n = uint32_t(code_body.size()); ; n >>= 7) {
+        const uint8_t b = n & 0x7F;
+        if (n >> 7) {
+            section_size.push_back(b | 0x80);
+        } else {
+            section_size.push_back(b);
+            break;
+        }
+    }
+    bytes.insert(bytes.end(), section_size.begin(), section_size.end());
+    bytes.insert(bytes.end(), code_body.begin(), code_body.end());
+    auto m = compile(bytes);
+    ASSERT_TRUE(m.is_ok()) << m.error();
+    auto inst = Instance::instantiate(*m, Linker{}, nullptr);
+    ASSERT_TRUE(inst.is_ok()) << inst.error();
+    auto r = (*inst)->call("f", {});
+    ASSERT_TRUE(r.is_ok()) << r.error();
+    EXPECT_EQ((*r)[0].as_i32(), 7);
+}
+
+TEST(WasmDecode, ImportsResolveOnlyThroughTheLinker) {
+    // (import "morla_env" "f" (func (param i32))), wrong-typed and missing.
+    const Bytes bytes = module({section(1, {1, 0x60, 1, 0x7F, 0}),
+                                section(2, {1, 9, 'm', 'o', 'r', 'l', 'a', '_', 'e', 'n', 'v', 1, 'f', 0, 0})});
+    auto m = compile(bytes);
+    ASSERT_TRUE(m.is_ok()) << m.error();
+    auto missing = Instance::instantiate(*m, Linker{}, nullptr);
+    ASSERT_TRUE(missing.is_err());
+    EXPECT_EQ(missing.error(), "unresolved import \"morla_env\" \"f\"");
+    Linker linker;
+    linker.define("morla_env", "f", FuncType{{ValType::i32, ValType::i32}, {}},
+                  [](Caller&, std::span<const Value>, std::span<Value>) -> Result<void, std::string> {
+                      return morla_utils::ok;
+                  });
+    auto wrong = Instance::instantiate(*m, linker, nullptr);
+    ASSERT_TRUE(wrong.is_err());
+    EXPECT_EQ(wrong.error(),
+              "import \"morla_env\" \"f\" has the wrong type: the module wants (i32) -> (), the host gives "
+              "(i32 i32) -> ()");
+}
