@@ -32,6 +32,8 @@ const FuncType& Module::func_type(uint32_t func_index) const {
     return data_->types[data_->funcs.at(func_index).type];
 }
 
+const FuncType& Module::type(uint32_t type_index) const { return data_->types.at(type_index); }
+
 void Linker::define(std::string module, std::string name, FuncType type, HostFunc func) {
     defs_.push_back(Definition{std::move(module), std::move(name), std::move(type), std::move(func)});
 }

@@ -80,6 +80,8 @@ public:
     const Export* find_export(std::string_view name) const;
     // The type of a function (imports first, as the index space counts).
     const FuncType& func_type(uint32_t func_index) const;
+    // A type of the type section (as an import's `type` names it).
+    const FuncType& type(uint32_t type_index) const;
     const detail::ModuleData& data() const { return *data_; }
 
     explicit Module(std::unique_ptr<detail::ModuleData> data);
