@@ -17,9 +17,9 @@ namespace {
 
 using namespace detail;
 
-#define TRY(expr)                   \
-    do {                            \
-        if (!(expr)) return false;  \
+#define TRY(expr)                  \
+    do {                           \
+        if (!(expr)) return false; \
     } while (0)
 
 constexpr uint32_t kMaxLocals = 50'000;
@@ -118,7 +118,8 @@ struct Reader {
     bool count(uint32_t& out, size_t min_size = 1) {
         const size_t start = pos;
         TRY(u32(out));
-        if (uint64_t(out) * min_size > left()) return fail("count of " + std::to_string(out) + " exceeds the section", start);
+        if (uint64_t(out) * min_size > left())
+            return fail("count of " + std::to_string(out) + " exceeds the section", start);
         return true;
     }
     bool name(std::string& out) {
@@ -151,7 +152,8 @@ public:
     bool run(ModuleData& m) {
         m_ = &m;
         const uint8_t* p;
-        if (r_.left() < 4 || std::memcmp(r_.base, "\0asm", 4) != 0) return r_.fail("magic header not detected", 0);
+        if (r_.left() < 4 || std::memcmp(r_.base, "\0asm", 4) != 0)
+            return r_.fail("magic header not detected", 0);
         r_.pos = 4;
         if (r_.left() < 4) return r_.fail("unexpected end of version", 4);
         TRY(r_.bytes(4, p));
@@ -178,26 +180,46 @@ public:
             const size_t saved_end = r_.end;
             r_.end = section_end;
             switch (id) {
-            case 0: {
-                std::string name;
-                TRY(r_.name(name));
-                r_.pos = section_end;
-                break;
-            }
-            case 1: TRY(types()); break;
-            case 2: TRY(imports()); break;
-            case 3: TRY(functions(declared_funcs)); break;
-            case 4: TRY(tables()); break;
-            case 5: TRY(memories()); break;
-            case 6: TRY(globals()); break;
-            case 7: TRY(exports()); break;
-            case 8: TRY(start()); break;
-            case 9: TRY(elements()); break;
-            case 10:
-                TRY(code(declared_funcs));
-                have_code = true;
-                break;
-            case 11: TRY(data()); break;
+                case 0: {
+                    std::string name;
+                    TRY(r_.name(name));
+                    r_.pos = section_end;
+                    break;
+                }
+                case 1:
+                    TRY(types());
+                    break;
+                case 2:
+                    TRY(imports());
+                    break;
+                case 3:
+                    TRY(functions(declared_funcs));
+                    break;
+                case 4:
+                    TRY(tables());
+                    break;
+                case 5:
+                    TRY(memories());
+                    break;
+                case 6:
+                    TRY(globals());
+                    break;
+                case 7:
+                    TRY(exports());
+                    break;
+                case 8:
+                    TRY(start());
+                    break;
+                case 9:
+                    TRY(elements());
+                    break;
+                case 10:
+                    TRY(code(declared_funcs));
+                    have_code = true;
+                    break;
+                case 11:
+                    TRY(data());
+                    break;
             }
             if (r_.pos != section_end) return r_.fail("section size mismatch", r_.pos);
             r_.end = saved_end;
@@ -232,7 +254,8 @@ private:
             uint32_t max;
             TRY(r_.u32(max));
             out.max = max;
-            if (max < out.min) return r_.fail(std::string(what) + " size minimum must not be greater than maximum", at);
+            if (max < out.min)
+                return r_.fail(std::string(what) + " size minimum must not be greater than maximum", at);
         }
         if (out.min > bound || (out.max && *out.max > bound))
             return r_.fail(std::string(what) + " size must be at most " + std::to_string(bound) +
@@ -283,47 +306,49 @@ private:
             imp.kind = ExternKind(kind);
             imp.type = 0;
             switch (kind) {
-            case 0: {
-                const size_t tat = r_.pos;
-                TRY(r_.u32(imp.type));
-                if (imp.type >= m_->types.size()) return r_.fail("unknown type " + std::to_string(imp.type), tat);
-                Func f;
-                f.type = imp.type;
-                f.canon = m_->canon[imp.type];
-                f.nparams = uint32_t(m_->types[imp.type].params.size());
-                f.nresults = uint32_t(m_->types[imp.type].results.size());
-                f.imported = true;
-                m_->funcs.push_back(f);
-                ++m_->imported_funcs;
-                break;
-            }
-            case 1: {
-                TRY(table_type());
-                m_->table->imported = true;
-                break;
-            }
-            case 2: {
-                if (m_->memory) return r_.fail("multiple memories", at);
-                LimitsDef l;
-                TRY(limits(l, kMaxPagesDeclared, "memory"));
-                l.imported = true;
-                m_->memory = l;
-                break;
-            }
-            case 3: {
-                GlobalDef g;
-                TRY(val_type(g.type));
-                uint8_t mut;
-                const size_t mat = r_.pos;
-                TRY(r_.byte(mut));
-                if (mut > 1) return r_.fail("invalid mutability", mat);
-                g.mut = mut == 1;
-                g.imported = true;
-                m_->globals.push_back(g);
-                ++imported_globals_;
-                break;
-            }
-            default: return r_.fail("invalid import kind " + hex_byte(kind), at);
+                case 0: {
+                    const size_t tat = r_.pos;
+                    TRY(r_.u32(imp.type));
+                    if (imp.type >= m_->types.size())
+                        return r_.fail("unknown type " + std::to_string(imp.type), tat);
+                    Func f;
+                    f.type = imp.type;
+                    f.canon = m_->canon[imp.type];
+                    f.nparams = uint32_t(m_->types[imp.type].params.size());
+                    f.nresults = uint32_t(m_->types[imp.type].results.size());
+                    f.imported = true;
+                    m_->funcs.push_back(f);
+                    ++m_->imported_funcs;
+                    break;
+                }
+                case 1: {
+                    TRY(table_type());
+                    m_->table->imported = true;
+                    break;
+                }
+                case 2: {
+                    if (m_->memory) return r_.fail("multiple memories", at);
+                    LimitsDef l;
+                    TRY(limits(l, kMaxPagesDeclared, "memory"));
+                    l.imported = true;
+                    m_->memory = l;
+                    break;
+                }
+                case 3: {
+                    GlobalDef g;
+                    TRY(val_type(g.type));
+                    uint8_t mut;
+                    const size_t mat = r_.pos;
+                    TRY(r_.byte(mut));
+                    if (mut > 1) return r_.fail("invalid mutability", mat);
+                    g.mut = mut == 1;
+                    g.imported = true;
+                    m_->globals.push_back(g);
+                    ++imported_globals_;
+                    break;
+                }
+                default:
+                    return r_.fail("invalid import kind " + hex_byte(kind), at);
             }
             m_->imports.push_back(std::move(imp));
         }
@@ -390,47 +415,48 @@ private:
         TRY(r_.byte(op));
         ValType got;
         switch (op) {
-        case 0x41: {
-            int64_t v;
-            TRY(r_.sleb(v, 32));
-            out.bits = uint32_t(v);
-            got = ValType::i32;
-            break;
-        }
-        case 0x42: {
-            int64_t v;
-            TRY(r_.sleb(v, 64));
-            out.bits = uint64_t(v);
-            got = ValType::i64;
-            break;
-        }
-        case 0x43: {
-            const uint8_t* p;
-            TRY(r_.bytes(4, p));
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            out.bits = v;
-            got = ValType::f32;
-            break;
-        }
-        case 0x44: {
-            const uint8_t* p;
-            TRY(r_.bytes(8, p));
-            std::memcpy(&out.bits, p, 8);
-            got = ValType::f64;
-            break;
-        }
-        case 0x23: {
-            uint32_t g;
-            TRY(r_.u32(g));
-            if (g >= imported_globals_) return r_.fail("unknown global " + std::to_string(g), at);
-            if (m_->globals[g].mut) return r_.fail("constant expression required", at);
-            out.from_global = true;
-            out.index = g;
-            got = m_->globals[g].type;
-            break;
-        }
-        default: return r_.fail("constant expression required", at);
+            case 0x41: {
+                int64_t v;
+                TRY(r_.sleb(v, 32));
+                out.bits = uint32_t(v);
+                got = ValType::i32;
+                break;
+            }
+            case 0x42: {
+                int64_t v;
+                TRY(r_.sleb(v, 64));
+                out.bits = uint64_t(v);
+                got = ValType::i64;
+                break;
+            }
+            case 0x43: {
+                const uint8_t* p;
+                TRY(r_.bytes(4, p));
+                uint32_t v;
+                std::memcpy(&v, p, 4);
+                out.bits = v;
+                got = ValType::f32;
+                break;
+            }
+            case 0x44: {
+                const uint8_t* p;
+                TRY(r_.bytes(8, p));
+                std::memcpy(&out.bits, p, 8);
+                got = ValType::f64;
+                break;
+            }
+            case 0x23: {
+                uint32_t g;
+                TRY(r_.u32(g));
+                if (g >= imported_globals_) return r_.fail("unknown global " + std::to_string(g), at);
+                if (m_->globals[g].mut) return r_.fail("constant expression required", at);
+                out.from_global = true;
+                out.index = g;
+                got = m_->globals[g].type;
+                break;
+            }
+            default:
+                return r_.fail("constant expression required", at);
         }
         if (got != t) return r_.fail("type mismatch in constant expression", at);
         const size_t end_at = r_.pos;
@@ -471,11 +497,20 @@ private:
             TRY(r_.u32(e.index));
             bool ok = false;
             switch (kind) {
-            case 0: ok = e.index < m_->funcs.size(); break;
-            case 1: ok = m_->table && e.index == 0; break;
-            case 2: ok = m_->memory && e.index == 0; break;
-            case 3: ok = e.index < m_->globals.size(); break;
-            default: return r_.fail("invalid export kind " + hex_byte(kind), at);
+                case 0:
+                    ok = e.index < m_->funcs.size();
+                    break;
+                case 1:
+                    ok = m_->table && e.index == 0;
+                    break;
+                case 2:
+                    ok = m_->memory && e.index == 0;
+                    break;
+                case 3:
+                    ok = e.index < m_->globals.size();
+                    break;
+                default:
+                    return r_.fail("invalid export kind " + hex_byte(kind), at);
             }
             if (!ok) return r_.fail("unknown export index " + std::to_string(e.index), at);
             e.kind = ExternKind(kind);
@@ -498,7 +533,8 @@ private:
         TRY(r_.u32(f));
         if (f >= m_->funcs.size()) return r_.fail("unknown function " + std::to_string(f), at);
         const FuncType& t = m_->types[m_->funcs[f].type];
-        if (!t.params.empty() || !t.results.empty()) return r_.fail("start function must take and return nothing", at);
+        if (!t.params.empty() || !t.results.empty())
+            return r_.fail("start function must take and return nothing", at);
         m_->start = f;
         return true;
     }
@@ -510,7 +546,9 @@ private:
             const size_t at = r_.pos;
             uint32_t flags;
             TRY(r_.u32(flags));
-            if (flags != 0) return r_.fail("unsupported element segment kind " + std::to_string(flags) + " (bulk memory)", at);
+            if (flags != 0)
+                return r_.fail("unsupported element segment kind " + std::to_string(flags) + " (bulk memory)",
+                               at);
             if (!m_->table) return r_.fail("unknown table 0", at);
             ElemSeg s;
             TRY(const_expr(ValType::i32, s.offset));
@@ -534,7 +572,9 @@ private:
             const size_t at = r_.pos;
             uint32_t flags;
             TRY(r_.u32(flags));
-            if (flags != 0) return r_.fail("unsupported data segment kind " + std::to_string(flags) + " (bulk memory)", at);
+            if (flags != 0)
+                return r_.fail("unsupported data segment kind " + std::to_string(flags) + " (bulk memory)",
+                               at);
             if (!m_->memory) return r_.fail("unknown memory 0", at);
             DataSeg s;
             TRY(const_expr(ValType::i32, s.offset));
@@ -553,7 +593,8 @@ private:
         uint32_t n;
         TRY(r_.count(n, 2));
         if (n != declared) return r_.fail("function and code section have inconsistent lengths", at);
-        m_->code.reserve(r_.left() / 2 + 16);
+        // About one operation per byte of code, plus the fuel charges.
+        m_->code.reserve(r_.left() + r_.left() / 4 + 64);
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t size;
             const size_t size_at = r_.pos;
@@ -574,15 +615,15 @@ private:
     struct Ctrl {
         uint8_t kind;  // 0 block, 1 loop, 2 if, 3 else, 4 function
         bool unreachable;
-        uint32_t height;      // operand height at entry, parameters excluded
-        uint32_t type_params; // block type: index into bt_ lists
+        uint32_t height;       // operand height at entry, parameters excluded
+        uint32_t type_params;  // block type: index into bt_ lists
         uint32_t nparams;
         uint32_t nresults;
         const ValType* params;
         const ValType* results;
-        uint32_t start_pc;     // a loop's target
-        uint32_t if_pc;        // an if's instruction, patched at else or end
-        uint32_t fixups_begin; // into fixups_
+        uint32_t start_pc;      // a loop's target
+        uint32_t if_pc;         // an if's instruction, patched at else or end
+        uint32_t fixups_begin;  // into fixups_
     };
 
     struct Fixup {
@@ -614,8 +655,9 @@ private:
         uint8_t got;
         TRY(pop(got));
         if (got != want && got != kUnknown && want != kUnknown)
-            return fail_op(std::string("type mismatch: expected ") + std::string(val_type_name(ValType(want))) +
-                           ", got " + std::string(val_type_name(ValType(got))));
+            return fail_op(std::string("type mismatch: expected ") +
+                           std::string(val_type_name(ValType(want))) + ", got " +
+                           std::string(val_type_name(ValType(got))));
         return true;
     }
     bool pop_types(const ValType* ts, uint32_t n) {
@@ -752,7 +794,8 @@ private:
             ValType t;
             TRY(val_type(t));
             total += k;
-            if (total > kMaxLocals) return r_.fail("too many locals (at most " + std::to_string(kMaxLocals) + ")", at);
+            if (total > kMaxLocals)
+                return r_.fail("too many locals (at most " + std::to_string(kMaxLocals) + ")", at);
             locals_.insert(locals_.end(), k, t);
         }
         nlocals_ = uint32_t(total);
@@ -779,288 +822,301 @@ private:
 
     bool instr(uint8_t op, const FuncType& ft) {
         switch (op) {
-        case 0x00:
-            emit(op_unreachable);
-            set_unreachable();
-            begin_run();
-            return true;
-        case 0x01: return true;
-        case 0x02:
-        case 0x03: {
-            uint32_t np, nr;
-            const ValType *ps, *rs;
-            TRY(block_type(np, nr, ps, rs));
-            TRY(pop_types(ps, np));
-            push_ctrl(op == 0x02 ? 0 : 1, np, ps, nr, rs);
-            if (op == 0x03) {
+            case 0x00:
+                emit(op_unreachable);
+                set_unreachable();
                 begin_run();
-                ctrls_.back().start_pc = fuel_at_;
-            }
-            return true;
-        }
-        case 0x04: {
-            uint32_t np, nr;
-            const ValType *ps, *rs;
-            TRY(block_type(np, nr, ps, rs));
-            TRY(pop_expect(uint8_t(ValType::i32)));
-            TRY(pop_types(ps, np));
-            const uint32_t at = pc();
-            emit(op_if);
-            push_ctrl(2, np, ps, nr, rs);
-            ctrls_.back().if_pc = at;
-            begin_run();
-            return true;
-        }
-        case 0x05: {
-            Ctrl& c = ctrls_.back();
-            if (c.kind != 2) return fail_op("else without if");
-            TRY(pop_types(c.results, c.nresults));
-            if (vals_.size() != c.height) return fail_op("type mismatch: values remain at the end of a block");
-            // The then-branch jumps over the else-branch.
-            fixups_.push_back({pc(), false, uint32_t(ctrls_.size() - 1)});
-            emit(op_jump);
-            m_->code[c.if_pc].a = pc();
-            c.kind = 3;
-            c.unreachable = false;
-            push_types(c.params, c.nparams);
-            begin_run();
-            return true;
-        }
-        case 0x0B: {
-            Ctrl& c = ctrls_.back();
-            TRY(pop_types(c.results, c.nresults));
-            if (vals_.size() != c.height) return fail_op("type mismatch: values remain at the end of a block");
-            if (c.kind == 2) {
-                // An if without else: its type must let the false branch fall through.
-                if (c.nparams != c.nresults || !std::equal(c.params, c.params + c.nparams, c.results))
-                    return fail_op("type mismatch: if without else must not change the stack's types");
-            }
-            const Ctrl done = c;
-            const uint32_t depth = uint32_t(ctrls_.size() - 1);
-            ctrls_.pop_back();
-            if (done.kind == 4) {
-                emit(op_return);
-                fuse_fuel();
+                return true;
+            case 0x01:
+                return true;
+            case 0x02:
+            case 0x03: {
+                uint32_t np, nr;
+                const ValType *ps, *rs;
+                TRY(block_type(np, nr, ps, rs));
+                TRY(pop_types(ps, np));
+                push_ctrl(op == 0x02 ? 0 : 1, np, ps, nr, rs);
+                if (op == 0x03) {
+                    begin_run();
+                    ctrls_.back().start_pc = fuel_at_;
+                }
                 return true;
             }
-            push_types(done.results, done.nresults);
-            if (done.kind == 1) return true;
-            const uint32_t target = pc();
-            if (done.kind == 2) m_->code[done.if_pc].a = target;
-            patch_fixups(done, depth, target);
-            begin_run();
-            return true;
-        }
-        case 0x0C:
-        case 0x0D: {
-            uint32_t depth;
-            TRY(r_.u32(depth));
-            if (depth >= ctrls_.size()) return fail_op("unknown label");
-            if (op == 0x0D) TRY(pop_expect(uint8_t(ValType::i32)));
-            const Ctrl& target = ctrls_[ctrls_.size() - 1 - depth];
-            TRY(pop_types(label_types(target), label_arity(target)));
-            push_types(label_types(target), label_arity(target));
-            if (target.kind == 4) {
-                if (op == 0x0C) {
+            case 0x04: {
+                uint32_t np, nr;
+                const ValType *ps, *rs;
+                TRY(block_type(np, nr, ps, rs));
+                TRY(pop_expect(uint8_t(ValType::i32)));
+                TRY(pop_types(ps, np));
+                const uint32_t at = pc();
+                emit(op_if);
+                push_ctrl(2, np, ps, nr, rs);
+                ctrls_.back().if_pc = at;
+                begin_run();
+                return true;
+            }
+            case 0x05: {
+                Ctrl& c = ctrls_.back();
+                if (c.kind != 2) return fail_op("else without if");
+                TRY(pop_types(c.results, c.nresults));
+                if (vals_.size() != c.height)
+                    return fail_op("type mismatch: values remain at the end of a block");
+                // The then-branch jumps over the else-branch.
+                fixups_.push_back({pc(), false, uint32_t(ctrls_.size() - 1)});
+                emit(op_jump);
+                m_->code[c.if_pc].a = pc();
+                c.kind = 3;
+                c.unreachable = false;
+                push_types(c.params, c.nparams);
+                begin_run();
+                return true;
+            }
+            case 0x0B: {
+                Ctrl& c = ctrls_.back();
+                TRY(pop_types(c.results, c.nresults));
+                if (vals_.size() != c.height)
+                    return fail_op("type mismatch: values remain at the end of a block");
+                if (c.kind == 2) {
+                    // An if without else: its type must let the false branch fall through.
+                    if (c.nparams != c.nresults || !std::equal(c.params, c.params + c.nparams, c.results))
+                        return fail_op("type mismatch: if without else must not change the stack's types");
+                }
+                const Ctrl done = c;
+                const uint32_t depth = uint32_t(ctrls_.size() - 1);
+                ctrls_.pop_back();
+                if (done.kind == 4) {
                     emit(op_return);
-                } else {
-                    emit_return_if(target);
-                    begin_run();
+                    fuse_fuel();
                     return true;
                 }
-            } else {
-                emit_branch(target, op == 0x0D);
+                push_types(done.results, done.nresults);
+                if (done.kind == 1) return true;
+                const uint32_t target = pc();
+                if (done.kind == 2) m_->code[done.if_pc].a = target;
+                patch_fixups(done, depth, target);
+                begin_run();
+                return true;
             }
-            if (op == 0x0C) set_unreachable();
-            begin_run();
-            return true;
-        }
-        case 0x0E: {
-            uint32_t n;
-            TRY(r_.count(n));
-            TRY(pop_expect(uint8_t(ValType::i32)));
-            const uint32_t first = uint32_t(m_->br_targets.size());
-            int64_t arity = -1;
-            for (uint32_t i = 0; i <= n; ++i) {
+            case 0x0C:
+            case 0x0D: {
                 uint32_t depth;
                 TRY(r_.u32(depth));
                 if (depth >= ctrls_.size()) return fail_op("unknown label");
+                if (op == 0x0D) TRY(pop_expect(uint8_t(ValType::i32)));
                 const Ctrl& target = ctrls_[ctrls_.size() - 1 - depth];
-                const uint32_t a = label_arity(target);
-                if (arity >= 0 && uint32_t(arity) != a) return fail_op("type mismatch: br_table labels differ in arity");
-                arity = a;
-                // Each label's types must accept the operands.
-                const ValType* ts = label_types(target);
-                const Ctrl& cur = ctrls_.back();
-                for (uint32_t k = 0; k < a; ++k) {
-                    const size_t pos = vals_.size() - a + k;
-                    if (vals_.size() < cur.height + a) {
-                        if (!cur.unreachable) return fail_op("type mismatch: expected a value on the stack");
-                        continue;
-                    }
-                    const uint8_t got = vals_[pos];
-                    if (got != kUnknown && got != uint8_t(ts[k])) return fail_op("type mismatch in br_table");
-                }
-                BrTarget bt{};
+                TRY(pop_types(label_types(target), label_arity(target)));
+                push_types(label_types(target), label_arity(target));
                 if (target.kind == 4) {
-                    bt.pc = kNullFunc;  // return
-                    bt.height = 0;
+                    if (op == 0x0C) {
+                        emit(op_return);
+                    } else {
+                        emit_return_if(target);
+                        begin_run();
+                        return true;
+                    }
                 } else {
-                    bt.pc = target.kind == 1 ? target.start_pc : 0;
-                    bt.height = nlocals_ + target.height;
-                    if (target.kind != 1)
-                        fixups_.push_back(
-                            {uint32_t(m_->br_targets.size()), true, uint32_t(&target - ctrls_.data())});
+                    emit_branch(target, op == 0x0D);
                 }
-                bt.arity = a;
-                m_->br_targets.push_back(bt);
+                if (op == 0x0C) set_unreachable();
+                begin_run();
+                return true;
             }
-            emit(op_br_table, first, n + 1);
-            set_unreachable();
-            begin_run();
-            return true;
-        }
-        case 0x0F:
-            TRY(pop_types(ft.results.data(), uint32_t(ft.results.size())));
-            emit(op_return);
-            set_unreachable();
-            begin_run();
-            return true;
-        case 0x10: {
-            uint32_t idx;
-            TRY(r_.u32(idx));
-            if (idx >= m_->funcs.size()) return fail_op("unknown function " + std::to_string(idx));
-            const FuncType& t = m_->types[m_->funcs[idx].type];
-            TRY(pop_types(t.params.data(), uint32_t(t.params.size())));
-            push_types(t.results.data(), uint32_t(t.results.size()));
-            emit(op_call, idx);
-            return true;
-        }
-        case 0x11: {
-            uint32_t idx;
-            TRY(r_.u32(idx));
-            if (idx >= m_->types.size()) return fail_op("unknown type " + std::to_string(idx));
-            const size_t at = r_.pos;
-            uint8_t table;
-            TRY(r_.byte(table));
-            if (table != 0) return r_.fail("unsupported table index (reference types)", at);
-            if (!m_->table) return fail_op("unknown table 0");
-            TRY(pop_expect(uint8_t(ValType::i32)));
-            const FuncType& t = m_->types[idx];
-            TRY(pop_types(t.params.data(), uint32_t(t.params.size())));
-            push_types(t.results.data(), uint32_t(t.results.size()));
-            emit(op_call_indirect, m_->canon[idx], idx);
-            return true;
-        }
-        case 0x1A: {
-            uint8_t t;
-            TRY(pop(t));
-            emit(op_drop);
-            return true;
-        }
-        case 0x1B: {
-            TRY(pop_expect(uint8_t(ValType::i32)));
-            uint8_t a, b;
-            TRY(pop(a));
-            TRY(pop(b));
-            if (a != b && a != kUnknown && b != kUnknown) return fail_op("type mismatch in select");
-            push(a == kUnknown ? b : a);
-            emit(op_select);
-            return true;
-        }
-        case 0x1C: return fail_op("unsupported typed select (reference types) at opcode 0x1c");
-        case 0x20:
-        case 0x21:
-        case 0x22: {
-            uint32_t idx;
-            TRY(r_.u32(idx));
-            if (idx >= locals_.size()) return fail_op("unknown local " + std::to_string(idx));
-            const uint8_t t = uint8_t(locals_[idx]);
-            if (op == 0x20) {
-                push(t);
-            } else {
-                TRY(pop_expect(t));
-                if (op == 0x22) push(t);
+            case 0x0E: {
+                uint32_t n;
+                TRY(r_.count(n));
+                TRY(pop_expect(uint8_t(ValType::i32)));
+                const uint32_t first = uint32_t(m_->br_targets.size());
+                int64_t arity = -1;
+                for (uint32_t i = 0; i <= n; ++i) {
+                    uint32_t depth;
+                    TRY(r_.u32(depth));
+                    if (depth >= ctrls_.size()) return fail_op("unknown label");
+                    const Ctrl& target = ctrls_[ctrls_.size() - 1 - depth];
+                    const uint32_t a = label_arity(target);
+                    if (arity >= 0 && uint32_t(arity) != a)
+                        return fail_op("type mismatch: br_table labels differ in arity");
+                    arity = a;
+                    // Each label's types must accept the operands.
+                    const ValType* ts = label_types(target);
+                    const Ctrl& cur = ctrls_.back();
+                    for (uint32_t k = 0; k < a; ++k) {
+                        const size_t pos = vals_.size() - a + k;
+                        if (vals_.size() < cur.height + a) {
+                            if (!cur.unreachable)
+                                return fail_op("type mismatch: expected a value on the stack");
+                            continue;
+                        }
+                        const uint8_t got = vals_[pos];
+                        if (got != kUnknown && got != uint8_t(ts[k]))
+                            return fail_op("type mismatch in br_table");
+                    }
+                    BrTarget bt{};
+                    if (target.kind == 4) {
+                        bt.pc = kNullFunc;  // return
+                        bt.height = 0;
+                    } else {
+                        bt.pc = target.kind == 1 ? target.start_pc : 0;
+                        bt.height = nlocals_ + target.height;
+                        if (target.kind != 1)
+                            fixups_.push_back(
+                                {uint32_t(m_->br_targets.size()), true, uint32_t(&target - ctrls_.data())});
+                    }
+                    bt.arity = a;
+                    m_->br_targets.push_back(bt);
+                }
+                emit(op_br_table, first, n + 1);
+                set_unreachable();
+                begin_run();
+                return true;
             }
-            emit(op, idx);
-            return true;
-        }
-        case 0x23:
-        case 0x24: {
-            uint32_t idx;
-            TRY(r_.u32(idx));
-            if (idx >= m_->globals.size()) return fail_op("unknown global " + std::to_string(idx));
-            const GlobalDef& g = m_->globals[idx];
-            if (op == 0x23) {
-                push(uint8_t(g.type));
-            } else {
-                if (!g.mut) return fail_op("global is immutable");
-                TRY(pop_expect(uint8_t(g.type)));
+            case 0x0F:
+                TRY(pop_types(ft.results.data(), uint32_t(ft.results.size())));
+                emit(op_return);
+                set_unreachable();
+                begin_run();
+                return true;
+            case 0x10: {
+                uint32_t idx;
+                TRY(r_.u32(idx));
+                if (idx >= m_->funcs.size()) return fail_op("unknown function " + std::to_string(idx));
+                const FuncType& t = m_->types[m_->funcs[idx].type];
+                TRY(pop_types(t.params.data(), uint32_t(t.params.size())));
+                push_types(t.results.data(), uint32_t(t.results.size()));
+                emit(op_call, idx);
+                return true;
             }
-            emit(op, idx);
-            return true;
-        }
-        case 0x3F:
-        case 0x40: {
-            if (!m_->memory) return fail_op("unknown memory 0");
-            const size_t at = r_.pos;
-            uint8_t zero;
-            TRY(r_.byte(zero));
-            if (zero != 0) return r_.fail("zero byte expected", at);
-            if (op == 0x40) TRY(pop_expect(uint8_t(ValType::i32)));
-            push(uint8_t(ValType::i32));
-            emit(op);
-            return true;
-        }
-        case 0x41: {
-            int64_t v;
-            TRY(r_.sleb(v, 32));
-            push(uint8_t(ValType::i32));
-            emit(op, 0, uint32_t(v));
-            return true;
-        }
-        case 0x42: {
-            int64_t v;
-            TRY(r_.sleb(v, 64));
-            push(uint8_t(ValType::i64));
-            emit(op, 0, uint64_t(v));
-            return true;
-        }
-        case 0x43: {
-            const uint8_t* p;
-            TRY(r_.bytes(4, p));
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            push(uint8_t(ValType::f32));
-            emit(op, 0, v);
-            return true;
-        }
-        case 0x44: {
-            const uint8_t* p;
-            TRY(r_.bytes(8, p));
-            uint64_t v;
-            std::memcpy(&v, p, 8);
-            push(uint8_t(ValType::f64));
-            emit(op, 0, v);
-            return true;
-        }
-        case 0xFC: {
-            uint32_t sub;
-            TRY(r_.u32(sub));
-            if (sub <= 7) return fail_op("unsupported opcode 0xfc " + std::to_string(sub) + " (non-trapping float-to-int)");
-            return fail_op("unsupported opcode 0xfc " + std::to_string(sub) + " (bulk memory)");
-        }
-        case 0xFD: {
-            uint32_t sub;
-            TRY(r_.u32(sub));
-            return fail_op("unsupported opcode 0xfd " + std::to_string(sub) + " (SIMD)");
-        }
-        case 0xFE: return fail_op("unsupported opcode 0xfe (threads)");
-        default: break;
+            case 0x11: {
+                uint32_t idx;
+                TRY(r_.u32(idx));
+                if (idx >= m_->types.size()) return fail_op("unknown type " + std::to_string(idx));
+                const size_t at = r_.pos;
+                uint8_t table;
+                TRY(r_.byte(table));
+                if (table != 0) return r_.fail("unsupported table index (reference types)", at);
+                if (!m_->table) return fail_op("unknown table 0");
+                TRY(pop_expect(uint8_t(ValType::i32)));
+                const FuncType& t = m_->types[idx];
+                TRY(pop_types(t.params.data(), uint32_t(t.params.size())));
+                push_types(t.results.data(), uint32_t(t.results.size()));
+                emit(op_call_indirect, m_->canon[idx], idx);
+                return true;
+            }
+            case 0x1A: {
+                uint8_t t;
+                TRY(pop(t));
+                emit(op_drop);
+                return true;
+            }
+            case 0x1B: {
+                TRY(pop_expect(uint8_t(ValType::i32)));
+                uint8_t a, b;
+                TRY(pop(a));
+                TRY(pop(b));
+                if (a != b && a != kUnknown && b != kUnknown) return fail_op("type mismatch in select");
+                push(a == kUnknown ? b : a);
+                emit(op_select);
+                return true;
+            }
+            case 0x1C:
+                return fail_op("unsupported typed select (reference types) at opcode 0x1c");
+            case 0x20:
+            case 0x21:
+            case 0x22: {
+                uint32_t idx;
+                TRY(r_.u32(idx));
+                if (idx >= locals_.size()) return fail_op("unknown local " + std::to_string(idx));
+                const uint8_t t = uint8_t(locals_[idx]);
+                if (op == 0x20) {
+                    push(t);
+                    emit(op, idx);
+                } else {
+                    TRY(pop_expect(t));
+                    if (op == 0x22) push(t);
+                    emit_local_store(op, idx);
+                }
+                return true;
+            }
+            case 0x23:
+            case 0x24: {
+                uint32_t idx;
+                TRY(r_.u32(idx));
+                if (idx >= m_->globals.size()) return fail_op("unknown global " + std::to_string(idx));
+                const GlobalDef& g = m_->globals[idx];
+                if (op == 0x23) {
+                    push(uint8_t(g.type));
+                } else {
+                    if (!g.mut) return fail_op("global is immutable");
+                    TRY(pop_expect(uint8_t(g.type)));
+                }
+                emit(op, idx);
+                return true;
+            }
+            case 0x3F:
+            case 0x40: {
+                if (!m_->memory) return fail_op("unknown memory 0");
+                const size_t at = r_.pos;
+                uint8_t zero;
+                TRY(r_.byte(zero));
+                if (zero != 0) return r_.fail("zero byte expected", at);
+                if (op == 0x40) TRY(pop_expect(uint8_t(ValType::i32)));
+                push(uint8_t(ValType::i32));
+                emit(op);
+                return true;
+            }
+            case 0x41: {
+                int64_t v;
+                TRY(r_.sleb(v, 32));
+                push(uint8_t(ValType::i32));
+                emit(op, 0, uint32_t(v));
+                return true;
+            }
+            case 0x42: {
+                int64_t v;
+                TRY(r_.sleb(v, 64));
+                push(uint8_t(ValType::i64));
+                emit(op, 0, uint64_t(v));
+                return true;
+            }
+            case 0x43: {
+                const uint8_t* p;
+                TRY(r_.bytes(4, p));
+                uint32_t v;
+                std::memcpy(&v, p, 4);
+                push(uint8_t(ValType::f32));
+                emit(op, 0, v);
+                return true;
+            }
+            case 0x44: {
+                const uint8_t* p;
+                TRY(r_.bytes(8, p));
+                uint64_t v;
+                std::memcpy(&v, p, 8);
+                push(uint8_t(ValType::f64));
+                emit(op, 0, v);
+                return true;
+            }
+            case 0xFC: {
+                uint32_t sub;
+                TRY(r_.u32(sub));
+                if (sub <= 7)
+                    return fail_op("unsupported opcode 0xfc " + std::to_string(sub) +
+                                   " (non-trapping float-to-int)");
+                return fail_op("unsupported opcode 0xfc " + std::to_string(sub) + " (bulk memory)");
+            }
+            case 0xFD: {
+                uint32_t sub;
+                TRY(r_.u32(sub));
+                return fail_op("unsupported opcode 0xfd " + std::to_string(sub) + " (SIMD)");
+            }
+            case 0xFE:
+                return fail_op("unsupported opcode 0xfe (threads)");
+            default:
+                break;
         }
         if (op >= 0x28 && op <= 0x3E) return memory_op(op);
         if (op >= 0x45 && op <= 0xBF) return numeric(op);
-        if (op >= 0xC0 && op <= 0xC4) return fail_op("unsupported opcode " + hex_byte(op) + " (sign extension)");
+        if (op >= 0xC0 && op <= 0xC4)
+            return fail_op("unsupported opcode " + hex_byte(op) + " (sign extension)");
         if (op == 0xD0 || op == 0xD1 || op == 0xD2 || op == 0x25 || op == 0x26)
             return fail_op("unsupported opcode " + hex_byte(op) + " (reference types)");
         if (op == 0x06 || op == 0x07 || op == 0x08 || op == 0x09 || op == 0x18 || op == 0x19)
@@ -1077,10 +1133,17 @@ private:
             Ins& ins = code[i];
             uint32_t fused;
             switch (ins.op) {
-            case op_jump: fused = op_jump_fuel; break;
-            case op_br_if_jump: fused = op_br_if_jump_fuel; break;
-            case op_if: fused = op_if_fuel; break;
-            default: continue;
+                case op_jump:
+                    fused = op_jump_fuel;
+                    break;
+                case op_br_if_jump:
+                    fused = op_br_if_jump_fuel;
+                    break;
+                case op_if:
+                    fused = op_if_fuel;
+                    break;
+                default:
+                    continue;
             }
             const Ins& target = code[ins.a];
             if (target.op != op_fuel) continue;
@@ -1103,12 +1166,14 @@ private:
             ValType type;
             bool store;
         } kinds[] = {
-            {2, ValType::i32, false}, {3, ValType::i64, false}, {2, ValType::f32, false}, {3, ValType::f64, false},
-            {0, ValType::i32, false}, {0, ValType::i32, false}, {1, ValType::i32, false}, {1, ValType::i32, false},
-            {0, ValType::i64, false}, {0, ValType::i64, false}, {1, ValType::i64, false}, {1, ValType::i64, false},
-            {2, ValType::i64, false}, {2, ValType::i64, false}, {2, ValType::i32, true},  {3, ValType::i64, true},
-            {2, ValType::f32, true},  {3, ValType::f64, true},  {0, ValType::i32, true},  {1, ValType::i32, true},
-            {0, ValType::i64, true},  {1, ValType::i64, true},  {2, ValType::i64, true},
+            {2, ValType::i32, false}, {3, ValType::i64, false}, {2, ValType::f32, false},
+            {3, ValType::f64, false}, {0, ValType::i32, false}, {0, ValType::i32, false},
+            {1, ValType::i32, false}, {1, ValType::i32, false}, {0, ValType::i64, false},
+            {0, ValType::i64, false}, {1, ValType::i64, false}, {1, ValType::i64, false},
+            {2, ValType::i64, false}, {2, ValType::i64, false}, {2, ValType::i32, true},
+            {3, ValType::i64, true},  {2, ValType::f32, true},  {3, ValType::f64, true},
+            {0, ValType::i32, true},  {1, ValType::i32, true},  {0, ValType::i64, true},
+            {1, ValType::i64, true},  {2, ValType::i64, true},
         };
         const auto& k = kinds[op - 0x28];
         uint32_t offset;
@@ -1127,31 +1192,95 @@ private:
     bool numeric(uint8_t op) {
         constexpr ValType I = ValType::i32, L = ValType::i64, F = ValType::f32, D = ValType::f64;
         bool ok;
-        if (op == 0x45) ok = unary(I, I);
-        else if (op <= 0x4F) ok = binary(I, I);
-        else if (op == 0x50) ok = unary(L, I);
-        else if (op <= 0x5A) ok = binary(L, I);
-        else if (op <= 0x60) ok = binary(F, I);
-        else if (op <= 0x66) ok = binary(D, I);
-        else if (op <= 0x69) ok = unary(I, I);
-        else if (op <= 0x78) ok = binary(I, I);
-        else if (op <= 0x7B) ok = unary(L, L);
-        else if (op <= 0x8A) ok = binary(L, L);
-        else if (op <= 0x91) ok = unary(F, F);
-        else if (op <= 0x98) ok = binary(F, F);
-        else if (op <= 0x9F) ok = unary(D, D);
-        else if (op <= 0xA6) ok = binary(D, D);
+        if (op == 0x45)
+            ok = unary(I, I);
+        else if (op <= 0x4F)
+            ok = binary(I, I);
+        else if (op == 0x50)
+            ok = unary(L, I);
+        else if (op <= 0x5A)
+            ok = binary(L, I);
+        else if (op <= 0x60)
+            ok = binary(F, I);
+        else if (op <= 0x66)
+            ok = binary(D, I);
+        else if (op <= 0x69)
+            ok = unary(I, I);
+        else if (op <= 0x78)
+            ok = binary(I, I);
+        else if (op <= 0x7B)
+            ok = unary(L, L);
+        else if (op <= 0x8A)
+            ok = binary(L, L);
+        else if (op <= 0x91)
+            ok = unary(F, F);
+        else if (op <= 0x98)
+            ok = binary(F, F);
+        else if (op <= 0x9F)
+            ok = unary(D, D);
+        else if (op <= 0xA6)
+            ok = binary(D, D);
         else {
             // Conversions 0xA7..0xBB, then reinterpretations 0xBC..0xBF.
-            static constexpr ValType from[] = {L, F, F, D, D, I, I, F, F, D, D, I, I, L, L, D, I, I, L, L, F,
-                                               F, D, I, L};
-            static constexpr ValType to[] = {I, I, I, I, I, L, L, L, L, L, L, F, F, F, F, F, D, D, D, D, D,
-                                             I, L, F, D};
+            static constexpr ValType from[] = {L, F, F, D, D, I, I, F, F, D, D, I, I,
+                                               L, L, D, I, I, L, L, F, F, D, I, L};
+            static constexpr ValType to[] = {I, I, I, I, I, L, L, L, L, L, L, F, F,
+                                             F, F, F, D, D, D, D, D, I, L, F, D};
             ok = unary(from[op - 0xA7], to[op - 0xA7]);
         }
         TRY(ok);
-        emit(op);
+        emit_numeric(op);
         return true;
+    }
+
+    // Emits an operation, fused with the ones before it where it can be.
+    // Those are always in the same run: a branch target starts a run with
+    // its fuel charge, so nothing can land between them.
+    void emit_numeric(uint8_t op) {
+        const int idx = fusable_index(op);
+        std::vector<Ins>& code = m_->code;
+        if (idx < 0 || code.size() < 2) {
+            emit(op);
+            return;
+        }
+        Ins& last = code.back();
+        Ins& prev = code[code.size() - 2];  // a function starts with its fuel charge
+        if (last.op == op_i32_const) {
+            if (prev.op == op_local_get) {
+                prev.op = fused_op(fused_local_imm, uint32_t(idx));
+                prev.b = uint32_t(last.b);
+                code.pop_back();
+            } else {
+                last.op = fused_op(fused_imm, uint32_t(idx));
+            }
+            return;
+        }
+        if (last.op == op_local_get && prev.op == op_local_get) {
+            prev.op = fused_op(fused_local_local, uint32_t(idx));
+            prev.b = last.a;
+            code.pop_back();
+            return;
+        }
+        emit(op);
+    }
+
+    // local.set or local.tee of index `local`, fused with the operation
+    // that computed its value where it can be.
+    void emit_local_store(uint8_t op, uint32_t local) {
+        Ins& last = m_->code.back();
+        const int idx = last.op < 0x100 ? fusable_index(last.op) : -1;
+        if (idx >= 0) {
+            last.op = fused_op(op == 0x21 ? fused_set : fused_tee, uint32_t(idx));
+            last.a = local;
+            return;
+        }
+        if (op == 0x21 && last.op >= fused_op(fused_local_imm, 0) &&
+            last.op < fused_op(fused_local_local, 0)) {
+            last.b = uint32_t(last.b) | (uint64_t(local) << 32);
+            last.op = last.op - fused_op(fused_local_imm, 0) + fused_op(fused_local_imm_set, 0);
+            return;
+        }
+        emit(op, local);
     }
 
     Reader r_;

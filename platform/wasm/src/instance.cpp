@@ -11,10 +11,14 @@ using namespace detail;
 
 std::string_view val_type_name(ValType t) noexcept {
     switch (t) {
-    case ValType::i32: return "i32";
-    case ValType::i64: return "i64";
-    case ValType::f32: return "f32";
-    case ValType::f64: return "f64";
+        case ValType::i32:
+            return "i32";
+        case ValType::i64:
+            return "i64";
+        case ValType::f32:
+            return "f32";
+        case ValType::f64:
+            return "f64";
     }
     return "unknown";
 }
@@ -103,8 +107,9 @@ std::string describe(const FuncType& t) {
 
 }  // namespace
 
-Result<std::unique_ptr<Instance>, std::string> Instance::instantiate(Arc<const Module> module, const Linker& linker,
-                                                                     void* host_state, Limits limits) {
+Result<std::unique_ptr<Instance>, std::string> Instance::instantiate(Arc<const Module> module,
+                                                                     const Linker& linker, void* host_state,
+                                                                     Limits limits) {
     const ModuleData& m = module->data();
     std::unique_ptr<Instance> inst(new Instance());
     inst->module_ = module;
@@ -122,8 +127,8 @@ Result<std::unique_ptr<Instance>, std::string> Instance::instantiate(Arc<const M
         if (!def) return morla_utils::err("unresolved import " + which);
         const FuncType& want = m.types[imp.type];
         if (!(def->type == want))
-            return morla_utils::err("import " + which + " has the wrong type: the module wants " + describe(want) +
-                                    ", the host gives " + describe(def->type));
+            return morla_utils::err("import " + which + " has the wrong type: the module wants " +
+                                    describe(want) + ", the host gives " + describe(def->type));
         d.host.push_back(def);
         ++fi;
     }
@@ -134,9 +139,9 @@ Result<std::unique_ptr<Instance>, std::string> Instance::instantiate(Arc<const M
     if (m.memory) {
         const uint64_t cap = limits.max_pages;
         if (m.memory->min > cap)
-            return morla_utils::err("memory of " + std::to_string(m.memory->min) + " pages exceeds the limit of " +
-                                    std::to_string(cap) + " pages (" + std::to_string(cap * kPageSize >> 20) +
-                                    " MiB)");
+            return morla_utils::err("memory of " + std::to_string(m.memory->min) +
+                                    " pages exceeds the limit of " + std::to_string(cap) + " pages (" +
+                                    std::to_string(cap * kPageSize >> 20) + " MiB)");
         d.memory.emplace();
         d.memory->bytes_.resize(uint64_t(m.memory->min) * kPageSize);
         d.memory->declared_max_ = m.memory->max;
@@ -144,15 +149,16 @@ Result<std::unique_ptr<Instance>, std::string> Instance::instantiate(Arc<const M
     }
     if (m.table) {
         if (m.table->min > kMaxTableElements)
-            return morla_utils::err("table of " + std::to_string(m.table->min) + " elements exceeds the limit of " +
-                                    std::to_string(kMaxTableElements));
+            return morla_utils::err("table of " + std::to_string(m.table->min) +
+                                    " elements exceeds the limit of " + std::to_string(kMaxTableElements));
         d.table.assign(m.table->min, kNullFunc);
     }
 
     // Check every segment before writing any.
     for (const ElemSeg& s : m.elems) {
         const uint64_t at = uint32_t(s.offset.bits);
-        if (at + s.funcs.size() > d.table.size()) return morla_utils::err(std::string("out of bounds table access"));
+        if (at + s.funcs.size() > d.table.size())
+            return morla_utils::err(std::string("out of bounds table access"));
     }
     for (const DataSeg& s : m.datas) {
         const uint64_t at = uint32_t(s.offset.bits);
@@ -162,7 +168,8 @@ Result<std::unique_ptr<Instance>, std::string> Instance::instantiate(Arc<const M
     for (const ElemSeg& s : m.elems)
         std::copy(s.funcs.begin(), s.funcs.end(), d.table.begin() + uint32_t(s.offset.bits));
     for (const DataSeg& s : m.datas)
-        if (!s.bytes.empty()) std::memcpy(d.memory->data() + uint32_t(s.offset.bits), s.bytes.data(), s.bytes.size());
+        if (!s.bytes.empty())
+            std::memcpy(d.memory->data() + uint32_t(s.offset.bits), s.bytes.data(), s.bytes.size());
 
     if (m.start) {
         std::vector<Value> none;
@@ -172,16 +179,19 @@ Result<std::unique_ptr<Instance>, std::string> Instance::instantiate(Arc<const M
     return inst;
 }
 
-Result<std::vector<Value>, std::string> Instance::call(std::string_view export_name, std::span<const Value> args) {
+Result<std::vector<Value>, std::string> Instance::call(std::string_view export_name,
+                                                       std::span<const Value> args) {
     const Export* e = module_->find_export(export_name);
     if (!e || e->kind != ExternKind::func)
         return morla_utils::err("no exported function \"" + std::string(export_name) + "\"");
     return call_index(e->index, args);
 }
 
-Result<std::vector<Value>, std::string> Instance::call_index(uint32_t func_index, std::span<const Value> args) {
+Result<std::vector<Value>, std::string> Instance::call_index(uint32_t func_index,
+                                                             std::span<const Value> args) {
     const ModuleData& m = module_->data();
-    if (func_index >= m.funcs.size()) return morla_utils::err("unknown function " + std::to_string(func_index));
+    if (func_index >= m.funcs.size())
+        return morla_utils::err("unknown function " + std::to_string(func_index));
     const FuncType& t = m.types[m.funcs[func_index].type];
     bool fits = args.size() == t.params.size();
     for (size_t i = 0; fits && i < args.size(); ++i) fits = args[i].type == t.params[i];

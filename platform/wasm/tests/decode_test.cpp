@@ -53,35 +53,41 @@ TEST(WasmDecode, MalformedBinariesGiveTextAndOffset) {
         {"over-long LEB128", module({{1, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}}),
          "integer representation too long at offset 9"},
         {"LEB128 past 32 bits", module({{1, 0x80, 0x80, 0x80, 0x80, 0x10}}), "integer too large at offset 9"},
-        {"section order", module({section(5, {0}), kTypeVoidI32}), "section out of order or repeated at offset 11"},
-        {"repeated section", module({kTypeVoidI32, kTypeVoidI32}), "section out of order or repeated at offset 15"},
+        {"section order", module({section(5, {0}), kTypeVoidI32}),
+         "section out of order or repeated at offset 11"},
+        {"repeated section", module({kTypeVoidI32, kTypeVoidI32}),
+         "section out of order or repeated at offset 15"},
         {"unknown section", module({section(13, {})}), "unknown section id 13 at offset 8"},
-        {"section size mismatch", module({section(1, {1, 0x60, 0, 1, 0x7F, 0})}), "section size mismatch at offset 15"},
+        {"section size mismatch", module({section(1, {1, 0x60, 0, 1, 0x7F, 0})}),
+         "section size mismatch at offset 15"},
         {"function without code", module({kTypeVoidI32, kOneFunc}),
          "function and code section have inconsistent lengths at offset 19"},
         {"code without function", module({kTypeVoidI32, code({0x41, 0, 0x0B})}),
          "function and code section have inconsistent lengths at offset 17"},
-        {"count past the section", module({section(1, {0xFF, 0x01})}), "count of 255 exceeds the section at offset 10"},
+        {"count past the section", module({section(1, {0xFF, 0x01})}),
+         "count of 255 exceeds the section at offset 10"},
         {"bad UTF-8 name", module({section(7, {1, 1, 0xFF, 0, 0})}), "malformed UTF-8 encoding at offset 12"},
-        {"duplicate export", module({kTypeVoidI32, kOneFunc, section(7, {2, 1, 'f', 0, 0, 1, 'f', 0, 0}),
-                                     code({0x41, 0, 0x0B})}),
+        {"duplicate export",
+         module({kTypeVoidI32, kOneFunc, section(7, {2, 1, 'f', 0, 0, 1, 'f', 0, 0}), code({0x41, 0, 0x0B})}),
          "duplicate export name \"f\" at offset 26"},
         {"type error", module({kTypeVoidI32, kOneFunc, code({0x42, 0, 0x0B})}),
          "type mismatch: expected i32, got i64 at offset 26"},
         {"missing value", module({kTypeVoidI32, kOneFunc, code({0x0B})}),
          "type mismatch: expected a value on the stack at offset 24"},
-        {"unknown opcode", module({kTypeVoidI32, kOneFunc, code({0x27, 0x0B})}), "unknown opcode 0x27 at offset 24"},
+        {"unknown opcode", module({kTypeVoidI32, kOneFunc, code({0x27, 0x0B})}),
+         "unknown opcode 0x27 at offset 24"},
         {"SIMD opcode", module({kTypeVoidI32, kOneFunc, code({0xFD, 0x0C, 0x0B})}),
          "unsupported opcode 0xfd 12 (SIMD) at offset 24"},
         {"bulk memory opcode", module({kTypeVoidI32, kOneFunc, code({0xFC, 0x0A, 0x0B})}),
          "unsupported opcode 0xfc 10 (bulk memory) at offset 24"},
         {"sign extension", module({kTypeVoidI32, kOneFunc, code({0x41, 0, 0xC0, 0x0B})}),
          "unsupported opcode 0xc0 (sign extension) at offset 26"},
-        {"body runs past its end", module({kTypeVoidI32, kOneFunc, code({0x41, 0})}), "unexpected end at offset 26"},
+        {"body runs past its end", module({kTypeVoidI32, kOneFunc, code({0x41, 0})}),
+         "unexpected end at offset 26"},
         {"memory too large", module({section(5, {1, 0, 0x81, 0x80, 0x04})}),
          "memory size must be at most 65536 pages at offset 11"},
-        {"start with parameters", module({section(1, {1, 0x60, 1, 0x7F, 0}), kOneFunc, section(8, {0}),
-                                          code({0x0B})}),
+        {"start with parameters",
+         module({section(1, {1, 0x60, 1, 0x7F, 0}), kOneFunc, section(8, {0}), code({0x0B})}),
          "start function must take and return nothing at offset 21"},
     };
     for (const Case& c : cases) {
@@ -101,7 +107,7 @@ TEST(WasmDecode, DeepNestingIsLinearAndNeedsNoNativeRecursion) {
     Bytes entry = {0};  // locals
     entry.insert(entry.end(), body.begin(), body.end());
     Bytes sizes;
-    for (uint32_t n = uint32_t(entry.size()); ; n >>= 7) {
+    for (uint32_t n = uint32_t(entry.size());; n >>= 7) {
         const uint8_t b = n & 0x7F;
         if (n >> 7) {
             sizes.push_back(b | 0x80);
@@ -116,7 +122,7 @@ TEST(WasmDecode, DeepNestingIsLinearAndNeedsNoNativeRecursion) {
     Bytes bytes = module({kTypeVoidI32, kOneFunc, section(7, {1, 1, 'f', 0, 0})});
     bytes.push_back(10);
     Bytes section_size;
-    for (uint32_t n = uint32_t(code_body.size()); ; n >>= 7) {
+    for (uint32_t n = uint32_t(code_body.size());; n >>= 7) {
         const uint8_t b = n & 0x7F;
         if (n >> 7) {
             section_size.push_back(b | 0x80);
@@ -138,8 +144,9 @@ TEST(WasmDecode, DeepNestingIsLinearAndNeedsNoNativeRecursion) {
 
 TEST(WasmDecode, ImportsResolveOnlyThroughTheLinker) {
     // (import "morla_env" "f" (func (param i32))), wrong-typed and missing.
-    const Bytes bytes = module({section(1, {1, 0x60, 1, 0x7F, 0}),
-                                section(2, {1, 9, 'm', 'o', 'r', 'l', 'a', '_', 'e', 'n', 'v', 1, 'f', 0, 0})});
+    const Bytes bytes =
+        module({section(1, {1, 0x60, 1, 0x7F, 0}),
+                section(2, {1, 9, 'm', 'o', 'r', 'l', 'a', '_', 'e', 'n', 'v', 1, 'f', 0, 0})});
     auto m = compile(bytes);
     ASSERT_TRUE(m.is_ok()) << m.error();
     auto missing = Instance::instantiate(*m, Linker{}, nullptr);

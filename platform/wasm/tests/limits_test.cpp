@@ -54,6 +54,28 @@ TEST(WasmLimits, EndlessRecursion) {
     ASSERT_TRUE(again.is_ok()) << again.error();
 }
 
+TEST(WasmLimits, TenThousandNestedCallsAndNoMore) {
+    auto inst = instance_of("limits.wasm");
+    const Value deepest = Value::i32(10'000);
+    auto ok = inst->call("depth", std::span(&deepest, 1));
+    ASSERT_TRUE(ok.is_ok()) << ok.error();
+    EXPECT_EQ((*ok)[0].as_i32(), 10'000);
+    const Value one_more = Value::i32(10'001);
+    auto r = inst->call("depth", std::span(&one_more, 1));
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error(), "call stack exhausted (10000 calls)");
+}
+
+TEST(WasmLimits, ValueStackRunsOut) {
+    Limits small;
+    small.max_stack_slots = 1000;
+    auto inst = instance_of("limits.wasm", small);
+    const Value arg = Value::i32(0);
+    auto r = inst->call("recurse", std::span(&arg, 1));
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error(), "value stack exhausted (1000 slots)");
+}
+
 TEST(WasmLimits, FuelIsCountedTheSameInEveryRun) {
     Limits small;
     small.fuel = 1000;

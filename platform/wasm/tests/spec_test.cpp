@@ -1,9 +1,9 @@
 // Our own tables of module behaviour (fixtures/spec/*.wast, turned into
 // JSON and binaries by wast2json, their expectations confirmed by wabt's
 // spectest-interp in scripts/build-wasm-fixtures), run on our interpreter.
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "fixtures.hpp"
@@ -65,7 +65,8 @@ public:
                 ASSERT_EQ(r->size(), want.size());
                 for (size_t i = 0; i < want.size(); ++i)
                     EXPECT_TRUE(matches((*r)[i], want[i])) << "result " << i << ": " << (*r)[i].bits;
-            } else if (type == "assert_trap" || type == "assert_exhaustion" || type == "assert_uninstantiable") {
+            } else if (type == "assert_trap" || type == "assert_exhaustion" ||
+                       type == "assert_uninstantiable") {
                 const std::string text = c["text"];
                 std::string error;
                 if (c.contains("action")) {

@@ -157,8 +157,9 @@ class Instance {
 public:
     // Resolves imports through the linker, checks every segment before
     // writing any, then runs the start function (with a fuel budget of its own).
-    static Result<std::unique_ptr<Instance>, std::string> instantiate(Arc<const Module> module, const Linker& linker,
-                                                                      void* host_state, Limits limits = {});
+    static Result<std::unique_ptr<Instance>, std::string> instantiate(Arc<const Module> module,
+                                                                      const Linker& linker, void* host_state,
+                                                                      Limits limits = {});
     ~Instance();
 
     const Module& module() const { return *module_; }

@@ -1,13 +1,13 @@
 // The interpreter against native code on the same C programs, the cost of
 // running out of fuel, and decoding speed.
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "platform_wasm/wasm.hpp"
 
@@ -45,10 +45,16 @@ double native_seconds(F&& f) {
     return best;
 }
 
+double seconds_per_call(const benchmark::State& state, std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+           double(state.iterations());
+}
+
 void BM_Fib30(benchmark::State& state) {
     auto inst = instance("bench.wasm");
     const Value arg = Value::i32(30);
     int32_t result = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto r = inst->call("fib", std::span(&arg, 1));
         result = (*r)[0].as_i32();
@@ -57,8 +63,7 @@ void BM_Fib30(benchmark::State& state) {
     if (result != 832040) state.SkipWithError("wrong result");
     volatile int n = 30;
     const double native = native_seconds([&] { benchmark::DoNotOptimize(native::fib(n)); });
-    state.counters["times_native"] =
-        benchmark::Counter(native * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["times_native"] = seconds_per_call(state, t0) / native;
 }
 BENCHMARK(BM_Fib30)->Unit(benchmark::kMillisecond);
 
@@ -74,6 +79,7 @@ void BM_Crc32(benchmark::State& state) {
     std::memcpy(native::buffer, data.data(), n);
     const Value args[] = {Value::i32(int32_t(ptr)), Value::i32(int32_t(n))};
     uint32_t crc = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto r = inst->call("crc32", args);
         crc = uint32_t((*r)[0].as_i32());
@@ -83,8 +89,7 @@ void BM_Crc32(benchmark::State& state) {
     uint32_t native_crc = 0;
     const double native = native_seconds([&] { native_crc = native::crc32(native::buffer, vn); });
     if (crc != native_crc) state.SkipWithError("results differ");
-    state.counters["times_native"] =
-        benchmark::Counter(native * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["times_native"] = seconds_per_call(state, t0) / native;
     state.SetBytesProcessed(int64_t(state.iterations()) * n);
 }
 BENCHMARK(BM_Crc32)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
