@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "module_data.hpp"
 
 namespace platform_wasm {
@@ -48,6 +50,27 @@ const Linker::Definition* Linker::find(std::string_view module, std::string_view
     return nullptr;
 }
 
+Memory::~Memory() {
+    if (base_) munmap(base_, reserved_);
+}
+
+bool Memory::reserve(uint32_t min_pages, std::optional<uint32_t> declared_max, uint32_t cap_pages) {
+    declared_max_ = declared_max;
+    cap_pages_ = cap_pages;
+    const uint64_t most = std::min<uint64_t>(declared_max ? *declared_max : 65536, cap_pages);
+    reserved_ = std::max<uint64_t>(most, min_pages) * kPageSize;
+    if (reserved_ != 0) {
+        void* p = mmap(nullptr, reserved_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) {
+            reserved_ = 0;
+            return false;
+        }
+        base_ = static_cast<uint8_t*>(p);
+    }
+    size_ = uint64_t(min_pages) * kPageSize;
+    return true;
+}
+
 std::optional<uint32_t> Memory::grow(uint32_t delta) {
     const uint64_t old = pages();
     const uint64_t want = old + delta;
@@ -56,19 +79,20 @@ std::optional<uint32_t> Memory::grow(uint32_t delta) {
         refused_ = true;
         return std::nullopt;
     }
-    bytes_.resize(want * kPageSize);
+    // Fresh pages of the reservation read as zero.
+    size_ = want * kPageSize;
     return uint32_t(old);
 }
 
 bool Memory::read(uint64_t offset, std::span<uint8_t> out) const {
-    if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
-    if (!out.empty()) std::memcpy(out.data(), bytes_.data() + offset, out.size());
+    if (offset > size_ || out.size() > size_ - offset) return false;
+    if (!out.empty()) std::memcpy(out.data(), base_ + offset, out.size());
     return true;
 }
 
 bool Memory::write(uint64_t offset, std::span<const uint8_t> in) {
-    if (offset > bytes_.size() || in.size() > bytes_.size() - offset) return false;
-    if (!in.empty()) std::memcpy(bytes_.data() + offset, in.data(), in.size());
+    if (offset > size_ || in.size() > size_ - offset) return false;
+    if (!in.empty()) std::memcpy(base_ + offset, in.data(), in.size());
     return true;
 }
 
@@ -143,9 +167,8 @@ Result<std::unique_ptr<Instance>, std::string> Instance::instantiate(Arc<const M
                                     " pages exceeds the limit of " + std::to_string(cap) + " pages (" +
                                     std::to_string(cap * kPageSize >> 20) + " MiB)");
         d.memory.emplace();
-        d.memory->bytes_.resize(uint64_t(m.memory->min) * kPageSize);
-        d.memory->declared_max_ = m.memory->max;
-        d.memory->cap_pages_ = limits.max_pages;
+        if (!d.memory->reserve(m.memory->min, m.memory->max, limits.max_pages))
+            return morla_utils::err(std::string("cannot reserve address space for the memory"));
     }
     if (m.table) {
         if (m.table->min > kMaxTableElements)

@@ -127,16 +127,22 @@ private:
     std::vector<Definition> defs_;
 };
 
-// A linear memory of an instance.
+// A linear memory of an instance. Its largest size is reserved as address
+// space up front, so growing never copies and untouched pages cost nothing.
 class Memory {
 public:
-    uint64_t byte_length() const { return bytes_.size(); }
-    uint64_t pages() const { return bytes_.size() / kPageSize; }
+    Memory() = default;
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
+    ~Memory();
+
+    uint64_t byte_length() const { return size_; }
+    uint64_t pages() const { return size_ / kPageSize; }
     // The previous size in pages, or nothing when refused (past the
     // declared maximum or the limit).
     std::optional<uint32_t> grow(uint32_t delta_pages);
-    uint8_t* data() { return bytes_.data(); }
-    const uint8_t* data() const { return bytes_.data(); }
+    uint8_t* data() { return base_; }
+    const uint8_t* data() const { return base_; }
     // Bounds checked in 64 bits; false when [offset, offset+len) is not inside.
     bool read(uint64_t offset, std::span<uint8_t> out) const;
     bool write(uint64_t offset, std::span<const uint8_t> in);
@@ -145,7 +151,11 @@ public:
 
 private:
     friend class Instance;
-    std::vector<uint8_t> bytes_;
+    bool reserve(uint32_t min_pages, std::optional<uint32_t> declared_max, uint32_t cap_pages);
+
+    uint8_t* base_ = nullptr;
+    uint64_t size_ = 0;
+    uint64_t reserved_ = 0;
     std::optional<uint32_t> declared_max_;
     uint32_t cap_pages_ = 0;
     bool refused_ = false;  // a grow was refused for the limit, not the module
