@@ -90,7 +90,7 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
             return false;
         }
         Caller caller{inst};
-        auto r = d.host[callee]->func(caller, host_args, host_results);
+        auto r = d.host[callee](caller, host_args, host_results);
         if (r.is_err()) {
             host_error = std::move(r).error();
             return false;

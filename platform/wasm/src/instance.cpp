@@ -153,7 +153,7 @@ Result<std::unique_ptr<Instance>, std::string> Instance::instantiate(Arc<const M
         if (!(def->type == want))
             return morla_utils::err("import " + which + " has the wrong type: the module wants " +
                                     describe(want) + ", the host gives " + describe(def->type));
-        d.host.push_back(def);
+        d.host.push_back(def->func);
         ++fi;
     }
 

@@ -167,7 +167,7 @@ struct InstanceData {
     std::optional<Memory> memory;
     std::vector<uint32_t> table;  // function indices, kNullFunc where empty
     std::vector<uint64_t> globals;
-    std::vector<const Linker::Definition*> host;  // per imported function
+    std::vector<HostFunc> host;  // per imported function, copied: the linker may go first
     std::unique_ptr<uint64_t[]> stack;
     std::vector<Frame> frames;
     bool running = false;

@@ -59,6 +59,7 @@ struct Plugin {
     Plugin() {
         auto m = compile(read_wasm_fixture("host.wasm"));
         EXPECT_TRUE(m.is_ok()) << m.error();
+        // The linker is a temporary: the instance must not depend on it.
         auto inst = Instance::instantiate(*m, protocol_linker(), &state);
         EXPECT_TRUE(inst.is_ok()) << inst.error();
         instance = std::move(inst).value();

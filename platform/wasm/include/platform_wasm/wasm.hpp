@@ -110,7 +110,8 @@ struct Caller {
 using HostFunc =
     std::function<Result<void, std::string>(Caller&, std::span<const Value> args, std::span<Value> results)>;
 
-// Host functions by module and name. Only functions can be imported.
+// Host functions by module and name. Only functions can be imported. An
+// instance keeps copies of the functions it imports.
 class Linker {
 public:
     void define(std::string module, std::string name, FuncType type, HostFunc func);
