@@ -652,6 +652,16 @@ private:
         return true;
     }
     bool pop_expect(uint8_t want) {
+        if (vals_.size() > ctrls_.back().height) {
+            const uint8_t got = vals_.back();
+            if (got == want || got == kUnknown || want == kUnknown) {
+                vals_.pop_back();
+                return true;
+            }
+        }
+        return pop_expect_slow(want);
+    }
+    bool pop_expect_slow(uint8_t want) {
         uint8_t got;
         TRY(pop(got));
         if (got != want && got != kUnknown && want != kUnknown)
@@ -809,320 +819,330 @@ private:
         begin_run();
         push_ctrl(4, 0, nullptr, uint32_t(ft.results.size()), ft.results.data());
 
-        while (!ctrls_.empty()) {
-            op_at_ = r_.pos;
-            uint8_t op;
-            TRY(r_.byte(op));
-            count_ins();
-            TRY(instr(op, ft));
-        }
+        TRY(instrs(ft));
         f.max_height = max_height_ + 1;
         return true;
     }
 
-    bool instr(uint8_t op, const FuncType& ft) {
-        switch (op) {
-            case 0x00:
-                emit(op_unreachable);
-                set_unreachable();
-                begin_run();
-                return true;
-            case 0x01:
-                return true;
-            case 0x02:
-            case 0x03: {
-                uint32_t np, nr;
-                const ValType *ps, *rs;
-                TRY(block_type(np, nr, ps, rs));
-                TRY(pop_types(ps, np));
-                push_ctrl(op == 0x02 ? 0 : 1, np, ps, nr, rs);
-                if (op == 0x03) {
+    // The instructions of a body, up to its final end.
+    bool instrs(const FuncType& ft) {
+        while (!ctrls_.empty()) {
+            op_at_ = r_.pos;
+            if (r_.pos >= r_.end) return r_.fail("unexpected end");
+            const uint8_t op = r_.base[r_.pos++];
+            count_ins();
+            switch (op) {
+                case 0x00:
+                    emit(op_unreachable);
+                    set_unreachable();
                     begin_run();
-                    ctrls_.back().start_pc = fuel_at_;
-                }
-                return true;
-            }
-            case 0x04: {
-                uint32_t np, nr;
-                const ValType *ps, *rs;
-                TRY(block_type(np, nr, ps, rs));
-                TRY(pop_expect(uint8_t(ValType::i32)));
-                TRY(pop_types(ps, np));
-                const uint32_t at = pc();
-                emit(op_if);
-                push_ctrl(2, np, ps, nr, rs);
-                ctrls_.back().if_pc = at;
-                begin_run();
-                return true;
-            }
-            case 0x05: {
-                Ctrl& c = ctrls_.back();
-                if (c.kind != 2) return fail_op("else without if");
-                TRY(pop_types(c.results, c.nresults));
-                if (vals_.size() != c.height)
-                    return fail_op("type mismatch: values remain at the end of a block");
-                // The then-branch jumps over the else-branch.
-                fixups_.push_back({pc(), false, uint32_t(ctrls_.size() - 1)});
-                emit(op_jump);
-                m_->code[c.if_pc].a = pc();
-                c.kind = 3;
-                c.unreachable = false;
-                push_types(c.params, c.nparams);
-                begin_run();
-                return true;
-            }
-            case 0x0B: {
-                Ctrl& c = ctrls_.back();
-                TRY(pop_types(c.results, c.nresults));
-                if (vals_.size() != c.height)
-                    return fail_op("type mismatch: values remain at the end of a block");
-                if (c.kind == 2) {
-                    // An if without else: its type must let the false branch fall through.
-                    if (c.nparams != c.nresults || !std::equal(c.params, c.params + c.nparams, c.results))
-                        return fail_op("type mismatch: if without else must not change the stack's types");
-                }
-                const Ctrl done = c;
-                const uint32_t depth = uint32_t(ctrls_.size() - 1);
-                ctrls_.pop_back();
-                if (done.kind == 4) {
-                    emit(op_return);
-                    fuse_fuel();
-                    return true;
-                }
-                push_types(done.results, done.nresults);
-                if (done.kind == 1) return true;
-                const uint32_t target = pc();
-                if (done.kind == 2) m_->code[done.if_pc].a = target;
-                patch_fixups(done, depth, target);
-                begin_run();
-                return true;
-            }
-            case 0x0C:
-            case 0x0D: {
-                uint32_t depth;
-                TRY(r_.u32(depth));
-                if (depth >= ctrls_.size()) return fail_op("unknown label");
-                if (op == 0x0D) TRY(pop_expect(uint8_t(ValType::i32)));
-                const Ctrl& target = ctrls_[ctrls_.size() - 1 - depth];
-                TRY(pop_types(label_types(target), label_arity(target)));
-                push_types(label_types(target), label_arity(target));
-                if (target.kind == 4) {
-                    if (op == 0x0C) {
-                        emit(op_return);
-                    } else {
-                        emit_return_if(target);
+                    continue;
+                case 0x01:
+                    continue;
+                case 0x02:
+                case 0x03: {
+                    uint32_t np, nr;
+                    const ValType *ps, *rs;
+                    TRY(block_type(np, nr, ps, rs));
+                    TRY(pop_types(ps, np));
+                    push_ctrl(op == 0x02 ? 0 : 1, np, ps, nr, rs);
+                    if (op == 0x03) {
                         begin_run();
-                        return true;
+                        ctrls_.back().start_pc = fuel_at_;
                     }
-                } else {
-                    emit_branch(target, op == 0x0D);
+                    continue;
                 }
-                if (op == 0x0C) set_unreachable();
-                begin_run();
-                return true;
-            }
-            case 0x0E: {
-                uint32_t n;
-                TRY(r_.count(n));
-                TRY(pop_expect(uint8_t(ValType::i32)));
-                const uint32_t first = uint32_t(m_->br_targets.size());
-                int64_t arity = -1;
-                for (uint32_t i = 0; i <= n; ++i) {
+                case 0x04: {
+                    uint32_t np, nr;
+                    const ValType *ps, *rs;
+                    TRY(block_type(np, nr, ps, rs));
+                    TRY(pop_expect(uint8_t(ValType::i32)));
+                    TRY(pop_types(ps, np));
+                    const uint32_t at = pc();
+                    emit(op_if);
+                    push_ctrl(2, np, ps, nr, rs);
+                    ctrls_.back().if_pc = at;
+                    begin_run();
+                    continue;
+                }
+                case 0x05: {
+                    Ctrl& c = ctrls_.back();
+                    if (c.kind != 2) return fail_op("else without if");
+                    TRY(pop_types(c.results, c.nresults));
+                    if (vals_.size() != c.height)
+                        return fail_op("type mismatch: values remain at the end of a block");
+                    // The then-branch jumps over the else-branch.
+                    fixups_.push_back({pc(), false, uint32_t(ctrls_.size() - 1)});
+                    emit(op_jump);
+                    m_->code[c.if_pc].a = pc();
+                    c.kind = 3;
+                    c.unreachable = false;
+                    push_types(c.params, c.nparams);
+                    begin_run();
+                    continue;
+                }
+                case 0x0B: {
+                    Ctrl& c = ctrls_.back();
+                    TRY(pop_types(c.results, c.nresults));
+                    if (vals_.size() != c.height)
+                        return fail_op("type mismatch: values remain at the end of a block");
+                    if (c.kind == 2) {
+                        // An if without else: its type must let the false branch fall through.
+                        if (c.nparams != c.nresults || !std::equal(c.params, c.params + c.nparams, c.results))
+                            return fail_op(
+                                "type mismatch: if without else must not change the stack's types");
+                    }
+                    const Ctrl done = c;
+                    const uint32_t depth = uint32_t(ctrls_.size() - 1);
+                    ctrls_.pop_back();
+                    if (done.kind == 4) {
+                        emit(op_return);
+                        fuse_fuel();
+                        continue;
+                    }
+                    push_types(done.results, done.nresults);
+                    if (done.kind == 1) continue;
+                    const uint32_t target = pc();
+                    if (done.kind == 2) m_->code[done.if_pc].a = target;
+                    patch_fixups(done, depth, target);
+                    begin_run();
+                    continue;
+                }
+                case 0x0C:
+                case 0x0D: {
                     uint32_t depth;
                     TRY(r_.u32(depth));
                     if (depth >= ctrls_.size()) return fail_op("unknown label");
+                    if (op == 0x0D) TRY(pop_expect(uint8_t(ValType::i32)));
                     const Ctrl& target = ctrls_[ctrls_.size() - 1 - depth];
-                    const uint32_t a = label_arity(target);
-                    if (arity >= 0 && uint32_t(arity) != a)
-                        return fail_op("type mismatch: br_table labels differ in arity");
-                    arity = a;
-                    // Each label's types must accept the operands.
-                    const ValType* ts = label_types(target);
-                    const Ctrl& cur = ctrls_.back();
-                    for (uint32_t k = 0; k < a; ++k) {
-                        const size_t pos = vals_.size() - a + k;
-                        if (vals_.size() < cur.height + a) {
-                            if (!cur.unreachable)
-                                return fail_op("type mismatch: expected a value on the stack");
+                    TRY(pop_types(label_types(target), label_arity(target)));
+                    push_types(label_types(target), label_arity(target));
+                    if (target.kind == 4) {
+                        if (op == 0x0C) {
+                            emit(op_return);
+                        } else {
+                            emit_return_if(target);
+                            begin_run();
                             continue;
                         }
-                        const uint8_t got = vals_[pos];
-                        if (got != kUnknown && got != uint8_t(ts[k]))
-                            return fail_op("type mismatch in br_table");
-                    }
-                    BrTarget bt{};
-                    if (target.kind == 4) {
-                        bt.pc = kNullFunc;  // return
-                        bt.height = 0;
                     } else {
-                        bt.pc = target.kind == 1 ? target.start_pc : 0;
-                        bt.height = nlocals_ + target.height;
-                        if (target.kind != 1)
-                            fixups_.push_back(
-                                {uint32_t(m_->br_targets.size()), true, uint32_t(&target - ctrls_.data())});
+                        emit_branch(target, op == 0x0D);
                     }
-                    bt.arity = a;
-                    m_->br_targets.push_back(bt);
+                    if (op == 0x0C) set_unreachable();
+                    begin_run();
+                    continue;
                 }
-                emit(op_br_table, first, n + 1);
-                set_unreachable();
-                begin_run();
-                return true;
-            }
-            case 0x0F:
-                TRY(pop_types(ft.results.data(), uint32_t(ft.results.size())));
-                emit(op_return);
-                set_unreachable();
-                begin_run();
-                return true;
-            case 0x10: {
-                uint32_t idx;
-                TRY(r_.u32(idx));
-                if (idx >= m_->funcs.size()) return fail_op("unknown function " + std::to_string(idx));
-                const FuncType& t = m_->types[m_->funcs[idx].type];
-                TRY(pop_types(t.params.data(), uint32_t(t.params.size())));
-                push_types(t.results.data(), uint32_t(t.results.size()));
-                emit(op_call, idx);
-                return true;
-            }
-            case 0x11: {
-                uint32_t idx;
-                TRY(r_.u32(idx));
-                if (idx >= m_->types.size()) return fail_op("unknown type " + std::to_string(idx));
-                const size_t at = r_.pos;
-                uint8_t table;
-                TRY(r_.byte(table));
-                if (table != 0) return r_.fail("unsupported table index (reference types)", at);
-                if (!m_->table) return fail_op("unknown table 0");
-                TRY(pop_expect(uint8_t(ValType::i32)));
-                const FuncType& t = m_->types[idx];
-                TRY(pop_types(t.params.data(), uint32_t(t.params.size())));
-                push_types(t.results.data(), uint32_t(t.results.size()));
-                emit(op_call_indirect, m_->canon[idx], idx);
-                return true;
-            }
-            case 0x1A: {
-                uint8_t t;
-                TRY(pop(t));
-                emit(op_drop);
-                return true;
-            }
-            case 0x1B: {
-                TRY(pop_expect(uint8_t(ValType::i32)));
-                uint8_t a, b;
-                TRY(pop(a));
-                TRY(pop(b));
-                if (a != b && a != kUnknown && b != kUnknown) return fail_op("type mismatch in select");
-                push(a == kUnknown ? b : a);
-                emit(op_select);
-                return true;
-            }
-            case 0x1C:
-                return fail_op("unsupported typed select (reference types) at opcode 0x1c");
-            case 0x20:
-            case 0x21:
-            case 0x22: {
-                uint32_t idx;
-                TRY(r_.u32(idx));
-                if (idx >= locals_.size()) return fail_op("unknown local " + std::to_string(idx));
-                const uint8_t t = uint8_t(locals_[idx]);
-                if (op == 0x20) {
-                    push(t);
+                case 0x0E: {
+                    uint32_t n;
+                    TRY(r_.count(n));
+                    TRY(pop_expect(uint8_t(ValType::i32)));
+                    const uint32_t first = uint32_t(m_->br_targets.size());
+                    int64_t arity = -1;
+                    for (uint32_t i = 0; i <= n; ++i) {
+                        uint32_t depth;
+                        TRY(r_.u32(depth));
+                        if (depth >= ctrls_.size()) return fail_op("unknown label");
+                        const Ctrl& target = ctrls_[ctrls_.size() - 1 - depth];
+                        const uint32_t a = label_arity(target);
+                        if (arity >= 0 && uint32_t(arity) != a)
+                            return fail_op("type mismatch: br_table labels differ in arity");
+                        arity = a;
+                        // Each label's types must accept the operands.
+                        const ValType* ts = label_types(target);
+                        const Ctrl& cur = ctrls_.back();
+                        for (uint32_t k = 0; k < a; ++k) {
+                            const size_t pos = vals_.size() - a + k;
+                            if (vals_.size() < cur.height + a) {
+                                if (!cur.unreachable)
+                                    return fail_op("type mismatch: expected a value on the stack");
+                                continue;
+                            }
+                            const uint8_t got = vals_[pos];
+                            if (got != kUnknown && got != uint8_t(ts[k]))
+                                return fail_op("type mismatch in br_table");
+                        }
+                        BrTarget bt{};
+                        if (target.kind == 4) {
+                            bt.pc = kNullFunc;  // return
+                            bt.height = 0;
+                        } else {
+                            bt.pc = target.kind == 1 ? target.start_pc : 0;
+                            bt.height = nlocals_ + target.height;
+                            if (target.kind != 1)
+                                fixups_.push_back({uint32_t(m_->br_targets.size()), true,
+                                                   uint32_t(&target - ctrls_.data())});
+                        }
+                        bt.arity = a;
+                        m_->br_targets.push_back(bt);
+                    }
+                    emit(op_br_table, first, n + 1);
+                    set_unreachable();
+                    begin_run();
+                    continue;
+                }
+                case 0x0F:
+                    TRY(pop_types(ft.results.data(), uint32_t(ft.results.size())));
+                    emit(op_return);
+                    set_unreachable();
+                    begin_run();
+                    continue;
+                case 0x10: {
+                    uint32_t idx;
+                    TRY(r_.u32(idx));
+                    if (idx >= m_->funcs.size()) return fail_op("unknown function " + std::to_string(idx));
+                    const FuncType& t = m_->types[m_->funcs[idx].type];
+                    TRY(pop_types(t.params.data(), uint32_t(t.params.size())));
+                    push_types(t.results.data(), uint32_t(t.results.size()));
+                    emit(op_call, idx);
+                    continue;
+                }
+                case 0x11: {
+                    uint32_t idx;
+                    TRY(r_.u32(idx));
+                    if (idx >= m_->types.size()) return fail_op("unknown type " + std::to_string(idx));
+                    const size_t at = r_.pos;
+                    uint8_t table;
+                    TRY(r_.byte(table));
+                    if (table != 0) return r_.fail("unsupported table index (reference types)", at);
+                    if (!m_->table) return fail_op("unknown table 0");
+                    TRY(pop_expect(uint8_t(ValType::i32)));
+                    const FuncType& t = m_->types[idx];
+                    TRY(pop_types(t.params.data(), uint32_t(t.params.size())));
+                    push_types(t.results.data(), uint32_t(t.results.size()));
+                    emit(op_call_indirect, m_->canon[idx], idx);
+                    continue;
+                }
+                case 0x1A: {
+                    uint8_t t;
+                    TRY(pop(t));
+                    emit(op_drop);
+                    continue;
+                }
+                case 0x1B: {
+                    TRY(pop_expect(uint8_t(ValType::i32)));
+                    uint8_t a, b;
+                    TRY(pop(a));
+                    TRY(pop(b));
+                    if (a != b && a != kUnknown && b != kUnknown) return fail_op("type mismatch in select");
+                    push(a == kUnknown ? b : a);
+                    emit(op_select);
+                    continue;
+                }
+                case 0x1C:
+                    return fail_op("unsupported typed select (reference types) at opcode 0x1c");
+                case 0x20:
+                case 0x21:
+                case 0x22: {
+                    uint32_t idx;
+                    TRY(r_.u32(idx));
+                    if (idx >= locals_.size()) return fail_op("unknown local " + std::to_string(idx));
+                    const uint8_t t = uint8_t(locals_[idx]);
+                    if (op == 0x20) {
+                        push(t);
+                        emit(op, idx);
+                    } else {
+                        TRY(pop_expect(t));
+                        if (op == 0x22) push(t);
+                        emit_local_store(op, idx);
+                    }
+                    continue;
+                }
+                case 0x23:
+                case 0x24: {
+                    uint32_t idx;
+                    TRY(r_.u32(idx));
+                    if (idx >= m_->globals.size()) return fail_op("unknown global " + std::to_string(idx));
+                    const GlobalDef& g = m_->globals[idx];
+                    if (op == 0x23) {
+                        push(uint8_t(g.type));
+                    } else {
+                        if (!g.mut) return fail_op("global is immutable");
+                        TRY(pop_expect(uint8_t(g.type)));
+                    }
                     emit(op, idx);
-                } else {
-                    TRY(pop_expect(t));
-                    if (op == 0x22) push(t);
-                    emit_local_store(op, idx);
+                    continue;
                 }
-                return true;
-            }
-            case 0x23:
-            case 0x24: {
-                uint32_t idx;
-                TRY(r_.u32(idx));
-                if (idx >= m_->globals.size()) return fail_op("unknown global " + std::to_string(idx));
-                const GlobalDef& g = m_->globals[idx];
-                if (op == 0x23) {
-                    push(uint8_t(g.type));
-                } else {
-                    if (!g.mut) return fail_op("global is immutable");
-                    TRY(pop_expect(uint8_t(g.type)));
+                case 0x3F:
+                case 0x40: {
+                    if (!m_->memory) return fail_op("unknown memory 0");
+                    const size_t at = r_.pos;
+                    uint8_t zero;
+                    TRY(r_.byte(zero));
+                    if (zero != 0) return r_.fail("zero byte expected", at);
+                    if (op == 0x40) TRY(pop_expect(uint8_t(ValType::i32)));
+                    push(uint8_t(ValType::i32));
+                    emit(op);
+                    continue;
                 }
-                emit(op, idx);
-                return true;
+                case 0x41: {
+                    int64_t v;
+                    TRY(r_.sleb(v, 32));
+                    push(uint8_t(ValType::i32));
+                    emit(op, 0, uint32_t(v));
+                    continue;
+                }
+                case 0x42: {
+                    int64_t v;
+                    TRY(r_.sleb(v, 64));
+                    push(uint8_t(ValType::i64));
+                    emit(op, 0, uint64_t(v));
+                    continue;
+                }
+                case 0x43: {
+                    const uint8_t* p;
+                    TRY(r_.bytes(4, p));
+                    uint32_t v;
+                    std::memcpy(&v, p, 4);
+                    push(uint8_t(ValType::f32));
+                    emit(op, 0, v);
+                    continue;
+                }
+                case 0x44: {
+                    const uint8_t* p;
+                    TRY(r_.bytes(8, p));
+                    uint64_t v;
+                    std::memcpy(&v, p, 8);
+                    push(uint8_t(ValType::f64));
+                    emit(op, 0, v);
+                    continue;
+                }
+                case 0xFC: {
+                    uint32_t sub;
+                    TRY(r_.u32(sub));
+                    if (sub <= 7)
+                        return fail_op("unsupported opcode 0xfc " + std::to_string(sub) +
+                                       " (non-trapping float-to-int)");
+                    return fail_op("unsupported opcode 0xfc " + std::to_string(sub) + " (bulk memory)");
+                }
+                case 0xFD: {
+                    uint32_t sub;
+                    TRY(r_.u32(sub));
+                    return fail_op("unsupported opcode 0xfd " + std::to_string(sub) + " (SIMD)");
+                }
+                case 0xFE:
+                    return fail_op("unsupported opcode 0xfe (threads)");
+                default:
+                    break;
             }
-            case 0x3F:
-            case 0x40: {
-                if (!m_->memory) return fail_op("unknown memory 0");
-                const size_t at = r_.pos;
-                uint8_t zero;
-                TRY(r_.byte(zero));
-                if (zero != 0) return r_.fail("zero byte expected", at);
-                if (op == 0x40) TRY(pop_expect(uint8_t(ValType::i32)));
-                push(uint8_t(ValType::i32));
-                emit(op);
-                return true;
+            if (op >= 0x28 && op <= 0x3E) {
+                TRY(memory_op(op));
+                continue;
             }
-            case 0x41: {
-                int64_t v;
-                TRY(r_.sleb(v, 32));
-                push(uint8_t(ValType::i32));
-                emit(op, 0, uint32_t(v));
-                return true;
+            if (op >= 0x45 && op <= 0xBF) {
+                TRY(numeric(op));
+                continue;
             }
-            case 0x42: {
-                int64_t v;
-                TRY(r_.sleb(v, 64));
-                push(uint8_t(ValType::i64));
-                emit(op, 0, uint64_t(v));
-                return true;
-            }
-            case 0x43: {
-                const uint8_t* p;
-                TRY(r_.bytes(4, p));
-                uint32_t v;
-                std::memcpy(&v, p, 4);
-                push(uint8_t(ValType::f32));
-                emit(op, 0, v);
-                return true;
-            }
-            case 0x44: {
-                const uint8_t* p;
-                TRY(r_.bytes(8, p));
-                uint64_t v;
-                std::memcpy(&v, p, 8);
-                push(uint8_t(ValType::f64));
-                emit(op, 0, v);
-                return true;
-            }
-            case 0xFC: {
-                uint32_t sub;
-                TRY(r_.u32(sub));
-                if (sub <= 7)
-                    return fail_op("unsupported opcode 0xfc " + std::to_string(sub) +
-                                   " (non-trapping float-to-int)");
-                return fail_op("unsupported opcode 0xfc " + std::to_string(sub) + " (bulk memory)");
-            }
-            case 0xFD: {
-                uint32_t sub;
-                TRY(r_.u32(sub));
-                return fail_op("unsupported opcode 0xfd " + std::to_string(sub) + " (SIMD)");
-            }
-            case 0xFE:
-                return fail_op("unsupported opcode 0xfe (threads)");
-            default:
-                break;
+            if (op >= 0xC0 && op <= 0xC4)
+                return fail_op("unsupported opcode " + hex_byte(op) + " (sign extension)");
+            if (op == 0xD0 || op == 0xD1 || op == 0xD2 || op == 0x25 || op == 0x26)
+                return fail_op("unsupported opcode " + hex_byte(op) + " (reference types)");
+            if (op == 0x06 || op == 0x07 || op == 0x08 || op == 0x09 || op == 0x18 || op == 0x19)
+                return fail_op("unsupported opcode " + hex_byte(op) + " (exception handling)");
+            if (op == 0x12 || op == 0x13)
+                return fail_op("unsupported opcode " + hex_byte(op) + " (tail calls)");
+            return fail_op("unknown opcode " + hex_byte(op));
         }
-        if (op >= 0x28 && op <= 0x3E) return memory_op(op);
-        if (op >= 0x45 && op <= 0xBF) return numeric(op);
-        if (op >= 0xC0 && op <= 0xC4)
-            return fail_op("unsupported opcode " + hex_byte(op) + " (sign extension)");
-        if (op == 0xD0 || op == 0xD1 || op == 0xD2 || op == 0x25 || op == 0x26)
-            return fail_op("unsupported opcode " + hex_byte(op) + " (reference types)");
-        if (op == 0x06 || op == 0x07 || op == 0x08 || op == 0x09 || op == 0x18 || op == 0x19)
-            return fail_op("unsupported opcode " + hex_byte(op) + " (exception handling)");
-        if (op == 0x12 || op == 0x13) return fail_op("unsupported opcode " + hex_byte(op) + " (tail calls)");
-        return fail_op("unknown opcode " + hex_byte(op));
+        return true;
     }
 
     // Branches that land on a run's fuel charge take the charge with them:
