@@ -702,6 +702,15 @@ private:
         const uint32_t here = nlocals_ + uint32_t(vals_.size());
         const bool plain = here == height + arity;
         const uint32_t op = conditional ? (plain ? op_br_if_jump : op_br_if) : (plain ? op_jump : op_br);
+        if (op == op_br_if_jump && m_->code.back().op == op_local_get) {
+            // The condition is a local, read in place.
+            Ins& get = m_->code.back();
+            get.op = op_br_if_local_jump;
+            get.b = get.a;
+            get.a = target.kind == 1 ? target.start_pc : 0;
+            if (target.kind != 1) fixups_.push_back({pc() - 1, false, uint32_t(&target - ctrls_.data())});
+            return;
+        }
         const uint32_t at = pc();
         emit(op, target.kind == 1 ? target.start_pc : 0, (uint64_t(height) << 32) | arity);
         if (target.kind != 1) fixups_.push_back({at, false, uint32_t(&target - ctrls_.data())});
@@ -1168,7 +1177,7 @@ private:
             const Ins& target = code[ins.a];
             if (target.op != op_fuel) continue;
             ins.op = fused;
-            ins.b = target.a;
+            ins.b = fused == op_br_if_local_jump_fuel ? ins.b | (uint64_t(target.a) << 32) : target.a;
             ins.a += 1;
         }
     }
@@ -1279,6 +1288,10 @@ private:
             prev.op = fused_op(fused_local_local, uint32_t(idx));
             prev.b = last.a;
             code.pop_back();
+            return;
+        }
+        if (last.op == op_local_get) {
+            last.op = fused_op(fused_local, uint32_t(idx));
             return;
         }
         emit(op);

@@ -36,6 +36,52 @@ constexpr uint64_t kF64Sign = 0x8000000000000000ull;
 
 const char* const kOob = "out of bounds memory access";
 
+std::string stack_exhausted(uint32_t slots) {
+    return "value stack exhausted (" + std::to_string(slots) + " slots)";
+}
+
+// Calls the imported function `callee` whose arguments are the top of the
+// stack at `sp`; its results replace them. Returns the new top, or null with
+// `error` set. Kept out of the loop so that the loop's state stays in registers.
+uint64_t* call_host(Instance& inst, uint32_t callee, uint64_t* sp, uint64_t* stack_end, std::string& error) {
+    InstanceData& d = inst.data();
+    const ModuleData& m = inst.module().data();
+    const Func& hf = m.funcs[callee];
+    const FuncType& t = m.types[hf.type];
+    uint64_t* base = sp - hf.nparams;
+    if (base + hf.nresults > stack_end) {
+        error = stack_exhausted(d.limits.max_stack_slots);
+        return nullptr;
+    }
+    Value args[8];
+    Value results[8];
+    std::vector<Value> big_args, big_results;
+    std::span<Value> a(args, hf.nparams <= 8 ? hf.nparams : 0);
+    std::span<Value> r(results, hf.nresults <= 8 ? hf.nresults : 0);
+    if (hf.nparams > 8) {
+        big_args.resize(hf.nparams);
+        a = big_args;
+    }
+    if (hf.nresults > 8) {
+        big_results.resize(hf.nresults);
+        r = big_results;
+    }
+    for (uint32_t i = 0; i < hf.nparams; ++i) a[i] = Value{t.params[i], base[i]};
+    for (uint32_t i = 0; i < hf.nresults; ++i) r[i] = Value{t.results[i], 0};
+    Caller caller{inst};
+    auto outcome = d.host[callee](caller, a, r);
+    if (outcome.is_err()) {
+        error = std::move(outcome).error();
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < hf.nresults; ++i) {
+        uint64_t b = r[i].bits;
+        if (t.results[i] == ValType::i32 || t.results[i] == ValType::f32) b = uint32_t(b);
+        base[i] = b;
+    }
+    return base + hf.nresults;
+}
+
 }  // namespace
 
 Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span<const Value> args,
@@ -72,47 +118,13 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
     Frame* fsp = d.frames.data();
     *fsp++ = Frame{nullptr, nullptr, 0};
 
-    std::vector<Value> host_args;
-    std::vector<Value> host_results;
-
-    // Calls the function `callee` whose arguments are on top of the stack.
-    // Returns false on a trap.
-    auto host_call = [&](uint32_t callee) -> bool {
-        const Func& hf = funcs[callee];
-        const FuncType& t = m.types[hf.type];
-        uint64_t* base = sp - hf.nparams;
-        host_args.resize(hf.nparams);
-        for (uint32_t i = 0; i < hf.nparams; ++i) host_args[i] = Value{t.params[i], base[i]};
-        host_results.assign(hf.nresults, Value{});
-        for (uint32_t i = 0; i < hf.nresults; ++i) host_results[i].type = t.results[i];
-        if (base + hf.nresults > stack_end) {
-            trap = "value stack exhausted";
-            return false;
-        }
-        Caller caller{inst};
-        auto r = d.host[callee](caller, host_args, host_results);
-        if (r.is_err()) {
-            host_error = std::move(r).error();
-            return false;
-        }
-        for (uint32_t i = 0; i < hf.nresults; ++i) {
-            uint64_t b = host_results[i].bits;
-            if (t.results[i] == ValType::i32 || t.results[i] == ValType::f32) b = uint32_t(b);
-            base[i] = b;
-        }
-        sp = base + hf.nresults;
-        mem = d.memory ? d.memory->data() : nullptr;
-        mem_len = d.memory ? d.memory->byte_length() : 0;
-        return true;
-    };
-
     std::string stack_msg;
     if (f->imported) {
-        if (!host_call(func_index)) goto trapped;
+        if (!(sp = call_host(inst, func_index, sp, stack_end, host_error))) goto trapped;
         goto finished;
     }
     if (stack + f->nlocals + f->max_height > stack_end) {
-        trap = "value stack exhausted";
+        stack_msg = stack_exhausted(max_slots);
         goto trapped;
     }
     for (uint64_t* p = sp; p < fp + f->nlocals; ++p) *p = 0;
@@ -250,6 +262,21 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
                 fuel -= pc->b;
                 pc = code + pc->a;
                 break;
+            case op_br_if_local_jump:
+                if (uint32_t(fp[pc->b]) != 0)
+                    pc = code + pc->a;
+                else
+                    ++pc;
+                break;
+            case op_br_if_local_jump_fuel:
+                if (uint32_t(fp[uint32_t(pc->b)]) != 0) {
+                    if (fuel < (pc->b >> 32)) goto out_of_fuel;
+                    fuel -= pc->b >> 32;
+                    pc = code + pc->a;
+                } else {
+                    ++pc;
+                }
+                break;
             case op_br_if_jump_fuel:
                 if (uint32_t(*--sp) != 0) {
                     if (fuel < pc->b) goto out_of_fuel;
@@ -339,7 +366,10 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
                 }
                 const Func& cf = funcs[callee];
                 if (cf.imported) {
-                    if (!host_call(callee)) goto trapped;
+                    if (!(sp = call_host(inst, callee, sp, stack_end, host_error))) goto trapped;
+                    // The host may have grown the memory.
+                    mem = d.memory ? d.memory->data() : nullptr;
+                    mem_len = d.memory ? d.memory->byte_length() : 0;
                     NEXT;
                 }
                 if (fsp == frames_end) {
@@ -349,7 +379,7 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
                 }
                 uint64_t* nfp = sp - cf.nparams;
                 if (nfp + cf.nlocals + cf.max_height > stack_end) {
-                    stack_msg = "value stack exhausted (" + std::to_string(max_slots) + " slots)";
+                    stack_msg = stack_exhausted(max_slots);
                     goto trapped;
                 }
                 *fsp++ = Frame{pc + 1, fp, nres};
@@ -357,7 +387,11 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
                 for (uint64_t* p = sp; p < fp + cf.nlocals; ++p) *p = 0;
                 sp = fp + cf.nlocals;
                 nres = cf.nresults;
+                // The callee's first run is charged here, without its dispatch.
                 pc = code + cf.code_start;
+                if (fuel < pc->a) goto out_of_fuel;
+                fuel -= pc->a;
+                ++pc;
                 break;
             }
             case op_drop:
@@ -776,6 +810,17 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
         const uint64_t r = uint32_t(expr);                               \
         fp[pc->a] = r;                                                   \
         sp[-2] = r;                                                      \
+        --sp;                                                            \
+        NEXT;                                                            \
+    }                                                                    \
+    case fused_op(fused_local, i): {                                     \
+        const uint32_t a = uint32_t(sp[-1]), b = uint32_t(fp[pc->a]);    \
+        sp[-1] = uint32_t(expr);                                         \
+        NEXT;                                                            \
+    }                                                                    \
+    case fused_op(fused_local_set, i): {                                 \
+        const uint32_t a = uint32_t(sp[-1]), b = uint32_t(fp[pc->a]);    \
+        fp[pc->b] = uint32_t(expr);                                      \
         --sp;                                                            \
         NEXT;                                                            \
     }                                                                    \

@@ -60,7 +60,8 @@ bool Memory::reserve(uint32_t min_pages, std::optional<uint32_t> declared_max, u
     const uint64_t most = std::min<uint64_t>(declared_max ? *declared_max : 65536, cap_pages);
     reserved_ = std::max<uint64_t>(most, min_pages) * kPageSize;
     if (reserved_ != 0) {
-        void* p = mmap(nullptr, reserved_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* p = mmap(nullptr, reserved_, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p == MAP_FAILED) {
             reserved_ = 0;
             return false;
