@@ -539,19 +539,26 @@ private:
         return true;
     }
 
+    // The start of a segment as 1.0 has them: kind 0 (active, into the one
+    // table or memory), then its offset.
+    bool segment_start(const char* what, bool target_exists, const char* unknown_target, ConstExpr& offset) {
+        const size_t at = r_.pos;
+        uint32_t flags;
+        TRY(r_.u32(flags));
+        if (flags != 0)
+            return r_.fail(std::string("unsupported ") + what + " segment kind " + std::to_string(flags) +
+                               " (bulk memory)",
+                           at);
+        if (!target_exists) return r_.fail(unknown_target, at);
+        return const_expr(ValType::i32, offset);
+    }
+
     bool elements() {
         uint32_t n;
         TRY(r_.count(n, 4));
         for (uint32_t i = 0; i < n; ++i) {
-            const size_t at = r_.pos;
-            uint32_t flags;
-            TRY(r_.u32(flags));
-            if (flags != 0)
-                return r_.fail("unsupported element segment kind " + std::to_string(flags) + " (bulk memory)",
-                               at);
-            if (!m_->table) return r_.fail("unknown table 0", at);
             ElemSeg s;
-            TRY(const_expr(ValType::i32, s.offset));
+            TRY(segment_start("element", bool(m_->table), "unknown table 0", s.offset));
             uint32_t k;
             TRY(r_.count(k));
             s.funcs.resize(k);
@@ -569,15 +576,8 @@ private:
         uint32_t n;
         TRY(r_.count(n, 4));
         for (uint32_t i = 0; i < n; ++i) {
-            const size_t at = r_.pos;
-            uint32_t flags;
-            TRY(r_.u32(flags));
-            if (flags != 0)
-                return r_.fail("unsupported data segment kind " + std::to_string(flags) + " (bulk memory)",
-                               at);
-            if (!m_->memory) return r_.fail("unknown memory 0", at);
             DataSeg s;
-            TRY(const_expr(ValType::i32, s.offset));
+            TRY(segment_start("data", bool(m_->memory), "unknown memory 0", s.offset));
             uint32_t k;
             TRY(r_.u32(k));
             const uint8_t* p;

@@ -134,62 +134,23 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
 #define NEXT \
     ++pc;    \
     break
-#define I32_BIN(expr)                        \
-    {                                        \
-        const uint32_t b = uint32_t(sp[-1]); \
-        const uint32_t a = uint32_t(sp[-2]); \
-        sp[-2] = uint32_t(expr);             \
-        --sp;                                \
-        NEXT;                                \
+// A binary operation: the operands read with `get` as T, the result stored
+// with `put`.
+#define BIN(T, get, put, expr)   \
+    {                            \
+        const T b = get(sp[-1]); \
+        const T a = get(sp[-2]); \
+        sp[-2] = put(expr);      \
+        --sp;                    \
+        NEXT;                    \
     }
-#define I64_BIN(expr)              \
-    {                              \
-        const uint64_t b = sp[-1]; \
-        const uint64_t a = sp[-2]; \
-        sp[-2] = uint64_t(expr);   \
-        --sp;                      \
-        NEXT;                      \
-    }
-#define I64_CMP(expr)              \
-    {                              \
-        const uint64_t b = sp[-1]; \
-        const uint64_t a = sp[-2]; \
-        sp[-2] = (expr) ? 1 : 0;   \
-        --sp;                      \
-        NEXT;                      \
-    }
-#define F32_BIN(expr)                   \
-    {                                   \
-        const float b = f32_of(sp[-1]); \
-        const float a = f32_of(sp[-2]); \
-        sp[-2] = bits_of(float(expr));  \
-        --sp;                           \
-        NEXT;                           \
-    }
-#define F64_BIN(expr)                    \
-    {                                    \
-        const double b = f64_of(sp[-1]); \
-        const double a = f64_of(sp[-2]); \
-        sp[-2] = bits_of(double(expr));  \
-        --sp;                            \
-        NEXT;                            \
-    }
-#define F32_CMP(expr)                   \
-    {                                   \
-        const float b = f32_of(sp[-1]); \
-        const float a = f32_of(sp[-2]); \
-        sp[-2] = (expr) ? 1 : 0;        \
-        --sp;                           \
-        NEXT;                           \
-    }
-#define F64_CMP(expr)                    \
-    {                                    \
-        const double b = f64_of(sp[-1]); \
-        const double a = f64_of(sp[-2]); \
-        sp[-2] = (expr) ? 1 : 0;         \
-        --sp;                            \
-        NEXT;                            \
-    }
+#define I32_BIN(expr) BIN(uint32_t, uint32_t, uint32_t, expr)
+#define I64_BIN(expr) BIN(uint64_t, uint64_t, uint64_t, expr)
+#define I64_CMP(expr) BIN(uint64_t, uint64_t, uint64_t, (expr) ? 1 : 0)
+#define F32_BIN(expr) BIN(float, f32_of, bits_of, float(expr))
+#define F64_BIN(expr) BIN(double, f64_of, bits_of, double(expr))
+#define F32_CMP(expr) BIN(float, f32_of, uint64_t, (expr) ? 1 : 0)
+#define F64_CMP(expr) BIN(double, f64_of, uint64_t, (expr) ? 1 : 0)
 #define UN(expr)                   \
     {                              \
         const uint64_t a = sp[-1]; \
