@@ -49,7 +49,7 @@ uint64_t* call_host(Instance& inst, uint32_t callee, uint64_t* sp, uint64_t* sta
     const Func& hf = m.funcs[callee];
     const FuncType& t = m.types[hf.type];
     uint64_t* base = sp - hf.nparams;
-    if (base + hf.nresults > stack_end) {
+    if (uint64_t(stack_end - base) < hf.nresults) {
         error = stack_exhausted(d.limits.max_stack_slots);
         return nullptr;
     }
@@ -123,7 +123,7 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
         if (!(sp = call_host(inst, func_index, sp, stack_end, host_error))) goto trapped;
         goto finished;
     }
-    if (stack + f->nlocals + f->max_height > stack_end) {
+    if (uint64_t(f->nlocals) + f->max_height > max_slots) {
         stack_msg = stack_exhausted(max_slots);
         goto trapped;
     }
@@ -339,7 +339,7 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
                     goto trapped;
                 }
                 uint64_t* nfp = sp - cf.nparams;
-                if (nfp + cf.nlocals + cf.max_height > stack_end) {
+                if (uint64_t(stack_end - nfp) < uint64_t(cf.nlocals) + cf.max_height) {
                     stack_msg = stack_exhausted(max_slots);
                     goto trapped;
                 }

@@ -58,12 +58,13 @@ enum Op : uint16_t {
     X(0, 0x46, a == b)                                                                                   \
     X(1, 0x47, a != b)                                                                                   \
     X(2, 0x48, int32_t(a) < int32_t(b))                                                                  \
-    X(3, 0x49, a < b) X(4, 0x4A, int32_t(a) > int32_t(b)) X(5, 0x4B, a > b)                              \
-        X(6, 0x4C, int32_t(a) <= int32_t(b)) X(7, 0x4D, a <= b) X(8, 0x4E, int32_t(a) >= int32_t(b))     \
-            X(9, 0x4F, a >= b) X(10, 0x6A, a + b) X(11, 0x6B, a - b) X(12, 0x6C, a* b) X(13, 0x71, a& b) \
-                X(14, 0x72, a | b) X(15, 0x73, a ^ b) X(16, 0x74, a << (b & 31))                         \
-                    X(17, 0x75, uint32_t(int32_t(a) >> (b & 31))) X(18, 0x76, a >> (b & 31))             \
-                        X(19, 0x77, std::rotl(a, int(b & 31))) X(20, 0x78, std::rotr(a, int(b & 31)))
+    X(3, 0x49, a < b)                                                                                    \
+    X(4, 0x4A, int32_t(a) > int32_t(b)) X(5, 0x4B, a > b) X(6, 0x4C, int32_t(a) <= int32_t(b))           \
+        X(7, 0x4D, a <= b) X(8, 0x4E, int32_t(a) >= int32_t(b)) X(9, 0x4F, a >= b) X(10, 0x6A, a + b)    \
+            X(11, 0x6B, a - b) X(12, 0x6C, a* b) X(13, 0x71, a& b) X(14, 0x72, a | b) X(15, 0x73, a ^ b) \
+                X(16, 0x74, a << (b & 31)) X(17, 0x75, uint32_t(int32_t(a) >> (b & 31)))                 \
+                    X(18, 0x76, a >> (b & 31)) X(19, 0x77, std::rotl(a, int(b & 31)))                    \
+                        X(20, 0x78, std::rotr(a, int(b & 31)))
 
 inline constexpr uint32_t kFusable = 21;
 enum FusedVariant : uint32_t {
