@@ -108,10 +108,6 @@ Memory* Instance::memory(std::string_view export_name) {
     return &*data_->memory;
 }
 
-Value Instance::global(uint32_t index) const {
-    return Value{module_->data().globals.at(index).type, data_->globals.at(index)};
-}
-
 namespace {
 
 constexpr uint32_t kMaxTableElements = 1u << 20;

@@ -181,9 +181,6 @@ public:
     // A trap or a refusal gives its display text.
     Result<std::vector<Value>, std::string> call(std::string_view export_name, std::span<const Value> args);
     Result<std::vector<Value>, std::string> call_index(uint32_t func_index, std::span<const Value> args);
-    // Read or change a global (for tests).
-    Value global(uint32_t index) const;
-
     detail::InstanceData& data() { return *data_; }
 
 private:
