@@ -89,3 +89,27 @@ TEST(WasmLimits, FuelIsCountedTheSameInEveryRun) {
     ASSERT_TRUE(ok.is_ok()) << ok.error();
     EXPECT_EQ((*ok)[0].as_i32(), 5);
 }
+
+TEST(WasmLimits, TheFuelThresholdIsExactAndTheSameForEveryInstance) {
+    const Value arg = Value::i32(15);
+    auto runs_with = [&](uint64_t fuel) {
+        Limits limits;
+        limits.fuel = fuel;
+        return instance_of("bench.wasm", limits)->call("fib", std::span(&arg, 1)).is_ok();
+    };
+    uint64_t lo = 1, hi = 1'000'000;
+    ASSERT_TRUE(runs_with(hi));
+    while (lo < hi) {
+        const uint64_t mid = (lo + hi) / 2;
+        if (runs_with(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    // fib(15) runs a few thousand instructions at the least.
+    EXPECT_GT(lo, 2'000u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(runs_with(lo));
+        EXPECT_FALSE(runs_with(lo - 1));
+    }
+}
