@@ -23,6 +23,14 @@ using namespace detail;
     } while (0)
 
 constexpr uint32_t kMaxLocals = 50'000;
+// Validating a call or a block costs its type's arity: bounded, so that no
+// few bytes cost much more than they take.
+constexpr uint32_t kMaxTypeArity = 128;
+
+std::string too_many(const char* what) {
+    return std::string("function type has too many ") + what + " (at most " + std::to_string(kMaxTypeArity) +
+           ")";
+}
 constexpr uint32_t kMaxPagesDeclared = 65536;
 constexpr uint8_t kUnknown = 0;  // the type of a value popped from a polymorphic stack
 
@@ -277,9 +285,11 @@ private:
             FuncType t;
             uint32_t np, nr;
             TRY(r_.count(np));
+            if (np > kMaxTypeArity) return r_.fail(too_many("parameters"), at);
             t.params.resize(np);
             for (auto& p : t.params) TRY(val_type(p));
             TRY(r_.count(nr));
+            if (nr > kMaxTypeArity) return r_.fail(too_many("results"), at);
             t.results.resize(nr);
             for (auto& p : t.results) TRY(val_type(p));
             std::string key;
@@ -802,7 +812,10 @@ private:
 
     bool body(Func& f) {
         const FuncType& ft = m_->types[f.type];
-        locals_.assign(ft.params.begin(), ft.params.end());
+        // Locals are kept as runs of one type, so that a few bytes declaring
+        // many locals cost no more than they take.
+        local_runs_.clear();
+        for (uint32_t i = 0; i < ft.params.size(); ++i) local_runs_.push_back({i + 1, ft.params[i]});
         uint32_t groups;
         TRY(r_.count(groups, 2));
         uint64_t total = ft.params.size();
@@ -815,7 +828,7 @@ private:
             total += k;
             if (total > kMaxLocals)
                 return r_.fail("too many locals (at most " + std::to_string(kMaxLocals) + ")", at);
-            locals_.insert(locals_.end(), k, t);
+            if (k != 0) local_runs_.push_back({uint32_t(total), t});
         }
         nlocals_ = uint32_t(total);
         f.nlocals = nlocals_;
@@ -1044,8 +1057,8 @@ private:
                 case 0x22: {
                     uint32_t idx;
                     TRY(r_.u32(idx));
-                    if (idx >= locals_.size()) return fail_op("unknown local " + std::to_string(idx));
-                    const uint8_t t = uint8_t(locals_[idx]);
+                    if (idx >= nlocals_) return fail_op("unknown local " + std::to_string(idx));
+                    const uint8_t t = uint8_t(local_type(idx));
                     if (op == 0x20) {
                         push(t);
                         emit(op, idx);
@@ -1152,6 +1165,12 @@ private:
             return fail_op("unknown opcode " + hex_byte(op));
         }
         return true;
+    }
+
+    ValType local_type(uint32_t idx) const {
+        const auto it = std::upper_bound(local_runs_.begin(), local_runs_.end(), idx,
+                                         [](uint32_t i, const LocalRun& r) { return i < r.end; });
+        return it->type;
     }
 
     // Branches that land on a run's fuel charge take the charge with them:
@@ -1319,7 +1338,11 @@ private:
     Reader r_;
     ModuleData* m_ = nullptr;
     uint32_t imported_globals_ = 0;
-    std::vector<ValType> locals_;
+    struct LocalRun {
+        uint32_t end;  // one past its last local
+        ValType type;
+    };
+    std::vector<LocalRun> local_runs_;
     uint32_t nlocals_ = 0;
     std::vector<uint8_t> vals_;
     std::vector<Ctrl> ctrls_;

@@ -348,10 +348,12 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
                 for (uint64_t* p = sp; p < fp + cf.nlocals; ++p) *p = 0;
                 sp = fp + cf.nlocals;
                 nres = cf.nresults;
-                // The callee's first run is charged here, without its dispatch.
+                // The callee's first run is charged here, without its dispatch,
+                // and so is the zeroing of its locals.
                 pc = code + cf.code_start;
-                if (fuel < pc->a) goto out_of_fuel;
-                fuel -= pc->a;
+                const uint64_t cost = uint64_t(pc->a) + (cf.nlocals - cf.nparams);
+                if (fuel < cost) goto out_of_fuel;
+                fuel -= cost;
                 ++pc;
                 break;
             }

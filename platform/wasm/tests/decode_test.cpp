@@ -142,6 +142,51 @@ TEST(WasmDecode, DeepNestingIsLinearAndNeedsNoNativeRecursion) {
     EXPECT_EQ((*r)[0].as_i32(), 7);
 }
 
+Bytes leb(uint32_t n) {
+    Bytes out;
+    do {
+        const uint8_t b = n & 0x7F;
+        n >>= 7;
+        out.push_back(n ? (b | 0x80) : b);
+    } while (n);
+    return out;
+}
+
+TEST(WasmDecode, ManyLocalsCostNoMoreThanTheirBytes) {
+    // 100,000 functions, each declaring 50,000 locals in six bytes.
+    const uint32_t n = 100'000;
+    Bytes funcs = leb(n);
+    funcs.insert(funcs.end(), n, 0);
+    Bytes code = leb(n);
+    for (uint32_t i = 0; i < n; ++i) code.insert(code.end(), {6, 1, 0xD0, 0x86, 0x03, 0x7F, 0x0B});
+    Bytes bytes = kHeader;
+    for (const auto& [id, body] : {std::pair<uint8_t, Bytes>{1, {1, 0x60, 0, 0}}, {3, funcs}, {10, code}}) {
+        bytes.push_back(id);
+        const Bytes size = leb(uint32_t(body.size()));
+        bytes.insert(bytes.end(), size.begin(), size.end());
+        bytes.insert(bytes.end(), body.begin(), body.end());
+    }
+    auto m = compile(bytes);
+    ASSERT_TRUE(m.is_ok()) << m.error();
+    EXPECT_EQ((*m)->func_type(0).params.size(), 0u);
+}
+
+TEST(WasmDecode, TypesWithTooManyParameters) {
+    Bytes type = {1, 0x60};
+    const Bytes count = leb(129);
+    type.insert(type.end(), count.begin(), count.end());
+    type.insert(type.end(), 129, 0x7F);
+    type.push_back(0);
+    Bytes bytes = kHeader;
+    bytes.push_back(1);
+    const Bytes size = leb(uint32_t(type.size()));
+    bytes.insert(bytes.end(), size.begin(), size.end());
+    bytes.insert(bytes.end(), type.begin(), type.end());
+    auto m = compile(bytes);
+    ASSERT_TRUE(m.is_err());
+    EXPECT_EQ(m.error(), "function type has too many parameters (at most 128) at offset 12");
+}
+
 TEST(WasmDecode, ImportsResolveOnlyThroughTheLinker) {
     // (import "morla_env" "f" (func (param i32))), wrong-typed and missing.
     const Bytes bytes =

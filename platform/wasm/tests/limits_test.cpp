@@ -43,6 +43,26 @@ TEST(WasmLimits, GrowthStopsAtTheCapThenTheTrapSaysSo) {
     EXPECT_EQ((*pages)[0].as_i32(), 4096);
 }
 
+TEST(WasmLimits, CallsPayForTheLocalsTheyZero) {
+    // A loop that calls a function of 50,000 locals for ever: zeroing them
+    // is counted, so the loop ends in about as long as any other.
+    const std::vector<uint8_t> bytes = {
+        0x00, 0x61, 0x73, 0x6D, 1,    0,    0,    0,                  //
+        1,    4,    1,    0x60, 0,    0,                              // () -> ()
+        3,    3,    2,    0,    0,                                    // two functions
+        7,    8,    1,    4,    's',  'p',  'i',  'n',  0,    1,      // export "spin"
+        10,   18,   2,                                                //
+        6,    1,    0xD0, 0x86, 0x03, 0x7F, 0x0B,                     // 50,000 locals
+        9,    0,    0x03, 0x40, 0x10, 0x00, 0x0C, 0x00, 0x0B, 0x0B};  // loop call 0 br 0
+    auto m = compile(bytes);
+    ASSERT_TRUE(m.is_ok()) << m.error();
+    auto inst = Instance::instantiate(*m, Linker{}, nullptr);
+    ASSERT_TRUE(inst.is_ok()) << inst.error();
+    auto r = (*inst)->call("spin", {});
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error(), "out of fuel (1000000000 instructions)");
+}
+
 TEST(WasmLimits, EndlessRecursion) {
     auto inst = instance_of("limits.wasm");
     const Value arg = Value::i32(0);
