@@ -35,7 +35,7 @@ constexpr uint32_t kMaxPagesDeclared = 65536;
 constexpr uint8_t kUnknown = 0;  // the type of a value popped from a polymorphic stack
 
 struct Reader {
-    const uint8_t* base;
+    const uint8_t* base = nullptr;
     size_t pos;
     size_t end;
     std::string* error;
@@ -117,7 +117,7 @@ struct Reader {
         return true;
     }
     bool u32(uint32_t& out) {
-        uint64_t v;
+        uint64_t v{};
         TRY(uleb(v, 32));
         out = uint32_t(v);
         return true;
@@ -131,10 +131,10 @@ struct Reader {
         return true;
     }
     bool name(std::string& out) {
-        uint32_t n;
+        uint32_t n{};
         TRY(u32(n));
         const size_t start = pos;
-        const uint8_t* p;
+        const uint8_t* p = nullptr;
         TRY(bytes(n, p));
         out.assign(reinterpret_cast<const char*>(p), n);
         if (!morla_utils::utf8::is_valid(out)) return fail("malformed UTF-8 encoding", start);
@@ -159,7 +159,7 @@ public:
 
     bool run(ModuleData& m) {
         m_ = &m;
-        const uint8_t* p;
+        const uint8_t* p = nullptr;
         if (r_.left() < 4 || std::memcmp(r_.base, "\0asm", 4) != 0)
             return r_.fail("magic header not detected", 0);
         r_.pos = 4;
@@ -171,9 +171,9 @@ public:
         bool have_code = false;
         while (!r_.at_end()) {
             const size_t id_at = r_.pos;
-            uint8_t id;
+            uint8_t id{};
             TRY(r_.byte(id));
-            uint32_t size;
+            uint32_t size{};
             TRY(r_.u32(size));
             if (size > r_.left()) return r_.fail("section size exceeds the module", id_at);
             const size_t section_end = r_.pos + size;
@@ -240,7 +240,7 @@ public:
 private:
     bool val_type(ValType& out) {
         const size_t at = r_.pos;
-        uint8_t b;
+        uint8_t b{};
         TRY(r_.byte(b));
         if (!is_val_type(b)) {
             if (b == 0x7B) return r_.fail("unsupported value type v128 (SIMD)", at);
@@ -253,13 +253,13 @@ private:
 
     bool limits(LimitsDef& out, uint64_t bound, const char* what) {
         const size_t at = r_.pos;
-        uint8_t flag;
+        uint8_t flag{};
         TRY(r_.byte(flag));
         if (flag == 0x02 || flag == 0x03) return r_.fail("unsupported shared memory (threads)", at);
         if (flag > 1) return r_.fail("invalid limits flags " + hex_byte(flag), at);
         TRY(r_.u32(out.min));
         if (flag == 1) {
-            uint32_t max;
+            uint32_t max{};
             TRY(r_.u32(max));
             out.max = max;
             if (max < out.min)
@@ -273,17 +273,17 @@ private:
     }
 
     bool types() {
-        uint32_t n;
+        uint32_t n{};
         TRY(r_.count(n, 3));
         m_->types.reserve(n);
         std::unordered_map<std::string, uint32_t> seen;
         for (uint32_t i = 0; i < n; ++i) {
             const size_t at = r_.pos;
-            uint8_t form;
+            uint8_t form{};
             TRY(r_.byte(form));
             if (form != 0x60) return r_.fail("invalid function type form " + hex_byte(form), at);
             FuncType t;
-            uint32_t np, nr;
+            uint32_t np = 0, nr = 0;
             TRY(r_.count(np));
             if (np > kMaxTypeArity) return r_.fail(too_many("parameters"), at);
             t.params.resize(np);
@@ -304,14 +304,14 @@ private:
     }
 
     bool imports() {
-        uint32_t n;
+        uint32_t n{};
         TRY(r_.count(n, 4));
         for (uint32_t i = 0; i < n; ++i) {
             Import imp;
             TRY(r_.name(imp.module));
             TRY(r_.name(imp.name));
             const size_t at = r_.pos;
-            uint8_t kind;
+            uint8_t kind{};
             TRY(r_.byte(kind));
             imp.kind = ExternKind(kind);
             imp.type = 0;
@@ -347,7 +347,7 @@ private:
                 case 3: {
                     GlobalDef g;
                     TRY(val_type(g.type));
-                    uint8_t mut;
+                    uint8_t mut{};
                     const size_t mat = r_.pos;
                     TRY(r_.byte(mut));
                     if (mut > 1) return r_.fail("invalid mutability", mat);
@@ -368,7 +368,7 @@ private:
     bool table_type() {
         const size_t at = r_.pos;
         if (m_->table) return r_.fail("multiple tables", at);
-        uint8_t elem;
+        uint8_t elem{};
         TRY(r_.byte(elem));
         if (elem == 0x6F) return r_.fail("unsupported externref table (reference types)", at);
         if (elem != 0x70) return r_.fail("invalid table element type " + hex_byte(elem), at);
@@ -379,12 +379,12 @@ private:
     }
 
     bool functions(uint32_t& declared) {
-        uint32_t n;
+        uint32_t n{};
         TRY(r_.count(n));
         declared = n;
         for (uint32_t i = 0; i < n; ++i) {
             const size_t at = r_.pos;
-            uint32_t t;
+            uint32_t t{};
             TRY(r_.u32(t));
             if (t >= m_->types.size()) return r_.fail("unknown type " + std::to_string(t), at);
             Func f;
@@ -398,14 +398,14 @@ private:
     }
 
     bool tables() {
-        uint32_t n;
+        uint32_t n{};
         TRY(r_.count(n, 3));
         for (uint32_t i = 0; i < n; ++i) TRY(table_type());
         return true;
     }
 
     bool memories() {
-        uint32_t n;
+        uint32_t n{};
         TRY(r_.count(n, 2));
         for (uint32_t i = 0; i < n; ++i) {
             const size_t at = r_.pos;
@@ -421,42 +421,42 @@ private:
     // imported global, then end.
     bool const_expr(ValType t, ConstExpr& out) {
         const size_t at = r_.pos;
-        uint8_t op;
+        uint8_t op{};
         TRY(r_.byte(op));
-        ValType got;
+        ValType got{};
         switch (op) {
             case 0x41: {
-                int64_t v;
+                int64_t v{};
                 TRY(r_.sleb(v, 32));
                 out.bits = uint32_t(v);
                 got = ValType::i32;
                 break;
             }
             case 0x42: {
-                int64_t v;
+                int64_t v{};
                 TRY(r_.sleb(v, 64));
                 out.bits = uint64_t(v);
                 got = ValType::i64;
                 break;
             }
             case 0x43: {
-                const uint8_t* p;
+                const uint8_t* p = nullptr;
                 TRY(r_.bytes(4, p));
-                uint32_t v;
+                uint32_t v{};
                 std::memcpy(&v, p, 4);
                 out.bits = v;
                 got = ValType::f32;
                 break;
             }
             case 0x44: {
-                const uint8_t* p;
+                const uint8_t* p = nullptr;
                 TRY(r_.bytes(8, p));
                 std::memcpy(&out.bits, p, 8);
                 got = ValType::f64;
                 break;
             }
             case 0x23: {
-                uint32_t g;
+                uint32_t g{};
                 TRY(r_.u32(g));
                 if (g >= imported_globals_) return r_.fail("unknown global " + std::to_string(g), at);
                 if (m_->globals[g].mut) return r_.fail("constant expression required", at);
@@ -470,20 +470,20 @@ private:
         }
         if (got != t) return r_.fail("type mismatch in constant expression", at);
         const size_t end_at = r_.pos;
-        uint8_t e;
+        uint8_t e{};
         TRY(r_.byte(e));
         if (e != 0x0B) return r_.fail("constant expression required", end_at);
         return true;
     }
 
     bool globals() {
-        uint32_t n;
+        uint32_t n{};
         TRY(r_.count(n, 4));
         for (uint32_t i = 0; i < n; ++i) {
             GlobalDef g;
             TRY(val_type(g.type));
             const size_t at = r_.pos;
-            uint8_t mut;
+            uint8_t mut{};
             TRY(r_.byte(mut));
             if (mut > 1) return r_.fail("invalid mutability", at);
             g.mut = mut == 1;
@@ -494,7 +494,7 @@ private:
     }
 
     bool exports() {
-        uint32_t n;
+        uint32_t n{};
         TRY(r_.count(n, 3));
         std::vector<size_t> name_at;
         for (uint32_t i = 0; i < n; ++i) {
@@ -502,7 +502,7 @@ private:
             const size_t at = r_.pos;
             name_at.push_back(at);
             TRY(r_.name(e.name));
-            uint8_t kind;
+            uint8_t kind{};
             TRY(r_.byte(kind));
             TRY(r_.u32(e.index));
             bool ok = false;
@@ -539,7 +539,7 @@ private:
 
     bool start() {
         const size_t at = r_.pos;
-        uint32_t f;
+        uint32_t f{};
         TRY(r_.u32(f));
         if (f >= m_->funcs.size()) return r_.fail("unknown function " + std::to_string(f), at);
         const FuncType& t = m_->types[m_->funcs[f].type];
@@ -553,7 +553,7 @@ private:
     // table or memory), then its offset.
     bool segment_start(const char* what, bool target_exists, const char* unknown_target, ConstExpr& offset) {
         const size_t at = r_.pos;
-        uint32_t flags;
+        uint32_t flags{};
         TRY(r_.u32(flags));
         if (flags != 0)
             return r_.fail(std::string("unsupported ") + what + " segment kind " + std::to_string(flags) +
@@ -564,12 +564,12 @@ private:
     }
 
     bool elements() {
-        uint32_t n;
+        uint32_t n{};
         TRY(r_.count(n, 4));
         for (uint32_t i = 0; i < n; ++i) {
             ElemSeg s;
             TRY(segment_start("element", bool(m_->table), "unknown table 0", s.offset));
-            uint32_t k;
+            uint32_t k{};
             TRY(r_.count(k));
             s.funcs.resize(k);
             for (auto& f : s.funcs) {
@@ -583,14 +583,14 @@ private:
     }
 
     bool data() {
-        uint32_t n;
+        uint32_t n{};
         TRY(r_.count(n, 4));
         for (uint32_t i = 0; i < n; ++i) {
             DataSeg s;
             TRY(segment_start("data", bool(m_->memory), "unknown memory 0", s.offset));
-            uint32_t k;
+            uint32_t k{};
             TRY(r_.u32(k));
-            const uint8_t* p;
+            const uint8_t* p = nullptr;
             TRY(r_.bytes(k, p));
             s.bytes.assign(p, p + k);
             m_->datas.push_back(std::move(s));
@@ -600,13 +600,13 @@ private:
 
     bool code(uint32_t declared) {
         const size_t at = r_.pos;
-        uint32_t n;
+        uint32_t n{};
         TRY(r_.count(n, 2));
         if (n != declared) return r_.fail("function and code section have inconsistent lengths", at);
         // About one operation per byte of code, plus the fuel charges.
         m_->code.reserve(r_.left() + r_.left() / 4 + 64);
         for (uint32_t i = 0; i < n; ++i) {
-            uint32_t size;
+            uint32_t size{};
             const size_t size_at = r_.pos;
             TRY(r_.u32(size));
             if (size > r_.left()) return r_.fail("function body size exceeds the section", size_at);
@@ -627,20 +627,29 @@ private:
         bool unreachable;
         uint32_t height;       // operand height at entry, parameters excluded
         uint32_t type_params;  // block type: index into bt_ lists
-        uint32_t nparams;
-        uint32_t nresults;
+        uint32_t nparams{};
+        uint32_t nresults{};
         const ValType* params;
         const ValType* results;
-        uint32_t start_pc;      // a loop's target
-        uint32_t if_pc;         // an if's instruction, patched at else or end
-        uint32_t fixups_begin;  // into fixups_
+        uint32_t start_pc;    // a loop's target
+        uint32_t if_pc;       // an if's instruction, patched at else or end
+        uint32_t fixup_head;  // the last branch to its end, in fixups_
     };
 
+    // A branch to the end of a frame, not yet placed; each frame's are
+    // chained, so that an end visits only its own.
     struct Fixup {
-        uint32_t at;
-        bool table;     // an entry of br_targets, not an instruction
-        uint32_t ctrl;  // the frame whose end is the target
+        uint32_t at{};
+        bool table;  // an entry of br_targets, not an instruction
+        uint32_t next{};
     };
+    static constexpr uint32_t kNoFixup = 0xFFFFFFFFu;
+
+    void add_fixup(const Ctrl& target, uint32_t at, bool table) {
+        Ctrl& c = ctrls_[size_t(&target - ctrls_.data())];
+        fixups_.push_back({at, table, c.fixup_head});
+        c.fixup_head = uint32_t(fixups_.size() - 1);
+    }
 
     bool fail_op(const std::string& msg) { return r_.fail(msg, op_at_); }
 
@@ -672,7 +681,7 @@ private:
         return pop_expect_slow(want);
     }
     bool pop_expect_slow(uint8_t want) {
-        uint8_t got;
+        uint8_t got{};
         TRY(pop(got));
         if (got != want && got != kUnknown && want != kUnknown)
             return fail_op(std::string("type mismatch: expected ") +
@@ -718,12 +727,12 @@ private:
             get.op = op_br_if_local_jump;
             get.b = get.a;
             get.a = target.kind == 1 ? target.start_pc : 0;
-            if (target.kind != 1) fixups_.push_back({pc() - 1, false, uint32_t(&target - ctrls_.data())});
+            if (target.kind != 1) add_fixup(target, pc() - 1, false);
             return;
         }
         const uint32_t at = pc();
         emit(op, target.kind == 1 ? target.start_pc : 0, (uint64_t(height) << 32) | arity);
-        if (target.kind != 1) fixups_.push_back({at, false, uint32_t(&target - ctrls_.data())});
+        if (target.kind != 1) add_fixup(target, at, false);
     }
 
     bool block_type(uint32_t& np, uint32_t& nr, const ValType*& ps, const ValType*& rs) {
@@ -744,7 +753,7 @@ private:
             rs = &kSingle[b - 0x7C];
             return true;
         }
-        int64_t idx;
+        int64_t idx{};
         TRY(r_.sleb(idx, 33));
         if (idx < 0 || uint64_t(idx) >= m_->types.size()) {
             if (b == 0x7B) return r_.fail("unsupported value type v128 (SIMD)", at);
@@ -768,30 +777,25 @@ private:
         c.nresults = nr;
         c.results = rs;
         c.height = uint32_t(vals_.size());
-        c.fixups_begin = uint32_t(fixups_.size());
+        c.fixup_head = kNoFixup;
         ctrls_.push_back(c);
         push_types(ps, np);
     }
 
-    // Resolves the branches to the end of frame `depth`; branches to outer
-    // frames stay pending.
-    void patch_fixups(const Ctrl& c, uint32_t depth, uint32_t target) {
-        size_t keep = c.fixups_begin;
-        for (size_t i = c.fixups_begin; i < fixups_.size(); ++i) {
+    // Places the branches to the end of a frame.
+    void patch_fixups(const Ctrl& c, uint32_t target) {
+        for (uint32_t i = c.fixup_head; i != kNoFixup; i = fixups_[i].next) {
             const Fixup& f = fixups_[i];
-            if (f.ctrl != depth)
-                fixups_[keep++] = f;
-            else if (f.table)
+            if (f.table)
                 m_->br_targets[f.at].pc = target;
             else
                 m_->code[f.at].a = target;
         }
-        fixups_.resize(keep);
     }
 
     bool mem_check(uint32_t natural_align_log2, uint32_t& offset) {
         if (!m_->memory) return fail_op("unknown memory 0");
-        uint32_t align;
+        uint32_t align{};
         TRY(r_.u32(align));
         if (align > natural_align_log2) return fail_op("alignment must not be larger than natural");
         TRY(r_.u32(offset));
@@ -816,14 +820,14 @@ private:
         // many locals cost no more than they take.
         local_runs_.clear();
         for (uint32_t i = 0; i < ft.params.size(); ++i) local_runs_.push_back({i + 1, ft.params[i]});
-        uint32_t groups;
+        uint32_t groups{};
         TRY(r_.count(groups, 2));
         uint64_t total = ft.params.size();
         for (uint32_t g = 0; g < groups; ++g) {
             const size_t at = r_.pos;
-            uint32_t k;
+            uint32_t k{};
             TRY(r_.u32(k));
-            ValType t;
+            ValType t{};
             TRY(val_type(t));
             total += k;
             if (total > kMaxLocals)
@@ -863,8 +867,8 @@ private:
                     continue;
                 case 0x02:
                 case 0x03: {
-                    uint32_t np, nr;
-                    const ValType *ps, *rs;
+                    uint32_t np = 0, nr = 0;
+                    const ValType *ps = nullptr, *rs = nullptr;
                     TRY(block_type(np, nr, ps, rs));
                     TRY(pop_types(ps, np));
                     push_ctrl(op == 0x02 ? 0 : 1, np, ps, nr, rs);
@@ -875,8 +879,8 @@ private:
                     continue;
                 }
                 case 0x04: {
-                    uint32_t np, nr;
-                    const ValType *ps, *rs;
+                    uint32_t np = 0, nr = 0;
+                    const ValType *ps = nullptr, *rs = nullptr;
                     TRY(block_type(np, nr, ps, rs));
                     TRY(pop_expect(uint8_t(ValType::i32)));
                     TRY(pop_types(ps, np));
@@ -894,7 +898,7 @@ private:
                     if (vals_.size() != c.height)
                         return fail_op("type mismatch: values remain at the end of a block");
                     // The then-branch jumps over the else-branch.
-                    fixups_.push_back({pc(), false, uint32_t(ctrls_.size() - 1)});
+                    add_fixup(c, pc(), false);
                     emit(op_jump);
                     m_->code[c.if_pc].a = pc();
                     c.kind = 3;
@@ -915,7 +919,6 @@ private:
                                 "type mismatch: if without else must not change the stack's types");
                     }
                     const Ctrl done = c;
-                    const uint32_t depth = uint32_t(ctrls_.size() - 1);
                     ctrls_.pop_back();
                     if (done.kind == 4) {
                         emit(op_return);
@@ -926,13 +929,13 @@ private:
                     if (done.kind == 1) continue;
                     const uint32_t target = pc();
                     if (done.kind == 2) m_->code[done.if_pc].a = target;
-                    patch_fixups(done, depth, target);
+                    patch_fixups(done, target);
                     begin_run();
                     continue;
                 }
                 case 0x0C:
                 case 0x0D: {
-                    uint32_t depth;
+                    uint32_t depth{};
                     TRY(r_.u32(depth));
                     if (depth >= ctrls_.size()) return fail_op("unknown label");
                     if (op == 0x0D) TRY(pop_expect(uint8_t(ValType::i32)));
@@ -955,13 +958,13 @@ private:
                     continue;
                 }
                 case 0x0E: {
-                    uint32_t n;
+                    uint32_t n{};
                     TRY(r_.count(n));
                     TRY(pop_expect(uint8_t(ValType::i32)));
                     const uint32_t first = uint32_t(m_->br_targets.size());
                     int64_t arity = -1;
                     for (uint32_t i = 0; i <= n; ++i) {
-                        uint32_t depth;
+                        uint32_t depth{};
                         TRY(r_.u32(depth));
                         if (depth >= ctrls_.size()) return fail_op("unknown label");
                         const Ctrl& target = ctrls_[ctrls_.size() - 1 - depth];
@@ -990,9 +993,7 @@ private:
                         } else {
                             bt.pc = target.kind == 1 ? target.start_pc : 0;
                             bt.height = nlocals_ + target.height;
-                            if (target.kind != 1)
-                                fixups_.push_back({uint32_t(m_->br_targets.size()), true,
-                                                   uint32_t(&target - ctrls_.data())});
+                            if (target.kind != 1) add_fixup(target, uint32_t(m_->br_targets.size()), true);
                         }
                         bt.arity = a;
                         m_->br_targets.push_back(bt);
@@ -1009,7 +1010,7 @@ private:
                     begin_run();
                     continue;
                 case 0x10: {
-                    uint32_t idx;
+                    uint32_t idx{};
                     TRY(r_.u32(idx));
                     if (idx >= m_->funcs.size()) return fail_op("unknown function " + std::to_string(idx));
                     const FuncType& t = m_->types[m_->funcs[idx].type];
@@ -1019,11 +1020,11 @@ private:
                     continue;
                 }
                 case 0x11: {
-                    uint32_t idx;
+                    uint32_t idx{};
                     TRY(r_.u32(idx));
                     if (idx >= m_->types.size()) return fail_op("unknown type " + std::to_string(idx));
                     const size_t at = r_.pos;
-                    uint8_t table;
+                    uint8_t table{};
                     TRY(r_.byte(table));
                     if (table != 0) return r_.fail("unsupported table index (reference types)", at);
                     if (!m_->table) return fail_op("unknown table 0");
@@ -1035,14 +1036,14 @@ private:
                     continue;
                 }
                 case 0x1A: {
-                    uint8_t t;
+                    uint8_t t{};
                     TRY(pop(t));
                     emit(op_drop);
                     continue;
                 }
                 case 0x1B: {
                     TRY(pop_expect(uint8_t(ValType::i32)));
-                    uint8_t a, b;
+                    uint8_t a = 0, b = 0;
                     TRY(pop(a));
                     TRY(pop(b));
                     if (a != b && a != kUnknown && b != kUnknown) return fail_op("type mismatch in select");
@@ -1055,7 +1056,7 @@ private:
                 case 0x20:
                 case 0x21:
                 case 0x22: {
-                    uint32_t idx;
+                    uint32_t idx{};
                     TRY(r_.u32(idx));
                     if (idx >= nlocals_) return fail_op("unknown local " + std::to_string(idx));
                     const uint8_t t = uint8_t(local_type(idx));
@@ -1071,7 +1072,7 @@ private:
                 }
                 case 0x23:
                 case 0x24: {
-                    uint32_t idx;
+                    uint32_t idx{};
                     TRY(r_.u32(idx));
                     if (idx >= m_->globals.size()) return fail_op("unknown global " + std::to_string(idx));
                     const GlobalDef& g = m_->globals[idx];
@@ -1088,7 +1089,7 @@ private:
                 case 0x40: {
                     if (!m_->memory) return fail_op("unknown memory 0");
                     const size_t at = r_.pos;
-                    uint8_t zero;
+                    uint8_t zero{};
                     TRY(r_.byte(zero));
                     if (zero != 0) return r_.fail("zero byte expected", at);
                     if (op == 0x40) TRY(pop_expect(uint8_t(ValType::i32)));
@@ -1097,39 +1098,39 @@ private:
                     continue;
                 }
                 case 0x41: {
-                    int64_t v;
+                    int64_t v{};
                     TRY(r_.sleb(v, 32));
                     push(uint8_t(ValType::i32));
                     emit(op, 0, uint32_t(v));
                     continue;
                 }
                 case 0x42: {
-                    int64_t v;
+                    int64_t v{};
                     TRY(r_.sleb(v, 64));
                     push(uint8_t(ValType::i64));
                     emit(op, 0, uint64_t(v));
                     continue;
                 }
                 case 0x43: {
-                    const uint8_t* p;
+                    const uint8_t* p = nullptr;
                     TRY(r_.bytes(4, p));
-                    uint32_t v;
+                    uint32_t v{};
                     std::memcpy(&v, p, 4);
                     push(uint8_t(ValType::f32));
                     emit(op, 0, v);
                     continue;
                 }
                 case 0x44: {
-                    const uint8_t* p;
+                    const uint8_t* p = nullptr;
                     TRY(r_.bytes(8, p));
-                    uint64_t v;
+                    uint64_t v{};
                     std::memcpy(&v, p, 8);
                     push(uint8_t(ValType::f64));
                     emit(op, 0, v);
                     continue;
                 }
                 case 0xFC: {
-                    uint32_t sub;
+                    uint32_t sub{};
                     TRY(r_.u32(sub));
                     if (sub <= 7)
                         return fail_op("unsupported opcode 0xfc " + std::to_string(sub) +
@@ -1137,7 +1138,7 @@ private:
                     return fail_op("unsupported opcode 0xfc " + std::to_string(sub) + " (bulk memory)");
                 }
                 case 0xFD: {
-                    uint32_t sub;
+                    uint32_t sub{};
                     TRY(r_.u32(sub));
                     return fail_op("unsupported opcode 0xfd " + std::to_string(sub) + " (SIMD)");
                 }
@@ -1179,7 +1180,7 @@ private:
         std::vector<Ins>& code = m_->code;
         for (size_t i = code_start_; i < code.size(); ++i) {
             Ins& ins = code[i];
-            uint32_t fused;
+            uint32_t fused{};
             switch (ins.op) {
                 case op_jump:
                     fused = op_jump_fuel;
@@ -1210,8 +1211,8 @@ private:
 
     bool memory_op(uint8_t op) {
         static constexpr struct {
-            uint8_t align;
-            ValType type;
+            uint8_t align{};
+            ValType type{};
             bool store;
         } kinds[] = {
             {2, ValType::i32, false}, {3, ValType::i64, false}, {2, ValType::f32, false},
@@ -1224,7 +1225,7 @@ private:
             {1, ValType::i64, true},  {2, ValType::i64, true},
         };
         const auto& k = kinds[op - 0x28];
-        uint32_t offset;
+        uint32_t offset{};
         TRY(mem_check(k.align, offset));
         if (k.store) {
             TRY(pop_expect(uint8_t(k.type)));
@@ -1340,7 +1341,7 @@ private:
     uint32_t imported_globals_ = 0;
     struct LocalRun {
         uint32_t end;  // one past its last local
-        ValType type;
+        ValType type{};
     };
     std::vector<LocalRun> local_runs_;
     uint32_t nlocals_ = 0;
