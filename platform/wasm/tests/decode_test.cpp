@@ -36,6 +36,31 @@ Bytes code(const Bytes& body) {
     return section(10, s);
 }
 
+Bytes leb(uint32_t n) {
+    Bytes out;
+    do {
+        const uint8_t b = n & 0x7F;
+        n >>= 7;
+        out.push_back(n ? (b | 0x80) : b);
+    } while (n);
+    return out;
+}
+
+// A module of one function () -> i32 exported as "f", with this body
+// (locals and code).
+Bytes one_function(const Bytes& body) {
+    Bytes code = {1};
+    const Bytes size = leb(uint32_t(body.size()));
+    code.insert(code.end(), size.begin(), size.end());
+    code.insert(code.end(), body.begin(), body.end());
+    Bytes out = module({kTypeVoidI32, kOneFunc, section(7, {1, 1, 'f', 0, 0})});
+    out.push_back(10);
+    const Bytes code_size = leb(uint32_t(code.size()));
+    out.insert(out.end(), code_size.begin(), code_size.end());
+    out.insert(out.end(), code.begin(), code.end());
+    return out;
+}
+
 struct Case {
     const char* what;
     Bytes bytes;
@@ -100,40 +125,11 @@ TEST(WasmDecode, MalformedBinariesGiveTextAndOffset) {
 TEST(WasmDecode, DeepNestingIsLinearAndNeedsNoNativeRecursion) {
     // 200,000 nested blocks, then as many ends.
     const size_t depth = 200'000;
-    Bytes body;
+    Bytes body = {0};
     for (size_t i = 0; i < depth; ++i) body.insert(body.end(), {0x02, 0x40});
     body.insert(body.end(), depth, 0x0B);
     body.insert(body.end(), {0x41, 7, 0x0B});
-    Bytes entry = {0};  // locals
-    entry.insert(entry.end(), body.begin(), body.end());
-    Bytes sizes;
-    for (uint32_t n = uint32_t(entry.size());; n >>= 7) {
-        const uint8_t b = n & 0x7F;
-        if (n >> 7) {
-            sizes.push_back(b | 0x80);
-        } else {
-            sizes.push_back(b);
-            break;
-        }
-    }
-    Bytes code_body = {1};
-    code_body.insert(code_body.end(), sizes.begin(), sizes.end());
-    code_body.insert(code_body.end(), entry.begin(), entry.end());
-    Bytes bytes = module({kTypeVoidI32, kOneFunc, section(7, {1, 1, 'f', 0, 0})});
-    bytes.push_back(10);
-    Bytes section_size;
-    for (uint32_t n = uint32_t(code_body.size());; n >>= 7) {
-        const uint8_t b = n & 0x7F;
-        if (n >> 7) {
-            section_size.push_back(b | 0x80);
-        } else {
-            section_size.push_back(b);
-            break;
-        }
-    }
-    bytes.insert(bytes.end(), section_size.begin(), section_size.end());
-    bytes.insert(bytes.end(), code_body.begin(), code_body.end());
-    auto m = compile(bytes);
+    auto m = compile(one_function(body));
     ASSERT_TRUE(m.is_ok()) << m.error();
     auto inst = Instance::instantiate(*m, Linker{}, nullptr);
     ASSERT_TRUE(inst.is_ok()) << inst.error();
@@ -142,14 +138,25 @@ TEST(WasmDecode, DeepNestingIsLinearAndNeedsNoNativeRecursion) {
     EXPECT_EQ((*r)[0].as_i32(), 7);
 }
 
-Bytes leb(uint32_t n) {
-    Bytes out;
-    do {
-        const uint8_t b = n & 0x7F;
-        n >>= 7;
-        out.push_back(n ? (b | 0x80) : b);
-    } while (n);
-    return out;
+TEST(WasmDecode, BranchesOutOfDeepNestingAreLinear) {
+    // 100,000 nested blocks; after each inner end, a branch to the
+    // outermost one, which stays pending through every end after it.
+    const uint32_t depth = 100'000;
+    Bytes body = {0};
+    for (uint32_t i = 0; i < depth; ++i) body.insert(body.end(), {0x02, 0x40});
+    for (uint32_t i = 1; i < depth; ++i) {
+        body.insert(body.end(), {0x0B, 0x0C});
+        const Bytes label = leb(depth - 1 - i);
+        body.insert(body.end(), label.begin(), label.end());
+    }
+    body.insert(body.end(), {0x0B, 0x41, 9, 0x0B});
+    auto m = compile(one_function(body));
+    ASSERT_TRUE(m.is_ok()) << m.error();
+    auto inst = Instance::instantiate(*m, Linker{}, nullptr);
+    ASSERT_TRUE(inst.is_ok()) << inst.error();
+    auto r = (*inst)->call("f", {});
+    ASSERT_TRUE(r.is_ok()) << r.error();
+    EXPECT_EQ((*r)[0].as_i32(), 9);
 }
 
 TEST(WasmDecode, ManyLocalsCostNoMoreThanTheirBytes) {
