@@ -526,10 +526,11 @@ private:
             e.kind = ExternKind(kind);
             m_->exports.push_back(std::move(e));
         }
-        std::vector<size_t> order(m_->exports.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::vector<uint32_t>& order = m_->exports_by_name;
+        order.resize(m_->exports.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
         std::sort(order.begin(), order.end(),
-                  [&](size_t a, size_t b) { return m_->exports[a].name < m_->exports[b].name; });
+                  [&](uint32_t a, uint32_t b) { return m_->exports[a].name < m_->exports[b].name; });
         for (size_t i = 1; i < order.size(); ++i)
             if (m_->exports[order[i]].name == m_->exports[order[i - 1]].name)
                 return r_.fail("duplicate export name \"" + m_->exports[order[i]].name + "\"",

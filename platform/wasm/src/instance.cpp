@@ -30,9 +30,14 @@ Module::~Module() = default;
 const std::vector<Export>& Module::exports() const { return data_->exports; }
 const std::vector<Import>& Module::imports() const { return data_->imports; }
 const Export* Module::find_export(std::string_view name) const {
-    for (const Export& e : data_->exports)
-        if (e.name == name) return &e;
-    return nullptr;
+    // By name in the sorted index: a host function looks up the memory on
+    // every call, whatever the number of exports.
+    const auto& order = data_->exports_by_name;
+    const auto it = std::lower_bound(order.begin(), order.end(), name, [&](uint32_t i, std::string_view n) {
+        return data_->exports[i].name < n;
+    });
+    if (it == order.end() || data_->exports[*it].name != name) return nullptr;
+    return &data_->exports[*it];
 }
 const FuncType& Module::func_type(uint32_t func_index) const {
     return data_->types[data_->funcs.at(func_index).type];

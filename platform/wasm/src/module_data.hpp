@@ -154,6 +154,7 @@ struct ModuleData {
     std::optional<LimitsDef> memory;
     std::vector<GlobalDef> globals;
     std::vector<Export> exports;
+    std::vector<uint32_t> exports_by_name;  // indices into exports, names ascending
     std::optional<uint32_t> start;
     std::vector<ElemSeg> elems;
     std::vector<DataSeg> datas;
