@@ -447,26 +447,6 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
 
             case 0x45:
                 UN(uint32_t(a) == 0 ? 1 : 0)
-            case 0x46:
-                I32_BIN(a == b)
-            case 0x47:
-                I32_BIN(a != b)
-            case 0x48:
-                I32_BIN(int32_t(a) < int32_t(b))
-            case 0x49:
-                I32_BIN(a < b)
-            case 0x4A:
-                I32_BIN(int32_t(a) > int32_t(b))
-            case 0x4B:
-                I32_BIN(a > b)
-            case 0x4C:
-                I32_BIN(int32_t(a) <= int32_t(b))
-            case 0x4D:
-                I32_BIN(a <= b)
-            case 0x4E:
-                I32_BIN(int32_t(a) >= int32_t(b))
-            case 0x4F:
-                I32_BIN(a >= b)
             case 0x50:
                 UN(a == 0 ? 1 : 0)
             case 0x51:
@@ -520,12 +500,6 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
                 UN(uint64_t(std::countr_zero(uint32_t(a))))
             case 0x69:
                 UN(uint64_t(std::popcount(uint32_t(a))))
-            case 0x6A:
-                I32_BIN(a + b)
-            case 0x6B:
-                I32_BIN(a - b)
-            case 0x6C:
-                I32_BIN(a * b)
             case 0x6D: {
                 const int32_t b = int32_t(sp[-1]), a = int32_t(sp[-2]);
                 if (b == 0) TRAP("integer divide by zero");
@@ -555,22 +529,6 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
                 --sp;
                 NEXT;
             }
-            case 0x71:
-                I32_BIN(a & b)
-            case 0x72:
-                I32_BIN(a | b)
-            case 0x73:
-                I32_BIN(a ^ b)
-            case 0x74:
-                I32_BIN(a << (b & 31))
-            case 0x75:
-                I32_BIN(int32_t(a) >> (b & 31))
-            case 0x76:
-                I32_BIN(a >> (b & 31))
-            case 0x77:
-                I32_BIN(std::rotl(a, int(b & 31)))
-            case 0x78:
-                I32_BIN(std::rotr(a, int(b & 31)))
 
             case 0x79:
                 UN(uint64_t(std::countl_zero(a)))
@@ -793,6 +751,11 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
         NEXT;                                                            \
     }
                 PLATFORM_WASM_I32_FUSABLE(FUSED_CASES)
+#define PLAIN_CASE(i, opc, expr) \
+    case opc:                    \
+        I32_BIN(uint32_t(expr))
+                PLATFORM_WASM_I32_FUSABLE(PLAIN_CASE)
+#undef PLAIN_CASE
 #undef FUSED_CASES
             default:
                 morla_utils::panic("wasm: unknown operation in pre-decoded code");

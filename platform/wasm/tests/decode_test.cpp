@@ -61,6 +61,19 @@ Bytes one_function(const Bytes& body) {
     return out;
 }
 
+// Runs the one function of that body; -1 on any failure.
+int32_t run_f(const Bytes& body) {
+    auto m = compile(one_function(body));
+    EXPECT_TRUE(m.is_ok()) << m.error();
+    if (m.is_err()) return -1;
+    auto inst = Instance::instantiate(*m, Linker{}, nullptr);
+    EXPECT_TRUE(inst.is_ok()) << inst.error();
+    if (inst.is_err()) return -1;
+    auto r = (*inst)->call("f", {});
+    EXPECT_TRUE(r.is_ok()) << r.error();
+    return r.is_ok() ? (*r)[0].as_i32() : -1;
+}
+
 struct Case {
     const char* what;
     Bytes bytes;
@@ -129,13 +142,7 @@ TEST(WasmDecode, DeepNestingIsLinearAndNeedsNoNativeRecursion) {
     for (size_t i = 0; i < depth; ++i) body.insert(body.end(), {0x02, 0x40});
     body.insert(body.end(), depth, 0x0B);
     body.insert(body.end(), {0x41, 7, 0x0B});
-    auto m = compile(one_function(body));
-    ASSERT_TRUE(m.is_ok()) << m.error();
-    auto inst = Instance::instantiate(*m, Linker{}, nullptr);
-    ASSERT_TRUE(inst.is_ok()) << inst.error();
-    auto r = (*inst)->call("f", {});
-    ASSERT_TRUE(r.is_ok()) << r.error();
-    EXPECT_EQ((*r)[0].as_i32(), 7);
+    EXPECT_EQ(run_f(body), 7);
 }
 
 TEST(WasmDecode, BranchesOutOfDeepNestingAreLinear) {
@@ -150,13 +157,7 @@ TEST(WasmDecode, BranchesOutOfDeepNestingAreLinear) {
         body.insert(body.end(), label.begin(), label.end());
     }
     body.insert(body.end(), {0x0B, 0x41, 9, 0x0B});
-    auto m = compile(one_function(body));
-    ASSERT_TRUE(m.is_ok()) << m.error();
-    auto inst = Instance::instantiate(*m, Linker{}, nullptr);
-    ASSERT_TRUE(inst.is_ok()) << inst.error();
-    auto r = (*inst)->call("f", {});
-    ASSERT_TRUE(r.is_ok()) << r.error();
-    EXPECT_EQ((*r)[0].as_i32(), 9);
+    EXPECT_EQ(run_f(body), 9);
 }
 
 TEST(WasmDecode, ManyLocalsCostNoMoreThanTheirBytes) {
