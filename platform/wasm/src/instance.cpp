@@ -222,10 +222,14 @@ Result<std::vector<Value>, std::string> Instance::call_index(uint32_t func_index
     for (size_t i = 0; fits && i < args.size(); ++i) fits = args[i].type == t.params[i];
     if (!fits) return morla_utils::err("call with arguments that do not match " + describe(t));
     if (data_->running) return morla_utils::err(std::string("re-entrant call into a running instance"));
-    data_->running = true;
+    // Cleared however the run ends, a host function's panic included.
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(data_->running);
     std::vector<Value> results;
     auto r = execute(*this, func_index, args, results);
-    data_->running = false;
     if (r.is_err()) return morla_utils::err(std::move(r).error());
     return results;
 }

@@ -19,6 +19,7 @@ struct HostState {
     std::vector<uint8_t> result;
     std::optional<Fault> fault;
     bool fail_writes = false;
+    bool panic_on_write = false;
 };
 
 Linker protocol_linker() {
@@ -28,6 +29,7 @@ Linker protocol_linker() {
         [](Caller& caller, std::span<const Value> args, std::span<Value>) -> Result<void, std::string> {
             auto* state = static_cast<HostState*>(caller.host_state());
             if (state->fail_writes) return morla_utils::err(std::string("host refused"));
+            if (state->panic_on_write) morla_utils::panic("host broke");
             Memory* mem = caller.memory("memory");
             const uint32_t ptr = uint32_t(args[0].as_i32());
             if (!mem->write(ptr, state->args)) state->fault = Fault{ptr, state->args.size()};
@@ -123,4 +125,16 @@ TEST(WasmHost, HostErrorEndsTheCallWithItsText) {
     auto again = p.instance->call("upper", std::span(&len, 1));
     ASSERT_TRUE(again.is_ok()) << again.error();
     EXPECT_EQ(p.state.result, std::vector<uint8_t>{'A'});
+}
+
+TEST(WasmHost, AHostPanicLeavesTheInstanceCallable) {
+    Plugin p;
+    p.state.panic_on_write = true;
+    const Value len = Value::i32(1);
+    EXPECT_THROW((void)p.instance->call("upper", std::span(&len, 1)), morla_utils::InternalError);
+    p.state.panic_on_write = false;
+    p.state.args = {'b'};
+    auto again = p.instance->call("upper", std::span(&len, 1));
+    ASSERT_TRUE(again.is_ok()) << again.error();
+    EXPECT_EQ(p.state.result, std::vector<uint8_t>{'B'});
 }
