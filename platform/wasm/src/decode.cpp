@@ -722,6 +722,14 @@ private:
         const uint32_t here = nlocals_ + uint32_t(vals_.size());
         const bool plain = here == height + arity;
         const uint32_t op = conditional ? (plain ? op_br_if_jump : op_br_if) : (plain ? op_jump : op_br);
+        if (conditional && m_->code.back().op == op_i32_const) {
+            // A constant condition: always or never taken.
+            const bool taken = uint32_t(m_->code.back().b) != 0;
+            m_->code.pop_back();
+            if (!taken) return;
+            emit_branch(target, false);
+            return;
+        }
         if (op == op_br_if_jump && m_->code.back().op == op_local_get) {
             // The condition is a local, read in place.
             Ins& get = m_->code.back();
@@ -1200,6 +1208,7 @@ private:
             ins.op = fused;
             ins.b = fused == op_br_if_local_jump_fuel ? ins.b | (uint64_t(target.a) << 32) : target.a;
             ins.a += 1;
+            if (fused == op_jump_fuel && ins.a == i) ins.op = op_spin;
         }
     }
 

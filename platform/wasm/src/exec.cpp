@@ -36,6 +36,14 @@ constexpr uint64_t kF64Sign = 0x8000000000000000ull;
 
 const char* const kOob = "out of bounds memory access";
 
+}  // namespace
+
+std::string out_of_fuel_text(const Limits& limits) {
+    return "out of fuel (" + std::to_string(limits.fuel) + " instructions)";
+}
+
+namespace {
+
 std::string stack_exhausted(uint32_t slots) {
     return "value stack exhausted (" + std::to_string(slots) + " slots)";
 }
@@ -43,7 +51,8 @@ std::string stack_exhausted(uint32_t slots) {
 // Calls the imported function `callee` whose arguments are the top of the
 // stack at `sp`; its results replace them. Returns the new top, or null with
 // `error` set. Kept out of the loop so that the loop's state stays in registers.
-uint64_t* call_host(Instance& inst, uint32_t callee, uint64_t* sp, uint64_t* stack_end, std::string& error) {
+uint64_t* call_host(Instance& inst, uint32_t callee, uint64_t* sp, uint64_t* stack_end, uint64_t& fuel,
+                    std::string& error) {
     InstanceData& d = inst.data();
     const ModuleData& m = inst.module().data();
     const Func& hf = m.funcs[callee];
@@ -68,7 +77,7 @@ uint64_t* call_host(Instance& inst, uint32_t callee, uint64_t* sp, uint64_t* sta
     }
     for (uint32_t i = 0; i < hf.nparams; ++i) a[i] = Value{t.params[i], base[i]};
     for (uint32_t i = 0; i < hf.nresults; ++i) r[i] = Value{t.results[i], 0};
-    Caller caller{inst};
+    Caller caller{inst, fuel};
     auto outcome = d.host[callee](caller, a, r);
     if (outcome.is_err()) {
         error = std::move(outcome).error();
@@ -120,7 +129,8 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
 
     std::string stack_msg;
     if (f->imported) {
-        if (!(sp = call_host(inst, func_index, sp, stack_end, host_error))) goto trapped;
+        uint64_t host_fuel = fuel;
+        if (!(sp = call_host(inst, func_index, sp, stack_end, host_fuel, host_error))) goto trapped;
         goto finished;
     }
     if (uint64_t(f->nlocals) + f->max_height > max_slots) {
@@ -218,6 +228,9 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
             case op_jump:
                 pc = code + pc->a;
                 break;
+            case op_spin:
+                // Nothing but this branch can run until the fuel is gone.
+                goto out_of_fuel;
             case op_jump_fuel:
                 if (fuel < pc->b) goto out_of_fuel;
                 fuel -= pc->b;
@@ -306,11 +319,13 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
                 uint64_t* src = sp - nres;
                 for (uint32_t i = 0; i < nres; ++i) fp[i] = src[i];
                 sp = fp + nres;
-                const Frame fr = *--fsp;
-                if (fr.ret == nullptr) goto finished;
-                pc = fr.ret;
-                fp = fr.fp;
-                nres = fr.nres;
+                // Field by field: a whole-frame copy stalls on the stores that
+                // wrote it.
+                --fsp;
+                if (fsp->ret == nullptr) goto finished;
+                pc = fsp->ret;
+                fp = fsp->fp;
+                nres = fsp->nres;
                 break;
             }
             case op_call:
@@ -327,7 +342,12 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
                 }
                 const Func& cf = funcs[callee];
                 if (cf.imported) {
-                    if (!(sp = call_host(inst, callee, sp, stack_end, host_error))) goto trapped;
+                    // Counted in full (its instruction was counted in its run).
+                    if (fuel < kCallFuel - 1) goto out_of_fuel;
+                    uint64_t host_fuel = fuel - (kCallFuel - 1);
+                    sp = call_host(inst, callee, sp, stack_end, host_fuel, host_error);
+                    fuel = host_fuel;  // a copy: the loop's own stays in a register
+                    if (!sp) goto trapped;
                     // The host may have grown the memory.
                     mem = d.memory ? d.memory->data() : nullptr;
                     mem_len = d.memory ? d.memory->byte_length() : 0;
@@ -343,15 +363,18 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
                     stack_msg = stack_exhausted(max_slots);
                     goto trapped;
                 }
-                *fsp++ = Frame{pc + 1, fp, nres};
+                fsp->ret = pc + 1;
+                fsp->fp = fp;
+                fsp->nres = nres;
+                ++fsp;
                 fp = nfp;
                 for (uint64_t* p = sp; p < fp + cf.nlocals; ++p) *p = 0;
                 sp = fp + cf.nlocals;
                 nres = cf.nresults;
                 // The callee's first run is charged here, without its dispatch,
-                // and so is the zeroing of its locals.
+                // and so are the zeroing of its locals and the call's own weight.
                 pc = code + cf.code_start;
-                const uint64_t cost = uint64_t(pc->a) + (cf.nlocals - cf.nparams);
+                const uint64_t cost = uint64_t(pc->a) + (cf.nlocals - cf.nparams) + (kCallFuel - 1);
                 if (fuel < cost) goto out_of_fuel;
                 fuel -= cost;
                 ++pc;
@@ -774,7 +797,7 @@ finished : {
 }
 
 out_of_fuel:
-    stack_msg = "out of fuel (" + std::to_string(d.limits.fuel) + " instructions)";
+    stack_msg = out_of_fuel_text(d.limits);
 trapped : {
     std::string text = trap                 ? std::string(trap)
                        : !stack_msg.empty() ? std::move(stack_msg)

@@ -105,6 +105,15 @@ bool Memory::write(uint64_t offset, std::span<const uint8_t> in) {
 Memory* Caller::memory(std::string_view export_name) const { return instance.memory(export_name); }
 void* Caller::host_state() const { return instance.host_state(); }
 
+Result<void, std::string> Caller::charge(uint64_t units) {
+    if (units > fuel) {
+        fuel = 0;
+        return morla_utils::err(detail::out_of_fuel_text(instance.data().limits));
+    }
+    fuel -= units;
+    return morla_utils::ok;
+}
+
 Instance::~Instance() = default;
 
 Memory* Instance::memory(std::string_view export_name) {

@@ -46,6 +46,7 @@ enum Op : uint16_t {
     // target run's count in the high half).
     op_br_if_local_jump,
     op_br_if_local_jump_fuel,
+    op_spin,        // a run that is only a branch to itself: it can only use up the fuel
     op_fused_base,  // then the fused forms below, kFusable of each variant
     op_end_of_ops
 };
@@ -54,17 +55,18 @@ enum Op : uint16_t {
 // Each is fused with the instructions around it that C compilers put there
 // most: a constant operand, one local and a constant, two locals, and a
 // local.set or local.tee of the result.
-#define PLATFORM_WASM_I32_FUSABLE(X)                                                                     \
-    X(0, 0x46, a == b)                                                                                   \
-    X(1, 0x47, a != b)                                                                                   \
-    X(2, 0x48, int32_t(a) < int32_t(b))                                                                  \
-    X(3, 0x49, a < b)                                                                                    \
-    X(4, 0x4A, int32_t(a) > int32_t(b)) X(5, 0x4B, a > b) X(6, 0x4C, int32_t(a) <= int32_t(b))           \
-        X(7, 0x4D, a <= b) X(8, 0x4E, int32_t(a) >= int32_t(b)) X(9, 0x4F, a >= b) X(10, 0x6A, a + b)    \
-            X(11, 0x6B, a - b) X(12, 0x6C, a* b) X(13, 0x71, a& b) X(14, 0x72, a | b) X(15, 0x73, a ^ b) \
-                X(16, 0x74, a << (b & 31)) X(17, 0x75, uint32_t(int32_t(a) >> (b & 31)))                 \
-                    X(18, 0x76, a >> (b & 31)) X(19, 0x77, std::rotl(a, int(b & 31)))                    \
-                        X(20, 0x78, std::rotr(a, int(b & 31)))
+#define PLATFORM_WASM_I32_FUSABLE(X)                                                                 \
+    X(0, 0x46, a == b)                                                                               \
+    X(1, 0x47, a != b)                                                                               \
+    X(2, 0x48, int32_t(a) < int32_t(b))                                                              \
+    X(3, 0x49, a < b)                                                                                \
+    X(4, 0x4A, int32_t(a) > int32_t(b))                                                              \
+    X(5, 0x4B, a > b)                                                                                \
+    X(6, 0x4C, int32_t(a) <= int32_t(b)) X(7, 0x4D, a <= b) X(8, 0x4E, int32_t(a) >= int32_t(b))     \
+        X(9, 0x4F, a >= b) X(10, 0x6A, a + b) X(11, 0x6B, a - b) X(12, 0x6C, a* b) X(13, 0x71, a& b) \
+            X(14, 0x72, a | b) X(15, 0x73, a ^ b) X(16, 0x74, a << (b & 31))                         \
+                X(17, 0x75, uint32_t(int32_t(a) >> (b & 31))) X(18, 0x76, a >> (b & 31))             \
+                    X(19, 0x77, std::rotl(a, int(b & 31))) X(20, 0x78, std::rotr(a, int(b & 31)))
 
 inline constexpr uint32_t kFusable = 21;
 enum FusedVariant : uint32_t {
@@ -180,6 +182,8 @@ struct InstanceData {
     std::vector<Frame> frames;
     bool running = false;
 };
+
+std::string out_of_fuel_text(const Limits& limits);
 
 // Runs function `func` with its arguments in `slots[0..nparams)`; its results
 // are left in `slots[0..nresults)`.

@@ -20,6 +20,7 @@ struct HostState {
     std::optional<Fault> fault;
     bool fail_writes = false;
     bool panic_on_write = false;
+    uint64_t charge_on_write = 0;
 };
 
 Linker protocol_linker() {
@@ -30,6 +31,7 @@ Linker protocol_linker() {
             auto* state = static_cast<HostState*>(caller.host_state());
             if (state->fail_writes) return morla_utils::err(std::string("host refused"));
             if (state->panic_on_write) morla_utils::panic("host broke");
+            MORLA_TRY(caller.charge(state->charge_on_write));
             Memory* mem = caller.memory("memory");
             const uint32_t ptr = uint32_t(args[0].as_i32());
             if (!mem->write(ptr, state->args)) state->fault = Fault{ptr, state->args.size()};
@@ -137,4 +139,17 @@ TEST(WasmHost, AHostPanicLeavesTheInstanceCallable) {
     auto again = p.instance->call("upper", std::span(&len, 1));
     ASSERT_TRUE(again.is_ok()) << again.error();
     EXPECT_EQ(p.state.result, std::vector<uint8_t>{'B'});
+}
+
+TEST(WasmHost, HostWorkIsChargedToTheCallsFuel) {
+    Plugin p;
+    p.state.args = {'a'};
+    p.state.charge_on_write = 999'999'000;  // leaves enough for the rest
+    const Value len = Value::i32(1);
+    auto ok = p.instance->call("upper", std::span(&len, 1));
+    ASSERT_TRUE(ok.is_ok()) << ok.error();
+    p.state.charge_on_write = 1'000'000'000;  // more than is left after the call's first instructions
+    auto r = p.instance->call("upper", std::span(&len, 1));
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error(), "out of fuel (1000000000 instructions)");
 }

@@ -25,6 +25,13 @@ TEST(WasmLimits, EndlessLoopRunsOutOfFuel) {
     EXPECT_EQ(r.error(), "out of fuel (1000000000 instructions)");
 }
 
+TEST(WasmLimits, CountingLoopRunsOutOfFuel) {
+    auto inst = instance_of("limits.wasm");
+    auto r = inst->call("count", {});
+    ASSERT_TRUE(r.is_err());
+    EXPECT_EQ(r.error(), "out of fuel (1000000000 instructions)");
+}
+
 TEST(WasmLimits, EndlessLoopInStartFunction) {
     auto m = compile(read_wasm_fixture("start_loop.wasm"));
     ASSERT_TRUE(m.is_ok()) << m.error();

@@ -58,6 +58,10 @@ struct Value {
 
 inline constexpr uint64_t kPageSize = 65536;
 
+// A call counts as this many instructions (a frame costs about as much);
+// so does a call of a host function, before what the host charges itself.
+inline constexpr uint64_t kCallFuel = 8;
+
 struct Limits {
     uint64_t fuel = 1'000'000'000;  // counted instructions per call and per start function
     uint32_t max_pages = 4096;      // per memory (256 MiB)
@@ -100,9 +104,15 @@ class Memory;
 // What a host function sees of its caller.
 struct Caller {
     Instance& instance;
+    uint64_t& fuel;  // what is left of the running call's fuel
+
     // The caller's exported memory of that name, or null.
     Memory* memory(std::string_view export_name) const;
     void* host_state() const;
+    // Takes `units` of the call's fuel for work the host does (a copy, say),
+    // so that a module calling the host in a loop still ends in time. When
+    // too little is left: the out-of-fuel text, to return as the error.
+    Result<void, std::string> charge(uint64_t units);
 };
 
 // A host function reads `args` (of its declared parameter types) and writes

@@ -33,11 +33,11 @@ std::unique_ptr<Instance> instance(const char* name) {
     return std::move(inst).value();
 }
 
+// The fastest of a few runs of `f`, in seconds.
 template <class F>
-double native_seconds(F&& f) {
-    // Best of a few runs, so the ratio is not skewed by one slow run.
+double best_seconds(int runs, F&& f) {
     double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < runs; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         f();
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -45,16 +45,17 @@ double native_seconds(F&& f) {
     return best;
 }
 
-double seconds_per_call(const benchmark::State& state, std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
-           double(state.iterations());
+// The interpreter's fastest call against native code's fastest, so that a
+// busy machine skews neither side.
+template <class Wasm, class Native>
+double times_native(Wasm&& wasm, Native&& native) {
+    return best_seconds(10, wasm) / best_seconds(20, native);
 }
 
 void BM_Fib30(benchmark::State& state) {
     auto inst = instance("bench.wasm");
     const Value arg = Value::i32(30);
     int32_t result = 0;
-    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto r = inst->call("fib", std::span(&arg, 1));
         result = (*r)[0].as_i32();
@@ -62,8 +63,8 @@ void BM_Fib30(benchmark::State& state) {
     }
     if (result != 832040) state.SkipWithError("wrong result");
     volatile int n = 30;
-    const double native = native_seconds([&] { benchmark::DoNotOptimize(native::fib(n)); });
-    state.counters["times_native"] = seconds_per_call(state, t0) / native;
+    state.counters["times_native"] = times_native([&] { (void)inst->call("fib", std::span(&arg, 1)); },
+                                                  [&] { benchmark::DoNotOptimize(native::fib(n)); });
 }
 BENCHMARK(BM_Fib30)->Unit(benchmark::kMillisecond);
 
@@ -79,7 +80,6 @@ void BM_Crc32(benchmark::State& state) {
     std::memcpy(native::buffer, data.data(), n);
     const Value args[] = {Value::i32(int32_t(ptr)), Value::i32(int32_t(n))};
     uint32_t crc = 0;
-    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto r = inst->call("crc32", args);
         crc = uint32_t((*r)[0].as_i32());
@@ -87,9 +87,9 @@ void BM_Crc32(benchmark::State& state) {
     }
     volatile uint32_t vn = n;
     uint32_t native_crc = 0;
-    const double native = native_seconds([&] { native_crc = native::crc32(native::buffer, vn); });
+    state.counters["times_native"] = times_native([&] { (void)inst->call("crc32", args); },
+                                                  [&] { native_crc = native::crc32(native::buffer, vn); });
     if (crc != native_crc) state.SkipWithError("results differ");
-    state.counters["times_native"] = seconds_per_call(state, t0) / native;
     state.SetBytesProcessed(int64_t(state.iterations()) * n);
 }
 BENCHMARK(BM_Crc32)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
