@@ -316,8 +316,12 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
             }
             case op_return:
             do_return : {
-                uint64_t* src = sp - nres;
-                for (uint32_t i = 0; i < nres; ++i) fp[i] = src[i];
+                if (nres == 1) {
+                    fp[0] = sp[-1];  // the common case, without the loop
+                } else {
+                    uint64_t* src = sp - nres;
+                    for (uint32_t i = 0; i < nres; ++i) fp[i] = src[i];
+                }
                 sp = fp + nres;
                 // Field by field: a whole-frame copy stalls on the stores that
                 // wrote it.
