@@ -203,6 +203,18 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
         sp -= 2;                                                \
         NEXT;                                                   \
     }
+#define AS_U32(x) uint64_t(uint32_t(x))
+#define AS_U64(x) uint64_t(x)
+// Division and remainder: b is the divisor; `guard` traps what else must.
+#define DIVISION(T, put, guard, expr)               \
+    {                                               \
+        const T b = T(sp[-1]), a = T(sp[-2]);       \
+        if (b == 0) TRAP("integer divide by zero"); \
+        guard;                                      \
+        sp[-2] = put(expr);                         \
+        --sp;                                       \
+        NEXT;                                       \
+    }
 #define TRAP(text)     \
     {                  \
         trap = (text); \
@@ -527,35 +539,16 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
                 UN(uint64_t(std::countr_zero(uint32_t(a))))
             case 0x69:
                 UN(uint64_t(std::popcount(uint32_t(a))))
-            case 0x6D: {
-                const int32_t b = int32_t(sp[-1]), a = int32_t(sp[-2]);
-                if (b == 0) TRAP("integer divide by zero");
-                if (a == std::numeric_limits<int32_t>::min() && b == -1) TRAP("integer overflow");
-                sp[-2] = uint32_t(a / b);
-                --sp;
-                NEXT;
-            }
-            case 0x6E: {
-                const uint32_t b = uint32_t(sp[-1]), a = uint32_t(sp[-2]);
-                if (b == 0) TRAP("integer divide by zero");
-                sp[-2] = a / b;
-                --sp;
-                NEXT;
-            }
-            case 0x6F: {
-                const int32_t b = int32_t(sp[-1]), a = int32_t(sp[-2]);
-                if (b == 0) TRAP("integer divide by zero");
-                sp[-2] = b == -1 ? 0 : uint32_t(a % b);
-                --sp;
-                NEXT;
-            }
-            case 0x70: {
-                const uint32_t b = uint32_t(sp[-1]), a = uint32_t(sp[-2]);
-                if (b == 0) TRAP("integer divide by zero");
-                sp[-2] = a % b;
-                --sp;
-                NEXT;
-            }
+            case 0x6D:
+                DIVISION(int32_t, AS_U32,
+                         if (a == std::numeric_limits<int32_t>::min() && b == -1) TRAP("integer overflow"),
+                         a / b)
+            case 0x6E:
+                DIVISION(uint32_t, AS_U32, , a / b)
+            case 0x6F:
+                DIVISION(int32_t, AS_U32, , b == -1 ? 0 : a % b)
+            case 0x70:
+                DIVISION(uint32_t, AS_U32, , a % b)
 
             case 0x79:
                 UN(uint64_t(std::countl_zero(a)))
@@ -569,35 +562,16 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
                 I64_BIN(a - b)
             case 0x7E:
                 I64_BIN(a * b)
-            case 0x7F: {
-                const int64_t b = int64_t(sp[-1]), a = int64_t(sp[-2]);
-                if (b == 0) TRAP("integer divide by zero");
-                if (a == std::numeric_limits<int64_t>::min() && b == -1) TRAP("integer overflow");
-                sp[-2] = uint64_t(a / b);
-                --sp;
-                NEXT;
-            }
-            case 0x80: {
-                const uint64_t b = sp[-1], a = sp[-2];
-                if (b == 0) TRAP("integer divide by zero");
-                sp[-2] = a / b;
-                --sp;
-                NEXT;
-            }
-            case 0x81: {
-                const int64_t b = int64_t(sp[-1]), a = int64_t(sp[-2]);
-                if (b == 0) TRAP("integer divide by zero");
-                sp[-2] = b == -1 ? 0 : uint64_t(a % b);
-                --sp;
-                NEXT;
-            }
-            case 0x82: {
-                const uint64_t b = sp[-1], a = sp[-2];
-                if (b == 0) TRAP("integer divide by zero");
-                sp[-2] = a % b;
-                --sp;
-                NEXT;
-            }
+            case 0x7F:
+                DIVISION(int64_t, AS_U64,
+                         if (a == std::numeric_limits<int64_t>::min() && b == -1) TRAP("integer overflow"),
+                         a / b)
+            case 0x80:
+                DIVISION(uint64_t, AS_U64, , a / b)
+            case 0x81:
+                DIVISION(int64_t, AS_U64, , b == -1 ? 0 : a % b)
+            case 0x82:
+                DIVISION(uint64_t, AS_U64, , a % b)
             case 0x83:
                 I64_BIN(a & b)
             case 0x84:
@@ -682,8 +656,6 @@ Result<void, std::string> execute(Instance& inst, uint32_t func_index, std::span
 
             case 0xA7:
                 UN(uint32_t(a))
-#define AS_U32(x) uint64_t(uint32_t(x))
-#define AS_U64(x) uint64_t(x)
             case 0xA8:
                 TRUNC(float, f32_of(sp[-1]), x >= -2147483648.0f, x < 2147483648.0f, int32_t, AS_U32)
             case 0xA9:
