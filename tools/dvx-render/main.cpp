@@ -1,5 +1,6 @@
 // dvx-render FILE.mrl [OUT.pdf] [--input F]... [--pdf-a] [--pdf-ua] [--deterministic]
-//            [--date Y-M-D] [--no-system-fonts] [--check]
+//            [--date Y-M-D] [--no-system-fonts] [--check] [--preview PAGE WIDTH OUT.png]
+// dvx-render --probe X.pdf [--preview PAGE WIDTH OUT.png]
 //
 // One document through the typesetting bridge, as the conversion engine
 // runs it: FILE is /main.mrl, the n-th --input (from 0) is
@@ -8,7 +9,9 @@
 // warning; --check adds "page N W H margins T R B L" per page and
 // "note KIND key=value..." per template note. Writes OUT.pdf when given. A
 // failure prints "error", "hint", "ranges S-E..." and "issue" lines and
-// exits 1; wrong usage exits 2.
+// exits 1; wrong usage exits 2. --probe prints "page N W H" per page of an
+// added PDF, or "protected" or "damaged" (exit 1). --preview writes page
+// PAGE (from 1) of the PDF, WIDTH pixels wide, as a PNG.
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +24,7 @@
 #include "dorvex_render/compile.hpp"
 #include "dorvex_render/diagnose.hpp"
 #include "dorvex_render/export.hpp"
+#include "dorvex_render/probe.hpp"
 #include "morla_utils/panic.hpp"
 #include "mrl_tools/main_stack.hpp"
 #include "tool_io.hpp"
@@ -31,7 +35,89 @@ namespace diagnose = dorvex_render::diagnose;
 
 constexpr const char* kUsage =
     "usage: dvx-render FILE.mrl [OUT.pdf] [--input F]... [--pdf-a] [--pdf-ua] [--deterministic] "
-    "[--date Y-M-D] [--no-system-fonts] [--check]\n";
+    "[--date Y-M-D] [--no-system-fonts] [--check] [--preview PAGE WIDTH OUT.png]\n"
+    "       dvx-render --probe X.pdf [--preview PAGE WIDTH OUT.png]\n";
+
+std::string number(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+// A page size of the probe: points as single-precision values, shortest form.
+std::string point_size(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
+    return std::string(buf, r.ptr);
+}
+
+struct Preview {
+    std::uint32_t page = 0;  // from 1
+    std::uint32_t width = 0;
+    std::string out;
+};
+
+std::optional<std::uint32_t> parse_count(std::string_view text) {
+    std::uint32_t v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v == 0) return std::nullopt;
+    return v;
+}
+
+bool write_file(const std::string& out, std::string_view bytes) {
+    // Written beside and renamed into place, so a failure leaves no file.
+    const std::string temp = out + ".part";
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!f) {
+            std::cerr << "dvx-render: " << out << ": cannot write\n";
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), out.c_str()) != 0) {
+        std::cerr << "dvx-render: " << out << ": cannot write\n";
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+int write_preview(std::string pdf, const Preview& preview) {
+    auto opened = dorvex_render::open_preview_pdf(platform_pdf::make_blob(std::move(pdf)));
+    if (opened.is_err()) {
+        std::cout << "error " << opened.error() << "\n";
+        return 1;
+    }
+    auto png = dorvex_render::rasterise_pdf_page(opened.value(), preview.page - 1, preview.width);
+    if (png.is_err()) {
+        std::cout << "error " << png.error() << "\n";
+        return 1;
+    }
+    const std::vector<std::uint8_t>& bytes = png.value();
+    return write_file(preview.out,
+                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+               ? 0
+               : 1;
+}
+
+int run_probe(const char* path, const std::optional<Preview>& preview) {
+    auto bytes = dvx_core_tool::read_input_file(path);
+    if (!bytes) return 1;
+    auto probed = dorvex_render::probe_pdf(platform_pdf::make_blob(*bytes));
+    if (probed.is_err()) {
+        std::cout << (probed.error() == dorvex_render::ProbeError::Protected ? "protected" : "damaged")
+                  << "\n";
+        return 1;
+    }
+    for (std::size_t i = 0; i < probed.value().size(); ++i) {
+        const dorvex_render::PageSize& size = probed.value()[i];
+        std::cout << "page " << i + 1 << " " << point_size(size.width) << " " << point_size(size.height)
+                  << "\n";
+    }
+    return preview ? write_preview(std::move(*bytes), *preview) : 0;
+}
 
 std::optional<dorvex_render::FixedDate> parse_date(std::string_view text) {
     dorvex_render::FixedDate date;
@@ -54,12 +140,6 @@ std::optional<dorvex_render::FixedDate> parse_date(std::string_view text) {
     date.month = static_cast<std::uint8_t>(month);
     date.day = static_cast<std::uint8_t>(day);
     return date;
-}
-
-std::string number(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
 }
 
 const char* issue_kind(dorvex_render::ExportIssue::Kind kind) {
@@ -130,9 +210,22 @@ int run(int argc, char** argv) {
     dorvex_render::RenderSettings settings;
     dorvex_render::ExportSwitches switches;
     bool check = false;
+    const char* probe = nullptr;
+    std::optional<Preview> preview;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--input" && i + 1 < argc) {
+        if (a == "--probe" && i + 1 < argc && !probe) {
+            probe = argv[++i];
+        } else if (a == "--preview" && i + 3 < argc && !preview) {
+            const auto page = parse_count(argv[i + 1]);
+            const auto width = parse_count(argv[i + 2]);
+            if (!page || !width) {
+                std::cerr << "dvx-render: --preview wants a page from 1 and a width in pixels\n";
+                return 2;
+            }
+            preview = Preview{*page, *width, argv[i + 3]};
+            i += 3;
+        } else if (a == "--input" && i + 1 < argc) {
             inputs.emplace_back(argv[++i]);
         } else if (a == "--pdf-a") {
             switches.pdf_a = true;
@@ -156,6 +249,13 @@ int run(int argc, char** argv) {
         } else {
             positional.push_back(a);
         }
+    }
+    if (probe) {
+        if (!positional.empty() || !inputs.empty() || check) {
+            std::cerr << kUsage;
+            return 2;
+        }
+        return run_probe(probe, preview);
     }
     if (positional.empty()) {
         std::cerr << kUsage;
@@ -197,25 +297,11 @@ int run(int argc, char** argv) {
         for (const diagnose::TemplateNote& note : diagnose::query_template_notes(compiled.value().document))
             print_note(note);
     }
-    if (positional.size() == 2) {
+    if (positional.size() == 2 || preview) {
         auto pdf = dorvex_render::export_pdf(compiled.value(), switches);
         if (pdf.is_err()) return print_failure(pdf.error());
-        const std::string out(positional[1]);
-        const std::string temp = out + ".part";
-        {
-            std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-            f.write(pdf.value().data(), static_cast<std::streamsize>(pdf.value().size()));
-            if (!f) {
-                std::cerr << "dvx-render: " << out << ": cannot write\n";
-                std::remove(temp.c_str());
-                return 1;
-            }
-        }
-        if (std::rename(temp.c_str(), out.c_str()) != 0) {
-            std::cerr << "dvx-render: " << out << ": cannot write\n";
-            std::remove(temp.c_str());
-            return 1;
-        }
+        if (positional.size() == 2 && !write_file(std::string(positional[1]), pdf.value())) return 1;
+        if (preview) return write_preview(std::move(pdf).value(), *preview);
     }
     return 0;
 }
