@@ -2,9 +2,8 @@
 
 #include <cstddef>
 
-#include <unicode/uchar.h>
-
 #include "morla_utils/utf8.hpp"
+#include "white_space.hpp"
 
 namespace dorvex_text::markdown_score {
 namespace {
@@ -12,34 +11,8 @@ namespace {
 constexpr std::size_t kScanLimit = 65536;
 constexpr auto npos = std::string_view::npos;
 
-bool is_white_space(char32_t c) noexcept {
-    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-    return u_isUWhiteSpace(UChar32(c));
-}
-
-std::string_view trim_start(std::string_view s) noexcept {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        std::size_t len = 1;
-        if (!is_white_space(morla_utils::utf8::decode(s, i, len))) break;
-        i += len;
-    }
-    return s.substr(i);
-}
-
-std::string_view trim_end(std::string_view s) noexcept {
-    std::size_t end = s.size();
-    while (end > 0) {
-        const std::size_t start = morla_utils::utf8::prev_boundary(s, end);
-        std::size_t len = 1;
-        const char32_t c = morla_utils::utf8::decode(s, start, len);
-        if (start + len != end || !is_white_space(c)) break;
-        end = start;
-    }
-    return s.substr(0, end);
-}
-
-std::string_view trim(std::string_view s) noexcept { return trim_end(trim_start(s)); }
+using detail::trim;
+using detail::trim_start;
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
