@@ -127,16 +127,17 @@ TEST(MathProcess, TheOrderedRulesPickTheSpaceOfEachPair) {
     };
     auto spaces = [](const MathItem& l, const MathItem& r) {
         auto word = [](double v) {
-            return std::isnan(v) ? std::string("-")
-                                 : math_ir_debug(MathItem::spacing(layout::Length::from_em(layout::Em(v)), 0, false));
+            return std::isnan(v)
+                       ? std::string("-")
+                       : math_ir_debug(MathItem::spacing(layout::Length::from_em(layout::Em(v)), 0, false));
         };
         return std::pair(word(l.props().right_space), word(r.props().left_space));
     };
     const std::string thin = "spacing 0.17em font=0pt\n", med = "spacing 0.22em font=0pt\n",
                       thick = "spacing 0.28em font=0pt\n";
     for (const Case& c : std::initializer_list<Case>{
-             {C::Alphabetic, C::Punctuation, false, "-", "-"},  // 1
-             {C::Opening, C::Binary, false, "-", "-"},          // 2 before 9
+             {C::Alphabetic, C::Punctuation, false, "-", "-"},   // 1
+             {C::Opening, C::Binary, false, "-", "-"},           // 2 before 9
              {C::Punctuation, C::Alphabetic, false, thin, "-"},  // 3
              {C::Punctuation, C::Alphabetic, true, "-", "-"},    // 3 falls through to 13
              {C::Binary, C::Closing, false, "-", "-"},           // 4 before 8
@@ -157,8 +158,10 @@ TEST(MathProcess, TheOrderedRulesPickTheSpaceOfEachPair) {
         MathItem r = glyph(c.right, size);
         EXPECT_FALSE(item_spacing(l, std::nullopt, r));
         const auto [ls, rs] = spaces(l, r);
-        EXPECT_EQ(ls, c.left_space) << static_cast<int>(c.left.value_or(C::Special)) << " script " << c.script;
-        EXPECT_EQ(rs, c.right_space) << static_cast<int>(c.left.value_or(C::Special)) << " script " << c.script;
+        EXPECT_EQ(ls, c.left_space) << static_cast<int>(c.left.value_or(C::Special)) << " script "
+                                    << c.script;
+        EXPECT_EQ(rs, c.right_space) << static_cast<int>(c.left.value_or(C::Special)) << " script "
+                                     << c.script;
     }
 }
 
@@ -205,8 +208,8 @@ TEST(MathProcess, AKeptSpaceGoesRightAfterThePreviousNeighbour) {
               "align-point\n"
               "glyph \"x\" U+0078 class=alphabetic size=text\n");
     // Spaces at the start and the end of a run, and after a line break, go.
-    ProcessedRun ends = process(false, MathItem::space(), text_item("a"), MathItem::linebreak(), MathItem::space(),
-                                text_item("b"), MathItem::space());
+    ProcessedRun ends = process(false, MathItem::space(), text_item("a"), MathItem::linebreak(),
+                                MathItem::space(), text_item("b"), MathItem::space());
     EXPECT_EQ(dump(ends),
               "text \"a\" loc#1 class=alphabetic size=text keeps-spaces\n"
               "linebreak\n"
@@ -214,8 +217,8 @@ TEST(MathProcess, AKeptSpaceGoesRightAfterThePreviousNeighbour) {
 }
 
 TEST(MathProcess, TransparentItemsAreNeitherSpacedNorNeighbours) {
-    ProcessedRun run = process(false, glyph(MathClass::Alphabetic), transparent_item(), glyph(MathClass::Binary),
-                               glyph(MathClass::Alphabetic));
+    ProcessedRun run = process(false, glyph(MathClass::Alphabetic), transparent_item(),
+                               glyph(MathClass::Binary), glyph(MathClass::Alphabetic));
     EXPECT_EQ(dump(run),
               "glyph \"x\" U+0078 class=alphabetic size=text\n"
               "external loc#1 size=text keeps-spaces transparent\n"
@@ -224,8 +227,8 @@ TEST(MathProcess, TransparentItemsAreNeitherSpacedNorNeighbours) {
 }
 
 TEST(MathProcess, WeakSpacingsCollapseIntoTheEarlierAndVanishAtTheEnds) {
-    ProcessedRun run = process(false, weak(3), glyph(MathClass::Alphabetic), weak(1), MathItem::tag({}), weak(2),
-                               glyph(MathClass::Alphabetic), weak(1), transparent_item());
+    ProcessedRun run = process(false, weak(3), glyph(MathClass::Alphabetic), weak(1), MathItem::tag({}),
+                               weak(2), glyph(MathClass::Alphabetic), weak(1), transparent_item());
     EXPECT_EQ(dump(run),
               "glyph \"x\" U+0078 class=alphabetic size=text\n"
               "spacing 2em weak font=10pt\n"
@@ -243,20 +246,21 @@ TEST(MathProcess, ATrailingLineBreakIsRemovedButStillReported) {
     EXPECT_EQ(run.items.size(), 1u);
     EXPECT_EQ(run.linebreak_count, 0u);
     EXPECT_TRUE(run.has_linebreak);
-    ProcessedRun dropped = process(true, glyph(MathClass::Alphabetic), MathItem::linebreak(),
-                                   glyph(MathClass::Alphabetic));
+    ProcessedRun dropped =
+        process(true, glyph(MathClass::Alphabetic), MathItem::linebreak(), glyph(MathClass::Alphabetic));
     EXPECT_EQ(dropped.items.size(), 2u);
     EXPECT_EQ(dropped.linebreak_count, 0u);
     EXPECT_TRUE(dropped.has_linebreak);
-    ProcessedRun two = process(false, glyph(MathClass::Alphabetic), MathItem::linebreak(), MathItem::linebreak(),
-                               glyph(MathClass::Alphabetic));
+    ProcessedRun two = process(false, glyph(MathClass::Alphabetic), MathItem::linebreak(),
+                               MathItem::linebreak(), glyph(MathClass::Alphabetic));
     EXPECT_EQ(two.linebreak_count, 2u);
 }
 
 TEST(MathProcess, EightItemsStayInline) {
-    ProcessedRun run = process(false, glyph(MathClass::Alphabetic), glyph(MathClass::Binary),
-                               glyph(MathClass::Alphabetic), glyph(MathClass::Relation), glyph(MathClass::Alphabetic),
-                               glyph(MathClass::Binary), glyph(MathClass::Alphabetic), glyph(MathClass::Punctuation));
+    ProcessedRun run =
+        process(false, glyph(MathClass::Alphabetic), glyph(MathClass::Binary), glyph(MathClass::Alphabetic),
+                glyph(MathClass::Relation), glyph(MathClass::Alphabetic), glyph(MathClass::Binary),
+                glyph(MathClass::Alphabetic), glyph(MathClass::Punctuation));
     EXPECT_EQ(run.items.size(), 8u);
     EXPECT_TRUE(run.items.is_inline());
 }
@@ -288,8 +292,9 @@ TEST(MathLines, OddCellsSuppressTheLeftSpaceOfTheirFirstOperator) {
 }
 
 TEST(MathLines, EachLineBreakStartsARowAndEmptyLinesHoldOneEmptyGroup) {
-    ProcessedRun run = process(false, glyph(MathClass::Alphabetic), MathItem::linebreak(), MathItem::linebreak(),
-                               MathItem::align_point(), MathItem::linebreak(), glyph(MathClass::Alphabetic));
+    ProcessedRun run =
+        process(false, glyph(MathClass::Alphabetic), MathItem::linebreak(), MathItem::linebreak(),
+                MathItem::align_point(), MathItem::linebreak(), glyph(MathClass::Alphabetic));
     ItemGroups groups = next_item_group(run.items, kRoot);
     std::vector<std::size_t> widths;
     while (auto row = groups.next()) widths.push_back(row->size());
@@ -297,9 +302,10 @@ TEST(MathLines, EachLineBreakStartsARowAndEmptyLinesHoldOneEmptyGroup) {
 }
 
 TEST(MathLines, RowsArePaddedToTheWidestRow) {
-    ProcessedRun run = process(false, glyph(MathClass::Alphabetic), MathItem::align_point(),
-                               glyph(MathClass::Alphabetic), MathItem::align_point(), glyph(MathClass::Alphabetic),
-                               MathItem::linebreak(), glyph(MathClass::Alphabetic));
+    ProcessedRun run =
+        process(false, glyph(MathClass::Alphabetic), MathItem::align_point(), glyph(MathClass::Alphabetic),
+                MathItem::align_point(), glyph(MathClass::Alphabetic), MathItem::linebreak(),
+                glyph(MathClass::Alphabetic));
     auto item = multiline_item(std::move(run), kRoot, Span());
     ASSERT_TRUE(item.is_ok());
     EXPECT_EQ(math_ir_debug(item.value()),
