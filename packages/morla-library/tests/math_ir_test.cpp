@@ -156,7 +156,8 @@ TEST(MathProcess, TheOrderedRulesPickTheSpaceOfEachPair) {
         const MathSize size = c.script ? MathSize::Script : MathSize::Text;
         MathItem l = glyph(c.left, size);
         MathItem r = glyph(c.right, size);
-        EXPECT_FALSE(item_spacing(l, std::nullopt, r));
+        std::optional<MathItem> none;
+        item_spacing(l, none, r);
         const auto [ls, rs] = spaces(l, r);
         EXPECT_EQ(ls, c.left_space) << static_cast<int>(c.left.value_or(C::Special)) << " script "
                                     << c.script;
@@ -165,19 +166,26 @@ TEST(MathProcess, TheOrderedRulesPickTheSpaceOfEachPair) {
     }
 }
 
+// Whether a source space between the two survives.
+bool keeps_space(MathItem& l, MathItem& r) {
+    std::optional<MathItem> space = MathItem::space();
+    item_spacing(l, space, r);
+    return space.has_value();
+}
+
 TEST(MathProcess, RuleThirteenKeepsASpaceNextToTextOrAFence) {
     MathItem a = glyph(MathClass::Alphabetic), b = glyph(MathClass::Alphabetic);
-    EXPECT_FALSE(item_spacing(a, MathItem::space(), b));
+    EXPECT_FALSE(keeps_space(a, b));
     MathItem t = text_item("and");
-    EXPECT_TRUE(item_spacing(a, MathItem::space(), t));
+    EXPECT_TRUE(keeps_space(a, t));
     MathItem f = glyph(MathClass::Fence);
-    EXPECT_TRUE(item_spacing(f, MathItem::space(), b));
+    EXPECT_TRUE(keeps_space(f, b));
     // A binary text keeps no space: its class is not normal or alphabetic.
     MathItem bt = text_item("or");
     bt.props().class_ = MathClass::Binary;
     MathItem c = glyph(MathClass::Alphabetic, MathSize::Script);
     bt.props().size = MathSize::Script;
-    EXPECT_FALSE(item_spacing(c, MathItem::space(), bt));
+    EXPECT_FALSE(keeps_space(c, bt));
 }
 
 TEST(MathProcess, VaryTurnsBinaryOnlyAfterAnOperandLikeNeighbour) {

@@ -73,44 +73,52 @@ bool is_weak_spacing(const MathItem& item) noexcept {
 
 }  // namespace
 
-std::optional<MathItem> item_spacing(MathItem& left, std::optional<MathItem> pending, MathItem& right) {
-    if (own_class_is(right, MathClass::Punctuation)) return std::nullopt;
+namespace {
+
+// True when the held-back space survives.
+bool spacing_keeps_space(MathItem& left, MathItem& right) {
+    if (own_class_is(right, MathClass::Punctuation)) return false;
     const MathClass lc = left_class(left);
     const MathClass rc = right_class(right);
-    if (lc == MathClass::Opening) return std::nullopt;
+    if (lc == MathClass::Opening) return false;
     if (lc == MathClass::Punctuation && !in_script_size(left)) {
         set_right(left, kThinSpace);
-        return std::nullopt;
+        return false;
     }
-    if (rc == MathClass::Closing) return std::nullopt;
-    if (lc == MathClass::Relation && rc == MathClass::Relation) return std::nullopt;
+    if (rc == MathClass::Closing) return false;
+    if (lc == MathClass::Relation && rc == MathClass::Relation) return false;
     if (rc == MathClass::Relation && !in_script_size(right)) {
         set_left(right, kThickSpace);
-        return std::nullopt;
+        return false;
     }
     if (lc == MathClass::Relation && !in_script_size(left)) {
         set_right(left, kThickSpace);
-        return std::nullopt;
+        return false;
     }
     if (lc == MathClass::Binary && !in_script_size(left)) {
         set_right(left, kMediumSpace);
-        return std::nullopt;
+        return false;
     }
     if (rc == MathClass::Binary && !in_script_size(right)) {
         set_left(right, kMediumSpace);
-        return std::nullopt;
+        return false;
     }
-    if (lc == MathClass::Large && (rc == MathClass::Fence || rc == MathClass::Opening)) return std::nullopt;
+    if (lc == MathClass::Large && (rc == MathClass::Fence || rc == MathClass::Opening)) return false;
     if (lc == MathClass::Large) {
         set_right(left, kThinSpace);
-        return std::nullopt;
+        return false;
     }
     if (rc == MathClass::Large) {
         set_left(right, kThinSpace);
-        return std::nullopt;
+        return false;
     }
-    if (keeps_space(left) || keeps_space(right)) return pending;
-    return std::nullopt;
+    return keeps_space(left) || keeps_space(right);
+}
+
+}  // namespace
+
+void item_spacing(MathItem& left, std::optional<MathItem>& pending, MathItem& right) {
+    if (!spacing_keeps_space(left, right)) pending.reset();
 }
 
 ProcessedRun process_items(std::span<MathItem> input, bool drop_linebreaks) {
@@ -176,9 +184,9 @@ ProcessedRun process_items(std::span<MathItem> input, bool drop_linebreaks) {
                     break;
                 }
                 if (prev) {
-                    std::optional<MathItem> kept = item_spacing(items[*prev], std::move(pending), item);
+                    const bool kept = spacing_keeps_space(items[*prev], item);
+                    if (pending && kept) items.insert(*prev + 1, std::move(*pending));
                     pending.reset();
-                    if (kept) items.insert(*prev + 1, std::move(*kept));
                 }
                 prev = items.size();
                 items.push_back(std::move(item));

@@ -16,6 +16,14 @@ const T* internal(const StyleChain& chain, EquationElem::Internal field) {
     return fnd::styles::style_chain_get<T>(chain, fnd::content::element_of<EquationElem>(), field);
 }
 
+template <class T>
+const T* value_of(const fnd::styles::StyleEntry& e, const fnd::content::ElementRecord& eq) {
+    const fnd::styles::Property* p = e.property();
+    const T* v = p->value.get_if<T>();
+    if (!v) fnd::styles::detail::type_mismatch(eq, e.key_field, p->value);
+    return v;
+}
+
 double finite_or_zero(double v) noexcept { return std::isfinite(v) ? v : 0.0; }
 double number_or_zero(double v) noexcept { return std::isnan(v) ? 0.0 : v; }
 
@@ -41,10 +49,33 @@ ir::MathItemProps math_style_from_chain(const StyleChain& chain, std::optional<i
                                         morla_syntax::Span span) {
     ir::MathItemProps p;
     p.span = span;
-    p.size = math_size_of(chain);
-    const bool* c = internal<bool>(chain, EquationElem::kCramped);
-    p.cramped = c && *c;
     p.class_ = class_;
+    // One walk for both fields: this runs for nearly every item.
+    const auto* eq = &fnd::content::element_of<EquationElem>();
+    const std::uint64_t size_bit = fnd::styles::style_key_bit(eq, EquationElem::kMathSize);
+    const std::uint64_t cramped_bit = fnd::styles::style_key_bit(eq, EquationElem::kCramped);
+    const MathSize* size = nullptr;
+    const bool* cramped = nullptr;
+    std::uint64_t wanted = size_bit | cramped_bit;
+    // Below a link whose union misses the wanted bits nothing can match;
+    // the union only changes meaning when a field is found.
+    const StyleChain* link = (chain.all_keys & wanted) ? &chain : nullptr;
+    for (; link; link = link->parent) {
+        if (!(link->keys & wanted)) continue;
+        for (std::size_t i = link->len; i-- > 0;) {
+            const fnd::styles::StyleEntry& e = link->entries[i];
+            if (e.key_elem != eq) continue;
+            if (!size && e.key_field == EquationElem::kMathSize) {
+                size = value_of<MathSize>(e, *eq);
+            } else if (!cramped && e.key_field == EquationElem::kCramped) {
+                cramped = value_of<bool>(e, *eq);
+            }
+        }
+        wanted = (size ? 0 : size_bit) | (cramped ? 0 : cramped_bit);
+        if (!(link->all_keys & wanted)) break;
+    }
+    p.size = size ? *size : MathSize::Text;
+    p.cramped = cramped && *cramped;
     return p;
 }
 

@@ -24,8 +24,8 @@ struct ProcessedRun {
 ProcessedRun process_items(std::span<MathItem> input, bool drop_linebreaks);
 
 // The spacing decision between the previous item `left` and the next item
-// `right`, with the held-back source space; gives the space back when it
-// survives.
-std::optional<MathItem> item_spacing(MathItem& left, std::optional<MathItem> pending, MathItem& right);
+// `right`; the held-back source space is left in `pending` when it survives
+// and dropped otherwise.
+void item_spacing(MathItem& left, std::optional<MathItem>& pending, MathItem& right);
 
 }  // namespace morla_library::math::ir
