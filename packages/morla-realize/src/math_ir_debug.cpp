@@ -2,6 +2,7 @@
 #include <map>
 #include <optional>
 
+#include "document_debug.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/ir/debug.hpp"
@@ -50,26 +51,10 @@ private:
     std::map<std::uint16_t, std::optional<morla_syntax::Source>> sources_;
 };
 
-}  // namespace
-
-morla_library::diag::SourceResult<std::string> math_ir_document_debug(
-    const morla_library::engine::Routines& routines, const morla_library::world::World& world,
-    morla_library::diag::Sink& sink, const fnd::content::Content& content) {
-    morla_library::engine::Routines with_realize = routines;
-    install_realize(with_realize);
-    morla_library::engine::Route route;
-    morla_library::engine::Engine engine;
-    engine.routines = &with_realize;
-    engine.world = world;
-    engine.sink = sink;
-    engine.route = route;
-    morla_library::introspection::locator::SiblingLocator locator{
-        morla_library::introspection::locator::Locator()};
-    RealizeArenas arenas;
-    morla_library::model::DocumentInfo info;
-    MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces,
-                     realize(RealizeMode::document_root(info), engine, locator, arenas, content,
-                             fnd::styles::StyleChain()));
+// Each equation piece and its tree.
+morla_library::diag::SourceResult<std::string> equations_debug(morla_library::engine::Engine& engine,
+                                                               const morla_library::world::World& world,
+                                                               const std::vector<StyledPiece>& pieces) {
     Positions positions(world);
     const ir::SpanPosition position = [&](morla_syntax::Span s) { return positions(s); };
     std::string out;
@@ -90,6 +75,19 @@ morla_library::diag::SourceResult<std::string> math_ir_document_debug(
         out += ir::math_ir_debug(root, position);
     }
     return out;
+}
+
+}  // namespace
+
+morla_library::diag::SourceResult<std::string> math_ir_document_debug(
+    const morla_library::engine::Routines& routines, const morla_library::world::World& world,
+    morla_library::diag::Sink& sink, const fnd::content::Content& content) {
+    return debug_document_pieces(
+        routines, world, sink, content,
+        [&](morla_library::engine::Engine& engine,
+            const std::vector<StyledPiece>& pieces) -> morla_library::diag::SourceResult<std::string> {
+            return equations_debug(engine, world, pieces);
+        });
 }
 
 }  // namespace morla_realize

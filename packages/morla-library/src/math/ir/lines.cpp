@@ -13,10 +13,6 @@ using morla_utils::err;
 
 namespace {
 
-bool passed_over(const MathItem& item) noexcept {
-    return item.is(MathItemVariant::Tag) || (item.is_component() && item.props().transparent);
-}
-
 MathItem cell_of(std::vector<MathItem> items, const StyleChain& styles) {
     if (items.size() == 1) return std::move(items.front());
     return group_item(std::move(items), equation::math_style_from_chain(styles, std::nullopt, Span()),

@@ -47,11 +47,6 @@ bool keeps_space(const MathItem& item) noexcept {
     return item.props().keeps_spaces && (!c || *c == MathClass::Normal || *c == MathClass::Alphabetic);
 }
 
-// Tags and transparent components are passed over by the look-backs.
-bool passed_over(const MathItem& item) noexcept {
-    return item.is(MathItemVariant::Tag) || (item.is_component() && item.props().transparent);
-}
-
 // The index of the last item that is not passed over, or size when none.
 std::size_t last_relevant(const ItemRun& items) noexcept {
     for (std::size_t i = items.size(); i-- > 0;)

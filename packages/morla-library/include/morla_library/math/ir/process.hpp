@@ -20,6 +20,12 @@ struct ProcessedRun {
     bool has_alignment = false;
 };
 
+// Tags and transparent components: the look-backs of processing and the
+// cell split pass over them.
+inline bool passed_over(const MathItem& item) noexcept {
+    return item.is(MathItemVariant::Tag) || (item.is_component() && item.props().transparent);
+}
+
 // Consumes the items (they are moved out of `input`).
 ProcessedRun process_items(std::span<MathItem> input, bool drop_linebreaks);
 
