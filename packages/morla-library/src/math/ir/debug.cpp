@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "morla_library/foundations/enums.hpp"
@@ -100,10 +101,8 @@ public:
 
 private:
     std::size_t loc_number(const Location& loc) {
-        for (std::size_t i = 0; i < locs_.size(); ++i)
-            if (locs_[i] == loc) return i + 1;
-        locs_.push_back(loc);
-        return locs_.size();
+        const auto key = std::pair(loc.hash().lo, loc.hash().hi);
+        return locs_.try_emplace(key, locs_.size() + 1).first->second;
     }
     void word(std::string_view w) {
         out_ += ' ';
@@ -336,7 +335,7 @@ private:
 
     const SpanPosition& position_;
     std::string& out_;
-    std::vector<Location> locs_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> locs_;
 };
 
 }  // namespace
