@@ -14,6 +14,7 @@
 #include "morla_library/math/ir/resolve.hpp"
 #include "morla_library/math/math.hpp"
 #include "morla_library/math/underover.hpp"
+#include "morla_library/model/strong.hpp"
 #include "morla_library/text/linebreak.hpp"
 #include "morla_realize/realize.hpp"
 #include "morla_utils/stack.hpp"
@@ -115,6 +116,40 @@ TEST(MathTable, LineBreaksAreDroppedWithOneWarningPerCell) {
     EXPECT_EQ(warnings[1].span.span.raw(), span_at(20).raw());
     const std::string out = ir::math_ir_debug(table.value());
     EXPECT_EQ(out.find("linebreak"), std::string::npos) << out;
+}
+
+// A stand-in for the HTML target's routine: strong text is MathML there.
+std::optional<fnd::Value> strong_as_mathml(const Content& c, const StyleChain&) {
+    if (!c.is<lib::model::strong::StrongElem>()) return std::nullopt;
+    return fnd::Value::from_content(c.as<lib::model::strong::StrongElem>().body);
+}
+
+TEST(MathResolve, MathmlElementsResolveTheirBodyOnlyForHtml) {
+    Content strong = content_new(lib::model::strong::StrongElem{std::nullopt, sym("x")});
+    for (bool html : {false, true}) {
+        Resolution run;
+        run.routines.html_elem_field = &strong_as_mathml;
+        if (html) {
+            run.display.push(fnd::styles::Property::make(fnd::content::element_of<fnd::content::TargetElem>(),
+                                                         0, fnd::target::Target::Html));
+            run.chain = StyleChain(run.display, nullptr);
+        }
+        // Strong text is located: its tags come along.
+        EXPECT_EQ(run.equation(strong), html ? "group size=display\n"
+                                               "  tag start loc#1\n"
+                                               "  mathml-element size=display\n"
+                                               "    body: glyph \"𝑥\" U+1D465 class=alphabetic size=display\n"
+                                               "  tag end loc#1\n"
+                                             : "group size=display\n"
+                                               "  tag start loc#1\n"
+                                               "  mathml-element size=display\n"
+                                               "  tag end loc#1\n");
+    }
+    // Without the routine the same content is external.
+    Resolution plain;
+    EXPECT_EQ(plain.equation(strong),
+              "group size=display\n  tag start loc#1\n  external loc#2 size=display keeps-spaces\n  tag end "
+              "loc#1\n");
 }
 
 // On the stack the limits are sized for, whatever the test thread's.

@@ -2,6 +2,7 @@
 // content step and the dispatcher with the cases it handles itself.
 #include "morla_library/math/ir/resolve.hpp"
 
+#include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/foundations/symbol_elem.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
@@ -178,6 +179,23 @@ void resolve_external(MathResolveContext& ctx, const Content& c, const StyleChai
     push_item(ctx, MathItem(props, &styles, ExternalPayload{math_location(ctx, c.span()), &c}));
 }
 
+// An element that the HTML target takes as MathML: its body only resolved
+// for HTML output.
+Result resolve_mathml(MathResolveContext& ctx, const Content& c, const StyleChain& styles,
+                      const fnd::Value& body_field) {
+    std::optional<MathItem> body;
+    const auto* target = fnd::styles::style_chain_get<fnd::target::Target>(
+        styles, fnd::content::element_of<fnd::content::TargetElem>(), 0);
+    if (target && *target == fnd::target::Target::Html && body_field.is(fnd::ValueKind::Content)) {
+        const Content& stored = content_arena_alloc(ctx.arenas, body_field.as_content());
+        MORLA_TRY_ASSIGN(MathItem item, math_ir_resolve_item(ctx, stored, styles));
+        body.emplace(std::move(item));
+    }
+    push_item(ctx, MathItem(equation::math_style_from_chain(styles, std::nullopt, c.span()), &styles,
+                            std::make_unique<MathmlPayload>(MathmlPayload{std::move(body), &c})));
+    return morla_utils::ok;
+}
+
 // Keeps the nesting depth for the duration of one dispatch.
 struct DepthGuard {
     std::size_t& depth;
@@ -211,9 +229,12 @@ Result dispatch_one(MathResolveContext& ctx, const Content& c, const StyleChain&
         push_item(ctx, MathItem::linebreak());
     } else if (c.is<layout::container::BoxElem>()) {
         resolve_box(ctx, c, styles);
+    } else if (const auto mathml = ctx.engine.routines->html_elem_field; mathml) {
+        // The HTML target's routine names the elements it takes as MathML
+        // (with their body); without it, nothing is.
+        if (std::optional<fnd::Value> body = mathml(c, styles)) return resolve_mathml(ctx, c, styles, *body);
+        resolve_external(ctx, c, styles);
     } else {
-        // No routine accepts MathML elements yet, so nothing takes the
-        // MathML case.
         resolve_external(ctx, c, styles);
     }
     return morla_utils::ok;

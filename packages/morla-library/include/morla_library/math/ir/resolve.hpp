@@ -64,3 +64,8 @@ const StyleChain& chain_style_pair(RealizeArenas& arenas, const StyleChain& chai
 Location math_location(MathResolveContext& ctx, Span span);
 
 }  // namespace morla_library::math::ir
+
+namespace morla_library::math {
+// Layout and the HTML target reach the entry as `math::create_math_ir`.
+using ir::create_math_ir;
+}  // namespace morla_library::math
