@@ -1,4 +1,4 @@
-// mrl-eval [--realize | --introspect] FILE
+// mrl-eval [--realize | --introspect | --math-ir] FILE
 //
 // Evaluates a Morla file (its folder is the project root for imports and
 // reads) and prints the representation of the content it produced, or its
@@ -7,7 +7,9 @@
 // own: its structure, then the styles it carries. With --introspect the
 // document is realised pass after pass, every located element placed on page
 // 1, until it converges, and the last pass's pieces are printed; the
-// convergence warnings come with the other warnings. Exits with 0 when there was no
+// convergence warnings come with the other warnings. With --math-ir the
+// document is realised as with --realize and every equation is printed with
+// its math item tree. Exits with 0 when there was no
 // error, 1 when there was one, 2 on wrong usage.
 #include <cstdio>
 #include <iostream>
@@ -42,8 +44,9 @@ namespace {
 int run(int argc, char** argv) {
     const bool realize = argc == 3 && std::string_view(argv[1]) == "--realize";
     const bool introspect = argc == 3 && std::string_view(argv[1]) == "--introspect";
-    if (argc != 2 && !realize && !introspect) {
-        std::cerr << "usage: mrl-eval [--realize | --introspect] FILE\n";
+    const bool math_ir = argc == 3 && std::string_view(argv[1]) == "--math-ir";
+    if (argc != 2 && !realize && !introspect && !math_ir) {
+        std::cerr << "usage: mrl-eval [--realize | --introspect | --math-ir] FILE\n";
         return 2;
     }
     const char* path = argv[argc - 1];
@@ -70,9 +73,11 @@ int run(int argc, char** argv) {
                                        route, source);
         morla_library::diag::DiagnosticList realize_errors;
         std::optional<std::string> pieces;
-        if (module.is_ok() && realize) {
-            auto realized = morla_realize::realize_document_debug(morla_eval::eval_routines(), world, sink,
-                                                                  module.value().content());
+        if (module.is_ok() && (realize || math_ir)) {
+            auto realized = math_ir ? morla_realize::math_ir_document_debug(
+                                          morla_eval::eval_routines(), world, sink, module.value().content())
+                                    : morla_realize::realize_document_debug(
+                                          morla_eval::eval_routines(), world, sink, module.value().content());
             if (realized.is_ok()) {
                 pieces = std::move(realized).value();
             } else {
@@ -82,7 +87,7 @@ int run(int argc, char** argv) {
         morla_library::diag::SinkDiagnostics left =
             morla_library::diag::sink_into_diagnostics(std::move(sink));
         bool failed = !left.delayed.empty() || !realize_errors.empty();
-        if (module.is_ok() && realize) {
+        if (module.is_ok() && (realize || math_ir)) {
             if (pieces) std::cout << *pieces;
             for (const Diagnostic& d : realize_errors) mrl_tools::print_diagnostic(world, d);
         } else if (module.is_ok()) {

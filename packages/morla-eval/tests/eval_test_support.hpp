@@ -249,16 +249,15 @@ inline Outcome run_file_shown(std::string_view text) {
     return o;
 }
 
-// Evaluates a file of markup and realises its content as a document root:
-// one styled piece per line, or the realisation's error; the errors that
-// show rules delayed follow.
-inline Outcome run_file_realized(std::string_view text) {
+// Evaluates a file and hands its content to `debug` (a realising driver of
+// morla-realize), whose text becomes the repr.
+template <class Debug>
+inline Outcome run_file_debugged(std::string_view text, Debug debug) {
     MemoryWorld world;
     Outcome o = eval_main_for_more(world, text);
     if (!o.value) return o;
     Sink sink;
-    auto pieces = morla_realize::realize_document_debug(morla_eval::eval_routines(), world, sink,
-                                                        o.value->as_module().content());
+    auto pieces = debug(morla_eval::eval_routines(), world, sink, o.value->as_module().content());
     if (pieces.is_ok()) {
         std::string out = std::move(pieces).value();
         while (!out.empty() && out.back() == '\n') out.pop_back();
@@ -270,6 +269,17 @@ inline Outcome run_file_realized(std::string_view text) {
     for (const Diagnostic& d : left.delayed) o.errors.push_back(d);
     for (const Diagnostic& d : left.warnings) o.warnings.push_back(d);
     return o;
+}
+
+// Realises a file's content as a document root: one styled piece per line,
+// or the realisation's error; the errors that show rules delayed follow.
+inline Outcome run_file_realized(std::string_view text) {
+    return run_file_debugged(text, &morla_realize::realize_document_debug);
+}
+
+// The same, printing each equation with its math item tree.
+inline Outcome run_file_math_ir(std::string_view text) {
+    return run_file_debugged(text, &morla_realize::math_ir_document_debug);
 }
 
 }  // namespace eval_test

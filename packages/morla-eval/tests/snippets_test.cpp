@@ -12,7 +12,9 @@
 // "(shown) ---" evaluates a file and then shows each of its context
 // expressions under the styles around it, one repr per line; one ending in
 // "(realized) ---" realises the file's content as a document, one styled
-// piece per line (mrl-eval --realize prints the same). The expected
+// piece per line (mrl-eval --realize prints the same); one ending in
+// "(math ir) ---" realises it the same way and prints each equation with
+// its math item tree (mrl-eval --math-ir prints the same). The expected
 // outcome is the value's repr, or the errors, each as
 // "error line:col message" followed by its "hint: ..." lines; the warnings
 // the evaluation left follow as "warning line:col message" lines. Lines and
@@ -37,6 +39,7 @@ struct SnippetCase {
     bool whole_file = false;
     bool shown = false;     // a file whose context expressions are shown
     bool realized = false;  // a file whose content is realised
+    bool math_ir = false;   // a file whose equations are resolved into math items
     std::string source;
     std::string expected;
 };
@@ -51,12 +54,22 @@ std::string trim_trailing_blank_lines(std::string s) {
     return s;
 }
 
-bool parse_header(const std::string& line, std::string& name, bool& whole_file, bool& shown, bool& realized) {
+bool parse_header(const std::string& line, std::string& name, bool& whole_file, bool& shown, bool& realized,
+                  bool& math_ir) {
     if (line.size() < 8 || line.rfind("--- ", 0) != 0 || line.substr(line.size() - 4) != " ---") return false;
     name = line.substr(4, line.size() - 8);
     whole_file = false;
     shown = false;
     realized = false;
+    math_ir = false;
+    const std::string math_ir_marker = " (math ir)";
+    if (name.size() > math_ir_marker.size() &&
+        name.substr(name.size() - math_ir_marker.size()) == math_ir_marker) {
+        name.resize(name.size() - math_ir_marker.size());
+        whole_file = true;
+        math_ir = true;
+        return true;
+    }
     const std::string realized_marker = " (realized)";
     if (name.size() > realized_marker.size() &&
         name.substr(name.size() - realized_marker.size()) == realized_marker) {
@@ -110,10 +123,11 @@ std::vector<SnippetCase> load_file(const std::filesystem::path& path) {
         bool whole_file = false;
         bool shown = false;
         bool realized = false;
-        if (parse_header(line, name, whole_file, shown, realized)) {
+        bool math_ir = false;
+        if (parse_header(line, name, whole_file, shown, realized, math_ir)) {
             close();
-            cases.push_back(
-                SnippetCase{path.stem().string(), name, number, whole_file, shown, realized, {}, {}});
+            cases.push_back(SnippetCase{
+                path.stem().string(), name, number, whole_file, shown, realized, math_ir, {}, {}});
             in_expected = false;
         } else if (cases.empty()) {
             continue;
@@ -161,7 +175,8 @@ class Snippet : public ::testing::TestWithParam<SnippetCase> {};
 
 TEST_P(Snippet, Evaluates) {
     const SnippetCase& c = GetParam();
-    const eval_test::Outcome outcome = c.realized     ? eval_test::run_file_realized(c.source)
+    const eval_test::Outcome outcome = c.math_ir      ? eval_test::run_file_math_ir(c.source)
+                                       : c.realized   ? eval_test::run_file_realized(c.source)
                                        : c.shown      ? eval_test::run_file_shown(c.source)
                                        : c.whole_file ? eval_test::run_file(c.source)
                                                       : eval_test::run_code(c.source);

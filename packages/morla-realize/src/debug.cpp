@@ -1,6 +1,7 @@
 // The developer's view of realisation's output.
 #include <unordered_map>
 
+#include "document_debug.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/tag_elem.hpp"
@@ -95,9 +96,11 @@ std::string pieces_debug(std::span<const StyledPiece> pieces) {
     return out;
 }
 
-morla_library::diag::SourceResult<std::string> realize_document_debug(
+morla_library::diag::SourceResult<std::string> debug_document_pieces(
     const morla_library::engine::Routines& routines, const morla_library::world::World& world,
-    morla_library::diag::Sink& sink, const fnd::content::Content& content) {
+    morla_library::diag::Sink& sink, const fnd::content::Content& content,
+    const std::function<morla_library::diag::SourceResult<std::string>(
+        morla_library::engine::Engine&, const std::vector<StyledPiece>&)>& print) {
     morla_library::engine::Routines with_realize = routines;
     install_realize(with_realize);
     morla_library::engine::Route route;
@@ -113,7 +116,16 @@ morla_library::diag::SourceResult<std::string> realize_document_debug(
     MORLA_TRY_ASSIGN(std::vector<StyledPiece> pieces,
                      realize(RealizeMode::document_root(info), engine, locator, arenas, content,
                              fnd::styles::StyleChain()));
-    return pieces_debug(pieces);
+    return print(engine, pieces);
+}
+
+morla_library::diag::SourceResult<std::string> realize_document_debug(
+    const morla_library::engine::Routines& routines, const morla_library::world::World& world,
+    morla_library::diag::Sink& sink, const fnd::content::Content& content) {
+    return debug_document_pieces(
+        routines, world, sink, content,
+        [](morla_library::engine::Engine&, const std::vector<StyledPiece>& pieces)
+            -> morla_library::diag::SourceResult<std::string> { return pieces_debug(pieces); });
 }
 
 }  // namespace morla_realize

@@ -46,6 +46,13 @@ morla_library::diag::SourceResult<std::string> realize_document_debug(
     const morla_library::engine::Routines& routines, const morla_library::world::World& world,
     morla_library::diag::Sink& sink, const morla_library::foundations::content::Content& content);
 
+// For tools and tests: realises the content as `realize_document_debug`
+// does and prints, for each equation piece, "equation #N block|inline" and
+// its math item tree under the piece's chain, or the first error.
+morla_library::diag::SourceResult<std::string> math_ir_document_debug(
+    const morla_library::engine::Routines& routines, const morla_library::world::World& world,
+    morla_library::diag::Sink& sink, const morla_library::foundations::content::Content& content);
+
 // One line per piece: the content's developer form, then the style entries
 // of its chain that realisation or the document added, outermost first.
 std::string pieces_debug(std::span<const StyledPiece> pieces);

@@ -74,6 +74,23 @@ public:
         ::new (static_cast<void*>(data() + size_)) T(std::move(x));
         ++size_;
     }
+    // Moves the items from `i` on one place back to make room.
+    void insert(std::size_t i, T x) {
+        if (i >= size_) return push_back(std::move(x));
+        push_back(std::move(data()[size_ - 1]));
+        T* d = data();
+        for (std::size_t k = size_ - 2; k > i; --k) d[k] = std::move(d[k - 1]);
+        d[i] = std::move(x);
+    }
+    void erase(std::size_t i) {
+        T* d = data();
+        for (std::size_t k = i; k + 1 < size_; ++k) d[k] = std::move(d[k + 1]);
+        pop_back();
+    }
+    void pop_back() noexcept {
+        --size_;
+        data()[size_].~T();
+    }
     // Appends copies of every item of `o`.
     void append(const SmallVec& o) {
         reserve(size_ + o.size_);
