@@ -151,6 +151,18 @@ TEST(Theme, ATwentyNineCharacterHashStaysOneWordAThirtyCharacterOneBreaks) {
     }
 }
 
+TEST(Theme, ScriptsHaveAFloorAndTheEmojiSelectorTakesTheEmojiFont) {
+    const Compiled c = compile_ok(themed("", "x#super[A] #text(20pt)[y#sub[B]] \\u{263A}\\u{FE0F}"));
+    const DocumentCheck check = walk_document(c.document);
+    const auto a = runs_with(check, "A"), b = runs_with(check, "B"), smile = runs_with(check, "\u263A");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    ASSERT_EQ(smile.size(), 1u);
+    EXPECT_NEAR(a[0].size, 7, 1e-6);  // 0.6 × 11pt is below the floor
+    EXPECT_NEAR(b[0].size, 12, 1e-6);
+    EXPECT_EQ(smile[0].font_family, "Noto Color Emoji");
+}
+
 TEST(Theme, MarkersNumbersAndLabelsAreDecorations) {
     const Compiled c = compile_ok(themed("labels: (note: \"Note\")",
                                          "- a\n  - b\n    - c\n      - d\n+ one\n+ two\n"
