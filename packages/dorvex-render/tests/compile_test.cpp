@@ -106,7 +106,7 @@ TEST(Compile, WarningsAreTheirTexts) {
 TEST(Compile, TheThemesFamiliesAreAllKnown) {
     const char* text =
         "#import \"/dorvex/theme.mrl\": *\n"
-        "#for families in (dvx-body-families, dvx-heading-families, dvx-mono-families, dvx-math-families) {\n"
+        "#for families in dvx-families.values() {\n"
         "  text(font: families)[Hello ✓ 😀]\n"
         "}\n";
     for (bool system : {false, true}) {

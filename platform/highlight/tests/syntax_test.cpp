@@ -406,7 +406,13 @@ std::string file(const std::string& name) {
 }
 
 TEST(Syntax, PowerShell) {
-    const SyntaxDefinition def = read(file("powershell.sublime-syntax"));
+    // The program's one copy, built in with the document templates.
+    std::ifstream in(std::string(DORVEX_SOURCE_DIR) +
+                         "/packages/dorvex-render/templates/code-syntaxes/powershell.sublime-syntax",
+                     std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const SyntaxDefinition def = read(text.str());
     EXPECT_EQ(def.name, "PowerShell");
     EXPECT_EQ(def.scope, "source.powershell");
     EXPECT_EQ(def.file_extensions, (std::vector<std::string>{"ps1", "psm1", "psd1", "powershell"}));

@@ -18,7 +18,7 @@ const RenderSettings kSettings{dorvex_render::FixedDate{2026, 1, 1}, false, fals
 // About a page of a converted Markdown file: headings, paragraphs, a list,
 // a code block and a small table, under the theme.
 std::string themed_document(int pages, int salt) {
-    std::string s = "#import \"/dorvex/theme.mrl\": dvx-theme\n#show: dvx-theme\n";
+    std::string s = "#import \"/dorvex/theme.mrl\": dvx-doc\n#show: dvx-doc\n";
     for (int p = 0; p < pages; ++p) {
         const std::string n = std::to_string(p) + "-" + std::to_string(salt);
         s += "= Section " + n + "\n#lorem(120)\n\n== Details " + n + "\n#lorem(80)\n\n";
