@@ -1,0 +1,62 @@
+// The hashes of plug-in functions, which memo keys take in: by the content
+// of the bytes, the transition and the name, never by a record's address.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "eval_test_support.hpp"
+#include "morla_library/foundations/array.hpp"
+#include "morla_library/foundations/value.hpp"
+#include "platform_memo/memo.hpp"
+
+namespace {
+
+using morla_library::foundations::Value;
+
+struct Hashes {
+    morla_utils::Hash128 plain;
+    morla_utils::Hash128 identity;
+};
+
+Hashes hashes_of(const Value& v) {
+    morla_utils::Hasher a, b;
+    morla_library::foundations::value_hash(v, a);
+    morla_library::foundations::value_identity_hash(v, b);
+    return {a.finish128(), b.finish128()};
+}
+
+// The functions of `code` (an array of plug-in functions), made afresh: the
+// caches are emptied first, so that no record is shared with a former run.
+std::vector<Hashes> fresh(const std::string& code) {
+    platform_memo::evict(0);
+    eval_test::Outcome o = eval_test::run_code(code);
+    EXPECT_TRUE(o.value) << eval_test::render(o);
+    std::vector<Hashes> out;
+    if (!o.value) return out;
+    for (const Value& f : o.value->as_array()) out.push_back(hashes_of(f));
+    return out;
+}
+
+TEST(PluginHash, ByContentTransitionAndName) {
+    const std::string code =
+        "let p = plugin(\"fixtures/plugin.wasm\")\n"
+        // The same module with a custom section more: other bytes.
+        "let other = plugin(read(\"fixtures/plugin.wasm\", encoding: none) + bytes((0, 2, 1, 120)))\n"
+        "let q = plugin.transition(p.store, bytes(\"a\"))\n"
+        "let r = plugin.transition(p.store, bytes(\"b\"))\n"
+        "(p.upper, p.load, other.upper, q.upper, r.upper)";
+    const std::vector<Hashes> first = fresh(code);
+    const std::vector<Hashes> second = fresh(code);
+    ASSERT_EQ(first.size(), 5u);
+    ASSERT_EQ(second.size(), 5u);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].plain, second[i].plain) << i;
+        EXPECT_EQ(first[i].identity, second[i].identity) << i;
+        for (std::size_t j = 0; j < i; ++j) {
+            EXPECT_NE(first[i].plain, first[j].plain) << i << " " << j;
+            EXPECT_NE(first[i].identity, first[j].identity) << i << " " << j;
+        }
+    }
+}
+
+}  // namespace
