@@ -3,6 +3,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "eval_test_support.hpp"
 #include "morla_library/foundations/array.hpp"
@@ -57,6 +58,24 @@ TEST(PluginHash, ByContentTransitionAndName) {
             EXPECT_NE(first[i].identity, first[j].identity) << i << " " << j;
         }
     }
+}
+
+long peak_kib() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// A result of length 0xFFFFFFFF outside memory is refused before its buffer
+// is allocated: the process's peak does not rise by 4 GiB.
+TEST(PluginHost, HugeResultIsCheckedBeforeAllocating) {
+    const long before = peak_kib();
+    eval_test::Outcome o = eval_test::run_code("plugin(\"fixtures/plugin.wasm\").send_huge()");
+    EXPECT_EQ(
+        eval_test::render(o),
+        "error 1:1 plugin tried to read out of bounds: pointer 0x10 is out of bounds for read of length "
+        "4294967295");
+    EXPECT_LT(peak_kib() - before, 1L << 20);
 }
 
 }  // namespace
