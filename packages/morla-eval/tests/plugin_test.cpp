@@ -1,12 +1,18 @@
 // The hashes of plug-in functions, which memo keys take in: by the content
 // of the bytes, the transition and the name, never by a record's address.
+#include "morla_library/foundations/plugin.hpp"
+
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include "eval_test_support.hpp"
 #include "morla_library/foundations/array.hpp"
+#include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/value.hpp"
 #include "platform_memo/memo.hpp"
 
@@ -76,6 +82,40 @@ TEST(PluginHost, HugeResultIsCheckedBeforeAllocating) {
         "error 1:1 plugin tried to read out of bounds: pointer 0x10 is out of bounds for read of length "
         "4294967295");
     EXPECT_LT(peak_kib() - before, 1L << 20);
+}
+
+// Calls of one plug-in on several threads at once: each runs on an
+// instantiation of its own, and the pool keeps no more than ran together.
+TEST(PluginHost, CallsOnSeveralThreads) {
+    namespace plugin = morla_library::foundations::plugin;
+    using morla_library::foundations::bytes::Bytes;
+    std::ifstream in(std::string(DORVEX_SOURCE_DIR) + "/platform/wasm/tests/fixtures/plugin.wasm",
+                     std::ios::binary);
+    const Bytes code(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    const auto module = plugin::plugin_module(code).value();
+    const auto& upper = static_cast<const plugin::PluginFuncRecord&>(
+        module.scope().get("upper")->value.as_func().plugin_func());
+    constexpr int kThreads = 8;
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const std::string arg = "thread " + std::to_string(t) + " call " + std::to_string(i);
+                std::string want = arg;
+                for (char& c : want) c = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+                auto got =
+                    plugin::plugin_call(upper, {Bytes(std::vector<std::uint8_t>(arg.begin(), arg.end()))});
+                const auto s = got.is_ok() ? got.value().as_slice() : std::span<const std::uint8_t>();
+                if (std::string(s.begin(), s.end()) != want) ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << t;
+    std::lock_guard<std::mutex> lock(upper.plugin->pool_mutex);
+    EXPECT_GE(upper.plugin->idle_pool.size(), 1u);
+    EXPECT_LE(upper.plugin->idle_pool.size(), std::size_t(kThreads));
 }
 
 }  // namespace
