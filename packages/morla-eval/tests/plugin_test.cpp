@@ -118,4 +118,30 @@ TEST(PluginHost, CallsOnSeveralThreads) {
     EXPECT_LE(upper.plugin->idle_pool.size(), std::size_t(kThreads));
 }
 
+// A derived plug-in whose moved instantiation is gone makes a new one with
+// the saved memory copied in, and the globals of a fresh instantiation.
+TEST(PluginHost, TransitionImageIsRestoredIntoNewInstantiations) {
+    namespace plugin = morla_library::foundations::plugin;
+    using morla_library::foundations::bytes::Bytes;
+    std::ifstream in(std::string(DORVEX_SOURCE_DIR) + "/platform/wasm/tests/fixtures/plugin.wasm",
+                     std::ios::binary);
+    const Bytes code(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    const auto module = plugin::plugin_module(code).value();
+    auto func = [](const morla_library::foundations::module::Module& m, std::string_view name) -> auto& {
+        return static_cast<const plugin::PluginFuncRecord&>(
+            m.scope().get(name)->value.as_func().plugin_func());
+    };
+    const auto text = [](const Bytes& b) { return std::string(b.as_slice().begin(), b.as_slice().end()); };
+    const std::vector<Bytes> kept{Bytes(std::vector<std::uint8_t>{'k', 'e', 'p', 't'})};
+    const auto stored = plugin::plugin_transition(func(module, "store"), kept).value();
+    const plugin::PluginFuncRecord& load = func(stored, "load");
+    {
+        // The moved instantiation leaves the pool for good.
+        auto taken = plugin::plugin_acquire(*load.plugin);
+        ASSERT_TRUE(taken.is_ok());
+    }
+    EXPECT_EQ(text(plugin::plugin_call(load, {}).value()), "kept");
+    EXPECT_EQ(text(plugin::plugin_call(func(stored, "calls"), {}).value()), "1");
+}
+
 }  // namespace
