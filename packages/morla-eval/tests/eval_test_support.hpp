@@ -3,6 +3,8 @@
 // code snippets and of whole files, and a plain-text rendering of values and
 // diagnostics with 1-based line:column positions.
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,9 +42,28 @@ inline PathId intern(std::string_view vpath) {
     return morla_syntax::path::path_id_intern(std::move(p)).value();
 }
 
-// Serves the sources added to it; every other file is not found.
+// Serves the sources added to it and, in the tests (not the fuzz targets),
+// the repository's WebAssembly fixtures under /fixtures/; every other file
+// is not found.
 class MemoryWorld final : public morla_library::world::World {
 public:
+    morla_utils::Result<morla_library::foundations::bytes::Bytes, morla_library::world::FileError> file(
+        PathId id) const override {
+#ifdef DORVEX_SOURCE_DIR
+        constexpr std::string_view kFixtures = "/fixtures/";
+        const std::string_view path = morla_syntax::path::path_id_resolve(id).path.view();
+        if (!sources_.count(id.raw()) && path.substr(0, kFixtures.size()) == kFixtures) {
+            std::ifstream in(std::string(DORVEX_SOURCE_DIR) + "/platform/wasm/tests/fixtures/" +
+                                 std::string(path.substr(kFixtures.size())),
+                             std::ios::binary);
+            if (in) {
+                return morla_library::foundations::bytes::Bytes(
+                    std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+            }
+        }
+#endif
+        return World::file(id);
+    }
     Source add(std::string_view vpath, std::string text) {
         const PathId id = intern(vpath);
         Source s = morla_syntax::source::source_new(id, std::move(text));

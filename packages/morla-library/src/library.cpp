@@ -9,6 +9,7 @@
 #include "morla_library/foundations/dynamic.hpp"
 #include "morla_library/foundations/foundations.hpp"
 #include "morla_library/foundations/func.hpp"
+#include "morla_library/foundations/plugin.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/symbol_catalogue.hpp"
 #include "morla_library/foundations/sys.hpp"
@@ -63,7 +64,7 @@ void define_foundations(Scope& s, fnd::dict::Dict inputs) {
         s.define_type(t->name, *t);
     }
     for (const fnd::native::NativeFuncRecord* r :
-         {&fnd::repr::repr_native_record(), &fnd::kPanic, &fnd::kAssert, &fnd::kEval, &fnd::kTarget}) {
+         {&fnd::repr::repr_native_record(), &fnd::kPanic, &fnd::kAssert, &fnd::kEval, &fnd::plugin::kPlugin, &fnd::kTarget}) {
         s.define_native(*r);
     }
     s.define_value("calc", Value::from_module(fnd::calc::define_calc_module()));

@@ -420,7 +420,7 @@ void value_hash(const Value& v, morla_utils::Hasher& h) {
                     h.write_hash(f.closure().hash());
                     break;
                 case func::FuncKind::Plugin:
-                    h.write_str(f.plugin_func().name());
+                    f.plugin_func().hash_into(h);
                     break;
                 case func::FuncKind::With: {
                     Value inner = Value::from_func(f.partial().func);

@@ -21,10 +21,6 @@ namespace morla_library::foundations {
 
 namespace {
 
-void address_hash(const void* p, morla_utils::Hasher& h) {
-    h.write_u64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p)));
-}
-
 void func_identity_hash(const func::Func& f, morla_utils::Hasher& h) {
     using func::FuncKind;
     h.write_variant(static_cast<std::size_t>(f.kind()));
@@ -39,9 +35,7 @@ void func_identity_hash(const func::Func& f, morla_utils::Hasher& h) {
             h.write_hash(f.closure().hash());
             break;
         case FuncKind::Plugin:
-            // No content hash yet: the name and the shared record.
-            h.write_str(f.plugin_func().name());
-            address_hash(&f.plugin_func(), h);
+            f.plugin_func().hash_into(h);
             break;
         case FuncKind::With:
             func_identity_hash(f.partial().func, h);

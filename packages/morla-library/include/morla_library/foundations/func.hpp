@@ -73,6 +73,8 @@ public:
     virtual std::string_view name() const = 0;
     // Same plug-in code and state, same export.
     virtual bool equals(const PluginFunc& other) const = 0;
+    // What identifies it, the same in every run (never an address).
+    virtual void hash_into(morla_utils::Hasher& h) const = 0;
     // Runs the export on the argument buffers; an error is the plug-in's text.
     virtual diag::StrResult<foundations::Value> call(Engine& engine,
                                                      std::vector<bytes::Bytes> buffers) const = 0;
