@@ -219,7 +219,7 @@ private:
         trivia_.clear();
     }
     // The current word's first character as a `Word` token of its own.
-    void eat_first_char() {
+    [[gnu::noinline]] void eat_first_char() {
         std::string_view text = peek()->text;
         std::size_t len = 1;
         morla_utils::utf8::decode(text, 0, len);
@@ -227,7 +227,7 @@ private:
         b_.token(K::Word, text.substr(0, len));
         stream_.shorten_peeked(len);
     }
-    void error_node() {
+    [[gnu::noinline]] void error_node() {
         b_.start_node(K::Error);
         eat();
         b_.finish_node();
@@ -351,7 +351,7 @@ private:
         return true;
     }
 
-    void text_run() {
+    [[gnu::noinline]] void text_run() {
         b_.start_node(K::TextRun);
         eat();
         while (const Tok* tok = peek()) {
@@ -378,7 +378,7 @@ private:
         b_.finish_node();
     }
 
-    void dollar_formula() {
+    [[gnu::noinline]] void dollar_formula() {
         b_.start_node(K::FormulaItem);
         eat();
         {
@@ -389,7 +389,7 @@ private:
         b_.finish_node();
     }
 
-    bool parse_command() {
+    [[gnu::noinline]] bool parse_command() {
         std::string_view name = peek()->text.substr(1);
         const kavrin_spec::CmdForm* form = spec_.command(name);
         using AK = kavrin_spec::ArgForm::Kind;
@@ -538,7 +538,7 @@ private:
         }
     }
 
-    void environment() {
+    [[gnu::noinline]] void environment() {
         b_.start_node(K::EnvironmentItem);
         b_.start_node(K::BeginClause);
         std::string_view name = peek()->text;
@@ -562,7 +562,7 @@ private:
         b_.finish_node();
     }
 
-    void left_right() {
+    [[gnu::noinline]] void left_right() {
         b_.start_node(K::LeftRightItem);
         left_right_clause();
         {
@@ -592,7 +592,7 @@ private:
     }
 
     // `\ifmorla` or `\iffalse` up to its `\fi`; neither command is kept.
-    void conditional_block(K kind) {
+    [[gnu::noinline]] void conditional_block(K kind) {
         b_.start_node(kind);
         stream_.bump();
         std::size_t depth = 0;
@@ -612,7 +612,7 @@ private:
     }
 
     // `^`, `_` or a prime, around the last item when there is one.
-    void attachment(bool prime) {
+    [[gnu::noinline]] void attachment(bool prime) {
         if (ls_.last_item) {
             wrap_left(ls_.last_item, K::AttachItem);
         } else {
