@@ -563,6 +563,18 @@ std::size_t curly_depth(SyntaxNode n) {
     return depth;
 }
 
+// Whether a token of `kind` with `text` lies anywhere below `n`.
+bool has_token(SyntaxNode n, K kind, std::string_view text) {
+    std::vector<SyntaxNode> stack{n};
+    while (!stack.empty()) {
+        SyntaxNode c = stack.back();
+        stack.pop_back();
+        if (c.is_token() && c.kind() == kind && c.text() == text) return true;
+        for (SyntaxNode g : c.children()) stack.push_back(g);
+    }
+    return false;
+}
+
 TEST(Parser, DeepNestingIsBounded) {
     morla_utils::run_with_stack((std::size_t(32) << 20) * morla_utils::stack_scale(), [] {
         const std::string groups = std::string(8191, '{') + "x" + std::string(8191, '}');
@@ -575,11 +587,12 @@ TEST(Parser, DeepNestingIsBounded) {
         SyntaxTree d = parse_default(deeper);
         EXPECT_EQ(curly_depth(d.root()), kMaxNesting);
         EXPECT_EQ(d.root().full_text(), deeper);
-        EXPECT_NE(dump(d.root()).find("Error \"{\""), std::string::npos);
+        EXPECT_TRUE(has_token(d.root(), K::Error, "{"));
 
-        // A macro that nests itself ends at the expansion bound.
+        // A macro that nests itself ends at the expansion bound, with the
+        // stream's message kept although it is no slice of the text.
         SyntaxTree m = parse_default(R"~(\newcommand{\a}{\frac{\a}}\a)~");
-        EXPECT_NE(dump(m.root()).find("Error"), std::string::npos);
+        EXPECT_TRUE(has_token(m.root(), K::Error, "macro expansion limit reached"));
     });
 }
 

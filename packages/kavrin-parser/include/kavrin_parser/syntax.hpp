@@ -212,7 +212,7 @@ struct EnvironmentItem {
 };
 
 // An indented outline, one element a line: `Word "x"` for tokens, the kind
-// alone for nodes.
+// alone for nodes. For tests and tools: its size grows with depth squared.
 std::string dump(SyntaxNode node);
 
 }  // namespace kavrin_parser
