@@ -99,18 +99,6 @@ void GreenBuilder::start_node(TexSyntaxKind kind) { open_.push_back({checked(kin
 
 void GreenBuilder::token(TexSyntaxKind kind, std::string_view text) {
     checked(kind);
-    auto key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-        h.write_u8(0);
-        h.write_u8(static_cast<std::uint8_t>(kind));
-        h.write_str(text);
-    });
-    if (auto it = cache_.find(key); it != cache_.end()) {
-        SyntaxNode found(tree_.get(), it->second);
-        if (found.is_token() && found.kind() == kind && found.text() == text) {
-            pending_.push_back(it->second);
-            return;
-        }
-    }
     std::size_t offset;
     const char* begin = source_.data();
     if (!text.empty() && std::less_equal<const char*>()(begin, text.data()) &&
@@ -124,7 +112,6 @@ void GreenBuilder::token(TexSyntaxKind kind, std::string_view text) {
         morla_utils::panic("TeX syntax tree too large");
     std::uint32_t id = add_element(
         {kind, false, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(text.size())});
-    cache_.emplace(key, id);
     pending_.push_back(id);
 }
 
@@ -134,30 +121,11 @@ void GreenBuilder::finish_node() {
     open_.pop_back();
     const std::uint32_t* first = pending_.data() + open.first;
     const std::size_t count = pending_.size() - open.first;
-    auto key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
-        h.write_u8(1);
-        h.write_u8(static_cast<std::uint8_t>(open.kind));
-        h.write_usize(count);
-        for (std::size_t i = 0; i < count; ++i) h.write_u32(first[i]);
-    });
-    std::uint32_t id = 0;
-    bool shared = false;
-    if (auto it = cache_.find(key); it != cache_.end()) {
-        const detail::Element& e = tree_->elements[it->second];
-        if (e.is_node && e.kind == open.kind && e.b == count &&
-            std::equal(first, first + count, tree_->children.data() + e.a)) {
-            id = it->second;
-            shared = true;
-        }
-    }
-    if (!shared) {
-        if (tree_->children.size() + count > std::numeric_limits<std::uint32_t>::max())
-            morla_utils::panic("TeX syntax tree too large");
-        auto at = static_cast<std::uint32_t>(tree_->children.size());
-        tree_->children.insert(tree_->children.end(), first, first + count);
-        id = add_element({open.kind, true, at, static_cast<std::uint32_t>(count)});
-        cache_.emplace(key, id);
-    }
+    if (tree_->children.size() + count > std::numeric_limits<std::uint32_t>::max())
+        morla_utils::panic("TeX syntax tree too large");
+    auto at = static_cast<std::uint32_t>(tree_->children.size());
+    tree_->children.insert(tree_->children.end(), first, first + count);
+    std::uint32_t id = add_element({open.kind, true, at, static_cast<std::uint32_t>(count)});
     pending_.resize(open.first);
     pending_.push_back(id);
 }
@@ -174,7 +142,6 @@ SyntaxTree GreenBuilder::finish() {
         morla_utils::panic("TeX syntax builder: the tree must be one finished root node");
     finished_ = true;
     tree_->root = pending_[0];
-    cache_.clear();
     return SyntaxTree(std::move(tree_));
 }
 

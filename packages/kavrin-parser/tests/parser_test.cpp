@@ -538,10 +538,7 @@ TEST(Syntax, BuilderRefusesBadCheckpointsAndShares) {
         b.token(K::Word, "b");
         EXPECT_THROW(b.finish(), morla_utils::InternalError);
     }
-    // Equal subtrees are stored once, and texts from outside the source are kept.
-    SyntaxTree t = parse_default("{a}{a}");
-    EXPECT_EQ(t.root().child(0), t.root().child(1));
-    EXPECT_EQ(t.element_count(), 6u);  // "{", "a", TextRun, "}", CurlyGroup, Root
+    // Texts from outside the source are kept in the tree.
     GreenBuilder b("x");
     b.start_node(K::Root);
     b.token(K::CommandSym, std::string("\\fi"));

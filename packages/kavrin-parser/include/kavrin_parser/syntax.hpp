@@ -1,18 +1,18 @@
 #pragma once
 // The TeX syntax tree: immutable green elements (tokens with their text,
 // nodes with a kind and children) kept in one flat table per tree, built by
-// `GreenBuilder` and read through `SyntaxNode` handles. Equal subtrees are
-// stored once. Nothing here recurses, however deep the tree.
+// `GreenBuilder` and read through `SyntaxNode` handles. Nothing here
+// recurses, however deep the tree. Equal subtrees are not looked up to be
+// shared: trees live for one conversion, and the lookup made a parse 40%
+// slower.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "morla_utils/arc.hpp"
-#include "morla_utils/hash.hpp"
 
 namespace kavrin_parser {
 
@@ -127,7 +127,7 @@ public:
     };
     Children children() const noexcept;
 
-    // The same element: equal subtrees are shared, so equal content compares equal.
+    // The same element of the same tree.
     bool operator==(const SyntaxNode& o) const noexcept { return tree_ == o.tree_ && id_ == o.id_; }
     std::uint32_t id() const noexcept { return id_; }
 
@@ -143,7 +143,7 @@ public:
     // Takes a tree that nothing changes any more.
     explicit SyntaxTree(morla_utils::Arc<detail::GreenTree> tree) : tree_(std::move(tree)) {}
     SyntaxNode root() const noexcept { return SyntaxNode(tree_.get(), tree_->root); }
-    // Distinct elements stored (after sharing equal subtrees).
+    // Tokens and nodes stored.
     std::size_t element_count() const noexcept { return tree_->elements.size(); }
 
 private:
@@ -181,8 +181,6 @@ private:
     morla_utils::Arc<detail::GreenTree> tree_;
     std::vector<std::uint32_t> pending_;  // children of the open nodes, innermost last
     std::vector<Open> open_;
-    // Content hash to the element stored for it.
-    std::unordered_map<morla_utils::Hash128, std::uint32_t> cache_;
     bool finished_ = false;
 };
 
