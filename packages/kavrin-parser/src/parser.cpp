@@ -242,6 +242,12 @@ private:
         }
     }
 
+    // A construct's own list, starting here; the enclosing list's state comes back after.
+    void parse_list_in(ParseScope scope) {
+        SavedList list(*this, {cp(), std::nullopt, scope});
+        parse_list();
+    }
+
     // One item; whether it counts as an operand.
     bool parse_item(Mode mode) {
         if (depth_ >= kMaxNesting) {
@@ -367,10 +373,7 @@ private:
     void parse_group(K kind, ParseScope scope, std::optional<BraceKind> brace) {
         b_.start_node(kind);
         eat();
-        {
-            SavedList list(*this, {cp(), std::nullopt, scope});
-            parse_list();
-        }
+        parse_list_in(scope);
         if (const Tok* tok = peek()) {
             bool own = brace ? tok->token.is_right(*brace) : tok->token.is_command(CommandName::EndMath);
             if (own) eat();
@@ -381,10 +384,7 @@ private:
     [[gnu::noinline]] void dollar_formula() {
         b_.start_node(K::FormulaItem);
         eat();
-        {
-            SavedList list(*this, {cp(), std::nullopt, ParseScope::DollarFormula});
-            parse_list();
-        }
+        parse_list_in(ParseScope::DollarFormula);
         if (at(TokenKind::Dollar)) eat();
         b_.finish_node();
     }
@@ -550,10 +550,7 @@ private:
         }
         b_.finish_node();
         flush_trivia();
-        {
-            SavedList list(*this, {cp(), std::nullopt, ParseScope::Environment});
-            parse_list();
-        }
+        parse_list_in(ParseScope::Environment);
         if (peek() && peek()->token.is_command(CommandName::EndEnvironment)) {
             b_.start_node(K::EndClause);
             eat();
@@ -565,10 +562,7 @@ private:
     [[gnu::noinline]] void left_right() {
         b_.start_node(K::LeftRightItem);
         left_right_clause();
-        {
-            SavedList list(*this, {cp(), std::nullopt, ParseScope::LeftRight});
-            parse_list();
-        }
+        parse_list_in(ParseScope::LeftRight);
         if (peek() && peek()->token.is_command(CommandName::Right)) left_right_clause();
         b_.finish_node();
     }

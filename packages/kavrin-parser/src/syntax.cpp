@@ -26,6 +26,12 @@ constexpr std::array<std::string_view, kMaxRawKind + 1> kNames = {
 // Checks a kind read back from the tree.
 TexSyntaxKind checked(TexSyntaxKind k) { return kind_from_raw(static_cast<std::uint16_t>(k)); }
 
+template <class View>
+std::optional<View> cast_as(SyntaxNode n, TexSyntaxKind kind) {
+    if (checked(n.kind()) != kind) return std::nullopt;
+    return View{n};
+}
+
 }  // namespace
 
 TexSyntaxKind kind_from_raw(std::uint16_t raw) {
@@ -55,9 +61,9 @@ SyntaxNode::Children SyntaxNode::children() const noexcept {
     return {Iterator(tree_, p), Iterator(tree_, p + e.b)};
 }
 
-std::optional<SyntaxNode> SyntaxNode::first_child(TexSyntaxKind kind) const noexcept {
+std::optional<SyntaxNode> SyntaxNode::first_child(TexSyntaxKind kind) const {
     for (SyntaxNode c : children())
-        if (c.kind() == kind) return c;
+        if (checked(c.kind()) == kind) return c;
     return std::nullopt;
 }
 
@@ -146,8 +152,7 @@ SyntaxTree GreenBuilder::finish() {
 }
 
 std::optional<FormulaItem> FormulaItem::cast(SyntaxNode n) {
-    if (checked(n.kind()) != TexSyntaxKind::FormulaItem) return std::nullopt;
-    return FormulaItem{n};
+    return cast_as<FormulaItem>(n, TexSyntaxKind::FormulaItem);
 }
 
 bool FormulaItem::is_valid() const {
@@ -172,25 +177,20 @@ bool FormulaItem::is_inline() const {
 }
 
 std::optional<CommandItem> CommandItem::cast(SyntaxNode n) {
-    if (checked(n.kind()) != TexSyntaxKind::CommandItem) return std::nullopt;
-    return CommandItem{n};
+    return cast_as<CommandItem>(n, TexSyntaxKind::CommandItem);
 }
 
+// `CommandSym` is only ever a token kind, `BeginClause` only a node kind.
 std::optional<SyntaxNode> CommandItem::name_token() const {
-    for (SyntaxNode c : node.children())
-        if (c.is_token() && checked(c.kind()) == TexSyntaxKind::CommandSym) return c;
-    return std::nullopt;
+    return node.first_child(TexSyntaxKind::CommandSym);
 }
 
 std::optional<EnvironmentItem> EnvironmentItem::cast(SyntaxNode n) {
-    if (checked(n.kind()) != TexSyntaxKind::EnvironmentItem) return std::nullopt;
-    return EnvironmentItem{n};
+    return cast_as<EnvironmentItem>(n, TexSyntaxKind::EnvironmentItem);
 }
 
 std::optional<SyntaxNode> EnvironmentItem::begin_clause() const {
-    for (SyntaxNode c : node.children())
-        if (c.is_node() && checked(c.kind()) == TexSyntaxKind::BeginClause) return c;
-    return std::nullopt;
+    return node.first_child(TexSyntaxKind::BeginClause);
 }
 
 std::optional<SyntaxNode> EnvironmentItem::name_token() const {

@@ -101,7 +101,7 @@ public:
     std::size_t child_count() const noexcept { return is_node() ? element().b : 0; }
     SyntaxNode child(std::size_t i) const noexcept;
     // The first child of `kind`, token or node.
-    std::optional<SyntaxNode> first_child(TexSyntaxKind kind) const noexcept;
+    std::optional<SyntaxNode> first_child(TexSyntaxKind kind) const;
     // The texts of all tokens below, in order.
     std::string full_text() const;
 
