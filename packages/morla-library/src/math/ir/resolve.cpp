@@ -10,6 +10,7 @@
 #include "morla_library/layout/place.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/math/attach.hpp"
+#include "morla_library/math/ir/attach.hpp"
 #include "morla_library/math/class.hpp"
 #include "morla_library/math/ir/leaves.hpp"
 #include "morla_library/math/ir/lines.hpp"
@@ -221,6 +222,15 @@ Result dispatch_one(MathResolveContext& ctx, const Content& c, const StyleChain&
         push_item(ctx, MathItem::align_point());
     } else if (c.is<attach::PrimesElem>()) {
         return resolve_primes(ctx, c, styles);
+    } else if (c.is<attach::AttachElem>()) {
+        MORLA_TRY_ASSIGN(MathItem item, resolve_attach(ctx, c, nullptr, false, styles));
+        push_item(ctx, std::move(item));
+    } else if (c.is<attach::ScriptsElem>()) {
+        return resolve_scripts(ctx, c, styles);
+    } else if (c.is<attach::LimitsElem>()) {
+        return resolve_limits(ctx, c, styles);
+    } else if (c.is<attach::StretchElem>()) {
+        return resolve_stretch(ctx, c, styles);
     } else if (c.is<introspection::tag::TagElem>()) {
         push_item(ctx, MathItem::tag(c.as<introspection::tag::TagElem>().tag));
     } else if (c.is<class_::ClassElem>()) {
