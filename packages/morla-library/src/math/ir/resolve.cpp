@@ -11,12 +11,16 @@
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/math/attach.hpp"
 #include "morla_library/math/ir/attach.hpp"
+#include "morla_library/math/ir/frac.hpp"
 #include "morla_library/math/class.hpp"
+#include "morla_library/math/frac.hpp"
 #include "morla_library/math/ir/leaves.hpp"
 #include "morla_library/math/ir/lines.hpp"
 #include "morla_library/math/ir/process.hpp"
+#include "morla_library/math/ir/root.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/math/op.hpp"
+#include "morla_library/math/root.hpp"
 #include "morla_library/math/underover.hpp"
 #include "morla_library/text/linebreak.hpp"
 #include "morla_library/text/resolve.hpp"
@@ -231,6 +235,13 @@ Result dispatch_one(MathResolveContext& ctx, const Content& c, const StyleChain&
         return resolve_limits(ctx, c, styles);
     } else if (c.is<attach::StretchElem>()) {
         return resolve_stretch(ctx, c, styles);
+    } else if (c.is<frac::FracElem>()) {
+        return resolve_frac(ctx, c, styles);
+    } else if (c.is<frac::BinomElem>()) {
+        const auto& b = c.as<frac::BinomElem>();
+        return resolve_frac_like(ctx, styles, b.upper, b.lower, true, c.span());
+    } else if (c.is<root::RootElem>()) {
+        return resolve_root(ctx, c, styles);
     } else if (c.is<introspection::tag::TagElem>()) {
         push_item(ctx, MathItem::tag(c.as<introspection::tag::TagElem>().tag));
     } else if (c.is<class_::ClassElem>()) {
