@@ -14,7 +14,6 @@
 namespace morla_library::math::ir {
 
 namespace fnd = foundations;
-using morla_utils::CompactStr;
 using morla_utils::err;
 
 namespace {
@@ -40,12 +39,6 @@ void push_out(AttachSlots* level, Content value) {
     }
 }
 
-// Keeps the nesting depth for one self-call.
-struct DepthGuard {
-    std::size_t& depth;
-    ~DepthGuard() { --depth; }
-};
-
 diag::SourceResult<std::optional<MathItem>> resolve_part(MathResolveContext& ctx,
                                                          std::optional<Content>& part,
                                                          const StyleChain& styles) {
@@ -59,10 +52,8 @@ diag::SourceResult<std::optional<MathItem>> resolve_part(MathResolveContext& ctx
 
 diag::SourceResult<MathItem> resolve_attach(MathResolveContext& ctx, const Content& elem, AttachSlots* outer,
                                             bool carried, const StyleChain& styles) {
-    if (ctx.depth >= kMaxMathDepth)
-        return err(diag::error_at_span_list(elem.span(), CompactStr("maximum math nesting depth exceeded")));
-    ++ctx.depth;
-    const DepthGuard guard{ctx.depth};
+    MORLA_TRY(enter_math_level(ctx, elem.span()));
+    const MathLevelGuard guard{ctx.depth};
 
     const auto& a = elem.as<attach::AttachElem>();
     const StyleChain& sup = chain_styles(ctx.arenas, styles, equation::script_size_style(styles));

@@ -10,10 +10,10 @@
 #include "morla_library/layout/place.hpp"
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/math/attach.hpp"
-#include "morla_library/math/ir/attach.hpp"
-#include "morla_library/math/ir/frac.hpp"
 #include "morla_library/math/class.hpp"
 #include "morla_library/math/frac.hpp"
+#include "morla_library/math/ir/attach.hpp"
+#include "morla_library/math/ir/frac.hpp"
 #include "morla_library/math/ir/leaves.hpp"
 #include "morla_library/math/ir/lines.hpp"
 #include "morla_library/math/ir/process.hpp"
@@ -201,12 +201,6 @@ Result resolve_mathml(MathResolveContext& ctx, const Content& c, const StyleChai
     return morla_utils::ok;
 }
 
-// Keeps the nesting depth for the duration of one dispatch.
-struct DepthGuard {
-    std::size_t& depth;
-    ~DepthGuard() { --depth; }
-};
-
 Result dispatch_one(MathResolveContext& ctx, const Content& c, const StyleChain& styles) {
     // In the order the elements are compared; the elements whose resolvers
     // do not exist yet fall through to the external case.
@@ -263,13 +257,17 @@ Result dispatch_one(MathResolveContext& ctx, const Content& c, const StyleChain&
 
 }  // namespace
 
+diag::SourceResult<void> enter_math_level(MathResolveContext& ctx, Span span) {
+    if (ctx.depth >= kMaxMathDepth)
+        return err(diag::error_at_span_list(span, CompactStr("maximum math nesting depth exceeded")));
+    ++ctx.depth;
+    return morla_utils::ok;
+}
+
 diag::SourceResult<void> resolve_dispatch(MathResolveContext& ctx, const Content& content,
                                           const StyleChain& styles) {
-    if (ctx.depth >= kMaxMathDepth)
-        return err(
-            diag::error_at_span_list(content.span(), CompactStr("maximum math nesting depth exceeded")));
-    ++ctx.depth;
-    const DepthGuard guard{ctx.depth};
+    MORLA_TRY(enter_math_level(ctx, content.span()));
+    const MathLevelGuard guard{ctx.depth};
     MORLA_TRY_ASSIGN(std::vector<realize::StyledPiece> pieces,
                      ctx.engine.routines->realize(realize::RealizeMode::math(), ctx.engine, ctx.locator,
                                                   ctx.arenas, content, styles));
