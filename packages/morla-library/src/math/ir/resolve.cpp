@@ -11,11 +11,16 @@
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/math/attach.hpp"
 #include "morla_library/math/class.hpp"
+#include "morla_library/math/frac.hpp"
+#include "morla_library/math/ir/attach.hpp"
+#include "morla_library/math/ir/frac.hpp"
 #include "morla_library/math/ir/leaves.hpp"
 #include "morla_library/math/ir/lines.hpp"
 #include "morla_library/math/ir/process.hpp"
+#include "morla_library/math/ir/root.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/math/op.hpp"
+#include "morla_library/math/root.hpp"
 #include "morla_library/math/underover.hpp"
 #include "morla_library/text/linebreak.hpp"
 #include "morla_library/text/resolve.hpp"
@@ -196,12 +201,6 @@ Result resolve_mathml(MathResolveContext& ctx, const Content& c, const StyleChai
     return morla_utils::ok;
 }
 
-// Keeps the nesting depth for the duration of one dispatch.
-struct DepthGuard {
-    std::size_t& depth;
-    ~DepthGuard() { --depth; }
-};
-
 Result dispatch_one(MathResolveContext& ctx, const Content& c, const StyleChain& styles) {
     // In the order the elements are compared; the elements whose resolvers
     // do not exist yet fall through to the external case.
@@ -221,6 +220,22 @@ Result dispatch_one(MathResolveContext& ctx, const Content& c, const StyleChain&
         push_item(ctx, MathItem::align_point());
     } else if (c.is<attach::PrimesElem>()) {
         return resolve_primes(ctx, c, styles);
+    } else if (c.is<attach::AttachElem>()) {
+        MORLA_TRY_ASSIGN(MathItem item, resolve_attach(ctx, c, nullptr, false, styles));
+        push_item(ctx, std::move(item));
+    } else if (c.is<attach::ScriptsElem>()) {
+        return resolve_scripts(ctx, c, styles);
+    } else if (c.is<attach::LimitsElem>()) {
+        return resolve_limits(ctx, c, styles);
+    } else if (c.is<attach::StretchElem>()) {
+        return resolve_stretch(ctx, c, styles);
+    } else if (c.is<frac::FracElem>()) {
+        return resolve_frac(ctx, c, styles);
+    } else if (c.is<frac::BinomElem>()) {
+        const auto& b = c.as<frac::BinomElem>();
+        return resolve_frac_like(ctx, styles, b.upper, b.lower, true, c.span());
+    } else if (c.is<root::RootElem>()) {
+        return resolve_root(ctx, c, styles);
     } else if (c.is<introspection::tag::TagElem>()) {
         push_item(ctx, MathItem::tag(c.as<introspection::tag::TagElem>().tag));
     } else if (c.is<class_::ClassElem>()) {
@@ -242,13 +257,17 @@ Result dispatch_one(MathResolveContext& ctx, const Content& c, const StyleChain&
 
 }  // namespace
 
+diag::SourceResult<void> enter_math_level(MathResolveContext& ctx, Span span) {
+    if (ctx.depth >= kMaxMathDepth)
+        return err(diag::error_at_span_list(span, CompactStr("maximum math nesting depth exceeded")));
+    ++ctx.depth;
+    return morla_utils::ok;
+}
+
 diag::SourceResult<void> resolve_dispatch(MathResolveContext& ctx, const Content& content,
                                           const StyleChain& styles) {
-    if (ctx.depth >= kMaxMathDepth)
-        return err(
-            diag::error_at_span_list(content.span(), CompactStr("maximum math nesting depth exceeded")));
-    ++ctx.depth;
-    const DepthGuard guard{ctx.depth};
+    MORLA_TRY(enter_math_level(ctx, content.span()));
+    const MathLevelGuard guard{ctx.depth};
     MORLA_TRY_ASSIGN(std::vector<realize::StyledPiece> pieces,
                      ctx.engine.routines->realize(realize::RealizeMode::math(), ctx.engine, ctx.locator,
                                                   ctx.arenas, content, styles));

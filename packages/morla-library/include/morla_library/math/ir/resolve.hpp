@@ -45,6 +45,14 @@ diag::SourceResult<MathItem> math_ir_resolve_item(MathResolveContext& ctx, const
 diag::SourceResult<void> resolve_dispatch(MathResolveContext& ctx, const Content& content,
                                           const StyleChain& styles);
 
+// One nesting level for as long as it lives: "maximum math nesting depth
+// exceeded" at the limit, else the level counted.
+diag::SourceResult<void> enter_math_level(MathResolveContext& ctx, Span span);
+struct MathLevelGuard {
+    std::size_t& depth;
+    ~MathLevelGuard() { --depth; }
+};
+
 inline void push_item(MathResolveContext& ctx, MathItem item) { ctx.items.push_back(std::move(item)); }
 
 // Stores made-up content; the reference lives as long as the arenas.
