@@ -1,0 +1,111 @@
+#include "kavrin/converter.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "morla_utils/stack.hpp"
+
+namespace {
+
+using kavrin::converter::tex_to_math;
+
+// The converted text, or the error text.
+std::string convert(std::string_view tex) {
+    auto result = tex_to_math(tex);
+    return result.is_ok() ? result.value() : result.error();
+}
+
+struct Case {
+    const char* tex;
+    const char* out;
+};
+
+void expect_all(const std::vector<Case>& cases) {
+    for (const Case& c : cases) EXPECT_EQ(convert(c.tex), c.out) << c.tex;
+}
+
+TEST(Converter, Elements) {
+    expect_all({
+        {"", ""},
+        {"x", "x "},
+        {"ab", "a b "},
+        {"12", "1 2 "},
+        {"α", "α "},
+        {" x", " x "},
+        {"a~b", "a space.nobreak b "},
+        {"{}", "zws "},
+        {"{ }", " zws "},
+        {"x'", "x '"},
+        {"(a,b)", "\\(a \\,b \\)"},
+        {"a\\\\b", "a \\ b "},
+        {"{a\\\\b}", "a b "},
+        {"a\n   b", "a \nb "},
+        {"a&b", "a &b "},
+    });
+}
+
+TEST(Converter, Attachments) {
+    expect_all({
+        {"x^{2}", "x ^(2 )"},
+        {"^2", "zws^(2 )"},
+        {"_i", "zws_(i )"},
+        {"x^2_3", "x ^(2 )_(3 )"},
+    });
+}
+
+TEST(Converter, Commands) {
+    expect_all({
+        {"\\frac12", "frac(1 ,2 )"},
+        {"\\frac{a}{b}", "frac(a ,b )"},
+        {"\\alpha", "alpha "},
+        {"\\centering", " "},
+        {"\\text{a b}", "#textmath[a b];"},
+        {"\\text{\\textit{x}}", "#textmath[#emph[x];];"},
+        {"\\text{\\textbf{x}}", "#textmath[#strong[x];];"},
+        {"\\text{a~b}", "#textmath[a\\~b];"},
+        {"\\substack{a \\\\ b}", "substack(a  \\  b )"},
+        {"\\label{eq:1}", ""},
+        {"\\text{\\label{ x }}", "#textmath[<x>];"},
+        {"\\includegraphics[scale=2]{a.png}", "#image(\"a.png\")"},
+        {"\\includegraphics[width=0.5\\textwidth]{fig.png}", "#image(width: 0.5 * 100%, \"fig.png\")"},
+        {"\\includegraphics[width=\\textwidth\\textwidth]{a\"b}", "#image(width:  * 100%, \"a\\\"b\")"},
+    });
+}
+
+TEST(Converter, DelimitersAndFormulas) {
+    expect_all({
+        {"\\left\\{ x \\right\\}", "lr(\\{  x  \\} )"},
+        {"\\left( x \\right)", "lr(\\(  x  \\) )"},
+        {"\\text{$x$}", "#textmath[#math.equation(block: false, $x $);];"},
+        {"\\text{\\[x\\]}", "#textmath[$ x  $];"},
+        {"$x$", "x "},
+    });
+}
+
+TEST(Converter, Errors) {
+    expect_all({
+        {"\\foo", "error: unknown command: \\foo"},
+        {"\\(x\\]", "error: formula is not valid"},
+        {"x \\foo", "error: unknown command: \\foo"},
+        {"\\item", "error: item command outside of itemize or enumerate"},
+        {"\\label", "error: \\label command must have one argument"},
+        {"\\includegraphics[width=3cm]", "error: \\includegraphics command must have one argument"},
+        {"\\left\\nosuch x \\right.", "error: unknown command: \\nosuch"},
+        {"}", "error: error unexpected: }"},
+    });
+}
+
+TEST(Converter, DeepGroupsOnAWorkersStack) {
+    const std::size_t depth = 8191;
+    std::string tex(depth, '{');
+    tex += 'x';
+    tex.append(depth, '}');
+    std::string out;
+    morla_utils::run_with_stack((std::size_t{32} << 20) * morla_utils::stack_scale(),
+                                [&] { out = convert(tex); });
+    EXPECT_EQ(out, "x ");
+}
+
+}  // namespace
