@@ -468,12 +468,229 @@ Step convert_element(ConvertState& state, std::string& out, SyntaxNode element, 
     morla_utils::panic("a syntax element of no known kind");
 }
 
+namespace {
+
+// After an environment: a label waiting for it is written once in text.
+void label_tail(ConvertState& state, std::string& out) {
+    if (state.math || !state.pending_label) return;
+    out += '<';
+    out += *state.pending_label;
+    out += '>';
+    state.pending_label.reset();
+}
+
+bool is_clause(SyntaxNode n) { return n.kind() == K::BeginClause || n.kind() == K::EndClause; }
+
+bool is_command_named(SyntaxNode n, std::string_view name) {
+    return n.kind() == K::CommandItem && command_name(n) == name;
+}
+
+Step convert_body(ConvertState& state, std::string& out, SyntaxNode node, const CommandSpec& spec) {
+    for (SyntaxNode child : node.children())
+        if (!is_clause(child)) KAVRIN_TRY(convert_element(state, out, child, spec));
+    return {};
+}
+
+std::vector<SyntaxNode> begin_clause_arguments(SyntaxNode node) {
+    std::vector<SyntaxNode> args;
+    if (auto begin = node.first_child(K::BeginClause))
+        for (SyntaxNode child : begin->children())
+            if (child.kind() == K::ArgumentClause) args.push_back(child);
+    return args;
+}
+
+Step convert_plain(ConvertState& state, std::string& out, SyntaxNode node, std::string_view written,
+                   const CommandSpec& spec) {
+    const EnvMode old = state.mode;
+    state.mode = EnvMode::Plain;
+    out += '#';
+    out += written;
+    out += '[';
+    KAVRIN_TRY(convert_body(state, out, node, spec));
+    out += "];";
+    restore_mode(state, old);
+    label_tail(state, out);
+    return {};
+}
+
+Step convert_math_env(ConvertState& state, std::string& out, SyntaxNode node, std::string_view written,
+                      EnvMode mode, const CommandSpec& spec) {
+    const bool was_math = state.math;
+    const EnvMode old = state.mode;
+    state.mode = mode;
+    state.math = true;
+    if (!was_math) out += "$ ";
+    out += written;
+    out += '(';
+    std::vector<SyntaxNode> args = begin_clause_arguments(node);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        out += "arg";
+        out += std::to_string(i);
+        out += ": ";
+        KAVRIN_TRY(convert_element(state, out, args[i], spec));
+        out += ',';
+    }
+    KAVRIN_TRY(convert_body(state, out, node, spec));
+    out += ')';
+    restore_mode(state, old);
+    if (!was_math) {
+        out += " $";
+        state.math = false;
+    }
+    label_tail(state, out);
+    return {};
+}
+
+Step convert_figure(ConvertState& state, std::string& out, SyntaxNode node, std::string_view written,
+                    const CommandSpec& spec) {
+    std::optional<SyntaxNode> caption;
+    for (SyntaxNode child : node.children()) {
+        if (!is_command_named(child, "caption")) continue;
+        caption = child.first_child(K::ArgumentClause);
+        if (!caption) return fail("\\caption command must have one argument");
+    }
+    const EnvMode old = state.mode;
+    state.mode = EnvMode::Figure;
+    out += '#';
+    out += written;
+    out += '(';
+    if (caption) {
+        out += "caption: [";
+        KAVRIN_TRY(convert_element(state, out, *caption, spec));
+        out += "],";
+    }
+    out += ")[";
+    for (SyntaxNode child : node.children()) {
+        if (is_clause(child) || is_command_named(child, "centering") || is_command_named(child, "caption"))
+            continue;
+        KAVRIN_TRY(convert_element(state, out, child, spec));
+    }
+    out += "];";
+    restore_mode(state, old);
+    label_tail(state, out);
+    return {};
+}
+
+Step convert_list(ConvertState& state, std::string& out, SyntaxNode node, EnvMode mode,
+                  const CommandSpec& spec) {
+    const EnvMode old = state.mode;
+    state.mode = mode;
+    state.indent += 2;
+    KAVRIN_TRY(convert_body(state, out, node, spec));
+    restore_mode(state, old);
+    return {};
+}
+
+Step convert_table(ConvertState& state, std::string& out, SyntaxNode node, std::string_view written,
+                   const CommandSpec& spec) {
+    std::vector<SyntaxNode> args = begin_clause_arguments(node);
+    if (args.empty()) return fail("tabular environment must have one argument");
+    const std::string columns = inner_text(args.front());
+    std::string align;
+    std::vector<std::size_t> rules;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < columns.size();) {
+        std::size_t len = 0;
+        morla_utils::utf8::decode(columns, i, len);
+        if (len == 0) len = 1;
+        const char c = columns[i];
+        if (len == 1 && (c == 'c' || c == 'l' || c == 'r')) {
+            align += c == 'l' ? "left, " : c == 'c' ? "center, " : "right, ";
+            ++count;
+        } else if (len == 1 && c == '|') {
+            rules.push_back(count);
+        } else {
+            return fail("unknown alignment: " + columns.substr(i, len));
+        }
+        i += len;
+    }
+    const EnvMode old = state.mode;
+    state.mode = EnvMode::Table;
+    out += '#';
+    out += written;
+    out += "(stroke: none,\ncolumns: ";
+    out += std::to_string(count);
+    out += ",\nalign: (";
+    out += align;
+    out += "),\n";
+    for (std::size_t p : rules) {
+        out += "table.vline(stroke: .5pt, x: ";
+        out += std::to_string(p);
+        out += "), ";
+    }
+    out += '\n';
+    bool in_cell = false;
+    for (SyntaxNode child : node.children()) {
+        if (is_clause(child)) continue;
+        const K k = child.kind();
+        if (!in_cell) {
+            if (k == K::LineBreak || k == K::Whitespace) continue;
+            if (k == K::Ampersand) {
+                out += "[], ";
+                continue;
+            }
+            if (k == K::NewLine) {
+                out += "[],\n";
+                continue;
+            }
+            if (is_command_named(child, "hline") || is_command_named(child, "midrule")) {
+                out += "table.hline(stroke: .5pt),\n";
+                continue;
+            }
+            if (is_command_named(child, "toprule") || is_command_named(child, "bottomrule")) {
+                out += "table.hline(stroke: 1pt),\n";
+                continue;
+            }
+            out += '[';
+            in_cell = true;
+        }
+        if (k == K::Ampersand) {
+            out += "], ";
+            in_cell = false;
+        } else if (k == K::NewLine) {
+            out += "],\n";
+            in_cell = false;
+        } else {
+            KAVRIN_TRY(convert_element(state, out, child, spec));
+        }
+    }
+    if (in_cell) out += "],\n";
+    out += ");";
+    restore_mode(state, old);
+    label_tail(state, out);
+    return {};
+}
+
+}  // namespace
+
 Step convert_environment(ConvertState& state, std::string& out, SyntaxNode node, const CommandSpec& spec) {
-    (void)state;
-    (void)out;
-    (void)node;
-    (void)spec;
-    return fail("environments are not converted yet");
+    auto env = kavrin_parser::EnvironmentItem::cast(node);
+    std::optional<SyntaxNode> name_token = env ? env->name_token() : std::nullopt;
+    if (!name_token) return fail("environment name must be non-empty");
+    const std::string_view name = trim(name_token->text());
+    const kavrin_spec::EnvForm* form = spec.environment(name);
+    if (!form) return fail("unknown environment: \\" + std::string(name));
+    const std::string_view written = form->alias ? std::string_view(*form->alias) : name;
+    using Ctx = kavrin_spec::EnvContext;
+    switch (form->ctx_feature) {
+        case Ctx::None:
+            return convert_plain(state, out, node, written, spec);
+        case Ctx::IsMath:
+            return convert_math_env(state, out, node, written, EnvMode::MathEnv, spec);
+        case Ctx::IsMatrix:
+            return convert_math_env(state, out, node, written, EnvMode::Matrix, spec);
+        case Ctx::IsCases:
+            return convert_math_env(state, out, node, written, EnvMode::Cases, spec);
+        case Ctx::IsFigure:
+            return convert_figure(state, out, node, written, spec);
+        case Ctx::IsTable:
+            return convert_table(state, out, node, written, spec);
+        case Ctx::IsItemize:
+            return convert_list(state, out, node, EnvMode::Itemize, spec);
+        case Ctx::IsEnumerate:
+            return convert_list(state, out, node, EnvMode::Enumerate, spec);
+    }
+    morla_utils::panic("an environment of no known context");
 }
 
 morla_utils::Result<std::string, std::string> tex_to_math(std::string_view text, const CommandSpec* spec) {

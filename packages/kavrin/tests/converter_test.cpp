@@ -109,3 +109,50 @@ TEST(Converter, DeepGroupsOnAWorkersStack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Converter, Environments) {
+    expect_all({
+        {"\\begin{pmatrix}a&b\\\\c&d\\end{pmatrix}", "pmatrix(a zws ,b zws ;c zws ,d )"},
+        {"\\begin{cases}a&b\\\\c\\end{cases}", "cases(a &b ,c )"},
+        {"\\begin{alignedat}{2}x\\end{alignedat}", "alignedat(arg0: 2 ,x )"},
+        {"\\text{\\begin{pmatrix}a\\end{pmatrix}}", "#textmath[$ pmatrix(a ) $];"},
+        {"\\text{\\begin{quote}hi\\end{quote}}", "#textmath[#quote(block: true)[hi];];"},
+        {"\\text{\\begin{aligned}x\\label{x}\\end{aligned}}", "#textmath[$ aligned(x ) $<x>];"},
+        {"\\begin{aligned}x\\label{x}\\end{aligned}", "aligned(x )"},
+        {"\\begin{foo}x\\end{foo}", "error: unknown environment: \\foo"},
+    });
+}
+
+TEST(Converter, ListsAndFigures) {
+    expect_all({
+        {"\\text{\\begin{itemize}\\item a\\begin{itemize}\\item b\\end{itemize}\\item c\\end{itemize}}",
+         "#textmath[\n-  a\n  -  b\n-  c];"},
+        {"\\text{\\begin{enumerate}\\item a\\end{enumerate}}", "#textmath[\n+  a];"},
+        {"\\text{\\begin{figure}\\centering x\\caption{A}\\caption{B}\\end{figure}}",
+         "#textmath[#figure(caption: [B],)[ x];];"},
+        {"\\text{\\begin{figure}x\\caption\\end{figure}}", "error: \\caption command must have one argument"},
+    });
+}
+
+TEST(Converter, Tables) {
+    expect_all({
+        {"\\text{\\begin{tabular}{|l|r|}a&b\\\\\\hline c&d\\\\\\end{tabular}}",
+         "#textmath[#table(stroke: none,\n"
+         "columns: 2,\n"
+         "align: (left, right, ),\n"
+         "table.vline(stroke: .5pt, x: 0), table.vline(stroke: .5pt, x: 1), "
+         "table.vline(stroke: .5pt, x: 2), \n"
+         "[a], [b],\n"
+         "table.hline(stroke: .5pt),\n"
+         "[c], [d],\n"
+         ");];"},
+        {"\\text{\\begin{tabular}{c}&&x\\end{tabular}}",
+         "#textmath[#table(stroke: none,\ncolumns: 1,\nalign: (center, ),\n\n[], [], [x],\n);];"},
+        {"\\begin{tabular}{p{3cm}}x\\end{tabular}", "error: unknown alignment: p"},
+        {"\\begin{tabular}{c c}x\\end{tabular}", "error: unknown alignment:  "},
+    });
+}
+
+}  // namespace
