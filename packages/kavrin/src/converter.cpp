@@ -73,12 +73,18 @@ void restore_mode(ConvertState& state, EnvMode old) {
     state.mode = old;
 }
 
+// Kept out of `convert_element`, whose frame is paid once per tree level.
+[[gnu::noinline]] Step fail_unexpected(SyntaxNode element) {
+    return fail("error unexpected: " +
+                (element.is_token() ? std::string(element.text()) : element.full_text()));
+}
+
 Step convert_children(ConvertState& state, std::string& out, SyntaxNode node, const CommandSpec& spec) {
     for (SyntaxNode child : node.children()) KAVRIN_TRY(convert_element(state, out, child, spec));
     return {};
 }
 
-void write_word(const ConvertState& state, std::string& out, std::string_view text) {
+[[gnu::noinline]] void write_word(const ConvertState& state, std::string& out, std::string_view text) {
     if (!state.math) {
         out += text;
         return;
@@ -93,7 +99,8 @@ void write_word(const ConvertState& state, std::string& out, std::string_view te
     }
 }
 
-Step convert_group(ConvertState& state, std::string& out, SyntaxNode node, const CommandSpec& spec) {
+[[gnu::noinline]] Step convert_group(ConvertState& state, std::string& out, SyntaxNode node,
+                                     const CommandSpec& spec) {
     const EnvMode old = state.mode;
     const bool owns = state.mode != EnvMode::Substack && state.math;
     if (owns) state.mode = EnvMode::MathGroup;
@@ -111,7 +118,8 @@ Step convert_group(ConvertState& state, std::string& out, SyntaxNode node, const
     return {};
 }
 
-Step convert_attach(ConvertState& state, std::string& out, SyntaxNode node, const CommandSpec& spec) {
+[[gnu::noinline]] Step convert_attach(ConvertState& state, std::string& out, SyntaxNode node,
+                                      const CommandSpec& spec) {
     if (!state.math) return convert_children(state, out, node, spec);
     bool pending = true, content = false, written = false;
     for (SyntaxNode child : node.children()) {
@@ -133,7 +141,7 @@ Step convert_attach(ConvertState& state, std::string& out, SyntaxNode node, cons
     return {};
 }
 
-Step write_delimiter(std::string& out, std::string_view text, const CommandSpec& spec) {
+[[gnu::noinline]] Step write_delimiter(std::string& out, std::string_view text, const CommandSpec& spec) {
     std::string_view name = text.substr(1);
     const kavrin_spec::CmdForm* cmd = spec.command(name);
     if (!cmd) return fail("unknown command: \\" + std::string(name));
@@ -141,7 +149,8 @@ Step write_delimiter(std::string& out, std::string_view text, const CommandSpec&
     return {};
 }
 
-Step convert_left_right(ConvertState& state, std::string& out, SyntaxNode node, const CommandSpec& spec) {
+[[gnu::noinline]] Step convert_left_right(ConvertState& state, std::string& out, SyntaxNode node,
+                                          const CommandSpec& spec) {
     if (node.child_count() == 0) return {};
     std::string_view name =
         node.child(0).text().substr(std::min<std::size_t>(1, node.child(0).text().size()));
@@ -156,7 +165,8 @@ Step convert_left_right(ConvertState& state, std::string& out, SyntaxNode node, 
     return {};
 }
 
-Step convert_formula(ConvertState& state, std::string& out, SyntaxNode node, const CommandSpec& spec) {
+[[gnu::noinline]] Step convert_formula(ConvertState& state, std::string& out, SyntaxNode node,
+                                       const CommandSpec& spec) {
     auto formula = kavrin_parser::FormulaItem::cast(node);
     if (!formula || !formula->is_valid()) return fail("formula is not valid");
     const bool was_math = state.math;
@@ -253,7 +263,7 @@ Step convert_item(std::string& out, std::uint32_t indent, EnvMode mode) {
     return {};
 }
 
-Step convert_label(ConvertState& state, std::string& out, SyntaxNode node) {
+[[gnu::noinline]] Step convert_label(ConvertState& state, std::string& out, SyntaxNode node) {
     auto clause = node.first_child(K::ArgumentClause);
     if (!clause) return fail("\\label command must have one argument");
     std::string name = inner_text(*clause);
@@ -300,7 +310,7 @@ void write_size(std::string& out, std::string_view value) {
     out += value;
 }
 
-Step convert_includegraphics(std::string& out, SyntaxNode node) {
+[[gnu::noinline]] Step convert_includegraphics(std::string& out, SyntaxNode node) {
     auto options = clause_opened_by(node, K::BracketGroup);
     auto path_clause = clause_opened_by(node, K::CurlyGroup);
     if (!path_clause) return fail("\\includegraphics command must have one argument");
@@ -330,7 +340,8 @@ Step convert_includegraphics(std::string& out, SyntaxNode node) {
     return {};
 }
 
-Step convert_command_item(ConvertState& state, std::string& out, SyntaxNode node, const CommandSpec& spec) {
+[[gnu::noinline]] Step convert_command_item(ConvertState& state, std::string& out, SyntaxNode node,
+                                            const CommandSpec& spec) {
     std::string_view name = command_name(node);
     if (name == "item") return convert_item(out, state.indent, state.mode);
     if (name == "label") return convert_label(state, out, node);
@@ -408,8 +419,7 @@ Step convert_element(ConvertState& state, std::string& out, SyntaxNode element, 
         case K::Root:
             return convert_children(state, out, element, spec);
         case K::Error:
-            return fail("error unexpected: " +
-                        (element.is_token() ? std::string(element.text()) : element.full_text()));
+            return fail_unexpected(element);
         case K::LineBreak:
             out += element.text();
             out.append(state.indent, ' ');
@@ -499,8 +509,8 @@ std::vector<SyntaxNode> begin_clause_arguments(SyntaxNode node) {
     return args;
 }
 
-Step convert_plain(ConvertState& state, std::string& out, SyntaxNode node, std::string_view written,
-                   const CommandSpec& spec) {
+[[gnu::noinline]] Step convert_plain(ConvertState& state, std::string& out, SyntaxNode node,
+                                     std::string_view written, const CommandSpec& spec) {
     const EnvMode old = state.mode;
     state.mode = EnvMode::Plain;
     out += '#';
@@ -513,8 +523,8 @@ Step convert_plain(ConvertState& state, std::string& out, SyntaxNode node, std::
     return {};
 }
 
-Step convert_math_env(ConvertState& state, std::string& out, SyntaxNode node, std::string_view written,
-                      EnvMode mode, const CommandSpec& spec) {
+[[gnu::noinline]] Step convert_math_env(ConvertState& state, std::string& out, SyntaxNode node,
+                                        std::string_view written, EnvMode mode, const CommandSpec& spec) {
     const bool was_math = state.math;
     const EnvMode old = state.mode;
     state.mode = mode;
@@ -541,8 +551,8 @@ Step convert_math_env(ConvertState& state, std::string& out, SyntaxNode node, st
     return {};
 }
 
-Step convert_figure(ConvertState& state, std::string& out, SyntaxNode node, std::string_view written,
-                    const CommandSpec& spec) {
+[[gnu::noinline]] Step convert_figure(ConvertState& state, std::string& out, SyntaxNode node,
+                                      std::string_view written, const CommandSpec& spec) {
     std::optional<SyntaxNode> caption;
     for (SyntaxNode child : node.children()) {
         if (!is_command_named(child, "caption")) continue;
@@ -571,8 +581,8 @@ Step convert_figure(ConvertState& state, std::string& out, SyntaxNode node, std:
     return {};
 }
 
-Step convert_list(ConvertState& state, std::string& out, SyntaxNode node, EnvMode mode,
-                  const CommandSpec& spec) {
+[[gnu::noinline]] Step convert_list(ConvertState& state, std::string& out, SyntaxNode node, EnvMode mode,
+                                    const CommandSpec& spec) {
     const EnvMode old = state.mode;
     state.mode = mode;
     state.indent += 2;
@@ -581,8 +591,8 @@ Step convert_list(ConvertState& state, std::string& out, SyntaxNode node, EnvMod
     return {};
 }
 
-Step convert_table(ConvertState& state, std::string& out, SyntaxNode node, std::string_view written,
-                   const CommandSpec& spec) {
+[[gnu::noinline]] Step convert_table(ConvertState& state, std::string& out, SyntaxNode node,
+                                     std::string_view written, const CommandSpec& spec) {
     std::vector<SyntaxNode> args = begin_clause_arguments(node);
     if (args.empty()) return fail("tabular environment must have one argument");
     const std::string columns = inner_text(args.front());

@@ -156,3 +156,39 @@ TEST(Converter, Tables) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string nested(std::string_view open, std::string_view close, std::size_t depth) {
+    std::string tex;
+    for (std::size_t i = 0; i < depth; ++i) tex += open;
+    tex += 'x';
+    for (std::size_t i = 0; i < depth; ++i) tex += close;
+    return tex;
+}
+
+// The parser's deepest trees, of every nesting construct, convert without
+// running out of a worker's stack; past its limit the error comes back.
+TEST(Converter, DeepestTreesFitAWorkersStack) {
+    const std::vector<std::pair<std::string, std::string>> shapes = {
+        {"{", "}"},
+        {"\\frac{", "}{y}"},
+        {"x^{", "}"},
+        {"\\text{", "}"},
+        {"\\left(", "\\right)"},
+        {"\\begin{aligned}", "\\end{aligned}"},
+        {"\\text{\\begin{itemize}\\item ", "\\end{itemize}}"},
+        {"\\sqrt[", "]{y}"},
+    };
+    for (std::size_t depth : {std::size_t{8191}, std::size_t{20000}}) {
+        for (const auto& [open, close] : shapes) {
+            const std::string tex = nested(open, close, depth);
+            std::string out;
+            morla_utils::run_with_stack((std::size_t{32} << 20) * morla_utils::stack_scale(),
+                                        [&] { out = convert(tex); });
+            EXPECT_FALSE(out.empty()) << open << " " << depth;
+        }
+    }
+}
+
+}  // namespace
