@@ -192,3 +192,29 @@ TEST(Converter, DeepestTreesFitAWorkersStack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Converter, MacrosAndTheirBounds) {
+    expect_all({
+        {"\\newcommand{\\b}[1]{#1^2}\\b{x}", "x ^(2 )"},
+        {"\\newcommand{\\a}{\\a}\\a", "error: error unexpected: macro expansion limit reached"},
+        {"\\newcommand{\\a}{\\a\\a}\\a", "error: error unexpected: macro expansion limit reached"},
+        {"\\é", "error: unknown command: \\é"},
+        {"\\operatorname*{max}_x", "operatornamewithlimits(m a x )_(x )"},
+        {"a+b \\over c+d", "frac(a + b  , c + d )"},
+    });
+}
+
+TEST(Converter, NestingPastTheParsersLimitFails) {
+    const std::size_t depth = 20000;
+    std::string tex(depth, '{');
+    tex += 'x';
+    tex.append(depth, '}');
+    std::string out;
+    morla_utils::run_with_stack((std::size_t{32} << 20) * morla_utils::stack_scale(),
+                                [&] { out = convert(tex); });
+    EXPECT_EQ(out.rfind("error: error unexpected: ", 0), 0u) << out.substr(0, 80);
+}
+
+}  // namespace
