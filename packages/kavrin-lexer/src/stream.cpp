@@ -5,8 +5,8 @@
 
 namespace kavrin_lexer {
 
-TokenStream::TokenStream(std::string_view text, kavrin_spec::CommandSpec spec, ExpansionLimits limits)
-    : engine_{{}, MacroTable(), std::move(spec), limits}, lexer_(text, engine_.spec) {
+TokenStream::TokenStream(std::string_view text, kavrin_commands::CommandTable commands, ExpansionLimits limits)
+    : engine_{{}, MacroTable(), std::move(commands), limits}, lexer_(text, engine_.commands) {
     buffer_.reserve(8);
     pending_.reserve(8);
     refill();

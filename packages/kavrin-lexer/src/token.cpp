@@ -188,7 +188,7 @@ Tok TokenLexer::command() {
     if (star_follows) {
         std::string starred(text_.substr(i, end - i));
         starred += '*';
-        if (spec_->contains(starred)) {
+        if (commands_->contains(starred)) {
             ++end;
             star_follows = false;
         }

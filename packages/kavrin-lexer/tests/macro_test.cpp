@@ -85,9 +85,9 @@ TEST(Macros, Expansion) {
 }
 
 TEST(Macros, TableSharesBuiltinsUntilFirstDefinition) {
-    TokenStream plain("x", kavrin_spec::default_spec());
+    TokenStream plain("x", kavrin_commands::default_commands());
     EXPECT_TRUE(plain.engine().macros.is_builtin());
-    TokenStream defining("\\newcommand{\\x}{y}", kavrin_spec::default_spec());
+    TokenStream defining("\\newcommand{\\x}{y}", kavrin_commands::default_commands());
     EXPECT_FALSE(defining.engine().macros.is_builtin());
     EXPECT_TRUE(MacroTable().is_builtin());
     EXPECT_FALSE(MacroTable().get_macro("x"));
@@ -124,8 +124,8 @@ TEST(Macros, ExpansionsWithinTheLimitStayWhole) {
 }
 
 TEST(Macros, MarkParameters) {
-    auto spec = kavrin_spec::default_spec();
-    TokenLexer lexer("#1+#2#0#x#12#", spec);
+    auto commands = kavrin_commands::default_commands();
+    TokenLexer lexer("#1+#2#0#x#12#", commands);
     std::vector<Tok> toks;
     while (auto t = lexer.next_token()) toks.push_back(*t);
     mark_parameters(toks);

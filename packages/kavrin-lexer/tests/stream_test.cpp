@@ -10,7 +10,7 @@ using namespace kavrin_lexer::testing;
 using kavrin_lexer::TokenStream;
 
 TEST(TokenStream, EmptyInput) {
-    TokenStream stream("", kavrin_spec::default_spec());
+    TokenStream stream("", kavrin_commands::default_commands());
     EXPECT_EQ(stream.peek(), nullptr);
     stream.bump();
     EXPECT_EQ(stream.peek(), nullptr);
@@ -39,7 +39,7 @@ TEST(TokenStream, Conditionals) {
 }
 
 TEST(TokenStream, ShortenPeekedTakesWholeCharacters) {
-    TokenStream stream("\xce\xb1\xce\xb2x y", kavrin_spec::default_spec());
+    TokenStream stream("\xce\xb1\xce\xb2x y", kavrin_commands::default_commands());
     stream.shorten_peeked(2);
     ASSERT_TRUE(stream.peek());
     EXPECT_EQ(stream.peek()->text, "\xce\xb2x");

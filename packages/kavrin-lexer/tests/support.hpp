@@ -29,8 +29,8 @@ inline std::string describe(const Tok& tok) {
 }
 
 inline std::vector<std::string> lex(std::string_view text) {
-    auto spec = kavrin_spec::default_spec();
-    TokenLexer lexer(text, spec);
+    auto commands = kavrin_commands::default_commands();
+    TokenLexer lexer(text, commands);
     std::vector<std::string> out;
     while (auto tok = lexer.next_token()) out.push_back(describe(*tok));
     return out;
@@ -39,7 +39,7 @@ inline std::vector<std::string> lex(std::string_view text) {
 // Every token the parser would see, one `bump` at a time.
 inline std::vector<std::string> read_stream(std::string_view text, bool keep_trivia = false,
                                             ExpansionLimits limits = {}) {
-    TokenStream stream(text, kavrin_spec::default_spec(), limits);
+    TokenStream stream(text, kavrin_commands::default_commands(), limits);
     std::vector<std::string> out;
     while (const Tok* tok = stream.peek()) {
         if (keep_trivia || !tok->token.is_trivia()) out.push_back(describe(*tok));

@@ -59,8 +59,8 @@ TEST(TokenLexer, Table) {
 TEST(TokenLexer, TokensCoverTheInputWithoutGaps) {
     const std::string input =
         "\\begin{pmatrix} a & b \\\\ %x\r\n \\end {pmatrix} \\operatorname*{f}\\iftrue\xce\xb1 $$";
-    auto spec = kavrin_spec::default_spec();
-    kavrin_lexer::TokenLexer lexer(input, spec);
+    auto commands = kavrin_commands::default_commands();
+    kavrin_lexer::TokenLexer lexer(input, commands);
     std::size_t pos = 0;
     while (lexer.next_token()) {
         EXPECT_GT(lexer.position(), pos);

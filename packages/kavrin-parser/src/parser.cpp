@@ -20,7 +20,7 @@ using kavrin_lexer::Tok;
 using kavrin_lexer::Token;
 using kavrin_lexer::TokenKind;
 using K = TexSyntaxKind;
-using Pattern = kavrin_spec::TermPattern;
+using Pattern = kavrin_commands::TermPattern;
 
 // What ends the list being parsed.
 enum class ParseScope : std::uint8_t {
@@ -175,8 +175,8 @@ enum class Mode : std::uint8_t { List, Term };
 
 class Parser {
 public:
-    Parser(std::string_view text, const kavrin_spec::CommandSpec& spec, kavrin_lexer::ExpansionLimits limits)
-        : stream_(text, spec, limits), spec_(spec), b_(text) {}
+    Parser(std::string_view text, const kavrin_commands::CommandTable& commands, kavrin_lexer::ExpansionLimits limits)
+        : stream_(text, commands, limits), commands_(commands), b_(text) {}
 
     SyntaxTree run() {
         b_.start_node(K::Root);
@@ -391,8 +391,8 @@ private:
 
     [[gnu::noinline]] bool parse_command() {
         std::string_view name = peek()->text.substr(1);
-        const kavrin_spec::CmdForm* form = spec_.command(name);
-        using AK = kavrin_spec::ArgForm::Kind;
+        const kavrin_commands::CmdForm* form = commands_.command(name);
+        using AK = kavrin_commands::ArgForm::Kind;
         if (!form || (form->args.kind == AK::Right && takes_nothing(form->args.pattern))) {
             b_.start_node(K::CommandItem);
             eat();
@@ -543,7 +543,7 @@ private:
         b_.start_node(K::BeginClause);
         std::string_view name = peek()->text;
         eat();
-        if (const kavrin_spec::EnvForm* env = spec_.environment(name)) {
+        if (const kavrin_commands::EnvForm* env = commands_.environment(name)) {
             SavedList list(*this, {std::nullopt, std::nullopt, ls_.scope});
             ArgMatcher m = ArgMatcher::from(env->args);
             match_arguments(m);
@@ -624,7 +624,7 @@ private:
     }
 
     kavrin_lexer::TokenStream stream_;
-    const kavrin_spec::CommandSpec& spec_;
+    const kavrin_commands::CommandTable& commands_;
     GreenBuilder b_;
     ListState ls_;
     std::vector<Tok> trivia_;
@@ -633,9 +633,9 @@ private:
 
 }  // namespace
 
-SyntaxTree parse(std::string_view text, const kavrin_spec::CommandSpec& spec,
+SyntaxTree parse(std::string_view text, const kavrin_commands::CommandTable& commands,
                  kavrin_lexer::ExpansionLimits limits) {
-    Parser parser(text, spec, limits);
+    Parser parser(text, commands, limits);
     return parser.run();
 }
 

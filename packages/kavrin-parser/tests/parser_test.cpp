@@ -14,7 +14,7 @@ namespace {
 using namespace kavrin_parser;
 using K = TexSyntaxKind;
 
-SyntaxTree parse_default(std::string_view text) { return parse(text, kavrin_spec::default_spec()); }
+SyntaxTree parse_default(std::string_view text) { return parse(text, kavrin_commands::default_commands()); }
 std::string tree(std::string_view text) { return dump(parse_default(text).root()); }
 
 struct DumpCase {

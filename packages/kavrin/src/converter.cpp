@@ -10,7 +10,7 @@ namespace kavrin::converter {
 
 using kavrin_parser::SyntaxNode;
 using K = kavrin_parser::TexSyntaxKind;
-using kavrin_spec::CommandSpec;
+using kavrin_commands::CommandTable;
 
 namespace {
 
@@ -79,8 +79,8 @@ void restore_mode(ConvertState& state, EnvMode old) {
                 (element.is_token() ? std::string(element.text()) : element.full_text()));
 }
 
-Step convert_children(ConvertState& state, std::string& out, SyntaxNode node, const CommandSpec& spec) {
-    for (SyntaxNode child : node.children()) KAVRIN_TRY(convert_element(state, out, child, spec));
+Step convert_children(ConvertState& state, std::string& out, SyntaxNode node, const CommandTable& commands) {
+    for (SyntaxNode child : node.children()) KAVRIN_TRY(convert_element(state, out, child, commands));
     return {};
 }
 
@@ -100,7 +100,7 @@ Step convert_children(ConvertState& state, std::string& out, SyntaxNode node, co
 }
 
 [[gnu::noinline]] Step convert_group(ConvertState& state, std::string& out, SyntaxNode node,
-                                     const CommandSpec& spec) {
+                                     const CommandTable& commands) {
     const EnvMode old = state.mode;
     const bool owns = state.mode != EnvMode::Substack && state.math;
     if (owns) state.mode = EnvMode::MathGroup;
@@ -109,7 +109,7 @@ Step convert_children(ConvertState& state, std::string& out, SyntaxNode node, co
         K k = child.kind();
         if (k != K::LineBreak && k != K::Whitespace && k != K::LeftCurly && k != K::RightCurly)
             content = true;
-        KAVRIN_TRY(convert_element(state, out, child, spec));
+        KAVRIN_TRY(convert_element(state, out, child, commands));
     }
     if (state.math) {
         if (!content) out += "zws ";
@@ -119,8 +119,8 @@ Step convert_children(ConvertState& state, std::string& out, SyntaxNode node, co
 }
 
 [[gnu::noinline]] Step convert_attach(ConvertState& state, std::string& out, SyntaxNode node,
-                                      const CommandSpec& spec) {
-    if (!state.math) return convert_children(state, out, node, spec);
+                                      const CommandTable& commands) {
+    if (!state.math) return convert_children(state, out, node, commands);
     bool pending = true, content = false, written = false;
     for (SyntaxNode child : node.children()) {
         if (pending) {
@@ -135,22 +135,22 @@ Step convert_children(ConvertState& state, std::string& out, SyntaxNode node, co
             }
             if (child.is_node() || k != K::Whitespace) content = true;
         }
-        KAVRIN_TRY(convert_element(state, out, child, spec));
+        KAVRIN_TRY(convert_element(state, out, child, commands));
     }
     if (written) out += ')';
     return {};
 }
 
-[[gnu::noinline]] Step write_delimiter(std::string& out, std::string_view text, const CommandSpec& spec) {
+[[gnu::noinline]] Step write_delimiter(std::string& out, std::string_view text, const CommandTable& commands) {
     std::string_view name = text.substr(1);
-    const kavrin_spec::CmdForm* cmd = spec.command(name);
+    const kavrin_commands::CmdForm* cmd = commands.command(name);
     if (!cmd) return fail("unknown command: \\" + std::string(name));
     out += cmd->alias ? std::string_view(*cmd->alias) : name;
     return {};
 }
 
 [[gnu::noinline]] Step convert_left_right(ConvertState& state, std::string& out, SyntaxNode node,
-                                          const CommandSpec& spec) {
+                                          const CommandTable& commands) {
     if (node.child_count() == 0) return {};
     std::string_view name =
         node.child(0).text().substr(std::min<std::size_t>(1, node.child(0).text().size()));
@@ -158,7 +158,7 @@ Step convert_children(ConvertState& state, std::string& out, SyntaxNode node, co
     for (std::size_t i = 1; i < node.child_count(); ++i) {
         SyntaxNode child = node.child(i);
         if (!(child.kind() == K::Word && child.text() == "."))
-            KAVRIN_TRY(convert_element(state, out, child, spec));
+            KAVRIN_TRY(convert_element(state, out, child, commands));
         out += ' ';
     }
     if (name == "right") out += ')';
@@ -166,14 +166,14 @@ Step convert_children(ConvertState& state, std::string& out, SyntaxNode node, co
 }
 
 [[gnu::noinline]] Step convert_formula(ConvertState& state, std::string& out, SyntaxNode node,
-                                       const CommandSpec& spec) {
+                                       const CommandTable& commands) {
     auto formula = kavrin_parser::FormulaItem::cast(node);
     if (!formula || !formula->is_valid()) return fail("formula is not valid");
     const bool was_math = state.math;
     const bool inline_ = formula->is_inline();
     if (!was_math) out += inline_ ? "#math.equation(block: false, $" : "$ ";
     state.math = true;
-    Step step = convert_children(state, out, node, spec);
+    Step step = convert_children(state, out, node, commands);
     state.math = was_math;
     if (step.is_err()) return step;
     if (!was_math) out += inline_ ? "$);" : " $";
@@ -188,18 +188,18 @@ std::vector<SyntaxNode> argument_elements(SyntaxNode node) {
     return args;
 }
 
-Step convert_text_clause(ConvertState& state, std::string& out, SyntaxNode clause, const CommandSpec& spec) {
+Step convert_text_clause(ConvertState& state, std::string& out, SyntaxNode clause, const CommandTable& commands) {
     const bool was_math = state.math;
     state.math = false;
-    Step step = convert_element(state, out, clause, spec);
+    Step step = convert_element(state, out, clause, commands);
     state.math = was_math;
     return step;
 }
 
-Step write_arguments(ConvertState& state, std::string& out, const kavrin_spec::CmdForm& form,
-                     std::string_view written, SyntaxNode node, const CommandSpec& spec) {
-    using Pattern = kavrin_spec::TermPattern::Kind;
-    const bool right = form.args.kind == kavrin_spec::ArgForm::Kind::Right;
+Step write_arguments(ConvertState& state, std::string& out, const kavrin_commands::CmdForm& form,
+                     std::string_view written, SyntaxNode node, const CommandTable& commands) {
+    using Pattern = kavrin_commands::TermPattern::Kind;
+    const bool right = form.args.kind == kavrin_commands::ArgForm::Kind::Right;
     if (right && form.args.pattern.kind == Pattern::None) {
         out += ' ';
         return {};
@@ -212,7 +212,7 @@ Step write_arguments(ConvertState& state, std::string& out, const kavrin_spec::C
             const std::size_t n = clause.child_count();
             for (std::size_t i = 0; i < n; ++i) {
                 SyntaxNode child = clause.child(i);
-                KAVRIN_TRY(convert_element(state, out, child, spec));
+                KAVRIN_TRY(convert_element(state, out, child, commands));
                 if (child.kind() == K::CurlyGroup && i + 1 < n) out += ',';
             }
         }
@@ -222,7 +222,7 @@ Step write_arguments(ConvertState& state, std::string& out, const kavrin_spec::C
     if (state.math && !(written.size() > 0 && written.front() == '#')) {
         out += '(';
         for (std::size_t i = 0; i < args.size(); ++i) {
-            KAVRIN_TRY(convert_element(state, out, args[i], spec));
+            KAVRIN_TRY(convert_element(state, out, args[i], commands));
             if (args[i].kind() == K::ArgumentClause && i + 1 < args.size()) out += ',';
         }
         out += ')';
@@ -231,25 +231,25 @@ Step write_arguments(ConvertState& state, std::string& out, const kavrin_spec::C
     for (SyntaxNode arg : args) {
         if (arg.kind() != K::ArgumentClause) continue;
         out += '[';
-        KAVRIN_TRY(convert_text_clause(state, out, arg, spec));
+        KAVRIN_TRY(convert_text_clause(state, out, arg, commands));
         out += ']';
     }
     out += ';';
     return {};
 }
 
-Step convert_command(ConvertState& state, std::string& out, SyntaxNode node, const CommandSpec& spec) {
+Step convert_command(ConvertState& state, std::string& out, SyntaxNode node, const CommandTable& commands) {
     std::string_view name = command_name(node);
-    const kavrin_spec::CmdForm* form = spec.command(name);
+    const kavrin_commands::CmdForm* form = commands.command(name);
     if (!form) return fail("unknown command: \\" + std::string(name));
     std::string_view written = form->alias ? std::string_view(*form->alias) : name;
     if (!state.math && name == "textbf") written = "#strong";
     if (!state.math && name == "textit") written = "#emph";
     out += written;
-    if (written != "substack") return write_arguments(state, out, *form, written, node, spec);
+    if (written != "substack") return write_arguments(state, out, *form, written, node, commands);
     const EnvMode old = state.mode;
     state.mode = EnvMode::Substack;
-    Step step = write_arguments(state, out, *form, written, node, spec);
+    Step step = write_arguments(state, out, *form, written, node, commands);
     restore_mode(state, old);
     return step;
 }
@@ -341,19 +341,19 @@ void write_size(std::string& out, std::string_view value) {
 }
 
 [[gnu::noinline]] Step convert_command_item(ConvertState& state, std::string& out, SyntaxNode node,
-                                            const CommandSpec& spec) {
+                                            const CommandTable& commands) {
     std::string_view name = command_name(node);
     if (name == "item") return convert_item(out, state.indent, state.mode);
     if (name == "label") return convert_label(state, out, node);
     if (name == "includegraphics") return convert_includegraphics(out, node);
-    return convert_command(state, out, node, spec);
+    return convert_command(state, out, node, commands);
 }
 
 }  // namespace
 
-Step convert_environment(ConvertState& state, std::string& out, SyntaxNode node, const CommandSpec& spec);
+Step convert_environment(ConvertState& state, std::string& out, SyntaxNode node, const CommandTable& commands);
 
-Step convert_element(ConvertState& state, std::string& out, SyntaxNode element, const CommandSpec& spec) {
+Step convert_element(ConvertState& state, std::string& out, SyntaxNode element, const CommandTable& commands) {
     const K kind = element.kind();
     if (kind == K::Whitespace && element.is_token() && state.skip_space) {
         state.skip_space = false;
@@ -417,7 +417,7 @@ Step convert_element(ConvertState& state, std::string& out, SyntaxNode element, 
         case K::ParenGroup:
         case K::LeftRightItem:
         case K::Root:
-            return convert_children(state, out, element, spec);
+            return convert_children(state, out, element, commands);
         case K::Error:
             return fail_unexpected(element);
         case K::LineBreak:
@@ -453,7 +453,7 @@ Step convert_element(ConvertState& state, std::string& out, SyntaxNode element, 
             }
             return {};
         case K::ClauseName:
-            return write_delimiter(out, element.text(), spec);
+            return write_delimiter(out, element.text(), commands);
         case K::CommandSym:
             return fail("command name outside of command");
         case K::BeginClause:
@@ -463,17 +463,17 @@ Step convert_element(ConvertState& state, std::string& out, SyntaxNode element, 
             out += element.full_text();
             return {};
         case K::EnvironmentItem:
-            return convert_environment(state, out, element, spec);
+            return convert_environment(state, out, element, commands);
         case K::CommandItem:
-            return convert_command_item(state, out, element, spec);
+            return convert_command_item(state, out, element, commands);
         case K::CurlyGroup:
-            return convert_group(state, out, element, spec);
+            return convert_group(state, out, element, commands);
         case K::AttachItem:
-            return convert_attach(state, out, element, spec);
+            return convert_attach(state, out, element, commands);
         case K::LeftRightClause:
-            return convert_left_right(state, out, element, spec);
+            return convert_left_right(state, out, element, commands);
         case K::FormulaItem:
-            return convert_formula(state, out, element, spec);
+            return convert_formula(state, out, element, commands);
     }
     morla_utils::panic("a syntax element of no known kind");
 }
@@ -495,9 +495,9 @@ bool is_command_named(SyntaxNode n, std::string_view name) {
     return n.kind() == K::CommandItem && command_name(n) == name;
 }
 
-Step convert_body(ConvertState& state, std::string& out, SyntaxNode node, const CommandSpec& spec) {
+Step convert_body(ConvertState& state, std::string& out, SyntaxNode node, const CommandTable& commands) {
     for (SyntaxNode child : node.children())
-        if (!is_clause(child)) KAVRIN_TRY(convert_element(state, out, child, spec));
+        if (!is_clause(child)) KAVRIN_TRY(convert_element(state, out, child, commands));
     return {};
 }
 
@@ -510,13 +510,13 @@ std::vector<SyntaxNode> begin_clause_arguments(SyntaxNode node) {
 }
 
 [[gnu::noinline]] Step convert_plain(ConvertState& state, std::string& out, SyntaxNode node,
-                                     std::string_view written, const CommandSpec& spec) {
+                                     std::string_view written, const CommandTable& commands) {
     const EnvMode old = state.mode;
     state.mode = EnvMode::Plain;
     out += '#';
     out += written;
     out += '[';
-    KAVRIN_TRY(convert_body(state, out, node, spec));
+    KAVRIN_TRY(convert_body(state, out, node, commands));
     out += "];";
     restore_mode(state, old);
     label_tail(state, out);
@@ -524,7 +524,7 @@ std::vector<SyntaxNode> begin_clause_arguments(SyntaxNode node) {
 }
 
 [[gnu::noinline]] Step convert_math_env(ConvertState& state, std::string& out, SyntaxNode node,
-                                        std::string_view written, EnvMode mode, const CommandSpec& spec) {
+                                        std::string_view written, EnvMode mode, const CommandTable& commands) {
     const bool was_math = state.math;
     const EnvMode old = state.mode;
     state.mode = mode;
@@ -537,10 +537,10 @@ std::vector<SyntaxNode> begin_clause_arguments(SyntaxNode node) {
         out += "arg";
         out += std::to_string(i);
         out += ": ";
-        KAVRIN_TRY(convert_element(state, out, args[i], spec));
+        KAVRIN_TRY(convert_element(state, out, args[i], commands));
         out += ',';
     }
-    KAVRIN_TRY(convert_body(state, out, node, spec));
+    KAVRIN_TRY(convert_body(state, out, node, commands));
     out += ')';
     restore_mode(state, old);
     if (!was_math) {
@@ -552,7 +552,7 @@ std::vector<SyntaxNode> begin_clause_arguments(SyntaxNode node) {
 }
 
 [[gnu::noinline]] Step convert_figure(ConvertState& state, std::string& out, SyntaxNode node,
-                                      std::string_view written, const CommandSpec& spec) {
+                                      std::string_view written, const CommandTable& commands) {
     std::optional<SyntaxNode> caption;
     for (SyntaxNode child : node.children()) {
         if (!is_command_named(child, "caption")) continue;
@@ -566,14 +566,14 @@ std::vector<SyntaxNode> begin_clause_arguments(SyntaxNode node) {
     out += '(';
     if (caption) {
         out += "caption: [";
-        KAVRIN_TRY(convert_element(state, out, *caption, spec));
+        KAVRIN_TRY(convert_element(state, out, *caption, commands));
         out += "],";
     }
     out += ")[";
     for (SyntaxNode child : node.children()) {
         if (is_clause(child) || is_command_named(child, "centering") || is_command_named(child, "caption"))
             continue;
-        KAVRIN_TRY(convert_element(state, out, child, spec));
+        KAVRIN_TRY(convert_element(state, out, child, commands));
     }
     out += "];";
     restore_mode(state, old);
@@ -582,17 +582,17 @@ std::vector<SyntaxNode> begin_clause_arguments(SyntaxNode node) {
 }
 
 [[gnu::noinline]] Step convert_list(ConvertState& state, std::string& out, SyntaxNode node, EnvMode mode,
-                                    const CommandSpec& spec) {
+                                    const CommandTable& commands) {
     const EnvMode old = state.mode;
     state.mode = mode;
     state.indent += 2;
-    KAVRIN_TRY(convert_body(state, out, node, spec));
+    KAVRIN_TRY(convert_body(state, out, node, commands));
     restore_mode(state, old);
     return {};
 }
 
 [[gnu::noinline]] Step convert_table(ConvertState& state, std::string& out, SyntaxNode node,
-                                     std::string_view written, const CommandSpec& spec) {
+                                     std::string_view written, const CommandTable& commands) {
     std::vector<SyntaxNode> args = begin_clause_arguments(node);
     if (args.empty()) return fail("tabular environment must have one argument");
     const std::string columns = inner_text(args.front());
@@ -661,7 +661,7 @@ std::vector<SyntaxNode> begin_clause_arguments(SyntaxNode node) {
             out += "],\n";
             in_cell = false;
         } else {
-            KAVRIN_TRY(convert_element(state, out, child, spec));
+            KAVRIN_TRY(convert_element(state, out, child, commands));
         }
     }
     if (in_cell) out += "],\n";
@@ -673,39 +673,39 @@ std::vector<SyntaxNode> begin_clause_arguments(SyntaxNode node) {
 
 }  // namespace
 
-Step convert_environment(ConvertState& state, std::string& out, SyntaxNode node, const CommandSpec& spec) {
+Step convert_environment(ConvertState& state, std::string& out, SyntaxNode node, const CommandTable& commands) {
     auto env = kavrin_parser::EnvironmentItem::cast(node);
     std::optional<SyntaxNode> name_token = env ? env->name_token() : std::nullopt;
     if (!name_token) return fail("environment name must be non-empty");
     const std::string_view name = trim(name_token->text());
-    const kavrin_spec::EnvForm* form = spec.environment(name);
+    const kavrin_commands::EnvForm* form = commands.environment(name);
     if (!form) return fail("unknown environment: \\" + std::string(name));
     const std::string_view written = form->alias ? std::string_view(*form->alias) : name;
-    using Ctx = kavrin_spec::EnvContext;
+    using Ctx = kavrin_commands::EnvContext;
     switch (form->ctx_feature) {
         case Ctx::None:
-            return convert_plain(state, out, node, written, spec);
+            return convert_plain(state, out, node, written, commands);
         case Ctx::IsMath:
-            return convert_math_env(state, out, node, written, EnvMode::MathEnv, spec);
+            return convert_math_env(state, out, node, written, EnvMode::MathEnv, commands);
         case Ctx::IsMatrix:
-            return convert_math_env(state, out, node, written, EnvMode::Matrix, spec);
+            return convert_math_env(state, out, node, written, EnvMode::Matrix, commands);
         case Ctx::IsCases:
-            return convert_math_env(state, out, node, written, EnvMode::Cases, spec);
+            return convert_math_env(state, out, node, written, EnvMode::Cases, commands);
         case Ctx::IsFigure:
-            return convert_figure(state, out, node, written, spec);
+            return convert_figure(state, out, node, written, commands);
         case Ctx::IsTable:
-            return convert_table(state, out, node, written, spec);
+            return convert_table(state, out, node, written, commands);
         case Ctx::IsItemize:
-            return convert_list(state, out, node, EnvMode::Itemize, spec);
+            return convert_list(state, out, node, EnvMode::Itemize, commands);
         case Ctx::IsEnumerate:
-            return convert_list(state, out, node, EnvMode::Enumerate, spec);
+            return convert_list(state, out, node, EnvMode::Enumerate, commands);
     }
     morla_utils::panic("an environment of no known context");
 }
 
-morla_utils::Result<std::string, std::string> tex_to_math(std::string_view text, const CommandSpec* spec) {
-    static const CommandSpec* const fallback = new CommandSpec(kavrin_spec::default_spec());
-    const CommandSpec& used = spec ? *spec : *fallback;
+morla_utils::Result<std::string, std::string> tex_to_math(std::string_view text, const CommandTable* commands) {
+    static const CommandTable* const fallback = new CommandTable(kavrin_commands::default_commands());
+    const CommandTable& used = commands ? *commands : *fallback;
     kavrin_parser::SyntaxTree tree = kavrin_parser::parse(text, used);
     std::string out;
     ConvertState state;

@@ -139,7 +139,7 @@ bool same_event(const std::string& ours, const std::string& theirs) {
 
 }  // namespace
 
-TEST(WasmSpec, GeneratedModulesAgreeWithAnotherInterpreter) {
+TEST(WasmTables, GeneratedModulesAgreeWithAnotherInterpreter) {
     for (int i = 1; i <= 50; ++i) {
         const std::string base = "ttf/ttf-" + std::to_string(i);
         SCOPED_TRACE(base);

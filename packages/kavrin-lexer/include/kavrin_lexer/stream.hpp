@@ -9,7 +9,7 @@
 
 #include "kavrin_lexer/macro_engine.hpp"
 #include "kavrin_lexer/token.hpp"
-#include "kavrin_spec/command_spec.hpp"
+#include "kavrin_commands/command_table.hpp"
 
 namespace kavrin_lexer {
 
@@ -18,7 +18,7 @@ enum class CondState : std::uint8_t { FalseBranch, MorlaBranch, MorlaElse, TrueE
 struct MacroEngine {
     std::vector<CondState> conditions;
     MacroTable macros;
-    kavrin_spec::CommandSpec spec;
+    kavrin_commands::CommandTable commands;
     ExpansionLimits limits;
     std::size_t expansions = 0;
     std::size_t produced_tokens = 0;
@@ -30,7 +30,7 @@ public:
     // A refill works ahead until the batch holds this many tokens.
     static constexpr std::size_t kBatch = 169;
 
-    TokenStream(std::string_view text, kavrin_spec::CommandSpec spec, ExpansionLimits limits = {});
+    TokenStream(std::string_view text, kavrin_commands::CommandTable commands, ExpansionLimits limits = {});
     // The lexer refers to the engine's specification, so the stream stays put.
     TokenStream(const TokenStream&) = delete;
     TokenStream& operator=(const TokenStream&) = delete;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "kavrin_spec/command_spec.hpp"
+#include "kavrin_commands/command_table.hpp"
 
 namespace kavrin_lexer {
 
@@ -121,7 +121,7 @@ std::string_view token_kind_name(TokenKind kind) noexcept;
 class TokenLexer {
 public:
     // The specification is only read: whether a starred command name is an entry.
-    TokenLexer(std::string_view text, const kavrin_spec::CommandSpec& spec) : text_(text), spec_(&spec) {}
+    TokenLexer(std::string_view text, const kavrin_commands::CommandTable& commands) : text_(text), commands_(&commands) {}
 
     // The next token, or nothing at the end of the text.
     std::optional<Tok> next_token();
@@ -134,7 +134,7 @@ private:
     std::size_t skip_clause_space(std::size_t i) const;
 
     std::string_view text_;
-    const kavrin_spec::CommandSpec* spec_;
+    const kavrin_commands::CommandTable* commands_;
     std::size_t pos_ = 0;
 };
 

@@ -7,7 +7,7 @@
 namespace {
 
 std::size_t drain(std::string_view text) {
-    kavrin_lexer::TokenStream stream(text, kavrin_spec::default_spec());
+    kavrin_lexer::TokenStream stream(text, kavrin_commands::default_commands());
     std::size_t n = 0;
     while (stream.peek()) {
         ++n;

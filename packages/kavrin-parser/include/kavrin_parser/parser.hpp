@@ -6,7 +6,7 @@
 
 #include "kavrin_lexer/macro_engine.hpp"
 #include "kavrin_parser/syntax.hpp"
-#include "kavrin_spec/command_spec.hpp"
+#include "kavrin_commands/command_table.hpp"
 
 namespace kavrin_parser {
 
@@ -18,7 +18,7 @@ inline constexpr std::size_t kMaxNesting = 16'400;
 
 // The tree of `text`, whose root is a `Root` node. Tokens come through the
 // token stream (conditionals and macros resolved, within `limits`).
-SyntaxTree parse(std::string_view text, const kavrin_spec::CommandSpec& spec,
+SyntaxTree parse(std::string_view text, const kavrin_commands::CommandTable& commands,
                  kavrin_lexer::ExpansionLimits limits = {});
 
 }  // namespace kavrin_parser

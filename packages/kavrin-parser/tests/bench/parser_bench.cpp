@@ -17,8 +17,8 @@ std::string formulas(std::size_t size) {
 }
 
 void parse_bench(benchmark::State& state, const std::string& text) {
-    const kavrin_spec::CommandSpec spec = kavrin_spec::default_spec();
-    for (auto _ : state) benchmark::DoNotOptimize(kavrin_parser::parse(text, spec).root().id());
+    const kavrin_commands::CommandTable commands = kavrin_commands::default_commands();
+    for (auto _ : state) benchmark::DoNotOptimize(kavrin_parser::parse(text, commands).root().id());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!morla_utils::utf8::is_valid(text)) return 0;
     // Macros can nest far deeper than the text is long: the stack of a render worker.
     morla_utils::run_with_stack((std::size_t(32) << 20) * morla_utils::stack_scale(), [&] {
-        kavrin_parser::SyntaxTree tree = kavrin_parser::parse(text, kavrin_spec::default_spec());
+        kavrin_parser::SyntaxTree tree = kavrin_parser::parse(text, kavrin_commands::default_commands());
         if (tree.root().kind() != kavrin_parser::TexSyntaxKind::Root) std::abort();
         std::vector<kavrin_parser::SyntaxNode> stack{tree.root()};
         while (!stack.empty()) {

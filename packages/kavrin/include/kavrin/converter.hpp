@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "kavrin_parser/syntax.hpp"
-#include "kavrin_spec/command_spec.hpp"
+#include "kavrin_commands/command_table.hpp"
 #include "morla_utils/result.hpp"
 
 namespace kavrin::converter {
@@ -46,12 +46,12 @@ using Step = morla_utils::Result<void, ConvertError>;
 
 // Writes the Morla text of `element` to `out`.
 Step convert_element(ConvertState& state, std::string& out, kavrin_parser::SyntaxNode element,
-                     const kavrin_spec::CommandSpec& spec);
+                     const kavrin_commands::CommandTable& commands);
 
 // The Morla text of `text`, or an error text ("error: " and a message).
-// Without `spec` the default table is used. The walk recurses once per tree
+// Without `commands` the default table is used. The walk recurses once per tree
 // level: deep input needs a sized stack (`morla_utils::run_with_stack`).
 morla_utils::Result<std::string, std::string> tex_to_math(std::string_view text,
-                                                          const kavrin_spec::CommandSpec* spec = nullptr);
+                                                          const kavrin_commands::CommandTable* commands = nullptr);
 
 }  // namespace kavrin::converter

@@ -1,4 +1,4 @@
-#include "kavrin_spec/command_spec.hpp"
+#include "kavrin_commands/command_table.hpp"
 
 #include <map>
 #include <string>
@@ -9,10 +9,10 @@
 
 namespace {
 
-using namespace kavrin_spec;
+using namespace kavrin_commands;
 
 // The kind names of the templates, read back from an item.
-std::string kind_of(const SpecItem& item) {
+std::string kind_of(const TableItem& item) {
     if (std::holds_alternative<EnvForm>(item)) return "env";
     const auto& cmd = std::get<CmdForm>(item);
     switch (cmd.args.kind) {
@@ -39,17 +39,17 @@ std::string kind_of(const SpecItem& item) {
 }
 
 std::string alias_of(std::string_view name) {
-    const SpecItem* item = default_spec().lookup(name);
+    const TableItem* item = default_commands().lookup(name);
     if (!item) return "<missing>";
     const auto& alias =
         std::visit([](const auto& form) -> const std::optional<std::string>& { return form.alias; }, *item);
     return alias ? *alias : "<none>";
 }
 
-TEST(CommandSpec, EntriesPerKind) {
+TEST(CommandTable, EntriesPerKind) {
     std::map<std::string, int> counts;
     int total = 0;
-    default_spec().for_each([&](const std::string&, const SpecItem& item) {
+    default_commands().for_each([&](const std::string&, const TableItem& item) {
         ++counts[kind_of(item)];
         ++total;
     });
@@ -60,7 +60,7 @@ TEST(CommandSpec, EntriesPerKind) {
     EXPECT_EQ(counts, expected);
 }
 
-TEST(CommandSpec, AliasesAreByteExact) {
+TEST(CommandTable, AliasesAreByteExact) {
     struct Case {
         const char* name;
         std::string alias;
@@ -96,51 +96,51 @@ TEST(CommandSpec, AliasesAreByteExact) {
     for (const Case& c : cases) EXPECT_EQ(alias_of(c.name), c.alias) << c.name;
 }
 
-TEST(CommandSpec, ArgumentForms) {
-    auto spec = default_spec();
-    const CmdForm* frac = spec.command("frac");
+TEST(CommandTable, ArgumentForms) {
+    auto commands = default_commands();
+    const CmdForm* frac = commands.command("frac");
     ASSERT_TRUE(frac);
     EXPECT_EQ(frac->args.pattern.kind, TermPattern::Kind::FixedLen);
     EXPECT_EQ(frac->args.pattern.len, 2);
 
-    const CmdForm* sqrt = spec.command("sqrt");
+    const CmdForm* sqrt = commands.command("sqrt");
     ASSERT_TRUE(sqrt && sqrt->args.pattern.glob);
     EXPECT_EQ(*sqrt->args.pattern.glob, "{,b}t");
 
-    EXPECT_EQ(spec.command("over")->args.kind, ArgForm::Kind::Infix);
-    EXPECT_EQ(spec.command("limits")->args.kind, ArgForm::Kind::Left1);
-    EXPECT_EQ(spec.command("displaystyle")->args.pattern.kind, TermPattern::Kind::Greedy);
+    EXPECT_EQ(commands.command("over")->args.kind, ArgForm::Kind::Infix);
+    EXPECT_EQ(commands.command("limits")->args.kind, ArgForm::Kind::Left1);
+    EXPECT_EQ(commands.command("displaystyle")->args.pattern.kind, TermPattern::Kind::Greedy);
 
     for (const char* name : {"table", "figure"}) {
-        const EnvForm* env = spec.environment(name);
+        const EnvForm* env = commands.environment(name);
         ASSERT_TRUE(env) << name;
         EXPECT_EQ(env->args.kind, TermPattern::Kind::Glob);
         EXPECT_EQ(*env->args.glob, "{,b}");
         EXPECT_EQ(env->ctx_feature, EnvContext::IsFigure);
     }
-    EXPECT_EQ(spec.environment("tabular")->ctx_feature, EnvContext::IsTable);
-    EXPECT_EQ(spec.environment("array")->args.len, 1);
-    EXPECT_EQ(spec.environment("bmatrix")->ctx_feature, EnvContext::IsMatrix);
-    EXPECT_FALSE(spec.environment("frac"));
-    EXPECT_FALSE(spec.command("matrix"));
+    EXPECT_EQ(commands.environment("tabular")->ctx_feature, EnvContext::IsTable);
+    EXPECT_EQ(commands.environment("array")->args.len, 1);
+    EXPECT_EQ(commands.environment("bmatrix")->ctx_feature, EnvContext::IsMatrix);
+    EXPECT_FALSE(commands.environment("frac"));
+    EXPECT_FALSE(commands.command("matrix"));
 }
 
-TEST(CommandSpec, SharedOnceAcrossThreads) {
-    std::vector<CommandSpec> seen(8);
+TEST(CommandTable, SharedOnceAcrossThreads) {
+    std::vector<CommandTable> seen(8);
     std::vector<std::thread> threads;
-    for (auto& s : seen) threads.emplace_back([&s] { s = default_spec(); });
+    for (auto& s : seen) threads.emplace_back([&s] { s = default_commands(); });
     for (auto& t : threads) t.join();
     for (const auto& s : seen) EXPECT_TRUE(s.ptr_eq(seen[0]));
-    EXPECT_FALSE(load_default_spec().ptr_eq(seen[0]));
+    EXPECT_FALSE(load_default_commands().ptr_eq(seen[0]));
 }
 
-TEST(CommandSpec, LaterEntryReplacesEarlier) {
-    auto spec = CommandSpec::from_entries({{"x", CmdForm{{}, "a"}}, {"x", CmdForm{{}, "b"}}});
-    EXPECT_EQ(spec.size(), 1u);
-    EXPECT_EQ(*spec.command("x")->alias, "b");
+TEST(CommandTable, LaterEntryReplacesEarlier) {
+    auto commands = CommandTable::from_entries({{"x", CmdForm{{}, "a"}}, {"x", CmdForm{{}, "b"}}});
+    EXPECT_EQ(commands.size(), 1u);
+    EXPECT_EQ(*commands.command("x")->alias, "b");
 }
 
-TEST(CommandSpec, ContextNamesRoundTrip) {
+TEST(CommandTable, ContextNamesRoundTrip) {
     for (int i = 0; i < 8; ++i) {
         auto ctx = static_cast<EnvContext>(i);
         EXPECT_EQ(env_context_from_name(env_context_name(ctx)), ctx);

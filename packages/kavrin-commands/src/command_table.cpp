@@ -1,9 +1,9 @@
-#include "kavrin_spec/command_spec.hpp"
+#include "kavrin_commands/command_table.hpp"
 
 #include <array>
 #include <mutex>
 
-namespace kavrin_spec {
+namespace kavrin_commands {
 
 namespace {
 
@@ -30,7 +30,7 @@ TermPattern TermPattern::glob_pattern(std::string pattern) {
     return p;
 }
 
-CommandSpec CommandSpec::from_entries(std::vector<Entry> entries) {
+CommandTable CommandTable::from_entries(std::vector<Entry> entries) {
     auto table = morla_utils::make_arc<Table>();
     Table& t = *table;
     t.entries.reserve(entries.size());
@@ -45,36 +45,36 @@ CommandSpec CommandSpec::from_entries(std::vector<Entry> entries) {
         t.entries.push_back(std::move(e));
         t.index.emplace(t.entries.back().name, static_cast<std::uint32_t>(t.entries.size() - 1));
     }
-    CommandSpec spec;
-    spec.table_ = std::move(table);
-    return spec;
+    CommandTable commands;
+    commands.table_ = std::move(table);
+    return commands;
 }
 
-const SpecItem* CommandSpec::lookup(std::string_view name) const noexcept {
+const TableItem* CommandTable::lookup(std::string_view name) const noexcept {
     if (!table_) return nullptr;
     auto found = table_->index.find(name);
     return found == table_->index.end() ? nullptr : &table_->entries[found->second].item;
 }
 
-const CmdForm* CommandSpec::command(std::string_view name) const noexcept {
-    const SpecItem* item = lookup(name);
+const CmdForm* CommandTable::command(std::string_view name) const noexcept {
+    const TableItem* item = lookup(name);
     return item ? std::get_if<CmdForm>(item) : nullptr;
 }
 
-const EnvForm* CommandSpec::environment(std::string_view name) const noexcept {
-    const SpecItem* item = lookup(name);
+const EnvForm* CommandTable::environment(std::string_view name) const noexcept {
+    const TableItem* item = lookup(name);
     return item ? std::get_if<EnvForm>(item) : nullptr;
 }
 
-std::size_t CommandSpec::size() const noexcept { return table_ ? table_->entries.size() : 0; }
+std::size_t CommandTable::size() const noexcept { return table_ ? table_->entries.size() : 0; }
 
-const CommandSpec::Entry& CommandSpec::entry_at(std::size_t i) const noexcept { return table_->entries[i]; }
+const CommandTable::Entry& CommandTable::entry_at(std::size_t i) const noexcept { return table_->entries[i]; }
 
-CommandSpec default_spec() {
+CommandTable default_commands() {
     static std::once_flag once;
-    static CommandSpec spec;
-    std::call_once(once, [] { spec = load_default_spec(); });
-    return spec;
+    static CommandTable commands;
+    std::call_once(once, [] { commands = load_default_commands(); });
+    return commands;
 }
 
-}  // namespace kavrin_spec
+}  // namespace kavrin_commands

@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kavrin_spec/command_spec.hpp"
+#include "kavrin_commands/command_table.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/utf8.hpp"
 
-namespace kavrin_spec {
+namespace kavrin_commands {
 
 namespace {
 
@@ -45,8 +45,8 @@ TermPattern term_pattern(const Row& row) {
 
 }  // namespace
 
-CommandSpec load_default_spec() {
-    std::vector<CommandSpec::Entry> entries;
+CommandTable load_default_commands() {
+    std::vector<CommandTable::Entry> entries;
     entries.reserve(std::size(kRows));
     for (const Row& row : kRows) {
         if (!morla_utils::utf8::is_valid(row.name) || !morla_utils::utf8::is_valid(row.alias)) {
@@ -70,7 +70,7 @@ CommandSpec load_default_spec() {
         }
         entries.push_back({std::string(row.name), CmdForm{std::move(args), std::move(alias)}});
     }
-    return CommandSpec::from_entries(std::move(entries));
+    return CommandTable::from_entries(std::move(entries));
 }
 
-}  // namespace kavrin_spec
+}  // namespace kavrin_commands

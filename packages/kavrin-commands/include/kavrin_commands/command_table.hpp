@@ -13,7 +13,7 @@
 
 #include "morla_utils/arc.hpp"
 
-namespace kavrin_spec {
+namespace kavrin_commands {
 
 enum class EnvContext : std::uint8_t {
     None,
@@ -64,20 +64,20 @@ struct EnvForm {
 };
 
 // Index 0 a command, 1 an environment.
-using SpecItem = std::variant<CmdForm, EnvForm>;
+using TableItem = std::variant<CmdForm, EnvForm>;
 
 // An immutable map from name to item; copies share it.
-class CommandSpec {
+class CommandTable {
 public:
     struct Entry {
         std::string name;
-        SpecItem item;
+        TableItem item;
     };
 
     // A later entry with the same name replaces an earlier one.
-    static CommandSpec from_entries(std::vector<Entry> entries);
+    static CommandTable from_entries(std::vector<Entry> entries);
 
-    const SpecItem* lookup(std::string_view name) const noexcept;
+    const TableItem* lookup(std::string_view name) const noexcept;
     bool contains(std::string_view name) const noexcept { return lookup(name) != nullptr; }
     const CmdForm* command(std::string_view name) const noexcept;
     const EnvForm* environment(std::string_view name) const noexcept;
@@ -89,7 +89,7 @@ public:
         for (std::size_t i = 0, n = size(); i < n; ++i) f(entry_at(i).name, entry_at(i).item);
     }
 
-    bool ptr_eq(const CommandSpec& o) const noexcept { return table_.ptr_eq(o.table_); }
+    bool ptr_eq(const CommandTable& o) const noexcept { return table_.ptr_eq(o.table_); }
 
 private:
     // Entries in a vector, found through an index of views into their names.
@@ -103,9 +103,9 @@ private:
 };
 
 // The compiled-in table, loaded on first use; every call shares the same map.
-CommandSpec default_spec();
+CommandTable default_commands();
 
-// Builds the default table afresh (what `default_spec` runs once).
-CommandSpec load_default_spec();
+// Builds the default table afresh (what `default_commands` runs once).
+CommandTable load_default_commands();
 
-}  // namespace kavrin_spec
+}  // namespace kavrin_commands

@@ -1,4 +1,4 @@
-// Our own tables of module behaviour (fixtures/spec/*.wast, turned into
+// Our own tables of module behaviour (fixtures/tables/*.wast, turned into
 // JSON and binaries by wast2json, their expectations confirmed by wabt's
 // spectest-interp in scripts/build-wasm-fixtures), run on our interpreter.
 #include <fstream>
@@ -48,7 +48,7 @@ public:
     explicit Table(std::string name) : name_(std::move(name)) {}
 
     void run() {
-        std::ifstream in(wasm_fixture_path("spec/" + name_ + ".json"));
+        std::ifstream in(wasm_fixture_path("tables/" + name_ + ".json"));
         ASSERT_TRUE(in) << name_;
         const json doc = json::parse(in);
         for (const json& c : doc["commands"]) {
@@ -80,7 +80,7 @@ public:
                 }
                 EXPECT_NE(error.find(text), std::string::npos) << error;
             } else if (type == "assert_invalid" || type == "assert_malformed") {
-                auto m = compile(read_wasm_fixture("spec/" + c["filename"].get<std::string>()));
+                auto m = compile(read_wasm_fixture("tables/" + c["filename"].get<std::string>()));
                 ASSERT_TRUE(m.is_err());
                 EXPECT_NE(m.error().find(c["text"].get<std::string>()), std::string::npos) << m.error();
             } else {
@@ -91,7 +91,7 @@ public:
 
 private:
     Result<std::unique_ptr<Instance>, std::string> load(const std::string& file) {
-        auto m = compile(read_wasm_fixture("spec/" + file));
+        auto m = compile(read_wasm_fixture("tables/" + file));
         if (m.is_err()) return morla_utils::err(m.error());
         return Instance::instantiate(*m, Linker{}, nullptr);
     }
@@ -109,11 +109,11 @@ private:
 
 }  // namespace
 
-TEST(WasmSpec, Numerics) { Table("numerics").run(); }
-TEST(WasmSpec, Conversions) { Table("conversions").run(); }
-TEST(WasmSpec, Bounds) { Table("bounds").run(); }
-TEST(WasmSpec, Control) { Table("control").run(); }
-TEST(WasmSpec, IndirectCalls) { Table("indirect").run(); }
-TEST(WasmSpec, Globals) { Table("globals").run(); }
-TEST(WasmSpec, Segments) { Table("segments").run(); }
-TEST(WasmSpec, Start) { Table("start").run(); }
+TEST(WasmTables, Numerics) { Table("numerics").run(); }
+TEST(WasmTables, Conversions) { Table("conversions").run(); }
+TEST(WasmTables, Bounds) { Table("bounds").run(); }
+TEST(WasmTables, Control) { Table("control").run(); }
+TEST(WasmTables, IndirectCalls) { Table("indirect").run(); }
+TEST(WasmTables, Globals) { Table("globals").run(); }
+TEST(WasmTables, Segments) { Table("segments").run(); }
+TEST(WasmTables, Start) { Table("start").run(); }
