@@ -260,6 +260,8 @@ Result dispatch_one(MathResolveContext& ctx, const Content& c, const StyleChain&
 diag::SourceResult<void> enter_math_level(MathResolveContext& ctx, Span span) {
     if (ctx.depth >= kMaxMathDepth)
         return err(diag::error_at_span_list(span, CompactStr("maximum math nesting depth exceeded")));
+    if (++ctx.elements > kMaxMathElements)
+        return err(diag::error_at_span_list(span, CompactStr("too many elements in math")));
     ++ctx.depth;
     return morla_utils::ok;
 }

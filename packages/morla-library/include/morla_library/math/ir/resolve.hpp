@@ -17,6 +17,10 @@ using realize::RealizeArenas;
 // Elements nested inside each other before "maximum math nesting depth
 // exceeded"; layout relies on the bound for its own recursion.
 inline constexpr std::size_t kMaxMathDepth = 256;
+// Elements one equation may resolve: content that shares its parts (a loop
+// that doubles a fraction) unfolds into every use, so the count, not the
+// size of the value, is what bounds the work.
+inline constexpr std::size_t kMaxMathElements = 1'000'000;
 // More primes than this are an error rather than one frame each.
 inline constexpr std::uint64_t kMaxPrimes = 1000;
 
@@ -29,6 +33,7 @@ struct MathResolveContext {
     RealizeArenas& arenas;
     std::vector<MathItem> items;  // resolvers push here
     std::size_t depth = 0;
+    std::size_t elements = 0;  // levels entered so far
 };
 
 // The items of an equation's body under `styles` (which must outlive the
@@ -46,7 +51,8 @@ diag::SourceResult<void> resolve_dispatch(MathResolveContext& ctx, const Content
                                           const StyleChain& styles);
 
 // One nesting level for as long as it lives: "maximum math nesting depth
-// exceeded" at the limit, else the level counted.
+// exceeded" at the limit, "too many elements in math" past the element
+// budget, else the level counted.
 diag::SourceResult<void> enter_math_level(MathResolveContext& ctx, Span span);
 struct MathLevelGuard {
     std::size_t& depth;
