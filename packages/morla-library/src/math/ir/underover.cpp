@@ -5,21 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "morla_library/foundations/element.hpp"
 #include "morla_library/math/ir/accent.hpp"
 #include "morla_library/math/ir/frac.hpp"
 #include "morla_library/math/ir/style.hpp"
-#include "morla_library/math/underover.hpp"
 #include "morla_utils/utf8.hpp"
 
 namespace morla_library::math::ir {
 
-namespace fnd = foundations;
-
-namespace {
-
-// The item of a delimiter element: an accent item of the body and the
-// delimiter, inside a scripts item when there is an annotation.
 diag::SourceResult<void> resolve_underover_delimiter(MathResolveContext& ctx, const Content& body,
                                                      const std::optional<Content>& annotation,
                                                      char32_t delimiter, underover::Position side, Span span,
@@ -49,8 +41,6 @@ diag::SourceResult<void> resolve_underover_delimiter(MathResolveContext& ctx, co
     return morla_utils::ok;
 }
 
-}  // namespace
-
 diag::SourceResult<void> resolve_underline(MathResolveContext& ctx, const Content& elem,
                                            const StyleChain& styles) {
     MORLA_TRY_ASSIGN(MathItem body,
@@ -58,40 +48,5 @@ diag::SourceResult<void> resolve_underline(MathResolveContext& ctx, const Conten
     push_item(ctx, line_item(std::move(body), 1, styles, elem.span()));
     return morla_utils::ok;
 }
-
-template <class Kind>
-diag::SourceResult<void> resolve_underover(MathResolveContext& ctx, const Content& elem,
-                                           const StyleChain& styles) {
-    using Elem = underover::DelimitedElem<Kind>;
-    const auto& e = elem.as<Elem>();
-    const std::optional<Content> annotation = fnd::element::get_resolved<&Elem::annotation>(e, styles);
-    return resolve_underover_delimiter(ctx, e.body, annotation, Elem::kDelimiter, Elem::kPosition,
-                                       elem.span(), styles);
-}
-
-template diag::SourceResult<void> resolve_underover<underover::UnderbraceKind>(MathResolveContext&,
-                                                                               const Content&,
-                                                                               const StyleChain&);
-template diag::SourceResult<void> resolve_underover<underover::OverbraceKind>(MathResolveContext&,
-                                                                              const Content&,
-                                                                              const StyleChain&);
-template diag::SourceResult<void> resolve_underover<underover::UnderbracketKind>(MathResolveContext&,
-                                                                                 const Content&,
-                                                                                 const StyleChain&);
-template diag::SourceResult<void> resolve_underover<underover::OverbracketKind>(MathResolveContext&,
-                                                                                const Content&,
-                                                                                const StyleChain&);
-template diag::SourceResult<void> resolve_underover<underover::UnderparenKind>(MathResolveContext&,
-                                                                               const Content&,
-                                                                               const StyleChain&);
-template diag::SourceResult<void> resolve_underover<underover::OverparenKind>(MathResolveContext&,
-                                                                              const Content&,
-                                                                              const StyleChain&);
-template diag::SourceResult<void> resolve_underover<underover::UndershellKind>(MathResolveContext&,
-                                                                               const Content&,
-                                                                               const StyleChain&);
-template diag::SourceResult<void> resolve_underover<underover::OvershellKind>(MathResolveContext&,
-                                                                              const Content&,
-                                                                              const StyleChain&);
 
 }  // namespace morla_library::math::ir
