@@ -1,5 +1,6 @@
 // Resolution of equation content into math items through realisation: the
 // cells of math tables and the bound on nesting.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ Content seq(std::vector<Content> items) {
 }
 Content amp() { return lib::math::align_point_content(); }
 Content br() { return content_new(lib::text::LinebreakElem{}); }
+std::vector<std::span<const Content>> rows_of(const std::vector<std::vector<Content>>& cells) {
+    return {cells.begin(), cells.end()};
+}
 morla_syntax::Span span_at(std::uint64_t n) {
     return morla_syntax::span::span_from_number(morla_syntax::path::PathId(1), n);
 }
@@ -69,15 +73,15 @@ struct Resolution {
 TEST(MathTable, CellsArePaddedColumnByColumnAndResolvedSmallerAndCramped) {
     Resolution run;
     ir::MathResolveContext ctx(run.engine, lib::introspection::locator::Locator(), run.arenas);
-    const std::vector<std::vector<Content>> rows{
+    const std::vector<std::vector<Content>> cells{
         {seq({sym("a"), amp(), sym("b")}), sym("c")},
         {sym("d"), seq({sym("e"), amp(), sym("="), sym("f"), amp()})}};
-    auto table =
-        ir::resolve_table_cells(ctx, run.chain, rows, morla_syntax::Span(), 2, 1, std::nullopt, {}, "cells");
+    auto table = ir::resolve_table_cells(ctx, run.chain, rows_of(cells), morla_syntax::Span(), 2, 1,
+                                         std::nullopt, {}, "cells");
     ASSERT_TRUE(table.is_ok()) << table.error()[0].message.view();
     EXPECT_EQ(
         ir::math_ir_debug(table.value()),
-        "table 2x2 align=center alt=1 size=display\n"
+        "table 2x2 align=right alt=1 size=display\n"
         "  r0c0p0: glyph \"𝑎\" U+1D44E class=alphabetic size=text cramped\n"
         "  r0c0p1: glyph \"𝑏\" U+1D44F class=alphabetic size=text cramped\n"
         "  r0c1p0: glyph \"𝑐\" U+1D450 class=alphabetic size=text cramped\n"
@@ -101,9 +105,9 @@ TEST(MathTable, LineBreaksAreDroppedWithOneWarningPerCell) {
     first.set_span(span_at(10));
     Content second = seq({sym("d"), br()});
     second.set_span(span_at(20));
-    const std::vector<std::vector<Content>> rows{{first}, {second}, {sym("e")}};
-    auto table = ir::resolve_table_cells(ctx, run.chain, rows, morla_syntax::Span(), 2, 0, std::nullopt, {},
-                                         "branches");
+    const std::vector<std::vector<Content>> cells{{first}, {second}, {sym("e")}};
+    auto table = ir::resolve_table_cells(ctx, run.chain, rows_of(cells), morla_syntax::Span(), 2, 0,
+                                         std::nullopt, {}, "branches");
     ASSERT_TRUE(table.is_ok());
     const auto& warnings = run.sink.warnings();
     ASSERT_EQ(warnings.size(), 2u);
