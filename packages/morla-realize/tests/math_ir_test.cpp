@@ -9,6 +9,7 @@
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/math/attach.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/ir/debug.hpp"
 #include "morla_library/math/ir/lines.hpp"
@@ -176,6 +177,42 @@ TEST(MathResolve, DeepNestingIsTheDepthErrorNotACrash) {
             }
         });
     }
+}
+
+// Nested bases resolve by calling the attachment resolver itself: each
+// level counts toward the nesting limit, and what an outer level gives
+// moves inward level by level.
+TEST(MathResolve, NestedAttachmentsCountTowardTheNestingLimit) {
+    const auto chain = [](int depth, bool top) {
+        Content c = sym("x");
+        for (int i = 0; i < depth; ++i) {
+            lib::math::attach::AttachElem a;
+            a.base = std::move(c);
+            if (top) a.t = std::optional<Content>(sym("a"));
+            c = content_new(std::move(a));
+        }
+        return c;
+    };
+    for (int depth : {1500, 100000}) {
+        const Content c = chain(depth, true);
+        morla_utils::run_with_main_stack([&] {
+            Resolution run;
+            EXPECT_EQ(run.equation(c), "error: maximum math nesting depth exceeded") << depth;
+        });
+    }
+    // Only the outermost of 200 levels has a top-left: it reaches the base,
+    // and the levels around it, left with nothing, add no wrapper.
+    lib::math::attach::AttachElem outer;
+    outer.base = chain(199, false);
+    outer.tl = std::optional<Content>(sym("3"));
+    const Content c = content_new(std::move(outer));
+    morla_utils::run_with_main_stack([&] {
+        Resolution run;
+        EXPECT_EQ(run.equation(c),
+                  "scripts class=alphabetic size=display\n"
+                  "  base: glyph \"𝑥\" U+1D465 class=alphabetic size=display\n"
+                  "  tl: glyph \"3\" U+0033 class=normal size=script\n");
+    });
 }
 
 }  // namespace
