@@ -4,10 +4,9 @@
 #include <iterator>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <hb-ot.h>
 #include <hb.h>
-
-#include <gtest/gtest.h>
 
 #include "morla_library/foundations/bytes.hpp"
 #include "morla_library/text/font/font.hpp"
@@ -102,12 +101,14 @@ TEST(MathTable, AgreesWithTheShaperOnTheInstalledFonts) {
         for (unsigned g = 0; g < glyphs; ++g) {
             const auto id = static_cast<std::uint16_t>(g);
             italics += t.italic_correction(id).has_value();
-            ASSERT_EQ(t.italic_correction(id).value_or(0), hb_ot_math_get_glyph_italics_correction(hb, g)) << g;
+            ASSERT_EQ(t.italic_correction(id).value_or(0), hb_ot_math_get_glyph_italics_correction(hb, g))
+                << g;
             const double made_up = font->glyph_advance(id) / 2;
             ASSERT_EQ(t.top_accent_attachment(id).value_or(made_up),
                       hb_ot_math_get_glyph_top_accent_attachment(hb, g))
                 << g;
-            ASSERT_EQ(t.is_extended_shape(id), bool(hb_ot_math_is_glyph_extended_shape(hb_font_get_face(hb), g)));
+            ASSERT_EQ(t.is_extended_shape(id),
+                      bool(hb_ot_math_is_glyph_extended_shape(hb_font_get_face(hb), g)));
             for (bool vertical : {true, false}) {
                 const hb_direction_t dir = vertical ? HB_DIRECTION_BTT : HB_DIRECTION_LTR;
                 hb_ot_math_glyph_variant_t vs[64];
@@ -158,7 +159,8 @@ using sfnt_test::rect;
 // Glyphs 1..9: boxes of different heights; glyph 10 has no outline.
 std::vector<sfnt_test::GlyphBox> math_glyphs() {
     std::vector<sfnt_test::GlyphBox> g = {rect(0, 0, 500, 700, 500)};
-    for (int i = 1; i < 10; ++i) g.push_back(rect(10, std::int16_t(-50 * i), 400, std::int16_t(100 * i), 450 + i));
+    for (int i = 1; i < 10; ++i)
+        g.push_back(rect(10, std::int16_t(-50 * i), 400, std::int16_t(100 * i), 450 + i));
     g.push_back(sfnt_test::GlyphBox{true, 0, 0, 0, 0, 250});
     return g;
 }
@@ -341,8 +343,8 @@ TEST(MathTable, TruncatedTablesReadAsFarAsTheyGo) {
 TEST(MathTable, OffsetsOutsideTheTable) {
     // Glyph info and variants whose offsets and counts point past their ends.
     sfnt_test::Writer info;
-    info.u16(8).u16(0xFFF0).u16(0).u16(0);              // italics at 8; accents far outside
-    info.u16(0xFFFF).u16(5);                            // coverage outside, five records claimed
+    info.u16(8).u16(0xFFF0).u16(0).u16(0);  // italics at 8; accents far outside
+    info.u16(0xFFFF).u16(5);                // coverage outside, five records claimed
     sfnt_test::Writer variants;
     variants.u16(10).u16(16).u16(0).u16(3).u16(0);            // coverage at 16, three constructions
     variants.u16(0xFFF0).u16(0).u16(28);                      // outside, null, then a real one

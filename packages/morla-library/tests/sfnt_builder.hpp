@@ -454,7 +454,11 @@ inline Bytes math_construction(const MathConstruction& c) {
         w.put_u16(0, w.b.size());
         w.i16(c.italic_correction).u16(0).u16(c.parts.size());
         for (const MathPart& p : c.parts)
-            w.u16(p.glyph).u16(p.start_connector).u16(p.end_connector).u16(p.full_advance).u16(p.extender ? 1 : 0);
+            w.u16(p.glyph)
+                .u16(p.start_connector)
+                .u16(p.end_connector)
+                .u16(p.full_advance)
+                .u16(p.extender ? 1 : 0);
     }
     return w.b;
 }
