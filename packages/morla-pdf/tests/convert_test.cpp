@@ -223,6 +223,34 @@ TEST(Convert, SemiTransparentStrokedText) {
     EXPECT_TRUE(blue);
 }
 
+// A vertical run (an assembled delimiter: no x advance, each glyph one em
+// up) stroked over a translucent fill: each outline goes where its glyph is.
+TEST(Convert, SemiTransparentStrokedVerticalRun) {
+    const char* dejavu = pdf_test::kDejaVu;
+    vz::FixedStroke stroke = vz::FixedStroke::layout_default();
+    stroke.paint = rgb(0, 0, 1);
+    stroke.thickness = pt(1.5);
+    auto item = text_item(engine_font(dejavu), dejavu, 60, "III", vz::Paint(rgb(1, 0, 0, 0.5f)));
+    for (auto& g : item.glyphs) {
+        g.x_advance = morla_library::layout::Em(0);
+        g.y_advance = morla_library::layout::Em(1);
+    }
+    item.stroke = stroke;
+    lf::Frame frame = lf::Frame::hard(sz(100, 240));
+    frame.push_item(at(10, 220), item);
+    PagedDocument doc;
+    doc.pages.push_back(page_of(frame));
+    auto path = write_pdf(export_ok(doc));
+    expect_valid(path);
+    Raster r = render(path);
+    // Each I's stem edge is stroked, at baselines 220, 160 and 100.
+    for (int baseline : {220, 160, 100}) {
+        bool blue = false;
+        for (int x = 12; x < 19 && !blue; ++x) blue = near(r.at(x, baseline - 20), kBlue, 90);
+        EXPECT_TRUE(blue) << "no stroke on the I at baseline " << baseline;
+    }
+}
+
 TEST(Convert, TwoRunsGiveTheSameBytes) {
     const char* dejavu = pdf_test::kDejaVu;
     auto build = [&] {
