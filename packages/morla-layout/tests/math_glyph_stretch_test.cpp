@@ -53,6 +53,8 @@ TEST(GlyphStretch, VariantSearch) {
             EXPECT_EQ(s.y_advance, 0);  // no vertical metrics
         }
     }
+    // A target that is not finite counts as 0: nothing to stretch.
+    EXPECT_EQ(glyph_stretch(font, 1, true, Abs::pt(10), Abs::inf(), {}, k10pt).kind, Kind::Unchanged);
     // No construction on this axis, or for this glyph.
     EXPECT_EQ(glyph_stretch(font, 1, false, Abs::pt(1), Abs::pt(30), {}, k10pt).kind, Kind::Unchanged);
     EXPECT_EQ(glyph_stretch(font, 2, true, Abs::pt(1), Abs::pt(30), {}, k10pt).kind, Kind::Unchanged);
