@@ -224,6 +224,14 @@ TEST(GlyphStretch, AssemblyWithoutPartsIsNoAssembly) {
     EXPECT_EQ(s.glyph, 2);
     GlyphStretchWarnings w;
     EXPECT_FALSE(glyph_assembly(font, font::MathGlyphAssembly{}, true, Abs::pt(30), k10pt, w));
+    // Extenders alone, asked for nothing, still give one glyph each.
+    MathVariants only;
+    only.vertical = {{1, {}, true, 0, {{6, 50, 50, 300, true}, {7, 50, 50, 300, true}}}};
+    const auto extenders = stretch_test::make(only);
+    const auto c = extenders.math_table().construction(1, true);
+    const auto run = glyph_assembly(extenders, *c->assembly, true, Abs(), k10pt, w);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->glyphs.size(), 2u);
 }
 
 TEST(GlyphStretch, RepeatLimitAndGlyphBudget) {

@@ -98,6 +98,9 @@ std::optional<GlyphAssemblyRun> glyph_assembly(const font::Font& font,
             while (r < kAssemblyMaxRepeats && reach(r) < want) ++r;
         }
     }
+    // A run of extenders alone has one of each at least: an empty run has
+    // no size to measure.
+    if (r == 0 && extenders == n) r = 1;
     // The warnings every count tried would have raised.
     warnings.low_overlap = warnings.low_overlap || low0 || (r >= 1 && low1) || (r >= 2 && low_self);
 
