@@ -56,7 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto c = t.construction(g, vertical);
             if (!c) continue;
             for (const font::MathGlyphVariant v : c->variants) (void)v;
-            if (c->assembly) check(!c->assembly->parts.empty());
+            if (c->assembly) {
+                check(!c->assembly->parts.empty());
+                // Asked for nothing, an assembly still has glyphs.
+                morla_layout::math::GlyphStretchWarnings w;
+                const auto none =
+                    morla_layout::math::glyph_assembly(font, *c->assembly, vertical, Abs(), Abs::pt(10), w);
+                check(!none || !none->glyphs.empty());
+            }
             const morla_layout::math::GlyphStretch s = morla_layout::math::glyph_stretch(
                 font, g, vertical, Abs::pt(1), Abs::pt(target_pt), Abs::pt(0.5), Abs::pt(10));
             if (s.kind != morla_layout::math::GlyphStretch::Kind::Assembly) continue;
@@ -66,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(run.repeats <= morla_layout::math::kAssemblyMaxRepeats);
             double total = 0;
             for (const auto& g : run.glyphs) total += g.advance * 10;
-            check(std::isfinite(total) && std::fabs(total - run.full.to_pt()) <= 1e-6 * (1 + std::fabs(total)));
+            check(std::isfinite(total) &&
+                  std::fabs(total - run.full.to_pt()) <= 1e-6 * (1 + std::fabs(total)));
         }
     }
     return 0;
