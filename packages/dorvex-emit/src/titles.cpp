@@ -99,13 +99,13 @@ mrl::Fragment write_front_matter_row(HintLists& hints, std::string& plain, std::
     collect_width_hints(hints, 0, key, CellLook::Bold);
     collect_width_hints(hints, 1, value, CellLook::Plain);
     mrl::Fragment cells[2];
-    cells[0].text = "[#strong[";
+    cells[0].text.append("[#strong[");
     mrl::write_text(cells[0], key);
     cells[0].text += "]]";
     plain += key;
     plain += ' ';
     plain += value;
-    cells[1].text = "[";
+    cells[1].text += '[';
     mrl::write_text(cells[1], value);
     cells[1].text += "]";
     mrl::end_plain_line(plain, pending);

@@ -118,7 +118,9 @@ TEST(ImageInfo, SvgFacts) {
     for (const auto& [text, want] : lengths) {
         const auto got = info::svg_length_px(text);
         ASSERT_EQ(got.has_value(), want.has_value()) << text;
-        if (want) EXPECT_NEAR(*got, *want, 1e-9) << text;
+        if (want) {
+            EXPECT_NEAR(*got, *want, 1e-9) << text;
+        }
     }
 }
 

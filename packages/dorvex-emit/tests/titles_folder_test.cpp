@@ -93,7 +93,7 @@ TEST(BookFolder, DepthAndEntryLimits) {
     TempDir d;
     std::string rel;
     for (int i = 1; i <= 40; ++i) {
-        rel += "d" + std::to_string(i) + "/";
+        rel += std::string("d") + std::to_string(i) + "/";
         d.file(rel + "f.txt");
     }
     d.file("top.txt");
@@ -102,7 +102,7 @@ TEST(BookFolder, DepthAndEntryLimits) {
     EXPECT_EQ(index->entries.size(), 33u);  // the root's and 32 levels below it
 
     TempDir many;
-    for (int i = 0; i < 9; ++i) many.file("f" + std::to_string(i));
+    for (int i = 0; i < 9; ++i) many.file(std::string("f") + std::to_string(i));
     fs::create_directory(many.path / "sub");  // a folder counts too: ten entries
     ArchiveLimits limits;
     limits.max_entries = 10;
