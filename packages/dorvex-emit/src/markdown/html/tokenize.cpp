@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dorvex_emit/markdown/html/entities.hpp"
+#include "markdown/html/tokenize_check.hpp"
 
 namespace dorvex_emit::markdown::html {
 
@@ -29,7 +30,7 @@ enum State : std::uint8_t {
 
 class Tokenizer {
 public:
-    explicit Tokenizer(std::string_view text) : s_(text) {}
+    Tokenizer(std::string_view text, bool marks) : s_(text), marks_(marks) {}
 
     std::vector<HtmlToken> run() {
         const std::size_t n = s_.size();
@@ -99,6 +100,7 @@ private:
     }
 
     bool visit(std::size_t pos, State st) {
+        if (!marks_) return true;
         if (seen_.empty()) seen_.assign(s_.size() + 1, 0);
         if (seen_[pos] & st) return false;
         seen_[pos] |= st;
@@ -192,10 +194,13 @@ private:
     std::string pending_;
     std::vector<HtmlToken> out_;
     std::vector<std::uint8_t> seen_;
+    bool marks_;
 };
 
 }  // namespace
 
-std::vector<HtmlToken> html_tokenize(std::string_view text) { return Tokenizer(text).run(); }
+std::vector<HtmlToken> html_tokenize(std::string_view text) { return Tokenizer(text, true).run(); }
+
+std::vector<HtmlToken> html_tokenize_rescanning(std::string_view text) { return Tokenizer(text, false).run(); }
 
 }  // namespace dorvex_emit::markdown::html
