@@ -1,13 +1,13 @@
 // Any text decoded as base64 in both alphabets. What decodes is canonical:
 // encoding the bytes again gives the input back, up to its padding (and, for
 // the URL-safe alphabet, its two letters).
+#include "morla_utils/base64.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include "morla_utils/base64.hpp"
 
 namespace {
 

@@ -10,8 +10,7 @@ namespace dorvex_emit::markdown::html {
 
 namespace {
 
-// A reference body is at most this long, so its ';' is never further than
-// this plus one from the '&': no scan runs past it.
+// A reference body is at most this long.
 constexpr std::size_t kMaxBody = 32;
 
 int digit_value(char c, int base) {
@@ -82,25 +81,28 @@ void decode_entities_into(std::string_view text, std::string& out) {
     out.reserve(out.size() + text.size());
     const char* s = text.data();
     const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const void* amp = std::memchr(s + i, '&', n - i);
+    std::size_t copy = 0;  // the first byte not yet copied
+    std::size_t pos = 0;   // where the search for '&' goes on
+    // The next ';' at or after the last search, found once for a run of
+    // '&' that shares it, so "&&&…" costs one scan.
+    std::size_t semi = 0;
+    bool semi_known = false;
+    while (pos < n) {
+        const void* amp = std::memchr(s + pos, '&', n - pos);
         if (!amp) break;
         const std::size_t a = static_cast<std::size_t>(static_cast<const char*>(amp) - s);
-        out.append(s + i, a - i);
-        const std::size_t window = std::min(n - (a + 1), kMaxBody + 1);
-        const void* semi = std::memchr(s + a + 1, ';', window);
-        if (semi) {
-            const std::size_t e = static_cast<std::size_t>(static_cast<const char*>(semi) - s);
-            if (e > a + 1 && decode_body(text.substr(a + 1, e - a - 1), out)) {
-                i = e + 1;
-                continue;
-            }
+        pos = a + 1;
+        if (!semi_known || semi <= a) {
+            const void* p = std::memchr(s + a + 1, ';', n - (a + 1));
+            semi = p ? static_cast<std::size_t>(static_cast<const char*>(p) - s) : n;
+            semi_known = true;
         }
-        out += '&';
-        i = a + 1;
+        if (semi == n || semi == a + 1 || semi - a - 1 > kMaxBody) continue;
+        out.append(s + copy, a - copy);
+        copy = a;
+        if (decode_body(text.substr(a + 1, semi - a - 1), out)) copy = pos = semi + 1;
     }
-    out.append(s + i, n - i);
+    out.append(s + copy, n - copy);
 }
 
 std::string decode_entities(std::string_view text) {

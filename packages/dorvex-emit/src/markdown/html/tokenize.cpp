@@ -85,12 +85,15 @@ private:
         const bool end_tag = p + 1 < n && s_[p + 1] == '/';
         std::size_t i = p + (end_tag ? 2 : 1);
         if (i >= n || !is_alpha(s_[i])) return as_text(p);
+        const std::size_t name_start = i;
+        while (i < n && is_name_char(s_[i])) ++i;
+        const std::size_t after = attributes<false>(i, nullptr);
+        if (after == std::string_view::npos) return as_text(p);
         HtmlToken tag;
         tag.kind = end_tag ? HtmlToken::EndTag : HtmlToken::StartTag;
-        while (i < n && is_name_char(s_[i])) tag.name += lower(s_[i++]);
-        const std::size_t after = attributes(i, tag);
-        if (after == std::string_view::npos) return as_text(p);
-        if (end_tag) tag.attributes.clear();
+        tag.name.reserve(i - name_start);
+        for (std::size_t k = name_start; k < i; ++k) tag.name += lower(s_[k]);
+        if (!end_tag) attributes<true>(i, &tag);
         flush_text();
         const bool raw = !end_tag && !tag.self_closing &&
                          (tag.name == "style" || tag.name == "script" || tag.name == "textarea");
@@ -108,53 +111,72 @@ private:
     }
 
     // Reads attributes from `i` to the tag's '>'; the position after it, or
-    // npos when the input ends first or a quote is not closed.
-    std::size_t attributes(std::size_t i, HtmlToken& tag) {
+    // npos when the input ends first or a quote is not closed. A first run
+    // only finds the end (and marks its path); the attributes are built
+    // only for a tag that ends, so a failed attempt allocates nothing.
+    template <bool Build>
+    std::size_t attributes(std::size_t i, HtmlToken* tag) {
         const std::size_t n = s_.size();
+        auto visit_at = [&](std::size_t pos, State st) { return Build || visit(pos, st); };
         while (true) {
             while (i < n && is_space(s_[i])) {
-                if (!visit(i, kBetween)) return std::string_view::npos;
+                if (!visit_at(i, kBetween)) return std::string_view::npos;
                 ++i;
             }
-            if (i >= n || !visit(i, kBetween)) return std::string_view::npos;
+            if (i >= n || !visit_at(i, kBetween)) return std::string_view::npos;
             const char c = s_[i];
             if (c == '>') return i + 1;
             if (c == '/') {
                 if (i + 1 < n && s_[i + 1] == '>') {
-                    tag.self_closing = true;
+                    if constexpr (Build) tag->self_closing = true;
                     return i + 2;
                 }
                 ++i;
                 continue;
             }
-            HtmlAttribute attr;
+            const std::size_t name_start = i;
             while (i < n && !is_space(s_[i]) && s_[i] != '/' && s_[i] != '=' && s_[i] != '>') {
-                if (!visit(i, kAttrName)) return std::string_view::npos;
-                attr.name += lower(s_[i++]);
+                if (!visit_at(i, kAttrName)) return std::string_view::npos;
+                ++i;
             }
+            const std::size_t name_end = i;
+            std::size_t start = i, end = i;
+            bool has_value = false;
             if (i < n && s_[i] == '=') {
                 ++i;
-                std::size_t start = i, end;
+                has_value = true;
+                start = i;
                 if (i < n && (s_[i] == '"' || s_[i] == '\'')) {
                     const char q = s_[i];
                     const State st = q == '"' ? kDoubleQuoted : kSingleQuoted;
                     start = ++i;
-                    while (i < n && s_[i] != q) {
-                        if (!visit(i, st)) return std::string_view::npos;
-                        ++i;
+                    if constexpr (Build) {
+                        i = s_.find(q, i);
+                    } else {
+                        while (i < n && s_[i] != q) {
+                            if (!visit(i, st)) return std::string_view::npos;
+                            ++i;
+                        }
+                        if (i >= n) return std::string_view::npos;
                     }
-                    if (i >= n) return std::string_view::npos;
                     end = i++;
                 } else {
                     while (i < n && !is_space(s_[i]) && s_[i] != '>') {
-                        if (!visit(i, kUnquoted)) return std::string_view::npos;
+                        if (!visit_at(i, kUnquoted)) return std::string_view::npos;
                         ++i;
                     }
                     end = i;
                 }
-                decode_entities_into(s_.substr(start, end - start), attr.value);
             }
-            if (!attr.name.empty()) tag.attributes.push_back(std::move(attr));
+            if constexpr (Build) {
+                if (name_end > name_start) {
+                    HtmlAttribute attr;
+                    attr.name.reserve(name_end - name_start);
+                    for (std::size_t k = name_start; k < name_end; ++k) attr.name += lower(s_[k]);
+                    if (has_value) decode_entities_into(s_.substr(start, end - start), attr.value);
+                    tag->attributes.push_back(std::move(attr));
+                }
+            }
         }
     }
 
@@ -201,6 +223,8 @@ private:
 
 std::vector<HtmlToken> html_tokenize(std::string_view text) { return Tokenizer(text, true).run(); }
 
-std::vector<HtmlToken> html_tokenize_rescanning(std::string_view text) { return Tokenizer(text, false).run(); }
+std::vector<HtmlToken> html_tokenize_rescanning(std::string_view text) {
+    return Tokenizer(text, false).run();
+}
 
 }  // namespace dorvex_emit::markdown::html
