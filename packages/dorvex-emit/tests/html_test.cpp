@@ -3,6 +3,7 @@
 
 #include "dorvex_emit/markdown/html/entities.hpp"
 #include "dorvex_emit/markdown/html/tokenize.hpp"
+#include "markdown/html/tokenize_check.hpp"
 
 using namespace dorvex_emit::markdown::html;
 
@@ -105,6 +106,18 @@ TEST(Tokenize, FailedAttemptsKeepTheirText) {
     EXPECT_EQ(html_tokenize("<a <b>"), (std::vector<HtmlToken>{start("a", {{"<b", ""}})}));
     EXPECT_EQ(html_tokenize("<a x=\"<b y=\"<c>"),
               (std::vector<HtmlToken>{start("a", {{"x", "<b y="}, {"<c", ""}})}));
+}
+
+TEST(Tokenize, MarksChangeNoResult) {
+    // Failed attempts in every state, interleaved with tags that do end.
+    const char* units[] = {"<a ", "<a x='", "<a x=\"", "<b y='<c z=\"", "<p a=1 b", "</a x='",
+                           "<i>", "<a/",    "'>"};
+    std::string text;
+    for (int round = 0; round < 40; ++round) {
+        text += units[(round * 7) % std::size(units)];
+        text += units[(round * 3 + 1) % std::size(units)];
+        EXPECT_EQ(html_tokenize(text), html_tokenize_rescanning(text)) << text;
+    }
 }
 
 TEST(Tokenize, AdversarialShapesStayLinear) {
