@@ -156,6 +156,12 @@ TEST(Slots, Templates) {
     EXPECT_EQ(write_slot("", ctx).text, "()");
     EXPECT_EQ(write_slot("  ", ctx).text, R"(("  ", ))");
     EXPECT_EQ(write_slot("{page}{pages}", ctx).text, R"(((tok: "page"), (tok: "pages"), ))");
+    // A long run of braces is read in one pass.
+    const auto pieces = split_template(std::string(1'000'000, '{') + "page}", slot_tokens());
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].text.size(), 999'999u);
+    EXPECT_EQ(pieces[1], (TemplatePiece{TemplatePiece::Token, "page"}));
+    EXPECT_EQ(split_template(std::string(1'000'000, '{'), slot_tokens()).front().text.size(), 1'000'000u);
     EXPECT_EQ(write_long_date(Lang::Es).text.substr(0, 22), R"((months: ("enero", "fe)");
     EXPECT_NE(
         write_long_date(Lang::Es).text.find(R"(pattern: ((tok: "day"), " de ", (tok: "month"), " de ")"),

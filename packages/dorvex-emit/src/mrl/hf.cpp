@@ -19,6 +19,7 @@ std::vector<TemplatePiece> split_template(std::string_view text, std::span<const
     std::vector<TemplatePiece> out;
     std::string pending;
     std::size_t i = 0;
+    std::size_t close = 0;  // the next '}' after the last search; npos when there is none
     while (true) {
         const std::size_t open = text.find('{', i);
         if (open == std::string_view::npos) {
@@ -26,7 +27,8 @@ std::vector<TemplatePiece> split_template(std::string_view text, std::span<const
             break;
         }
         pending.append(text.substr(i, open - i));
-        const std::size_t close = text.find('}', open + 1);
+        // Braces that share one '}' search for it once: "{{{…" stays linear.
+        if (close != std::string_view::npos && close <= open) close = text.find('}', open + 1);
         if (close != std::string_view::npos) {
             const std::string_view name = text.substr(open + 1, close - open - 1);
             if (std::find(tokens.begin(), tokens.end(), name) != tokens.end()) {
