@@ -12,14 +12,14 @@ namespace {
 
 // Bytes that may need an escape: '"', '\\', C0 controls, DEL, and 0xC2, the
 // lead byte of the C1 controls U+0080..U+009F.
-struct SpecialTable {
+struct EscapeCandidates {
     bool v[256];
-    constexpr SpecialTable() : v{} {
+    constexpr EscapeCandidates() : v{} {
         for (int i = 0; i < 0x20; ++i) v[i] = true;
         v['"'] = v['\\'] = v[0x7F] = v[0xC2] = true;
     }
 };
-constexpr SpecialTable kSpecial;
+constexpr EscapeCandidates kEscapeCandidates;
 
 void append_code_escape(std::string& out, unsigned code) {
     char buf[16];
@@ -42,7 +42,7 @@ void append_str_literal(std::string& out, std::string_view text) {
     std::size_t run = 0;  // start of the bytes not yet copied
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char b = s[i];
-        if (!kSpecial.v[b]) [[likely]]
+        if (!kEscapeCandidates.v[b]) [[likely]]
             continue;
         if (b == 0xC2) {
             if (i + 1 < n && s[i + 1] >= 0x80 && s[i + 1] <= 0x9F) {
