@@ -27,8 +27,8 @@ struct ImagesReduced {
 
 // A file the body refers to, served under /inputs/.
 struct InputFile {
-    std::string path;  // "/inputs/<n>.<ext>"
-    std::string_view extension;
+    std::string path;            // "/inputs/<n>.<ext>"
+    std::string_view extension;  // static text: "png", "jpg", ...
     Bytes bytes;
 };
 

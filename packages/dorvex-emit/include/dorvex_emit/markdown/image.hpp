@@ -36,7 +36,7 @@ public:
     explicit ImageRegistry(std::uint64_t first_number = 1) : first_number_(first_number) {}
 
     // The virtual path of the source key: the one registered before, or a
-    // new one numbered after the entries.
+    // new one numbered after the entries. `extension` is static text.
     std::string register_image(std::string_view key, Bytes bytes, std::string_view extension);
 
     const std::vector<RegisteredImage>& entries() const noexcept { return entries_; }
