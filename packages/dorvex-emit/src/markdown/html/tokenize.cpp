@@ -37,50 +37,47 @@ public:
         std::size_t i = 0;
         while (i < n) {
             const void* lt = std::memchr(s_.data() + i, '<', n - i);
-            const std::size_t p = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - s_.data()) : n;
-            pending_.append(s_, i, p - i);
-            if (p == n) break;
-            i = at_lt(p);
+            if (!lt) break;
+            i = at_lt(static_cast<std::size_t>(static_cast<const char*>(lt) - s_.data()));
         }
-        flush_text();
+        flush_text(n);
         return std::move(out_);
     }
 
 private:
-    void flush_text() {
-        if (pending_.empty()) return;
+    // The text not yet emitted is always one run of the input, from the end
+    // of the last token (a '<' that forms no tag stays in it) to `end`.
+    void flush_text(std::size_t end) {
+        if (end <= text_start_) return;
         HtmlToken t;
         t.kind = HtmlToken::Text;
-        decode_entities_into(pending_, t.text);
-        pending_.clear();
+        decode_entities_into(s_.substr(text_start_, end - text_start_), t.text);
         out_.push_back(std::move(t));
     }
 
-    void other() {
-        flush_text();
+    // Emits the pending text, then an Other token; the text goes on at `next`.
+    std::size_t other(std::size_t p, std::size_t next) {
+        flush_text(p);
         HtmlToken t;
         t.kind = HtmlToken::Other;
         out_.push_back(std::move(t));
+        text_start_ = next;
+        return next;
     }
 
     // The '<' stays text; the scan goes on after it.
-    std::size_t as_text(std::size_t p) {
-        pending_ += '<';
-        return p + 1;
-    }
+    static std::size_t as_text(std::size_t p) { return p + 1; }
 
     // At a '<': the position to go on from.
     std::size_t at_lt(std::size_t p) {
         const std::size_t n = s_.size();
         if (n - p >= 4 && s_.compare(p + 1, 3, "!--") == 0) {
             const std::size_t end = s_.find("-->", p + 4);
-            other();
-            return end == std::string_view::npos ? n : end + 3;
+            return other(p, end == std::string_view::npos ? n : end + 3);
         }
         if (p + 1 < n && (s_[p + 1] == '!' || s_[p + 1] == '?')) {
             const std::size_t end = s_.find('>', p + 2);
-            other();
-            return end == std::string_view::npos ? n : end + 1;
+            return other(p, end == std::string_view::npos ? n : end + 1);
         }
         const bool end_tag = p + 1 < n && s_[p + 1] == '/';
         std::size_t i = p + (end_tag ? 2 : 1);
@@ -94,12 +91,13 @@ private:
         tag.name.reserve(i - name_start);
         for (std::size_t k = name_start; k < i; ++k) tag.name += lower(s_[k]);
         if (!end_tag) attributes<true>(i, &tag);
-        flush_text();
+        flush_text(p);
         const bool raw = !end_tag && !tag.self_closing &&
                          (tag.name == "style" || tag.name == "script" || tag.name == "textarea");
         std::string name = raw ? tag.name : std::string();
         out_.push_back(std::move(tag));
-        return raw ? raw_text(after, name) : after;
+        text_start_ = raw ? raw_text(after, name) : after;
+        return text_start_;
     }
 
     bool visit(std::size_t pos, State st) {
@@ -213,7 +211,7 @@ private:
     }
 
     std::string_view s_;
-    std::string pending_;
+    std::size_t text_start_ = 0;
     std::vector<HtmlToken> out_;
     std::vector<std::uint8_t> seen_;
     bool marks_;
