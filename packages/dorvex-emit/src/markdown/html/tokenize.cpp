@@ -12,6 +12,10 @@ namespace {
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_name_char(char c) { return is_alpha(c) || (c >= '0' && c <= '9') || c == '-'; }
 bool is_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+// Elements whose content is text up to their end tag.
+bool is_raw_text_element(std::string_view name) {
+    return name.size() >= 5 && (name == "style" || name == "script" || name == "textarea");
+}
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Where a tag attempt is at a position. The scan of a tag's attributes is
@@ -71,7 +75,7 @@ private:
     // At a '<': the position to go on from.
     std::size_t at_lt(std::size_t p) {
         const std::size_t n = s_.size();
-        if (n - p >= 4 && s_.compare(p + 1, 3, "!--") == 0) {
+        if (n - p >= 4 && s_[p + 1] == '!' && s_[p + 2] == '-' && s_[p + 3] == '-') {
             const std::size_t end = s_.find("-->", p + 4);
             return other(p, end == std::string_view::npos ? n : end + 3);
         }
@@ -92,8 +96,7 @@ private:
         for (std::size_t k = name_start; k < i; ++k) tag.name += lower(s_[k]);
         if (!end_tag) attributes<true>(i, &tag);
         flush_text(p);
-        const bool raw = !end_tag && !tag.self_closing &&
-                         (tag.name == "style" || tag.name == "script" || tag.name == "textarea");
+        const bool raw = !end_tag && !tag.self_closing && is_raw_text_element(tag.name);
         std::string name = raw ? tag.name : std::string();
         out_.push_back(std::move(tag));
         text_start_ = raw ? raw_text(after, name) : after;
