@@ -107,6 +107,22 @@ TEST(Literal, Escapes) {
     for (const auto& [in, want] : cases) EXPECT_EQ(write_str_literal(in), want);
 }
 
+TEST(Literal, EscapesAtEveryOffsetOfLongTexts) {
+    // Every kind of byte that needs a look, at every offset across the
+    // sixteen-byte steps of the scan.
+    const std::pair<std::string, std::string> kinds[] = {
+        {"\"", "\\\""},      {"\\", "\\\\"},          {"\x01", "\\u{1}"},       {"\x1f", "\\u{1f}"},
+        {"\x7f", "\\u{7f}"}, {"\xC2\x80", "\\u{80}"}, {"\xC2\xA0", "\xC2\xA0"}, {" ", " "},
+    };
+    for (const auto& [raw, escaped] : kinds) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            const std::string text = std::string(at, 'a') + raw + std::string(40 - at, 'b');
+            const std::string want = "\"" + std::string(at, 'a') + escaped + std::string(40 - at, 'b') + "\"";
+            ASSERT_EQ(write_str_literal(text), want) << at;
+        }
+    }
+}
+
 TEST(Literal, WriteText) {
     Fragment f;
     write_text(f, "");

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dorvex_core/unicode_text.hpp"
 
 namespace dorvex_emit::mrl {
@@ -32,6 +36,26 @@ void append_code_escape(std::string& out, unsigned code) {
     out.append(buf, p);
 }
 
+// The first position at or after `i` whose byte may need an escape, or `n`:
+// sixteen bytes a step where the processor has SSE2.
+std::size_t next_candidate(const unsigned char* s, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), del = _mm_set1_epi8(0x7F),
+                  c2 = _mm_set1_epi8(static_cast<char>(0xC2)), high3 = _mm_set1_epi8(static_cast<char>(0xE0)),
+                  zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, del), _mm_cmpeq_epi8(v, c2)),
+                                      _mm_cmpeq_epi8(_mm_and_si128(v, high3), zero)));
+        if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    while (i < n && !kEscapeCandidates.v[s[i]]) ++i;
+    return i;
+}
+
 }  // namespace
 
 void append_str_literal(std::string& out, std::string_view text) {
@@ -40,10 +64,8 @@ void append_str_literal(std::string& out, std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t run = 0;  // start of the bytes not yet copied
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = next_candidate(s, 0, n); i < n; i = next_candidate(s, i + 1, n)) {
         const unsigned char b = s[i];
-        if (!kEscapeCandidates.v[b]) [[likely]]
-            continue;
         if (b == 0xC2) {
             if (i + 1 < n && s[i + 1] >= 0x80 && s[i + 1] <= 0x9F) {
                 out.append(text.data() + run, i - run);
