@@ -20,7 +20,7 @@ struct EscapeCandidates {
     bool v[256];
     constexpr EscapeCandidates() : v{} {
         for (int i = 0; i < 0x20; ++i) v[i] = true;
-        v['"'] = v['\\'] = v[0x7F] = v[0xC2] = true;
+        v[0x22] = v[0x5C] = v[0x7F] = v[0xC2] = true;  // '"', '\\'
     }
 };
 constexpr EscapeCandidates kEscapeCandidates;
