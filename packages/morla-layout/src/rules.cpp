@@ -45,6 +45,7 @@
 #include "morla_library/text/shift.hpp"
 #include "morla_library/text/smallcaps.hpp"
 #include "morla_library/text/text.hpp"
+#include "morla_library/math/equation.hpp"
 #include "morla_library/visualize/curve_elem.hpp"
 #include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/visualize/line.hpp"
@@ -263,6 +264,7 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::visualize::shapes::CircleElem>(map, &rules::circle_rule);
     add<lib::visualize::curves::PolygonElem>(map, &rules::polygon_rule);
     add<lib::visualize::curves::CurveElem>(map, &rules::curve_rule);
+    add<lib::math::equation::EquationElem>(map, &rules::equation_rule);
     add<lib::pdf::AttachElem>(map, &nr::empty_rule);
     add<lib::pdf::ArtifactElem>(map, &body_rule);
     add<lib::pdf::PdfMarkerTag>(map, &body_rule);

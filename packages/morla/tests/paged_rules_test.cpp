@@ -136,6 +136,7 @@ TEST(PagedRules, RegisteredInTableOrderAfterTheSharedRules) {
                                             "circle",
                                             "polygon",
                                             "curve",
+                                            "equation",
                                             "attach",
                                             "artifact",
                                             "pdf-marker-tag"};
