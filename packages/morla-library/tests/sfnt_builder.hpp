@@ -2,6 +2,7 @@
 // Builds tiny font files for tests: each table from a few parameters, a face
 // from a TestFont, single-face files and collections. The fonts are valid
 // enough for our readers, HarfBuzz and FreeType.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -332,6 +333,226 @@ inline Bytes math_constants(std::size_t length = 214) {
     w.i16(55);
     w.b.resize(length);
     return w.b;
+}
+
+// A format 1 coverage of the glyphs (sorted by the caller).
+inline Bytes coverage_table(const std::vector<std::uint16_t>& glyphs) {
+    Writer w;
+    w.u16(1).u16(glyphs.size());
+    for (std::uint16_t g : glyphs) w.u16(g);
+    return w.b;
+}
+
+// A MATH table with its three subtables; an empty one is left out (null
+// offset).
+inline Bytes math_table(const Bytes& constants, const Bytes& glyph_info, const Bytes& variants) {
+    Writer w;
+    w.u16(1).u16(0).u16(0).u16(0).u16(0);
+    auto place = [&](std::size_t slot, const Bytes& sub) {
+        if (sub.empty()) return;
+        w.put_u16(slot, w.b.size());
+        w.bytes(sub);
+    };
+    place(4, constants);
+    place(6, glyph_info);
+    place(8, variants);
+    return w.b;
+}
+
+// A kern table of one corner: heights and one value more.
+struct MathKernTable {
+    std::vector<std::int16_t> heights;
+    std::vector<std::int16_t> values;
+};
+
+// A glyph's kerns in the table's order: top right, top left, bottom right,
+// bottom left.
+struct MathKernEntry {
+    std::uint16_t glyph;
+    std::array<std::optional<MathKernTable>, 4> corners;
+};
+
+struct MathGlyphInfo {
+    std::vector<std::pair<std::uint16_t, std::int16_t>> italics;  // sorted by glyph
+    std::vector<std::pair<std::uint16_t, std::int16_t>> accents;
+    std::vector<std::uint16_t> extended;
+    std::vector<MathKernEntry> kerns;
+};
+
+// An info subtable: a coverage, then 4-byte value records.
+inline Bytes math_values(const std::vector<std::pair<std::uint16_t, std::int16_t>>& values) {
+    std::vector<std::uint16_t> glyphs;
+    for (const auto& v : values) glyphs.push_back(v.first);
+    Writer w;
+    w.u16(4 + 4 * values.size()).u16(values.size());
+    for (const auto& v : values) w.i16(v.second).u16(0);
+    w.bytes(coverage_table(glyphs));
+    return w.b;
+}
+
+inline Bytes math_kern_info(const std::vector<MathKernEntry>& kerns) {
+    std::vector<std::uint16_t> glyphs;
+    for (const auto& k : kerns) glyphs.push_back(k.glyph);
+    Writer w;
+    w.u16(0).u16(kerns.size());
+    const std::size_t records = w.b.size();
+    w.zeros(8 * kerns.size());
+    w.put_u16(0, w.b.size());
+    w.bytes(coverage_table(glyphs));
+    for (std::size_t i = 0; i < kerns.size(); ++i) {
+        for (std::size_t c = 0; c < 4; ++c) {
+            const auto& t = kerns[i].corners[c];
+            if (!t) continue;
+            w.put_u16(records + 8 * i + 2 * c, w.b.size());
+            w.u16(t->heights.size());
+            for (std::int16_t h : t->heights) w.i16(h).u16(0);
+            for (std::int16_t v : t->values) w.i16(v).u16(0);
+        }
+    }
+    return w.b;
+}
+
+inline Bytes math_glyph_info(const MathGlyphInfo& info) {
+    Writer w;
+    w.zeros(8);
+    auto place = [&](std::size_t slot, const Bytes& sub) {
+        w.put_u16(slot, w.b.size());
+        w.bytes(sub);
+    };
+    if (!info.italics.empty()) place(0, math_values(info.italics));
+    if (!info.accents.empty()) place(2, math_values(info.accents));
+    if (!info.extended.empty()) place(4, coverage_table(info.extended));
+    if (!info.kerns.empty()) place(6, math_kern_info(info.kerns));
+    return w.b;
+}
+
+struct MathPart {
+    std::uint16_t glyph;
+    std::uint16_t start_connector, end_connector, full_advance;
+    bool extender = false;
+};
+
+struct MathConstruction {
+    std::uint16_t glyph;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> variants;  // glyph, advance
+    bool assembly = false;
+    std::int16_t italic_correction = 0;
+    std::vector<MathPart> parts;
+};
+
+struct MathVariants {
+    std::uint16_t min_connector_overlap = 0;
+    std::vector<MathConstruction> vertical;  // sorted by glyph
+    std::vector<MathConstruction> horizontal;
+};
+
+inline Bytes math_construction(const MathConstruction& c) {
+    Writer w;
+    w.u16(0).u16(c.variants.size());
+    for (const auto& [g, adv] : c.variants) w.u16(g).u16(adv);
+    if (c.assembly) {
+        w.put_u16(0, w.b.size());
+        w.i16(c.italic_correction).u16(0).u16(c.parts.size());
+        for (const MathPart& p : c.parts)
+            w.u16(p.glyph)
+                .u16(p.start_connector)
+                .u16(p.end_connector)
+                .u16(p.full_advance)
+                .u16(p.extender ? 1 : 0);
+    }
+    return w.b;
+}
+
+inline Bytes math_variants(const MathVariants& v) {
+    Writer w;
+    w.u16(v.min_connector_overlap).u16(0).u16(0).u16(v.vertical.size()).u16(v.horizontal.size());
+    const std::size_t offsets = w.b.size();
+    w.zeros(2 * (v.vertical.size() + v.horizontal.size()));
+    auto axis = [&](const std::vector<MathConstruction>& list, std::size_t slot, std::size_t first) {
+        if (list.empty()) return;
+        std::vector<std::uint16_t> glyphs;
+        for (const auto& c : list) glyphs.push_back(c.glyph);
+        w.put_u16(slot, w.b.size());
+        w.bytes(coverage_table(glyphs));
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            w.put_u16(offsets + 2 * (first + i), w.b.size());
+            w.bytes(math_construction(list[i]));
+        }
+    };
+    axis(v.vertical, 2, 0);
+    axis(v.horizontal, 4, v.vertical.size());
+    return w.b;
+}
+
+// ---- GSUB and vertical metrics ---------------------------------------------------------------
+
+// A feature of one lookup: a single substitution when every glyph has one
+// replacement, else an alternate substitution (the feature's value picks).
+struct GsubFeature {
+    const char* tag;
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint16_t>>> substitutions;  // sorted by glyph
+};
+
+// GSUB with the features under the default script's default language, one
+// lookup each, in the order given (which must be sorted by tag).
+inline Bytes gsub_table(const std::vector<GsubFeature>& features) {
+    const std::size_t n = features.size();
+    Writer scripts;
+    scripts.u16(1).tag("DFLT").u16(8);  // script record -> script table at 8
+    scripts.u16(4).u16(0);              // script: default langsys at 4, no others
+    scripts.u16(0).u16(0xFFFF).u16(n);  // langsys
+    for (std::size_t i = 0; i < n; ++i) scripts.u16(i);
+    Writer feats;
+    feats.u16(n);
+    for (std::size_t i = 0; i < n; ++i) feats.tag(features[i].tag).u16(2 + 6 * n + 6 * i);
+    for (std::size_t i = 0; i < n; ++i) feats.u16(0).u16(1).u16(i);
+    Writer lookups;
+    lookups.u16(n);
+    lookups.zeros(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& subs = features[i].substitutions;
+        bool single = true;
+        for (const auto& s : subs) single = single && s.second.size() == 1;
+        lookups.put_u16(2 + 2 * i, lookups.b.size());
+        Writer l;
+        l.u16(single ? 1 : 3).u16(0).u16(1).u16(8);
+        std::vector<std::uint16_t> glyphs;
+        for (const auto& s : subs) glyphs.push_back(s.first);
+        Writer sub;
+        if (single) {
+            sub.u16(2).u16(0).u16(subs.size());
+            for (const auto& s : subs) sub.u16(s.second[0]);
+        } else {
+            sub.u16(1).u16(0).u16(subs.size());
+            const std::size_t slots = sub.b.size();
+            sub.zeros(2 * subs.size());
+            for (std::size_t k = 0; k < subs.size(); ++k) {
+                sub.put_u16(slots + 2 * k, sub.b.size());
+                sub.u16(subs[k].second.size());
+                for (std::uint16_t g : subs[k].second) sub.u16(g);
+            }
+        }
+        sub.put_u16(2, sub.b.size());
+        sub.bytes(coverage_table(glyphs));
+        l.bytes(sub.b);
+        lookups.bytes(l.b);
+    }
+    Writer w;
+    w.u16(1).u16(0).u16(10).u16(10 + scripts.b.size()).u16(10 + scripts.b.size() + feats.b.size());
+    w.bytes(scripts.b).bytes(feats.b).bytes(lookups.b);
+    return w.b;
+}
+
+// vhea and vmtx with one advance per glyph (top side bearings 0).
+inline std::pair<Bytes, Bytes> vhea_vmtx(const std::vector<std::uint16_t>& advances) {
+    Writer vhea;
+    vhea.u32(0x00011000).i16(500).i16(-500).i16(0);
+    std::uint16_t max = 0;
+    for (std::uint16_t a : advances) max = std::max(max, a);
+    vhea.u16(max).i16(0).i16(0).i16(max).i16(1).i16(0).i16(0).zeros(8).i16(0).u16(advances.size());
+    Writer vmtx;
+    for (std::uint16_t a : advances) vmtx.u16(a).i16(0);
+    return {vhea.b, vmtx.b};
 }
 
 // ---- files ------------------------------------------------------------------------------

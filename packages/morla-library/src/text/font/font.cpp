@@ -13,6 +13,7 @@
 
 #include "morla_library/text/font/info.hpp"
 #include "morla_library/text/font/math.hpp"
+#include "morla_library/text/font/math_table.hpp"
 #include "morla_utils/panic.hpp"
 #include "platform_memo/memo.hpp"
 
@@ -52,6 +53,12 @@ hb_face_t* FontData::shaping_face() const {
         repr_->shaping = face;
     });
     return repr_->shaping;
+}
+
+const MathTable& FontData::math_table() const {
+    std::call_once(repr_->math_table_once,
+                   [this] { repr_->math_table = std::make_unique<MathTable>(MathTable::read(repr_->face)); });
+    return *repr_->math_table;
 }
 
 const FontFace& FontData::face() const noexcept { return repr_->face; }
@@ -243,11 +250,55 @@ hb_draw_funcs_t* bounds_funcs() {
 
 }  // namespace
 
+namespace detail {
+
+GlyphBoundsCache::~GlyphBoundsCache() {
+    for (auto& b : blocks_) delete b.load(std::memory_order_relaxed);
+}
+
+GlyphBoundsCache::Block* GlyphBoundsCache::block(std::uint16_t glyph) {
+    std::atomic<Block*>& slot = blocks_[glyph >> 8];
+    Block* b = slot.load(std::memory_order_acquire);
+    if (b) return b;
+    auto* fresh = new Block();
+    if (slot.compare_exchange_strong(b, fresh, std::memory_order_acq_rel)) return fresh;
+    delete fresh;
+    return b;
+}
+
+}  // namespace detail
+
 std::optional<GlyphBounds> Font::glyph_bounds(std::uint16_t glyph) const {
+    detail::GlyphBoundsCache::Entry& e = repr_->bounds.block(glyph)->entries[glyph & 0xFF];
+    std::uint8_t state = e.state.load(std::memory_order_acquire);
+    if (state == 2) {
+        if (!e.has) return std::nullopt;
+        return GlyphBounds{e.x_min, e.y_min, e.x_max, e.y_max};
+    }
+    // The outline's points are floats: the cached box is exact.
     Bounds b;
     hb_font_get_glyph_shape(repr_->font, glyph, bounds_funcs(), &b);
+    if (state == 0 && e.state.compare_exchange_strong(state, 1, std::memory_order_acquire)) {
+        e.has = b.any;
+        if (b.any) {
+            e.x_min = static_cast<float>(b.x_min);
+            e.y_min = static_cast<float>(b.y_min);
+            e.x_max = static_cast<float>(b.x_max);
+            e.y_max = static_cast<float>(b.y_max);
+        }
+        e.state.store(2, std::memory_order_release);
+    }
     if (!b.any) return std::nullopt;
     return GlyphBounds{b.x_min, b.y_min, b.x_max, b.y_max};
+}
+
+std::optional<double> font_vertical_advance(const Font& font, std::uint16_t glyph) {
+    // HarfBuzz makes up an advance for a face without vertical metrics.
+    const FontFace& face = font.data().face();
+    if (!face.has_table(font_tag("vhea")) || !face.has_table(font_tag("vmtx"))) return std::nullopt;
+    const double advance = -static_cast<double>(hb_font_get_glyph_v_advance(font.shaping_face(), glyph));
+    const double upem = font.units_per_em();
+    return advance / upem;
 }
 
 double Font::glyph_advance(std::uint16_t glyph) const {

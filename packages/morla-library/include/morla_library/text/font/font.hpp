@@ -6,6 +6,7 @@
 // handles to immutable data (a Font fills its math constants once, on first
 // request).
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "morla_library/foundations/bytes.hpp"
 #include "morla_library/layout/units.hpp"
 #include "morla_library/text/font/face.hpp"
+#include "morla_library/text/font/math_table.hpp"
 #include "morla_library/text/font/model.hpp"
 #include "morla_utils/arc.hpp"
 
@@ -45,6 +47,9 @@ struct FontDataRepr final : morla_utils::RefCounted {
     // loaded tables and the shape plans made for it outlive the instances.
     mutable std::once_flag shaping_once;
     mutable hb_face_t* shaping = nullptr;
+    // The MATH glyph info and variants, located on first request.
+    mutable std::once_flag math_table_once;
+    mutable std::unique_ptr<MathTable> math_table;
 };
 
 }  // namespace detail
@@ -62,6 +67,9 @@ public:
     // The shaping face of this face, shared by every instance; it keeps the
     // bytes alive.
     hb_face_t* shaping_face() const;
+    // The MATH glyph info and variants (design units, the same for every
+    // instance): located on the first request, then the same record.
+    const MathTable& math_table() const;
 
     // Identity: the content hash of the bytes, then the index.
     void hash_into(morla_utils::Hasher& h) const;
@@ -135,6 +143,41 @@ struct FontMetrics {
     friend bool operator==(const FontMetrics&, const FontMetrics&) = default;
 };
 
+// The outline bounding box of a glyph in font units, y growing upward.
+struct GlyphBounds {
+    double x_min = 0;
+    double y_min = 0;
+    double x_max = 0;
+    double y_max = 0;
+};
+
+namespace detail {
+
+// Outline boxes by glyph id, in blocks of 256 made on first use. Each entry
+// is published once (its state goes from empty to ready); a reader that
+// finds it being filled walks the outline itself.
+class GlyphBoundsCache {
+public:
+    GlyphBoundsCache() noexcept = default;
+    ~GlyphBoundsCache();
+    GlyphBoundsCache(const GlyphBoundsCache&) = delete;
+    GlyphBoundsCache& operator=(const GlyphBoundsCache&) = delete;
+    struct Entry {
+        std::atomic<std::uint8_t> state{0};  // 0 empty, 1 filling, 2 ready
+        bool has = false;
+        float x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+    };
+    struct Block {
+        Entry entries[256];
+    };
+    Block* block(std::uint16_t glyph);
+
+private:
+    std::atomic<Block*> blocks_[256] = {};
+};
+
+}  // namespace detail
+
 namespace detail {
 
 // What one Font shares.
@@ -150,17 +193,11 @@ struct FontRepr final : morla_utils::RefCounted {
     FontMetrics metrics;
     mutable std::once_flag math_once;
     mutable std::unique_ptr<MathConstants> math;
+    // Outline boxes, filled glyph by glyph on request.
+    mutable GlyphBoundsCache bounds;
 };
 
 }  // namespace detail
-
-// The outline bounding box of a glyph in font units, y growing upward.
-struct GlyphBounds {
-    double x_min = 0;
-    double y_min = 0;
-    double x_max = 0;
-    double y_max = 0;
-};
 
 class Font {
 public:
@@ -174,8 +211,11 @@ public:
     hb_font_t* shaping_face() const noexcept;
     // Computed on the first request, then the same record.
     const MathConstants& math() const;
+    // The face's MATH glyph info and variants (FontData::math_table).
+    const MathTable& math_table() const { return data().math_table(); }
 
-    // The glyph's outline bounds, none for a glyph without an outline.
+    // The glyph's outline bounds, none for a glyph without an outline;
+    // walked once per glyph and instance, then cached.
     std::optional<GlyphBounds> glyph_bounds(std::uint16_t glyph) const;
     // The horizontal advance in font units, with the coordinates applied.
     double glyph_advance(std::uint16_t glyph) const;
@@ -205,6 +245,11 @@ Font font_with_variations(const FontData& data, FontVariant variant, layout::Abs
 
 // The instance with exactly these coordinates (memoised by data and coords).
 Font font_instance(const FontData& data, const VariationCoords& coords);
+
+// The glyph's vertical advance in em (downward positive, variation deltas
+// applied), none when the face has no vertical metrics of its own (vhea and
+// vmtx).
+std::optional<double> font_vertical_advance(const Font& font, std::uint16_t glyph);
 
 // The metrics of a shaping face whose coordinates are set.
 FontMetrics font_metrics_compute(const FontFace& face, hb_font_t* shaping_face);
