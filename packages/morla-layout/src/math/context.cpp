@@ -52,11 +52,11 @@ const char* pending_kind_name(ComponentKind k) noexcept {
     }
 }
 
-SourceResult<void> pending(const MathItem& item) {
+SourceResult<void> pending(const MathItem& item, const MathContext& ctx) {
     const std::string message =
         std::string("math layout of ") + pending_kind_name(item.kind()) + " is not supported yet";
-    return morla_utils::err(lib::diag::DiagnosticList{
-        lib::diag::Diagnostic::error(item.props().span, morla_utils::CompactStr(message))});
+    return morla_utils::err(lib::diag::DiagnosticList{lib::diag::Diagnostic::error(
+        item.props().span.is_detached() ? ctx.span : item.props().span, morla_utils::CompactStr(message))});
 }
 
 Abs axis_height(const MathContext& ctx, const StyleChain& styles) {
@@ -100,6 +100,15 @@ SourceResult<void> layout_box_item(const ir::BoxPayload& box, MathContext& ctx, 
 
 SourceResult<void> layout_external_item(const ir::ExternalPayload& ext, MathContext& ctx,
                                         const StyleChain& styles, const MathItem& item) {
+    // A math element that reaches here has no resolver yet; laid out as
+    // content it would become an equation again.
+    const auto& record = ext.content->elem();
+    if (record.source_path.starts_with("math/")) {
+        const std::string message = "math layout of `" + std::string(record.name) + "` is not supported yet";
+        return morla_utils::err(lib::diag::DiagnosticList{
+            lib::diag::Diagnostic::error(item.props().span.is_detached() ? ctx.span : item.props().span,
+                                         morla_utils::CompactStr(message))});
+    }
     MORLA_TRY_ASSIGN(Frame frame,
                      flow::layout_single_frame(ctx.engine, *ext.content, locator_of(ext.location), styles,
                                                flow::SingleRegion{ctx.region}));
@@ -129,7 +138,7 @@ SourceResult<void> dispatch(const MathItem& item, MathContext& ctx, const StyleC
         case ComponentKind::External:
             return layout_external_item(*item.get_if<ir::ExternalPayload>(), ctx, styles, item);
         default:
-            return pending(item);
+            return pending(item, ctx);
     }
 }
 

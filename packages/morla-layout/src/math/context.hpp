@@ -18,7 +18,8 @@ using lib::text::font::Font;
 
 class MathContext {
 public:
-    MathContext(Engine& engine, Font font, Size region) : engine(engine), region(region) {
+    MathContext(Engine& engine, Font font, Size region, morla_syntax::Span span = {})
+        : engine(engine), region(region), span(span) {
         fonts.push_back(std::move(font));
     }
 
@@ -37,6 +38,7 @@ public:
     std::vector<Font> fonts;
     std::vector<MathFragment> fragments;
     Size region;
+    morla_syntax::Span span;  // the equation's, where an item has none
 };
 
 // The chain styles of an item: a component's own, else the given.

@@ -173,7 +173,7 @@ SourceResult<Fragment> layout_equation_block(const Content& elem, Engine& engine
     scale.push(script_scale_style(font));
     const StyleChain styles = outer.chain(scale);
     const Size base{regions.size.x, regions.full};
-    MathContext ctx(engine, font, base);
+    MathContext ctx(engine, font, base, elem.span());
     lib::realize::RealizeArenas arenas;
     MORLA_TRY_ASSIGN(lib::math::ir::MathItem root,
                      lib::math::create_math_ir(elem, engine, locator, arenas, styles));
@@ -308,7 +308,7 @@ SourceResult<std::vector<inline_layout::InlinePiece>> layout_equation_inline(
     lib::foundations::styles::Styles scale;
     scale.push(script_scale_style(font));
     const StyleChain styles = outer.chain(scale);
-    MathContext ctx(engine, font, region);
+    MathContext ctx(engine, font, region, elem.span());
     lib::realize::RealizeArenas arenas;
     MORLA_TRY_ASSIGN(lib::math::ir::MathItem root,
                      lib::math::create_math_ir(elem, engine, locator, arenas, styles));

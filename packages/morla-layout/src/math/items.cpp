@@ -36,12 +36,11 @@ lib::text::FontFeatures one_feature(const char (&tag)[5]) {
 SourceResult<void> layout_glyph_item(const lib::math::ir::GlyphItem& glyph, MathContext& ctx,
                                      const StyleChain& styles, const MathItem& item) {
     morla_timing::TimingScope timing("math glyph layout", item.props().span.raw());
+    // Each chain links to the one before it by address: one variable each.
     fs::Styles flac_styles;
-    StyleChain chain = styles;
-    if (glyph.flac) {
-        lib::text::text_set_features_property(flac_styles, one_feature("flac"));
-        chain = chain.chain(flac_styles);
-    }
+    if (glyph.flac) lib::text::text_set_features_property(flac_styles, one_feature("flac"));
+    const StyleChain with_flac = glyph.flac ? styles.chain(flac_styles) : styles;
+    StyleChain chain = with_flac;
     const std::string_view original = glyph.text.view();
     std::string rewritten;
     std::string_view text = original;
@@ -54,7 +53,7 @@ SourceResult<void> layout_glyph_item(const lib::math::ir::GlyphItem& glyph, Math
     }
     if (dotless && font_has_gsub_feature(ctx.font(), kDtls)) {
         lib::text::text_set_features_property(dtls_styles, one_feature("dtls"));
-        chain = chain.chain(dtls_styles);
+        chain = with_flac.chain(dtls_styles);
         const lib::math::equation::MathStyleState st = lib::math::equation::math_style_state(styles);
         const auto variant = st.alphabet.value_or(runeset::MathVariant::Serif);
         for (std::size_t i = 0; i < original.size();) {

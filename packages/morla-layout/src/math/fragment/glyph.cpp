@@ -7,6 +7,7 @@
 #include <string>
 
 #include "inline/util.hpp"
+#include "math/fragment/assembly.hpp"
 #include "math/fragment/font_math.hpp"
 #include "math/shaping.hpp"
 #include "math/warn.hpp"
@@ -161,11 +162,11 @@ Abs MathFragment::kern_at_height(Corner corner, Abs height) const {
 
 namespace {
 
-bool stretch_none(const GlyphStretch& r) noexcept { return r.state == GlyphStretch::State::None; }
+bool stretch_none(const StretchRequest& r) noexcept { return r.state == StretchRequest::State::None; }
 
 }  // namespace
 
-AxisNeed check_glyph_stretch(const GlyphFragment& glyph, const GlyphStretch& request, bool has_construction,
+AxisNeed check_glyph_stretch(const GlyphFragment& glyph, const StretchRequest& request, bool has_construction,
                              bool vertical) {
     if (stretch_none(request)) return {};
     const double s = glyph.font_size().to_raw();
@@ -177,7 +178,7 @@ AxisNeed check_glyph_stretch(const GlyphFragment& glyph, const GlyphStretch& req
         base = *request.relative_to;
         x = request.target.ratio;
         y = request.target.abs;
-    } else if (request.state == GlyphStretch::State::Composed) {
+    } else if (request.state == StretchRequest::State::Composed) {
         x = finite_or_zero(request.target.ratio * request.accumulated.ratio);
         y = inline_layout::nan_to_zero(finite_or_zero(request.target.ratio * request.accumulated.abs) +
                                        request.target.abs);
@@ -202,8 +203,8 @@ AxisNeed check_glyph_stretch(const GlyphFragment& glyph, const GlyphStretch& req
     return {};
 }
 
-StretchDecision math_glyph_stretch_axis(const GlyphFragment& glyph, const GlyphStretch& horizontal,
-                                        const GlyphStretch& vertical) {
+StretchDecision math_glyph_stretch_axis(const GlyphFragment& glyph, const StretchRequest& horizontal,
+                                        const StretchRequest& vertical) {
     if (glyph.item.glyphs.empty()) morla_utils::panic("a glyph fragment without glyphs");
     if (stretch_none(horizontal) && stretch_none(vertical)) return {};
     const std::uint16_t id = glyph.first_id();
@@ -231,8 +232,8 @@ struct Shaped {
     StretchDecision decision;
 };
 
-Shaped shape_and_decide(Engine& engine, std::string_view text, const GlyphStretch& horizontal,
-                        const GlyphStretch& vertical, const StyleChain& styles, MathClass class_,
+Shaped shape_and_decide(Engine& engine, std::string_view text, const StretchRequest& horizontal,
+                        const StretchRequest& vertical, const StyleChain& styles, MathClass class_,
                         MathSize size) {
     const ShapingFeatures features = lib::text::font_features_from_styles(styles);
     bool flac = false;
@@ -267,9 +268,9 @@ Shaped shape_and_decide(Engine& engine, std::string_view text, const GlyphStretc
     return out;
 }
 
-void hash_stretch(morla_utils::Hasher& h, const GlyphStretch& s) {
+void hash_stretch(morla_utils::Hasher& h, const StretchRequest& s) {
     h.write_u8(static_cast<std::uint8_t>(s.state));
-    if (s.state == GlyphStretch::State::None) return;
+    if (s.state == StretchRequest::State::None) return;
     h.write_f64(s.accumulated.ratio);
     h.write_f64(s.accumulated.abs);
     h.write_f64(s.target.ratio);
@@ -293,7 +294,7 @@ void center_on_axis(GlyphFragment& g) {
 }
 
 std::optional<GlyphFragment> construct_glyph(Engine& engine, std::string_view text,
-                                             const GlyphStretch& horizontal, const GlyphStretch& vertical,
+                                             const StretchRequest& horizontal, const StretchRequest& vertical,
                                              const StyleChain& styles, Span span, MathClass class_,
                                              MathSize size) {
     static platform_memo::Memo<Shaped>& memo =
@@ -334,14 +335,56 @@ std::optional<GlyphFragment> construct_glyph(Engine& engine, std::string_view te
 
 namespace {
 
-// Variants, then an assembly; arrives with the variants reader.
-void stretch_to(Engine&, GlyphFragment&, bool, Abs, Abs, Span) {}
+// Variants, then an assembly, in place of the run.
+void stretch_to(Engine& engine, GlyphFragment& g, bool vertical, Abs current, Abs target, Abs short_fall,
+                Span span) {
+    const font::Font& f = g.item.font;
+    const Abs size = g.font_size();
+    const GlyphStretch s = glyph_stretch(f, g.first_id(), vertical, current, target, short_fall, size);
+    if (s.warnings.low_overlap)
+        warn_once(engine, span, kAssemblyOverlapWarning, {kAssemblyOverlapHint, kIssues});
+    if (s.warnings.over_budget) warn_once(engine, span, kAssemblyBudgetWarning, {kAssemblyBudgetHint});
+    auto& glyphs = g.item.glyphs;
+    const lib::layout::frame::Glyph first = glyphs.front();
+    const auto part = [&](std::uint16_t id, double x_advance, double y_advance, double y_offset) {
+        lib::layout::frame::Glyph x;
+        x.id = id;
+        x.x_advance = lib::layout::Em(x_advance);
+        x.y_advance = lib::layout::Em(y_advance);
+        x.y_offset = lib::layout::Em(y_offset);
+        x.range = first.range;
+        x.span = first.span;
+        return x;
+    };
+    switch (s.kind) {
+        case GlyphStretch::Kind::Unchanged:
+            return;
+        case GlyphStretch::Kind::Variant:
+            glyphs.assign(1, part(s.glyph, s.x_advance, s.y_advance, 0));
+            update_metrics(g);
+            return;
+        case GlyphStretch::Kind::Assembly: {
+            const GlyphAssemblyRun& run = s.assembly;
+            glyphs.clear();
+            glyphs.reserve(run.glyphs.size());
+            for (const AssemblyGlyph& a : run.glyphs)
+                glyphs.push_back(vertical ? part(a.glyph, 0, a.advance, a.y_offset)
+                                          : part(a.glyph, a.advance, 0, 0));
+            g.size = Size{run.width, run.height};
+            g.baseline = run.baseline;
+            g.italics_correction = run.italic_correction;
+            if (run.accent_attach) g.accent_attach = {*run.accent_attach, *run.accent_attach};
+            g.extended_shape = true;
+            return;
+        }
+    }
+}
 
 }  // namespace
 
 void stretch_glyph(Engine& engine, GlyphFragment& g, bool vertical, Abs target, Abs short_fall, Span span) {
     const Abs current = vertical ? g.size.y : g.extended_shape ? g.size.x : g.size.x - g.italics_correction;
-    if (current < target - short_fall) stretch_to(engine, g, vertical, target, short_fall, span);
+    if (current < target - short_fall) stretch_to(engine, g, vertical, current, target, short_fall, span);
     if (vertical) center_on_axis(g);
 }
 

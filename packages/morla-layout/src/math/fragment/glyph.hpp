@@ -15,7 +15,8 @@
 namespace morla_layout::math {
 
 using lib::engine::Engine;
-using lib::math::ir::GlyphStretch;
+// A glyph item's request on one axis.
+using StretchRequest = lib::math::ir::GlyphStretch;
 using lib::text::ShapingFeatures;
 using morla_syntax::Span;
 
@@ -48,16 +49,16 @@ struct StretchDecision {
 };
 
 // One axis (vertical or not) of a glyph's requests.
-AxisNeed check_glyph_stretch(const GlyphFragment& glyph, const GlyphStretch& request, bool has_construction,
+AxisNeed check_glyph_stretch(const GlyphFragment& glyph, const StretchRequest& request, bool has_construction,
                              bool vertical);
 // Both axes together.
-StretchDecision math_glyph_stretch_axis(const GlyphFragment& glyph, const GlyphStretch& horizontal,
-                                        const GlyphStretch& vertical);
+StretchDecision math_glyph_stretch_axis(const GlyphFragment& glyph, const StretchRequest& horizontal,
+                                        const StretchRequest& vertical);
 
 // The glyph item's fragment: shaped (memoised, with the flattened and
 // script-style forms tried when the first cannot stretch), then stretched.
 std::optional<GlyphFragment> construct_glyph(Engine& engine, std::string_view text,
-                                             const GlyphStretch& horizontal, const GlyphStretch& vertical,
+                                             const StretchRequest& horizontal, const StretchRequest& vertical,
                                              const StyleChain& styles, Span span, MathClass class_,
                                              MathSize size);
 
