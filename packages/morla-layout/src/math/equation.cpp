@@ -69,6 +69,7 @@ void finish_frame(Frame& frame, Abs x, Abs ascent, Abs descent) {
 std::vector<inline_layout::InlinePiece> math_fragments_into_inline_items(
     std::vector<MathFragment> fragments) {
     std::vector<inline_layout::InlinePiece> items;
+    items.reserve(fragments.size() + 1);
     Abs x, ascent, descent;
     Frame frame = Frame::soft(Size::zero());
     bool empty = true;
