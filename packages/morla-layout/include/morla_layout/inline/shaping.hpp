@@ -130,6 +130,14 @@ struct ShapedText {
     bool is_rtl() const noexcept { return dir == Dir::Rtl; }
 };
 
+// The family's font that best matches the variant, made for the size and
+// variations; none when the book has no such family or it does not load.
+std::optional<Font> family_font(Engine& engine, const morla_library::text::font::FontFamily& family,
+                                FontVariant variant, Abs size,
+                                const morla_library::text::font::FontVariations& variations);
+// Whether a family's `covers` takes the character.
+bool covers_char(const morla_library::text::font::Covers& covers, std::string_view ch);
+
 // Shapes one run of one direction, script and style chain.
 ShapedText shape_text(Engine& engine, std::size_t base, std::string_view text, const StyleChain& styles,
                       Dir dir, Lang lang, std::optional<Region> region);
