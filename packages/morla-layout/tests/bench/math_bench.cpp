@@ -95,14 +95,14 @@ void BM_ConstructWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_ConstructWarm)->Name("MathGlyph/ConstructWarm");
 
+// The first construction of a glyph in its styles: both of its caches
+// passed through, the fonts (loaded, instanced, their outline boxes) warm.
 void BM_ConstructCold(benchmark::State& state) {
     MathEngine me;
     const inline_test::Styled st(10, "latin modern math");
     const mm::StretchRequest none;
     for (auto _ : state) {
-        state.PauseTiming();
-        platform_memo::evict(0);
-        state.ResumeTiming();
+        const platform_memo::BypassScope bypass(2);
         auto g = mm::construct_glyph(me.engine, "\U0001D465", none, none, st.chain, morla_syntax::Span(),
                                      morla_syntax::MathClass::Alphabetic, ml::math::equation::MathSize::Text);
         benchmark::DoNotOptimize(g);
