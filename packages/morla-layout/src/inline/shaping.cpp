@@ -1294,6 +1294,14 @@ std::pair<Abs, Abs> text_edges(const Font& f, const StyleChain& styles, Abs size
                            el::get_from_styles<TextElem, TextElem::kBottomEdge>(styles), size, glyph);
 }
 
+std::pair<Abs, Abs> text_edges_of_frame(const Font& f, const StyleChain& styles, Abs size,
+                                        std::optional<Abs> baseline, Abs height) {
+    return morla_library::layout::text_edge_resolve(
+        EdgeFontView{f}, el::get_from_styles<TextElem, TextElem::kTopEdge>(styles),
+        el::get_from_styles<TextElem, TextElem::kBottomEdge>(styles), size,
+        morla_library::layout::EdgeBounds{morla_library::layout::EdgeFrame{baseline, height}});
+}
+
 std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine) {
     return measure_text(t, engine, text::effective_font_size(t.styles));
 }

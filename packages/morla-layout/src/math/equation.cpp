@@ -327,10 +327,11 @@ SourceResult<std::vector<inline_layout::InlinePiece>> layout_equation_inline(
     const auto leading =
         el::get_from_styles<lib::model::par::ParElem, lib::model::par::ParElem::kLeading>(styles);
     const Abs slack = 0.7 * inline_layout::length_at(leading, size);
-    const auto [top, bottom] = inline_layout::text_edges(font, styles, size, std::nullopt);
     for (auto& piece : items) {
         Frame* f = std::get_if<Frame>(&piece);
         if (!f) continue;
+        const auto [top, bottom] =
+            inline_layout::text_edges_of_frame(font, styles, size, f->baseline(), f->height());
         const Abs fa = f->baseline() ? *f->baseline() : f->height();
         const Abs fd = f->height() - fa;
         const Abs ascent = std::max(top, fa - slack);

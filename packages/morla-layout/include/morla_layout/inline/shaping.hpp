@@ -218,6 +218,9 @@ std::pair<Abs, Abs> text_edges_with(const Font& font, const morla_library::found
 // The same with the edges of the text's styles.
 std::pair<Abs, Abs> text_edges(const Font& font, const StyleChain& styles, Abs size,
                                std::optional<std::uint16_t> glyph);
+// The same with a frame (its baseline and height) as the bounds.
+std::pair<Abs, Abs> text_edges_of_frame(const Font& font, const StyleChain& styles, Abs size,
+                                        std::optional<Abs> baseline, Abs height);
 
 // ---- character classes and adjustability ----------------------------------------
 
