@@ -35,7 +35,12 @@ bool is_used(const MathShapingContext& ctx, const Font& f) {
 
 // The glyphs of `text` in `f`, or false when some glyph is missing.
 bool shape_with(MathShapingContext& ctx, std::string_view text, const Font& f) {
-    thread_local hb_buffer_t* buf = hb_buffer_create();
+    struct Buffer {
+        hb_buffer_t* b = hb_buffer_create();
+        ~Buffer() { hb_buffer_destroy(b); }
+    };
+    thread_local Buffer holder;
+    hb_buffer_t* buf = holder.b;
     hb_buffer_clear_contents(buf);
     hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
