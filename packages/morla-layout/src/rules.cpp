@@ -21,6 +21,7 @@
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/layout/stack.hpp"
 #include "morla_library/layout/transform.hpp"
+#include "morla_library/math/equation.hpp"
 #include "morla_library/model/divider.hpp"
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/enum.hpp"
@@ -263,6 +264,7 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::visualize::shapes::CircleElem>(map, &rules::circle_rule);
     add<lib::visualize::curves::PolygonElem>(map, &rules::polygon_rule);
     add<lib::visualize::curves::CurveElem>(map, &rules::curve_rule);
+    add<lib::math::equation::EquationElem>(map, &rules::equation_rule);
     add<lib::pdf::AttachElem>(map, &nr::empty_rule);
     add<lib::pdf::ArtifactElem>(map, &body_rule);
     add<lib::pdf::PdfMarkerTag>(map, &body_rule);

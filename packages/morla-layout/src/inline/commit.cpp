@@ -116,12 +116,16 @@ private:
     std::size_t last_ = 0;
 };
 
+}  // namespace
+
 std::optional<vis::FixedStroke> text_stroke(const StyleChain& styles) {
     const auto s = el::get_from_styles<TextElem, TextElem::kStroke>(styles);
     if (!s) return std::nullopt;
     return vis::stroke_resolve_with_default(vis::stroke_resolve_lengths(*s, styles),
                                             vis::FixedStroke::layout_default());
 }
+
+namespace {
 
 // What a run's frame takes from its styles: the same for the runs of a
 // line that share their chain, so read once for them.

@@ -389,18 +389,7 @@ bool all_ignorable(std::string_view text) {
 }
 
 std::optional<Font> family_font(ShapingContext& ctx, const font::FontFamily& family) {
-    const font::FontBook& book = ctx.engine.world->book();
-    std::optional<std::size_t> index = font::font_book_select_family(book, family.name, ctx.variant);
-    if (!index) return std::nullopt;
-    std::optional<font::FontData> data = ctx.engine.world->font(*index);
-    if (!data) return std::nullopt;
-    return font::font_with_variations(*data, ctx.variant, ctx.size, ctx.variations);
-}
-
-bool covers_char(const font::Covers& covers, std::string_view ch) {
-    if (std::holds_alternative<font::LatinInCjk>(covers))
-        return morla_library::foundations::elem_casts::latin_in_cjk_pattern().is_match(ch);
-    return std::get<morla_library::foundations::str::Regex>(covers).is_match(ch);
+    return inline_layout::family_font(ctx.engine, family, ctx.variant, ctx.size, ctx.variations);
 }
 
 bool glyph_in_feature(hb_face_t* face, hb_tag_t feature, hb_codepoint_t glyph) {
@@ -576,189 +565,205 @@ struct KeptFont {
 void shape_segment(ShapingContext& ctx, std::size_t base, std::string_view text,
                    const text::FontFamilies& families, std::size_t fi, KeptFont kept = {}) {
     if (all_ignorable(text)) return;
+    std::size_t pushed_fonts = 0;
+    for (;;) {
+        std::optional<Font> chosen;
+        const font::Covers* covers = nullptr;
+        for (; fi < families.size(); ++fi) {
+            const font::FontFamily& family = families[fi];
+            std::optional<Font> f = family_font(ctx, family);
+            if (!f) continue;
+            bool seen = false;
+            for (const Font& u : ctx.used) seen = seen || u == *f;
+            if (seen) continue;
+            chosen = std::move(f);
+            covers = family.covers ? &*family.covers : nullptr;
+            ++fi;
+            break;
+        }
+        if (!chosen && ctx.fallback) {
+            const font::FontBook& book = ctx.engine.world->book();
+            const font::FontInfo* like = ctx.used.empty() ? nullptr : &ctx.used.front().info();
+            if (auto index = font::font_book_select_fallback(book, like, ctx.variant, text)) {
+                if (auto data = ctx.engine.world->font(*index)) {
+                    Font f = font::font_with_variations(*data, ctx.variant, ctx.size, ctx.variations);
+                    bool seen = false;
+                    for (const Font& u : ctx.used) seen = seen || u == f;
+                    if (!seen) chosen = std::move(f);
+                }
+            }
+        }
+        const bool keeping = !chosen && kept.font;
+        if (keeping) {
+            chosen = *kept.font;
+            covers = kept.covers;
+        }
+        if (!chosen) {
+            if (!ctx.used.empty()) shape_tofus(ctx, base, text, ctx.used.front());
+            break;
+        }
+        const Font font = *chosen;
+        const bool pushed = covers == nullptr;
+        if (pushed) {
+            ctx.used.push_back(font);
+            ++pushed_fonts;
+        }
 
-    std::optional<Font> chosen;
-    const font::Covers* covers = nullptr;
-    for (; fi < families.size(); ++fi) {
-        const font::FontFamily& family = families[fi];
-        std::optional<Font> f = family_font(ctx, family);
-        if (!f) continue;
-        bool seen = false;
-        for (const Font& u : ctx.used) seen = seen || u == *f;
-        if (seen) continue;
-        chosen = std::move(f);
-        covers = family.covers ? &*family.covers : nullptr;
-        ++fi;
+        // Sub- and superscripts.
+        double size_factor = 1;
+        double off_x = 0, off_y = 0;
+        bool feature_added = false;
+        std::vector<hb_feature_t> with_shift;
+        if (ctx.shift) {
+            const hb_tag_t tag =
+                ctx.shift->kind == ShiftKind::Super ? HB_TAG('s', 'u', 'p', 's') : HB_TAG('s', 'u', 'b', 's');
+            if (ctx.shift->typographic && feature_covers(font, tag, text)) {
+                with_shift = *ctx.features;
+                with_shift.push_back(hb_feature_t{tag, 1, 0, 0xFFFFFFFFu});
+                feature_added = true;
+            } else {
+                const text::font::ScriptMetrics m = script_metrics_or_default(&font, ctx.shift->kind);
+                size_factor = ctx.shift->size.is_auto() ? m.height.get() : ctx.shift->size.get();
+                off_x = m.horizontal_offset.get();
+                off_y = ctx.shift->shift.is_auto() ? m.vertical_offset.get() : ctx.shift->shift.get();
+            }
+        }
+
+        const std::vector<hb_feature_t>& features = feature_added ? with_shift : *ctx.features;
+        hb_buffer_t* buf = thread_buffer();
+        hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+        hb_buffer_set_language(buf, ctx.language);
+        if (ctx.script) hb_buffer_set_script(buf, *ctx.script);
+        hb_buffer_set_direction(buf, ctx.dir == Dir::Rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_guess_segment_properties(buf);
+        hb_buffer_set_flags(buf, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+        hb_segment_properties_t props;
+        hb_buffer_get_segment_properties(buf, &props);
+        const PlanChoice plan =
+            create_shape_plan(font, props.direction, props.script, props.language, features);
+        // Glyphs of this level of fallback kept apart from the thread's
+        // buffer, in storage the thread reuses.
+        const GlyphScratch scratch;
+        std::vector<hb_glyph_info_t>& own_infos = scratch->infos;
+        std::vector<hb_glyph_position_t>& own_pos = scratch->positions;
+        unsigned int n = 0;
+        const hb_glyph_info_t* infos = nullptr;
+        const hb_glyph_position_t* pos = nullptr;
+        thread_local std::vector<std::uint32_t> cuts;
+        // U+2044 FRACTION SLASH starts automatic fractions.
+        const words::CutChars* cut_at = plan.cuts->chars(text.find("\xE2\x81\x84") != std::string_view::npos);
+        const bool by_words =
+            cut_at && cut_at->any() && words_apart(props, features) &&
+            (words::word_cuts(text, *cut_at, cuts), !cuts.empty()) &&
+            words::shape_by_words(plan.plan, plan.key, font.shaping_face(), props, features.data(),
+                                  static_cast<unsigned>(features.size()), text, cuts, own_infos, own_pos);
+        if (by_words) {
+            n = static_cast<unsigned int>(own_infos.size());
+            infos = own_infos.data();
+            pos = own_pos.data();
+        } else {
+            hb_shape_plan_execute(plan.plan, font.shaping_face(), buf, features.data(),
+                                  static_cast<unsigned>(features.size()));
+            infos = hb_buffer_get_glyph_infos(buf, &n);
+            pos = hb_buffer_get_glyph_positions(buf, &n);
+        }
+
+        // A character that a face of the other presentation covers goes there:
+        // emoji to colour faces, text (spaces and digits included) to text faces.
+        const font::FontBook& book = ctx.engine.world->book();
+        const bool color = font.info().flags.color();
+        const bool check_presentation = !keeping && (color || may_hold_emoji(text));
+        const auto turned_away = [&](unsigned int i) {
+            if (!check_presentation) return false;
+            const std::size_t cl = infos[i].cluster;
+            const bool emoji = font::emoji_presentation(text.substr(cl));
+            return emoji != color && font::font_book_covers(book, decode_at(text, cl), emoji);
+        };
+
+        // The buffer is the thread's and fallback shaping reuses it: when a
+        // glyph may need the fallback, the results are copied out first.
+        bool may_fall_back = covers != nullptr || check_presentation;
+        for (unsigned int i = 0; i < n && !may_fall_back; ++i) may_fall_back = infos[i].codepoint == 0;
+        if (may_fall_back && !by_words) {
+            own_infos.assign(infos, infos + n);
+            own_pos.assign(pos, pos + n);
+            infos = own_infos.data();
+            pos = own_pos.data();
+        }
+        const bool forward = props.direction != HB_DIRECTION_RTL;
+        const double upem = font.units_per_em();
+
+        const auto accepted = [&](unsigned int i) {
+            if (infos[i].codepoint == 0) return false;
+            if (covers) {
+                const std::size_t cl = infos[i].cluster;
+                const char32_t c = decode_at(text, cl);
+                if (!covers_char(*covers, text.substr(cl, utf8_len(c)))) return false;
+            }
+            return !turned_away(i);
+        };
+        // A font that takes none of the text hands all of it to the next
+        // family here, in this loop: a call per family would grow the stack
+        // with the length of the font list.
+        bool any_accepted = false, any_turned_away = false;
+        for (unsigned int i = 0; i < n && !any_accepted; ++i) {
+            any_accepted = accepted(i);
+            any_turned_away = any_turned_away || (infos[i].codepoint != 0 && turned_away(i));
+        }
+        if (n > 0 && !any_accepted && !any_turned_away) continue;
+        for (unsigned int i = 0; i < n; ++i) {
+            if (accepted(i)) {
+                const std::size_t cluster = infos[i].cluster;
+                std::size_t end = text.size();
+                if (forward) {
+                    for (unsigned int k = i + 1; k < n; ++k)
+                        if (infos[k].cluster != cluster) {
+                            end = infos[k].cluster;
+                            break;
+                        }
+                } else {
+                    for (unsigned int k = i; k-- > 0;)
+                        if (infos[k].cluster != cluster) {
+                            end = infos[k].cluster;
+                            break;
+                        }
+                }
+                ShapedGlyph& g = ctx.glyphs.emplace_back(font);
+                g.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
+                g.x_advance = nan_to_zero(pos[i].x_advance / upem);
+                g.x_offset = nan_to_zero(pos[i].x_offset / upem) + off_x;
+                g.y_offset = nan_to_zero(pos[i].y_offset / upem) + off_y;
+                g.size = ctx.size * size_factor;
+                g.safe_to_break = !(hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
+                g.range_start = base + cluster;
+                g.range_end = base + end;
+                g.c = decode_at(text, cluster);
+                g.script = char_script(g.c);
+                g.is_justifiable = glyph_is_justifiable(g.c, g.script, g.x_advance, 0);
+            } else {
+                const unsigned int k = i;
+                while (i + 1 < n && !accepted(i + 1)) ++i;
+                bool presentation = false;
+                for (unsigned int j = k; j <= i && !presentation; ++j)
+                    presentation = infos[j].codepoint != 0 && turned_away(j);
+                std::size_t start, end;
+                if (forward) {
+                    start = infos[k].cluster;
+                    end = i + 1 < n ? infos[i + 1].cluster : text.size();
+                } else {
+                    start = infos[i].cluster;
+                    end = k > 0 ? infos[k - 1].cluster : text.size();
+                }
+                while (!ctx.glyphs.empty() && ctx.glyphs.back().range_start >= base + start &&
+                       ctx.glyphs.back().range_start < base + end)
+                    ctx.glyphs.pop_back();
+                shape_segment(ctx, base + start, text.substr(start, end - start), families, fi,
+                              presentation ? KeptFont{&font, covers} : KeptFont{});
+            }
+        }
         break;
     }
-    if (!chosen && ctx.fallback) {
-        const font::FontBook& book = ctx.engine.world->book();
-        const font::FontInfo* like = ctx.used.empty() ? nullptr : &ctx.used.front().info();
-        if (auto index = font::font_book_select_fallback(book, like, ctx.variant, text)) {
-            if (auto data = ctx.engine.world->font(*index)) {
-                Font f = font::font_with_variations(*data, ctx.variant, ctx.size, ctx.variations);
-                bool seen = false;
-                for (const Font& u : ctx.used) seen = seen || u == f;
-                if (!seen) chosen = std::move(f);
-            }
-        }
-    }
-    const bool keeping = !chosen && kept.font;
-    if (keeping) {
-        chosen = *kept.font;
-        covers = kept.covers;
-    }
-    if (!chosen) {
-        if (!ctx.used.empty()) shape_tofus(ctx, base, text, ctx.used.front());
-        return;
-    }
-    const Font font = *chosen;
-    const bool pushed = covers == nullptr;
-    if (pushed) ctx.used.push_back(font);
-
-    // Sub- and superscripts.
-    double size_factor = 1;
-    double off_x = 0, off_y = 0;
-    bool feature_added = false;
-    std::vector<hb_feature_t> with_shift;
-    if (ctx.shift) {
-        const hb_tag_t tag =
-            ctx.shift->kind == ShiftKind::Super ? HB_TAG('s', 'u', 'p', 's') : HB_TAG('s', 'u', 'b', 's');
-        if (ctx.shift->typographic && feature_covers(font, tag, text)) {
-            with_shift = *ctx.features;
-            with_shift.push_back(hb_feature_t{tag, 1, 0, 0xFFFFFFFFu});
-            feature_added = true;
-        } else {
-            const text::font::ScriptMetrics m = script_metrics_or_default(&font, ctx.shift->kind);
-            size_factor = ctx.shift->size.is_auto() ? m.height.get() : ctx.shift->size.get();
-            off_x = m.horizontal_offset.get();
-            off_y = ctx.shift->shift.is_auto() ? m.vertical_offset.get() : ctx.shift->shift.get();
-        }
-    }
-
-    const std::vector<hb_feature_t>& features = feature_added ? with_shift : *ctx.features;
-    hb_buffer_t* buf = thread_buffer();
-    hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-    hb_buffer_set_language(buf, ctx.language);
-    if (ctx.script) hb_buffer_set_script(buf, *ctx.script);
-    hb_buffer_set_direction(buf, ctx.dir == Dir::Rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    hb_buffer_guess_segment_properties(buf);
-    hb_buffer_set_flags(buf, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
-    hb_segment_properties_t props;
-    hb_buffer_get_segment_properties(buf, &props);
-    const PlanChoice plan = create_shape_plan(font, props.direction, props.script, props.language, features);
-    // Glyphs of this level of fallback kept apart from the thread's
-    // buffer, in storage the thread reuses.
-    const GlyphScratch scratch;
-    std::vector<hb_glyph_info_t>& own_infos = scratch->infos;
-    std::vector<hb_glyph_position_t>& own_pos = scratch->positions;
-    unsigned int n = 0;
-    const hb_glyph_info_t* infos = nullptr;
-    const hb_glyph_position_t* pos = nullptr;
-    thread_local std::vector<std::uint32_t> cuts;
-    // U+2044 FRACTION SLASH starts automatic fractions.
-    const words::CutChars* cut_at = plan.cuts->chars(text.find("\xE2\x81\x84") != std::string_view::npos);
-    const bool by_words =
-        cut_at && cut_at->any() && words_apart(props, features) &&
-        (words::word_cuts(text, *cut_at, cuts), !cuts.empty()) &&
-        words::shape_by_words(plan.plan, plan.key, font.shaping_face(), props, features.data(),
-                              static_cast<unsigned>(features.size()), text, cuts, own_infos, own_pos);
-    if (by_words) {
-        n = static_cast<unsigned int>(own_infos.size());
-        infos = own_infos.data();
-        pos = own_pos.data();
-    } else {
-        hb_shape_plan_execute(plan.plan, font.shaping_face(), buf, features.data(),
-                              static_cast<unsigned>(features.size()));
-        infos = hb_buffer_get_glyph_infos(buf, &n);
-        pos = hb_buffer_get_glyph_positions(buf, &n);
-    }
-
-    // A character that a face of the other presentation covers goes there:
-    // emoji to colour faces, text (spaces and digits included) to text faces.
-    const font::FontBook& book = ctx.engine.world->book();
-    const bool color = font.info().flags.color();
-    const bool check_presentation = !keeping && (color || may_hold_emoji(text));
-    const auto turned_away = [&](unsigned int i) {
-        if (!check_presentation) return false;
-        const std::size_t cl = infos[i].cluster;
-        const bool emoji = font::emoji_presentation(text.substr(cl));
-        return emoji != color && font::font_book_covers(book, decode_at(text, cl), emoji);
-    };
-
-    // The buffer is the thread's and fallback shaping reuses it: when a
-    // glyph may need the fallback, the results are copied out first.
-    bool may_fall_back = covers != nullptr || check_presentation;
-    for (unsigned int i = 0; i < n && !may_fall_back; ++i) may_fall_back = infos[i].codepoint == 0;
-    if (may_fall_back && !by_words) {
-        own_infos.assign(infos, infos + n);
-        own_pos.assign(pos, pos + n);
-        infos = own_infos.data();
-        pos = own_pos.data();
-    }
-    const bool forward = props.direction != HB_DIRECTION_RTL;
-    const double upem = font.units_per_em();
-
-    const auto accepted = [&](unsigned int i) {
-        if (infos[i].codepoint == 0) return false;
-        if (covers) {
-            const std::size_t cl = infos[i].cluster;
-            const char32_t c = decode_at(text, cl);
-            if (!covers_char(*covers, text.substr(cl, utf8_len(c)))) return false;
-        }
-        return !turned_away(i);
-    };
-    for (unsigned int i = 0; i < n; ++i) {
-        if (accepted(i)) {
-            const std::size_t cluster = infos[i].cluster;
-            std::size_t end = text.size();
-            if (forward) {
-                for (unsigned int k = i + 1; k < n; ++k)
-                    if (infos[k].cluster != cluster) {
-                        end = infos[k].cluster;
-                        break;
-                    }
-            } else {
-                for (unsigned int k = i; k-- > 0;)
-                    if (infos[k].cluster != cluster) {
-                        end = infos[k].cluster;
-                        break;
-                    }
-            }
-            ShapedGlyph& g = ctx.glyphs.emplace_back(font);
-            g.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
-            g.x_advance = nan_to_zero(pos[i].x_advance / upem);
-            g.x_offset = nan_to_zero(pos[i].x_offset / upem) + off_x;
-            g.y_offset = nan_to_zero(pos[i].y_offset / upem) + off_y;
-            g.size = ctx.size * size_factor;
-            g.safe_to_break = !(hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
-            g.range_start = base + cluster;
-            g.range_end = base + end;
-            g.c = decode_at(text, cluster);
-            g.script = char_script(g.c);
-            g.is_justifiable = glyph_is_justifiable(g.c, g.script, g.x_advance, 0);
-        } else {
-            const unsigned int k = i;
-            while (i + 1 < n && !accepted(i + 1)) ++i;
-            bool presentation = false;
-            for (unsigned int j = k; j <= i && !presentation; ++j)
-                presentation = infos[j].codepoint != 0 && turned_away(j);
-            std::size_t start, end;
-            if (forward) {
-                start = infos[k].cluster;
-                end = i + 1 < n ? infos[i + 1].cluster : text.size();
-            } else {
-                start = infos[i].cluster;
-                end = k > 0 ? infos[k - 1].cluster : text.size();
-            }
-            while (!ctx.glyphs.empty() && ctx.glyphs.back().range_start >= base + start &&
-                   ctx.glyphs.back().range_start < base + end)
-                ctx.glyphs.pop_back();
-            shape_segment(ctx, base + start, text.substr(start, end - start), families, fi,
-                          presentation ? KeptFont{&font, covers} : KeptFont{});
-        }
-    }
-    if (pushed) ctx.used.pop_back();
+    while (pushed_fonts-- > 0) ctx.used.pop_back();
 }
 
 }  // namespace
@@ -912,6 +917,22 @@ ShapedText shaped_text_of(morla_utils::Arc<GlyphBlock> block, std::size_t base, 
 constexpr std::size_t kMemoisedShapingBytes = 128;
 
 }  // namespace
+
+std::optional<Font> family_font(Engine& engine, const font::FontFamily& family, FontVariant variant, Abs size,
+                                const font::FontVariations& variations) {
+    const font::FontBook& book = engine.world->book();
+    std::optional<std::size_t> index = font::font_book_select_family(book, family.name, variant);
+    if (!index) return std::nullopt;
+    std::optional<font::FontData> data = engine.world->font(*index);
+    if (!data) return std::nullopt;
+    return font::font_with_variations(*data, variant, size, variations);
+}
+
+bool covers_char(const font::Covers& covers, std::string_view ch) {
+    if (std::holds_alternative<font::LatinInCjk>(covers))
+        return morla_library::foundations::elem_casts::latin_in_cjk_pattern().is_match(ch);
+    return std::get<morla_library::foundations::str::Regex>(covers).is_match(ch);
+}
 
 ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, const StyleChain& styles,
                       Dir dir, Lang lang, std::optional<Region> region) {
@@ -1271,6 +1292,14 @@ std::pair<Abs, Abs> text_edges(const Font& f, const StyleChain& styles, Abs size
                                std::optional<std::uint16_t> glyph) {
     return text_edges_with(f, el::get_from_styles<TextElem, TextElem::kTopEdge>(styles),
                            el::get_from_styles<TextElem, TextElem::kBottomEdge>(styles), size, glyph);
+}
+
+std::pair<Abs, Abs> text_edges_of_frame(const Font& f, const StyleChain& styles, Abs size,
+                                        std::optional<Abs> baseline, Abs height) {
+    return morla_library::layout::text_edge_resolve(
+        EdgeFontView{f}, el::get_from_styles<TextElem, TextElem::kTopEdge>(styles),
+        el::get_from_styles<TextElem, TextElem::kBottomEdge>(styles), size,
+        morla_library::layout::EdgeBounds{morla_library::layout::EdgeFrame{baseline, height}});
 }
 
 std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine) {

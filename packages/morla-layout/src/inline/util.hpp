@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/text/font/font.hpp"
+#include "morla_library/visualize/stroke.hpp"
 #include "morla_utils/hash.hpp"
 
 namespace morla_layout::inline_layout {
@@ -65,6 +67,11 @@ morla_library::layout::Abs length_at(const morla_library::layout::Length& l,
 // The variation settings of a chain in the form font instances take.
 morla_library::text::font::FontVariations font_variations_of(
     const morla_library::foundations::styles::StyleChain& chain);
+
+// The text `stroke` of a chain with its lengths resolved and the default's
+// parts filled in; none when unset.
+std::optional<morla_library::visualize::FixedStroke> text_stroke(
+    const morla_library::foundations::styles::StyleChain& styles);
 
 struct Hash128Hasher {
     std::size_t operator()(const morla_utils::Hash128& h) const noexcept {

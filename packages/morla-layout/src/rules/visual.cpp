@@ -3,8 +3,10 @@
 
 #include "image/image.hpp"
 #include "morla_layout/flow/fragment.hpp"
+#include "morla_layout/math/equation.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/layout/container.hpp"
+#include "morla_library/math/equation.hpp"
 #include "morla_library/model/divider.hpp"
 #include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/visualize/line.hpp"
@@ -70,6 +72,16 @@ SourceResult<Content> polygon_rule(const Content& elem, Engine&, const StyleChai
 }
 SourceResult<Content> curve_rule(const Content& elem, Engine&, const StyleChain&) {
     return layouter_block(elem, &shapes::layout_curve);
+}
+
+// A display equation is a block that may break where its layouter allows;
+// an inline one an inline item.
+SourceResult<Content> equation_rule(const Content& elem, Engine&, const StyleChain& styles) {
+    using lib::math::equation::EquationElem;
+    if (el::get_resolved<&EquationElem::block>(elem.as<EquationElem>(), styles))
+        return layouter_block(elem, &math::layout_equation_block);
+    return lib::layout::container::inline_of(elem,
+                                             reinterpret_cast<const void*>(&math::layout_equation_inline));
 }
 
 SourceResult<Content> divider_rule(const Content& elem, Engine&, const StyleChain&) {

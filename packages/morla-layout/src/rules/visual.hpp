@@ -29,6 +29,8 @@ Rule ellipse_rule;
 Rule circle_rule;
 Rule polygon_rule;
 Rule curve_rule;
+// Display equations become breakable blocks, inline ones inline items.
+Rule equation_rule;
 
 // A divider shows as a line with every field unset; its style defaults give
 // the length, the stroke and the spacing around it.
