@@ -76,11 +76,11 @@ TEST(MathContext, KindsWithoutLayoutGiveAClearError) {
         {"$sqrt(x)$", "math layout of roots is not supported yet"},
         {"$overline(x)$", "math layout of lines over and under is not supported yet"},
         {"$x'$", "math layout of attachments (scripts and limits) is not supported yet"},
-        // Elements whose items come later name themselves.
-        {"$mat(1, 2)$", "math layout of `mat` is not supported yet"},
-        {"$hat(x)$", "math layout of `accent` is not supported yet"},
-        {"$cancel(x)$", "math layout of `cancel` is not supported yet"},
-        {"$(x)$", "math layout of `lr` is not supported yet"},
+        // A matrix is a table inside fenced delimiters: the fence comes first.
+        {"$mat(1, 2)$", "math layout of delimiters matched with `lr` is not supported yet"},
+        {"$hat(x)$", "math layout of accents is not supported yet"},
+        {"$cancel(x)$", "math layout of cancel lines is not supported yet"},
+        {"$(x)$", "math layout of delimiters matched with `lr` is not supported yet"},
     };
     for (const Case& k : cases) {
         const Compiled c = compile_as_written(std::string(k.body) + "\n");
