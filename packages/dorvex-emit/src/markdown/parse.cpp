@@ -103,14 +103,21 @@ std::vector<Line> split_lines(std::string_view text) {
 
 Prepared prepare_markdown(std::string_view input, bool with_front_matter) {
     Prepared out;
-    // 0x01 is ours from here on.
+    // 0x01 is ours from here on, and so are the formula markers of the
+    // plain text, U+FDD0 to U+FDD2: each becomes U+FFFD.
     std::string text;
     text.reserve(input.size() + 16);
-    for (char c : input) {
-        if (c == kEsc)
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const char c = input[i];
+        if (c == kEsc) {
             text += "\xEF\xBF\xBD";
-        else
+        } else if (c == '\xEF' && i + 2 < input.size() && input[i + 1] == '\xB7' && input[i + 2] >= '\x90' &&
+                   input[i + 2] <= '\x92') {
+            text += "\xEF\xBF\xBD";
+            i += 2;
+        } else {
             text += c;
+        }
     }
 
     // Front matter: a first line "---" up to a later line "---", replaced by
@@ -831,6 +838,11 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
         if (kind == MdKind::Text) texts.push_back(id);
         if (kind == MdKind::BlockQuote) quotes.push_back(id);
         if (kind == MdKind::Link) links.push_back(id);
+        if (kind == MdKind::Table && tree.line_starts.empty()) {
+            tree.line_starts.push_back(0);
+            for (std::size_t i = 0; i < tree.text.size(); ++i)
+                if (tree.text[i] == '\n') tree.line_starts.push_back(i + 1);
+        }
         // The iterator sends no exit for leaves.
         if (!leaf) stack.push_back(id);
     }

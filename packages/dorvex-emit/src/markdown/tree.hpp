@@ -82,6 +82,8 @@ struct MdTree {
     // The text the tree was parsed from, after the same-length pre-pass
     // (table rows are located in it).
     std::string text;
+    // Where each line of `text` starts (filled when the tree has a table).
+    std::vector<std::size_t> line_starts;
     // The front matter between its delimiters, when the document has one.
     std::optional<std::string> front_matter;
 

@@ -1,0 +1,116 @@
+// Markdown footnotes: the first reference written carries the note's body
+// and a label, later ones point at the label; definitions nothing refers to
+// are listed at the end under the theme's "Notes" title.
+#include <algorithm>
+#include <string>
+
+#include "dorvex_emit/mrl/write.hpp"
+#include "markdown/state.hpp"
+
+namespace dorvex_emit::markdown {
+
+void write_numbered_label(std::string& out, std::string_view prefix, std::uint32_t scope, std::uint64_t n) {
+    out += '<';
+    out += prefix;
+    out += '-';
+    if (scope != 0) {
+        out += std::to_string(scope);
+        out += '-';
+    }
+    out += std::to_string(n);
+    out += '>';
+}
+
+void collect_footnotes(MarkdownState& state, std::uint32_t root) {
+    std::vector<std::uint32_t> stack{root};
+    while (!stack.empty()) {
+        const std::uint32_t n = stack.back();
+        stack.pop_back();
+        const MdNode& m = state.node(n);
+        if (m.kind == MdKind::FootnoteDefinition) {
+            if (m.number > 0)
+                state.notes[m.literal] = n;
+            else
+                state.orphan_notes.push_back(n);
+        }
+        std::size_t mark = stack.size();
+        for (std::uint32_t c = m.first_child; c != kNoNode; c = state.node(c).next) stack.push_back(c);
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+    }
+}
+
+void md_footnote_reference(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
+    const MdNode& ref = state.node(node);
+    const std::uint64_t index = ref.index;
+    const std::uint64_t n = state.note_offset + index;
+    const auto def = state.notes.find(ref.literal);
+    const bool open = std::find(state.open_notes.begin(), state.open_notes.end(), index) != state.open_notes.end();
+    if (def == state.notes.end() || open || state.written_notes.contains(index)) {
+        out.text += "#footnote(";
+        write_numbered_label(out.text, "dvx-fn", state.label_scope, n);
+        out.text += ')';
+        state.plain += std::to_string(n);
+        return;
+    }
+    // The first reference written holds the body (an earlier one may have
+    // been read only as text, as in an image's description).
+    state.written_notes.insert(index);
+    state.open_notes.push_back(index);
+    std::string saved_plain = std::move(state.plain);
+    std::string saved_pending = std::move(state.pending);
+    state.plain.clear();
+    state.pending.clear();
+    const std::uint32_t body = def->second;
+    mrl::write_footnote_call(out, [&](mrl::Fragment& inner) {
+        if (state.too_deep()) {
+            write_flat(state, body, inner);
+            return;
+        }
+        Raise<std::uint32_t> deeper(state.nesting);
+        Raise<std::uint64_t> contained(state.depth);
+        md_block_children(state, body, inner, false);
+    });
+    write_numbered_label(out.text, "dvx-fn", state.label_scope, n);
+    mrl::end_plain_line(state.plain, state.pending);
+    std::string note_text = std::move(state.plain);
+    state.plain = std::move(saved_plain);
+    state.pending = std::move(saved_pending);
+    state.open_notes.pop_back();
+    const std::string number = std::to_string(n);
+    state.plain += number;
+    state.pending += number;
+    state.pending += note_text;
+}
+
+void md_footnotes(MarkdownState& state, mrl::Fragment& out) {
+    std::vector<std::uint32_t> orphans = std::move(state.orphan_notes);
+    state.orphan_notes.clear();
+    if (orphans.empty()) return;
+    mrl::end_block(out);
+    out.text += "#dvx-notes(";
+    bool first = true;
+    for (std::uint32_t o : orphans) {
+        if (!first) out.text += ", ";
+        first = false;
+        const MdNode& def = state.node(o);
+        out.text += "dvx-note(";
+        mrl::append_str_literal(out.text, def.literal);
+        out.text += ", ";
+        state.plain += def.literal;
+        state.plain += ' ';
+        mrl::Fragment body;
+        if (state.too_deep()) {
+            write_flat(state, o, body);
+        } else {
+            Raise<std::uint32_t> deeper(state.nesting);
+            Raise<std::uint64_t> contained(state.depth);
+            md_block_children(state, o, body, false);
+        }
+        mrl::append_bracketed(out, std::move(body));
+        mrl::end_plain_line(state.plain, state.pending);
+        out.text += ')';
+    }
+    out.text += ')';
+}
+
+}  // namespace dorvex_emit::markdown
