@@ -19,8 +19,7 @@ namespace dorvex_emit {
 // collection), mappings in braces.
 std::string front_matter_text(const morla_library::foundations::Value& value, bool top_level);
 // "key: value", both below the top level.
-std::string front_matter_entry_text(const morla_library::foundations::Value& key,
-                                    const morla_library::foundations::Value& value);
+std::string front_matter_entry_text(std::string_view key, const morla_library::foundations::Value& value);
 
 // One row of the front-matter table, ([#strong[key]], [value], ), with the
 // key and value fed to the hints of columns 0 (bold) and 1, and a line
