@@ -122,8 +122,8 @@ int run(int argc, char** argv) {
     for (const dorvex_core::Warning& w : doc.warnings) print_warning(w);
     if (compiled.is_err()) return print_failure(compiled.error());
     for (const std::string& w : compiled.value().warnings) std::cout << "warning compile text=" << w << "\n";
-    const auto found = dorvex_render::diagnose::collect_template_warnings(compiled.value().document,
-                                                                          dorvex_render::diagnose::CheckLimits{});
+    const auto found = dorvex_render::diagnose::collect_template_warnings(
+        compiled.value().document, dorvex_render::diagnose::CheckLimits{});
     for (const dorvex_core::Warning& w : found.warnings) print_warning(w);
     dorvex_render::ExportSwitches switches;
     switches.pdf_ua = options.pdf_ua;

@@ -38,6 +38,7 @@ TEST(MarkdownParse, DollarMath) {
         const char* out;
     } cases[] = {
         {"$x^2$", "doc(p(math'x^2'))"},
+        {"with $x$", "doc(p(text'with ' math'x'))"},
         {"costs $5 and $10", "doc(p(text'costs $5 and $10'))"},
         {"$$a+b$$", "doc(p(math[display]'a+b'))"},
         {"a $`x`$ b", "doc(p(text'a ' math'x' text' b'))"},

@@ -22,7 +22,7 @@ namespace dorvex_emit {
 
 // What the engine hands an emitter beside the options.
 struct EmitContext {
-    std::uint64_t image_base = 1;  // the number of the first image under /inputs/
+    std::uint64_t image_base = 1;   // the number of the first image under /inputs/
     std::uint32_t label_scope = 0;  // a merged file's number; 0 outside merges
     dorvex_core::i18n::Lang lang = dorvex_core::i18n::Lang::En;
 };

@@ -1,10 +1,10 @@
 // Markdown blocks: each block node as a call of a Morla element or a theme
 // function, its content written by the inline walker, the HTML walker or,
 // for containers, by this walker again (nesting bounded).
-#include <unicode/uchar.h>
-
 #include <array>
 #include <string>
+
+#include <unicode/uchar.h>
 
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_emit/mrl/write.hpp"
@@ -18,12 +18,13 @@ namespace {
 namespace ut = dorvex_core::unicode_text;
 
 std::optional<std::string_view> diagram_kind(std::string_view word) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kinds = {{{"mermaid", "mermaid"},
-                                                                                        {"plantuml", "plantuml"},
-                                                                                        {"puml", "plantuml"},
-                                                                                        {"dot", "graphviz"},
-                                                                                        {"graphviz", "graphviz"},
-                                                                                        {"d2", "d2"}}};
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kinds = {
+        {{"mermaid", "mermaid"},
+         {"plantuml", "plantuml"},
+         {"puml", "plantuml"},
+         {"dot", "graphviz"},
+         {"graphviz", "graphviz"},
+         {"d2", "d2"}}};
     for (const auto& [w, k] : kinds) {
         if (w.size() != word.size()) continue;
         bool same = true;
@@ -97,8 +98,9 @@ void md_heading(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
     if (state.pdf_ua) {
         while (!state.heading_levels.empty() && state.heading_levels.back().first >= n.level)
             state.heading_levels.pop_back();
-        const std::uint8_t emitted =
-            state.heading_levels.empty() ? 1 : static_cast<std::uint8_t>(state.heading_levels.back().second + 1);
+        const std::uint8_t emitted = state.heading_levels.empty()
+                                         ? 1
+                                         : static_cast<std::uint8_t>(state.heading_levels.back().second + 1);
         state.heading_levels.emplace_back(n.level, emitted);
         level = emitted;
     }

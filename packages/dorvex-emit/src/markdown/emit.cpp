@@ -97,7 +97,8 @@ void show_front_matter(MarkdownState& state, std::string_view fm, mrl::Fragment&
         const mrl::Fragment row_list = mrl::write_array(rows);
         const mrl::Fragment hint_list = write_table_rows(hints);
         const mrl::Fragment nested = mrl::fragment_of("true");
-        std::vector<mrl::Arg> args = {{"columns", &columns}, {"align", &align}, {"rows", &row_list}, {"hints", &hint_list}};
+        std::vector<mrl::Arg> args = {
+            {"columns", &columns}, {"align", &align}, {"rows", &row_list}, {"hints", &hint_list}};
         if (state.depth > 0) args.push_back({"nested", &nested});
         mrl::write_call(out, "dvx-table", args);
     }
@@ -207,7 +208,8 @@ EmittedBody emit_markdown(std::string_view text, const MarkdownSource& source,
         if (const auto yaml = read_yaml(front_text); yaml && yaml->kind() == ValueKind::Dict) {
             const Value* title = yaml->as_dict().get("title");
             if (title && title->kind() == ValueKind::Str) {
-                const std::string_view t = ut::trim(std::string_view(title->as_str().data(), title->as_str().size()));
+                const std::string_view t =
+                    ut::trim(std::string_view(title->as_str().data(), title->as_str().size()));
                 if (!t.empty()) front_title = std::string(t);
             }
         }
@@ -337,6 +339,8 @@ std::optional<std::string> first_heading_text(std::string_view markdown) {
     return first_heading(markdown, false, true);
 }
 
-std::optional<std::string> first_h1_text(std::string_view markdown) { return first_heading(markdown, true, false); }
+std::optional<std::string> first_h1_text(std::string_view markdown) {
+    return first_heading(markdown, true, false);
+}
 
 }  // namespace dorvex_emit::markdown

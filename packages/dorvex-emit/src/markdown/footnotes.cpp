@@ -44,7 +44,8 @@ void md_footnote_reference(MarkdownState& state, std::uint32_t node, mrl::Fragme
     const std::uint64_t index = ref.index;
     const std::uint64_t n = state.note_offset + index;
     const auto def = state.notes.find(ref.literal);
-    const bool open = std::find(state.open_notes.begin(), state.open_notes.end(), index) != state.open_notes.end();
+    const bool open =
+        std::find(state.open_notes.begin(), state.open_notes.end(), index) != state.open_notes.end();
     if (def == state.notes.end() || open || state.written_notes.contains(index)) {
         out.text += "#footnote(";
         write_numbered_label(out.text, "dvx-fn", state.label_scope, n);

@@ -1,19 +1,20 @@
 // Markdown images: an address into a placed image under /inputs/ or a
 // visible placeholder with its warning. Nothing is fetched; local files are
 // read only when they are regular files of bounded size.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "markdown/md_image.hpp"
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "dorvex_core/i18n.hpp"
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_emit/image/probe.hpp"
 #include "dorvex_emit/mrl/write.hpp"
-#include "markdown/md_image.hpp"
 #include "markdown/state.hpp"
 #include "morla_utils/utf8.hpp"
 
@@ -127,7 +128,8 @@ Outcome of_local(ImageOutcome&& local) {
     return o;
 }
 
-Outcome of_embedded(std::string key, const image::ImagePayload& payload, std::optional<std::string_view> mime) {
+Outcome of_embedded(std::string key, const image::ImagePayload& payload,
+                    std::optional<std::string_view> mime) {
     auto decoded = image::decode_embedded_image(payload, mime);
     if (decoded.is_err()) return missing(MissingImageReason::BadEmbeddedImage);
     image::EmbeddedImage& e = decoded.value();
@@ -153,8 +155,8 @@ Outcome resolve(const MarkdownState& state, std::string_view address) {
             const std::string decoded = percent_decode(name);
             const auto it = state.attachments->find(decoded);
             if (it == state.attachments->end()) return missing(MissingImageReason::NotFound);
-            static constexpr std::string_view preferred[] = {"image/png", "image/jpeg", "image/gif", "image/webp",
-                                                             "image/svg+xml"};
+            static constexpr std::string_view preferred[] = {"image/png", "image/jpeg", "image/gif",
+                                                             "image/webp", "image/svg+xml"};
             const std::string* mime = nullptr;
             const std::string* data = nullptr;
             for (std::string_view p : preferred) {
@@ -175,8 +177,8 @@ Outcome resolve(const MarkdownState& state, std::string_view address) {
                 }
             }
             if (!mime) return missing(MissingImageReason::Unsupported);
-            return of_embedded("attachment:" + *mime + ";" + *data, image::ImagePayload(std::string_view(*data)),
-                               *mime);
+            return of_embedded("attachment:" + *mime + ";" + *data,
+                               image::ImagePayload(std::string_view(*data)), *mime);
         }
     }
     const std::string_view trimmed = ut::trim(address);
@@ -204,7 +206,8 @@ Outcome resolve(const MarkdownState& state, std::string_view address) {
             std::optional<std::string_view> mime;
             if (header.find('/') != std::string_view::npos) mime = header;
             const std::string payload = percent_decode(after.substr(comma + 1));
-            return of_embedded("data:" + std::string(trimmed), image::ImagePayload(std::string_view(payload)), mime);
+            return of_embedded("data:" + std::string(trimmed), image::ImagePayload(std::string_view(payload)),
+                               mime);
         }
         if (*scheme == "file") {
             const auto path = file_url_path(trimmed);
@@ -330,8 +333,9 @@ ImageOutcome load_local_image(const std::string& path) {
     data.resize(got);
     auto probed = dorvex_emit::image::probe_image(image::Bytes(std::move(data)));
     if (probed.is_err()) {
-        out.reason = probed.error().kind == dorvex_emit::image::ProbeError::Unsupported ? MissingImageReason::Unsupported
-                                                                          : MissingImageReason::Unreadable;
+        out.reason = probed.error().kind == dorvex_emit::image::ProbeError::Unsupported
+                         ? MissingImageReason::Unsupported
+                         : MissingImageReason::Unreadable;
         return out;
     }
     const dorvex_emit::image::ImageProbe& probe = probed.value();
@@ -402,7 +406,8 @@ void md_image(MarkdownState& state, std::string_view address, std::string_view a
             std::string key = "pdf.image.";
             key += dorvex_core::missing_image_reason_code(o.reason);
             const bool show = o.reason != MissingImageReason::BadEmbeddedImage;
-            md_image_missing(state, out, key, alt, show ? std::optional<std::string_view>(path) : std::nullopt);
+            md_image_missing(state, out, key, alt,
+                             show ? std::optional<std::string_view>(path) : std::nullopt);
             return;
         }
     }

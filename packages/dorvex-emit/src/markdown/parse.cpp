@@ -303,7 +303,8 @@ cmark_node* match_math(cmark_syntax_extension*, cmark_parser* parser, cmark_node
         cmark_inline_parser_set_offset(ip, pos + n);
         return node;
     }
-    // '$'
+    // The other extensions' characters reach every extension.
+    if (c != '$') return nullptr;
     if (pos + 1 < len && d[pos + 1] == '$') {
         int& stop = no_closer_from(parent, chunk, 1);
         if (pos >= stop) return nullptr;

@@ -61,12 +61,14 @@ bool has_footnote_reference(const MarkdownState& state, std::uint32_t node) {
         const std::uint32_t n = stack.back();
         stack.pop_back();
         if (state.node(n).kind == MdKind::FootnoteReference) return true;
-        for (std::uint32_t c = state.node(n).first_child; c != kNoNode; c = state.node(c).next) stack.push_back(c);
+        for (std::uint32_t c = state.node(n).first_child; c != kNoNode; c = state.node(c).next)
+            stack.push_back(c);
     }
     return false;
 }
 
-void cell_hints(const MarkdownState& state, std::uint32_t cell, HintLists& hints, std::size_t column, bool header) {
+void cell_hints(const MarkdownState& state, std::uint32_t cell, HintLists& hints, std::size_t column,
+                bool header) {
     // (node, inside strong)
     std::vector<std::pair<std::uint32_t, bool>> stack{{cell, false}};
     while (!stack.empty()) {
@@ -74,7 +76,8 @@ void cell_hints(const MarkdownState& state, std::uint32_t cell, HintLists& hints
         stack.pop_back();
         const MdNode& m = state.node(n);
         if (m.kind == MdKind::Text)
-            collect_width_hints(hints, column, m.literal, header || strong ? CellLook::Bold : CellLook::Plain);
+            collect_width_hints(hints, column, m.literal,
+                                header || strong ? CellLook::Bold : CellLook::Plain);
         else if (m.kind == MdKind::Code || m.kind == MdKind::Math)
             collect_width_hints(hints, column, m.literal, CellLook::Mono);
         const bool s = strong || m.kind == MdKind::Strong;
@@ -104,10 +107,12 @@ void write_extra_cell(MarkdownState& state, std::string_view text, mrl::Fragment
 mrl::Fragment md_table_row(MarkdownState& state, std::uint32_t row, std::size_t columns, HintLists& hints,
                            bool header) {
     std::vector<std::string> extra;
-    if (!header) extra = extra_cells(source_line(*state.tree, state.node(row).number, state.node(row).index), columns);
+    if (!header)
+        extra = extra_cells(source_line(*state.tree, state.node(row).number, state.node(row).index), columns);
     std::vector<mrl::Fragment> cells;
     std::size_t col = 0;
-    for (std::uint32_t c = state.node(row).first_child; c != kNoNode && col < columns; c = state.node(c).next, ++col) {
+    for (std::uint32_t c = state.node(row).first_child; c != kNoNode && col < columns;
+         c = state.node(c).next, ++col) {
         cell_hints(state, c, hints, col, header);
         mrl::Fragment content;
         if (is_rtl(node_text(*state.tree, c))) {
@@ -185,7 +190,8 @@ void md_table(MarkdownState& state, std::uint32_t table, mrl::Fragment& out, std
         mrl::append_bracketed(value, std::move(heading));
         args.emplace_back("lead", std::move(value));
     }
-    if (!header_rows.empty()) args.emplace_back("header", md_table_row(state, header_rows[0], columns, hints, true));
+    if (!header_rows.empty())
+        args.emplace_back("header", md_table_row(state, header_rows[0], columns, hints, true));
     std::vector<mrl::Fragment> rows;
     for (std::uint32_t r : body_rows) rows.push_back(md_table_row(state, r, columns, hints, false));
     args.emplace_back("rows", mrl::write_array(rows));

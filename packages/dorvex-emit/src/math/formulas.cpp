@@ -25,7 +25,8 @@ std::uint64_t shifted(std::uint64_t v, std::int64_t d) {
         return v < down ? 0 : v - down;
     }
     const auto up = static_cast<std::uint64_t>(d);
-    return v > std::numeric_limits<std::uint64_t>::max() - up ? std::numeric_limits<std::uint64_t>::max() : v + up;
+    return v > std::numeric_limits<std::uint64_t>::max() - up ? std::numeric_limits<std::uint64_t>::max()
+                                                              : v + up;
 }
 
 }  // namespace
@@ -82,7 +83,8 @@ void revert_formulas(Document& document, std::span<const std::size_t> indices) {
         document.marks.erase(document.marks.begin() + static_cast<std::ptrdiff_t>(i));
         const std::uint64_t len = mark.span.end - mark.span.start;
         document.text.replace(mark.span.start, len, mark.fallback);
-        const std::int64_t d = static_cast<std::int64_t>(mark.fallback.size()) - static_cast<std::int64_t>(len);
+        const std::int64_t d =
+            static_cast<std::int64_t>(mark.fallback.size()) - static_cast<std::int64_t>(len);
         for (std::size_t j = i; j < document.marks.size(); ++j) {
             document.marks[j].span.start = shifted(document.marks[j].span.start, d);
             document.marks[j].span.end = shifted(document.marks[j].span.end, d);
@@ -98,7 +100,8 @@ void revert_all_formulas(Document& document) {
 }
 
 void remember_failed_formula(std::string_view tex) {
-    cache_math_verdict(tex, morla_utils::make_arc<const MathVerdict>(MathVerdict::Kind::TypesetFailed, std::string()));
+    cache_math_verdict(
+        tex, morla_utils::make_arc<const MathVerdict>(MathVerdict::Kind::TypesetFailed, std::string()));
 }
 
 void take_formula_slot(std::vector<dorvex_core::Warning>& warnings, std::uint64_t count) {

@@ -1,13 +1,14 @@
 // The inline HTML walker: a sequence of Markdown nodes and HTML tokens, with
 // the HTML it understands mapped onto Morla (formatting, links, images,
 // code, tables flattened into lines) and the rest dropped, content kept.
+#include "markdown/html/parts.hpp"
+
 #include <array>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "dorvex_emit/mrl/write.hpp"
-#include "markdown/html/parts.hpp"
 #include "markdown/state.hpp"
 
 namespace dorvex_emit::markdown {
@@ -17,9 +18,10 @@ namespace {
 using html::HtmlToken;
 
 constexpr std::array<std::string_view, 30> kBlockTags = {
-    "address", "article", "aside",  "blockquote", "caption", "center", "dd",     "details", "div",    "dl",
-    "dt",      "figcaption", "figure", "footer",  "h1",      "h2",     "h3",     "h4",      "h5",     "h6",
-    "header",  "li",      "main",   "nav",        "ol",      "p",      "section", "summary", "table", "ul"};
+    "address", "article", "aside",   "blockquote", "caption", "center", "dd",   "details",
+    "div",     "dl",      "dt",      "figcaption", "figure",  "footer", "h1",   "h2",
+    "h3",      "h4",      "h5",      "h6",         "header",  "li",     "main", "nav",
+    "ol",      "p",       "section", "summary",    "table",   "ul"};
 
 bool is_block_tag(std::string_view name) {
     for (std::string_view t : kBlockTags)
@@ -92,8 +94,8 @@ struct Walk {
 
 void walk_range(MarkdownState& state, const Walk& walk, std::size_t from, std::size_t to, mrl::Fragment& out,
                 bool block_mode);
-std::size_t html_wrap_tag(MarkdownState& state, std::string_view function, const Walk& walk, std::size_t start,
-                          std::size_t to, mrl::Fragment& out, bool block_mode);
+std::size_t html_wrap_tag(MarkdownState& state, std::string_view function, const Walk& walk,
+                          std::size_t start, std::size_t to, mrl::Fragment& out, bool block_mode);
 
 // The text of items: text tokens and the node texts of Markdown nodes.
 std::string items_text(const MarkdownState& state, const std::vector<InlineItem>& items, std::size_t from,
@@ -180,8 +182,9 @@ void walk_range(MarkdownState& state, const Walk& walk, std::size_t from, std::s
             if (target && !state.too_deep()) {
                 Raise<std::uint32_t> deeper(state.nesting);
                 const mrl::Fragment dest = mrl::literal_fragment(*target);
-                mrl::write_link_call(out, dest,
-                                     [&](mrl::Fragment& inner) { walk_range(state, walk, i + 1, end, inner, block_mode); });
+                mrl::write_link_call(out, dest, [&](mrl::Fragment& inner) {
+                    walk_range(state, walk, i + 1, end, inner, block_mode);
+                });
             } else if (target) {
                 write_items_flat(state, items, i + 1, end, out);
             } else {
@@ -222,7 +225,8 @@ void walk_range(MarkdownState& state, const Walk& walk, std::size_t from, std::s
                 if (const std::string* cls = attribute(t, "class")) lang = class_language(*cls);
                 for (std::size_t k = i + 1; k < end && !lang; ++k) {
                     if (items[k].is_node() || items[k].token.kind != HtmlToken::StartTag) continue;
-                    if (const std::string* cls = attribute(items[k].token, "class")) lang = class_language(*cls);
+                    if (const std::string* cls = attribute(items[k].token, "class"))
+                        lang = class_language(*cls);
                 }
                 if (text.starts_with('\n')) text.erase(0, 1);
                 while (!text.empty() && is_ws(text.back())) text.pop_back();
@@ -282,8 +286,8 @@ void walk_range(MarkdownState& state, const Walk& walk, std::size_t from, std::s
 
 // "#function[" the items up to the start tag's end tag "]"; the index after
 // the end tag (or `to` when it is unclosed within the range).
-std::size_t html_wrap_tag(MarkdownState& state, std::string_view function, const Walk& walk, std::size_t start,
-                          std::size_t to, mrl::Fragment& out, bool block_mode) {
+std::size_t html_wrap_tag(MarkdownState& state, std::string_view function, const Walk& walk,
+                          std::size_t start, std::size_t to, mrl::Fragment& out, bool block_mode) {
     const std::size_t end = std::min(walk.closers[start], to);
     if (state.too_deep()) {
         write_items_flat(state, walk.items, start + 1, end, out);
