@@ -4,13 +4,13 @@
 // (accessible output), show (front matter shown), title (title from the
 // file name), source (math as source), scope2 (label scope 2).
 // DORVEX_UPDATE_FIXTURES=1 writes the expected files instead.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "dorvex_core/warning_view.hpp"
 #include "dorvex_emit/document.hpp"
@@ -51,7 +51,8 @@ Emitted emit_fixture(const fs::path& md) {
     std::size_t at = base.find('.');
     while (at != std::string::npos) {
         const std::size_t next = base.find('.', at + 1);
-        const std::string opt = base.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        const std::string opt =
+            base.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
         if (opt == "ua") options.pdf_ua = true;
         if (opt == "show") options.md_front_matter = dorvex_core::options::FrontMatter::Show;
         if (opt == "title") options.title_from_filename = true;
