@@ -5,7 +5,11 @@
 // unreferenced and later duplicate definitions); and nothing else. The tree
 // is copied into an MdTree, where footnote references, alerts and the 0x01
 // are settled.
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -18,6 +22,7 @@ extern "C" {
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 #include <cmark-gfm/inlines.h>
+#include <cmark-gfm/node.h>
 #include <cmark-gfm/parser.h>
 // Exported by the extensions library without a header of their own.
 cmark_syntax_extension* create_table_extension(void);
@@ -465,6 +470,85 @@ const Extensions& extensions() {
     return e;
 }
 
+// ---- the parse's memory --------------------------------------------------
+
+// Every node and buffer of one parse comes from one arena, dropped whole
+// when the tree is copied: cmark frees node by node otherwise, which costs
+// as much as a quarter of the parse.
+class Arena {
+public:
+    ~Arena() {
+        for (Chunk& c : chunks_) std::free(c.data);
+    }
+
+    void* alloc(std::size_t size) {
+        const std::size_t need = round(size) + kHeader;
+        if (chunks_.empty() || chunks_.back().size - chunks_.back().used < need) grow(need);
+        Chunk& c = chunks_.back();
+        unsigned char* p = c.data + c.used;
+        c.used += need;
+        *reinterpret_cast<std::size_t*>(p) = size;
+        last_ = p + kHeader;
+        return last_;
+    }
+
+    void* resize(void* ptr, std::size_t size) {
+        if (!ptr) return alloc(size);
+        auto* p = static_cast<unsigned char*>(ptr);
+        std::size_t& old = *reinterpret_cast<std::size_t*>(p - kHeader);
+        Chunk& c = chunks_.back();
+        // The latest allocation grows in place.
+        if (p == last_ && p + round(size) <= c.data + c.size) {
+            c.used = static_cast<std::size_t>(p - c.data) + round(size);
+            old = size;
+            return p;
+        }
+        void* fresh = alloc(size);
+        std::memcpy(fresh, p, std::min(old, size));
+        return fresh;
+    }
+
+private:
+    static constexpr std::size_t kHeader = 16;
+    static constexpr std::size_t kChunk = 256 * 1024;
+    static std::size_t round(std::size_t n) { return (n + 15) & ~std::size_t{15}; }
+
+    struct Chunk {
+        unsigned char* data;
+        std::size_t size, used;
+    };
+
+    void grow(std::size_t need) {
+        const std::size_t size = std::max(kChunk, need);
+        auto* data = static_cast<unsigned char*>(std::malloc(size));
+        if (!data) {
+            std::fputs("out of memory while parsing Markdown\n", stderr);
+            std::abort();
+        }
+        chunks_.push_back({data, size, 0});
+        last_ = nullptr;
+    }
+
+    std::vector<Chunk> chunks_;
+    unsigned char* last_ = nullptr;
+};
+
+thread_local Arena* t_arena = nullptr;
+
+void* arena_calloc(std::size_t n, std::size_t size) {
+    if (size != 0 && n > SIZE_MAX / size) {
+        std::fputs("out of memory while parsing Markdown\n", stderr);
+        std::abort();
+    }
+    void* p = t_arena->alloc(n * size);
+    std::memset(p, 0, n * size);
+    return p;
+}
+void* arena_realloc(void* p, std::size_t size) { return t_arena->resize(p, size); }
+void arena_free(void*) {}
+
+cmark_mem g_arena_mem = {arena_calloc, arena_realloc, arena_free};
+
 // ---- copying the tree -----------------------------------------------------
 
 class Builder {
@@ -490,9 +574,15 @@ private:
     MdTree& tree_;
 };
 
+std::string chunk_text(const cmark_chunk& c) {
+    return c.len > 0 ? std::string(reinterpret_cast<const char*>(c.data), static_cast<std::size_t>(c.len))
+                     : std::string();
+}
+
+// The literal without the copy the API makes to end it with a NUL.
 std::string literal_of(cmark_node* n) {
-    const char* s = cmark_node_get_literal(n);
-    return s ? std::string(s) : std::string();
+    if (cmark_node_get_type(n) == CMARK_NODE_CODE_BLOCK) return chunk_text(n->as.code.literal);
+    return chunk_text(n->as.literal);
 }
 
 void give_back_backslash(std::string& s) {
@@ -802,7 +892,10 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
     tree.front_matter = std::move(prepared.front_matter);
     t_serial = ++g_serial;
 
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+    Arena arena;
+    Arena* const outer = t_arena;
+    t_arena = &arena;
+    cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, &g_arena_mem);
     for (cmark_syntax_extension* x :
          {ext.footnotes, ext.table, ext.strikethrough, ext.autolink, ext.tasklist, ext.math})
         cmark_parser_attach_syntax_extension(parser, x);
@@ -848,7 +941,8 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
         if (!leaf) stack.push_back(id);
     }
     cmark_iter_free(iter);
-    cmark_node_free(doc);
+    // The arena goes with all of the parse's memory.
+    t_arena = outer;
 
     for (std::uint32_t l : links) {
         MdNode& link = tree.nodes[l];
