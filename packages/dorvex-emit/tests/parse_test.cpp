@@ -90,6 +90,9 @@ TEST(MarkdownParse, TablesTasksAndLimits) {
     EXPECT_EQ(parse("| a | b |\n|---|--:|\n| 1 | 2 |\n"),
               "doc(table(row(cell(text'a') cell(text'b')) row(cell(text'1') cell(text'2'))))");
     EXPECT_EQ(parse("- [x] done\n- [ ] open\n"), "doc(list(task(p(text'done')) task(p(text'open'))))");
+    EXPECT_EQ(parse("~~gone~~ and ~~x"), "doc(p(strike(text'gone') text' and ~~x'))");
+    EXPECT_EQ(parse("see www.example.com/a."),
+              "doc(p(text'see ' link<http://www.example.com/a>(text'www.example.com/a') text'.'))");
     std::string wide = "|";
     std::string delim = "|";
     for (int i = 0; i < 1001; ++i) wide += "a|", delim += "-|";

@@ -437,12 +437,14 @@ Extensions build_extensions() {
     cmark_syntax_extension_set_get_type_string_func(e.footnotes, footnote_type_string);
 
     // The library adds an extension's special characters to a process-wide
-    // table when a parse starts and takes them out when it ends, which races
-    // between threads. Ours are set once here and never taken out.
-    for (cmark_syntax_extension* x : {e.table, e.strikethrough, e.autolink, e.tasklist})
+    // table when a parse's inline pass starts and takes them out when it
+    // ends, which races between threads. The characters of the extensions
+    // that need no delimiters are set once here and never taken out; the
+    // strikethrough's '~' must stay its own (its delimiters are resolved
+    // through the list), so inline passes take turns (see parse_markdown).
+    for (cmark_syntax_extension* x : {e.table, e.autolink, e.tasklist})
         cmark_syntax_extension_set_special_inline_chars(x, nullptr);
     cmark_inlines_add_special_character('|', false);
-    cmark_inlines_add_special_character('~', true);
     cmark_inlines_add_special_character(':', false);
     cmark_inlines_add_special_character('w', false);
     cmark_inlines_add_special_character('$', false);
@@ -900,7 +902,13 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
          {ext.footnotes, ext.table, ext.strikethrough, ext.autolink, ext.tasklist, ext.math})
         cmark_parser_attach_syntax_extension(parser, x);
     cmark_parser_feed(parser, tree.text.data(), tree.text.size());
-    cmark_node* doc = cmark_parser_finish(parser);
+    cmark_node* doc = nullptr;
+    {
+        // The inline pass edits the library's table of special characters.
+        static std::mutex inline_pass;
+        const std::lock_guard<std::mutex> lock(inline_pass);
+        doc = cmark_parser_finish(parser);
+    }
     cmark_parser_free(parser);
 
     // Copy, merging neighbouring text nodes.
