@@ -1,10 +1,10 @@
-// cmark-gfm with its table, strikethrough, autolink and task-list
-// extensions, plus three of our own: math on '$' and on the 0x01 that the
-// pre-pass leaves for the escaping backslash of \( \) \[ \]; footnote
-// definitions kept where they stand (the library's own footnotes delete
-// unreferenced and later duplicate definitions); and nothing else. The tree
-// is copied into an MdTree, where footnote references, alerts and the 0x01
-// are settled.
+// cmark-gfm with its table, strikethrough and task-list extensions, plus
+// our own: math on '$' and on the 0x01 that the pre-pass leaves for the
+// escaping backslash of \( \) \[ \]; footnote definitions kept where they
+// stand (the library's own footnotes delete unreferenced and later
+// duplicate definitions). The tree is copied into an MdTree, where bare
+// addresses become links and footnote references, alerts and the 0x01 are
+// settled.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -27,7 +27,6 @@ extern "C" {
 // Exported by the extensions library without a header of their own.
 cmark_syntax_extension* create_table_extension(void);
 cmark_syntax_extension* create_strikethrough_extension(void);
-cmark_syntax_extension* create_autolink_extension(void);
 cmark_syntax_extension* create_tasklist_extension(void);
 }
 
@@ -223,7 +222,6 @@ namespace {
 struct Extensions {
     cmark_syntax_extension* table = nullptr;
     cmark_syntax_extension* strikethrough = nullptr;
-    cmark_syntax_extension* autolink = nullptr;
     cmark_syntax_extension* tasklist = nullptr;
     cmark_syntax_extension* math = nullptr;
     cmark_syntax_extension* footnotes = nullptr;
@@ -418,7 +416,6 @@ Extensions build_extensions() {
     Extensions e;
     e.table = create_table_extension();
     e.strikethrough = create_strikethrough_extension();
-    e.autolink = create_autolink_extension();
     e.tasklist = create_tasklist_extension();
 
     e.math_inline = cmark_syntax_extension_add_node(1);
@@ -442,11 +439,9 @@ Extensions build_extensions() {
     // that need no delimiters are set once here and never taken out; the
     // strikethrough's '~' must stay its own (its delimiters are resolved
     // through the list), so inline passes take turns (see parse_markdown).
-    for (cmark_syntax_extension* x : {e.table, e.autolink, e.tasklist})
+    for (cmark_syntax_extension* x : {e.table, e.tasklist})
         cmark_syntax_extension_set_special_inline_chars(x, nullptr);
     cmark_inlines_add_special_character('|', false);
-    cmark_inlines_add_special_character(':', false);
-    cmark_inlines_add_special_character('w', false);
     cmark_inlines_add_special_character('$', false);
     // 0x01 stands for a backslash, so delimiter runs look past it as they
     // would past the backslash ("a*\(b*" has no emphasis).
@@ -817,35 +812,181 @@ void settle_alert(MdTree& tree, std::uint32_t quote) {
     if (tree.nodes[para].first_child == kNoNode) unlink_child(tree, quote, para);
 }
 
-// Footnote references in text: "[^name]" where a definition has exactly
-// that name and no 0x01 stands before the '['.
-void split_references(MdTree& tree, std::uint32_t text_node,
-                      const std::unordered_map<std::string, std::uint64_t>& defined,
-                      std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>>& seen,
-                      std::uint64_t& next_index) {
-    std::string lit = std::move(tree.nodes[text_node].literal);
-    std::vector<MdNode> pieces;
+// ---- autolinks ------------------------------------------------------------
+// Bare addresses become links here, in one pass over each text: the
+// packaged extension looks back from every '@', which takes seconds on a
+// long word of "a@b." and walks the whole tree twice besides.
+
+struct AutoLink {
+    std::size_t start, end;
+    std::string url;
+};
+
+bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool is_domain_char(char c) {
+    return is_alnum(c) || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+bool is_local_char(char c) { return is_alnum(c) || c == '.' || c == '-' || c == '_' || c == '+'; }
+bool is_link_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The end of a valid domain at `from` (segments split by '.', at least one
+// period, no underscore in the last two), or none.
+std::optional<std::size_t> domain_end(std::string_view t, std::size_t from) {
+    std::size_t i = from, periods = 0;
+    bool underscore_last = false, underscore_before = false, segment = false;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (is_domain_char(c)) {
+            segment = true;
+            if (c == '_') underscore_last = true;
+            ++i;
+        } else if (c == '.' && segment && i + 1 < t.size() && is_domain_char(t[i + 1])) {
+            ++periods;
+            underscore_before = underscore_last;
+            underscore_last = false;
+            segment = false;
+            ++i;
+        } else {
+            break;
+        }
+    }
+    if (periods == 0 || underscore_last || underscore_before || i == from) return std::nullopt;
+    return i;
+}
+
+// The address past its domain up to white space or '<', without trailing
+// punctuation, unmatched closing parentheses and an entity-like ending.
+std::size_t path_end(std::string_view t, std::size_t start, std::size_t from) {
+    std::size_t end = from;
+    std::int64_t open = 0, close = 0;
+    while (end < t.size() && !is_link_space(t[end]) && t[end] != '<') {
+        if (t[end] == '(') ++open;
+        if (t[end] == ')') ++close;
+        ++end;
+    }
+    while (end > start) {
+        const char c = t[end - 1];
+        if (c == '?' || c == '!' || c == '.' || c == ',' || c == ':' || c == '*' || c == '_' || c == '~' ||
+            c == '\'' || c == '"') {
+            --end;
+        } else if (c == ')' && close > open) {
+            --close;
+            --end;
+        } else if (c == ';') {
+            std::size_t k = end - 1;
+            while (k > start && is_alnum(t[k - 1])) --k;
+            if (k > start && t[k - 1] == '&' && k < end - 1)
+                end = k - 1;
+            else
+                break;
+        } else {
+            break;
+        }
+    }
+    return end;
+}
+
+std::vector<AutoLink> find_autolinks(std::string_view t) {
+    std::vector<AutoLink> links;
+    std::size_t floor = 0;  // the end of the last link
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if ((c == 'w' || c == 'W') && t.size() - i > 4 && (t.compare(i, 4, "www.") == 0) &&
+            (i == floor || i == 0 || is_link_space(t[i - 1]) || t[i - 1] == '*' || t[i - 1] == '_' ||
+             t[i - 1] == '~' || t[i - 1] == '(') &&
+            (i == 0 || !is_alnum(t[i - 1]))) {
+            if (const auto d = domain_end(t, i)) {
+                const std::size_t end = path_end(t, i, *d);
+                if (end > i + 4) {
+                    links.push_back({i, end, "http://" + std::string(t.substr(i, end - i))});
+                    floor = end;
+                    i = end - 1;
+                    continue;
+                }
+            }
+        }
+        if (c == ':' && t.size() - i > 3 && t[i + 1] == '/' && t[i + 2] == '/') {
+            std::size_t s = i;
+            while (s > floor && i - s < 6 && is_alnum(t[s - 1])) --s;
+            std::string scheme(t.substr(s, i - s));
+            for (char& ch : scheme)
+                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+            if ((scheme == "http" || scheme == "https" || scheme == "ftp") &&
+                (s == 0 || !is_alnum(t[s - 1]))) {
+                if (const auto d = domain_end(t, i + 3)) {
+                    const std::size_t end = path_end(t, s, *d);
+                    links.push_back({s, end, std::string(t.substr(s, end - s))});
+                    floor = end;
+                    i = end - 1;
+                    continue;
+                }
+            }
+        }
+        if (c == '@') {
+            std::size_t s = i;
+            while (s > floor && is_local_char(t[s - 1])) --s;
+            if (s == i) continue;
+            std::size_t j = i + 1, periods = 0, last_dot = 0;
+            bool segment = false;
+            while (j < t.size()) {
+                if (is_alnum(t[j]) || t[j] == '-' || t[j] == '_') {
+                    segment = true;
+                    ++j;
+                } else if (t[j] == '.' && segment && j + 1 < t.size() &&
+                           (is_alnum(t[j + 1]) || t[j + 1] == '-' || t[j + 1] == '_')) {
+                    ++periods;
+                    last_dot = j;
+                    segment = false;
+                    ++j;
+                } else {
+                    break;
+                }
+            }
+            (void)last_dot;
+            if (periods == 0 || t[j - 1] == '-' || t[j - 1] == '_') {
+                i = j - 1;
+                continue;
+            }
+            links.push_back({s, j, "mailto:" + std::string(t.substr(s, j - s))});
+            floor = j;
+            i = j - 1;
+        }
+    }
+    return links;
+}
+
+struct SplitContext {
+    const std::unordered_map<std::string, std::uint64_t>& defined;
+    std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> seen;
+    std::uint64_t next_index = 1;
+};
+
+// Footnote references in a piece of text: "[^name]" where a definition
+// has exactly that name and no 0x01 stands before the '['.
+void split_references(std::string_view lit, SplitContext& ctx, std::vector<MdNode>& pieces) {
     std::size_t from = 0, at = 0;
-    while ((at = lit.find("[^", at)) != std::string::npos) {
+    while (!ctx.defined.empty() && (at = lit.find("[^", at)) != std::string_view::npos) {
         if (at > 0 && lit[at - 1] == kEsc) {
             at += 2;
             continue;
         }
         const std::size_t close = lit.find(']', at + 2);
-        if (close == std::string::npos) break;
-        std::string name = lit.substr(at + 2, close - at - 2);
-        if (name.empty() || !defined.contains(name)) {
+        if (close == std::string_view::npos) break;
+        std::string name(lit.substr(at + 2, close - at - 2));
+        if (name.empty() || !ctx.defined.contains(name)) {
             at += 2;
             continue;
         }
         if (at > from) {
             MdNode t;
             t.kind = MdKind::Text;
-            t.literal = lit.substr(from, at - from);
+            t.literal = std::string(lit.substr(from, at - from));
             pieces.push_back(std::move(t));
         }
-        auto [it, fresh] = seen.try_emplace(name, 0, 0);
-        if (fresh) it->second.second = next_index++;
+        auto [it, fresh] = ctx.seen.try_emplace(name, 0, 0);
+        if (fresh) it->second.second = ctx.next_index++;
         MdNode r;
         r.kind = MdKind::FootnoteReference;
         r.number = ++it->second.first;
@@ -854,31 +995,77 @@ void split_references(MdTree& tree, std::uint32_t text_node,
         pieces.push_back(std::move(r));
         from = at = close + 1;
     }
-    if (pieces.empty()) {
-        tree.nodes[text_node].literal = std::move(lit);
-        return;
-    }
     if (from < lit.size()) {
         MdNode t;
         t.kind = MdKind::Text;
-        t.literal = lit.substr(from);
+        t.literal = std::string(lit.substr(from));
         pieces.push_back(std::move(t));
     }
-    // The first piece takes the node's place; the others follow it.
+}
+
+// A text node split into texts, autolinks (outside links) and references.
+void split_text(MdTree& tree, std::uint32_t text_node, bool in_link, SplitContext& ctx) {
+    const std::string& lit0 = tree.nodes[text_node].literal;
+    const bool maybe_ref = !ctx.defined.empty() && lit0.find("[^") != std::string::npos;
+    const bool maybe_link = !in_link && (lit0.find('.') != std::string::npos);
+    if (!maybe_ref && !maybe_link) return;
+    const std::vector<AutoLink> links = maybe_link ? find_autolinks(lit0) : std::vector<AutoLink>{};
+    if (links.empty() && !maybe_ref) return;
+    const std::string lit = std::move(tree.nodes[text_node].literal);
+    std::vector<MdNode> pieces;
+    std::size_t from = 0;
+    for (const AutoLink& l : links) {
+        split_references(std::string_view(lit).substr(from, l.start - from), ctx, pieces);
+        MdNode link;
+        link.kind = MdKind::Link;
+        link.url = l.url;
+        link.literal = lit.substr(l.start, l.end - l.start);  // its text, moved to a child below
+        link.index = 1;                                       // marks the piece as a link
+        give_back_backslash(link.url);
+        give_back_backslash(link.literal);
+        pieces.push_back(std::move(link));
+        from = l.end;
+    }
+    split_references(std::string_view(lit).substr(from), ctx, pieces);
+    if (pieces.empty()) {
+        MdNode t;
+        t.kind = MdKind::Text;
+        pieces.push_back(std::move(t));
+    }
     const std::uint32_t parent = tree.nodes[text_node].parent;
     const std::uint32_t after = tree.nodes[text_node].next;
-    MdNode& first = tree.nodes[text_node];
-    first.kind = pieces[0].kind;
-    first.literal = std::move(pieces[0].literal);
-    first.number = pieces[0].number;
-    first.index = pieces[0].index;
-    std::uint32_t prev = text_node;
-    for (std::size_t i = 1; i < pieces.size(); ++i) {
-        const auto id = static_cast<std::uint32_t>(tree.nodes.size());
-        pieces[i].parent = parent;
-        pieces[i].next = after;
-        tree.nodes.push_back(std::move(pieces[i]));
-        tree.nodes[prev].next = id;
+    std::uint32_t prev = kNoNode;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::uint32_t id = text_node;
+        std::string child_text;
+        const bool is_link = pieces[i].kind == MdKind::Link;
+        if (is_link) {
+            child_text = std::move(pieces[i].literal);
+            pieces[i].literal.clear();
+            pieces[i].index = 0;
+        }
+        if (i == 0) {
+            MdNode& first = tree.nodes[text_node];
+            const std::uint32_t keep_parent = first.parent;
+            first = std::move(pieces[0]);
+            first.parent = keep_parent;
+            first.next = after;
+        } else {
+            id = static_cast<std::uint32_t>(tree.nodes.size());
+            pieces[i].parent = parent;
+            pieces[i].next = after;
+            tree.nodes.push_back(std::move(pieces[i]));
+            tree.nodes[prev].next = id;
+        }
+        if (is_link) {
+            const auto child = static_cast<std::uint32_t>(tree.nodes.size());
+            MdNode t;
+            t.kind = MdKind::Text;
+            t.literal = std::move(child_text);
+            t.parent = id;
+            tree.nodes.push_back(std::move(t));
+            tree.nodes[id].first_child = tree.nodes[id].last_child = child;
+        }
         prev = id;
     }
     if (after == kNoNode) tree.nodes[parent].last_child = prev;
@@ -898,8 +1085,7 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
     Arena* const outer = t_arena;
     t_arena = &arena;
     cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, &g_arena_mem);
-    for (cmark_syntax_extension* x :
-         {ext.footnotes, ext.table, ext.strikethrough, ext.autolink, ext.tasklist, ext.math})
+    for (cmark_syntax_extension* x : {ext.footnotes, ext.table, ext.strikethrough, ext.tasklist, ext.math})
         cmark_parser_attach_syntax_extension(parser, x);
     cmark_parser_feed(parser, tree.text.data(), tree.text.size());
     cmark_node* doc = nullptr;
@@ -915,6 +1101,9 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
     Builder builder(tree);
     std::vector<std::uint32_t> stack;
     std::vector<std::uint32_t> texts, quotes, links;
+    std::vector<bool> text_in_link;
+    std::vector<bool> open_is_link;  // per open node on the stack
+    std::size_t links_open = 0;
     std::unordered_map<std::string, std::uint64_t> defined;
     cmark_iter* iter = cmark_iter_new(doc);
     cmark_event_type ev;
@@ -922,6 +1111,8 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
         cmark_node* n = cmark_iter_get_node(iter);
         if (ev == CMARK_EVENT_EXIT) {
             stack.pop_back();
+            if (open_is_link.back()) --links_open;
+            open_is_link.pop_back();
             continue;
         }
         const std::uint32_t parent = stack.empty() ? kNoNode : stack.back();
@@ -937,7 +1128,10 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
         const MdKind kind = m.kind;
         if (kind == MdKind::FootnoteDefinition) defined.try_emplace(m.literal, 0);
         const std::uint32_t id = builder.add(parent, std::move(m));
-        if (kind == MdKind::Text) texts.push_back(id);
+        if (kind == MdKind::Text) {
+            texts.push_back(id);
+            text_in_link.push_back(links_open > 0);
+        }
         if (kind == MdKind::BlockQuote) quotes.push_back(id);
         if (kind == MdKind::Link) links.push_back(id);
         if (kind == MdKind::Table && tree.line_starts.empty()) {
@@ -946,7 +1140,12 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
                 if (tree.text[i] == '\n') tree.line_starts.push_back(i + 1);
         }
         // The iterator sends no exit for leaves.
-        if (!leaf) stack.push_back(id);
+        if (!leaf) {
+            stack.push_back(id);
+            const bool linkish = kind == MdKind::Link || kind == MdKind::Image;
+            open_is_link.push_back(linkish);
+            if (linkish) ++links_open;
+        }
     }
     cmark_iter_free(iter);
     // The arena goes with all of the parse's memory.
@@ -963,13 +1162,11 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
     }
     for (std::uint32_t q : quotes) settle_alert(tree, q);
 
-    // References in document order (texts were recorded in it).
-    std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> seen;
-    std::uint64_t next_index = 1;
-    if (!defined.empty())
-        for (std::uint32_t t : texts)
-            if (tree.nodes[t].kind == MdKind::Text && tree.nodes[t].literal.find("[^") != std::string::npos)
-                split_references(tree, t, defined, seen, next_index);
+    // Autolinks and references in document order (texts were recorded in it).
+    SplitContext split{defined, {}, 1};
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        if (tree.nodes[texts[k]].kind == MdKind::Text) split_text(tree, texts[k], text_in_link[k], split);
+    const auto& seen = split.seen;
     for (MdNode& node : tree.nodes) {
         if (node.kind == MdKind::Text) drop_esc(node.literal);
         if (node.kind == MdKind::Image) drop_esc(node.url);
