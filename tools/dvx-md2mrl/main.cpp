@@ -21,6 +21,7 @@
 #include "dorvex_render/diagnose.hpp"
 #include "dorvex_render/export.hpp"
 #include "dorvex_text/decode.hpp"
+#include "failure.hpp"
 #include "morla_utils/panic.hpp"
 #include "mrl_tools/main_stack.hpp"
 #include "tool_io.hpp"
@@ -36,36 +37,6 @@ void print_warning(const dorvex_core::Warning& w) {
     std::cout << "warning " << view.code;
     for (const auto& [name, value] : view.vars) std::cout << " " << name << "=" << value;
     std::cout << "\n";
-}
-
-bool write_file(const std::string& out, std::string_view bytes) {
-    const std::string temp = out + ".part";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!f) {
-            std::cerr << "dvx-md2mrl: " << out << ": cannot write\n";
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), out.c_str()) != 0) {
-        std::cerr << "dvx-md2mrl: " << out << ": cannot write\n";
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
-int print_failure(const dorvex_render::RenderFailure& f) {
-    std::cout << "error " << f.message << "\n";
-    if (f.hint) std::cout << "hint " << *f.hint << "\n";
-    if (!f.error_ranges.empty()) {
-        std::cout << "ranges";
-        for (const auto& r : f.error_ranges) std::cout << " " << r.start << "-" << r.end;
-        std::cout << "\n";
-    }
-    return 1;
 }
 
 int run(int argc, char** argv) {
@@ -120,7 +91,7 @@ int run(int argc, char** argv) {
     dorvex_render::RenderSettings settings;
     auto compiled = dorvex_engine::compile_with_math_fallback(doc, settings);
     for (const dorvex_core::Warning& w : doc.warnings) print_warning(w);
-    if (compiled.is_err()) return print_failure(compiled.error());
+    if (compiled.is_err()) return dvx_render_tool::print_failure(compiled.error());
     for (const std::string& w : compiled.value().warnings) std::cout << "warning compile text=" << w << "\n";
     const auto found = dorvex_render::diagnose::collect_template_warnings(
         compiled.value().document, dorvex_render::diagnose::CheckLimits{});
@@ -128,8 +99,8 @@ int run(int argc, char** argv) {
     dorvex_render::ExportSwitches switches;
     switches.pdf_ua = options.pdf_ua;
     auto out = dorvex_render::export_pdf(compiled.value(), switches);
-    if (out.is_err()) return print_failure(out.error());
-    return write_file(pdf, out.value()) ? 0 : 1;
+    if (out.is_err()) return dvx_render_tool::print_failure(out.error());
+    return dvx_core_tool::write_output_file(pdf, out.value()) ? 0 : 1;
 }
 
 int guarded(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_emit/mrl/write.hpp"
 #include "markdown/state.hpp"
+#include "morla_utils/ascii.hpp"
 #include "morla_utils/utf8.hpp"
 
 namespace dorvex_emit::markdown {
@@ -25,27 +26,9 @@ std::optional<std::string_view> diagram_kind(std::string_view word) {
          {"dot", "graphviz"},
          {"graphviz", "graphviz"},
          {"d2", "d2"}}};
-    for (const auto& [w, k] : kinds) {
-        if (w.size() != word.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < w.size() && same; ++i) {
-            char c = word[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            same = c == w[i];
-        }
-        if (same) return k;
-    }
+    for (const auto& [w, k] : kinds)
+        if (morla_utils::ascii_iequals(word, w)) return k;
     return std::nullopt;
-}
-
-bool ascii_ieq(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (x != b[i]) return false;
-    }
-    return true;
 }
 
 // The first white-space-separated word.
@@ -63,16 +46,10 @@ std::string_view first_word(std::string_view s) {
 
 constexpr std::array<std::string_view, 5> kAlertWords = {"note", "tip", "important", "warning", "caution"};
 
-// A block container's content one level deeper, or its text when too deep.
+// A block container's content one level deeper, in brackets.
 void write_container(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
     mrl::Fragment inner;
-    if (state.too_deep()) {
-        write_flat(state, node, inner);
-    } else {
-        Raise<std::uint32_t> deeper(state.nesting);
-        Raise<std::uint64_t> contained(state.depth);
-        md_block_children(state, node, inner, false);
-    }
+    write_nested_blocks(state, node, inner, false);
     mrl::append_bracketed(out, std::move(inner));
 }
 
@@ -123,7 +100,7 @@ void md_code_block(MarkdownState& state, std::uint32_t node, mrl::Fragment& out)
     std::string_view code = n.literal;
     if (code.ends_with('\n')) code.remove_suffix(1);
     const std::string_view word = first_word(n.url);
-    if (!word.empty() && ascii_ieq(word, "math")) {
+    if (morla_utils::ascii_iequals(word, "math")) {
         md_math(state, code, true, out);
         return;
     }
@@ -197,6 +174,16 @@ void write_rtl(mrl::Fragment& out, mrl::Fragment&& content) {
     mrl::append_bracketed(out, std::move(content));
 }
 
+void write_nested_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, bool inline_mode) {
+    if (state.too_deep()) {
+        write_flat(state, node, out);
+        return;
+    }
+    Raise<std::uint32_t> deeper(state.nesting);
+    Raise<std::uint64_t> contained(state.depth);
+    md_block_children(state, node, out, inline_mode);
+}
+
 void md_block_children(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, bool inline_mode) {
     bool first = true;
     for (std::uint32_t c = state.node(node).first_child; c != kNoNode; c = state.node(c).next) {
@@ -243,17 +230,10 @@ void md_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, boo
         case MdKind::CodeBlock:
             md_code_block(state, node, out);
             break;
-        case MdKind::HtmlBlock: {
+        case MdKind::HtmlBlock:
             state.line_start = true;
-            std::vector<InlineItem> items;
-            for (html::HtmlToken& t : html::html_tokenize(n.literal)) {
-                InlineItem item;
-                item.token = std::move(t);
-                items.push_back(std::move(item));
-            }
-            md_html_walk(state, items, out, true);
+            md_html_walk(state, html_items(n.literal), out, true);
             break;
-        }
         case MdKind::Paragraph:
             if (is_rtl(node_text(*state.tree, node))) {
                 mrl::Fragment inner;

@@ -62,15 +62,8 @@ void md_footnote_reference(MarkdownState& state, std::uint32_t node, mrl::Fragme
     state.plain.clear();
     state.pending.clear();
     const std::uint32_t body = def->second;
-    mrl::write_footnote_call(out, [&](mrl::Fragment& inner) {
-        if (state.too_deep()) {
-            write_flat(state, body, inner);
-            return;
-        }
-        Raise<std::uint32_t> deeper(state.nesting);
-        Raise<std::uint64_t> contained(state.depth);
-        md_block_children(state, body, inner, false);
-    });
+    mrl::write_footnote_call(out,
+                             [&](mrl::Fragment& inner) { write_nested_blocks(state, body, inner, false); });
     write_numbered_label(out.text, "dvx-fn", state.label_scope, n);
     mrl::end_plain_line(state.plain, state.pending);
     std::string note_text = std::move(state.plain);
@@ -100,13 +93,7 @@ void md_footnotes(MarkdownState& state, mrl::Fragment& out) {
         state.plain += def.literal;
         state.plain += ' ';
         mrl::Fragment body;
-        if (state.too_deep()) {
-            write_flat(state, o, body);
-        } else {
-            Raise<std::uint32_t> deeper(state.nesting);
-            Raise<std::uint64_t> contained(state.depth);
-            md_block_children(state, o, body, false);
-        }
+        write_nested_blocks(state, o, body, false);
         mrl::append_bracketed(out, std::move(body));
         mrl::end_plain_line(state.plain, state.pending);
         out.text += ')';

@@ -31,15 +31,25 @@ void write_flat(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
     mrl::write_text(out, std::string_view(state.plain).substr(before));
 }
 
+void append_html_items(std::string_view html, std::vector<InlineItem>& items) {
+    for (html::HtmlToken& t : html::html_tokenize(html)) {
+        InlineItem item;
+        item.token = std::move(t);
+        items.push_back(std::move(item));
+    }
+}
+
+std::vector<InlineItem> html_items(std::string_view html) {
+    std::vector<InlineItem> items;
+    append_html_items(html, items);
+    return items;
+}
+
 std::vector<InlineItem> inline_sequence(const MarkdownState& state, std::uint32_t node) {
     std::vector<InlineItem> items;
     for (std::uint32_t c = state.node(node).first_child; c != kNoNode; c = state.node(c).next) {
         if (state.node(c).kind == MdKind::HtmlInline) {
-            for (html::HtmlToken& t : html::html_tokenize(state.node(c).literal)) {
-                InlineItem item;
-                item.token = std::move(t);
-                items.push_back(std::move(item));
-            }
+            append_html_items(state.node(c).literal, items);
         } else {
             InlineItem item;
             item.node = c;
@@ -72,16 +82,9 @@ void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
             mrl::write_raw(out, n.literal, std::nullopt, false);
             state.plain += n.literal;
             return;
-        case MdKind::HtmlInline: {
-            std::vector<InlineItem> items;
-            for (html::HtmlToken& t : html::html_tokenize(n.literal)) {
-                InlineItem item;
-                item.token = std::move(t);
-                items.push_back(std::move(item));
-            }
-            md_html_walk(state, items, out, false);
+        case MdKind::HtmlInline:
+            md_html_walk(state, html_items(n.literal), out, false);
             return;
-        }
         case MdKind::Emph:
             wrap_children(state, "emph", node, out);
             return;

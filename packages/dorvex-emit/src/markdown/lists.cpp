@@ -24,19 +24,13 @@ void md_list(MarkdownState& state, std::uint32_t list, mrl::Fragment& out) {
     for (std::uint32_t c = n.first_child; c != kNoNode; c = state.node(c).next) {
         out.text += ", ";
         mrl::Fragment item;
-        if (state.too_deep()) {
-            write_flat(state, c, item);
+        if (state.node(c).kind == MdKind::TaskItem) {
+            item.text += state.node(c).flag ? "#dvx-task(true)" : "#dvx-task(false)";
+            mrl::Fragment body;
+            write_nested_blocks(state, c, body, tight);
+            mrl::append_bracketed(item, std::move(body));
         } else {
-            Raise<std::uint32_t> deeper(state.nesting);
-            Raise<std::uint64_t> contained(state.depth);
-            if (state.node(c).kind == MdKind::TaskItem) {
-                item.text += state.node(c).flag ? "#dvx-task(true)" : "#dvx-task(false)";
-                mrl::Fragment body;
-                md_block_children(state, c, body, tight);
-                mrl::append_bracketed(item, std::move(body));
-            } else {
-                md_block_children(state, c, item, tight);
-            }
+            write_nested_blocks(state, c, item, tight);
         }
         mrl::end_plain_line(state.plain, state.pending);
         mrl::append_bracketed(out, std::move(item));

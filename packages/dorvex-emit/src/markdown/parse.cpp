@@ -31,6 +31,7 @@ cmark_syntax_extension* create_tasklist_extension(void);
 }
 
 #include "markdown/tree.hpp"
+#include "morla_utils/ascii.hpp"
 
 namespace dorvex_emit::markdown {
 
@@ -745,17 +746,6 @@ bool is_autolink(const MdTree& tree, const MdNode& link) {
     return child.kind == MdKind::Text && !child.literal.empty() && link.url.ends_with(child.literal);
 }
 
-bool ascii_ieq(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 void unlink_child(MdTree& tree, std::uint32_t parent, std::uint32_t child) {
     MdNode& p = tree.nodes[parent];
     std::uint32_t prev = kNoNode;
@@ -797,7 +787,7 @@ void settle_alert(MdTree& tree, std::uint32_t quote) {
                                                                        {"caution", AlertKind::Caution}};
     const AlertKind* kind = nullptr;
     for (const auto& [w, k] : kinds)
-        if (ascii_ieq(word, w)) kind = &k;
+        if (morla_utils::ascii_iequals(word, w)) kind = &k;
     if (!kind) return;
     std::string_view rest(t.data() + close + 1, t.size() - close - 1);
     if (!rest.empty() && rest[0] != ' ' && rest[0] != '\t') return;

@@ -74,6 +74,8 @@ struct InlineItem {
 // Blocks (blocks.cpp).
 void md_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, bool inline_mode);
 void md_block_children(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, bool inline_mode);
+// The node's blocks one container deeper, or its text when nested too deep.
+void write_nested_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, bool inline_mode);
 // The base direction of a text: true for right-to-left.
 bool is_rtl(std::string_view text);
 // "#text(dir: rtl)[" content "]".
@@ -88,6 +90,8 @@ void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out);
 void md_inline_children(MarkdownState& state, std::uint32_t node, mrl::Fragment& out);
 void md_math(MarkdownState& state, std::string_view literal, bool display, mrl::Fragment& out);
 std::vector<InlineItem> inline_sequence(const MarkdownState& state, std::uint32_t node);
+// The tokens of an HTML literal as items.
+std::vector<InlineItem> html_items(std::string_view html);
 // Content too deep to nest: its text as one literal.
 void write_flat(MarkdownState& state, std::uint32_t node, mrl::Fragment& out);
 
