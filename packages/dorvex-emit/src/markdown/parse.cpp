@@ -1155,7 +1155,9 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
     // Autolinks and references in document order (texts were recorded in it).
     SplitContext split{defined, {}, 1};
     for (std::size_t k = 0; k < texts.size(); ++k)
-        if (tree.nodes[texts[k]].kind == MdKind::Text) split_text(tree, texts[k], text_in_link[k], split);
+        // (A text an alert took out has no parent any more.)
+        if (tree.nodes[texts[k]].kind == MdKind::Text && tree.nodes[texts[k]].parent != kNoNode)
+            split_text(tree, texts[k], text_in_link[k], split);
     const auto& seen = split.seen;
     for (MdNode& node : tree.nodes) {
         if (node.kind == MdKind::Text) drop_esc(node.literal);
