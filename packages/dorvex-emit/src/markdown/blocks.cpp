@@ -137,36 +137,74 @@ void md_alert(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
 
 }  // namespace
 
-bool is_rtl(std::string_view text) {
+namespace {
+
+// The first strong character outside isolates decides; a paragraph
+// separator ends the search undecided (left to right).
+struct BaseDirection {
     int isolates = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t len = 1;
-        const char32_t c = morla_utils::utf8::decode(text, i, len);
-        i += len;
-        const UCharDirection d = u_charDirection(static_cast<UChar32>(c));
-        switch (d) {
-            case U_LEFT_TO_RIGHT_ISOLATE:
-            case U_RIGHT_TO_LEFT_ISOLATE:
-            case U_FIRST_STRONG_ISOLATE:
-                ++isolates;
-                break;
-            case U_POP_DIRECTIONAL_ISOLATE:
-                if (isolates > 0) --isolates;
-                break;
-            case U_BLOCK_SEPARATOR:
-                return false;
-            case U_LEFT_TO_RIGHT:
-                if (isolates == 0) return false;
-                break;
-            case U_RIGHT_TO_LEFT:
-            case U_RIGHT_TO_LEFT_ARABIC:
-                if (isolates == 0) return true;
-                break;
-            default:
-                break;
+    std::optional<bool> rtl;
+
+    void feed(std::string_view text) {
+        for (std::size_t i = 0; i < text.size() && !rtl;) {
+            std::size_t len = 1;
+            const char32_t c = morla_utils::utf8::decode(text, i, len);
+            i += len;
+            if (c < 0x80 && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+                if (c == '\n' || c == '\r') rtl = false;
+                continue;
+            }
+            switch (u_charDirection(static_cast<UChar32>(c))) {
+                case U_LEFT_TO_RIGHT_ISOLATE:
+                case U_RIGHT_TO_LEFT_ISOLATE:
+                case U_FIRST_STRONG_ISOLATE:
+                    ++isolates;
+                    break;
+                case U_POP_DIRECTIONAL_ISOLATE:
+                    if (isolates > 0) --isolates;
+                    break;
+                case U_BLOCK_SEPARATOR:
+                    rtl = false;
+                    break;
+                case U_LEFT_TO_RIGHT:
+                    if (isolates == 0) rtl = false;
+                    break;
+                case U_RIGHT_TO_LEFT:
+                case U_RIGHT_TO_LEFT_ARABIC:
+                    if (isolates == 0) rtl = true;
+                    break;
+                default:
+                    break;
+            }
         }
     }
-    return false;
+};
+
+}  // namespace
+
+bool is_rtl(std::string_view text) {
+    BaseDirection d;
+    d.feed(text);
+    return d.rtl.value_or(false);
+}
+
+bool is_rtl_node(const MarkdownState& state, std::uint32_t node) {
+    // The node's text in document order, as node_text gives it, read only
+    // up to its first strong character.
+    BaseDirection d;
+    std::uint32_t n = node;
+    while (n != kNoNode && !d.rtl) {
+        const MdNode& m = state.node(n);
+        if (m.kind == MdKind::Text || m.kind == MdKind::Code || m.kind == MdKind::Math) d.feed(m.literal);
+        if (m.first_child != kNoNode) {
+            n = m.first_child;
+            continue;
+        }
+        while (n != node && state.node(n).next == kNoNode) n = state.node(n).parent;
+        if (n == node) break;
+        n = state.node(n).next;
+    }
+    return d.rtl.value_or(false);
 }
 
 void write_rtl(mrl::Fragment& out, mrl::Fragment&& content) {
@@ -217,7 +255,7 @@ void md_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, boo
         case MdKind::List: {
             bool all_rtl = n.first_child != kNoNode;
             for (std::uint32_t c = n.first_child; c != kNoNode && all_rtl; c = state.node(c).next)
-                all_rtl = is_rtl(node_text(*state.tree, c));
+                all_rtl = is_rtl_node(state, c);
             if (all_rtl) {
                 mrl::Fragment inner;
                 md_list(state, node, inner);
@@ -235,7 +273,7 @@ void md_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, boo
             md_html_walk(state, html_items(n.literal), out, true);
             break;
         case MdKind::Paragraph:
-            if (is_rtl(node_text(*state.tree, node))) {
+            if (is_rtl_node(state, node)) {
                 mrl::Fragment inner;
                 md_inline_children(state, node, inner);
                 write_rtl(out, std::move(inner));

@@ -22,20 +22,14 @@ void write_numbered_label(std::string& out, std::string_view prefix, std::uint32
 }
 
 void collect_footnotes(MarkdownState& state, std::uint32_t root) {
-    std::vector<std::uint32_t> stack{root};
-    while (!stack.empty()) {
-        const std::uint32_t n = stack.back();
-        stack.pop_back();
-        const MdNode& m = state.node(n);
-        if (m.kind == MdKind::FootnoteDefinition) {
-            if (m.number > 0)
-                state.notes[m.literal] = n;
-            else
-                state.orphan_notes.push_back(n);
-        }
-        std::size_t mark = stack.size();
-        for (std::uint32_t c = m.first_child; c != kNoNode; c = state.node(c).next) stack.push_back(c);
-        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+    // The parse listed the definitions in document order.
+    (void)root;
+    for (std::uint32_t d : state.tree->definitions) {
+        const MdNode& m = state.node(d);
+        if (m.number > 0)
+            state.notes[m.literal] = d;
+        else
+            state.orphan_notes.push_back(d);
     }
 }
 

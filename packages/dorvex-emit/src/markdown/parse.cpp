@@ -722,23 +722,6 @@ MdNode node_from(cmark_node* n, const Extensions& ext) {
     return m;
 }
 
-// The kinds the iterator enters without leaving.
-bool iterator_leaf(cmark_node_type type) {
-    switch (type) {
-        case CMARK_NODE_HTML_BLOCK:
-        case CMARK_NODE_THEMATIC_BREAK:
-        case CMARK_NODE_CODE_BLOCK:
-        case CMARK_NODE_TEXT:
-        case CMARK_NODE_SOFTBREAK:
-        case CMARK_NODE_LINEBREAK:
-        case CMARK_NODE_CODE:
-        case CMARK_NODE_HTML_INLINE:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // An autolink shows its address: its text holds the URL's tail.
 bool is_autolink(const MdTree& tree, const MdNode& link) {
     if (link.first_child == kNoNode || link.first_child != link.last_child) return false;
@@ -1095,49 +1078,54 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
     std::vector<bool> open_is_link;  // per open node on the stack
     std::size_t links_open = 0;
     std::unordered_map<std::string, std::uint64_t> defined;
-    cmark_iter* iter = cmark_iter_new(doc);
-    cmark_event_type ev;
-    while ((ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
-        cmark_node* n = cmark_iter_get_node(iter);
-        if (ev == CMARK_EVENT_EXIT) {
-            stack.pop_back();
-            if (open_is_link.back()) --links_open;
-            open_is_link.pop_back();
-            continue;
-        }
+    tree.nodes.reserve(tree.text.size() / 6 + 16);
+    // Pre-order over the library's nodes by their links (the iterator's
+    // calls cost a fifth of the parse), merging neighbouring text nodes.
+    cmark_node* n = doc;
+    while (n) {
         const std::uint32_t parent = stack.empty() ? kNoNode : stack.back();
         MdNode m = node_from(n, ext);
-        const bool leaf = iterator_leaf(cmark_node_get_type(n));
-        if (m.kind == MdKind::Text && parent != kNoNode) {
-            const std::uint32_t last = tree.nodes[parent].last_child;
-            if (last != kNoNode && tree.nodes[last].kind == MdKind::Text) {
-                tree.nodes[last].literal += m.literal;
-                continue;
+        const MdKind kind = m.kind;
+        const std::uint32_t last = parent == kNoNode ? kNoNode : tree.nodes[parent].last_child;
+        std::uint32_t id = kNoNode;
+        if (kind == MdKind::Text && last != kNoNode && tree.nodes[last].kind == MdKind::Text) {
+            tree.nodes[last].literal += m.literal;
+        } else {
+            if (kind == MdKind::FootnoteDefinition) defined.try_emplace(m.literal, 0);
+            id = builder.add(parent, std::move(m));
+            if (kind == MdKind::Text) {
+                texts.push_back(id);
+                text_in_link.push_back(links_open > 0);
+            }
+            if (kind == MdKind::BlockQuote) quotes.push_back(id);
+            if (kind == MdKind::FootnoteDefinition) tree.definitions.push_back(id);
+            if (kind == MdKind::Link) links.push_back(id);
+            if (kind == MdKind::Table && tree.line_starts.empty()) {
+                tree.line_starts.push_back(0);
+                for (std::size_t i = 0; i < tree.text.size(); ++i)
+                    if (tree.text[i] == '\n') tree.line_starts.push_back(i + 1);
             }
         }
-        const MdKind kind = m.kind;
-        if (kind == MdKind::FootnoteDefinition) defined.try_emplace(m.literal, 0);
-        const std::uint32_t id = builder.add(parent, std::move(m));
-        if (kind == MdKind::Text) {
-            texts.push_back(id);
-            text_in_link.push_back(links_open > 0);
-        }
-        if (kind == MdKind::BlockQuote) quotes.push_back(id);
-        if (kind == MdKind::Link) links.push_back(id);
-        if (kind == MdKind::Table && tree.line_starts.empty()) {
-            tree.line_starts.push_back(0);
-            for (std::size_t i = 0; i < tree.text.size(); ++i)
-                if (tree.text[i] == '\n') tree.line_starts.push_back(i + 1);
-        }
-        // The iterator sends no exit for leaves.
-        if (!leaf) {
+        if (id != kNoNode && n->first_child) {
             stack.push_back(id);
             const bool linkish = kind == MdKind::Link || kind == MdKind::Image;
             open_is_link.push_back(linkish);
             if (linkish) ++links_open;
+            n = n->first_child;
+            continue;
         }
+        // Up to the nearest node with a next sibling, closing those left.
+        while (n && !n->next) {
+            n = n->parent;
+            if (n && !stack.empty()) {
+                stack.pop_back();
+                if (open_is_link.back()) --links_open;
+                open_is_link.pop_back();
+            }
+        }
+        if (n) n = n->next;
     }
-    cmark_iter_free(iter);
+
     // The arena goes with all of the parse's memory.
     t_arena = outer;
 

@@ -78,6 +78,8 @@ void md_block_children(MarkdownState& state, std::uint32_t node, mrl::Fragment& 
 void write_nested_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, bool inline_mode);
 // The base direction of a text: true for right-to-left.
 bool is_rtl(std::string_view text);
+// The same for a node's text, read only up to its first strong character.
+bool is_rtl_node(const MarkdownState& state, std::uint32_t node);
 // "#text(dir: rtl)[" content "]".
 void write_rtl(mrl::Fragment& out, mrl::Fragment&& content);
 

@@ -115,7 +115,7 @@ mrl::Fragment md_table_row(MarkdownState& state, std::uint32_t row, std::size_t 
          c = state.node(c).next, ++col) {
         cell_hints(state, c, hints, col, header);
         mrl::Fragment content;
-        if (is_rtl(node_text(*state.tree, c))) {
+        if (is_rtl_node(state, c)) {
             mrl::Fragment inner;
             md_inline_children(state, c, inner);
             write_rtl(content, std::move(inner));

@@ -84,6 +84,8 @@ struct MdTree {
     std::string text;
     // Where each line of `text` starts (filled when the tree has a table).
     std::vector<std::size_t> line_starts;
+    // The footnote definitions in document order.
+    std::vector<std::uint32_t> definitions;
     // The front matter between its delimiters, when the document has one.
     std::optional<std::string> front_matter;
 
