@@ -114,6 +114,18 @@ TEST(MarkdownDepth, DeepFootnoteBodiesStayBounded) {
     EXPECT_LE(bracket_depth(body.body.text), 2 * static_cast<int>(kMaxNesting) + 4);
 }
 
+TEST(MarkdownHtml, UnclosedTagsStayLinear) {
+    std::string md;
+    for (int i = 0; i < 100000; ++i) md += "<b>x ";
+    md += "\n\n";
+    for (int i = 0; i < 50000; ++i) md += "<i>a</i><kbd>";
+    const auto start = std::chrono::steady_clock::now();
+    const EmittedBody body = emit(md);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(parses_cleanly(body.body.text));
+    EXPECT_LE(bracket_depth(body.body.text), 2 * static_cast<int>(kMaxNesting) + 4);
+}
+
 TEST(MarkdownImages, DevicesPipesAndServersReturnAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(load_local_image("/dev/zero").reason, dorvex_core::MissingImageReason::NotFound);
