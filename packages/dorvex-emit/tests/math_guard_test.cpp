@@ -55,6 +55,8 @@ TEST(MathGuard, Verdicts) {
         // Failed conversions carry the converter's text.
         {"\\foo", Kind::ConvertFailed, "error: unknown command: \\foo"},
         {"\\(x\\]", Kind::ConvertFailed, "error: formula is not valid"},
+        // Text that is not UTF-8 never reaches the math parser.
+        {"a\xc3", Kind::ConvertFailed, "the converter stopped"},
         // Converted, then refused by the allow-list.
         {"\\includegraphics{a.png}", Kind::CheckFailed, "Ident is not allowed: image"},
     });
