@@ -10,6 +10,7 @@
 #include "dorvex_emit/math/renames.hpp"
 #include "morla_syntax/parser.hpp"
 #include "morla_utils/panic.hpp"
+#include "morla_utils/stack.hpp"
 
 namespace {
 
@@ -73,6 +74,22 @@ TEST(MathGuard, LengthLimitIsInBytes) {
     std::string alphas;
     for (int i = 0; i < 8193; ++i) alphas += "α";
     EXPECT_EQ(guard::math_guard(alphas)->text, "longer than 16384 bytes");
+}
+
+TEST(MathGuard, DeepFormulasOnAWorkersStack) {
+    morla_utils::run_with_stack((std::size_t{32} << 20) * morla_utils::stack_scale(), [] {
+        std::string groups = std::string(8191, '{') + "x" + std::string(8191, '}');
+        auto v = guard::math_guard(groups);
+        EXPECT_EQ(v->kind, Kind::Accepted);
+        EXPECT_EQ(v->text, "x ");
+        // Math nested past the math parser's depth is refused, not walked.
+        std::string roots;
+        for (int i = 0; i < 300; ++i) roots += "\\sqrt{";
+        roots += "x" + std::string(300, '}');
+        v = guard::math_guard(roots);
+        EXPECT_EQ(v->kind, Kind::CheckFailed);
+        EXPECT_EQ(v->text.rfind("Error is not allowed: ", 0), 0u) << v->text;
+    });
 }
 
 // The first problem of a Morla math text, or "" when it passes.
