@@ -237,6 +237,18 @@ const SyntaxNode* sole_args(std::span<const SyntaxNode> children) {
     return nullptr;
 }
 
+// Markup between its markers: a content block's brackets, or the stars and
+// underscores of strong and emphasised text.
+Problem check_delimited_markup(const SyntaxNode& n, SyntaxKind open, SyntaxKind close) {
+    for (const SyntaxNode& c : node::node_children(n)) {
+        SyntaxKind k = node::node_kind(c);
+        if (k == open || k == close) continue;
+        if (k != SyntaxKind::Markup) return not_allowed(c);
+        if (Problem p = check_markup(c)) return p;
+    }
+    return std::nullopt;
+}
+
 Problem check_hash_call(const SyntaxNode& n) {
     if (node::node_kind(n) != SyntaxKind::FuncCall) return not_allowed(n);
     auto children = node::node_children(n);
@@ -250,34 +262,8 @@ Problem check_hash_call(const SyntaxNode& n) {
     if (!args) return not_allowed(children[1]);
     for (const SyntaxNode& arg : node::node_children(*args)) {
         if (node::node_kind(arg) != SyntaxKind::ContentBlock) return not_allowed(arg);
-        for (const SyntaxNode& part : node::node_children(arg)) {
-            switch (node::node_kind(part)) {
-                case SyntaxKind::LeftBracket:
-                case SyntaxKind::RightBracket:
-                    break;
-                case SyntaxKind::Markup:
-                    if (Problem p = check_markup(part)) return p;
-                    break;
-                default:
-                    return not_allowed(part);
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-Problem check_strong_or_emph(const SyntaxNode& n) {
-    for (const SyntaxNode& c : node::node_children(n)) {
-        switch (node::node_kind(c)) {
-            case SyntaxKind::Star:
-            case SyntaxKind::Underscore:
-                break;
-            case SyntaxKind::Markup:
-                if (Problem p = check_markup(c)) return p;
-                break;
-            default:
-                return not_allowed(c);
-        }
+        if (Problem p = check_delimited_markup(arg, SyntaxKind::LeftBracket, SyntaxKind::RightBracket))
+            return p;
     }
     return std::nullopt;
 }
@@ -340,7 +326,7 @@ Problem check_markup(const SyntaxNode& markup) {
                 break;
             case SyntaxKind::Strong:
             case SyntaxKind::Emph:
-                if (Problem p = check_strong_or_emph(c)) return p;
+                if (Problem p = check_delimited_markup(c, SyntaxKind::Star, SyntaxKind::Underscore)) return p;
                 break;
             case SyntaxKind::Hash: {
                 if (i + 1 == children.size()) return "a lone #";
