@@ -4,7 +4,8 @@
 // formula goes: per argument one line with the converter's text (or its
 // error text), then the verdict: "accepted: TEXT", "convert-failed: MESSAGE"
 // or "check-failed: MESSAGE". With --mrl, a Morla document instead that
-// imports the converter's scope and displays every accepted formula, to be
+// imports the converter's scope and displays every accepted formula (the
+// inline equation that evaluating math gives, set as a block), to be
 // compiled with dvx-render. Runs on a render worker's 32 MiB stack.
 #include <cstddef>
 #include <iostream>
@@ -60,7 +61,7 @@ int run(const std::vector<std::string>& args) {
             if (verdict->accepted())
                 std::cout << "\n#math.equation(block: true, eval("
                           << morla_library::foundations::repr::string_repr(verdict->text)
-                          << ", mode: \"math\", scope: kavrin-scope))\n";
+                          << ", mode: \"math\", scope: kavrin-scope).body)\n";
             continue;
         }
         auto converted = kavrin::converter::tex_to_math(tex);
