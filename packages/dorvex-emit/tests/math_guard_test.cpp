@@ -113,6 +113,8 @@ TEST(MathGuard, CheckOfConvertedMath) {
         {"#textbf[x #math.equation($y$, numbering: \"1\")]", "Named is not allowed: numbering: \"1\""},
         {"#textbf[x #math.equation(block: false, $#image(\"a\")$)]", "Ident is not allowed: image"},
         {"#textbf[#image(\"a.png\")]", "Ident is not allowed: image"},
+        {"#textbf[#(1 + 2)]", "Parenthesized is not allowed: (1 + 2)"},
+        {"#textbf[#math.equation(block:\n  false, $y$)]", ""},
         {"#textbf[#read(\"a\")]", "Ident is not allowed: read"},
         {"#textbf[= heading]", "Heading is not allowed: = heading"},
         {"#textbf(\"x\")", "LeftParen is not allowed: ("},

@@ -19,7 +19,6 @@ namespace dorvex_emit::math {
 
 namespace {
 
-using morla_syntax::NodeRepr;
 using morla_syntax::SyntaxKind;
 using morla_syntax::SyntaxNode;
 namespace node = morla_syntax::node;
@@ -270,10 +269,9 @@ Problem check_hash_call(const SyntaxNode& n) {
 
 // `math.equation(block: false, $...$)` after "#" in markup.
 Problem check_inline_equation(const SyntaxNode& call) {
-    if (node::node_kind(call) != SyntaxKind::FuncCall || node::node_repr(call) != NodeRepr::Inner)
-        return "empty call";
     auto children = node::node_children(call);
     if (children.empty()) return "empty call";
+    if (node::node_kind(call) != SyntaxKind::FuncCall) return not_allowed(call);
     if (node::node_full_text(children[0]).view() != "math.equation") return not_allowed(call);
     if (children.size() == 1) return "no arguments";
     const SyntaxNode* args = sole_args(children);
@@ -294,7 +292,7 @@ Problem check_inline_equation(const SyntaxNode& call) {
                 auto text = node::node_full_text(arg);
                 std::string squeezed;
                 for (char c : text.view())
-                    if (c != ' ') squeezed += c;
+                    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') squeezed += c;
                 if (squeezed != "block:false") return not_allowed(arg);
                 break;
             }
