@@ -19,7 +19,6 @@ namespace dorvex_emit::math {
 
 namespace {
 
-using morla_syntax::NodeRepr;
 using morla_syntax::SyntaxKind;
 using morla_syntax::SyntaxNode;
 namespace node = morla_syntax::node;
@@ -237,6 +236,18 @@ const SyntaxNode* sole_args(std::span<const SyntaxNode> children) {
     return nullptr;
 }
 
+// Markup between its markers: a content block's brackets, or the stars and
+// underscores of strong and emphasised text.
+Problem check_delimited_markup(const SyntaxNode& n, SyntaxKind open, SyntaxKind close) {
+    for (const SyntaxNode& c : node::node_children(n)) {
+        SyntaxKind k = node::node_kind(c);
+        if (k == open || k == close) continue;
+        if (k != SyntaxKind::Markup) return not_allowed(c);
+        if (Problem p = check_markup(c)) return p;
+    }
+    return std::nullopt;
+}
+
 Problem check_hash_call(const SyntaxNode& n) {
     if (node::node_kind(n) != SyntaxKind::FuncCall) return not_allowed(n);
     auto children = node::node_children(n);
@@ -250,44 +261,17 @@ Problem check_hash_call(const SyntaxNode& n) {
     if (!args) return not_allowed(children[1]);
     for (const SyntaxNode& arg : node::node_children(*args)) {
         if (node::node_kind(arg) != SyntaxKind::ContentBlock) return not_allowed(arg);
-        for (const SyntaxNode& part : node::node_children(arg)) {
-            switch (node::node_kind(part)) {
-                case SyntaxKind::LeftBracket:
-                case SyntaxKind::RightBracket:
-                    break;
-                case SyntaxKind::Markup:
-                    if (Problem p = check_markup(part)) return p;
-                    break;
-                default:
-                    return not_allowed(part);
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-Problem check_strong_or_emph(const SyntaxNode& n) {
-    for (const SyntaxNode& c : node::node_children(n)) {
-        switch (node::node_kind(c)) {
-            case SyntaxKind::Star:
-            case SyntaxKind::Underscore:
-                break;
-            case SyntaxKind::Markup:
-                if (Problem p = check_markup(c)) return p;
-                break;
-            default:
-                return not_allowed(c);
-        }
+        if (Problem p = check_delimited_markup(arg, SyntaxKind::LeftBracket, SyntaxKind::RightBracket))
+            return p;
     }
     return std::nullopt;
 }
 
 // `math.equation(block: false, $...$)` after "#" in markup.
 Problem check_inline_equation(const SyntaxNode& call) {
-    if (node::node_kind(call) != SyntaxKind::FuncCall || node::node_repr(call) != NodeRepr::Inner)
-        return "empty call";
     auto children = node::node_children(call);
     if (children.empty()) return "empty call";
+    if (node::node_kind(call) != SyntaxKind::FuncCall) return not_allowed(call);
     if (node::node_full_text(children[0]).view() != "math.equation") return not_allowed(call);
     if (children.size() == 1) return "no arguments";
     const SyntaxNode* args = sole_args(children);
@@ -308,7 +292,7 @@ Problem check_inline_equation(const SyntaxNode& call) {
                 auto text = node::node_full_text(arg);
                 std::string squeezed;
                 for (char c : text.view())
-                    if (c != ' ') squeezed += c;
+                    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') squeezed += c;
                 if (squeezed != "block:false") return not_allowed(arg);
                 break;
             }
@@ -340,7 +324,7 @@ Problem check_markup(const SyntaxNode& markup) {
                 break;
             case SyntaxKind::Strong:
             case SyntaxKind::Emph:
-                if (Problem p = check_strong_or_emph(c)) return p;
+                if (Problem p = check_delimited_markup(c, SyntaxKind::Star, SyntaxKind::Underscore)) return p;
                 break;
             case SyntaxKind::Hash: {
                 if (i + 1 == children.size()) return "a lone #";

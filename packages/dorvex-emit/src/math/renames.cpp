@@ -113,23 +113,23 @@ void collect_renames(const SyntaxNode& n, std::uint64_t offset, std::vector<Text
     }
     if (node::node_repr(n) != morla_syntax::NodeRepr::Inner) return;
     auto children = node::node_children(n);
-    // Spaces between a bar and a letter or digit go: `| x |` reads `|x|`.
     std::uint64_t at = offset;
     for (std::size_t i = 0; i < children.size(); ++i) {
-        std::uint64_t len = node::node_len(children[i]);
-        if (i > 0 && i + 1 < children.size() && node::node_kind(children[i]) == SyntaxKind::Space) {
-            const SyntaxNode& before = children[i - 1];
-            const SyntaxNode& after = children[i + 1];
-            if ((is_bar(before) && starts_with_letter_or_digit(after)) ||
-                (is_bar(after) && starts_with_letter_or_digit(before)))
-                edits.push_back({at, at + len, {}});
+        const SyntaxNode& child = children[i];
+        std::uint64_t len = node::node_len(child);
+        if (node::node_kind(child) == SyntaxKind::Space) {
+            // Spaces between a bar and a letter or digit go: `| x |` reads `|x|`.
+            if (i > 0 && i + 1 < children.size()) {
+                const SyntaxNode& before = children[i - 1];
+                const SyntaxNode& after = children[i + 1];
+                if ((is_bar(before) && starts_with_letter_or_digit(after)) ||
+                    (is_bar(after) && starts_with_letter_or_digit(before)))
+                    edits.push_back({at, at + len, {}});
+            }
+        } else {
+            collect_renames(child, at, edits);
         }
         at += len;
-    }
-    at = offset;
-    for (const SyntaxNode& child : children) {
-        collect_renames(child, at, edits);
-        at += node::node_len(child);
     }
 }
 
