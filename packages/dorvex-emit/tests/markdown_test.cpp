@@ -126,6 +126,16 @@ TEST(MarkdownHtml, UnclosedTagsStayLinear) {
     EXPECT_LE(bracket_depth(body.body.text), 2 * static_cast<int>(kMaxNesting) + 4);
 }
 
+TEST(MarkdownEmpty, ManyLineBreaksStayLinear) {
+    std::string md;
+    for (int i = 0; i < 200000; ++i) md += "a\\\n";
+    const auto start = std::chrono::steady_clock::now();
+    const EmittedBody body = emit(md);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(body.body.text.find("dvx-empty"), std::string::npos);
+    EXPECT_TRUE(emit("<br>\n").body.text.ends_with("#dvx-empty()"));
+}
+
 TEST(MarkdownImages, DevicesPipesAndServersReturnAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(load_local_image("/dev/zero").reason, dorvex_core::MissingImageReason::NotFound);

@@ -106,11 +106,20 @@ void show_front_matter(MarkdownState& state, std::string_view fm, mrl::Fragment&
     mrl::end_plain_line(state.plain, state.pending);
 }
 
+// Blank once every "#linebreak()" is taken out: read in one pass.
 bool blank_without_linebreaks(std::string_view body) {
-    std::string copy(body);
-    std::size_t at = 0;
-    while ((at = copy.find("#linebreak()", at)) != std::string::npos) copy.erase(at, 12);
-    return ut::trim(copy).empty();
+    constexpr std::string_view kBreak = "#linebreak()";
+    for (std::size_t i = 0; i < body.size();) {
+        if (body.compare(i, kBreak.size(), kBreak) == 0) {
+            i += kBreak.size();
+            continue;
+        }
+        std::size_t len = 1;
+        const char32_t c = morla_utils::utf8::decode(body, i, len);
+        if (!ut::is_white_space(c)) return false;
+        i += len;
+    }
+    return true;
 }
 
 std::vector<InputFile> inputs_of(image::ImageRegistry& images) {
