@@ -136,6 +136,17 @@ TEST(MarkdownEmpty, ManyLineBreaksStayLinear) {
     EXPECT_TRUE(emit("<br>\n").body.text.ends_with("#dvx-empty()"));
 }
 
+TEST(MarkdownMath, UnclosedOpenersStayLinear) {
+    for (std::string_view opener : {"$`a ", "$a ", "$$a $", "\\(a ", "\\[a "}) {
+        std::string md = opener == "$$a $" ? "$$" : "";
+        for (int i = 0; i < 100000; ++i) md += opener == "$$a $" ? "a $x" : opener;
+        const auto start = std::chrono::steady_clock::now();
+        const EmittedBody body = emit(md);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << opener;
+        EXPECT_TRUE(body.body.marks.empty()) << opener;
+    }
+}
+
 TEST(MarkdownImages, DevicesPipesAndServersReturnAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(load_local_image("/dev/zero").reason, dorvex_core::MissingImageReason::NotFound);

@@ -247,7 +247,7 @@ struct NoCloser {
     const void* parent = nullptr;
     const unsigned char* data = nullptr;
     int len = 0;
-    int from[4] = {0, 0, 0, 0};  // $, $$, \x01( , \x01[ ; len+1 = unknown
+    int from[7] = {0, 0, 0, 0, 0, 0, 0};  // $, $$, \x01(, \x01[, $` $`` $```; len+1 = unknown
 };
 std::atomic<std::uint64_t> g_serial{0};
 thread_local std::uint64_t t_serial = 0;
@@ -327,15 +327,21 @@ cmark_node* match_math(cmark_syntax_extension*, cmark_parser* parser, cmark_node
         return nullptr;
     }
     if (pos + 1 < len && d[pos + 1] == '`') {
-        // $`...`$: the backtick run must close with the same length.
+        // $`...`$: the backtick run, of one to three, must close with the
+        // same length.
         int run = 0;
         while (pos + 1 + run < len && d[pos + 1 + run] == '`') ++run;
+        if (run > 3) return nullptr;
+        int& stop = no_closer_from(parent, chunk, 3 + run);
+        if (pos >= stop) return nullptr;
+        stop = pos;  // unless a closer is found below
         const int body = pos + 1 + run;
         for (int j = body; j < len; ++j) {
             if (d[j] != '`') continue;
             int r = 0;
             while (j + r < len && d[j + r] == '`') ++r;
             if (r == run && j + r < len && d[j + r] == '$') {
+                stop = len + 1;
                 cmark_node* node = literal_node(parser, ext.math_inline, d + body, j - body);
                 cmark_inline_parser_set_offset(ip, j + r + 1);
                 return node;
