@@ -147,6 +147,16 @@ TEST(MarkdownMath, UnclosedOpenersStayLinear) {
     }
 }
 
+TEST(MarkdownFootnotes, OpenReferencesStayLinear) {
+    std::string md = "[^a]: x\n\n";
+    for (int i = 0; i < 200000; ++i) md += "x[^b";
+    md += "] [^a]\n";
+    const auto start = std::chrono::steady_clock::now();
+    const EmittedBody body = emit(md);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_NE(body.body.text.find("<dvx-fn-1>"), std::string::npos);
+}
+
 TEST(MarkdownImages, DevicesPipesAndServersReturnAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(load_local_image("/dev/zero").reason, dorvex_core::MissingImageReason::NotFound);

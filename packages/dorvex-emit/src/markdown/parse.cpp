@@ -951,8 +951,14 @@ void split_references(std::string_view lit, SplitContext& ctx, std::vector<MdNod
             at += 2;
             continue;
         }
-        const std::size_t close = lit.find(']', at + 2);
-        if (close == std::string_view::npos) break;
+        // A name holds no white space or brackets: look no further.
+        std::size_t close = at + 2;
+        while (close < lit.size() && lit[close] != ']' && lit[close] != '[' && !is_link_space(lit[close]))
+            ++close;
+        if (close == lit.size() || lit[close] != ']') {
+            at += 2;
+            continue;
+        }
         std::string name(lit.substr(at + 2, close - at - 2));
         if (name.empty() || !ctx.defined.contains(name)) {
             at += 2;
