@@ -43,6 +43,22 @@ std::optional<std::string> read_input_file(const char* path) {
     return bytes;
 }
 
+bool write_output_file(const std::string& path, std::string_view bytes) {
+    const std::string temp = path + ".part";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    bool ok = f != nullptr;
+    if (f) {
+        ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        ok = std::fclose(f) == 0 && ok;
+    }
+    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::fprintf(stderr, "%s: %s: cannot write\n", program_invocation_short_name, path.c_str());
+        std::remove(temp.c_str());
+    }
+    return ok;
+}
+
 int usage_error(const char* usage) {
     std::fprintf(stderr, "usage: dvx-core %s\n", usage);
     return 2;

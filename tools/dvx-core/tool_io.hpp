@@ -12,6 +12,10 @@ namespace dvx_core_tool {
 // (dvx-render reads its files through this too).
 std::optional<std::string> read_input_file(const char* path);
 
+// Writes the bytes beside the path and renames them into place, so that a
+// failure leaves no file; on failure prints "PROGRAM: PATH: cannot write".
+bool write_output_file(const std::string& path, std::string_view bytes);
+
 // Prints "usage: dvx-core USAGE" and gives the usage exit code.
 int usage_error(const char* usage);
 

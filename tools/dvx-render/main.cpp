@@ -25,6 +25,7 @@
 #include "dorvex_render/diagnose.hpp"
 #include "dorvex_render/export.hpp"
 #include "dorvex_render/probe.hpp"
+#include "failure.hpp"
 #include "morla_utils/panic.hpp"
 #include "mrl_tools/main_stack.hpp"
 #include "tool_io.hpp"
@@ -64,26 +65,6 @@ std::optional<std::uint32_t> parse_count(std::string_view text) {
     return v;
 }
 
-bool write_file(const std::string& out, std::string_view bytes) {
-    // Written beside and renamed into place, so a failure leaves no file.
-    const std::string temp = out + ".part";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!f) {
-            std::cerr << "dvx-render: " << out << ": cannot write\n";
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), out.c_str()) != 0) {
-        std::cerr << "dvx-render: " << out << ": cannot write\n";
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
 int write_preview(std::string pdf, const Preview& preview) {
     auto opened = dorvex_render::open_preview_pdf(platform_pdf::make_blob(std::move(pdf)));
     if (opened.is_err()) {
@@ -96,8 +77,8 @@ int write_preview(std::string pdf, const Preview& preview) {
         return 1;
     }
     const std::vector<std::uint8_t>& bytes = png.value();
-    return write_file(preview.out,
-                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+    return dvx_core_tool::write_output_file(
+               preview.out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
                ? 0
                : 1;
 }
@@ -140,40 +121,6 @@ std::optional<dorvex_render::FixedDate> parse_date(std::string_view text) {
     date.month = static_cast<std::uint8_t>(month);
     date.day = static_cast<std::uint8_t>(day);
     return date;
-}
-
-const char* issue_kind(dorvex_render::ExportIssue::Kind kind) {
-    using K = dorvex_render::ExportIssue::Kind;
-    switch (kind) {
-        case K::EmbeddedPdf:
-            return "embedded_pdf";
-        case K::MissingGlyph:
-            return "missing_glyph";
-        case K::MissingAltText:
-            return "missing_alt_text";
-        case K::Headings:
-            return "headings";
-        case K::Other:
-            break;
-    }
-    return "other";
-}
-
-int print_failure(const dorvex_render::RenderFailure& f) {
-    std::cout << "error " << f.message << "\n";
-    if (f.hint) std::cout << "hint " << *f.hint << "\n";
-    if (!f.error_ranges.empty()) {
-        std::cout << "ranges";
-        for (const auto& r : f.error_ranges) std::cout << " " << r.start << "-" << r.end;
-        std::cout << "\n";
-    }
-    if (f.export_issue) {
-        std::cout << "issue " << issue_kind(f.export_issue->kind) << " pdf_a=" << f.export_issue->pdf_a
-                  << " pdf_ua=" << f.export_issue->pdf_ua;
-        if (!f.export_issue->text.empty()) std::cout << " text=" << f.export_issue->text;
-        std::cout << "\n";
-    }
-    return 1;
 }
 
 void print_note(const diagnose::TemplateNote& note) {
@@ -277,7 +224,7 @@ int run(int argc, char** argv) {
                              std::vector<std::uint8_t>(bytes->begin(), bytes->end()))});
     }
     auto compiled = dorvex_render::compile_with_world(*source, std::move(files), settings);
-    if (compiled.is_err()) return print_failure(compiled.error());
+    if (compiled.is_err()) return dvx_render_tool::print_failure(compiled.error());
     for (const std::string& w : compiled.value().warnings) std::cout << "warning compile text=" << w << "\n";
     const diagnose::DocumentCheck found =
         diagnose::collect_template_warnings(compiled.value().document, diagnose::CheckLimits{});
@@ -299,8 +246,10 @@ int run(int argc, char** argv) {
     }
     if (positional.size() == 2 || preview) {
         auto pdf = dorvex_render::export_pdf(compiled.value(), switches);
-        if (pdf.is_err()) return print_failure(pdf.error());
-        if (positional.size() == 2 && !write_file(std::string(positional[1]), pdf.value())) return 1;
+        if (pdf.is_err()) return dvx_render_tool::print_failure(pdf.error());
+        if (positional.size() == 2 &&
+            !dvx_core_tool::write_output_file(std::string(positional[1]), pdf.value()))
+            return 1;
         if (preview) return write_preview(std::move(pdf).value(), *preview);
     }
     return 0;

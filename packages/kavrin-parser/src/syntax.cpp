@@ -92,6 +92,12 @@ std::string SyntaxNode::full_text() const {
 GreenBuilder::GreenBuilder(std::string_view source) : tree_(morla_utils::make_arc<detail::GreenTree>()) {
     tree_->text.assign(source);
     source_ = source;
+    // About one token per byte and fewer nodes than tokens: sized up front,
+    // the vectors are not copied over and over as a formula's tree grows.
+    tree_->elements.reserve(source.size() + 16);
+    tree_->children.reserve(source.size() + 16);
+    pending_.reserve(64);
+    open_.reserve(16);
 }
 
 std::uint32_t GreenBuilder::add_element(const detail::Element& e) {

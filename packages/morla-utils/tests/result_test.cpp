@@ -1,8 +1,11 @@
 #include "morla_utils/result.hpp"
+#include "morla_utils/panic.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <thread>
 
 using morla_utils::err;
 using morla_utils::InternalError;
@@ -62,6 +65,47 @@ TEST(Result, MisuseIsAnInternalErrorNotACrash) {
     } catch (const InternalError& e) {
         EXPECT_STREQ(e.what(), "the message");
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t g_depth_seen = 99;
+void note_depth(std::string_view) noexcept { g_depth_seen = morla_utils::caught_panic_depth(); }
+
+TEST(CaughtPanicDepth, RaisedByScopesPerThreadAndSeenByTheHook) {
+    using morla_utils::CaughtPanicScope;
+    using morla_utils::caught_panic_depth;
+    EXPECT_EQ(caught_panic_depth(), 0u);
+    {
+        CaughtPanicScope outer;
+        EXPECT_EQ(caught_panic_depth(), 1u);
+        {
+            CaughtPanicScope inner;
+            EXPECT_EQ(caught_panic_depth(), 2u);
+            std::uint32_t other = 99;
+            std::thread([&] { other = caught_panic_depth(); }).join();
+            EXPECT_EQ(other, 0u);
+        }
+        EXPECT_EQ(caught_panic_depth(), 1u);
+        // The hook runs before the throw, inside the scope that catches.
+        morla_utils::set_panic_hook(note_depth);
+        try {
+            panic("caught");
+        } catch (const InternalError&) {
+        }
+        morla_utils::set_panic_hook(nullptr);
+        EXPECT_EQ(g_depth_seen, 1u);
+    }
+    EXPECT_EQ(caught_panic_depth(), 0u);
+    // A scope left by a panic lowers the depth too.
+    try {
+        CaughtPanicScope scope;
+        panic("unwinds");
+    } catch (const InternalError&) {
+    }
+    EXPECT_EQ(caught_panic_depth(), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Broken invariants. `panic` throws `InternalError`; the compile entry, the
 // render workers and every command boundary catch it and turn it into an
 // error for that one job, so a bad document never ends the process.
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -24,5 +25,20 @@ using PanicHook = void (*)(std::string_view message) noexcept;
 void set_panic_hook(PanicHook hook) noexcept;
 
 [[noreturn]] void panic(std::string_view message);
+
+// How many steps on this thread are catching panics right now. While it is
+// above zero a panic here is caught and turned into an error, so the crash
+// hook only logs it and writes no record.
+std::uint32_t caught_panic_depth() noexcept;
+
+// Raises this thread's caught-panic depth for its lifetime. Made and ended on
+// the same thread; the depth never goes below zero.
+class CaughtPanicScope {
+public:
+    CaughtPanicScope() noexcept;
+    ~CaughtPanicScope();
+    CaughtPanicScope(const CaughtPanicScope&) = delete;
+    CaughtPanicScope& operator=(const CaughtPanicScope&) = delete;
+};
 
 }  // namespace morla_utils

@@ -1,0 +1,169 @@
+// The inline walker: the inline content of a block as Morla markup, with its
+// visible text in the plain-text mirror.
+#include <string>
+
+#include "dorvex_core/unicode_text.hpp"
+#include "dorvex_emit/math/formulas.hpp"
+#include "dorvex_emit/math/guard.hpp"
+#include "dorvex_emit/mrl/write.hpp"
+#include "markdown/state.hpp"
+
+namespace dorvex_emit::markdown {
+
+namespace {
+
+// "#name[" children "]" with the nesting raised, or the text alone when
+// nested too deep.
+void wrap_children(MarkdownState& state, std::string_view name, std::uint32_t node, mrl::Fragment& out) {
+    if (state.too_deep()) {
+        write_flat(state, node, out);
+        return;
+    }
+    Raise<std::uint32_t> deeper(state.nesting);
+    mrl::write_content_call(out, name, [&](mrl::Fragment& inner) { md_inline_children(state, node, inner); });
+}
+
+}  // namespace
+
+void write_flat(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
+    const std::size_t before = state.plain.size();
+    append_node_text(*state.tree, node, state.plain);
+    mrl::write_text(out, std::string_view(state.plain).substr(before));
+}
+
+void append_html_items(std::string_view html, std::vector<InlineItem>& items) {
+    for (html::HtmlToken& t : html::html_tokenize(html)) {
+        InlineItem item;
+        item.token = std::move(t);
+        items.push_back(std::move(item));
+    }
+}
+
+std::vector<InlineItem> html_items(std::string_view html) {
+    std::vector<InlineItem> items;
+    append_html_items(html, items);
+    return items;
+}
+
+std::vector<InlineItem> inline_sequence(const MarkdownState& state, std::uint32_t node) {
+    std::vector<InlineItem> items;
+    for (std::uint32_t c = state.node(node).first_child; c != kNoNode; c = state.node(c).next) {
+        if (state.node(c).kind == MdKind::HtmlInline) {
+            append_html_items(state.node(c).literal, items);
+        } else {
+            InlineItem item;
+            item.node = c;
+            items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
+void md_inline_children(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
+    md_html_walk(state, inline_sequence(state, node), out, false);
+}
+
+void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
+    const MdNode& n = state.node(node);
+    switch (n.kind) {
+        case MdKind::Text:
+            mrl::write_text(out, n.literal);
+            state.plain += n.literal;
+            return;
+        case MdKind::SoftBreak:
+            out.text += ' ';
+            state.plain += ' ';
+            return;
+        case MdKind::LineBreak:
+            out.text += "#linebreak()";
+            state.plain += '\n';
+            return;
+        case MdKind::Code:
+            mrl::write_raw(out, n.literal, std::nullopt, false);
+            state.plain += n.literal;
+            return;
+        case MdKind::HtmlInline:
+            md_html_walk(state, html_items(n.literal), out, false);
+            return;
+        case MdKind::Emph:
+            wrap_children(state, "emph", node, out);
+            return;
+        case MdKind::Strong:
+            wrap_children(state, "strong", node, out);
+            return;
+        case MdKind::Strikethrough:
+            wrap_children(state, "strike", node, out);
+            return;
+        case MdKind::Link: {
+            const auto target = mrl::link_target(n.url);
+            if (!target) {
+                md_inline_children(state, node, out);
+                return;
+            }
+            if (state.too_deep()) {
+                write_flat(state, node, out);
+                return;
+            }
+            Raise<std::uint32_t> deeper(state.nesting);
+            const mrl::Fragment dest = mrl::literal_fragment(*target);
+            mrl::write_link_call(out, dest, [&](mrl::Fragment& inner) {
+                md_html_walk(state, inline_sequence(state, node), inner, false);
+            });
+            return;
+        }
+        case MdKind::Image: {
+            const std::string alt = node_text(*state.tree, node);
+            md_image(state, n.url, alt, out);
+            return;
+        }
+        case MdKind::FootnoteReference:
+            md_footnote_reference(state, node, out);
+            return;
+        case MdKind::Math:
+            md_math(state, n.literal, n.flag, out);
+            return;
+        default:
+            if (n.first_child == kNoNode) {
+                if (!n.literal.empty()) {
+                    mrl::write_text(out, n.literal);
+                    state.plain += n.literal;
+                }
+                return;
+            }
+            md_inline_children(state, node, out);
+            return;
+    }
+}
+
+void md_math(MarkdownState& state, std::string_view literal, bool display, mrl::Fragment& out) {
+    std::string accepted;
+    bool typeset = false;
+    if (!state.math_as_source && !dorvex_core::unicode_text::trim(literal).empty()) {
+        const math::SharedVerdict verdict = math::math_guard_cached(literal);
+        if (verdict->accepted()) {
+            typeset = true;
+            accepted = verdict->text;
+        } else {
+            ++state.formula_fallbacks;
+        }
+    }
+    if (!typeset) {
+        math::write_math_source(out, literal, display);
+        if (display) mrl::end_plain_line(state.plain, state.pending);
+        state.plain += literal;
+        if (display) mrl::end_plain_line(state.plain, state.pending);
+        return;
+    }
+    const std::uint64_t n = state.formula_count++;
+    if (display) mrl::end_plain_line(state.plain, state.pending);
+    state.plain += "\xEF\xB7\x90";  // U+FDD0
+    state.plain += std::to_string(n);
+    state.plain += "\xEF\xB7\x91";  // U+FDD1
+    state.plain += literal;
+    state.plain += "\xEF\xB7\x92";  // U+FDD2
+    math::write_math(out, literal, accepted, display,
+                     state.pdf_ua ? std::optional<std::string_view>(literal) : std::nullopt, n);
+    if (display) mrl::end_plain_line(state.plain, state.pending);
+}
+
+}  // namespace dorvex_emit::markdown

@@ -1,0 +1,208 @@
+// Markdown tables: one `dvx-table` call with the column count, alignments
+// (numeric columns lean right), an optional lead heading, the header and
+// body rows, width hints and the nesting flags.
+#include <string>
+
+#include "dorvex_core/unicode_text.hpp"
+#include "dorvex_emit/mrl/write.hpp"
+#include "dorvex_emit/width_hints.hpp"
+#include "dorvex_text/table.hpp"
+#include "dorvex_text/table/numeric.hpp"
+#include "markdown/state.hpp"
+
+namespace dorvex_emit::markdown {
+
+namespace {
+
+namespace ut = dorvex_core::unicode_text;
+
+// The line of the source from a 1-based line and column.
+std::string_view source_line(const MdTree& tree, std::uint64_t line, std::uint64_t column) {
+    if (line == 0 || line > tree.line_starts.size()) return {};
+    const std::size_t at = tree.line_starts[line - 1];
+    std::size_t end = line < tree.line_starts.size() ? tree.line_starts[line] - 1 : tree.text.size();
+    std::string_view l = std::string_view(tree.text).substr(at, end - at);
+    if (l.ends_with('\r')) l.remove_suffix(1);
+    const std::size_t skip = column > 0 ? static_cast<std::size_t>(column - 1) : 0;
+    return skip < l.size() ? l.substr(skip) : std::string_view();
+}
+
+// The cells of a row's source line beyond the first `columns`, not blank.
+std::vector<std::string> extra_cells(std::string_view line, std::size_t columns) {
+    line = ut::trim(line);
+    if (line.starts_with('|')) line.remove_prefix(1);
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    bool last_closed = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (line[i] == '|') {
+            pieces.push_back(ut::trim(line.substr(start, i - start)));
+            start = i + 1;
+            last_closed = start == line.size();
+        }
+    }
+    if (!last_closed && start <= line.size()) {
+        const std::string_view rest = ut::trim(line.substr(start));
+        if (!rest.empty()) pieces.push_back(rest);
+    }
+    std::vector<std::string> extra;
+    for (std::size_t i = columns; i < pieces.size(); ++i)
+        if (!pieces[i].empty()) extra.emplace_back(pieces[i]);
+    return extra;
+}
+
+bool has_footnote_reference(const MarkdownState& state, std::uint32_t node) {
+    std::vector<std::uint32_t> stack{node};
+    while (!stack.empty()) {
+        const std::uint32_t n = stack.back();
+        stack.pop_back();
+        if (state.node(n).kind == MdKind::FootnoteReference) return true;
+        for (std::uint32_t c = state.node(n).first_child; c != kNoNode; c = state.node(c).next)
+            stack.push_back(c);
+    }
+    return false;
+}
+
+void cell_hints(const MarkdownState& state, std::uint32_t cell, HintLists& hints, std::size_t column,
+                bool header) {
+    // (node, inside strong)
+    std::vector<std::pair<std::uint32_t, bool>> stack{{cell, false}};
+    while (!stack.empty()) {
+        const auto [n, strong] = stack.back();
+        stack.pop_back();
+        const MdNode& m = state.node(n);
+        if (m.kind == MdKind::Text)
+            collect_width_hints(hints, column, m.literal,
+                                header || strong ? CellLook::Bold : CellLook::Plain);
+        else if (m.kind == MdKind::Code || m.kind == MdKind::Math)
+            collect_width_hints(hints, column, m.literal, CellLook::Mono);
+        const bool s = strong || m.kind == MdKind::Strong;
+        std::vector<std::uint32_t> kids;
+        for (std::uint32_t c = m.first_child; c != kNoNode; c = state.node(c).next) kids.push_back(c);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, s);
+    }
+}
+
+// One extra cell: its text parsed alone, the inline content of its blocks.
+void write_extra_cell(MarkdownState& state, std::string_view text, mrl::Fragment& out) {
+    const MdTree sub = parse_markdown(text, {.front_matter = false});
+    const MdTree* saved = state.tree;
+    state.tree = &sub;
+    bool first = true;
+    for (std::uint32_t b = sub[0].first_child; b != kNoNode; b = sub[b].next) {
+        if (!first) {
+            out.text += ' ';
+            state.plain += ' ';
+        }
+        first = false;
+        md_html_walk(state, inline_sequence(state, b), out, false);
+    }
+    state.tree = saved;
+}
+
+mrl::Fragment md_table_row(MarkdownState& state, std::uint32_t row, std::size_t columns, HintLists& hints,
+                           bool header) {
+    std::vector<std::string> extra;
+    if (!header)
+        extra = extra_cells(source_line(*state.tree, state.node(row).number, state.node(row).index), columns);
+    std::vector<mrl::Fragment> cells;
+    std::size_t col = 0;
+    for (std::uint32_t c = state.node(row).first_child; c != kNoNode && col < columns;
+         c = state.node(c).next, ++col) {
+        cell_hints(state, c, hints, col, header);
+        mrl::Fragment content;
+        if (is_rtl_node(state, c)) {
+            mrl::Fragment inner;
+            md_inline_children(state, c, inner);
+            write_rtl(content, std::move(inner));
+        } else {
+            md_html_walk(state, inline_sequence(state, c), content, false);
+        }
+        if (col + 1 == columns && !header) {
+            for (const std::string& x : extra) {
+                collect_width_hints(hints, col, x, CellLook::Plain);
+                content.text += "#dvx-deco[";
+                mrl::write_text(content, " \xC2\xB7 ");
+                content.text += ']';
+                state.plain += ' ';
+                write_extra_cell(state, x, content);
+            }
+        }
+        mrl::Fragment cell;
+        mrl::append_bracketed(cell, std::move(content));
+        cells.push_back(std::move(cell));
+        state.plain += ' ';
+    }
+    while (cells.size() < columns) cells.push_back(mrl::fragment_of("[]"));
+    mrl::end_plain_line(state.plain, state.pending);
+    return mrl::write_array(cells);
+}
+
+}  // namespace
+
+void md_table(MarkdownState& state, std::uint32_t table, mrl::Fragment& out, std::uint32_t lead) {
+    const MdNode& t = state.node(table);
+    const std::size_t columns = std::max<std::size_t>(1, t.align.size());
+    std::vector<std::uint32_t> header_rows, body_rows;
+    for (std::uint32_t r = t.first_child; r != kNoNode; r = state.node(r).next)
+        (state.node(r).flag ? header_rows : body_rows).push_back(r);
+
+    dorvex_text::table::Rows texts;
+    for (std::uint32_t r : body_rows) {
+        for (std::uint32_t c = state.node(r).first_child; c != kNoNode; c = state.node(c).next)
+            texts.push_cell(node_text(*state.tree, c));
+        texts.end_row();
+    }
+    const std::vector<bool> numeric = dorvex_text::table::numeric::numeric_columns(texts, columns);
+
+    std::string align = "(";
+    for (std::size_t i = 0; i < columns && i < numeric.size() && i < t.align.size(); ++i) {
+        switch (t.align[i]) {
+            case ColumnAlign::None:
+                align += numeric[i] ? "right" : "auto";
+                break;
+            case ColumnAlign::Left:
+                align += "left";
+                break;
+            case ColumnAlign::Center:
+                align += "center";
+                break;
+            case ColumnAlign::Right:
+                align += "right";
+                break;
+        }
+        align += ", ";
+    }
+    align += ')';
+
+    HintLists hints(columns);
+    std::vector<std::pair<std::string_view, mrl::Fragment>> args;
+    args.emplace_back("columns", mrl::fragment_of(std::to_string(columns)));
+    args.emplace_back("align", mrl::fragment_of(std::move(align)));
+    if (lead != kNoNode) {
+        mrl::Fragment heading;
+        md_blocks(state, lead, heading, false);
+        mrl::Fragment value;
+        mrl::append_bracketed(value, std::move(heading));
+        args.emplace_back("lead", std::move(value));
+    }
+    if (!header_rows.empty())
+        args.emplace_back("header", md_table_row(state, header_rows[0], columns, hints, true));
+    std::vector<mrl::Fragment> rows;
+    for (std::uint32_t r : body_rows) rows.push_back(md_table_row(state, r, columns, hints, false));
+    args.emplace_back("rows", mrl::write_array(rows));
+    args.emplace_back("hints", write_table_rows(hints));
+    if (state.depth > 0) args.emplace_back("nested", mrl::fragment_of("true"));
+    if (!header_rows.empty() && has_footnote_reference(state, header_rows[0]))
+        args.emplace_back("repeat-header", mrl::fragment_of("false"));
+
+    std::vector<mrl::Arg> list;
+    for (const auto& [name, value] : args) list.push_back({name, &value});
+    mrl::write_call(out, "dvx-table", list);
+}
+
+}  // namespace dorvex_emit::markdown

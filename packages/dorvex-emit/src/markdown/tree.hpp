@@ -1,0 +1,121 @@
+#pragma once
+// The Markdown node tree the emitter walks: cmark-gfm's tree copied into a
+// flat vector with the gaps of the packaged extensions closed (math,
+// footnotes kept where they stand, alerts, front matter, the table limit).
+// Nodes link to their parent, first child and next sibling by index.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dorvex_emit::markdown {
+
+enum class MdKind : std::uint8_t {
+    Document,
+    BlockQuote,
+    List,
+    Item,
+    TaskItem,
+    CodeBlock,
+    HtmlBlock,
+    Paragraph,
+    Heading,
+    ThematicBreak,
+    Table,
+    TableRow,
+    TableCell,
+    FootnoteDefinition,
+    Alert,
+    Text,
+    SoftBreak,
+    LineBreak,
+    Code,
+    HtmlInline,
+    Emph,
+    Strong,
+    Strikethrough,
+    Link,
+    Image,
+    FootnoteReference,
+    Math,
+    Other,
+};
+
+enum class AlertKind : std::uint8_t { Note, Tip, Important, Warning, Caution };
+
+// Column alignment of a table: none, left, center, right.
+enum class ColumnAlign : std::uint8_t { None, Left, Center, Right };
+
+inline constexpr std::uint32_t kNoNode = 0xffffffffu;
+
+struct MdNode {
+    MdKind kind = MdKind::Other;
+    // Heading level; alert kind; table: unused.
+    std::uint8_t level = 0;
+    // List: ordered; list: tight; row: header; task: checked; math: display;
+    // alert: has a title.
+    bool ordered = false;
+    bool flag = false;
+    std::uint32_t parent = kNoNode;
+    std::uint32_t first_child = kNoNode;
+    std::uint32_t last_child = kNoNode;
+    std::uint32_t next = kNoNode;
+    // List: start number. Row: start line (from 1). Footnote reference: its
+    // number among the references to its note. Definition: the references
+    // counted to its name.
+    std::uint64_t number = 0;
+    // Row: start column (from 1). Footnote reference: the note's index (order
+    // of first reference, from 1).
+    std::uint64_t index = 0;
+    // Text, code, HTML, math: the literal. Code block: the code. Footnote
+    // reference and definition: the name. Alert: the title.
+    std::string literal;
+    // Link and image: the URL. Code block: the info string.
+    std::string url;
+    // Table: one alignment per column.
+    std::vector<ColumnAlign> align;
+};
+
+struct MdTree {
+    std::vector<MdNode> nodes;  // nodes[0] is the document
+    // The text the tree was parsed from, after the same-length pre-pass
+    // (table rows are located in it).
+    std::string text;
+    // Where each line of `text` starts (filled when the tree has a table).
+    std::vector<std::size_t> line_starts;
+    // The footnote definitions in document order.
+    std::vector<std::uint32_t> definitions;
+    // The front matter between its delimiters, when the document has one.
+    std::optional<std::string> front_matter;
+
+    const MdNode& operator[](std::uint32_t i) const { return nodes[i]; }
+    std::uint32_t root() const { return 0; }
+};
+
+struct ParseOptions {
+    bool front_matter = true;  // whole documents; fragments have none
+};
+
+// Never fails. Runs on any thread.
+MdTree parse_markdown(std::string_view text, const ParseOptions& options);
+
+// The text of a node and its descendants (literals of text, code, raw and
+// math, a space per line break), without recursion.
+std::string node_text(const MdTree& tree, std::uint32_t node);
+void append_node_text(const MdTree& tree, std::uint32_t node, std::string& out);
+
+// The pre-pass alone (for tests): input 0x01 becomes U+FFFD, the escaping
+// backslash of \( \) \[ \] becomes 0x01, front matter becomes empty lines
+// (returned apart), and a table past the limits is left as text.
+struct Prepared {
+    std::string text;
+    std::optional<std::string> front_matter;
+};
+Prepared prepare_markdown(std::string_view text, bool front_matter);
+
+// Limits of the table pre-pass.
+inline constexpr std::uint64_t kMaxTableColumns = 1000;
+inline constexpr std::uint64_t kMaxTableCells = 1000000;
+
+}  // namespace dorvex_emit::markdown
