@@ -13,6 +13,7 @@
 #include "math/fence.hpp"
 #include "math/fragment/glyph.hpp"
 #include "math/scripts.hpp"
+#include "math_items.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/text/font/math.hpp"
 #include "morla_library/text/text.hpp"
@@ -31,6 +32,7 @@ using ml::layout::frame::GroupItem;
 using ml::layout::frame::ShapeItem;
 using ml::math::equation::MathSize;
 using StyleChain = ml::foundations::styles::StyleChain;
+using namespace math_items;
 
 constexpr double kEps = 1e-6;
 
@@ -49,20 +51,6 @@ struct Math {
     // A constant at 10 pt, in pt.
     static double pt(ml::layout::Em em) { return em.get() * 10; }
 
-    ir::MathItem glyph(std::string_view text, const StyleChain* chain = nullptr) const {
-        auto g = std::make_unique<ir::GlyphItem>();
-        g->text = ml::foundations::Str(text);
-        return ir::MathItem({}, chain, std::move(g));
-    }
-    ir::MathItem group(std::vector<ir::MathItem> items) const {
-        return ir::MathItem({}, nullptr, ir::GroupPayload{std::move(items)});
-    }
-    template <class P>
-    ir::MathItem component(std::unique_ptr<P> p, MathSize size = MathSize::Text) const {
-        ir::MathItemProps props;
-        props.size = size;
-        return ir::MathItem(props, nullptr, std::move(p));
-    }
     // Lays the item out alone and returns its one frame fragment.
     mm::FrameFragment lay(const ir::MathItem& item, const StyleChain* chain = nullptr) {
         auto r = ctx.layout_into_fragments(item, chain ? *chain : st.chain);
@@ -105,24 +93,19 @@ void stroke(inline_test::Styled& st, double pt) {
     st.chain = StyleChain(st.styles, nullptr);
 }
 
-std::unique_ptr<ir::ScriptsPayload> scripts(ir::MathItem base) {
-    return std::unique_ptr<ir::ScriptsPayload>(
-        new ir::ScriptsPayload{std::move(base), {}, {}, {}, {}, {}, {}});
-}
-
 // ---- scripts ---------------------------------------------------------------------------------
 
 // A subscript alone drops at least subscriptShiftDown and moves left by the
 // base's italic correction.
 TEST(MathScripts, BottomRightScriptAlone) {
     Math m;
-    const mm::MathFragment f = m.one(m.glyph("\U0001D453"));  // italic f
+    const mm::MathFragment f = m.one(glyph("\U0001D453"));  // italic f
     const double fw = f.width().to_pt(), fa = f.ascent().to_pt(), ic = f.italics_correction().to_pt();
     ASSERT_GT(ic, 0);
-    auto p = scripts(m.glyph("\U0001D453"));
-    p->br.emplace(m.glyph("1"));
-    const mm::MathFragment one = m.one(m.glyph("1"));
-    const mm::FrameFragment out = m.lay(m.component(std::move(p)));
+    auto p = scripts(glyph("\U0001D453"));
+    p->br.emplace(glyph("1"));
+    const mm::MathFragment one = m.one(glyph("1"));
+    const mm::FrameFragment out = m.lay(component(std::move(p)));
     const auto kids = runs(out.frame);
     ASSERT_EQ(kids.size(), 2u);
     EXPECT_NEAR(kids[0].x.to_pt(), 0, kEps);
@@ -143,18 +126,18 @@ TEST(MathScripts, TextLikeAgainstFrameBases) {
     const auto sup_shift = [&](ir::MathItem base) {
         const mm::MathFragment b = m.one(base);
         auto p = scripts(std::move(base));
-        p->tr.emplace(m.glyph("2"));
-        const mm::FrameFragment out = m.lay(m.component(std::move(p)));
+        p->tr.emplace(glyph("2"));
+        const mm::FrameFragment out = m.lay(component(std::move(p)));
         const auto kids = runs(out.frame);
         return std::pair{b, ascent(out.frame) - kids.back().y.to_pt()};
     };
     const double sup_up = Math::pt(m.c().superscript_shift_up);
-    const auto [letter, letter_shift] = sup_shift(m.glyph("x"));
+    const auto [letter, letter_shift] = sup_shift(glyph("x"));
     EXPECT_NEAR(letter_shift, sup_up, kEps);
     // A tall fraction is a frame that is not text-like.
     auto frac = std::unique_ptr<ir::FractionPayload>(
-        new ir::FractionPayload{m.glyph("\U0001D44E"), m.glyph("\U0001D44F"), 0.1, true});
-    const auto [tall, tall_shift] = sup_shift(m.component(std::move(frac), MathSize::Display));
+        new ir::FractionPayload{glyph("\U0001D44E"), glyph("\U0001D44F"), 0.1, true});
+    const auto [tall, tall_shift] = sup_shift(component(std::move(frac), MathSize::Display));
     ASSERT_FALSE(tall.is_text_like());
     const double raised =
         tall.get_if<mm::FrameFragment>()->base_ascent.to_pt() - Math::pt(m.c().superscript_baseline_drop_max);
@@ -165,8 +148,8 @@ TEST(MathScripts, TextLikeAgainstFrameBases) {
 // Without attachments the base sits at the origin of a frame of its width.
 TEST(MathScripts, NoAttachments) {
     Math m;
-    const mm::MathFragment x = m.one(m.glyph("x"));
-    const mm::FrameFragment out = m.lay(m.component(scripts(m.glyph("x"))));
+    const mm::MathFragment x = m.one(glyph("x"));
+    const mm::FrameFragment out = m.lay(component(scripts(glyph("x"))));
     const auto kids = runs(out.frame);
     ASSERT_EQ(kids.size(), 1u);
     EXPECT_EQ(kids[0], (Point{Abs::zero(), x.ascent()}));
@@ -179,23 +162,23 @@ TEST(MathScripts, NoAttachments) {
 // by half the rest; limits wider than the base widen the frame.
 TEST(MathScripts, GapBetweenScriptsAndWideLimits) {
     Math m;
-    auto p = scripts(m.glyph("x"));
-    p->tr.emplace(m.glyph("\U0001D466"));  // italic y, with a descender
-    p->br.emplace(m.glyph("\u2211"));      // tall enough to close the gap
-    const mm::MathFragment y = m.one(m.glyph("\U0001D466"));
-    const mm::MathFragment sum0 = m.one(m.glyph("\u2211"));
-    const mm::FrameFragment out = m.lay(m.component(std::move(p)));
+    auto p = scripts(glyph("x"));
+    p->tr.emplace(glyph("\U0001D466"));  // italic y, with a descender
+    p->br.emplace(glyph("\u2211"));      // tall enough to close the gap
+    const mm::MathFragment y = m.one(glyph("\U0001D466"));
+    const mm::MathFragment sum0 = m.one(glyph("\u2211"));
+    const mm::FrameFragment out = m.lay(component(std::move(p)));
     const auto kids = runs(out.frame);
     ASSERT_EQ(kids.size(), 3u);
     const double sup_bottom = kids[1].y.to_pt() + y.descent().to_pt();
     const double sub_top = kids[2].y.to_pt() - sum0.ascent().to_pt();
     EXPECT_NEAR(sub_top - sup_bottom, Math::pt(m.c().sub_superscript_gap_min), 1e-4);
 
-    auto l = scripts(m.glyph("\u2211"));
-    l->t.emplace(m.glyph("abcdef"));
-    const mm::MathFragment limit = m.one(m.glyph("abcdef"));
-    const mm::MathFragment sum = m.one(m.glyph("\u2211"));
-    const mm::FrameFragment wide = m.lay(m.component(std::move(l)));
+    auto l = scripts(glyph("\u2211"));
+    l->t.emplace(glyph("abcdef"));
+    const mm::MathFragment limit = m.one(glyph("abcdef"));
+    const mm::MathFragment sum = m.one(glyph("\u2211"));
+    const mm::FrameFragment wide = m.lay(component(std::move(l)));
     EXPECT_NEAR(wide.frame.width().to_pt(),
                 sum.width().to_pt() +
                     2 * ((limit.width() - sum.width()) / 2.0 + sum.italics_correction() / 2.0).to_pt(),
@@ -206,11 +189,11 @@ TEST(MathScripts, GapBetweenScriptsAndWideLimits) {
 
 TEST(MathPrimes, CountsOverlapByHalfAPrime) {
     Math m;
-    const mm::MathFragment prime = m.one(m.glyph("\u2032"));
+    const mm::MathFragment prime = m.one(glyph("\u2032"));
     const double pw = prime.width().to_pt();
     for (const std::uint64_t count : {0, 1, 5}) {
         const mm::FrameFragment out =
-            m.lay(m.component(std::unique_ptr<ir::PrimesPayload>(new ir::PrimesPayload{count})));
+            m.lay(component(std::unique_ptr<ir::PrimesPayload>(new ir::PrimesPayload{count})));
         EXPECT_NEAR(out.frame.width().to_pt(), pw * (count + 1) / 2.0, kEps) << count;
         EXPECT_TRUE(out.text_like);
         const auto kids = runs(out.frame);
@@ -221,21 +204,15 @@ TEST(MathPrimes, CountsOverlapByHalfAPrime) {
 
 // ---- fractions -------------------------------------------------------------------------------
 
-std::unique_ptr<ir::FractionPayload> fraction(ir::MathItem n, ir::MathItem d, bool line = true,
-                                              double space = 0.1) {
-    return std::unique_ptr<ir::FractionPayload>(
-        new ir::FractionPayload{std::move(n), std::move(d), space, line});
-}
-
 // The rule's centre on the axis; display size takes the display gaps; the
 // side gap widens the frame but not the rule.
 TEST(MathFraction, DisplayConstantsAndSideGap) {
     Math m;
-    const mm::MathFragment a = m.one(m.glyph("\U0001D44E"));
+    const mm::MathFragment a = m.one(glyph("\U0001D44E"));
     for (const MathSize size : {MathSize::Display, MathSize::Text}) {
         const bool display = size == MathSize::Display;
         const mm::FrameFragment out =
-            m.lay(m.component(fraction(m.glyph("\U0001D44E"), m.glyph("\U0001D44E")), size));
+            m.lay(component(fraction(glyph("\U0001D44E"), glyph("\U0001D44E")), size));
         const auto s = shapes(out.frame);
         ASSERT_EQ(s.size(), 1u);
         const double t = Math::pt(m.c().fraction_rule_thickness);
@@ -261,9 +238,8 @@ TEST(MathFraction, DisplayConstantsAndSideGap) {
 // rectangle over the same band.
 TEST(MathFraction, EmptyNumeratorAndStrokedRule) {
     Math m;
-    const mm::MathFragment b = m.one(m.glyph("\U0001D44F"));
-    const mm::FrameFragment out =
-        m.lay(m.component(fraction(m.group({}), m.glyph("\U0001D44F")), MathSize::Text));
+    const mm::MathFragment b = m.one(glyph("\U0001D44F"));
+    const mm::FrameFragment out = m.lay(component(fraction(group({}), glyph("\U0001D44F")), MathSize::Text));
     const auto s = shapes(out.frame);
     ASSERT_EQ(s.size(), 1u);
     const double t = Math::pt(m.c().fraction_rule_thickness);
@@ -274,7 +250,7 @@ TEST(MathFraction, EmptyNumeratorAndStrokedRule) {
 
     stroke(m.st, 0.5);
     const mm::FrameFragment stroked =
-        m.lay(m.component(fraction(m.group({}), m.glyph("\U0001D44F")), MathSize::Text));
+        m.lay(component(fraction(group({}), glyph("\U0001D44F")), MathSize::Text));
     const auto r = shapes(stroked.frame);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_NEAR(r[0].first.y.to_pt(), s[0].first.y.to_pt() - t / 2, kEps);
@@ -289,9 +265,9 @@ TEST(MathFraction, EmptyNumeratorAndStrokedRule) {
 // minimum gap move apart by half the shortfall each.
 TEST(MathFraction, StackShortfall) {
     Math m;
-    const mm::MathFragment sum = m.one(m.glyph("\u2211"));
+    const mm::MathFragment sum = m.one(glyph("\u2211"));
     const mm::FrameFragment out =
-        m.lay(m.component(fraction(m.glyph("\u2211"), m.glyph("\u2211"), false, 0), MathSize::Text));
+        m.lay(component(fraction(glyph("\u2211"), glyph("\u2211"), false, 0), MathSize::Text));
     EXPECT_TRUE(shapes(out.frame).empty());
     const double up = Math::pt(m.c().stack_top_shift_up), down = Math::pt(m.c().stack_bottom_shift_down);
     const double gap_min = Math::pt(m.c().stack_gap_min);
@@ -306,9 +282,9 @@ TEST(MathFraction, StackShortfall) {
 TEST(MathFraction, TallSlashAndNegativeSlashX) {
     Math m;
     auto tall = std::unique_ptr<ir::SkewedFractionPayload>(
-        new ir::SkewedFractionPayload{m.glyph("."), m.glyph("."), m.glyph("\u2211")});
-    const mm::MathFragment slash = m.one(m.glyph("\u2211"));
-    const mm::FrameFragment out = m.lay(m.component(std::move(tall)));
+        new ir::SkewedFractionPayload{glyph("."), glyph("."), glyph("\u2211")});
+    const mm::MathFragment slash = m.one(glyph("\u2211"));
+    const mm::FrameFragment out = m.lay(component(std::move(tall)));
     EXPECT_NEAR(out.frame.height().to_pt(), slash.height().to_pt(), kEps);
     const auto kids = runs(out.frame);
     ASSERT_EQ(kids.size(), 3u);
@@ -321,29 +297,20 @@ TEST(MathFraction, TallSlashAndNegativeSlashX) {
 // The slash's request gets the parts' height before its only layout.
 TEST(MathFraction, SlashStretchesToTheParts) {
     Math m;
-    ir::MathItem slash = m.glyph("/");
+    ir::MathItem slash = glyph("/");
     slash.glyph()->vertical_stretch.state = ir::GlyphStretch::State::Single;
     auto p = std::unique_ptr<ir::SkewedFractionPayload>(new ir::SkewedFractionPayload{
-        m.component(fraction(m.glyph("x"), m.glyph("y"))), m.glyph("y"), std::move(slash)});
+        component(fraction(glyph("x"), glyph("y"))), glyph("y"), std::move(slash)});
     const ir::GlyphItem* g = p->slash.glyph();
-    const Abs num = m.one(m.component(fraction(m.glyph("x"), m.glyph("y")))).height();
-    const Abs den = m.one(m.glyph("y")).height();
-    m.lay(m.component(std::move(p)));
+    const Abs num = m.one(component(fraction(glyph("x"), glyph("y")))).height();
+    const Abs den = m.one(glyph("y")).height();
+    m.lay(component(std::move(p)));
     ASSERT_TRUE(g->vertical_stretch.relative_to);
     EXPECT_NEAR(*g->vertical_stretch.relative_to,
                 (num + den).to_raw() + m.c().skewed_fraction_vertical_gap.get() * Abs::pt(10).to_raw(), 1e-6);
 }
 
 // ---- radicals --------------------------------------------------------------------------------
-
-std::unique_ptr<ir::RadicalPayload> radical(const Math& m, ir::MathItem radicand,
-                                            std::optional<ir::MathItem> index = std::nullopt,
-                                            const StyleChain* sign_chain = nullptr) {
-    ir::MathItem sign = m.glyph("\u221A", sign_chain);
-    sign.glyph()->vertical_stretch.state = ir::GlyphStretch::State::Single;
-    return std::unique_ptr<ir::RadicalPayload>(
-        new ir::RadicalPayload{std::move(radicand), std::move(sign), std::move(index)});
-}
 
 // The overline's gap above the radicand: radicalDisplayStyleVerticalGap
 // when the sign is in display size, else radicalVerticalGap; never less.
@@ -353,12 +320,12 @@ TEST(MathRadical, DisplayGap) {
     display.push(ml::math::equation::math_size_property(MathSize::Display));
     for (const bool is_display : {true, false}) {
         const mm::FrameFragment out =
-            m.lay(m.component(radical(m, m.glyph("x"), std::nullopt, is_display ? &display.chain : nullptr)));
+            m.lay(component(radical(glyph("x"), std::nullopt, is_display ? &display.chain : nullptr)));
         const auto s = shapes(out.frame);
         ASSERT_EQ(s.size(), 1u);
         const auto kids = runs(out.frame);
         const double t = Math::pt(m.c().radical_rule_thickness);
-        const double top = kids.back().y.to_pt() - m.one(m.glyph("x")).ascent().to_pt();
+        const double top = kids.back().y.to_pt() - m.one(glyph("x")).ascent().to_pt();
         const double gap = top - (s[0].first.y.to_pt() + t / 2);
         const double min =
             Math::pt(is_display ? m.c().radical_display_style_vertical_gap : m.c().radical_vertical_gap);
@@ -371,13 +338,13 @@ TEST(MathRadical, DisplayGap) {
 // below: the radicand sits in the middle of the sign below the rule.
 TEST(MathRadical, SharedGap) {
     Math m;
-    const mm::FrameFragment out = m.lay(m.component(radical(m, m.glyph("."))));
+    const mm::FrameFragment out = m.lay(component(radical(glyph("."))));
     const auto kids = runs(out.frame);
     ASSERT_EQ(kids.size(), 2u);
     const auto s = shapes(out.frame);
     ASSERT_EQ(s.size(), 1u);
     const double t = Math::pt(m.c().radical_rule_thickness);
-    const mm::MathFragment dot = m.one(m.glyph("."));
+    const mm::MathFragment dot = m.one(glyph("."));
     const double above = kids[1].y.to_pt() - dot.ascent().to_pt() - (s[0].first.y.to_pt() + t / 2);
     // The sign reaches the frame's bottom.
     const double below = out.frame.height().to_pt() - (kids[1].y.to_pt() + dot.descent().to_pt());
@@ -394,15 +361,15 @@ TEST(MathRadical, NegativeOffsetAndWideIndex) {
     const double before = Math::pt(m.c().radical_kern_before_degree);
     const double after = Math::pt(m.c().radical_kern_after_degree);
     ASSERT_LT(before + after, 0);
-    const mm::FrameFragment narrow = m.lay(m.component(radical(m, m.glyph("x"), m.group({}))));
+    const mm::FrameFragment narrow = m.lay(component(radical(glyph("x"), group({}))));
     const auto n = runs(narrow.frame);
     ASSERT_EQ(n.size(), 2u);  // the empty index has no run
     EXPECT_NEAR(n[0].x.to_pt(), 0, kEps);
     EXPECT_NEAR(narrow.frame.width().to_pt(),
-                m.one(m.glyph("\u221A")).width().to_pt() + m.one(m.glyph("x")).width().to_pt(), 0.5);
+                m.one(glyph("\u221A")).width().to_pt() + m.one(glyph("x")).width().to_pt(), 0.5);
 
-    const mm::MathFragment index = m.one(m.glyph("abcdef"));
-    const mm::FrameFragment wide = m.lay(m.component(radical(m, m.glyph("x"), m.glyph("abcdef"))));
+    const mm::MathFragment index = m.one(glyph("abcdef"));
+    const mm::FrameFragment wide = m.lay(component(radical(glyph("x"), glyph("abcdef"))));
     const auto w = runs(wide.frame);
     ASSERT_EQ(w.size(), 3u);
     EXPECT_NEAR(w[1].x.to_pt(), before + index.width().to_pt() + after, kEps);
@@ -415,7 +382,7 @@ TEST(MathRadical, StrokedOverline) {
     Math m;
     inline_test::Styled stroked{10, "latin modern math"};
     stroke(stroked, 0.3);
-    const mm::FrameFragment out = m.lay(m.component(radical(m, m.glyph("x"))), &stroked.chain);
+    const mm::FrameFragment out = m.lay(component(radical(glyph("x"))), &stroked.chain);
     const auto s = shapes(out.frame);
     ASSERT_EQ(s.size(), 2u);  // the fill, then the outline of the stroke
     EXPECT_TRUE(s[0].second->fill.has_value());
@@ -432,31 +399,10 @@ TEST(MathRadical, StrokedOverline) {
 
 // ---- fences ----------------------------------------------------------------------------------
 
-ir::MathItem delimiter(const Math& m, std::string_view text) {
-    ir::MathItem d = m.glyph(text);
-    d.glyph()->vertical_stretch.state = ir::GlyphStretch::State::Single;
-    d.glyph()->vertical_stretch.short_fall = 0.1;
-    return d;
-}
-
-ir::MathItem middle(const Math& m) {
-    ir::MathItem d = delimiter(m, "|");
-    d.glyph()->mid = 1;
-    return d;
-}
-
-std::unique_ptr<ir::FencedPayload> fence(const Math& m, std::variant<ir::MathItem, ir::SharedBody> body,
-                                         bool open = true, bool close = true) {
-    auto p = std::unique_ptr<ir::FencedPayload>(new ir::FencedPayload{{}, {}, std::move(body), true});
-    if (open) p->open.emplace(delimiter(m, "("));
-    if (close) p->close.emplace(delimiter(m, ")"));
-    return p;
-}
-
 // The balanced measure: twice the greater reach from the axis.
 TEST(MathFence, BalancedMeasure) {
     Math m;
-    const mm::MathFragment x = m.one(m.glyph("\u2211"));
+    const mm::MathFragment x = m.one(glyph("\u2211"));
     const double axis = Math::pt(m.c().axis_height);
     EXPECT_NEAR(mm::fragment_fence_measure(x, true, m.ctx, m.st.chain).to_pt(),
                 2 * std::max(x.ascent().to_pt() - axis, x.descent().to_pt() + axis), kEps);
@@ -470,14 +416,14 @@ TEST(MathFence, BalancedMeasure) {
 TEST(MathFence, MiddleDelimitersAtTheMeasure) {
     Math m;
     std::vector<ir::MathItem> items;
-    items.push_back(m.component(fraction(m.glyph("x"), m.component(fraction(m.glyph("y"), m.glyph("z"))))));
-    items.push_back(middle(m));
-    items.push_back(m.glyph("x"));
-    auto p = fence(m, m.group(std::move(items)));
+    items.push_back(component(fraction(glyph("x"), component(fraction(glyph("y"), glyph("z"))))));
+    items.push_back(middle());
+    items.push_back(glyph("x"));
+    auto p = fence(group(std::move(items)));
     const ir::GlyphItem* mid = std::get<ir::MathItem>(p->body).get_if<ir::GroupPayload>()->items[1].glyph();
     const ir::GlyphItem* open = p->open->glyph();
     const ir::GlyphItem* close = p->close->glyph();
-    auto r = m.ctx.layout_into_fragments(m.component(std::move(p)), m.st.chain);
+    auto r = m.ctx.layout_into_fragments(component(std::move(p)), m.st.chain);
     ASSERT_TRUE(r.is_ok());
     const auto& frags = r.value();
     ASSERT_EQ(frags.size(), 5u);
@@ -489,13 +435,13 @@ TEST(MathFence, MiddleDelimitersAtTheMeasure) {
     // Equal heights, centred on the axis, with the bar as tall as the sides.
     EXPECT_NEAR(frags[0].height().to_pt(), frags[4].height().to_pt(), kEps);
     EXPECT_NEAR(frags[2].height().to_pt(), frags[0].height().to_pt(), 0.5);
-    EXPECT_GT(frags[0].height().to_pt(), m.one(m.glyph("(")).height().to_pt());
+    EXPECT_GT(frags[0].height().to_pt(), m.one(glyph("(")).height().to_pt());
 
-    auto empty = fence(m, m.group({}));
-    auto e = m.ctx.layout_into_fragments(m.component(std::move(empty)), m.st.chain);
+    auto empty = fence(group({}));
+    auto e = m.ctx.layout_into_fragments(component(std::move(empty)), m.st.chain);
     ASSERT_TRUE(e.is_ok());
     ASSERT_EQ(e.value().size(), 2u);
-    EXPECT_NEAR(e.value()[0].height().to_pt(), m.one(m.glyph("(")).height().to_pt(), kEps);
+    EXPECT_NEAR(e.value()[0].height().to_pt(), m.one(glyph("(")).height().to_pt(), kEps);
 }
 
 // The fences of a shared body measure its parts once, together, and keep
@@ -503,35 +449,35 @@ TEST(MathFence, MiddleDelimitersAtTheMeasure) {
 TEST(MathFence, SharedBodyMeasuredOnce) {
     Math m;
     std::vector<ir::MathItem> parts;
-    parts.push_back(m.glyph("x"));
-    parts.push_back(m.component(fraction(m.glyph("x"), m.component(fraction(m.glyph("y"), m.glyph("z"))))));
-    parts.push_back(m.glyph("y"));
+    parts.push_back(glyph("x"));
+    parts.push_back(component(fraction(glyph("x"), component(fraction(glyph("y"), glyph("z"))))));
+    parts.push_back(glyph("y"));
     ir::SharedItemRef shared = ir::SharedItemRef::make(std::move(parts), &m.st.chain);
     std::vector<ir::MathItem> row;
     for (std::size_t i = 0; i < 3; ++i)
-        row.push_back(m.component(fence(m, ir::SharedBody{shared, i}, i == 0, i == 2)));
+        row.push_back(component(fence(ir::SharedBody{shared, i}, i == 0, i == 2)));
     const std::uint64_t before = mm::fence_body_layouts();
-    auto r = m.ctx.layout_into_fragments(m.group(std::move(row)), m.st.chain);
+    auto r = m.ctx.layout_into_fragments(group(std::move(row)), m.st.chain);
     ASSERT_TRUE(r.is_ok());
     EXPECT_EQ(mm::fence_body_layouts() - before, 3u);
     ASSERT_TRUE(shared.get().measure);
     const auto& frags = r.value();
     ASSERT_EQ(frags.size(), 5u);  // (, x, frac, y, )
     EXPECT_NEAR(frags[0].height().to_pt(), frags[4].height().to_pt(), kEps);
-    EXPECT_GT(frags[4].height().to_pt(), m.one(m.glyph(")")).height().to_pt());
+    EXPECT_GT(frags[4].height().to_pt(), m.one(glyph(")")).height().to_pt());
 }
 
 // 28 groups nested with a middle delimiter each: every body is laid out
 // once (the middle delimiters alone again), not 2^28 times.
 TEST(MathFence, NestedMiddlesLayEachBodyOutOnce) {
     Math m;
-    ir::MathItem inner = m.glyph("x");
+    ir::MathItem inner = glyph("x");
     for (int i = 0; i < 28; ++i) {
         std::vector<ir::MathItem> items;
-        items.push_back(m.glyph("a"));
-        items.push_back(middle(m));
+        items.push_back(glyph("a"));
+        items.push_back(middle());
         items.push_back(std::move(inner));
-        inner = m.component(fence(m, m.group(std::move(items))));
+        inner = component(fence(group(std::move(items))));
     }
     const std::uint64_t before = mm::fence_body_layouts();
     auto r = m.ctx.layout_into_fragments(inner, m.st.chain);

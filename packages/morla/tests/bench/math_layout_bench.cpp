@@ -1,6 +1,7 @@
-// Math layout in whole documents: the source evaluated once, then realised
-// and laid out into pages on one thread each pass, with the caches emptied
-// before each pass (cold) or kept (relaid unchanged).
+// Math in whole documents: the source evaluated once, then realised and
+// laid out into pages on one thread each pass, with the caches emptied
+// before each pass (cold) or kept (relaid unchanged). The math layout alone
+// is measured in the layout package's benchmarks.
 #include <memory>
 #include <string>
 
@@ -86,50 +87,5 @@ BENCHMARK(BM_MathDocPage40)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond);
-
-// One display equation of mixed structures. Warm, the shaped glyphs are
-// cached but the document is new each pass (a number in it changes), so
-// the equation is laid out again; cold, the caches are empty.
-void BM_MathLayoutDisplayMixed(benchmark::State& state) {
-    const bool cold = state.range(0) != 0;
-    const auto text = [](std::size_t i) {
-        return "#set page(width: 400pt, height: auto)\n$ sum_(i=0)^n (x_i^2 + y_i)/(sqrt(z_i) + 1) = "
-               "lr([ a/b mid(|) root(3, c) ]) + binom(n, k) f'' + " +
-               std::to_string(i) + " $\n";
-    };
-    morla_layout::set_layout_threads(1);
-    if (!Document(text(0)).ok()) state.SkipWithError("the document does not lay out");
-    std::size_t i = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (cold) platform_memo::evict(0);
-        Document doc(text(++i), false);
-        state.ResumeTiming();
-        if (!doc.lay_out()) state.SkipWithError("layout failed");
-    }
-    morla_layout::set_layout_threads(0);
-}
-BENCHMARK(BM_MathLayoutDisplayMixed)
-    ->Name("MathLayout/DisplayMixed")
-    ->ArgName("cold")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMicrosecond);
-
-std::string nested(std::size_t n, const std::string& open, const std::string& close) {
-    std::string body = "x";
-    for (std::size_t i = 0; i < n; ++i) body = open + body + close;
-    return "#set page(width: 400pt, height: auto)\n$ " + body + " $\n";
-}
-
-// Fractions nested in their numerators 50 deep, from cold caches.
-void BM_MathLayoutNestedFrac(benchmark::State& state) { lay_out(state, nested(50, "frac(", ", 2)"), true); }
-BENCHMARK(BM_MathLayoutNestedFrac)->Name("MathLayout/NestedFrac/50")->Unit(benchmark::kMillisecond);
-
-// 28 groups nested, each with a middle delimiter, from cold caches.
-void BM_MathFenceNestedMid(benchmark::State& state) {
-    lay_out(state, nested(28, "lr(( a mid(|) ", " ))"), true);
-}
-BENCHMARK(BM_MathFenceNestedMid)->Name("MathFence/NestedMid/28")->Unit(benchmark::kMillisecond);
 
 }  // namespace
