@@ -237,52 +237,30 @@ TEST(MathGlyph, StretchDecisions) {
 
 // ---- construction ---------------------------------------------------------------------------
 
-// A world of one crafted face: A is glyph 6, which has an alternate per
+// A crafted face: A is glyph 6, which has an alternate per
 // script level (ssty 1: glyph 9, ssty 2: glyph 8); B is glyph 5, with
 // constructions on both axes. Glyphs 6 and 9 grow vertically, 8 does not.
-class CraftedWorld final : public ml::world::World {
-public:
-    CraftedWorld() {
-        sfnt_test::MathVariants v;
-        v.vertical = {{5, {{5, 700}}, false, 0, {}},
-                      {6, {{6, 900}, {7, 1900}}, false, 0, {}},
-                      {9, {{9, 1350}, {4, 2000}}, false, 0, {}}};
-        v.horizontal = {{5, {{5, 500}}, false, 0, {}}};
-        sfnt_test::TestFont f;
-        f.family = u"Crafted Math";
-        f.glyphs = crafted_glyphs();
-        f.segments = {{0x41, 0x41, 6}, {0x42, 0x42, 5}};
-        sfnt_test::Tables t = sfnt_test::font_tables(f);
-        t["MATH"] = sfnt_test::math_table(sfnt_test::math_constants(), sfnt_test::math_glyph_info({}),
-                                          sfnt_test::math_variants(v));
-        t["GSUB"] = sfnt_test::gsub_table({{"ssty", {{6, {9, 8}}}}});
-        auto data =
-            ml::text::font::FontData::make(ml::foundations::bytes::Bytes(sfnt_test::font_file({t})), 0);
-        if (!data) std::abort();
-        set_.push_loaded(*data);
-    }
-    morla_utils::Result<morla_syntax::Source, ml::world::FileError> source(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(ml::world::FileError{ml::world::FileError::Kind::NotSource, {}});
-    }
-    morla_utils::Result<ml::foundations::bytes::Bytes, ml::world::FileError> file(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(ml::world::FileError{ml::world::FileError::Kind::NotFound, {}});
-    }
-    std::optional<ml::foundations::Datetime> today(std::optional<ml::foundations::Duration>) const override {
-        return std::nullopt;
-    }
-    const ml::text::font::FontBook& book() const override { return set_.book(); }
-    std::optional<ml::text::font::FontData> font(std::size_t index) const override {
-        return set_.font(index);
-    }
-
-private:
-    morla_kit::fonts::FontSet set_;
-};
+ml::text::font::FontData crafted_math_face() {
+    sfnt_test::MathVariants v;
+    v.vertical = {{5, {{5, 700}}, false, 0, {}},
+                  {6, {{6, 900}, {7, 1900}}, false, 0, {}},
+                  {9, {{9, 1350}, {4, 2000}}, false, 0, {}}};
+    v.horizontal = {{5, {{5, 500}}, false, 0, {}}};
+    sfnt_test::TestFont f;
+    f.family = u"Crafted Math";
+    f.glyphs = crafted_glyphs();
+    f.segments = {{0x41, 0x41, 6}, {0x42, 0x42, 5}};
+    sfnt_test::Tables t = sfnt_test::font_tables(f);
+    t["MATH"] = sfnt_test::math_table(sfnt_test::math_constants(), sfnt_test::math_glyph_info({}),
+                                      sfnt_test::math_variants(v));
+    t["GSUB"] = sfnt_test::gsub_table({{"ssty", {{6, {9, 8}}}}});
+    auto data = ml::text::font::FontData::make(ml::foundations::bytes::Bytes(sfnt_test::font_file({t})), 0);
+    if (!data) std::abort();
+    return *data;
+}
 
 struct CraftedEngine {
-    CraftedWorld world;
+    inline_test::TestWorld world{{crafted_math_face()}};
     ml::diag::Sink sink;
     ml::engine::Engine engine;
     CraftedEngine() {
