@@ -68,4 +68,17 @@ inline std::unique_ptr<ir::FencedPayload> fence(std::variant<ir::MathItem, ir::S
     return p;
 }
 
+// `x` inside `depth` fenced groups, each `( a | … )` with a middle bar.
+inline ir::MathItem nested_middles(int depth) {
+    ir::MathItem inner = glyph("x");
+    for (int i = 0; i < depth; ++i) {
+        std::vector<ir::MathItem> items;
+        items.push_back(glyph("a"));
+        items.push_back(middle());
+        items.push_back(std::move(inner));
+        inner = component(fence(group(std::move(items))));
+    }
+    return inner;
+}
+
 }  // namespace math_items

@@ -471,14 +471,7 @@ TEST(MathFence, SharedBodyMeasuredOnce) {
 // once (the middle delimiters alone again), not 2^28 times.
 TEST(MathFence, NestedMiddlesLayEachBodyOutOnce) {
     Math m;
-    ir::MathItem inner = glyph("x");
-    for (int i = 0; i < 28; ++i) {
-        std::vector<ir::MathItem> items;
-        items.push_back(glyph("a"));
-        items.push_back(middle());
-        items.push_back(std::move(inner));
-        inner = component(fence(group(std::move(items))));
-    }
+    const ir::MathItem inner = nested_middles(28);
     const std::uint64_t before = mm::fence_body_layouts();
     auto r = m.ctx.layout_into_fragments(inner, m.st.chain);
     ASSERT_TRUE(r.is_ok());

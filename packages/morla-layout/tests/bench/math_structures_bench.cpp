@@ -106,16 +106,8 @@ BENCHMARK(BM_MathLayoutNestedFrac)->Name("MathLayout/NestedFrac/50")->Unit(bench
 
 // 28 groups nested, each with a middle bar.
 void BM_MathFenceNestedMid(benchmark::State& state) {
-    ir::MathItem x = glyph("x");
-    for (int i = 0; i < 28; ++i) {
-        std::vector<ir::MathItem> items;
-        items.push_back(glyph("a"));
-        items.push_back(middle());
-        items.push_back(std::move(x));
-        x = component(fence(group(std::move(items))));
-    }
     Bench b;
-    b.run(state, x, false);
+    b.run(state, nested_middles(28), false);
 }
 BENCHMARK(BM_MathFenceNestedMid)->Name("MathFence/NestedMid/28")->Unit(benchmark::kMillisecond);
 
