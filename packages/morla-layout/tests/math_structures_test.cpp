@@ -304,7 +304,8 @@ TEST(MathFraction, SlashStretchesToTheParts) {
     const ir::GlyphItem* g = p->slash.glyph();
     const Abs num = m.one(component(fraction(glyph("x"), glyph("y")))).height();
     const Abs den = m.one(glyph("y")).height();
-    m.lay(component(std::move(p)));
+    const ir::MathItem item = component(std::move(p));
+    m.lay(item);
     ASSERT_TRUE(g->vertical_stretch.relative_to);
     EXPECT_NEAR(*g->vertical_stretch.relative_to,
                 (num + den).to_raw() + m.c().skewed_fraction_vertical_gap.get() * Abs::pt(10).to_raw(), 1e-6);
@@ -423,7 +424,8 @@ TEST(MathFence, MiddleDelimitersAtTheMeasure) {
     const ir::GlyphItem* mid = std::get<ir::MathItem>(p->body).get_if<ir::GroupPayload>()->items[1].glyph();
     const ir::GlyphItem* open = p->open->glyph();
     const ir::GlyphItem* close = p->close->glyph();
-    auto r = m.ctx.layout_into_fragments(component(std::move(p)), m.st.chain);
+    const ir::MathItem item = component(std::move(p));
+    auto r = m.ctx.layout_into_fragments(item, m.st.chain);
     ASSERT_TRUE(r.is_ok());
     const auto& frags = r.value();
     ASSERT_EQ(frags.size(), 5u);
