@@ -217,6 +217,10 @@ Status interrupt_groups(RealizeState& s, const Styles& local) {
 }  // namespace
 
 Status realize_node(RealizeState& s, const Content& content, const StyleChain& chain) {
+    if (++s.visited > kMaxRealizeElements) {
+        return morla_utils::err(lib::diag::error_at_span_list(
+            content.span(), morla_utils::CompactStr("too many elements to lay out")));
+    }
     if (content.is<TagElem>()) {
         s.output.push_back(StyledPiece{&content, chain});
         return {};

@@ -122,6 +122,8 @@ struct RealizeState {
     bool saw_parbreak = false;
     // Nested realize_node calls, bounded by kMaxRealizeDepth.
     std::size_t depth = 0;
+    // Elements visited so far, bounded by kMaxRealizeElements.
+    std::size_t visited = 0;
     const NativeIndex* native = nullptr;
     ChainRules chain_rules;
     // The children of the sequence being walked whose rules are applied

@@ -8,10 +8,12 @@
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/symbol_elem.hpp"
+#include "morla_library/math/accent.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/ir/debug.hpp"
 #include "morla_library/math/ir/lines.hpp"
 #include "morla_library/math/ir/resolve.hpp"
+#include "morla_library/math/lr.hpp"
 #include "morla_library/math/math.hpp"
 #include "morla_library/math/underover.hpp"
 #include "morla_library/model/strong.hpp"
@@ -172,6 +174,73 @@ TEST(MathResolve, DeepNestingIsTheDepthErrorNotACrash) {
             }
         });
     }
+}
+
+// Each wrapper resolves its part one level down: past the limit it is the
+// depth error, whether or not an `lr` unwraps its inner group.
+TEST(MathResolve, DeepWrappersAreTheDepthErrorNotACrash) {
+    using Wrap = Content (*)(Content);
+    const std::pair<const char*, Wrap> wraps[] = {
+        {"lr",
+         [](Content c) {
+             return content_new(lib::math::lr::LrElem{std::nullopt, seq({sym("("), c, sym(")")})});
+         }},
+        {"lr 150%",
+         [](Content c) {
+             return content_new(
+                 lib::math::lr::LrElem{lib::layout::Rel::from_ratio(lib::layout::Ratio(1.5)), c});
+         }},
+        {"accent",
+         [](Content c) {
+             return content_new(lib::math::accent::AccentElem{c, {U'\u0302'}, std::nullopt, std::nullopt});
+         }},
+        {"underbrace", [](Content c) {
+             lib::math::underover::UnderbraceElem e;
+             e.body = sym("x");
+             e.annotation.emplace(c);
+             return content_new(std::move(e));
+         }}};
+    for (const auto& [name, wrap] : wraps) {
+        for (int depth : {100, 100000}) {
+            Content c = sym("x");
+            for (int i = 0; i < depth; ++i) c = wrap(c);
+            morla_utils::run_with_main_stack([&] {
+                Resolution run;
+                const std::string out = run.equation(c);
+                if (depth == 100) {
+                    EXPECT_EQ(out.find("error"), std::string::npos) << name;
+                } else {
+                    EXPECT_EQ(out, "error: maximum math nesting depth exceeded") << name;
+                }
+            });
+        }
+    }
+}
+
+// Every middle delimiter of a long group is claimed in one pass.
+TEST(MathResolve, LrClaimsEveryMiddleDelimiter) {
+    constexpr std::size_t kMids = 100000;
+    std::vector<Content> parts{sym("(")};
+    for (std::size_t i = 0; i < kMids; ++i) {
+        parts.push_back(content_new(lib::math::lr::MidElem{sym("|")}));
+        parts.push_back(sym("x"));
+    }
+    parts.push_back(sym(")"));
+    Resolution run;
+    lib::math::equation::EquationElem eq;
+    eq.body = content_new(lib::math::lr::LrElem{std::nullopt, seq(std::move(parts))});
+    auto r = ir::create_math_ir(content_new(std::move(eq)), run.engine,
+                                lib::introspection::locator::Locator(), run.arenas, run.chain);
+    ASSERT_TRUE(r.is_ok());
+    const auto& fence = *std::get<std::unique_ptr<ir::FencedPayload>>(r.value().payload());
+    ASSERT_TRUE(fence.open && fence.close);
+    const auto& items = std::get<ir::MathItem>(fence.body).get_if<ir::GroupPayload>()->items;
+    ASSERT_EQ(items.size(), 2 * kMids);
+    std::size_t claimed = 0;
+    for (const ir::MathItem& item : items)
+        if (const ir::GlyphItem* g = item.glyph(); g && g->mid == 1 && g->vertical_stretch.explicit_)
+            ++claimed;
+    EXPECT_EQ(claimed, kMids);
 }
 
 }  // namespace

@@ -287,6 +287,15 @@ TEST(Realize, DeepNestingIsAnErrorNotACrash) {
     });
 }
 
+// Content that shares its parts is small to build but unfolds to 2^40
+// elements: an error after a bounded walk, not the whole memory.
+TEST(Realize, SharedContentThatUnfoldsTooFarIsAnError) {
+    Content c = text("x");
+    for (int i = 0; i < 40; ++i) c = fnd::content::sequence_new(morla_utils::CowVec<Content>{c, c});
+    Realization run;
+    EXPECT_EQ(run.lines(RealizeMode::paragraph(), c), "error: too many elements to lay out");
+}
+
 // Every match of a long paragraph is handled in one pass: far more than the
 // 512 group closings one loop may make.
 TEST(Realize, ThousandsOfRegexMatchesInOneParagraph) {

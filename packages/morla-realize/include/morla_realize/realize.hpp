@@ -21,6 +21,9 @@ using morla_library::realize::StyledPiece;
 // Nested sequences and styled wrappers realised inside each other before
 // "maximum realization depth exceeded".
 inline constexpr std::size_t kMaxRealizeDepth = 1024;
+// Elements one realisation visits. Content that shares its parts (a value
+// doubled in a loop) is small to hold but unfolds exponentially here.
+inline constexpr std::size_t kMaxRealizeElements = std::size_t{1} << 23;
 
 // The pieces point into `content` and into `arenas`; both must outlive them.
 morla_library::diag::SourceResult<std::vector<StyledPiece>> realize(

@@ -2,13 +2,11 @@
 // or scripts are chosen and the parts resolved in their script styles.
 #include "morla_library/math/ir/attach.hpp"
 
-#include <cmath>
 #include <utility>
 
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/math/attach.hpp"
 #include "morla_library/math/ir/style.hpp"
-#include "morla_library/text/resolve.hpp"
 #include "morla_utils/panic.hpp"
 
 namespace morla_library::math::ir {
@@ -177,11 +175,8 @@ diag::SourceResult<void> resolve_stretch(MathResolveContext& ctx, const Content&
     if (GlyphItem* g = item.glyph()) {
         const Rel size = fnd::element::get_resolved<&attach::StretchElem::size>(st, styles);
         const bool differs = size.rel.get() != 1.0 || !size.abs.is_zero();
-        double em = size.abs.em.get() * text::effective_font_size(styles).to_raw();
-        if (!std::isfinite(em)) em = 0.0;
-        double length = size.abs.abs.to_raw() + em;
-        if (std::isnan(length)) length = 0.0;
-        const GlyphStretch::Size request{size.rel.get(), length};
+        const GlyphStretch::Size request{
+            size.rel.get(), equation::resolve_length_raw(size.abs.abs.to_raw(), size.abs.em.get(), styles)};
         apply_stretch(g->horizontal_stretch, size, differs, request);
         apply_stretch(g->vertical_stretch, size, differs, request);
     }

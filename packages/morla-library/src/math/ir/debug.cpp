@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morla_library/foundations/enums.hpp"
+#include "morla_library/text/resolve.hpp"
 #include "morla_utils/utf8.hpp"
 
 namespace morla_library::math::ir {
@@ -156,10 +157,27 @@ private:
             if (!plain_none(g->horizontal_stretch)) word("h=" + stretch_text(g->horizontal_stretch));
             if (!plain_none(g->vertical_stretch)) word("v=" + stretch_text(g->vertical_stretch));
         }
+        if (it.styles() &&
+            (it.glyph() || it.is_kind(ComponentKind::Text) || it.is_kind(ComponentKind::Number)))
+            features(*it.styles());
         if (!p.span.is_detached() && position_) {
             const std::string at = position_(p.span);
             if (!at.empty()) word("@" + at);
         }
+    }
+
+    // The features a leaf is shaped with beyond the defaults (an accent's
+    // base drops the dots of i and j this way).
+    void features(const StyleChain& styles) {
+        const text::FontFeatures list = text::custom_features_from_styles(styles);
+        if (list.empty()) return;
+        std::string out = "features=";
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i > 0) out += ',';
+            out.append(list[i].tag.data(), list[i].tag.size());
+            if (list[i].value != 1) out += ':' + std::to_string(list[i].value);
+        }
+        word(out);
     }
 
     void payload(const MathItem& it) {

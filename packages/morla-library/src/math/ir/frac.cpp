@@ -5,6 +5,7 @@
 
 #include "morla_library/foundations/symbol_elem.hpp"
 #include "morla_library/math/frac.hpp"
+#include "morla_library/math/ir/lr.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/math/lr.hpp"
 
@@ -57,14 +58,7 @@ void write_delimiter_stretch(MathItem& item, double short_fall) {
     if (!g) return;
     g->horizontal_stretch.state = GlyphStretch::State::None;
     g->horizontal_stretch.explicit_ = true;
-    GlyphStretch& v = g->vertical_stretch;
-    v.state = GlyphStretch::State::Single;
-    v.requested_size.reset();
-    v.relative_to.reset();
-    v.layout_hint.reset();
-    v.accumulated = GlyphStretch::Size{};
-    v.short_fall = short_fall;
-    v.explicit_ = true;
+    write_single_stretch(g->vertical_stretch, GlyphStretch::Size{}, std::nullopt, short_fall);
 }
 
 diag::SourceResult<void> resolve_frac_like(MathResolveContext& ctx, const StyleChain& styles,

@@ -116,7 +116,7 @@ void item_spacing(MathItem& left, std::optional<MathItem>& pending, MathItem& ri
     if (!spacing_keeps_space(left, right)) pending.reset();
 }
 
-ProcessedRun process_items(std::span<MathItem> input, bool drop_linebreaks) {
+ProcessedRun process_items(std::span<MathItem> input, bool drop_linebreaks, bool before_closing) {
     ProcessedRun run;
     ItemRun& items = run.items;
     items.reserve(input.size());
@@ -190,7 +190,13 @@ ProcessedRun process_items(std::span<MathItem> input, bool drop_linebreaks) {
         }
     }
     std::size_t at = last_relevant(items);
+    if (before_closing && at < items.size() && own_class_is(items[at], MathClass::Punctuation) &&
+        !in_script_size(items[at])) {
+        set_right(items[at], kThinSpace);
+        return run;
+    }
     if (at < items.size() && is_weak_spacing(items[at])) items.erase(at);
+    if (before_closing) return run;
     at = last_relevant(items);
     if (at < items.size() && items[at].is(MathItemVariant::Linebreak)) {
         items.erase(at);

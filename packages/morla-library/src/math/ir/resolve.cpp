@@ -9,16 +9,21 @@
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/place.hpp"
 #include "morla_library/layout/spacing.hpp"
+#include "morla_library/math/accent.hpp"
 #include "morla_library/math/attach.hpp"
 #include "morla_library/math/class.hpp"
 #include "morla_library/math/frac.hpp"
+#include "morla_library/math/ir/accent.hpp"
 #include "morla_library/math/ir/attach.hpp"
 #include "morla_library/math/ir/frac.hpp"
 #include "morla_library/math/ir/leaves.hpp"
 #include "morla_library/math/ir/lines.hpp"
+#include "morla_library/math/ir/lr.hpp"
 #include "morla_library/math/ir/process.hpp"
 #include "morla_library/math/ir/root.hpp"
 #include "morla_library/math/ir/style.hpp"
+#include "morla_library/math/ir/underover.hpp"
+#include "morla_library/math/lr.hpp"
 #include "morla_library/math/op.hpp"
 #include "morla_library/math/root.hpp"
 #include "morla_library/math/underover.hpp"
@@ -223,6 +228,8 @@ Result dispatch_one(MathResolveContext& ctx, const Content& c, const StyleChain&
     } else if (c.is<attach::AttachElem>()) {
         MORLA_TRY_ASSIGN(MathItem item, resolve_attach(ctx, c, nullptr, false, styles));
         push_item(ctx, std::move(item));
+    } else if (c.is<lr::LrElem>()) {
+        return resolve_lr(ctx, c, styles);
     } else if (c.is<attach::ScriptsElem>()) {
         return resolve_scripts(ctx, c, styles);
     } else if (c.is<attach::LimitsElem>()) {
@@ -231,11 +238,33 @@ Result dispatch_one(MathResolveContext& ctx, const Content& c, const StyleChain&
         return resolve_stretch(ctx, c, styles);
     } else if (c.is<frac::FracElem>()) {
         return resolve_frac(ctx, c, styles);
+    } else if (c.is<accent::AccentElem>()) {
+        return resolve_accent(ctx, c, styles);
     } else if (c.is<frac::BinomElem>()) {
         const auto& b = c.as<frac::BinomElem>();
         return resolve_frac_like(ctx, styles, b.upper, b.lower, true, c.span());
     } else if (c.is<root::RootElem>()) {
         return resolve_root(ctx, c, styles);
+    } else if (c.is<lr::MidElem>()) {
+        return resolve_mid(ctx, c, styles);
+    } else if (c.is<underover::UnderlineElem>()) {
+        return resolve_underline(ctx, c, styles);
+    } else if (c.is<underover::UnderbraceElem>()) {
+        return resolve_underover<underover::UnderbraceKind>(ctx, c, styles);
+    } else if (c.is<underover::UnderbracketElem>()) {
+        return resolve_underover<underover::UnderbracketKind>(ctx, c, styles);
+    } else if (c.is<underover::OverbraceElem>()) {
+        return resolve_underover<underover::OverbraceKind>(ctx, c, styles);
+    } else if (c.is<underover::OverbracketElem>()) {
+        return resolve_underover<underover::OverbracketKind>(ctx, c, styles);
+    } else if (c.is<underover::UnderparenElem>()) {
+        return resolve_underover<underover::UnderparenKind>(ctx, c, styles);
+    } else if (c.is<underover::OverparenElem>()) {
+        return resolve_underover<underover::OverparenKind>(ctx, c, styles);
+    } else if (c.is<underover::UndershellElem>()) {
+        return resolve_underover<underover::UndershellKind>(ctx, c, styles);
+    } else if (c.is<underover::OvershellElem>()) {
+        return resolve_underover<underover::OvershellKind>(ctx, c, styles);
     } else if (c.is<introspection::tag::TagElem>()) {
         push_item(ctx, MathItem::tag(c.as<introspection::tag::TagElem>().tag));
     } else if (c.is<class_::ClassElem>()) {

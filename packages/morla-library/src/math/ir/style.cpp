@@ -79,6 +79,11 @@ ir::MathItemProps math_style_from_chain(const StyleChain& chain, std::optional<i
     return p;
 }
 
+double resolve_length_raw(double abs, double em, const StyleChain& chain) {
+    const double em_part = em == 0.0 ? 0.0 : finite_or_zero(em * text::effective_font_size(chain).to_raw());
+    return number_or_zero(abs + em_part);
+}
+
 double math_size_scale(double abs, double em, const StyleChain& chain) {
     double factor = 1.0;
     const MathSize size = math_size_of(chain);
@@ -87,9 +92,7 @@ double math_size_scale(double abs, double em, const StyleChain& chain) {
         const ScriptPercents sp = p ? *p : ScriptPercents{};
         factor = static_cast<double>(size == MathSize::Script ? sp.script : sp.script_script) / 100.0;
     }
-    const double em_part = em == 0.0 ? 0.0 : finite_or_zero(em * text::effective_font_size(chain).to_raw());
-    const double sum = number_or_zero(abs + em_part);
-    return number_or_zero(factor * sum);
+    return number_or_zero(factor * resolve_length_raw(abs, em, chain));
 }
 
 fnd::styles::Property equation_style_props(const StyleChain& chain) {

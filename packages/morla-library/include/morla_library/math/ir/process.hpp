@@ -26,8 +26,11 @@ inline bool passed_over(const MathItem& item) noexcept {
     return item.is(MathItemVariant::Tag) || (item.is_component() && item.props().transparent);
 }
 
-// Consumes the items (they are moved out of `input`).
-ProcessedRun process_items(std::span<MathItem> input, bool drop_linebreaks);
+// Consumes the items (they are moved out of `input`). At the end of the
+// run, trailing weak spacing goes, then a trailing line break. Before a
+// closing delimiter (`before_closing`), trailing punctuation at text or
+// display size gets a thin space instead, and a line break stays.
+ProcessedRun process_items(std::span<MathItem> input, bool drop_linebreaks, bool before_closing = false);
 
 // The spacing decision between the previous item `left` and the next item
 // `right`; the held-back source space is left in `pending` when it survives

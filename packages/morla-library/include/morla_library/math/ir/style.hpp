@@ -30,6 +30,10 @@ MathSize math_size_of(const StyleChain& chain) noexcept;
 ir::MathItemProps math_style_from_chain(const StyleChain& chain, std::optional<ir::MathClass> class_,
                                         morla_syntax::Span span);
 
+// The length (abs raw units + em) in raw units, the em part resolved with
+// the chain's effective font size; a product that is not finite and a sum
+// that is not a number count as 0.
+double resolve_length_raw(double abs, double em, const StyleChain& chain);
 // The length (abs raw units + em) at the chain's math size, in raw units.
 // The em part is resolved against the effective font size, which already
 // carries the size factor, and then scaled again.
