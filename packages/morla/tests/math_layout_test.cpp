@@ -1,6 +1,7 @@
 // Equations through whole compiles: fonts, inline breaks, display blocks
 // with their numbers, and the kinds whose layout comes later.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,155 @@ TEST(MathShaping, CoversFamilyIsNeverTheMainFont) {
         "#show math.equation: set text(font: (name: \"STIX Math\", covers: regex(\"x\")), fallback: "
         "false)\n$x$\n");
     EXPECT_EQ(first_error(c), "no font could be found");
+}
+
+// A character the main math font lacks moves, whole, to the next family.
+TEST(MathShaping, TextMovesWholeToTheNextFamily) {
+    const Compiled c = compile_as_written(
+        "#show math.equation: set text(font: (\"Latin Modern Math\", \"STIX Math\"))\n$a \\u{27D0}$\n");
+    ASSERT_EQ(first_error(c), "");
+    EXPECT_EQ(family_of(c.run("\U0001D44E")), "Latin Modern Math");
+    EXPECT_EQ(family_of(c.run("\u27D0")), "STIX Math");
+}
+
+// Dotless letters become i and j shaped with dtls where the font has it.
+TEST(MathShaping, DotlessLettersWithDtls) {
+    const Compiled lm = compile_as_written("$\\u{131}$\n");
+    ASSERT_EQ(first_error(lm), "");
+    EXPECT_EQ(lm.runs.front().text, "\U0001D456");  // italic i
+    const Compiled stix =
+        compile_as_written("#show math.equation: set text(font: \"STIX Math\")\n$\\u{131}$\n");
+    ASSERT_EQ(first_error(stix), "");
+    EXPECT_EQ(stix.runs.front().text, "\U0001D6A4");  // italic dotless i, unchanged
+}
+
+// Kinds whose layout comes later say which they are.
+TEST(MathContext, KindsWithoutLayoutGiveAClearError) {
+    struct Case {
+        const char* body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"$x^2$", "math layout of attachments (scripts and limits) is not supported yet"},
+        {"$a/b$", "math layout of fractions is not supported yet"},
+        {"$sqrt(x)$", "math layout of roots is not supported yet"},
+        {"$overline(x)$", "math layout of lines over and under is not supported yet"},
+        {"$x'$", "math layout of attachments (scripts and limits) is not supported yet"},
+        // Elements whose items come later name themselves.
+        {"$mat(1, 2)$", "math layout of `mat` is not supported yet"},
+        {"$hat(x)$", "math layout of `accent` is not supported yet"},
+        {"$cancel(x)$", "math layout of `cancel` is not supported yet"},
+        {"$(x)$", "math layout of `lr` is not supported yet"},
+    };
+    for (const Case& k : cases) {
+        const Compiled c = compile_as_written(std::string(k.body) + "\n");
+        EXPECT_EQ(first_error(c), k.error) << k.body;
+    }
+}
+
+// A child set in another family takes that font (and its script sizes);
+// the equation's font is current again after it.
+TEST(MathContext, FontChangeInsideAnEquation) {
+    const Compiled c = compile_as_written("$a + #text(font: \"STIX Math\")[$b$] + c$\n");
+    ASSERT_EQ(first_error(c), "");
+    EXPECT_EQ(family_of(c.run("\U0001D44E")), "Latin Modern Math");
+    EXPECT_EQ(family_of(c.run("\U0001D44F")), "STIX Math");
+    EXPECT_EQ(family_of(c.run("\U0001D450")), "Latin Modern Math");
+}
+
+// The lines of a narrow paragraph end after binary operators and relations
+// and start with an operand.
+TEST(EquationInline, BreaksAfterOperatorsOnly) {
+    const Compiled c = compile_as_written(
+        "#set page(width: 60pt, height: auto, margin: 2pt)\n"
+        "$a + b + c + d = e + f + g + h + i$\n");
+    ASSERT_EQ(first_error(c), "");
+    std::vector<const TextRun*> runs;
+    for (const TextRun& r : c.runs) runs.push_back(&r);
+    std::sort(runs.begin(), runs.end(), [](const TextRun* a, const TextRun* b) {
+        return a->y_pt != b->y_pt ? a->y_pt < b->y_pt : a->x_pt < b->x_pt;
+    });
+    int lines = 1;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        if (runs[i]->y_pt <= runs[i - 1]->y_pt + 1) continue;
+        ++lines;
+        EXPECT_TRUE(runs[i - 1]->text == "+" || runs[i - 1]->text == "=") << runs[i - 1]->text;
+        EXPECT_TRUE(runs[i]->text != "+" && runs[i]->text != "=") << runs[i]->text;
+    }
+    EXPECT_GE(lines, 3);
+}
+
+// An empty equation is one frame of no size: the words around it stand as
+// far apart as around nothing but their two spaces.
+TEST(EquationInline, EmptyEquationIsAZeroFrame) {
+    const Compiled with = compile_as_written("a $$ b\n");
+    ASSERT_EQ(first_error(with), "");
+    const Compiled without = compile_as_written("a #box() b\n");
+    EXPECT_NEAR(with.find("b").x_pt, without.find("b").x_pt, 0.01);
+}
+
+// Where the number sits for each alignment and text direction.
+TEST(EquationBlock, NumberSides) {
+    struct Case {
+        const char* setup;
+        bool right;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"#set math.equation(number-align: start)\n", false},
+        {"#set math.equation(number-align: left)\n", false},
+        {"#set math.equation(number-align: end)\n", true},
+        {"#set text(dir: rtl)\n", false},
+        {"#set text(dir: rtl)\n#set math.equation(number-align: start)\n", true},
+    };
+    for (const Case& k : cases) {
+        const Compiled c =
+            compile_as_written(std::string("#set math.equation(numbering: \"(1)\")\n") + k.setup + "$ x $\n");
+        ASSERT_EQ(first_error(c), "") << k.setup;
+        const double number = c.find("1").x_pt;
+        const double x = c.find("\U0001D465").x_pt;
+        EXPECT_EQ(number > x, k.right) << k.setup;
+    }
+}
+
+TEST(EquationBlock, NumberAlignOnTwoLines) {
+    const auto number_y = [](const char* align) {
+        const Compiled c = compile_as_written(
+            std::string("#set math.equation(numbering: \"(1)\", number-align: ") + align + ")\n$ a \\ b $\n");
+        EXPECT_EQ(first_error(c), "") << align;
+        return std::array<double, 3>{c.find("(1)").y_pt, c.find("\U0001D44E").y_pt,
+                                     c.find("\U0001D44F").y_pt};
+    };
+    const auto top = number_y("top");
+    EXPECT_NEAR(top[0], top[1], 0.01);
+    const auto bottom = number_y("bottom");
+    EXPECT_NEAR(bottom[0], bottom[2], 0.01);
+    const auto horizon = number_y("horizon");
+    EXPECT_GT(horizon[0], horizon[1] + 1);
+    EXPECT_LT(horizon[0], horizon[2] - 1);
+}
+
+// Ten lines break across pages when the block may break; they stay one
+// piece when it may not (the equation's own styles say so by default).
+TEST(EquationBlock, BreaksBetweenLinesWhenBreakable) {
+    std::string lines = "$ a";
+    for (int i = 0; i < 10; ++i) lines += " \\ x";
+    lines += " $\n";
+    const std::string page = "#set page(width: 100pt, height: 80pt, margin: 5pt)\n";
+    const Compiled breakable =
+        compile_as_written(page + "#show math.equation: set block(breakable: true)\n" + lines);
+    ASSERT_EQ(first_error(breakable), "");
+    EXPECT_GE(breakable.doc.pages.size(), 2u);
+    const Compiled whole = compile_as_written(page + lines);
+    ASSERT_EQ(first_error(whole), "");
+    EXPECT_EQ(whole.doc.pages.size(), 1u);
+}
+
+TEST(EquationBlock, EmptyNumberedEquation) {
+    const Compiled c =
+        compile_as_written("#set math.equation(numbering: \"(1)\")\n#math.equation(block: true, [])\n");
+    ASSERT_EQ(first_error(c), "");
+    EXPECT_EQ(c.run("(1)").size.to_pt(), 11);
 }
 
 }  // namespace
