@@ -46,6 +46,13 @@ std::mutex g_mutex;
 std::size_t g_threads = 0;
 std::shared_ptr<Pool> g_pool;
 
+// Asked once: the answer costs a system call that reads a file, and
+// realisation asks for every long sequence it meets.
+std::size_t hardware_threads() noexcept {
+    static const std::size_t n = std::thread::hardware_concurrency();
+    return n;
+}
+
 std::shared_ptr<Pool> pool() {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_pool) g_pool = std::make_shared<Pool>(g_threads);
@@ -76,7 +83,7 @@ void parallel_for_index(std::size_t n, const std::function<void(std::size_t)>& f
     // The race checker cannot see into the uninstrumented pool (its task
     // objects and allocator): under it, plain threads take the items, so
     // that our own code is what gets checked.
-    const std::size_t want = layout_threads() == 0 ? std::thread::hardware_concurrency() : layout_threads();
+    const std::size_t want = layout_threads() == 0 ? hardware_threads() : layout_threads();
     const std::size_t workers = std::max<std::size_t>(1, std::min(want, n));
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> threads;
@@ -108,7 +115,7 @@ void parallel_for_index(std::size_t n, const std::function<void(std::size_t)>& f
 std::size_t layout_helper_threads() noexcept {
     const std::size_t n = layout_threads();
     if (n == 1) return 0;
-    const std::size_t all = n == 0 ? std::thread::hardware_concurrency() : n;
+    const std::size_t all = n == 0 ? hardware_threads() : n;
     return all > 1 ? all - 1 : 0;
 }
 

@@ -1,5 +1,6 @@
 // Resolution of equation content into math items through realisation: the
 // cells of math tables and the bound on nesting.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "morla_library/foundations/content_elems.hpp"
 #include "morla_library/foundations/symbol_elem.hpp"
 #include "morla_library/math/accent.hpp"
+#include "morla_library/math/attach.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/ir/debug.hpp"
 #include "morla_library/math/ir/lines.hpp"
@@ -38,6 +40,9 @@ Content seq(std::vector<Content> items) {
 }
 Content amp() { return lib::math::align_point_content(); }
 Content br() { return content_new(lib::text::LinebreakElem{}); }
+std::vector<std::span<const Content>> rows_of(const std::vector<std::vector<Content>>& cells) {
+    return {cells.begin(), cells.end()};
+}
 morla_syntax::Span span_at(std::uint64_t n) {
     return morla_syntax::span::span_from_number(morla_syntax::path::PathId(1), n);
 }
@@ -71,15 +76,15 @@ struct Resolution {
 TEST(MathTable, CellsArePaddedColumnByColumnAndResolvedSmallerAndCramped) {
     Resolution run;
     ir::MathResolveContext ctx(run.engine, lib::introspection::locator::Locator(), run.arenas);
-    const std::vector<std::vector<Content>> rows{
+    const std::vector<std::vector<Content>> cells{
         {seq({sym("a"), amp(), sym("b")}), sym("c")},
         {sym("d"), seq({sym("e"), amp(), sym("="), sym("f"), amp()})}};
-    auto table =
-        ir::resolve_table_cells(ctx, run.chain, rows, morla_syntax::Span(), 2, 1, std::nullopt, {}, "cells");
+    auto table = ir::resolve_table_cells(ctx, run.chain, rows_of(cells), morla_syntax::Span(), 2, 1,
+                                         std::nullopt, {}, "cells");
     ASSERT_TRUE(table.is_ok()) << table.error()[0].message.view();
     EXPECT_EQ(
         ir::math_ir_debug(table.value()),
-        "table 2x2 align=center alt=1 size=display\n"
+        "table 2x2 align=right alt=1 size=display\n"
         "  r0c0p0: glyph \"𝑎\" U+1D44E class=alphabetic size=text cramped\n"
         "  r0c0p1: glyph \"𝑏\" U+1D44F class=alphabetic size=text cramped\n"
         "  r0c1p0: glyph \"𝑐\" U+1D450 class=alphabetic size=text cramped\n"
@@ -103,9 +108,9 @@ TEST(MathTable, LineBreaksAreDroppedWithOneWarningPerCell) {
     first.set_span(span_at(10));
     Content second = seq({sym("d"), br()});
     second.set_span(span_at(20));
-    const std::vector<std::vector<Content>> rows{{first}, {second}, {sym("e")}};
-    auto table = ir::resolve_table_cells(ctx, run.chain, rows, morla_syntax::Span(), 2, 0, std::nullopt, {},
-                                         "branches");
+    const std::vector<std::vector<Content>> cells{{first}, {second}, {sym("e")}};
+    auto table = ir::resolve_table_cells(ctx, run.chain, rows_of(cells), morla_syntax::Span(), 2, 0,
+                                         std::nullopt, {}, "branches");
     ASSERT_TRUE(table.is_ok());
     const auto& warnings = run.sink.warnings();
     ASSERT_EQ(warnings.size(), 2u);
@@ -241,6 +246,42 @@ TEST(MathResolve, LrClaimsEveryMiddleDelimiter) {
         if (const ir::GlyphItem* g = item.glyph(); g && g->mid == 1 && g->vertical_stretch.explicit_)
             ++claimed;
     EXPECT_EQ(claimed, kMids);
+}
+
+// Nested bases resolve by calling the attachment resolver itself: each
+// level counts toward the nesting limit, and what an outer level gives
+// moves inward level by level.
+TEST(MathResolve, NestedAttachmentsCountTowardTheNestingLimit) {
+    const auto chain = [](int depth, bool top) {
+        Content c = sym("x");
+        for (int i = 0; i < depth; ++i) {
+            lib::math::attach::AttachElem a;
+            a.base = std::move(c);
+            if (top) a.t = std::optional<Content>(sym("a"));
+            c = content_new(std::move(a));
+        }
+        return c;
+    };
+    for (int depth : {1500, 100000}) {
+        const Content c = chain(depth, true);
+        morla_utils::run_with_main_stack([&] {
+            Resolution run;
+            EXPECT_EQ(run.equation(c), "error: maximum math nesting depth exceeded") << depth;
+        });
+    }
+    // Only the outermost of 200 levels has a top-left: it reaches the base,
+    // and the levels around it, left with nothing, add no wrapper.
+    lib::math::attach::AttachElem outer;
+    outer.base = chain(199, false);
+    outer.tl = std::optional<Content>(sym("3"));
+    const Content c = content_new(std::move(outer));
+    morla_utils::run_with_main_stack([&] {
+        Resolution run;
+        EXPECT_EQ(run.equation(c),
+                  "scripts class=alphabetic size=display\n"
+                  "  base: glyph \"𝑥\" U+1D465 class=alphabetic size=display\n"
+                  "  tl: glyph \"3\" U+0033 class=normal size=script\n");
+    });
 }
 
 }  // namespace

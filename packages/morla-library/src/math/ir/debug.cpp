@@ -8,6 +8,8 @@
 
 #include "morla_library/foundations/enums.hpp"
 #include "morla_library/text/resolve.hpp"
+#include "morla_library/foundations/repr.hpp"
+#include "morla_library/visualize/paint.hpp"
 #include "morla_utils/utf8.hpp"
 
 namespace morla_library::math::ir {
@@ -19,7 +21,7 @@ constexpr const char* kKindNames[] = {
     "table", "scripts", "accent",  "cancel", "line",           "primes",
     "text",  "number",  "glyph",   "box",    "mathml-element", "external"};
 constexpr const char* kSizeNames[] = {"script-script", "script", "text", "display"};
-constexpr const char* kAlignNames[] = {"start", "left", "center", "right", "end"};
+constexpr const char* kAlignNames[] = {"left", "center", "right"};
 
 // At most two decimals, no trailing zeros.
 std::string num(double v) {
@@ -196,8 +198,13 @@ private:
                 const auto& t = *std::get<std::unique_ptr<TablePayload>>(pl);
                 const std::size_t cols = t.cells.empty() ? 0 : t.cells.front().size();
                 word(std::to_string(t.cells.size()) + "x" + std::to_string(cols));
-                word(std::string("align=") + (t.align < 5 ? kAlignNames[t.align] : "?"));
+                word(std::string("align=") + (t.align < 3 ? kAlignNames[t.align] : "?"));
                 word("alt=" + std::to_string(t.alternation));
+                if (t.gaps.column_ratio != 0.0 || t.gaps.column_abs != 0.0)
+                    word("column-gap=" + size_text(t.gaps.column_ratio, t.gaps.column_abs, 0.0));
+                if (t.gaps.row_ratio != 0.0 || t.gaps.row_abs != 0.0)
+                    word("row-gap=" + size_text(t.gaps.row_ratio, t.gaps.row_abs, 0.0));
+                if (t.augment) augment(*t.augment);
                 break;
             }
             case ComponentKind::Accent: {
@@ -208,10 +215,13 @@ private:
                 break;
             }
             case ComponentKind::Cancel: {
-                const auto& c = std::get<std::unique_ptr<CancelPayload>>(pl)->line;
-                word("length=" +
-                     size_text(c.length.rel.get(), c.length.abs.abs.to_raw(), c.length.abs.em.get()));
-                word("thickness=" + size_text(0.0, c.thickness, 0.0));
+                const auto& c = *std::get<std::unique_ptr<CancelPayload>>(pl);
+                word("length=" + size_text(c.length_ratio, c.length_abs.to_raw(), 0.0));
+                stroke(c.stroke);
+                if (const auto* angle = c.angle.get_if()) {
+                    const auto* a = std::get_if<layout::Angle>(angle);
+                    word(a ? "angle=" + num(a->to_deg()) + "deg" : std::string("angle=function"));
+                }
                 if (c.inverted) word("inverted");
                 if (c.cross) word("cross");
                 break;
@@ -259,6 +269,30 @@ private:
             default:
                 break;
         }
+    }
+
+    // The parts of a drawn line that differ from a plain one, the paint
+    // always.
+    void stroke(const visualize::FixedStroke& s) {
+        word("thickness=" + size_text(0.0, s.thickness.to_raw(), 0.0));
+        word("paint=" + std::string(visualize::paint_repr(s.paint).view()));
+        if (s.cap != visualize::LineCap::Butt) word("cap=" + std::string(visualize::line_cap_name(s.cap)));
+        if (s.join != visualize::LineJoin::Miter)
+            word("join=" + std::string(visualize::line_join_name(s.join)));
+        if (s.dash) word("dashed");
+        if (s.miter_limit != 4.0) word("miter-limit=" + num(s.miter_limit));
+    }
+
+    // The lines of a matrix: offsets in order, the stroke as given.
+    void augment(const matrix::Augment& a) {
+        auto offsets = [](const matrix::AugmentOffsets& o) {
+            std::string out;
+            for (const std::int64_t v : o.view()) out += (out.empty() ? "" : ",") + std::to_string(v);
+            return out;
+        };
+        if (!a.hline.empty()) word("hline=" + offsets(a.hline));
+        if (!a.vline.empty()) word("vline=" + offsets(a.vline));
+        if (a.stroke) word("augment-stroke=" + foundations::repr::stroke_repr(*a.stroke));
     }
 
     void opt(const std::optional<MathItem>& it, std::size_t depth, std::string_view label) {

@@ -82,7 +82,7 @@ diag::SourceResult<MathItem> multiline_item(ProcessedRun run, const StyleChain& 
 }
 
 diag::SourceResult<MathItem> resolve_table_cells(MathResolveContext& ctx, const StyleChain& styles,
-                                                 const std::vector<std::vector<Content>>& rows, Span span,
+                                                 std::span<const std::span<const Content>> rows, Span span,
                                                  std::uint8_t align, std::uint8_t alternation,
                                                  std::optional<matrix::Augment> augment, TableGaps gaps,
                                                  std::string_view noun) {

@@ -11,14 +11,17 @@
 #include "morla_library/layout/spacing.hpp"
 #include "morla_library/math/accent.hpp"
 #include "morla_library/math/attach.hpp"
+#include "morla_library/math/cancel.hpp"
 #include "morla_library/math/class.hpp"
 #include "morla_library/math/frac.hpp"
 #include "morla_library/math/ir/accent.hpp"
 #include "morla_library/math/ir/attach.hpp"
+#include "morla_library/math/ir/cancel.hpp"
 #include "morla_library/math/ir/frac.hpp"
 #include "morla_library/math/ir/leaves.hpp"
 #include "morla_library/math/ir/lines.hpp"
 #include "morla_library/math/ir/lr.hpp"
+#include "morla_library/math/ir/matrix.hpp"
 #include "morla_library/math/ir/process.hpp"
 #include "morla_library/math/ir/root.hpp"
 #include "morla_library/math/ir/style.hpp"
@@ -273,6 +276,14 @@ Result dispatch_one(MathResolveContext& ctx, const Content& c, const StyleChain&
         push_item(ctx, MathItem::linebreak());
     } else if (c.is<layout::container::BoxElem>()) {
         resolve_box(ctx, c, styles);
+    } else if (c.is<matrix::MatElem>()) {
+        return resolve_mat(ctx, c, styles);
+    } else if (c.is<matrix::CasesElem>()) {
+        return resolve_cases(ctx, c, styles);
+    } else if (c.is<cancel::CancelElem>()) {
+        return resolve_cancel(ctx, c, styles);
+    } else if (c.is<matrix::VecElem>()) {
+        return resolve_vec(ctx, c, styles);
     } else if (const auto mathml = ctx.engine.routines->html_elem_field; mathml) {
         // The HTML target's routine names the elements it takes as MathML
         // (with their body); without it, nothing is.

@@ -12,7 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "morla_library/foundations/cast_func.hpp"
 #include "morla_library/foundations/content.hpp"
+#include "morla_library/foundations/smart.hpp"
 #include "morla_library/foundations/str.hpp"
 #include "morla_library/foundations/styles.hpp"
 #include "morla_library/introspection/location.hpp"
@@ -20,6 +22,7 @@
 #include "morla_library/layout/units.hpp"
 #include "morla_library/math/equation.hpp"
 #include "morla_library/math/matrix.hpp"
+#include "morla_library/visualize/stroke.hpp"
 #include "morla_syntax/math_class.hpp"
 #include "morla_syntax/span.hpp"
 
@@ -316,16 +319,16 @@ struct AccentPayload {
     std::uint8_t dotless = 0;
     std::uint8_t delimiter = 0;
 };
-// The line through cancelled content.
-struct CancelLine {
-    Rel length{};
-    double thickness = 0.0;  // raw units
-    bool inverted = false;
-    bool cross = false;
-};
+// The line through cancelled content: its length is `length_ratio` of the
+// body's diagonal plus `length_abs`; the angle is called by layout.
 struct CancelPayload {
     MathItem body;
-    CancelLine line;
+    visualize::FixedStroke stroke;
+    double length_ratio = 1.0;
+    layout::Abs length_abs;
+    foundations::smart::Smart<foundations::cast::AngleOrFunc> angle;
+    bool cross = false;
+    bool inverted = false;  // never with `cross`
 };
 struct LinePayload {
     MathItem body;

@@ -42,9 +42,9 @@ MathItem filler_cell(const StyleChain& styles);
 diag::SourceResult<MathItem> multiline_item(ProcessedRun run, const StyleChain& styles, Span span);
 
 // The cells of a matrix, vector or cases as a `table` item; every row has at
-// least as many cells as the first.
+// least as many cells as the first. The rows refer to the element's cells.
 diag::SourceResult<MathItem> resolve_table_cells(MathResolveContext& ctx, const StyleChain& styles,
-                                                 const std::vector<std::vector<Content>>& rows, Span span,
+                                                 std::span<const std::span<const Content>> rows, Span span,
                                                  std::uint8_t align, std::uint8_t alternation,
                                                  std::optional<matrix::Augment> augment, TableGaps gaps,
                                                  std::string_view noun);
