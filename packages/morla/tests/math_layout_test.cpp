@@ -74,13 +74,11 @@ TEST(MathContext, KindsWithoutLayoutGiveAClearError) {
         {"$x^2$", "math layout of attachments (scripts and limits) is not supported yet"},
         {"$a/b$", "math layout of fractions is not supported yet"},
         {"$sqrt(x)$", "math layout of roots is not supported yet"},
-        {"$overline(x)$", "math layout of lines over and under is not supported yet"},
         {"$x'$", "math layout of attachments (scripts and limits) is not supported yet"},
         // Elements whose items come later name themselves.
-        {"$mat(1, 2)$", "math layout of `mat` is not supported yet"},
-        {"$hat(x)$", "math layout of `accent` is not supported yet"},
-        {"$cancel(x)$", "math layout of `cancel` is not supported yet"},
-        {"$(x)$", "math layout of `lr` is not supported yet"},
+        {"$mat(1, 2)$", "math layout of delimiters matched with `lr` is not supported yet"},
+        {"$cancel(x)$", "math layout of cancel lines is not supported yet"},
+        {"$(x)$", "math layout of delimiters matched with `lr` is not supported yet"},
     };
     for (const Case& k : cases) {
         const Compiled c = compile_as_written(std::string(k.body) + "\n");

@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "math/accent.hpp"
 #include "math/equation.hpp"
 #include "math/items.hpp"
+#include "math/line.hpp"
 #include "math/run.hpp"
 #include "math/warn.hpp"
 #include "morla_layout/flow/fragment.hpp"
@@ -39,12 +41,8 @@ const char* pending_kind_name(ComponentKind k) noexcept {
             return "matrices, vectors and cases";
         case ComponentKind::Scripts:
             return "attachments (scripts and limits)";
-        case ComponentKind::Accent:
-            return "accents";
         case ComponentKind::Cancel:
             return "cancel lines";
-        case ComponentKind::Line:
-            return "lines over and under";
         case ComponentKind::Primes:
             return "primes";
         default:
@@ -130,6 +128,12 @@ SourceResult<void> dispatch(const MathItem& item, MathContext& ctx, const StyleC
             return layout_number_item(*item.get_if<ir::NumberPayload>(), ctx, styles, item);
         case ComponentKind::Glyph:
             return layout_glyph_item(*item.glyph(), ctx, styles, item);
+        case ComponentKind::Accent:
+            return layout_accent(*item.get_if<std::unique_ptr<ir::AccentPayload>>()->get(), ctx, styles,
+                                 item);
+        case ComponentKind::Line:
+            return layout_line_item(*item.get_if<std::unique_ptr<ir::LinePayload>>()->get(), ctx, styles,
+                                    item);
         case ComponentKind::Box:
             return layout_box_item(*item.get_if<ir::BoxPayload>(), ctx, styles, item);
         case ComponentKind::MathmlElement:
