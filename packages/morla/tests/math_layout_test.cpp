@@ -71,14 +71,8 @@ TEST(MathContext, KindsWithoutLayoutGiveAClearError) {
         const char* error;
     };
     const Case cases[] = {
-        {"$x^2$", "math layout of attachments (scripts and limits) is not supported yet"},
-        {"$a/b$", "math layout of fractions is not supported yet"},
-        {"$sqrt(x)$", "math layout of roots is not supported yet"},
-        {"$x'$", "math layout of attachments (scripts and limits) is not supported yet"},
-        // Elements whose items come later name themselves.
-        {"$mat(1, 2)$", "math layout of delimiters matched with `lr` is not supported yet"},
+        {"$mat(1, 2)$", "math layout of matrices, vectors and cases is not supported yet"},
         {"$cancel(x)$", "math layout of cancel lines is not supported yet"},
-        {"$(x)$", "math layout of delimiters matched with `lr` is not supported yet"},
     };
     for (const Case& k : cases) {
         const Compiled c = compile_as_written(std::string(k.body) + "\n");

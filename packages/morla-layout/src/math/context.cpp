@@ -2,12 +2,17 @@
 #include "math/context.hpp"
 
 #include <string>
+#include <utility>
 
 #include "math/accent.hpp"
 #include "math/equation.hpp"
+#include "math/fence.hpp"
+#include "math/fraction.hpp"
 #include "math/items.hpp"
 #include "math/line.hpp"
+#include "math/radical.hpp"
 #include "math/run.hpp"
+#include "math/scripts.hpp"
 #include "math/warn.hpp"
 #include "morla_layout/flow/fragment.hpp"
 #include "morla_layout/inline/box.hpp"
@@ -29,22 +34,10 @@ namespace {
 // The kinds whose layout is not built yet, by what users call them.
 const char* pending_kind_name(ComponentKind k) noexcept {
     switch (k) {
-        case ComponentKind::Radical:
-            return "roots";
-        case ComponentKind::Fenced:
-            return "delimiters matched with `lr`";
-        case ComponentKind::Fraction:
-            return "fractions";
-        case ComponentKind::SkewedFraction:
-            return "skewed fractions";
         case ComponentKind::Table:
             return "matrices, vectors and cases";
-        case ComponentKind::Scripts:
-            return "attachments (scripts and limits)";
         case ComponentKind::Cancel:
             return "cancel lines";
-        case ComponentKind::Primes:
-            return "primes";
         default:
             return nullptr;
     }
@@ -141,6 +134,24 @@ SourceResult<void> dispatch(const MathItem& item, MathContext& ctx, const StyleC
             return morla_utils::ok;
         case ComponentKind::External:
             return layout_external_item(*item.get_if<ir::ExternalPayload>(), ctx, styles, item);
+        case ComponentKind::Scripts:
+            return layout_scripts(*std::get<std::unique_ptr<ir::ScriptsPayload>>(item.payload()), ctx, styles,
+                                  item);
+        case ComponentKind::Primes:
+            return layout_primes(*std::get<std::unique_ptr<ir::PrimesPayload>>(item.payload()), ctx, styles,
+                                 item);
+        case ComponentKind::Fraction:
+            return layout_fraction(*std::get<std::unique_ptr<ir::FractionPayload>>(item.payload()), ctx,
+                                   styles, item);
+        case ComponentKind::SkewedFraction:
+            return layout_skewed_fraction(
+                *std::get<std::unique_ptr<ir::SkewedFractionPayload>>(item.payload()), ctx, styles, item);
+        case ComponentKind::Radical:
+            return layout_radical(*std::get<std::unique_ptr<ir::RadicalPayload>>(item.payload()), ctx, styles,
+                                  item);
+        case ComponentKind::Fenced:
+            return layout_fenced(*std::get<std::unique_ptr<ir::FencedPayload>>(item.payload()), ctx, styles,
+                                 item);
         default:
             return pending(item, ctx);
     }
@@ -166,6 +177,16 @@ bool same_families(const StyleChain& a, const StyleChain& b) {
 }
 
 }  // namespace
+
+bool write_stretch_base(const MathItem& item, bool vertical, Abs base) noexcept {
+    const ir::GlyphItem* g = item.glyph();
+    if (!g) return false;
+    auto& request = const_cast<ir::GlyphItem*>(g)->*(vertical ? &ir::GlyphItem::vertical_stretch
+                                                              : &ir::GlyphItem::horizontal_stretch);
+    if (request.state == ir::GlyphStretch::State::None || request.relative_to) return false;
+    request.relative_to = base.to_raw();
+    return true;
+}
 
 SourceResult<void> MathContext::layout_item(const MathItem& item, const StyleChain& outer) {
     switch (item.variant()) {
@@ -193,25 +214,28 @@ SourceResult<void> MathContext::layout_item(const MathItem& item, const StyleCha
     return layout_component(*this, item, item_styles(item, outer));
 }
 
+SourceResult<void> MathContext::layout_child(const MathItem& child, const StyleChain& styles) {
+    const StyleChain& own = item_styles(child, styles);
+    if (!child.is_component() || same_families(own, styles)) return layout_item(child, styles);
+    MORLA_TRY_ASSIGN(Font f, find_math_font(engine, own, child.props().span));
+    lib::foundations::styles::Styles scale;
+    scale.push(script_scale_style(f));
+    const StyleChain scaled = own.chain(scale);
+    fonts.push_back(std::move(f));
+    SourceResult<void> r = layout_component(*this, child, scaled);
+    fonts.pop_back();
+    return r;
+}
+
 SourceResult<std::vector<MathFragment>> MathContext::layout_into_fragments(const MathItem& item,
                                                                            const StyleChain& outer) {
     const std::size_t n = fragments.size();
     const StyleChain& styles = item_styles(item, outer);
-    const auto one = [&](const MathItem& child) -> SourceResult<void> {
-        const StyleChain& own = item_styles(child, styles);
-        if (!child.is_component() || same_families(own, styles)) return layout_item(child, styles);
-        MORLA_TRY_ASSIGN(Font f, find_math_font(engine, own, child.props().span));
-        lib::foundations::styles::Styles scale;
-        scale.push(script_scale_style(f));
-        const StyleChain scaled = own.chain(scale);
-        fonts.push_back(std::move(f));
-        SourceResult<void> r = layout_component(*this, child, scaled);
-        fonts.pop_back();
-        return r;
-    };
+    std::vector<std::size_t>* marks = std::exchange(child_marks, nullptr);
     if (const auto* g = item.get_if<ir::GroupPayload>(); g && item.is_component()) {
         for (const MathItem& child : g->items) {
-            SourceResult<void> r = one(child);
+            if (marks) marks->push_back(fragments.size() - n);
+            SourceResult<void> r = layout_child(child, styles);
             if (r.is_err()) {
                 fragments.erase(fragments.begin() + static_cast<std::ptrdiff_t>(n), fragments.end());
                 return morla_utils::err(std::move(r).error());
