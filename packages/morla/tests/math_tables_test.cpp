@@ -462,4 +462,160 @@ TEST(MathAccent, FlattenedOverTallBases) {
     }
 }
 
+// ---- tables ------------------------------------------------------------------------------
+
+// Boxes 10 pt wide, 10 pt above and below their baseline: taller than any
+// parenthesis, so the rows are exactly 20 pt.
+const std::string kBox = "#box(width: 10pt, height: 20pt, baseline: 10pt)";
+
+std::vector<const Group*> boxes(const Items& items) {
+    std::vector<const Group*> out;
+    for (const Group& g : items.groups)
+        if (std::abs(pt(g.item->frame.width()) - 10) < 1e-9 &&
+            std::abs(pt(g.item->frame.height()) - 20) < 1e-9)
+            out.push_back(&g);
+    return out;
+}
+
+struct Lines {
+    std::vector<const Shape*> vertical, horizontal;
+};
+Lines lines_of(const Items& items) {
+    Lines out;
+    for (const Shape& s : items.shapes)
+        (pt(line_vector(s).x) == 0 ? out.vertical : out.horizontal).push_back(&s);
+    return out;
+}
+
+TEST(MathTable, LinesInTheGaps) {
+    const Laid2 l =
+        lay("$ x mat(" + kBox + ", " + kBox + " ; " + kBox + ", " + kBox +
+            " ; augment: #(hline: (0, 1, 2), vline: (0, 1, 2)), column-gap: #4pt, row-gap: #6pt) $\n");
+    ASSERT_EQ(l.error, "");
+    const Lines lines = lines_of(l.items);
+    ASSERT_EQ(lines.vertical.size(), 3u);
+    ASSERT_EQ(lines.horizontal.size(), 3u);
+    // Offsets 0 and n add a gap outside; a vertical line lies in the middle
+    // of its gap, the horizontal one at 0 on the first row's top edge.
+    const double left = lines.vertical[0]->x - 2, top = lines.horizontal[0]->y - 6;
+    const double vx[] = {2, 16, 30}, hy[] = {6, 29, 55};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(lines.vertical[k]->x - left, vx[k], 1e-9) << k;
+        EXPECT_NEAR(lines.vertical[k]->y - top, 0, 1e-9) << k;
+        EXPECT_NEAR(pt(line_vector(*lines.vertical[k]).y), 58, 1e-9) << k;
+        EXPECT_NEAR(lines.horizontal[k]->y - top, hy[k], 1e-9) << k;
+        EXPECT_NEAR(lines.horizontal[k]->x - left, 0, 1e-9) << k;
+        EXPECT_NEAR(pt(line_vector(*lines.horizontal[k]).x), 32, 1e-9) << k;
+    }
+    const auto cells = boxes(l.items);
+    ASSERT_EQ(cells.size(), 4u);
+    // Pushed column by column.
+    const double at[4][2] = {{4, 6}, {4, 32}, {18, 6}, {18, 32}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(cells[k]->x - left, at[k][0], 1e-9) << k;
+        EXPECT_NEAR(cells[k]->y - top, at[k][1], 1e-9) << k;
+    }
+    // The default stroke: 0.05 em, square caps.
+    EXPECT_NEAR(pt(lines.vertical[0]->item->shape.stroke->thickness), 0.55, 1e-9);
+    EXPECT_EQ(lines.vertical[0]->item->shape.stroke->cap, vis::LineCap::Square);
+    // Half the height plus the axis above the baseline.
+    const Piece& x = l.items.run("\U0001D465");
+    EXPECT_NEAR(x.y - top, 29 + x.item->font.math().axis_height.get() * k11, 1e-9);
+}
+
+TEST(MathTable, OffsetsFromTheEndAndGivenStrokes) {
+    const std::string cells = kBox + ", " + kBox + ", " + kBox + " ; " + kBox + ", " + kBox + ", " + kBox;
+    const Laid2 from_end =
+        lay("$ mat(" + cells + " ; augment: #(hline: -1, vline: -1, stroke: 2pt), column-gap: #4pt) $\n");
+    const Laid2 counted = lay("$ mat(" + cells + " ; augment: #(hline: 1, vline: 2), column-gap: #4pt) $\n");
+    ASSERT_EQ(from_end.error, "");
+    const Lines a = lines_of(from_end.items), b = lines_of(counted.items);
+    ASSERT_EQ(a.vertical.size(), 1u);
+    ASSERT_EQ(a.horizontal.size(), 1u);
+    EXPECT_NEAR(a.vertical[0]->x, b.vertical[0]->x, 1e-9);
+    EXPECT_NEAR(a.horizontal[0]->y, b.horizontal[0]->y, 1e-9);
+    // Between the second and third column, in the middle of the gap.
+    const auto cs = boxes(from_end.items);
+    EXPECT_NEAR(a.vertical[0]->x, cs[2]->x + 10 + 2, 1e-9);
+    // A given stroke keeps the square caps and the text's paint it leaves unset.
+    const auto& stroke = *a.vertical[0]->item->shape.stroke;
+    EXPECT_NEAR(pt(stroke.thickness), 2, 1e-9);
+    EXPECT_EQ(stroke.cap, vis::LineCap::Square);
+    EXPECT_TRUE(vis::paint_eq(stroke.paint, b.vertical[0]->item->shape.stroke->paint));
+}
+
+TEST(MathTable, GapRatiosAgainstTheRegion) {
+    const std::string page = "#set page(width: 240pt, height: 300pt, margin: 20pt)\n";
+    const auto gaps = [&](const std::string& setup, const char* column, const char* row) {
+        const Laid2 l =
+            lay(setup + "$ mat(1, 2; 3, 4; column-gap: #" + column + ", row-gap: #" + row + ") $\n");
+        EXPECT_EQ(l.error, "");
+        return std::pair{l.items.run("2").x - l.items.run("1").x, l.items.run("3").y - l.items.run("1").y};
+    };
+    const auto none = gaps(page, "0pt", "0pt");
+    const auto ratio = gaps(page, "10%", "10%");
+    // Of the region: 200 pt wide, 260 pt high.
+    EXPECT_NEAR(ratio.first - none.first, 20, 1e-9);
+    EXPECT_NEAR(ratio.second - none.second, 26, 1e-9);
+    const auto mixed = gaps(page, "(10% + 1pt)", "(5% + 2pt)");
+    EXPECT_NEAR(mixed.first - none.first, 21, 1e-9);
+    EXPECT_NEAR(mixed.second - none.second, 15, 1e-9);
+    // A ratio of an unbounded height counts 0.
+    const std::string unbounded = "#set page(width: 240pt, height: auto, margin: 20pt)\n";
+    EXPECT_NEAR(gaps(unbounded, "0pt", "50%").second, gaps(unbounded, "0pt", "0pt").second, 1e-9);
+}
+
+// A 1 x 1 matrix of a small letter is as tall as a parenthesis one size
+// smaller (display to text: the same 11 pt here).
+TEST(MathTable, OneByOneIsAParenthesisTall) {
+    const Laid2 l = lay("$ \\( mat(x, augment: #(vline: 0)) $\n");
+    ASSERT_EQ(l.error, "");
+    const Piece& paren = l.items.run("(");
+    const auto bounds = paren.item->font.glyph_bounds(paren.item->glyphs.front().id);
+    const double height = (bounds->y_max - bounds->y_min) / paren.item->font.units_per_em() * k11;
+    ASSERT_EQ(l.items.shapes.size(), 1u);
+    EXPECT_NEAR(pt(line_vector(l.items.shapes[0]).y), height, 1e-9);
+}
+
+TEST(MathTable, CellsAlignInTheirColumn) {
+    struct Case {
+        const char* align;
+        double shift;  // of the one-digit cell, in digit widths
+    };
+    const Case cases[] = {{"left", 0}, {"center", 1}, {"right", 2}};
+    for (const Case& c : cases) {
+        const Laid2 l = lay(std::string("$ mat(1, 2; 111, 2; align: #") + c.align + ") $\n");
+        ASSERT_EQ(l.error, "") << c.align;
+        const Piece& one = l.items.run("1", 0);
+        const Piece& three = l.items.run("1", 1);
+        EXPECT_NEAR(one.x - three.x, c.shift * run_width(one), 1e-9) << c.align;
+        // With alignment points the cells meet at them, whatever the
+        // alignment.
+        const Laid2 p = lay(std::string("$ mat(a &= b; c + d &= e; align: #") + c.align + ") $\n");
+        ASSERT_EQ(p.error, "") << c.align;
+        EXPECT_NEAR(p.items.run("=", 0).x, p.items.run("=", 1).x, 1e-9) << c.align;
+    }
+}
+
+TEST(MathTable, EmptyTables) {
+    for (const char* body : {"$ mat() $\n", "$ x mat() y $\n", "$vec()$\n"}) {
+        const Laid2 l = lay(body);
+        EXPECT_EQ(l.error, "") << body;
+        EXPECT_TRUE(l.items.shapes.empty()) << body;
+    }
+}
+
+// The deepest nesting the items accept lays out on a 32 MiB thread.
+TEST(MathTable, DeepestNestingLaysOut) {
+    const char* wraps[] = {"hat(#c)", "mat(#c)", "cancel(#c)", "overline(#c)", "underbrace(#c)"};
+    for (const char* wrap : wraps) {
+        const std::string text =
+            "#let c = $x$\n#for i in range(255) { c = $" + std::string(wrap) + "$ }\n$ #c $\n";
+        Laid laid;
+        morla_utils::run_with_stack(std::size_t{32} << 20, [&] { laid = laid_out_on(text, 1); });
+        EXPECT_TRUE(laid.diagnostics.empty()) << wrap << ": " << laid.diagnostics.front();
+        EXPECT_NE(laid.dump.find("page 1"), std::string::npos) << wrap;
+    }
+}
+
 }  // namespace
