@@ -1,7 +1,7 @@
 #include "dorvex_core/options.hpp"
 
 #include "ascii.hpp"
-#include "unicode_text.hpp"
+#include "dorvex_core/unicode_text.hpp"
 
 namespace dorvex_core::options {
 

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "dorvex_core/encodings.hpp"
-#include "unicode_text.hpp"
+#include "dorvex_core/unicode_text.hpp"
 
 namespace dorvex_core::options_check {
 namespace {

@@ -1,4 +1,4 @@
-#include "unicode_text.hpp"
+#include "dorvex_core/unicode_text.hpp"
 
 #include <memory>
 

@@ -15,6 +15,10 @@ TestWorld::TestWorld() {
         if (auto f = morla_kit::fonts::load_font(path, 0)) set_.push_loaded(*f);
 }
 
+TestWorld::TestWorld(const std::vector<ml::text::font::FontData>& faces) {
+    for (const auto& f : faces) set_.push_loaded(f);
+}
+
 morla_utils::Result<morla_syntax::Source, ml::world::FileError> TestWorld::source(
     morla_syntax::path::PathId) const {
     return morla_utils::err(ml::world::FileError{});

@@ -27,6 +27,8 @@ using ml::layout::Abs;
 class TestWorld final : public ml::world::World {
 public:
     TestWorld();
+    // A world of these faces alone.
+    explicit TestWorld(const std::vector<ml::text::font::FontData>& faces);
     morla_utils::Result<morla_syntax::Source, ml::world::FileError> source(
         morla_syntax::path::PathId) const override;
     std::optional<ml::foundations::Datetime> today(std::optional<ml::foundations::Duration>) const override {

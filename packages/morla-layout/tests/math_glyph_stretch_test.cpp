@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "math/fragment/assembly.hpp"
+#include "morla_kit/fonts.hpp"
+#include "morla_library/text/font/info.hpp"
 #include "stretch_font.hpp"
 
 namespace {
@@ -53,6 +55,8 @@ TEST(GlyphStretch, VariantSearch) {
             EXPECT_EQ(s.y_advance, 0);  // no vertical metrics
         }
     }
+    // A target that is not finite counts as 0: nothing to stretch.
+    EXPECT_EQ(glyph_stretch(font, 1, true, Abs::pt(10), Abs::inf(), {}, k10pt).kind, Kind::Unchanged);
     // No construction on this axis, or for this glyph.
     EXPECT_EQ(glyph_stretch(font, 1, false, Abs::pt(1), Abs::pt(30), {}, k10pt).kind, Kind::Unchanged);
     EXPECT_EQ(glyph_stretch(font, 2, true, Abs::pt(1), Abs::pt(30), {}, k10pt).kind, Kind::Unchanged);
@@ -137,7 +141,8 @@ TEST(GlyphStretch, AssemblyMatchesTheRepetitionLoop) {
         for (double target_pt : {0.5, 8.0, 15.0, 16.0, 20.0, 33.3, 100.0, 1234.5, 20000.0}) {
             SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(target_pt));
             GlyphStretchWarnings w;
-            const auto run = glyph_assembly(font, *construction->assembly, true, Abs::pt(target_pt), k10pt, w);
+            const auto run =
+                glyph_assembly(font, *construction->assembly, true, Abs::pt(target_pt), k10pt, w);
             ASSERT_TRUE(run);
             const Looped want = loop_reference(c.parts, c.min_overlap, target_pt * 100);
             EXPECT_EQ(run->repeats, want.repeats);
@@ -180,7 +185,8 @@ TEST(GlyphStretch, AssemblySpreadsOverlapsToTheTarget) {
 
 TEST(GlyphStretch, HorizontalAssemblySizes) {
     MathVariants v;
-    v.horizontal = {{1, {{1, 100}}, true, 250, {{5, 0, 50, 400, false}, {9, 50, 50, 200, true}, {7, 50, 0, 400, false}}}};
+    v.horizontal = {
+        {1, {{1, 100}}, true, 250, {{5, 0, 50, 400, false}, {9, 50, 50, 200, true}, {7, 50, 0, 400, false}}}};
     const auto font = stretch_test::make(v);
     const GlyphStretch s = glyph_stretch(font, 1, false, Abs::pt(1), Abs::pt(20), {}, k10pt);
     ASSERT_EQ(s.kind, Kind::Assembly);
@@ -218,6 +224,14 @@ TEST(GlyphStretch, AssemblyWithoutPartsIsNoAssembly) {
     EXPECT_EQ(s.glyph, 2);
     GlyphStretchWarnings w;
     EXPECT_FALSE(glyph_assembly(font, font::MathGlyphAssembly{}, true, Abs::pt(30), k10pt, w));
+    // Extenders alone, asked for nothing, still give one glyph each.
+    MathVariants only;
+    only.vertical = {{1, {}, true, 0, {{6, 50, 50, 300, true}, {7, 50, 50, 300, true}}}};
+    const auto extenders = stretch_test::make(only);
+    const auto c = extenders.math_table().construction(1, true);
+    const auto run = glyph_assembly(extenders, *c->assembly, true, Abs(), k10pt, w);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->glyphs.size(), 2u);
 }
 
 TEST(GlyphStretch, RepeatLimitAndGlyphBudget) {
@@ -240,7 +254,8 @@ TEST(GlyphStretch, RepeatLimitAndGlyphBudget) {
     const auto font = stretch_test::make(v);
     const auto start = std::chrono::steady_clock::now();
     const GlyphStretch s = glyph_stretch(font, 1, true, Abs::pt(10), Abs::pt(1e9), {}, k10pt);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(s.kind, Kind::Variant);
     EXPECT_EQ(s.glyph, 3);
     EXPECT_TRUE(s.warnings.over_budget);
@@ -249,6 +264,40 @@ TEST(GlyphStretch, RepeatLimitAndGlyphBudget) {
     const GlyphStretch near = glyph_stretch(font, 1, true, Abs::pt(10), Abs::pt(100), {}, k10pt);
     EXPECT_EQ(near.kind, Kind::Variant);
     EXPECT_TRUE(near.warnings.over_budget);
+}
+
+TEST(GlyphStretch, LatinModernParenthesis) {
+    std::optional<font::Font> lm;
+    const auto& set = morla_kit::fonts::embedded_font_set();
+    for (std::size_t i = 0; i < set->size() && !lm; ++i)
+        if (const auto d = set->font(i); d && d->info().family == "Latin Modern Math")
+            lm = font::font_instance(*d, {});
+    ASSERT_TRUE(lm);
+    const std::uint16_t paren = font::font_glyph_index(lm->data().face(), '(').value_or(0);
+    // 2.5 em less 0.12: the 2393-unit variant; less 0.1: the next, 2991.
+    const auto variants = lm->math_table().construction(paren, true)->variants;
+    const GlyphStretch v = glyph_stretch(*lm, paren, true, Abs::pt(10), Abs::pt(25), Abs::pt(1.2), k10pt);
+    ASSERT_EQ(v.kind, Kind::Variant);
+    EXPECT_EQ(v.glyph, variants[6].glyph);
+    EXPECT_EQ(glyph_stretch(*lm, paren, true, Abs::pt(10), Abs::pt(25), Abs::pt(1), k10pt).glyph,
+              variants[7].glyph);
+    // 10 em: top, bottom and extenders, spread to exactly 10 em.
+    const GlyphStretch a = glyph_stretch(*lm, paren, true, Abs::pt(10), Abs::pt(100), Abs::pt(1), k10pt);
+    ASSERT_EQ(a.kind, Kind::Assembly);
+    EXPECT_NEAR(a.assembly.full.to_pt(), 100, 1e-9);
+    EXPECT_GT(a.assembly.ratio, 0);
+    EXPECT_LE(a.assembly.ratio, 1);
+    EXPECT_FALSE(a.warnings.low_overlap);
+    EXPECT_EQ(a.assembly.glyphs.front().glyph, 2503);  // the bottom part first
+    const auto box = lm->glyph_bounds(2503);
+    ASSERT_TRUE(box);
+    EXPECT_DOUBLE_EQ(a.assembly.glyphs.front().y_offset, -box->y_min / 1000);
+    // 1000 em is past what 1024 repetitions reach: the run stops short.
+    const GlyphStretch far = glyph_stretch(*lm, paren, true, Abs::pt(10), Abs::pt(10000), Abs::pt(1), k10pt);
+    ASSERT_EQ(far.kind, Kind::Assembly);
+    EXPECT_EQ(far.assembly.repeats, kAssemblyMaxRepeats);
+    EXPECT_EQ(far.assembly.glyphs.size(), 1026u);
+    EXPECT_LT(far.assembly.full, Abs::pt(10000));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Math layout's pieces: glyph fragments and their metrics, the stretch
 // decision, runs and rows, and the cut of inline equations into items.
+#include "morla_library/text/font/math.hpp"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +16,10 @@
 #include "morla_library/foundations/bytes.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/text/font/font.hpp"
+#include "morla_library/text/text.hpp"
+#include "morla_library/world.hpp"
+#include "morla_syntax/path.hpp"
+#include "morla_syntax/span.hpp"
 
 namespace {
 
@@ -203,6 +209,95 @@ TEST(MathGlyph, StretchDecisions) {
     composed.accumulated = {1.5, Abs::pt(2).to_raw()};
     EXPECT_NEAR(mm::math_glyph_stretch_axis(both, none, composed).target.to_pt(),
                 3 * both.size.y.to_pt() + 2 * 2 + 1, 1e-9);
+}
+
+// ---- construction ---------------------------------------------------------------------------
+
+// A crafted face: A is glyph 6, which has an alternate per
+// script level (ssty 1: glyph 9, ssty 2: glyph 8); B is glyph 5, with
+// constructions on both axes. Glyphs 6 and 9 grow vertically, 8 does not.
+ml::text::font::FontData crafted_math_face() {
+    sfnt_test::MathVariants v;
+    v.vertical = {{5, {{5, 700}}, false, 0, {}},
+                  {6, {{6, 900}, {7, 1900}}, false, 0, {}},
+                  {9, {{9, 1350}, {4, 2000}}, false, 0, {}}};
+    v.horizontal = {{5, {{5, 500}}, false, 0, {}}};
+    sfnt_test::TestFont f;
+    f.family = u"Crafted Math";
+    f.glyphs = crafted_glyphs();
+    f.segments = {{0x41, 0x41, 6}, {0x42, 0x42, 5}};
+    sfnt_test::Tables t = sfnt_test::font_tables(f);
+    t["MATH"] = sfnt_test::math_table(sfnt_test::math_constants(), sfnt_test::math_glyph_info({}),
+                                      sfnt_test::math_variants(v));
+    t["GSUB"] = sfnt_test::gsub_table({{"ssty", {{6, {9, 8}}}}});
+    auto data = ml::text::font::FontData::make(ml::foundations::bytes::Bytes(sfnt_test::font_file({t})), 0);
+    if (!data) std::abort();
+    return *data;
+}
+
+struct CraftedEngine {
+    inline_test::TestWorld world{{crafted_math_face()}};
+    ml::diag::Sink sink;
+    ml::engine::Engine engine;
+    CraftedEngine() {
+        engine.world = &world;
+        engine.sink = &sink;
+    }
+};
+
+// Script-level forms are tried from the highest below the requested one:
+// at ssty 2 the glyph cannot grow, its ssty 1 form can (and its plain form
+// could too, but comes later).
+TEST(GlyphStretch, ScriptFormsTriedInOrder) {
+    CraftedEngine ce;
+    inline_test::Styled st(10, "crafted math");
+    ml::text::FontFeatures ssty;
+    ssty.push_back({ml::text::font::font_tag("ssty"), 2});
+    ml::text::text_set_features_property(st.styles, ssty);
+    st.chain = ml::foundations::styles::StyleChain(st.styles, nullptr);
+    const mm::StretchRequest none;
+    const auto g = mm::construct_glyph(ce.engine, "A", none, single(2), st.chain, morla_syntax::Span(),
+                                       MathClass::Normal, ml::math::equation::MathSize::Script);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->first_id(), 4);  // glyph 9's variant, not glyph 6's (7)
+    // Without the feature the plain glyph grows by its own construction.
+    const inline_test::Styled plain(10, "crafted math");
+    const auto p = mm::construct_glyph(ce.engine, "A", none, single(2), plain.chain, morla_syntax::Span(),
+                                       MathClass::Normal, ml::math::equation::MathSize::Text);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->first_id(), 7);
+}
+
+// Constructions on both axes: the glyph stays and one warning is given per
+// place, however often it is built.
+TEST(GlyphStretch, BothConstructionsWarnOnce) {
+    CraftedEngine ce;
+    const inline_test::Styled st(10, "crafted math");
+    const morla_syntax::Span span = morla_syntax::span::span_from_number(morla_syntax::path::PathId(1), 7);
+    for (int i = 0; i < 3; ++i) {
+        const auto g = mm::construct_glyph(ce.engine, "B", single(2), single(2), st.chain, span,
+                                           MathClass::Normal, ml::math::equation::MathSize::Text);
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->first_id(), 5);
+    }
+    const auto warnings = ml::diag::sink_into_warnings(std::move(ce.sink));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].message.view(), "glyph has both vertical and horizontal constructions");
+}
+
+// A vertical request centres the glyph on the axis, also when it is large
+// enough already.
+TEST(GlyphStretch, VerticalRequestCentresOnTheAxis) {
+    CraftedEngine ce;
+    const inline_test::Styled st(10, "crafted math");
+    const mm::StretchRequest none;
+    const auto g = mm::construct_glyph(ce.engine, "A", none, single(0.5), st.chain, morla_syntax::Span(),
+                                       MathClass::Normal, ml::math::equation::MathSize::Text);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->first_id(), 6);
+    const double axis = g->item.font.math().axis_height.get() * 10;
+    EXPECT_NEAR(g->baseline->to_pt(), (g->size.y.to_pt() + 2 * axis) / 2, 1e-9);
+    EXPECT_NEAR((*g->baseline + g->align).to_pt(), 6.0, 1e-9);  // the ink stays: 600 units above
 }
 
 // ---- runs ---------------------------------------------------------------------------------

@@ -248,6 +248,21 @@ TEST(MathTable, KernCornersAndHeights) {
     // The first height at least as high, the last value above them all.
     for (const Case c : {Case{-1, -10}, Case{0.1, -10}, Case{0.1001, -20}, Case{0.3, -20}, Case{0.31, -30}})
         EXPECT_EQ(tr->at_height(c.height_em, 1000), c.want) << c.height_em;
+    // The shaper agrees on which stored record is which corner (away from
+    // the heights, where it breaks ties the other way).
+    const std::pair<MathKernCorner, hb_ot_math_kern_t> corners[] = {
+        {MathKernCorner::TopLeft, HB_OT_MATH_KERN_TOP_LEFT},
+        {MathKernCorner::TopRight, HB_OT_MATH_KERN_TOP_RIGHT},
+        {MathKernCorner::BottomRight, HB_OT_MATH_KERN_BOTTOM_RIGHT},
+        {MathKernCorner::BottomLeft, HB_OT_MATH_KERN_BOTTOM_LEFT}};
+    for (const auto& [corner, hb_corner] : corners) {
+        for (int h : {-1000, 20, 200, 350}) {
+            const auto k = t.kern(2, corner);
+            EXPECT_EQ(k ? k->at_height(h / 1000.0, 1000) : 0,
+                      hb_ot_math_get_glyph_kerning(font.shaping_face(), 2, hb_corner, h))
+                << int(corner) << " at " << h;
+        }
+    }
 }
 
 TEST(MathTable, Constructions) {

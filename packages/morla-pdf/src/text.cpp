@@ -101,11 +101,13 @@ SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::fr
         surface.set_fill(std::nullopt);
         surface.set_stroke(stroke);
         const float scale = size / static_cast<float>(font->units_per_em());
-        float x = 0;
+        // The pen moves as in the run: y advances and offsets upward.
+        float x = 0, y = 0;
         for (const auto& g : glyphs) {
-            platform_pdf::Transform t{scale, 0, 0, -scale, x + g.x_offset * size, -g.y_offset * size};
+            platform_pdf::Transform t{scale, 0, 0, -scale, x + g.x_offset * size, -(y + g.y_offset * size)};
             surface.draw_glyph_outline(font, g.id, t);
             x += g.x_advance * size;
+            y += g.y_advance * size;
         }
     }
     surface.pop();

@@ -191,15 +191,28 @@ TEST(Convert, FontsAreEmbeddedSubsetAndTextComesBack) {
     EXPECT_NE(text.find("Pinned bold"), std::string::npos) << text;
 }
 
-// A stroke over a fill that lets the page show through is drawn glyph by
-// glyph after the filled run; over an opaque fill it is one run.
-TEST(Convert, SemiTransparentStrokedText) {
+// Text at 60 pt, half-transparent red, stroked in blue.
+lf::TextItem translucent_stroked(std::string_view text) {
     const char* dejavu = pdf_test::kDejaVu;
     vz::FixedStroke stroke = vz::FixedStroke::layout_default();
     stroke.paint = rgb(0, 0, 1);
     stroke.thickness = pt(1.5);
-    auto item = text_item(engine_font(dejavu), dejavu, 60, "HI", vz::Paint(rgb(1, 0, 0, 0.5f)));
+    auto item = text_item(engine_font(dejavu), dejavu, 60, text, vz::Paint(rgb(1, 0, 0, 0.5f)));
     item.stroke = stroke;
+    return item;
+}
+
+// Whether the stroke shows at the outer edge of a stem from x = 19 at row y.
+bool stroked_edge(const Raster& r, int y) {
+    for (int x = 12; x < 19; ++x)
+        if (near(r.at(x, y), kBlue, 90)) return true;
+    return false;
+}
+
+// A stroke over a fill that lets the page show through is drawn glyph by
+// glyph after the filled run; over an opaque fill it is one run.
+TEST(Convert, SemiTransparentStrokedText) {
+    auto item = translucent_stroked("HI");
     auto opaque = item;
     opaque.fill = rgb(1, 0, 0);
     lf::Frame frame = lf::Frame::hard(sz(300, 160));
@@ -218,9 +231,27 @@ TEST(Convert, SemiTransparentStrokedText) {
     EXPECT_TRUE(px[1] > 90 && px[1] < 170) << px[1];
     EXPECT_PIXEL(r, 19, 120, kRed);
     // The stroke shows at the stem's outer edge.
-    bool blue = false;
-    for (int x = 12; x < 19 && !blue; ++x) blue = near(r.at(x, 40), kBlue, 90);
-    EXPECT_TRUE(blue);
+    EXPECT_TRUE(stroked_edge(r, 40));
+}
+
+// A vertical run (an assembled delimiter: no x advance, each glyph one em
+// up) stroked over a translucent fill: each outline goes where its glyph is.
+TEST(Convert, SemiTransparentStrokedVerticalRun) {
+    auto item = translucent_stroked("III");
+    for (auto& g : item.glyphs) {
+        g.x_advance = morla_library::layout::Em(0);
+        g.y_advance = morla_library::layout::Em(1);
+    }
+    lf::Frame frame = lf::Frame::hard(sz(100, 240));
+    frame.push_item(at(10, 220), item);
+    PagedDocument doc;
+    doc.pages.push_back(page_of(frame));
+    auto path = write_pdf(export_ok(doc));
+    expect_valid(path);
+    Raster r = render(path);
+    // Each I's stem edge is stroked, at baselines 220, 160 and 100.
+    for (int baseline : {220, 160, 100})
+        EXPECT_TRUE(stroked_edge(r, baseline - 20)) << "no stroke on the I at baseline " << baseline;
 }
 
 TEST(Convert, TwoRunsGiveTheSameBytes) {

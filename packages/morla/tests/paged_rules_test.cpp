@@ -13,8 +13,10 @@
 #include "morla_layout/rules.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/target.hpp"
+#include "morla_library/layout/container.hpp"
 #include "morla_library/layout/frame.hpp"
 #include "morla_library/layout/frame_item.hpp"
+#include "morla_library/math/equation.hpp"
 #include "morla_library/native_rules.hpp"
 #include "morla_library/world.hpp"
 #include "morla_syntax/path.hpp"
@@ -151,6 +153,30 @@ TEST(PagedRules, RegisteredInTableOrderAfterTheSharedRules) {
     };
     EXPECT_NE(rule_of("artifact"), nullptr);
     EXPECT_EQ(rule_of("artifact"), rule_of("pdf-marker-tag"));
+
+    // An equation is a block that may break when it is a block (own field,
+    // else the styles), else an inline item.
+    const auto equation_rule = rule_of("equation");
+    ASSERT_NE(equation_rule, nullptr);
+    lib::engine::Engine engine;
+    const auto shown = [&](std::optional<bool> block, const lib::foundations::styles::StyleChain& styles) {
+        lib::math::equation::EquationElem eq;
+        eq.block = block;
+        auto c = equation_rule(lib::foundations::content::content_new(std::move(eq)), engine, styles);
+        EXPECT_TRUE(c.is_ok());
+        return std::move(c).value();
+    };
+    const lib::foundations::styles::Styles blocks = lib::foundations::styles::styles_from_one(
+        lib::foundations::element::property<lib::math::equation::EquationElem, 0>(true));
+    const lib::foundations::styles::StyleChain in_blocks(blocks, nullptr);
+    const auto block = shown(true, {});
+    ASSERT_TRUE(block.is<lib::layout::container::BlockElem>());
+    const auto& b = block.as<lib::layout::container::BlockElem>();
+    EXPECT_FALSE(b.breakable.has_value());
+    EXPECT_EQ((**b.body).kind(), lib::layout::BlockBody::Kind::MultiLayouter);
+    EXPECT_TRUE(shown(std::nullopt, {}).is<lib::layout::container::InlineElem>());
+    EXPECT_TRUE(shown(std::nullopt, in_blocks).is<lib::layout::container::BlockElem>());
+    EXPECT_TRUE(shown(false, in_blocks).is<lib::layout::container::InlineElem>());
 }
 
 TEST(PagedRules, RegisteringTheTableTwiceStopsAtItsFirstRow) {

@@ -8,7 +8,7 @@
 #include "dorvex_core/naming.hpp"
 #include "dorvex_core/naming/sanitize.hpp"
 #include "naming/paths.hpp"
-#include "unicode_text.hpp"
+#include "dorvex_core/unicode_text.hpp"
 
 namespace dorvex_core::naming::plan {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "ascii.hpp"
 #include "morla_utils/utf8.hpp"
-#include "unicode_text.hpp"
+#include "dorvex_core/unicode_text.hpp"
 
 namespace dorvex_core::naming::sanitize {
 namespace {

@@ -389,18 +389,7 @@ bool all_ignorable(std::string_view text) {
 }
 
 std::optional<Font> family_font(ShapingContext& ctx, const font::FontFamily& family) {
-    const font::FontBook& book = ctx.engine.world->book();
-    std::optional<std::size_t> index = font::font_book_select_family(book, family.name, ctx.variant);
-    if (!index) return std::nullopt;
-    std::optional<font::FontData> data = ctx.engine.world->font(*index);
-    if (!data) return std::nullopt;
-    return font::font_with_variations(*data, ctx.variant, ctx.size, ctx.variations);
-}
-
-bool covers_char(const font::Covers& covers, std::string_view ch) {
-    if (std::holds_alternative<font::LatinInCjk>(covers))
-        return morla_library::foundations::elem_casts::latin_in_cjk_pattern().is_match(ch);
-    return std::get<morla_library::foundations::str::Regex>(covers).is_match(ch);
+    return inline_layout::family_font(ctx.engine, family, ctx.variant, ctx.size, ctx.variations);
 }
 
 bool glyph_in_feature(hb_face_t* face, hb_tag_t feature, hb_codepoint_t glyph) {
@@ -929,6 +918,22 @@ constexpr std::size_t kMemoisedShapingBytes = 128;
 
 }  // namespace
 
+std::optional<Font> family_font(Engine& engine, const font::FontFamily& family, FontVariant variant, Abs size,
+                                const font::FontVariations& variations) {
+    const font::FontBook& book = engine.world->book();
+    std::optional<std::size_t> index = font::font_book_select_family(book, family.name, variant);
+    if (!index) return std::nullopt;
+    std::optional<font::FontData> data = engine.world->font(*index);
+    if (!data) return std::nullopt;
+    return font::font_with_variations(*data, variant, size, variations);
+}
+
+bool covers_char(const font::Covers& covers, std::string_view ch) {
+    if (std::holds_alternative<font::LatinInCjk>(covers))
+        return morla_library::foundations::elem_casts::latin_in_cjk_pattern().is_match(ch);
+    return std::get<morla_library::foundations::str::Regex>(covers).is_match(ch);
+}
+
 ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, const StyleChain& styles,
                       Dir dir, Lang lang, std::optional<Region> region) {
     if (dir != Dir::Ltr && dir != Dir::Rtl) morla_utils::panic("vertical text layout is not supported");
@@ -1287,6 +1292,14 @@ std::pair<Abs, Abs> text_edges(const Font& f, const StyleChain& styles, Abs size
                                std::optional<std::uint16_t> glyph) {
     return text_edges_with(f, el::get_from_styles<TextElem, TextElem::kTopEdge>(styles),
                            el::get_from_styles<TextElem, TextElem::kBottomEdge>(styles), size, glyph);
+}
+
+std::pair<Abs, Abs> text_edges_of_frame(const Font& f, const StyleChain& styles, Abs size,
+                                        std::optional<Abs> baseline, Abs height) {
+    return morla_library::layout::text_edge_resolve(
+        EdgeFontView{f}, el::get_from_styles<TextElem, TextElem::kTopEdge>(styles),
+        el::get_from_styles<TextElem, TextElem::kBottomEdge>(styles), size,
+        morla_library::layout::EdgeBounds{morla_library::layout::EdgeFrame{baseline, height}});
 }
 
 std::pair<Abs, Abs> measure_text(const ShapedText& t, Engine& engine) {

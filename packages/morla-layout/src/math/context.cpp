@@ -53,6 +53,8 @@ SourceResult<void> layout_lines(const ir::LinesPayload& lines, MathContext& ctx,
                                 const MathItem& item) {
     MORLA_TRY_ASSIGN(EquationRows rows, layout_multiline(lines.rows, ctx, styles));
     Frame frame = std::move(rows).build_frame(false);
+    // Lines of text (and a root's radicand) sit centred on the math axis.
+    if (lines.text_lines) frame.set_baseline(axis_height(ctx, styles) + frame.height() / 2.0);
     FrameFragment f =
         FrameFragment::from_frame(std::move(frame), styles, item.props().size, item.props().class_);
     ctx.push_frame_fragment(std::move(f));

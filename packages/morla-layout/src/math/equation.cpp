@@ -58,10 +58,10 @@ lib::foundations::styles::Property script_scale_style(const Font& font) {
 
 namespace {
 
-void finish_frame(Frame& frame, Abs x, Abs ascent, Abs descent) {
-    frame.set_size(Size{x, ascent + descent});
-    frame.set_baseline(Abs::zero());
-    frame.translate(Point{Abs::zero(), ascent});
+bool cuts_after(MathClass cls, const MathFragment* next) {
+    const std::optional<MathClass> nc = next ? std::optional(next->class_()) : std::nullopt;
+    return (cls == MathClass::Binary && nc != MathClass::Closing) ||
+           (cls == MathClass::Relation && nc != MathClass::Closing && nc != MathClass::Relation);
 }
 
 }  // namespace
@@ -69,44 +69,45 @@ void finish_frame(Frame& frame, Abs x, Abs ascent, Abs descent) {
 std::vector<inline_layout::InlinePiece> math_fragments_into_inline_items(
     std::vector<MathFragment> fragments) {
     std::vector<inline_layout::InlinePiece> items;
-    Abs x, ascent, descent;
-    Frame frame = Frame::soft(Size::zero());
-    bool empty = true;
+    items.reserve(fragments.size() + 1);
+    const std::size_t n = fragments.size();
     bool visible_spaces = false;
-    for (std::size_t i = 0; i < fragments.size(); ++i) {
-        MathFragment& f = fragments[i];
-        if (visible_spaces && f.is_space()) {
-            items.emplace_back(inline_layout::AbsoluteItem{f.width(), true});
+    for (std::size_t i = 0; i < n;) {
+        if (visible_spaces && fragments[i].is_space()) {
+            items.emplace_back(inline_layout::AbsoluteItem{fragments[i].width(), true});
+            ++i;
             continue;
         }
-        const MathClass cls = f.class_();
-        const Abs fa = f.ascent();
-        const Abs fw = f.width();
-        ascent = std::max(ascent, fa);
-        descent = std::max(descent, f.descent());
-        frame.push_child(Point{x, -fa}, math_fragment_into_frame(std::move(f)));
-        x = x + fw;
-        empty = false;
-        const MathFragment* next = i + 1 < fragments.size() ? &fragments[i + 1] : nullptr;
-        const std::optional<MathClass> nc = next ? std::optional(next->class_()) : std::nullopt;
-        const bool cut =
-            (cls == MathClass::Binary && nc != MathClass::Closing) ||
-            (cls == MathClass::Relation && nc != MathClass::Closing && nc != MathClass::Relation);
-        if (cut) {
-            finish_frame(frame, x, ascent, descent);
-            items.emplace_back(std::move(frame));
-            frame = Frame::soft(Size::zero());
-            empty = true;
-            x = ascent = descent = Abs::zero();
-            visible_spaces = true;
-            if (next && !next->is_space()) items.emplace_back(inline_layout::AbsoluteItem{Abs::zero(), true});
-        } else {
-            visible_spaces = false;
+        // One frame: up to and with the first fragment the line may break
+        // after, its extent known before anything is placed.
+        std::size_t end = i;
+        bool cut = false;
+        Abs ascent, descent;
+        while (end < n) {
+            const MathFragment& f = fragments[end];
+            ascent = std::max(ascent, f.ascent());
+            descent = std::max(descent, f.descent());
+            ++end;
+            if (cuts_after(f.class_(), end < n ? &fragments[end] : nullptr)) {
+                cut = true;
+                break;
+            }
         }
-    }
-    if (!empty) {
-        finish_frame(frame, x, ascent, descent);
+        Frame frame = Frame::soft(Size{Abs::zero(), ascent + descent});
+        frame.set_baseline(ascent);
+        Abs x;
+        for (; i < end; ++i) {
+            MathFragment& f = fragments[i];
+            const Abs fa = f.ascent();
+            const Abs fw = f.width();
+            frame.push_child(Point{x, ascent - fa}, math_fragment_into_frame(std::move(f)));
+            x = x + fw;
+        }
+        frame.set_size(Size{x, ascent + descent});
         items.emplace_back(std::move(frame));
+        visible_spaces = cut;
+        if (cut && end < n && !fragments[end].is_space())
+            items.emplace_back(inline_layout::AbsoluteItem{Abs::zero(), true});
     }
     return items;
 }
@@ -326,10 +327,11 @@ SourceResult<std::vector<inline_layout::InlinePiece>> layout_equation_inline(
     const auto leading =
         el::get_from_styles<lib::model::par::ParElem, lib::model::par::ParElem::kLeading>(styles);
     const Abs slack = 0.7 * inline_layout::length_at(leading, size);
-    const auto [top, bottom] = inline_layout::text_edges(font, styles, size, std::nullopt);
     for (auto& piece : items) {
         Frame* f = std::get_if<Frame>(&piece);
         if (!f) continue;
+        const auto [top, bottom] =
+            inline_layout::text_edges_of_frame(font, styles, size, f->baseline(), f->height());
         const Abs fa = f->baseline() ? *f->baseline() : f->height();
         const Abs fd = f->height() - fa;
         const Abs ascent = std::max(top, fa - slack);

@@ -7,7 +7,7 @@
 #include <hb.h>
 
 #include "inline/util.hpp"
-#include "morla_library/foundations/elem_casts.hpp"
+#include "morla_layout/inline/shaping.hpp"
 #include "morla_library/text/font/book.hpp"
 
 namespace morla_layout::math {
@@ -18,25 +18,10 @@ using inline_layout::utf8_len;
 
 namespace {
 
-std::optional<Font> best_font(lib::engine::Engine& engine, const lib::text::FontFamily& family,
-                              font::FontVariant variant, lib::layout::Abs size,
-                              const font::FontVariations& variations) {
-    const font::FontBook& book = engine.world->book();
-    const std::optional<std::size_t> index = font::font_book_select_family(book, family.name, variant);
-    if (!index) return std::nullopt;
-    std::optional<font::FontData> data = engine.world->font(*index);
-    if (!data) return std::nullopt;
-    return font::font_with_variations(*data, variant, size, variations);
-}
-
 bool covers_some(const font::Covers& covers, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = utf8_len(decode_at(text, i));
-        const std::string_view ch = text.substr(i, std::min(n, text.size() - i));
-        const bool hit = std::holds_alternative<font::LatinInCjk>(covers)
-                             ? lib::foundations::elem_casts::latin_in_cjk_pattern().is_match(ch)
-                             : std::get<lib::foundations::str::Regex>(covers).is_match(ch);
-        if (hit) return true;
+        const std::size_t n = std::min(utf8_len(decode_at(text, i)), text.size() - i);
+        if (inline_layout::covers_char(covers, text.substr(i, n))) return true;
         i += n;
     }
     return false;
@@ -50,7 +35,12 @@ bool is_used(const MathShapingContext& ctx, const Font& f) {
 
 // The glyphs of `text` in `f`, or false when some glyph is missing.
 bool shape_with(MathShapingContext& ctx, std::string_view text, const Font& f) {
-    thread_local hb_buffer_t* buf = hb_buffer_create();
+    struct Buffer {
+        hb_buffer_t* b = hb_buffer_create();
+        ~Buffer() { hb_buffer_destroy(b); }
+    };
+    thread_local Buffer holder;
+    hb_buffer_t* buf = holder.b;
     hb_buffer_clear_contents(buf);
     hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
@@ -91,7 +81,7 @@ std::optional<Font> math_font_for_family(lib::engine::Engine& engine, const lib:
                                          font::FontVariant variant, lib::layout::Abs size,
                                          const font::FontVariations& variations) {
     if (family.covers) return std::nullopt;
-    return best_font(engine, family, variant, size, variations);
+    return inline_layout::family_font(engine, family, variant, size, variations);
 }
 
 // A loop over the families, not a call per failing family: a list of
@@ -105,7 +95,8 @@ void shape_segment_with_fallback(MathShapingContext& ctx, std::string_view text,
         const font::Covers* covers = nullptr;
         for (; fi < families.size(); ++fi) {
             const lib::text::FontFamily& family = families[fi];
-            std::optional<Font> f = best_font(ctx.engine, family, ctx.variant, ctx.size, ctx.variations);
+            std::optional<Font> f =
+                inline_layout::family_font(ctx.engine, family, ctx.variant, ctx.size, ctx.variations);
             if (!f || is_used(ctx, *f)) continue;
             chosen = std::move(f);
             covers = family.covers ? &*family.covers : nullptr;

@@ -2,8 +2,8 @@
 #include "rules/visual.hpp"
 
 #include "image/image.hpp"
-#include "morla_layout/math/equation.hpp"
 #include "morla_layout/flow/fragment.hpp"
+#include "morla_layout/math/equation.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/math/equation.hpp"
@@ -80,7 +80,8 @@ SourceResult<Content> equation_rule(const Content& elem, Engine&, const StyleCha
     using lib::math::equation::EquationElem;
     if (el::get_resolved<&EquationElem::block>(elem.as<EquationElem>(), styles))
         return layouter_block(elem, &math::layout_equation_block);
-    return lib::layout::container::inline_of(elem, reinterpret_cast<const void*>(&math::layout_equation_inline));
+    return lib::layout::container::inline_of(elem,
+                                             reinterpret_cast<const void*>(&math::layout_equation_inline));
 }
 
 SourceResult<Content> divider_rule(const Content& elem, Engine&, const StyleChain&) {

@@ -1,12 +1,23 @@
 #pragma once
-// Base64 with the standard alphabet and padding.
+// Base64 of RFC 4648: encoding with the standard alphabet and padding;
+// decoding in either alphabet.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace morla_utils::base64 {
 
 // Appends the encoding of `data` to `out`.
 void encode_into(std::span<const std::uint8_t> data, std::string& out);
+
+enum class Alphabet : std::uint8_t { Standard, UrlSafe };
+
+// The bytes of `text` in the alphabet, with or without '=' padding (all of
+// it or none); none for any other character, a length that leaves one
+// character over, or non-zero bits after the last byte.
+std::optional<std::vector<std::uint8_t>> decode(std::string_view text, Alphabet alphabet);
 
 }  // namespace morla_utils::base64

@@ -130,6 +130,14 @@ struct ShapedText {
     bool is_rtl() const noexcept { return dir == Dir::Rtl; }
 };
 
+// The family's font that best matches the variant, made for the size and
+// variations; none when the book has no such family or it does not load.
+std::optional<Font> family_font(Engine& engine, const morla_library::text::font::FontFamily& family,
+                                FontVariant variant, Abs size,
+                                const morla_library::text::font::FontVariations& variations);
+// Whether a family's `covers` takes the character.
+bool covers_char(const morla_library::text::font::Covers& covers, std::string_view ch);
+
 // Shapes one run of one direction, script and style chain.
 ShapedText shape_text(Engine& engine, std::size_t base, std::string_view text, const StyleChain& styles,
                       Dir dir, Lang lang, std::optional<Region> region);
@@ -210,6 +218,9 @@ std::pair<Abs, Abs> text_edges_with(const Font& font, const morla_library::found
 // The same with the edges of the text's styles.
 std::pair<Abs, Abs> text_edges(const Font& font, const StyleChain& styles, Abs size,
                                std::optional<std::uint16_t> glyph);
+// The same with a frame (its baseline and height) as the bounds.
+std::pair<Abs, Abs> text_edges_of_frame(const Font& font, const StyleChain& styles, Abs size,
+                                        std::optional<Abs> baseline, Abs height);
 
 // ---- character classes and adjustability ----------------------------------------
 

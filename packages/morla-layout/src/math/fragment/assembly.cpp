@@ -98,6 +98,9 @@ std::optional<GlyphAssemblyRun> glyph_assembly(const font::Font& font,
             while (r < kAssemblyMaxRepeats && reach(r) < want) ++r;
         }
     }
+    // A run of extenders alone has one of each at least: an empty run has
+    // no size to measure.
+    if (r == 0 && extenders == n) r = 1;
     // The warnings every count tried would have raised.
     warnings.low_overlap = warnings.low_overlap || low0 || (r >= 1 && low1) || (r >= 2 && low_self);
 
@@ -196,6 +199,12 @@ std::optional<GlyphAssemblyRun> glyph_assembly(const font::Font& font,
 GlyphStretch glyph_stretch(const font::Font& font, std::uint16_t glyph, bool vertical, Abs current,
                            Abs target, Abs short_fall, Abs font_size) {
     GlyphStretch out;
+    // Lengths that are not finite count as 0.
+    auto finite = [](Abs a) { return std::isfinite(a.to_raw()) ? a : Abs(); };
+    target = finite(target);
+    short_fall = finite(short_fall);
+    current = finite(current);
+    font_size = finite(font_size);
     const Abs wanted = Abs::raw(target.to_raw() - short_fall.to_raw());
     if (current >= wanted) return out;
     const std::optional<font::MathGlyphConstruction> c = font.math_table().construction(glyph, vertical);

@@ -20,9 +20,9 @@ namespace font = morla_library::text::font;
 using morla_library::layout::Abs;
 
 // An assembly never has more glyphs than this: past it the construction's
-// largest variant stands in (a run this long is over 200 m tall at 10 pt
-// with the usual half-em extenders, and still lays out in well under a
-// millisecond).
+// largest variant stands in. With the usual half-em extenders that is about
+// 4000 em, three times the tallest PDF page at 10 pt, and 8192 glyphs still
+// build in well under 100 us (about 330 KB of run).
 inline constexpr std::size_t kAssemblyGlyphBudget = 8192;
 // At most this many repetitions of each extender.
 inline constexpr std::uint32_t kAssemblyMaxRepeats = 1024;

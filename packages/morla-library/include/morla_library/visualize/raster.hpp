@@ -117,6 +117,9 @@ std::optional<ExifInfo> exif_read(std::span<const std::uint8_t> data);
 // value (which may not be usable).
 std::optional<double> jfif_density(std::span<const std::uint8_t> data) noexcept;
 std::optional<double> png_density(std::span<const std::uint8_t> data) noexcept;
+// The density a decode reports: EXIF's resolutions (the larger), else
+// JFIF's, else PNG's; only a positive, finite number.
+std::optional<double> raster_density(std::span<const std::uint8_t> data);
 
 // Applies an EXIF orientation (2 to 8) to the pixels.
 void apply_orientation(DecodedPixels& pixels, std::uint32_t orientation);

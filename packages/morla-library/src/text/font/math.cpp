@@ -19,10 +19,7 @@ Em finite(double v) { return Em(std::isnan(v) ? 0.0 : v); }
 
 // The constants subtable, or empty when the table has none.
 sfnt::Bytes constants_subtable(const FontFace& face) {
-    const sfnt::Bytes math = face.table(font_tag("MATH"));
-    const std::uint16_t offset = sfnt::u16(math, 4).value_or(0);
-    if (offset == 0 || offset >= math.size()) return {};
-    return sfnt::sub(math, offset);
+    return sfnt::offset16(face.table(font_tag("MATH")), 4);
 }
 
 void from_table(MathConstants& c, const FontFace& face, sfnt::Bytes t, double upem) {

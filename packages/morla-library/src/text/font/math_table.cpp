@@ -16,14 +16,6 @@ inline std::uint16_t be16(const std::uint8_t* p) noexcept {
     return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
 }
 
-// The subtable at a 16-bit offset read at `at` in `parent`; empty when the
-// offset is null, unreadable or past the end.
-sfnt::Bytes offset16(sfnt::Bytes parent, std::size_t at) noexcept {
-    const std::uint16_t off = sfnt::u16(parent, at).value_or(0);
-    if (off == 0 || off >= parent.size()) return {};
-    return sfnt::sub(parent, off);
-}
-
 }  // namespace
 
 MathGlyphVariant MathGlyphVariant::decode(const std::uint8_t* p) noexcept { return {be16(p), be16(p + 2)}; }
@@ -92,13 +84,13 @@ std::int16_t MathKern::at_height(double h, double upem) const noexcept {
 MathTable MathTable::read(const FontFace& face) {
     MathTable t;
     const sfnt::Bytes math = face.table(font_tag("MATH"));
-    t.glyph_info_ = offset16(math, 6);
-    t.variants_ = offset16(math, 8);
+    t.glyph_info_ = sfnt::offset16(math, 6);
+    t.variants_ = sfnt::offset16(math, 8);
 
     // An info subtable: coverage offset, count, then 4-byte value records.
     auto indexed = [](sfnt::Bytes sub, std::size_t record_start) {
         Indexed i;
-        i.coverage = offset16(sub, 0);
+        i.coverage = sfnt::offset16(sub, 0);
         i.count = sfnt::u16(sub, 2).value_or(0);
         i.base = sub;
         i.array = sfnt::sub(sub, record_start);
@@ -106,21 +98,21 @@ MathTable MathTable::read(const FontFace& face) {
         return i;
     };
     if (!t.glyph_info_.empty()) {
-        t.italics_ = indexed(offset16(t.glyph_info_, 0), 4);
-        t.accents_ = indexed(offset16(t.glyph_info_, 2), 4);
-        t.extended_ = offset16(t.glyph_info_, 4);
-        t.kerns_ = indexed(offset16(t.glyph_info_, 6), 4);
+        t.italics_ = indexed(sfnt::offset16(t.glyph_info_, 0), 4);
+        t.accents_ = indexed(sfnt::offset16(t.glyph_info_, 2), 4);
+        t.extended_ = sfnt::offset16(t.glyph_info_, 4);
+        t.kerns_ = indexed(sfnt::offset16(t.glyph_info_, 6), 4);
     }
     if (!t.variants_.empty()) {
         const sfnt::Bytes v = t.variants_;
         t.min_connector_overlap_ = sfnt::u16(v, 0).value_or(0);
         const std::uint16_t vcount = sfnt::u16(v, 6).value_or(0);
         const std::uint16_t hcount = sfnt::u16(v, 8).value_or(0);
-        t.vertical_.coverage = offset16(v, 2);
+        t.vertical_.coverage = sfnt::offset16(v, 2);
         t.vertical_.count = t.vertical_.coverage.empty() ? 0 : vcount;
         t.vertical_.base = v;
         t.vertical_.array = sfnt::sub(v, 10);
-        t.horizontal_.coverage = offset16(v, 4);
+        t.horizontal_.coverage = sfnt::offset16(v, 4);
         t.horizontal_.count = t.horizontal_.coverage.empty() ? 0 : hcount;
         t.horizontal_.base = v;
         // The horizontal offsets follow all the vertical ones.
@@ -203,7 +195,7 @@ std::optional<MathGlyphConstruction> MathTable::construction(std::uint16_t glyph
 
 bool font_gsub_has_feature(const FontFace& face, FontTag tag) noexcept {
     const sfnt::Bytes gsub = face.table(font_tag("GSUB"));
-    const sfnt::Bytes list = offset16(gsub, 6);
+    const sfnt::Bytes list = sfnt::offset16(gsub, 6);
     const std::uint16_t count = sfnt::u16(list, 0).value_or(0);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = 2 + 6 * i;

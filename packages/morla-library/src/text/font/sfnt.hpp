@@ -50,5 +50,12 @@ inline Bytes sub(Bytes b, std::size_t off) noexcept {
     if (off > b.size()) return {};
     return b.subspan(off);
 }
+// The subtable at the 16-bit offset read at `at` in `parent`; empty when
+// the offset is null, unreadable or past the end.
+inline Bytes offset16(Bytes parent, std::size_t at) noexcept {
+    const std::uint16_t off = u16(parent, at).value_or(0);
+    if (off == 0 || off >= parent.size()) return {};
+    return sub(parent, off);
+}
 
 }  // namespace morla_library::text::font::sfnt

@@ -245,6 +245,10 @@ std::optional<double> density_of(std::span<const std::uint8_t> data, const std::
 
 }  // namespace
 
+std::optional<double> raster_density(std::span<const std::uint8_t> data) {
+    return density_of(data, exif_read(data));
+}
+
 // ---- orientation ----------------------------------------------------------------
 
 namespace {

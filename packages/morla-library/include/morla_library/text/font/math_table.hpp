@@ -121,7 +121,8 @@ public:
     // Variants: 0 without a variants subtable.
     std::uint16_t min_connector_overlap() const noexcept { return min_connector_overlap_; }
     // None without a construction for the glyph on that axis whose header
-    // reads.
+    // reads. Its views may be copied out; a reference into the returned
+    // value dies with it.
     std::optional<MathGlyphConstruction> construction(std::uint16_t glyph, bool vertical) const noexcept;
 
 private:

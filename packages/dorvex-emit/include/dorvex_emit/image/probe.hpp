@@ -1,0 +1,45 @@
+#pragma once
+// The image probe: an image file's format, its placeable images with their
+// pixel size and resolution, and what was simplified on the way.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dorvex_emit/image/format.hpp"
+#include "morla_library/foundations/bytes.hpp"
+#include "morla_utils/result.hpp"
+
+namespace dorvex_emit::image {
+
+using morla_library::foundations::bytes::Bytes;
+
+struct ProbedImage {
+    std::optional<double> dpi;
+    Bytes data;            // the file's own buffer for PNG, JPEG, GIF, WebP and SVG
+    std::uint64_t id = 0;  // unique within the process
+    double width = 0;      // pixels as shown; CSS pixels for SVG
+    double height = 0;
+    ImageFileFormat format = ImageFileFormat::Png;
+};
+
+enum class ImageNote : std::uint8_t { FirstFrameOnly = 0, Converted = 1, SvgExternalRefs = 2 };
+
+struct ImageProbe {
+    std::vector<ProbedImage> images;  // never empty
+    std::vector<ImageNote> notes;     // each at most once, first raised first
+    ImageFileFormat format = ImageFileFormat::Png;
+};
+
+struct ProbeError {
+    enum Kind : std::uint8_t { Unsupported, Unreadable };
+    Kind kind = Unsupported;
+    std::string message;  // Unreadable: a short English text
+    friend bool operator==(const ProbeError&, const ProbeError&) = default;
+};
+
+// PNG, JPEG, GIF, WebP and SVG. BMP and TIFF wait for their converters and
+// are Unsupported until then.
+morla_utils::Result<ImageProbe, ProbeError> probe_image(Bytes data);
+
+}  // namespace dorvex_emit::image

@@ -1,0 +1,316 @@
+#include "dorvex_emit/image/info.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <expat.h>
+#include <gif_lib.h>
+
+#include "dorvex_core/unicode_text.hpp"
+#include "dorvex_emit/image/format.hpp"
+#include "morla_library/visualize/raster.hpp"
+#include "morla_utils/utf8.hpp"
+
+namespace dorvex_emit::image::info {
+
+namespace {
+
+using Span = std::span<const std::uint8_t>;
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+std::uint32_t be16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
+std::uint32_t le16(const std::uint8_t* p) { return (std::uint32_t{p[1]} << 8) | p[0]; }
+std::uint32_t le24(const std::uint8_t* p) {
+    return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+}
+
+struct Dims {
+    std::uint64_t w = 0, h = 0;
+};
+
+std::optional<Dims> png_dims(Span d) {
+    if (d.size() < 24 || std::memcmp(d.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+    return Dims{be32(d.data() + 16), be32(d.data() + 20)};
+}
+
+std::optional<Dims> gif_dims(Span d) {
+    if (d.size() < 10) return std::nullopt;
+    return Dims{le16(d.data() + 6), le16(d.data() + 8)};
+}
+
+// The first start-of-frame segment's size.
+std::optional<Dims> jpeg_dims(Span d) {
+    std::size_t i = 2;
+    while (i + 4 <= d.size()) {
+        if (d[i] != 0xFF) return std::nullopt;
+        std::uint8_t m = d[i + 1];
+        if (m == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {  // no length
+            i += 2;
+            continue;
+        }
+        if (m == 0xD9 || m == 0xDA) return std::nullopt;  // end, or scan data before any frame
+        const std::size_t len = be16(d.data() + i + 2);
+        if (len < 2) return std::nullopt;
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+            if (i + 9 > d.size()) return std::nullopt;
+            return Dims{be16(d.data() + i + 7), be16(d.data() + i + 5)};
+        }
+        i += 2 + len;
+    }
+    return std::nullopt;
+}
+
+std::optional<Dims> webp_dims(Span d) {
+    if (d.size() < 30) return std::nullopt;
+    const std::uint8_t* c = d.data() + 12;
+    if (std::memcmp(c, "VP8 ", 4) == 0) {
+        if (d[23] != 0x9D || d[24] != 0x01 || d[25] != 0x2A) return std::nullopt;
+        return Dims{le16(d.data() + 26) & 0x3FFF, le16(d.data() + 28) & 0x3FFF};
+    }
+    if (std::memcmp(c, "VP8L", 4) == 0) {
+        if (d[20] != 0x2F) return std::nullopt;
+        const std::uint32_t bits =
+            d[21] | (std::uint32_t{d[22]} << 8) | (std::uint32_t{d[23]} << 16) | (std::uint32_t{d[24]} << 24);
+        return Dims{(bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1};
+    }
+    if (std::memcmp(c, "VP8X", 4) == 0)
+        return Dims{std::uint64_t{le24(d.data() + 24)} + 1, std::uint64_t{le24(d.data() + 27)} + 1};
+    return std::nullopt;
+}
+
+// Pieces split at white space and commas that read as numbers.
+std::optional<double> parse_double(std::string_view s) {
+    if (s.starts_with('+')) s.remove_prefix(1);
+    if (s.empty()) return std::nullopt;
+    double v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::vector<double> number_list(std::string_view s) {
+    std::vector<double> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto sep = [](char c) {
+            return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+        };
+        while (i < s.size() && sep(s[i])) ++i;
+        std::size_t j = i;
+        while (j < s.size() && !sep(s[j])) ++j;
+        if (j > i) {
+            if (auto v = parse_double(s.substr(i, j - i))) out.push_back(*v);
+        }
+        i = j;
+    }
+    return out;
+}
+
+std::string_view local_name(const char* qname) {
+    std::string_view n(qname);
+    const auto colon = n.rfind(':');
+    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+struct SvgScan {
+    bool root_seen = false;
+    std::optional<std::string> width, height, view_box;
+    bool external = false;
+};
+
+void XMLCALL on_start(void* user, const XML_Char* name, const XML_Char** attrs) {
+    (void)name;
+    auto* scan = static_cast<SvgScan*>(user);
+    for (const XML_Char** a = attrs; *a; a += 2) {
+        const std::string_view local = local_name(a[0]);
+        if (!scan->root_seen) {
+            if (local == "width" && !scan->width) scan->width = a[1];
+            if (local == "height" && !scan->height) scan->height = a[1];
+            if (local == "viewBox" && !scan->view_box) scan->view_box = a[1];
+        }
+        if (!scan->external && local == "href") {
+            const std::string_view v = dorvex_core::unicode_text::trim(a[1]);
+            if (v.empty() || v.starts_with('#')) continue;
+            if (v.size() >= 5) {
+                std::string head(v.substr(0, 5));
+                for (char& c : head) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+                if (head == "data:") continue;
+            }
+            scan->external = true;
+        }
+    }
+    scan->root_seen = true;
+}
+
+struct GifReader {
+    Span data;
+    std::size_t pos = 0;
+};
+
+int gif_read(GifFileType* gif, GifByteType* buf, int len) {
+    auto* r = static_cast<GifReader*>(gif->UserData);
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(len), r->data.size() - r->pos);
+    std::memcpy(buf, r->data.data() + r->pos, n);
+    r->pos += n;
+    return static_cast<int>(n);
+}
+
+// Frames above this many pixels are taken as not decoding: a small file
+// must not cost seconds here.
+constexpr std::uint64_t kMaxGifFramePixels = 1ull << 27;
+
+}  // namespace
+
+std::uint32_t exif_orientation(Span data) {
+    const auto exif = morla_library::visualize::image::exif_read(data);
+    if (!exif || !exif->orientation) return 1;
+    const std::uint32_t o = *exif->orientation;
+    return o >= 1 && o <= 8 ? o : 1;
+}
+
+std::optional<PixelSize> raster_size(Span data) {
+    std::optional<Dims> d;
+    switch (sniff_image_format(data).value_or(ImageFileFormat::Svg)) {
+        case ImageFileFormat::Png:
+            d = png_dims(data);
+            break;
+        case ImageFileFormat::Jpeg:
+            d = jpeg_dims(data);
+            break;
+        case ImageFileFormat::Gif:
+            d = gif_dims(data);
+            break;
+        case ImageFileFormat::WebP:
+            d = webp_dims(data);
+            break;
+        default:
+            break;
+    }
+    if (!d || d->w == 0 || d->h == 0 || d->w > 0xFFFFFFFFull || d->h > 0xFFFFFFFFull) return std::nullopt;
+    const std::uint32_t o = exif_orientation(data);
+    if (o >= 5) std::swap(d->w, d->h);
+    return PixelSize{static_cast<double>(d->w), static_cast<double>(d->h)};
+}
+
+std::optional<double> density_dpi(Span data) { return morla_library::visualize::image::raster_density(data); }
+
+bool gif_is_animated(Span data) {
+    GifReader reader{data, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, gif_read, &error);
+    if (!gif) return false;
+    int decoded = 0;
+    bool failed = false;
+    std::vector<GifByteType> line;
+    while (!failed && decoded < 2) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) break;
+        if (type == TERMINATE_RECORD_TYPE) break;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* ext = nullptr;
+            if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) break;
+            while (ext) {
+                if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) {
+                    failed = true;
+                    break;
+                }
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) break;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) break;
+        const std::uint64_t w = static_cast<std::uint64_t>(std::max(gif->Image.Width, 0));
+        const std::uint64_t h = static_cast<std::uint64_t>(std::max(gif->Image.Height, 0));
+        if (w == 0 || h == 0 || w * h > kMaxGifFramePixels) break;
+        line.resize(w);
+        for (std::uint64_t y = 0; y < h && !failed; ++y) {
+            failed = DGifGetLine(gif, line.data(), static_cast<int>(w)) == GIF_ERROR;
+        }
+        if (!failed) ++decoded;
+    }
+    DGifCloseFile(gif, &error);
+    return decoded >= 2;
+}
+
+std::optional<double> svg_length_px(std::string_view text) {
+    text = dorvex_core::unicode_text::trim(text);
+    std::size_t i = 0;
+    while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '+' || text[i] == '-' ||
+                               text[i] == '.' || text[i] == 'e')) {
+        ++i;
+    }
+    const auto number = parse_double(text.substr(0, i));
+    if (!number) return std::nullopt;
+    const std::string_view unit = dorvex_core::unicode_text::trim(text.substr(i));
+    double factor;
+    if (unit.empty() || unit == "px") {
+        factor = 1;
+    } else if (unit == "pt") {
+        factor = 4.0 / 3.0;
+    } else if (unit == "pc") {
+        factor = 16;
+    } else if (unit == "in") {
+        factor = 96;
+    } else if (unit == "cm") {
+        factor = 96 / 2.54;
+    } else if (unit == "mm") {
+        factor = 96 / 25.4;
+    } else {
+        return std::nullopt;
+    }
+    return *number * factor;
+}
+
+std::optional<SvgInfo> svg_info(Span data) {
+    std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    if (!morla_utils::utf8::is_valid(text)) return std::nullopt;
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+    SvgScan scan;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser) return std::nullopt;
+    XML_SetUserData(parser, &scan);
+    XML_SetStartElementHandler(parser, on_start);
+    bool ok = true;
+    // expat takes an int length: feed large texts in pieces.
+    constexpr std::size_t kChunk = 1 << 30;
+    for (std::size_t i = 0; ok && i <= text.size(); i += kChunk) {
+        const std::size_t n = std::min(kChunk, text.size() - i);
+        const bool last = i + n >= text.size();
+        ok = XML_Parse(parser, text.data() + i, static_cast<int>(n), last) == XML_STATUS_OK;
+        if (last) break;
+    }
+    XML_ParserFree(parser);
+    if (!ok || !scan.root_seen) return std::nullopt;
+
+    std::optional<double> w, h;
+    if (scan.view_box) {
+        const auto nums = number_list(*scan.view_box);
+        if (nums.size() == 4) {
+            w = nums[2];
+            h = nums[3];
+        }
+    }
+    if (scan.width) {
+        if (auto v = svg_length_px(*scan.width)) w = v;
+    }
+    if (scan.height) {
+        if (auto v = svg_length_px(*scan.height)) h = v;
+    }
+    SvgInfo info;
+    info.external_refs = scan.external;
+    if (w && h && *w > 0 && *h > 0) info.size = PixelSize{*w, *h};
+    return info;
+}
+
+}  // namespace dorvex_emit::image::info

@@ -1,0 +1,59 @@
+#include "dorvex_emit/image/probe.hpp"
+
+#include <atomic>
+
+#include "dorvex_emit/image/info.hpp"
+
+namespace dorvex_emit::image {
+
+namespace {
+
+std::atomic<std::uint64_t> next_id{1};
+
+std::uint64_t draw_id() { return next_id.fetch_add(1, std::memory_order_seq_cst); }
+
+}  // namespace
+
+morla_utils::Result<ImageProbe, ProbeError> probe_image(Bytes data) {
+    const auto bytes = data.as_slice();
+    const auto format = sniff_image_format(bytes);
+    if (!format) return morla_utils::err(ProbeError{ProbeError::Unsupported, {}});
+    ImageProbe probe;
+    probe.format = *format;
+    ProbedImage image;
+    image.format = *format;
+    switch (*format) {
+        case ImageFileFormat::Svg: {
+            const auto svg = info::svg_info(bytes);
+            if (!svg) return morla_utils::err(ProbeError{ProbeError::Unreadable, "not valid SVG"});
+            if (svg->external_refs) probe.notes.push_back(ImageNote::SvgExternalRefs);
+            image.width = svg->size ? svg->size->width : 100;
+            image.height = svg->size ? svg->size->height : 100;
+            break;
+        }
+        case ImageFileFormat::Bmp:
+        case ImageFileFormat::Tiff:
+            // Their converters to PNG pages come with the image readers.
+            return morla_utils::err(ProbeError{ProbeError::Unsupported, {}});
+        case ImageFileFormat::Png:
+        case ImageFileFormat::Jpeg:
+        case ImageFileFormat::Gif:
+        case ImageFileFormat::WebP: {
+            const auto size = info::raster_size(bytes);
+            if (!size) return morla_utils::err(ProbeError{ProbeError::Unreadable, "no image size"});
+            if (*format == ImageFileFormat::Gif && info::gif_is_animated(bytes)) {
+                probe.notes.push_back(ImageNote::FirstFrameOnly);
+            }
+            image.dpi = info::density_dpi(bytes);
+            image.width = size->width;
+            image.height = size->height;
+            break;
+        }
+    }
+    image.id = draw_id();
+    image.data = std::move(data);
+    probe.images.push_back(std::move(image));
+    return probe;
+}
+
+}  // namespace dorvex_emit::image

@@ -1,0 +1,231 @@
+#include "dorvex_emit/markdown/html/tokenize.hpp"
+
+#include <cstring>
+
+#include "dorvex_emit/markdown/html/entities.hpp"
+#include "markdown/html/tokenize_check.hpp"
+
+namespace dorvex_emit::markdown::html {
+
+namespace {
+
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_name_char(char c) { return is_alpha(c) || (c >= '0' && c <= '9') || c == '-'; }
+bool is_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+// Elements whose content is text up to their end tag.
+bool is_raw_text_element(std::string_view name) {
+    return name.size() >= 5 && (name == "style" || name == "script" || name == "textarea");
+}
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Where a tag attempt is at a position. The scan of a tag's attributes is
+// determined by its position and state alone, so an attempt that meets a
+// (position, state) an earlier attempt passed through ends the same way:
+// that earlier attempt failed (a successful one moves the scan past its
+// '>'), and so does this one. Marking them keeps "<a <a <a…" and unclosed
+// quotes linear.
+enum State : std::uint8_t {
+    kBetween = 1,
+    kAttrName = 2,
+    kUnquoted = 4,
+    kDoubleQuoted = 8,
+    kSingleQuoted = 16
+};
+
+class Tokenizer {
+public:
+    Tokenizer(std::string_view text, bool marks) : s_(text), marks_(marks) {}
+
+    std::vector<HtmlToken> run() {
+        const std::size_t n = s_.size();
+        std::size_t i = 0;
+        while (i < n) {
+            const void* lt = std::memchr(s_.data() + i, '<', n - i);
+            if (!lt) break;
+            i = at_lt(static_cast<std::size_t>(static_cast<const char*>(lt) - s_.data()));
+        }
+        flush_text(n);
+        return std::move(out_);
+    }
+
+private:
+    // The text not yet emitted is always one run of the input, from the end
+    // of the last token (a '<' that forms no tag stays in it) to `end`.
+    void flush_text(std::size_t end) {
+        if (end <= text_start_) return;
+        HtmlToken t;
+        t.kind = HtmlToken::Text;
+        decode_entities_into(s_.substr(text_start_, end - text_start_), t.text);
+        out_.push_back(std::move(t));
+    }
+
+    // Emits the pending text, then an Other token; the text goes on at `next`.
+    std::size_t other(std::size_t p, std::size_t next) {
+        flush_text(p);
+        HtmlToken t;
+        t.kind = HtmlToken::Other;
+        out_.push_back(std::move(t));
+        text_start_ = next;
+        return next;
+    }
+
+    // The '<' stays text; the scan goes on after it.
+    static std::size_t as_text(std::size_t p) { return p + 1; }
+
+    // At a '<': the position to go on from.
+    std::size_t at_lt(std::size_t p) {
+        const std::size_t n = s_.size();
+        if (n - p >= 4 && s_[p + 1] == '!' && s_[p + 2] == '-' && s_[p + 3] == '-') {
+            const std::size_t end = s_.find("-->", p + 4);
+            return other(p, end == std::string_view::npos ? n : end + 3);
+        }
+        if (p + 1 < n && (s_[p + 1] == '!' || s_[p + 1] == '?')) {
+            const std::size_t end = s_.find('>', p + 2);
+            return other(p, end == std::string_view::npos ? n : end + 1);
+        }
+        const bool end_tag = p + 1 < n && s_[p + 1] == '/';
+        std::size_t i = p + (end_tag ? 2 : 1);
+        if (i >= n || !is_alpha(s_[i])) return as_text(p);
+        const std::size_t name_start = i;
+        while (i < n && is_name_char(s_[i])) ++i;
+        const std::size_t after = attributes<false>(i, nullptr);
+        if (after == std::string_view::npos) return as_text(p);
+        HtmlToken tag;
+        tag.kind = end_tag ? HtmlToken::EndTag : HtmlToken::StartTag;
+        tag.name.reserve(i - name_start);
+        for (std::size_t k = name_start; k < i; ++k) tag.name += lower(s_[k]);
+        if (!end_tag) attributes<true>(i, &tag);
+        flush_text(p);
+        const bool raw = !end_tag && !tag.self_closing && is_raw_text_element(tag.name);
+        std::string name = raw ? tag.name : std::string();
+        out_.push_back(std::move(tag));
+        text_start_ = raw ? raw_text(after, name) : after;
+        return text_start_;
+    }
+
+    bool visit(std::size_t pos, State st) {
+        if (!marks_) return true;
+        if (seen_.empty()) seen_.assign(s_.size() + 1, 0);
+        if (seen_[pos] & st) return false;
+        seen_[pos] |= st;
+        return true;
+    }
+
+    // Reads attributes from `i` to the tag's '>'; the position after it, or
+    // npos when the input ends first or a quote is not closed. A first run
+    // only finds the end (and marks its path); the attributes are built
+    // only for a tag that ends, so a failed attempt allocates nothing.
+    template <bool Build>
+    std::size_t attributes(std::size_t i, HtmlToken* tag) {
+        const std::size_t n = s_.size();
+        auto visit_at = [&](std::size_t pos, State st) { return Build || visit(pos, st); };
+        while (true) {
+            while (i < n && is_space(s_[i])) {
+                if (!visit_at(i, kBetween)) return std::string_view::npos;
+                ++i;
+            }
+            if (i >= n || !visit_at(i, kBetween)) return std::string_view::npos;
+            const char c = s_[i];
+            if (c == '>') return i + 1;
+            if (c == '/') {
+                if (i + 1 < n && s_[i + 1] == '>') {
+                    if constexpr (Build) tag->self_closing = true;
+                    return i + 2;
+                }
+                ++i;
+                continue;
+            }
+            const std::size_t name_start = i;
+            while (i < n && !is_space(s_[i]) && s_[i] != '/' && s_[i] != '=' && s_[i] != '>') {
+                if (!visit_at(i, kAttrName)) return std::string_view::npos;
+                ++i;
+            }
+            const std::size_t name_end = i;
+            std::size_t start = i, end = i;
+            bool has_value = false;
+            if (i < n && s_[i] == '=') {
+                ++i;
+                has_value = true;
+                start = i;
+                if (i < n && (s_[i] == '"' || s_[i] == '\'')) {
+                    const char q = s_[i];
+                    const State st = q == '"' ? kDoubleQuoted : kSingleQuoted;
+                    start = ++i;
+                    if constexpr (Build) {
+                        i = s_.find(q, i);
+                    } else {
+                        while (i < n && s_[i] != q) {
+                            if (!visit(i, st)) return std::string_view::npos;
+                            ++i;
+                        }
+                        if (i >= n) return std::string_view::npos;
+                    }
+                    end = i++;
+                } else {
+                    while (i < n && !is_space(s_[i]) && s_[i] != '>') {
+                        if (!visit_at(i, kUnquoted)) return std::string_view::npos;
+                        ++i;
+                    }
+                    end = i;
+                }
+            }
+            if constexpr (Build) {
+                if (name_end > name_start) {
+                    HtmlAttribute attr;
+                    attr.name.reserve(name_end - name_start);
+                    for (std::size_t k = name_start; k < name_end; ++k) attr.name += lower(s_[k]);
+                    if (has_value) decode_entities_into(s_.substr(start, end - start), attr.value);
+                    tag->attributes.push_back(std::move(attr));
+                }
+            }
+        }
+    }
+
+    // After <style>, <script> or <textarea>: everything up to "</name"
+    // (ASCII case ignored) is one raw text.
+    std::size_t raw_text(std::size_t i, const std::string& name) {
+        const std::size_t n = s_.size();
+        std::size_t k = i;
+        while (true) {
+            k = s_.find("</", k);
+            if (k == std::string_view::npos || n - k - 2 < name.size()) {
+                k = std::string_view::npos;
+                break;
+            }
+            bool same = true;
+            for (std::size_t j = 0; j < name.size() && same; ++j) same = lower(s_[k + 2 + j]) == name[j];
+            if (same) break;
+            k += 2;
+        }
+        const std::size_t end = k == std::string_view::npos ? n : k;
+        if (end > i) {
+            HtmlToken t;
+            t.kind = HtmlToken::Text;
+            t.text.assign(s_.substr(i, end - i));
+            out_.push_back(std::move(t));
+        }
+        if (k == std::string_view::npos) return n;
+        HtmlToken close;
+        close.kind = HtmlToken::EndTag;
+        close.name = name;
+        out_.push_back(std::move(close));
+        const std::size_t gt = s_.find('>', k + 2 + name.size());
+        return gt == std::string_view::npos ? n : gt + 1;
+    }
+
+    std::string_view s_;
+    std::size_t text_start_ = 0;
+    std::vector<HtmlToken> out_;
+    std::vector<std::uint8_t> seen_;
+    bool marks_;
+};
+
+}  // namespace
+
+std::vector<HtmlToken> html_tokenize(std::string_view text) { return Tokenizer(text, true).run(); }
+
+std::vector<HtmlToken> html_tokenize_rescanning(std::string_view text) {
+    return Tokenizer(text, false).run();
+}
+
+}  // namespace dorvex_emit::markdown::html
