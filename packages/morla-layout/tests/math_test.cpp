@@ -13,6 +13,7 @@
 #include "math/equation.hpp"
 #include "math/fragment/glyph.hpp"
 #include "math/run.hpp"
+#include "math/scripts.hpp"
 #include "morla_library/foundations/bytes.hpp"
 #include "morla_library/math/ir/style.hpp"
 #include "morla_library/text/font/font.hpp"
@@ -123,6 +124,29 @@ TEST(MathGlyph, KernsByCornerAndHeight) {
             << static_cast<int>(c.corner) << " at " << c.height_pt;
     EXPECT_EQ(mm::MathFragment(mm::SpaceFragment{Abs::pt(3)}).kern_at_height(Corner::TopRight, Abs::pt(1)),
               Abs::zero());
+}
+
+// The kern of a script takes the larger sum of the two correction heights.
+// Glyph 3's top right kerns -0.1 pt up to 1 pt, -0.2 pt up to 3 pt; it is
+// 3 pt tall, a script of glyph 1 reaches 0.5 pt down.
+TEST(MathScripts, KernTakesTheLargerSum) {
+    const mm::MathFragment base(crafted_glyph(3));
+    const mm::MathFragment script(crafted_glyph(1));
+    using mm::Corner;
+    struct Case {
+        double shift_pt;
+        double kern_pt;
+    };
+    // Shift 0.8: at the base 2.2 pt (-0.2), at the script 0.3 pt (-0.1), so
+    // the second height wins; shift 2.5: the first (0.5 pt) does.
+    const Case cases[] = {{0.8, -0.1}, {2.5, -0.1}, {1.6, -0.2}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(mm::attachment_kern(base, script, Abs::pt(c.shift_pt), Corner::TopRight).to_pt(),
+                    c.kern_pt, 1e-9)
+            << c.shift_pt;
+    // The script's own kern at the opposite corner adds in: glyph 3 as the
+    // script of glyph 1 at the bottom right sees its top left 0.77 pt.
+    EXPECT_NEAR(mm::attachment_kern(script, base, Abs::pt(1), Corner::BottomRight).to_pt(), 0.77, 1e-9);
 }
 
 // The fixed classes of characters and the one of Unicode's data.
