@@ -394,52 +394,32 @@ TEST(MathAccent, SpaceAsBase) {
                 plain.items.run("\U0001D466").x - plain.items.run("\U0001D465").x, 1e-9);
 }
 
-// A math font of a hat (U+0302) and a tilde below (U+0330), each with a
-// flattened form under `flac`; flattenedAccentBaseHeight is 20 units.
-class CraftedWorld final : public lib::world::World {
-public:
-    CraftedWorld() {
-        sfnt_test::TestFont f;
-        f.family = u"Crafted Math";
-        f.full = u"Crafted Math";
-        f.postscript = u"CraftedMath";
-        f.glyphs = {sfnt_test::rect(0, 0, 500, 700, 500),     sfnt_test::GlyphBox{true, 0, 0, 0, 0, 250},
-                    sfnt_test::rect(0, 500, 400, 600, 400),   sfnt_test::rect(0, 500, 400, 550, 400),
-                    sfnt_test::rect(0, -200, 400, -100, 400), sfnt_test::rect(0, -150, 400, -100, 400)};
-        f.segments = {{0x20, 0x20, 1}, {0x302, 0x302, 2}, {0x330, 0x330, 4}};
-        sfnt_test::Tables t = sfnt_test::font_tables(f);
-        t["MATH"] = sfnt_test::math_table(sfnt_test::math_constants(), {}, {});
-        t["GSUB"] = sfnt_test::gsub_table({{"flac", {{2, {3}}, {4, {5}}}}});
-        auto data =
-            lib::text::font::FontData::make(lib::foundations::bytes::Bytes(sfnt_test::font_file({t})), 0);
-        if (!data) std::abort();
-        set_.push_loaded(std::move(*data));
-        const auto& embedded = morla_kit::fonts::embedded_font_set();
-        for (std::size_t i = 0; i < embedded->size(); ++i) set_.push_loaded(*embedded->font(i));
-    }
-    morla_utils::Result<morla_syntax::Source, lib::world::FileError> source(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotSource, {}});
-    }
-    morla_utils::Result<lib::foundations::bytes::Bytes, lib::world::FileError> file(
-        morla_syntax::path::PathId) const override {
-        return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotFound, {}});
-    }
-    std::optional<lib::foundations::Datetime> today(
-        std::optional<lib::foundations::Duration>) const override {
-        return std::nullopt;
-    }
-    const lib::text::font::FontBook& book() const override { return set_.book(); }
-    std::optional<lib::text::font::FontData> font(std::size_t index) const override {
-        return set_.font(index);
-    }
-
-private:
-    morla_kit::fonts::FontSet set_;
-};
+// A world with a math font of a hat (U+0302) and a tilde below (U+0330),
+// each with a flattened form under `flac`; flattenedAccentBaseHeight is 20
+// units.
+morla_test::FontWorld crafted_world() {
+    sfnt_test::TestFont f;
+    f.family = u"Crafted Math";
+    f.full = u"Crafted Math";
+    f.postscript = u"CraftedMath";
+    f.glyphs = {sfnt_test::rect(0, 0, 500, 700, 500),     sfnt_test::GlyphBox{true, 0, 0, 0, 0, 250},
+                sfnt_test::rect(0, 500, 400, 600, 400),   sfnt_test::rect(0, 500, 400, 550, 400),
+                sfnt_test::rect(0, -200, 400, -100, 400), sfnt_test::rect(0, -150, 400, -100, 400)};
+    f.segments = {{0x20, 0x20, 1}, {0x302, 0x302, 2}, {0x330, 0x330, 4}};
+    sfnt_test::Tables t = sfnt_test::font_tables(f);
+    t["MATH"] = sfnt_test::math_table(sfnt_test::math_constants(), {}, {});
+    t["GSUB"] = sfnt_test::gsub_table({{"flac", {{2, {3}}, {4, {5}}}}});
+    auto data = lib::text::font::FontData::make(lib::foundations::bytes::Bytes(sfnt_test::font_file({t})), 0);
+    if (!data) std::abort();
+    auto set = morla_utils::make_arc<morla_kit::fonts::FontSet>();
+    set->push_loaded(std::move(*data));
+    const auto& embedded = morla_kit::fonts::embedded_font_set();
+    for (std::size_t i = 0; i < embedded->size(); ++i) set->push_loaded(*embedded->font(i));
+    return morla_test::FontWorld(std::move(set));
+}
 
 TEST(MathAccent, FlattenedOverTallBases) {
-    const CraftedWorld world;
+    const morla_test::FontWorld world = crafted_world();
     struct Case {
         const char* accent;
         const char* base;  // a box of this height

@@ -80,9 +80,8 @@ SourceResult<void> layout_accent(const ir::AccentPayload& accent, MathContext& c
     const Abs height = mh + gap + bh;
     if (!width.is_finite() || !height.is_finite()) morla_utils::panic("assertion failed: size.is_finite()");
 
-    const Abs italics = base.italics_correction();
-    const auto attach = base.accent_attach();
-    const bool text_like = !widen && base.is_text_like();
+    WrappedMetrics kept(base);
+    kept.text_like = kept.text_like && !widen;
     Abs base_ascent, base_descent;
     if (const auto* f = base.get_if<FrameFragment>()) {
         base_ascent = f->base_ascent;
@@ -100,9 +99,7 @@ SourceResult<void> layout_accent(const ir::AccentPayload& accent, MathContext& c
         FrameFragment::from_frame(std::move(frame), styles, item.props().size, item.props().class_);
     f.base_ascent = base_ascent;
     f.base_descent = base_descent;
-    f.italics_correction = italics;
-    f.accent_attach = attach;
-    f.text_like = text_like;
+    kept.apply_to(f);
     ctx.push_frame_fragment(std::move(f));
     return morla_utils::ok;
 }

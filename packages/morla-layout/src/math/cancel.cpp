@@ -67,9 +67,7 @@ SourceResult<void> layout_cancel(const lib::math::ir::CancelPayload& cancel, Mat
                                  const StyleChain& styles, const MathItem& item) {
     morla_timing::TimingScope timing("math cancel layout", item.props().span.raw());
     MORLA_TRY_ASSIGN(MathFragment body, ctx.layout_into_fragment(cancel.body, styles));
-    const bool text_like = body.is_text_like();
-    const Abs italics = body.italics_correction();
-    const auto attach = body.accent_attach();
+    const WrappedMetrics kept(body);
     Frame frame = math_fragment_into_frame(std::move(body));
     const Size size = frame.size();
     const Point centre{size.x / 2.0, size.y / 2.0};
@@ -85,9 +83,7 @@ SourceResult<void> layout_cancel(const lib::math::ir::CancelPayload& cancel, Mat
     }
     FrameFragment f =
         FrameFragment::from_frame(std::move(frame), styles, item.props().size, item.props().class_);
-    f.italics_correction = italics;
-    f.accent_attach = attach;
-    f.text_like = text_like;
+    kept.apply_to(f);
     ctx.push_frame_fragment(std::move(f));
     return morla_utils::ok;
 }
