@@ -31,16 +31,16 @@ struct Shape : Placed {
 struct Group : Placed {
     const GroupItem* item;
 };
-struct Piece : Placed {
+struct RunAt : Placed {
     const TextItem* item;
 };
 struct Items {
     std::vector<Shape> shapes;
     std::vector<Group> groups;
-    std::vector<Piece> runs;
+    std::vector<RunAt> runs;
 
-    const Piece& run(std::string_view text, std::size_t nth = 0) const {
-        for (const Piece& r : runs)
+    const RunAt& run(std::string_view text, std::size_t nth = 0) const {
+        for (const RunAt& r : runs)
             if (r.item->text.view() == text && nth-- == 0) return r;
         ADD_FAILURE() << "no run " << text;
         return runs.front();
@@ -107,7 +107,7 @@ Point line_vector(const Shape& s) {
     return Point{to.x - from.x, to.y - from.y};
 }
 
-double run_width(const Piece& r) {
+double run_width(const RunAt& r) {
     double em = 0;
     for (const auto& g : r.item->glyphs) em += g.x_advance.get();
     return em * pt(r.item->size);
@@ -224,15 +224,15 @@ TEST(MathCancel, KeepsTheMetricsOfItsBody) {
     const Laid2 plain = lay("$f^2$\n");
     const Laid2 cancelled = lay("$cancel(f)^2$\n");
     ASSERT_EQ(cancelled.error, "");
-    const Piece& f0 = plain.items.run("\U0001D453");
-    const Piece& f1 = cancelled.items.run("\U0001D453");
+    const RunAt& f0 = plain.items.run("\U0001D453");
+    const RunAt& f1 = cancelled.items.run("\U0001D453");
     EXPECT_NEAR(plain.items.run("2").x - f0.x, cancelled.items.run("2").x - f1.x, 1e-9);
     EXPECT_NEAR(plain.items.run("2").y - f0.y, cancelled.items.run("2").y - f1.y, 1e-9);
 }
 
 // ---- lines over and under ---------------------------------------------------------------
 
-const lib::text::font::MathConstants& constants_of(const Piece& r) { return r.item->font.math(); }
+const lib::text::font::MathConstants& constants_of(const RunAt& r) { return r.item->font.math(); }
 
 TEST(MathLine, BarsAtTheMathConstants) {
     // A box 5 pt wide with its baseline 1 pt above its bottom.
@@ -293,7 +293,7 @@ TEST(MathLine, UnderlineStopsShortOfTheItalicCorrection) {
     const Laid2 under = lay("$underline(f)$\n");
     const Laid2 over = lay("$overline(f)$\n");
     ASSERT_EQ(under.error, "");
-    const Piece& f = under.items.run("\U0001D453");
+    const RunAt& f = under.items.run("\U0001D453");
     const auto italic = f.item->font.math_table().italic_correction(f.item->glyphs.front().id);
     ASSERT_TRUE(italic && *italic > 0);
     const double i = *italic / f.item->font.units_per_em() * k11;
@@ -326,7 +326,7 @@ TEST(MathLine, EmptyBody) {
 
 // ---- accents ---------------------------------------------------------------------------
 
-double ascent_of(const Piece& r) {
+double ascent_of(const RunAt& r) {
     const auto b = r.item->font.glyph_bounds(r.item->glyphs.front().id);
     return b->y_max / r.item->font.units_per_em() * pt(r.item->size);
 }
@@ -341,7 +341,7 @@ TEST(MathAccent, MarksOnTheirBases) {
     EXPECT_NEAR(hat.items.run("\U0001D44F").x - a1, plain.items.run("\U0001D44F").x - a0, 1e-9);
     EXPECT_NEAR(hat.items.run("2").x - hat.items.run("\U0001D453").x,
                 plain.items.run("2").x - plain.items.run("\U0001D453").x, 1e-9);
-    const Piece& mark = hat.items.run("\u0302");
+    const RunAt& mark = hat.items.run("\u0302");
     const Laid2 tiny = lay("$hat(#box(width: 0.1pt))$\n");
     EXPECT_EQ(mark.item->glyphs.front().id, tiny.items.run("\u0302").item->glyphs.front().id);
     // Over seven letters it grows.
@@ -357,8 +357,8 @@ TEST(MathAccent, GapUsesTheLesserHeight) {
     // drawn; a taller one raises it by the difference.
     const Laid2 l = lay("$hat(x) hat(X)$\n");
     ASSERT_EQ(l.error, "");
-    const Piece& x = l.items.run("\U0001D465");
-    const Piece& big = l.items.run("\U0001D44B");
+    const RunAt& x = l.items.run("\U0001D465");
+    const RunAt& big = l.items.run("\U0001D44B");
     const double base_height = x.item->font.math().accent_base_height.get() * k11;
     ASSERT_LT(ascent_of(x), base_height);
     ASSERT_GT(ascent_of(big), base_height);
@@ -499,7 +499,7 @@ TEST(MathTable, LinesInTheGaps) {
     EXPECT_NEAR(pt(lines.vertical[0]->item->shape.stroke->thickness), 0.55, 1e-9);
     EXPECT_EQ(lines.vertical[0]->item->shape.stroke->cap, vis::LineCap::Square);
     // Half the height plus the axis above the baseline.
-    const Piece& x = l.items.run("\U0001D465");
+    const RunAt& x = l.items.run("\U0001D465");
     EXPECT_NEAR(x.y - top, 29 + x.item->font.math().axis_height.get() * k11, 1e-9);
 }
 
@@ -550,7 +550,7 @@ TEST(MathTable, GapRatiosAgainstTheRegion) {
 TEST(MathTable, OneByOneIsAParenthesisTall) {
     const Laid2 l = lay("$ \\( mat(x, augment: #(vline: 0)) $\n");
     ASSERT_EQ(l.error, "");
-    const Piece& paren = l.items.run("(");
+    const RunAt& paren = l.items.run("(");
     const auto bounds = paren.item->font.glyph_bounds(paren.item->glyphs.front().id);
     const double height = (bounds->y_max - bounds->y_min) / paren.item->font.units_per_em() * k11;
     ASSERT_EQ(l.items.shapes.size(), 1u);
@@ -566,8 +566,8 @@ TEST(MathTable, CellsAlignInTheirColumn) {
     for (const Case& c : cases) {
         const Laid2 l = lay(std::string("$ mat(1, 2; 111, 2; align: #") + c.align + ") $\n");
         ASSERT_EQ(l.error, "") << c.align;
-        const Piece& one = l.items.run("1", 0);
-        const Piece& three = l.items.run("1", 1);
+        const RunAt& one = l.items.run("1", 0);
+        const RunAt& three = l.items.run("1", 1);
         EXPECT_NEAR(one.x - three.x, c.shift * run_width(one), 1e-9) << c.align;
         // With alignment points the cells meet at them, whatever the
         // alignment.
