@@ -585,6 +585,16 @@ TEST(MathTable, EmptyTables) {
     }
 }
 
+// Gaps whose sums overflow count 0 where they do, as every length that is
+// not finite: the page still lays out.
+TEST(MathTable, OverflowingGapsCountZero) {
+    const Laid2 l =
+        lay("$ mat(1, 2, 3; 4, 5, 6; column-gap: #1e306pt, row-gap: #1e306pt, augment: #(hline: (0, 1, 2), "
+            "vline: "
+            "(0, 3))) $\n");
+    EXPECT_EQ(l.error, "");
+}
+
 // The deepest nesting the items accept lays out on a 32 MiB thread.
 TEST(MathTable, DeepestNestingLaysOut) {
     const char* wraps[] = {"hat(#c)", "mat(#c)", "cancel(#c)", "overline(#c)", "underbrace(#c)"};

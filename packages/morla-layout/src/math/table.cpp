@@ -72,6 +72,9 @@ std::pair<Abs, Abs> paren_extent(MathContext& ctx, const StyleChain& styles) {
     return {paren->ascent(), paren->descent()};
 }
 
+// A sum that overflows counts 0, as every length that is not finite.
+Abs finite(Abs a) noexcept { return finite_abs(a.to_raw()); }
+
 struct Cell {
     std::vector<MathRun> parts;
     Abs ascent;
@@ -132,8 +135,8 @@ SourceResult<void> layout_table(const ir::TablePayload& table, MathContext& ctx,
     std::vector<Abs> row_top(n + 1);
     row_top[0] = hline_top ? gap_y : Abs::zero();
     for (std::size_t i = 0; i < n; ++i)
-        row_top[i + 1] = row_top[i] + row_extent[i].first + row_extent[i].second + gap_y;
-    const Abs height = row_top[n] - gap_y + (hline_bottom ? gap_y : Abs::zero());
+        row_top[i + 1] = finite(row_top[i] + row_extent[i].first + row_extent[i].second + gap_y);
+    const Abs height = finite(row_top[n] - gap_y + (hline_bottom ? gap_y : Abs::zero()));
 
     Frame frame = Frame::soft(Size{Abs::zero(), height});
     Abs x;
@@ -161,23 +164,23 @@ SourceResult<void> layout_table(const ir::TablePayload& table, MathContext& ctx,
             Frame f = into_line_frame(std::move(cell.parts), &points, alternator,
                                       std::pair{cell.ascent, cell.descent});
             const Abs dx = points.points.empty() ? (points.width - f.width()) * shift : Abs::zero();
-            const Point at{x + dx, row_top[i] + row_extent[i].first - cell.ascent};
-            right = std::max(right, x + f.width());
+            const Point at{finite(x + dx), finite(row_top[i] + row_extent[i].first - cell.ascent)};
+            right = std::max(right, finite(x + f.width()));
             column[i] = {std::move(f), at};
         }
         for (auto& [f, at] : column) frame.push_child(at, std::move(f));
         if (vline_at[j + 1])
-            push_line(frame, Point{right + half_x, Abs::zero()}, Point{Abs::zero(), height}, stroke,
+            push_line(frame, Point{finite(right + half_x), Abs::zero()}, Point{Abs::zero(), height}, stroke,
                       item.props().span);
-        x = right + gap_x;
+        x = finite(right + gap_x);
     }
-    const Abs width = vline_at[m] ? x : x - gap_x;
+    const Abs width = finite(vline_at[m] ? x : x - gap_x);
     for (std::size_t k : hlines) {
-        const Abs y = k == 0 ? gap_y : row_top[k] - half_y;
+        const Abs y = k == 0 ? gap_y : finite(row_top[k] - half_y);
         push_line(frame, Point{Abs::zero(), y}, Point{width, Abs::zero()}, stroke, item.props().span);
     }
     frame.set_size(Size{width, height});
-    frame.set_baseline(height / 2.0 + axis_height(ctx, styles));
+    frame.set_baseline(finite(height / 2.0 + axis_height(ctx, styles)));
     ctx.push_frame_fragment(
         FrameFragment::from_frame(std::move(frame), styles, item.props().size, item.props().class_));
     return morla_utils::ok;
