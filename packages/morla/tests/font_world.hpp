@@ -15,6 +15,10 @@ namespace lib = morla_library;
 
 class FontWorld final : public lib::world::World {
 public:
+    FontWorld() : fonts_(morla_kit::fonts::embedded_font_set()) {}
+    // Another set of fonts, for faces made in a test.
+    explicit FontWorld(morla_utils::Arc<morla_kit::fonts::FontSet> fonts) : fonts_(std::move(fonts)) {}
+
     morla_utils::Result<morla_syntax::Source, lib::world::FileError> source(
         morla_syntax::path::PathId) const override {
         return morla_utils::err(lib::world::FileError{lib::world::FileError::Kind::NotSource, {}});
@@ -27,12 +31,13 @@ public:
         std::optional<lib::foundations::Duration>) const override {
         return std::nullopt;
     }
-    const lib::text::font::FontBook& book() const override {
-        return morla_kit::fonts::embedded_font_set()->book();
-    }
+    const lib::text::font::FontBook& book() const override { return fonts_->book(); }
     std::optional<lib::text::font::FontData> font(std::size_t index) const override {
-        return morla_kit::fonts::embedded_font_set()->font(index);
+        return fonts_->font(index);
     }
+
+private:
+    morla_utils::Arc<morla_kit::fonts::FontSet> fonts_;
 };
 
 // The text as the project's /main.mrl.

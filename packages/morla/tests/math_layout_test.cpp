@@ -64,24 +64,6 @@ TEST(MathShaping, DotlessLettersWithDtls) {
     EXPECT_EQ(stix.runs.front().text, "\U0001D6A4");  // italic dotless i, unchanged
 }
 
-// Kinds whose layout comes later say which they are.
-TEST(MathContext, KindsWithoutLayoutGiveAClearError) {
-    struct Case {
-        const char* body;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"$overline(x)$", "math layout of lines over and under is not supported yet"},
-        {"$mat(1, 2)$", "math layout of matrices, vectors and cases is not supported yet"},
-        {"$hat(x)$", "math layout of accents is not supported yet"},
-        {"$cancel(x)$", "math layout of cancel lines is not supported yet"},
-    };
-    for (const Case& k : cases) {
-        const Compiled c = compile_as_written(std::string(k.body) + "\n");
-        EXPECT_EQ(first_error(c), k.error) << k.body;
-    }
-}
-
 // A child set in another family takes that font (and its script sizes);
 // the equation's font is current again after it.
 TEST(MathContext, FontChangeInsideAnEquation) {

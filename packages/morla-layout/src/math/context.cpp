@@ -4,13 +4,17 @@
 #include <string>
 #include <utility>
 
+#include "math/accent.hpp"
+#include "math/cancel.hpp"
 #include "math/equation.hpp"
 #include "math/fence.hpp"
 #include "math/fraction.hpp"
 #include "math/items.hpp"
+#include "math/line.hpp"
 #include "math/radical.hpp"
 #include "math/run.hpp"
 #include "math/scripts.hpp"
+#include "math/table.hpp"
 #include "math/warn.hpp"
 #include "morla_layout/flow/fragment.hpp"
 #include "morla_layout/inline/box.hpp"
@@ -28,33 +32,6 @@ using ir::ComponentKind;
 using ir::MathItemVariant;
 
 namespace {
-
-// The kinds whose layout is not built yet, by what users call them.
-const char* pending_kind_name(ComponentKind k) noexcept {
-    switch (k) {
-        case ComponentKind::Table:
-            return "matrices, vectors and cases";
-        case ComponentKind::Accent:
-            return "accents";
-        case ComponentKind::Cancel:
-            return "cancel lines";
-        case ComponentKind::Line:
-            return "lines over and under";
-        default:
-            return nullptr;
-    }
-}
-
-SourceResult<void> pending(const MathItem& item, const MathContext& ctx) {
-    const std::string message =
-        std::string("math layout of ") + pending_kind_name(item.kind()) + " is not supported yet";
-    return morla_utils::err(lib::diag::DiagnosticList{lib::diag::Diagnostic::error(
-        item.props().span.is_detached() ? ctx.span : item.props().span, morla_utils::CompactStr(message))});
-}
-
-Abs axis_height(const MathContext& ctx, const StyleChain& styles) {
-    return finite_abs(ctx.font().math().axis_height.get() * lib::text::effective_font_size(styles).to_raw());
-}
 
 lib::introspection::locator::Locator locator_of(const lib::introspection::location::Location& loc) {
     return lib::introspection::locator::Locator(loc.hash(), nullptr);
@@ -125,6 +102,17 @@ SourceResult<void> dispatch(const MathItem& item, MathContext& ctx, const StyleC
             return layout_number_item(*item.get_if<ir::NumberPayload>(), ctx, styles, item);
         case ComponentKind::Glyph:
             return layout_glyph_item(*item.glyph(), ctx, styles, item);
+        case ComponentKind::Table:
+            return layout_table(*item.get_if<std::unique_ptr<ir::TablePayload>>()->get(), ctx, styles, item);
+        case ComponentKind::Accent:
+            return layout_accent(*item.get_if<std::unique_ptr<ir::AccentPayload>>()->get(), ctx, styles,
+                                 item);
+        case ComponentKind::Cancel:
+            return layout_cancel(*item.get_if<std::unique_ptr<ir::CancelPayload>>()->get(), ctx, styles,
+                                 item);
+        case ComponentKind::Line:
+            return layout_line_item(*item.get_if<std::unique_ptr<ir::LinePayload>>()->get(), ctx, styles,
+                                    item);
         case ComponentKind::Box:
             return layout_box_item(*item.get_if<ir::BoxPayload>(), ctx, styles, item);
         case ComponentKind::MathmlElement:
@@ -150,9 +138,8 @@ SourceResult<void> dispatch(const MathItem& item, MathContext& ctx, const StyleC
         case ComponentKind::Fenced:
             return layout_fenced(*std::get<std::unique_ptr<ir::FencedPayload>>(item.payload()), ctx, styles,
                                  item);
-        default:
-            return pending(item, ctx);
     }
+    morla_utils::panic("a math item of an unknown kind");
 }
 
 // Spacing around the component and its own layout, under `styles`.
@@ -175,6 +162,10 @@ bool same_families(const StyleChain& a, const StyleChain& b) {
 }
 
 }  // namespace
+
+Abs axis_height(const MathContext& ctx, const StyleChain& styles) {
+    return finite_abs(ctx.font().math().axis_height.get() * lib::text::effective_font_size(styles).to_raw());
+}
 
 bool write_stretch_base(const MathItem& item, bool vertical, Abs base) noexcept {
     const ir::GlyphItem* g = item.glyph();

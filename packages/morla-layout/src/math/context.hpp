@@ -68,6 +68,9 @@ inline const Font& fragment_font(const MathFragment& f, const MathContext& ctx) 
 // layout call, which alone writes it. True when written.
 bool write_stretch_base(const MathItem& item, bool vertical, Abs base) noexcept;
 
+// The current font's axis height at the styles' size.
+Abs axis_height(const MathContext& ctx, const StyleChain& styles);
+
 // The chain styles of an item: a component's own, else the given.
 inline const StyleChain& item_styles(const MathItem& item, const StyleChain& styles) noexcept {
     return item.styles() ? *item.styles() : styles;

@@ -19,6 +19,14 @@ constexpr double kArcConstant = 0.551784;
 
 }  // namespace
 
+Curve Curve::line(Point start, Point end) {
+    Curve c;
+    c.items.reserve(2);
+    c.items.emplace_back(Move{start});
+    c.items.emplace_back(Line{end});
+    return c;
+}
+
 Curve Curve::rect(Size size) {
     const Abs w = size.x;
     const Abs h = size.y;

@@ -140,4 +140,36 @@ BENCHMARK(BM_MathDocThesis)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
+// A page of ten 6 x 6 matrices with augmentation lines and 20 equations
+// with accents, braces and cancel lines.
+std::string page_of_matrices() {
+    std::string text = "#set page(width: 400pt, height: auto)\n";
+    for (std::size_t m = 0; m < 10; ++m) {
+        text += "$ mat(";
+        for (std::size_t i = 0; i < 6; ++i) {
+            for (std::size_t j = 0; j < 6; ++j)
+                text += std::to_string((m + i * 6 + j) % 17) + (j < 5 ? ", " : "");
+            text += i < 5 ? "; " : "; augment: #(hline: 3, vline: (2, -2))) $\n";
+        }
+    }
+    static const char* kEquations[] = {
+        "hat(x) + tilde(y) = overbrace(a + b + c, n) + underbrace(x_1 + x_2, 2)",
+        "(cancel(2) x) / (cancel(2) y) + cancel(a + b, cross: #true) = overline(z) + underline(w)",
+        "accent(x, arrow) dot(y) dot.double(z) = hat(A B) + macron(q) + breve(u) + acute(e)",
+        "overbracket(1 + 2 + 3) + underparen(x y z) + cancel(x, angle: #30deg) + vec(a, b)",
+    };
+    for (std::size_t i = 0; i < 20; ++i) text += std::string("$ ") + kEquations[i % 4] + " $\n";
+    return text;
+}
+
+void BM_MathDocPage10Matrices(benchmark::State& state) {
+    lay_out(state, page_of_matrices(), state.range(0) != 0);
+}
+BENCHMARK(BM_MathDocPage10Matrices)
+    ->Name("MathDoc/Page10Matrices")
+    ->ArgName("cold")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

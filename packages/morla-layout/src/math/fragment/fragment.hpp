@@ -113,6 +113,24 @@ private:
     std::variant<GlyphFragment, FrameFragment, SpaceFragment, TagFragment> v_;
 };
 
+// What a fragment that wraps another keeps of it, so that scripts and
+// accents meet the wrapper as they would the body.
+struct WrappedMetrics {
+    Abs italics_correction;
+    std::array<Abs, 2> accent_attach{};
+    bool text_like = false;
+
+    explicit WrappedMetrics(const MathFragment& body) noexcept
+        : italics_correction(body.italics_correction()),
+          accent_attach(body.accent_attach()),
+          text_like(body.is_text_like()) {}
+    void apply_to(FrameFragment& f) const noexcept {
+        f.italics_correction = italics_correction;
+        f.accent_attach = accent_attach;
+        f.text_like = text_like;
+    }
+};
+
 // The fragment as a frame; consumes it.
 Frame math_fragment_into_frame(MathFragment fragment);
 Frame glyph_fragment_into_frame(GlyphFragment glyph);

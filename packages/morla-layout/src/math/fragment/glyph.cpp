@@ -173,18 +173,19 @@ AxisNeed check_glyph_stretch(const GlyphFragment& glyph, const StretchRequest& r
     double own = vertical ? glyph.size.y.to_raw() : glyph.size.x.to_raw();
     if (vertical && glyph.class_ == MathClass::Large && glyph.math_size == MathSize::Display)
         own = finite_or_zero(glyph.item.font.math().display_operator_min_height.get() * s);
-    double x = 0, y = 0, base = own;
-    if (request.relative_to) {
-        base = *request.relative_to;
-        x = request.target.ratio;
-        y = request.target.abs;
-    } else if (request.state == StretchRequest::State::Composed) {
-        x = finite_or_zero(request.target.ratio * request.accumulated.ratio);
-        y = inline_layout::nan_to_zero(finite_or_zero(request.target.ratio * request.accumulated.abs) +
-                                       request.target.abs);
-    } else {
-        x = request.target.ratio;
-        y = request.target.abs;
+    // A single request's size is the one it accumulated (accents and
+    // delimiters write nothing else); a composed one scales it by `target`.
+    double x = request.accumulated.ratio, y = request.accumulated.abs;
+    const double base = request.relative_to ? *request.relative_to : own;
+    if (request.state == StretchRequest::State::Composed) {
+        if (request.relative_to) {
+            x = request.target.ratio;
+            y = request.target.abs;
+        } else {
+            x = finite_or_zero(request.target.ratio * request.accumulated.ratio);
+            y = inline_layout::nan_to_zero(finite_or_zero(request.target.ratio * request.accumulated.abs) +
+                                           request.target.abs);
+        }
     }
     const Abs target = Abs::raw(inline_layout::nan_to_zero(finite_or_zero(x * base) + y));
     const double fs = request.layout_hint ? *request.layout_hint : s;

@@ -53,6 +53,8 @@ struct Curve {
     // The outline of the box from (0, 0) to `size`, clockwise on the page:
     // four sharp corners and a close.
     static Curve rect(Size size);
+    // One straight segment from `start` to `end`.
+    static Curve line(Point start, Point end);
     // The ellipse inscribed in that box as four cubic arcs, starting at the
     // left end of the horizontal axis and passing the top first. Closed in
     // geometry only: the last arc ends on the start and no close follows.
