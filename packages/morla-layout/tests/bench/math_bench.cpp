@@ -196,33 +196,4 @@ void BM_Page40Relaid(benchmark::State& state) { page40(state, false); }
 BENCHMARK(BM_Page40Cold)->Name("MathDoc/Page40Display/cold")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Page40Relaid)->Name("MathDoc/Page40Display/relaid")->Unit(benchmark::kMillisecond);
 
-// A matrix of n x n digits between parentheses that stretch to it, as the
-// items make one.
-ir::MathItem matrix(std::size_t n) {
-    auto table = std::make_unique<ir::TablePayload>();
-    table->gaps = {0.0, Abs::pt(5).to_raw(), 0.0, Abs::pt(2).to_raw()};
-    table->align = 1;
-    table->alternation = 2;
-    for (std::size_t i = 0; i < n; ++i) {
-        auto& row = table->cells.emplace_back();
-        for (std::size_t j = 0; j < n; ++j) {
-            const char digit = static_cast<char>('0' + (i * n + j) % 10);
-            row.emplace_back().push_back(glyph(std::string_view(&digit, 1)));
-        }
-    }
-    return component(fence(component(std::move(table)), true, true));
-}
-
-void BM_MathLayoutMatrix(benchmark::State& state) {
-    Bench b;
-    b.run(state, matrix(static_cast<std::size_t>(state.range(0))), state.range(1) != 0);
-}
-BENCHMARK(BM_MathLayoutMatrix)
-    ->Name("MathLayout/Matrix")
-    ->ArgNames({"n", "cold"})
-    ->Args({6, 0})
-    ->Args({6, 1})
-    ->Args({40, 1})
-    ->Unit(benchmark::kMicrosecond);
-
 }  // namespace
