@@ -11,26 +11,6 @@ using namespace dorvex_render;
 using namespace dorvex_render::diagnose;
 using namespace dorvex_render::template_tests;
 
-template <class T>
-std::vector<T> notes_of(const Compiled& c) {
-    std::vector<T> out;
-    for (const TemplateNote& n : query_template_notes(c.document))
-        if (const T* t = std::get_if<T>(&n)) out.push_back(*t);
-    return out;
-}
-
-// A number the document measured, handed back in an unrecognised note.
-double probe(const std::string& expr) {
-    const Compiled c = compile_ok(
-        themed("", "#context [#metadata((kind: \"probe\", w: (" + expr + ") / 1pt)) <dvx-warning>]"));
-    for (const auto& n : notes_of<UnrecognisedNote>(c)) {
-        const auto at = n.value.find("w: ");
-        if (at != std::string::npos) return std::stod(n.value.substr(at + 3));
-    }
-    ADD_FAILURE() << "no probe";
-    return 0;
-}
-
 TEST(Table, TheFitRule) {
     compile_ok(themed("", R"(#context {
   // Naturals scaled by s / b plus the pad 1.2 × s; the spare shared by want.

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,11 +50,37 @@ inline std::map<std::uint64_t, std::string> page_text(const diagnose::DocumentCh
     return out;
 }
 
+template <class T>
+std::vector<T> notes_of(const Compiled& c) {
+    std::vector<T> out;
+    for (const diagnose::TemplateNote& n : diagnose::query_template_notes(c.document))
+        if (const T* t = std::get_if<T>(&n)) out.push_back(*t);
+    return out;
+}
+
+// A number the document measured, handed back in an unrecognised note.
+inline double probe(const std::string& expr) {
+    const Compiled c = compile_ok(
+        themed("", "#context [#metadata((kind: \"probe\", w: (" + expr + ") / 1pt)) <dvx-warning>]"));
+    for (const auto& n : notes_of<diagnose::UnrecognisedNote>(c)) {
+        const auto at = n.value.find("w: ");
+        if (at != std::string::npos) return std::stod(n.value.substr(at + 3));
+    }
+    ADD_FAILURE() << "no probe";
+    return 0;
+}
+
 inline std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A file of the test data, served at `path` (such as "/inputs/0.png").
+inline world::InputFile input_file(const std::string& path, const std::string& data_name) {
+    const std::string s = read_file(std::string(DORVEX_TEST_DATA) + "/" + data_name);
+    return {world::virtual_path(path), world::Bytes(std::vector<std::uint8_t>(s.begin(), s.end()))};
 }
 
 }  // namespace dorvex_render::template_tests
