@@ -120,6 +120,43 @@ More
     EXPECT_EQ(page_text(walk_document(c.document), Runs::All).at(1), "Body|1|");
 }
 
+TEST(Blocks, ImagesAtNinetySixDpiNeverWiderThanTheirColumn) {
+    // Without pixel counts (an SVG) the measured width. The 30 × 20 pixel
+    // photo measures landscape: of a pair given the other way round (a file
+    // turned by EXIF), the count that has the measured aspect is its width.
+    struct Case {
+        std::string args;
+        double width;
+    };
+    const Case cases[] = {{"", 30},
+                          {"px: (30, 20)", 22.5},
+                          {"px: (20, 30)", 22.5},
+                          {"px: (60, 40)", 45},
+                          {"px: (1000, 900)", 468},
+                          {"px: (900, 1000)", 468}};
+    for (const Case& c : cases) {
+        const Compiled compiled =
+            compile_ok(themed("", "#dvx-image(\"/inputs/0.png\", alt: \"a\", " + c.args + ")"),
+                       {input_file("/inputs/0.png", "photo.png")});
+        const DocumentCheck check = walk_document(compiled.document);
+        ASSERT_EQ(check.boxes.size(), 1u) << c.args;
+        EXPECT_NEAR(check.boxes[0].bounds.width, c.width, 1e-3) << c.args;
+    }
+}
+
+TEST(Blocks, AMissingImageShowsItsLabelAndADetailOnlyWhenThereIsOne) {
+    const DocumentCheck check = walk_document(
+        compile_ok(
+            themed("",
+                   "#dvx-image-missing(\"Not loaded\", \"\")\n#dvx-image-missing(\"Not loaded\", none)\n"
+                   "#dvx-image-missing(\"Not loaded\", \"pic.png\")"))
+            .document);
+    EXPECT_EQ(page_text(check, Runs::All).at(1), "Not loaded|Not loaded|Not loaded|pic.png|1|");
+    EXPECT_TRUE(runs_with(check, "Not loaded").at(0).in_artifact);
+    EXPECT_FALSE(runs_with(check, "pic.png").at(0).in_artifact);
+    EXPECT_NEAR(runs_with(check, "pic.png").at(0).size, 9.9, 1e-6);
+}
+
 TEST(Blocks, TheSuiteDocument) {
     const Compiled c = compile_ok(read_file(std::string(DORVEX_TEST_DATA) + "/blocks-suite.mrl"));
     const DocumentCheck check = collect_template_warnings(c.document, {});
