@@ -144,4 +144,14 @@ TEST(PdfPage, AnAddedPageHasNoMarginsAndNoNumberButIsCounted) {
     EXPECT_NEAR(check.boxes[1].bounds.y, 202, 1e-3);
 }
 
+TEST(ImagePage, TheSuiteDocument) {
+    const Compiled c =
+        compile_ok(read_file(std::string(DORVEX_TEST_DATA) + "/image-suite.mrl"),
+                   {input_file("/inputs/0.png", "photo.png"), input_file("/inputs/1.pdf", "letter.pdf")});
+    const DocumentCheck check = collect_template_warnings(c.document, {});
+    EXPECT_EQ(check.page_sizes.size(), 9u);
+    ASSERT_EQ(check.warnings.size(), 1u);
+    EXPECT_EQ(notes_of<ImageScaledNote>(c).at(0).name, "over06.png");
+}
+
 }  // namespace
