@@ -2,52 +2,18 @@
 // sizes, long tokens, decorations kept out of the text, the margins report,
 // headers, footers, dates and the watermark, and the two code files.
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "dorvex_render/compile.hpp"
-#include "dorvex_render/diagnose.hpp"
+#include "template_fixture.hpp"
 
 namespace {
 
 using namespace dorvex_render;
 using namespace dorvex_render::diagnose;
-
-const RenderSettings kSettings{FixedDate{2026, 3, 5}, false, false};
-
-std::string themed(const std::string& opts, const std::string& body) {
-    return "#import \"/dorvex/theme.mrl\": *\n#show: dvx-doc.with(opts: (" + (opts.empty() ? ":" : opts) +
-           "))\n" + body;
-}
-
-Compiled compile_ok(const std::string& source) {
-    auto r = compile_with_world(source, {}, kSettings);
-    if (r.is_err()) ADD_FAILURE() << r.error().message << "\n" << source;
-    return r.is_ok() ? std::move(r).value() : Compiled{};
-}
-
-// The runs whose text holds `needle`.
-std::vector<TextFinding> runs_with(const DocumentCheck& c, const std::string& needle) {
-    std::vector<TextFinding> out;
-    for (const TextFinding& t : c.texts)
-        if (t.text.find(needle) != std::string::npos) out.push_back(t);
-    return out;
-}
-
-enum class Runs { Body, Artifacts, All };
-
-// Each page's runs, in order: the body's, the artifacts' (the engine marks
-// headers and footers so too) or all.
-std::map<std::uint64_t, std::string> page_text(const DocumentCheck& c, Runs which) {
-    std::map<std::uint64_t, std::string> out;
-    for (const TextFinding& t : c.texts)
-        if (which == Runs::All || t.in_artifact == (which == Runs::Artifacts)) out[t.page] += t.text + "|";
-    return out;
-}
+using namespace dorvex_render::template_tests;
 
 TEST(Theme, WithoutOptionsALetterPageSansAt11ptAndCentredNumbers) {
     const Compiled c = compile_ok(themed("", "Hello"));
@@ -299,13 +265,6 @@ TEST(Theme, TheWatermarkIsAnArtifactAlongTheDiagonal) {
         EXPECT_NEAR(b.y + b.height / 2, 396, 3);
         EXPECT_GT(b.height, b.width);
     }
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TEST(Theme, GrayscaleCommentsGreyKeywordsBlackAndPowerShellHighlighted) {

@@ -85,4 +85,55 @@ void BM_CollectTemplateWarnings(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectTemplateWarnings)->Unit(benchmark::kMillisecond);
 
+// The templates' big documents, each time a new one (a salt in every cell):
+// a table's fit alone (natural widths and hints of 200 rows × 10 columns),
+// a CSV file of 10,000 rows × 8 columns and a 5,000-line listing to PDF.
+void BM_TableFit200x10(benchmark::State& state) {
+    int salt = 0;
+    for (auto _ : state) {
+        const std::string s = std::to_string(salt++);
+        const std::string source =
+            "#import \"/dorvex/theme.mrl\": *\n#show: dvx-doc\n"
+            "#let header = range(10).map(i => \"Head \" + str(i))\n"
+            "#let rows = range(200).map(r => range(10).map(i => \"cell " +
+            s +
+            " \" + str(r) + \" w\" + str(i)))\n"
+            "#context [#dvx-fit(dvx-natural-widths(10, (header,), rows, 11pt), range(10).map(c => "
+            "dvx-string-hints(header, rows, c)), 11pt, 468pt).size]";
+        auto compiled = compile_with_world(source, {}, kSettings);
+        if (compiled.is_err()) {
+            state.SkipWithError(compiled.error().message.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(compiled.value().document.pages.size());
+    }
+}
+BENCHMARK(BM_TableFit200x10)->Unit(benchmark::kMillisecond);
+
+void BM_Csv10000x8ToPdf(benchmark::State& state) {
+    int salt = 0;
+    for (auto _ : state) {
+        const std::string source =
+            "#import \"/dorvex/theme.mrl\": *\n#show: dvx-doc\n#dvx-csv(columns: 8, header: range(8).map(i "
+            "=> "
+            "\"Col\" + str(i)), chunks: range(10).map(k => range(1000).map(r => range(8).map(i => \"v" +
+            std::to_string(salt++) + "-\" + str(k * 1000 + r) + \"-\" + str(i)))))";
+        benchmark::DoNotOptimize(to_pdf(source));
+    }
+}
+BENCHMARK(BM_Csv10000x8ToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_Code5000LinesToPdf(benchmark::State& state) {
+    int salt = 0;
+    for (auto _ : state) {
+        const std::string source =
+            "#import \"/dorvex/theme.mrl\": *\n#show: dvx-doc\n#dvx-code(range(5000).map(i => \"    let v" +
+            std::to_string(salt++) +
+            "_\" + str(i) + \" = compute(\" + str(i) + \", other.field) // note\").join(\"\\n\"), lang: "
+            "\"javascript\")";
+        benchmark::DoNotOptimize(to_pdf(source));
+    }
+}
+BENCHMARK(BM_Code5000LinesToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 }  // namespace

@@ -1,0 +1,149 @@
+// Whole-file tables: decided once, column groups with the key column in
+// each and their headings, the even split only when every group fits,
+// stripes and numbers running across chunks, a header without rows.
+#include <gtest/gtest.h>
+
+#include "template_fixture.hpp"
+
+namespace {
+
+using namespace dorvex_render;
+using namespace dorvex_render::diagnose;
+using namespace dorvex_render::template_tests;
+
+TEST(Csv, SixtyColumnsInGroupsEachWithTheKeyColumnAndItsOwnHeading) {
+    const Compiled c = compile_ok(themed(
+        "",
+        "#dvx-csv(columns: 60, header: range(60).map(i => \"Column\" + str(i + 1)), group-label: \"Columns "
+        "{from}–{to} of {total}\", chunks: (range(3).map(r => range(60).map(i => \"value\" + str(i))),))"));
+    const auto groups = notes_of<ColumnGroupsNote>(c);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_TRUE(groups[0].landscape);
+    const auto& spans = groups[0].groups;
+    ASSERT_GT(spans.size(), 1u);
+    EXPECT_EQ(spans.front().first, 1);
+    EXPECT_EQ(spans.back().second, 60);
+    for (std::size_t i = 1; i < spans.size(); ++i) EXPECT_EQ(spans[i].first, spans[i - 1].second + 1);
+    const DocumentCheck check = collect_template_warnings(c.document, {});
+    ASSERT_EQ(check.page_sizes.size(), spans.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const std::string title =
+            "Columns " + std::to_string(spans[i].first) + "–" + std::to_string(spans[i].second) + " of 60";
+        const auto runs = runs_with(check, title);
+        ASSERT_EQ(runs.size(), 1u) << title;
+        EXPECT_EQ(runs[0].page, i + 1);
+        EXPECT_TRUE(runs[0].in_heading);
+        EXPECT_NEAR(runs[0].size, 1.27 * 11, 1e-6);
+        EXPECT_EQ(check.page_sizes[i], std::make_pair(792.0, 612.0));
+        // The key column heads every group.
+        const auto text = page_text(check, Runs::Body).at(i + 1);
+        EXPECT_EQ(text.find("Column1|"), title.size() + 1) << text.substr(0, 80);
+    }
+    const auto shrunk = notes_of<ShrunkTableNote>(c);
+    ASSERT_EQ(shrunk.size(), 1u);
+    EXPECT_EQ(shrunk[0].to, 7);
+    EXPECT_TRUE(shrunk[0].landscape);
+    // The heading depth follows group-depth.
+    const Compiled strict = compile_ok(themed(
+        "",
+        "#dvx-csv(columns: 60, group-depth: 1, group-label: \"G\", chunks: (((\"longish value\",) * 60,),))\n"
+        "#context assert(query(heading).all(h => h.depth == 1))"));
+}
+
+// Ten columns after the key column, of the widths `short` (the first six)
+// and `long`, on a page `avail` wide.
+std::vector<std::pair<std::int64_t, std::int64_t>> spans_of(double avail) {
+    const std::string hints =
+        "range(10).map(i => ((if i < 6 { \"aaaaaaaa\" } else { \"aaaaaaaaaa\" }, \"plain\"),))";
+    const Compiled c =
+        compile_ok(themed("page-w: " + std::to_string(avail + 144) + "pt",
+                          "#dvx-csv(columns: 10, key-column: false, flip: false, hints: " + hints +
+                              ", chunks: (((\"\",) * 10,),))"));
+    const auto groups = notes_of<ColumnGroupsNote>(c);
+    if (groups.size() != 1) {
+        ADD_FAILURE() << "no groups at " << avail;
+        return {};
+    }
+    return groups[0].groups;
+}
+
+TEST(Csv, TheEvenSplitOnlyWhenEveryGroupFits) {
+    const double pad = 2 * 0.6 * 7;
+    const double w1 = probe("dvx-hint-width((\"aaaaaaaa\", \"plain\"), 7pt)") + pad;
+    const double w2 = probe("dvx-hint-width((\"aaaaaaaaaa\", \"plain\"), 7pt)") + pad;
+    // Greedy: 0–3, 4–7, 8–9; the even split 0–2, 3–5, 6–9 fits only when
+    // four long columns do.
+    {
+        const double avail = std::max(4 * w2, 2 * w1 + 2 * w2) + 0.05;
+        ASSERT_LT(avail, 5 * w1);
+        using Spans = std::vector<std::pair<std::int64_t, std::int64_t>>;
+        EXPECT_EQ(spans_of(avail), (Spans{{1, 3}, {4, 6}, {7, 10}}));
+    }
+    {
+        const double avail = std::max(4 * w1, 2 * w1 + 2 * w2) + 0.05;
+        ASSERT_GT(4 * w2, avail);
+        ASSERT_LT(avail, 5 * w1);
+        using Spans = std::vector<std::pair<std::int64_t, std::int64_t>>;
+        EXPECT_EQ(spans_of(avail), (Spans{{1, 4}, {5, 8}, {9, 10}}));
+    }
+}
+
+TEST(Csv, StripesAndNumbersRunAcrossChunks) {
+    // The shading of one row set with the running index of the file.
+    std::vector<std::uint64_t> shapes;
+    for (int offset : {1000, 1001}) {
+        const Compiled c = compile_ok(
+            themed("", "#dvx-csv-chunk((0,), (size: 11pt, widths: (100pt,)), (auto,), none, ((\"a\",),), " +
+                           std::to_string(offset) + ", true)"));
+        shapes.push_back(walk_document(c.document).shape_counts.at(0));
+    }
+    EXPECT_EQ(shapes[1], shapes[0] + 1);
+    const Compiled c = compile_ok(themed(
+        "",
+        "#dvx-csv(columns: 1, header: (\"H\",), numbers: true, chunks: ((\"a\",) * 3, (\"b\",) * 2).map(c "
+        "=> c.map(x => (x,))))"));
+    const DocumentCheck check = walk_document(c.document);
+    EXPECT_EQ(page_text(check, Runs::All).at(1), "H|1|a|2|a|3|a|H|4|b|5|b|1|");
+    for (const char* n : {"4", "5"}) {
+        const auto runs = runs_with(check, n);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_TRUE(runs[0].in_artifact);
+        EXPECT_EQ(runs[0].color, 0x616161FFu);
+    }
+    // The chunks join: each table's header row, and no gap.
+    const auto a = runs_with(check, "a"), b = runs_with(check, "b");
+    EXPECT_NEAR(b[0].origin_y - a[2].origin_y, 2 * (a[2].origin_y - a[1].origin_y), 0.01);
+}
+
+TEST(Csv, AHeaderAloneStillDrawsAndTheFirstRowIsNotBold) {
+    const DocumentCheck alone =
+        walk_document(compile_ok(themed("", "#dvx-csv(columns: 2, header: (\"A\", \"B\"))")).document);
+    EXPECT_EQ(page_text(alone, Runs::All).at(1), "A|B|1|");
+    const Compiled plain =
+        compile_ok(themed("", "#dvx-csv(columns: 1, chunks: (((\"first\",), (\"second\",)),))"));
+    const auto first = runs_with(walk_document(plain.document), "first");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].font_family, runs_with(walk_document(plain.document), "second").at(0).font_family);
+    EXPECT_TRUE(notes_of<ShrunkTableNote>(plain).empty());
+}
+
+TEST(Csv, LooksOfDataCells) {
+    const DocumentCheck check = walk_document(
+        compile_ok(
+            themed("",
+                   "#dvx-csv(columns: 4, chunks: ((((t: \"null\", s: \"lit\"), (t: \"{}\", s: \"empty\"), "
+                   "(t: \"https://x.org\", s: \"url\"), (t: \"idx\", s: \"bold\")),),))"))
+            .document);
+    EXPECT_EQ(runs_with(check, "null").at(0).color, 0x616161FFu);
+    EXPECT_EQ(runs_with(check, "{}").at(0).color, 0x616161FFu);
+    EXPECT_EQ(runs_with(check, "https://x.org").at(0).color, 0x0A58B8FFu);
+}
+
+TEST(Csv, TheSuiteDocument) {
+    const Compiled c = compile_ok(read_file(std::string(DORVEX_TEST_DATA) + "/csv-suite.mrl"));
+    const DocumentCheck check = collect_template_warnings(c.document, {});
+    EXPECT_EQ(check.warnings.size(), 1u);
+    EXPECT_EQ(notes_of<ColumnGroupsNote>(c).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Tables that fit: the fit rule's numbers, natural fits without a note, a
+// shrink reported, landscape pages for top-level tables only and the
+// squeezed last resort with every word breakable.
+#include <gtest/gtest.h>
+
+#include "template_fixture.hpp"
+
+namespace {
+
+using namespace dorvex_render;
+using namespace dorvex_render::diagnose;
+using namespace dorvex_render::template_tests;
+
+TEST(Table, TheFitRule) {
+    compile_ok(themed("", R"(#context {
+  // Naturals scaled by s / b plus the pad 1.2 × s; the spare shared by want.
+  assert.eq(dvx-fit((100pt, 300pt), (), 10pt, 1000pt), (size: 10pt, widths: (112pt, 312pt)))
+  let f = dvx-fit((100pt, 300pt), (), 10pt, 200pt)
+  assert.eq(f.size, 10pt)
+  assert(calc.abs((f.widths.at(0) - 56pt) / 1pt) < 1e-9 and calc.abs((f.widths.at(1) - 144pt) / 1pt) < 1e-9)
+  // A word wider than the space: 11pt tries nine sizes; 7pt, 7.4pt one.
+  let h = (("Unbreakableword", "plain"),)
+  let w(s) = dvx-hint-width(h.first(), s) + 1.2 * s
+  assert.eq(dvx-fit((0pt,), (h,), 11pt, w(7pt)).size, 7pt)
+  assert.eq(dvx-fit((0pt,), (h,), 11pt, w(7pt) - 0.01pt), none)
+  assert.eq(dvx-fit((0pt,), (h,), 11pt, w(9pt)).size, 9pt)
+  assert.eq(dvx-fit((0pt,), (h,), 7.4pt, w(7.4pt) - 0.01pt), none)
+  assert.eq(dvx-fit((0pt,), (h,), 7.5pt, w(7pt)).size, 7pt)
+  // Repeated words are measured once, and an empty hint list sets no minimum.
+  assert.eq(dvx-widest-hint((("ab", "plain"), ("ab", "plain"), ("abc", "bold")), 11pt), ("abc", "bold"))
+  assert.eq(dvx-fit((0pt, 0pt), ((), ()), 11pt, 30pt).widths, (13.2pt, 13.2pt))
+})"));
+}
+
+TEST(Table, StringHintsSkipLongRunsAndMarkTheHeaderBold) {
+    compile_ok(
+        themed("", "#assert.eq(dvx-string-hints((\"Big head\",), ((\"a  b\",), ([c],), (\"" +
+                       std::string(30, 'x') + " " + std::string(29, 'y') +
+                       "\",), ()), 0), ((\"Big\", \"bold\"), (\"head\", \"bold\"), (\"a\", \"plain\"), "
+                       "(\"b\", \"plain\"), (\"" +
+                       std::string(29, 'y') + "\", \"plain\")))"));
+}
+
+TEST(Table, ANaturalFitHasNoNote) {
+    const Compiled c = compile_ok(themed(
+        "", "#dvx-table(columns: 3, header: (\"A\", \"B\", \"C\"), rows: ((\"one\", \"two\", \"three\"),))"));
+    EXPECT_TRUE(notes_of<ShrunkTableNote>(c).empty());
+    EXPECT_TRUE(notes_of<TableOverflowNote>(c).empty());
+    const DocumentCheck check = walk_document(c.document);
+    ASSERT_EQ(check.page_sizes.size(), 1u);
+    EXPECT_NEAR(runs_with(check, "three").at(0).size, 11, 1e-6);
+}
+
+// Six columns of one word each, on a page whose content is just wide
+// enough for them at 9pt.
+std::string nine_point_table(bool nested) {
+    const std::string table = "dvx-table(nested: " + std::string(nested ? "true" : "false") +
+                              ", columns: 6, header: (\"Abcdefghij\",) * 6, rows: ((\"x\",) * 6,))";
+    return table;
+}
+
+TEST(Table, ATableThatFitsOnlyAt9ptReports11To9NotLandscape) {
+    const double word9 = probe("dvx-hint-width((\"Abcdefghij\", \"bold\"), 9pt)");
+    const double content = 6 * (word9 + 10.8) + 0.05;
+    const Compiled c = compile_ok(
+        themed("page-w: " + std::to_string(content + 144) + "pt", "#" + nine_point_table(false) + "\n"));
+    const auto shrunk = notes_of<ShrunkTableNote>(c);
+    ASSERT_EQ(shrunk.size(), 1u);
+    EXPECT_EQ(shrunk[0].from, 11);
+    EXPECT_EQ(shrunk[0].to, 9);
+    EXPECT_FALSE(shrunk[0].landscape);
+    EXPECT_TRUE(notes_of<TableOverflowNote>(c).empty());
+    const DocumentCheck check = collect_template_warnings(c.document, {});
+    ASSERT_EQ(check.page_sizes.size(), 1u);
+    for (const TextFinding& t : runs_with(check, "Abcdefghij")) EXPECT_NEAR(t.size, 9, 1e-6);
+    EXPECT_EQ(check.warnings.size(), 1u);
+}
+
+std::string too_wide(bool nested) {
+    return "dvx-table(nested: " + std::string(nested ? "true" : "false") +
+           ", columns: 30, header: range(30).map(i => \"Head\" + str(i)), rows: (range(30).map(i => "
+           "\"Longishword\" + str(i)),))";
+}
+
+TEST(Table, TooWideForLandscapeAFlippedPageSqueezedAndBreakable) {
+    const Compiled c = compile_ok(themed("", "Before\n#" + too_wide(false) + "\nAfter"));
+    const DocumentCheck check = collect_template_warnings(c.document, {});
+    ASSERT_EQ(check.page_sizes.size(), 3u);
+    EXPECT_EQ(check.page_sizes[1], std::make_pair(792.0, 612.0));
+    EXPECT_EQ(check.page_sizes[2], std::make_pair(612.0, 792.0));
+    const auto shrunk = notes_of<ShrunkTableNote>(c);
+    ASSERT_EQ(shrunk.size(), 1u);
+    EXPECT_EQ(shrunk[0].to, 7);
+    EXPECT_TRUE(shrunk[0].landscape);
+    const auto overflow = notes_of<TableOverflowNote>(c);
+    ASSERT_EQ(overflow.size(), 1u);
+    EXPECT_EQ(overflow[0].page, 2u);
+    EXPECT_NEAR(overflow[0].x, 72, 1e-6);
+    EXPECT_NEAR(overflow[0].y, 72, 1e-6);
+    // Each character its own box: single-cluster runs at 7pt.
+    std::string copied;
+    for (const TextFinding& t : check.texts)
+        if (t.page == 2 && !t.in_artifact) {
+            EXPECT_EQ(t.text.size(), 1u) << t.text;
+            EXPECT_NEAR(t.size, 7, 1e-6);
+            copied += t.text;
+        }
+    EXPECT_EQ(copied.substr(0, 10), "Head0Head1");
+    // The landscape page of a table that fits there at some size.
+    const Compiled wide =
+        compile_ok(themed("",
+                          "#dvx-table(columns: 8, header: (\"H\",) * 8, rows: (range(8).map(i "
+                          "=> \"Twelveletter\" + str(i) + \"word\"),))"));
+    const auto wide_shrunk = notes_of<ShrunkTableNote>(wide);
+    ASSERT_EQ(wide_shrunk.size(), 1u);
+    EXPECT_TRUE(wide_shrunk[0].landscape);
+    EXPECT_TRUE(notes_of<TableOverflowNote>(wide).empty());
+    EXPECT_EQ(walk_document(wide.document).page_sizes.at(0), std::make_pair(792.0, 612.0));
+}
+
+TEST(Table, ANestedTableNeverTurns) {
+    const Compiled c = compile_ok(themed("", "#dvx-callout(\"note\")[#" + too_wide(true) + "]"));
+    const DocumentCheck check = walk_document(c.document);
+    for (const auto& size : check.page_sizes) EXPECT_EQ(size, std::make_pair(612.0, 792.0));
+    const auto shrunk = notes_of<ShrunkTableNote>(c);
+    ASSERT_EQ(shrunk.size(), 1u);
+    EXPECT_FALSE(shrunk[0].landscape);
+    EXPECT_EQ(notes_of<TableOverflowNote>(c).size(), 1u);
+    // The nested fit takes the width of its block.
+    const double word9 = probe("dvx-hint-width((\"Abcdefghij\", \"bold\"), 9pt)");
+    const Compiled nine = compile_ok(themed("", "#block(width: " + std::to_string(6 * (word9 + 10.8) + 0.05) +
+                                                    "pt, " + nine_point_table(true) + ")"));
+    const auto nine_shrunk = notes_of<ShrunkTableNote>(nine);
+    ASSERT_EQ(nine_shrunk.size(), 1u);
+    EXPECT_EQ(nine_shrunk[0].to, 9);
+}
+
+TEST(Table, HtmlCellsSpanAndLeadStaysWithTheTable) {
+    const Compiled c = compile_ok(themed("", R"(#dvx-table(columns: 3, lead: heading(level: 2)[Lead],
+  sample-grid: (head: (("A", "B", "C"),), rows: (("wide wide wide", none, "c"),)),
+  header: ("A", "B", "C"), rows: (((t: "wide wide wide", cs: 2), "c"), ((t: "bold", b: true), "x", "y")))
+#context assert.eq(query(heading).len(), 1))"));
+    const DocumentCheck check = walk_document(c.document);
+    EXPECT_EQ(page_text(check, Runs::All).at(1), "Lead|A|B|C|wide wide wide|c|bold|x|y|1|");
+    EXPECT_TRUE(notes_of<ShrunkTableNote>(c).empty());
+}
+
+TEST(Table, TheSuiteDocument) {
+    const Compiled c = compile_ok(read_file(std::string(DORVEX_TEST_DATA) + "/table-suite.mrl"));
+    const DocumentCheck check = collect_template_warnings(c.document, {});
+    std::vector<std::pair<double, double>> sizes(7, {612, 792});
+    sizes[1] = sizes[3] = sizes[5] = {792, 612};
+    EXPECT_EQ(check.page_sizes, sizes);
+    EXPECT_EQ(notes_of<TableOverflowNote>(c).size(), 3u);
+}
+
+}  // namespace
