@@ -255,17 +255,6 @@ int run(int argc, char** argv) {
     return 0;
 }
 
-// A broken invariant outside the compile (the checks, the export) fails the
-// run, not with an abort.
-int guarded(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const morla_utils::InternalError& e) {
-        std::cout << "error internal error: " << e.message() << "\n";
-        return 1;
-    }
-}
-
 }  // namespace
 
-int main(int argc, char** argv) { return mrl_tools::run_on_main_stack(&guarded, argc, argv); }
+int main(int argc, char** argv) { return mrl_tools::run_guarded_on_main_stack(&run, argc, argv); }
