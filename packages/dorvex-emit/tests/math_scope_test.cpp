@@ -21,10 +21,11 @@ namespace guard = dorvex_emit::math;
 
 // The first error of evaluating a document that evaluates `math` in math
 // mode with the scope, or "" when there is none.
-std::string eval_in_scope(const std::string& math) {
-    const std::string text = "#import \"/dorvex/kavrin/mod.mrl\": kavrin-scope\n#eval(" +
+std::string eval_in_scope(const std::string& math, const std::string& file = "/dorvex/kavrin/mod.mrl",
+                          const std::string& scope = "kavrin-scope") {
+    const std::string text = "#import \"" + file + "\": " + scope + "\n#eval(" +
                              morla_library::foundations::repr::string_repr(math) +
-                             ", mode: \"math\", scope: kavrin-scope)\n";
+                             ", mode: \"math\", scope: " + scope + ")\n";
     const dorvex_render::world::RenderWorld world(text, {}, dorvex_render::RenderSettings{},
                                                   morla_kit::fonts::embedded_font_set());
     morla_library::diag::Sink sink;
@@ -46,6 +47,13 @@ TEST(MathScope, EveryAllowedNameIsKnownButTheTwoTheThemeAdds) {
         }
     }
     EXPECT_EQ(unknown, (std::set<std::string>{"argmax", "argmin"}));
+}
+
+// The scope the theme hands converted math adds those two: nothing the
+// guard admits is unknown there.
+TEST(MathScope, EveryAllowedNameIsKnownToTheThemesScope) {
+    for (const std::string& name : guard::math_allowed_names())
+        EXPECT_EQ(eval_in_scope(name, "/dorvex/math.mrl", "dvx-kavrin-scope"), "") << name;
 }
 
 TEST(MathScope, AcceptedFormulasEvaluate) {
