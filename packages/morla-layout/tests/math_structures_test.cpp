@@ -119,6 +119,28 @@ TEST(MathScripts, BottomRightScriptAlone) {
                 kEps);
 }
 
+// An integral is an extended shape: its width is its advance alone, the
+// superscript starts there, the subscript the italic correction left of it.
+TEST(MathScripts, ExtendedShapeBaseKeepsItsAdvance) {
+    Math m;
+    const mm::MathFragment f = m.one(glyph("\u222B"));
+    const auto* g = f.get_if<mm::GlyphFragment>();
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(g->extended_shape);
+    const double advance = g->item.font.glyph_advance(g->first_id()) / g->item.font.units_per_em() * 10;
+    const double ic = f.italics_correction().to_pt();
+    ASSERT_GT(ic, 0);
+    EXPECT_NEAR(f.width().to_pt(), advance, kEps);
+    auto p = scripts(glyph("\u222B"));
+    p->tr.emplace(glyph("1"));
+    p->br.emplace(glyph("0"));
+    const mm::FrameFragment out = m.lay(component(std::move(p)));
+    const auto kids = runs(out.frame);
+    ASSERT_EQ(kids.size(), 3u);
+    EXPECT_NEAR(kids[1].x.to_pt(), advance, kEps);
+    EXPECT_NEAR(kids[2].x.to_pt(), advance - ic, kEps);
+}
+
 // A text-like base ignores the baseline drops; a frame base raises its
 // superscript to its recorded ascent less superscriptBaselineDropMax.
 TEST(MathScripts, TextLikeAgainstFrameBases) {

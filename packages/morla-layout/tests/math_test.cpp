@@ -324,6 +324,35 @@ TEST(GlyphStretch, VerticalRequestCentresOnTheAxis) {
     EXPECT_NEAR((*g->baseline + g->align).to_pt(), 6.0, 1e-9);  // the ink stays: 600 units above
 }
 
+// A display integral stretched to 300 %: the target is three times
+// displayOperatorMinHeight, but Latin Modern Math's integral has two sizes
+// and no assembly, so it stops at its display size, as at 100 %.
+TEST(GlyphStretch, DisplayIntegralStopsAtTheFontsLargestSize) {
+    inline_test::TestEngine te;
+    const inline_test::Styled st(10, "latin modern math");
+    const mm::StretchRequest none;
+    mm::StretchRequest composed = single(3);
+    composed.state = mm::StretchRequest::State::Composed;
+    composed.accumulated = {1, 0};
+    std::vector<std::uint16_t> ids;
+    for (const mm::StretchRequest& r : {single(1), composed}) {
+        const auto g = mm::construct_glyph(te.engine, "\u222B", none, r, st.chain, morla_syntax::Span(),
+                                           MathClass::Large, ml::math::equation::MathSize::Display);
+        ASSERT_TRUE(g);
+        ids.push_back(g->first_id());
+    }
+    auto base = mm::glyph_from_char(te.engine, st.chain, U'\u222B', morla_syntax::Span());
+    ASSERT_TRUE(base);
+    base->math_size = ml::math::equation::MathSize::Display;
+    const double min_height = base->item.font.math().display_operator_min_height.get() * 10;
+    EXPECT_NEAR(mm::math_glyph_stretch_axis(*base, none, composed).target.to_pt(), 3 * min_height, 1e-9);
+    const auto c = base->item.font.math_table().construction(base->first_id(), true);
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->assembly);
+    EXPECT_EQ(ids[0], c->variants.back().glyph);
+    EXPECT_EQ(ids[1], c->variants.back().glyph);
+}
+
 // ---- runs ---------------------------------------------------------------------------------
 
 // A frame fragment of a given width, ascent and descent (pt) and class.
