@@ -8,6 +8,7 @@ namespace {
 
 using namespace dorvex_render;
 using namespace dorvex_render::template_tests;
+using namespace dorvex_render::diagnose;
 
 TEST(Math, TheLeastScaleAndTheScaleOfAWideFormula) {
     compile_ok(themed("", R"(#let near(a, b) = assert(calc.abs(a - b) < 1e-9, message: repr(a))
@@ -26,6 +27,29 @@ TEST(Math, FormulasEvaluateInTheScopeInlineAndDisplayed) {
                "#dvx-math(block: true, eval(\"sum_(i=1)^n i\", mode: \"math\", scope: dvx-kavrin-scope))\n"
                "#context assert.eq(query(math.equation).map(e => e.block), (false, true))"));
     EXPECT_EQ(c.document.pages.size(), 1u);
+}
+
+// A laid-out display formula 1.2 columns wide is scaled into the column
+// (unscaled and centred it would reach past both margins); one three columns
+// wide stops at the least scale and is reported as an overflow.
+TEST(Math, AWideDisplayFormulaShrinksIntoTheColumn) {
+    const auto formula = [](int width) {
+        return "#dvx-math(block: true, $ \"Lft\" #box(width: " + std::to_string(width) + "pt) \"Rgt\" $)\n";
+    };
+    const Compiled fits = compile_ok(themed("", formula(560)));  // the column is 468pt
+    const DocumentCheck fitted = collect_template_warnings(fits.document, {});
+    const auto l = runs_with(fitted, "Lft"), r = runs_with(fitted, "Rgt");
+    ASSERT_EQ(l.size(), 1u);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_GE(l[0].bounds.x, 72.0 - 0.5);
+    EXPECT_LE(r[0].bounds.x + r[0].bounds.width, 612.0 - 72.0 + 0.5);
+    // Scaled by 468 / 560 about the centre: the ends lie near the margins.
+    EXPECT_LT(l[0].bounds.x, 80.0);
+    EXPECT_GT(r[0].bounds.x + r[0].bounds.width, 532.0);
+    EXPECT_TRUE(fitted.warnings.empty());
+
+    const Compiled wide = compile_ok(themed("", formula(1404)));
+    EXPECT_FALSE(collect_template_warnings(wide.document, {}).warnings.empty());
 }
 
 }  // namespace
