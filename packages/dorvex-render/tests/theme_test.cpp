@@ -117,6 +117,22 @@ TEST(Theme, ATwentyNineCharacterHashStaysOneWordAThirtyCharacterOneBreaks) {
     }
 }
 
+// A token of megabytes would cost a box a character: past 4,096 bytes it
+// is boxed eight clusters at a time, and its text copies whole.
+TEST(Theme, AHugeTokenBreaksEveryEightClusters) {
+    const std::string token(5000, 'x');
+    const DocumentCheck check = walk_document(compile_ok(themed("", token)).document);
+    std::string copied;
+    std::size_t runs = 0;
+    for (const TextFinding& t : check.texts)
+        if (!t.in_artifact) {
+            copied += t.text;
+            ++runs;
+        }
+    EXPECT_EQ(copied, token);
+    EXPECT_EQ(runs, 625u);
+}
+
 TEST(Theme, ScriptsHaveAFloorAndTheEmojiSelectorTakesTheEmojiFont) {
     const Compiled c = compile_ok(themed("", "x#super[A] #text(20pt)[y#sub[B]] \\u{263A}\\u{FE0F}"));
     const DocumentCheck check = walk_document(c.document);
