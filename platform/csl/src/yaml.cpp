@@ -1,5 +1,6 @@
 #include "platform_csl/yaml.hpp"
 
+#include <algorithm>
 #include <istream>
 #include <streambuf>
 #include <vector>
@@ -335,7 +336,17 @@ morla_utils::Result<Library, YamlError> read_yaml(std::string_view text) {
     if (text.size() > kYamlMaxInput)
         return morla_utils::err(
             YamlError{"input larger than " + std::to_string(kYamlMaxInput >> 20) + " MiB", {}});
-    ViewBuf buf(text);
+    // YAML allows no NUL, and the parser reads one among the first bytes as
+    // a sign of UTF-16 or UTF-32, which would garble the text.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        return morla_utils::err(YamlError{"YAML text cannot contain a NUL character", nul});
+    // The parser skips a byte-order mark without counting it.
+    const std::size_t bom = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    auto shifted = [&](YamlError e) {
+        if (e.position) e.position = std::min(*e.position + bom, text.size());
+        return morla_utils::err(std::move(e));
+    };
+    ViewBuf buf(text.substr(bom));
     std::istream in(&buf);
     TreeBuilder tree;
     try {
@@ -345,16 +356,17 @@ morla_utils::Result<Library, YamlError> read_yaml(std::string_view text) {
         if (parser.HandleNextDocument(second)) {
             YamlError error{"a bibliography must be a single YAML document", {}};
             if (!second.nodes.empty()) error.position = second.nodes.front().pos;
-            return morla_utils::err(std::move(error));
+            return shifted(std::move(error));
         }
         if (!tree.has_root) return Library{};
         return Converter(tree.nodes).library(tree.nodes.front());
     } catch (const Stop& stop) {
-        return morla_utils::err(stop.error);
+        return shifted(stop.error);
     } catch (const YAML::Exception& e) {
         YamlError error{e.msg, {}};
+        // The parser can point one past a NUL it read as the end.
         if (!e.mark.is_null()) error.position = std::size_t(e.mark.pos);
-        return morla_utils::err(std::move(error));
+        return shifted(std::move(error));
     }
 }
 

@@ -473,10 +473,19 @@ TEST(BibReaders, YamlErrorsWithPositions) {
         EXPECT_EQ(r.error().message, c.message) << c.text;
         EXPECT_EQ(r.error().position, c.position) << c.text;
     }
-    // Positions are bytes, also after multi-byte characters.
+    // Positions are bytes, also after multi-byte characters and a
+    // byte-order mark.
     const auto r = read_yaml("k:\n  title: \"Ünïcödé\"\n  bogus: 1");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().position, std::optional<std::size_t>(28));
+    const auto bom = read_yaml("\xEF\xBB\xBF" "a:\n  bogus: 1\n");
+    ASSERT_FALSE(bom);
+    EXPECT_EQ(bom.error().position, std::optional<std::size_t>(8));
+    // A NUL would make the parser read the text as UTF-16.
+    const auto nul = read_yaml(std::string_view(":\0a: {}", 7));
+    ASSERT_FALSE(nul);
+    EXPECT_EQ(nul.error().message, "YAML text cannot contain a NUL character");
+    EXPECT_EQ(nul.error().position, std::optional<std::size_t>(1));
 }
 
 TEST(BibReaders, YamlEmptyAndLimits) {
