@@ -1,6 +1,8 @@
 #include "platform_csl/biblatex.hpp"
 
+#include <algorithm>
 #include <array>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -52,8 +54,10 @@ namespace {
 using Kind = BibError::Kind;
 
 struct RawField {
-    std::string name;       // lowercase
-    std::string value;      // TeX source, abbreviations expanded, outer delimiters gone
+    std::string name;  // lowercase
+    // TeX source, abbreviations expanded, outer delimiters gone: a view of
+    // the input, or of the parser's arena for what # joined.
+    std::string_view value;
     std::size_t start = 0;  // the value's range in the input
     std::size_t end = 0;
 };
@@ -86,7 +90,8 @@ public:
         // The months, as BibLaTeX defines them.
         static constexpr std::array<std::string_view, 12> kMonths = {
             "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
-        for (std::size_t i = 0; i < kMonths.size(); ++i) strings_.emplace(kMonths[i], std::to_string(i + 1));
+        for (std::size_t i = 0; i < kMonths.size(); ++i)
+            strings_.emplace(kMonths[i], arena_.emplace_back(std::to_string(i + 1)));
     }
 
     void run() {
@@ -144,7 +149,7 @@ private:
             // The rest of a braced comment is skipped whole; a bare
             // @comment is a comment to nothing.
             if (pos_ < in_.size() && (in_[pos_] == '{' || in_[pos_] == '(')) {
-                std::string ignored;
+                std::string_view ignored;
                 const char open = in_[pos_];
                 if (open == '{') return braced(ignored);
                 const std::size_t close = in_.find(')', pos_);
@@ -160,7 +165,7 @@ private:
         ++pos_;
         if (type == "string") return fields(close, nullptr);
         if (type == "preamble") {
-            std::string ignored;
+            std::string_view ignored;
             std::size_t s = 0, e = 0;
             if (!value(ignored, s, e)) return false;
             skip_ws();
@@ -227,7 +232,7 @@ private:
                 f.name = field;
                 entry->fields.push_back(std::move(f));
             } else {
-                strings_[field] = std::move(f.value);
+                strings_[field] = f.value;
             }
             skip_ws();
             if (pos_ >= in_.size()) return eof_error();
@@ -241,21 +246,37 @@ private:
     }
 
     // Parts joined by #: braced or quoted text, numbers, abbreviations.
-    bool value(std::string& out, std::size_t& start, std::size_t& end) {
+    bool value(std::string_view& result, std::size_t& start, std::size_t& end) {
         skip_ws();
         start = pos_;
+        // Most values are one part: a view of the input. Parts joined by #
+        // are copied together into the arena.
+        std::string_view first;
+        std::string* joined = nullptr;
+        std::size_t parts = 0;
+        auto add = [&](std::string_view part) {
+            if (parts++ == 0) {
+                first = part;
+                return;
+            }
+            if (!joined) joined = &arena_.emplace_back(first);
+            joined->append(part);
+        };
         while (true) {
             skip_ws();
             if (pos_ >= in_.size()) return eof_error();
             const char c = in_[pos_];
+            std::string_view part;
             if (c == '{') {
-                if (!braced(out)) return false;
+                if (!braced(part)) return false;
+                add(part);
             } else if (c == '"') {
-                if (!quoted(out)) return false;
+                if (!quoted(part)) return false;
+                add(part);
             } else if (c >= '0' && c <= '9') {
                 const std::size_t s = pos_;
                 while (pos_ < in_.size() && in_[pos_] >= '0' && in_[pos_] <= '9') ++pos_;
-                out.append(in_.substr(s, pos_ - s));
+                add(in_.substr(s, pos_ - s));
             } else if (is_name_char(c)) {
                 const std::size_t s = pos_;
                 const std::string_view abbr = name();
@@ -268,13 +289,14 @@ private:
                     return fail(Kind::limit, s, pos_,
                                 "abbreviations expand to more than " +
                                     std::to_string(kBibMaxExpansion >> 20) + " MiB");
-                out.append(it->second);
+                add(it->second);
             } else {
                 if (c == '}') return fail(Kind::unexpected_closing_brace, pos_, pos_ + 1);
                 return fail(Kind::expected_value, pos_, pos_ + 1);
             }
             end = pos_;
-            if (out.size() > kBibMaxValue)
+            result = joined ? std::string_view(*joined) : first;
+            if (result.size() > kBibMaxValue)
                 return fail(Kind::limit, start, end,
                             "field value longer than " + std::to_string(kBibMaxValue >> 20) + " MiB");
             skip_ws();
@@ -292,7 +314,7 @@ private:
     }
 
     // A braced group at pos_: appends what is inside the outer braces.
-    bool braced(std::string& out) {
+    bool braced(std::string_view& out) {
         const std::size_t open = pos_++;
         std::size_t depth = 1;
         const std::size_t start = pos_;
@@ -302,7 +324,7 @@ private:
                 if (++depth > kBibMaxBraceDepth) return depth_error(pos_);
             } else if (c == '}') {
                 if (--depth == 0) {
-                    out.append(in_.substr(start, pos_ - start));
+                    out = in_.substr(start, pos_ - start);
                     ++pos_;
                     return true;
                 }
@@ -312,7 +334,7 @@ private:
         return fail(Kind::unexpected_eof, open, in_.size());
     }
 
-    bool quoted(std::string& out) {
+    bool quoted(std::string_view& out) {
         const std::size_t open = pos_++;
         std::size_t depth = 0;
         const std::size_t start = pos_;
@@ -324,7 +346,7 @@ private:
                 if (depth == 0) return fail(Kind::unexpected_closing_brace, pos_, pos_ + 1);
                 --depth;
             } else if (c == '"' && depth == 0) {
-                out.append(in_.substr(start, pos_ - start));
+                out = in_.substr(start, pos_ - start);
                 ++pos_;
                 return true;
             }
@@ -336,7 +358,9 @@ private:
     std::string_view in_;
     std::size_t pos_ = 0;
     std::size_t expanded_ = 0;
-    std::unordered_map<std::string, std::string> strings_;
+    // Values of abbreviations and joined values; a deque keeps them in place.
+    std::deque<std::string> arena_;
+    std::unordered_map<std::string, std::string_view> strings_;
 };
 
 // --- crossref -----------------------------------------------------------
@@ -703,7 +727,7 @@ std::string_view plain_of(const RawField* f, std::string& buf) {
 // A title with its subtitle ("Title: Sub") and addon ("Title. Addon"), as
 // TeX source.
 std::string compose_title(const RawField* title, const RawField* sub, const RawField* addon) {
-    std::string out = title ? title->value : std::string();
+    std::string out = title ? std::string(title->value) : std::string();
     auto ends_in_punct = [](std::string_view s) {
         while (!s.empty() && (s.back() == '}' || is_space(s.back()))) s.remove_suffix(1);
         return !s.empty() && (s.back() == '.' || s.back() == '?' || s.back() == '!' || s.back() == ':');
@@ -892,6 +916,7 @@ morla_utils::Result<Library, std::vector<BibError>> read_biblatex(std::string_vi
             {0, 0, Kind::limit, "input larger than " + std::to_string(kBibMaxInput >> 20) + " MiB"}});
     }
     Parser parser(text);
+    parser.entries.reserve(std::size_t(std::count(text.begin(), text.end(), '@')));
     parser.run();
     std::vector<BibError> errors = std::move(parser.errors_);
     if (!errors.empty()) return morla_utils::err(std::move(errors));
