@@ -177,6 +177,7 @@ private:
         skip_ws();
         RawEntry entry;
         entry.type = type;
+        entry.fields.reserve(12);
         const std::size_t key_start = pos_;
         while (pos_ < in_.size()) {
             const char c = in_[pos_];
@@ -750,6 +751,7 @@ public:
     Entry convert(const RawEntry& raw) {
         Entry e;
         e.key = raw.key;
+        e.variables.reserve(raw.fields.size());
         std::array<const RawField*, std::size_t(Slot::count)> slots{};
         const auto& actions = field_actions();
         for (const RawField& f : raw.fields) {

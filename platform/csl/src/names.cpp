@@ -14,9 +14,9 @@ struct Word {
     std::size_t end;
 };
 
-// Words of one comma part, split on blanks outside braces.
-std::vector<Word> words(std::string_view s, bool tex) {
-    std::vector<Word> out;
+// Words of one comma part, split on blanks outside braces, into `out`.
+void words(std::string_view s, bool tex, std::vector<Word>& out) {
+    out.clear();
     int depth = 0;
     std::size_t start = std::string_view::npos;
     for (std::size_t i = 0; i <= s.size(); ++i) {
@@ -31,7 +31,6 @@ std::vector<Word> words(std::string_view s, bool tex) {
             start = i;
         }
     }
-    return out;
 }
 
 // BibTeX's test for a "von" word: its first letter outside braces is
@@ -98,8 +97,8 @@ std::string_view trim(std::string_view s) {
 
 // "von Last": the von part is the longest run from the first word that ends
 // in a lowercase word before the last word.
-void von_last(std::string_view s, bool tex, Person& p) {
-    const auto w = words(s, tex);
+void von_last(std::string_view s, bool tex, Person& p, std::vector<Word>& w) {
+    words(s, tex, w);
     if (w.empty()) return;
     std::size_t split = 0;
     if (is_lower_word(s.substr(w[0].start, w[0].end - w[0].start), tex)) {
@@ -117,7 +116,8 @@ Person parse_one(std::string_view raw, bool tex) {
     raw = trim(raw);
     Person p;
     // Split on commas outside braces.
-    std::vector<std::string_view> parts;
+    thread_local std::vector<std::string_view> parts;
+    parts.clear();
     int depth = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -130,8 +130,10 @@ Person parse_one(std::string_view raw, bool tex) {
     }
     parts.push_back(trim(raw.substr(start)));
 
+    // Reused by every name of the thread: most have two or three words.
+    thread_local std::vector<Word> w;
     if (parts.size() == 1) {
-        const auto w = words(raw, tex);
+        words(raw, tex, w);
         const bool one_group = tex && w.size() == 1 && raw.front() == '{' && raw.back() == '}' && [&] {
             int d = 0;
             for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -162,7 +164,7 @@ Person parse_one(std::string_view raw, bool tex) {
         p.family = join(raw, w, last, w.size(), tex);
         return p;
     }
-    von_last(parts[0], tex, p);
+    von_last(parts[0], tex, p, w);
     if (parts.size() == 2) {
         p.given = text_of(parts[1], tex);
     } else {
