@@ -146,6 +146,7 @@ Person parse_one(std::string_view raw, bool tex) {
             p.literal = text_of(raw, tex);
             return p;
         }
+        if (w.empty()) return p;  // only ties and blanks
         if (w.size() == 1) {
             p.family = text_of(raw, tex);
             return p;

@@ -159,6 +159,8 @@ TEST(BibReaders, BibNames) {
         {"Doe,  John~Paul", "Doe, John Paul"},
         {"Sandra andersson", "andersson, Sandra"},
         {"", ""},
+        // Nothing but ties: no name at all.
+        {"Doe, J. and ~~~ and Roe, R.", "Doe, J. | Roe, R."},
     };
     for (const Case& c : cases) {
         const auto list = names::parse_list(c.raw);
