@@ -119,6 +119,8 @@ TEST(BibReaders, TexToUnicodeAndMarkup) {
         {"\\emph{Ital} \\textbf{Bold} \\textsc{Sc} x\\textsuperscript{2}", "Ital Bold Sc x2",
          "italic[0,4) bold[5,9) small_caps[10,12) superscript[14,15)"},
         {"{\\bf bold {NASA}} after", "bold NASA after", "bold[0,9) verbatim[5,9)"},
+        {"a {b \\em c} d", "a b c d", "verbatim[2,5) italic[4,5)"},
+        {"\\bf to the end", "to the end", "bold[0,10)"},
         {"\\url{http://x.org/a_b} and \\href{http://y}{Link}", "http://x.org/a_b and Link", ""},
         {"\\unknown{kept} text", "kept text", ""},
         {"{}{}empty{}", "empty", ""},
