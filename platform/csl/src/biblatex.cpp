@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "dates.hpp"
+#include "morla_utils/ascii.hpp"
 #include "names.hpp"
 #include "tex.hpp"
 
@@ -76,13 +77,7 @@ bool is_name_char(char c) {
            c != '#' && c != '%' && c != '@' && c != '\'';
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-std::string lowercase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = lower(c);
-    return out;
-}
+using morla_utils::ascii_lowercase;
 
 class Parser {
 public:
@@ -139,7 +134,7 @@ private:
 
     bool item(std::size_t at) {
         skip_ws();
-        const std::string type = lowercase(name());
+        const std::string type = ascii_lowercase(name());
         if (type.empty()) {
             if (pos_ >= in_.size()) return eof_error();
             return fail(Kind::expected_entry_type, at, pos_ + 1);
@@ -151,7 +146,7 @@ private:
             if (pos_ < in_.size() && (in_[pos_] == '{' || in_[pos_] == '(')) {
                 std::string_view ignored;
                 const char open = in_[pos_];
-                if (open == '{') return braced(ignored);
+                if (open == '{') return delimited(ignored);
                 const std::size_t close = in_.find(')', pos_);
                 if (close == std::string_view::npos) return eof_error();
                 pos_ = close + 1;
@@ -211,7 +206,7 @@ private:
                 return true;
             }
             const std::size_t name_start = pos_;
-            const std::string field = lowercase(name());
+            const std::string field = ascii_lowercase(name());
             if (field.empty()) {
                 if (in_[pos_] == '}') return fail(Kind::unexpected_closing_brace, pos_, pos_ + 1);
                 return fail(Kind::expected_field_name, pos_, pos_ + 1);
@@ -268,11 +263,8 @@ private:
             if (pos_ >= in_.size()) return eof_error();
             const char c = in_[pos_];
             std::string_view part;
-            if (c == '{') {
-                if (!braced(part)) return false;
-                add(part);
-            } else if (c == '"') {
-                if (!quoted(part)) return false;
+            if (c == '{' || c == '"') {
+                if (!delimited(part)) return false;
                 add(part);
             } else if (c >= '0' && c <= '9') {
                 const std::size_t s = pos_;
@@ -281,7 +273,7 @@ private:
             } else if (is_name_char(c)) {
                 const std::size_t s = pos_;
                 const std::string_view abbr = name();
-                const auto it = strings_.find(lowercase(abbr));
+                const auto it = strings_.find(ascii_lowercase(abbr));
                 if (it == strings_.end())
                     return fail(Kind::unknown_abbreviation, s, pos_,
                                 "unknown abbreviation `" + std::string(abbr) + "`");
@@ -314,30 +306,11 @@ private:
                     "braces nested deeper than " + std::to_string(kBibMaxBraceDepth));
     }
 
-    // A braced group at pos_: appends what is inside the outer braces.
-    bool braced(std::string_view& out) {
-        const std::size_t open = pos_++;
-        std::size_t depth = 1;
-        const std::size_t start = pos_;
-        while (pos_ < in_.size()) {
-            const char c = in_[pos_];
-            if (c == '{') {
-                if (++depth > kBibMaxBraceDepth) return depth_error(pos_);
-            } else if (c == '}') {
-                if (--depth == 0) {
-                    out = in_.substr(start, pos_ - start);
-                    ++pos_;
-                    return true;
-                }
-            }
-            ++pos_;
-        }
-        return fail(Kind::unexpected_eof, open, in_.size());
-    }
-
-    bool quoted(std::string_view& out) {
-        const std::size_t open = pos_++;
-        std::size_t depth = 0;
+    // A braced or quoted value part at pos_: what is inside the delimiters.
+    bool delimited(std::string_view& out) {
+        const std::size_t open = pos_;
+        const bool quote = in_[pos_++] == '"';
+        std::size_t depth = quote ? 0 : 1;  // open braces, a braced part's own included
         const std::size_t start = pos_;
         while (pos_ < in_.size()) {
             const char c = in_[pos_];
@@ -345,15 +318,16 @@ private:
                 if (++depth > kBibMaxBraceDepth) return depth_error(pos_);
             } else if (c == '}') {
                 if (depth == 0) return fail(Kind::unexpected_closing_brace, pos_, pos_ + 1);
-                --depth;
-            } else if (c == '"' && depth == 0) {
-                out = in_.substr(start, pos_ - start);
-                ++pos_;
-                return true;
+                if (--depth == 0 && !quote) break;
+            } else if (c == '"' && quote && depth == 0) {
+                break;
             }
             ++pos_;
         }
-        return fail(Kind::unexpected_eof, open, in_.size());
+        if (pos_ >= in_.size()) return fail(Kind::unexpected_eof, open, in_.size());
+        out = in_.substr(start, pos_ - start);
+        ++pos_;
+        return true;
     }
 
     std::string_view in_;
@@ -825,7 +799,7 @@ public:
             }
         }
         if (const RawField* type = slot(Slot::type)) {
-            const std::string key = lowercase(tex::to_plain(type->value));
+            const std::string key = ascii_lowercase(tex::to_plain(type->value));
             const std::string_view known = genre_text(key);
             set_text(e, Variable::genre,
                      known.empty() ? tex::to_rich_text(type->value) : RichText(std::string(known)));
@@ -837,7 +811,7 @@ public:
         if (const RawField* lang = slot(Slot::language) ? slot(Slot::language) : slot(Slot::langid))
             set_text(e, Variable::language, tex::to_rich_text(lang->value));
         if (const RawField* eprint = slot(Slot::eprint)) {
-            const std::string kind = lowercase(plain_of(slot(Slot::eprinttype), buf));
+            const std::string kind = ascii_lowercase(plain_of(slot(Slot::eprinttype), buf));
             if (kind == "pubmed") set_text(e, Variable::pmid, RichText(verbatim(eprint->value)));
             if (kind == "pmcid") set_text(e, Variable::pmcid, RichText(verbatim(eprint->value)));
             if (kind == "doi") set_text(e, Variable::doi, RichText(verbatim(eprint->value)));

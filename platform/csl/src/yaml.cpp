@@ -11,6 +11,7 @@
 #include <yaml-cpp/parser.h>
 
 #include "dates.hpp"
+#include "morla_utils/ascii.hpp"
 #include "names.hpp"
 #include "tex.hpp"
 
@@ -91,17 +92,11 @@ private:
     std::vector<std::uint32_t> open_;
 };
 
-std::string lowercase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return out;
-}
+using morla_utils::ascii_lowercase;
 
 // Entry types beyond CSL's own names, as people write them.
 std::optional<ItemType> type_from_name(std::string_view raw) {
-    const std::string name = lowercase(raw);
+    const std::string name = ascii_lowercase(raw);
     if (auto t = item_type_from_name(name)) return t;
     struct Alias {
         std::string_view name;
@@ -220,7 +215,7 @@ private:
             const Node& k = nodes_[map.children[i]];
             const Node& v = nodes_[map.children[i + 1]];
             if (k.kind != Node::Kind::scalar) throw Stop{{"a field name must be a string", k.pos}};
-            const std::string name = lowercase(k.value);
+            const std::string name = ascii_lowercase(k.value);
             if (v.kind == Node::Kind::null) continue;
             if (name == "type") {
                 const auto t = type_from_name(scalar(v, k.value));
@@ -269,7 +264,7 @@ private:
         // CSL writes DOI, URL, ISBN, … in capitals; the schema takes any case.
         if (auto v = variable_from_name(name)) return v;
         for (std::size_t i = 0; i < kVariableCount; ++i) {
-            if (lowercase(variable_name(Variable(i))) == name) return Variable(i);
+            if (ascii_lowercase(variable_name(Variable(i))) == name) return Variable(i);
         }
         return std::nullopt;
     }
@@ -312,7 +307,7 @@ private:
             const Node& k = nodes_[v.children[i]];
             const Node& val = nodes_[v.children[i + 1]];
             if (k.kind != Node::Kind::scalar) throw Stop{{"a field name must be a string", k.pos}};
-            const std::string name = lowercase(k.value);
+            const std::string name = ascii_lowercase(k.value);
             std::string* slot = name == "family" || name == "name" ? &p.family
                                 : name == "given"                  ? &p.given
                                 : name == "particle" || name == "non-dropping-particle"

@@ -8,6 +8,7 @@
 #include "morla_library/loading/loaders.hpp"
 #include "morla_syntax/path.hpp"
 #include "morla_timing/timing.hpp"
+#include "morla_utils/ascii.hpp"
 #include "morla_utils/pico.hpp"
 #include "platform_csl/biblatex.hpp"
 #include "platform_csl/yaml.hpp"
@@ -82,10 +83,8 @@ LibraryResult decode_library(const LoadedData& data) {
     const std::string_view text = text_of(data);
     if (data.file) {
         const auto& path = morla_syntax::path::path_id_resolve(*data.file);
-        std::string ext(morla_syntax::path::vpath_extension(path.path).value_or(""));
-        for (char& c : ext) {
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        }
+        const std::string ext =
+            morla_utils::ascii_lowercase(morla_syntax::path::vpath_extension(path.path).value_or(""));
         if (ext == "yml" || ext == "yaml") {
             auto lib = platform_csl::read_yaml(text);
             if (lib.is_err()) return err(DiagnosticList{yaml_failure(data, lib.error())});
