@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "dates.hpp"
 #include "morla_utils/ascii.hpp"
@@ -78,6 +79,32 @@ bool is_name_char(char c) {
 }
 
 using morla_utils::ascii_lowercase;
+
+const RawField* find_field(const std::vector<RawField>& fields, std::string_view name) {
+    for (const RawField& f : fields) {
+        if (f.name == name) return &f;
+    }
+    return nullptr;
+}
+
+// Whether a growing list of fields has a name: a scan while it is short, a
+// hash set past that, so that an entry of thousands of fields stays linear.
+class FieldNames {
+public:
+    explicit FieldNames(const std::vector<RawField>& fields) : fields_(fields) {}
+
+    bool has(std::string_view name) {
+        if (fields_.size() <= kScan) return find_field(fields_, name) != nullptr;
+        while (synced_ < fields_.size()) set_.insert(fields_[synced_++].name);
+        return set_.count(std::string(name)) != 0;
+    }
+
+private:
+    static constexpr std::size_t kScan = 16;
+    const std::vector<RawField>& fields_;
+    std::size_t synced_ = 0;
+    std::unordered_set<std::string> set_;
+};
 
 class Parser {
 public:
@@ -198,6 +225,8 @@ private:
     // `name = value` pairs up to the closing delimiter; into the entry, or
     // into the abbreviations when `entry` is null (@string).
     bool fields(char close, RawEntry* entry) {
+        std::optional<FieldNames> names;
+        if (entry) names.emplace(entry->fields);
         while (true) {
             skip_ws();
             if (pos_ >= in_.size()) return eof_error();
@@ -219,12 +248,10 @@ private:
             RawField f;
             if (!value(f.value, f.start, f.end)) return false;
             if (entry) {
-                for (const RawField& other : entry->fields) {
-                    if (other.name == field)
-                        return fail(Kind::duplicate_field, name_start, name_end,
-                                    "duplicate field `" +
-                                        std::string(in_.substr(name_start, name_end - name_start)) + "`");
-                }
+                if (names->has(field))
+                    return fail(Kind::duplicate_field, name_start, name_end,
+                                "duplicate field `" +
+                                    std::string(in_.substr(name_start, name_end - name_start)) + "`");
                 f.name = field;
                 entry->fields.push_back(std::move(f));
             } else {
@@ -381,13 +408,6 @@ std::string_view inherited_name(std::string_view parent, std::string_view child,
     return field;
 }
 
-const RawField* find_field(const std::vector<RawField>& fields, std::string_view name) {
-    for (const RawField& f : fields) {
-        if (f.name == name) return &f;
-    }
-    return nullptr;
-}
-
 class Crossrefs {
 public:
     Crossrefs(std::vector<RawEntry>& entries, std::vector<BibError>& errors)
@@ -452,9 +472,10 @@ private:
         height_[i] = height_[p] + 1;
         const RawEntry& parent = entries_[p];
         RawEntry& child = entries_[i];
+        FieldNames has(child.fields);
         for (const RawField& f : parent.fields) {
             const std::string_view as = inherited_name(parent.type, child.type, f.name);
-            if (as.empty() || find_field(child.fields, as)) continue;
+            if (as.empty() || has.has(as)) continue;
             RawField copy = f;
             copy.name = std::string(as);
             child.fields.push_back(std::move(copy));

@@ -378,6 +378,17 @@ TEST(BibReaders, BibLimits) {
     EXPECT_EQ(first_error("@misc{a, crossref={b}}\n@misc{b, crossref={a}}"), "crossref cycle through `a`");
     EXPECT_EQ(first_error("@misc{a, crossref={a}}"), "entry `a` crossrefs itself");
     EXPECT_EQ(first_error("@misc{a, crossref={missing}}"), "<ok>");
+
+    // Wide entries: duplicates are still found past the first fields, and
+    // a child keeps its own fields however many it has.
+    std::string wide_entry = "@misc{w";
+    for (int i = 0; i < 40; ++i) wide_entry += ", f" + std::to_string(i) + " = {x}";
+    EXPECT_EQ(first_error(wide_entry + ", F3 = {y}}"), "duplicate field `F3`");
+    const Library lib = bib_ok("@book{p, title = {Parent}, note = {parent's}}\n" + wide_entry +
+                               ", note = {own}, crossref = {p}}");
+    ASSERT_EQ(lib.entries.size(), 2u);
+    EXPECT_EQ(text_of(lib.entries[1], Variable::note), "own");
+    EXPECT_EQ(text_of(lib.entries[1], Variable::title), "Parent");
 }
 
 TEST(BibReaders, BibCrossrefRenames) {

@@ -65,6 +65,21 @@ void BM_ReadBibLaTeX5000(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBibLaTeX5000)->Unit(benchmark::kMillisecond);
 
+// One entry of many fields crossref'd by another: linear, not quadratic.
+void BM_ReadBibLaTeXWideEntries(benchmark::State& state) {
+    std::string bib = "@misc{a";
+    for (int i = 0; i < 20000; ++i) bib += ", f" + std::to_string(i) + " = {x}";
+    bib += "}\n@misc{b, crossref = {a}";
+    for (int i = 0; i < 20000; ++i) bib += ", g" + std::to_string(i) + " = {x}";
+    bib += "}\n";
+    for (auto _ : state) {
+        auto lib = platform_csl::read_biblatex(bib);
+        if (!lib) state.SkipWithError("the file did not read");
+        benchmark::DoNotOptimize(lib);
+    }
+}
+BENCHMARK(BM_ReadBibLaTeXWideEntries)->Unit(benchmark::kMillisecond);
+
 void BM_ReadYaml5000(benchmark::State& state) {
     const std::string yaml = make_yaml(5000);
     for (auto _ : state) {
