@@ -333,7 +333,7 @@ private:
                         ++i_;
                     } else {
                         const std::size_t start = i_++;
-                        while (i_ < in_.size() && !is_special(in_[i_])) ++i_;
+                        while (i_ < in_.size() && !is_markup_char(in_[i_])) ++i_;
                         emit(in_.substr(start, i_ - start));
                     }
                     break;
@@ -341,13 +341,13 @@ private:
         }
     }
 
-    static bool is_special(char c) {
+    static bool is_markup_char(char c) {
         return c == '{' || c == '}' || c == '\\' || c == '$' || c == '~' || c == '-' || c == '`' ||
                c == '\'' || is_space(c);
     }
 
     // After an opening brace: a case-protected group, unless it starts with
-    // a command (a special character like {\"o} or a font switch like {\em x}).
+    // a command (an accented letter like {\"o} or a font switch like {\em x}).
     void brace_group() {
         if (i_ < in_.size() && in_[i_] == '\\') {
             const std::string_view name = peek_command_name(i_);

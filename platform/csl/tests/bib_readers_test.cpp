@@ -268,7 +268,7 @@ TEST(BibReaders, BibEntriesMapToCsl) {
     EXPECT_EQ(text_of(misc, Variable::title), "Parenthesised");
 }
 
-TEST(BibReaders, BibOutsideTextAndSpecialEntries) {
+TEST(BibReaders, BibOutsideTextCommentsAndStrings) {
     struct Case {
         const char* text;
         std::size_t entries;
