@@ -218,6 +218,7 @@ private:
             const std::string name = ascii_lowercase(k.value);
             if (v.kind == Node::Kind::null) continue;
             if (name == "type") {
+                if (typed) throw Stop{{"field `" + k.value + "` is given twice", k.pos}};
                 const auto t = type_from_name(scalar(v, k.value));
                 if (!t) throw Stop{{"unknown entry type `" + v.value + "`", v.pos}};
                 e.type = *t;

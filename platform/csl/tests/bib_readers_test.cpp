@@ -477,6 +477,7 @@ TEST(BibReaders, YamlErrorsWithPositions) {
         {"key:\n  date: March 2020", "`date` must be a year or a date like 2024-03-15", 13},
         {"key:\n  author: [{family: X, middle: Y}]", "unknown field `middle` of a person", 28},
         {"key:\n  title: a\n  Title: b", "field `Title` is given twice", 18},
+        {"key:\n  type: book\n  type: report", "field `type` is given twice", 20},
         {"key:\n  parent: 3", "`parent` must be a map of fields or a list of them", 15},
         {"a: &x {title: t}\nb: *x", "aliases are not supported", 20},
         {"a: {}\n---\nb: {}", "a bibliography must be a single YAML document", 10},
