@@ -14,8 +14,25 @@ namespace platform_csl::detail {
 template <class E>
 using Names = std::initializer_list<std::pair<std::string_view, E>>;
 
+template <class E>
+std::optional<E> lookup(Names<E> names, std::string_view name) {
+    for (const auto& [n, value] : names)
+        if (n == name) return value;
+    return std::nullopt;
+}
+
+// Joins the pieces of a message.
+template <class... A>
+std::string cat(const A&... parts) {
+    std::string out;
+    (out.append(std::string_view(parts)), ...);
+    return out;
+}
+
 class Reader {
 public:
+    explicit Reader(const XmlTree& tree) noexcept : tree_(&tree) {}
+
     const std::optional<std::string>& error() const noexcept { return error_; }
 
     // Keeps the first error; always false, so callers can `return fail(...)`.
@@ -24,13 +41,11 @@ public:
     // An attribute's value from a closed list; absent leaves `out` alone.
     template <class E>
     bool read_enum(const XmlNode& node, std::string_view key, Names<E> names, std::optional<E>& out) {
-        const std::string* v = node.attribute(key);
+        const std::string_view* v = node.attribute(key);
         if (!v) return true;
-        for (const auto& [name, value] : names) {
-            if (name == *v) {
-                out = value;
-                return true;
-            }
+        if (const auto value = lookup(names, *v)) {
+            out = *value;
+            return true;
         }
         return bad_value(node, key, *v);
     }
@@ -59,6 +74,7 @@ public:
     bool read_locale(const XmlNode& node, Locale& out);
 
 private:
+    const XmlTree* tree_;
     std::optional<std::string> error_;
 };
 

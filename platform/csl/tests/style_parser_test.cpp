@@ -252,7 +252,7 @@ TEST(CslStyles, EntityAmplificationIsRefused) {
         "<?xml version=\"1.0\"?><!DOCTYPE style [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
     std::string prev = "a";
     for (int i = 0; i < 8; ++i) {
-        const std::string name = "e" + std::to_string(i);
+        const std::string name = std::string("e").append(std::to_string(i));
         xml += "<!ENTITY " + name + " \"";
         for (int k = 0; k < 16; ++k) xml += "&" + prev + ";";
         xml += "\">";
