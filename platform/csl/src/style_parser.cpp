@@ -273,7 +273,9 @@ private:
                     return false;
             } else if (child.name == "label") {
                 if (names.label) return fail(child, "a `names` has one `label`");
-                NamesElem::NameLabel& label = names.label.emplace();
+                // Braces, since clang finds no default constructor for a nested aggregate.
+                NamesElem::NameLabel& label =
+                    names.label.emplace(NamesElem::NameLabel{LabelElem{}, {}, false});
                 label.before_name = !names.name;
                 if (!read_label_attributes(child, label.label) || !read_rendering(child, label.rendering))
                     return false;
