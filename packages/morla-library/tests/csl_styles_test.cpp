@@ -223,6 +223,12 @@ TEST(CitationStyles, NamesAndTheirDocumentation) {
     EXPECT_EQ(info.items()[3].value().as_str().view(), "alphanumeric");
     EXPECT_EQ(info.items()[3].docs(), "Alphanumeric");
     EXPECT_EQ(&info, &csl_source_input_info());
+    // The casts of the `style` fields describe the same, `cite` with auto last.
+    using namespace morla_library::foundations::args;
+    EXPECT_EQ(BibliographyStyleCast::input(), info);
+    const auto cite = CiteStyleCast::input();
+    ASSERT_EQ(cite.items().size(), info.items().size() + 1);
+    EXPECT_EQ(cite.items().back().type_record().name, "auto");
 }
 
 }  // namespace
