@@ -34,11 +34,7 @@ bool Reader::read_locale(const XmlNode& node, Locale& out) {
             if (!form) return fail(child, "a locale's `date` needs a `form`");
             LocaleDate date;
             if (!read_rendering(child, date.rendering)) return false;
-            for (const XmlNode& part : child.children) {
-                if (part.name != "date-part")
-                    return fail(part, cat("unexpected `", part.name, "` in `date`"));
-                if (!read_date_part(part, date.parts.emplace_back())) return false;
-            }
+            if (!read_date_parts(child, date.parts)) return false;
             (*form == DateForm::text ? out.date_text : out.date_numeric) = std::move(date);
         } else if (child.name == "terms") {
             for (const XmlNode& t : child.children) {

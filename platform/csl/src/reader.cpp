@@ -113,6 +113,14 @@ bool Reader::read_date_part(const XmlNode& node, DatePart& out) {
            read_rendering(node, out.rendering);
 }
 
+bool Reader::read_date_parts(const XmlNode& date, std::vector<DatePart>& out) {
+    for (const XmlNode& part : date.children) {
+        if (part.name != "date-part") return fail(part, cat("unexpected `", part.name, "` in `date`"));
+        if (!read_date_part(part, out.emplace_back())) return false;
+    }
+    return true;
+}
+
 bool Reader::read_name_options(const XmlNode& node, NameOptions& out) {
     const Names<DelimiterBehavior> behaviors = {
         {"contextual", DelimiterBehavior::contextual},

@@ -21,7 +21,7 @@ std::optional<E> lookup(Names<E> names, std::string_view name) {
     return std::nullopt;
 }
 
-// Joins the pieces of a message.
+// Joins the bits of a message.
 template <class... A>
 std::string cat(const A&... parts) {
     std::string out;
@@ -68,6 +68,8 @@ public:
     bool read_rendering(const XmlNode& node, Rendering& out);
     bool read_term_form(const XmlNode& node, TermForm& out);
     bool read_date_part(const XmlNode& node, DatePart& out);
+    // The <date-part> children of a <date>.
+    bool read_date_parts(const XmlNode& date, std::vector<DatePart>& out);
     // The inheritable name options, as on <style>, <citation>, <bibliography> and <name>.
     bool read_name_options(const XmlNode& node, NameOptions& out);
     // A <locale>, in a style or in a file of its own.

@@ -225,10 +225,7 @@ private:
                                         {"year", DatePartsShown::year}},
                                        date.shown))
             return false;
-        for (const XmlNode& part : node.children) {
-            if (part.name != "date-part") return fail(part, cat("unexpected `", part.name, "` in `date`"));
-            if (!read_date_part(part, date.parts.emplace_back())) return false;
-        }
+        if (!read_date_parts(node, date.parts)) return false;
         if (!date.form && date.parts.empty()) return fail(node, "a `date` needs a `form` or `date-part`s");
         out.push_back(Element{std::move(date), std::move(r)});
         return true;
@@ -301,53 +298,45 @@ private:
         return false;
     }
 
+    // Each word of a list-valued attribute, looked up by `find`.
+    template <class F, class T>
+    bool read_words(const XmlNode& node, std::string_view key, std::string_view value, F&& find,
+                    std::vector<T>& out) {
+        for (std::string_view w : words(value)) {
+            const std::optional<T> v = find(w);
+            if (!v) return bad_value(node, key, w);
+            out.push_back(*v);
+        }
+        return true;
+    }
+
     bool read_condition(const XmlNode& node, Condition& c) {
         if (!read_enum<Match>(node, "match",
                               {{"all", Match::all}, {"any", Match::any}, {"none", Match::none}}, c.match) ||
             !read_bool(node, "disambiguate", c.disambiguate))
             return false;
         for (const auto& [key, value] : node.attributes) {
+            bool ok = true;
             if (key == "is-numeric") {
-                for (std::string_view w : words(value)) {
-                    const auto v = variable_from_name(w);
-                    if (!v) return bad_value(node, key, w);
-                    c.is_numeric.push_back(*v);
-                }
+                ok = read_words(node, key, value, variable_from_name, c.is_numeric);
             } else if (key == "is-uncertain-date") {
-                for (std::string_view w : words(value)) {
-                    const auto v = date_variable_from_name(w);
-                    if (!v) return bad_value(node, key, w);
-                    c.is_uncertain_date.push_back(*v);
-                }
+                ok = read_words(node, key, value, date_variable_from_name, c.is_uncertain_date);
             } else if (key == "locator") {
                 // "sub verbo" is one value with a blank in it.
                 std::string rest(value);
                 for (std::size_t at; (at = rest.find("sub verbo")) != std::string::npos;)
                     rest.replace(at, 9, "sub-verbo");
-                for (std::string_view w : words(rest)) {
-                    const auto t = lookup(kLocatorTypes, w);
-                    if (!t) return bad_value(node, key, w);
-                    c.locator.push_back(*t);
-                }
+                ok = read_words(
+                    node, key, rest, [](std::string_view w) { return lookup(kLocatorTypes, w); }, c.locator);
             } else if (key == "position") {
-                for (std::string_view w : words(value)) {
-                    const auto p = lookup(kPositions, w);
-                    if (!p) return bad_value(node, key, w);
-                    c.position.push_back(*p);
-                }
+                ok = read_words(
+                    node, key, value, [](std::string_view w) { return lookup(kPositions, w); }, c.position);
             } else if (key == "type") {
-                for (std::string_view w : words(value)) {
-                    const auto t = item_type_from_name(w);
-                    if (!t) return bad_value(node, key, w);
-                    c.type.push_back(*t);
-                }
+                ok = read_words(node, key, value, item_type_from_name, c.type);
             } else if (key == "variable") {
-                for (std::string_view w : words(value)) {
-                    const auto v = any_variable(w);
-                    if (!v) return bad_value(node, key, w);
-                    c.variable.push_back(*v);
-                }
+                ok = read_words(node, key, value, any_variable, c.variable);
             }
+            if (!ok) return false;
         }
         if (c.is_else()) return fail(node, cat("an `", node.name, "` needs a condition"));
         return true;

@@ -31,21 +31,21 @@ std::pair<std::string_view, std::string_view> split_name(const char* raw) noexce
     return {name.substr(0, at), name.substr(at + 1)};
 }
 
-// A piece of the string buffer, by offset while the buffer still grows.
-struct Piece {
+// A slice of the string buffer, by offset while the buffer still grows.
+struct Slice {
     std::uint32_t at = 0, size = 0;
 };
 
 // A node as read, in document order, linked to its first child and next sibling.
 struct Raw {
-    Piece name, text;
+    Slice name, text;
     std::uint32_t first_attribute = 0, attribute_count = 0;
     std::uint32_t first_child = kNone, last_child = kNone, next_sibling = kNone, child_count = 0;
     std::size_t offset = 0;
 };
 
 struct RawAttribute {
-    Piece key, value;
+    Slice key, value;
 };
 
 class Builder {
@@ -75,7 +75,7 @@ public:
         strings = std::make_unique<char[]>(strings_.size() + 1);
         std::memcpy(strings.get(), strings_.data(), strings_.size());
         const char* base = strings.get();
-        auto view = [base](Piece p) { return std::string_view(base + p.at, p.size); };
+        auto view = [base](Slice p) { return std::string_view(base + p.at, p.size); };
         attributes.reserve(attributes_.size());
         for (const RawAttribute& a : attributes_) attributes.push_back({view(a.key), view(a.value)});
         nodes.resize(nodes_.size());
@@ -107,8 +107,8 @@ private:
         XML_StopParser(parser_, XML_FALSE);
     }
 
-    Piece keep(std::string_view s) {
-        const Piece p{static_cast<std::uint32_t>(strings_.size()), static_cast<std::uint32_t>(s.size())};
+    Slice keep(std::string_view s) {
+        const Slice p{static_cast<std::uint32_t>(strings_.size()), static_cast<std::uint32_t>(s.size())};
         strings_ += s;
         return p;
     }
@@ -178,7 +178,7 @@ private:
     void text(std::string_view s) {
         if (skipped_ > 0 || open_.empty()) return;
         Raw& node = nodes_[open_.back()];
-        // A leaf's text arrives in pieces with nothing in between.
+        // A leaf's text arrives in chunks with nothing in between.
         if (node.child_count > 0 || node.text.at + node.text.size != strings_.size()) return;
         strings_ += s;
         node.text.size += static_cast<std::uint32_t>(s.size());
