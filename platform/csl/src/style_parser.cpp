@@ -499,8 +499,14 @@ bool StyleReader::check_macros(const XmlNode& root, const std::vector<Macro>& ma
                     std::string message = "macro `" + macros[callee].name + "` calls itself";
                     auto it = std::find_if(stack.begin(), stack.end(),
                                            [&](const Frame& f) { return f.macro == callee; });
-                    for (const char* sep = " through `"; ++it != stack.end(); sep = ", `")
+                    // A long loop is named by its first few macros.
+                    constexpr std::ptrdiff_t kNamed = 8;
+                    const std::ptrdiff_t through = stack.end() - it - 1;
+                    const char* sep = " through `";
+                    for (std::ptrdiff_t named = 0; ++it != stack.end() && named < kNamed;
+                         ++named, sep = ", `")
                         message.append(sep).append(macros[it->macro].name) += '`';
+                    if (through > kNamed) message += " and " + std::to_string(through - kNamed) + " more";
                     return fail(root, message);
                 }
                 if (state[callee] == kNew) {
