@@ -82,6 +82,9 @@ private:
     std::vector<CitationRequest> requests_;
 };
 
+// The embedded locale files, parsed on first use and shared from then on.
+const std::vector<Locale>& builtin_locales();
+
 // The locale codes tried for `code`, most specific first, ending in
 // "en-US": "de-AT" gives de-AT, de-DE, en-US; "en" gives en-US.
 std::vector<std::string> locale_fallback_chain(std::string_view code);
