@@ -444,6 +444,15 @@ private:
         in.suppress_author = suppress_author;
         RenderOutput o = render_elements(in, c.style->citation.layout.elements);
         if (o.failed) failed_ = true;
+        if (!o.names.found && c.style->bibliography) {
+            // Numeric styles name no authors in citations: take them from
+            // the reference.
+            RenderInput b = in;
+            b.mode = Mode::bibliography;
+            b.suppress_author = false;
+            RenderOutput ref = render_elements(b, c.style->bibliography->layout.elements);
+            o.names = std::move(ref.names);
+        }
         Cite cite{k, i, &it, std::move(o.nodes), out_plain(o.names.output), std::move(o.names.output)};
         return cite;
     }
@@ -553,44 +562,43 @@ private:
             // The first in full, the rest without their authors; with
             // year-suffix collapsing, a cite of the same year as the one
             // before shows its suffix alone.
+            bool suffixes = o.collapse == Collapse::year_suffix || o.collapse == Collapse::year_suffix_ranged;
             std::size_t n = 0;
             std::string prev_year;
             while (n < g.size()) {
                 Cite& x = cites[g[n]];
                 std::string year = issued_year(x.cited);
                 const ItemState& st = states_[c.style][x.cited];
-                bool suffix_only =
-                    (o.collapse == Collapse::year_suffix || o.collapse == Collapse::year_suffix_ranged) &&
-                    n > 0 && !st.year_suffix.empty() && !x.src->locator && year == prev_year && !year.empty();
+                bool suffix_only = suffixes && n > 0 && !st.year_suffix.empty() && !x.src->locator &&
+                                   year == prev_year && !year.empty();
                 if (n > 0) out.push_back(Out::plain(suffix_only ? ys_delim : group_delim));
                 if (n == 0) {
                     out.push_back(marked(std::move(x.nodes), x.item));
                 } else if (suffix_only) {
-                    // A run of three or more letters becomes a range.
-                    std::size_t e = n;
-                    if (o.collapse == Collapse::year_suffix_ranged) {
-                        while (e + 1 < g.size()) {
-                            const Cite& y = cites[g[e + 1]];
-                            const ItemState& sy = states_[c.style][y.cited];
-                            const ItemState& sp = states_[c.style][cites[g[e]].cited];
-                            if (y.src->locator || issued_year(y.cited) != year ||
-                                sy.year_suffix.size() != 1 || sp.year_suffix.size() != 1 ||
-                                sy.year_suffix[0] != sp.year_suffix[0] + 1)
-                                break;
-                            ++e;
-                        }
-                    }
                     out.push_back(marked({Out::plain(st.year_suffix)}, x.item));
-                    if (e >= n + 2) {
-                        out.push_back(Out::plain(std::string(kEnDash)));
-                        const Cite& last = cites[g[e]];
-                        out.push_back(
-                            marked({Out::plain(states_[c.style][last.cited].year_suffix)}, last.item));
-                        n = e;
-                    }
                 } else {
                     Cite again = render_cite(c, req, r, x.item, true);
                     out.push_back(marked(std::move(again.nodes), x.item));
+                }
+                // Three or more letters in a row of one year become a range.
+                std::size_t e = n;
+                if (o.collapse == Collapse::year_suffix_ranged && !x.src->locator &&
+                    st.year_suffix.size() == 1) {
+                    while (e + 1 < g.size()) {
+                        const Cite& y = cites[g[e + 1]];
+                        const ItemState& sy = states_[c.style][y.cited];
+                        const ItemState& sp = states_[c.style][cites[g[e]].cited];
+                        if (y.src->locator || issued_year(y.cited) != year || sy.year_suffix.size() != 1 ||
+                            sy.year_suffix[0] != sp.year_suffix[0] + 1)
+                            break;
+                        ++e;
+                    }
+                }
+                if (e >= n + 2) {
+                    out.push_back(Out::plain(std::string(kEnDash)));
+                    const Cite& last = cites[g[e]];
+                    out.push_back(marked({Out::plain(states_[c.style][last.cited].year_suffix)}, last.item));
+                    n = e;
                 }
                 prev_year = year;
                 ++n;
@@ -660,7 +668,12 @@ private:
                 RenderInput in = input(c, i, s.bibliography ? Mode::bibliography : Mode::cite);
                 in.locator = it.locator;
                 in.item = std::uint32_t(k);
-                RenderOutput o = render_elements(in, l.elements);
+                // The reference without its margin label.
+                Elements body(l.elements.begin(), l.elements.end());
+                if (s.bibliography && s.bibliography->options.second_field_align != SecondFieldAlign::none &&
+                    !body.empty())
+                    body.erase(body.begin());
+                RenderOutput o = render_elements(in, body);
                 if (o.failed) failed_ = true;
                 return {marked(layout_wrap(l, std::move(o.nodes)), k)};
             }

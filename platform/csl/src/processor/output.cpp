@@ -141,7 +141,10 @@ struct CaseWalker {
             Word& w = words[k];
             if (!w.text) continue;
             std::string_view v = view(w);
-            std::string repl = transform(v, k == 0, k == last_real);
+            // A word after a colon starts a subtitle.
+            bool after_colon = text_case == TextCase::title && k > 0 && words[k - 1].text &&
+                               view(words[k - 1]).ends_with(":");
+            std::string repl = transform(v, k == 0 || after_colon, k == last_real);
             if (repl != v) replace(w, repl);
         }
     }

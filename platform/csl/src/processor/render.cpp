@@ -94,6 +94,7 @@ struct Renderer {
     std::vector<AnyVariable>* recording = nullptr;
     bool year_suffix_done = false;
     bool author_done = false;
+    bool suppressing_author = false;
     NameOptions inherited;
 
     explicit Renderer(const RenderInput& i) : in(i), style(*i.style), loc(*i.locale), entry(*i.entry) {
@@ -1006,6 +1007,13 @@ struct Renderer {
         NameOptions o = inherited;
         if (ne.name) merge(o, ne.name->options);
         bool first_names = !author_done;
+        if (first_names && in.suppress_author && !suppressing_author) {
+            // Rendered for the capture and the substitution, then dropped.
+            suppressing_author = true;
+            Items dropped;
+            names(ne, r, dropped);
+            return;
+        }
         author_done = true;
 
         std::vector<std::pair<NameVariable, const std::vector<Person>*>> present;
@@ -1051,12 +1059,10 @@ struct Renderer {
                     element(e, sub);
                 }
                 recording = saved;
-                if (!out_empty(join(sub, {}))) {
+                std::vector<Out> content = join(sub, {});
+                if (!out_empty(content)) {
                     for (auto& v : used) suppressed.push_back(v);
                     ++nonempty;
-                    std::vector<Out> content;
-                    for (auto& it : sub)
-                        for (Out& x : it) content.push_back(std::move(x));
                     wrap(std::move(content), r, items);
                     return;
                 }
@@ -1115,10 +1121,6 @@ struct Renderer {
                 wrap(std::move(copy), r, tmp);
                 capture.output = join(tmp, {});
                 capture.names = plain_names;
-            }
-            if (in.suppress_author) {
-                --nonempty;
-                return;
             }
         }
         wrap(std::move(content), r, items);
