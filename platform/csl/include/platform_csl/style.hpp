@@ -62,28 +62,35 @@ enum class TermForm : std::uint8_t { long_form, short_form, verb, verb_short, sy
 struct Element;
 using Elements = std::vector<Element>;
 
+// The sources of a <text> (outside the element so that they are complete
+// where its variant needs them).
+struct TextVariable {
+    Variable variable = Variable::title;
+    bool short_form = false;  // form="short": the -short variant when set
+    friend bool operator==(const TextVariable&, const TextVariable&) = default;
+};
+struct TextMacro {
+    std::uint32_t index = 0;
+    friend bool operator==(const TextMacro&, const TextMacro&) = default;
+};
+struct TextTerm {
+    std::string name;
+    TermForm form = TermForm::long_form;
+    bool plural = false;
+    friend bool operator==(const TextTerm&, const TextTerm&) = default;
+};
+struct TextValue {
+    std::string text;
+    friend bool operator==(const TextValue&, const TextValue&) = default;
+};
+
 // <text>: exactly one source.
 struct TextElem {
-    struct Macro {
-        std::uint32_t index = 0;
-        friend bool operator==(const Macro&, const Macro&) = default;
-    };
-    struct Term {
-        std::string name;
-        TermForm form = TermForm::long_form;
-        bool plural = false;
-        friend bool operator==(const Term&, const Term&) = default;
-    };
-    struct Value {
-        std::string text;
-        friend bool operator==(const Value&, const Value&) = default;
-    };
-    struct VariableRef {
-        Variable variable = Variable::title;
-        bool short_form = false;  // form="short": the -short variant when set
-        friend bool operator==(const VariableRef&, const VariableRef&) = default;
-    };
-    std::variant<VariableRef, Macro, Term, Value> source;
+    using VariableRef = TextVariable;
+    using Macro = TextMacro;
+    using Term = TextTerm;
+    using Value = TextValue;
+    std::variant<TextVariable, TextMacro, TextTerm, TextValue> source;
     friend bool operator==(const TextElem&, const TextElem&) = default;
 };
 
@@ -186,9 +193,9 @@ struct EtAl {
     friend bool operator==(const EtAl&, const EtAl&) = default;
 };
 
-// <names>. Inside <substitute>, a <names> with no variables (the short form)
-// repeats the enclosing names' name, et-al and label with its own
-// variables; the parser stores it as written and the processor fills it in.
+// <names>. Inside <substitute>, a <names> without <name> (the short form)
+// takes the enclosing names' name, et-al and label for its own variables;
+// the parser stores it as written and the processor fills it in.
 struct NamesElem {
     std::vector<NameVariable> variables;
     std::optional<Name> name;
