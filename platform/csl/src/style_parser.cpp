@@ -241,9 +241,9 @@ private:
             }
         }
         if (const std::string_view* d = node.attribute("delimiter")) names.delimiter = *d;
+        bool substituted = false;
         for (const XmlNode& child : node.children) {
-            if (names.substitute.size() > 0 || (child.name != "substitute" && substitute_seen_(node, child)))
-                return fail(child, "`substitute` must be the last element in `names`");
+            if (substituted) return fail(child, "`substitute` must be the last element in `names`");
             if (child.name == "name") {
                 if (names.name) return fail(child, "a `names` has one `name`");
                 Name& name = names.name.emplace();
@@ -279,6 +279,7 @@ private:
             } else if (child.name == "substitute") {
                 if (child.children.empty()) return fail(child, "a `substitute` needs at least one element");
                 if (!read_elements(child, names.substitute)) return false;
+                substituted = true;
             } else {
                 return fail(child, cat("unexpected `", child.name, "` in `names`"));
             }
@@ -287,15 +288,6 @@ private:
             return fail(node, "a `names` needs a `variable`");
         out.push_back(Element{std::move(names), std::move(r)});
         return true;
-    }
-
-    // Whether a <substitute> came before `child` among the children of `node`.
-    static bool substitute_seen_(const XmlNode& node, const XmlNode& child) {
-        for (const XmlNode& c : node.children) {
-            if (&c == &child) return false;
-            if (c.name == "substitute") return true;
-        }
-        return false;
     }
 
     // Each word of a list-valued attribute, looked up by `find`.

@@ -217,6 +217,9 @@ TEST(CslStyles, Refusals) {
                "<macro name=\"a\"><text macro=\"b\"/></macro><macro name=\"b\"><text macro=\"a\"/></macro>"),
          "macro `a` calls itself through `b`"},
         {style("<macro name=\"a\"><text macro=\"nope\"/></macro>"), "macro `nope` is not defined"},
+        {style("<citation><layout><names variable=\"author\"><substitute><text value=\"x\"/></substitute>"
+               "<name/></names></layout></citation>"),
+         "`substitute` must be the last element in `names`"},
         {style("<macro name=\"a\"><text value=\"x\"/></macro><macro name=\"a\"><text value=\"y\"/></macro>"),
          "macro `a` is defined twice"},
         {style(doubling(40)), "the style's macro calls expand to more than a million elements"},
