@@ -340,10 +340,9 @@ private:
             const XmlNode& child = node.children[i];
             const bool first = i == 0, last = i + 1 == node.children.size();
             Branch& branch = choose.branches.emplace_back();
-            if (child.name == "if"        ? !first
-                : child.name == "else-if" ? first
-                : child.name == "else"    ? first || !last
-                                          : true)
+            const bool in_place = (child.name == "if" && first) || (child.name == "else-if" && !first) ||
+                                  (child.name == "else" && !first && last);
+            if (!in_place)
                 return fail(child, "a `choose` holds an `if`, then any `else-if`s, then at most one `else`");
             if (child.name != "else" && !read_condition(child, branch.condition)) return false;
             if (!read_elements(child, branch.body)) return false;
