@@ -68,6 +68,8 @@ public:
     friend bool operator==(const CslStyle& a, const CslStyle& b) noexcept {
         return a.ptr_eq(b) || a.hash_ == b.hash_;
     }
+    // Hashing a style hashes its identity.
+    void hash_into(morla_utils::Hasher& h) const noexcept { h.write_hash(hash_); }
 
 private:
     morla_utils::Arc<platform_csl::Style> style_;
