@@ -1,0 +1,92 @@
+#pragma once
+// The citation processor. A driver takes the citation requests of one
+// bibliography in document order and is finished with a bibliography
+// request; it then numbers, sorts, disambiguates and collapses across all
+// of them and returns one display tree per request and, when the style has
+// a bibliography, the reference list.
+//
+// Entries, styles and locale files are borrowed: they must outlive the
+// driver's `finish`.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morla_utils/result.hpp"
+#include "platform_csl/display.hpp"
+#include "platform_csl/entry.hpp"
+#include "platform_csl/style.hpp"
+
+namespace platform_csl {
+
+// What a citation is for beyond a plain cite.
+enum class Purpose : std::uint8_t { none, prose, full, author_only, year_only };
+
+// A locator of the caller's own kind: the processor renders it as the
+// supplement placeholder of its item and never looks inside the payload
+// (two locators are the same when their payloads are).
+struct CustomLocator {
+    std::uint64_t payload = 0;
+    friend bool operator==(const CustomLocator&, const CustomLocator&) = default;
+};
+
+struct CitationItem {
+    const Entry* entry = nullptr;
+    std::optional<CustomLocator> locator;
+    bool hidden = false;  // cited (listed, numbered) but not shown
+    Purpose purpose = Purpose::none;
+};
+
+struct CitationRequest {
+    std::vector<CitationItem> items;
+    const Style* style = nullptr;
+    std::string locale;  // "de-AT"; empty: the style's default locale, then "en-US"
+    const std::vector<Locale>* locale_files = nullptr;
+    std::optional<std::uint32_t> note_number;
+};
+
+struct BibliographyRequest {
+    const Style* style = nullptr;
+    std::string locale;
+    const std::vector<Locale>* locale_files = nullptr;
+};
+
+struct RenderedItem {
+    std::string key;
+    std::optional<DisplayNode> first_field;
+    DisplayTree body;
+};
+
+struct RenderedBibliography {
+    std::vector<RenderedItem> items;
+    bool hanging_indent = false;
+};
+
+struct Rendered {
+    std::vector<DisplayTree> citations;                // one per request, in request order
+    std::optional<RenderedBibliography> bibliography;  // when the style has one
+};
+
+class Driver {
+public:
+    explicit Driver(std::uint32_t citation_number_offset = 0) : offset_(citation_number_offset) {}
+
+    void citation(CitationRequest request);
+    // Fails only on a style that exceeds the processor's limits (macro
+    // nesting, output size).
+    morla_utils::Result<Rendered, std::string> finish(const BibliographyRequest& request);
+
+private:
+    std::uint32_t offset_;
+    std::vector<CitationRequest> requests_;
+};
+
+// The embedded locale files, parsed on first use and shared from then on.
+const std::vector<Locale>& builtin_locales();
+
+// The locale codes tried for `code`, most specific first, ending in
+// "en-US": "de-AT" gives de-AT, de-DE, en-US; "en" gives en-US.
+std::vector<std::string> locale_fallback_chain(std::string_view code);
+
+}  // namespace platform_csl
