@@ -1,5 +1,5 @@
-// dvx-convert FILE... [--merge] [--lang es] [--pdf-a] [--pdf-ua] [--page-size NAME] [--math source]
-//             [--preview PAGE WIDTH OUT.png]
+// dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] [--pdf-ua]
+//             [--page-size NAME] [--math source] [--preview PAGE WIDTH OUT.png]
 //
 // Files through the conversion engine as the desktop drives it: each file
 // read and made a job (one Merge job of them all with --merge), rendered by
@@ -7,7 +7,10 @@
 // is not converted, then per job "rendered DOC REV PAGES" with a
 // "page W H" line per page (points) and "warning CODE name=value..." per
 // warning, or "failed DOC REV CODE MESSAGE". Messages are in the --lang
-// language. --preview writes page PAGE (from 1) of the first job's document
+// language. --out saves each rendered PDF into DIR as the save flow does,
+// answering a question with --replace or --keep-both when given: "saved
+// PATH", or "ask KIND FILE keep_both=NAME" for a question left open, or
+// "failed ..." for a save that failed. --preview writes page PAGE (from 1) of the first job's document
 // as a PNG through the preview cache. Exits 1 when a file was refused or a
 // render failed, 2 on wrong usage.
 #include <charconv>
@@ -23,8 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "dorvex_core/naming.hpp"
 #include "dorvex_core/warning_view.hpp"
 #include "dorvex_engine/engine.hpp"
+#include "dorvex_engine/save.hpp"
 
 namespace {
 
@@ -32,7 +37,8 @@ using namespace dorvex_engine;
 using dorvex_core::i18n::Lang;
 
 constexpr const char* kUsage =
-    "usage: dvx-convert FILE... [--merge] [--lang es] [--pdf-a] [--pdf-ua] [--page-size NAME] "
+    "usage: dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] "
+    "[--pdf-ua] [--page-size NAME] "
     "[--math source] [--preview PAGE WIDTH OUT.png]\n";
 
 class Sink final : public events::EventSink {
@@ -113,6 +119,58 @@ void print_event(const events::RenderEvent& event, Lang lang) {
     (void)lang;
 }
 
+const char* kind_name(save::flow::DecisionKind kind) {
+    switch (kind) {
+        case save::flow::DecisionKind::Collision:
+            return "Collision";
+        case save::flow::DecisionKind::Unwritable:
+            return "Unwritable";
+        case save::flow::DecisionKind::InUse:
+            return "InUse";
+    }
+    return "";
+}
+
+// Saves the job's stored render under its output name; false on a failure.
+bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
+              std::optional<save::flow::SaveDecision> decision, Lang lang) {
+    morla_utils::Arc<worker::RenderedPdf> render;
+    std::string stem;
+    std::uint32_t doc = 0;
+    engine.with_job(id, [&](Job& job) {
+        const std::optional<ids::DocId> d = job.current_doc();
+        if (!d) return false;
+        const auto it = job.results.find(*d);
+        if (it == job.results.end()) return false;
+        if (const auto* r = std::get_if<worker::RenderOutcome::Rendered>(&it->second.value))
+            render = r->render;
+        stem = job.mode == files::JobMode::Merge
+                   ? job.output.stem
+                   : dorvex_core::naming::output_stem(job.files.at(0).path, false);
+        doc = d->wire();
+        return false;
+    });
+    if (!render) return false;
+    const auto bytes = render->doc.pdf->bytes();
+    const save::flow::SaveStep step =
+        save::save_pdf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       save::flow::SaveTarget{dir, stem}, decision, std::nullopt, lang);
+    if (const auto* saved = std::get_if<save::flow::Saved>(&step.outcome)) {
+        std::cout << "saved " << saved->path << "\n";
+        return true;
+    }
+    if (const auto* ask = std::get_if<save::flow::NeedsDecision>(&step.outcome)) {
+        std::cout << "ask " << kind_name(ask->kind) << " " << ask->file_name;
+        if (ask->keep_both_name) std::cout << " keep_both=" << *ask->keep_both_name;
+        std::cout << "\n";
+        return true;
+    }
+    const events::ErrorView& e = std::get<save::flow::Failed>(step.outcome).error;
+    std::cout << "failed " << doc << " " << render->doc.rev.value << " " << e.code << " " << e.message
+              << "\n";
+    return false;
+}
+
 int run(int argc, char** argv) {
     std::vector<std::string> paths;
     bool merge = false;
@@ -120,6 +178,8 @@ int run(int argc, char** argv) {
     dorvex_core::options::ConvertOptions options;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> preview;
     std::string preview_out;
+    std::optional<std::string> out_dir;
+    std::optional<save::flow::SaveDecision> decision;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--merge") {
@@ -131,6 +191,15 @@ int run(int argc, char** argv) {
                 return 2;
             }
             lang = l == "es" ? Lang::Es : Lang::En;
+        } else if (a == "--out" && i + 1 < argc && !out_dir) {
+            out_dir = argv[++i];
+        } else if (a == "--replace" || a == "--keep-both") {
+            if (decision) {
+                std::cerr << kUsage;
+                return 2;
+            }
+            decision =
+                a == "--replace" ? save::flow::SaveDecision::Replace : save::flow::SaveDecision::KeepBoth;
         } else if (a == "--pdf-a") {
             options.pdf_a = true;
         } else if (a == "--pdf-ua") {
@@ -162,7 +231,7 @@ int run(int argc, char** argv) {
             paths.emplace_back(a);
         }
     }
-    if (paths.empty()) {
+    if (paths.empty() || (decision && !out_dir)) {
         std::cerr << kUsage;
         return 2;
     }
@@ -213,7 +282,11 @@ int run(int argc, char** argv) {
     for (const ids::JobId id : jobs) {
         const events::RenderEvent& e = events.at(id.value);
         print_event(e, lang);
-        if (std::holds_alternative<events::RenderFailedEvent>(e)) rc = 1;
+        if (std::holds_alternative<events::RenderFailedEvent>(e)) {
+            rc = 1;
+        } else if (out_dir && !save_job(engine, id, *out_dir, decision, lang)) {
+            rc = 1;
+        }
     }
     if (preview && !jobs.empty()) {
         const auto* r = std::get_if<events::RenderedEvent>(&events.at(jobs[0].value));
