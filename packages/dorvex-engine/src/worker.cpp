@@ -74,6 +74,18 @@ dorvex_core::i18n::Lang Engine::lang() const {
     return state_->lang;
 }
 
+std::vector<JobId> Engine::set_language(dorvex_core::i18n::Lang lang) const {
+    std::lock_guard lock(state_->lock);
+    state_->lang = lang;
+    std::vector<JobId> changed;
+    for (auto& [id, job] : state_->jobs) {
+        if (job.lang == lang) continue;
+        changed.push_back(id);
+        if (job.set_language(lang)) queue_render(id);
+    }
+    return changed;
+}
+
 bool Engine::wait_rendered(const std::function<bool(const EngineState&)>& done) const {
     std::unique_lock lock(state_->lock);
     state_->render_done.wait(lock, [&] { return state_->stopping || done(*state_); });

@@ -94,6 +94,9 @@ public:
     // Pushes the job on the queue and wakes one worker; the lock is held.
     void queue_render(ids::JobId job) const;
     dorvex_core::i18n::Lang lang() const;
+    // Every job whose language differs takes `lang` (and is queued when it
+    // then wants a render); the ids of the jobs that changed.
+    std::vector<ids::JobId> set_language(dorvex_core::i18n::Lang lang) const;
 
     // Waits, the lock released meanwhile, until `done` holds under the lock
     // or the workers stop; false when they stopped first.
