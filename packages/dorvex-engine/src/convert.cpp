@@ -90,9 +90,7 @@ ConvertResult convert_source(const source::LoadedSource& src, const ConvertOptio
     (void)entry;
     (void)images;
     const std::string* path = src.path();
-    std::optional<std::string> ext;
-    if (path)
-        if (auto e = source::file_extension(*path)) ext = source::lossy_text(*e);
+    const std::optional<std::string> ext = path ? source::lower_extension(*path) : std::nullopt;
     auto unbuilt = [&](SourceKind kind) {
         (void)kind;
         return morla_utils::err(EngineError::not_yet_supported(ext && !ext->empty() ? *ext : "txt"));

@@ -6,7 +6,6 @@
 #include "dorvex_core/naming.hpp"
 #include "dorvex_core/naming/sanitize.hpp"
 #include "dorvex_core/texts.hpp"
-#include "morla_utils/utf8.hpp"
 
 namespace dorvex_engine::worker {
 
@@ -162,12 +161,8 @@ bool is_candidate(const Job& job, const files::JobFile& f) {
         return false;
     const source::LoadedSource* s = f.loaded();
     if (!s || s->kind != SourceKind::Code || !s->path()) return false;
-    const std::optional<std::string_view> ext = source::file_extension(*s->path());
-    if (!ext || !morla_utils::utf8::is_valid(*ext)) return false;
-    std::string lower(*ext);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (!dorvex_core::code_langs::data_format(lower)) return false;
+    const std::optional<std::string> ext = source::lower_extension(*s->path());
+    if (!ext || !dorvex_core::code_langs::data_format(*ext)) return false;
     const std::uint64_t lines = static_cast<std::uint64_t>(std::count(s->text.begin(), s->text.end(), '\n')) +
                                 (s->text.empty() || s->text.back() == '\n' ? 0 : 1);
     return lines > MAX_LINES || (s->decoded && s->text.size() > MAX_TEXT_BYTES);

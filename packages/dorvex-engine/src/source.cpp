@@ -44,14 +44,6 @@ std::string ascii_lower(std::string_view s) {
     return out;
 }
 
-// The extension as the kind rules compare it: lower-cased, none when it is
-// not valid UTF-8.
-std::optional<std::string> kind_extension(std::string_view path) {
-    const std::optional<std::string_view> ext = file_extension(path);
-    if (!ext || !morla_utils::utf8::is_valid(*ext)) return std::nullopt;
-    return ascii_lower(*ext);
-}
-
 class Fd {
 public:
     explicit Fd(int fd) noexcept : fd_(fd) {}
@@ -149,6 +141,12 @@ const std::string* LoadedSource::path() const noexcept {
     return f ? &f->path : nullptr;
 }
 
+std::optional<std::string> lower_extension(std::string_view path) {
+    const std::optional<std::string_view> ext = file_extension(path);
+    if (!ext || !morla_utils::utf8::is_valid(*ext)) return std::nullopt;
+    return ascii_lower(*ext);
+}
+
 std::string lossy_text(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -209,7 +207,7 @@ SourceResult read_source(std::string_view path) {
         return morla_utils::err(
             read_error(path, os_error_from_errno(S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP)));
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-    const std::optional<std::string> ext = kind_extension(path);
+    const std::optional<std::string> ext = lower_extension(path);
     if (ext && *ext == "ipynb") {
         if (size > MAX_NOTEBOOK_BYTES)
             return morla_utils::err(EngineError::from_limit(dorvex_emit::ReadError{

@@ -100,6 +100,9 @@ std::string lossy_text(std::string_view bytes);
 // The text after the last '.' of a path's file name: none without a dot,
 // when the only dot is first, and for "..". Not lower-cased.
 std::optional<std::string_view> file_extension(std::string_view path) noexcept;
+// The extension as kinds compare it: lower-cased in ASCII, none when it is
+// not valid UTF-8.
+std::optional<std::string> lower_extension(std::string_view path);
 // The file name of a path, and its stem (the name itself when it has no
 // extension). Empty when the path has no file name.
 std::string_view file_name(std::string_view path) noexcept;
