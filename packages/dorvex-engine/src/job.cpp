@@ -149,6 +149,19 @@ bool Job::set_language(dorvex_core::i18n::Lang new_lang) {
 
 }  // namespace dorvex_engine
 
+namespace dorvex_engine::output {
+
+std::string merged_default_name(std::span<const std::string> paths, bool all_images,
+                                dorvex_core::i18n::Lang lang) {
+    const dorvex_core::Texts texts = dorvex_core::catalogue_texts(lang);
+    if (paths.empty()) return std::string(dorvex_core::naming::sanitize::FALLBACK_NAME);
+    if (all_images) return dorvex_core::naming::merge_output_name(paths, texts);
+    return dorvex_core::naming::merge_name(dorvex_core::naming::output_stem(paths[0], false),
+                                           paths.size() - 1, texts);
+}
+
+}  // namespace dorvex_engine::output
+
 namespace dorvex_engine::large {
 
 namespace {

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "dorvex_engine/engine.hpp"
+#include "logging.hpp"
 
 namespace dorvex_engine::images {
 
@@ -68,8 +69,15 @@ PreviewResult preview_page(const Engine& engine, std::uint32_t job, std::uint32_
         render = rendered->render;
     }
     if (page >= render->doc.pages.size()) return NotFound{};
+    const auto started = std::chrono::steady_clock::now();
     auto png = dorvex_render::rasterise_pdf_page(render->pdf, page, key.width);
     if (png.is_err()) return RasterFailed{std::move(png).error()};
+    static const std::shared_ptr<spdlog::logger> log = logging::logger("dorvex_engine::preview");
+    if (log->should_log(spdlog::level::debug)) {
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+        log->debug("preview: job {} rev {} page {} at {} px in {:.1f} ms", job, rev, std::uint64_t{page} + 1,
+                   key.width, took.count());
+    }
     Png shared = morla_utils::make_arc<std::vector<std::uint8_t>>(std::move(png).value());
     s.previews.store(key, shared);
     return shared;
