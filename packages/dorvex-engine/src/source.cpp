@@ -64,7 +64,7 @@ std::error_code last_error() { return os_error_from_errno(errno); }
 
 // Reads into `buf` from `filled` up to `want` bytes, stopping early at the
 // end of the file; retries interrupted reads.
-std::error_code read_up_to(int fd, std::string& buf, std::size_t& filled, std::size_t want) {
+std::error_code read_up_to(int fd, std::vector<std::uint8_t>& buf, std::size_t& filled, std::size_t want) {
     while (filled < want) {
         const ssize_t n = ::read(fd, buf.data() + filled, want - filled);
         if (n < 0) {
@@ -112,12 +112,12 @@ bool regular_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-SourceResult text_source(std::string_view path, SourceKind kind, std::string bytes) {
+SourceResult text_source(std::string_view path, SourceKind kind, std::vector<std::uint8_t> bytes) {
     const std::uint64_t size = bytes.size();
     // The job keeps the file's own bytes for later decodings; the decoder
     // takes its copy by value and may make the text of it in place.
-    std::vector<std::uint8_t> kept(bytes.begin(), bytes.end());
-    dorvex_text::DecodedText decoded = dorvex_text::decode_text(std::move(bytes), std::nullopt, nullptr);
+    dorvex_text::DecodedText decoded = dorvex_text::decode_text(
+        std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), std::nullopt, nullptr);
     LoadedSource s;
     s.kind = kind;
     s.origin = FileOrigin{std::string(path)};
@@ -128,7 +128,7 @@ SourceResult text_source(std::string_view path, SourceKind kind, std::string byt
         s.rows = rows;
     }
     s.decoded =
-        DecodedFile{Bytes(std::move(kept)), std::string(decoded.encoding), decoded.replaced, decoded.method};
+        DecodedFile{Bytes(std::move(bytes)), std::string(decoded.encoding), decoded.replaced, decoded.method};
     s.text = std::move(decoded.text);
     s.large = size > LARGE_FILE_BYTES || (kind == SourceKind::Table && s.rows && *s.rows > LARGE_TABLE_ROWS);
     return share(std::move(s));
@@ -216,7 +216,7 @@ SourceResult read_source(std::string_view path) {
         return morla_utils::err(EngineError::too_large(size, MAX_FILE_BYTES));
     }
 
-    std::string buf;
+    std::vector<std::uint8_t> buf;
     std::size_t filled = 0;
     try {
         buf.resize(static_cast<std::size_t>(size));
@@ -225,7 +225,7 @@ SourceResult read_source(std::string_view path) {
     }
     if (std::error_code e = read_up_to(fd.get(), buf, filled, std::min<std::size_t>(buf.size(), HEAD_BYTES)))
         return morla_utils::err(read_error(path, e));
-    const std::string_view head(buf.data(), filled);
+    const std::string_view head(reinterpret_cast<const char*>(buf.data()), filled);
 
     auto kind = decide_kind(ext, head);
     if (kind.is_err()) return morla_utils::err(std::move(kind).error());
@@ -241,9 +241,9 @@ SourceResult read_source(std::string_view path) {
 
     switch (kind.value()) {
         case SourceKind::Image:
-            return read_image(path, Bytes(std::vector<std::uint8_t>(buf.begin(), buf.end())));
+            return read_image(path, Bytes(std::move(buf)));
         case SourceKind::Pdf:
-            return check_added_pdf(path, std::move(buf));
+            return check_added_pdf(path, std::string(reinterpret_cast<const char*>(buf.data()), buf.size()));
         case SourceKind::Notebook:
         case SourceKind::Ebook:
             // Their readers come with their own kinds' rows.
