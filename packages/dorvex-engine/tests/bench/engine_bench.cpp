@@ -133,6 +133,20 @@ void BM_WorkerOverhead(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkerOverhead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Of that, opening the finished one-page PDF for its previews.
+void BM_OpenRenderedPdf(benchmark::State& state) {
+    source::LoadedSource s;
+    s.text = "# x\n";
+    s.origin = source::FileOrigin{"x.md"};
+    images::UncachedImages none;
+    const convert::RenderedDoc doc =
+        convert::typeset_document(convert::convert_document(s, {}, dorvex_core::i18n::Lang::En, none).value(),
+                                  kSettings)
+            .value();
+    for (auto _ : state) benchmark::DoNotOptimize(dorvex_render::open_preview_pdf(doc.pdf));
+}
+BENCHMARK(BM_OpenRenderedPdf)->Unit(benchmark::kMicrosecond);
+
 // With the system's fonts (1) as the desktop starts it; its first run scans them.
 void BM_WarmUp(benchmark::State& state) {
     const TypesetSettings settings{std::nullopt, state.range(0) != 0, false};
