@@ -353,6 +353,24 @@ TEST(Workers, APanicOrBadAllocIsEngineRenderAndTheWorkerLives) {
     });
 }
 
+TEST(Workers, StoppingLetsARenderFinishAndDeliver) {
+    Harness h(2);
+    h.step->hold = true;
+    h.engine.insert_job(shown_job({md_file(1)}));
+    h.engine.insert_job(shown_job({md_file(1)}));
+    h.step->wait_inside();
+    std::thread stopper([&] { h.engine.stop_workers(); });
+    std::this_thread::sleep_for(20ms);
+    h.step->release();
+    stopper.join();
+    // Both were rendering or one was queued; whatever rendered was delivered,
+    // and every worker has returned.
+    EXPECT_GE(h.sink->count(), 1u);
+    EXPECT_EQ(h.sink->count(), h.step->count());
+    std::lock_guard lock(h.engine.state().lock);
+    EXPECT_EQ(h.engine.state().running_workers, 0u);
+}
+
 TEST(Jobs, CurrentDocumentAndTheRenderTest) {
     using files::JobMode;
     Job merge(std::vector<files::JobFile>{pdf_file(1), refused_file(2)}, {}, false,
