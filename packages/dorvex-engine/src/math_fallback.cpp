@@ -1,6 +1,7 @@
 // The compile with math fallback.
 #include "dorvex_engine/math_fallback.hpp"
 
+#include <string>
 #include <vector>
 
 #include "dorvex_emit/math/formulas.hpp"
@@ -53,3 +54,27 @@ CompileResult compile_with_math_fallback(dorvex_emit::Document& document,
 }
 
 }  // namespace dorvex_engine
+
+namespace dorvex_engine::math_fallback {
+
+morla_utils::Result<std::vector<dorvex_render::world::InputFile>, std::string> world_files(
+    const dorvex_emit::Document& document) {
+    std::vector<dorvex_render::world::InputFile> files;
+    files.reserve(document.inputs.size());
+    for (std::size_t n = 0; n < document.inputs.size(); ++n) {
+        const dorvex_emit::InputFile& f = document.inputs[n];
+        std::string path = "/inputs/" + std::to_string(n) + ".";
+        for (char c : f.extension) {
+            if (c >= 'A' && c <= 'Z')
+                path += static_cast<char>(c - 'A' + 'a');
+            else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+                path += c;
+        }
+        if (path != f.path)
+            return morla_utils::err("internal: file registered at " + path + ", emitted as " + f.path);
+        files.push_back({dorvex_render::world::virtual_path(path), f.bytes});
+    }
+    return files;
+}
+
+}  // namespace dorvex_engine::math_fallback

@@ -27,3 +27,14 @@ CompileResult compile_with_math_fallback(dorvex_emit::Document& document,
                                          const dorvex_render::RenderSettings& settings);
 
 }  // namespace dorvex_engine
+
+namespace dorvex_engine::math_fallback {
+
+// The document's inputs as world files, the n-th (from 0) at
+// "/inputs/{n}.{extension}" with the extension's letters and digits in lower
+// case; the bytes are shared. An input the emitter registered at another path
+// gives the detail of the mismatch.
+morla_utils::Result<std::vector<dorvex_render::world::InputFile>, std::string> world_files(
+    const dorvex_emit::Document& document);
+
+}  // namespace dorvex_engine::math_fallback

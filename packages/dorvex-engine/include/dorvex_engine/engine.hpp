@@ -1,0 +1,139 @@
+#pragma once
+// The engine: the job table and render queue behind one lock, the preview
+// and scaled-image caches behind their own, and the render workers that
+// take queued jobs.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "dorvex_core/i18n.hpp"
+#include "dorvex_engine/convert.hpp"
+#include "dorvex_engine/error_view.hpp"
+#include "dorvex_engine/events.hpp"
+#include "dorvex_engine/ids.hpp"
+#include "dorvex_engine/job.hpp"
+#include "dorvex_engine/preview.hpp"
+#include "morla_utils/result.hpp"
+
+namespace dorvex_engine {
+
+class Engine;
+
+// One render of one request: the document or the view of why it failed.
+using RenderAttempt = morla_utils::Result<convert::RenderedDoc, events::ErrorView>;
+using RenderStep = std::function<RenderAttempt(const Engine&, ids::JobId, const convert::RenderRequest&)>;
+
+struct EngineConfig {
+    std::uint64_t workers = 1;
+    std::uint64_t preview_budget = 268'435'456;
+    dorvex_core::i18n::Lang lang = dorvex_core::i18n::Lang::En;
+};
+
+// What the engine's surroundings provide; tools and tests fill them.
+struct EngineSeams {
+    std::shared_ptr<events::EventSink> sink;
+    std::filesystem::path home;  // shown as "~" in displayed paths
+    std::filesystem::path data;  // settings and crash records
+    std::function<std::chrono::system_clock::time_point()> clock = [] {
+        return std::chrono::system_clock::now();
+    };
+    TypesetSettings typeset;
+    // The render of one request; render_revision unless a test says otherwise.
+    RenderStep render;
+};
+
+// max(1, logical processors / 2).
+std::uint64_t worker_count(std::uint64_t logical_processors) noexcept;
+
+struct EngineState {
+    EngineState(EngineConfig config, EngineSeams seams);
+
+    // The engine lock and what it guards.
+    mutable std::mutex lock;
+    std::deque<ids::JobId> queue;
+    std::unordered_map<ids::JobId, Job> jobs;
+    std::uint32_t next_job = 1;
+    bool stopping = false;
+    dorvex_core::i18n::Lang lang;
+    std::uint32_t running_workers = 0;
+    // Raised with every waiter woken when an outcome is stored, a job is
+    // closed or the workers stop.
+    std::uint32_t render_done_word = 0;
+    std::condition_variable work;
+    std::condition_variable render_done;
+
+    const EngineSeams seams;
+    preview::PreviewCache previews;
+    images::ScaledImageCache scaled_images;
+};
+
+class Engine {
+public:
+    explicit Engine(std::shared_ptr<EngineState> state) : state_(std::move(state)) {}
+
+    EngineState& state() const noexcept { return *state_; }
+    const std::shared_ptr<EngineState>& shared() const noexcept { return state_; }
+
+    // Gives the job the next id, takes the engine's language and queues it
+    // when it wants a render.
+    ids::JobId insert_job(Job job) const;
+    // Removes the job, wakes the render-done waiters and drops its previews.
+    void close_job(ids::JobId job) const;
+    // Runs `edit` on the job under the lock; queues it when `edit` answers
+    // true (the answer of bump_rev or check_render). False when the job is
+    // gone.
+    bool with_job(ids::JobId job, const std::function<bool(Job&)>& edit) const;
+    // Pushes the job on the queue and wakes one worker; the lock is held.
+    void queue_render(ids::JobId job) const;
+    dorvex_core::i18n::Lang lang() const;
+    // Every job whose language differs takes `lang` (and is queued when it
+    // then wants a render); the ids of the jobs that changed.
+    std::vector<ids::JobId> set_language(dorvex_core::i18n::Lang lang) const;
+
+    // Waits, the lock released meanwhile, until `done` holds under the lock
+    // or the workers stop; false when they stopped first.
+    bool wait_rendered(const std::function<bool(const EngineState&)>& done) const;
+
+    // Sets the stopping flag, wakes every waiter and waits (at most 10 s)
+    // for the workers to finish the render they are in.
+    void stop_workers() const;
+
+private:
+    std::shared_ptr<EngineState> state_;
+};
+
+}  // namespace dorvex_engine
+
+namespace dorvex_engine::worker {
+
+// The engine and its workers "dorvex-render-<i>" (32 MiB stacks, detached),
+// or the system's error when a thread can't be made.
+morla_utils::Result<Engine, std::error_code> render_worker_start(EngineConfig config, EngineSeams seams);
+
+void render_worker_loop(const Engine& engine);
+
+// Names the calling thread: the kernel keeps 15 bytes, the full name is kept
+// for crash records.
+void set_thread_name(std::string name);
+const std::string& thread_name() noexcept;
+
+// Typesets a tiny document once so that the first real render is quick.
+void warm_up(const TypesetSettings& settings);
+
+}  // namespace dorvex_engine::worker
+
+namespace dorvex_engine {
+
+// Converts and typesets the request's document with no engine lock held.
+// A panic or an exception becomes engine.render.
+RenderAttempt render_revision(const Engine& engine, ids::JobId job, const convert::RenderRequest& request);
+
+}  // namespace dorvex_engine

@@ -1,0 +1,118 @@
+#pragma once
+// A job: one open document with its files, options, mode and everything
+// rendered or saved for it. Read and changed only under the engine's lock.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "dorvex_core/i18n.hpp"
+#include "dorvex_core/kinds.hpp"
+#include "dorvex_core/options.hpp"
+#include "dorvex_engine/batch.hpp"
+#include "dorvex_engine/convert.hpp"
+#include "dorvex_engine/error_view.hpp"
+#include "dorvex_engine/files.hpp"
+#include "dorvex_engine/ids.hpp"
+#include "dorvex_engine/output.hpp"
+#include "dorvex_engine/paste.hpp"
+#include "dorvex_render/probe.hpp"
+#include "morla_utils/arc.hpp"
+
+namespace dorvex_engine::worker {
+
+// A rendered document with the PDF opened once for its previews.
+struct RenderedPdf : morla_utils::RefCounted {
+    convert::RenderedDoc doc;
+    dorvex_render::PreviewPdf pdf;
+    std::uint8_t version = 0;  // the header's, 17 for "%PDF-1.7"; 0 when none
+};
+
+struct RenderOutcome {
+    struct Rendered {
+        morla_utils::Arc<RenderedPdf> render;
+    };
+    struct Failed {
+        events::ErrorView error;
+        ids::Rev rev;
+    };
+    std::variant<Rendered, Failed> value;
+
+    ids::Rev rev() const noexcept;
+};
+
+}  // namespace dorvex_engine::worker
+
+namespace dorvex_engine::intake::scan {
+
+// The folder record of a job opened from folders.
+struct ScanState {
+    std::vector<std::string> roots;
+    dorvex_core::scan::ScanOptions options;
+    bool mirror = false;
+    std::optional<std::string> mirror_parent;
+};
+
+}  // namespace dorvex_engine::intake::scan
+
+namespace dorvex_engine {
+
+class Job {
+public:
+    // Revision 0, Single mode, an empty output name, nothing pasted, no batch.
+    Job(std::vector<files::JobFile> files, dorvex_core::options::ConvertOptions options,
+        bool keep_original_extension, dorvex_core::i18n::Lang lang);
+
+    dorvex_core::options::ConvertOptions options;
+    files::JobMode mode = files::JobMode::Single;
+    std::vector<files::JobFile> files;
+    std::optional<ids::FileId> selected;
+    ids::Rev rev;
+    std::map<ids::DocId, worker::RenderOutcome> results;
+    std::optional<std::pair<ids::Rev, ids::DocId>> rendering;
+    bool queued = false;
+    std::vector<ids::FileId> held;
+    std::map<ids::FileId, files::FileOutcome> save_outcomes;
+    std::optional<batch::BatchState> batch;
+    output::OutputName output;
+    std::optional<std::string> separate_folder;
+    std::optional<std::string> saved_path;
+    std::optional<paste::PasteText> paste;
+    std::optional<intake::scan::ScanState> scan;
+    dorvex_core::i18n::Lang lang;
+    bool ordered_by_hand = false;
+    bool keep_original_extension = false;
+    bool name_typed = false;
+    bool folder_chosen = false;
+
+    const files::JobFile* file(ids::FileId id) const noexcept;
+
+    // The document the preview shows, if any.
+    std::optional<ids::DocId> current_doc() const;
+    // Raises the revision (it stays at the top), forgets the last batch's
+    // outcomes and runs the render test: true when the caller must queue
+    // the job (`queued` is then set).
+    std::pair<ids::Rev, bool> bump_rev();
+    // The render test at the current revision.
+    bool check_render();
+    void refresh_held_files();
+    void refresh_merged_output();
+    // True when the caller must queue the job; false when nothing changed.
+    bool set_language(dorvex_core::i18n::Lang lang);
+
+private:
+    bool render_test();
+};
+
+}  // namespace dorvex_engine
+
+namespace dorvex_engine::large {
+
+// The next file a Readable data view must hold for the large-file question,
+// from position `from` of the list; the list's size when none is left.
+std::size_t next_large_candidate(const Job& job, std::size_t from);
+
+}  // namespace dorvex_engine::large

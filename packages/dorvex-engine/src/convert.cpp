@@ -1,0 +1,233 @@
+// Conversion by kind, typesetting and the sizes shown for reduced images.
+#include "dorvex_engine/convert.hpp"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <new>
+
+#include "dorvex_core/encodings.hpp"
+#include "dorvex_core/i18n/number.hpp"
+#include "dorvex_core/naming/paste.hpp"
+#include "dorvex_core/texts.hpp"
+#include "dorvex_emit/markdown.hpp"
+#include "dorvex_emit/math/formulas.hpp"
+#include "dorvex_engine/math_fallback.hpp"
+#include "dorvex_engine/paste.hpp"
+#include "dorvex_render/diagnose.hpp"
+#include "dorvex_render/export.hpp"
+#include "dorvex_text/markdown_score.hpp"
+#include "morla_utils/panic.hpp"
+
+namespace dorvex_engine::source {
+
+std::string source_display_name(const LoadedSource& source, dorvex_core::i18n::Lang lang) {
+    if (const std::string* path = source.path()) return lossy_text(file_name(*path));
+    return dorvex_core::i18n::t(lang, "paste.file_name");
+}
+
+std::string source_title(const LoadedSource& source, dorvex_core::i18n::Lang lang) {
+    if (const std::string* path = source.path()) return lossy_text(file_stem(*path));
+    return paste::pasted_default_name(source, lang).value_or("");
+}
+
+std::string source_file_name(const LoadedSource& source, dorvex_core::i18n::Lang lang) {
+    if (const std::string* path = source.path()) return lossy_text(file_name(*path));
+    return paste::pasted_default_name(source, lang).value_or("");
+}
+
+}  // namespace dorvex_engine::source
+
+namespace dorvex_engine::convert {
+
+namespace {
+
+using dorvex_core::Warning;
+using dorvex_core::options::ConvertOptions;
+using dorvex_core::options::ReadAs;
+using source::SourceKind;
+
+struct TextRead {
+    std::string text;
+    std::uint64_t removed = 0;
+    std::uint64_t colour = 0;
+};
+
+// The text to convert: the stored one unless the job's encoding choice, or a
+// change between plain text and the other kinds, asks for a new decoding.
+TextRead read_text(const source::LoadedSource& src, SourceKind as, const ConvertOptions& options,
+                   std::vector<Warning>& warnings) {
+    if (!src.decoded) return {src.text, src.removed_controls, src.colour_codes.value_or(0)};
+    const source::DecodedFile& d = *src.decoded;
+    const bool same_encoding = options.encoding.kind == dorvex_core::options::EncodingChoice::Auto ||
+                               options.encoding.label == d.encoding;
+    if (same_encoding && (as == SourceKind::Text) == src.colour_codes.has_value()) {
+        if (d.replaced > 0) warnings.push_back(Warning::Encoding{d.encoding, d.replaced});
+        return {src.text, src.removed_controls, src.colour_codes.value_or(0)};
+    }
+    const auto bytes = d.bytes.as_slice();
+    std::optional<std::string_view> label;
+    if (options.encoding.kind == dorvex_core::options::EncodingChoice::Named) label = options.encoding.label;
+    // Colour codes are stripped for plain text only, by its reader.
+    dorvex_text::DecodedText again = dorvex_text::decode_text(
+        std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), label);
+    if (again.replaced > 0)
+        warnings.push_back(Warning::Encoding{std::string(again.encoding), again.replaced});
+    return {std::move(again.text), again.removed, again.escapes};
+}
+
+std::string folder_of(std::string_view path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string_view::npos || slash == 0) return slash == 0 ? "/" : ".";
+    return std::string(path.substr(0, slash));
+}
+
+}  // namespace
+
+ConvertResult convert_source(const source::LoadedSource& src, const ConvertOptions& options,
+                             const ConvertContext& context, const std::optional<MergeEntry>& entry,
+                             images::ImageCacheHandle& images) {
+    (void)entry;
+    (void)images;
+    const std::string* path = src.path();
+    const std::optional<std::string> ext = path ? source::lower_extension(*path) : std::nullopt;
+    auto unbuilt = [&](SourceKind kind) {
+        (void)kind;
+        return morla_utils::err(EngineError::not_yet_supported(ext && !ext->empty() ? *ext : "txt"));
+    };
+    switch (src.kind) {
+        case SourceKind::Pdf:
+            if (!entry) return morla_utils::err(EngineError::already_pdf());
+            if (!src.pdf) return morla_utils::err(EngineError::pdf_damaged());
+            return unbuilt(src.kind);
+        case SourceKind::Image:
+            if (!src.image) return morla_utils::err(EngineError::image_unreadable("no image"));
+            return unbuilt(src.kind);
+        case SourceKind::Notebook:
+        case SourceKind::Ebook:
+            return unbuilt(src.kind);
+        default:
+            break;
+    }
+
+    SourceKind as = src.kind;
+    if (as == SourceKind::Markdown || as == SourceKind::Text) {
+        if (options.read_as == ReadAs::Text) as = SourceKind::Text;
+        if (options.read_as == ReadAs::Markdown) as = SourceKind::Markdown;
+    }
+    Converted out;
+    TextRead text = read_text(src, as, options, out.warnings);
+    if (text.removed > 0) out.warnings.push_back(Warning::ControlCharsRemoved{text.removed, text.colour});
+    if (as == SourceKind::Text && options.read_as == ReadAs::Auto) {
+        const bool plain_ext = ext && (*ext == "txt" || *ext == "text");
+        if ((!path || plain_ext) && dorvex_text::markdown_score::looks_like_markdown(text.text))
+            out.warnings.push_back(Warning::LooksLikeMarkdown{});
+    }
+    out.facts.kind = as;
+    if (src.decoded)
+        out.facts.detected_encoding =
+            dorvex_core::encoding_display(dorvex_core::catalogue_texts(context.lang), src.decoded->encoding);
+    if (as != SourceKind::Markdown) return unbuilt(as);
+
+    dorvex_emit::markdown::MarkdownSource md;
+    if (path) {
+        md.name = source::lossy_text(source::file_stem(*path));
+        md.folder = folder_of(*path);
+    }
+    const dorvex_emit::EmitContext emit{context.first_input, context.file_number, context.lang};
+    out.output = dorvex_emit::markdown::emit_markdown(text.text, md, options, emit);
+    if (!path) out.output.title = paste::pasted_default_name(src, context.lang).value_or("");
+    return out;
+}
+
+morla_utils::Result<TypesetInput, EngineError> convert_document(const source::LoadedSource& src,
+                                                                const ConvertOptions& options, Lang lang,
+                                                                images::ImageCacheHandle& images) {
+    auto converted = convert_source(src, options, ConvertContext{0, 0, lang}, std::nullopt, images);
+    if (converted.is_err()) return morla_utils::err(std::move(converted).error());
+    Converted c = std::move(converted).value();
+    TypesetInput in;
+    in.warnings = std::move(c.warnings);
+    in.warnings.insert(in.warnings.end(), c.output.warnings.begin(), c.output.warnings.end());
+    const std::string file_name = source::source_file_name(src, lang);
+    in.document = dorvex_emit::assemble_document(std::move(c.output), options, file_name);
+    in.kind = c.facts.kind;
+    in.facts = std::move(c.facts);
+    in.pdf_a = options.pdf_a;
+    in.pdf_ua = options.pdf_ua;
+    in.lang = lang;
+    return in;
+}
+
+namespace {
+
+constexpr dorvex_render::diagnose::CheckLimits TEMPLATE_LIMITS{0.5, 7.0, 4.5};
+
+morla_utils::Result<RenderedDoc, EngineError> typeset_guarded(TypesetInput input,
+                                                              const TypesetSettings& settings) {
+    const dorvex_render::RenderSettings render{settings.fixed_date, settings.system_fonts,
+                                               settings.deterministic};
+    auto files = math_fallback::world_files(input.document);
+    if (files.is_err()) return morla_utils::err(EngineError::render(std::move(files).error()));
+    const std::vector<dorvex_render::world::InputFile> inputs = std::move(files).value();
+    auto compiled = compile_with_math_fallback(input.document, [&](const dorvex_emit::Document& doc) {
+        return dorvex_render::compile_with_world(doc.text, inputs, render);
+    });
+    if (compiled.is_err()) return morla_utils::err(EngineError::from_render_failure(compiled.error()));
+    dorvex_emit::math::take_formula_slot(input.warnings,
+                                         dorvex_emit::math::formula_slot_count(input.document.warnings));
+
+    const dorvex_render::diagnose::DocumentCheck check =
+        dorvex_render::diagnose::collect_template_warnings(compiled.value().document, TEMPLATE_LIMITS);
+    const dorvex_render::ExportSwitches switches{settings.deterministic, input.pdf_a, input.pdf_ua};
+    auto pdf = dorvex_render::export_pdf(compiled.value(), switches);
+    if (pdf.is_err()) return morla_utils::err(EngineError::from_render_failure(pdf.error()));
+    RenderedDoc out;
+    out.pages.reserve(check.page_sizes.size());
+    for (const auto& [w, h] : check.page_sizes) out.pages.push_back(PageInfo{w, h});
+    out.warnings = std::move(input.warnings);
+    out.warnings.insert(out.warnings.end(), check.warnings.begin(), check.warnings.end());
+    out.title = std::move(input.document.title);
+    out.facts = std::move(input.facts);
+    if (input.document.images)
+        out.images = ImagesReduced{format_size(input.document.images->before, input.lang),
+                                   format_size(input.document.images->after, input.lang)};
+    out.pdf = platform_pdf::make_blob(std::move(pdf).value());
+    return out;
+}
+
+}  // namespace
+
+morla_utils::Result<RenderedDoc, EngineError> typeset_document(TypesetInput input,
+                                                               const TypesetSettings& settings) {
+    morla_utils::CaughtPanicScope caught;
+    // A panic, or memory running out, fails this document, not the process.
+    try {
+        return typeset_guarded(std::move(input), settings);
+    } catch (...) {
+        return morla_utils::err(EngineError::render(std::string(TYPESETTER_STOPPED)));
+    }
+}
+
+std::string format_size(std::uint64_t b, Lang lang) {
+    using dorvex_core::i18n::number::format_integer;
+    if (b < 1'048'576) {
+        const std::uint64_t kib = (b + 1023) / 1024;
+        return format_integer(lang, kib == 0 ? 1 : kib) + " KB";
+    }
+    if (b < 10'485'760) {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(b) / 1'048'576.0,
+                                     std::chars_format::fixed, 1);
+        std::string text(buf, r.ptr);
+        if (const std::optional<std::string> dec = dorvex_core::i18n::lookup_text(lang, "number.decimal")) {
+            std::string out;
+            for (char c : text) c == '.' ? out += * dec : out += c;
+            text = std::move(out);
+        }
+        return text + " MB";
+    }
+    return format_integer(lang, (b + 524'288) / 1'048'576) + " MB";
+}
+
+}  // namespace dorvex_engine::convert

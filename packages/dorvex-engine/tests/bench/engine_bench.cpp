@@ -1,0 +1,188 @@
+// The engine's hot paths: a 10-page Markdown file from reading to its first
+// 800 px preview, the workers' own cost per render, the warm-up, reading a
+// 200 MiB file and a preview cache hit.
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include "dorvex_engine/engine.hpp"
+
+namespace {
+
+using namespace dorvex_engine;
+namespace fs = std::filesystem;
+
+fs::path scratch() {
+    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const fs::path dir = base / ("dvx-engine-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+class CountingSink final : public events::EventSink {
+public:
+    void rendered(events::RenderedEvent e) override { push(e.rev); }
+    void render_failed(events::RenderFailedEvent e) override { push(e.rev); }
+    void save_progress(events::SaveProgressEvent) override {}
+    void wait(std::uint64_t n) {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return count_ >= n; });
+    }
+
+private:
+    void push(ids::Rev) {
+        std::lock_guard lock(m_);
+        ++count_;
+        cv_.notify_all();
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::uint64_t count_ = 0;
+};
+
+const TypesetSettings kSettings{std::nullopt, false, true};
+
+std::string ten_pages(int variant) {
+    std::string md = "# Report " + std::to_string(variant) + "\n\n";
+    for (int s = 1; s <= 40; ++s) {
+        md += "## Section " + std::to_string(s) + "\n\n";
+        for (int p = 0; p < 3; ++p)
+            md +=
+                "This paragraph has *some* emphasis, a `code span` and plain words that fill the line "
+                "until it wraps more than once, so that the page fills as a real report would. ";
+        md += "\n\n- first point\n- second point with **bold**\n\n";
+    }
+    return md;
+}
+
+Job shown(source::SharedSource src) {
+    files::JobFile f;
+    f.path = *src->path();
+    f.state = files::Loaded{std::move(src)};
+    f.id = ids::FileId{1};
+    Job job(std::vector<files::JobFile>{std::move(f)}, {}, false, dorvex_core::i18n::Lang::En);
+    job.selected = ids::FileId{1};
+    job.bump_rev();
+    return job;
+}
+
+// Read, render on a worker, first page at 800 px: what the window waits for.
+void BM_MarkdownToFirstPreview(benchmark::State& state) {
+    const fs::path dir = scratch();
+    auto sink = std::make_shared<CountingSink>();
+    EngineSeams seams;
+    seams.sink = sink;
+    seams.typeset = kSettings;
+    const Engine engine = worker::render_worker_start(EngineConfig{1}, std::move(seams)).value();
+    worker::warm_up(kSettings);
+    int variant = 0;
+    std::uint64_t pages = 0;
+    for (auto _ : state) {
+        // A new text each time, so that no memoised result is reused whole.
+        const fs::path path = dir / "report.md";
+        std::ofstream(path) << ten_pages(++variant);
+        auto src = source::read_source(path.string()).value();
+        const ids::JobId id = engine.insert_job(shown(std::move(src)));
+        sink->wait(static_cast<std::uint64_t>(variant));
+        auto png = preview::preview_page(engine, id.value, 1, 1, 0, 800);
+        if (!std::holds_alternative<preview::Png>(png)) state.SkipWithError("no preview");
+        engine.with_job(id, [&](Job& job) {
+            pages = std::get<worker::RenderOutcome::Rendered>(job.results.begin()->second.value)
+                        .render->doc.pages.size();
+            return false;
+        });
+        engine.close_job(id);
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+    engine.stop_workers();
+}
+BENCHMARK(BM_MarkdownToFirstPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The workers' bookkeeping around a render step that does nothing.
+void BM_WorkerOverhead(benchmark::State& state) {
+    auto sink = std::make_shared<CountingSink>();
+    source::LoadedSource s;
+    s.text = "# x\n";
+    s.origin = source::FileOrigin{"x.md"};
+    images::UncachedImages none;
+    convert::RenderedDoc doc =
+        convert::typeset_document(convert::convert_document(s, {}, dorvex_core::i18n::Lang::En, none).value(),
+                                  kSettings)
+            .value();
+    EngineSeams seams;
+    seams.sink = sink;
+    seams.render = [doc](const Engine&, ids::JobId, const convert::RenderRequest& r) -> RenderAttempt {
+        convert::RenderedDoc d = doc;
+        d.rev = r.rev;
+        return d;
+    };
+    const Engine engine = worker::render_worker_start(EngineConfig{1}, std::move(seams)).value();
+    const source::SharedSource src = morla_utils::make_arc<source::LoadedSource>(s);
+    std::uint64_t n = 0;
+    for (auto _ : state) {
+        const ids::JobId id = engine.insert_job(shown(src));
+        sink->wait(++n);
+        engine.close_job(id);
+    }
+    engine.stop_workers();
+}
+BENCHMARK(BM_WorkerOverhead)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Of that, opening the finished one-page PDF for its previews.
+void BM_OpenRenderedPdf(benchmark::State& state) {
+    source::LoadedSource s;
+    s.text = "# x\n";
+    s.origin = source::FileOrigin{"x.md"};
+    images::UncachedImages none;
+    const convert::RenderedDoc doc =
+        convert::typeset_document(convert::convert_document(s, {}, dorvex_core::i18n::Lang::En, none).value(),
+                                  kSettings)
+            .value();
+    for (auto _ : state) benchmark::DoNotOptimize(dorvex_render::open_preview_pdf(doc.pdf));
+}
+BENCHMARK(BM_OpenRenderedPdf)->Unit(benchmark::kMicrosecond);
+
+// With the system's fonts (1) as the desktop starts it; its first run scans them.
+void BM_WarmUp(benchmark::State& state) {
+    const TypesetSettings settings{std::nullopt, state.range(0) != 0, false};
+    for (auto _ : state) worker::warm_up(settings);
+}
+BENCHMARK(BM_WarmUp)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
+
+void BM_ReadSource200MiB(benchmark::State& state) {
+    const fs::path path = scratch() / "big.md";
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string line = "Some words of a very long Markdown file, line after line.\n";
+        for (std::uint64_t written = 0; written + line.size() <= source::MAX_FILE_BYTES;
+             written += line.size())
+            out << line;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(source::read_source(path.string()));
+    fs::remove(path);
+}
+BENCHMARK(BM_ReadSource200MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PreviewHit(benchmark::State& state) {
+    auto sink = std::make_shared<CountingSink>();
+    EngineSeams seams;
+    seams.sink = sink;
+    seams.typeset = kSettings;
+    const Engine engine = worker::render_worker_start(EngineConfig{1}, std::move(seams)).value();
+    source::LoadedSource s;
+    s.text = "# Preview\n\nText.\n";
+    s.origin = source::FileOrigin{"p.md"};
+    const ids::JobId id = engine.insert_job(shown(morla_utils::make_arc<source::LoadedSource>(s)));
+    sink->wait(1);
+    (void)preview::preview_page(engine, id.value, 1, 1, 0, 800);
+    for (auto _ : state) benchmark::DoNotOptimize(preview::preview_page(engine, id.value, 1, 1, 0, 800));
+    engine.stop_workers();
+}
+BENCHMARK(BM_PreviewHit);
+
+}  // namespace

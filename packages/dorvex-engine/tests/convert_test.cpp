@@ -1,0 +1,114 @@
+// Conversion by kind, typesetting and the sizes shown for reduced images.
+#include "dorvex_engine/convert.hpp"
+
+#include <gtest/gtest.h>
+
+#include "dorvex_engine/error_view.hpp"
+#include "dorvex_engine/math_fallback.hpp"
+#include "fixtures.hpp"
+
+namespace dorvex_engine::convert {
+namespace {
+
+using dorvex_core::options::ConvertOptions;
+using dorvex_core::options::EncodingChoice;
+using dorvex_core::options::ReadAs;
+
+const TypesetSettings kSettings{dorvex_render::FixedDate{2026, 3, 7}, false, true};
+
+source::SharedSource read(const fixtures::TempDir& dir, std::string_view name, std::string_view content) {
+    auto r = source::read_source(dir.file(name, content));
+    if (r.is_err()) ADD_FAILURE() << r.error().fmt();
+    return std::move(r).value();
+}
+
+TEST(FormatSize, Table) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "1 KB"},           {1024, "1 KB"},          {1025, "2 KB"},        {1'048'575, "1,024 KB"},
+        {1'048'576, "1.0 MB"}, {10'485'759, "10.0 MB"}, {10'485'760, "10 MB"}, {11'010'047, "10 MB"},
+        {11'010'048, "11 MB"}, {30'000'000, "29 MB"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(format_size(bytes, Lang::En), text) << bytes;
+    EXPECT_EQ(format_size(1'572'864, Lang::Es), "1.5 MB");
+    EXPECT_EQ(format_size(2'000'000'000, Lang::Es), "1,907 MB");
+}
+
+TEST(WorldFiles, PathsFollowNumberAndExtension) {
+    dorvex_emit::Document doc;
+    doc.inputs.push_back({"/inputs/0.jpeg", "JPEG", source::Bytes()});
+    doc.inputs.push_back({"/inputs/1.svgz", "sv-g.z", source::Bytes()});
+    EXPECT_TRUE(math_fallback::world_files(doc).is_ok());
+    doc.inputs.push_back({"/inputs/5.png", "png", source::Bytes()});
+    const auto bad = math_fallback::world_files(doc);
+    ASSERT_TRUE(bad.is_err());
+    EXPECT_EQ(bad.error(), "internal: file registered at /inputs/2.png, emitted as /inputs/5.png");
+}
+
+TEST(ConvertSource, MarkdownThroughTheTypesetter) {
+    fixtures::TempDir dir;
+    dir.file("dot.png", fixtures::kPng);
+    const auto src = read(dir, "Notes.md", "# Heading\n\nText ![a dot](dot.png) and ![again](dot.png).\n");
+    images::UncachedImages images;
+    auto in = convert_document(*src, ConvertOptions{}, Lang::En, images);
+    ASSERT_TRUE(in.is_ok()) << in.error().fmt();
+    EXPECT_EQ(in.value().kind, source::SourceKind::Markdown);
+    EXPECT_EQ(in.value().facts.detected_encoding, "UTF-8");
+    ASSERT_EQ(in.value().document.inputs.size(), 1u);
+    EXPECT_EQ(in.value().document.inputs[0].path, "/inputs/0.png");
+    auto doc = typeset_document(std::move(in).value(), kSettings);
+    ASSERT_TRUE(doc.is_ok()) << doc.error().fmt();
+    ASSERT_EQ(doc.value().pages.size(), 1u);
+    EXPECT_NEAR(doc.value().pages[0].w_pt, 612, 0.01);
+    EXPECT_NEAR(doc.value().pages[0].h_pt, 792, 0.01);
+    EXPECT_EQ(doc.value().title, "Heading");
+    const auto bytes = doc.value().pdf->bytes();
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(bytes.data()), 5), "%PDF-");
+}
+
+TEST(ConvertSource, EncodingChoiceDecodesAgain) {
+    fixtures::TempDir dir;
+    const auto src = read(dir, "w.md", "caf\xe9 cr\xe8me\n");
+    ASSERT_EQ(src->decoded->encoding, "windows-1252");
+    images::UncachedImages images;
+    ConvertOptions utf8;
+    utf8.encoding = EncodingChoice::named("UTF-8");
+    auto c = convert_source(*src, utf8, ConvertContext{}, std::nullopt, images);
+    ASSERT_TRUE(c.is_ok());
+    ASSERT_EQ(c.value().warnings.size(), 1u);
+    EXPECT_EQ(c.value().warnings[0], dorvex_core::Warning(dorvex_core::Warning::Encoding{"UTF-8", 2}));
+    EXPECT_NE(c.value().facts.detected_encoding, std::nullopt);
+    EXPECT_NE(*c.value().facts.detected_encoding, "UTF-8");
+    // The stored text is used when the choice is the encoding found.
+    auto same = convert_source(*src, ConvertOptions{}, ConvertContext{}, std::nullopt, images);
+    ASSERT_TRUE(same.is_ok());
+    EXPECT_TRUE(same.value().warnings.empty());
+}
+
+TEST(ConvertSource, RefusalsAndPastedTitles) {
+    fixtures::TempDir dir;
+    images::UncachedImages images;
+    const auto md = read(dir, "a.md", "words\n");
+    ConvertOptions as_text;
+    as_text.read_as = ReadAs::Text;
+    auto text = convert_source(*md, as_text, ConvertContext{}, std::nullopt, images);
+    ASSERT_TRUE(text.is_err());
+    EXPECT_EQ(events::error_code_key(text.error()), "engine.not_yet_supported");
+
+    source::LoadedSource pdf;
+    pdf.kind = source::SourceKind::Pdf;
+    pdf.origin = source::FileOrigin{"/x/a.pdf"};
+    EXPECT_EQ(events::error_code_key(
+                  convert_source(pdf, ConvertOptions{}, ConvertContext{}, std::nullopt, images).error()),
+              "engine.already_pdf");
+
+    const auto pasted = source::pasted_text_source("Intro\n\n## Pasted notes\n\n- one\n- **two**\n", {});
+    ASSERT_EQ(pasted->kind, source::SourceKind::Markdown);
+    auto c = convert_source(*pasted, ConvertOptions{}, ConvertContext{}, std::nullopt, images);
+    ASSERT_TRUE(c.is_ok());
+    EXPECT_EQ(c.value().output.title, "Pasted notes");
+    EXPECT_EQ(c.value().facts.detected_encoding, std::nullopt);
+    EXPECT_EQ(source::source_display_name(*pasted, Lang::En), "Pasted text");
+}
+
+}  // namespace
+}  // namespace dorvex_engine::convert

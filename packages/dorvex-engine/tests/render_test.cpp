@@ -1,0 +1,88 @@
+// The render of one revision: single documents and merges.
+#include <gtest/gtest.h>
+
+#include "dorvex_engine/engine.hpp"
+#include "fixtures.hpp"
+
+namespace dorvex_engine {
+namespace {
+
+using dorvex_core::i18n::Lang;
+
+Engine engine_without_workers() {
+    EngineSeams seams;
+    seams.typeset = TypesetSettings{std::nullopt, false, true};
+    return Engine(std::make_shared<EngineState>(EngineConfig{}, std::move(seams)));
+}
+
+source::SharedSource md(const fixtures::TempDir& dir, std::string_view name, std::string_view text) {
+    return source::read_source(dir.file(name, text)).value();
+}
+
+source::SharedSource bare(source::SourceKind kind, std::string path) {
+    source::LoadedSource s;
+    s.kind = kind;
+    s.origin = source::FileOrigin{std::move(path)};
+    return morla_utils::make_arc<source::LoadedSource>(std::move(s));
+}
+
+convert::RenderRequest merged(std::vector<source::SharedSource> sources,
+                              dorvex_core::options::ConvertOptions o = {}) {
+    return convert::RenderRequest{std::move(o), convert::MergedSources{std::move(sources), "Both", {}},
+                                  ids::DocId::merged(), ids::Rev{3}, Lang::En};
+}
+
+TEST(RenderRevision, MergedImagesAreNumberedOn) {
+    fixtures::TempDir dir;
+    dir.file("a.png", fixtures::kPng);
+    dir.file("b.png", std::string(fixtures::kPng) + "different tail");
+    const auto one = md(dir, "one.md", "# One\n\n![a](a.png) ![b](b.png)\n");
+    const auto two = md(dir, "two.md", "# Two\n\n![b](b.png) ![a](a.png)\n");
+    const Engine engine = engine_without_workers();
+    const RenderAttempt r = render_revision(engine, ids::JobId{1}, merged({one, two}));
+    // The world refuses inputs whose numbers do not follow on.
+    ASSERT_TRUE(r.is_ok()) << r.error().detail;
+    EXPECT_EQ(r.value().rev, ids::Rev{3});
+    EXPECT_EQ(r.value().pages.size(), 2u);
+    EXPECT_EQ(r.value().facts.kind, source::SourceKind::Markdown);
+}
+
+TEST(RenderRevision, MergeRefusals) {
+    fixtures::TempDir dir;
+    const auto one = md(dir, "one.md", "# One\n");
+    const auto pdf = bare(source::SourceKind::Pdf, (dir.path() / "Scan.pdf").string());
+    const Engine engine = engine_without_workers();
+    dorvex_core::options::ConvertOptions ua;
+    ua.pdf_ua = true;
+    const RenderAttempt standard = render_revision(engine, ids::JobId{1}, merged({one, one, pdf}, ua));
+    ASSERT_TRUE(standard.is_err());
+    EXPECT_EQ(standard.error().code, "engine.standard_embedded_pdf");
+    EXPECT_NE(standard.error().message.find("Scan.pdf"), std::string::npos) << standard.error().message;
+    EXPECT_TRUE(standard.error().turn_off.pdf_ua);
+    EXPECT_FALSE(standard.error().turn_off.pdf_a);
+
+    // The second file's refusal stops the merge.
+    const auto text = source::pasted_text_source("plain words", {});
+    const RenderAttempt second = render_revision(engine, ids::JobId{1}, merged({one, text, pdf}));
+    ASSERT_TRUE(second.is_err());
+    EXPECT_EQ(second.error().code, "engine.not_yet_supported");
+
+    // A PDF on its own is never rendered.
+    const RenderAttempt alone = render_revision(
+        engine, ids::JobId{1},
+        convert::RenderRequest{{}, pdf, ids::DocId::file(ids::FileId{1}), ids::Rev{1}, Lang::Es});
+    ASSERT_TRUE(alone.is_err());
+    EXPECT_EQ(alone.error().code, "engine.already_pdf");
+}
+
+TEST(RenderRevision, TableRecordsAtTheLimit) {
+    std::string csv;
+    csv.reserve(4'000'010);
+    for (std::uint64_t i = 0; i <= source::MAX_TABLE_ROWS; ++i) csv += "1\n";
+    EXPECT_EQ(source::table_record_count("/x/t.csv", csv), source::MAX_TABLE_ROWS + 1);
+    csv.resize(csv.size() - 2);
+    EXPECT_EQ(source::table_record_count("/x/t.csv", csv), source::MAX_TABLE_ROWS);
+}
+
+}  // namespace
+}  // namespace dorvex_engine

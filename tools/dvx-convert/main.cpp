@@ -1,0 +1,325 @@
+// dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] [--pdf-ua]
+//             [--page-size NAME] [--math source] [--preview PAGE WIDTH OUT.png]
+//
+// Files through the conversion engine as the desktop drives it: each file
+// read and made a job (one Merge job of them all with --merge), rendered by
+// the engine's workers. Prints "refused PATH CODE MESSAGE" for a file that
+// is not converted, then per job "rendered DOC REV PAGES" with a
+// "page W H" line per page (points) and "warning CODE name=value..." per
+// warning, or "failed DOC REV CODE MESSAGE". Messages are in the --lang
+// language. --out saves each rendered PDF into DIR as the save flow does,
+// answering a question with --replace or --keep-both when given: "saved
+// PATH", or "ask KIND FILE keep_both=NAME" for a question left open, or
+// "failed ..." for a save that failed. --preview writes page PAGE (from 1) of the first job's document
+// as a PNG through the preview cache. Exits 1 when a file was refused or a
+// render failed, 2 on wrong usage.
+#include <charconv>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "dorvex_core/naming.hpp"
+#include "dorvex_core/warning_view.hpp"
+#include "dorvex_engine/engine.hpp"
+#include "dorvex_engine/save.hpp"
+
+namespace {
+
+using namespace dorvex_engine;
+using dorvex_core::i18n::Lang;
+
+constexpr const char* kUsage =
+    "usage: dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] "
+    "[--pdf-ua] [--page-size NAME] "
+    "[--math source] [--preview PAGE WIDTH OUT.png]\n";
+
+class Sink final : public events::EventSink {
+public:
+    void rendered(events::RenderedEvent e) override { push(e.job, std::move(e)); }
+    void render_failed(events::RenderFailedEvent e) override { push(e.job, std::move(e)); }
+    void save_progress(events::SaveProgressEvent) override {}
+
+    std::map<std::uint32_t, events::RenderEvent> wait(std::size_t n) {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return events_.size() >= n; });
+        return events_;
+    }
+
+private:
+    void push(ids::JobId job, events::RenderEvent e) {
+        std::lock_guard lock(m_);
+        events_.insert_or_assign(job.value, std::move(e));
+        cv_.notify_all();
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::map<std::uint32_t, events::RenderEvent> events_;
+};
+
+std::string points(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
+    return std::string(buf, r.ptr);
+}
+
+std::optional<dorvex_core::options::PageSize> page_size(std::string_view name) {
+    using K = dorvex_core::options::PageSize::Kind;
+    const std::pair<std::string_view, K> sizes[] = {
+        {"letter", K::Letter}, {"a4", K::A4},           {"legal", K::Legal},         {"a3", K::A3},
+        {"a5", K::A5},         {"tabloid", K::Tabloid}, {"executive", K::Executive}, {"b5", K::B5}};
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const auto& [n, k] : sizes)
+        if (n == lower) return dorvex_core::options::PageSize(k);
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> count_arg(std::string_view text) {
+    std::uint32_t v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || v == 0) return std::nullopt;
+    return v;
+}
+
+files::JobFile job_file(std::uint32_t id, const std::string& path, source::SharedSource src, Lang lang) {
+    files::JobFile f;
+    f.name = source::source_display_name(*src, lang);
+    f.known_kind = src->kind;
+    f.state = files::Loaded{std::move(src)};
+    f.path = path;
+    f.id = ids::FileId{id};
+    return f;
+}
+
+void print_event(const events::RenderEvent& event, Lang lang) {
+    if (const auto* f = std::get_if<events::RenderFailedEvent>(&event)) {
+        std::cout << "failed " << f->doc << " " << f->rev.value << " " << f->error.code << " "
+                  << f->error.message << "\n";
+        return;
+    }
+    const auto& r = std::get<events::RenderedEvent>(event);
+    std::cout << "rendered " << r.doc << " " << r.rev.value << " " << r.pages.size() << "\n";
+    for (const convert::PageInfo& p : r.pages)
+        std::cout << "page " << points(p.w_pt) << " " << points(p.h_pt) << "\n";
+    for (const auto& w : r.warnings) {
+        std::cout << "warning " << w.code;
+        for (const auto& [name, value] : w.vars) std::cout << " " << name << "=" << value;
+        if (w.count && !w.vars.contains("count")) std::cout << " count=" << *w.count;
+        std::cout << "\n";
+    }
+    (void)lang;
+}
+
+const char* kind_name(save::flow::DecisionKind kind) {
+    switch (kind) {
+        case save::flow::DecisionKind::Collision:
+            return "Collision";
+        case save::flow::DecisionKind::Unwritable:
+            return "Unwritable";
+        case save::flow::DecisionKind::InUse:
+            return "InUse";
+    }
+    return "";
+}
+
+// Saves the job's stored render under its output name; false on a failure.
+bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
+              std::optional<save::flow::SaveDecision> decision, Lang lang) {
+    morla_utils::Arc<worker::RenderedPdf> render;
+    std::string stem;
+    std::uint32_t doc = 0;
+    engine.with_job(id, [&](Job& job) {
+        const std::optional<ids::DocId> d = job.current_doc();
+        if (!d) return false;
+        const auto it = job.results.find(*d);
+        if (it == job.results.end()) return false;
+        if (const auto* r = std::get_if<worker::RenderOutcome::Rendered>(&it->second.value))
+            render = r->render;
+        stem = job.mode == files::JobMode::Merge
+                   ? job.output.stem
+                   : dorvex_core::naming::output_stem(job.files.at(0).path, false);
+        doc = d->wire();
+        return false;
+    });
+    if (!render) return false;
+    const auto bytes = render->doc.pdf->bytes();
+    const save::flow::SaveStep step =
+        save::save_pdf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       save::flow::SaveTarget{dir, stem}, decision, std::nullopt, lang);
+    if (const auto* saved = std::get_if<save::flow::Saved>(&step.outcome)) {
+        std::cout << "saved " << saved->path << "\n";
+        return true;
+    }
+    if (const auto* ask = std::get_if<save::flow::NeedsDecision>(&step.outcome)) {
+        std::cout << "ask " << kind_name(ask->kind) << " " << ask->file_name;
+        if (ask->keep_both_name) std::cout << " keep_both=" << *ask->keep_both_name;
+        std::cout << "\n";
+        return true;
+    }
+    const events::ErrorView& e = std::get<save::flow::Failed>(step.outcome).error;
+    std::cout << "failed " << doc << " " << render->doc.rev.value << " " << e.code << " " << e.message
+              << "\n";
+    return false;
+}
+
+int run(int argc, char** argv) {
+    std::vector<std::string> paths;
+    bool merge = false;
+    Lang lang = Lang::En;
+    dorvex_core::options::ConvertOptions options;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> preview;
+    std::string preview_out;
+    std::optional<std::string> out_dir;
+    std::optional<save::flow::SaveDecision> decision;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--merge") {
+            merge = true;
+        } else if (a == "--lang" && i + 1 < argc) {
+            const std::string_view l = argv[++i];
+            if (l != "es" && l != "en") {
+                std::cerr << kUsage;
+                return 2;
+            }
+            lang = l == "es" ? Lang::Es : Lang::En;
+        } else if (a == "--out" && i + 1 < argc && !out_dir) {
+            out_dir = argv[++i];
+        } else if (a == "--replace" || a == "--keep-both") {
+            if (decision) {
+                std::cerr << kUsage;
+                return 2;
+            }
+            decision =
+                a == "--replace" ? save::flow::SaveDecision::Replace : save::flow::SaveDecision::KeepBoth;
+        } else if (a == "--pdf-a") {
+            options.pdf_a = true;
+        } else if (a == "--pdf-ua") {
+            options.pdf_ua = true;
+        } else if (a == "--page-size" && i + 1 < argc) {
+            const auto size = page_size(argv[++i]);
+            if (!size) {
+                std::cerr << "dvx-convert: unknown page size " << argv[i] << "\n";
+                return 2;
+            }
+            options.page_size = *size;
+        } else if (a == "--math" && i + 1 < argc && std::string_view(argv[i + 1]) == "source") {
+            options.math = dorvex_core::options::MathMode::Source;
+            ++i;
+        } else if (a == "--preview" && i + 3 < argc && !preview) {
+            const auto page = count_arg(argv[i + 1]);
+            const auto width = count_arg(argv[i + 2]);
+            if (!page || !width) {
+                std::cerr << "dvx-convert: --preview wants a page from 1 and a width in pixels\n";
+                return 2;
+            }
+            preview = std::pair{*page, *width};
+            preview_out = argv[i + 3];
+            i += 3;
+        } else if (a.starts_with("-")) {
+            std::cerr << kUsage;
+            return 2;
+        } else {
+            paths.emplace_back(a);
+        }
+    }
+    if (paths.empty() || (decision && !out_dir)) {
+        std::cerr << kUsage;
+        return 2;
+    }
+
+    auto sink = std::make_shared<Sink>();
+    EngineSeams seams;
+    seams.sink = sink;
+    auto started = worker::render_worker_start(
+        EngineConfig{worker_count(std::thread::hardware_concurrency()), 268'435'456, lang}, std::move(seams));
+    if (started.is_err()) {
+        std::cerr << "dvx-convert: " << started.error().message() << "\n";
+        return 1;
+    }
+    const Engine engine = std::move(started).value();
+
+    bool failed = false;
+    std::vector<files::JobFile> loaded;
+    std::vector<ids::JobId> jobs;
+    for (const std::string& path : paths) {
+        auto read = source::read_source(path);
+        if (read.is_err()) {
+            const events::ErrorView view = events::ErrorView::from_error(read.error(), lang);
+            std::cout << "refused " << path << " " << view.code << " " << view.message << "\n";
+            failed = true;
+            continue;
+        }
+        files::JobFile f =
+            job_file(static_cast<std::uint32_t>(loaded.size() + 1), path, std::move(read).value(), lang);
+        if (merge) {
+            loaded.push_back(std::move(f));
+            continue;
+        }
+        Job job(std::vector<files::JobFile>{std::move(f)}, options, false, lang);
+        job.selected = ids::FileId{1};
+        job.bump_rev();
+        jobs.push_back(engine.insert_job(std::move(job)));
+    }
+    if (merge && !loaded.empty()) {
+        Job job(std::move(loaded), options, false, lang);
+        job.mode = files::JobMode::Merge;
+        job.refresh_merged_output();
+        job.bump_rev();
+        jobs.push_back(engine.insert_job(std::move(job)));
+    }
+
+    int rc = failed ? 1 : 0;
+    const auto events = sink->wait(jobs.size());
+    for (const ids::JobId id : jobs) {
+        const events::RenderEvent& e = events.at(id.value);
+        print_event(e, lang);
+        if (std::holds_alternative<events::RenderFailedEvent>(e)) {
+            rc = 1;
+        } else if (out_dir && !save_job(engine, id, *out_dir, decision, lang)) {
+            rc = 1;
+        }
+    }
+    if (preview && !jobs.empty()) {
+        const auto* r = std::get_if<events::RenderedEvent>(&events.at(jobs[0].value));
+        if (!r) {
+            rc = 1;
+        } else {
+            const preview::PreviewResult png = preview::preview_page(
+                engine, jobs[0].value, r->doc, r->rev.value, preview->first - 1, preview->second);
+            if (const auto* bytes = std::get_if<preview::Png>(&png)) {
+                std::ofstream out(preview_out, std::ios::binary);
+                out.write(reinterpret_cast<const char*>((*bytes)->data()),
+                          static_cast<std::streamsize>((*bytes)->size()));
+                if (!out) {
+                    std::cerr << "dvx-convert: can't write " << preview_out << "\n";
+                    rc = 1;
+                }
+            } else {
+                std::cout << "preview " << preview->first << " not found\n";
+                rc = 1;
+            }
+        }
+    }
+    engine.stop_workers();
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "dvx-convert: internal error: " << e.what() << "\n";
+        return 1;
+    }
+}
