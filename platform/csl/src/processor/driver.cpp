@@ -58,6 +58,7 @@ struct StyleCtx {
     const Style* style = nullptr;
     std::unique_ptr<LocaleData> locale;
     bool implicit_suffix = false;
+    bool capture_output = false;
 };
 
 struct ItemPos {
@@ -101,6 +102,7 @@ private:
     const std::vector<CitationRequest>& requests_;
     const BibliographyRequest& bib_;
     bool failed_ = false;
+    bool any_purpose_ = false;
 
     std::vector<Cited> cited_;
     std::unordered_map<const Entry*, std::uint32_t> index_;  // entry to index in cited_
@@ -120,6 +122,8 @@ private:
         c.style = style;
         c.locale = std::make_unique<LocaleData>(*style, code, files);
         c.implicit_suffix = !style_calls_year_suffix(*style);
+        const CitationOptions& o = style->citation.options;
+        c.capture_output = o.collapse != Collapse::none || o.cite_group_delimiter.has_value() || any_purpose_;
         return ctx_.emplace(key, std::move(c)).first->second;
     }
 
@@ -128,6 +132,7 @@ private:
             if (!req.style) morla_utils::panic("citation request without a style");
             for (const CitationItem& it : req.items) {
                 if (!it.entry) morla_utils::panic("citation item without an entry");
+                if (it.purpose != Purpose::none) any_purpose_ = true;
                 if (index_.emplace(it.entry, std::uint32_t(cited_.size())).second)
                     cited_.push_back({it.entry, std::uint32_t(cited_.size())});
             }
@@ -145,6 +150,7 @@ private:
         in.state = &states_[c.style][cited];
         in.mode = mode;
         in.implicit_year_suffix = c.implicit_suffix;
+        in.capture_output = c.capture_output;
         auto pl = person_levels_.find(c.style);
         if (pl != person_levels_.end()) in.person_levels = &pl->second;
         return in;
@@ -192,6 +198,21 @@ private:
             out.push_back(sort_fold(s));
         }
         return out;
+    }
+
+    // Citation sort keys once per entry: by the time citations render,
+    // numbers and suffixes are settled.
+    std::map<std::pair<const StyleCtx*, const void*>, std::vector<std::optional<std::vector<std::string>>>>
+        key_cache_;
+    // Per entry, the first-position rendering disambiguation settled on.
+    std::map<const StyleCtx*, std::vector<std::optional<RenderOutput>>> first_cache_;
+
+    const std::vector<std::string>& cited_sort_keys(StyleCtx& c, std::uint32_t cited,
+                                                    const std::vector<SortKey>& keys) {
+        auto& slots = key_cache_[{&c, &keys}];
+        if (slots.empty()) slots.resize(cited_.size());
+        if (!slots[cited]) slots[cited] = sort_keys(c, cited, keys);
+        return *slots[cited];
     }
 
     void number() {
@@ -249,10 +270,13 @@ private:
         auto key = [&](std::uint32_t i) {
             if (budget > 0) --budget;
             RenderInput in = input(c, i, Mode::cite);
-            RenderOutput r =
-                render_elements(in, style->citation.layout.elements, style->citation.layout.delimiter);
+            RenderOutput r = render_elements(in, style->citation.layout.elements);
             if (r.failed) failed_ = true;
-            return out_plain(r.nodes);
+            std::string plain = out_plain(r.nodes);
+            auto& slots = first_cache_[&c];
+            if (slots.empty()) slots.resize(cited_.size());
+            slots[i] = std::move(r);
+            return plain;
         };
         std::vector<std::string> keys(cited_.size());
         for (std::uint32_t i : mine) keys[i] = key(i);
@@ -277,13 +301,20 @@ private:
         // collisions.
         auto step = [&](const std::vector<std::uint32_t>& g, auto&& raise, auto&& lower, int max_steps) {
             int best = collisions(g);
+            std::vector<std::string> saved(g.size());
             for (int s = 0; s < max_steps && best > 0 && budget > g.size(); ++s) {
-                for (std::uint32_t i : g) raise(states[i]);
-                for (std::uint32_t i : g) keys[i] = key(i);
+                for (std::size_t n = 0; n < g.size(); ++n) {
+                    raise(states[g[n]]);
+                    saved[n] = std::move(keys[g[n]]);
+                    keys[g[n]] = key(g[n]);
+                }
                 int now = collisions(g);
                 if (now >= best) {
-                    for (std::uint32_t i : g) lower(states[i]);
-                    for (std::uint32_t i : g) keys[i] = key(i);
+                    for (std::size_t n = 0; n < g.size(); ++n) {
+                        lower(states[g[n]]);
+                        keys[g[n]] = std::move(saved[n]);
+                        first_cache_[&c][g[n]].reset();
+                    }
                     break;
                 }
                 best = now;
@@ -442,7 +473,16 @@ private:
         in.locator = it.locator;
         in.item = std::uint32_t(k);
         in.suppress_author = suppress_author;
-        RenderOutput o = render_elements(in, c.style->citation.layout.elements);
+        RenderOutput o;
+        auto cached = first_cache_.find(&c);
+        if (!suppress_author && !it.locator && in.position == Position::first &&
+            cached != first_cache_.end() && cached->second[i]) {
+            // Disambiguation rendered exactly this last.
+            o = std::move(*cached->second[i]);
+            cached->second[i].reset();
+        } else {
+            o = render_elements(in, c.style->citation.layout.elements);
+        }
         if (o.failed) failed_ = true;
         if (!o.names.found && c.style->bibliography) {
             // Numeric styles name no authors in citations: take them from
@@ -479,7 +519,7 @@ private:
 
         if (!cit.sort.empty()) {
             std::vector<std::vector<std::string>> keys;
-            for (const Cite& x : cites) keys.push_back(sort_keys(c, x.cited, cit.sort));
+            for (const Cite& x : cites) keys.push_back(cited_sort_keys(c, x.cited, cit.sort));
             std::vector<std::size_t> order(cites.size());
             for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
             std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {

@@ -128,6 +128,7 @@ struct RenderInput {
     std::optional<CustomLocator> locator;
     std::uint32_t item = 0;  // index within the request, for placeholders
     bool suppress_author = false;
+    bool capture_output = false;        // keep the first names' output (grouping, prose, author-only)
     bool implicit_year_suffix = false;  // the style never calls year-suffix
     const AuthorSubstitute* author_substitute = nullptr;
     // Sort keys: names-min/use-first/use-last overrides.

@@ -333,8 +333,14 @@ struct Renderer {
         if (is_suppressed(var)) return;
         std::size_t before = out.size();
         variable_out(var, short_form, out);
-        if (!out_empty(std::vector<Out>(out.begin() + long(before), out.end())) ||
-            (out.size() > before && out.back().kind != Out::Kind::text)) {
+        bool produced = false;
+        for (std::size_t k = before; k < out.size() && !produced; ++k) {
+            const Out& o = out[k];
+            produced = o.kind == Out::Kind::text    ? !o.text.empty()
+                       : o.kind == Out::Kind::group ? !out_empty(o.children)
+                                                    : true;
+        }
+        if (produced) {
             ++nonempty;
             record(var);
         }
@@ -1116,11 +1122,13 @@ struct Renderer {
             }
             if (!capture.found) {
                 capture.found = true;
-                Items tmp;
-                std::vector<Out> copy = content;
-                wrap(std::move(copy), r, tmp);
-                capture.output = join(tmp, {});
-                capture.names = plain_names;
+                if (in.capture_output) {
+                    Items tmp;
+                    std::vector<Out> copy = content;
+                    wrap(std::move(copy), r, tmp);
+                    capture.output = join(tmp, {});
+                }
+                capture.names = std::move(plain_names);
             }
         }
         wrap(std::move(content), r, items);
