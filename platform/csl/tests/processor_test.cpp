@@ -761,6 +761,36 @@ TEST(CslProcessor, SortingAndSubsequentAuthorSubstitute) {
     }
 }
 
+TEST(CslProcessor, HostileEntries) {
+    // Thousands of names, extreme years, odd page ranges, a long title:
+    // output, no crash, no blow-up.
+    std::vector<Person> crowd;
+    for (int i = 0; i < 5000; ++i) crowd.push_back(person("F" + std::to_string(i), "G"));
+    Entry e = E("h", ItemType::article_journal)
+                  .names(NameVariable::author, crowd)
+                  .var(Variable::page, "12--15, 999999999999-1, -, 7-, x-y, 0-0")
+                  .var(Variable::title, std::string(200000, 'a') + " of " + std::string(1000, 'b'))
+                  .date(DateVariable::issued, year(-2147483647 - 1));
+    Entry f = E("g", ItemType::book).date(DateVariable::issued, year(2147483647, 13, 99));
+    for (const char* style : {"apa", "ieee", "chicago-notes", "mla", "nature", "alphanumeric"}) {
+        SCOPED_TRACE(style);
+        const Style& s = builtin(style);
+        Driver d;
+        d.citation({{CitationItem{&e}, CitationItem{&f}}, &s, "en", &builtin_locales(), std::nullopt});
+        auto r = d.finish({&s, "en", &builtin_locales()});
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_FALSE(display_plain_text(r->citations.at(0)).empty());
+        ASSERT_TRUE(r->bibliography);
+        EXPECT_EQ(r->bibliography->items.size(), 2u);
+    }
+    EXPECT_EQ(cite_one(e, R"(<text variable="page"/>)", R"(page-range-format="minimal")"),
+              "12\u20135, 999999999999\u20131, \u2013, 7\u2013, x\u2013y, 0\u20130");
+    EXPECT_EQ(cite_one(f, R"(<date variable="issued" form="text"/>)"), "2147483647");
+    const std::string title = cite_one(e, R"(<text variable="title" text-case="title"/>)");
+    EXPECT_EQ(title.substr(0, 2), "Aa");
+    EXPECT_EQ(title.size(), 201004u);
+}
+
 TEST(CslProcessor, CitationLabels) {
     Entry one = E("1", ItemType::book)
                     .names(NameVariable::author, {person("Knuth", "D")})
@@ -797,7 +827,7 @@ TEST(CslProcessor, LimitsAreErrorsNotCrashes) {
     d.citation({{CitationItem{&entries()[0]}}, &s, "en", &builtin_locales(), std::nullopt});
     auto r = d.finish({&s, "en", &builtin_locales()});
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().find("macros"), std::string::npos);
+    EXPECT_NE(r.error().find("macros nested"), std::string::npos);
     // Many entries with the same author and year: suffixes past "z".
     std::vector<Entry> same;
     for (int i = 0; i < 30; ++i)

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view kEnDash = "\u2013";
 // Renders spent on disambiguation per style, at most.
-constexpr std::size_t kDisambiguationBudget = 200000;
+constexpr std::size_t kDisambiguationBudget = 50000;
 
 // Sort keys compare case- and accent-insensitively for Latin letters.
 std::string sort_fold(std::string_view s) {
@@ -91,9 +91,12 @@ public:
         for (auto& [style, states] : states_) disambiguate(style, states);
         positions();
         Rendered out;
-        for (std::size_t r = 0; r < requests_.size(); ++r) out.citations.push_back(citation(r));
-        if (bib_.style && bib_.style->bibliography) out.bibliography = bibliography();
-        if (failed_) return morla_utils::err(std::string("CSL style nests its macros too deeply"));
+        for (std::size_t r = 0; r < requests_.size() && !failed_; ++r) out.citations.push_back(citation(r));
+        if (bib_.style && bib_.style->bibliography && !failed_) out.bibliography = bibliography();
+        if (failed_)
+            return morla_utils::err(
+                std::string("CSL style is too large to render: macros nested over 64 deep or over 100000 "
+                            "elements for one entry"));
         return out;
     }
 

@@ -154,6 +154,9 @@ std::string variable_text(const RenderInput& in, Variable var);
 // Whether any element of the style (macros included) calls year-suffix.
 bool style_calls_year_suffix(const Style& style);
 
+// A style is refused at render time past these: macro calls nested deeper
+// than this, or this many elements visited for one entry.
 inline constexpr std::uint32_t kMaxMacroDepth = 64;
+inline constexpr std::uint32_t kMaxElementVisits = 100000;
 
 }  // namespace platform_csl::detail

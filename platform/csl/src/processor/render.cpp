@@ -88,6 +88,7 @@ struct Renderer {
     NamesCapture capture;
     bool failed = false;
     std::uint32_t depth = 0;
+    std::uint32_t visits = 0;
     int called = 0;
     int nonempty = 0;
     std::vector<AnyVariable> suppressed;  // substituted: not rendered again
@@ -187,6 +188,10 @@ struct Renderer {
 
     void element(const Element& e, Items& items) {
         if (failed) return;
+        if (++visits > kMaxElementVisits) {
+            failed = true;
+            return;
+        }
         std::visit(
             [&](const auto& k) {
                 using K = std::decay_t<decltype(k)>;
@@ -683,8 +688,8 @@ struct Renderer {
         if (in.mode == Mode::sort) {
             auto key = [](const DateParts& p) {
                 char buf[32];
-                std::snprintf(buf, sizeof buf, "%08d%02u%02u", p.year + 50000000, unsigned(p.month),
-                              unsigned(p.day));
+                std::snprintf(buf, sizeof buf, "%011lld%02u%02u", (long long)p.year + 5000000000LL,
+                              unsigned(p.month), unsigned(p.day));
                 return std::string(buf);
             };
             out.push_back(Out::plain(key(d->start) + (d->end ? key(*d->end) : std::string())));
