@@ -291,6 +291,54 @@ TEST(CslProcessor, FormattingAndMarks) {
     EXPECT_EQ(one->formatting.vertical_align, VerticalAlign::superscript);
 }
 
+TEST(CslProcessor, DisplayModesRichTextAndMath) {
+    // Display modes become elements; markup from the source becomes
+    // formatting, math nodes and an italic span that flips inside italics.
+    RichText title("The x^2 of Homo sapiens");
+    title.spans.push_back({4, 7, RichText::Kind::math});
+    title.spans.push_back({11, 23, RichText::Kind::italic});
+    Entry e = E("m", ItemType::book).names(NameVariable::author, {person("Ng", "Al")});
+    e.set(Variable::title, title);
+    const std::string bib = R"(<bibliography><layout>
+        <text variable="citation-number" display="left-margin"/>
+        <group display="right-inline"><names variable="author"/></group>
+        <text variable="title" display="block" font-style="italic"/>
+        <text value="note" display="indent" font-weight="light"/></layout></bibliography>)";
+    Style s = inline_style(layout(R"(<text variable="title" font-variant="small-caps"/>)"), bib);
+    Driver d;
+    d.citation({{CitationItem{&e}}, &s, "en", &builtin_locales(), std::nullopt});
+    auto r = d.finish({&s, "en", &builtin_locales()});
+    ASSERT_TRUE(r);
+    const DisplayTree& body = r->bibliography->items.at(0).body;
+    std::vector<DisplayMode> modes;
+    for (const DisplayNode& n : body)
+        if (n.kind == DisplayNode::Kind::element && n.display != DisplayMode::none)
+            modes.push_back(n.display);
+    EXPECT_EQ(modes, (std::vector<DisplayMode>{DisplayMode::left_margin, DisplayMode::right_inline,
+                                               DisplayMode::block, DisplayMode::indent}));
+    EXPECT_TRUE(display_has_citation_number(body));
+    const DisplayNode* sapiens = find_text(body, "Homo sapiens");
+    ASSERT_TRUE(sapiens);
+    EXPECT_EQ(sapiens->formatting.font_style, FontStyle::normal);
+    const DisplayNode* of = find_text(body, " of ");
+    ASSERT_TRUE(of);
+    EXPECT_EQ(of->formatting.font_style, FontStyle::italic);
+    EXPECT_EQ(find_text(body, "note")->formatting.font_weight, FontWeight::light);
+    std::function<const DisplayNode*(const DisplayTree&)> math =
+        [&](const DisplayTree& t) -> const DisplayNode* {
+        for (const DisplayNode& n : t) {
+            if (n.kind == DisplayNode::Kind::math) return &n;
+            if (n.kind == DisplayNode::Kind::element)
+                if (const DisplayNode* f = math(n.children)) return f;
+        }
+        return nullptr;
+    };
+    const DisplayNode* m = math(r->citations.at(0));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text, "x^2");
+    EXPECT_EQ(find_text(r->citations.at(0), "The ")->formatting.font_variant, FontVariant::small_caps);
+}
+
 TEST(CslProcessor, NumberOffsetAndHiddenItems) {
     // The offset shifts every number; a hidden item shows nothing but is
     // numbered and listed.
