@@ -14,6 +14,7 @@
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/loading/loaders.hpp"
 #include "morla_library/model/par.hpp"
+#include "model/bibliography/sources.hpp"
 #include "morla_library/text/translations.hpp"
 #include "morla_timing/timing.hpp"
 #include "platform_memo/memo.hpp"
@@ -80,12 +81,8 @@ namespace raw {
 
 diag::SourceResult<std::vector<morla_utils::Arc<RawSyntax>>> load_syntax_sources(
     const std::vector<loading::DataInput>& sources, Span span, const engine::TrackedWorld& world) {
-    std::vector<loading::LoadedData> loaded;
-    loaded.reserve(sources.size());
-    for (const loading::DataInput& source : sources) {
-        MORLA_TRY_ASSIGN(loading::LoadedData data, loading::load_source_bytes(source, span, world));
-        loaded.push_back(std::move(data));
-    }
+    MORLA_TRY_ASSIGN(std::vector<loading::LoadedData> loaded,
+                     model::bibliography::load_bibliography_sources(sources, span, world));
     std::vector<morla_utils::Arc<RawSyntax>> out;
     out.reserve(loaded.size());
     for (loading::LoadedData& data : loaded) {

@@ -1,5 +1,6 @@
 #pragma once
 // ASCII-only text helpers.
+#include <string>
 #include <string_view>
 
 namespace morla_utils {
@@ -14,6 +15,15 @@ inline bool ascii_iequals(std::string_view a, std::string_view lower) noexcept {
         if (x != lower[i]) return false;
     }
     return true;
+}
+
+// `s` with its ASCII capitals written small; other bytes stay.
+inline std::string ascii_lowercase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
 }
 
 }  // namespace morla_utils
