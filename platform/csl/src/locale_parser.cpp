@@ -17,7 +17,7 @@ bool is_ordinal_two_digits(std::string_view name) {
 }  // namespace
 
 bool Reader::read_locale(const XmlNode& node, Locale& out) {
-    if (const std::string* lang = node.attribute("xml:lang")) out.lang = *lang;
+    if (const std::string_view* lang = node.attribute("xml:lang")) out.lang = *lang;
     const Names<Gender> genders = {
         {"neuter", Gender::neuter}, {"masculine", Gender::masculine}, {"feminine", Gender::feminine}};
     for (const XmlNode& child : node.children) {
@@ -34,15 +34,12 @@ bool Reader::read_locale(const XmlNode& node, Locale& out) {
             if (!form) return fail(child, "a locale's `date` needs a `form`");
             LocaleDate date;
             if (!read_rendering(child, date.rendering)) return false;
-            for (const XmlNode& part : child.children) {
-                if (part.name != "date-part") return fail(part, "unexpected `" + part.name + "` in `date`");
-                if (!read_date_part(part, date.parts.emplace_back())) return false;
-            }
+            if (!read_date_parts(child, date.parts)) return false;
             (*form == DateForm::text ? out.date_text : out.date_numeric) = std::move(date);
         } else if (child.name == "terms") {
             for (const XmlNode& t : child.children) {
-                if (t.name != "term") return fail(t, "unexpected `" + t.name + "` in `terms`");
-                const std::string* name = t.attribute("name");
+                if (t.name != "term") return fail(t, cat("unexpected `", t.name, "` in `terms`"));
+                const std::string_view* name = t.attribute("name");
                 if (!name) return fail(t, "a `term` needs a `name`");
                 Term& term = out.terms.emplace_back();
                 term.name = *name;
@@ -66,12 +63,12 @@ bool Reader::read_locale(const XmlNode& node, Locale& out) {
                         term.multiple = form.text;
                         term.has_plural = true;
                     } else {
-                        return fail(form, "unexpected `" + form.name + "` in `term`");
+                        return fail(form, cat("unexpected `", form.name, "` in `term`"));
                     }
                 }
             }
         } else {
-            return fail(child, "unexpected `" + child.name + "` in `locale`");
+            return fail(child, cat("unexpected `", child.name, "` in `locale`"));
         }
     }
     return true;
@@ -82,11 +79,12 @@ bool Reader::read_locale(const XmlNode& node, Locale& out) {
 morla_utils::Result<Locale, std::string> parse_locale(std::string_view xml) {
     auto tree = detail::read_xml(xml);
     if (!tree) return morla_utils::err(std::move(tree).error());
-    const detail::XmlNode& root = *tree;
-    if (root.name != "locale")
-        return morla_utils::err(
-            detail::at_line(root, "the root element is `" + root.name + "`, not `locale`"));
-    detail::Reader reader;
+    const detail::XmlNode& root = tree->root();
+    detail::Reader reader(*tree);
+    if (root.name != "locale") {
+        reader.fail(root, detail::cat("the root element is `", root.name, "`, not `locale`"));
+        return morla_utils::err(*reader.error());
+    }
     Locale locale;
     if (!reader.read_locale(root, locale)) return morla_utils::err(*reader.error());
     return locale;

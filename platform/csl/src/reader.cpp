@@ -5,13 +5,15 @@
 namespace platform_csl::detail {
 
 bool Reader::fail(const XmlNode& node, std::string_view message) {
-    if (!error_) error_ = at_line(node, message);
+    if (!error_) error_ = tree_->at(node, message);
     return false;
 }
 
 bool Reader::bad_value(const XmlNode& node, std::string_view key, std::string_view value) {
-    return fail(node, "`" + std::string(value) + "` is not a value of `" + std::string(key) + "` on `" +
-                          node.name + "`");
+    std::string message = "`";
+    message.append(value).append("` is not a value of `").append(key).append("` on `").append(node.name) +=
+        '`';
+    return fail(node, message);
 }
 
 bool Reader::read_bool(const XmlNode& node, std::string_view key, std::optional<bool>& out) {
@@ -23,7 +25,7 @@ bool Reader::read_bool(const XmlNode& node, std::string_view key, bool& out) {
 }
 
 bool Reader::read_uint(const XmlNode& node, std::string_view key, std::optional<std::uint32_t>& out) {
-    const std::string* v = node.attribute(key);
+    const std::string_view* v = node.attribute(key);
     if (!v) return true;
     std::uint32_t n = 0;
     const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
@@ -63,8 +65,8 @@ bool Reader::read_formatting(const XmlNode& node, StyleFormatting& out) {
 }
 
 bool Reader::read_rendering(const XmlNode& node, Rendering& out) {
-    if (const std::string* v = node.attribute("prefix")) out.prefix = *v;
-    if (const std::string* v = node.attribute("suffix")) out.suffix = *v;
+    if (const std::string_view* v = node.attribute("prefix")) out.prefix = *v;
+    if (const std::string_view* v = node.attribute("suffix")) out.suffix = *v;
     return read_formatting(node, out.formatting) &&
            read_enum<TextCase>(node, "text-case",
                                {{"lowercase", TextCase::lowercase},
@@ -100,7 +102,7 @@ bool Reader::read_date_part(const XmlNode& node, DatePart& out) {
             {{"day", DatePartName::day}, {"month", DatePartName::month}, {"year", DatePartName::year}},
             out.name))
         return false;
-    if (const std::string* v = node.attribute("range-delimiter")) out.range_delimiter = *v;
+    if (const std::string_view* v = node.attribute("range-delimiter")) out.range_delimiter = *v;
     return read_enum<DatePartForm>(node, "form",
                                    {{"numeric", DatePartForm::numeric},
                                     {"numeric-leading-zeros", DatePartForm::numeric_leading_zeros},
@@ -111,18 +113,26 @@ bool Reader::read_date_part(const XmlNode& node, DatePart& out) {
            read_rendering(node, out.rendering);
 }
 
+bool Reader::read_date_parts(const XmlNode& date, std::vector<DatePart>& out) {
+    for (const XmlNode& part : date.children) {
+        if (part.name != "date-part") return fail(part, cat("unexpected `", part.name, "` in `date`"));
+        if (!read_date_part(part, out.emplace_back())) return false;
+    }
+    return true;
+}
+
 bool Reader::read_name_options(const XmlNode& node, NameOptions& out) {
     const Names<DelimiterBehavior> behaviors = {
         {"contextual", DelimiterBehavior::contextual},
         {"after-inverted-name", DelimiterBehavior::after_inverted_name},
         {"always", DelimiterBehavior::always},
         {"never", DelimiterBehavior::never}};
-    if (const std::string* v = node.attribute("initialize-with")) out.initialize_with = *v;
-    if (const std::string* v = node.attribute("sort-separator")) out.sort_separator = *v;
-    if (const std::string* v = node.attribute("names-delimiter")) out.names_delimiter = *v;
+    if (const std::string_view* v = node.attribute("initialize-with")) out.initialize_with = *v;
+    if (const std::string_view* v = node.attribute("sort-separator")) out.sort_separator = *v;
+    if (const std::string_view* v = node.attribute("names-delimiter")) out.names_delimiter = *v;
     // On <name> the delimiter is its own attribute; on the inheriting
     // elements it is spelled name-delimiter.
-    if (const std::string* v = node.attribute(node.name == "name" ? "delimiter" : "name-delimiter"))
+    if (const std::string_view* v = node.attribute(node.name == "name" ? "delimiter" : "name-delimiter"))
         out.delimiter = *v;
     return read_enum<NameAnd>(node, "and", {{"text", NameAnd::text}, {"symbol", NameAnd::symbol}},
                               out.and_) &&

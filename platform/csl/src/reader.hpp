@@ -14,8 +14,25 @@ namespace platform_csl::detail {
 template <class E>
 using Names = std::initializer_list<std::pair<std::string_view, E>>;
 
+template <class E>
+std::optional<E> lookup(Names<E> names, std::string_view name) {
+    for (const auto& [n, value] : names)
+        if (n == name) return value;
+    return std::nullopt;
+}
+
+// Joins the bits of a message.
+template <class... A>
+std::string cat(const A&... parts) {
+    std::string out;
+    (out.append(std::string_view(parts)), ...);
+    return out;
+}
+
 class Reader {
 public:
+    explicit Reader(const XmlTree& tree) noexcept : tree_(&tree) {}
+
     const std::optional<std::string>& error() const noexcept { return error_; }
 
     // Keeps the first error; always false, so callers can `return fail(...)`.
@@ -24,13 +41,11 @@ public:
     // An attribute's value from a closed list; absent leaves `out` alone.
     template <class E>
     bool read_enum(const XmlNode& node, std::string_view key, Names<E> names, std::optional<E>& out) {
-        const std::string* v = node.attribute(key);
+        const std::string_view* v = node.attribute(key);
         if (!v) return true;
-        for (const auto& [name, value] : names) {
-            if (name == *v) {
-                out = value;
-                return true;
-            }
+        if (const auto value = lookup(names, *v)) {
+            out = *value;
+            return true;
         }
         return bad_value(node, key, *v);
     }
@@ -53,12 +68,15 @@ public:
     bool read_rendering(const XmlNode& node, Rendering& out);
     bool read_term_form(const XmlNode& node, TermForm& out);
     bool read_date_part(const XmlNode& node, DatePart& out);
+    // The <date-part> children of a <date>.
+    bool read_date_parts(const XmlNode& date, std::vector<DatePart>& out);
     // The inheritable name options, as on <style>, <citation>, <bibliography> and <name>.
     bool read_name_options(const XmlNode& node, NameOptions& out);
     // A <locale>, in a style or in a file of its own.
     bool read_locale(const XmlNode& node, Locale& out);
 
 private:
+    const XmlTree* tree_;
     std::optional<std::string> error_;
 };
 

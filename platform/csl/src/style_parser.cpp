@@ -77,6 +77,7 @@ const Names<Position> kPositions = {
 
 class StyleReader : public Reader {
 public:
+    using Reader::Reader;
     bool read(const XmlNode& root, Style& style);
 
 private:
@@ -92,7 +93,8 @@ private:
 
     bool macro_ref(const XmlNode& node, std::string_view name, std::uint32_t& out) {
         const auto it = macro_index_.find(name);
-        if (it == macro_index_.end()) return fail(node, "macro `" + std::string(name) + "` is not defined");
+        if (it == macro_index_.end())
+            return fail(node, cat("macro `", std::string(name), "` is not defined"));
         out = it->second;
         (current_ == kNoMacro ? layout_calls_ : calls_[current_]).push_back(out);
         return true;
@@ -119,27 +121,27 @@ private:
         if (node.name == "names") return read_names(node, r, out);
         if (node.name == "group") {
             GroupElem group;
-            if (const std::string* d = node.attribute("delimiter")) group.delimiter = *d;
+            if (const std::string_view* d = node.attribute("delimiter")) group.delimiter = *d;
             if (!read_elements(node, group.children)) return false;
             out.push_back(Element{std::move(group), std::move(r)});
             return true;
         }
         if (node.name == "choose") return read_choose(node, r, out);
-        return fail(node, "unknown rendering element `" + node.name + "`");
+        return fail(node, cat("unknown rendering element `", node.name, "`"));
     }
 
     bool read_text(const XmlNode& node, Rendering& r, Elements& out) {
-        const std::string* variable = node.attribute("variable");
-        const std::string* macro = node.attribute("macro");
-        const std::string* term = node.attribute("term");
-        const std::string* value = node.attribute("value");
+        const std::string_view* variable = node.attribute("variable");
+        const std::string_view* macro = node.attribute("macro");
+        const std::string_view* term = node.attribute("term");
+        const std::string_view* value = node.attribute("value");
         if ((variable != nullptr) + (macro != nullptr) + (term != nullptr) + (value != nullptr) != 1)
             return fail(node, "a `text` needs exactly one of `variable`, `macro`, `term` and `value`");
         std::optional<TextElem> text;
         if (variable) {
             TextElem::VariableRef ref;
             const auto v = variable_from_name(*variable);
-            if (!v) return fail(node, "`" + *variable + "` is not a variable that `text` can show");
+            if (!v) return fail(node, cat("`", *variable, "` is not a variable that `text` can show"));
             ref.variable = *v;
             std::optional<bool> short_form;
             if (!read_enum<bool>(node, "form", {{"short", true}, {"long", false}}, short_form)) return false;
@@ -155,7 +157,7 @@ private:
             if (!read_term_form(node, t.form) || !read_bool(node, "plural", t.plural)) return false;
             text = TextElem{std::move(t)};
         } else {
-            text = TextElem{TextElem::Value{*value}};
+            text = TextElem{TextElem::Value{std::string(*value)}};
         }
         out.push_back(Element{std::move(*text), std::move(r)});
         return no_children(node);
@@ -164,15 +166,15 @@ private:
     bool no_children(const XmlNode& node) {
         if (!node.children.empty())
             return fail(node.children.front(),
-                        "unexpected `" + node.children.front().name + "` in `" + node.name + "`");
+                        cat("unexpected `", node.children.front().name, "` in `", node.name, "`"));
         return true;
     }
 
     bool number_variable(const XmlNode& node, Variable& out) {
-        const std::string* name = node.attribute("variable");
-        if (!name) return fail(node, "a `" + node.name + "` needs a `variable`");
+        const std::string_view* name = node.attribute("variable");
+        if (!name) return fail(node, cat("a `", node.name, "` needs a `variable`"));
         const auto v = variable_from_name(*name);
-        if (!v) return fail(node, "`" + *name + "` is not a variable that `" + node.name + "` can show");
+        if (!v) return fail(node, cat("`", *name, "` is not a variable that `", node.name, "` can show"));
         out = *v;
         return true;
     }
@@ -209,12 +211,12 @@ private:
 
     bool read_date(const XmlNode& node, Rendering& r, Elements& out) {
         DateElem date;
-        const std::string* name = node.attribute("variable");
+        const std::string_view* name = node.attribute("variable");
         if (!name) return fail(node, "a `date` needs a `variable`");
         const auto v = date_variable_from_name(*name);
-        if (!v) return fail(node, "`" + *name + "` is not a date variable");
+        if (!v) return fail(node, cat("`", *name, "` is not a date variable"));
         date.variable = *v;
-        if (const std::string* d = node.attribute("delimiter")) date.delimiter = *d;
+        if (const std::string_view* d = node.attribute("delimiter")) date.delimiter = *d;
         if (!read_enum<DateForm>(node, "form", {{"text", DateForm::text}, {"numeric", DateForm::numeric}},
                                  date.form) ||
             !read_enum<DatePartsShown>(node, "date-parts",
@@ -223,10 +225,7 @@ private:
                                         {"year", DatePartsShown::year}},
                                        date.shown))
             return false;
-        for (const XmlNode& part : node.children) {
-            if (part.name != "date-part") return fail(part, "unexpected `" + part.name + "` in `date`");
-            if (!read_date_part(part, date.parts.emplace_back())) return false;
-        }
+        if (!read_date_parts(node, date.parts)) return false;
         if (!date.form && date.parts.empty()) return fail(node, "a `date` needs a `form` or `date-part`s");
         out.push_back(Element{std::move(date), std::move(r)});
         return true;
@@ -234,14 +233,14 @@ private:
 
     bool read_names(const XmlNode& node, Rendering& r, Elements& out) {
         NamesElem names;
-        if (const std::string* vars = node.attribute("variable")) {
+        if (const std::string_view* vars = node.attribute("variable")) {
             for (std::string_view w : words(*vars)) {
                 const auto v = name_variable_from_name(w);
-                if (!v) return fail(node, "`" + std::string(w) + "` is not a name variable");
+                if (!v) return fail(node, cat("`", std::string(w), "` is not a name variable"));
                 names.variables.push_back(*v);
             }
         }
-        if (const std::string* d = node.attribute("delimiter")) names.delimiter = *d;
+        if (const std::string_view* d = node.attribute("delimiter")) names.delimiter = *d;
         for (const XmlNode& child : node.children) {
             if (names.substitute.size() > 0 || (child.name != "substitute" && substitute_seen_(node, child)))
                 return fail(child, "`substitute` must be the last element in `names`");
@@ -252,7 +251,7 @@ private:
                     return false;
                 for (const XmlNode& part : child.children) {
                     if (part.name != "name-part")
-                        return fail(part, "unexpected `" + part.name + "` in `name`");
+                        return fail(part, cat("unexpected `", part.name, "` in `name`"));
                     NamePart& p = name.parts.emplace_back();
                     if (!part.attribute("name")) return fail(part, "a `name-part` needs a `name`");
                     if (!read_enum<NamePart::Which>(
@@ -271,7 +270,9 @@ private:
                     return false;
             } else if (child.name == "label") {
                 if (names.label) return fail(child, "a `names` has one `label`");
-                NamesElem::NameLabel& label = names.label.emplace();
+                // Braces, since clang finds no default constructor for a nested aggregate.
+                NamesElem::NameLabel& label =
+                    names.label.emplace(NamesElem::NameLabel{LabelElem{}, {}, false});
                 label.before_name = !names.name;
                 if (!read_label_attributes(child, label.label) || !read_rendering(child, label.rendering))
                     return false;
@@ -279,7 +280,7 @@ private:
                 if (child.children.empty()) return fail(child, "a `substitute` needs at least one element");
                 if (!read_elements(child, names.substitute)) return false;
             } else {
-                return fail(child, "unexpected `" + child.name + "` in `names`");
+                return fail(child, cat("unexpected `", child.name, "` in `names`"));
             }
         }
         if (names.variables.empty() && !node.attribute("variable"))
@@ -297,60 +298,47 @@ private:
         return false;
     }
 
+    // Each word of a list-valued attribute, looked up by `find`.
+    template <class F, class T>
+    bool read_words(const XmlNode& node, std::string_view key, std::string_view value, F&& find,
+                    std::vector<T>& out) {
+        for (std::string_view w : words(value)) {
+            const std::optional<T> v = find(w);
+            if (!v) return bad_value(node, key, w);
+            out.push_back(*v);
+        }
+        return true;
+    }
+
     bool read_condition(const XmlNode& node, Condition& c) {
         if (!read_enum<Match>(node, "match",
                               {{"all", Match::all}, {"any", Match::any}, {"none", Match::none}}, c.match) ||
             !read_bool(node, "disambiguate", c.disambiguate))
             return false;
         for (const auto& [key, value] : node.attributes) {
+            bool ok = true;
             if (key == "is-numeric") {
-                for (std::string_view w : words(value)) {
-                    const auto v = variable_from_name(w);
-                    if (!v) return bad_value(node, key, w);
-                    c.is_numeric.push_back(*v);
-                }
+                ok = read_words(node, key, value, variable_from_name, c.is_numeric);
             } else if (key == "is-uncertain-date") {
-                for (std::string_view w : words(value)) {
-                    const auto v = date_variable_from_name(w);
-                    if (!v) return bad_value(node, key, w);
-                    c.is_uncertain_date.push_back(*v);
-                }
+                ok = read_words(node, key, value, date_variable_from_name, c.is_uncertain_date);
             } else if (key == "locator") {
                 // "sub verbo" is one value with a blank in it.
-                std::string rest = value;
+                std::string rest(value);
                 for (std::size_t at; (at = rest.find("sub verbo")) != std::string::npos;)
                     rest.replace(at, 9, "sub-verbo");
-                for (std::string_view w : words(rest)) {
-                    std::optional<LocatorType> t;
-                    XmlNode probe;
-                    probe.name = node.name;
-                    probe.line = node.line;
-                    probe.attributes.emplace_back(key, std::string(w));
-                    if (!read_enum<LocatorType>(probe, key, kLocatorTypes, t)) return false;
-                    c.locator.push_back(*t);
-                }
+                ok = read_words(
+                    node, key, rest, [](std::string_view w) { return lookup(kLocatorTypes, w); }, c.locator);
             } else if (key == "position") {
-                for (std::string_view w : words(value)) {
-                    const auto it = std::find_if(kPositions.begin(), kPositions.end(),
-                                                 [&](const auto& p) { return p.first == w; });
-                    if (it == kPositions.end()) return bad_value(node, key, w);
-                    c.position.push_back(it->second);
-                }
+                ok = read_words(
+                    node, key, value, [](std::string_view w) { return lookup(kPositions, w); }, c.position);
             } else if (key == "type") {
-                for (std::string_view w : words(value)) {
-                    const auto t = item_type_from_name(w);
-                    if (!t) return bad_value(node, key, w);
-                    c.type.push_back(*t);
-                }
+                ok = read_words(node, key, value, item_type_from_name, c.type);
             } else if (key == "variable") {
-                for (std::string_view w : words(value)) {
-                    const auto v = any_variable(w);
-                    if (!v) return bad_value(node, key, w);
-                    c.variable.push_back(*v);
-                }
+                ok = read_words(node, key, value, any_variable, c.variable);
             }
+            if (!ok) return false;
         }
-        if (c.is_else()) return fail(node, "an `" + node.name + "` needs a condition");
+        if (c.is_else()) return fail(node, cat("an `", node.name, "` needs a condition"));
         return true;
     }
 
@@ -375,10 +363,10 @@ private:
 
     bool read_sort(const XmlNode& node, std::vector<SortKey>& out) {
         for (const XmlNode& k : node.children) {
-            if (k.name != "key") return fail(k, "unexpected `" + k.name + "` in `sort`");
+            if (k.name != "key") return fail(k, cat("unexpected `", k.name, "` in `sort`"));
             SortKey& key = out.emplace_back();
-            const std::string* variable = k.attribute("variable");
-            const std::string* macro = k.attribute("macro");
+            const std::string_view* variable = k.attribute("variable");
+            const std::string_view* macro = k.attribute("macro");
             if ((variable != nullptr) == (macro != nullptr))
                 return fail(k, "a sort `key` needs either a `variable` or a `macro`");
             if (variable) {
@@ -407,24 +395,24 @@ private:
                 if (has_layout) return fail(child, "`sort` must come before `layout`");
                 if (!read_sort(child, sort)) return false;
             } else if (child.name == "layout") {
-                if (has_layout) return fail(child, "a `" + node.name + "` has one `layout`");
+                if (has_layout) return fail(child, cat("a `", node.name, "` has one `layout`"));
                 has_layout = true;
-                if (const std::string* d = child.attribute("delimiter")) layout.delimiter = *d;
+                if (const std::string_view* d = child.attribute("delimiter")) layout.delimiter = *d;
                 if (!read_rendering(child, layout.rendering) || !read_elements(child, layout.elements))
                     return false;
             } else {
-                return fail(child, "unexpected `" + child.name + "` in `" + node.name + "`");
+                return fail(child, cat("unexpected `", child.name, "` in `", node.name, "`"));
             }
         }
-        if (!has_layout) return fail(node, "a `" + node.name + "` needs a `layout`");
+        if (!has_layout) return fail(node, cat("a `", node.name, "` needs a `layout`"));
         return true;
     }
 
     bool read_citation(const XmlNode& node, Citation& c) {
         CitationOptions& o = c.options;
-        if (const std::string* v = node.attribute("cite-group-delimiter")) o.cite_group_delimiter = *v;
-        if (const std::string* v = node.attribute("year-suffix-delimiter")) o.year_suffix_delimiter = *v;
-        if (const std::string* v = node.attribute("after-collapse-delimiter"))
+        if (const std::string_view* v = node.attribute("cite-group-delimiter")) o.cite_group_delimiter = *v;
+        if (const std::string_view* v = node.attribute("year-suffix-delimiter")) o.year_suffix_delimiter = *v;
+        if (const std::string_view* v = node.attribute("after-collapse-delimiter"))
             o.after_collapse_delimiter = *v;
         return read_bool(node, "disambiguate-add-names", o.disambiguate_add_names) &&
                read_bool(node, "disambiguate-add-givenname", o.disambiguate_add_givenname) &&
@@ -449,7 +437,7 @@ private:
 
     bool read_bibliography(const XmlNode& node, BibliographySection& b) {
         BibliographyOptions& o = b.options;
-        if (const std::string* v = node.attribute("subsequent-author-substitute"))
+        if (const std::string_view* v = node.attribute("subsequent-author-substitute"))
             o.subsequent_author_substitute = *v;
         return read_bool(node, "hanging-indent", o.hanging_indent) &&
                read_enum<SecondFieldAlign>(
@@ -467,15 +455,15 @@ private:
                read_name_options(node, b.name_options) && read_section(node, b.sort, b.layout);
     }
 
-    bool read_info(const XmlNode& node, Info& info, std::optional<std::string>& parent) {
+    bool read_info(const XmlNode& node, Info& info, std::optional<std::string_view>& parent) {
         for (const XmlNode& child : node.children) {
             if (child.name == "id") info.id = child.text;
             if (child.name == "title") info.title = child.text;
             if (child.name == "title-short") info.title_short = child.text;
             if (child.name == "link") {
-                const std::string* rel = child.attribute("rel");
-                const std::string* href = child.attribute("href");
-                if (rel && *rel == "independent-parent") parent = href ? *href : std::string();
+                const std::string_view* rel = child.attribute("rel");
+                const std::string_view* href = child.attribute("href");
+                if (rel && *rel == "independent-parent") parent = href ? *href : std::string_view();
             }
         }
         return true;
@@ -511,8 +499,14 @@ bool StyleReader::check_macros(const XmlNode& root, const std::vector<Macro>& ma
                     std::string message = "macro `" + macros[callee].name + "` calls itself";
                     auto it = std::find_if(stack.begin(), stack.end(),
                                            [&](const Frame& f) { return f.macro == callee; });
-                    for (const char* sep = " through `"; ++it != stack.end(); sep = ", `")
-                        message += sep + macros[it->macro].name + "`";
+                    // A long loop is named by its first few macros.
+                    constexpr std::ptrdiff_t kNamed = 8;
+                    const std::ptrdiff_t through = stack.end() - it - 1;
+                    const char* sep = " through `";
+                    for (std::ptrdiff_t named = 0; ++it != stack.end() && named < kNamed;
+                         ++named, sep = ", `")
+                        message.append(sep).append(macros[it->macro].name) += '`';
+                    if (through > kNamed) message += " and " + std::to_string(through - kNamed) + " more";
                     return fail(root, message);
                 }
                 if (state[callee] == kNew) {
@@ -537,7 +531,7 @@ bool StyleReader::check_macros(const XmlNode& root, const std::vector<Macro>& ma
 }
 
 bool StyleReader::read(const XmlNode& root, Style& style) {
-    if (root.name != "style") return fail(root, "the root element is `" + root.name + "`, not `style`");
+    if (root.name != "style") return fail(root, cat("the root element is `", root.name, "`, not `style`"));
     if (!read_enum<StyleClass>(root, "class", {{"in-text", StyleClass::in_text}, {"note", StyleClass::note}},
                                style.info.style_class) ||
         !read_bool(root, "initialize-with-hyphen", style.options.initialize_with_hyphen) ||
@@ -556,22 +550,22 @@ bool StyleReader::read(const XmlNode& root, Style& style) {
                                    style.options.demote_non_dropping_particle) ||
         !read_name_options(root, style.name_options))
         return false;
-    if (const std::string* v = root.attribute("default-locale")) style.default_locale = *v;
+    if (const std::string_view* v = root.attribute("default-locale")) style.default_locale = *v;
 
     // Macro names first: calls may come before definitions.
     for (const XmlNode& child : root.children) {
         if (child.name != "macro") continue;
-        const std::string* name = child.attribute("name");
+        const std::string_view* name = child.attribute("name");
         if (!name) return fail(child, "a `macro` needs a `name`");
         const auto index = static_cast<std::uint32_t>(style.macros.size());
         if (!macro_index_.emplace(*name, index).second)
-            return fail(child, "macro `" + *name + "` is defined twice");
+            return fail(child, cat("macro `", *name, "` is defined twice"));
         style.macros.emplace_back().name = *name;
     }
     calls_.resize(style.macros.size());
     own_size_.resize(style.macros.size());
 
-    std::optional<std::string> parent;
+    std::optional<std::string_view> parent;
     const XmlNode* citation = nullptr;
     const XmlNode* bibliography = nullptr;
     std::uint32_t macro = 0;
@@ -592,15 +586,15 @@ bool StyleReader::read(const XmlNode& root, Style& style) {
             if (bibliography) return fail(child, "a style has one `bibliography`");
             bibliography = &child;
         } else {
-            return fail(child, "unexpected `" + child.name + "` in `style`");
+            return fail(child, cat("unexpected `", child.name, "` in `style`"));
         }
     }
     if (!citation) {
         if (parent)
             return fail(root,
-                        "this is a dependent style: it has no layouts of its own and only refers to its "
-                        "parent style `" +
-                            *parent + "`; use the parent style instead");
+                        cat("this is a dependent style: it has no layouts of its own and only refers to "
+                            "its parent style `",
+                            *parent, "`; use the parent style instead"));
         return fail(root, "a style needs a `citation`");
     }
     if (!read_citation(*citation, style.citation)) return false;
@@ -615,9 +609,9 @@ bool StyleReader::read(const XmlNode& root, Style& style) {
 morla_utils::Result<Style, std::string> parse_style(std::string_view xml) {
     auto tree = detail::read_xml(xml);
     if (!tree) return morla_utils::err(std::move(tree).error());
-    detail::StyleReader reader;
+    detail::StyleReader reader(*tree);
     Style style;
-    if (!reader.read(*tree, style)) return morla_utils::err(*reader.error());
+    if (!reader.read(tree->root(), style)) return morla_utils::err(*reader.error());
     return style;
 }
 

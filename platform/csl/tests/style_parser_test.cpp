@@ -213,6 +213,9 @@ TEST(CslStyles, Refusals) {
                "macro=\"c\"/></substitute></names></macro>"
                "<macro name=\"c\"><choose><if variable=\"title\"><text macro=\"a\"/></if></choose></macro>"),
          "macro `a` calls itself through `b`, `c`"},
+        {style("<macro name=\"z\"><text macro=\"a\"/></macro>"
+               "<macro name=\"a\"><text macro=\"b\"/></macro><macro name=\"b\"><text macro=\"a\"/></macro>"),
+         "macro `a` calls itself through `b`"},
         {style("<macro name=\"a\"><text macro=\"nope\"/></macro>"), "macro `nope` is not defined"},
         {style("<macro name=\"a\"><text value=\"x\"/></macro><macro name=\"a\"><text value=\"y\"/></macro>"),
          "macro `a` is defined twice"},
@@ -247,12 +250,41 @@ TEST(CslStyles, Refusals) {
     EXPECT_TRUE(parse_style(style(doubling(10))));
 }
 
+TEST(CslStyles, SizeAndCountLimits) {
+    std::string many;
+    for (int i = 0; i < 200'001; ++i) many += "<text value=\"x\"/>";
+    EXPECT_NE(error_of(style("<citation><layout>" + many + "</layout></citation>"))
+                  .find("the file holds more than 200,000 elements"),
+              std::string::npos);
+    std::string huge =
+        style("<citation><layout><text value=\"" + std::string(9u << 20, 'x') + "\"/></layout></citation>");
+    EXPECT_EQ(error_of(huge), "the file is larger than 8 MiB");
+    // A long chain of macros, each calling the next, is no recursion and
+    // is walked without a deep stack.
+    std::string chain;
+    const int n = 50'000;
+    for (int i = 0; i < n; ++i)
+        chain += "<macro name=\"m" + std::to_string(i) + "\"><text macro=\"m" + std::to_string(i + 1) +
+                 "\"/></macro>";
+    chain += "<macro name=\"m" + std::to_string(n) + "\"><text value=\"x\"/></macro>";
+    auto r = parse_style(style(chain + "<citation><layout><text macro=\"m0\"/></layout></citation>"));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->macros.size(), std::size_t(n) + 1);
+    // Closed into a loop, it is refused.
+    const std::string leaf = "<text value=\"x\"/>";
+    chain.replace(chain.rfind(leaf), leaf.size(), "<text macro=\"m0\"/>");
+    const std::string looped = style(chain + "<citation><layout><text macro=\"m0\"/></layout></citation>");
+    EXPECT_EQ(error_of(looped),
+              "line 2: macro `m0` calls itself through `m1`, `m2`, `m3`, `m4`, `m5`, `m6`, `m7`, `m8` and "
+              "49992 more");
+}
+
 TEST(CslStyles, EntityAmplificationIsRefused) {
     std::string xml =
         "<?xml version=\"1.0\"?><!DOCTYPE style [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
     std::string prev = "a";
     for (int i = 0; i < 8; ++i) {
-        const std::string name = "e" + std::to_string(i);
+        const std::string name = std::string("e").append(std::to_string(i));
         xml += "<!ENTITY " + name + " \"";
         for (int k = 0; k < 16; ++k) xml += "&" + prev + ";";
         xml += "\">";

@@ -1,6 +1,7 @@
 // The members of named parameters that accept auto, of resources, of
 // none-accepting parameters and of per-cell properties.
 #include "args_internal.hpp"
+#include "model/bibliography/styles.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast_func.hpp"
 #include "morla_library/foundations/dict.hpp"
@@ -250,11 +251,15 @@ bool SyntaxesCast::admits(const Value& v) noexcept {
 }
 AcceptedTypes SyntaxesCast::input() { return detail::accepted_then(DataSourceCast::input(), ty::kArrayType); }
 
+// The style itself is cast by `csl_style_from_value`; these describe it,
+// with every built-in name.
 bool CiteStyleCast::admits(const Value& v) noexcept { return v.is_auto() || DataSourceCast::admits(v); }
-AcceptedTypes CiteStyleCast::input() { return detail::accepted_then(DataSourceCast::input(), ty::kAutoType); }
+AcceptedTypes CiteStyleCast::input() {
+    return detail::accepted_then(model::bibliography::csl_source_input_info(), ty::kAutoType);
+}
 
 bool BibliographyStyleCast::admits(const Value&) noexcept { return true; }
-AcceptedTypes BibliographyStyleCast::input() { return DataSourceCast::input(); }
+AcceptedTypes BibliographyStyleCast::input() { return model::bibliography::csl_source_input_info(); }
 
 HintedResult<AxesRatioCast::Output> AxesRatioCast::cast(Value&& v) {
     if (!v.is(ValueKind::Array)) return err(cast::expected_found_type(ty::kArrayType, v));
