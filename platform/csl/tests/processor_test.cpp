@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform_csl/biblatex.hpp"
 #include "platform_csl/catalogue.hpp"
 #include "platform_csl/style_parser.hpp"
 
@@ -837,6 +838,45 @@ TEST(CslProcessor, HostileEntries) {
     const std::string title = cite_one(e, R"(<text variable="title" text-case="title"/>)");
     EXPECT_EQ(title.substr(0, 2), "Aa");
     EXPECT_EQ(title.size(), 201004u);
+}
+
+TEST(CslProcessor, EntriesFromBibLatex) {
+    // The reader's entries straight into the processor: braces keep their
+    // case under chicago's title case, particles and accents come through.
+    auto lib = read_biblatex(R"(
+@article{vdw,
+  author = {van der Waals, Johannes Diderik and M{\"u}ller, Hans},
+  title = {On the continuity of the {GAS} and liquid state},
+  journaltitle = {Annalen der Physik},
+  volume = {4},
+  pages = {12--34},
+  date = {1873-05},
+}
+@book{knuth, author = {Knuth, Donald E.}, title = {The {\TeX}book}, publisher = {Addison-Wesley}, year = 1984}
+)");
+    ASSERT_TRUE(lib);
+    ASSERT_EQ(lib->entries.size(), 2u);
+    const Style& s = builtin("chicago-notes");
+    Driver d;
+    d.citation({{CitationItem{&lib->entries[0]}}, &s, "en", &builtin_locales(), std::nullopt});
+    d.citation({{CitationItem{&lib->entries[1]}}, &s, "en", &builtin_locales(), std::nullopt});
+    auto r = d.finish({&s, "en", &builtin_locales()});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(
+        display_plain_text(r->citations.at(0)),
+        "Johannes Diderik van der Waals and Hans M\u00fcller, \u201cOn the Continuity of the GAS and Liquid "
+        "State,\u201d Annalen Der Physik 4 (May 1873): 12\u201334.");
+    std::vector<std::string> refs;
+    for (const auto& it : r->bibliography->items) refs.push_back(display_plain_text(it.body));
+    // Title case is for English: an entry in another language keeps its case.
+    Entry german = lib->entries[0];
+    german.set(Variable::language, RichText("de"));
+    EXPECT_EQ(cite_one(german, R"(<text variable="title" text-case="title"/>)"),
+              "On the continuity of the GAS and liquid state");
+    // Sorted by family name with the particle demoted: Knuth before Waals.
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_EQ(refs[0].substr(0, 6), "Knuth,");
+    EXPECT_EQ(refs[1].substr(0, 27), "Waals, Johannes Diderik van");
 }
 
 TEST(CslProcessor, CitationLabels) {

@@ -96,6 +96,7 @@ struct Renderer {
     bool year_suffix_done = false;
     bool author_done = false;
     bool suppressing_author = false;
+    bool english = true;
     NameOptions inherited;
 
     explicit Renderer(const RenderInput& i) : in(i), style(*i.style), loc(*i.locale), entry(*i.entry) {
@@ -104,6 +105,13 @@ struct Renderer {
                                          ? style.bibliography->name_options
                                          : style.citation.name_options;
         merge(inherited, section);
+        // Title case is for English; an entry without a language counts as English.
+        if (const RichText* lang = entry.get(Variable::language); lang && !lang->text.empty()) {
+            std::string_view l = lang->text;
+            english = l.size() >= 2 && (l[0] | 0x20) == 'e' && (l[1] | 0x20) == 'n' &&
+                      (l.size() == 2 || l[2] == '-' || l[2] == '_');
+            if (l == "english" || l == "English" || l == "american" || l == "british") english = true;
+        }
     }
 
     static void merge(NameOptions& into, const NameOptions& o) {
@@ -165,7 +173,9 @@ struct Renderer {
     void wrap(std::vector<Out> content, const Rendering& r, Items& items) {
         if (out_empty(content)) return;
         if (r.strip_periods) strip_periods(content);
-        if (r.text_case != TextCase::none && in.mode != Mode::sort) apply_text_case(content, r.text_case);
+        if (r.text_case != TextCase::none && in.mode != Mode::sort &&
+            !(r.text_case == TextCase::title && !english))
+            apply_text_case(content, r.text_case);
         Out body = Out::group(std::move(content));
         body.formatting = r.formatting;
         body.quotes = r.quotes && in.mode != Mode::sort;
