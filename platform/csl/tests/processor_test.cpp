@@ -57,6 +57,14 @@ struct E {
     operator Entry() const { return e; }
 };
 
+// A book by one author.
+Entry book(std::string key, std::string family, std::string given, std::string title, int y) {
+    return E(std::move(key), ItemType::book)
+        .names(NameVariable::author, {person(std::move(family), std::move(given))})
+        .var(Variable::title, std::move(title))
+        .date(DateVariable::issued, year(y));
+}
+
 // The fixtures.
 const std::vector<Entry>& entries() {
     static const std::vector<Entry> all = {
@@ -169,6 +177,15 @@ const DisplayNode* find_text(const DisplayTree& tree, std::string_view text) {
         } else if (n.text.find(text) != std::string::npos) {
             return &n;
         }
+    }
+    return nullptr;
+}
+
+const DisplayNode* find_kind(const DisplayTree& tree, DisplayNode::Kind kind) {
+    for (const DisplayNode& n : tree) {
+        if (n.kind == kind) return &n;
+        if (n.kind == DisplayNode::Kind::element)
+            if (const DisplayNode* f = find_kind(n.children, kind)) return f;
     }
     return nullptr;
 }
@@ -325,16 +342,7 @@ TEST(CslProcessor, DisplayModesRichTextAndMath) {
     ASSERT_TRUE(of);
     EXPECT_EQ(of->formatting.font_style, FontStyle::italic);
     EXPECT_EQ(find_text(body, "note")->formatting.font_weight, FontWeight::light);
-    std::function<const DisplayNode*(const DisplayTree&)> math =
-        [&](const DisplayTree& t) -> const DisplayNode* {
-        for (const DisplayNode& n : t) {
-            if (n.kind == DisplayNode::Kind::math) return &n;
-            if (n.kind == DisplayNode::Kind::element)
-                if (const DisplayNode* f = math(n.children)) return f;
-        }
-        return nullptr;
-    };
-    const DisplayNode* m = math(r->citations.at(0));
+    const DisplayNode* m = find_kind(r->citations.at(0), DisplayNode::Kind::math);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->text, "x^2");
     EXPECT_EQ(find_text(r->citations.at(0), "The ")->formatting.font_variant, FontVariant::small_caps);
@@ -362,10 +370,7 @@ TEST(CslProcessor, CollapsingNumbersAndYears) {
     EXPECT_EQ(nature.citations.at(0), "1\u20133");
 
     // apa collapses by author: the second work of an author shows its year.
-    Entry later = E("knuth86", ItemType::book)
-                      .names(NameVariable::author, {person("Knuth", "Donald E.")})
-                      .var(Variable::title, "The METAFONTbook")
-                      .date(DateVariable::issued, year(1986));
+    Entry later = book("knuth86", "Knuth", "Donald E.", "The METAFONTbook", 1986);
     Driver d;
     const Style& apa = builtin("apa");
     d.citation({{CitationItem{&entries()[0]}, CitationItem{&entries()[1]}, CitationItem{&later}},
@@ -379,18 +384,9 @@ TEST(CslProcessor, CollapsingNumbersAndYears) {
 }
 
 TEST(CslProcessor, YearSuffixCollapsing) {
-    Entry a = E("a", ItemType::book)
-                  .names(NameVariable::author, {person("Lee", "Ann")})
-                  .var(Variable::title, "One")
-                  .date(DateVariable::issued, year(1999));
-    Entry b = E("b", ItemType::book)
-                  .names(NameVariable::author, {person("Lee", "Ann")})
-                  .var(Variable::title, "Two")
-                  .date(DateVariable::issued, year(1999));
-    Entry c = E("c", ItemType::book)
-                  .names(NameVariable::author, {person("Lee", "Ann")})
-                  .var(Variable::title, "Three")
-                  .date(DateVariable::issued, year(1999));
+    Entry a = book("a", "Lee", "Ann", "One", 1999);
+    Entry b = book("b", "Lee", "Ann", "Two", 1999);
+    Entry c = book("c", "Lee", "Ann", "Three", 1999);
     const std::string body =
         R"(<group delimiter=" "><names variable="author"><name form="short"/></names><date variable="issued"><date-part name="year"/></date></group>)";
     const std::string bib =
@@ -437,23 +433,11 @@ TEST(CslProcessor, YearSuffixCollapsing) {
 TEST(CslProcessor, Disambiguation) {
     const Style& apa = builtin("apa");
     // Same author and year: year suffixes, in reference-list (title) order.
-    Entry a = E("a", ItemType::book)
-                  .names(NameVariable::author, {person("Lee", "Ann")})
-                  .var(Variable::title, "Zebras")
-                  .date(DateVariable::issued, year(2001));
-    Entry b = E("b", ItemType::book)
-                  .names(NameVariable::author, {person("Lee", "Ann")})
-                  .var(Variable::title, "Apes")
-                  .date(DateVariable::issued, year(2001));
+    Entry a = book("a", "Lee", "Ann", "Zebras", 2001);
+    Entry b = book("b", "Lee", "Ann", "Apes", 2001);
     // Same family name and year, other given names: initials.
-    Entry c = E("c", ItemType::book)
-                  .names(NameVariable::author, {person("Park", "Jin")})
-                  .var(Variable::title, "C")
-                  .date(DateVariable::issued, year(2010));
-    Entry e = E("e", ItemType::book)
-                  .names(NameVariable::author, {person("Park", "Min")})
-                  .var(Variable::title, "E")
-                  .date(DateVariable::issued, year(2010));
+    Entry c = book("c", "Park", "Jin", "C", 2010);
+    Entry e = book("e", "Park", "Min", "E", 2010);
     // Et-al alike, later authors differ: names are added.
     Entry f = E("f", ItemType::book)
                   .names(NameVariable::author, {person("Ho", "A"), person("Yu", "B"), person("Xi", "C")})
@@ -510,16 +494,7 @@ TEST(CslProcessor, CustomLocatorIsTheSupplementPlaceholder) {
     ASSERT_TRUE(res);
     const DisplayTree& t = res->citations.at(0);
     // Sorted: Knuth first, his cite is item 1 of the request.
-    std::function<const DisplayNode*(const DisplayTree&)> find =
-        [&](const DisplayTree& x) -> const DisplayNode* {
-        for (const DisplayNode& n : x) {
-            if (n.kind == DisplayNode::Kind::supplement) return &n;
-            if (n.kind == DisplayNode::Kind::element)
-                if (const DisplayNode* f = find(n.children)) return f;
-        }
-        return nullptr;
-    };
-    const DisplayNode* supp = find(t);
+    const DisplayNode* supp = find_kind(t, DisplayNode::Kind::supplement);
     ASSERT_TRUE(supp);
     EXPECT_EQ(supp->item, 1u);
     EXPECT_EQ(display_plain_text(t), "(Knuth, 1984, ; Smith & Doe, 2020)");
@@ -768,14 +743,8 @@ TEST(CslProcessor, ChooseConditions) {
 }
 
 TEST(CslProcessor, SortingAndSubsequentAuthorSubstitute) {
-    Entry a = E("a", ItemType::book)
-                  .names(NameVariable::author, {person("Zola", "Emile")})
-                  .var(Variable::title, "B")
-                  .date(DateVariable::issued, year(1880));
-    Entry b = E("b", ItemType::book)
-                  .names(NameVariable::author, {person("Zola", "Emile")})
-                  .var(Variable::title, "A")
-                  .date(DateVariable::issued, year(1870));
+    Entry a = book("a", "Zola", "Emile", "B", 1880);
+    Entry b = book("b", "Zola", "Emile", "A", 1870);
     Entry c = E("c", ItemType::book)
                   .names(NameVariable::author, {[] {
                              Person p = person("Åberg", "Ulf");
@@ -814,7 +783,7 @@ TEST(CslProcessor, HostileEntries) {
     // Thousands of names, extreme years, odd page ranges, a long title:
     // output, no crash, no blow-up.
     std::vector<Person> crowd;
-    for (int i = 0; i < 5000; ++i) crowd.push_back(person("F" + std::to_string(i), "G"));
+    for (int i = 0; i < 5000; ++i) crowd.push_back(person(std::string("F").append(std::to_string(i)), "G"));
     Entry e = E("h", ItemType::article_journal)
                   .names(NameVariable::author, crowd)
                   .var(Variable::page, "12--15, 999999999999-1, -, 7-, x-y, 0-0")
@@ -919,7 +888,7 @@ TEST(CslProcessor, LimitsAreErrorsNotCrashes) {
     // Many entries with the same author and year: suffixes past "z".
     std::vector<Entry> same;
     for (int i = 0; i < 30; ++i)
-        same.push_back(E("s" + std::to_string(i), ItemType::book)
+        same.push_back(E(std::string("s").append(std::to_string(i)), ItemType::book)
                            .names(NameVariable::author, {person("Same", "A")})
                            .var(Variable::title, std::string(1, char('A' + i / 26)) + char('a' + i % 26))
                            .date(DateVariable::issued, year(2000)));

@@ -32,6 +32,11 @@ struct CustomLocator {
 };
 
 struct CitationItem {
+    CitationItem() = default;
+    CitationItem(const Entry* e, std::optional<CustomLocator> l = std::nullopt, bool h = false,
+                 Purpose p = Purpose::none)
+        : entry(e), locator(l), hidden(h), purpose(p) {}
+
     const Entry* entry = nullptr;
     std::optional<CustomLocator> locator;
     bool hidden = false;  // cited (listed, numbered) but not shown
