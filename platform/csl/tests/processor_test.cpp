@@ -521,6 +521,22 @@ TEST(CslProcessor, NotePositions) {
     EXPECT_EQ(got.at(4), "Knuth, The TeXbook.");
 }
 
+TEST(CslProcessor, NoteNumbers) {
+    // With note numbers: near-note within the style's distance, and the
+    // note of the first citation.
+    Style s = inline_style(layout(
+        R"(<choose><if position="near-note"><text value="near"/></if><else-if position="subsequent"><text value="far "/><text variable="first-reference-note-number"/></else-if><else><text value="first"/></else></choose>)",
+        R"(near-note-distance="2")"));
+    Driver d;
+    for (std::uint32_t note : {1u, 2u, 3u, 9u, 10u})
+        d.citation({{CitationItem{&entries()[note % 2 == 1 ? 0 : 1]}}, &s, "en", &builtin_locales(), note});
+    auto r = d.finish({&s, "en", &builtin_locales()});
+    ASSERT_TRUE(r);
+    std::vector<std::string> got;
+    for (const auto& t : r->citations) got.push_back(display_plain_text(t));
+    EXPECT_EQ(got, (std::vector<std::string>{"first", "first", "near", "far 1", "far 2"}));
+}
+
 TEST(CslProcessor, Locales) {
     EXPECT_EQ(locale_fallback_chain("de-AT"), (std::vector<std::string>{"de-AT", "de-DE", "en-US"}));
     EXPECT_EQ(locale_fallback_chain("en"), (std::vector<std::string>{"en-US"}));

@@ -63,6 +63,8 @@ struct StyleCtx {
 
 struct ItemPos {
     Position position = Position::first;
+    bool near_note = false;
+    std::optional<std::uint32_t> first_note;  // the note of the entry's first citation
 };
 
 int compare_keys(const std::vector<std::string>& a, const std::vector<std::string>& b,
@@ -417,6 +419,7 @@ private:
 
     void positions() {
         std::vector<bool> seen(cited_.size(), false);
+        std::vector<std::optional<std::uint32_t>> first_note(cited_.size()), last_note(cited_.size());
         // The previous shown citation: its items' entries and locators.
         std::vector<const CitationItem*> prev;
         for (const CitationRequest& req : requests_) {
@@ -442,6 +445,15 @@ private:
                 } else {
                     pos[k].position = Position::subsequent;
                 }
+                if (req.note_number) {
+                    std::uint32_t note = *req.note_number;
+                    if (last_note[i] && note >= *last_note[i])
+                        pos[k].near_note =
+                            note - *last_note[i] <= req.style->citation.options.near_note_distance;
+                    if (!first_note[i]) first_note[i] = note;
+                    last_note[i] = note;
+                }
+                pos[k].first_note = first_note[i];
                 seen[i] = true;
                 shown.push_back(&it);
             }
@@ -473,6 +485,8 @@ private:
         std::uint32_t i = index_.at(it.entry);
         RenderInput in = input(c, i, Mode::cite);
         in.position = positions_[r][k].position;
+        in.near_note = positions_[r][k].near_note;
+        in.first_note = positions_[r][k].first_note;
         in.locator = it.locator;
         in.item = std::uint32_t(k);
         in.suppress_author = suppress_author;

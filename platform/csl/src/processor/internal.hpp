@@ -125,6 +125,8 @@ struct RenderInput {
     const PersonLevels* person_levels = nullptr;
     Mode mode = Mode::cite;
     Position position = Position::first;
+    bool near_note = false;
+    std::optional<std::uint32_t> first_note;
     std::optional<CustomLocator> locator;
     std::uint32_t item = 0;  // index within the request, for placeholders
     bool suppress_author = false;

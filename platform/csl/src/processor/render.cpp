@@ -271,7 +271,7 @@ struct Renderer {
             case Position::ibid_with_locator:
                 return in.position == Position::ibid_with_locator;
             case Position::near_note:
-                return false;  // no note numbers here
+                return in.position != Position::first && in.near_note;
         }
         return false;
     }
@@ -1256,6 +1256,8 @@ std::string variable_text(const RenderInput& in, Variable var) {
         }
         case Variable::locator:
             return {};
+        case Variable::first_reference_note_number:
+            return in.first_note ? std::to_string(*in.first_note) : std::string();
         case Variable::citation_key:
             return in.entry->key;
         default:
