@@ -119,7 +119,7 @@ private:
     std::map<std::pair<const Style*, std::string>, StyleCtx> ctx_;
     std::vector<std::vector<ItemPos>> positions_;
 
-    StyleCtx& ctx(const Style* style, const std::string& code, const std::vector<Locale>* files) {
+    StyleCtx& ctx(const Style* style, const std::string& code, const LocaleFiles* files) {
         auto key = std::make_pair(style, code);
         auto it = ctx_.find(key);
         if (it != ctx_.end()) return it->second;

@@ -18,7 +18,7 @@ namespace platform_csl::detail {
 // locale overrides first, then the locale files along the fallback chain.
 class LocaleData {
 public:
-    LocaleData(const Style& style, std::string_view code, const std::vector<Locale>* files);
+    LocaleData(const Style& style, std::string_view code, const LocaleFiles* files);
 
     // The term with that name, falling back through the forms (symbol and
     // verb-short to short or verb, then long); null when none.
