@@ -109,7 +109,7 @@ private:
     std::vector<CitationRequest> requests_;
 };
 
-// The locale codes tried for `code`, most specific first, ending in
+// The locale codes tried for `code`, the narrowest first, ending in
 // "en-US": "de-AT" gives de-AT, de-DE, en-US; "en" gives en-US.
 std::vector<std::string> locale_fallback_chain(std::string_view code);
 

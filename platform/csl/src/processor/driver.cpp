@@ -690,7 +690,7 @@ private:
                 continue;
             }
             flush();
-            segments.push_back(special(c, req, r, k));
+            segments.push_back(purposed(c, req, r, k));
         }
         flush();
         std::vector<Out> all;
@@ -704,7 +704,7 @@ private:
     }
 
     // Prose, full, author-only and year-only cites.
-    std::vector<Out> special(StyleCtx& c, const CitationRequest& req, std::size_t r, std::size_t k) {
+    std::vector<Out> purposed(StyleCtx& c, const CitationRequest& req, std::size_t r, std::size_t k) {
         const CitationItem& it = req.items[k];
         std::uint32_t i = index_.at(it.entry);
         const Layout& layout = req.style->citation.layout;
