@@ -268,6 +268,33 @@ TEST(CslProcessor, StylesRenderCitationsAndReferences) {
     }
 }
 
+TEST(CslProcessor, EveryBuiltinStyleRenders) {
+    // All 80 styles over the fixtures, every purpose, a locator, in two
+    // locales: no error, something shown, a reference list when the style
+    // has one.
+    for (std::size_t i = 0; i < kBuiltinStyleCount; ++i) {
+        auto parsed = parse_style(builtin_style_source(i));
+        ASSERT_TRUE(parsed) << i;
+        const Style& s = *parsed;
+        SCOPED_TRACE(s.info.id);
+        for (const char* locale : {"en", "de-AT"}) {
+            Driver d(2);
+            d.citation({{item(0), item(1)}, &s, locale, &builtin_locales(), std::nullopt});
+            d.citation({{CitationItem(&entries()[2], CustomLocator{1})}, &s, locale, &builtin_locales(), 2});
+            for (Purpose p : {Purpose::prose, Purpose::full, Purpose::author_only, Purpose::year_only})
+                d.citation({{item(1, p)}, &s, locale, &builtin_locales(), std::nullopt});
+            auto r = d.finish({&s, locale, &builtin_locales()});
+            ASSERT_TRUE(r) << r.error();
+            ASSERT_EQ(r->citations.size(), 6u);
+            for (const auto& c : r->citations) EXPECT_FALSE(c.empty());
+            EXPECT_EQ(r->bibliography.has_value(), s.bibliography.has_value());
+            if (r->bibliography) {
+                EXPECT_EQ(r->bibliography->items.size(), 3u);
+            }
+        }
+    }
+}
+
 TEST(CslProcessor, FormattingAndMarks) {
     // apa: the book title in italics, the journal and volume too.
     Rendering apa = render(builtin("apa"), {{item(0), item(1)}});
@@ -714,8 +741,12 @@ TEST(CslProcessor, TextCaseQuotesAndGroups) {
          R"(<group delimiter=" "><text value="in"/><text variable="title" text-case="uppercase"/><text variable="volume"/></group>)",
          "in THE RISE OF NASA: A HISTORY OF THE MOON"},
         {&e, R"(<group><text value="only terms"/></group>)", "only terms"},
-        // Doubled punctuation is dropped.
+        // Doubled punctuation is dropped, a comma before a period too.
         {&e, R"(<text value="Ed." suffix="."/>)", "Ed."},
+        {&e, R"(<text value="Press" suffix=","/><text value="." suffix=" "/>)", "Press."},
+        {&e, R"(<group delimiter=": "><text value="Place:"/><text value="Press"/></group>)", "Place: Press"},
+        {&e, R"(<text value="Title" suffix=". "/><text value="." suffix=" "/><text value="Place"/>)",
+         "Title. Place"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

@@ -341,9 +341,20 @@ struct Flattener {
                     t.text.erase(0, 1);
                 } else if (c == '.' && ends_with_any(prev->text, ".!?")) {
                     t.text.erase(0, 1);
-                } else if ((c == ',' || c == ';' || c == ':') &&
-                           ends_with_any(prev->text, std::string_view(&c, 1))) {
+                } else if (c == '.' && ends_with_any(prev->text, ",;:")) {
+                    // "Publisher," and a closing "." end as "Publisher."
+                    prev->text.back() = '.';
                     t.text.erase(0, 1);
+                } else if (c == ',' || c == ';' || c == ':' || c == '.') {
+                    // The same mark twice, perhaps with a space between: once.
+                    std::string_view p = prev->text;
+                    std::size_t end = p.find_last_not_of(' ');
+                    if (end != std::string_view::npos && p[end] == c) {
+                        std::size_t k = 1;
+                        if (end + 1 < p.size())
+                            while (k < t.text.size() && t.text[k] == ' ') ++k;
+                        t.text.erase(0, k);
+                    }
                 } else if (c == ' ' && ends_with_any(prev->text, " ")) {
                     t.text.erase(0, 1);
                 }
@@ -351,6 +362,13 @@ struct Flattener {
             }
             before = prev;
             prev = &t;
+        }
+        // Nothing ends in white space.
+        for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
+            if (it->kind == Token::Kind::leaf && !it->is_text()) break;
+            if (!it->is_text()) continue;
+            while (!it->text.empty() && it->text.back() == ' ') it->text.pop_back();
+            if (!it->text.empty()) break;
         }
     }
 

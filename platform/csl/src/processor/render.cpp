@@ -1138,9 +1138,14 @@ struct Renderer {
             if (!capture.found) {
                 capture.found = true;
                 if (in.capture_output) {
+                    // Formatted as the names are, without their affixes.
+                    Rendering bare = r;
+                    bare.prefix.clear();
+                    bare.suffix.clear();
+                    bare.display = DisplayMode::none;
                     Items tmp;
                     std::vector<Out> copy = content;
-                    wrap(std::move(copy), r, tmp);
+                    wrap(std::move(copy), bare, tmp);
                     capture.output = join(tmp, {});
                 }
                 capture.names = std::move(plain_names);
