@@ -326,8 +326,16 @@ private:
             }
         };
 
+        // More names or given names cannot tell apart works by the same
+        // people (one author's two books of a year): skip to the suffixes.
+        auto same_people = [&](const std::vector<std::uint32_t>& g) {
+            for (std::uint32_t i : g)
+                if (cited_[i].entry->names != cited_[g.front()].entry->names) return false;
+            return true;
+        };
         if (o.disambiguate_add_names) {
             for (auto& g : groups()) {
+                if (same_people(g)) continue;
                 int max_names = 0;
                 for (std::uint32_t i : g) {
                     for (const auto& [v, persons] : cited_[i].entry->names)
@@ -342,6 +350,7 @@ private:
             bool initials_only = o.givenname_disambiguation_rule == GivennameRule::all_names_with_initials ||
                                  o.givenname_disambiguation_rule == GivennameRule::primary_name_with_initials;
             for (auto& g : groups()) {
+                if (same_people(g)) continue;
                 step(
                     g, [](ItemState& s) { ++s.given_level; }, [](ItemState& s) { --s.given_level; },
                     initials_only ? 1 : 2);
@@ -492,7 +501,7 @@ private:
         in.suppress_author = suppress_author;
         RenderOutput o;
         auto cached = first_cache_.find(&c);
-        if (!suppress_author && !it.locator && in.position == Position::first &&
+        if (!suppress_author && !it.locator && !req.note_number && in.position == Position::first &&
             cached != first_cache_.end() && cached->second[i]) {
             // Disambiguation rendered exactly this last.
             o = std::move(*cached->second[i]);

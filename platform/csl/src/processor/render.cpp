@@ -256,7 +256,18 @@ struct Renderer {
         if (const auto* dv = std::get_if<DateVariable>(&v)) return entry.get(*dv) != nullptr;
         Variable var = std::get<Variable>(v);
         if (var == Variable::locator) return in.locator.has_value();
-        return !variable_text(in, var).empty();
+        switch (var) {
+            case Variable::citation_number:
+            case Variable::year_suffix:
+            case Variable::citation_label:
+            case Variable::citation_key:
+            case Variable::first_reference_note_number:
+                return !variable_text(in, var).empty();
+            default: {
+                const RichText* t = entry.get(var);
+                return t && !t->empty();
+            }
+        }
     }
 
     bool position_holds(Position p) const {
