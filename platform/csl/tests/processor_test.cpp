@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform_csl/biblatex.hpp"
 #include "platform_csl/catalogue.hpp"
 #include "platform_csl/style_parser.hpp"
 
@@ -55,6 +56,14 @@ struct E {
     }
     operator Entry() const { return e; }
 };
+
+// A book by one author.
+Entry book(std::string key, std::string family, std::string given, std::string title, int y) {
+    return E(std::move(key), ItemType::book)
+        .names(NameVariable::author, {person(std::move(family), std::move(given))})
+        .var(Variable::title, std::move(title))
+        .date(DateVariable::issued, year(y));
+}
 
 // The fixtures.
 const std::vector<Entry>& entries() {
@@ -172,6 +181,15 @@ const DisplayNode* find_text(const DisplayTree& tree, std::string_view text) {
     return nullptr;
 }
 
+const DisplayNode* find_kind(const DisplayTree& tree, DisplayNode::Kind kind) {
+    for (const DisplayNode& n : tree) {
+        if (n.kind == kind) return &n;
+        if (n.kind == DisplayNode::Kind::element)
+            if (const DisplayNode* f = find_kind(n.children, kind)) return f;
+    }
+    return nullptr;
+}
+
 const DisplayNode* find_mark(const DisplayTree& tree, Mark::Kind kind) {
     for (const DisplayNode& n : tree) {
         if (n.kind != DisplayNode::Kind::element) continue;
@@ -250,6 +268,33 @@ TEST(CslProcessor, StylesRenderCitationsAndReferences) {
     }
 }
 
+TEST(CslProcessor, EveryBuiltinStyleRenders) {
+    // All 80 styles over the fixtures, every purpose, a locator, in two
+    // locales: no error, something shown, a reference list when the style
+    // has one.
+    for (std::size_t i = 0; i < kBuiltinStyleCount; ++i) {
+        auto parsed = parse_style(builtin_style_source(i));
+        ASSERT_TRUE(parsed) << i;
+        const Style& s = *parsed;
+        SCOPED_TRACE(s.info.id);
+        for (const char* locale : {"en", "de-AT"}) {
+            Driver d(2);
+            d.citation({{item(0), item(1)}, &s, locale, &builtin_locales(), std::nullopt});
+            d.citation({{CitationItem(&entries()[2], CustomLocator{1})}, &s, locale, &builtin_locales(), 2});
+            for (Purpose p : {Purpose::prose, Purpose::full, Purpose::author_only, Purpose::year_only})
+                d.citation({{item(1, p)}, &s, locale, &builtin_locales(), std::nullopt});
+            auto r = d.finish({&s, locale, &builtin_locales()});
+            ASSERT_TRUE(r) << r.error();
+            ASSERT_EQ(r->citations.size(), 6u);
+            for (const auto& c : r->citations) EXPECT_FALSE(c.empty());
+            EXPECT_EQ(r->bibliography.has_value(), s.bibliography.has_value());
+            if (r->bibliography) {
+                EXPECT_EQ(r->bibliography->items.size(), 3u);
+            }
+        }
+    }
+}
+
 TEST(CslProcessor, FormattingAndMarks) {
     // apa: the book title in italics, the journal and volume too.
     Rendering apa = render(builtin("apa"), {{item(0), item(1)}});
@@ -291,6 +336,45 @@ TEST(CslProcessor, FormattingAndMarks) {
     EXPECT_EQ(one->formatting.vertical_align, VerticalAlign::superscript);
 }
 
+TEST(CslProcessor, DisplayModesRichTextAndMath) {
+    // Display modes become elements; markup from the source becomes
+    // formatting, math nodes and an italic span that flips inside italics.
+    RichText title("The x^2 of Homo sapiens");
+    title.spans.push_back({4, 7, RichText::Kind::math});
+    title.spans.push_back({11, 23, RichText::Kind::italic});
+    Entry e = E("m", ItemType::book).names(NameVariable::author, {person("Ng", "Al")});
+    e.set(Variable::title, title);
+    const std::string bib = R"(<bibliography><layout>
+        <text variable="citation-number" display="left-margin"/>
+        <group display="right-inline"><names variable="author"/></group>
+        <text variable="title" display="block" font-style="italic"/>
+        <text value="note" display="indent" font-weight="light"/></layout></bibliography>)";
+    Style s = inline_style(layout(R"(<text variable="title" font-variant="small-caps"/>)"), bib);
+    Driver d;
+    d.citation({{CitationItem{&e}}, &s, "en", &builtin_locales(), std::nullopt});
+    auto r = d.finish({&s, "en", &builtin_locales()});
+    ASSERT_TRUE(r);
+    const DisplayTree& body = r->bibliography->items.at(0).body;
+    std::vector<DisplayMode> modes;
+    for (const DisplayNode& n : body)
+        if (n.kind == DisplayNode::Kind::element && n.display != DisplayMode::none)
+            modes.push_back(n.display);
+    EXPECT_EQ(modes, (std::vector<DisplayMode>{DisplayMode::left_margin, DisplayMode::right_inline,
+                                               DisplayMode::block, DisplayMode::indent}));
+    EXPECT_TRUE(display_has_citation_number(body));
+    const DisplayNode* sapiens = find_text(body, "Homo sapiens");
+    ASSERT_TRUE(sapiens);
+    EXPECT_EQ(sapiens->formatting.font_style, FontStyle::normal);
+    const DisplayNode* of = find_text(body, " of ");
+    ASSERT_TRUE(of);
+    EXPECT_EQ(of->formatting.font_style, FontStyle::italic);
+    EXPECT_EQ(find_text(body, "note")->formatting.font_weight, FontWeight::light);
+    const DisplayNode* m = find_kind(r->citations.at(0), DisplayNode::Kind::math);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text, "x^2");
+    EXPECT_EQ(find_text(r->citations.at(0), "The ")->formatting.font_variant, FontVariant::small_caps);
+}
+
 TEST(CslProcessor, NumberOffsetAndHiddenItems) {
     // The offset shifts every number; a hidden item shows nothing but is
     // numbered and listed.
@@ -313,10 +397,7 @@ TEST(CslProcessor, CollapsingNumbersAndYears) {
     EXPECT_EQ(nature.citations.at(0), "1\u20133");
 
     // apa collapses by author: the second work of an author shows its year.
-    Entry later = E("knuth86", ItemType::book)
-                      .names(NameVariable::author, {person("Knuth", "Donald E.")})
-                      .var(Variable::title, "The METAFONTbook")
-                      .date(DateVariable::issued, year(1986));
+    Entry later = book("knuth86", "Knuth", "Donald E.", "The METAFONTbook", 1986);
     Driver d;
     const Style& apa = builtin("apa");
     d.citation({{CitationItem{&entries()[0]}, CitationItem{&entries()[1]}, CitationItem{&later}},
@@ -330,18 +411,9 @@ TEST(CslProcessor, CollapsingNumbersAndYears) {
 }
 
 TEST(CslProcessor, YearSuffixCollapsing) {
-    Entry a = E("a", ItemType::book)
-                  .names(NameVariable::author, {person("Lee", "Ann")})
-                  .var(Variable::title, "One")
-                  .date(DateVariable::issued, year(1999));
-    Entry b = E("b", ItemType::book)
-                  .names(NameVariable::author, {person("Lee", "Ann")})
-                  .var(Variable::title, "Two")
-                  .date(DateVariable::issued, year(1999));
-    Entry c = E("c", ItemType::book)
-                  .names(NameVariable::author, {person("Lee", "Ann")})
-                  .var(Variable::title, "Three")
-                  .date(DateVariable::issued, year(1999));
+    Entry a = book("a", "Lee", "Ann", "One", 1999);
+    Entry b = book("b", "Lee", "Ann", "Two", 1999);
+    Entry c = book("c", "Lee", "Ann", "Three", 1999);
     const std::string body =
         R"(<group delimiter=" "><names variable="author"><name form="short"/></names><date variable="issued"><date-part name="year"/></date></group>)";
     const std::string bib =
@@ -388,23 +460,11 @@ TEST(CslProcessor, YearSuffixCollapsing) {
 TEST(CslProcessor, Disambiguation) {
     const Style& apa = builtin("apa");
     // Same author and year: year suffixes, in reference-list (title) order.
-    Entry a = E("a", ItemType::book)
-                  .names(NameVariable::author, {person("Lee", "Ann")})
-                  .var(Variable::title, "Zebras")
-                  .date(DateVariable::issued, year(2001));
-    Entry b = E("b", ItemType::book)
-                  .names(NameVariable::author, {person("Lee", "Ann")})
-                  .var(Variable::title, "Apes")
-                  .date(DateVariable::issued, year(2001));
+    Entry a = book("a", "Lee", "Ann", "Zebras", 2001);
+    Entry b = book("b", "Lee", "Ann", "Apes", 2001);
     // Same family name and year, other given names: initials.
-    Entry c = E("c", ItemType::book)
-                  .names(NameVariable::author, {person("Park", "Jin")})
-                  .var(Variable::title, "C")
-                  .date(DateVariable::issued, year(2010));
-    Entry e = E("e", ItemType::book)
-                  .names(NameVariable::author, {person("Park", "Min")})
-                  .var(Variable::title, "E")
-                  .date(DateVariable::issued, year(2010));
+    Entry c = book("c", "Park", "Jin", "C", 2010);
+    Entry e = book("e", "Park", "Min", "E", 2010);
     // Et-al alike, later authors differ: names are added.
     Entry f = E("f", ItemType::book)
                   .names(NameVariable::author, {person("Ho", "A"), person("Yu", "B"), person("Xi", "C")})
@@ -461,16 +521,7 @@ TEST(CslProcessor, CustomLocatorIsTheSupplementPlaceholder) {
     ASSERT_TRUE(res);
     const DisplayTree& t = res->citations.at(0);
     // Sorted: Knuth first, his cite is item 1 of the request.
-    std::function<const DisplayNode*(const DisplayTree&)> find =
-        [&](const DisplayTree& x) -> const DisplayNode* {
-        for (const DisplayNode& n : x) {
-            if (n.kind == DisplayNode::Kind::supplement) return &n;
-            if (n.kind == DisplayNode::Kind::element)
-                if (const DisplayNode* f = find(n.children)) return f;
-        }
-        return nullptr;
-    };
-    const DisplayNode* supp = find(t);
+    const DisplayNode* supp = find_kind(t, DisplayNode::Kind::supplement);
     ASSERT_TRUE(supp);
     EXPECT_EQ(supp->item, 1u);
     EXPECT_EQ(display_plain_text(t), "(Knuth, 1984, ; Smith & Doe, 2020)");
@@ -495,6 +546,22 @@ TEST(CslProcessor, NotePositions) {
     EXPECT_EQ(got.at(1), "Knuth.");
     EXPECT_EQ(got.at(2), "Knuth, .");
     EXPECT_EQ(got.at(4), "Knuth, The TeXbook.");
+}
+
+TEST(CslProcessor, NoteNumbers) {
+    // With note numbers: near-note within the style's distance, and the
+    // note of the first citation.
+    Style s = inline_style(layout(
+        R"(<choose><if position="near-note"><text value="near"/></if><else-if position="subsequent"><text value="far "/><text variable="first-reference-note-number"/></else-if><else><text value="first"/></else></choose>)",
+        R"(near-note-distance="2")"));
+    Driver d;
+    for (std::uint32_t note : {1u, 2u, 3u, 9u, 10u})
+        d.citation({{CitationItem{&entries()[note % 2 == 1 ? 0 : 1]}}, &s, "en", &builtin_locales(), note});
+    auto r = d.finish({&s, "en", &builtin_locales()});
+    ASSERT_TRUE(r);
+    std::vector<std::string> got;
+    for (const auto& t : r->citations) got.push_back(display_plain_text(t));
+    EXPECT_EQ(got, (std::vector<std::string>{"first", "first", "near", "far 1", "far 2"}));
 }
 
 TEST(CslProcessor, Locales) {
@@ -674,8 +741,12 @@ TEST(CslProcessor, TextCaseQuotesAndGroups) {
          R"(<group delimiter=" "><text value="in"/><text variable="title" text-case="uppercase"/><text variable="volume"/></group>)",
          "in THE RISE OF NASA: A HISTORY OF THE MOON"},
         {&e, R"(<group><text value="only terms"/></group>)", "only terms"},
-        // Doubled punctuation is dropped.
+        // Doubled punctuation is dropped, a comma before a period too.
         {&e, R"(<text value="Ed." suffix="."/>)", "Ed."},
+        {&e, R"(<text value="Press" suffix=","/><text value="." suffix=" "/>)", "Press."},
+        {&e, R"(<group delimiter=": "><text value="Place:"/><text value="Press"/></group>)", "Place: Press"},
+        {&e, R"(<text value="Title" suffix=". "/><text value="." suffix=" "/><text value="Place"/>)",
+         "Title. Place"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -719,14 +790,8 @@ TEST(CslProcessor, ChooseConditions) {
 }
 
 TEST(CslProcessor, SortingAndSubsequentAuthorSubstitute) {
-    Entry a = E("a", ItemType::book)
-                  .names(NameVariable::author, {person("Zola", "Emile")})
-                  .var(Variable::title, "B")
-                  .date(DateVariable::issued, year(1880));
-    Entry b = E("b", ItemType::book)
-                  .names(NameVariable::author, {person("Zola", "Emile")})
-                  .var(Variable::title, "A")
-                  .date(DateVariable::issued, year(1870));
+    Entry a = book("a", "Zola", "Emile", "B", 1880);
+    Entry b = book("b", "Zola", "Emile", "A", 1870);
     Entry c = E("c", ItemType::book)
                   .names(NameVariable::author, {[] {
                              Person p = person("Åberg", "Ulf");
@@ -759,6 +824,75 @@ TEST(CslProcessor, SortingAndSubsequentAuthorSubstitute) {
         for (const auto& it : res->bibliography->items) got.push_back(display_plain_text(it.body));
         EXPECT_EQ(got, expected);
     }
+}
+
+TEST(CslProcessor, HostileEntries) {
+    // Thousands of names, extreme years, odd page ranges, a long title:
+    // output, no crash, no blow-up.
+    std::vector<Person> crowd;
+    for (int i = 0; i < 5000; ++i) crowd.push_back(person(std::string("F").append(std::to_string(i)), "G"));
+    Entry e = E("h", ItemType::article_journal)
+                  .names(NameVariable::author, crowd)
+                  .var(Variable::page, "12--15, 999999999999-1, -, 7-, x-y, 0-0")
+                  .var(Variable::title, std::string(200000, 'a') + " of " + std::string(1000, 'b'))
+                  .date(DateVariable::issued, year(-2147483647 - 1));
+    Entry f = E("g", ItemType::book).date(DateVariable::issued, year(2147483647, 13, 99));
+    for (const char* style : {"apa", "ieee", "chicago-notes", "mla", "nature", "alphanumeric"}) {
+        SCOPED_TRACE(style);
+        const Style& s = builtin(style);
+        Driver d;
+        d.citation({{CitationItem{&e}, CitationItem{&f}}, &s, "en", &builtin_locales(), std::nullopt});
+        auto r = d.finish({&s, "en", &builtin_locales()});
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_FALSE(display_plain_text(r->citations.at(0)).empty());
+        ASSERT_TRUE(r->bibliography);
+        EXPECT_EQ(r->bibliography->items.size(), 2u);
+    }
+    EXPECT_EQ(cite_one(e, R"(<text variable="page"/>)", R"(page-range-format="minimal")"),
+              "12\u20135, 999999999999\u20131, \u2013, 7\u2013, x\u2013y, 0\u20130");
+    EXPECT_EQ(cite_one(f, R"(<date variable="issued" form="text"/>)"), "2147483647");
+    const std::string title = cite_one(e, R"(<text variable="title" text-case="title"/>)");
+    EXPECT_EQ(title.substr(0, 2), "Aa");
+    EXPECT_EQ(title.size(), 201004u);
+}
+
+TEST(CslProcessor, EntriesFromBibLatex) {
+    // The reader's entries straight into the processor: braces keep their
+    // case under chicago's title case, particles and accents come through.
+    auto lib = read_biblatex(R"(
+@article{vdw,
+  author = {van der Waals, Johannes Diderik and M{\"u}ller, Hans},
+  title = {On the continuity of the {GAS} and liquid state},
+  journaltitle = {Annalen der Physik},
+  volume = {4},
+  pages = {12--34},
+  date = {1873-05},
+}
+@book{knuth, author = {Knuth, Donald E.}, title = {The {\TeX}book}, publisher = {Addison-Wesley}, year = 1984}
+)");
+    ASSERT_TRUE(lib);
+    ASSERT_EQ(lib->entries.size(), 2u);
+    const Style& s = builtin("chicago-notes");
+    Driver d;
+    d.citation({{CitationItem{&lib->entries[0]}}, &s, "en", &builtin_locales(), std::nullopt});
+    d.citation({{CitationItem{&lib->entries[1]}}, &s, "en", &builtin_locales(), std::nullopt});
+    auto r = d.finish({&s, "en", &builtin_locales()});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(
+        display_plain_text(r->citations.at(0)),
+        "Johannes Diderik van der Waals and Hans M\u00fcller, \u201cOn the Continuity of the GAS and Liquid "
+        "State,\u201d Annalen Der Physik 4 (May 1873): 12\u201334.");
+    std::vector<std::string> refs;
+    for (const auto& it : r->bibliography->items) refs.push_back(display_plain_text(it.body));
+    // Title case is for English: an entry in another language keeps its case.
+    Entry german = lib->entries[0];
+    german.set(Variable::language, RichText("de"));
+    EXPECT_EQ(cite_one(german, R"(<text variable="title" text-case="title"/>)"),
+              "On the continuity of the GAS and liquid state");
+    // Sorted by family name with the particle demoted: Knuth before Waals.
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_EQ(refs[0].substr(0, 6), "Knuth,");
+    EXPECT_EQ(refs[1].substr(0, 27), "Waals, Johannes Diderik van");
 }
 
 TEST(CslProcessor, CitationLabels) {
@@ -797,11 +931,11 @@ TEST(CslProcessor, LimitsAreErrorsNotCrashes) {
     d.citation({{CitationItem{&entries()[0]}}, &s, "en", &builtin_locales(), std::nullopt});
     auto r = d.finish({&s, "en", &builtin_locales()});
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().find("macros"), std::string::npos);
+    EXPECT_NE(r.error().find("macros nested"), std::string::npos);
     // Many entries with the same author and year: suffixes past "z".
     std::vector<Entry> same;
     for (int i = 0; i < 30; ++i)
-        same.push_back(E("s" + std::to_string(i), ItemType::book)
+        same.push_back(E(std::string("s").append(std::to_string(i)), ItemType::book)
                            .names(NameVariable::author, {person("Same", "A")})
                            .var(Variable::title, std::string(1, char('A' + i / 26)) + char('a' + i % 26))
                            .date(DateVariable::issued, year(2000)));

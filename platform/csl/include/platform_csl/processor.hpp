@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "morla_utils/result.hpp"
@@ -19,6 +20,27 @@
 #include "platform_csl/style.hpp"
 
 namespace platform_csl {
+
+// Locale files by code ("de-AT"); shared by every thread.
+class LocaleFiles {
+public:
+    virtual ~LocaleFiles() = default;
+    // The locale of exactly this code, or null.
+    virtual const Locale* find(std::string_view code) const = 0;
+};
+
+// A fixed list of locales.
+class LocaleList final : public LocaleFiles {
+public:
+    explicit LocaleList(std::vector<Locale> locales) : locales_(std::move(locales)) {}
+    const Locale* find(std::string_view code) const override;
+
+private:
+    std::vector<Locale> locales_;
+};
+
+// The embedded locale files, each parsed on first use and kept.
+const LocaleFiles& builtin_locales();
 
 // What a citation is for beyond a plain cite.
 enum class Purpose : std::uint8_t { none, prose, full, author_only, year_only };
@@ -32,6 +54,11 @@ struct CustomLocator {
 };
 
 struct CitationItem {
+    CitationItem() = default;
+    CitationItem(const Entry* e, std::optional<CustomLocator> l = std::nullopt, bool h = false,
+                 Purpose p = Purpose::none)
+        : entry(e), locator(l), hidden(h), purpose(p) {}
+
     const Entry* entry = nullptr;
     std::optional<CustomLocator> locator;
     bool hidden = false;  // cited (listed, numbered) but not shown
@@ -42,14 +69,14 @@ struct CitationRequest {
     std::vector<CitationItem> items;
     const Style* style = nullptr;
     std::string locale;  // "de-AT"; empty: the style's default locale, then "en-US"
-    const std::vector<Locale>* locale_files = nullptr;
+    const LocaleFiles* locale_files = nullptr;
     std::optional<std::uint32_t> note_number;
 };
 
 struct BibliographyRequest {
     const Style* style = nullptr;
     std::string locale;
-    const std::vector<Locale>* locale_files = nullptr;
+    const LocaleFiles* locale_files = nullptr;
 };
 
 struct RenderedItem {
@@ -82,10 +109,7 @@ private:
     std::vector<CitationRequest> requests_;
 };
 
-// The embedded locale files, parsed on first use and shared from then on.
-const std::vector<Locale>& builtin_locales();
-
-// The locale codes tried for `code`, most specific first, ending in
+// The locale codes tried for `code`, the narrowest first, ending in
 // "en-US": "de-AT" gives de-AT, de-DE, en-US; "en" gives en-US.
 std::vector<std::string> locale_fallback_chain(std::string_view code);
 

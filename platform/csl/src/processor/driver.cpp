@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view kEnDash = "\u2013";
 // Renders spent on disambiguation per style, at most.
-constexpr std::size_t kDisambiguationBudget = 200000;
+constexpr std::size_t kDisambiguationBudget = 50000;
 
 // Sort keys compare case- and accent-insensitively for Latin letters.
 std::string sort_fold(std::string_view s) {
@@ -58,10 +58,13 @@ struct StyleCtx {
     const Style* style = nullptr;
     std::unique_ptr<LocaleData> locale;
     bool implicit_suffix = false;
+    bool capture_output = false;
 };
 
 struct ItemPos {
     Position position = Position::first;
+    bool near_note = false;
+    std::optional<std::uint32_t> first_note;  // the note of the entry's first citation
 };
 
 int compare_keys(const std::vector<std::string>& a, const std::vector<std::string>& b,
@@ -90,9 +93,12 @@ public:
         for (auto& [style, states] : states_) disambiguate(style, states);
         positions();
         Rendered out;
-        for (std::size_t r = 0; r < requests_.size(); ++r) out.citations.push_back(citation(r));
-        if (bib_.style && bib_.style->bibliography) out.bibliography = bibliography();
-        if (failed_) return morla_utils::err(std::string("CSL style nests its macros too deeply"));
+        for (std::size_t r = 0; r < requests_.size() && !failed_; ++r) out.citations.push_back(citation(r));
+        if (bib_.style && bib_.style->bibliography && !failed_) out.bibliography = bibliography();
+        if (failed_)
+            return morla_utils::err(
+                std::string("CSL style is too large to render: macros nested over 64 deep or over 100000 "
+                            "elements for one entry"));
         return out;
     }
 
@@ -101,6 +107,7 @@ private:
     const std::vector<CitationRequest>& requests_;
     const BibliographyRequest& bib_;
     bool failed_ = false;
+    bool any_purpose_ = false;
 
     std::vector<Cited> cited_;
     std::unordered_map<const Entry*, std::uint32_t> index_;  // entry to index in cited_
@@ -112,7 +119,7 @@ private:
     std::map<std::pair<const Style*, std::string>, StyleCtx> ctx_;
     std::vector<std::vector<ItemPos>> positions_;
 
-    StyleCtx& ctx(const Style* style, const std::string& code, const std::vector<Locale>* files) {
+    StyleCtx& ctx(const Style* style, const std::string& code, const LocaleFiles* files) {
         auto key = std::make_pair(style, code);
         auto it = ctx_.find(key);
         if (it != ctx_.end()) return it->second;
@@ -120,6 +127,8 @@ private:
         c.style = style;
         c.locale = std::make_unique<LocaleData>(*style, code, files);
         c.implicit_suffix = !style_calls_year_suffix(*style);
+        const CitationOptions& o = style->citation.options;
+        c.capture_output = o.collapse != Collapse::none || o.cite_group_delimiter.has_value() || any_purpose_;
         return ctx_.emplace(key, std::move(c)).first->second;
     }
 
@@ -128,6 +137,7 @@ private:
             if (!req.style) morla_utils::panic("citation request without a style");
             for (const CitationItem& it : req.items) {
                 if (!it.entry) morla_utils::panic("citation item without an entry");
+                if (it.purpose != Purpose::none) any_purpose_ = true;
                 if (index_.emplace(it.entry, std::uint32_t(cited_.size())).second)
                     cited_.push_back({it.entry, std::uint32_t(cited_.size())});
             }
@@ -145,6 +155,7 @@ private:
         in.state = &states_[c.style][cited];
         in.mode = mode;
         in.implicit_year_suffix = c.implicit_suffix;
+        in.capture_output = c.capture_output;
         auto pl = person_levels_.find(c.style);
         if (pl != person_levels_.end()) in.person_levels = &pl->second;
         return in;
@@ -192,6 +203,21 @@ private:
             out.push_back(sort_fold(s));
         }
         return out;
+    }
+
+    // Citation sort keys once per entry: by the time citations render,
+    // numbers and suffixes are settled.
+    std::map<std::pair<const StyleCtx*, const void*>, std::vector<std::optional<std::vector<std::string>>>>
+        key_cache_;
+    // Per entry, the first-position rendering disambiguation settled on.
+    std::map<const StyleCtx*, std::vector<std::optional<RenderOutput>>> first_cache_;
+
+    const std::vector<std::string>& cited_sort_keys(StyleCtx& c, std::uint32_t cited,
+                                                    const std::vector<SortKey>& keys) {
+        auto& slots = key_cache_[{&c, &keys}];
+        if (slots.empty()) slots.resize(cited_.size());
+        if (!slots[cited]) slots[cited] = sort_keys(c, cited, keys);
+        return *slots[cited];
     }
 
     void number() {
@@ -249,10 +275,13 @@ private:
         auto key = [&](std::uint32_t i) {
             if (budget > 0) --budget;
             RenderInput in = input(c, i, Mode::cite);
-            RenderOutput r =
-                render_elements(in, style->citation.layout.elements, style->citation.layout.delimiter);
+            RenderOutput r = render_elements(in, style->citation.layout.elements);
             if (r.failed) failed_ = true;
-            return out_plain(r.nodes);
+            std::string plain = out_plain(r.nodes);
+            auto& slots = first_cache_[&c];
+            if (slots.empty()) slots.resize(cited_.size());
+            slots[i] = std::move(r);
+            return plain;
         };
         std::vector<std::string> keys(cited_.size());
         for (std::uint32_t i : mine) keys[i] = key(i);
@@ -277,21 +306,36 @@ private:
         // collisions.
         auto step = [&](const std::vector<std::uint32_t>& g, auto&& raise, auto&& lower, int max_steps) {
             int best = collisions(g);
+            std::vector<std::string> saved(g.size());
             for (int s = 0; s < max_steps && best > 0 && budget > g.size(); ++s) {
-                for (std::uint32_t i : g) raise(states[i]);
-                for (std::uint32_t i : g) keys[i] = key(i);
+                for (std::size_t n = 0; n < g.size(); ++n) {
+                    raise(states[g[n]]);
+                    saved[n] = std::move(keys[g[n]]);
+                    keys[g[n]] = key(g[n]);
+                }
                 int now = collisions(g);
                 if (now >= best) {
-                    for (std::uint32_t i : g) lower(states[i]);
-                    for (std::uint32_t i : g) keys[i] = key(i);
+                    for (std::size_t n = 0; n < g.size(); ++n) {
+                        lower(states[g[n]]);
+                        keys[g[n]] = std::move(saved[n]);
+                        first_cache_[&c][g[n]].reset();
+                    }
                     break;
                 }
                 best = now;
             }
         };
 
+        // More names or given names cannot tell apart works by the same
+        // people (one author's two books of a year): skip to the suffixes.
+        auto same_people = [&](const std::vector<std::uint32_t>& g) {
+            for (std::uint32_t i : g)
+                if (cited_[i].entry->names != cited_[g.front()].entry->names) return false;
+            return true;
+        };
         if (o.disambiguate_add_names) {
             for (auto& g : groups()) {
+                if (same_people(g)) continue;
                 int max_names = 0;
                 for (std::uint32_t i : g) {
                     for (const auto& [v, persons] : cited_[i].entry->names)
@@ -306,6 +350,7 @@ private:
             bool initials_only = o.givenname_disambiguation_rule == GivennameRule::all_names_with_initials ||
                                  o.givenname_disambiguation_rule == GivennameRule::primary_name_with_initials;
             for (auto& g : groups()) {
+                if (same_people(g)) continue;
                 step(
                     g, [](ItemState& s) { ++s.given_level; }, [](ItemState& s) { --s.given_level; },
                     initials_only ? 1 : 2);
@@ -383,6 +428,7 @@ private:
 
     void positions() {
         std::vector<bool> seen(cited_.size(), false);
+        std::vector<std::optional<std::uint32_t>> first_note(cited_.size()), last_note(cited_.size());
         // The previous shown citation: its items' entries and locators.
         std::vector<const CitationItem*> prev;
         for (const CitationRequest& req : requests_) {
@@ -408,6 +454,15 @@ private:
                 } else {
                     pos[k].position = Position::subsequent;
                 }
+                if (req.note_number) {
+                    std::uint32_t note = *req.note_number;
+                    if (last_note[i] && note >= *last_note[i])
+                        pos[k].near_note =
+                            note - *last_note[i] <= req.style->citation.options.near_note_distance;
+                    if (!first_note[i]) first_note[i] = note;
+                    last_note[i] = note;
+                }
+                pos[k].first_note = first_note[i];
                 seen[i] = true;
                 shown.push_back(&it);
             }
@@ -439,10 +494,21 @@ private:
         std::uint32_t i = index_.at(it.entry);
         RenderInput in = input(c, i, Mode::cite);
         in.position = positions_[r][k].position;
+        in.near_note = positions_[r][k].near_note;
+        in.first_note = positions_[r][k].first_note;
         in.locator = it.locator;
         in.item = std::uint32_t(k);
         in.suppress_author = suppress_author;
-        RenderOutput o = render_elements(in, c.style->citation.layout.elements);
+        RenderOutput o;
+        auto cached = first_cache_.find(&c);
+        if (!suppress_author && !it.locator && !req.note_number && in.position == Position::first &&
+            cached != first_cache_.end() && cached->second[i]) {
+            // Disambiguation rendered exactly this last.
+            o = std::move(*cached->second[i]);
+            cached->second[i].reset();
+        } else {
+            o = render_elements(in, c.style->citation.layout.elements);
+        }
         if (o.failed) failed_ = true;
         if (!o.names.found && c.style->bibliography) {
             // Numeric styles name no authors in citations: take them from
@@ -479,7 +545,7 @@ private:
 
         if (!cit.sort.empty()) {
             std::vector<std::vector<std::string>> keys;
-            for (const Cite& x : cites) keys.push_back(sort_keys(c, x.cited, cit.sort));
+            for (const Cite& x : cites) keys.push_back(cited_sort_keys(c, x.cited, cit.sort));
             std::vector<std::size_t> order(cites.size());
             for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
             std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -633,7 +699,7 @@ private:
                 continue;
             }
             flush();
-            segments.push_back(special(c, req, r, k));
+            segments.push_back(purposed(c, req, r, k));
         }
         flush();
         std::vector<Out> all;
@@ -647,7 +713,7 @@ private:
     }
 
     // Prose, full, author-only and year-only cites.
-    std::vector<Out> special(StyleCtx& c, const CitationRequest& req, std::size_t r, std::size_t k) {
+    std::vector<Out> purposed(StyleCtx& c, const CitationRequest& req, std::size_t r, std::size_t k) {
         const CitationItem& it = req.items[k];
         std::uint32_t i = index_.at(it.entry);
         const Layout& layout = req.style->citation.layout;

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the processor: the resolved locale, the intermediate
+// What the processor's parts share: the resolved locale, the intermediate
 // output tree, the per-item state the driver keeps, and the renderer.
 #include <cstdint>
 #include <optional>
@@ -18,7 +18,7 @@ namespace platform_csl::detail {
 // locale overrides first, then the locale files along the fallback chain.
 class LocaleData {
 public:
-    LocaleData(const Style& style, std::string_view code, const std::vector<Locale>* files);
+    LocaleData(const Style& style, std::string_view code, const LocaleFiles* files);
 
     // The term with that name, falling back through the forms (symbol and
     // verb-short to short or verb, then long); null when none.
@@ -125,9 +125,12 @@ struct RenderInput {
     const PersonLevels* person_levels = nullptr;
     Mode mode = Mode::cite;
     Position position = Position::first;
+    bool near_note = false;
+    std::optional<std::uint32_t> first_note;
     std::optional<CustomLocator> locator;
     std::uint32_t item = 0;  // index within the request, for placeholders
     bool suppress_author = false;
+    bool capture_output = false;        // keep the first names' output (grouping, prose, author-only)
     bool implicit_year_suffix = false;  // the style never calls year-suffix
     const AuthorSubstitute* author_substitute = nullptr;
     // Sort keys: names-min/use-first/use-last overrides.
@@ -153,6 +156,9 @@ std::string variable_text(const RenderInput& in, Variable var);
 // Whether any element of the style (macros included) calls year-suffix.
 bool style_calls_year_suffix(const Style& style);
 
+// A style is refused at render time past these: macro calls nested deeper
+// than this, or this many elements visited for one entry.
 inline constexpr std::uint32_t kMaxMacroDepth = 64;
+inline constexpr std::uint32_t kMaxElementVisits = 100000;
 
 }  // namespace platform_csl::detail

@@ -45,6 +45,12 @@ std::string_view base_language(std::string_view code) {
 
 }  // namespace
 
+const Locale* LocaleList::find(std::string_view code) const {
+    for (const Locale& l : locales_)
+        if (l.lang == code) return &l;
+    return nullptr;
+}
+
 std::vector<std::string> locale_fallback_chain(std::string_view code) {
     std::vector<std::string> chain;
     auto push = [&](std::string c) {
@@ -63,7 +69,7 @@ std::vector<std::string> locale_fallback_chain(std::string_view code) {
 
 namespace detail {
 
-LocaleData::LocaleData(const Style& style, std::string_view code, const std::vector<Locale>* files) {
+LocaleData::LocaleData(const Style& style, std::string_view code, const LocaleFiles* files) {
     std::string norm = normalize_code(code.empty() ? std::string_view(style.default_locale) : code);
     if (norm.empty()) norm = "en-US";
     std::string_view base = base_language(norm);
@@ -81,12 +87,7 @@ LocaleData::LocaleData(const Style& style, std::string_view code, const std::vec
     }
     if (files) {
         for (const std::string& c : locale_fallback_chain(norm)) {
-            for (const Locale& l : *files) {
-                if (l.lang == c) {
-                    chain.push_back(&l);
-                    break;
-                }
-            }
+            if (const Locale* l = files->find(c)) chain.push_back(l);
         }
     }
 

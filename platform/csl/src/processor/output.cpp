@@ -219,15 +219,20 @@ struct CaseWalker {
 
 // -------------------------------------------------------- flattening
 
+// A leaf of the display tree (its own node kinds), or an element opening
+// or closing around leaves.
 struct Token {
-    enum class Kind : std::uint8_t { text, math, link, supplement, open, close };
-    Kind kind = Kind::text;
+    enum class Kind : std::uint8_t { leaf, open, close };
+    Kind kind = Kind::leaf;
+    DisplayNode::Kind leaf = DisplayNode::Kind::text;
     std::string text, url;
     Formatting formatting;
     DisplayMode display = DisplayMode::none;
     std::optional<Mark> mark;
     std::uint32_t item = 0;
     bool close_quote = false;
+
+    bool is_text() const { return kind == Kind::leaf && leaf == DisplayNode::Kind::text; }
 };
 
 Formatting apply(Formatting f, const StyleFormatting& s, bool toggle) {
@@ -287,9 +292,9 @@ struct Flattener {
             case Out::Kind::link:
             case Out::Kind::supplement: {
                 Token t;
-                t.kind = n.kind == Out::Kind::math   ? Token::Kind::math
-                         : n.kind == Out::Kind::link ? Token::Kind::link
-                                                     : Token::Kind::supplement;
+                t.leaf = n.kind == Out::Kind::math   ? DisplayNode::Kind::math
+                         : n.kind == Out::Kind::link ? DisplayNode::Kind::link
+                                                     : DisplayNode::Kind::supplement;
                 t.text = n.text;
                 t.url = n.url;
                 t.formatting = f;
@@ -320,13 +325,12 @@ struct Flattener {
         Token* prev = nullptr;    // the last text token with text
         Token* before = nullptr;  // the text token before `prev`
         for (Token& t : tokens) {
-            if (t.kind == Token::Kind::math || t.kind == Token::Kind::link ||
-                t.kind == Token::Kind::supplement) {
+            if (t.kind == Token::Kind::leaf && !t.is_text()) {
                 before = nullptr;
                 prev = nullptr;
                 continue;
             }
-            if (t.kind != Token::Kind::text || t.text.empty()) continue;
+            if (!t.is_text() || t.text.empty()) continue;
             if (prev) {
                 char c = t.text[0];
                 if (prev->close_quote && locale.punctuation_in_quote() && (c == '.' || c == ',')) {
@@ -337,9 +341,20 @@ struct Flattener {
                     t.text.erase(0, 1);
                 } else if (c == '.' && ends_with_any(prev->text, ".!?")) {
                     t.text.erase(0, 1);
-                } else if ((c == ',' || c == ';' || c == ':') &&
-                           ends_with_any(prev->text, std::string_view(&c, 1))) {
+                } else if (c == '.' && ends_with_any(prev->text, ",;:")) {
+                    // "Publisher," and a closing "." end as "Publisher."
+                    prev->text.back() = '.';
                     t.text.erase(0, 1);
+                } else if (c == ',' || c == ';' || c == ':' || c == '.') {
+                    // The same mark twice, perhaps with a space between: once.
+                    std::string_view p = prev->text;
+                    std::size_t end = p.find_last_not_of(' ');
+                    if (end != std::string_view::npos && p[end] == c) {
+                        std::size_t k = 1;
+                        if (end + 1 < p.size())
+                            while (k < t.text.size() && t.text[k] == ' ') ++k;
+                        t.text.erase(0, k);
+                    }
                 } else if (c == ' ' && ends_with_any(prev->text, " ")) {
                     t.text.erase(0, 1);
                 }
@@ -347,6 +362,13 @@ struct Flattener {
             }
             before = prev;
             prev = &t;
+        }
+        // Nothing ends in white space.
+        for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
+            if (it->kind == Token::Kind::leaf && !it->is_text()) break;
+            if (!it->is_text()) continue;
+            while (!it->text.empty() && it->text.back() == ' ') it->text.pop_back();
+            if (!it->text.empty()) break;
         }
     }
 
@@ -356,26 +378,17 @@ struct Flattener {
         for (Token& t : tokens) {
             DisplayTree& cur = stack.back();
             switch (t.kind) {
-                case Token::Kind::text: {
-                    if (t.text.empty()) break;
-                    if (!cur.empty() && cur.back().kind == DisplayNode::Kind::text &&
-                        cur.back().formatting == t.formatting) {
-                        cur.back().text += t.text;
-                        break;
+                case Token::Kind::leaf: {
+                    if (t.is_text()) {
+                        if (t.text.empty()) break;
+                        if (!cur.empty() && cur.back().kind == DisplayNode::Kind::text &&
+                            cur.back().formatting == t.formatting) {
+                            cur.back().text += t.text;
+                            break;
+                        }
                     }
                     DisplayNode n;
-                    n.text = std::move(t.text);
-                    n.formatting = t.formatting;
-                    cur.push_back(std::move(n));
-                    break;
-                }
-                case Token::Kind::math:
-                case Token::Kind::link:
-                case Token::Kind::supplement: {
-                    DisplayNode n;
-                    n.kind = t.kind == Token::Kind::math   ? DisplayNode::Kind::math
-                             : t.kind == Token::Kind::link ? DisplayNode::Kind::link
-                                                           : DisplayNode::Kind::supplement;
+                    n.kind = t.leaf;
                     n.text = std::move(t.text);
                     n.url = std::move(t.url);
                     n.formatting = t.formatting;

@@ -88,6 +88,7 @@ struct Renderer {
     NamesCapture capture;
     bool failed = false;
     std::uint32_t depth = 0;
+    std::uint32_t visits = 0;
     int called = 0;
     int nonempty = 0;
     std::vector<AnyVariable> suppressed;  // substituted: not rendered again
@@ -95,6 +96,7 @@ struct Renderer {
     bool year_suffix_done = false;
     bool author_done = false;
     bool suppressing_author = false;
+    bool english = true;
     NameOptions inherited;
 
     explicit Renderer(const RenderInput& i) : in(i), style(*i.style), loc(*i.locale), entry(*i.entry) {
@@ -103,6 +105,13 @@ struct Renderer {
                                          ? style.bibliography->name_options
                                          : style.citation.name_options;
         merge(inherited, section);
+        // Title case is for English; an entry without a language counts as English.
+        if (const RichText* lang = entry.get(Variable::language); lang && !lang->text.empty()) {
+            std::string_view l = lang->text;
+            english = l.size() >= 2 && (l[0] | 0x20) == 'e' && (l[1] | 0x20) == 'n' &&
+                      (l.size() == 2 || l[2] == '-' || l[2] == '_');
+            if (l == "english" || l == "English" || l == "american" || l == "british") english = true;
+        }
     }
 
     static void merge(NameOptions& into, const NameOptions& o) {
@@ -164,7 +173,9 @@ struct Renderer {
     void wrap(std::vector<Out> content, const Rendering& r, Items& items) {
         if (out_empty(content)) return;
         if (r.strip_periods) strip_periods(content);
-        if (r.text_case != TextCase::none && in.mode != Mode::sort) apply_text_case(content, r.text_case);
+        if (r.text_case != TextCase::none && in.mode != Mode::sort &&
+            !(r.text_case == TextCase::title && !english))
+            apply_text_case(content, r.text_case);
         Out body = Out::group(std::move(content));
         body.formatting = r.formatting;
         body.quotes = r.quotes && in.mode != Mode::sort;
@@ -187,6 +198,10 @@ struct Renderer {
 
     void element(const Element& e, Items& items) {
         if (failed) return;
+        if (++visits > kMaxElementVisits) {
+            failed = true;
+            return;
+        }
         std::visit(
             [&](const auto& k) {
                 using K = std::decay_t<decltype(k)>;
@@ -241,7 +256,18 @@ struct Renderer {
         if (const auto* dv = std::get_if<DateVariable>(&v)) return entry.get(*dv) != nullptr;
         Variable var = std::get<Variable>(v);
         if (var == Variable::locator) return in.locator.has_value();
-        return !variable_text(in, var).empty();
+        switch (var) {
+            case Variable::citation_number:
+            case Variable::year_suffix:
+            case Variable::citation_label:
+            case Variable::citation_key:
+            case Variable::first_reference_note_number:
+                return !variable_text(in, var).empty();
+            default: {
+                const RichText* t = entry.get(var);
+                return t && !t->empty();
+            }
+        }
     }
 
     bool position_holds(Position p) const {
@@ -256,7 +282,7 @@ struct Renderer {
             case Position::ibid_with_locator:
                 return in.position == Position::ibid_with_locator;
             case Position::near_note:
-                return false;  // no note numbers here
+                return in.position != Position::first && in.near_note;
         }
         return false;
     }
@@ -333,8 +359,14 @@ struct Renderer {
         if (is_suppressed(var)) return;
         std::size_t before = out.size();
         variable_out(var, short_form, out);
-        if (!out_empty(std::vector<Out>(out.begin() + long(before), out.end())) ||
-            (out.size() > before && out.back().kind != Out::Kind::text)) {
+        bool produced = false;
+        for (std::size_t k = before; k < out.size() && !produced; ++k) {
+            const Out& o = out[k];
+            produced = o.kind == Out::Kind::text    ? !o.text.empty()
+                       : o.kind == Out::Kind::group ? !out_empty(o.children)
+                                                    : true;
+        }
+        if (produced) {
             ++nonempty;
             record(var);
         }
@@ -677,8 +709,8 @@ struct Renderer {
         if (in.mode == Mode::sort) {
             auto key = [](const DateParts& p) {
                 char buf[32];
-                std::snprintf(buf, sizeof buf, "%08d%02u%02u", p.year + 50000000, unsigned(p.month),
-                              unsigned(p.day));
+                std::snprintf(buf, sizeof buf, "%011lld%02u%02u", (long long)p.year + 5000000000LL,
+                              unsigned(p.month), unsigned(p.day));
                 return std::string(buf);
             };
             out.push_back(Out::plain(key(d->start) + (d->end ? key(*d->end) : std::string())));
@@ -1116,11 +1148,18 @@ struct Renderer {
             }
             if (!capture.found) {
                 capture.found = true;
-                Items tmp;
-                std::vector<Out> copy = content;
-                wrap(std::move(copy), r, tmp);
-                capture.output = join(tmp, {});
-                capture.names = plain_names;
+                if (in.capture_output) {
+                    // Formatted as the names are, without their affixes.
+                    Rendering bare = r;
+                    bare.prefix.clear();
+                    bare.suffix.clear();
+                    bare.display = DisplayMode::none;
+                    Items tmp;
+                    std::vector<Out> copy = content;
+                    wrap(std::move(copy), bare, tmp);
+                    capture.output = join(tmp, {});
+                }
+                capture.names = std::move(plain_names);
             }
         }
         wrap(std::move(content), r, items);
@@ -1233,6 +1272,8 @@ std::string variable_text(const RenderInput& in, Variable var) {
         }
         case Variable::locator:
             return {};
+        case Variable::first_reference_note_number:
+            return in.first_note ? std::to_string(*in.first_note) : std::string();
         case Variable::citation_key:
             return in.entry->key;
         default:

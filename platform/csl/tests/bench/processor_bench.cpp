@@ -47,7 +47,7 @@ void BM_Apa1000CitationsWithReferences(benchmark::State& state) {
     }
     const Style style = std::move(parsed).value();
     const std::vector<Entry> entries = make_entries();
-    const std::vector<Locale>& locales = builtin_locales();
+    const LocaleFiles& locales = builtin_locales();
     for (auto _ : state) {
         Driver d;
         for (int c = 0; c < 1000; ++c) {
