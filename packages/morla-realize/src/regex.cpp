@@ -49,10 +49,25 @@ bool has_regex_rule(const StyleChain& chain) noexcept {
     return false;
 }
 
+// What each rule of the chain last found in one segment, by the rule's
+// place in the walk. A rule's leftmost match at or after an earlier start
+// is still its leftmost match at any later start up to that match, so a
+// rule is searched again only once the search has passed its match:
+// otherwise a rule that rarely matches rescans the rest of a long segment
+// after every match of another rule.
+struct FoundCache {
+    struct Entry {
+        bool searched = false;
+        std::optional<fnd::str::RegexMatch> found;
+    };
+    std::vector<Entry> entries;
+};
+
 // The leftmost match at or after `from` of any regex rule of the chain that
 // is not revoked; at an equal start the newest rule wins. Empty matches do
 // not count.
-std::optional<Match> leftmost_regex_match(std::string_view text, std::size_t from, const StyleChain& chain) {
+std::optional<Match> leftmost_regex_match(std::string_view text, std::size_t from, const StyleChain& chain,
+                                          FoundCache* cache = nullptr) {
     std::vector<std::size_t> revoked;
     std::size_t r = 0;
     std::optional<std::size_t> depth;
@@ -69,7 +84,18 @@ std::optional<Match> leftmost_regex_match(std::string_view text, std::size_t fro
             ++r;
             const fnd::selector::Selector* sel = regex_selector(*recipe);
             if (!sel) continue;
-            auto found = sel->get_if<fnd::selector::RegexSelector>()->regex.find_at(text, from);
+            std::optional<fnd::str::RegexMatch> found;
+            if (cache) {
+                if (cache->entries.size() < r) cache->entries.resize(r);
+                FoundCache::Entry& entry = cache->entries[r - 1];
+                if (!entry.searched || (entry.found && entry.found->start() < from)) {
+                    entry.found = sel->get_if<fnd::selector::RegexSelector>()->regex.find_at(text, from);
+                    entry.searched = true;
+                }
+                found = entry.found;
+            } else {
+                found = sel->get_if<fnd::selector::RegexSelector>()->regex.find_at(text, from);
+            }
             if (!found || found->end() == found->start()) continue;
             if (best && best->offset <= found->start()) continue;
             if (!depth) depth = show_rule_depth(chain);
@@ -92,8 +118,9 @@ void search_segment(std::string_view segment, std::size_t segment_offset, const 
                     std::vector<Match>& out) {
     if (segment.empty() || !has_regex_rule(chain)) return;
     std::size_t from = 0;
+    FoundCache cache;
     while (from < segment.size()) {
-        std::optional<Match> m = leftmost_regex_match(segment, from, chain);
+        std::optional<Match> m = leftmost_regex_match(segment, from, chain, &cache);
         if (!m) break;
         from = m->offset + m->len;
         m->offset += segment_offset;

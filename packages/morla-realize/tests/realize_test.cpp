@@ -322,6 +322,35 @@ TEST(Realize, ThousandsOfRegexMatchesInOneParagraph) {
     EXPECT_EQ(plain.find('x'), std::string::npos);
 }
 
+// A rule that matches once, at the end, beside one that matches every word:
+// the rare rule is not searched again after every match of the other (that
+// took quadratic time in the paragraph's length), and still finds its match.
+TEST(Realize, ARareRuleBesideAFrequentOneIsSearchedOnce) {
+    std::string words;
+    for (int i = 0; i < 100000; ++i) words += "x ";
+    words += "q";
+    auto rule = [](std::string_view pattern, std::string_view out) {
+        auto regex = fnd::str::Regex::compile(pattern);
+        return fnd::styles::Style(
+            fnd::styles::Recipe{fnd::selector::selector_value(fnd::selector::Selector::regex(regex.value())),
+                                fnd::styles::Transformation(text(out)),
+                                {},
+                                false});
+    };
+    Styles rules = fnd::styles::styles_from_one(rule("q", "z"));
+    const Content doc = fnd::styles::content_styled_with_map(
+        fnd::styles::content_styled_with_map(text(words), std::move(rules)),
+        fnd::styles::styles_from_one(rule("x", "y")));
+    Realization run;
+    lib::model::DocumentInfo info;
+    auto pieces = run(RealizeMode::document_root(info), doc);
+    ASSERT_TRUE(pieces.is_ok()) << pieces.error()[0].message.view();
+    const std::string plain(fnd::content::content_plain_text(*pieces.value()[1].content).view());
+    EXPECT_EQ(plain.size(), words.size());
+    EXPECT_EQ(plain.find_first_of("xq"), std::string::npos);
+    EXPECT_EQ(plain.back(), 'z');
+}
+
 // Page styles: what the run's pieces share, marked outside, and either
 // active at the break or from a set rule.
 TEST(Realize, PageStylesOfARun) {
