@@ -193,7 +193,9 @@ TEST(SavePdf, ErrnoSortsIntoOutcomes) {
         EXPECT_FALSE(step.written);
         // Nothing left behind, and an old file untouched.
         EXPECT_EQ(s.names(), c.target_there ? std::set<std::string>{"notes.pdf"} : std::set<std::string>{});
-        if (c.target_there) EXPECT_EQ(read_file(s.dir() / "notes.pdf"), "old");
+        if (c.target_there) {
+            EXPECT_EQ(read_file(s.dir() / "notes.pdf"), "old");
+        }
         if (const auto* ask = std::get_if<flow::NeedsDecision>(&step.outcome)) {
             EXPECT_EQ(ask->file_name, "notes.pdf");
             EXPECT_EQ(ask->keep_both_name.has_value(), ask->kind != DecisionKind::Unwritable);

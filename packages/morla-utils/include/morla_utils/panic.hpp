@@ -4,6 +4,7 @@
 // error for that one job, so a bad document never ends the process.
 #include <cstdint>
 #include <exception>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -19,12 +20,15 @@ private:
     std::string message_;
 };
 
-// Called with the message before the exception is thrown (the crash hook
-// installs one to write its record). Must not throw.
-using PanicHook = void (*)(std::string_view message) noexcept;
-void set_panic_hook(PanicHook hook) noexcept;
+// Called with the message and the place of the panic before the exception
+// is thrown (the crash hook installs one to write its record). Must not
+// throw.
+using PanicHook = void (*)(std::string_view message, const std::source_location& where) noexcept;
+// Installs the hook and answers the one it replaces, so that the new one
+// can call it in turn.
+PanicHook set_panic_hook(PanicHook hook) noexcept;
 
-[[noreturn]] void panic(std::string_view message);
+[[noreturn]] void panic(std::string_view message, std::source_location where = std::source_location::current());
 
 // How many steps on this thread are catching panics right now. While it is
 // above zero a panic here is caught and turned into an error, so the crash
