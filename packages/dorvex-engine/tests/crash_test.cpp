@@ -22,44 +22,16 @@
 #include <unistd.h>
 
 #include "morla_utils/panic.hpp"
+#include "scratch_folder.hpp"
 
 namespace dorvex_engine::crash {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Scratch {
-public:
-    Scratch() {
-        char tmpl[] = "/tmp/dvx-crash-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    const fs::path& dir() const { return dir_; }
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir_)) out.insert(e.path().filename().string());
-        return out;
-    }
-
-private:
-    fs::path dir_;
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, std::string_view text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using Scratch = testing::ScratchFolder;
+using testing::read_file;
+using testing::write_file;
 
 // Runs the body in a child process; the child's exit status. The body
 // answers whether its own checks held (exit 0) or not (exit 1).

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "dorvex_engine/save/probe.hpp"
+#include "scratch_folder.hpp"
 
 namespace dorvex_engine::save {
 namespace {
@@ -29,38 +30,9 @@ using flow::SaveDecision;
 using flow::SaveStep;
 using flow::SaveTarget;
 
-class Scratch {
-public:
-    Scratch() {
-        char tmpl[] = "/tmp/dvx-save-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    const fs::path& dir() const { return dir_; }
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir_)) out.insert(e.path().filename().string());
-        return out;
-    }
-
-private:
-    fs::path dir_;
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, std::string_view text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using Scratch = testing::ScratchFolder;
+using testing::read_file;
+using testing::write_file;
 
 // Fails the named call with the errno given; `before` runs ahead of a call.
 class InjectedFs : public FileSystem {
