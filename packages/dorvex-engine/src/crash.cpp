@@ -233,7 +233,7 @@ void write_prepared(const char* location) noexcept {
     }
 }
 
-void panic_hook(std::string_view message, const std::source_location& where) noexcept {
+void panic_hook(std::string_view message, const morla_utils::SourceLocation& where) noexcept {
     record_crash(where);
     if (morla_utils::PanicHook previous = g_previous_hook.load()) previous(message, where);
 }
@@ -392,7 +392,7 @@ void write_crash_record(const std::filesystem::path& folder, const CrashRecord& 
         g_wrote.store(true);
 }
 
-void record_crash(const std::source_location& where) noexcept {
+void record_crash(const morla_utils::SourceLocation& where) noexcept {
     if (t_in_hook) return;
     t_in_hook = true;
     try {

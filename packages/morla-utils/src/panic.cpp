@@ -11,7 +11,7 @@ thread_local std::uint32_t t_caught_depth = 0;
 
 PanicHook set_panic_hook(PanicHook hook) noexcept { return g_hook.exchange(hook, std::memory_order_acq_rel); }
 
-void panic(std::string_view message, std::source_location where) {
+void panic(std::string_view message, SourceLocation where) {
     if (PanicHook hook = g_hook.load(std::memory_order_acquire)) hook(message, where);
     throw InternalError(std::string(message));
 }

@@ -72,7 +72,7 @@ TEST(Result, MisuseIsAnInternalErrorNotACrash) {
 namespace {
 
 std::uint32_t g_depth_seen = 99;
-void note_depth(std::string_view, const std::source_location&) noexcept {
+void note_depth(std::string_view, const morla_utils::SourceLocation&) noexcept {
     g_depth_seen = morla_utils::caught_panic_depth();
 }
 

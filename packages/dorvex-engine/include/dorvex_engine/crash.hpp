@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "morla_utils/panic.hpp"
 
 namespace dorvex_engine::crash {
 
@@ -32,7 +33,7 @@ inline constexpr std::size_t PENDING_LIMIT = 64 * 1024;
 void install_crash_hook();
 
 // The hook body, on the panicking thread before it unwinds.
-void record_crash(const std::source_location& where) noexcept;
+void record_crash(const morla_utils::SourceLocation& where) noexcept;
 
 // "engine\src\crash.cpp", 150, 25 gives "engine/src/crash.cpp:150:25";
 // absolute paths keep their last two components, package-cache paths what
