@@ -8,6 +8,7 @@
 #include "dorvex_core/naming.hpp"
 #include "dorvex_emit/merge.hpp"
 #include "dorvex_engine/engine.hpp"
+#include "dorvex_engine/crash.hpp"
 #include "morla_utils/panic.hpp"
 #include "platform_memo/memo.hpp"
 
@@ -102,8 +103,10 @@ void Engine::stop_workers() const {
     // A worker in a render finishes it first; at exit none may still be
     // running when the process's statics go.
     lock.lock();
+    ++state_->stoppers_waiting;
     state_->render_done.wait_for(lock, std::chrono::seconds(10),
                                  [&] { return state_->running_workers == 0; });
+    --state_->stoppers_waiting;
 }
 
 namespace {
@@ -221,8 +224,6 @@ RenderAttempt render_revision(const Engine& engine, JobId, const RenderRequest& 
 namespace dorvex_engine::worker {
 
 namespace {
-
-thread_local std::string t_thread_name;
 
 constexpr std::size_t STACK_BYTES = 33'554'432;
 
@@ -397,26 +398,22 @@ bool render_one(const Engine& engine) {
 
 void* thread_main(void* arg) {
     std::unique_ptr<std::pair<Engine, std::string>> start(static_cast<std::pair<Engine, std::string>*>(arg));
-    set_thread_name(std::move(start->second));
+    crash::set_thread_name(start->second);
     render_worker_loop(start->first);
-    EngineState& s = start->first.state();
-    {
-        std::lock_guard lock(s.lock);
-        --s.running_workers;
-    }
-    s.render_done.notify_all();
+    // While a stopper waits (holding its own handle), the worker lets its
+    // handle go under the lock, so the state is not last released here: at
+    // exit its documents must go before the libraries they live in. The
+    // state is not touched once the lock is released.
+    EngineState* s = &start->first.state();
+    std::unique_lock lock(s->lock);
+    if (s->stoppers_waiting > 0) start.reset();
+    --s->running_workers;
+    s->render_done.notify_all();
+    lock.unlock();
     return nullptr;
 }
 
 }  // namespace
-
-void set_thread_name(std::string name) {
-    // The kernel holds 15 bytes and refuses a longer name.
-    ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
-    t_thread_name = std::move(name);
-}
-
-const std::string& thread_name() noexcept { return t_thread_name; }
 
 void render_worker_loop(const Engine& engine) {
     for (;;) {

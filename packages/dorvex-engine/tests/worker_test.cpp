@@ -319,14 +319,6 @@ TEST(Workers, OneWorkerPerTwoProcessors) {
         std::lock_guard lock(h.engine.state().lock);
         EXPECT_EQ(h.engine.state().running_workers, 0u);
     }
-    // The kernel keeps 15 bytes of a name; the whole name stays for crash records.
-    std::thread([] {
-        worker::set_thread_name("dorvex-render-10");
-        EXPECT_EQ(worker::thread_name(), "dorvex-render-10");
-        char kernel[32] = {};
-        ::pthread_getname_np(::pthread_self(), kernel, sizeof kernel);
-        EXPECT_STREQ(kernel, "dorvex-render-1");
-    }).join();
 }
 
 TEST(Workers, APanicOrBadAllocIsEngineRenderAndTheWorkerLives) {

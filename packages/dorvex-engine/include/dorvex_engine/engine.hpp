@@ -64,6 +64,8 @@ struct EngineState {
     bool stopping = false;
     dorvex_core::i18n::Lang lang;
     std::uint32_t running_workers = 0;
+    // Callers of `stop_workers` waiting for the workers; each holds a handle.
+    std::uint32_t stoppers_waiting = 0;
     // Raised with every waiter woken when an outcome is stored, a job is
     // closed or the workers stop.
     std::uint32_t render_done_word = 0;
@@ -119,11 +121,6 @@ namespace dorvex_engine::worker {
 morla_utils::Result<Engine, std::error_code> render_worker_start(EngineConfig config, EngineSeams seams);
 
 void render_worker_loop(const Engine& engine);
-
-// Names the calling thread: the kernel keeps 15 bytes, the full name is kept
-// for crash records.
-void set_thread_name(std::string name);
-const std::string& thread_name() noexcept;
 
 // Typesets a tiny document once so that the first real render is quick.
 void warm_up(const TypesetSettings& settings);
