@@ -356,16 +356,26 @@ struct ArgsKey {
     void hash_into(morla_utils::Hasher& h) const { morla_library::foundations::args_identity_hash(*args, h); }
 };
 
-// Whether the calls of a closure are worth a lookup, judged from the steps
-// of its recent calls on this thread. A closure starts with a number of
-// chances; a call worth keeping (or reused) restores them, a cheaper one
-// spends one. With none left, calls run without the cache; their steps are
-// still counted, so that an expensive one gives the chances back.
+// Whether the calls of a closure are worth a lookup, judged from its recent
+// calls on this thread:
+// - by their steps: a closure starts with a number of chances; a call worth
+//   keeping (or reused) restores them, a cheaper one spends one. With none
+//   left, calls run without the cache; their steps are still counted, so
+//   that an expensive one gives the chances back.
+// - by their keys: after a run of lookups that all missed (a recursion
+//   whose every call differs), only the calls whose key falls in a fixed
+//   share of keys are looked up and kept; the others run without the
+//   cache. A key that comes back is found among those (the share is chosen
+//   by the key, so the same calls are kept every time), and its hit turns
+//   every lookup on again.
 struct CallHistory {
     static constexpr std::uint32_t kChances = 32;
+    static constexpr std::uint32_t kMissesBeforeSampling = 64;
+    static constexpr std::uint64_t kSampleOneIn = 16;
 
     std::uint64_t tag = 0;
     std::uint32_t chances = 0;
+    std::uint32_t misses = 0;  // lookups in a row that found nothing
 
     void note(std::uint64_t steps) noexcept {
         if (steps >= kWorthKeeping) {
@@ -373,6 +383,17 @@ struct CallHistory {
         } else if (chances > 0) {
             --chances;
         }
+    }
+    void note_lookup(bool hit) noexcept {
+        if (hit) {
+            misses = 0;
+        } else if (misses < kMissesBeforeSampling) {
+            ++misses;
+        }
+    }
+    // Whether a call under `key` is looked up.
+    bool looks_up(morla_utils::Hash128 key) const noexcept {
+        return misses < kMissesBeforeSampling || key.hi % kSampleOneIn == 0;
     }
 };
 
@@ -465,17 +486,22 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
     // A closure whose recent calls were all cheap runs without the cache:
     // no key, no lookup, no records of its own. (Its history is found again
     // afterwards: calls in between may have taken the slot.)
-    if (call_history(record->node()).chances == 0) {
+    const auto uncached = [&] {
         const std::uint64_t start = vm::steps_made();
         SourceResult<Value> result = call::call_closure_body(*record, func, engine, context, taken);
         call_history(record->node()).note(vm::steps_made() - start);
         return result;
-    }
+    };
+    if (call_history(record->node()).chances == 0) return uncached();
     const std::optional<morla_utils::Hash128> key = key_unless_too_deep([&] {
         return platform_memo::hash_key(FuncKey{&func}, CallLibraryKey{engine.routines}, ArgsKey{&taken});
     });
     if (!key) return call::call_closure_body(*record, func, engine, context, taken);
+    // One whose keys have not come back lately is looked up for a share of
+    // its keys only.
+    if (!call_history(record->node()).looks_up(*key)) return uncached();
     const DepthBudget budget{vm::DepthGuard::current()};
+    bool ran = false;
     Measured<Value> outcome = memo.call_if(
         *key, &worth_keeping<Value>,
         [&](const TrackedWorld& w, const TrackedIntrospector& i, const TrackedSink& s, const TrackedRoute& r,
@@ -485,10 +511,13 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
             inner.introspector = i;
             inner.sink = s;
             inner.route = r;
+            ran = true;
             return measured(b, [&] { return call::call_closure_body(*record, func, inner, c, taken); });
         },
         engine.world, engine.introspector, engine.sink, engine.route, context, TrackedBudget(budget));
-    call_history(record->node()).note(outcome.steps);
+    CallHistory& history = call_history(record->node());
+    history.note(outcome.steps);
+    history.note_lookup(!ran);
     return reached(std::move(outcome));
 }
 

@@ -135,6 +135,34 @@ TEST_F(Memo, MemoisedRecursionStaysLinear) {
     EXPECT_EQ(*o.repr, "(1, 190392490709135)");
 }
 
+TEST_F(Memo, ARecursionWhoseCallsNeverRepeatKeepsFewEntries) {
+    // 3,193 calls, each with other arguments, a thousand of them expensive
+    // enough to keep: only a share of them are.
+    eval_test::Outcome o = run_code(
+        "let fib(n, k) = if n <= 1 { n } else { fib(n - 1, 2 * k) + fib(n - 2, 2 * k + 1) }\nfib(16, 1)");
+    ASSERT_TRUE(o.value) << eval_test::render(o);
+    EXPECT_EQ(*o.repr, "987");
+    EXPECT_LT(platform_memo::total_entries(), 200u);
+}
+
+TEST_F(Memo, KeysThatComeBackAreReusedAgain) {
+    // The first run's calls all miss; the later runs find the first ones
+    // and a share of the others, and look every call up again from there.
+    g_ticks = 0;
+    const std::string text = "let f(x) = { " + kBusy + "; let t = tick(); x }\nrange(300).map(f).len()";
+    std::vector<int> ran;
+    for (int round = 0; round < 4; ++round) {
+        const int before = g_ticks;
+        eval_test::Outcome o = run_code(text, with_tick());
+        ASSERT_TRUE(o.value) << eval_test::render(o);
+        EXPECT_EQ(*o.repr, "300");
+        ran.push_back(g_ticks - before);
+    }
+    EXPECT_EQ(ran[0], 300);
+    EXPECT_LT(ran[1], 300 - 64);
+    EXPECT_EQ(ran[3], 0) << ran[1] << " " << ran[2];
+}
+
 TEST_F(Memo, AStepLimitEndsEvaluationAndNothingPastItIsKept) {
     const std::string looping = "for i in range(1000000000000) {}";
     const std::string busy = "let f(x) = { for _ in range(300) {}; x }\n(f(1), f(2))";

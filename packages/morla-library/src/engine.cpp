@@ -351,6 +351,7 @@ bool Route::contains(PathId file) const {
 }
 
 bool Route::within(std::size_t depth) const {
+    if (!recorded) return this->depth <= depth;
     constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
     // Relaxed is enough: the bound is a hint about this segment alone, and
     // the answer never depends on which thread lowered it.

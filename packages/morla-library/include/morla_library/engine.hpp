@@ -210,11 +210,20 @@ struct Route {
     // A bound learnt for the depth below this segment (the largest value:
     // nothing known yet). Only ever lowered, by compare-and-exchange.
     mutable std::atomic<std::size_t> upper{std::numeric_limits<std::size_t>::max()};
+    // The depth of the route, and whether a handle on the way out records
+    // its reads: where none does, the depth answers without a walk (every
+    // call of a recursion asks a question stricter than the last).
+    std::size_t depth = 0;
+    bool recorded = false;
 
     // The outermost segment: no outer, no file.
     Route() noexcept = default;
     Route(TrackedRoute outer_, std::optional<PathId> id_, std::size_t len_) noexcept
-        : outer(outer_), id(id_), len(len_) {}
+        : outer(outer_),
+          id(id_),
+          len(len_),
+          depth(outer_ ? len_ + outer_.untracked().depth : 0),
+          recorded(outer_ && (outer_.recording() || outer_.untracked().recorded)) {}
     Route(const Route&) = delete;
     Route& operator=(const Route&) = delete;
 
