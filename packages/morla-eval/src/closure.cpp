@@ -1,4 +1,5 @@
 // Closures: their making, the capture analysis and their call.
+#include <atomic>
 #include <string>
 
 #include "morla_eval/binding.hpp"
@@ -42,6 +43,11 @@ const SyntaxNode* closure_name(const SyntaxNode& node) {
 // The identifier after the dots of an argument sink, if any.
 const SyntaxNode* sink_name(const SyntaxNode& spread) { return ast::find_child(spread, SyntaxKind::Ident); }
 
+std::uint64_t next_record_number() noexcept {
+    static std::atomic<std::uint64_t> counter{0};
+    return (std::uint64_t{1} << 63) | (counter.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
 }  // namespace
 
 ClosureRecord::ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<Value> defaults,
@@ -52,7 +58,8 @@ ClosureRecord::ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<
       defaults_(std::move(defaults)),
       captured_(std::move(captured)),
       positional_params_(positional_params),
-      library_(library) {}
+      library_(library),
+      number_(next_record_number()) {}
 
 std::optional<std::string_view> ClosureRecord::name() const {
     if (is_context_body_) return std::nullopt;
@@ -289,6 +296,8 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
     Engine inner = engine;
     inner.route = morla_library::engine::TrackedRoute(route);
     vm::Vm vm(inner, context, std::move(scopes), node_span(*body.node), std::nullopt);
+    // The body's nodes are the record's, alive while it is.
+    vm.key_node_cache_by(record.number());
     if (name) vm.define(*name, Binding(Value::from_func(func), node_span(*name)));
 
     if (params) {

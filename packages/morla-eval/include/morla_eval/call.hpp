@@ -110,6 +110,9 @@ public:
     const Scope& captured() const noexcept { return captured_; }
     std::uint64_t positional_params() const noexcept { return positional_params_; }
     const morla_library::foundations::scope::LibraryScopes* library() const noexcept { return library_; }
+    // This record's number among all records of the process (top bit set),
+    // which keys its calls' node cache (`Vm::key_node_cache_by`).
+    std::uint64_t number() const noexcept { return number_; }
 
 protected:
     morla_utils::Hash128 compute_hash() const override;
@@ -121,6 +124,7 @@ private:
     Scope captured_;
     std::uint64_t positional_params_;
     const morla_library::foundations::scope::LibraryScopes* library_;
+    std::uint64_t number_;
 };
 
 SourceResult<Value> eval_closure(const SyntaxNode& node, Vm& vm);
