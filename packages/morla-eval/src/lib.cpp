@@ -2,6 +2,7 @@
 #include "morla_eval/lib.hpp"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -391,11 +392,42 @@ struct CallHistory {
             ++misses;
         }
     }
-    // Whether a call under `key` is looked up.
-    bool looks_up(morla_utils::Hash128 key) const noexcept {
-        return misses < kMissesBeforeSampling || key.hi % kSampleOneIn == 0;
-    }
+    // Whether only a share of the calls is looked up.
+    bool sampling() const noexcept { return misses >= kMissesBeforeSampling; }
+    // Whether a call whose key (or stand-in, below) mixes to `mix` is in it.
+    static bool in_share(std::uint64_t mix) noexcept { return mix % kSampleOneIn == 0; }
 };
+
+// A stand-in for the key in choosing the share, for arguments that are all
+// positional integers, floats, booleans or none: a mix of their values,
+// alike for equal arguments (which is all the choice needs) and far cheaper
+// than the key. None for other arguments, whose key then chooses.
+std::optional<std::uint64_t> scalar_mix(const Args& args) noexcept {
+    std::uint64_t mix = 0x9E3779B97F4A7C15ull;
+    for (const morla_library::foundations::args::Arg& a : args.items) {
+        std::uint64_t bits = 0;
+        if (a.name) return std::nullopt;
+        switch (a.value.kind()) {
+            case morla_library::foundations::ValueKind::Int:
+                bits = static_cast<std::uint64_t>(a.value.as_int());
+                break;
+            case morla_library::foundations::ValueKind::Float:
+                bits = std::bit_cast<std::uint64_t>(a.value.as_float()) ^ 1;
+                break;
+            case morla_library::foundations::ValueKind::Bool:
+                bits = a.value.as_bool() ? 2 : 3;
+                break;
+            case morla_library::foundations::ValueKind::None:
+                bits = 4;
+                break;
+            default:
+                return std::nullopt;
+        }
+        mix = (mix ^ bits) * 0xFF51AFD7ED558CCDull;
+        mix ^= mix >> 33;
+    }
+    return mix;
+}
 
 // The history of a closure's syntax node, found by what identifies the node
 // the same way in every run: its span, its length and its size. Histories
@@ -492,14 +524,18 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
         call_history(record->node()).note(vm::steps_made() - start);
         return result;
     };
-    if (call_history(record->node()).chances == 0) return uncached();
+    const CallHistory& before = call_history(record->node());
+    if (before.chances == 0) return uncached();
+    // One whose keys have not come back lately is looked up for a share of
+    // its keys only.
+    const bool sampling = before.sampling();
+    std::optional<std::uint64_t> mix = sampling ? scalar_mix(taken) : std::nullopt;
+    if (mix && !CallHistory::in_share(*mix)) return uncached();
     const std::optional<morla_utils::Hash128> key = key_unless_too_deep([&] {
         return platform_memo::hash_key(FuncKey{&func}, CallLibraryKey{engine.routines}, ArgsKey{&taken});
     });
     if (!key) return call::call_closure_body(*record, func, engine, context, taken);
-    // One whose keys have not come back lately is looked up for a share of
-    // its keys only.
-    if (!call_history(record->node()).looks_up(*key)) return uncached();
+    if (sampling && !mix && !CallHistory::in_share(key->hi)) return uncached();
     const DepthBudget budget{vm::DepthGuard::current()};
     bool ran = false;
     Measured<Value> outcome = memo.call_if(
