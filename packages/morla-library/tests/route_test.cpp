@@ -22,16 +22,16 @@ namespace engine = morla_library::engine;
 constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
 
 // A root and `depth` segments of len 1 on top of it; the route's depth is
-// `depth` (the root's own len never counts). `recorded`: the first segment
-// sits on a handle that records (as inside memoised work), so that every
-// segment asks its outer one and learns bounds.
+// `depth` (the root's own len never counts). `recorded`: the top segment
+// sits on a handle that records (as the body of a memoised call does), so
+// that it asks its outer one and learns bounds.
 class Chain {
 public:
     explicit Chain(std::size_t depth, std::size_t root_len = 1, bool recorded = false) {
         segments_.push_back(std::make_unique<Route>(TrackedRoute(), std::nullopt, root_len));
         for (std::size_t i = 0; i < depth; ++i) {
             TrackedRoute outer(*segments_.back());
-            if (i == 0 && recorded) outer = recorder_.attach(outer);
+            if (recorded && i + 1 == depth) outer = recorder_.attach(outer);
             segments_.push_back(std::make_unique<Route>(outer, std::nullopt, 1));
         }
     }
@@ -65,6 +65,22 @@ TEST(RouteWithin, UnrecordedRoutesAnswerFromTheirDepth) {
     Chain chain(60);
     for (std::size_t d = 70; d-- > 0;) EXPECT_EQ(chain.top().within(d), d >= 60) << d;
     for (std::size_t i = 0; i <= 60; ++i) EXPECT_EQ(chain.at(i).upper.load(), kUnknown) << i;
+}
+
+TEST(RouteWithin, SegmentsBetweenRecordingHandlesArePassedOver) {
+    // A recording handle under 30 segments whose handles do not record:
+    // every question reaches the recorder, asked for the depth left there,
+    // and what it records tells a deeper route apart.
+    Chain below(5);
+    platform_memo::Recorder<Route> recorder;
+    std::vector<std::unique_ptr<Route>> above;
+    above.push_back(std::make_unique<Route>(recorder.attach(TrackedRoute(below.top())), std::nullopt, 1));
+    for (int i = 1; i < 30; ++i)
+        above.push_back(std::make_unique<Route>(TrackedRoute(*above.back()), std::nullopt, 1));
+    for (std::size_t d = 40; d-- > 0;) EXPECT_EQ(above.back()->within(d), d >= 35) << d;
+    EXPECT_GT(recorder.size(), 0u);
+    EXPECT_TRUE(recorder.validate(below.top()));
+    EXPECT_FALSE(recorder.validate(Chain(7).top()));
 }
 
 TEST(RouteWithin, DepthBelowLenAnswersWithoutAskingTheOuter) {
