@@ -363,12 +363,14 @@ struct ArgsKey {
 //   keeping (or reused) restores them, a cheaper one spends one. With none
 //   left, calls run without the cache; their steps are still counted, so
 //   that an expensive one gives the chances back.
-// - by their keys: after a run of lookups that all missed (a recursion
-//   whose every call differs), only the calls whose key falls in a fixed
-//   share of keys are looked up and kept; the others run without the
-//   cache. A key that comes back is found among those (the share is chosen
-//   by the key, so the same calls are kept every time), and its hit turns
-//   every lookup on again.
+// - by their keys, for the calls a call of the same closure makes (a
+//   recursion whose every call differs): after a run of lookups that all
+//   missed, only the nested calls whose key falls in a fixed share of keys
+//   are looked up and kept; the others run without the cache. A key that
+//   comes back is found among those (the share is chosen by the key, so the
+//   same calls are kept every time), and its hit turns every lookup on
+//   again. Calls that are not nested are always looked up: a show rule's
+//   calls all differ in one pass of a layout and come back in the next.
 struct CallHistory {
     static constexpr std::uint32_t kChances = 32;
     static constexpr std::uint32_t kMissesBeforeSampling = 64;
@@ -377,6 +379,7 @@ struct CallHistory {
     std::uint64_t tag = 0;
     std::uint32_t chances = 0;
     std::uint32_t misses = 0;  // lookups in a row that found nothing
+    std::uint32_t active = 0;  // calls in progress on this thread
 
     void note(std::uint64_t steps) noexcept {
         if (steps >= kWorthKeeping) {
@@ -444,6 +447,21 @@ CallHistory& call_history(const SyntaxNode& node) noexcept {
     if (slot.tag != tag) slot = CallHistory{tag, CallHistory::kChances};
     return slot;
 }
+
+// Counts a call of a closure as in progress on this thread while it lives.
+class ActiveCall {
+public:
+    explicit ActiveCall(const SyntaxNode& node) noexcept : node_(node) { ++call_history(node_).active; }
+    ~ActiveCall() {
+        CallHistory& history = call_history(node_);
+        if (history.active > 0) --history.active;  // none when its slot was taken meanwhile
+    }
+    ActiveCall(const ActiveCall&) = delete;
+    ActiveCall& operator=(const ActiveCall&) = delete;
+
+private:
+    const SyntaxNode& node_;
+};
 
 }  // namespace
 
@@ -525,10 +543,12 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
         return result;
     };
     const CallHistory& before = call_history(record->node());
-    if (before.chances == 0) return uncached();
-    // One whose keys have not come back lately is looked up for a share of
-    // its keys only.
-    const bool sampling = before.sampling();
+    // A call made inside a call of the same closure, of one whose keys have
+    // not come back lately, is looked up for a share of its keys only.
+    const bool sampling = before.active > 0 && before.sampling();
+    const bool cheap = before.chances == 0;
+    const ActiveCall active(record->node());
+    if (cheap) return uncached();
     std::optional<std::uint64_t> mix = sampling ? scalar_mix(taken) : std::nullopt;
     if (mix && !CallHistory::in_share(*mix)) return uncached();
     const std::optional<morla_utils::Hash128> key = key_unless_too_deep([&] {

@@ -146,21 +146,33 @@ TEST_F(Memo, ARecursionWhoseCallsNeverRepeatKeepsFewEntries) {
 }
 
 TEST_F(Memo, KeysThatComeBackAreReusedAgain) {
-    // The first run's calls all miss; the later runs find the first ones
-    // and a share of the others, and look every call up again from there.
+    // Ten recursions 61 calls deep whose calls all differ: the first run's
+    // calls miss; each later run (another text, the same calls) finds the
+    // outer calls, which are always looked up.
     g_ticks = 0;
-    const std::string text = "let f(x) = { " + kBusy + "; let t = tick(); x }\nrange(300).map(f).len()";
+    const std::string text = "let down(n, k) = { " + kBusy +
+                             "; let t = tick(); if n == 0 { k } else { down(n - 1, k + 1) } }\n"
+                             "range(10).map(i => down(60, 61 * i)).sum()";
     std::vector<int> ran;
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 3; ++round) {
         const int before = g_ticks;
-        eval_test::Outcome o = run_code(text, with_tick());
+        eval_test::Outcome o = run_code(text + " + " + std::to_string(round), with_tick());
         ASSERT_TRUE(o.value) << eval_test::render(o);
-        EXPECT_EQ(*o.repr, "300");
+        EXPECT_EQ(*o.repr, std::to_string(10 * 60 + 61 * 45 + round));
         ran.push_back(g_ticks - before);
     }
-    EXPECT_EQ(ran[0], 300);
-    EXPECT_LT(ran[1], 300 - 64);
-    EXPECT_EQ(ran[3], 0) << ran[1] << " " << ran[2];
+    EXPECT_EQ(ran[0], 610);
+    EXPECT_EQ(ran[1], 0);
+    EXPECT_EQ(ran[2], 0);
+
+    // Calls that are not nested are all looked up and kept, however many
+    // differ: a second pass over them runs none.
+    const std::string flat = "let f(x) = { " + kBusy + "; let t = tick(); x }\nrange(300).map(f).len()";
+    run_code(flat, with_tick());
+    const int before = g_ticks;
+    eval_test::Outcome again = run_code(flat + " + 1", with_tick());
+    ASSERT_TRUE(again.value) << eval_test::render(again);
+    EXPECT_EQ(g_ticks, before);
 }
 
 TEST_F(Memo, AStepLimitEndsEvaluationAndNothingPastItIsKept) {
