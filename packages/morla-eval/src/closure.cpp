@@ -1,4 +1,6 @@
 // Closures: their making, the capture analysis and their call.
+#include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "morla_eval/binding.hpp"
@@ -42,17 +44,25 @@ const SyntaxNode* closure_name(const SyntaxNode& node) {
 // The identifier after the dots of an argument sink, if any.
 const SyntaxNode* sink_name(const SyntaxNode& spread) { return ast::find_child(spread, SyntaxKind::Ident); }
 
+std::uint64_t next_record_number() noexcept {
+    static std::atomic<std::uint64_t> counter{0};
+    return (std::uint64_t{1} << 63) | (counter.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
 }  // namespace
 
 ClosureRecord::ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<Value> defaults,
                              Scope captured, std::uint64_t positional_params,
-                             const morla_library::foundations::scope::LibraryScopes* library)
+                             const morla_library::foundations::scope::LibraryScopes* library,
+                             bool plain_params)
     : node_(std::move(node)),
       is_context_body_(is_context_body),
       defaults_(std::move(defaults)),
       captured_(std::move(captured)),
       positional_params_(positional_params),
-      library_(library) {}
+      library_(library),
+      number_(next_record_number()),
+      plain_params_(plain_params) {}
 
 std::optional<std::string_view> ClosureRecord::name() const {
     if (is_context_body_) return std::nullopt;
@@ -78,19 +88,24 @@ SourceResult<Value> eval_closure(const SyntaxNode& node, Vm& vm) {
     const SyntaxNode& params = ast::child_or_placeholder(node, SyntaxKind::Params);
     std::vector<Value> defaults;
     std::uint64_t positional = 0;
+    bool plain = true;
     for (const SyntaxNode& param : node_children(params)) {
         const SyntaxKind kind = node_kind(param);
         if (kind == SyntaxKind::Named) {
             MORLA_TRY_ASSIGN(Value v, vm::eval_expr(ast::last_expr_child(param), vm));
             defaults.push_back(std::move(v));
+            plain = false;
         } else if (kind == SyntaxKind::Ident || is_pattern_param(kind)) {
             ++positional;
+            plain = plain && kind == SyntaxKind::Ident;
+        } else if (kind == SyntaxKind::Spread) {
+            plain = false;
         }
     }
     CapturesVisitor visitor(vm.scopes, BindingKind::CapturedByClosure);
     visitor.visit(node);
     auto record = morla_utils::make_arc<ClosureRecord>(node, false, std::move(defaults), visitor.finish(),
-                                                       positional, vm.scopes.base);
+                                                       positional, vm.scopes.base, plain);
     return Value::from_func(Func::closure(std::move(record), node_span(params)));
 }
 
@@ -283,15 +298,31 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
     // The body sees only what it captured and what it binds itself; the
     // library stays reachable for imports and math lookups.
     Scopes scopes(record.library());
+    // Room for the name and the parameters as well.
+    scopes.top.reserve(record.captured().size() + 1 + record.positional_params() + record.defaults().size() +
+                       1);
     scopes.top = record.captured();
     // One call level more: what the call-depth limit counts.
     const Route route(engine.route, std::nullopt, 1);
     Engine inner = engine;
     inner.route = morla_library::engine::TrackedRoute(route);
     vm::Vm vm(inner, context, std::move(scopes), node_span(*body.node), std::nullopt);
+    // The body's nodes are the record's, alive while it is.
+    vm.key_node_cache_by(record.number());
     if (name) vm.define(*name, Binding(Value::from_func(func), node_span(*name)));
 
-    if (params) {
+    if (params && record.plain_params() && args.items.size() == record.positional_params() &&
+        std::none_of(args.items.begin(), args.items.end(), [](const Arg& a) { return a.name.has_value(); })) {
+        // As the general binding below would, without taking items out one
+        // by one.
+        std::span<Arg> items = args.items.make_mut();
+        std::size_t next = 0;
+        for (const SyntaxNode& param : node_children(*params)) {
+            if (node_kind(param) != SyntaxKind::Ident) continue;
+            vm.define(param, Binding(std::move(items[next++].value), node_span(param)));
+        }
+        args.items.clear();
+    } else if (params) {
         std::size_t positional_args = 0;
         for (const Arg& a : args.items) positional_args += a.name ? 0 : 1;
         const std::uint64_t positional_params = record.positional_params();

@@ -2,6 +2,7 @@
 #include "morla_eval/lib.hpp"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -356,16 +357,29 @@ struct ArgsKey {
     void hash_into(morla_utils::Hasher& h) const { morla_library::foundations::args_identity_hash(*args, h); }
 };
 
-// Whether the calls of a closure are worth a lookup, judged from the steps
-// of its recent calls on this thread. A closure starts with a number of
-// chances; a call worth keeping (or reused) restores them, a cheaper one
-// spends one. With none left, calls run without the cache; their steps are
-// still counted, so that an expensive one gives the chances back.
+// Whether the calls of a closure are worth a lookup, judged from its recent
+// calls on this thread:
+// - by their steps: a closure starts with a number of chances; a call worth
+//   keeping (or reused) restores them, a cheaper one spends one. With none
+//   left, calls run without the cache; their steps are still counted, so
+//   that an expensive one gives the chances back.
+// - by their keys, for the calls a call of the same closure makes (a
+//   recursion whose every call differs): after a run of lookups that all
+//   missed, only the nested calls whose key falls in a fixed share of keys
+//   are looked up and kept; the others run without the cache. A key that
+//   comes back is found among those (the share is chosen by the key, so the
+//   same calls are kept every time), and its hit turns every lookup on
+//   again. Calls that are not nested are always looked up: a show rule's
+//   calls all differ in one pass of a layout and come back in the next.
 struct CallHistory {
     static constexpr std::uint32_t kChances = 32;
+    static constexpr std::uint32_t kMissesBeforeSampling = 64;
+    static constexpr std::uint64_t kSampleOneIn = 16;
 
     std::uint64_t tag = 0;
     std::uint32_t chances = 0;
+    std::uint32_t misses = 0;  // lookups in a row that found nothing
+    std::uint32_t active = 0;  // calls in progress on this thread
 
     void note(std::uint64_t steps) noexcept {
         if (steps >= kWorthKeeping) {
@@ -374,7 +388,49 @@ struct CallHistory {
             --chances;
         }
     }
+    void note_lookup(bool hit) noexcept {
+        if (hit) {
+            misses = 0;
+        } else if (misses < kMissesBeforeSampling) {
+            ++misses;
+        }
+    }
+    // Whether only a share of the calls is looked up.
+    bool sampling() const noexcept { return misses >= kMissesBeforeSampling; }
+    // Whether a call whose key (or stand-in, below) mixes to `mix` is in it.
+    static bool in_share(std::uint64_t mix) noexcept { return mix % kSampleOneIn == 0; }
 };
+
+// A stand-in for the key in choosing the share, for arguments that are all
+// positional integers, floats, booleans or none: a mix of their values,
+// alike for equal arguments (which is all the choice needs) and far cheaper
+// than the key. None for other arguments, whose key then chooses.
+std::optional<std::uint64_t> scalar_mix(const Args& args) noexcept {
+    std::uint64_t mix = 0x9E3779B97F4A7C15ull;
+    for (const morla_library::foundations::args::Arg& a : args.items) {
+        std::uint64_t bits = 0;
+        if (a.name) return std::nullopt;
+        switch (a.value.kind()) {
+            case morla_library::foundations::ValueKind::Int:
+                bits = static_cast<std::uint64_t>(a.value.as_int());
+                break;
+            case morla_library::foundations::ValueKind::Float:
+                bits = std::bit_cast<std::uint64_t>(a.value.as_float()) ^ 1;
+                break;
+            case morla_library::foundations::ValueKind::Bool:
+                bits = a.value.as_bool() ? 2 : 3;
+                break;
+            case morla_library::foundations::ValueKind::None:
+                bits = 4;
+                break;
+            default:
+                return std::nullopt;
+        }
+        mix = (mix ^ bits) * 0xFF51AFD7ED558CCDull;
+        mix ^= mix >> 33;
+    }
+    return mix;
+}
 
 // The history of a closure's syntax node, found by what identifies the node
 // the same way in every run: its span, its length and its size. Histories
@@ -391,6 +447,21 @@ CallHistory& call_history(const SyntaxNode& node) noexcept {
     if (slot.tag != tag) slot = CallHistory{tag, CallHistory::kChances};
     return slot;
 }
+
+// Counts a call of a closure as in progress on this thread while it lives.
+class ActiveCall {
+public:
+    explicit ActiveCall(const SyntaxNode& node) noexcept : node_(node) { ++call_history(node_).active; }
+    ~ActiveCall() {
+        CallHistory& history = call_history(node_);
+        if (history.active > 0) --history.active;  // none when its slot was taken meanwhile
+    }
+    ActiveCall(const ActiveCall&) = delete;
+    ActiveCall& operator=(const ActiveCall&) = delete;
+
+private:
+    const SyntaxNode& node_;
+};
 
 }  // namespace
 
@@ -465,17 +536,28 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
     // A closure whose recent calls were all cheap runs without the cache:
     // no key, no lookup, no records of its own. (Its history is found again
     // afterwards: calls in between may have taken the slot.)
-    if (call_history(record->node()).chances == 0) {
+    const auto uncached = [&] {
         const std::uint64_t start = vm::steps_made();
         SourceResult<Value> result = call::call_closure_body(*record, func, engine, context, taken);
         call_history(record->node()).note(vm::steps_made() - start);
         return result;
-    }
+    };
+    const CallHistory& before = call_history(record->node());
+    // A call made inside a call of the same closure, of one whose keys have
+    // not come back lately, is looked up for a share of its keys only.
+    const bool sampling = before.active > 0 && before.sampling();
+    const bool cheap = before.chances == 0;
+    const ActiveCall active(record->node());
+    if (cheap) return uncached();
+    std::optional<std::uint64_t> mix = sampling ? scalar_mix(taken) : std::nullopt;
+    if (mix && !CallHistory::in_share(*mix)) return uncached();
     const std::optional<morla_utils::Hash128> key = key_unless_too_deep([&] {
         return platform_memo::hash_key(FuncKey{&func}, CallLibraryKey{engine.routines}, ArgsKey{&taken});
     });
     if (!key) return call::call_closure_body(*record, func, engine, context, taken);
+    if (sampling && !mix && !CallHistory::in_share(key->hi)) return uncached();
     const DepthBudget budget{vm::DepthGuard::current()};
+    bool ran = false;
     Measured<Value> outcome = memo.call_if(
         *key, &worth_keeping<Value>,
         [&](const TrackedWorld& w, const TrackedIntrospector& i, const TrackedSink& s, const TrackedRoute& r,
@@ -485,10 +567,13 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
             inner.introspector = i;
             inner.sink = s;
             inner.route = r;
+            ran = true;
             return measured(b, [&] { return call::call_closure_body(*record, func, inner, c, taken); });
         },
         engine.world, engine.introspector, engine.sink, engine.route, context, TrackedBudget(budget));
-    call_history(record->node()).note(outcome.steps);
+    CallHistory& history = call_history(record->node());
+    history.note(outcome.steps);
+    history.note_lookup(!ran);
     return reached(std::move(outcome));
 }
 

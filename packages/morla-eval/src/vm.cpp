@@ -178,7 +178,8 @@ Vm::Vm(Engine engine_, Context context_, Scopes scopes_, Span root_span, std::op
       cache_(t_lookup_cache),
       binaries_(t_binary_cache),
       epochs_(morla_library::foundations::scope::name_class_epochs()),
-      serial_(++t_vm_serial) {
+      serial_(++t_vm_serial),
+      nodes_owner_(serial_) {
     if (root_span.is_detached() || !traced) return;
     const std::optional<morla_syntax::path::PathId> id = morla_syntax::span::span_id(root_span);
     if (id && morla_syntax::span::span_id(*traced) == id) traced_span = traced;

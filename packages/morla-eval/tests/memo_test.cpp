@@ -135,6 +135,46 @@ TEST_F(Memo, MemoisedRecursionStaysLinear) {
     EXPECT_EQ(*o.repr, "(1, 190392490709135)");
 }
 
+TEST_F(Memo, ARecursionWhoseCallsNeverRepeatKeepsFewEntries) {
+    // 3,193 calls, each with other arguments, a thousand of them expensive
+    // enough to keep: only a share of them are.
+    eval_test::Outcome o = run_code(
+        "let fib(n, k) = if n <= 1 { n } else { fib(n - 1, 2 * k) + fib(n - 2, 2 * k + 1) }\nfib(16, 1)");
+    ASSERT_TRUE(o.value) << eval_test::render(o);
+    EXPECT_EQ(*o.repr, "987");
+    EXPECT_LT(platform_memo::total_entries(), 200u);
+}
+
+TEST_F(Memo, KeysThatComeBackAreReusedAgain) {
+    // Ten recursions 61 calls deep whose calls all differ: the first run's
+    // calls miss; each later run (another text, the same calls) finds the
+    // outer calls, which are always looked up.
+    g_ticks = 0;
+    const std::string text = "let down(n, k) = { " + kBusy +
+                             "; let t = tick(); if n == 0 { k } else { down(n - 1, k + 1) } }\n"
+                             "range(10).map(i => down(60, 61 * i)).sum()";
+    std::vector<int> ran;
+    for (int round = 0; round < 3; ++round) {
+        const int before = g_ticks;
+        eval_test::Outcome o = run_code(text + " + " + std::to_string(round), with_tick());
+        ASSERT_TRUE(o.value) << eval_test::render(o);
+        EXPECT_EQ(*o.repr, std::to_string(10 * 60 + 61 * 45 + round));
+        ran.push_back(g_ticks - before);
+    }
+    EXPECT_EQ(ran[0], 610);
+    EXPECT_EQ(ran[1], 0);
+    EXPECT_EQ(ran[2], 0);
+
+    // Calls that are not nested are all looked up and kept, however many
+    // differ: a second pass over them runs none.
+    const std::string flat = "let f(x) = { " + kBusy + "; let t = tick(); x }\nrange(300).map(f).len()";
+    run_code(flat, with_tick());
+    const int before = g_ticks;
+    eval_test::Outcome again = run_code(flat + " + 1", with_tick());
+    ASSERT_TRUE(again.value) << eval_test::render(again);
+    EXPECT_EQ(g_ticks, before);
+}
+
 TEST_F(Memo, AStepLimitEndsEvaluationAndNothingPastItIsKept) {
     const std::string looping = "for i in range(1000000000000) {}";
     const std::string busy = "let f(x) = { for _ in range(300) {}; x }\n(f(1), f(2))";

@@ -351,6 +351,13 @@ bool Route::contains(PathId file) const {
 }
 
 bool Route::within(std::size_t depth) const {
+    if (!hop) return this->depth <= depth;
+    // The segments up to the hop add their lens, as asking each would.
+    if (depth < hop_skip) return false;
+    return hop->within_recorded(depth - hop_skip);
+}
+
+bool Route::within_recorded(std::size_t depth) const {
     constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
     // Relaxed is enough: the bound is a hint about this segment alone, and
     // the answer never depends on which thread lowered it.

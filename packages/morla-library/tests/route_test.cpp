@@ -22,19 +22,24 @@ namespace engine = morla_library::engine;
 constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
 
 // A root and `depth` segments of len 1 on top of it; the route's depth is
-// `depth` (the root's own len never counts).
+// `depth` (the root's own len never counts). `recorded`: the top segment
+// sits on a handle that records (as the body of a memoised call does), so
+// that it asks its outer one and learns bounds.
 class Chain {
 public:
-    explicit Chain(std::size_t depth, std::size_t root_len = 1) {
+    explicit Chain(std::size_t depth, std::size_t root_len = 1, bool recorded = false) {
         segments_.push_back(std::make_unique<Route>(TrackedRoute(), std::nullopt, root_len));
         for (std::size_t i = 0; i < depth; ++i) {
-            segments_.push_back(std::make_unique<Route>(TrackedRoute(*segments_.back()), std::nullopt, 1));
+            TrackedRoute outer(*segments_.back());
+            if (recorded && i + 1 == depth) outer = recorder_.attach(outer);
+            segments_.push_back(std::make_unique<Route>(outer, std::nullopt, 1));
         }
     }
     const Route& top() const { return *segments_.back(); }
     const Route& at(std::size_t i) const { return *segments_[i]; }
 
 private:
+    platform_memo::Recorder<Route> recorder_;
     std::vector<std::unique_ptr<Route>> segments_;
 };
 
@@ -55,8 +60,31 @@ TEST(RouteWithin, OutermostSegmentIsAlwaysWithin) {
     EXPECT_TRUE(wide.within(3));
 }
 
+TEST(RouteWithin, UnrecordedRoutesAnswerFromTheirDepth) {
+    // No segment needs to ask its outer one, so none learns a bound.
+    Chain chain(60);
+    for (std::size_t d = 70; d-- > 0;) EXPECT_EQ(chain.top().within(d), d >= 60) << d;
+    for (std::size_t i = 0; i <= 60; ++i) EXPECT_EQ(chain.at(i).upper.load(), kUnknown) << i;
+}
+
+TEST(RouteWithin, SegmentsBetweenRecordingHandlesArePassedOver) {
+    // A recording handle under 30 segments whose handles do not record:
+    // every question reaches the recorder, asked for the depth left there,
+    // and what it records tells a deeper route apart.
+    Chain below(5);
+    platform_memo::Recorder<Route> recorder;
+    std::vector<std::unique_ptr<Route>> above;
+    above.push_back(std::make_unique<Route>(recorder.attach(TrackedRoute(below.top())), std::nullopt, 1));
+    for (int i = 1; i < 30; ++i)
+        above.push_back(std::make_unique<Route>(TrackedRoute(*above.back()), std::nullopt, 1));
+    for (std::size_t d = 40; d-- > 0;) EXPECT_EQ(above.back()->within(d), d >= 35) << d;
+    EXPECT_GT(recorder.size(), 0u);
+    EXPECT_TRUE(recorder.validate(below.top()));
+    EXPECT_FALSE(recorder.validate(Chain(7).top()));
+}
+
 TEST(RouteWithin, DepthBelowLenAnswersWithoutAskingTheOuter) {
-    Chain chain(3);
+    Chain chain(3, 1, true);
     const Route deep(TrackedRoute(chain.top()), std::nullopt, 5);
     EXPECT_FALSE(deep.within(4));
     // Asking the outer segment would have taught it a bound.
@@ -66,7 +94,7 @@ TEST(RouteWithin, DepthBelowLenAnswersWithoutAskingTheOuter) {
 }
 
 TEST(RouteWithin, LearntBoundIsLoweredNeverRaised) {
-    Chain chain(4);
+    Chain chain(4, 1, true);
     const Route& top = chain.top();
     EXPECT_TRUE(top.within(50));
     EXPECT_EQ(top.upper.load(), 50u);
@@ -82,7 +110,7 @@ TEST(RouteWithin, LearntBoundIsLoweredNeverRaised) {
 
 TEST(RouteWithin, ConcurrentQuestionsAgreeAndKeepTheLowestBound) {
     constexpr std::size_t kDepth = 12;
-    Chain chain(kDepth);
+    Chain chain(kDepth, 1, true);
     const Route& top = chain.top();
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;

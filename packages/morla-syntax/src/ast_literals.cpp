@@ -117,6 +117,14 @@ bool bool_literal_value(const SyntaxNode& n) noexcept { return node::node_text(n
 
 int64_t int_literal_value(const SyntaxNode& n) noexcept {
     std::string_view t = node::node_text(n);
+    // Short decimal literals, nearly all of them, without the general parse:
+    // a literal is read again each time it is evaluated.
+    if (!t.empty() && t.size() <= 18) {
+        int64_t v = 0;
+        std::size_t i = 0;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') v = v * 10 + (t[i++] - '0');
+        if (i == t.size()) return v;
+    }
     int base = 10;
     if (t.starts_with("0x")) {
         base = 16;

@@ -101,7 +101,8 @@ public:
     // the body's imports and math lookups fall back to.
     ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<Value> defaults, Scope captured,
                   std::uint64_t positional_params,
-                  const morla_library::foundations::scope::LibraryScopes* library = nullptr);
+                  const morla_library::foundations::scope::LibraryScopes* library = nullptr,
+                  bool plain_params = false);
 
     std::optional<std::string_view> name() const override;
     const SyntaxNode& node() const noexcept { return node_; }
@@ -109,7 +110,13 @@ public:
     const std::vector<Value>& defaults() const noexcept { return defaults_; }
     const Scope& captured() const noexcept { return captured_; }
     std::uint64_t positional_params() const noexcept { return positional_params_; }
+    // Whether every parameter is a plain name (no defaults, sink or
+    // pattern): a call with as many positional arguments binds them in order.
+    bool plain_params() const noexcept { return plain_params_; }
     const morla_library::foundations::scope::LibraryScopes* library() const noexcept { return library_; }
+    // This record's number among all records of the process (top bit set),
+    // which keys its calls' node cache (`Vm::key_node_cache_by`).
+    std::uint64_t number() const noexcept { return number_; }
 
 protected:
     morla_utils::Hash128 compute_hash() const override;
@@ -121,6 +128,8 @@ private:
     Scope captured_;
     std::uint64_t positional_params_;
     const morla_library::foundations::scope::LibraryScopes* library_;
+    std::uint64_t number_;
+    bool plain_params_;
 };
 
 SourceResult<Value> eval_closure(const SyntaxNode& node, Vm& vm);

@@ -132,10 +132,17 @@ public:
     // Vm lives a node's address names it (as for `cached_binding`).
     morla_syntax::ast::BinaryParts binary_parts(const SyntaxNode& node) noexcept {
         BinarySlot& s = binaries_[slot_of(&node)];
-        if (s.node != &node || s.owner != serial_)
-            s = BinarySlot{&node, serial_, morla_syntax::ast::binary_parts(node)};
+        if (s.node != &node || s.owner != nodes_owner_)
+            s = BinarySlot{&node, nodes_owner_, morla_syntax::ast::binary_parts(node)};
         return s.parts;
     }
+    // Keys the binary-node cache by `owner` instead of this Vm's serial: for
+    // a Vm that evaluates only nodes of a tree kept alive, for as long as
+    // `owner` is in use, by what `owner` names (a closure's record, whose
+    // number is never given again), so that the calls of one closure share
+    // what was decoded. Numbers of owners have the top bit set; Vm serials
+    // never do.
+    void key_node_cache_by(std::uint64_t owner) noexcept { nodes_owner_ = owner; }
 
     // The counter of a name's class (see scope.hpp), read where it lives.
     const std::uint32_t& name_epoch_ref(std::string_view name) const noexcept {
@@ -162,6 +169,7 @@ private:
     BinarySlot* binaries_;
     const std::uint32_t* epochs_;
     std::uint64_t serial_;
+    std::uint64_t nodes_owner_;
 };
 
 // How deeply evaluation steps may nest on one thread (over all closure calls

@@ -60,6 +60,27 @@ void BM_Fib(benchmark::State& state) {
 }
 BENCHMARK(BM_Fib)->Arg(20)->Unit(benchmark::kMillisecond);
 
+// fib(n) with a second argument that differs on every call (2k and
+// 2k + 1 down the two branches): no call can be reused, and every call
+// above the last few levels is expensive enough to look worth keeping.
+void BM_FibVarying(benchmark::State& state) {
+    run(state, "let fib(n, k) = if n <= 1 { n } else { fib(n - 1, 2 * k) + fib(n - 2, 2 * k + 1) }\nfib(" +
+                   std::to_string(state.range(0)) + ", 1)");
+}
+BENCHMARK(BM_FibVarying)->Arg(27)->Unit(benchmark::kMillisecond);
+
+// Closure calls that never hit: a recursion 50 deep whose every call has
+// other arguments, run a thousand times. All but the innermost calls take
+// enough steps to look worth keeping; items are calls.
+void BM_ClosureCallMiss(benchmark::State& state) {
+    constexpr int kDepth = 50;
+    run(state, "let down(n, k) = if n == 0 { k } else { down(n - 1, k + 1) }\nlet s = 0\nfor i in range(" +
+                   std::to_string(state.range(0)) + ") { s += down(" + std::to_string(kDepth) + ", i * " +
+                   std::to_string(kDepth + 1) + ") }\ns");
+    state.SetItemsProcessed(state.iterations() * state.range(0) * (kDepth + 1));
+}
+BENCHMARK(BM_ClosureCallMiss)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 // One cheap closure call per item, each with other arguments: what
 // memoising calls costs where it never pays (the cached results are too
 // cheap to keep, so this should stay close to the pass-through twin).
@@ -83,6 +104,20 @@ void BM_FibPassThrough(benchmark::State& state) {
     platform_memo::set_enabled(true);
 }
 BENCHMARK(BM_FibPassThrough)->Arg(20)->Unit(benchmark::kMillisecond);
+
+void BM_ClosureCallMissPassThrough(benchmark::State& state) {
+    platform_memo::set_enabled(false);
+    BM_ClosureCallMiss(state);
+    platform_memo::set_enabled(true);
+}
+BENCHMARK(BM_ClosureCallMissPassThrough)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_FibVaryingPassThrough(benchmark::State& state) {
+    platform_memo::set_enabled(false);
+    BM_FibVarying(state);
+    platform_memo::set_enabled(true);
+}
+BENCHMARK(BM_FibVaryingPassThrough)->Arg(27)->Unit(benchmark::kMillisecond);
 
 void BM_StringBuild(benchmark::State& state) {
     run(state,

@@ -210,11 +210,29 @@ struct Route {
     // A bound learnt for the depth below this segment (the largest value:
     // nothing known yet). Only ever lowered, by compare-and-exchange.
     mutable std::atomic<std::size_t> upper{std::numeric_limits<std::size_t>::max()};
+    // The depth of the route, and the nearest segment (this one or one
+    // further out) whose outer handle records, with the lens of the
+    // segments before it. Every call of a recursion asks a question
+    // stricter than the last: where no handle records it is answered from
+    // the depth, and segments whose handles do not record are passed over.
+    std::size_t depth = 0;
+    const Route* hop = nullptr;
+    std::size_t hop_skip = 0;
 
     // The outermost segment: no outer, no file.
     Route() noexcept = default;
     Route(TrackedRoute outer_, std::optional<PathId> id_, std::size_t len_) noexcept
-        : outer(outer_), id(id_), len(len_) {}
+        : outer(outer_), id(id_), len(len_) {
+        if (!outer_) return;
+        const Route& out = outer_.untracked();
+        depth = len_ + out.depth;
+        if (outer_.recording()) {
+            hop = this;
+        } else if (out.hop) {
+            hop = out.hop;
+            hop_skip = len_ + out.hop_skip;
+        }
+    }
     Route(const Route&) = delete;
     Route& operator=(const Route&) = delete;
 
@@ -223,6 +241,10 @@ struct Route {
     // Whether the depth of the route (the lens of all segments that have an
     // outer) stays within `depth`.
     bool within(std::size_t depth) const;
+
+private:
+    // `within` of a segment whose outer handle records.
+    bool within_recorded(std::size_t depth) const;
 };
 
 bool route_within(const Route& route, std::size_t depth);

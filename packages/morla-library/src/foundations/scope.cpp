@@ -152,6 +152,13 @@ void Scope::rebuild_index() {
     for (std::size_t i = 0; i < entries_.size(); ++i) index_insert(i);
 }
 
+void Scope::reserve(std::size_t n) {
+    if (n <= entries_.capacity()) return;
+    // Bindings move with the storage.
+    bump_all();
+    entries_.reserve(n);
+}
+
 Binding& Scope::bind(CompactStr name, Binding binding) {
     if (std::optional<std::size_t> at = find(name.view())) {
         entries_[*at].binding = std::move(binding);

@@ -105,6 +105,9 @@ public:
     bool empty() const noexcept { return entries_.empty(); }
     std::span<const Entry> entries() const noexcept { return entries_; }
 
+    // Room for `n` bindings in all, so that binding up to that many moves
+    // none (a closure call binds its parameters into a fresh scope).
+    void reserve(std::size_t n);
     // Binds `name`: a new name goes at the end, an existing one keeps its
     // position and gets the new binding.
     Binding& bind(CompactStr name, Binding binding);
