@@ -19,7 +19,7 @@
 #include "platform_csl/style.hpp"
 
 namespace morla_library::engine {
-struct Engine;
+class Engine;
 }
 
 namespace morla_library::model::bibliography {
