@@ -50,7 +50,7 @@ std::string_view trim_leading_white_space(std::string_view text) {
     return text.substr(i);
 }
 
-Content text_run(const CslConvertContext& ctx, std::string_view text, bool first) {
+Content csl_text_to_content(const CslConvertContext& ctx, std::string_view text, bool first) {
     if (first) text = trim_leading_white_space(text);
     return text::text_elem_from_str(fnd::Str(text)).spanned(ctx.span);
 }
@@ -153,7 +153,7 @@ CslContentResult csl_node_to_content(const CslConvertContext& ctx, const csl::Di
     using Kind = csl::DisplayNode::Kind;
     switch (node.kind) {
         case Kind::text:
-            return apply_csl_formatting(text_run(ctx, node.text, first), node.formatting);
+            return apply_csl_formatting(csl_text_to_content(ctx, node.text, first), node.formatting);
         case Kind::element: {
             const bool passes_prefix = node.display == csl::DisplayMode::left_margin ||
                                        node.display == csl::DisplayMode::right_inline ||
@@ -198,7 +198,7 @@ CslContentResult csl_node_to_content(const CslConvertContext& ctx, const csl::Di
             auto url = link::url_from_value(fnd::Value::from_str(fnd::Str(node.url)));
             if (url.is_err()) return err(CompactStr(url.error().message()));
             link::LinkElem elem{link::LinkTarget(link::LinkDest(std::move(url).value())),
-                                apply_csl_formatting(text_run(ctx, node.text, false), node.formatting)};
+                                apply_csl_formatting(csl_text_to_content(ctx, node.text, false), node.formatting)};
             return content_new(std::move(elem)).spanned(ctx.span);
         }
         case Kind::supplement: {
