@@ -52,7 +52,9 @@ struct BibliographyRun {
 
 std::string key_text(fnd::Label key) { return std::string(morla_utils::pico::pico_resolve(key).view()); }
 
-Diagnostic error_at(Span span, std::string_view message) { return Diagnostic::error(span, CompactStr(message)); }
+Diagnostic error_at(Span span, std::string_view message) {
+    return Diagnostic::error(span, CompactStr(message));
+}
 
 csl::CitationItem item_of(const WorksCitation& c, const Bibliography& bib) {
     const csl::Entry* entry = bib.get(c.key);
@@ -61,11 +63,16 @@ csl::CitationItem item_of(const WorksCitation& c, const Bibliography& bib) {
     if (c.supplement) locator = csl::CustomLocator{fnd::content::content_field_hash(*c.supplement).lo};
     if (!c.form) return csl::CitationItem(entry, locator, true, csl::Purpose::none);
     switch (*c.form) {
-    case cite::CiteForm::Normal: return csl::CitationItem(entry, locator);
-    case cite::CiteForm::Prose: return csl::CitationItem(entry, locator, false, csl::Purpose::prose);
-    case cite::CiteForm::Full: return csl::CitationItem(entry, locator, false, csl::Purpose::full);
-    case cite::CiteForm::Author: return csl::CitationItem(entry, locator, false, csl::Purpose::author_only);
-    case cite::CiteForm::Year: return csl::CitationItem(entry, locator, false, csl::Purpose::year_only);
+        case cite::CiteForm::Normal:
+            return csl::CitationItem(entry, locator);
+        case cite::CiteForm::Prose:
+            return csl::CitationItem(entry, locator, false, csl::Purpose::prose);
+        case cite::CiteForm::Full:
+            return csl::CitationItem(entry, locator, false, csl::Purpose::full);
+        case cite::CiteForm::Author:
+            return csl::CitationItem(entry, locator, false, csl::Purpose::author_only);
+        case cite::CiteForm::Year:
+            return csl::CitationItem(entry, locator, false, csl::Purpose::year_only);
     }
     return csl::CitationItem(entry, locator);
 }
@@ -140,8 +147,8 @@ morla_utils::Arc<Works> works_generate(engine::Engine& engine, const std::vector
                 if (bibs[t->second]->bibliography->contains(c->key)) {
                     assigned = t->second;
                 } else {
-                    Diagnostic d = error_at(
-                        c->span, diag::concat({"key `", key_text(c->key), "` does not exist in the bibliography"}));
+                    Diagnostic d = error_at(c->span, diag::concat({"key `", key_text(c->key),
+                                                                   "` does not exist in the bibliography"}));
                     diag::diagnostic_push_spanned_hint(d, bibs[t->second]->span,
                                                        "the citation was assigned to this bibliography");
                     plan.errors.push_back(std::move(d));
@@ -186,7 +193,8 @@ morla_utils::Arc<Works> works_generate(engine::Engine& engine, const std::vector
             if (open_bib && *open_bib != *assigned) {
                 close();
                 for (std::size_t k = *last_assigned + 1; k < ci; ++k) {
-                    if (const auto* kept = std::get_if<Content>(&group.children[k])) plan.pieces.emplace_back(*kept);
+                    if (const auto* kept = std::get_if<Content>(&group.children[k]))
+                        plan.pieces.emplace_back(*kept);
                 }
             }
             if (!open_bib) {
@@ -272,8 +280,9 @@ morla_utils::Arc<Works> works_generate(engine::Engine& engine, const std::vector
         const WorksBibliography& b = *bibs[i];
         const BibliographyRun& run = runs[i];
         const auto fail = [&](std::string_view message) {
-            out.references.insert_or_assign(b.location.hash(),
-                                            diag::SourceResult<ReferenceList>(err(DiagnosticList{error_at(b.span, message)})));
+            out.references.insert_or_assign(
+                b.location.hash(),
+                diag::SourceResult<ReferenceList>(err(DiagnosticList{error_at(b.span, message)})));
         };
         if (run.failure) {
             fail(run.failure->view());
@@ -285,7 +294,8 @@ morla_utils::Arc<Works> works_generate(engine::Engine& engine, const std::vector
         }
         std::unordered_map<std::string, Location> first_citation;
         for (const Subgroup& s : run.subgroups) {
-            for (const WorksCitation* c : s.citations) first_citation.try_emplace(key_text(c->key), s.group->location);
+            for (const WorksCitation* c : s.citations)
+                first_citation.try_emplace(key_text(c->key), s.group->location);
         }
         const CslConvertContext ctx{engine, b.span, {}, {}};
         ReferenceList list;
@@ -310,17 +320,20 @@ morla_utils::Arc<Works> works_generate(engine::Engine& engine, const std::vector
             if (prefix) {
                 if (auto cited = first_citation.find(items[k].key); cited != first_citation.end()) {
                     auto alt = fnd::content::content_plain_text(*prefix);
-                    prefix = link::direct_link_new(cited->second, std::move(*prefix), fnd::Str(std::move(alt)), {});
+                    prefix = link::direct_link_new(cited->second, std::move(*prefix),
+                                                   fnd::Str(std::move(alt)), {});
                 }
             }
-            list.items.push_back(BibliographyReference{introspection::locator::location_variant(b.location, k + 1),
-                                                       std::move(body).value(), std::move(prefix)});
+            list.items.push_back(
+                BibliographyReference{introspection::locator::location_variant(b.location, k + 1),
+                                      std::move(body).value(), std::move(prefix)});
         }
         if (failure) {
             fail(failure->view());
             continue;
         }
-        out.references.insert_or_assign(b.location.hash(), diag::SourceResult<ReferenceList>(std::move(list)));
+        out.references.insert_or_assign(b.location.hash(),
+                                        diag::SourceResult<ReferenceList>(std::move(list)));
     }
 
     // Group content.
@@ -354,10 +367,12 @@ morla_utils::Arc<Works> works_generate(engine::Engine& engine, const std::vector
             for (const WorksCitation* c : s.citations) {
                 supplements.push_back(c->supplement);
                 auto link = link_map.find({a.bibliography, key_text(c->key)});
-                links.push_back(link == link_map.end() ? std::nullopt : std::optional<Location>(link->second));
+                links.push_back(link == link_map.end() ? std::nullopt
+                                                       : std::optional<Location>(link->second));
             }
             const CslConvertContext ctx{engine, span, supplements, links};
-            auto content = csl_node_children_to_content(ctx, run.rendered->citations[a.subgroup], nullptr, true);
+            auto content =
+                csl_node_children_to_content(ctx, run.rendered->citations[a.subgroup], nullptr, true);
             if (content.is_err()) {
                 failed = DiagnosticList{error_at(span, content.error().view())};
                 break;
@@ -373,7 +388,8 @@ morla_utils::Arc<Works> works_generate(engine::Engine& engine, const std::vector
         if (failed) {
             out.citations.insert_or_assign(key, diag::SourceResult<Content>(err(std::move(*failed))));
         } else {
-            out.citations.insert_or_assign(key, diag::SourceResult<Content>(fnd::content::content_sequence(std::move(parts))));
+            out.citations.insert_or_assign(
+                key, diag::SourceResult<Content>(fnd::content::content_sequence(std::move(parts))));
         }
     }
     return works;

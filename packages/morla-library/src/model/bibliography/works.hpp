@@ -18,9 +18,9 @@ namespace morla_library::model::bibliography {
 struct WorksCitation {
     foundations::Label key;
     std::optional<Content> supplement;
-    std::optional<cite::CiteForm> form;               // none: `form: none`
-    std::optional<CslStyle> style;                    // none: `auto`
-    std::string locale;                               // "en", "de-AT"
+    std::optional<cite::CiteForm> form;  // none: `form: none`
+    std::optional<CslStyle> style;       // none: `auto`
+    std::string locale;                  // "en", "de-AT"
     Location location;
     morla_syntax::Span span;
 };
