@@ -6,13 +6,17 @@
 #include <string>
 #include <utility>
 
+#include "introspection/memo_engine.hpp"
 #include "model/bibliography/display_content.hpp"
 #include "morla_library/engine.hpp"
+#include "morla_library/introspection/convergence.hpp"
+#include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/locator.hpp"
 #include "morla_library/model/footnote.hpp"
 #include "morla_library/model/link.hpp"
 #include "platform_csl/processor.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_library::model::bibliography {
 
@@ -411,6 +415,128 @@ diag::SourceResult<Content> bibliography_locate_check(const Works& works, Locati
     diag::diagnostic_push_hint(d, "this citation is not stably present in the document");
     diag::diagnostic_push_hint(d, "this can be caused by measurement or introspection");
     return err(DiagnosticList{std::move(d)});
+}
+
+}  // namespace morla_library::model::bibliography
+
+// ---- the request of the show rules ----------------------------------------------------
+
+namespace morla_library::model::bibliography {
+
+namespace {
+
+using introspection::introspector::Introspector;
+
+std::string locale_code(const text::lang::Lang& lang, const std::optional<text::lang::Region>& region) {
+    std::string code(lang.as_str());
+    if (region) {
+        code += '-';
+        code += region->as_str();
+    }
+    return code;
+}
+
+WorksCitation citation_of(const Content& c) {
+    const auto& e = c.as<cite::CiteElem>();
+    WorksCitation out;
+    out.key = e.key;
+    if (e.supplement) out.supplement = *e.supplement;
+    out.form = e.form ? *e.form : std::optional<cite::CiteForm>(cite::CiteForm::Normal);
+    out.locale = locale_code(e.lang.value_or(text::lang::Lang::english()),
+                             e.region ? *e.region : std::optional<text::lang::Region>());
+    if (auto l = c.location()) out.location = *l;
+    out.span = c.span();
+    return out;
+}
+
+WorksGroup group_of(const Content& c) {
+    WorksGroup out;
+    if (auto l = c.location()) out.location = *l;
+    out.span = c.span();
+    for (const Content& child : c.as<cite::CiteGroup>().children) {
+        if (child.is<cite::CiteElem>()) {
+            out.children.emplace_back(citation_of(child));
+        } else {
+            out.children.emplace_back(child);
+        }
+    }
+    return out;
+}
+
+const fnd::selector::Selector& works_selector() {
+    static const fnd::selector::Selector selector =
+        fnd::selector::Selector::or_of(
+            {fnd::selector::Selector::elem(fnd::content::element_of<cite::CiteGroup>())})
+            .value();
+    return selector;
+}
+
+std::vector<WorksElement> works_elements(const introspection::introspector::ContentList& found) {
+    std::vector<WorksElement> out;
+    out.reserve(found.size());
+    for (const Content& c : found) {
+        if (c.is<cite::CiteGroup>()) out.emplace_back(group_of(c));
+    }
+    return out;
+}
+
+// Re-asks the query of the works of each pass: citations and bibliographies
+// that kept moving explain an unsettled document.
+class BibliographyIntrospection final : public diag::Introspection {
+public:
+    explicit BibliographyIntrospection(Span span) noexcept : span(span) {}
+    const Span span;
+
+    static morla_utils::Hash128 kind_id() {
+        static const morla_utils::Hash128 id =
+            introspection::introspection::introspection_type_id("BibliographyIntrospection");
+        return id;
+    }
+    void debug(std::string& out) const override {
+        out += "BibliographyIntrospection { span: ";
+        introspection::introspection::append_span(out, span);
+        out += " }";
+    }
+    morla_utils::Hash128 type_id() const override { return kind_id(); }
+    std::optional<Diagnostic> check(engine::Engine&,
+                                    std::span<const Introspector* const> history) const override {
+        std::vector<introspection::introspector::ContentList> answers;
+        answers.reserve(history.size());
+        for (const Introspector* i : history) answers.push_back(i->query(works_selector()));
+        if (introspection::convergence::lists_unchanged(answers)) return std::nullopt;
+        return Diagnostic::warning(span, "citations and bibliographies did not stabilize");
+    }
+    bool equals(const diag::Introspection& other) const override {
+        const auto* o = introspection::introspection::same_kind<BibliographyIntrospection>(other);
+        return o != nullptr && o->span.raw() == span.raw();
+    }
+    morla_utils::Hash128 hash() const override {
+        morla_utils::Hasher h;
+        h.write_hash(kind_id());
+        h.write_u64(span.raw());
+        return h.finish128();
+    }
+};
+
+}  // namespace
+
+diag::SourceResult<morla_utils::Arc<Works>> bibliography_works_cached(engine::Engine& engine, Span span) {
+    const introspection::introspector::ContentList found = engine.introspector->query(works_selector());
+    engine.sink->push_introspection(morla_utils::make_arc<BibliographyIntrospection>(span));
+    morla_utils::Hasher h;
+    for (const Content& c : found) h.write_hash(fnd::content::content_field_hash(c));
+    static platform_memo::Memo<morla_utils::Arc<Works>>& memo =
+        *new platform_memo::Memo<morla_utils::Arc<Works>>("bibliography works");
+    return introspection::detail::memo_with_engine(memo, h.finish128(), engine, [&](engine::Engine& inner) {
+        return works_generate(inner, works_elements(found));
+    });
+}
+
+diag::SourceResult<Content> cite_group_rendered_citation(const Content& group, engine::Engine& engine) {
+    const auto location = group.location();
+    if (!location) morla_utils::panic("a shown citation group has no location");
+    MORLA_TRY_ASSIGN(morla_utils::Arc<Works> works, bibliography_works_cached(engine, group.span()));
+    return bibliography_locate_check(*works, *location, group.span());
 }
 
 }  // namespace morla_library::model::bibliography

@@ -49,6 +49,11 @@ diag::SourceResult<morla_utils::Arc<Works>> bibliography_works_cached(engine::En
 diag::SourceResult<ReferenceList> locate_bibliography(const Works& works, Location location,
                                                       morla_syntax::Span span);
 
+// A citation group's stored content, or its errors, or "citation could not
+// be located".
+diag::SourceResult<Content> bibliography_locate_check(const Works& works, Location location,
+                                                      morla_syntax::Span span);
+
 // The content a located citation group shows.
 diag::SourceResult<Content> cite_group_rendered_citation(const Content& group, engine::Engine& engine);
 
