@@ -43,18 +43,23 @@ inline PathId intern(std::string_view vpath) {
 }
 
 // Serves the sources added to it and, in the tests (not the fuzz targets),
-// the repository's WebAssembly fixtures under /fixtures/; every other file
-// is not found.
+// the repository's WebAssembly fixtures under /fixtures/ and the snippets'
+// data files under /files/; every other file is not found.
 class MemoryWorld final : public morla_library::world::World {
 public:
     morla_utils::Result<morla_library::foundations::bytes::Bytes, morla_library::world::FileError> file(
         PathId id) const override {
 #ifdef DORVEX_SOURCE_DIR
-        constexpr std::string_view kFixtures = "/fixtures/";
+        struct Dir {
+            std::string_view prefix, dir;
+        };
+        static constexpr Dir kDirs[] = {{"/fixtures/", "/platform/wasm/tests/fixtures/"},
+                                        {"/files/", "/packages/morla-eval/tests/snippets/files/"}};
         const std::string_view path = morla_syntax::path::path_id_resolve(id).path.view();
-        if (!sources_.count(id.raw()) && path.substr(0, kFixtures.size()) == kFixtures) {
-            std::ifstream in(std::string(DORVEX_SOURCE_DIR) + "/platform/wasm/tests/fixtures/" +
-                                 std::string(path.substr(kFixtures.size())),
+        for (const Dir& d : kDirs) {
+            if (sources_.count(id.raw()) || path.substr(0, d.prefix.size()) != d.prefix) continue;
+            std::ifstream in(std::string(DORVEX_SOURCE_DIR) + std::string(d.dir) +
+                                 std::string(path.substr(d.prefix.size())),
                              std::ios::binary);
             if (in) {
                 return morla_library::foundations::bytes::Bytes(

@@ -418,7 +418,7 @@ TEST(NamedNoneMembers, AcceptanceAndMessages) {
          "expected \"source\", \"data\", \"alternative\", \"supplement\", or none, found integer"},
         {"to refuses a symbol", &named<OptionalPageParityCast>, native_test::Sym(U'o'),
          "expected \"even\", \"odd\", or none, found symbol"},
-        {"citation form", &named<OptionalCitationFormCast>, S("prose"), "ok"},
+        {"citation form", &named<OptionalCiteFormCast>, S("prose"), "ok"},
         {"augment", &named<OptionalAugmentCast>, S("x"),
          "expected integer, dictionary, or none, found string"},
         {"region of two letters", &named<OptionalRegionCast>, S("us"), "ok"},

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "file_world.hpp"
-#include "model/bibliography/sources.hpp"
+#include "morla_library/model/bibliography/sources.hpp"
 #include "morla_library/engine.hpp"
 #include "morla_utils/pico.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "element_test_support.hpp"
 #include "file_world.hpp"
-#include "model/bibliography/styles.hpp"
+#include "morla_library/model/bibliography/styles.hpp"
 #include "morla_library/foundations/path.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "platform_csl/catalogue.hpp"

@@ -31,7 +31,7 @@ TEST(EnumsTest, CastsNamesToVariants) {
     EXPECT_EQ(enum_from_value<Linebreaks>(S("simple")).value(), Linebreaks::Simple);
     EXPECT_EQ(enum_from_value<NumberType>(S("old-style")).value(), NumberType::OldStyle);
     EXPECT_EQ(enum_from_value<FillRule>(S("even-odd")).value(), FillRule::EvenOdd);
-    EXPECT_EQ(enum_from_value<CitationForm>(S("year")).value(), CitationForm::Year);
+    EXPECT_EQ(enum_from_value<CiteForm>(S("year")).value(), CiteForm::Year);
     EXPECT_EQ(enum_from_value<morla_library::visualize::LineJoin>(S("bevel")).value(),
               morla_library::visualize::LineJoin::Bevel);
     EXPECT_EQ(enum_from_value<cast::TopEdgeMetric>(S("x-height")).value(), cast::TopEdgeMetric::XHeight);
@@ -53,7 +53,7 @@ TEST(EnumsTest, ErrorsListTheNamesInOrder) {
          "expected \"simple\" or \"optimized\""},
         {enum_index_from_value(I(1), enum_entries<PageParity>()),
          "expected \"even\" or \"odd\", found integer"},
-        {enum_index_from_value(Value::from_bool(true), enum_entries<CitationForm>()),
+        {enum_index_from_value(Value::from_bool(true), enum_entries<CiteForm>()),
          "expected \"normal\", \"prose\", \"full\", \"author\", or \"year\", found boolean"},
         // A symbol is not a string here, even when its text is a name.
         {enum_index_from_value(Sym(U'x'), enum_entries<FracStyle>()),

@@ -1,7 +1,7 @@
 // The members of named parameters that accept auto, of resources, of
 // none-accepting parameters and of per-cell properties.
 #include "args_internal.hpp"
-#include "model/bibliography/styles.hpp"
+#include "morla_library/model/bibliography/styles.hpp"
 #include "morla_library/foundations/args.hpp"
 #include "morla_library/foundations/cast_func.hpp"
 #include "morla_library/foundations/dict.hpp"
@@ -253,11 +253,23 @@ AcceptedTypes SyntaxesCast::input() { return detail::accepted_then(DataSourceCas
 
 // The style itself is cast by `csl_style_from_value`; these describe it,
 // with every built-in name.
+HintedResult<CiteStyleCast::Output> CiteStyleCast::cast(Value&& v, Span s) {
+    if (v.is_auto()) return Output::auto_();
+    if (!DataSourceCast::admits(v)) return err(cast::expected_found_error(input(), v));
+    MORLA_TRY_ASSIGN(model::bibliography::CslSource source,
+                     model::bibliography::csl_style_from_value(std::move(v)));
+    return Output::custom(Spanned<model::bibliography::CslSource>{std::move(source), s});
+}
 bool CiteStyleCast::admits(const Value& v) noexcept { return v.is_auto() || DataSourceCast::admits(v); }
 AcceptedTypes CiteStyleCast::input() {
     return detail::accepted_then(model::bibliography::csl_source_input_info(), ty::kAutoType);
 }
 
+HintedResult<BibliographyStyleCast::Output> BibliographyStyleCast::cast(Value&& v, Span s) {
+    MORLA_TRY_ASSIGN(model::bibliography::CslSource source,
+                     model::bibliography::csl_style_from_value(std::move(v)));
+    return Output{std::move(source), s};
+}
 bool BibliographyStyleCast::admits(const Value&) noexcept { return true; }
 AcceptedTypes BibliographyStyleCast::input() { return model::bibliography::csl_source_input_info(); }
 

@@ -119,12 +119,12 @@ constexpr EnumEntry kTarget[] = {
      "The target for _bundle_ export. This export target can produce multiple\n[documents]($document) and "
      "[assets]($asset) from a single Morla project."},
 };
-constexpr EnumEntry kCitationForm[] = {
-    {"normal", "The standard form of the active style."},
-    {"prose", "A citation that fits into a sentence."},
-    {"full", "Like a bibliography entry."},
-    {"author", "Only the cited work's author(s)."},
-    {"year", "Only the year."},
+constexpr EnumEntry kCiteForm[] = {
+    {"normal", "Display in the standard way for the active style."},
+    {"prose", "Produces a citation that is suitable for inclusion in a sentence."},
+    {"full", "Mimics a bibliography entry, with full information about the cited work."},
+    {"author", "Shows only the cited work's author(s)."},
+    {"year", "Shows only the cited work's year."},
 };
 constexpr EnumEntry kPlacementScope[] = {
     {"column", "Place into the current column."},
@@ -213,7 +213,7 @@ MORLA_ENUM_ENTRIES(RelativeTo, kRelativeTo)
 MORLA_ENUM_ENTRIES(AttachmentRelationship, kAttachmentRelationship)
 MORLA_ENUM_ENTRIES(FracStyle, kFracStyle)
 MORLA_ENUM_ENTRIES(Target, kTarget)
-MORLA_ENUM_ENTRIES(CitationForm, kCitationForm)
+MORLA_ENUM_ENTRIES(CiteForm, kCiteForm)
 MORLA_ENUM_ENTRIES(PlacementScope, kPlacementScope)
 MORLA_ENUM_ENTRIES(RefForm, kRefForm)
 MORLA_ENUM_ENTRIES(FillRule, kFillRule)

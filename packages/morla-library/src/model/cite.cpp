@@ -1,26 +1,11 @@
 // Citations and citation groups.
 #include "morla_library/model/cite.hpp"
 
+#include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
 
 MORLA_DEFINE_ELEMENT(morla_library::model::cite::CiteElem)
 MORLA_DEFINE_ELEMENT(morla_library::model::cite::CiteGroup)
-
-namespace morla_library::foundations::enums {
-namespace {
-constexpr EnumEntry kCiteForm[] = {
-    {"normal", "Display in the standard way for the active style."},
-    {"prose", "Produces a citation that is suitable for inclusion in a sentence."},
-    {"full", "Mimics a bibliography entry, with full information about the cited work."},
-    {"author", "Shows only the cited work's author(s)."},
-    {"year", "Shows only the cited work's year."},
-};
-}  // namespace
-template <>
-std::span<const EnumEntry> enum_entries<model::cite::CiteForm>() noexcept {
-    return kCiteForm;
-}
-}  // namespace morla_library::foundations::enums
 
 namespace morla_library::model::cite {
 
@@ -41,14 +26,77 @@ void CiteElem::hash_internal(morla_utils::Hasher& h) const {
 
 diag::SourceResult<void> cite_synthesize(Content& elem, engine::Engine&,
                                          const fnd::styles::StyleChain& chain) {
-    const fnd::content::ElementRecord& text = fnd::content::element_of<text::TextElem>();
-    const auto* lang = fnd::styles::style_chain_get<text::lang::Lang>(chain, text, text::TextElem::kLang);
-    const auto* region =
-        fnd::styles::style_chain_get<std::optional<text::lang::Region>>(chain, text, text::TextElem::kRegion);
+    const text::Locale locale = text::locale_from_styles(chain);
     CiteElem& cite = elem.as_mut<CiteElem>();
-    cite.lang = lang ? *lang : text::lang::Lang::english();
-    cite.region = region ? *region : std::nullopt;
+    cite.lang = locale.lang;
+    cite.region = locale.region;
     return {};
+}
+
+namespace {
+
+template <std::size_t I, class C>
+diag::SourceResult<std::optional<typename C::Output>> named(ar::Args& args) {
+    return ar::take_named<C>(args, std::get<I>(CiteElem::kFields).name);
+}
+
+diag::SourceResult<void> read_settings(engine::Engine& engine, ar::Args& args, CiteElem& e) {
+    MORLA_TRY_ASSIGN(e.supplement, (named<1, ar::OptionalContentCast>(args)));
+    MORLA_TRY_ASSIGN(e.form, (named<2, ar::OptionalCiteFormCast>(args)));
+    MORLA_TRY_ASSIGN(auto style, (named<3, ar::CiteStyleCast>(args)));
+    if (style) {
+        if (style->is_auto()) {
+            e.style = fnd::smart::Smart<bibliography::CslStyleField>::auto_();
+        } else {
+            MORLA_TRY_ASSIGN(bibliography::CslStyleField loaded,
+                             bibliography::csl_style_load(engine, style->get()));
+            e.style = fnd::smart::Smart<bibliography::CslStyleField>::custom(std::move(loaded));
+        }
+    }
+    return {};
+}
+
+template <std::size_t I, class T>
+void push_if(fnd::styles::Styles& out, std::optional<T>& v) {
+    if (v) out.push(el::property<CiteElem, I>(std::move(*v)));
+}
+
+}  // namespace
+
+diag::SourceResult<Content> CiteElem::construct(engine::Engine& engine, ar::Args& args) {
+    CiteElem e;
+    MORLA_TRY_ASSIGN(e.key, ar::expect_positional<ar::LabelCast>(args, "key"));
+    MORLA_TRY(read_settings(engine, args, e));
+    return fnd::content::content_new(std::move(e));
+}
+
+diag::SourceResult<fnd::styles::Styles> CiteElem::set_rule(engine::Engine& engine, ar::Args& args) {
+    CiteElem e;
+    MORLA_TRY(read_settings(engine, args, e));
+    fnd::styles::Styles out;
+    push_if<1>(out, e.supplement);
+    push_if<2>(out, e.form);
+    push_if<3>(out, e.style);
+    return out;
+}
+
+Content cite_from_reference(const Content& ref, const fnd::styles::StyleChain& chain) {
+    const reference::RefElem& r = ref.as<reference::RefElem>();
+    CiteElem cite;
+    cite.key = r.target;
+    const auto supplement = reference::reference_effective_supplement(r, chain);
+    const Content* given = supplement.is_auto() || !supplement.get() ? nullptr : supplement.get()->content();
+    cite.supplement = given ? std::optional<Content>(*given) : std::optional<Content>();
+    const text::Locale locale = text::locale_from_styles(chain);
+    cite.lang = locale.lang;
+    cite.region = locale.region;
+    return fnd::content::content_new(std::move(cite));
+}
+
+const fnd::cast::AcceptedTypes& cite_form_cast_info() {
+    static const fnd::cast::AcceptedTypes* info =
+        new fnd::cast::AcceptedTypes(ar::OptionalCiteFormCast::input());
+    return *info;
 }
 
 }  // namespace morla_library::model::cite

@@ -5,6 +5,7 @@
 #include "morla_library/foundations/native.hpp"
 #include "morla_library/library.hpp"
 #include "morla_library/model/asset.hpp"
+#include "morla_library/model/bibliography/bibliography.hpp"
 #include "morla_library/model/cite.hpp"
 #include "morla_library/model/divider.hpp"
 #include "morla_library/model/document.hpp"
@@ -56,6 +57,7 @@ void define_model_module(foundations::scope::Scope& global, const library::Featu
     bind_element<outline::OutlineElem>(global);
     bind_element<reference::RefElem>(global);
     bind_element<cite::CiteElem>(global);
+    bind_element<bibliography::BibliographyElem>(global);
     bind_element<table::TableElem>(global);
     global.define_native(numbering::kNumbering);
     global.set_category(foundations::scope::Category::None);

@@ -9,6 +9,8 @@
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/introspection/query.hpp"
 #include "morla_library/math/equation.hpp"
+#include "morla_library/model/bibliography/bibliography.hpp"
+#include "morla_library/model/cite.hpp"
 #include "morla_library/model/footnote.hpp"
 #include "morla_library/model/link.hpp"
 #include "morla_library/text/text.hpp"
@@ -123,7 +125,22 @@ diag::SourceResult<Content> reference_realize(const Content& ref, engine::Engine
                             introspection::counter::Counter{introspection::counter::CounterKey::page()},
                             *page_numbering, page_supplement ? *page_supplement : Content::empty(), elem);
     }
-    // Citations of bibliography keys come with the bibliography.
+    // A bibliography key is a citation, unless an element carries it too; a
+    // label that occurs several times does not matter then.
+    if (bibliography::bibliography_has_key(engine, r.target, ref.span())) {
+        if (found.is_ok()) {
+            return err(error_at(ref,
+                                diag::concat({"label `", fnd::repr::label_repr(r.target),
+                                              "` occurs both in the document and a bibliography"})
+                                    .view(),
+                                diag::concat({"change either the ", found.value().elem().name,
+                                              "'s label or the bibliography key to resolve the ambiguity"})
+                                    .view()));
+        }
+        Content citation = cite::cite_from_reference(ref, styles);
+        if (citation.span().is_detached()) citation.set_span(ref.span());
+        return citation;
+    }
     if (found.is_err()) return err(diag::error_at_span_list(ref.span(), std::move(found).error()));
     const Content& elem = found.value();
     if (elem.is<footnote::FootnoteElem>()) {
@@ -154,10 +171,16 @@ diag::SourceResult<Content> reference_realize(const Content& ref, engine::Engine
 }
 
 diag::SourceResult<void> reference_synthesize(Content& ref, engine::Engine& engine,
-                                              const fnd::styles::StyleChain&) {
-    diag::StrResult<Content> found = lookup(ref, engine);
+                                              const fnd::styles::StyleChain& styles) {
+    Content citation = cite::cite_from_reference(ref, styles);
+    std::optional<Content> element;
+    if (!bibliography::bibliography_has_key(engine, ref.as<RefElem>().target, ref.span())) {
+        diag::StrResult<Content> found = lookup(ref, engine);
+        if (found.is_ok()) element = std::move(found).value();
+    }
     RefElem& r = ref.as_mut<RefElem>();
-    r.element = found.is_ok() ? std::optional<Content>(std::move(found).value()) : std::optional<Content>();
+    r.citation = std::optional<Content>(std::move(citation));
+    r.element = std::move(element);
     return {};
 }
 

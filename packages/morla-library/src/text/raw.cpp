@@ -14,7 +14,7 @@
 #include "morla_library/foundations/ty.hpp"
 #include "morla_library/loading/loaders.hpp"
 #include "morla_library/model/par.hpp"
-#include "model/bibliography/sources.hpp"
+#include "morla_library/model/bibliography/sources.hpp"
 #include "morla_library/text/translations.hpp"
 #include "morla_timing/timing.hpp"
 #include "platform_memo/memo.hpp"

@@ -58,6 +58,9 @@ class Regex;
 namespace morla_library::foundations::selector {
 class Selector;
 }
+namespace morla_library::model::bibliography {
+struct CslSource;
+}
 namespace morla_library::introspection::state {
 struct State;
 }
@@ -1184,13 +1187,17 @@ struct SyntaxesCast {
     static cast::AcceptedTypes input();  // path, string, bytes, array
 };
 // The citation style of `cite` (auto, or a style name or file) and of
-// `bibliography` (any value goes to the style conversion). Their conversion
-// comes with the bibliography.
+// `bibliography` (any value goes to the style conversion), with the span
+// of the value (a deprecation warning goes there, a file is found from it).
 struct CiteStyleCast {
+    using Output = smart::Smart<Spanned<model::bibliography::CslSource>>;
+    static HintedResult<Output> cast(Value&& v, Span s);
     static bool admits(const Value& v) noexcept;
     static cast::AcceptedTypes input();  // path, string, bytes, auto
 };
 struct BibliographyStyleCast {
+    using Output = Spanned<model::bibliography::CslSource>;
+    static HintedResult<Output> cast(Value&& v, Span s);
     static bool admits(const Value& v) noexcept;
     static cast::AcceptedTypes input();  // path, string, bytes
 };
@@ -1239,14 +1246,14 @@ using OptionalPointCast = OptionalCast<PointCast>;
 using OptionalStrCast = OptionalCast<StrCast>;
 
 using AttachmentRelationshipCast = EnumCast<enums::AttachmentRelationship>;
-using CitationFormCast = EnumCast<enums::CitationForm>;
+using CiteFormCast = EnumCast<enums::CiteForm>;
 using PageParityCast = EnumCast<enums::PageParity>;
 // "both", "column" or "row" (`scope` of `pdf.header-cell`).
 using HeaderCellScopeCast = EnumCast<model::table::TableHeaderScope>;
 // The three enumerations that accept none: `relationship`, `form` of
 // citations, `to` of page breaks.
 using OptionalAttachmentRelationshipCast = OptionalCast<AttachmentRelationshipCast>;
-using OptionalCitationFormCast = OptionalCast<CitationFormCast>;
+using OptionalCiteFormCast = OptionalCast<CiteFormCast>;
 using OptionalPageParityCast = OptionalCast<PageParityCast>;
 
 // Augmentation lines of a matrix: an integer or a dictionary.

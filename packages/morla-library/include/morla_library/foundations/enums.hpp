@@ -112,7 +112,7 @@ enum class FracStyle : std::uint8_t { Vertical, Skewed, Horizontal };
 // `target` of the target element.
 using target::Target;
 // `cite`: `form`.
-enum class CitationForm : std::uint8_t { Normal, Prose, Full, Author, Year };
+enum class CiteForm : std::uint8_t { Normal, Prose, Full, Author, Year };
 // `place` and `figure`: `scope`.
 enum class PlacementScope : std::uint8_t { Column, Parent };
 // `ref`: `form`.
@@ -155,7 +155,7 @@ std::span<const EnumEntry> enum_entries<FracStyle>() noexcept;
 template <>
 std::span<const EnumEntry> enum_entries<Target>() noexcept;
 template <>
-std::span<const EnumEntry> enum_entries<CitationForm>() noexcept;
+std::span<const EnumEntry> enum_entries<CiteForm>() noexcept;
 template <>
 std::span<const EnumEntry> enum_entries<PlacementScope>() noexcept;
 template <>

@@ -1,4 +1,4 @@
-#include "model/bibliography/sources.hpp"
+#include "morla_library/model/bibliography/sources.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 // The style argument and its loading, over the catalogue and the parser of
 // platform-csl.
-#include "model/bibliography/styles.hpp"
+#include "morla_library/model/bibliography/styles.hpp"
 
 #include <string>
 #include <utility>
@@ -200,6 +200,18 @@ CompactStr csl_not_for_bibliographies(const CslSource& source) {
                           "\" is not suitable for bibliographies");
     }
     return CompactStr("CSL style is not suitable for bibliographies");
+}
+
+void csl_style_field_hash(const CslStyleField& style, morla_utils::Hasher& h) {
+    h.write_variant(style.source.from.index());
+    if (const auto* builtin = std::get_if<CslSource::Builtin>(&style.source.from)) {
+        h.write_usize(builtin->style.index);
+        h.write_bool(builtin->deprecation.has_value());
+        if (builtin->deprecation) h.write_str(builtin->deprecation->view());
+    } else {
+        foundations::value_hash(text::raw::data_input_to_value(std::get<loading::DataInput>(style.source.from)), h);
+    }
+    h.write_hash(style.derived.hash());
 }
 
 const CslStyleField& default_csl_style() {

@@ -119,4 +119,24 @@ CompactStr csl_not_for_bibliographies(const CslSource& source);
 // Row 46 ("ieee"), loaded once.
 const CslStyleField& default_csl_style();
 
+// The kind of source, what it names, then the style's identity.
+void csl_style_field_hash(const CslStyleField& style, morla_utils::Hasher& h);
+
 }  // namespace morla_library::model::bibliography
+
+namespace morla_library::foundations::field_value {
+template <class T>
+struct FieldValue;
+template <>
+struct FieldValue<model::bibliography::CslStyleField> {
+    static Value into_value(const model::bibliography::CslStyleField& v) {
+        return model::bibliography::csl_source_into_value(v);
+    }
+    static bool equals(const model::bibliography::CslStyleField& a, const model::bibliography::CslStyleField& b) {
+        return a == b;
+    }
+    static void hash(const model::bibliography::CslStyleField& v, morla_utils::Hasher& h) {
+        model::bibliography::csl_style_field_hash(v, h);
+    }
+};
+}  // namespace morla_library::foundations::field_value
