@@ -234,6 +234,7 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::model::outline::OutlineEntry>(map, &rules::outline_entry_rule, kAhead);
     add<lib::model::reference::RefElem>(map, &rules::reference_show_rule, kAhead);
     add<lib::model::cite::CiteGroup>(map, &rules::cite_group_rule, kAhead);
+    add<lib::model::bibliography::BibliographyElem>(map, &rules::bibliography_rule, kAhead);
     add<lib::model::bibliography::CslLightElem>(map, &rules::csl_light_rule);
     add<lib::model::bibliography::CslIndentElem>(map, &rules::csl_indent_rule);
     add<lib::model::table::TableElem>(map, &rules::table_rule);

@@ -66,6 +66,19 @@ SourceResult<Content> cite_group_rule(const Content& elem, Engine& engine, const
     return lib::model::bibliography::cite_group_rendered_citation(elem, engine);
 }
 
+SourceResult<Content> bibliography_rule(const Content& elem, Engine& engine, const StyleChain& styles) {
+    namespace bib = lib::model::bibliography;
+    const auto location = elem.location();
+    if (!location) morla_utils::panic("a shown bibliography has no location");
+    const morla_syntax::Span span = elem.span();
+    morla_utils::CowVec<Content> parts;
+    if (auto title = bib::bibliography_title_heading(elem, styles)) parts.push_back(std::move(*title));
+    MORLA_TRY_ASSIGN(morla_utils::Arc<bib::Works> works, bib::bibliography_works_cached(engine, span));
+    MORLA_TRY_ASSIGN(ReferenceList list, bib::locate_bibliography(*works, *location, span));
+    parts.push_back(bibliography_references_content(list, span, styles));
+    return fc::content_sequence(std::move(parts));
+}
+
 SourceResult<Content> csl_light_rule(const Content& elem, Engine&, const StyleChain&) {
     return lib::foundations::styles::content_styled(
         elem.as<lib::model::bibliography::CslLightElem>().body,

@@ -5,6 +5,7 @@
 #include "morla_library/engine.hpp"
 #include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/styles.hpp"
+#include "morla_library/model/bibliography/bibliography.hpp"
 #include "morla_library/model/bibliography/csl_elems.hpp"
 #include "morla_library/model/bibliography/works.hpp"
 #include "morla_library/model/cite.hpp"
@@ -17,6 +18,7 @@ using morla_library::foundations::content::Content;
 using morla_library::foundations::styles::StyleChain;
 
 SourceResult<Content> cite_group_rule(const Content& elem, Engine& engine, const StyleChain& styles);
+SourceResult<Content> bibliography_rule(const Content& elem, Engine& engine, const StyleChain& styles);
 SourceResult<Content> csl_light_rule(const Content& elem, Engine& engine, const StyleChain& styles);
 SourceResult<Content> csl_indent_rule(const Content& elem, Engine& engine, const StyleChain& styles);
 

@@ -13,6 +13,7 @@
 #include "morla_library/introspection/introspection.hpp"
 #include "morla_library/introspection/introspector.hpp"
 #include "morla_library/introspection/locator.hpp"
+#include "morla_library/model/bibliography/bibliography.hpp"
 #include "morla_library/model/footnote.hpp"
 #include "morla_library/model/link.hpp"
 #include "platform_csl/processor.hpp"
@@ -442,10 +443,30 @@ WorksCitation citation_of(const Content& c) {
     out.key = e.key;
     if (e.supplement) out.supplement = *e.supplement;
     out.form = e.form ? *e.form : std::optional<cite::CiteForm>(cite::CiteForm::Normal);
+    if (e.style && !e.style->is_auto()) out.style = e.style->get().derived;
     out.locale = locale_code(e.lang.value_or(text::lang::Lang::english()),
                              e.region ? *e.region : std::optional<text::lang::Region>());
     if (auto l = c.location()) out.location = *l;
     out.span = c.span();
+    return out;
+}
+
+WorksBibliography bibliography_of_content(const Content& c) {
+    const auto& e = c.as<BibliographyElem>();
+    WorksBibliography out{c.location().value_or(Location()), c.span(), e.sources.derived,
+                          e.style ? *e.style : default_csl_style()};
+    if (e.target && !e.target->is_auto()) out.target = e.target->get();
+    if (e.group) {
+        if (!*e.group) {
+            out.group = WorksBibliography::Group::None;
+        } else if (!(*e.group)->is_auto()) {
+            out.group = WorksBibliography::Group::Named;
+            out.group_name = std::string((*e.group)->get().view());
+        }
+    }
+    out.full = e.full.value_or(false);
+    out.locale = locale_code(e.lang.value_or(text::lang::Lang::english()),
+                             e.region ? *e.region : std::optional<text::lang::Region>());
     return out;
 }
 
@@ -464,10 +485,12 @@ WorksGroup group_of(const Content& c) {
 }
 
 const fnd::selector::Selector& works_selector() {
-    static const fnd::selector::Selector selector =
-        fnd::selector::Selector::or_of(
-            {fnd::selector::Selector::elem(fnd::content::element_of<cite::CiteGroup>())})
-            .value();
+    static const fnd::selector::Selector selector = [] {
+        morla_utils::CowVec<fnd::selector::Selector> members;
+        members.push_back(fnd::selector::Selector::elem(fnd::content::element_of<BibliographyElem>()));
+        members.push_back(fnd::selector::Selector::elem(fnd::content::element_of<cite::CiteGroup>()));
+        return fnd::selector::Selector::or_of(std::move(members)).value();
+    }();
     return selector;
 }
 
@@ -475,7 +498,11 @@ std::vector<WorksElement> works_elements(const introspection::introspector::Cont
     std::vector<WorksElement> out;
     out.reserve(found.size());
     for (const Content& c : found) {
-        if (c.is<cite::CiteGroup>()) out.emplace_back(group_of(c));
+        if (c.is<cite::CiteGroup>()) {
+            out.emplace_back(group_of(c));
+        } else if (c.is<BibliographyElem>()) {
+            out.emplace_back(bibliography_of_content(c));
+        }
     }
     return out;
 }

@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
-#include "model/bibliography/sources.hpp"
-#include "model/bibliography/styles.hpp"
 #include "morla_library/foundations/selector.hpp"
+#include "morla_library/model/bibliography/sources.hpp"
+#include "morla_library/model/bibliography/styles.hpp"
 #include "morla_library/model/bibliography/works.hpp"
 #include "morla_library/model/cite.hpp"
 
