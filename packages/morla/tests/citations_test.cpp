@@ -1,0 +1,66 @@
+// The messages of works generation, from whole compiles.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "compile_support.hpp"
+
+namespace {
+
+const std::string kLib =
+    "#let lib = bytes(\"k:\\n  title: A Work\\n  author: Doe, Jane\\n  date: 2000\\n\")\n"
+    "#let other = bytes(\"j:\\n  title: B Work\\n  author: Roe, Rich\\n  date: 2001\\n\")\n";
+
+// Each error with its hints, "message | hint | hint".
+std::vector<std::string> errors_of(const std::string& body) {
+    compile_test::Outcome o = compile_test::compile_source(kLib + body);
+    std::vector<std::string> out;
+    if (o.doc.is_ok()) return out;
+    for (const auto& e : o.doc.error()) {
+        std::string line = e.message.to_string();
+        for (const auto& h : e.hints) line += " | " + h.text.to_string();
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+TEST(CitationMessages, FromWholeDocuments) {
+    struct Case {
+        const char* body;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"#cite(<k>)", {"the document does not contain a bibliography"}},
+        {"#cite(<zz>)\n#bibliography(lib)", {"citation key `zz` is not present in the bibliography"}},
+        {"#cite(<zz>)\n#bibliography(lib)\n#bibliography(other)",
+         {"citation key `zz` is not present in any bibliography"}},
+        {"= Head\n#cite(<k>)\n#bibliography(lib, target: heading)",
+         {"citation is not covered by any bibliography | a bibliography containing the key `k` exists, but "
+          "its "
+          "`target` excludes this citation"}},
+        {"#cite(<j>)\n#bibliography(lib, target: cite)\n#bibliography(other)",
+         {"key `j` does not exist in the bibliography | the citation was assigned to this bibliography"}},
+        {"= Head <k>\nSee @k.\n#bibliography(lib)",
+         {"label `<k>` occurs both in the document and a bibliography | change either the heading's label or "
+          "the bibliography key to resolve the ambiguity"}},
+        {"#cite(<k>)\n#bibliography(lib, style: bytes(\"<style xmlns=\\\"http://purl.org/net/xbiblio/csl\\\" "
+         "version=\\\"1.0\\\" class=\\\"in-text\\\"><info><title>Only</title></info><citation><layout>"
+         "<text variable=\\\"title\\\"/></layout></citation></style>\"))",
+         {"CSL style is not suitable for bibliographies"}},
+        // Every error of a group, in citation order; a good group still renders.
+        {"#cite(<x>) #cite(<k>) #cite(<y>) and #cite(<k>)\n#bibliography(lib)",
+         {"citation key `x` is not present in the bibliography",
+          "citation key `y` is not present in the bibliography"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(errors_of(c.body), c.errors) << c.body;
+}
+
+TEST(CitationMessages, CitedDocumentsCompile) {
+    compile_test::Outcome o = compile_test::compile_source(
+        kLib + "As #cite(<k>, form: \"prose\") wrote @k.\n#bibliography(lib, style: \"apa\")\n");
+    ASSERT_TRUE(o.doc.is_ok()) << o.doc.error()[0].message.to_string();
+    EXPECT_TRUE(o.warnings.empty());
+}
+
+}  // namespace
