@@ -3,9 +3,11 @@
 
 #include <utility>
 
+#include "morla_layout/grid/layout.hpp"
 #include "morla_library/foundations/element.hpp"
 #include "morla_library/layout/container.hpp"
 #include "morla_library/layout/grid.hpp"
+#include "morla_library/layout/grid/resolve.hpp"
 #include "morla_library/layout/pad.hpp"
 #include "morla_library/layout/sizing.hpp"
 #include "morla_library/layout/spacing.hpp"
@@ -75,7 +77,8 @@ SourceResult<Content> bibliography_rule(const Content& elem, Engine& engine, con
     if (auto title = bib::bibliography_title_heading(elem, styles)) parts.push_back(std::move(*title));
     MORLA_TRY_ASSIGN(morla_utils::Arc<bib::Works> works, bib::bibliography_works_cached(engine, span));
     MORLA_TRY_ASSIGN(ReferenceList list, bib::locate_bibliography(*works, *location, span));
-    parts.push_back(bibliography_references_content(list, span, styles));
+    MORLA_TRY_ASSIGN(Content references, bibliography_references_content(list, span, engine, styles));
+    parts.push_back(std::move(references));
     return fc::content_sequence(std::move(parts));
 }
 
@@ -91,8 +94,8 @@ SourceResult<Content> csl_indent_rule(const Content& elem, Engine&, const StyleC
     return fc::content_new(std::move(pad)).spanned(elem.span());
 }
 
-Content bibliography_references_content(const ReferenceList& list, morla_syntax::Span span,
-                                        const StyleChain& styles) {
+SourceResult<Content> bibliography_references_content(const ReferenceList& list, morla_syntax::Span span,
+                                                      Engine& engine, const StyleChain& styles) {
     bool labelled = false;
     for (const auto& item : list.items) labelled = labelled || item.prefix.has_value();
     if (!labelled) {
@@ -134,8 +137,10 @@ Content bibliography_references_content(const ReferenceList& list, morla_syntax:
     grid.columns = lib::layout::TrackSizings::autos(2);
     grid.column_gutter = one_track(Length::from_em(Em(kLabelGutterEm)));
     grid.row_gutter = one_track(row_gutter);
-    // The grid's own rule resolves its cells and lays it out.
-    return tagged(fc::content_new(std::move(grid)).spanned(span), PdfMarkerKind::Bibliography, true);
+    Content resolved = fc::content_new(std::move(grid)).spanned(span);
+    MORLA_TRY(lib::layout::grid::prepare_grid(resolved, engine, styles));
+    return tagged(layouter_block(std::move(resolved), &grid::layout_grid).spanned(span),
+                  PdfMarkerKind::Bibliography, true);
 }
 
 }  // namespace morla_layout::rules

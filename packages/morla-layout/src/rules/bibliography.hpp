@@ -25,7 +25,8 @@ SourceResult<Content> csl_indent_rule(const Content& elem, Engine& engine, const
 // A reference list as the bibliography shows it: one block per reference
 // (with a hanging indent when the style asks for one), or a grid of labels
 // and references when any reference has a label. Tagged for PDF.
-Content bibliography_references_content(const morla_library::model::bibliography::ReferenceList& list,
-                                        morla_syntax::Span span, const StyleChain& styles);
+SourceResult<Content> bibliography_references_content(
+    const morla_library::model::bibliography::ReferenceList& list, morla_syntax::Span span, Engine& engine,
+    const StyleChain& styles);
 
 }  // namespace morla_layout::rules

@@ -10,6 +10,7 @@
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/layout/container.hpp"
+#include "morla_library/math/equation.hpp"
 #include "morla_library/model/bibliography/csl_elems.hpp"
 #include "morla_library/model/emph.hpp"
 #include "morla_library/model/link.hpp"
@@ -80,7 +81,14 @@ Content math_to_content(const CslConvertContext& ctx, const std::string& source)
         const fnd::context::Context context;
         auto value = run.routines_ref().eval_string(run, context, source, ctx.span,
                                                     morla_syntax::lexer::LexMode::Math, fnd::scope::Scope());
-        if (value.is_ok()) return fnd::value::value_display(std::move(value).value());
+        if (value.is_ok()) {
+            Content shown = fnd::value::value_display(std::move(value).value());
+            // Accessible PDF needs a description: the snippet's source.
+            if (shown.is<math::equation::EquationElem>() && !shown.as<math::equation::EquationElem>().alt) {
+                shown.as_mut<math::equation::EquationElem>().alt = std::optional<fnd::Str>(fnd::Str(source));
+            }
+            return shown;
+        }
     }
     return text::text_elem_from_str(fnd::Str(source)).spanned(ctx.span);
 }
@@ -197,8 +205,9 @@ CslContentResult csl_node_to_content(const CslConvertContext& ctx, const csl::Di
         case Kind::link: {
             auto url = link::url_from_value(fnd::Value::from_str(fnd::Str(node.url)));
             if (url.is_err()) return err(CompactStr(url.error().message()));
-            link::LinkElem elem{link::LinkTarget(link::LinkDest(std::move(url).value())),
-                                apply_csl_formatting(csl_text_to_content(ctx, node.text, false), node.formatting)};
+            link::LinkElem elem{
+                link::LinkTarget(link::LinkDest(std::move(url).value())),
+                apply_csl_formatting(csl_text_to_content(ctx, node.text, false), node.formatting)};
             return content_new(std::move(elem)).spanned(ctx.span);
         }
         case Kind::supplement: {
