@@ -63,4 +63,19 @@ TEST(CitationMessages, CitedDocumentsCompile) {
     EXPECT_TRUE(o.warnings.empty());
 }
 
+// A bibliography whose target takes a citation wins over a nearer one with
+// the key.
+TEST(CitationMessages, TargetsComeFirst) {
+    const compile_test::Compiled c = compile_test::compile_as_written(
+        kLib +
+        "#let again = bytes(\"k:\\n  title: C Work\\n  author: Poe, Edgar\\n  date: 1845\\n\")\n"
+        "Cited #cite(<k>).\n#bibliography(lib, style: \"apa\", title: none)\n"
+        "#bibliography(again, target: cite, style: \"apa\", title: none)\n");
+    ASSERT_TRUE(c.warnings.empty()) << c.warnings[0].message.to_string();
+    std::string text;
+    for (const auto& r : c.runs) text += r.text + " ";
+    EXPECT_NE(text.find("Poe, 1845"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Doe"), std::string::npos) << text;
+}
+
 }  // namespace

@@ -551,7 +551,8 @@ diag::SourceResult<morla_utils::Arc<Works>> bibliography_works_cached(engine::En
     const introspection::introspector::ContentList found = engine.introspector->query(works_selector());
     engine.sink->push_introspection(morla_utils::make_arc<BibliographyIntrospection>(span));
     morla_utils::Hasher h;
-    for (const Content& c : found) h.write_hash(fnd::content::content_field_hash(c));
+    // Whole elements: their locations key the works.
+    for (const Content& c : found) fnd::content::content_hash(c, h);
     static platform_memo::Memo<morla_utils::Arc<Works>>& memo =
         *new platform_memo::Memo<morla_utils::Arc<Works>>("bibliography works");
     return introspection::detail::memo_with_engine(memo, h.finish128(), engine, [&](engine::Engine& inner) {
