@@ -400,22 +400,29 @@ morla_utils::Arc<Works> works_generate(engine::Engine& engine, const std::vector
     return works;
 }
 
-diag::SourceResult<ReferenceList> locate_bibliography(const Works& works, Location location, Span span) {
-    auto found = works.references.find(location.hash());
-    if (found != works.references.end()) return found->second;
-    Diagnostic d = error_at(span, "bibliography could not be located");
-    diag::diagnostic_push_hint(d, "this bibliography is not stably present in the document");
+namespace {
+
+// The stored entry, or the error of an element that kept moving.
+template <class T>
+diag::SourceResult<T> stored_entry(
+    const std::unordered_map<morla_utils::Hash128, diag::SourceResult<T>>& table, Location location,
+    Span span, std::string_view what) {
+    auto found = table.find(location.hash());
+    if (found != table.end()) return found->second;
+    Diagnostic d = error_at(span, diag::concat({what, " could not be located"}));
+    diag::diagnostic_push_hint(d, diag::concat({"this ", what, " is not stably present in the document"}));
     diag::diagnostic_push_hint(d, "this can be caused by measurement or introspection");
     return err(DiagnosticList{std::move(d)});
 }
 
+}  // namespace
+
+diag::SourceResult<ReferenceList> locate_bibliography(const Works& works, Location location, Span span) {
+    return stored_entry(works.references, location, span, "bibliography");
+}
+
 diag::SourceResult<Content> bibliography_locate_check(const Works& works, Location location, Span span) {
-    auto found = works.citations.find(location.hash());
-    if (found != works.citations.end()) return found->second;
-    Diagnostic d = error_at(span, "citation could not be located");
-    diag::diagnostic_push_hint(d, "this citation is not stably present in the document");
-    diag::diagnostic_push_hint(d, "this can be caused by measurement or introspection");
-    return err(DiagnosticList{std::move(d)});
+    return stored_entry(works.citations, location, span, "citation");
 }
 
 }  // namespace morla_library::model::bibliography
