@@ -1,6 +1,7 @@
 // Citations and citation groups.
 #include "morla_library/model/cite.hpp"
 
+#include "morla_library/model/bibliography/bibliography.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_library/text/text.hpp"
 
@@ -18,10 +19,7 @@ const void* CiteElem::capability(fnd::content::CapabilityId id) noexcept {
 }
 
 void CiteElem::hash_internal(morla_utils::Hasher& h) const {
-    h.write_usize(lang ? 1 : 0);
-    if (lang) fnd::field_value::field_hash(*lang, h);
-    h.write_usize(region ? 1 : 0);
-    if (region) fnd::field_value::field_hash(*region, h);
+    bibliography::locale_fields_hash(lang, region, h);
 }
 
 diag::SourceResult<void> cite_synthesize(Content& elem, engine::Engine&,

@@ -104,6 +104,17 @@ const void* BibliographyElem::capability(fnd::content::CapabilityId id) {
     return fnd::content::marker_capability<fnd::content::Locatable>(id);
 }
 
+void BibliographyElem::hash_internal(morla_utils::Hasher& h) const { locale_fields_hash(lang, region, h); }
+
+void locale_fields_hash(const std::optional<text::lang::Lang>& lang,
+                        const std::optional<std::optional<text::lang::Region>>& region,
+                        morla_utils::Hasher& h) {
+    h.write_usize(lang ? 1 : 0);
+    if (lang) fnd::field_value::field_hash(*lang, h);
+    h.write_usize(region ? 1 : 0);
+    if (region) fnd::field_value::field_hash(*region, h);
+}
+
 CslStyleField bibliography_style(const BibliographyElem& elem, const fnd::styles::StyleChain& chain) {
     return el::get_resolved<&BibliographyElem::style>(elem, chain);
 }

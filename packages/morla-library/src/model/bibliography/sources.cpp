@@ -1,5 +1,6 @@
 #include "morla_library/model/bibliography/sources.hpp"
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -64,17 +65,28 @@ Diagnostic yaml_failure(const LoadedData& data, const platform_csl::YamlError& e
     return loading::load_error_at_position(data, at, CompactStr("failed to parse YAML (" + e.message + ")"));
 }
 
-// Only the first of the reader's errors is reported.
 Diagnostic biblatex_failure(const LoadedData& data, const std::vector<platform_csl::BibError>& errors) {
+    loading::DataError e = biblatex_errors_to_load_error(errors);
+    return loading::load_error_at_position(data, e.position, std::move(e.message));
+}
+
+std::uint32_t clamp_offset(std::size_t offset) {
+    return offset > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                              : std::uint32_t(offset);
+}
+
+}  // namespace
+
+loading::DataError biblatex_errors_to_load_error(std::span<const platform_csl::BibError> errors) {
     if (errors.empty()) {
-        return loading::load_error_at_position(data, ErrorPosition::nowhere(),
-                                               CompactStr("failed to parse BibLaTeX (something went wrong)"));
+        return {CompactStr("failed to parse BibLaTeX (something went wrong)"), ErrorPosition::nowhere()};
     }
     const platform_csl::BibError& e = errors.front();
-    return loading::load_error_at_position(data,
-                                           ErrorPosition::range(std::uint32_t(e.start), std::uint32_t(e.end)),
-                                           CompactStr("failed to parse BibLaTeX (" + e.text() + ")"));
+    return {CompactStr("failed to parse BibLaTeX (" + e.text() + ")"),
+            ErrorPosition::range(clamp_offset(e.start), clamp_offset(e.end))};
 }
+
+namespace {
 
 LibraryResult decode_library(const LoadedData& data) {
     if (std::optional<loading::Utf8Failure> bad = loading::utf8_check(data.data.as_slice())) {

@@ -120,6 +120,7 @@ struct BibliographyElem {
     // The term "bibliography" in the language and region.
     static std::optional<morla_utils::CompactStr> local_name(std::string_view lang, std::string_view region);
     static const void* capability(foundations::content::CapabilityId id);
+    void hash_internal(morla_utils::Hasher& h) const;
 };
 
 // The bibliography decoded from the element's sources.
@@ -147,6 +148,12 @@ foundations::styles::Styles bibliography_style_defaults(const Content& bibliogra
 // the chain into the bibliography.
 diag::SourceResult<void> bibliography_synthesize(Content& elem, engine::Engine& engine,
                                                  const foundations::styles::StyleChain& chain);
+
+// The synthesized locale of a citation or bibliography into a hash: whether
+// each part is set, and then its value.
+void locale_fields_hash(const std::optional<text::lang::Lang>& lang,
+                        const std::optional<std::optional<text::lang::Region>>& region,
+                        morla_utils::Hasher& h);
 
 // The locale a citation processor is given: the language, then "-" and the
 // region when there is one ("de-AT", "en", "fil-PH").

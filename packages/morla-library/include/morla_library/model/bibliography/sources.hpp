@@ -3,6 +3,7 @@
 // read by the YAML and BibLaTeX readers and merged into one `Bibliography`,
 // a map from citation key to entry.
 #include <cstddef>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "morla_library/loading/data_source.hpp"
 #include "morla_utils/arc.hpp"
 #include "morla_utils/hash.hpp"
+#include "platform_csl/biblatex.hpp"
 #include "platform_csl/entry.hpp"
 
 namespace morla_library::engine {
@@ -54,6 +56,12 @@ private:
 // failure is the result.
 diag::SourceResult<std::vector<loading::LoadedData>> load_bibliography_sources(
     const std::vector<loading::DataInput>& sources, loading::Span span, const engine::TrackedWorld& world);
+
+// The BibLaTeX reader's errors as one load error: the first, "failed to
+// parse BibLaTeX (...)" at its byte range (each offset at most the largest
+// 32-bit number); "(something went wrong)" without position when the
+// reader gave none.
+loading::DataError biblatex_errors_to_load_error(std::span<const platform_csl::BibError> errors);
 
 // Reads and merges the loaded sources (memoised on their files, spans and
 // contents; timed as "load bibliography"). Fails on the first source that
