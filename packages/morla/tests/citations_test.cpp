@@ -78,4 +78,32 @@ TEST(CitationMessages, TargetsComeFirst) {
     EXPECT_EQ(text.find("Doe"), std::string::npos) << text;
 }
 
+// A style's light weight is one step lighter; its indent a padding.
+TEST(CitationMessages, LightTextAndIndentedParts) {
+    const std::string style =
+        "#let style = bytes(\"<style xmlns='http://purl.org/net/xbiblio/csl' version='1.0' class='in-text'>"
+        "<info><title>T</title></info><citation><layout><text variable='title' font-weight='light'/></layout>"
+        "</citation><bibliography><layout><group display='block'><names variable='author'/></group>"
+        "<group display='indent'><text variable='title'/></group></layout></bibliography></style>\")\n";
+    const compile_test::Compiled c =
+        compile_test::compile_as_written(kLib + style +
+                                         "#set text(font: \"Source Serif 4\")\nCited #cite(<k>) "
+                                         "here.\n#bibliography(lib, style: style, title: none)\n");
+    ASSERT_TRUE(c.warnings.empty()) << c.warnings[0].message.to_string();
+    const auto weight = [](const compile_test::TextRun& r) {
+        return r.item->font.info().variant.weight.to_number();
+    };
+    const compile_test::TextRun* cited = nullptr;
+    const compile_test::TextRun* listed = nullptr;
+    for (const auto& r : c.runs) {
+        if (r.text.find("Work") == std::string::npos) continue;
+        (cited ? listed : cited) = &r;
+    }
+    ASSERT_TRUE(cited && listed);
+    // A variable face: the weight is in the instance's coordinates.
+    EXPECT_FALSE(cited->item->font.coords() == c.find("Cited").item->font.coords());
+    EXPECT_TRUE(listed->item->font.coords() == c.find("Cited").item->font.coords());
+    EXPECT_GT(listed->x_pt, c.find("Doe").x_pt);
+}
+
 }  // namespace
