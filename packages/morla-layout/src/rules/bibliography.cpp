@@ -41,13 +41,12 @@ Content located(Content c, lib::introspection::location::Location loc) {
     return c;
 }
 
+// A marker tag that carries its content's span (and a bibliography's flag).
 Content tagged(Content body, PdfMarkerKind kind, bool flag = false) {
     const auto span = body.span();
-    lib::pdf::PdfMarkerTag tag;
-    tag.body = std::move(body);
-    tag.kind = kind;
-    tag.flag = flag;
-    return fc::content_new(std::move(tag)).spanned(span);
+    Content tag = marker_tag(std::move(body), kind);
+    if (flag) tag.as_mut<lib::pdf::PdfMarkerTag>().flag = true;
+    return std::move(tag).spanned(span);
 }
 
 Content cell(Content body, morla_syntax::Span span) {
