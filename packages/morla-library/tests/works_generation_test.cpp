@@ -180,4 +180,16 @@ TEST(WorksGeneration, FormsFullAndNotes) {
     EXPECT_FALSE(in_text.value().is<lib::model::footnote::FootnoteElem>());
 }
 
+TEST(WorksGeneration, AConversionErrorReplacesOnlyItsList) {
+    element_test::TestEngine t;
+    const std::string yaml =
+        "k:\n  title: Long\n  author: Doe, Jane\n  date: 2000\n  url: https://example.org/" +
+        std::string(8001, 'a') + "\n";
+    auto works = works_generate(t.engine, {group(1, {cite("k")}), bibliography(10, yaml),
+                                           group(2, {cite("a")}), bibliography(11, kThree)});
+    EXPECT_EQ(references(*works, 10)[0], "error: URL is too long");
+    EXPECT_EQ(shown(*works, 1), "[1]");
+    EXPECT_EQ(references(*works, 11).size(), 1u);
+}
+
 }  // namespace
