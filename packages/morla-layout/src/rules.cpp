@@ -50,6 +50,7 @@
 #include "morla_library/visualize/image_elem.hpp"
 #include "morla_library/visualize/line.hpp"
 #include "morla_library/visualize/rect.hpp"
+#include "rules/bibliography.hpp"
 #include "rules/blocks.hpp"
 #include "rules/containers.hpp"
 #include "rules/grid.hpp"
@@ -232,6 +233,10 @@ void register_paged_rules(nr::NativeRuleMap& map) {
     add<lib::model::outline::OutlineElem>(map, &rules::outline_rule);
     add<lib::model::outline::OutlineEntry>(map, &rules::outline_entry_rule, kAhead);
     add<lib::model::reference::RefElem>(map, &rules::reference_show_rule, kAhead);
+    add<lib::model::cite::CiteGroup>(map, &rules::cite_group_rule, kAhead);
+    add<lib::model::bibliography::BibliographyElem>(map, &rules::bibliography_rule, kAhead);
+    add<lib::model::bibliography::CslLightElem>(map, &rules::csl_light_rule);
+    add<lib::model::bibliography::CslIndentElem>(map, &rules::csl_indent_rule);
     add<lib::model::table::TableElem>(map, &rules::table_rule);
     add<lib::model::table::TableCell>(map, &rules::table_cell_rule);
     add<lib::text::SubElem>(map, &lib::text::sub_show);

@@ -712,6 +712,17 @@ TEST(CslProcessor, TextCaseQuotesAndGroups) {
     protected_title.spans.push_back({7, 11, RichText::Kind::verbatim});
     Entry p = E("p", ItemType::book);
     p.set(Variable::title, protected_title);
+    // A protected last word, and a protected letter glued to the rest of its word.
+    RichText last_title("an application to the {X}");
+    last_title.text = "an application to the X";
+    last_title.spans.push_back({22, 23, RichText::Kind::verbatim});
+    Entry l = E("l", ItemType::book);
+    l.set(Variable::title, last_title);
+    RichText glued_title("the {E}ntscheidung");
+    glued_title.text = "the Entscheidung";
+    glued_title.spans.push_back({4, 5, RichText::Kind::verbatim});
+    Entry g = E("g", ItemType::book);
+    g.set(Variable::title, glued_title);
     struct Case {
         const Entry* entry;
         const char* body;
@@ -728,6 +739,9 @@ TEST(CslProcessor, TextCaseQuotesAndGroups) {
         {&e, R"(<text variable="title" text-case="sentence"/>)", "The rise of NASA: a history of the moon"},
         {&p, R"(<text variable="title" text-case="uppercase"/>)", "ON THE nasa WAY"},
         {&p, R"(<text variable="title" text-case="title"/>)", "On the nasa Way"},
+        {&l, R"(<text variable="title" text-case="title"/>)", "An Application to the X"},
+        {&g, R"(<text variable="title" text-case="title"/>)", "The Entscheidung"},
+        {&g, R"(<text variable="title" text-case="uppercase"/>)", "THE ENTSCHEIDUNG"},
         // Quotes and punctuation moved inside them (en-US).
         {&e, R"(<text variable="title" quotes="true" suffix="."/>)",
          "\u201cthe rise of NASA: a history of the moon.\u201d"},

@@ -86,26 +86,31 @@ struct CaseWalker {
     struct Word {
         std::string* text;
         std::size_t start, end;
+        bool continuation = false;  // the rest of a word begun by protected text
     };
     std::vector<Word> words;
+    bool glued = false;  // the last text seen ends inside a word
 
     void collect(std::vector<Out>& nodes) {
         for (Out& n : nodes) {
             if (n.kind == Out::Kind::group) {
                 collect(n.children);
             } else if (n.kind == Out::Kind::text || n.kind == Out::Kind::link) {
+                const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+                std::string& s = n.text;
+                const bool continues = glued && !s.empty() && !space(s.front());
+                if (!s.empty()) glued = !space(s.back());
                 if (n.protect) {
                     // A protected span still counts as a word.
-                    words.push_back({nullptr, 0, 0});
+                    if (!continues) words.push_back({nullptr, 0, 0});
                     continue;
                 }
-                std::string& s = n.text;
                 std::size_t i = 0;
                 while (i < s.size()) {
-                    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
+                    while (i < s.size() && space(s[i])) ++i;
                     std::size_t st = i;
-                    while (i < s.size() && s[i] != ' ' && s[i] != '\t' && s[i] != '\n') ++i;
-                    if (i > st) words.push_back({&s, st, i});
+                    while (i < s.size() && !space(s[i])) ++i;
+                    if (i > st) words.push_back({&s, st, i, continues && st == 0});
                 }
             }
         }
@@ -130,21 +135,17 @@ struct CaseWalker {
             }
         }
         // Rewrite words from the end so that earlier offsets stay valid.
-        std::size_t last_real = words.size();
-        for (std::size_t k = words.size(); k-- > 0;) {
-            if (words[k].text) {
-                last_real = k;
-                break;
-            }
-        }
+        const bool word_starts_matter = text_case == TextCase::title ||
+                                        text_case == TextCase::capitalize_first ||
+                                        text_case == TextCase::capitalize_all;
         for (std::size_t k = words.size(); k-- > 0;) {
             Word& w = words[k];
-            if (!w.text) continue;
+            if (!w.text || (w.continuation && word_starts_matter)) continue;
             std::string_view v = view(w);
             // A word after a colon starts a subtitle.
             bool after_colon = text_case == TextCase::title && k > 0 && words[k - 1].text &&
                                view(words[k - 1]).ends_with(":");
-            std::string repl = transform(v, k == 0 || after_colon, k == last_real);
+            std::string repl = transform(v, k == 0 || after_colon, k + 1 == words.size());
             if (repl != v) replace(w, repl);
         }
     }
