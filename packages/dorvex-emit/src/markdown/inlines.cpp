@@ -49,7 +49,7 @@ std::vector<InlineItem> inline_sequence(const MarkdownState& state, std::uint32_
     std::vector<InlineItem> items;
     for (std::uint32_t c = state.node(node).first_child; c != kNoNode; c = state.node(c).next) {
         if (state.node(c).kind == MdKind::HtmlInline) {
-            append_html_items(state.node(c).literal, items);
+            append_html_items(state.literal(state.node(c)), items);
         } else {
             InlineItem item;
             item.node = c;
@@ -67,8 +67,8 @@ void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
     const MdNode& n = state.node(node);
     switch (n.kind) {
         case MdKind::Text:
-            mrl::write_text(out, n.literal);
-            state.plain += n.literal;
+            mrl::write_text(out, state.literal(n));
+            state.plain += state.literal(n);
             return;
         case MdKind::SoftBreak:
             out.text += ' ';
@@ -79,11 +79,11 @@ void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
             state.plain += '\n';
             return;
         case MdKind::Code:
-            mrl::write_raw(out, n.literal, std::nullopt, false);
-            state.plain += n.literal;
+            mrl::write_raw(out, state.literal(n), std::nullopt, false);
+            state.plain += state.literal(n);
             return;
         case MdKind::HtmlInline:
-            md_html_walk(state, html_items(n.literal), out, false);
+            md_html_walk(state, html_items(state.literal(n)), out, false);
             return;
         case MdKind::Emph:
             wrap_children(state, "emph", node, out);
@@ -95,7 +95,7 @@ void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
             wrap_children(state, "strike", node, out);
             return;
         case MdKind::Link: {
-            const auto target = mrl::link_target(n.url);
+            const auto target = mrl::link_target(state.url(n));
             if (!target) {
                 md_inline_children(state, node, out);
                 return;
@@ -113,20 +113,20 @@ void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
         }
         case MdKind::Image: {
             const std::string alt = node_text(*state.tree, node);
-            md_image(state, n.url, alt, out);
+            md_image(state, state.url(n), alt, out);
             return;
         }
         case MdKind::FootnoteReference:
             md_footnote_reference(state, node, out);
             return;
         case MdKind::Math:
-            md_math(state, n.literal, n.flag, out);
+            md_math(state, state.literal(n), n.flag, out);
             return;
         default:
             if (n.first_child == kNoNode) {
                 if (!n.literal.empty()) {
-                    mrl::write_text(out, n.literal);
-                    state.plain += n.literal;
+                    mrl::write_text(out, state.literal(n));
+                    state.plain += state.literal(n);
                 }
                 return;
             }

@@ -76,10 +76,10 @@ void cell_hints(const MarkdownState& state, std::uint32_t cell, HintLists& hints
         stack.pop_back();
         const MdNode& m = state.node(n);
         if (m.kind == MdKind::Text)
-            collect_width_hints(hints, column, m.literal,
+            collect_width_hints(hints, column, state.literal(m),
                                 header || strong ? CellLook::Bold : CellLook::Plain);
         else if (m.kind == MdKind::Code || m.kind == MdKind::Math)
-            collect_width_hints(hints, column, m.literal, CellLook::Mono);
+            collect_width_hints(hints, column, state.literal(m), CellLook::Mono);
         const bool s = strong || m.kind == MdKind::Strong;
         std::vector<std::uint32_t> kids;
         for (std::uint32_t c = m.first_child; c != kNoNode; c = state.node(c).next) kids.push_back(c);
@@ -146,7 +146,7 @@ mrl::Fragment md_table_row(MarkdownState& state, std::uint32_t row, std::size_t 
 
 void md_table(MarkdownState& state, std::uint32_t table, mrl::Fragment& out, std::uint32_t lead) {
     const MdNode& t = state.node(table);
-    const std::size_t columns = std::max<std::size_t>(1, t.align.size());
+    const std::size_t columns = std::max<std::size_t>(1, t.number);
     std::vector<std::uint32_t> header_rows, body_rows;
     for (std::uint32_t r = t.first_child; r != kNoNode; r = state.node(r).next)
         (state.node(r).flag ? header_rows : body_rows).push_back(r);
@@ -160,8 +160,8 @@ void md_table(MarkdownState& state, std::uint32_t table, mrl::Fragment& out, std
     const std::vector<bool> numeric = dorvex_text::table::numeric::numeric_columns(texts, columns);
 
     std::string align = "(";
-    for (std::size_t i = 0; i < columns && i < numeric.size() && i < t.align.size(); ++i) {
-        switch (t.align[i]) {
+    for (std::size_t i = 0; i < columns && i < numeric.size() && i < t.number; ++i) {
+        switch (state.tree->align(t)[i]) {
             case ColumnAlign::None:
                 align += numeric[i] ? "right" : "auto";
                 break;
