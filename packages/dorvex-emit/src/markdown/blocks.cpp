@@ -90,7 +90,7 @@ void md_heading(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
         md_inline_children(state, node, content);
         write_rtl(inner, std::move(content));
     } else {
-        md_html_walk(state, inline_sequence(state, node), inner, false);
+        md_inline_children(state, node, inner);
     }
     mrl::append_bracketed(out, std::move(inner));
 }

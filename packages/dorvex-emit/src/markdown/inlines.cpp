@@ -60,7 +60,18 @@ std::vector<InlineItem> inline_sequence(const MarkdownState& state, std::uint32_
 }
 
 void md_inline_children(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
-    md_html_walk(state, inline_sequence(state, node), out, false);
+    // Without inline HTML the walk is the children in turn: no sequence.
+    bool html = false;
+    for (std::uint32_t c = state.node(node).first_child; c != kNoNode && !html; c = state.node(c).next)
+        html = state.node(c).kind == MdKind::HtmlInline;
+    if (html) {
+        md_html_walk(state, inline_sequence(state, node), out, false);
+        return;
+    }
+    for (std::uint32_t c = state.node(node).first_child; c != kNoNode; c = state.node(c).next) {
+        md_inlines(state, c, out);
+        state.line_start = false;
+    }
 }
 
 void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
@@ -106,9 +117,8 @@ void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
             }
             Raise<std::uint32_t> deeper(state.nesting);
             const mrl::Fragment dest = mrl::literal_fragment(*target);
-            mrl::write_link_call(out, dest, [&](mrl::Fragment& inner) {
-                md_html_walk(state, inline_sequence(state, node), inner, false);
-            });
+            mrl::write_link_call(out, dest,
+                                 [&](mrl::Fragment& inner) { md_inline_children(state, node, inner); });
             return;
         }
         case MdKind::Image: {
