@@ -135,19 +135,26 @@ def run_suite(here, ref, command, update, tool="mrl-compile", diagnostics_ok=Fal
     return failures
 
 
-def main():
+def suite_main(usage, suite):
+    """The command line of a suite runner: [--update] TOOL; suite(tool,
+    update) returns the failures, printed here."""
     args = sys.argv[1:]
     update = "--update" in args
     args = [a for a in args if a != "--update"]
     if len(args) != 1:
-        print("usage: run.py [--update] MRL-COMPILE", file=sys.stderr)
+        print(usage, file=sys.stderr)
         return 2
-    compiler = args[0]
-    here = os.path.dirname(os.path.abspath(__file__))
-    failures = run_suite(here, os.path.join(here, "ref"), lambda name, mrl, pdf: [compiler, mrl, pdf], update)
+    failures = suite(args[0], update)
     for f in failures:
         print(f, file=sys.stderr)
     return 1 if failures else 0
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    return suite_main("usage: run.py [--update] MRL-COMPILE",
+                      lambda compiler, update: run_suite(here, os.path.join(here, "ref"),
+                                                         lambda name, mrl, pdf: [compiler, mrl, pdf], update))
 
 
 if __name__ == "__main__":
