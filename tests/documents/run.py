@@ -83,26 +83,21 @@ def compare(got, want):
     return None
 
 
-def main():
-    args = sys.argv[1:]
-    update = "--update" in args
-    args = [a for a in args if a != "--update"]
-    if len(args) != 1:
-        print("usage: run.py [--update] MRL-COMPILE", file=sys.stderr)
-        return 2
-    compiler = args[0]
-    here = os.path.dirname(os.path.abspath(__file__))
-    ref = os.path.join(here, "ref")
+def run_suite(here, ref, command, update, tool="mrl-compile", diagnostics_ok=False):
+    """Compiles each *.mrl of `here` with command(name, mrl, pdf) and
+    compares its pages with the references under `ref`; returns the
+    failures. Unless diagnostics_ok, anything on stderr is a failure."""
     os.makedirs(ref, exist_ok=True)
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         for name in sorted(f[:-4] for f in os.listdir(here) if f.endswith(".mrl")):
             pdf = os.path.join(tmp, name + ".pdf")
-            run = subprocess.run([compiler, os.path.join(here, name + ".mrl"), pdf], capture_output=True, text=True)
+            run = subprocess.run(command(name, os.path.join(here, name + ".mrl"), pdf), capture_output=True,
+                                 text=True)
             if run.returncode != 0:
-                failures.append(f"{name}: mrl-compile failed:\n{run.stderr}")
+                failures.append(f"{name}: {tool} failed:\n{run.stdout}{run.stderr}")
                 continue
-            if run.stderr:
+            if run.stderr and not diagnostics_ok:
                 failures.append(f"{name}: unexpected diagnostics:\n{run.stderr}")
             check = subprocess.run(["qpdf", "--check", pdf], capture_output=True, text=True)
             if check.returncode != 0:
@@ -137,9 +132,29 @@ def main():
                 problem = compare(os.path.join(tmp, p), os.path.join(ref, p))
                 if problem:
                     failures.append(f"{name}: page {p}: {problem}")
+    return failures
+
+
+def suite_main(usage, suite):
+    """The command line of a suite runner: [--update] TOOL; suite(tool,
+    update) returns the failures, printed here."""
+    args = sys.argv[1:]
+    update = "--update" in args
+    args = [a for a in args if a != "--update"]
+    if len(args) != 1:
+        print(usage, file=sys.stderr)
+        return 2
+    failures = suite(args[0], update)
     for f in failures:
         print(f, file=sys.stderr)
     return 1 if failures else 0
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    return suite_main("usage: run.py [--update] MRL-COMPILE",
+                      lambda compiler, update: run_suite(here, os.path.join(here, "ref"),
+                                                         lambda name, mrl, pdf: [compiler, mrl, pdf], update))
 
 
 if __name__ == "__main__":

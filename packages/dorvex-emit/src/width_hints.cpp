@@ -44,6 +44,17 @@ void add_piece(std::vector<WidthHint>& list, std::string_view piece, CellLook lo
         if (breaks_inside_words(c) || ++chars > kMaxHintChars) return;
         i += len;
     }
+    // Most pieces change nothing: one already listed, or one lighter than
+    // the third (the sort below is by weight, then text).
+    if (!piece.empty())
+        for (const WidthHint& h : list)
+            if (h.look == look && h.text == piece) return;
+    if (list.size() == 3) {
+        const double w =
+            static_cast<double>(dorvex_core::unicode_text::char_count(piece)) * look_factor(look);
+        const double last = weight(list[2]);
+        if (w < last || (w == last && piece > list[2].text)) return;
+    }
     list.push_back({std::string(piece), look});
     std::stable_sort(list.begin(), list.end(), [](const WidthHint& a, const WidthHint& b) {
         const double wa = weight(a), wb = weight(b);

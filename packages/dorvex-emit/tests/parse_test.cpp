@@ -17,8 +17,8 @@ std::string dump(const MdTree& t, std::uint32_t n = 0) {
     const MdNode& m = t[n];
     std::string s = names[static_cast<int>(m.kind)];
     if (m.kind == MdKind::Math) s += m.flag ? "[display]" : "";
-    if (!m.literal.empty()) s += "'" + m.literal + "'";
-    if (!m.url.empty()) s += "<" + m.url + ">";
+    if (!m.literal.empty()) s += "'" + std::string(t.literal(m)) + "'";
+    if (!m.url.empty()) s += "<" + std::string(t.url(m)) + ">";
     if (m.first_child != kNoNode) {
         s += "(";
         for (std::uint32_t c = m.first_child; c != kNoNode; c = t[c].next) {

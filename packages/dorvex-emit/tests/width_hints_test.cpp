@@ -1,6 +1,8 @@
 // Width hints of table columns.
 #include "dorvex_emit/width_hints.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace dorvex_emit;
@@ -55,4 +57,14 @@ TEST(WidthHints, SameWordTwoLooks) {
     collect_width_hints(h, 0, "Total", CellLook::Plain);
     ASSERT_EQ(h[0].size(), 2u);
     EXPECT_EQ(h[0][0].look, CellLook::Bold);
+}
+
+TEST(WidthHints, TheThreeHeaviestWhateverTheOrder) {
+    // Ties by weight keep the first texts in order; a repeated word counts once.
+    std::vector<std::string> words = {"aa", "aa", "b", "bb", "cc", "dddd"};
+    do {
+        HintLists h(1);
+        for (const std::string& w : words) collect_width_hints(h, 0, w, CellLook::Plain);
+        ASSERT_EQ(texts(h[0]), (std::vector<std::string>{"dddd", "aa", "bb"}));
+    } while (std::next_permutation(words.begin(), words.end()));
 }

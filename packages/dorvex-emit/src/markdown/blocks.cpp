@@ -90,16 +90,16 @@ void md_heading(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
         md_inline_children(state, node, content);
         write_rtl(inner, std::move(content));
     } else {
-        md_html_walk(state, inline_sequence(state, node), inner, false);
+        md_inline_children(state, node, inner);
     }
     mrl::append_bracketed(out, std::move(inner));
 }
 
 void md_code_block(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
     const MdNode& n = state.node(node);
-    std::string_view code = n.literal;
+    std::string_view code = state.literal(n);
     if (code.ends_with('\n')) code.remove_suffix(1);
-    const std::string_view word = first_word(n.url);
+    const std::string_view word = first_word(state.url(n));
     if (morla_utils::ascii_iequals(word, "math")) {
         md_math(state, code, true, out);
         return;
@@ -121,7 +121,7 @@ void md_alert(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
     const MdNode& n = state.node(node);
     out.text += "#dvx-callout(";
     mrl::append_str_literal(out.text, kAlertWords[n.level < kAlertWords.size() ? n.level : 0]);
-    const std::string_view title = ut::trim(n.literal);
+    const std::string_view title = ut::trim(state.literal(n));
     if (n.flag && !title.empty()) {
         out.text += ", title: [";
         mrl::Fragment t;
@@ -195,7 +195,8 @@ bool is_rtl_node(const MarkdownState& state, std::uint32_t node) {
     std::uint32_t n = node;
     while (n != kNoNode && !d.rtl) {
         const MdNode& m = state.node(n);
-        if (m.kind == MdKind::Text || m.kind == MdKind::Code || m.kind == MdKind::Math) d.feed(m.literal);
+        if (m.kind == MdKind::Text || m.kind == MdKind::Code || m.kind == MdKind::Math)
+            d.feed(state.literal(m));
         if (m.first_child != kNoNode) {
             n = m.first_child;
             continue;
@@ -270,7 +271,7 @@ void md_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, boo
             break;
         case MdKind::HtmlBlock:
             state.line_start = true;
-            md_html_walk(state, html_items(n.literal), out, true);
+            md_html_walk(state, html_items(state.literal(n)), out, true);
             break;
         case MdKind::Paragraph:
             if (is_rtl_node(state, node)) {

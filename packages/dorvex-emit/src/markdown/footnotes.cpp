@@ -27,7 +27,7 @@ void collect_footnotes(MarkdownState& state, std::uint32_t root) {
     for (std::uint32_t d : state.tree->definitions) {
         const MdNode& m = state.node(d);
         if (m.number > 0)
-            state.notes[m.literal] = d;
+            state.notes[state.literal(m)] = d;
         else
             state.orphan_notes.push_back(d);
     }
@@ -37,7 +37,7 @@ void md_footnote_reference(MarkdownState& state, std::uint32_t node, mrl::Fragme
     const MdNode& ref = state.node(node);
     const std::uint64_t index = ref.index;
     const std::uint64_t n = state.note_offset + index;
-    const auto def = state.notes.find(ref.literal);
+    const auto def = state.notes.find(state.literal(ref));
     const bool open =
         std::find(state.open_notes.begin(), state.open_notes.end(), index) != state.open_notes.end();
     if (def == state.notes.end() || open || state.written_notes.contains(index)) {
@@ -82,9 +82,9 @@ void md_footnotes(MarkdownState& state, mrl::Fragment& out) {
         first = false;
         const MdNode& def = state.node(o);
         out.text += "dvx-note(";
-        mrl::append_str_literal(out.text, def.literal);
+        mrl::append_str_literal(out.text, state.literal(def));
         out.text += ", ";
-        state.plain += def.literal;
+        state.plain += state.literal(def);
         state.plain += ' ';
         mrl::Fragment body;
         write_nested_blocks(state, o, body, false);

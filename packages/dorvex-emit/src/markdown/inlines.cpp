@@ -49,7 +49,7 @@ std::vector<InlineItem> inline_sequence(const MarkdownState& state, std::uint32_
     std::vector<InlineItem> items;
     for (std::uint32_t c = state.node(node).first_child; c != kNoNode; c = state.node(c).next) {
         if (state.node(c).kind == MdKind::HtmlInline) {
-            append_html_items(state.node(c).literal, items);
+            append_html_items(state.literal(state.node(c)), items);
         } else {
             InlineItem item;
             item.node = c;
@@ -60,15 +60,26 @@ std::vector<InlineItem> inline_sequence(const MarkdownState& state, std::uint32_
 }
 
 void md_inline_children(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
-    md_html_walk(state, inline_sequence(state, node), out, false);
+    // Without inline HTML the walk is the children in turn: no sequence.
+    bool html = false;
+    for (std::uint32_t c = state.node(node).first_child; c != kNoNode && !html; c = state.node(c).next)
+        html = state.node(c).kind == MdKind::HtmlInline;
+    if (html) {
+        md_html_walk(state, inline_sequence(state, node), out, false);
+        return;
+    }
+    for (std::uint32_t c = state.node(node).first_child; c != kNoNode; c = state.node(c).next) {
+        md_inlines(state, c, out);
+        state.line_start = false;
+    }
 }
 
 void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
     const MdNode& n = state.node(node);
     switch (n.kind) {
         case MdKind::Text:
-            mrl::write_text(out, n.literal);
-            state.plain += n.literal;
+            mrl::write_text(out, state.literal(n));
+            state.plain += state.literal(n);
             return;
         case MdKind::SoftBreak:
             out.text += ' ';
@@ -79,11 +90,11 @@ void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
             state.plain += '\n';
             return;
         case MdKind::Code:
-            mrl::write_raw(out, n.literal, std::nullopt, false);
-            state.plain += n.literal;
+            mrl::write_raw(out, state.literal(n), std::nullopt, false);
+            state.plain += state.literal(n);
             return;
         case MdKind::HtmlInline:
-            md_html_walk(state, html_items(n.literal), out, false);
+            md_html_walk(state, html_items(state.literal(n)), out, false);
             return;
         case MdKind::Emph:
             wrap_children(state, "emph", node, out);
@@ -95,7 +106,7 @@ void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
             wrap_children(state, "strike", node, out);
             return;
         case MdKind::Link: {
-            const auto target = mrl::link_target(n.url);
+            const auto target = mrl::link_target(state.url(n));
             if (!target) {
                 md_inline_children(state, node, out);
                 return;
@@ -106,27 +117,26 @@ void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
             }
             Raise<std::uint32_t> deeper(state.nesting);
             const mrl::Fragment dest = mrl::literal_fragment(*target);
-            mrl::write_link_call(out, dest, [&](mrl::Fragment& inner) {
-                md_html_walk(state, inline_sequence(state, node), inner, false);
-            });
+            mrl::write_link_call(out, dest,
+                                 [&](mrl::Fragment& inner) { md_inline_children(state, node, inner); });
             return;
         }
         case MdKind::Image: {
             const std::string alt = node_text(*state.tree, node);
-            md_image(state, n.url, alt, out);
+            md_image(state, state.url(n), alt, out);
             return;
         }
         case MdKind::FootnoteReference:
             md_footnote_reference(state, node, out);
             return;
         case MdKind::Math:
-            md_math(state, n.literal, n.flag, out);
+            md_math(state, state.literal(n), n.flag, out);
             return;
         default:
             if (n.first_child == kNoNode) {
                 if (!n.literal.empty()) {
-                    mrl::write_text(out, n.literal);
-                    state.plain += n.literal;
+                    mrl::write_text(out, state.literal(n));
+                    state.plain += state.literal(n);
                 }
                 return;
             }

@@ -32,6 +32,7 @@ cmark_syntax_extension* create_tasklist_extension(void);
 
 #include "markdown/tree.hpp"
 #include "morla_utils/ascii.hpp"
+#include "morla_utils/panic.hpp"
 
 namespace dorvex_emit::markdown {
 
@@ -578,32 +579,33 @@ private:
     MdTree& tree_;
 };
 
-std::string chunk_text(const cmark_chunk& c) {
-    return c.len > 0 ? std::string(reinterpret_cast<const char*>(c.data), static_cast<std::size_t>(c.len))
-                     : std::string();
+std::string_view chunk_view(const cmark_chunk& c) {
+    return c.len > 0
+               ? std::string_view(reinterpret_cast<const char*>(c.data), static_cast<std::size_t>(c.len))
+               : std::string_view();
 }
 
 // The literal without the copy the API makes to end it with a NUL.
-std::string literal_of(cmark_node* n) {
-    if (cmark_node_get_type(n) == CMARK_NODE_CODE_BLOCK) return chunk_text(n->as.code.literal);
-    return chunk_text(n->as.literal);
+std::string_view literal_of(cmark_node* n) {
+    if (cmark_node_get_type(n) == CMARK_NODE_CODE_BLOCK) return chunk_view(n->as.code.literal);
+    return chunk_view(n->as.literal);
 }
 
-void give_back_backslash(std::string& s) {
-    for (char& c : s)
-        if (c == kEsc) c = '\\';
+TextRef add_cstr(MdTree& tree, const char* s) { return s ? tree.add_chars(s) : TextRef{}; }
+
+void give_back_backslash(MdTree& tree, TextRef r) {
+    char* p = tree.chars.data() + r.offset;
+    std::replace(p, p + r.size, kEsc, '\\');
 }
 
-void drop_esc(std::string& s) {
-    if (s.find(kEsc) == std::string::npos) return;
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s)
-        if (c != kEsc) out += c;
-    s = std::move(out);
+void drop_esc(MdTree& tree, TextRef& r) {
+    char* p = tree.chars.data() + r.offset;
+    char* first = static_cast<char*>(std::memchr(p, kEsc, r.size));
+    if (!first) return;
+    r.size = static_cast<std::uint32_t>(std::remove(first, p + r.size, kEsc) - p);
 }
 
-MdNode node_from(cmark_node* n, const Extensions& ext) {
+MdNode node_from(cmark_node* n, const Extensions& ext, MdTree& tree) {
     MdNode m;
     const cmark_node_type type = cmark_node_get_type(n);
     switch (type) {
@@ -629,15 +631,15 @@ MdNode node_from(cmark_node* n, const Extensions& ext) {
             break;
         case CMARK_NODE_CODE_BLOCK:
             m.kind = MdKind::CodeBlock;
-            m.literal = literal_of(n);
-            give_back_backslash(m.literal);
-            if (const char* info = cmark_node_get_fence_info(n)) m.url = info;
-            give_back_backslash(m.url);
+            m.literal = tree.add_chars(literal_of(n));
+            give_back_backslash(tree, m.literal);
+            m.url = add_cstr(tree, cmark_node_get_fence_info(n));
+            give_back_backslash(tree, m.url);
             break;
         case CMARK_NODE_HTML_BLOCK:
             m.kind = MdKind::HtmlBlock;
-            m.literal = literal_of(n);
-            give_back_backslash(m.literal);
+            m.literal = tree.add_chars(literal_of(n));
+            give_back_backslash(tree, m.literal);
             break;
         case CMARK_NODE_PARAGRAPH:
             m.kind = MdKind::Paragraph;
@@ -651,7 +653,7 @@ MdNode node_from(cmark_node* n, const Extensions& ext) {
             break;
         case CMARK_NODE_TEXT:
             m.kind = MdKind::Text;
-            m.literal = literal_of(n);
+            m.literal = tree.add_chars(literal_of(n));
             break;
         case CMARK_NODE_SOFTBREAK:
             m.kind = MdKind::SoftBreak;
@@ -661,13 +663,13 @@ MdNode node_from(cmark_node* n, const Extensions& ext) {
             break;
         case CMARK_NODE_CODE:
             m.kind = MdKind::Code;
-            m.literal = literal_of(n);
-            give_back_backslash(m.literal);
+            m.literal = tree.add_chars(literal_of(n));
+            give_back_backslash(tree, m.literal);
             break;
         case CMARK_NODE_HTML_INLINE:
             m.kind = MdKind::HtmlInline;
-            m.literal = literal_of(n);
-            give_back_backslash(m.literal);
+            m.literal = tree.add_chars(literal_of(n));
+            give_back_backslash(tree, m.literal);
             break;
         case CMARK_NODE_EMPH:
             m.kind = MdKind::Emph;
@@ -678,38 +680,40 @@ MdNode node_from(cmark_node* n, const Extensions& ext) {
         case CMARK_NODE_LINK:
         case CMARK_NODE_IMAGE:
             m.kind = type == CMARK_NODE_LINK ? MdKind::Link : MdKind::Image;
-            if (const char* url = cmark_node_get_url(n)) m.url = url;
+            m.url = add_cstr(tree, cmark_node_get_url(n));
             break;
         default:
             if (type == ext.math_inline || type == ext.math_display) {
                 m.kind = MdKind::Math;
                 m.flag = type == ext.math_display;
-                if (const char* s = cmark_node_get_string_content(n)) m.literal = s;
-                give_back_backslash(m.literal);
+                m.literal = add_cstr(tree, cmark_node_get_string_content(n));
+                give_back_backslash(tree, m.literal);
             } else if (type == ext.footnote_def) {
                 m.kind = MdKind::FootnoteDefinition;
-                if (const char* s = cmark_node_get_string_content(n)) m.literal = s;
+                m.literal = add_cstr(tree, cmark_node_get_string_content(n));
             } else if (type == ext.table_type) {
                 m.kind = MdKind::Table;
                 const std::uint16_t cols = cmark_gfm_extensions_get_table_columns(n);
                 const std::uint8_t* al = cmark_gfm_extensions_get_table_alignments(n);
-                m.align.resize(cols, ColumnAlign::None);
-                for (std::uint16_t i = 0; al && i < cols; ++i) {
-                    switch (al[i]) {
+                m.index = tree.aligns.size();
+                m.number = cols;
+                for (std::uint16_t i = 0; i < cols; ++i) {
+                    ColumnAlign a = ColumnAlign::None;
+                    switch (al ? al[i] : 0) {
                         case 'l':
-                            m.align[i] = ColumnAlign::Left;
+                            a = ColumnAlign::Left;
                             break;
                         case 'c':
-                            m.align[i] = ColumnAlign::Center;
+                            a = ColumnAlign::Center;
                             break;
                         case 'r':
-                            m.align[i] = ColumnAlign::Right;
+                            a = ColumnAlign::Right;
                             break;
                         default:
                             break;
                     }
+                    tree.aligns.push_back(a);
                 }
-                m.number = cols;
             } else if (type == ext.row_type) {
                 m.kind = MdKind::TableRow;
                 m.flag = cmark_gfm_extensions_get_table_row_is_header(n) != 0;
@@ -721,7 +725,7 @@ MdNode node_from(cmark_node* n, const Extensions& ext) {
                 m.kind = MdKind::Strikethrough;
             } else {
                 m.kind = MdKind::Other;
-                if (const char* s = cmark_node_get_literal(n)) m.literal = s;
+                m.literal = add_cstr(tree, cmark_node_get_literal(n));
             }
             break;
     }
@@ -732,7 +736,8 @@ MdNode node_from(cmark_node* n, const Extensions& ext) {
 bool is_autolink(const MdTree& tree, const MdNode& link) {
     if (link.first_child == kNoNode || link.first_child != link.last_child) return false;
     const MdNode& child = tree.nodes[link.first_child];
-    return child.kind == MdKind::Text && !child.literal.empty() && link.url.ends_with(child.literal);
+    return child.kind == MdKind::Text && !child.literal.empty() &&
+           tree.url(link).ends_with(tree.literal(child));
 }
 
 void unlink_child(MdTree& tree, std::uint32_t parent, std::uint32_t child) {
@@ -764,7 +769,7 @@ void settle_alert(MdTree& tree, std::uint32_t quote) {
     if (after != kNoNode && tree.nodes[after].kind != MdKind::SoftBreak &&
         tree.nodes[after].kind != MdKind::LineBreak)
         return;
-    const std::string& t = tree.nodes[first].literal;
+    const std::string_view t = tree.literal(tree.nodes[first]);
     if (!t.starts_with("[!")) return;
     const std::size_t close = t.find(']');
     if (close == std::string::npos) return;
@@ -785,7 +790,9 @@ void settle_alert(MdTree& tree, std::uint32_t quote) {
     q.kind = MdKind::Alert;
     q.level = static_cast<std::uint8_t>(*kind);
     q.flag = !rest.empty();
-    q.literal = std::string(rest);
+    // A copy: the text it came from is left out of the tree but still
+    // settled with the others.
+    q.literal = tree.add_chars(std::string(rest));
     unlink_child(tree, para, first);
     if (after != kNoNode) unlink_child(tree, para, after);
     if (tree.nodes[para].first_child == kNoNode) unlink_child(tree, quote, para);
@@ -944,7 +951,11 @@ struct SplitContext {
 
 // Footnote references in a piece of text: "[^name]" where a definition
 // has exactly that name and no 0x01 stands before the '['.
-void split_references(std::string_view lit, SplitContext& ctx, std::vector<MdNode>& pieces) {
+void split_references(const MdTree& tree, TextRef range, SplitContext& ctx, std::vector<MdNode>& pieces) {
+    const std::string_view lit = tree.view(range);
+    auto sub = [&](std::size_t from, std::size_t size) {
+        return TextRef{range.offset + static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(size)};
+    };
     std::size_t from = 0, at = 0;
     while (!ctx.defined.empty() && (at = lit.find("[^", at)) != std::string_view::npos) {
         if (at > 0 && lit[at - 1] == kEsc) {
@@ -967,7 +978,7 @@ void split_references(std::string_view lit, SplitContext& ctx, std::vector<MdNod
         if (at > from) {
             MdNode t;
             t.kind = MdKind::Text;
-            t.literal = std::string(lit.substr(from, at - from));
+            t.literal = sub(from, at - from);
             pieces.push_back(std::move(t));
         }
         auto [it, fresh] = ctx.seen.try_emplace(name, 0, 0);
@@ -976,42 +987,44 @@ void split_references(std::string_view lit, SplitContext& ctx, std::vector<MdNod
         r.kind = MdKind::FootnoteReference;
         r.number = ++it->second.first;
         r.index = it->second.second;
-        r.literal = std::move(name);
+        r.literal = sub(at + 2, close - at - 2);
         pieces.push_back(std::move(r));
         from = at = close + 1;
     }
     if (from < lit.size()) {
         MdNode t;
         t.kind = MdKind::Text;
-        t.literal = std::string(lit.substr(from));
+        t.literal = sub(from, lit.size() - from);
         pieces.push_back(std::move(t));
     }
 }
 
 // A text node split into texts, autolinks (outside links) and references.
 void split_text(MdTree& tree, std::uint32_t text_node, bool in_link, SplitContext& ctx) {
-    const std::string& lit0 = tree.nodes[text_node].literal;
+    const TextRef lit = tree.nodes[text_node].literal;
+    const std::string_view lit0 = tree.view(lit);
     const bool maybe_ref = !ctx.defined.empty() && lit0.find("[^") != std::string::npos;
     const bool maybe_link = !in_link && (lit0.find('.') != std::string::npos);
     if (!maybe_ref && !maybe_link) return;
     const std::vector<AutoLink> links = maybe_link ? find_autolinks(lit0) : std::vector<AutoLink>{};
     if (links.empty() && !maybe_ref) return;
-    const std::string lit = std::move(tree.nodes[text_node].literal);
+    auto sub = [&](std::size_t from, std::size_t size) {
+        return TextRef{lit.offset + static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(size)};
+    };
     std::vector<MdNode> pieces;
     std::size_t from = 0;
     for (const AutoLink& l : links) {
-        split_references(std::string_view(lit).substr(from, l.start - from), ctx, pieces);
+        split_references(tree, sub(from, l.start - from), ctx, pieces);
         MdNode link;
         link.kind = MdKind::Link;
-        link.url = l.url;
-        link.literal = lit.substr(l.start, l.end - l.start);  // its text, moved to a child below
-        link.index = 1;                                       // marks the piece as a link
-        give_back_backslash(link.url);
-        give_back_backslash(link.literal);
+        link.url = tree.add_chars(l.url);
+        link.literal = sub(l.start, l.end - l.start);  // its text, moved to a child below
+        give_back_backslash(tree, link.url);
+        give_back_backslash(tree, link.literal);
         pieces.push_back(std::move(link));
         from = l.end;
     }
-    split_references(std::string_view(lit).substr(from), ctx, pieces);
+    split_references(tree, sub(from, lit.size - from), ctx, pieces);
     if (pieces.empty()) {
         MdNode t;
         t.kind = MdKind::Text;
@@ -1022,13 +1035,9 @@ void split_text(MdTree& tree, std::uint32_t text_node, bool in_link, SplitContex
     std::uint32_t prev = kNoNode;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         std::uint32_t id = text_node;
-        std::string child_text;
+        TextRef child_text;
         const bool is_link = pieces[i].kind == MdKind::Link;
-        if (is_link) {
-            child_text = std::move(pieces[i].literal);
-            pieces[i].literal.clear();
-            pieces[i].index = 0;
-        }
+        if (is_link) std::swap(child_text, pieces[i].literal);
         if (i == 0) {
             MdNode& first = tree.nodes[text_node];
             const std::uint32_t keep_parent = first.parent;
@@ -1046,7 +1055,7 @@ void split_text(MdTree& tree, std::uint32_t text_node, bool in_link, SplitContex
             const auto child = static_cast<std::uint32_t>(tree.nodes.size());
             MdNode t;
             t.kind = MdKind::Text;
-            t.literal = std::move(child_text);
+            t.literal = child_text;
             t.parent = id;
             tree.nodes.push_back(std::move(t));
             tree.nodes[id].first_child = tree.nodes[id].last_child = child;
@@ -1057,6 +1066,13 @@ void split_text(MdTree& tree, std::uint32_t text_node, bool in_link, SplitContex
 }
 
 }  // namespace
+
+TextRef MdTree::add_chars(std::string_view s) {
+    if (s.size() > 0xffffffffu - chars.size()) morla_utils::panic("Markdown text too large");
+    const TextRef r{static_cast<std::uint32_t>(chars.size()), static_cast<std::uint32_t>(s.size())};
+    chars.append(s);
+    return r;
+}
 
 MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
     const Extensions& ext = extensions();
@@ -1091,19 +1107,26 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
     std::size_t links_open = 0;
     std::unordered_map<std::string, std::uint64_t> defined;
     tree.nodes.reserve(tree.text.size() / 6 + 16);
+    tree.chars.reserve(tree.text.size() + 16);
     // Pre-order over the library's nodes by their links (the iterator's
     // calls cost a fifth of the parse), merging neighbouring text nodes.
     cmark_node* n = doc;
     while (n) {
         const std::uint32_t parent = stack.empty() ? kNoNode : stack.back();
-        MdNode m = node_from(n, ext);
+        MdNode m = node_from(n, ext, tree);
         const MdKind kind = m.kind;
         const std::uint32_t last = parent == kNoNode ? kNoNode : tree.nodes[parent].last_child;
         std::uint32_t id = kNoNode;
         if (kind == MdKind::Text && last != kNoNode && tree.nodes[last].kind == MdKind::Text) {
-            tree.nodes[last].literal += m.literal;
+            // Neighbours' literals are neighbours in `chars` but after an
+            // edit of the first.
+            TextRef& joined = tree.nodes[last].literal;
+            if (joined.offset + joined.size == m.literal.offset)
+                joined.size += m.literal.size;
+            else
+                joined = tree.add_chars(std::string(tree.view(joined)) + std::string(tree.view(m.literal)));
         } else {
-            if (kind == MdKind::FootnoteDefinition) defined.try_emplace(m.literal, 0);
+            if (kind == MdKind::FootnoteDefinition) defined.try_emplace(std::string(tree.view(m.literal)), 0);
             id = builder.add(parent, std::move(m));
             if (kind == MdKind::Text) {
                 texts.push_back(id);
@@ -1144,10 +1167,10 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
     for (std::uint32_t l : links) {
         MdNode& link = tree.nodes[l];
         if (is_autolink(tree, link)) {
-            give_back_backslash(link.url);
-            give_back_backslash(tree.nodes[link.first_child].literal);
+            give_back_backslash(tree, link.url);
+            give_back_backslash(tree, tree.nodes[link.first_child].literal);
         } else {
-            drop_esc(link.url);
+            drop_esc(tree, link.url);
         }
     }
     for (std::uint32_t q : quotes) settle_alert(tree, q);
@@ -1160,10 +1183,10 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
             split_text(tree, texts[k], text_in_link[k], split);
     const auto& seen = split.seen;
     for (MdNode& node : tree.nodes) {
-        if (node.kind == MdKind::Text) drop_esc(node.literal);
-        if (node.kind == MdKind::Image) drop_esc(node.url);
+        if (node.kind == MdKind::Text) drop_esc(tree, node.literal);
+        if (node.kind == MdKind::Image) drop_esc(tree, node.url);
         if (node.kind == MdKind::FootnoteDefinition) {
-            auto it = seen.find(node.literal);
+            auto it = seen.find(std::string(tree.view(node.literal)));
             node.number = it == seen.end() ? 0 : it->second.first;
         }
     }
@@ -1180,7 +1203,7 @@ void append_node_text(const MdTree& tree, std::uint32_t node, std::string& out) 
             case MdKind::Text:
             case MdKind::Code:
             case MdKind::Math:
-                out += m.literal;
+                out += tree.literal(m);
                 break;
             case MdKind::SoftBreak:
             case MdKind::LineBreak:

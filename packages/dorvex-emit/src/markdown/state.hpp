@@ -51,6 +51,8 @@ struct MarkdownState {
     bool pdf_ua = false;
 
     const MdNode& node(std::uint32_t i) const { return tree->nodes[i]; }
+    std::string_view literal(const MdNode& n) const { return tree->literal(n); }
+    std::string_view url(const MdNode& n) const { return tree->url(n); }
     bool too_deep() const { return nesting >= kMaxNesting; }
 };
 

@@ -1,6 +1,7 @@
 // Markdown tables: one `dvx-table` call with the column count, alignments
 // (numeric columns lean right), an optional lead heading, the header and
 // body rows, width hints and the nesting flags.
+#include <algorithm>
 #include <string>
 
 #include "dorvex_core/unicode_text.hpp"
@@ -76,14 +77,14 @@ void cell_hints(const MarkdownState& state, std::uint32_t cell, HintLists& hints
         stack.pop_back();
         const MdNode& m = state.node(n);
         if (m.kind == MdKind::Text)
-            collect_width_hints(hints, column, m.literal,
+            collect_width_hints(hints, column, state.literal(m),
                                 header || strong ? CellLook::Bold : CellLook::Plain);
         else if (m.kind == MdKind::Code || m.kind == MdKind::Math)
-            collect_width_hints(hints, column, m.literal, CellLook::Mono);
+            collect_width_hints(hints, column, state.literal(m), CellLook::Mono);
         const bool s = strong || m.kind == MdKind::Strong;
-        std::vector<std::uint32_t> kids;
-        for (std::uint32_t c = m.first_child; c != kNoNode; c = state.node(c).next) kids.push_back(c);
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, s);
+        const std::size_t first = stack.size();
+        for (std::uint32_t c = m.first_child; c != kNoNode; c = state.node(c).next) stack.emplace_back(c, s);
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
     }
 }
 
@@ -99,7 +100,7 @@ void write_extra_cell(MarkdownState& state, std::string_view text, mrl::Fragment
             state.plain += ' ';
         }
         first = false;
-        md_html_walk(state, inline_sequence(state, b), out, false);
+        md_inline_children(state, b, out);
     }
     state.tree = saved;
 }
@@ -120,7 +121,7 @@ mrl::Fragment md_table_row(MarkdownState& state, std::uint32_t row, std::size_t 
             md_inline_children(state, c, inner);
             write_rtl(content, std::move(inner));
         } else {
-            md_html_walk(state, inline_sequence(state, c), content, false);
+            md_inline_children(state, c, content);
         }
         if (col + 1 == columns && !header) {
             for (const std::string& x : extra) {
@@ -146,7 +147,7 @@ mrl::Fragment md_table_row(MarkdownState& state, std::uint32_t row, std::size_t 
 
 void md_table(MarkdownState& state, std::uint32_t table, mrl::Fragment& out, std::uint32_t lead) {
     const MdNode& t = state.node(table);
-    const std::size_t columns = std::max<std::size_t>(1, t.align.size());
+    const std::size_t columns = std::max<std::size_t>(1, t.number);
     std::vector<std::uint32_t> header_rows, body_rows;
     for (std::uint32_t r = t.first_child; r != kNoNode; r = state.node(r).next)
         (state.node(r).flag ? header_rows : body_rows).push_back(r);
@@ -160,8 +161,8 @@ void md_table(MarkdownState& state, std::uint32_t table, mrl::Fragment& out, std
     const std::vector<bool> numeric = dorvex_text::table::numeric::numeric_columns(texts, columns);
 
     std::string align = "(";
-    for (std::size_t i = 0; i < columns && i < numeric.size() && i < t.align.size(); ++i) {
-        switch (t.align[i]) {
+    for (std::size_t i = 0; i < columns && i < numeric.size() && i < t.number; ++i) {
+        switch (state.tree->align(t)[i]) {
             case ColumnAlign::None:
                 align += numeric[i] ? "right" : "auto";
                 break;

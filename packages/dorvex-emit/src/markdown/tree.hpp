@@ -5,6 +5,7 @@
 // Nodes link to their parent, first child and next sibling by index.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,14 @@ enum class ColumnAlign : std::uint8_t { None, Left, Center, Right };
 
 inline constexpr std::uint32_t kNoNode = 0xffffffffu;
 
+// A node's text: a range of its tree's `chars`. Nodes stay small and a
+// parse makes no allocation per literal.
+struct TextRef {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+    bool empty() const { return size == 0; }
+};
+
 struct MdNode {
     MdKind kind = MdKind::Other;
     // Heading level; alert kind; table: unused.
@@ -61,24 +70,27 @@ struct MdNode {
     std::uint32_t first_child = kNoNode;
     std::uint32_t last_child = kNoNode;
     std::uint32_t next = kNoNode;
-    // List: start number. Row: start line (from 1). Footnote reference: its
-    // number among the references to its note. Definition: the references
-    // counted to its name.
+    // List: start number. Table: the number of columns. Row: start line
+    // (from 1). Footnote reference: its number among the references to its
+    // note. Definition: the references counted to its name.
     std::uint64_t number = 0;
-    // Row: start column (from 1). Footnote reference: the note's index (order
-    // of first reference, from 1).
+    // Table: where its alignments start in the tree's `aligns`. Row: start
+    // column (from 1). Footnote reference: the note's index (order of first
+    // reference, from 1).
     std::uint64_t index = 0;
     // Text, code, HTML, math: the literal. Code block: the code. Footnote
     // reference and definition: the name. Alert: the title.
-    std::string literal;
+    TextRef literal;
     // Link and image: the URL. Code block: the info string.
-    std::string url;
-    // Table: one alignment per column.
-    std::vector<ColumnAlign> align;
+    TextRef url;
 };
 
 struct MdTree {
     std::vector<MdNode> nodes;  // nodes[0] is the document
+    // The literals and URLs of the nodes.
+    std::string chars;
+    // Tables: one alignment per column.
+    std::vector<ColumnAlign> aligns;
     // The text the tree was parsed from, after the same-length pre-pass
     // (table rows are located in it).
     std::string text;
@@ -91,6 +103,14 @@ struct MdTree {
 
     const MdNode& operator[](std::uint32_t i) const { return nodes[i]; }
     std::uint32_t root() const { return 0; }
+    std::string_view view(TextRef r) const { return std::string_view(chars).substr(r.offset, r.size); }
+    std::string_view literal(const MdNode& n) const { return view(n.literal); }
+    std::string_view url(const MdNode& n) const { return view(n.url); }
+    std::span<const ColumnAlign> align(const MdNode& table) const {
+        return std::span<const ColumnAlign>(aligns).subspan(table.index, table.number);
+    }
+    // Appends to `chars` (views into it end here).
+    TextRef add_chars(std::string_view s);
 };
 
 struct ParseOptions {

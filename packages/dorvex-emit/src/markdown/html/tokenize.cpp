@@ -1,5 +1,6 @@
 #include "dorvex_emit/markdown/html/tokenize.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dorvex_emit/markdown/html/entities.hpp"
@@ -38,6 +39,13 @@ public:
 
     std::vector<HtmlToken> run() {
         const std::size_t n = s_.size();
+        // Every token but text ends at a '>' (or at the end of the input)
+        // and starts at a '<', and text only comes before one of them or
+        // at the end: room for that many, never more than twice the tokens
+        // made (growing by doubling copied each token up to twenty times).
+        const auto lt = static_cast<std::size_t>(std::count(s_.begin(), s_.end(), '<'));
+        const auto gt = static_cast<std::size_t>(std::count(s_.begin(), s_.end(), '>'));
+        out_.reserve(2 * std::min(lt, gt + 1) + 1);
         std::size_t i = 0;
         while (i < n) {
             const void* lt = std::memchr(s_.data() + i, '<', n - i);
