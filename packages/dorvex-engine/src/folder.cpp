@@ -16,14 +16,12 @@ bool compare_names(std::string_view a, std::string_view b) {
     return a < b;
 }
 
-bool folder_order(const FolderNames& names, const files::JobFile& a, const files::JobFile& b) {
-    static const std::vector<std::string> none;
-    const auto fa = names.find(a.id), fb = names.find(b.id);
-    const std::vector<std::string>& A = fa == names.end() ? none : fa->second;
-    const std::vector<std::string>& B = fb == names.end() ? none : fb->second;
+bool folder_order(const SortKey& a, const SortKey& b) {
+    const std::vector<std::string>&A = a.parts, &B = b.parts;
     const std::size_t m = A.size(), k = B.size();
     for (std::size_t i = 0; i < m && i < k; ++i) {
         if (A[i] == B[i]) continue;
+        // A file name (a key's last element) goes before a folder name.
         const bool last_a = i + 1 == m, last_b = i + 1 == k;
         if (last_a != last_b) return last_a;
         if (const auto c = dorvex_core::naming::natural_cmp(A[i], B[i]); c != 0) return c < 0;

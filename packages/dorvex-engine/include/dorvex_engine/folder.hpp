@@ -1,6 +1,5 @@
 #pragma once
 // The order of files found in folders, and plain files.
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,14 +9,19 @@
 
 namespace dorvex_engine::folder {
 
-using FolderNames = std::map<ids::FileId, std::vector<std::string>>;
+// What a file of a folder job is ordered by: its root's display name, its
+// subfolders and its file name; a loose file has its file name alone.
+struct SortKey {
+    std::vector<std::string> parts;
+    std::string_view path;
+};
 
 // File names in natural order, then whole paths.
 bool compare_names(std::string_view a, std::string_view b);
 
-// Whether `a` comes before `b`: a folder's own files before its subfolders',
-// folders in natural order, then by name. Every file has an entry in `names`.
-bool folder_order(const FolderNames& names, const files::JobFile& a, const files::JobFile& b);
+// Whether `a` comes before `b`: at every level files before subfolders, loose
+// files first, each level in natural order, ties by compare_names.
+bool folder_order(const SortKey& a, const SortKey& b);
 
 // A regular file reached without following a final link.
 bool is_plain_file(std::string_view path);
