@@ -231,8 +231,7 @@ morla_utils::Result<ids::JobId, EngineError> Engine::open_paths(
     auto found = intake::scan::scan_folders({split.folders, 0, {}, split.files, 0, &options}, reporter,
                                             s.file_system());
     if (!found) return err(std::move(found).error());
-    if (!split.folders.empty() && found->entries.empty() && found->failures.empty())
-        return err(EngineError::folder_empty());
+    if (!split.folders.empty() && found->entries.empty()) return err(EngineError::folder_empty());
     const intake::PlaceMap places = intake::index_scan(*found);
     auto records = intake::read_files(*found, {}, reporter, s.loaded_bytes);
     if (!records) return err(std::move(records).error());
@@ -365,8 +364,7 @@ morla_utils::Result<ids::JobId, EngineError> Engine::rescan(ids::JobId id,
     }
     auto found = intake::scan::scan_folders({roots, 0, {}, {}, loose, &options}, reporter, s.file_system());
     if (!found) return err(std::move(found).error());
-    if (found->entries.empty() && found->failures.empty() && loose == 0)
-        return err(EngineError::folder_empty());
+    if (found->entries.empty() && loose == 0) return err(EngineError::folder_empty());
     const intake::PlaceMap places = intake::index_scan(*found);
     PathSet found_paths;
     for (const auto& f : found->entries) found_paths.insert(path_key(f.path));
