@@ -18,7 +18,9 @@
 #include "dorvex_engine/convert.hpp"
 #include "dorvex_engine/error_view.hpp"
 #include "dorvex_engine/events.hpp"
+#include "dorvex_engine/files.hpp"
 #include "dorvex_engine/ids.hpp"
+#include "dorvex_engine/info.hpp"
 #include "dorvex_engine/job.hpp"
 #include "dorvex_engine/preview.hpp"
 #include "morla_utils/result.hpp"
@@ -26,6 +28,11 @@
 namespace dorvex_engine {
 
 class Engine;
+
+using InfoResult = morla_utils::Result<info::JobInfo, EngineError>;
+// A job change: checks first, then changes; answers whether the job must be
+// queued (what bump_rev or check_render said).
+using JobChange = std::function<morla_utils::Result<bool, EngineError>(Job&)>;
 
 // One render of one request: the document or the view of why it failed.
 using RenderAttempt = morla_utils::Result<convert::RenderedDoc, events::ErrorView>;
@@ -97,6 +104,21 @@ public:
     // Every job whose language differs takes `lang` (and is queued when it
     // then wants a render); the ids of the jobs that changed.
     std::vector<ids::JobId> set_language(dorvex_core::i18n::Lang lang) const;
+
+    // The answer of every operation that changes a job, after its change
+    // and any queueing, with `lock` holding the engine's lock and the job in
+    // the table: the name half of the output view from the job, the lock
+    // released for the folder half, then the job looked up again for its
+    // info (engine.no_job when it was closed meanwhile). Leaves `lock`
+    // released.
+    InfoResult answer_info(std::unique_lock<std::mutex>& lock, ids::JobId job) const;
+    // Finds the job (engine.no_job), refuses it during a batch save when
+    // `refuse_busy` (engine.busy), runs `change`, queues the job when it
+    // says so, and answers its info.
+    InfoResult edit_job(ids::JobId job, bool refuse_busy, const JobChange& change) const;
+    // The job's info; a job whose shown document has no current render gets
+    // one queued by being looked at.
+    InfoResult job_info(ids::JobId job) const;
 
     // Waits, the lock released meanwhile, until `done` holds under the lock
     // or the workers stop; false when they stopped first.
