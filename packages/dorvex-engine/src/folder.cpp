@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include "dorvex_core/naming.hpp"
+#include "dorvex_core/unicode_text.hpp"
 #include "dorvex_engine/diagnostics.hpp"
+#include "dorvex_engine/job.hpp"
 #include "dorvex_engine/source.hpp"
 
 namespace dorvex_engine::folder {
@@ -29,6 +31,51 @@ bool folder_order(const SortKey& a, const SortKey& b) {
     }
     if (m != k) return m < k;
     return compare_names(a.path, b.path);
+}
+
+std::unordered_set<std::string> source_path_set(const std::vector<files::JobFile>& files) {
+    std::unordered_set<std::string> set;
+    set.reserve(files.size());
+    for (const files::JobFile& f : files) set.insert(dorvex_core::unicode_text::lower(source::lossy_text(f.path)));
+    return set;
+}
+
+SeparatePlan plan_separate_outputs(const Job& job, const std::optional<std::string>& separate_folder) {
+    namespace plan = dorvex_core::naming::plan;
+    std::vector<const files::JobFile*> converting;
+    for (const files::JobFile& f : job.files)
+        if (const source::LoadedSource* s = f.loaded(); s && s->kind != dorvex_core::SourceKind::Pdf)
+            converting.push_back(&f);
+    if (converting.empty()) return {};
+    // The mirror folder of each scanned root, made once.
+    std::vector<std::optional<std::string>> mirrors;
+    if (job.scan && job.scan->mirror) {
+        for (const std::string& root : job.scan->roots)
+            mirrors.push_back(output::mirror_folder(root, job.scan->mirror_parent, job.lang));
+    }
+    std::vector<plan::PlanSource> items;
+    items.reserve(converting.size());
+    for (const files::JobFile* f : converting) {
+        plan::PlanSource item{f->path, f->output_name, std::nullopt};
+        if (f->place && f->place->root < mirrors.size() && mirrors[f->place->root]) {
+            std::string folder = *mirrors[f->place->root];
+            for (const std::string& sub : f->place->subfolders) folder = output::join_path(folder, sub);
+            item.folder = std::move(folder);
+        }
+        items.push_back(std::move(item));
+    }
+    std::vector<plan::PlannedFile> planned = plan::plan_names(items, job.keep_original_extension, separate_folder);
+    const std::unordered_set<std::string> sources = source_path_set(job.files);
+    SeparatePlan out;
+    out.reserve(planned.size());
+    for (std::size_t i = 0; i < planned.size() && i < converting.size(); ++i) {
+        const files::JobFile& f = *converting[i];
+        const std::string pdf = output::join_path(planned[i].folder, planned[i].stem + ".pdf");
+        if (!f.output_name && sources.contains(dorvex_core::unicode_text::lower(source::lossy_text(pdf))))
+            planned[i].stem = dorvex_core::naming::output_stem(f.path, true);
+        out.push_back({f.id, std::move(planned[i])});
+    }
+    return out;
 }
 
 bool is_plain_file(std::string_view path) {

@@ -218,9 +218,8 @@ bool any_loaded(const std::vector<ReadFile>& records) {
 
 }  // namespace
 
-morla_utils::Result<ids::JobId, EngineError> Engine::open_paths(
-    std::span<const std::string> paths, const settings::JobDefaults& defaults,
-    intake::scan::ProgressReporter& reporter) const {
+InfoResult Engine::open_paths(std::span<const std::string> paths, const settings::JobDefaults& defaults,
+                              intake::scan::ProgressReporter& reporter) const {
     EngineState& s = *state_;
     if (auto valid = dorvex_core::options_check::validate_options(defaults.options); !valid)
         return err(EngineError::options(std::move(valid).error()));
@@ -251,11 +250,13 @@ morla_utils::Result<ids::JobId, EngineError> Engine::open_paths(
     }
     job.refresh_output_name();
     job.set_options(defaults.options);
-    return insert_job(std::move(job));
+    const ids::JobId id = insert_job(std::move(job));
+    std::unique_lock lock(s.lock);
+    return answer_info(lock, id);
 }
 
-morla_utils::Result<ids::JobId, EngineError> Engine::add_paths(
-    ids::JobId id, std::span<const std::string> paths, intake::scan::ProgressReporter& reporter) const {
+InfoResult Engine::add_paths(ids::JobId id, std::span<const std::string> paths,
+                             intake::scan::ProgressReporter& reporter) const {
     EngineState& s = *state_;
     PathSet listed;
     dorvex_core::scan::ScanOptions options;
@@ -299,7 +300,7 @@ morla_utils::Result<ids::JobId, EngineError> Engine::add_paths(
     auto records = intake::read_files(*found, listed, reporter, s.loaded_bytes);
     if (!records) return err(std::move(records).error());
 
-    std::lock_guard lock(s.lock);
+    std::unique_lock lock(s.lock);
     const auto it = s.jobs.find(id);
     if (it == s.jobs.end()) return err(EngineError::no_job());
     Job& job = it->second;
@@ -337,12 +338,11 @@ morla_utils::Result<ids::JobId, EngineError> Engine::add_paths(
     const bool queue =
         job.mode == files::JobMode::Merge && added ? job.bump_rev().second : job.check_render();
     if (queue) queue_render(id);
-    return id;
+    return answer_info(lock, id);
 }
 
-morla_utils::Result<ids::JobId, EngineError> Engine::rescan(ids::JobId id,
-                                                            dorvex_core::scan::ScanOptions options,
-                                                            intake::scan::ProgressReporter& reporter) const {
+InfoResult Engine::rescan(ids::JobId id, dorvex_core::scan::ScanOptions options,
+                          intake::scan::ProgressReporter& reporter) const {
     EngineState& s = *state_;
     PathSet ready;
     std::vector<std::string> roots;
@@ -372,14 +372,14 @@ morla_utils::Result<ids::JobId, EngineError> Engine::rescan(ids::JobId id,
     if (!records) return err(std::move(records).error());
 
     std::vector<ids::FileId> removed;
+    std::unique_lock lock(s.lock);
     {
-        std::lock_guard lock(s.lock);
         const auto it = s.jobs.find(id);
         if (it == s.jobs.end()) return err(EngineError::no_job());
         Job& job = it->second;
         if (job.batch) return err(EngineError::busy());
         if (!job.scan) return err(EngineError::not_a_folder_job());
-        if (job.scan->generation != generation) return id;  // a newer rescan started: it wins
+        if (job.scan->generation != generation) return answer_info(lock, id);  // a newer one wins
         job.scan->options = std::move(options);
         std::erase_if(job.files, [&](const files::JobFile& f) {
             const bool keep = !f.place || (f.loaded() && found_paths.contains(path_key(f.path)));
@@ -405,8 +405,9 @@ morla_utils::Result<ids::JobId, EngineError> Engine::rescan(ids::JobId id,
         const bool queue = job.mode == files::JobMode::Merge ? job.bump_rev().second : job.check_render();
         if (queue) queue_render(id);
     }
+    InfoResult answer = answer_info(lock, id);
     for (const ids::FileId f : removed) s.previews.evict_doc(id, f.value);
-    return id;
+    return answer;
 }
 
 }  // namespace dorvex_engine

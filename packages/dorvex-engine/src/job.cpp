@@ -6,6 +6,7 @@
 #include "dorvex_core/naming.hpp"
 #include "dorvex_core/naming/sanitize.hpp"
 #include "dorvex_core/texts.hpp"
+#include "dorvex_engine/large.hpp"
 
 namespace dorvex_engine::worker {
 
@@ -106,12 +107,7 @@ void Job::refresh_merged_output() {
         scan && scan->roots.size() == 1 &&
         std::all_of(files.begin(), files.end(), [](const files::JobFile& f) { return f.place; }) &&
         !source::file_name(scan->roots[0]).empty() && scan->roots[0].find('/') != std::string::npos;
-    auto parent = [](std::string_view path) {
-        const std::size_t slash = path.find_last_of('/');
-        return slash == std::string_view::npos ? std::string()
-                                               : std::string(path.substr(0, slash ? slash : 1));
-    };
-    if (!folder_chosen) output.folder = parent(one_folder ? scan->roots[0] : paths[0]);
+    if (!folder_chosen) output.folder = output::parent_folder(one_folder ? scan->roots[0] : paths[0]);
     if (name_typed) return;
     const dorvex_core::Texts texts = dorvex_core::catalogue_texts(lang);
     std::string name;
@@ -176,8 +172,7 @@ bool is_candidate(const Job& job, const files::JobFile& f) {
     if (!s || s->kind != SourceKind::Code || !s->path()) return false;
     const std::optional<std::string> ext = source::lower_extension(*s->path());
     if (!ext || !dorvex_core::code_langs::data_format(*ext)) return false;
-    const std::uint64_t lines = static_cast<std::uint64_t>(std::count(s->text.begin(), s->text.end(), '\n')) +
-                                (s->text.empty() || s->text.back() == '\n' ? 0 : 1);
+    const std::uint64_t lines = text_lines(s->text);
     return lines > MAX_LINES || (s->decoded && s->text.size() > MAX_TEXT_BYTES);
 }
 
@@ -209,10 +204,7 @@ void Job::refresh_output_name() {
         return f.loaded() && f.loaded()->kind != SourceKind::Pdf;
     });
     if (it == files.end() || name_typed) return;
-    if (!folder_chosen) {
-        const std::size_t slash = it->path.find_last_of('/');
-        output.folder = slash == std::string::npos ? std::string() : it->path.substr(0, slash ? slash : 1);
-    }
+    if (!folder_chosen) output.folder = output::parent_folder(it->path);
     std::string name = it->output_name ? *it->output_name
                                        : dorvex_core::naming::output_stem(it->path, keep_original_extension);
     output.stem = name;

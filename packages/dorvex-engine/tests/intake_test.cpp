@@ -206,7 +206,7 @@ TEST(IntakeOpen, LimitsAndRefusals) {
     for (int i = 0; i < 5'000; ++i) paths.push_back(dir.file("n/f" + std::to_string(i) + ".md", "# x"));
     const auto five = engine.open_paths(paths, defaults, reporter);
     ASSERT_TRUE(five.is_ok()) << five.error().fmt();
-    EXPECT_EQ(with(engine, *five, [](const Job& j) { return j.files.size(); }), 5'000u);
+    EXPECT_EQ(with(engine, five->job, [](const Job& j) { return j.files.size(); }), 5'000u);
     paths.push_back(dir.file("n/extra.md", "# x"));
     const auto over = engine.open_paths(paths, defaults, reporter);
     ASSERT_TRUE(over.is_err());
@@ -245,7 +245,9 @@ TEST(IntakeOpen, OrderSelectionModeAndFirstRevision) {
                                            (dir.path() / "gone.zzz").string()};
     const auto r = engine.open_paths(reports, {}, reporter);
     ASSERT_TRUE(r.is_ok());
-    with(engine, *r, [](const Job& j) {
+    EXPECT_EQ(r->rev.value, 1u);  // the answer is the job's info
+    EXPECT_EQ(r->files.size(), 4u);
+    with(engine, r->job, [](const Job& j) {
         EXPECT_EQ(file_names(j),
                   (std::vector<std::string>{"gone.zzz", "Report 1.md", "report 9.md", "report 10.md"}));
         EXPECT_EQ(j.rev.value, 1u);
@@ -287,37 +289,37 @@ TEST(IntakeAdd, LimitsListedFilesAndRevisions) {
     const auto job = engine.open_paths(paths, {}, reporter);
     ASSERT_TRUE(job.is_ok());
     const std::vector<std::string> two{dir.file("x1.md", "# x"), dir.file("x2.md", "# x")};
-    const auto refused = engine.add_paths(*job, two, reporter);
+    const auto refused = engine.add_paths(job->job, two, reporter);
     ASSERT_TRUE(refused.is_err());
     EXPECT_EQ(code(refused.error()), "engine.too_many_files");
-    EXPECT_EQ(with(engine, *job, [](const Job& j) { return j.files.size(); }), 4'999u);
-    ASSERT_TRUE(engine.add_paths(*job, std::span(two).first(1), reporter).is_ok());
-    EXPECT_EQ(with(engine, *job, [](const Job& j) { return j.files.size(); }), 5'000u);
+    EXPECT_EQ(with(engine, job->job, [](const Job& j) { return j.files.size(); }), 4'999u);
+    ASSERT_TRUE(engine.add_paths(job->job, std::span(two).first(1), reporter).is_ok());
+    EXPECT_EQ(with(engine, job->job, [](const Job& j) { return j.files.size(); }), 5'000u);
 
     // Separate keeps its revision, Merge bumps; a listed file adds nothing.
     const std::vector<std::string> ab{dir.file("s/a.md", "# a"), dir.file("s/b.md", "# b")};
     const auto sep = engine.open_paths(ab, {}, reporter);
     ASSERT_TRUE(sep.is_ok());
     const std::string c = dir.file("s/c.md", "# c");
-    ASSERT_TRUE(engine.add_paths(*sep, std::vector{c}, reporter).is_ok());
-    EXPECT_EQ(with(engine, *sep, [](const Job& j) { return j.rev.value; }), 1u);
-    with(engine, *sep, [](Job& j) { return j.mode = files::JobMode::Merge; });
-    ASSERT_TRUE(engine.add_paths(*sep, std::vector{(dir.path() / "s//c.md").string()}, reporter).is_ok());
-    EXPECT_EQ(with(engine, *sep, [](const Job& j) { return std::pair(j.rev.value, j.files.size()); }),
+    ASSERT_TRUE(engine.add_paths(sep->job, std::vector{c}, reporter).is_ok());
+    EXPECT_EQ(with(engine, sep->job, [](const Job& j) { return j.rev.value; }), 1u);
+    with(engine, sep->job, [](Job& j) { return j.mode = files::JobMode::Merge; });
+    ASSERT_TRUE(engine.add_paths(sep->job, std::vector{(dir.path() / "s//c.md").string()}, reporter).is_ok());
+    EXPECT_EQ(with(engine, sep->job, [](const Job& j) { return std::pair(j.rev.value, j.files.size()); }),
               std::pair(1u, std::size_t{3}));
-    ASSERT_TRUE(engine.add_paths(*sep, std::vector{dir.file("s/d.md", "# d")}, reporter).is_ok());
-    EXPECT_EQ(with(engine, *sep, [](const Job& j) { return j.rev.value; }), 2u);
+    ASSERT_TRUE(engine.add_paths(sep->job, std::vector{dir.file("s/d.md", "# d")}, reporter).is_ok());
+    EXPECT_EQ(with(engine, sep->job, [](const Job& j) { return j.rev.value; }), 2u);
 
     // A typed Single name stays with the first file.
     const auto single = engine.open_paths(std::vector{dir.file("t/one.md", "# 1")}, {}, reporter);
     ASSERT_TRUE(single.is_ok());
-    with(engine, *single, [](Job& j) {
+    with(engine, single->job, [](Job& j) {
         j.name_typed = true;
         j.output.stem = j.output.name_input = "Typed";
         return 0;
     });
-    ASSERT_TRUE(engine.add_paths(*single, std::vector{dir.file("t/two.md", "# 2")}, reporter).is_ok());
-    with(engine, *single, [](const Job& j) {
+    ASSERT_TRUE(engine.add_paths(single->job, std::vector{dir.file("t/two.md", "# 2")}, reporter).is_ok());
+    with(engine, single->job, [](const Job& j) {
         EXPECT_EQ(j.mode, files::JobMode::Separate);
         EXPECT_FALSE(j.name_typed);
         EXPECT_EQ(j.files[0].name, "one.md");
@@ -361,11 +363,11 @@ TEST(IntakeAdd, CancelAtTheTenthOfFiftyLeavesTheJob) {
         last_done = p.done;
         if (p.done == 9) reporter.cancel->store(true);  // while the 10th is read
     };
-    const auto r = engine.add_paths(*job, fifty, reporter);
+    const auto r = engine.add_paths(job->job, fifty, reporter);
     ASSERT_TRUE(r.is_err());
     EXPECT_EQ(code(r.error()), "engine.cancelled");
     EXPECT_EQ(last_done, 9u);
-    with(engine, *job, [](const Job& j) {
+    with(engine, job->job, [](const Job& j) {
         EXPECT_EQ(j.files.size(), 2u);
         EXPECT_EQ(j.rev.value, 1u);
         return 0;
@@ -387,7 +389,7 @@ TEST(IntakeRescan, FolderJobsTreesAndOverlaps) {
     const auto job = engine.open_paths(std::vector{docs, loose}, {}, reporter);
     ASSERT_TRUE(job.is_ok());
     std::uint32_t fifo_id = 0;
-    with(engine, *job, [&](const Job& j) {
+    with(engine, job->job, [&](const Job& j) {
         EXPECT_EQ(file_names(j), (std::vector<std::string>{"y.md", "fifo.md", "gone.md", "z.md"}));
         fifo_id = j.files[1].id.value;
         EXPECT_FALSE(j.files[1].loaded());
@@ -401,8 +403,8 @@ TEST(IntakeRescan, FolderJobsTreesAndOverlaps) {
     std::filesystem::remove(dir.path() / "Docs/gone.md");
     std::filesystem::remove(dir.path() / "Docs/fifo.md");
     dir.file("Docs/fifo.md", "# now a file");
-    ASSERT_TRUE(engine.rescan(*job, walk_options(true), reporter).is_ok());
-    with(engine, *job, [&](const Job& j) {
+    ASSERT_TRUE(engine.rescan(job->job, walk_options(true), reporter).is_ok());
+    with(engine, job->job, [&](const Job& j) {
         // The unreadable folder sits among the files of its parent.
         EXPECT_EQ(file_names(j), (std::vector<std::string>{"y.md", "fifo.md", "locked", "z.md", "b.md"}));
         EXPECT_TRUE(j.files[1].loaded());
@@ -417,10 +419,10 @@ TEST(IntakeRescan, FolderJobsTreesAndOverlaps) {
     ASSERT_TRUE(only_docs.is_ok());
     auto none = walk_options(true);
     none.kinds.clear();
-    const auto empty = engine.rescan(*only_docs, none, reporter);
+    const auto empty = engine.rescan(only_docs->job, none, reporter);
     ASSERT_TRUE(empty.is_err());
     EXPECT_EQ(code(empty.error()), "engine.folder_empty");
-    EXPECT_EQ(with(engine, *only_docs, [](const Job& j) { return j.files.size(); }), 2u);
+    EXPECT_EQ(with(engine, only_docs->job, [](const Job& j) { return j.files.size(); }), 2u);
 
     // Of two overlapping rescans the second wins: the first, still reading,
     // sees a newer one applied and leaves the job to it.
@@ -430,11 +432,11 @@ TEST(IntakeRescan, FolderJobsTreesAndOverlaps) {
         if (p.stage != IntakeProgress::Stage::Opening || started_second) return;
         started_second = true;
         ProgressReporter second;
-        ASSERT_TRUE(engine.rescan(*only_docs, walk_options(false), second).is_ok());
+        ASSERT_TRUE(engine.rescan(only_docs->job, walk_options(false), second).is_ok());
     };
-    ASSERT_TRUE(engine.rescan(*only_docs, walk_options(true), first).is_ok());
+    ASSERT_TRUE(engine.rescan(only_docs->job, walk_options(true), first).is_ok());
     EXPECT_TRUE(started_second);
-    with(engine, *only_docs, [](const Job& j) {
+    with(engine, only_docs->job, [](const Job& j) {
         EXPECT_FALSE(j.scan->options.subfolders);
         EXPECT_EQ(file_names(j), (std::vector<std::string>{"fifo.md", "z.md"}));
         return 0;
@@ -442,7 +444,7 @@ TEST(IntakeRescan, FolderJobsTreesAndOverlaps) {
 
     const auto files_only = engine.open_paths(std::vector{loose}, {}, reporter);
     ASSERT_TRUE(files_only.is_ok());
-    const auto not_folder = engine.rescan(*files_only, walk_options(true), reporter);
+    const auto not_folder = engine.rescan(files_only->job, walk_options(true), reporter);
     ASSERT_TRUE(not_folder.is_err());
     EXPECT_EQ(code(not_folder.error()), "engine.not_a_folder_job");
 }
@@ -456,7 +458,7 @@ TEST(IntakeBudget, FilesPastTheLoadedBytesAreTooLarge) {
                                        dir.file("b.md", std::string(60, 'b'))};
     const auto job = engine.open_paths(two, {}, reporter);
     ASSERT_TRUE(job.is_ok());
-    with(engine, *job, [](const Job& j) {
+    with(engine, job->job, [](const Job& j) {
         EXPECT_TRUE(j.files[0].loaded());
         const EngineError& e = *std::get<files::Refused>(j.files[1].state).error;
         EXPECT_EQ(code(e), "engine.too_large");
@@ -465,7 +467,7 @@ TEST(IntakeBudget, FilesPastTheLoadedBytesAreTooLarge) {
         return 0;
     });
     EXPECT_GT(engine.state().loaded_bytes.used(), 0u);
-    engine.close_job(*job);
+    engine.close_job(job->job);
     EXPECT_EQ(engine.state().loaded_bytes.used(), 0u);
     EXPECT_LE(intake::default_load_budget(), std::uint64_t{2} << 30);
 }

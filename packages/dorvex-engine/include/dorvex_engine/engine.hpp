@@ -20,7 +20,9 @@
 #include "dorvex_engine/convert.hpp"
 #include "dorvex_engine/error_view.hpp"
 #include "dorvex_engine/events.hpp"
+#include "dorvex_engine/files.hpp"
 #include "dorvex_engine/ids.hpp"
+#include "dorvex_engine/info.hpp"
 #include "dorvex_engine/intake.hpp"
 #include "dorvex_engine/job.hpp"
 #include "dorvex_engine/preview.hpp"
@@ -29,6 +31,11 @@
 namespace dorvex_engine {
 
 class Engine;
+
+using InfoResult = morla_utils::Result<info::JobInfo, EngineError>;
+// A job change: checks first, then changes; answers whether the job must be
+// queued (what bump_rev or check_render said).
+using JobChange = std::function<morla_utils::Result<bool, EngineError>(Job&)>;
 
 // One render of one request: the document or the view of why it failed.
 using RenderAttempt = morla_utils::Result<convert::RenderedDoc, events::ErrorView>;
@@ -97,15 +104,15 @@ public:
     ids::JobId insert_job(Job job) const;
     // A new job from dropped or chosen paths: folders walked, files read,
     // mode and selection chosen, the first revision queued.
-    morla_utils::Result<ids::JobId, EngineError> open_paths(std::span<const std::string> paths,
+    InfoResult open_paths(std::span<const std::string> paths,
                                                             const settings::JobDefaults& defaults,
                                                             intake::scan::ProgressReporter& reporter) const;
     // More files and folders for a job; paths it lists already add nothing.
-    morla_utils::Result<ids::JobId, EngineError> add_paths(ids::JobId job, std::span<const std::string> paths,
+    InfoResult add_paths(ids::JobId job, std::span<const std::string> paths,
                                                            intake::scan::ProgressReporter& reporter) const;
     // Walks a folder job's folders again with new options; of two rescans
     // that overlap the later one wins.
-    morla_utils::Result<ids::JobId, EngineError> rescan(ids::JobId job, dorvex_core::scan::ScanOptions options,
+    InfoResult rescan(ids::JobId job, dorvex_core::scan::ScanOptions options,
                                                         intake::scan::ProgressReporter& reporter) const;
 
     // Removes the job, wakes the render-done waiters and drops its previews.
@@ -120,6 +127,21 @@ public:
     // Every job whose language differs takes `lang` (and is queued when it
     // then wants a render); the ids of the jobs that changed.
     std::vector<ids::JobId> set_language(dorvex_core::i18n::Lang lang) const;
+
+    // The answer of every operation that changes a job, after its change
+    // and any queueing, with `lock` holding the engine's lock and the job in
+    // the table: the name half of the output view from the job, the lock
+    // released for the folder half, then the job looked up again for its
+    // info (engine.no_job when it was closed meanwhile). Leaves `lock`
+    // released.
+    InfoResult answer_info(std::unique_lock<std::mutex>& lock, ids::JobId job) const;
+    // Finds the job (engine.no_job), refuses it during a batch save when
+    // `refuse_busy` (engine.busy), runs `change`, queues the job when it
+    // says so, and answers its info.
+    InfoResult edit_job(ids::JobId job, bool refuse_busy, const JobChange& change) const;
+    // The job's info; a job whose shown document has no current render gets
+    // one queued by being looked at.
+    InfoResult job_info(ids::JobId job) const;
 
     // Waits, the lock released meanwhile, until `done` holds under the lock
     // or the workers stop; false when they stopped first.

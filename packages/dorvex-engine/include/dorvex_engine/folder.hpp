@@ -1,11 +1,19 @@
 #pragma once
 // The order of files found in folders, and plain files.
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "dorvex_core/kinds.hpp"
+#include "dorvex_core/naming/plan.hpp"
 #include "dorvex_engine/files.hpp"
 #include "dorvex_engine/ids.hpp"
+
+namespace dorvex_engine {
+class Job;
+}
 
 namespace dorvex_engine::folder {
 
@@ -22,6 +30,27 @@ bool compare_names(std::string_view a, std::string_view b);
 // Whether `a` comes before `b`: at every level files before subfolders, loose
 // files first, each level in natural order, ties by compare_names.
 bool folder_order(const SortKey& a, const SortKey& b);
+
+// The scan section of a job opened from folders.
+struct ScanView {
+    dorvex_core::scan::ScanOptions options;
+    std::vector<dorvex_core::SourceKind> kinds;  // the kinds offered, in table order
+};
+
+// One file's PDF in Separate mode.
+struct PlannedOutput {
+    ids::FileId id;
+    dorvex_core::naming::plan::PlannedFile planned;
+};
+using SeparatePlan = std::vector<PlannedOutput>;
+
+// Every converting file's PDF folder and stem in Separate mode, in list
+// order; a name that would overwrite a source of the job keeps its
+// extension (notes.md.pdf beside notes.pdf).
+SeparatePlan plan_separate_outputs(const Job& job, const std::optional<std::string>& separate_folder);
+
+// Each file's path as text in Unicode lower case.
+std::unordered_set<std::string> source_path_set(const std::vector<files::JobFile>& files);
 
 // A regular file reached without following a final link.
 bool is_plain_file(std::string_view path);
