@@ -95,6 +95,10 @@ TEST(IntakeWalk, PathsAreOneAfterTheirSeparatorsAreIgnored) {
     EXPECT_EQ(split.files, (std::vector<std::string>{a + "/x.md", (dir.path() / "A").string()}));
     EXPECT_EQ(intake::scan::display_name(a + "/"), "a");
     EXPECT_EQ(intake::scan::display_name("/"), "/");
+    EXPECT_EQ(intake::scan::path_key("./b//c/"), "b/c");
+    EXPECT_EQ(intake::scan::path_key("/"), "/");
+    EXPECT_EQ(intake::scan::path_key("."), ".");
+    EXPECT_NE(intake::scan::path_key("../b"), intake::scan::path_key("b"));
 }
 
 TEST(IntakeWalk, DepthOrderSkipsAndLimits) {
@@ -403,7 +407,12 @@ TEST(IntakeRescan, FolderJobsTreesAndOverlaps) {
     std::filesystem::remove(dir.path() / "Docs/gone.md");
     std::filesystem::remove(dir.path() / "Docs/fifo.md");
     dir.file("Docs/fifo.md", "# now a file");
-    ASSERT_TRUE(engine.rescan(job->job, walk_options(true), reporter).is_ok());
+    const auto tree = engine.rescan(job->job, walk_options(true), reporter);
+    ASSERT_TRUE(tree.is_ok());
+    // With a loose file beside it, rows name the folder they were found in.
+    std::vector<std::string> folders;
+    for (const auto& f : tree->files) folders.push_back(f.folder.value_or("-"));
+    EXPECT_EQ(folders, (std::vector<std::string>{"-", "Docs", "Docs", "Docs", "Docs/a"}));
     with(engine, job->job, [&](const Job& j) {
         // The unreadable folder sits among the files of its parent.
         EXPECT_EQ(file_names(j), (std::vector<std::string>{"y.md", "fifo.md", "locked", "z.md", "b.md"}));

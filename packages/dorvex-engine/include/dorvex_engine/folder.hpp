@@ -52,6 +52,15 @@ SeparatePlan plan_separate_outputs(const Job& job, const std::optional<std::stri
 // Each file's path as text in Unicode lower case.
 std::unordered_set<std::string> source_path_set(const std::vector<files::JobFile>& files);
 
+// Whether the rows of a folder job name their scanned folder: all but a job
+// of one folder and nothing else.
+bool names_root(const Job& job);
+// The folder names a file is shown under: its root's display name (when
+// `root_named`), then its subfolders; empty for a loose file.
+std::vector<std::string> relative_parts(const Job& job, const files::JobFile& file, bool root_named);
+// Those names joined with '/', or none when there are none.
+std::optional<std::string> relative_folder(const Job& job, const files::JobFile& file, bool root_named);
+
 // A regular file reached without following a final link.
 bool is_plain_file(std::string_view path);
 

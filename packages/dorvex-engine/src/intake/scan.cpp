@@ -28,11 +28,21 @@ void ProgressReporter::send(const IntakeProgress& progress, bool force) {
 }
 
 std::string path_key(std::string_view path) {
+    // Components joined by single slashes; "." components name nothing, so
+    // ./a.md and a.md are one file.
     std::string key;
     key.reserve(path.size());
-    for (const char c : path)
-        if (c != '/' || key.empty() || key.back() != '/') key.push_back(c);
-    if (key.size() > 1 && key.back() == '/') key.pop_back();
+    if (!path.empty() && path.front() == '/') key.push_back('/');
+    std::size_t i = 0;
+    while (i < path.size()) {
+        const std::size_t slash = std::min(path.find('/', i), path.size());
+        const std::string_view part = path.substr(i, slash - i);
+        i = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (!key.empty() && key.back() != '/') key.push_back('/');
+        key.append(part);
+    }
+    if (key.empty() && !path.empty()) key = ".";
     return key;
 }
 

@@ -52,8 +52,9 @@ struct ProgressReporter {
     void send(const IntakeProgress& progress, bool force);
 };
 
-// Paths as keys: '/' the only separator, repeated and trailing ones ignored,
-// letter case kept. Two paths are one when their keys are equal.
+// Paths as keys: '/' the only separator, repeated and trailing ones and "."
+// components ignored, letter case kept. Two paths are one when their keys
+// are equal.
 std::string path_key(std::string_view path);
 using PathSet = std::unordered_set<std::string>;  // of path_key
 
