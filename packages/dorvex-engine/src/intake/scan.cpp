@@ -42,7 +42,7 @@ std::string path_key(std::string_view path) {
         if (!key.empty() && key.back() != '/') key.push_back('/');
         key.append(part);
     }
-    if (key.empty() && !path.empty()) key = ".";
+    if (key.empty() && !path.empty()) key.push_back('.');
     return key;
 }
 
@@ -96,11 +96,24 @@ PathSplit classify_paths(std::span<const std::string> paths, const FileSystem& f
     return split;
 }
 
-morla_utils::Result<std::vector<ListEntry>, std::error_code> list_folder(std::string_view folder,
-                                                                         const FileSystem& fs) {
+namespace {
+
+bool hidden_skipped(const dorvex_core::scan::ScanOptions& options, const ListEntry& e) {
+    return options.skip_hidden && (e.hidden || (!e.name.empty() && e.name[0] == '.'));
+}
+
+}  // namespace
+
+morla_utils::Result<std::vector<ListEntry>, std::error_code> list_folder(
+    std::string_view folder, const FileSystem& fs, const dorvex_core::scan::ScanOptions* only) {
     auto listed = fs.list(folder);
     if (!listed) return listed;
     std::vector<ListEntry>& entries = *listed;
+    if (only)
+        std::erase_if(entries, [&](const ListEntry& e) {
+            return !e.is_folder &&
+                   (hidden_skipped(*only, e) || !dorvex_core::kinds::kind_of_name(only->kinds, e.name));
+        });
     std::sort(entries.begin(), entries.end(), [](const ListEntry& a, const ListEntry& b) {
         if (a.is_folder != b.is_folder) return !a.is_folder;
         if (const auto c = dorvex_core::naming::natural_cmp(a.name, b.name); c != 0) return c < 0;
@@ -121,19 +134,15 @@ struct Walk {
     std::vector<ScanFailure> failures;
 };
 
-bool skipped_as_hidden(const Walk& w, const ListEntry& e) {
-    return w.options.skip_hidden && (e.hidden || (!e.name.empty() && e.name[0] == '.'));
-}
-
 morla_utils::Result<void, EngineError> walk_folder(Walk& w, const std::vector<ListEntry>& listing,
                                                    std::size_t depth, std::vector<std::string>& parts) {
     for (const ListEntry& e : listing) {
         if (w.reporter.cancelled()) return err(EngineError::cancelled());
         if (e.is_folder) {
-            if (!w.options.subfolders || skipped_as_hidden(w, e) ||
+            if (!w.options.subfolders || hidden_skipped(w.options, e) ||
                 dorvex_core::scan::skip_folder(w.options, e.name) || depth >= MAX_SCAN_DEPTH)
                 continue;
-            auto sub = list_folder(e.path, w.fs);
+            auto sub = list_folder(e.path, w.fs, &w.options);
             if (!sub) {
                 w.failures.push_back(ScanFailure{
                     e.path, parts, EngineError::folder_unreadable(e.path, sub.error()), w.folder});
@@ -145,7 +154,7 @@ morla_utils::Result<void, EngineError> walk_folder(Walk& w, const std::vector<Li
             if (!walked) return walked;
             continue;
         }
-        if (skipped_as_hidden(w, e) || !dorvex_core::kinds::kind_of_name(w.options.kinds, e.name)) continue;
+        // The listing holds only the files the options keep.
         if (w.found.size() >= w.allowance) return err(EngineError::folder_too_many(MAX_JOB_FILES));
         w.found.push_back(FoundFile{e.path, parts, w.folder});
         w.reporter.send({IntakeProgress::Stage::Scanning, cap_count(w.found.size()), 0, 0}, false);
@@ -172,7 +181,7 @@ morla_utils::Result<FolderScan, EngineError> scan_folders(const ScanRequest& req
                                           : request.first_index + static_cast<std::uint32_t>(i),
                {},
                {}};
-        auto listing = list_folder(folder, fs);
+        auto listing = list_folder(folder, fs, &options);
         if (!listing) return err(EngineError::folder_unreadable(folder, listing.error()));
         std::vector<std::string> parts;
         if (auto walked = walk_folder(w, *listing, 0, parts); !walked) return err(std::move(walked).error());

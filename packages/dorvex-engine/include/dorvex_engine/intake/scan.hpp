@@ -103,8 +103,11 @@ const FileSystem& real_file_system();
 PathSplit classify_paths(std::span<const std::string> paths, const FileSystem& fs = real_file_system());
 
 // Files before folders, each group in natural order, ties by raw bytes.
+// With `only`, the files a walk under those options would leave out are
+// dropped before the sort.
 morla_utils::Result<std::vector<ListEntry>, std::error_code> list_folder(
-    std::string_view folder, const FileSystem& fs = real_file_system());
+    std::string_view folder, const FileSystem& fs = real_file_system(),
+    const dorvex_core::scan::ScanOptions* only = nullptr);
 
 struct ScanRequest {
     std::span<const std::string> folders;
