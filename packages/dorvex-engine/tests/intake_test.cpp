@@ -94,6 +94,20 @@ TEST(IntakeWalk, PathsAreOneAfterTheirSeparatorsAreIgnored) {
     // A missing path is a file, for the reading to report; case matters.
     EXPECT_EQ(split.files, (std::vector<std::string>{a + "/x.md", (dir.path() / "A").string()}));
     EXPECT_EQ(intake::scan::display_name(a + "/"), "a");
+
+    // An unpacked book is a file, given or found in a walk; a folder given
+    // twice, or inside another given one, is walked once.
+    dir.file("a/book.epub/mimetype", "application/epub+zip");
+    dir.file("a/book.epub/META-INF/container.xml", "<container/>");
+    const std::string book = a + "/book.epub";
+    EXPECT_EQ(intake::scan::classify_paths(std::vector{book}).files, std::vector{book});
+    const auto o = walk_options(true);
+    const std::vector<std::string> twice{a, dir.path().string()};
+    ProgressReporter reporter;
+    const auto both = intake::scan::scan_folders({twice, 0, {}, std::vector{book}, 0, &o}, reporter);
+    ASSERT_TRUE(both.is_ok());
+    EXPECT_EQ(found_names(*both, dir), (std::vector<std::string>{"a/book.epub", "a/x.md"}));
+    EXPECT_EQ(both->entries[0].folder, 0u);
     EXPECT_EQ(intake::scan::display_name("/"), "/");
     EXPECT_EQ(intake::scan::path_key("./b//c/"), "b/c");
     EXPECT_EQ(intake::scan::path_key("/"), "/");
