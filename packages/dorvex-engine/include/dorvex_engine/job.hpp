@@ -100,6 +100,13 @@ public:
     bool check_render();
     void refresh_held_files();
     void refresh_merged_output();
+    // The one-PDF output after a list or mode change: in Single mode (unless
+    // a name was typed) from the first loaded file that isn't a PDF, with
+    // its own typed name; in Merge mode refresh_merged_output.
+    void refresh_output_name();
+    // A paste job's new content: its first file takes the source, and the
+    // output name follows it unless one was typed.
+    void set_pasted_source(source::SharedSource source);
     // True when the caller must queue the job; false when nothing changed.
     bool set_language(dorvex_core::i18n::Lang lang);
 
