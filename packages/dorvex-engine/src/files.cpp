@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "dorvex_core/naming.hpp"
+#include "dorvex_engine/folder.hpp"
 #include "dorvex_engine/job.hpp"
 
 namespace dorvex_engine::files {
@@ -70,19 +71,13 @@ void set_status(FileView& view, const Job& job, const JobFile& file) {
 
 }  // namespace
 
-FileView FileView::build(const Job& job, const JobFile& file, std::optional<std::string> output_name) {
+FileView FileView::build(const Job& job, const JobFile& file, std::optional<std::string> output_name,
+                         bool root_named) {
     FileView view;
     view.id = file.id;
     view.name = file.name;
     set_status(view, job, file);
-    if (file.place && !file.place->subfolders.empty()) {
-        std::string folder;
-        for (const std::string& part : file.place->subfolders) {
-            if (!folder.empty()) folder += '/';
-            folder += source::lossy_text(part);
-        }
-        view.folder = std::move(folder);
-    }
+    view.folder = folder::relative_folder(job, file, root_named);
     const source::LoadedSource* s = file.loaded();
     view.kind = s ? std::optional(s->kind) : file.known_kind;
     if (s && s->pdf)

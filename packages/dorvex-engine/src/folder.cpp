@@ -1,11 +1,14 @@
 // Folder order and plain files.
 #include "dorvex_engine/folder.hpp"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include "dorvex_core/naming.hpp"
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_engine/diagnostics.hpp"
+#include "dorvex_engine/intake/scan.hpp"
 #include "dorvex_engine/job.hpp"
 #include "dorvex_engine/source.hpp"
 
@@ -18,14 +21,12 @@ bool compare_names(std::string_view a, std::string_view b) {
     return a < b;
 }
 
-bool folder_order(const FolderNames& names, const files::JobFile& a, const files::JobFile& b) {
-    static const std::vector<std::string> none;
-    const auto fa = names.find(a.id), fb = names.find(b.id);
-    const std::vector<std::string>& A = fa == names.end() ? none : fa->second;
-    const std::vector<std::string>& B = fb == names.end() ? none : fb->second;
+bool folder_order(const SortKey& a, const SortKey& b) {
+    const std::vector<std::string>&A = a.parts, &B = b.parts;
     const std::size_t m = A.size(), k = B.size();
     for (std::size_t i = 0; i < m && i < k; ++i) {
         if (A[i] == B[i]) continue;
+        // A file name (a key's last element) goes before a folder name.
         const bool last_a = i + 1 == m, last_b = i + 1 == k;
         if (last_a != last_b) return last_a;
         if (const auto c = dorvex_core::naming::natural_cmp(A[i], B[i]); c != 0) return c < 0;
@@ -38,7 +39,8 @@ bool folder_order(const FolderNames& names, const files::JobFile& a, const files
 std::unordered_set<std::string> source_path_set(const std::vector<files::JobFile>& files) {
     std::unordered_set<std::string> set;
     set.reserve(files.size());
-    for (const files::JobFile& f : files) set.insert(dorvex_core::unicode_text::lower(source::lossy_text(f.path)));
+    for (const files::JobFile& f : files)
+        set.insert(dorvex_core::unicode_text::lower(source::lossy_text(f.path)));
     return set;
 }
 
@@ -66,7 +68,8 @@ SeparatePlan plan_separate_outputs(const Job& job, const std::optional<std::stri
         }
         items.push_back(std::move(item));
     }
-    std::vector<plan::PlannedFile> planned = plan::plan_names(items, job.keep_original_extension, separate_folder);
+    std::vector<plan::PlannedFile> planned =
+        plan::plan_names(items, job.keep_original_extension, separate_folder);
     const std::unordered_set<std::string> sources = source_path_set(job.files);
     SeparatePlan out;
     out.reserve(planned.size());
@@ -77,6 +80,30 @@ SeparatePlan plan_separate_outputs(const Job& job, const std::optional<std::stri
             planned[i].stem = dorvex_core::naming::output_stem(f.path, true);
         out.push_back({f.id, std::move(planned[i])});
     }
+    return out;
+}
+
+bool names_root(const Job& job) {
+    if (!job.scan) return false;
+    return job.scan->roots.size() != 1 ||
+           std::any_of(job.files.begin(), job.files.end(), [](const files::JobFile& f) { return !f.place; });
+}
+
+std::vector<std::string> relative_parts(const Job& job, const files::JobFile& file, bool root_named) {
+    std::vector<std::string> parts;
+    if (!job.scan || !file.place) return parts;
+    parts.reserve(file.place->subfolders.size() + 1);
+    if (root_named && file.place->root < job.scan->roots.size())
+        parts.push_back(intake::scan::display_name(job.scan->roots[file.place->root]));
+    for (const std::string& s : file.place->subfolders) parts.push_back(source::lossy_text(s));
+    return parts;
+}
+
+std::optional<std::string> relative_folder(const Job& job, const files::JobFile& file, bool root_named) {
+    const std::vector<std::string> parts = relative_parts(job, file, root_named);
+    if (parts.empty()) return std::nullopt;
+    std::string out = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) out.append("/").append(parts[i]);
     return out;
 }
 

@@ -78,10 +78,11 @@ JobInfo JobInfo::build(ids::JobId id, const Job& job, output::OutputView output)
     folder::SeparatePlan plan = folder::plan_separate_outputs(job, job.separate_folder);
     info.files.reserve(job.files.size());
     std::size_t next = 0;  // the plan follows the list's order
+    const bool root_named = folder::names_root(job);
     for (const files::JobFile& f : job.files) {
         std::optional<std::string> name;
         if (next < plan.size() && plan[next].id == f.id) name = std::move(plan[next++].planned.stem) + ".pdf";
-        info.files.push_back(files::FileView::build(job, f, std::move(name)));
+        info.files.push_back(files::FileView::build(job, f, std::move(name), root_named));
     }
 
     const bool one_folder = job.scan && job.scan->roots.size() == 1 && !job.files.empty() &&

@@ -212,3 +212,31 @@ std::size_t next_large_candidate(const Job& job, std::size_t from) {
 }
 
 }  // namespace dorvex_engine::large
+
+namespace dorvex_engine {
+
+std::pair<ids::Rev, bool> Job::set_options(dorvex_core::options::ConvertOptions new_options) {
+    options = std::move(new_options);
+    refresh_held_files();
+    return bump_rev();
+}
+
+void Job::refresh_output_name() {
+    if (mode == files::JobMode::Merge) {
+        refresh_merged_output();
+        return;
+    }
+    if (mode != files::JobMode::Single) return;
+    const auto it = std::find_if(files.begin(), files.end(), [](const files::JobFile& f) {
+        return f.loaded() && f.loaded()->kind != SourceKind::Pdf;
+    });
+    if (it == files.end() || name_typed) return;
+    if (!folder_chosen) output.folder = output::parent_folder(it->path);
+    std::string name = it->output_name ? *it->output_name
+                                       : dorvex_core::naming::output_stem(it->path, keep_original_extension);
+    output.stem = name;
+    output.name_input = std::move(name);
+    output.blocked.reset();
+}
+
+}  // namespace dorvex_engine

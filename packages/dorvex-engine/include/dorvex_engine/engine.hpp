@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "dorvex_engine/files.hpp"
 #include "dorvex_engine/ids.hpp"
 #include "dorvex_engine/info.hpp"
+#include "dorvex_engine/intake.hpp"
 #include "dorvex_engine/job.hpp"
 #include "dorvex_engine/preview.hpp"
 #include "morla_utils/result.hpp"
@@ -42,6 +45,8 @@ struct EngineConfig {
     std::uint64_t workers = 1;
     std::uint64_t preview_budget = 268'435'456;
     dorvex_core::i18n::Lang lang = dorvex_core::i18n::Lang::En;
+    // The bytes all loaded sources may hold; default_load_budget() when none.
+    std::optional<std::uint64_t> load_budget;
 };
 
 // What the engine's surroundings provide; tools and tests fill them.
@@ -55,6 +60,8 @@ struct EngineSeams {
     TypesetSettings typeset;
     // The render of one request; render_revision unless a test says otherwise.
     RenderStep render;
+    // Listing folders and telling them from files; the real one when null.
+    std::shared_ptr<const intake::scan::FileSystem> file_system;
 };
 
 // max(1, logical processors / 2).
@@ -80,6 +87,9 @@ struct EngineState {
     const EngineSeams seams;
     preview::PreviewCache previews;
     images::ScaledImageCache scaled_images;
+    intake::LoadBudget loaded_bytes;
+
+    const intake::scan::FileSystem& file_system() const noexcept;
 };
 
 class Engine {
@@ -92,6 +102,19 @@ public:
     // Gives the job the next id, takes the engine's language and queues it
     // when it wants a render.
     ids::JobId insert_job(Job job) const;
+    // A new job from dropped or chosen paths: folders walked, files read,
+    // mode and selection chosen, the first revision queued.
+    InfoResult open_paths(std::span<const std::string> paths,
+                                                            const settings::JobDefaults& defaults,
+                                                            intake::scan::ProgressReporter& reporter) const;
+    // More files and folders for a job; paths it lists already add nothing.
+    InfoResult add_paths(ids::JobId job, std::span<const std::string> paths,
+                                                           intake::scan::ProgressReporter& reporter) const;
+    // Walks a folder job's folders again with new options; of two rescans
+    // that overlap the later one wins.
+    InfoResult rescan(ids::JobId job, dorvex_core::scan::ScanOptions options,
+                                                        intake::scan::ProgressReporter& reporter) const;
+
     // Removes the job, wakes the render-done waiters and drops its previews.
     void close_job(ids::JobId job) const;
     // Runs `edit` on the job under the lock; queues it when `edit` answers

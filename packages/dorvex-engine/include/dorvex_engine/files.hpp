@@ -76,7 +76,7 @@ enum class FileStatus : std::uint8_t { Ready, Rendering, Saved, Failed, Skipped 
 struct FileView {
     ids::FileId id;
     std::string name;
-    std::optional<std::string> folder;  // the subfolders, joined with '/'
+    std::optional<std::string> folder;  // folder::relative_folder
     std::optional<dorvex_core::SourceKind> kind;
     std::optional<std::uint32_t> pages;
     std::optional<dorvex_core::code_langs::DataFormat> data;
@@ -87,8 +87,9 @@ struct FileView {
     std::optional<events::ErrorView> reason;
 
     // `output_name` is the file's planned Separate name; a file without a
-    // plan shows the stem of its own path.
-    static FileView build(const Job& job, const JobFile& file, std::optional<std::string> output_name);
+    // plan shows the stem of its own path. `root_named`: folder::names_root.
+    static FileView build(const Job& job, const JobFile& file, std::optional<std::string> output_name,
+                          bool root_named);
 };
 
 }  // namespace dorvex_engine::files

@@ -54,6 +54,8 @@ struct ScanState {
     dorvex_core::scan::ScanOptions options;
     bool mirror = false;
     std::optional<std::string> mirror_parent;
+    // Raised at the start of each rescan, so the last one started wins.
+    std::uint32_t generation = 0;
 };
 
 }  // namespace dorvex_engine::intake::scan
@@ -87,6 +89,7 @@ public:
     bool keep_original_extension = false;
     bool name_typed = false;
     bool folder_chosen = false;
+    std::uint32_t next_file = 1;  // the id the next added file gets
 
     const files::JobFile* file(ids::FileId id) const noexcept;
 
@@ -99,6 +102,10 @@ public:
     // The render test at the current revision.
     bool check_render();
     void refresh_held_files();
+    // New options: held files brought up to date, then bump_rev.
+    std::pair<ids::Rev, bool> set_options(dorvex_core::options::ConvertOptions options);
+    // The one-PDF name after files or the mode changed.
+    void refresh_output_name();
     void refresh_merged_output();
     // The one-PDF output after a list or mode change: in Single mode (unless
     // a name was typed) from the first loaded file that isn't a PDF, with
