@@ -83,13 +83,7 @@ InfoResult Engine::remove_file(ids::JobId job, ids::FileId file) const {
 InfoResult Engine::sort_by_name(ids::JobId job) const {
     return edit_job(job, true, [&](Job& j) -> Change {
         const std::vector<ids::FileId> before = ids_of(j);
-        folder::FolderNames names;
-        for (const files::JobFile& f : j.files)
-            if (f.place) names.emplace(f.id, f.place->subfolders);
-        std::stable_sort(j.files.begin(), j.files.end(),
-                         [&](const files::JobFile& a, const files::JobFile& b) {
-                             return folder::folder_order(names, a, b);
-                         });
+        intake::sort_files(j);
         j.ordered_by_hand = false;
         j.refresh_output_name();
         return after_order_change(j, ids_of(j) != before);
@@ -199,9 +193,7 @@ morla_utils::Result<ids::Rev, EngineError> Engine::apply_options(
     Job& j = it->second;
     if (options == j.options) return j.rev;
     if (j.batch) return err(EngineError::busy());
-    j.options = std::move(options);
-    j.refresh_held_files();
-    const auto [rev, queue] = j.bump_rev();
+    const auto [rev, queue] = j.set_options(std::move(options));
     if (queue) queue_render(job);
     return rev;
 }

@@ -221,22 +221,4 @@ std::pair<ids::Rev, bool> Job::set_options(dorvex_core::options::ConvertOptions 
     return bump_rev();
 }
 
-void Job::refresh_output_name() {
-    if (mode == files::JobMode::Merge) {
-        refresh_merged_output();
-        return;
-    }
-    if (mode != files::JobMode::Single) return;
-    const auto it = std::find_if(files.begin(), files.end(), [](const files::JobFile& f) {
-        return f.loaded() && f.loaded()->kind != SourceKind::Pdf;
-    });
-    if (it == files.end() || name_typed) return;
-    if (!folder_chosen) output.folder = output::parent_folder(it->path);
-    std::string name = it->output_name ? *it->output_name
-                                       : dorvex_core::naming::output_stem(it->path, keep_original_extension);
-    output.stem = name;
-    output.name_input = std::move(name);
-    output.blocked.reset();
-}
-
 }  // namespace dorvex_engine

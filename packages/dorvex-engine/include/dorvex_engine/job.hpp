@@ -104,8 +104,6 @@ public:
     void refresh_held_files();
     // New options: held files brought up to date, then bump_rev.
     std::pair<ids::Rev, bool> set_options(dorvex_core::options::ConvertOptions options);
-    // The one-PDF name after files or the mode changed.
-    void refresh_output_name();
     void refresh_merged_output();
     // The one-PDF output after a list or mode change: in Single mode (unless
     // a name was typed) from the first loaded file that isn't a PDF, with
