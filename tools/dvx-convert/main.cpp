@@ -1,6 +1,8 @@
 // dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] [--pdf-ua]
 //             [--page-size NAME] [--math source] [--preview PAGE WIDTH OUT.png]
-// dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--lang es]
+// dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]
+//             [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID NAME]
+//             [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]
 //
 // Files through the conversion engine as the desktop drives it: each file
 // read and made a job (one Merge job of them all with --merge), rendered by
@@ -54,7 +56,10 @@ constexpr const char* kUsage =
     "usage: dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] "
     "[--pdf-ua] [--page-size NAME] "
     "[--math source] [--preview PAGE WIDTH OUT.png]\n"
-    "       dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--lang es]\n";
+    "       dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]\n"
+    "                   [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID "
+    "NAME]\n"
+    "                   [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]\n";
 
 class Sink final : public events::EventSink {
 public:
@@ -245,6 +250,10 @@ int run_job(int argc, char** argv) {
     std::vector<JobStep> steps;
     Lang lang = Lang::En;
     int i = 2;
+    auto usage = [] {
+        std::cerr << kUsage;
+        return 2;
+    };
     // Paths as the desktop hands them over: absolute.
     auto absolute = [](const char* p) {
         std::error_code ec;
@@ -280,6 +289,63 @@ int run_job(int argc, char** argv) {
             steps.push_back([options](const Engine& e, ids::JobId job, intake::scan::ProgressReporter& r) {
                 return e.rescan(job, options, r);
             });
+        } else if (a == "--select" || a == "--remove") {
+            const auto id = i + 1 < argc ? count_arg(argv[i + 1]) : std::nullopt;
+            if (!id) return usage();
+            ++i;
+            const ids::FileId file{*id};
+            if (a == "--select")
+                steps.push_back(
+                    [file](const Engine& e, ids::JobId job, auto&) { return e.select_file(job, file); });
+            else
+                steps.push_back(
+                    [file](const Engine& e, ids::JobId job, auto&) { return e.remove_file(job, file); });
+        } else if (a == "--mode" && i + 1 < argc) {
+            const std::string_view m = argv[++i];
+            const std::optional<files::JobMode> mode = m == "single" ? std::optional(files::JobMode::Single)
+                                                       : m == "separate"
+                                                           ? std::optional(files::JobMode::Separate)
+                                                       : m == "merge" ? std::optional(files::JobMode::Merge)
+                                                                      : std::nullopt;
+            if (!mode) return usage();
+            steps.push_back(
+                [mode](const Engine& e, ids::JobId job, auto&) { return e.set_mode(job, *mode); });
+        } else if (a == "--reorder" && i + 1 < argc) {
+            std::vector<ids::FileId> order;
+            for (std::string_view rest = argv[++i]; !rest.empty();) {
+                const std::size_t comma = rest.find(',');
+                const auto id = count_arg(rest.substr(0, comma));
+                if (!id) return usage();
+                order.push_back(ids::FileId{*id});
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            }
+            steps.push_back(
+                [order](const Engine& e, ids::JobId job, auto&) { return e.reorder(job, order); });
+        } else if (a == "--rename" && i + 2 < argc) {
+            const auto id = count_arg(argv[i + 1]);
+            if (!id) return usage();
+            std::string name = argv[i + 2];
+            i += 2;
+            steps.push_back([file = ids::FileId{*id}, name](const Engine& e, ids::JobId job, auto&) {
+                return e.set_file_output_name(job, file, name);
+            });
+        } else if (a == "--output-name" && i + 1 < argc) {
+            std::string name = argv[++i];
+            steps.push_back([name](const Engine& e, ids::JobId job, auto&) -> InfoResult {
+                auto view = e.set_output_name(job, name);
+                if (view.is_err()) return morla_utils::err(std::move(view).error());
+                return e.job_info(job);
+            });
+        } else if ((a == "--large" || a == "--mirror") && i + 1 < argc) {
+            const std::string_view v = argv[++i];
+            const bool on = v == (a == "--large" ? "yes" : "on");
+            if (!on && v != (a == "--large" ? "no" : "off")) return usage();
+            if (a == "--large")
+                steps.push_back(
+                    [on](const Engine& e, ids::JobId job, auto&) { return e.answer_large(job, on); });
+            else
+                steps.push_back(
+                    [on](const Engine& e, ids::JobId job, auto&) { return e.set_mirror(job, on); });
         } else if (a == "--lang" && i + 1 < argc &&
                    (std::string_view(argv[i + 1]) == "es" || std::string_view(argv[i + 1]) == "en")) {
             lang = std::string_view(argv[++i]) == "es" ? Lang::Es : Lang::En;

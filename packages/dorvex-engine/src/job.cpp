@@ -124,6 +124,33 @@ void Job::refresh_merged_output() {
     output.blocked.reset();
 }
 
+void Job::refresh_output_name() {
+    if (mode == files::JobMode::Merge) {
+        refresh_merged_output();
+        return;
+    }
+    if (mode != files::JobMode::Single || name_typed) return;
+    for (const files::JobFile& f : files)
+        if (const source::LoadedSource* s = f.loaded(); s && s->kind != SourceKind::Pdf) {
+            output = output::OutputName::for_path(f.path, keep_original_extension);
+            if (f.output_name) output.set_name(*f.output_name);
+            return;
+        }
+}
+
+void Job::set_pasted_source(source::SharedSource source) {
+    std::optional<std::string> name = paste::pasted_default_name(*source, lang);
+    if (!files.empty()) {
+        files[0].name = source::source_display_name(*source, lang);
+        files[0].state = files::Loaded{std::move(source)};
+    }
+    if (name_typed) return;
+    // Without a name the field is empty and the PDF takes the fallback name.
+    output.stem = name.value_or(std::string(dorvex_core::naming::sanitize::FALLBACK_NAME));
+    output.name_input = std::move(name).value_or(std::string());
+    output.blocked.reset();
+}
+
 bool Job::set_language(dorvex_core::i18n::Lang new_lang) {
     if (new_lang == lang) return false;
     lang = new_lang;
@@ -192,24 +219,6 @@ std::pair<ids::Rev, bool> Job::set_options(dorvex_core::options::ConvertOptions 
     options = std::move(new_options);
     refresh_held_files();
     return bump_rev();
-}
-
-void Job::refresh_output_name() {
-    if (mode == files::JobMode::Merge) {
-        refresh_merged_output();
-        return;
-    }
-    if (mode != files::JobMode::Single) return;
-    const auto it = std::find_if(files.begin(), files.end(), [](const files::JobFile& f) {
-        return f.loaded() && f.loaded()->kind != SourceKind::Pdf;
-    });
-    if (it == files.end() || name_typed) return;
-    if (!folder_chosen) output.folder = output::parent_folder(it->path);
-    std::string name = it->output_name ? *it->output_name
-                                       : dorvex_core::naming::output_stem(it->path, keep_original_extension);
-    output.stem = name;
-    output.name_input = std::move(name);
-    output.blocked.reset();
 }
 
 }  // namespace dorvex_engine

@@ -8,7 +8,7 @@
 
 #include "dorvex_core/naming.hpp"
 #include "dorvex_core/texts.hpp"
-#include "dorvex_engine/job.hpp"
+#include "dorvex_engine/engine.hpp"
 #include "dorvex_engine/source.hpp"
 
 namespace dorvex_engine::output {
@@ -116,3 +116,74 @@ OutputView folder_part(const NamePart& half, std::optional<std::string_view> hom
 }
 
 }  // namespace dorvex_engine::output
+
+namespace dorvex_engine {
+
+using OutputResult = morla_utils::Result<output::OutputView, EngineError>;
+
+namespace {
+
+// Locks, finds the job, refuses it during a batch save when asked, edits it
+// and builds the view: the name half under the lock, the rest without.
+OutputResult output_edit(const Engine& engine, ids::JobId id, bool refuse_busy,
+                         const std::function<void(Job&)>& edit) {
+    EngineState& s = engine.state();
+    std::unique_lock lock(s.lock);
+    const auto it = s.jobs.find(id);
+    if (it == s.jobs.end()) return morla_utils::err(EngineError::no_job());
+    if (refuse_busy && it->second.batch) return morla_utils::err(EngineError::busy());
+    if (edit) edit(it->second);
+    const output::NamePart half = output::name_part(it->second);
+    lock.unlock();
+    const std::string home = s.seams.home.string();
+    return output::folder_part(half, home.empty() ? std::nullopt : std::optional<std::string_view>(home));
+}
+
+}  // namespace
+
+OutputResult Engine::output_view(ids::JobId job) const { return output_edit(*this, job, false, {}); }
+
+OutputResult Engine::set_output_name(ids::JobId job, std::string_view text) const {
+    return output_edit(*this, job, true, [&](Job& j) {
+        const std::string before = j.output.stem;
+        j.output.set_name(text);
+        j.name_typed = true;
+        if (j.mode == files::JobMode::Merge && j.output.stem != before && j.bump_rev().second)
+            queue_render(job);
+    });
+}
+
+OutputResult Engine::set_output_folder(ids::JobId job, std::string folder) const {
+    return output_edit(*this, job, true, [&](Job& j) {
+        if (j.mode == files::JobMode::Separate) {
+            j.separate_folder = std::move(folder);
+            if (j.scan) j.scan->mirror = false;
+            return;
+        }
+        j.output.folder = std::move(folder);
+        j.output.blocked.reset();
+        j.folder_chosen = true;
+    });
+}
+
+morla_utils::Result<std::string, EngineError> Engine::folder_dialog_start(ids::JobId job) const {
+    std::lock_guard lock(state_->lock);
+    const auto it = state_->jobs.find(job);
+    if (it == state_->jobs.end()) return morla_utils::err(EngineError::no_job());
+    const Job& j = it->second;
+    if (j.mode != files::JobMode::Separate) return j.output.folder;
+    if (j.separate_folder) return *j.separate_folder;
+    for (const files::JobFile& f : j.files)
+        if (const source::LoadedSource* s = f.loaded(); s && s->kind != dorvex_core::SourceKind::Pdf)
+            return output::parent_folder(f.path);
+    return std::string();
+}
+
+morla_utils::Result<std::optional<std::string>, EngineError> Engine::saved_pdf(ids::JobId job) const {
+    std::lock_guard lock(state_->lock);
+    const auto it = state_->jobs.find(job);
+    if (it == state_->jobs.end()) return morla_utils::err(EngineError::no_job());
+    return it->second.saved_path;
+}
+
+}  // namespace dorvex_engine

@@ -143,6 +143,31 @@ public:
     // one queued by being looked at.
     InfoResult job_info(ids::JobId job) const;
 
+    // Edits of a job's list, mode, names and options.
+    InfoResult select_file(ids::JobId job, ids::FileId file) const;
+    InfoResult remove_file(ids::JobId job, ids::FileId file) const;
+    InfoResult sort_by_name(ids::JobId job) const;
+    InfoResult reorder(ids::JobId job, const std::vector<ids::FileId>& order) const;
+    InfoResult set_mode(ids::JobId job, files::JobMode mode) const;
+    InfoResult use_source_folders(ids::JobId job) const;
+    InfoResult set_file_output_name(ids::JobId job, ids::FileId file, std::string_view name) const;
+    // true converts the held files, false skips them.
+    InfoResult answer_large(ids::JobId job, bool render) const;
+    // Validated first; equal options keep the revision, even during a batch.
+    morla_utils::Result<ids::Rev, EngineError> apply_options(ids::JobId job,
+                                                             dorvex_core::options::ConvertOptions options) const;
+    morla_utils::Result<readable::OptionsSet, EngineError> set_options(
+        ids::JobId job, dorvex_core::options::ConvertOptions options) const;
+    InfoResult set_mirror(ids::JobId job, bool mirror) const;
+
+    // The Output section and its edits.
+    morla_utils::Result<output::OutputView, EngineError> output_view(ids::JobId job) const;
+    morla_utils::Result<output::OutputView, EngineError> set_output_name(ids::JobId job, std::string_view text) const;
+    morla_utils::Result<output::OutputView, EngineError> set_output_folder(ids::JobId job,
+                                                                           std::string folder) const;
+    morla_utils::Result<std::string, EngineError> folder_dialog_start(ids::JobId job) const;
+    morla_utils::Result<std::optional<std::string>, EngineError> saved_pdf(ids::JobId job) const;
+
     // Waits, the lock released meanwhile, until `done` holds under the lock
     // or the workers stop; false when they stopped first.
     bool wait_rendered(const std::function<bool(const EngineState&)>& done) const;
@@ -156,6 +181,15 @@ private:
 };
 
 }  // namespace dorvex_engine
+
+namespace dorvex_engine::paste {
+
+// A paste job's content replaced by a new paste (`image_too`: the clipboard
+// also held an image); the text starts unedited, the job gets a new
+// revision. engine.not_pasted for a job opened from files.
+InfoResult replace_paste(const Engine& engine, ids::JobId job, source::SharedSource content, bool image_too);
+
+}  // namespace dorvex_engine::paste
 
 namespace dorvex_engine::worker {
 

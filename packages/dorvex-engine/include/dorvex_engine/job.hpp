@@ -104,9 +104,14 @@ public:
     void refresh_held_files();
     // New options: held files brought up to date, then bump_rev.
     std::pair<ids::Rev, bool> set_options(dorvex_core::options::ConvertOptions options);
-    // The one-PDF name after files or the mode changed.
-    void refresh_output_name();
     void refresh_merged_output();
+    // The one-PDF output after a list or mode change: in Single mode (unless
+    // a name was typed) from the first loaded file that isn't a PDF, with
+    // its own typed name; in Merge mode refresh_merged_output.
+    void refresh_output_name();
+    // A paste job's new content: its first file takes the source, and the
+    // output name follows it unless one was typed.
+    void set_pasted_source(source::SharedSource source);
     // True when the caller must queue the job; false when nothing changed.
     bool set_language(dorvex_core::i18n::Lang lang);
 
