@@ -262,6 +262,7 @@ InfoResult Engine::add_paths(ids::JobId id, std::span<const std::string> paths,
     dorvex_core::scan::ScanOptions options;
     std::vector<std::string> roots;
     std::uint64_t count = 0;
+    std::unordered_map<std::uint32_t, std::uint64_t> per_root;  // files placed under each root
     {
         std::lock_guard lock(s.lock);
         const auto it = s.jobs.find(id);
@@ -275,6 +276,8 @@ InfoResult Engine::add_paths(ids::JobId id, std::span<const std::string> paths,
             roots = job.scan->roots;
         }
         count = job.files.size();
+        for (const files::JobFile& f : job.files)
+            if (f.place) ++per_root[f.place->root];
     }
     intake::scan::PathSplit split = intake::scan::classify_paths(paths, s.file_system());
     std::erase_if(split.files, [&](const std::string& p) { return listed.contains(path_key(p)); });
@@ -288,6 +291,11 @@ InfoResult Engine::add_paths(ids::JobId id, std::span<const std::string> paths,
                                      [&](const std::string& r) { return path_key(r) == key; });
         if (at != roots.end()) {
             indices.push_back(static_cast<std::uint32_t>(at - roots.begin()));
+            // Its walk finds the job's files there again: count them once.
+            if (const auto n = per_root.find(indices.back()); n != per_root.end()) {
+                count -= std::min(count, n->second);
+                per_root.erase(n);
+            }
         } else {
             indices.push_back(static_cast<std::uint32_t>(roots.size() + new_roots.size()));
             new_roots.push_back(folder);

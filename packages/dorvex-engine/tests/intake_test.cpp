@@ -314,6 +314,17 @@ TEST(IntakeAdd, LimitsListedFilesAndRevisions) {
     ASSERT_TRUE(engine.add_paths(job->job, std::span(two).first(1), reporter).is_ok());
     EXPECT_EQ(with(engine, job->job, [](const Job& j) { return j.files.size(); }), 5'000u);
 
+    // A folder of 3,000 added again reads only its new file.
+    std::vector<std::string> big_folder{(dir.path() / "big").string()};
+    for (int i = 0; i < 3'000; ++i) dir.file("big/f" + std::to_string(i) + ".md", "# x");
+    const auto big = engine.open_paths(big_folder, {}, reporter);
+    ASSERT_TRUE(big.is_ok());
+    dir.file("big/new.md", "# new");
+    const auto again = engine.add_paths(big->job, big_folder, reporter);
+    ASSERT_TRUE(again.is_ok()) << again.error().fmt();
+    EXPECT_EQ(again->files.size(), 3'001u);
+    EXPECT_EQ(with(engine, big->job, [](const Job& j) { return j.scan->roots.size(); }), 1u);
+
     // Separate keeps its revision, Merge bumps; a listed file adds nothing.
     const std::vector<std::string> ab{dir.file("s/a.md", "# a"), dir.file("s/b.md", "# b")};
     const auto sep = engine.open_paths(ab, {}, reporter);
