@@ -93,7 +93,8 @@ public:
     bool name_typed = false;
     bool folder_chosen = false;
     // The last Separate plan and the hash of what it was made from.
-    mutable std::optional<std::pair<morla_utils::Hash128, std::shared_ptr<const folder::SeparatePlan>>> plan_cache;
+    mutable std::optional<std::pair<morla_utils::Hash128, std::shared_ptr<const folder::SeparatePlan>>>
+        plan_cache;
     std::uint32_t next_file = 1;  // the id the next added file gets
 
     const files::JobFile* file(ids::FileId id) const noexcept;
