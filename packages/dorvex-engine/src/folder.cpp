@@ -107,6 +107,42 @@ std::optional<std::string> relative_folder(const Job& job, const files::JobFile&
     return out;
 }
 
+std::shared_ptr<const SeparatePlan> separate_plan(const Job& job) {
+    const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_bool(job.keep_original_extension);
+        h.write_usize(static_cast<std::size_t>(job.lang));
+        h.write_bool(job.separate_folder.has_value());
+        if (job.separate_folder) h.write_str(*job.separate_folder);
+        h.write_bool(job.scan.has_value());
+        if (job.scan) {
+            h.write_bool(job.scan->mirror);
+            h.write_bool(job.scan->mirror_parent.has_value());
+            if (job.scan->mirror_parent) h.write_str(*job.scan->mirror_parent);
+            h.write_usize(job.scan->roots.size());
+            for (const std::string& root : job.scan->roots) h.write_str(root);
+        }
+        h.write_usize(job.files.size());
+        for (const files::JobFile& f : job.files) {
+            const source::LoadedSource* s = f.loaded();
+            h.write_u32(f.id.value);
+            h.write_bool(s && s->kind != dorvex_core::SourceKind::Pdf);
+            h.write_str(f.path);
+            h.write_bool(f.output_name.has_value());
+            if (f.output_name) h.write_str(*f.output_name);
+            h.write_bool(f.place.has_value());
+            if (f.place) {
+                h.write_u32(f.place->root);
+                h.write_usize(f.place->subfolders.size());
+                for (const std::string& sub : f.place->subfolders) h.write_str(sub);
+            }
+        }
+    });
+    if (job.plan_cache && job.plan_cache->first == key) return job.plan_cache->second;
+    auto plan = std::make_shared<const SeparatePlan>(plan_separate_outputs(job, job.separate_folder));
+    job.plan_cache.emplace(key, plan);
+    return plan;
+}
+
 bool is_plain_file(std::string_view path) {
     struct stat st;
     const std::string p = dorvex_core::naming::long_path(path);

@@ -75,13 +75,14 @@ JobInfo JobInfo::build(ids::JobId id, const Job& job, output::OutputView output)
     const files::JobFile* chosen = chosen_file(job);
     info.kind = info_kind(job, chosen);
 
-    folder::SeparatePlan plan = folder::plan_separate_outputs(job, job.separate_folder);
+    const std::shared_ptr<const folder::SeparatePlan> kept = folder::separate_plan(job);
+    const folder::SeparatePlan& plan = *kept;
     info.files.reserve(job.files.size());
     std::size_t next = 0;  // the plan follows the list's order
     const bool root_named = folder::names_root(job);
     for (const files::JobFile& f : job.files) {
         std::optional<std::string> name;
-        if (next < plan.size() && plan[next].id == f.id) name = std::move(plan[next++].planned.stem) + ".pdf";
+        if (next < plan.size() && plan[next].id == f.id) name = plan[next++].planned.stem + ".pdf";
         info.files.push_back(files::FileView::build(job, f, std::move(name), root_named));
     }
 

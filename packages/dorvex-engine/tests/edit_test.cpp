@@ -267,6 +267,14 @@ TEST(EditJob, OptionsThatHoldALargeFileAnswerWithInfo) {
     ASSERT_TRUE(set->info);
     ASSERT_TRUE(set->info->large);
     EXPECT_EQ(set->info->large->files, 1u);
+    EXPECT_EQ(set->info->files[1].data, dorvex_core::code_langs::DataFormat::Json);
+    // Once accepted, the file is never held again.
+    ASSERT_TRUE(f.engine.answer_large(f.id, true).is_ok());
+    ASSERT_TRUE(f.engine.set_options(f.id, {}).is_ok());
+    const auto again = f.engine.set_options(f.id, readable);
+    ASSERT_TRUE(again.is_ok());
+    EXPECT_FALSE(again->info);
+    EXPECT_FALSE(f.engine.job_info(f.id)->large);
 }
 
 TEST(EditJob, Mirror) {

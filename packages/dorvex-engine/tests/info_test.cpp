@@ -243,3 +243,30 @@ TEST(JobInfo, FrameAnswersNoJobWhenClosed) {
 
 }  // namespace
 }  // namespace dorvex_engine
+
+namespace dorvex_engine {
+namespace {
+
+TEST(SeparatePlan, KeptUntilWhatItReadsChanges) {
+    Job job =
+        job_files::job_of({job_files::file(1, "/r/Notes/a.md"), job_files::file(2, "/r/Notes/sub/b.md")},
+                          files::JobMode::Separate);
+    job.scan.emplace();
+    job.scan->roots = {"/r/Notes"};
+    job.files[0].place = files::FilePlace{0, {}};
+    job.files[1].place = files::FilePlace{0, {"sub"}};
+    const auto first = folder::separate_plan(job);
+    EXPECT_EQ(folder::separate_plan(job), first);
+    EXPECT_EQ((*first)[1].planned.folder, "/r/Notes/sub");
+    job.scan->mirror = true;
+    EXPECT_EQ((*folder::separate_plan(job))[1].planned.folder, "/r/Notes (PDF)/sub");
+    job.separate_folder = "/out";
+    EXPECT_EQ((*folder::separate_plan(job))[1].planned.folder, "/out");
+    job.files[1].output_name = "B";
+    EXPECT_EQ((*folder::separate_plan(job))[1].planned.stem, "B");
+    job.files[0].state = files::Refused{morla_utils::make_arc<EngineError>(EngineError::unknown())};
+    EXPECT_EQ(folder::separate_plan(job)->size(), 1u);
+}
+
+}  // namespace
+}  // namespace dorvex_engine

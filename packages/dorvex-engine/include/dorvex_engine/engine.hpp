@@ -154,15 +154,16 @@ public:
     // true converts the held files, false skips them.
     InfoResult answer_large(ids::JobId job, bool render) const;
     // Validated first; equal options keep the revision, even during a batch.
-    morla_utils::Result<ids::Rev, EngineError> apply_options(ids::JobId job,
-                                                             dorvex_core::options::ConvertOptions options) const;
+    morla_utils::Result<ids::Rev, EngineError> apply_options(
+        ids::JobId job, dorvex_core::options::ConvertOptions options) const;
     morla_utils::Result<readable::OptionsSet, EngineError> set_options(
         ids::JobId job, dorvex_core::options::ConvertOptions options) const;
     InfoResult set_mirror(ids::JobId job, bool mirror) const;
 
     // The Output section and its edits.
     morla_utils::Result<output::OutputView, EngineError> output_view(ids::JobId job) const;
-    morla_utils::Result<output::OutputView, EngineError> set_output_name(ids::JobId job, std::string_view text) const;
+    morla_utils::Result<output::OutputView, EngineError> set_output_name(ids::JobId job,
+                                                                         std::string_view text) const;
     morla_utils::Result<output::OutputView, EngineError> set_output_folder(ids::JobId job,
                                                                            std::string folder) const;
     morla_utils::Result<std::string, EngineError> folder_dialog_start(ids::JobId job) const;

@@ -1,5 +1,6 @@
 #pragma once
 // The order of files found in folders, and plain files.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,10 @@ using SeparatePlan = std::vector<PlannedOutput>;
 // order; a name that would overwrite a source of the job keeps its
 // extension (notes.md.pdf beside notes.pdf).
 SeparatePlan plan_separate_outputs(const Job& job, const std::optional<std::string>& separate_folder);
+
+// plan_separate_outputs with the job's own Separate folder, made again only
+// when the files, their names or places, or a choice the plan reads changed.
+std::shared_ptr<const SeparatePlan> separate_plan(const Job& job);
 
 // Each file's path as text in Unicode lower case.
 std::unordered_set<std::string> source_path_set(const std::vector<files::JobFile>& files);

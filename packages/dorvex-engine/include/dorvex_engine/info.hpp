@@ -2,6 +2,7 @@
 // Everything a window shows of one job, built fresh after every change.
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "dorvex_core/kinds.hpp"
@@ -55,3 +56,24 @@ struct OptionsSet {
 };
 
 }  // namespace dorvex_engine::readable
+
+namespace dorvex_engine::paste {
+
+// What a new Paste in a paste job did: the job's new state, or the question
+// to ask first because the text was edited.
+struct PasteResult {
+    struct Replaced {
+        info::JobInfo job;
+    };
+    struct ConfirmReplace {};
+    std::variant<Replaced, ConfirmReplace> value;
+};
+
+// What an edit of a paste job's text did: the revision that renders it and
+// the Output section, whose name follows the text's first heading.
+struct TextUpdate {
+    ids::Rev rev;
+    output::OutputView output;
+};
+
+}  // namespace dorvex_engine::paste

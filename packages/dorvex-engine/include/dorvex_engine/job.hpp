@@ -3,6 +3,7 @@
 // rendered or saved for it. Read and changed only under the engine's lock.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,11 +17,13 @@
 #include "dorvex_engine/convert.hpp"
 #include "dorvex_engine/error_view.hpp"
 #include "dorvex_engine/files.hpp"
+#include "dorvex_engine/folder.hpp"
 #include "dorvex_engine/ids.hpp"
 #include "dorvex_engine/output.hpp"
 #include "dorvex_engine/paste.hpp"
 #include "dorvex_render/probe.hpp"
 #include "morla_utils/arc.hpp"
+#include "morla_utils/hash.hpp"
 
 namespace dorvex_engine::worker {
 
@@ -89,6 +92,9 @@ public:
     bool keep_original_extension = false;
     bool name_typed = false;
     bool folder_chosen = false;
+    // The last Separate plan and the hash of what it was made from.
+    mutable std::optional<std::pair<morla_utils::Hash128, std::shared_ptr<const folder::SeparatePlan>>>
+        plan_cache;
     std::uint32_t next_file = 1;  // the id the next added file gets
 
     const files::JobFile* file(ids::FileId id) const noexcept;
