@@ -1,5 +1,8 @@
 // dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] [--pdf-ua]
 //             [--page-size NAME] [--math source] [--preview PAGE WIDTH OUT.png]
+// dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]
+//             [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID NAME]
+//             [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]
 //
 // Files through the conversion engine as the desktop drives it: each file
 // read and made a job (one Merge job of them all with --merge), rendered by
@@ -13,10 +16,21 @@
 // "failed ..." for a save that failed. --preview writes page PAGE (from 1) of the first job's document
 // as a PNG through the preview cache. Exits 1 when a file was refused or a
 // render failed, 2 on wrong usage.
+//
+// --job opens the paths as one job the way a drop does (folders walked,
+// files read, mode and selection chosen), then applies the operations in
+// order. The open and each operation print "job ID mode M rev R doc D",
+// "output FILE blocked=R" and a "file ID NAME KIND STATUS FOLDER OUTPUT"
+// line per row ("-" for an empty field), or "error CODE MESSAGE"; then the
+// document shown renders as above.
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -26,7 +40,9 @@
 #include <thread>
 #include <vector>
 
+#include "dorvex_core/kinds.hpp"
 #include "dorvex_core/naming.hpp"
+#include "dorvex_core/variants.hpp"
 #include "dorvex_core/warning_view.hpp"
 #include "dorvex_engine/engine.hpp"
 #include "dorvex_engine/save.hpp"
@@ -39,7 +55,11 @@ using dorvex_core::i18n::Lang;
 constexpr const char* kUsage =
     "usage: dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] "
     "[--pdf-ua] [--page-size NAME] "
-    "[--math source] [--preview PAGE WIDTH OUT.png]\n";
+    "[--math source] [--preview PAGE WIDTH OUT.png]\n"
+    "       dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]\n"
+    "                   [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID "
+    "NAME]\n"
+    "                   [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]\n";
 
 class Sink final : public events::EventSink {
 public:
@@ -51,6 +71,21 @@ public:
         std::unique_lock lock(m_);
         cv_.wait(lock, [&] { return events_.size() >= n; });
         return events_;
+    }
+
+    // The job's event for `doc` at `rev` or later, if one comes in time.
+    std::optional<events::RenderEvent> wait_for(ids::JobId job, std::uint32_t doc, ids::Rev rev) {
+        std::unique_lock lock(m_);
+        std::optional<events::RenderEvent> found;
+        cv_.wait_for(lock, std::chrono::seconds(120), [&] {
+            const auto it = events_.find(job.value);
+            if (it == events_.end()) return false;
+            const bool fits =
+                std::visit([&](const auto& e) { return e.doc == doc && e.rev >= rev; }, it->second);
+            if (fits) found = it->second;
+            return fits;
+        });
+        return found;
     }
 
 private:
@@ -169,6 +204,197 @@ bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
     std::cout << "failed " << doc << " " << render->doc.rev.value << " " << e.code << " " << e.message
               << "\n";
     return false;
+}
+
+std::string_view field(std::string_view text) { return text.empty() ? std::string_view("-") : text; }
+
+// One line per answer: the job, its Output section and its rows.
+void print_answer(const InfoResult& answer, Lang lang) {
+    if (answer.is_err()) {
+        const events::ErrorView view = events::ErrorView::from_error(answer.error(), lang);
+        std::cout << "error " << view.code << " " << view.message << "\n";
+        return;
+    }
+    const info::JobInfo& info = *answer;
+    std::cout << "job " << info.job.value << " mode " << dorvex_core::variant_name(info.mode) << " rev "
+              << info.rev.value << " doc " << info.doc << "\n";
+    std::cout << "output " << field(info.output.file_name)
+              << " blocked=" << (info.output.blocked ? dorvex_core::variant_name(*info.output.blocked) : "-")
+              << "\n";
+    for (const files::FileView& f : info.files)
+        std::cout << "file " << f.id.value << " " << f.name << " "
+                  << (f.kind ? dorvex_core::variant_name(*f.kind) : "-") << " "
+                  << dorvex_core::variant_name(f.status) << " " << field(f.folder.value_or("")) << " "
+                  << field(f.output_name) << "\n";
+}
+
+// The kinds of a list of extensions, "md,txt"; none when one is unknown.
+std::optional<std::vector<dorvex_core::SourceKind>> kinds_arg(std::string_view text) {
+    std::vector<dorvex_core::SourceKind> kinds;
+    const std::vector<dorvex_core::SourceKind> all = dorvex_core::kinds::all_kinds();
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view ext = text.substr(0, comma);
+        const auto kind = dorvex_core::kinds::kind_of_name(all, "x." + std::string(ext));
+        if (!kind) return std::nullopt;
+        if (std::find(kinds.begin(), kinds.end(), *kind) == kinds.end()) kinds.push_back(*kind);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    return kinds;
+}
+
+using JobStep = std::function<InfoResult(const Engine&, ids::JobId, intake::scan::ProgressReporter&)>;
+
+int run_job(int argc, char** argv) {
+    std::vector<std::string> paths;
+    std::vector<JobStep> steps;
+    Lang lang = Lang::En;
+    int i = 2;
+    auto usage = [] {
+        std::cerr << kUsage;
+        return 2;
+    };
+    // Paths as the desktop hands them over: absolute.
+    auto absolute = [](const char* p) {
+        std::error_code ec;
+        const std::filesystem::path a = std::filesystem::absolute(p, ec);
+        return ec ? std::string(p) : a.string();
+    };
+    for (; i < argc && !std::string_view(argv[i]).starts_with("--"); ++i) paths.push_back(absolute(argv[i]));
+    for (; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--add" && i + 1 < argc) {
+            std::string path = absolute(argv[++i]);
+            steps.push_back([path](const Engine& e, ids::JobId job, intake::scan::ProgressReporter& r) {
+                return e.add_paths(job, std::vector{path}, r);
+            });
+        } else if (a == "--rescan") {
+            dorvex_core::scan::ScanOptions options;
+            for (; i + 1 < argc; ++i) {
+                const std::string_view next = argv[i + 1];
+                if (next == "--subfolders") {
+                    options.subfolders = true;
+                } else if (next == "--kinds" && i + 2 < argc) {
+                    auto kinds = kinds_arg(argv[i + 2]);
+                    if (!kinds) {
+                        std::cerr << "dvx-convert: unknown kind in " << argv[i + 2] << "\n";
+                        return 2;
+                    }
+                    options.kinds = std::move(*kinds);
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            steps.push_back([options](const Engine& e, ids::JobId job, intake::scan::ProgressReporter& r) {
+                return e.rescan(job, options, r);
+            });
+        } else if (a == "--select" || a == "--remove") {
+            const auto id = i + 1 < argc ? count_arg(argv[i + 1]) : std::nullopt;
+            if (!id) return usage();
+            ++i;
+            const ids::FileId file{*id};
+            if (a == "--select")
+                steps.push_back(
+                    [file](const Engine& e, ids::JobId job, auto&) { return e.select_file(job, file); });
+            else
+                steps.push_back(
+                    [file](const Engine& e, ids::JobId job, auto&) { return e.remove_file(job, file); });
+        } else if (a == "--mode" && i + 1 < argc) {
+            const std::string_view m = argv[++i];
+            const std::optional<files::JobMode> mode = m == "single" ? std::optional(files::JobMode::Single)
+                                                       : m == "separate"
+                                                           ? std::optional(files::JobMode::Separate)
+                                                       : m == "merge" ? std::optional(files::JobMode::Merge)
+                                                                      : std::nullopt;
+            if (!mode) return usage();
+            steps.push_back(
+                [mode](const Engine& e, ids::JobId job, auto&) { return e.set_mode(job, *mode); });
+        } else if (a == "--reorder" && i + 1 < argc) {
+            std::vector<ids::FileId> order;
+            for (std::string_view rest = argv[++i]; !rest.empty();) {
+                const std::size_t comma = rest.find(',');
+                const auto id = count_arg(rest.substr(0, comma));
+                if (!id) return usage();
+                order.push_back(ids::FileId{*id});
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            }
+            steps.push_back(
+                [order](const Engine& e, ids::JobId job, auto&) { return e.reorder(job, order); });
+        } else if (a == "--rename" && i + 2 < argc) {
+            const auto id = count_arg(argv[i + 1]);
+            if (!id) return usage();
+            std::string name = argv[i + 2];
+            i += 2;
+            steps.push_back([file = ids::FileId{*id}, name](const Engine& e, ids::JobId job, auto&) {
+                return e.set_file_output_name(job, file, name);
+            });
+        } else if (a == "--output-name" && i + 1 < argc) {
+            std::string name = argv[++i];
+            steps.push_back([name](const Engine& e, ids::JobId job, auto&) -> InfoResult {
+                auto view = e.set_output_name(job, name);
+                if (view.is_err()) return morla_utils::err(std::move(view).error());
+                return e.job_info(job);
+            });
+        } else if ((a == "--large" || a == "--mirror") && i + 1 < argc) {
+            const std::string_view v = argv[++i];
+            const bool on = v == (a == "--large" ? "yes" : "on");
+            if (!on && v != (a == "--large" ? "no" : "off")) return usage();
+            if (a == "--large")
+                steps.push_back(
+                    [on](const Engine& e, ids::JobId job, auto&) { return e.answer_large(job, on); });
+            else
+                steps.push_back(
+                    [on](const Engine& e, ids::JobId job, auto&) { return e.set_mirror(job, on); });
+        } else if (a == "--lang" && i + 1 < argc &&
+                   (std::string_view(argv[i + 1]) == "es" || std::string_view(argv[i + 1]) == "en")) {
+            lang = std::string_view(argv[++i]) == "es" ? Lang::Es : Lang::En;
+        } else {
+            std::cerr << kUsage;
+            return 2;
+        }
+    }
+
+    auto sink = std::make_shared<Sink>();
+    EngineSeams seams;
+    seams.sink = sink;
+    auto started = worker::render_worker_start(
+        EngineConfig{worker_count(std::thread::hardware_concurrency()), 268'435'456, lang}, std::move(seams));
+    if (started.is_err()) {
+        std::cerr << "dvx-convert: " << started.error().message() << "\n";
+        return 1;
+    }
+    const Engine engine = std::move(started).value();
+    intake::scan::ProgressReporter reporter;
+    InfoResult answer = engine.open_paths(paths, settings::JobDefaults{}, reporter);
+    print_answer(answer, lang);
+    int rc = answer.is_ok() ? 0 : 1;
+    if (answer.is_ok()) {
+        info::JobInfo last = *answer;
+        for (const JobStep& step : steps) {
+            intake::scan::ProgressReporter step_reporter;
+            const InfoResult r = step(engine, last.job, step_reporter);
+            print_answer(r, lang);
+            if (r.is_ok()) last = *r;
+        }
+        // The document shown, unless nothing of it can render (held files).
+        std::optional<std::pair<ids::DocId, ids::Rev>> shown;
+        engine.with_job(last.job, [&](Job& job) {
+            if (const auto doc = job.current_doc(); doc && job.held.empty()) shown = std::pair(*doc, job.rev);
+            return job.check_render();
+        });
+        if (shown) {
+            if (const auto event = sink->wait_for(last.job, shown->first.wire(), shown->second)) {
+                print_event(*event, lang);
+                if (std::holds_alternative<events::RenderFailedEvent>(*event)) rc = 1;
+            } else {
+                std::cout << "no render\n";
+                rc = 1;
+            }
+        }
+    }
+    engine.stop_workers();
+    return rc;
 }
 
 int run(int argc, char** argv) {
@@ -317,6 +543,7 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
+        if (argc > 1 && std::string_view(argv[1]) == "--job") return run_job(argc, argv);
         return run(argc, argv);
     } catch (const std::exception& e) {
         std::cerr << "dvx-convert: internal error: " << e.what() << "\n";

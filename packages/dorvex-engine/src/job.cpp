@@ -6,6 +6,7 @@
 #include "dorvex_core/naming.hpp"
 #include "dorvex_core/naming/sanitize.hpp"
 #include "dorvex_core/texts.hpp"
+#include "dorvex_engine/large.hpp"
 
 namespace dorvex_engine::worker {
 
@@ -106,12 +107,7 @@ void Job::refresh_merged_output() {
         scan && scan->roots.size() == 1 &&
         std::all_of(files.begin(), files.end(), [](const files::JobFile& f) { return f.place; }) &&
         !source::file_name(scan->roots[0]).empty() && scan->roots[0].find('/') != std::string::npos;
-    auto parent = [](std::string_view path) {
-        const std::size_t slash = path.find_last_of('/');
-        return slash == std::string_view::npos ? std::string()
-                                               : std::string(path.substr(0, slash ? slash : 1));
-    };
-    if (!folder_chosen) output.folder = parent(one_folder ? scan->roots[0] : paths[0]);
+    if (!folder_chosen) output.folder = output::parent_folder(one_folder ? scan->roots[0] : paths[0]);
     if (name_typed) return;
     const dorvex_core::Texts texts = dorvex_core::catalogue_texts(lang);
     std::string name;
@@ -125,6 +121,33 @@ void Job::refresh_merged_output() {
                                                paths.size() - 1, texts);
     output.stem = name;
     output.name_input = std::move(name);
+    output.blocked.reset();
+}
+
+void Job::refresh_output_name() {
+    if (mode == files::JobMode::Merge) {
+        refresh_merged_output();
+        return;
+    }
+    if (mode != files::JobMode::Single || name_typed) return;
+    for (const files::JobFile& f : files)
+        if (const source::LoadedSource* s = f.loaded(); s && s->kind != SourceKind::Pdf) {
+            output = output::OutputName::for_path(f.path, keep_original_extension);
+            if (f.output_name) output.set_name(*f.output_name);
+            return;
+        }
+}
+
+void Job::set_pasted_source(source::SharedSource source) {
+    std::optional<std::string> name = paste::pasted_default_name(*source, lang);
+    if (!files.empty()) {
+        files[0].name = source::source_display_name(*source, lang);
+        files[0].state = files::Loaded{std::move(source)};
+    }
+    if (name_typed) return;
+    // Without a name the field is empty and the PDF takes the fallback name.
+    output.stem = name.value_or(std::string(dorvex_core::naming::sanitize::FALLBACK_NAME));
+    output.name_input = std::move(name).value_or(std::string());
     output.blocked.reset();
 }
 
@@ -176,8 +199,7 @@ bool is_candidate(const Job& job, const files::JobFile& f) {
     if (!s || s->kind != SourceKind::Code || !s->path()) return false;
     const std::optional<std::string> ext = source::lower_extension(*s->path());
     if (!ext || !dorvex_core::code_langs::data_format(*ext)) return false;
-    const std::uint64_t lines = static_cast<std::uint64_t>(std::count(s->text.begin(), s->text.end(), '\n')) +
-                                (s->text.empty() || s->text.back() == '\n' ? 0 : 1);
+    const std::uint64_t lines = text_lines(s->text);
     return lines > MAX_LINES || (s->decoded && s->text.size() > MAX_TEXT_BYTES);
 }
 
@@ -190,3 +212,13 @@ std::size_t next_large_candidate(const Job& job, std::size_t from) {
 }
 
 }  // namespace dorvex_engine::large
+
+namespace dorvex_engine {
+
+std::pair<ids::Rev, bool> Job::set_options(dorvex_core::options::ConvertOptions new_options) {
+    options = std::move(new_options);
+    refresh_held_files();
+    return bump_rev();
+}
+
+}  // namespace dorvex_engine

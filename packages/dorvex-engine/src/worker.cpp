@@ -33,7 +33,10 @@ RenderAttempt default_step(const Engine& engine, JobId job, const RenderRequest&
 }  // namespace
 
 EngineState::EngineState(EngineConfig config, EngineSeams seams_)
-    : lang(config.lang), seams(std::move(seams_)), previews(config.preview_budget) {}
+    : lang(config.lang),
+      seams(std::move(seams_)),
+      previews(config.preview_budget),
+      loaded_bytes(config.load_budget.value_or(intake::default_load_budget())) {}
 
 ids::JobId Engine::insert_job(Job job) const {
     EngineState& s = *state_;

@@ -15,32 +15,22 @@ namespace {
 
 using dorvex_core::i18n::Lang;
 
-files::JobFile named(std::uint32_t id, std::string path) {
-    files::JobFile f;
-    f.id = ids::FileId{id};
-    f.path = std::move(path);
-    return f;
-}
-
-TEST(FolderOrder, OwnFilesFirstThenFoldersThenNames) {
-    std::vector<files::JobFile> files{named(1, "/P/a/x/1.md"),    named(2, "/P/b/2.md"),
-                                      named(3, "/P/a/3.md"),      named(4, "/P/report 10.md"),
-                                      named(5, "/P/report 9.md"), named(6, "/P/2019/Summer/s.md"),
-                                      named(7, "/P/2019/y.md")};
-    const folder::FolderNames names{
-        {ids::FileId{1}, {"P", "a", "x"}}, {ids::FileId{2}, {"P", "b"}},
-        {ids::FileId{3}, {"P", "a"}},      {ids::FileId{4}, {"P"}},
-        {ids::FileId{5}, {"P"}},           {ids::FileId{6}, {"P", "2019", "Summer"}},
-        {ids::FileId{7}, {"P", "2019"}}};
-    std::stable_sort(files.begin(), files.end(), [&](const files::JobFile& a, const files::JobFile& b) {
-        return folder::folder_order(names, a, b);
-    });
-    std::vector<std::uint32_t> order;
-    for (const auto& f : files) order.push_back(f.id.value);
-    // P's own files (9 before 10); then the files one folder down, 2019 before
-    // a before b by name; then those deeper, since a folder that is the last
-    // of one file's list goes before one that is not (b before a/x).
-    EXPECT_EQ(order, (std::vector<std::uint32_t>{5, 4, 7, 3, 2, 6, 1}));
+TEST(FolderOrder, FilesBeforeSubfoldersAtEveryLevel) {
+    // Keys as sort_files makes them: root, subfolders, file name.
+    std::vector<folder::SortKey> keys{
+        {{"P", "a", "x", "1.md"}, "/P/a/x/1.md"}, {{"P", "b", "2.md"}, "/P/b/2.md"},
+        {{"P", "a", "3.md"}, "/P/a/3.md"},        {{"P", "report 10.md"}, "/P/report 10.md"},
+        {{"P", "report 9.md"}, "/P/report 9.md"}, {{"P", "2019", "Summer", "s.md"}, "/P/2019/Summer/s.md"},
+        {{"P", "2019", "y.md"}, "/P/2019/y.md"},  {{"loose.md"}, "/elsewhere/loose.md"}};
+    std::stable_sort(keys.begin(), keys.end(), folder::folder_order);
+    std::vector<std::string_view> order;
+    for (const auto& k : keys) order.push_back(k.path);
+    // A loose file first; then P's own files (9 before 10); then each
+    // subfolder whole in natural order, its own files before its subfolders
+    // (so a/x comes before b).
+    EXPECT_EQ(order, (std::vector<std::string_view>{"/elsewhere/loose.md", "/P/report 9.md",
+                                                    "/P/report 10.md", "/P/2019/y.md", "/P/2019/Summer/s.md",
+                                                    "/P/a/3.md", "/P/a/x/1.md", "/P/b/2.md"}));
 }
 
 TEST(FolderOrder, PlainFilesAndWithheldValues) {

@@ -41,6 +41,9 @@ struct EncodingChoice {
         e.label = std::move(label);
         return e;
     }
+    friend bool operator==(const EncodingChoice& a, const EncodingChoice& b) {
+        return a.kind == b.kind && (a.kind != Named || a.label == b.label);
+    }
 };
 
 struct Watermark {
@@ -59,6 +62,9 @@ struct Watermark {
     // The text the templates print: a fixed word in the language of `texts`,
     // or the custom text trimmed at both ends; nothing for None or a blank text.
     std::optional<std::string> text(const Texts& texts) const;
+    friend bool operator==(const Watermark& a, const Watermark& b) {
+        return a.kind == b.kind && (a.kind != Custom || a.custom_text == b.custom_text);
+    }
 };
 
 // The token names that a header or footer slot may hold in braces ("{page}");
@@ -90,6 +96,9 @@ struct ImageLayout {
         l.cols = cols;
         l.rows = rows;
         return l;
+    }
+    friend bool operator==(const ImageLayout& a, const ImageLayout& b) {
+        return a.kind == b.kind && (a.kind != ContactSheet || (a.cols == b.cols && a.rows == b.rows));
     }
 };
 }  // namespace dorvex_core::options::image
@@ -173,6 +182,9 @@ struct ConvertOptions {
     ConvertOptions as_defaults() const;
     // Document or Monospace: `Auto` is Monospace for a "log" file.
     TextStyle effective_text_style(std::optional<std::string_view> extension) const;
+
+    // Field by field: numbers by value, each choice by its own equality.
+    friend bool operator==(const ConvertOptions&, const ConvertOptions&) = default;
 };
 
 }  // namespace dorvex_core::options

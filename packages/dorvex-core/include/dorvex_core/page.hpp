@@ -28,6 +28,10 @@ struct PageSize {
         s.h_pt = h_pt;
         return s;
     }
+    // The same size; custom sizes by width and height.
+    friend bool operator==(const PageSize& a, const PageSize& b) {
+        return a.kind == b.kind && (a.kind != Custom || (a.w_pt == b.w_pt && a.h_pt == b.h_pt));
+    }
 };
 
 struct Dimensions {

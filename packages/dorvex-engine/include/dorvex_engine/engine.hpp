@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
@@ -18,7 +20,10 @@
 #include "dorvex_engine/convert.hpp"
 #include "dorvex_engine/error_view.hpp"
 #include "dorvex_engine/events.hpp"
+#include "dorvex_engine/files.hpp"
 #include "dorvex_engine/ids.hpp"
+#include "dorvex_engine/info.hpp"
+#include "dorvex_engine/intake.hpp"
 #include "dorvex_engine/job.hpp"
 #include "dorvex_engine/preview.hpp"
 #include "morla_utils/result.hpp"
@@ -26,6 +31,11 @@
 namespace dorvex_engine {
 
 class Engine;
+
+using InfoResult = morla_utils::Result<info::JobInfo, EngineError>;
+// A job change: checks first, then changes; answers whether the job must be
+// queued (what bump_rev or check_render said).
+using JobChange = std::function<morla_utils::Result<bool, EngineError>(Job&)>;
 
 // One render of one request: the document or the view of why it failed.
 using RenderAttempt = morla_utils::Result<convert::RenderedDoc, events::ErrorView>;
@@ -35,6 +45,8 @@ struct EngineConfig {
     std::uint64_t workers = 1;
     std::uint64_t preview_budget = 268'435'456;
     dorvex_core::i18n::Lang lang = dorvex_core::i18n::Lang::En;
+    // The bytes all loaded sources may hold; default_load_budget() when none.
+    std::optional<std::uint64_t> load_budget;
 };
 
 // What the engine's surroundings provide; tools and tests fill them.
@@ -48,6 +60,8 @@ struct EngineSeams {
     TypesetSettings typeset;
     // The render of one request; render_revision unless a test says otherwise.
     RenderStep render;
+    // Listing folders and telling them from files; the real one when null.
+    std::shared_ptr<const intake::scan::FileSystem> file_system;
 };
 
 // max(1, logical processors / 2).
@@ -75,6 +89,9 @@ struct EngineState {
     const EngineSeams seams;
     preview::PreviewCache previews;
     images::ScaledImageCache scaled_images;
+    intake::LoadBudget loaded_bytes;
+
+    const intake::scan::FileSystem& file_system() const noexcept;
 };
 
 class Engine {
@@ -87,6 +104,19 @@ public:
     // Gives the job the next id, takes the engine's language and queues it
     // when it wants a render.
     ids::JobId insert_job(Job job) const;
+    // A new job from dropped or chosen paths: folders walked, files read,
+    // mode and selection chosen, the first revision queued.
+    InfoResult open_paths(std::span<const std::string> paths,
+                                                            const settings::JobDefaults& defaults,
+                                                            intake::scan::ProgressReporter& reporter) const;
+    // More files and folders for a job; paths it lists already add nothing.
+    InfoResult add_paths(ids::JobId job, std::span<const std::string> paths,
+                                                           intake::scan::ProgressReporter& reporter) const;
+    // Walks a folder job's folders again with new options; of two rescans
+    // that overlap the later one wins.
+    InfoResult rescan(ids::JobId job, dorvex_core::scan::ScanOptions options,
+                                                        intake::scan::ProgressReporter& reporter) const;
+
     // Removes the job, wakes the render-done waiters and drops its previews.
     void close_job(ids::JobId job) const;
     // Runs `edit` on the job under the lock; queues it when `edit` answers
@@ -99,6 +129,47 @@ public:
     // Every job whose language differs takes `lang` (and is queued when it
     // then wants a render); the ids of the jobs that changed.
     std::vector<ids::JobId> set_language(dorvex_core::i18n::Lang lang) const;
+
+    // The answer of every operation that changes a job, after its change
+    // and any queueing, with `lock` holding the engine's lock and the job in
+    // the table: the name half of the output view from the job, the lock
+    // released for the folder half, then the job looked up again for its
+    // info (engine.no_job when it was closed meanwhile). Leaves `lock`
+    // released.
+    InfoResult answer_info(std::unique_lock<std::mutex>& lock, ids::JobId job) const;
+    // Finds the job (engine.no_job), refuses it during a batch save when
+    // `refuse_busy` (engine.busy), runs `change`, queues the job when it
+    // says so, and answers its info.
+    InfoResult edit_job(ids::JobId job, bool refuse_busy, const JobChange& change) const;
+    // The job's info; a job whose shown document has no current render gets
+    // one queued by being looked at.
+    InfoResult job_info(ids::JobId job) const;
+
+    // Edits of a job's list, mode, names and options.
+    InfoResult select_file(ids::JobId job, ids::FileId file) const;
+    InfoResult remove_file(ids::JobId job, ids::FileId file) const;
+    InfoResult sort_by_name(ids::JobId job) const;
+    InfoResult reorder(ids::JobId job, const std::vector<ids::FileId>& order) const;
+    InfoResult set_mode(ids::JobId job, files::JobMode mode) const;
+    InfoResult use_source_folders(ids::JobId job) const;
+    InfoResult set_file_output_name(ids::JobId job, ids::FileId file, std::string_view name) const;
+    // true converts the held files, false skips them.
+    InfoResult answer_large(ids::JobId job, bool render) const;
+    // Validated first; equal options keep the revision, even during a batch.
+    morla_utils::Result<ids::Rev, EngineError> apply_options(
+        ids::JobId job, dorvex_core::options::ConvertOptions options) const;
+    morla_utils::Result<readable::OptionsSet, EngineError> set_options(
+        ids::JobId job, dorvex_core::options::ConvertOptions options) const;
+    InfoResult set_mirror(ids::JobId job, bool mirror) const;
+
+    // The Output section and its edits.
+    morla_utils::Result<output::OutputView, EngineError> output_view(ids::JobId job) const;
+    morla_utils::Result<output::OutputView, EngineError> set_output_name(ids::JobId job,
+                                                                         std::string_view text) const;
+    morla_utils::Result<output::OutputView, EngineError> set_output_folder(ids::JobId job,
+                                                                           std::string folder) const;
+    morla_utils::Result<std::string, EngineError> folder_dialog_start(ids::JobId job) const;
+    morla_utils::Result<std::optional<std::string>, EngineError> saved_pdf(ids::JobId job) const;
 
     // Waits, the lock released meanwhile, until `done` holds under the lock
     // or the workers stop; false when they stopped first.
@@ -113,6 +184,15 @@ private:
 };
 
 }  // namespace dorvex_engine
+
+namespace dorvex_engine::paste {
+
+// A paste job's content replaced by a new paste (`image_too`: the clipboard
+// also held an image); the text starts unedited, the job gets a new
+// revision. engine.not_pasted for a job opened from files.
+InfoResult replace_paste(const Engine& engine, ids::JobId job, source::SharedSource content, bool image_too);
+
+}  // namespace dorvex_engine::paste
 
 namespace dorvex_engine::worker {
 

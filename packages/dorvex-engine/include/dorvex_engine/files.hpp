@@ -13,6 +13,10 @@
 #include "dorvex_engine/source.hpp"
 #include "morla_utils/arc.hpp"
 
+namespace dorvex_engine {
+class Job;
+}
+
 namespace dorvex_engine::files {
 
 enum class JobMode : std::uint8_t { Single, Separate, Merge };
@@ -66,4 +70,31 @@ struct FileResult {
     FileOutcome outcome;
 };
 
+enum class FileStatus : std::uint8_t { Ready, Rendering, Saved, Failed, Skipped };
+
+// One row of the file list.
+struct FileView {
+    ids::FileId id;
+    std::string name;
+    std::optional<std::string> folder;  // folder::relative_folder
+    std::optional<dorvex_core::SourceKind> kind;
+    std::optional<std::uint32_t> pages;
+    std::optional<dorvex_core::code_langs::DataFormat> data;
+    bool converts = false;
+    std::string output_name;  // the Separate-mode PDF, with ".pdf"
+    bool renamed = false;
+    FileStatus status = FileStatus::Ready;
+    std::optional<events::ErrorView> reason;
+
+    // `output_name` is the file's planned Separate name; a file without a
+    // plan shows the stem of its own path. `root_named`: folder::names_root.
+    static FileView build(const Job& job, const JobFile& file, std::optional<std::string> output_name,
+                          bool root_named);
+};
+
 }  // namespace dorvex_engine::files
+
+namespace dorvex_core {
+DORVEX_VARIANT_NAMES(dorvex_engine::files::FileStatus, "Ready", "Rendering", "Saved", "Failed", "Skipped")
+DORVEX_VARIANT_NAMES(dorvex_engine::files::JobMode, "Single", "Separate", "Merge")
+}  // namespace dorvex_core

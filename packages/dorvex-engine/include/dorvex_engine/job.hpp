@@ -3,6 +3,7 @@
 // rendered or saved for it. Read and changed only under the engine's lock.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,11 +17,13 @@
 #include "dorvex_engine/convert.hpp"
 #include "dorvex_engine/error_view.hpp"
 #include "dorvex_engine/files.hpp"
+#include "dorvex_engine/folder.hpp"
 #include "dorvex_engine/ids.hpp"
 #include "dorvex_engine/output.hpp"
 #include "dorvex_engine/paste.hpp"
 #include "dorvex_render/probe.hpp"
 #include "morla_utils/arc.hpp"
+#include "morla_utils/hash.hpp"
 
 namespace dorvex_engine::worker {
 
@@ -54,6 +57,8 @@ struct ScanState {
     dorvex_core::scan::ScanOptions options;
     bool mirror = false;
     std::optional<std::string> mirror_parent;
+    // Raised at the start of each rescan, so the last one started wins.
+    std::uint32_t generation = 0;
 };
 
 }  // namespace dorvex_engine::intake::scan
@@ -87,6 +92,10 @@ public:
     bool keep_original_extension = false;
     bool name_typed = false;
     bool folder_chosen = false;
+    // The last Separate plan and the hash of what it was made from.
+    mutable std::optional<std::pair<morla_utils::Hash128, std::shared_ptr<const folder::SeparatePlan>>>
+        plan_cache;
+    std::uint32_t next_file = 1;  // the id the next added file gets
 
     const files::JobFile* file(ids::FileId id) const noexcept;
 
@@ -99,7 +108,16 @@ public:
     // The render test at the current revision.
     bool check_render();
     void refresh_held_files();
+    // New options: held files brought up to date, then bump_rev.
+    std::pair<ids::Rev, bool> set_options(dorvex_core::options::ConvertOptions options);
     void refresh_merged_output();
+    // The one-PDF output after a list or mode change: in Single mode (unless
+    // a name was typed) from the first loaded file that isn't a PDF, with
+    // its own typed name; in Merge mode refresh_merged_output.
+    void refresh_output_name();
+    // A paste job's new content: its first file takes the source, and the
+    // output name follows it unless one was typed.
+    void set_pasted_source(source::SharedSource source);
     // True when the caller must queue the job; false when nothing changed.
     bool set_language(dorvex_core::i18n::Lang lang);
 

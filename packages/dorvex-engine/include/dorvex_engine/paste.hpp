@@ -16,6 +16,15 @@ struct PasteText {
     bool image_too = false;
 };
 
+// A paste job's state as the window sees it.
+struct PasteInfo {
+    bool edited = false;   // the text differs from what was pasted
+    bool unsaved = false;  // the text differs from what was last saved
+    bool image = false;
+    bool image_too = false;
+    friend bool operator==(const PasteInfo&, const PasteInfo&) = default;
+};
+
 // "%Y-%m-%d" of the paste's moment in its own offset from UTC.
 std::string paste_date(const source::PasteTime& at);
 

@@ -4,6 +4,7 @@
 // steps need. Sources are immutable once built and shared by the job and
 // every render.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +83,9 @@ struct LoadedSource : morla_utils::RefCounted {
     std::optional<ImagePayload> image;
     std::optional<PdfPayload> pdf;
     bool large = false;
+    // Gives the bytes back to the engine's budget of loaded bytes when the
+    // source goes.
+    std::shared_ptr<void> budget_charge;
 
     // The path of a source read from a file.
     const std::string* path() const noexcept;

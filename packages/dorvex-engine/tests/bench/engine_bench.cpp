@@ -1,6 +1,6 @@
-// The engine's hot paths: a 10-page Markdown file from reading to its first
-// 800 px preview, the workers' own cost per render, the warm-up, reading a
-// 200 MiB file and a preview cache hit.
+// The engine's hot paths: a 10-page Markdown file from reading (or opening
+// it as a job) to its first 800 px preview, the workers' own cost per
+// render, the warm-up, reading a 200 MiB file and a preview cache hit.
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +102,35 @@ void BM_MarkdownToFirstPreview(benchmark::State& state) {
     engine.stop_workers();
 }
 BENCHMARK(BM_MarkdownToFirstPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same through open_paths, as a drop of the file does: walk, read, the
+// job's first info, then the render and the preview.
+void BM_OpenPathsToFirstPreview(benchmark::State& state) {
+    const fs::path dir = scratch();
+    auto sink = std::make_shared<CountingSink>();
+    EngineSeams seams;
+    seams.sink = sink;
+    seams.typeset = kSettings;
+    const Engine engine = worker::render_worker_start(EngineConfig{1}, std::move(seams)).value();
+    worker::warm_up(kSettings);
+    int variant = 0;
+    for (auto _ : state) {
+        const fs::path path = dir / "opened.md";
+        std::ofstream(path) << ten_pages(++variant);
+        intake::scan::ProgressReporter reporter;
+        const auto info = engine.open_paths(std::vector{path.string()}, {}, reporter);
+        if (info.is_err()) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        sink->wait(static_cast<std::uint64_t>(variant));
+        auto png = preview::preview_page(engine, info->job.value, info->doc, info->rev.value, 0, 800);
+        if (!std::holds_alternative<preview::Png>(png)) state.SkipWithError("no preview");
+        engine.close_job(info->job);
+    }
+    engine.stop_workers();
+}
+BENCHMARK(BM_OpenPathsToFirstPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The workers' bookkeeping around a render step that does nothing.
 void BM_WorkerOverhead(benchmark::State& state) {
