@@ -217,7 +217,7 @@ morla_utils::Arc<Works> works_generate(engine::Engine& engine, const std::vector
     // One processor run per bibliography.
     std::map<std::string, std::uint32_t> named_counters;
     std::uint32_t auto_counter = 0;
-    const std::vector<csl::Locale>& locales = csl::builtin_locales();
+    const csl::LocaleFiles& locales = csl::builtin_locales();
     for (std::size_t i = 0; i < bibs.size(); ++i) {
         const WorksBibliography& b = *bibs[i];
         BibliographyRun& run = runs[i];
