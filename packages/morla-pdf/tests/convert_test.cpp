@@ -238,10 +238,12 @@ TEST(Convert, SemiTransparentStrokedText) {
 // up) stroked over a translucent fill: each outline goes where its glyph is.
 TEST(Convert, SemiTransparentStrokedVerticalRun) {
     auto item = translucent_stroked("III");
-    for (auto& g : item.glyphs) {
+    std::vector<lf::Glyph> glyphs = item.glyphs.to_vector();
+    for (auto& g : glyphs) {
         g.x_advance = morla_library::layout::Em(0);
         g.y_advance = morla_library::layout::Em(1);
     }
+    item.glyphs.assign(glyphs);
     lf::Frame frame = lf::Frame::hard(sz(100, 240));
     frame.push_item(at(10, 220), item);
     PagedDocument doc;
@@ -470,8 +472,10 @@ TEST(Convert, GlyphForTwoTextsGetsACodeOfItsOwn) {
     auto item = text_item(engine_font(dejavu), dejavu, 20, "xaab");
     ASSERT_EQ(item.glyphs.size(), 4u);
     // The glyph of "a" shows "a", then "ab".
-    item.glyphs[2].range = {2, 4};
-    item.glyphs.pop_back();
+    std::vector<lf::Glyph> glyphs = item.glyphs.to_vector();
+    glyphs[2].range = {2, 4};
+    glyphs.pop_back();
+    item.glyphs.assign(glyphs);
     lf::Frame frame = lf::Frame::hard(sz(200, 50));
     frame.push_item(at(10, 30), item);
     PagedDocument doc;
