@@ -73,7 +73,7 @@ Glyph GlyphRun::at(std::size_t i, std::size_t span_run) const {
     return g;
 }
 
-Glyph GlyphRun::operator[](std::size_t i) const { return at(i, span_run_of(i)); }
+const Glyph GlyphRun::operator[](std::size_t i) const { return at(i, span_run_of(i)); }
 
 std::vector<Glyph> GlyphRun::to_vector() const { return std::vector<Glyph>(begin(), end()); }
 

@@ -70,9 +70,10 @@ public:
 
     std::size_t size() const noexcept { return packed_.size(); }
     bool empty() const noexcept { return packed_.empty(); }
-    Glyph operator[](std::size_t i) const;
-    Glyph front() const { return (*this)[0]; }
-    Glyph back() const { return (*this)[size() - 1]; }
+    // Const, so that a write to the copy does not compile.
+    const Glyph operator[](std::size_t i) const;
+    const Glyph front() const { return (*this)[0]; }
+    const Glyph back() const { return (*this)[size() - 1]; }
     std::vector<Glyph> to_vector() const;
 
     void reserve(std::size_t n) { packed_.reserve(n); }
@@ -89,9 +90,9 @@ public:
         using value_type = Glyph;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
-        using reference = Glyph;
+        using reference = const Glyph;
         const_iterator() noexcept = default;
-        Glyph operator*() const { return run_->at(i_, span_); }
+        const Glyph operator*() const { return run_->at(i_, span_); }
         const_iterator& operator++() noexcept {
             ++i_;
             run_->advance_span(i_, span_);
