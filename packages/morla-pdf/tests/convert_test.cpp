@@ -489,3 +489,29 @@ TEST(Convert, GlyphForTwoTextsGetsACodeOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document given up to the export gives the bytes of one that is kept,
+// its text shared between pages included, and has its page frames dropped.
+TEST(Convert, ConsumedDocumentGivesTheSameBytes) {
+    const char* dejavu = pdf_test::kDejaVu;
+    const auto item = text_item(engine_font(dejavu), dejavu, 12, "Shared text");
+    PagedDocument doc;
+    for (int i = 0; i < 3; ++i) {
+        lf::Frame frame = lf::Frame::hard(sz(200, 100));
+        frame.push_item(at(10, 30), item);
+        frame.push_item(at(10, 60), text_item(engine_font(dejavu), dejavu, 10, "Page " + std::to_string(i)));
+        doc.pages.push_back(page_of(frame));
+    }
+    const std::string kept = export_ok(doc);
+    PagedDocument given = doc;
+    auto consumed = morla_pdf::export_document(std::move(given), {});
+    ASSERT_TRUE(consumed.is_ok());
+    EXPECT_EQ(consumed.value(), kept);
+    EXPECT_EQ(given.pages.size(), 3u);
+    for (const auto& page : given.pages) EXPECT_TRUE(page.frame.is_empty());
+    for (const auto& page : doc.pages) EXPECT_FALSE(page.frame.is_empty());
+}
+
+}  // namespace
