@@ -55,7 +55,7 @@ WORDS = (
     "head above kind began almost live page got earth need far hand high year mother light parts country "
     "father let night following picture being study second eyes soon times story boys since white days ever "
     "paper hard near sentence better best across during today others however sure means knew whether "
-    "especially understanding representation responsibilities international characteristically "
+    "particularly understanding representation responsibilities international characteristically "
     "extraordinary circumstances approximately neighbourhood environmental development nevertheless "
     "architecture mathematical photographs communication institutional"
 ).split()
@@ -147,10 +147,10 @@ def page_count(pdf):
     return int(m.group(1)) if m else None
 
 
-def measure(binary, specs, folder, cpus=None):
+def measure(binary, asked, folder, cpus=None):
     print(f"{'document':<16} {'pages':>6} {'seconds':>8} {'ms/page':>8} {'peak MiB':>9} {'KiB/page':>9}")
-    for spec in specs:
-        kind, _, counts = spec.partition(":")
+    for item in asked:
+        kind, _, counts = item.partition(":")
         for n in (int(c) for c in counts.split(",")):
             src = os.path.join(folder, f"{kind}-{n}.mrl")
             pdf = src[:-4] + ".pdf"
@@ -179,7 +179,7 @@ def main():
     w.add_argument("file")
     m = sub.add_parser("measure")
     m.add_argument("binary")
-    m.add_argument("specs", nargs="*", default=DEFAULT)
+    m.add_argument("asked", nargs="*", default=DEFAULT)
     m.add_argument("--dir")
     m.add_argument("--cpus")
     args = ap.parse_args()
@@ -187,10 +187,10 @@ def main():
         write(args.kind, args.n, args.file)
     elif args.dir:
         os.makedirs(args.dir, exist_ok=True)
-        measure(args.binary, args.specs, args.dir, args.cpus)
+        measure(args.binary, args.asked, args.dir, args.cpus)
     else:
         with tempfile.TemporaryDirectory() as d:
-            measure(args.binary, args.specs, d, args.cpus)
+            measure(args.binary, args.asked, d, args.cpus)
 
 
 if __name__ == "__main__":
