@@ -110,6 +110,22 @@ TEST(Frame, ChildBlockIsTakenOverAtOriginAndCopiedOnWrite) {
     EXPECT_EQ(other.entries()[1].pos, pt(1, 0));
 }
 
+// Shrinking gives back unused room of a frame's own block, keeps its
+// entries and hash, and leaves a shared block alone rather than copy it.
+TEST(Frame, ShrinkToFitKeepsEntriesAndSharing) {
+    Frame frame = tags(9);
+    const auto hash = frame.items_hash();
+    ASSERT_GT(frame.entries().capacity(), 9u);
+    frame.shrink_to_fit();
+    EXPECT_EQ(frame.entries().capacity(), 9u);
+    EXPECT_EQ(frame.items_hash(), hash);
+    Frame shared = tags(9);
+    const Frame other = shared;
+    shared.shrink_to_fit();
+    EXPECT_TRUE(shared.shares_items(other));
+    EXPECT_EQ(shared.size_entries(), 9u);
+}
+
 TEST(Frame, PushedIntoItself) {
     // Inlined: the entries as they were, once more.
     Frame f = tags(2);

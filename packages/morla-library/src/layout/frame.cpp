@@ -228,6 +228,11 @@ std::vector<FrameEntry>& with_room(std::vector<FrameEntry>& entries) {
 
 }  // namespace
 
+void Frame::shrink_to_fit() {
+    if (items_ && items_->arc_is_unique() && items_->entries.capacity() > items_->entries.size())
+        items_->entries.shrink_to_fit();
+}
+
 void Frame::push_item(Point pos, FrameItem item) {
     with_room(items_make_mut()).emplace_back(pos, std::move(item));
 }

@@ -97,6 +97,10 @@ public:
     // Copy-on-write access to the entries; the cached hash is reset.
     std::vector<FrameEntry>& items_make_mut();
 
+    // Gives back the room the entries grew into and do not use, when the
+    // block is this frame's own: for a frame that is finished and kept.
+    void shrink_to_fit();
+
     void push_item(Point pos, FrameItem item);
     // Inlines a soft child that is small (at most five entries) or goes
     // into an empty frame; anything else becomes one group.
