@@ -220,16 +220,18 @@ struct LinkItem {
     Size size;
 };
 
-// An item of a frame. Text runs and shapes are large, so they are held by a
-// shared, copy-on-write handle; `get_if` answers with the item either way.
+// An item of a frame. Text runs, shapes and tags are large, so they are
+// held by a shared, copy-on-write handle (an entry stays 72 bytes); `get_if`
+// answers with the item either way.
 struct FrameItem {
     template <class T>
-    static constexpr bool kBoxed = std::is_same_v<T, TextItem> || std::is_same_v<T, ShapeItem>;
+    static constexpr bool kBoxed = std::is_same_v<T, TextItem> || std::is_same_v<T, ShapeItem> ||
+                                   std::is_same_v<T, introspection::tag::Tag>;
     template <class T>
     using Stored = std::conditional_t<kBoxed<T>, morla_utils::Arc<T>, T>;
 
     std::variant<GroupItem, morla_utils::Arc<TextItem>, morla_utils::Arc<ShapeItem>, ImageItem, LinkItem,
-                 introspection::tag::Tag>
+                 morla_utils::Arc<introspection::tag::Tag>>
         v;
 
     template <class T, std::enable_if_t<!std::is_same_v<std::decay_t<T>, FrameItem>, int> = 0>
