@@ -32,6 +32,7 @@
 #include "mrl_tools/file_world.hpp"
 #include "mrl_tools/main_file.hpp"
 #include "mrl_tools/main_stack.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace {
 
@@ -102,7 +103,11 @@ int compile(std::string_view file_arg, std::string_view out, const morla_pdf::Pd
         std::cout << morla_layout::dump_document(document.value());
         return 0;
     }
-    auto written = morla_pdf::write_pdf_file(document.value(), out, options);
+    // One compile per process: the memoised work is never asked for again.
+    // What the document does not hold goes now, and each page's frames once
+    // the page is written.
+    platform_memo::evict(0);
+    auto written = morla_pdf::write_pdf_file(std::move(document).value(), out, options);
     if (written.is_err()) {
         for (const diag::Diagnostic& d : written.error()) mrl_tools::print_diagnostic(world, d);
         return 1;

@@ -273,7 +273,9 @@ TEST(GlyphRun, WidthAndBox) {
     EXPECT_DOUBLE_EQ(text_item_width(space).to_pt(), 2.5);
 
     auto raised = item_of(font, {2}, 0.6, 10);
-    raised.glyphs[0].y_offset = Em(0.1);
+    std::vector<morla_library::layout::frame::Glyph> glyphs = raised.glyphs.to_vector();
+    glyphs[0].y_offset = Em(0.1);
+    raised.glyphs.assign(glyphs);
     EXPECT_DOUBLE_EQ(text_item_bbox(raised).min.y.to_pt(), 1);
     EXPECT_DOUBLE_EQ(text_item_bbox(raised).max.y.to_pt(), 8);
 }

@@ -110,6 +110,22 @@ TEST(Frame, ChildBlockIsTakenOverAtOriginAndCopiedOnWrite) {
     EXPECT_EQ(other.entries()[1].pos, pt(1, 0));
 }
 
+// Shrinking gives back unused room of a frame's own block, keeps its
+// entries and hash, and leaves a shared block alone rather than copy it.
+TEST(Frame, ShrinkToFitKeepsEntriesAndSharing) {
+    Frame frame = tags(9);
+    const auto hash = frame.items_hash();
+    ASSERT_GT(frame.entries().capacity(), 9u);
+    frame.shrink_to_fit();
+    EXPECT_EQ(frame.entries().capacity(), 9u);
+    EXPECT_EQ(frame.items_hash(), hash);
+    Frame shared = tags(9);
+    const Frame other = shared;
+    shared.shrink_to_fit();
+    EXPECT_TRUE(shared.shares_items(other));
+    EXPECT_EQ(shared.size_entries(), 9u);
+}
+
 TEST(Frame, PushedIntoItself) {
     // Inlined: the entries as they were, once more.
     Frame f = tags(2);
@@ -410,6 +426,56 @@ TEST(Regions, SingleFrame) {
             EXPECT_STREQ(e.what(), "expected exactly one frame");
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Packed glyph runs give back every glyph as it was pushed: spans that
+// change inside the run, offsets and vertical advances that only some
+// glyphs have (a -0.0 stays one), read by index, by iteration and after a
+// copy.
+TEST(GlyphRun, GivesBackEveryGlyphAsPushed) {
+    using morla_library::layout::Em;
+    const auto glyph = [](std::uint16_t id, double adv, double x_off, double y_off, std::uint64_t span,
+                          std::uint16_t at) {
+        Glyph g;
+        g.id = id;
+        g.x_advance = Em(adv);
+        g.x_offset = Em(x_off);
+        g.y_offset = Em(y_off);
+        g.y_advance = Em(y_off / 2);
+        g.range = {at, static_cast<std::uint16_t>(at + 1)};
+        g.span = {morla_syntax::Span(span), at};
+        return g;
+    };
+    const std::vector<std::vector<Glyph>> cases = {
+        {},
+        {glyph(1, 0.5, 0, 0, 7, 0)},
+        {glyph(1, 0.5, 0, 0, 7, 0), glyph(2, 0.25, 0, 0, 7, 1), glyph(3, 0.3, 0, 0, 7, 2)},
+        {glyph(1, 0.5, 0, 0, 7, 0), glyph(2, 0.25, 0, 0, 9, 1), glyph(3, 0.3, 0, 0, 9, 2),
+         glyph(4, 0.1, 0, 0, 7, 3)},
+        {glyph(1, 0.5, 0, 0, 7, 0), glyph(2, 0.25, 0.125, -0.5, 7, 1), glyph(3, 0.3, 0, 0, 7, 2)},
+        {glyph(1, 0.5, -0.0, 0, 7, 0)},
+    };
+    for (const std::vector<Glyph>& glyphs : cases) {
+        const GlyphRun run(glyphs);
+        ASSERT_EQ(run.size(), glyphs.size());
+        EXPECT_EQ(run.to_vector(), glyphs);
+        for (std::size_t i = glyphs.size(); i-- > 0;) EXPECT_EQ(run[i], glyphs[i]) << i;
+        const GlyphRun copy = run;
+        EXPECT_EQ(copy, run);
+        EXPECT_EQ(copy.to_vector(), glyphs);
+        for (std::size_t i = 0; i < glyphs.size(); ++i)
+            EXPECT_EQ(std::signbit(run[i].x_offset.get()), std::signbit(glyphs[i].x_offset.get()));
+    }
+    GlyphRun run(cases[3]);
+    run.set_spans({morla_syntax::Span(11), 4});
+    for (const Glyph& g : run) EXPECT_EQ(g.span, (std::pair{morla_syntax::Span(11), std::uint16_t{4}}));
+    run.set_x_advance(1, Em(2));
+    EXPECT_EQ(run[1].x_advance, Em(2));
+    EXPECT_EQ(run[0].x_advance, Em(0.5));
 }
 
 }  // namespace

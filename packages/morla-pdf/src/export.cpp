@@ -161,26 +161,38 @@ DiagnosticList finish_errors(const ExportContext& ctx, std::vector<platform_pdf:
     return out;
 }
 
+// With `consumed` (the document itself, given up by its caller), each
+// page's frame is dropped once the page is written.
 SourceResult<std::string> export_pages(const PagedDocument& doc, const PdfOptions& options,
-                                       std::span<const ExtraDestination> extra);
+                                       std::span<const ExtraDestination> extra, PagedDocument* consumed);
 
-}  // namespace
-
-SourceResult<std::string> export_document(const PagedDocument& doc, const PdfOptions& options,
-                                          std::span<const ExtraDestination> extra) {
+SourceResult<std::string> export_guarded(const PagedDocument& doc, const PdfOptions& options,
+                                         std::span<const ExtraDestination> extra, PagedDocument* consumed) {
     MORLA_TIMING_SCOPE("convert document");
     try {
-        return export_pages(doc, options, extra);
+        return export_pages(doc, options, extra, consumed);
     } catch (const morla_utils::InternalError& e) {
         // A broken invariant of the tag tree ends this export, not the program.
         return morla_utils::err(MORLA_PDF_INTERNAL(e.message()));
     }
 }
 
+}  // namespace
+
+SourceResult<std::string> export_document(const PagedDocument& doc, const PdfOptions& options,
+                                          std::span<const ExtraDestination> extra) {
+    return export_guarded(doc, options, extra, nullptr);
+}
+
+SourceResult<std::string> export_document(PagedDocument&& doc, const PdfOptions& options,
+                                          std::span<const ExtraDestination> extra) {
+    return export_guarded(doc, options, extra, &doc);
+}
+
 namespace {
 
 SourceResult<std::string> export_pages(const PagedDocument& doc, const PdfOptions& options,
-                                       std::span<const ExtraDestination> extra) {
+                                       std::span<const ExtraDestination> extra, PagedDocument* consumed) {
     platform_pdf::Document writer(writer_settings(options));
     if (options.tagged && options.page_ranges)
         return morla_utils::err(error_detached("cannot enable tagged PDF and export a page range"));
@@ -245,6 +257,7 @@ SourceResult<std::string> export_pages(const PagedDocument& doc, const PdfOption
             if (slot) return morla_utils::err(MORLA_PDF_INTERNAL("annotation placeholder filled twice"));
             slot = id;
         }
+        if (consumed) consumed->pages.mut_at(i).frame = morla_library::layout::frame::Frame();
     }
 
     if (auto r = embed_attachments(ctx); r.is_err()) return morla_utils::err(std::move(r).error());
@@ -262,9 +275,9 @@ SourceResult<std::string> export_pages(const PagedDocument& doc, const PdfOption
 
 }  // namespace
 
-SourceResult<void> write_pdf_file(const PagedDocument& document, std::string_view path,
-                                  const PdfOptions& options) {
-    auto bytes = export_document(document, options);
+namespace {
+
+SourceResult<void> write_bytes(SourceResult<std::string> bytes, std::string_view path) {
     if (bytes.is_err()) return morla_utils::err(std::move(bytes).error());
     namespace fs = std::filesystem;
     const fs::path target(path);
@@ -287,6 +300,18 @@ SourceResult<void> write_pdf_file(const PagedDocument& document, std::string_vie
         return morla_utils::err(error_detached("failed to write PDF file " + target.string()));
     }
     return {};
+}
+
+}  // namespace
+
+SourceResult<void> write_pdf_file(const PagedDocument& document, std::string_view path,
+                                  const PdfOptions& options) {
+    return write_bytes(export_document(document, options), path);
+}
+
+SourceResult<void> write_pdf_file(PagedDocument&& document, std::string_view path,
+                                  const PdfOptions& options) {
+    return write_bytes(export_document(std::move(document), options), path);
 }
 
 }  // namespace morla_pdf

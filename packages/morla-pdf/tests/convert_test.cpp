@@ -238,10 +238,12 @@ TEST(Convert, SemiTransparentStrokedText) {
 // up) stroked over a translucent fill: each outline goes where its glyph is.
 TEST(Convert, SemiTransparentStrokedVerticalRun) {
     auto item = translucent_stroked("III");
-    for (auto& g : item.glyphs) {
+    std::vector<lf::Glyph> glyphs = item.glyphs.to_vector();
+    for (auto& g : glyphs) {
         g.x_advance = morla_library::layout::Em(0);
         g.y_advance = morla_library::layout::Em(1);
     }
+    item.glyphs.assign(glyphs);
     lf::Frame frame = lf::Frame::hard(sz(100, 240));
     frame.push_item(at(10, 220), item);
     PagedDocument doc;
@@ -470,8 +472,10 @@ TEST(Convert, GlyphForTwoTextsGetsACodeOfItsOwn) {
     auto item = text_item(engine_font(dejavu), dejavu, 20, "xaab");
     ASSERT_EQ(item.glyphs.size(), 4u);
     // The glyph of "a" shows "a", then "ab".
-    item.glyphs[2].range = {2, 4};
-    item.glyphs.pop_back();
+    std::vector<lf::Glyph> glyphs = item.glyphs.to_vector();
+    glyphs[2].range = {2, 4};
+    glyphs.pop_back();
+    item.glyphs.assign(glyphs);
     lf::Frame frame = lf::Frame::hard(sz(200, 50));
     frame.push_item(at(10, 30), item);
     PagedDocument doc;
@@ -482,6 +486,32 @@ TEST(Convert, GlyphForTwoTextsGetsACodeOfItsOwn) {
     EXPECT_EQ(pdf.find("/ActualText"), std::string::npos);
     auto text = pdf_test::run("pdftotext " + pdf_test::q(path) + " -").out;
     EXPECT_NE(text.find("xaab"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A document given up to the export gives the bytes of one that is kept,
+// its text shared between pages included, and has its page frames dropped.
+TEST(Convert, ConsumedDocumentGivesTheSameBytes) {
+    const char* dejavu = pdf_test::kDejaVu;
+    const auto item = text_item(engine_font(dejavu), dejavu, 12, "Shared text");
+    PagedDocument doc;
+    for (int i = 0; i < 3; ++i) {
+        lf::Frame frame = lf::Frame::hard(sz(200, 100));
+        frame.push_item(at(10, 30), item);
+        frame.push_item(at(10, 60), text_item(engine_font(dejavu), dejavu, 10, "Page " + std::to_string(i)));
+        doc.pages.push_back(page_of(frame));
+    }
+    const std::string kept = export_ok(doc);
+    PagedDocument given = doc;
+    auto consumed = morla_pdf::export_document(std::move(given), {});
+    ASSERT_TRUE(consumed.is_ok());
+    EXPECT_EQ(consumed.value(), kept);
+    EXPECT_EQ(given.pages.size(), 3u);
+    for (const auto& page : given.pages) EXPECT_TRUE(page.frame.is_empty());
+    for (const auto& page : doc.pages) EXPECT_FALSE(page.frame.is_empty());
 }
 
 }  // namespace

@@ -101,7 +101,11 @@ struct Maker {
                 case 2: {
                     auto t =
                         text_item(font, pdf_test::kDejaVu, std::fabs(any()), "Random text", paint(depth));
-                    if (!t.glyphs.empty()) t.glyphs[0].id = static_cast<std::uint16_t>(rng());
+                    if (!t.glyphs.empty()) {
+                        std::vector<lf::Glyph> glyphs = t.glyphs.to_vector();
+                        glyphs[0].id = static_cast<std::uint16_t>(rng());
+                        t.glyphs.assign(glyphs);
+                    }
                     if (rng() % 2) t.stroke = vz::FixedStroke::layout_default();
                     f.push_item(p, std::move(t));
                     break;
@@ -114,7 +118,7 @@ struct Maker {
                 default: {
                     lf::GroupItem g(frame(depth + 1, items));
                     g.extra_mut().transform = {Ratio(any()), Ratio(any() / 100), Ratio(any() / 100),
-                                   Ratio(any()), Abs::raw(any()),    Abs::raw(any())};
+                                               Ratio(any()), Abs::raw(any()),    Abs::raw(any())};
                     if (rng() % 2) g.extra_mut().clip = vz::Curve::rect(sz(any(), any()));
                     f.push_item(p, lf::FrameItem(std::move(g)));
                 }

@@ -444,6 +444,9 @@ struct Distributor {
                 }
             }
         }
+        // Inlined lines outgrow the room made for the items: a kept region
+        // gives back what it does not use.
+        out.shrink_to_fit();
         return out;
     }
 

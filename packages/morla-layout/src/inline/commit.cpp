@@ -311,9 +311,7 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         double item_width = 0;
         for (std::size_t k = gi; k < ge; ++k) {
             const ShapedGlyph& g = first[k];
-            // Built where it stays: a copy of a glyph assembled on the stack
-            // stalls on its partly written fields.
-            morla_library::layout::frame::Glyph& out = item.glyphs.emplace_back();
+            morla_library::layout::frame::Glyph out;
             const bool kept = k >= t.kept_begin && k < t.kept_end;
             double adv = 0, off = 0;
             if (kept) {
@@ -336,6 +334,7 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
             };
             out.range = {sat(g.range_start - lo), sat(g.range_end - lo)};
             out.span = spans.find(g.range_start, internal_offset);
+            item.glyphs.push_back(out);
             item_width += adv * gsize;
         }
         item.text = morla_utils::CompactStr(t.text.substr(lo - t.base, hi - lo));

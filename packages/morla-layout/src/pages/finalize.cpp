@@ -36,6 +36,8 @@ SourceResult<Page> finalize_page(Engine& engine, ManualPageCounter& counter, std
         frame.push_child(Point{x, y}, std::move(*page.footer));
     }
     if (page.foreground) frame.push_child(corner, std::move(*page.foreground));
+    // The page is kept until export: the room its pushes grew into goes.
+    frame.shrink_to_fit();
     // A failed update drops the page; the counter keeps what the walk left.
     MORLA_TRY(lib::introspection::counter::page_counter_apply_frame(counter.logical, engine, frame));
     Page out;

@@ -127,7 +127,11 @@ Frame Frame::soft(Size size) { return Frame(size, FrameKind::Soft); }
 Frame Frame::hard(Size size) { return Frame(size, FrameKind::Hard); }
 
 Frame::Frame(const Frame& o) noexcept
-    : size_(o.size_), baseline_(o.baseline_), kind_(o.kind_), items_(o.items_) {
+    : size_(o.size_),
+      baseline_(o.baseline_),
+      has_baseline_(o.has_baseline_),
+      kind_(o.kind_),
+      items_(o.items_) {
     if (items_) items_->arc_retain();
 }
 
@@ -137,6 +141,7 @@ Frame& Frame::operator=(const Frame& o) noexcept {
         release(items_);
         size_ = o.size_;
         baseline_ = o.baseline_;
+        has_baseline_ = o.has_baseline_;
         kind_ = o.kind_;
         items_ = o.items_;
     }
@@ -148,6 +153,7 @@ Frame& Frame::operator=(Frame&& o) noexcept {
         release(items_);
         size_ = o.size_;
         baseline_ = o.baseline_;
+        has_baseline_ = o.has_baseline_;
         kind_ = o.kind_;
         items_ = std::exchange(o.items_, nullptr);
     }
@@ -159,8 +165,8 @@ Frame::~Frame() { release(items_); }
 morla_utils::Hash128 Frame::hash128() const {
     return morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         size_.hash_into(h);
-        h.write_usize(baseline_ ? 1 : 0);
-        if (baseline_) baseline_->hash_into(h);
+        h.write_usize(has_baseline_ ? 1 : 0);
+        if (has_baseline_) baseline_.hash_into(h);
         h.write_u8(static_cast<std::uint8_t>(kind_));
         const morla_utils::Hash128 items = items_hash();
         h.write_u64(items.lo);
@@ -227,6 +233,11 @@ std::vector<FrameEntry>& with_room(std::vector<FrameEntry>& entries) {
 }
 
 }  // namespace
+
+void Frame::shrink_to_fit() {
+    if (items_ && items_->arc_is_unique() && items_->entries.capacity() > items_->entries.size())
+        items_->entries.shrink_to_fit();
+}
 
 void Frame::push_item(Point pos, FrameItem item) {
     with_room(items_make_mut()).emplace_back(pos, std::move(item));
@@ -358,7 +369,7 @@ void Frame::inline_from(std::size_t layer, Point pos, std::conditional_t<Owned, 
 
 void Frame::translate(Point offset) {
     if (is_zero_point(offset)) return;
-    if (baseline_) baseline_ = *baseline_ + offset.y;
+    if (has_baseline_) baseline_ = baseline_ + offset.y;
     if (is_empty()) return;
     for (FrameEntry& e : items_make_mut()) e.pos = add(e.pos, offset);
 }
@@ -399,6 +410,7 @@ template <class F>
 void Frame::wrap(F&& set) {
     Frame outer = Frame::soft(size_);
     outer.baseline_ = baseline_;
+    outer.has_baseline_ = has_baseline_;
     GroupItem group(std::move(*this));
     set(group);
     outer.items_make_mut().emplace_back(Point(), std::in_place_type<GroupItem>, std::move(group));
@@ -497,7 +509,7 @@ void FrameItem::hash_into(morla_utils::Hasher& h) const {
                 }
                 item.size.hash_into(h);
             } else {
-                item.hash_into(h);
+                item->hash_into(h);
             }
         },
         v);

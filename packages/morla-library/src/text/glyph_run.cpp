@@ -2,6 +2,7 @@
 #include "morla_library/text/glyph_run.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform_memo/memo.hpp"
@@ -18,6 +19,106 @@ void Glyph::hash_into(morla_utils::Hasher& h) const {
     h.write_u16(range.second);
     span.first.hash_into(h);
     h.write_u16(span.second);
+}
+
+namespace {
+
+// Whether a value is +0.0 itself: a -0.0 is kept as it is.
+bool plain_zero(double v) noexcept { return std::bit_cast<std::uint64_t>(v) == 0; }
+
+}  // namespace
+
+GlyphRun::GlyphRun(const GlyphRun& o)
+    : packed_(o.packed_),
+      first_span_(o.first_span_),
+      rare_(o.rare_ ? std::make_unique<Rare>(*o.rare_) : nullptr) {}
+
+GlyphRun& GlyphRun::operator=(const GlyphRun& o) {
+    if (this != &o) {
+        packed_ = o.packed_;
+        first_span_ = o.first_span_;
+        rare_ = o.rare_ ? std::make_unique<Rare>(*o.rare_) : nullptr;
+    }
+    return *this;
+}
+
+GlyphRun::~GlyphRun() = default;
+
+GlyphRun::Rare& GlyphRun::rare() {
+    if (!rare_) rare_ = std::make_unique<Rare>();
+    return *rare_;
+}
+
+std::size_t GlyphRun::span_run_of(std::size_t i) const noexcept {
+    if (!rare_ || rare_->spans.empty()) return 0;
+    const auto& spans = rare_->spans;
+    const auto it = std::upper_bound(spans.begin(), spans.end(), i,
+                                     [](std::size_t v, const SpanRun& r) { return v < r.first; });
+    return static_cast<std::size_t>(it - spans.begin());
+}
+
+Glyph GlyphRun::at(std::size_t i, std::size_t span_run) const {
+    const Packed& p = packed_[i];
+    Glyph g;
+    g.id = p.id;
+    g.x_advance = layout::Em(p.x_advance);
+    if (rare_ && !rare_->moves.empty()) {
+        const Moves& m = rare_->moves[i];
+        g.x_offset = layout::Em(m.x_offset);
+        g.y_advance = layout::Em(m.y_advance);
+        g.y_offset = layout::Em(m.y_offset);
+    }
+    g.range = {p.start, p.end};
+    g.span = {span_run == 0 ? first_span_ : rare_->spans[span_run - 1].span, p.span_offset};
+    return g;
+}
+
+const Glyph GlyphRun::operator[](std::size_t i) const { return at(i, span_run_of(i)); }
+
+std::vector<Glyph> GlyphRun::to_vector() const { return std::vector<Glyph>(begin(), end()); }
+
+void GlyphRun::push_back(const Glyph& g) {
+    const std::size_t i = packed_.size();
+    packed_.push_back(Packed{g.x_advance.get(), g.id, g.range.first, g.range.second, g.span.second});
+    const morla_syntax::Span last = rare_ && !rare_->spans.empty() ? rare_->spans.back().span : first_span_;
+    if (i == 0) {
+        first_span_ = g.span.first;
+    } else if (!(g.span.first == last)) {
+        rare().spans.push_back(SpanRun{static_cast<std::uint32_t>(i), g.span.first});
+    }
+    const bool moved =
+        !plain_zero(g.x_offset.get()) || !plain_zero(g.y_advance.get()) || !plain_zero(g.y_offset.get());
+    if (moved && (!rare_ || rare_->moves.empty())) rare().moves.resize(i);
+    if (rare_ && !rare_->moves.empty() || moved) {
+        rare_->moves.push_back(Moves{g.x_offset.get(), g.y_advance.get(), g.y_offset.get()});
+    }
+}
+
+void GlyphRun::clear() noexcept {
+    packed_.clear();
+    first_span_ = morla_syntax::Span();
+    rare_.reset();
+}
+
+void GlyphRun::assign(std::span<const Glyph> glyphs) {
+    clear();
+    packed_.reserve(glyphs.size());
+    for (const Glyph& g : glyphs) push_back(g);
+}
+
+void GlyphRun::set_spans(std::pair<morla_syntax::Span, std::uint16_t> span) noexcept {
+    first_span_ = span.first;
+    for (Packed& p : packed_) p.span_offset = span.second;
+    if (rare_) rare_->spans.clear();
+}
+
+bool operator==(const GlyphRun& a, const GlyphRun& b) {
+    if (a.size() != b.size()) return false;
+    auto i = a.begin();
+    auto j = b.begin();
+    for (; i != a.end(); ++i, ++j)
+        if (!(*i == *j)) return false;
+    return true;
 }
 
 void TextItem::hash_into(morla_utils::Hasher& h) const {

@@ -21,11 +21,18 @@ struct ExtraDestination {
 morla_library::diag::SourceResult<std::string> export_document(
     const morla_layout::pages::PagedDocument& document, const PdfOptions& options,
     std::span<const ExtraDestination> extra = {});
+// The same from a document given up: each page's frame is dropped once the
+// page is written, so that a long document's frames go as its PDF grows.
+morla_library::diag::SourceResult<std::string> export_document(morla_layout::pages::PagedDocument&& document,
+                                                               const PdfOptions& options,
+                                                               std::span<const ExtraDestination> extra = {});
 
 // Exports the document and writes the file at `path` (through a temporary
 // file beside it, renamed over the target); a failure to write is an error
 // without a span.
 morla_library::diag::SourceResult<void> write_pdf_file(const morla_layout::pages::PagedDocument& document,
+                                                       std::string_view path, const PdfOptions& options = {});
+morla_library::diag::SourceResult<void> write_pdf_file(morla_layout::pages::PagedDocument&& document,
                                                        std::string_view path, const PdfOptions& options = {});
 
 }  // namespace morla_pdf

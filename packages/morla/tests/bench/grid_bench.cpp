@@ -1,5 +1,5 @@
-// Tables through the whole compile: a table of six auto columns and a
-// repeated header, 1,000 and 10,000 rows long, from source to pages.
+// Tables laid out from their element: 1,000 and 10,000 rows. The whole
+// compile of a table is BM_CompileTable (long_documents_bench.cpp).
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -23,37 +23,6 @@ namespace {
 namespace lib = morla_library;
 
 using morla_test::FontWorld;
-
-std::string table_source(std::size_t rows) {
-    std::string s =
-        "#set text(font: \"Source Serif 4\")\n#table(columns: 6,\n"
-        "  table.header([*No*], [*Name*], [*Qty*], [*Price*], [*Total*], [*Note*]),\n";
-    for (std::size_t i = 0; i < rows; ++i) {
-        const std::string n = std::to_string(i);
-        s += "  [" + n + "], [Item " + n + "], [" + std::to_string(i % 17) + "], [" +
-             std::to_string(i * 3 % 101) + ".50], [" + std::to_string(i * 7) + "], [" +
-             (i % 3 ? "a longer note" : "") + "],\n";
-    }
-    return s + ")\n";
-}
-
-void BM_CompileTable(benchmark::State& state) {
-    const FontWorld world;
-    auto id = morla_syntax::path::path_id_intern(morla_syntax::path::RootedPath{
-        morla_syntax::path::PathRoot::project(), morla_syntax::path::vpath_new("/main.mrl").value()});
-    const morla_syntax::Source source =
-        morla_syntax::source::source_new(id.value(), table_source(static_cast<std::size_t>(state.range(0))));
-    for (auto _ : state) {
-        state.PauseTiming();
-        platform_memo::evict(0);
-        state.ResumeTiming();
-        lib::diag::Sink sink;
-        auto doc = morla::compile_document(world, source, sink);
-        if (doc.is_err()) state.SkipWithError("the table did not compile");
-        benchmark::DoNotOptimize(doc);
-    }
-}
-BENCHMARK(BM_CompileTable)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The table's layout alone, into A4 pages: column sizing, every row, the
 // header repeated on every page, lines.

@@ -51,7 +51,7 @@ std::optional<GlyphFragment> shape_glyph_uncached(Engine& engine, const StyleCha
                   locale.lang,
                   locale.region,
                   morla_utils::CompactStr(text),
-                  std::move(ctx.glyphs)};
+                  lib::layout::frame::GlyphRun(ctx.glyphs)};
     GlyphFragment g{.item = std::move(item)};
     g.link = link_and_hidden_from_styles(styles);
     g.shift = inline_layout::length_at(el::get_from_styles<TextElem, TextElem::kBaseline>(styles), font_size);
@@ -102,8 +102,7 @@ std::optional<GlyphFragment> glyph_from_char(Engine& engine, const StyleChain& s
     inline_layout::push_utf8(text, c);
     std::optional<GlyphFragment> g =
         shape_glyph(engine, styles, lib::text::font_features_from_styles(styles), text, class_, size);
-    if (g)
-        for (auto& glyph : g->item.glyphs) glyph.span = {span, 0};
+    if (g) g->item.glyphs.set_spans({span, 0});
     return g;
 }
 
@@ -122,7 +121,7 @@ void update_metrics(GlyphFragment& g) {
     for (const auto& x : g.item.glyphs) w0 += x.x_advance.get();
     w0 = finite_or_zero(w0 * s);
     if (!g.extended_shape)
-        g.item.glyphs.front().x_advance = g.item.glyphs.front().x_advance + lib::layout::Em(i);
+        g.item.glyphs.set_x_advance(0, g.item.glyphs.front().x_advance + lib::layout::Em(i));
     double ascent = 0, descent = 0;
     if (const auto b = glyph_outline_bounds(f, id)) {
         ascent = finite_or_zero(b->y_max / upem);
@@ -317,7 +316,7 @@ std::optional<GlyphFragment> construct_glyph(Engine& engine, std::string_view te
         engine.world);
     if (!shaped.glyph) return std::nullopt;
     GlyphFragment& g = *shaped.glyph;
-    for (auto& x : g.item.glyphs) x.span = {span, 0};
+    g.item.glyphs.set_spans({span, 0});
     switch (shaped.decision.kind) {
         case StretchDecision::Kind::None:
         case StretchDecision::Kind::Impossible:
@@ -361,7 +360,7 @@ void stretch_to(Engine& engine, GlyphFragment& g, bool vertical, Abs current, Ab
         case GlyphStretch::Kind::Unchanged:
             return;
         case GlyphStretch::Kind::Variant:
-            glyphs.assign(1, part(s.glyph, s.x_advance, s.y_advance, 0));
+            glyphs = lib::layout::frame::GlyphRun{part(s.glyph, s.x_advance, s.y_advance, 0)};
             update_metrics(g);
             return;
         case GlyphStretch::Kind::Assembly: {

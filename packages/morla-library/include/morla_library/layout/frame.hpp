@@ -65,7 +65,12 @@ public:
     Frame() : Frame(Size{}, FrameKind::Soft) {}
 
     Frame(const Frame& o) noexcept;
-    Frame(Frame&& o) noexcept : size_(o.size_), baseline_(o.baseline_), kind_(o.kind_), items_(o.items_) {
+    Frame(Frame&& o) noexcept
+        : size_(o.size_),
+          baseline_(o.baseline_),
+          has_baseline_(o.has_baseline_),
+          kind_(o.kind_),
+          items_(o.items_) {
         o.items_ = nullptr;
     }
     Frame& operator=(const Frame& o) noexcept;
@@ -78,8 +83,13 @@ public:
     void set_size(Size size) noexcept { size_ = size; }
     FrameKind kind() const noexcept { return kind_; }
     void set_kind(FrameKind kind) noexcept { kind_ = kind; }
-    std::optional<Abs> baseline() const noexcept { return baseline_; }
-    void set_baseline(std::optional<Abs> baseline) noexcept { baseline_ = baseline; }
+    std::optional<Abs> baseline() const noexcept {
+        return has_baseline_ ? std::optional<Abs>(baseline_) : std::nullopt;
+    }
+    void set_baseline(std::optional<Abs> baseline) noexcept {
+        has_baseline_ = baseline.has_value();
+        baseline_ = baseline.value_or(Abs());
+    }
 
     const std::vector<FrameEntry>& entries() const noexcept;
     std::size_t size_entries() const noexcept;
@@ -96,6 +106,10 @@ public:
 
     // Copy-on-write access to the entries; the cached hash is reset.
     std::vector<FrameEntry>& items_make_mut();
+
+    // Gives back the room the entries grew into and do not use, when the
+    // block is this frame's own: for a frame that is finished and kept.
+    void shrink_to_fit();
 
     void push_item(Point pos, FrameItem item);
     // Inlines a soft child that is small (at most five entries) or goes
@@ -134,7 +148,10 @@ private:
     void inline_from(std::size_t layer, Point pos, std::conditional_t<Owned, Frame&, const Frame&> child);
 
     Size size_;
-    std::optional<Abs> baseline_;
+    // The baseline and its flag beside the kind, not an optional: a frame
+    // stays 40 bytes, and so does every group entry.
+    Abs baseline_;
+    bool has_baseline_ = false;
     FrameKind kind_ = FrameKind::Soft;
     ItemBlock* items_ = nullptr;
 };

@@ -1,8 +1,13 @@
 #pragma once
 // What frames hold: groups, text runs, shapes, images, links and tags.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -46,6 +51,110 @@ struct Glyph {
     void hash_into(morla_utils::Hasher& h) const;
 };
 
+// The glyphs of a text item, packed: for each an advance, an id, its
+// cluster and its span offset (16 bytes, not the 64 of a `Glyph`); the
+// source spans as runs of glyphs that share one; the offsets and vertical
+// advances only in a run that has one not zero. Read as `Glyph` values.
+class GlyphRun {
+public:
+    GlyphRun() noexcept = default;
+    GlyphRun(std::initializer_list<Glyph> glyphs) {
+        assign(std::span<const Glyph>(glyphs.begin(), glyphs.size()));
+    }
+    explicit GlyphRun(std::span<const Glyph> glyphs) { assign(glyphs); }
+    GlyphRun(const GlyphRun& o);
+    GlyphRun(GlyphRun&&) noexcept = default;
+    GlyphRun& operator=(const GlyphRun& o);
+    GlyphRun& operator=(GlyphRun&&) noexcept = default;
+    ~GlyphRun();
+
+    std::size_t size() const noexcept { return packed_.size(); }
+    bool empty() const noexcept { return packed_.empty(); }
+    // Const, so that a write to the copy does not compile.
+    const Glyph operator[](std::size_t i) const;
+    const Glyph front() const { return (*this)[0]; }
+    const Glyph back() const { return (*this)[size() - 1]; }
+    std::vector<Glyph> to_vector() const;
+
+    void reserve(std::size_t n) { packed_.reserve(n); }
+    void push_back(const Glyph& g);
+    void clear() noexcept;
+    void assign(std::span<const Glyph> glyphs);
+    // Every glyph's span and offset made `span`.
+    void set_spans(std::pair<morla_syntax::Span, std::uint16_t> span) noexcept;
+    void set_x_advance(std::size_t i, Em advance) noexcept { packed_[i].x_advance = advance.get(); }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Glyph;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = const Glyph;
+        const_iterator() noexcept = default;
+        const Glyph operator*() const { return run_->at(i_, span_); }
+        const_iterator& operator++() noexcept {
+            ++i_;
+            run_->advance_span(i_, span_);
+            return *this;
+        }
+        const_iterator operator++(int) noexcept {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
+            return a.i_ == b.i_;
+        }
+
+    private:
+        friend class GlyphRun;
+        const_iterator(const GlyphRun* run, std::size_t i) noexcept : run_(run), i_(i) {}
+        const GlyphRun* run_ = nullptr;
+        std::size_t i_ = 0;
+        std::size_t span_ = 0;  // the span run of glyph i_
+    };
+    const_iterator begin() const noexcept { return {this, 0}; }
+    const_iterator end() const noexcept { return {this, size()}; }
+
+    friend bool operator==(const GlyphRun& a, const GlyphRun& b);
+
+private:
+    struct Packed {
+        double x_advance;
+        std::uint16_t id;
+        std::uint16_t start;
+        std::uint16_t end;
+        std::uint16_t span_offset;
+    };
+    struct Moves {
+        double x_offset;
+        double y_advance;
+        double y_offset;
+    };
+    struct SpanRun {
+        std::uint32_t first;  // the run's first glyph
+        morla_syntax::Span span;
+    };
+    // What few runs have: offsets, more than one span.
+    struct Rare {
+        std::vector<Moves> moves;    // empty or one per glyph
+        std::vector<SpanRun> spans;  // the runs after the first
+    };
+
+    Glyph at(std::size_t i, std::size_t span_run) const;
+    // The span run of glyph i: 0 for the first, k + 1 for spans[k].
+    std::size_t span_run_of(std::size_t i) const noexcept;
+    void advance_span(std::size_t i, std::size_t& span_run) const noexcept {
+        if (rare_ && span_run < rare_->spans.size() && rare_->spans[span_run].first <= i) ++span_run;
+    }
+    Rare& rare();
+
+    std::vector<Packed> packed_;
+    morla_syntax::Span first_span_;
+    std::unique_ptr<Rare> rare_;
+};
+
 // A run of shaped glyphs in one font at one size.
 struct TextItem {
     text::font::Font font;
@@ -56,7 +165,7 @@ struct TextItem {
     std::optional<foundations::enums::Region> region;
     // The source text that the glyphs cover.
     morla_utils::CompactStr text;
-    std::vector<Glyph> glyphs;
+    GlyphRun glyphs;
 
     void hash_into(morla_utils::Hasher& h) const;
 };
@@ -111,16 +220,18 @@ struct LinkItem {
     Size size;
 };
 
-// An item of a frame. Text runs and shapes are large, so they are held by a
-// shared, copy-on-write handle; `get_if` answers with the item either way.
+// An item of a frame. Text runs, shapes and tags are large, so they are
+// held by a shared, copy-on-write handle (an entry stays 72 bytes); `get_if`
+// answers with the item either way.
 struct FrameItem {
     template <class T>
-    static constexpr bool kBoxed = std::is_same_v<T, TextItem> || std::is_same_v<T, ShapeItem>;
+    static constexpr bool kBoxed = std::is_same_v<T, TextItem> || std::is_same_v<T, ShapeItem> ||
+                                   std::is_same_v<T, introspection::tag::Tag>;
     template <class T>
     using Stored = std::conditional_t<kBoxed<T>, morla_utils::Arc<T>, T>;
 
     std::variant<GroupItem, morla_utils::Arc<TextItem>, morla_utils::Arc<ShapeItem>, ImageItem, LinkItem,
-                 introspection::tag::Tag>
+                 morla_utils::Arc<introspection::tag::Tag>>
         v;
 
     template <class T, std::enable_if_t<!std::is_same_v<std::decay_t<T>, FrameItem>, int> = 0>
