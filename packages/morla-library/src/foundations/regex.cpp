@@ -38,6 +38,11 @@ RegexData::~RegexData() { delete program; }
 diag::StrResult<Regex> Regex::compile(std::string_view pattern) {
     re2::RE2::Options options;
     options.set_log_errors(false);
+    // Room for the automaton's states, taken only as they are built: with
+    // the default budget a counted class over mixed scripts (the long-token
+    // rule on random text) ran out of it and fell back to a search twenty
+    // times slower.
+    options.set_max_mem(int64_t{64} << 20);
     auto program = std::make_unique<RegexProgram>(pattern, options);
     if (!program->re.ok()) return err(Str(program->re.error()));
     const int groups = program->re.NumberOfCapturingGroups();
