@@ -342,6 +342,16 @@ TEST(SettingsStore, UnreadableFileIsLeftAlone) {
     EXPECT_EQ(load_settings(root.path() / "a" / "b")->snapshot().right_click, RightClick::Enabled);
 }
 
+TEST(SettingsStore, FileCap) {
+    fixtures::TempDir dir;
+    std::string bytes = "{}" + std::string(FILE_CAP - 2, ' ');
+    dir.file("settings.json", bytes);
+    EXPECT_EQ(load_settings(dir.path())->view(std::nullopt).notice, std::nullopt);
+    dir.file("settings.json", bytes + " ");
+    EXPECT_EQ(load_settings(dir.path())->view(std::nullopt).notice, SettingsNotice::Recovered);
+    EXPECT_EQ(fs::file_size(dir.path() / "settings.json.bak"), FILE_CAP + 1);
+}
+
 TEST(SettingsStore, Changes) {
     fixtures::TempDir dir;
     auto store = load_settings(dir.path());

@@ -26,8 +26,52 @@ struct Refusal {
 
 [[noreturn]] void refuse(std::string message) { throw Refusal{std::move(message)}; }
 
+// The quotation mark, the backslash and control characters escaped; every
+// other byte as it stands.
+void append_json_string(std::string_view text, std::string& out) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (u < 0x20) {
+                    out += "\\u00";
+                    out += HEX[u >> 4];
+                    out += HEX[u & 15];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
 std::string json_string(std::string_view text) {
-    return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string out;
+    append_json_string(text, out);
+    return out;
 }
 
 std::string found(const json& v) {
@@ -421,7 +465,7 @@ void write_value(const ojson& v, int indent, std::string& out) {
                 if (!first) out += ",\n";
                 first = false;
                 out.append(static_cast<std::size_t>(indent + 2), ' ');
-                out += json_string(key);
+                append_json_string(key, out);
                 out += ": ";
                 write_value(value, indent + 2, out);
             }
