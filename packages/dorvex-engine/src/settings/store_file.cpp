@@ -523,6 +523,35 @@ std::string syntax_message(const char* what) {
 
 struct TooDeep {};
 
+// The reader's own tree builder, refusing arrays and objects nested deeper
+// than the limit before they are built.
+class DepthLimited : public nlohmann::detail::json_sax_dom_parser<json> {
+public:
+    explicit DepthLimited(json& out) : json_sax_dom_parser(out, true) {}
+    bool start_object(std::size_t n) {
+        enter();
+        return json_sax_dom_parser::start_object(n);
+    }
+    bool end_object() {
+        --depth_;
+        return json_sax_dom_parser::end_object();
+    }
+    bool start_array(std::size_t n) {
+        enter();
+        return json_sax_dom_parser::start_array(n);
+    }
+    bool end_array() {
+        --depth_;
+        return json_sax_dom_parser::end_array();
+    }
+
+private:
+    void enter() {
+        if (++depth_ > MAX_DEPTH) throw TooDeep{};
+    }
+    int depth_ = 0;
+};
+
 }  // namespace
 
 std::string format_number(double value) {
@@ -581,14 +610,11 @@ morla_utils::Result<json, std::string> parse_json(std::string_view bytes) {
     // The JSON reader would skip a byte-order mark without a word.
     if (bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0)
         return morla_utils::err(std::string("byte-order mark before the value at line 1, column 1"));
-    const json::parser_callback_t limit = [](int depth, json::parse_event_t event, json&) {
-        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-            depth >= MAX_DEPTH)
-            throw TooDeep{};
-        return true;
-    };
+    json out;
+    DepthLimited sax(out);
     try {
-        return json::parse(bytes.begin(), bytes.end(), limit);
+        json::sax_parse(bytes.begin(), bytes.end(), &sax);
+        return out;
     } catch (const TooDeep&) {
         return morla_utils::err("more than " + std::to_string(MAX_DEPTH) + " nested arrays and objects");
     } catch (const json::exception& e) {
