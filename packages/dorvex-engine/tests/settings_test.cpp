@@ -373,6 +373,8 @@ TEST(SettingsStore, Changes) {
     EXPECT_EQ(now.defaults.title, std::nullopt);
     EXPECT_EQ(now.defaults.encoding, dorvex_core::options::EncodingChoice::Auto);
     EXPECT_EQ(*parse_settings(read_all(file)), now);
+    EXPECT_EQ(store->view("de-DE").region_page_size, PageSize(PageSize::A4));
+    EXPECT_EQ(store->view(std::nullopt).region_page_size, PageSize(PageSize::Letter));
 
     ConvertOptions bad;
     bad.body_size_pt = 30;
