@@ -16,21 +16,12 @@
 #include "dorvex_core/options.hpp"
 #include "dorvex_engine/files.hpp"
 #include "dorvex_engine/intake/scan.hpp"
+#include "dorvex_engine/settings.hpp"
 #include "dorvex_engine/source.hpp"
 
 namespace dorvex_engine {
 class Job;
 }
-
-namespace dorvex_engine::settings {
-
-// What a new job starts from.
-struct JobDefaults {
-    dorvex_core::options::ConvertOptions options;
-    bool keep_original_extension = false;
-};
-
-}  // namespace dorvex_engine::settings
 
 namespace dorvex_engine::intake {
 
