@@ -245,6 +245,20 @@ std::optional<std::vector<dorvex_core::SourceKind>> kinds_arg(std::string_view t
 
 using JobStep = std::function<InfoResult(const Engine&, ids::JobId, intake::scan::ProgressReporter&)>;
 
+// The engine of one run with its events gathered by `sink`; none, after the
+// message, when its workers can't start.
+std::optional<Engine> start_engine(const std::shared_ptr<Sink>& sink, Lang lang) {
+    EngineSeams seams;
+    seams.sink = sink;
+    auto started = worker::render_worker_start(
+        EngineConfig{worker_count(std::thread::hardware_concurrency()), 268'435'456, lang}, std::move(seams));
+    if (started.is_err()) {
+        std::cerr << "dvx-convert: " << started.error().message() << "\n";
+        return std::nullopt;
+    }
+    return std::move(started).value();
+}
+
 int run_job(int argc, char** argv) {
     std::vector<std::string> paths;
     std::vector<JobStep> steps;
@@ -356,15 +370,9 @@ int run_job(int argc, char** argv) {
     }
 
     auto sink = std::make_shared<Sink>();
-    EngineSeams seams;
-    seams.sink = sink;
-    auto started = worker::render_worker_start(
-        EngineConfig{worker_count(std::thread::hardware_concurrency()), 268'435'456, lang}, std::move(seams));
-    if (started.is_err()) {
-        std::cerr << "dvx-convert: " << started.error().message() << "\n";
-        return 1;
-    }
-    const Engine engine = std::move(started).value();
+    std::optional<Engine> started = start_engine(sink, lang);
+    if (!started) return 1;
+    const Engine engine = std::move(*started);
     intake::scan::ProgressReporter reporter;
     InfoResult answer = engine.open_paths(paths, settings::JobDefaults{}, reporter);
     print_answer(answer, lang);
@@ -463,15 +471,9 @@ int run(int argc, char** argv) {
     }
 
     auto sink = std::make_shared<Sink>();
-    EngineSeams seams;
-    seams.sink = sink;
-    auto started = worker::render_worker_start(
-        EngineConfig{worker_count(std::thread::hardware_concurrency()), 268'435'456, lang}, std::move(seams));
-    if (started.is_err()) {
-        std::cerr << "dvx-convert: " << started.error().message() << "\n";
-        return 1;
-    }
-    const Engine engine = std::move(started).value();
+    std::optional<Engine> started = start_engine(sink, lang);
+    if (!started) return 1;
+    const Engine engine = std::move(*started);
 
     bool failed = false;
     std::vector<files::JobFile> loaded;
