@@ -1,5 +1,6 @@
-// Jobs from paths: walking 50 folders of 5,000 files and ordering them, and
-// opening a folder of 5,000 small Markdown files to the job's first info.
+// Jobs from paths: walking 50 folders of 5,000 files and ordering them,
+// opening a folder of 5,000 small Markdown files to the job's first info,
+// and an option change of that job.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,5 +90,30 @@ void BM_OpenFolderOf5000(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_OpenFolderOf5000)->Unit(benchmark::kMillisecond);
+
+void BM_OptionChangeOf5000(benchmark::State& state) {
+    const Engine engine(std::make_shared<EngineState>(EngineConfig{}, EngineSeams{}));
+    const std::vector<std::string> paths{(tree() / "flat").string()};
+    intake::scan::ProgressReporter reporter;
+    auto opened = engine.open_paths(paths, {}, reporter);
+    if (opened.is_err()) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    dorvex_core::options::ConvertOptions options;
+    bool larger = false;
+    for (auto _ : state) {
+        // Every change differs from the last, so the revision rises each time.
+        larger = !larger;
+        options.body_size_pt = larger ? 12.0 : 11.0;
+        auto set = engine.set_options(opened->job, options);
+        if (set.is_err()) {
+            state.SkipWithError("option change failed");
+            break;
+        }
+        benchmark::DoNotOptimize(set->rev);
+    }
+}
+BENCHMARK(BM_OptionChangeOf5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
