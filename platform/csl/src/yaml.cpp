@@ -253,10 +253,14 @@ private:
             }
         }
         for (const Entry& p : e.parents) inherit(e, p);
-        if (!typed && !e.parents.empty()) {
+        if (!e.parents.empty()) {
             const ItemType pt = e.parents.front().type;
-            if (pt == ItemType::periodical) e.type = ItemType::article_journal;
-            if (pt == ItemType::book) e.type = ItemType::chapter;
+            if (!typed) {
+                if (pt == ItemType::periodical) e.type = ItemType::article_journal;
+                if (pt == ItemType::book) e.type = ItemType::chapter;
+            } else if (e.type == ItemType::article && pt == ItemType::periodical) {
+                e.type = ItemType::article_journal;
+            }
         }
         return e;
     }

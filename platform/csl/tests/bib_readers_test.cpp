@@ -415,6 +415,17 @@ TEST(BibReaders, BibCrossrefRenames) {
     EXPECT_EQ(show(art.get(DateVariable::issued)), "2019");
 }
 
+// A generic article in a periodical is a journal article: styles lay the
+// generic type out as a stand-alone work ("vol. 3. pp.").
+TEST(BibReaders, YamlArticleInAPeriodicalIsAJournalArticle) {
+    const Library lib = yaml_ok(
+        "a:\n  type: article\n  title: T\n  parent:\n    type: periodical\n    title: J\n"
+        "b:\n  type: article\n  title: T\n");
+    ASSERT_EQ(lib.entries.size(), 2u);
+    EXPECT_EQ(lib.entries[0].type, ItemType::article_journal);
+    EXPECT_EQ(lib.entries[1].type, ItemType::article);
+}
+
 TEST(BibReaders, YamlEntries) {
     const Library lib = yaml_ok(read_data("sample.yaml"));
     ASSERT_EQ(lib.entries.size(), 4u);
