@@ -10,6 +10,7 @@
 
 #include "dorvex_engine/ids.hpp"
 #include "dorvex_render/compile.hpp"
+#include "dorvex_render/export.hpp"
 
 namespace dorvex_engine {
 namespace {
@@ -327,6 +328,27 @@ TEST(EngineErrors, BridgeFailuresBecomeRenderOrStandard) {
     EXPECT_EQ(e.standard.detail, glyph.message);
     EXPECT_TRUE(e.standard.pdf_a);
     EXPECT_FALSE(e.standard.pdf_ua);
+}
+
+TEST(EngineErrors, APdfAExportOfACharacterNoFontHasIsAMissingGlyph) {
+    dorvex_render::RenderSettings settings;
+    settings.system_fonts = false;
+    auto compiled = dorvex_render::compile_with_world("A \U0010FFFD B", {}, settings);
+    ASSERT_TRUE(compiled.is_ok());
+    dorvex_render::ExportSwitches plain;
+    plain.deterministic = true;
+    EXPECT_TRUE(dorvex_render::export_pdf(*compiled, plain).is_ok());
+    dorvex_render::ExportSwitches archival = plain;
+    archival.pdf_a = true;
+    auto pdf = dorvex_render::export_pdf(*compiled, archival);
+    ASSERT_TRUE(pdf.is_err());
+    const EngineError e = EngineError::from_render_failure(pdf.error());
+    EXPECT_EQ(events::error_code_key(e), "engine.standard_missing_glyph");
+    EXPECT_EQ(e.standard.chars, "\U0010FFFD");
+    EXPECT_TRUE(e.standard.pdf_a);
+    EXPECT_EQ(
+        ErrorView::from_error(e, Lang::En).message,
+        "This PDF can't be archival because Dorvex's fonts can't show some of its characters: \U0010FFFD");
 }
 
 TEST(EngineErrors, AKeyNoCatalogueHoldsShowsItself) {

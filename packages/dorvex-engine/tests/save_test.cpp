@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "dorvex_engine/save/probe.hpp"
+#include "scratch_folder.hpp"
 
 namespace dorvex_engine::save {
 namespace {
@@ -29,38 +30,9 @@ using flow::SaveDecision;
 using flow::SaveStep;
 using flow::SaveTarget;
 
-class Scratch {
-public:
-    Scratch() {
-        char tmpl[] = "/tmp/dvx-save-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    const fs::path& dir() const { return dir_; }
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir_)) out.insert(e.path().filename().string());
-        return out;
-    }
-
-private:
-    fs::path dir_;
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, std::string_view text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using Scratch = testing::ScratchFolder;
+using testing::read_file;
+using testing::write_file;
 
 // Fails the named call with the errno given; `before` runs ahead of a call.
 class InjectedFs : public FileSystem {
@@ -193,7 +165,9 @@ TEST(SavePdf, ErrnoSortsIntoOutcomes) {
         EXPECT_FALSE(step.written);
         // Nothing left behind, and an old file untouched.
         EXPECT_EQ(s.names(), c.target_there ? std::set<std::string>{"notes.pdf"} : std::set<std::string>{});
-        if (c.target_there) EXPECT_EQ(read_file(s.dir() / "notes.pdf"), "old");
+        if (c.target_there) {
+            EXPECT_EQ(read_file(s.dir() / "notes.pdf"), "old");
+        }
         if (const auto* ask = std::get_if<flow::NeedsDecision>(&step.outcome)) {
             EXPECT_EQ(ask->file_name, "notes.pdf");
             EXPECT_EQ(ask->keep_both_name.has_value(), ask->kind != DecisionKind::Unwritable);

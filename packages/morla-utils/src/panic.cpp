@@ -9,10 +9,10 @@ std::atomic<PanicHook> g_hook{nullptr};
 thread_local std::uint32_t t_caught_depth = 0;
 }  // namespace
 
-void set_panic_hook(PanicHook hook) noexcept { g_hook.store(hook, std::memory_order_release); }
+PanicHook set_panic_hook(PanicHook hook) noexcept { return g_hook.exchange(hook, std::memory_order_acq_rel); }
 
-void panic(std::string_view message) {
-    if (PanicHook hook = g_hook.load(std::memory_order_acquire)) hook(message);
+void panic(std::string_view message, SourceLocation where) {
+    if (PanicHook hook = g_hook.load(std::memory_order_acquire)) hook(message, where);
     throw InternalError(std::string(message));
 }
 

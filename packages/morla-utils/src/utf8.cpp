@@ -51,4 +51,17 @@ std::size_t valid_up_to(std::string_view text) noexcept {
     return n;
 }
 
+std::string to_valid_lossy(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t good = valid_up_to(text);
+        out.append(text.substr(0, good));
+        if (good == text.size()) break;
+        out += "\xEF\xBF\xBD";
+        text.remove_prefix(good + 1);
+    }
+    return out;
+}
+
 }  // namespace morla_utils::utf8

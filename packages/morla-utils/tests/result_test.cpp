@@ -72,7 +72,9 @@ TEST(Result, MisuseIsAnInternalErrorNotACrash) {
 namespace {
 
 std::uint32_t g_depth_seen = 99;
-void note_depth(std::string_view) noexcept { g_depth_seen = morla_utils::caught_panic_depth(); }
+void note_depth(std::string_view, const morla_utils::SourceLocation&) noexcept {
+    g_depth_seen = morla_utils::caught_panic_depth();
+}
 
 TEST(CaughtPanicDepth, RaisedByScopesPerThreadAndSeenByTheHook) {
     using morla_utils::CaughtPanicScope;

@@ -28,3 +28,16 @@ TEST(Utf8, AcceptsValidAndRefusesMalformedText) {
     };
     for (const Case& c : cases) EXPECT_EQ(is_valid(c.text), c.valid) << c.text;
 }
+
+TEST(Utf8, LossyReplacesEachBadByte) {
+    using morla_utils::utf8::to_valid_lossy;
+    EXPECT_EQ(to_valid_lossy("plain é"), "plain é");
+    EXPECT_EQ(to_valid_lossy("a\xff"
+                             "b"),
+              "a\uFFFD"
+              "b");
+    // A truncated sequence: each of its bytes is replaced.
+    EXPECT_EQ(to_valid_lossy("\xe2\x82"), "\uFFFD\uFFFD");
+    EXPECT_EQ(to_valid_lossy("\xed\xa0\x80"), "\uFFFD\uFFFD\uFFFD");  // a surrogate
+    EXPECT_EQ(to_valid_lossy(""), "");
+}

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -189,6 +190,10 @@ struct DocumentImpl {
     // Glyphs drawn without the text they show, once for each location.
     void missing_text(std::optional<uint64_t> location);
     std::set<std::optional<uint64_t>> missing_text_at;
+    // Text drawn with a font's empty box (its glyph 0) under PDF/A: no font
+    // could show it. Once for each text, location and font.
+    void text_not_shown(std::optional<uint64_t> location, std::string_view text, const Font::Impl& font);
+    std::set<std::tuple<std::optional<uint64_t>, std::string, std::string>> text_not_shown_at;
     // Spot colorants by name ("\x01all", "\x01none" for the two special
     // ones) with the fallback first met, and those met with another.
     std::map<std::string, morla_utils::Hash128> spot_fallbacks;

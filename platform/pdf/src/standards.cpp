@@ -272,4 +272,13 @@ std::string xmp_identification(const DocumentImpl& d) {
 
 }  // namespace detail
 
+void DocumentImpl::text_not_shown(std::optional<uint64_t> location, std::string_view text,
+                                  const Font::Impl& font) {
+    if (!text_not_shown_at.emplace(location, std::string(text), font.family_name).second) return;
+    violation(ValidationKind::TextNotShown, true, false, location,
+              "the text `" + detail::quoted(text) + "` could not be displayed with " +
+                  detail::font_description(font),
+              {"try using a different font"});
+}
+
 }  // namespace platform_pdf

@@ -467,6 +467,9 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
             std::min<std::size_t>(std::max(glyphs[i].text_end, glyphs[i].text_start), text.size());
         std::string_view cluster_text = text.substr(a, b - a);
         if (cluster_text.empty() && doc->settings.ua1) doc->missing_text(location);
+        if (doc->pdfa2b() && !cluster_text.empty() &&
+            std::find(gids.begin() + i, gids.begin() + j, uint16_t{0}) != gids.begin() + j)
+            doc->text_not_shown(location, cluster_text, fi);
         bool actual = !claim_text(usage, &gids[i], j - i, cluster_text);
         // In a TrueType font the cluster's first glyph takes a code of its
         // own for the other text, when the others can stand for no text:

@@ -28,6 +28,7 @@ struct Options {
     bool unknown_header = false;
     bool long_title = false;
     bool textless = false;
+    bool notdef = false;  // a character the font has no glyph for
     PdfVersion version = PdfVersion::Pdf17;
     bool header = false;
     bool readable = false;
@@ -110,6 +111,11 @@ struct Corpus {
             h1_kids.push_back(tag_node(p1.begin_span({})));
             p1.draw_glyphs(font, 12, shape(kDejaVu, "ab"), "");
             p1.end_marked();
+            p1.set_location(std::nullopt);
+        }
+        if (o.notdef) {
+            p1.set_location(12);
+            h1_kids.push_back(tag_node(text(p1, "\U0010FFFD", 40, 30)));
             p1.set_location(std::nullopt);
         }
         tree.children.push_back(tag_node(h1, std::move(h1_kids)));
@@ -384,6 +390,18 @@ TEST(Standards, RefusedDocumentsGiveTheirMessages) {
              {"for complex scripts like Arabic, it might not be possible to produce a compliant document"},
              11,
              ValidationKind::MissingCodepoints});
+    }
+    {
+        // Drawn as the font's empty box: nothing shows the character.
+        Options o = a2b();
+        o.notdef = true;
+        cases.push_back({"notdef",
+                         o,
+                         "PDF/A-2b error: the text `\"\U0010FFFD\"` could not be displayed with font "
+                         "`\"DejaVu Sans\"`",
+                         {"try using a different font"},
+                         12,
+                         ValidationKind::TextNotShown});
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

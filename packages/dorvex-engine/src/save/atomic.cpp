@@ -145,20 +145,15 @@ std::uint64_t random_suffix() {
 }
 
 std::string temp_name(std::string_view file_name, std::uint64_t suffix) {
-    std::string out = ".";
-    std::size_t i = 0;
-    for (std::size_t chars = 0; chars < kShortNameChars && i < file_name.size(); ++chars) {
-        const std::string_view rest = file_name.substr(i);
-        if (morla_utils::utf8::valid_up_to(rest.substr(0, std::min<std::size_t>(4, rest.size()))) == 0) {
-            morla_utils::utf8::append(out, U'\uFFFD');
-            ++i;
-            continue;
-        }
+    const std::string valid = morla_utils::utf8::to_valid_lossy(file_name);
+    std::size_t end = 0;
+    for (std::size_t chars = 0; chars < kShortNameChars && end < valid.size(); ++chars) {
         std::size_t len = 0;
-        morla_utils::utf8::decode(rest, 0, len);
-        out.append(rest.substr(0, len));
-        i += len;
+        morla_utils::utf8::decode(valid, end, len);
+        end += len;
     }
+    std::string out = ".";
+    out.append(valid, 0, end);
     char hex[17];
     static constexpr char kDigits[] = "0123456789abcdef";
     for (int k = 15; k >= 0; --k) {

@@ -4,10 +4,38 @@
 // error for that one job, so a bad document never ends the process.
 #include <cstdint>
 #include <exception>
+#include <source_location>
 #include <string>
 #include <string_view>
 
 namespace morla_utils {
+
+// Where a panic was raised. clang 14 with this standard library has no
+// std::source_location; the compilers' builtins give the same three facts.
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+class SourceLocation {
+public:
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                            std::uint_least32_t line = __builtin_LINE(),
+                                            std::uint_least32_t column = __builtin_COLUMN()) noexcept {
+        SourceLocation at;
+        at.file_ = file;
+        at.line_ = line;
+        at.column_ = column;
+        return at;
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr std::uint_least32_t line() const noexcept { return line_; }
+    constexpr std::uint_least32_t column() const noexcept { return column_; }
+
+private:
+    const char* file_ = "";
+    std::uint_least32_t line_ = 0;
+    std::uint_least32_t column_ = 0;
+};
+#endif
 
 class InternalError : public std::exception {
 public:
@@ -19,12 +47,15 @@ private:
     std::string message_;
 };
 
-// Called with the message before the exception is thrown (the crash hook
-// installs one to write its record). Must not throw.
-using PanicHook = void (*)(std::string_view message) noexcept;
-void set_panic_hook(PanicHook hook) noexcept;
+// Called with the message and the place of the panic before the exception
+// is thrown (the crash hook installs one to write its record). Must not
+// throw.
+using PanicHook = void (*)(std::string_view message, const SourceLocation& where) noexcept;
+// Installs the hook and answers the one it replaces, so that the new one
+// can call it in turn.
+PanicHook set_panic_hook(PanicHook hook) noexcept;
 
-[[noreturn]] void panic(std::string_view message);
+[[noreturn]] void panic(std::string_view message, SourceLocation where = SourceLocation::current());
 
 // How many steps on this thread are catching panics right now. While it is
 // above zero a panic here is caught and turned into an error, so the crash

@@ -13,6 +13,10 @@ bool is_valid(std::string_view text) noexcept;
 // The length of the longest valid prefix (the text's size when it is valid).
 std::size_t valid_up_to(std::string_view text) noexcept;
 
+// The text with every byte that starts no valid sequence replaced by
+// U+FFFD (one replacement per such byte).
+std::string to_valid_lossy(std::string_view text);
+
 // Decodes the character starting at byte `i` (i < text.size()); sets `len`.
 inline char32_t decode(std::string_view text, std::size_t i, std::size_t& len) noexcept {
     auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
