@@ -7,7 +7,6 @@
 
 #include "dorvex_core/naming.hpp"
 #include "dorvex_core/unicode_text.hpp"
-#include "dorvex_engine/diagnostics.hpp"
 #include "dorvex_engine/intake/scan.hpp"
 #include "dorvex_engine/job.hpp"
 #include "dorvex_engine/source.hpp"
@@ -150,13 +149,3 @@ bool is_plain_file(std::string_view path) {
 }
 
 }  // namespace dorvex_engine::folder
-
-namespace dorvex_engine {
-
-std::string allowed_or_withheld(dorvex_core::i18n::Lang lang, std::string_view value,
-                                const std::function<bool(std::string_view)>& accepts) {
-    if (accepts(value)) return std::string(value);
-    return dorvex_core::i18n::t(lang, "diagnostics.withheld");
-}
-
-}  // namespace dorvex_engine
