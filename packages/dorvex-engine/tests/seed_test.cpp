@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "dorvex_engine/settings/store.hpp"
 #include "log_capture.hpp"
 #include "scratch_folder.hpp"
 
@@ -14,6 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using dorvex_core::i18n::Lang;
+using settings::UiLanguage;
+using settings::store::load_settings;
+using settings::store::SettingsStore;
 using testing::LogCapture;
 using testing::ScratchFolder;
 using testing::write_file;
@@ -190,6 +194,24 @@ TEST(Seed, ASeedThatCanNotBeReadIsDeletedWithoutBlocking) {
     EXPECT_NE(again.text().find("warning the install seed can't be read; ignored: Is a directory"),
               std::string::npos)
         << again.text();
+}
+
+// Through the real store: the seed's language is chosen and saved in
+// settings.json, the seed deleted; a second seed then stays unapplied.
+TEST(Seed, AppliedToTheSettingsStore) {
+    ScratchFolder dir;
+    write_file(dir.dir() / SEED_FILE, R"({"schema": 1, "ui_language": "es"})");
+    std::unique_ptr<SettingsStore> store = load_settings(dir.dir());
+    apply_install_seed(*store);
+    EXPECT_TRUE(store->snapshot().language_chosen);
+    EXPECT_EQ(store->snapshot().ui_language, UiLanguage::Es);
+    EXPECT_FALSE(fs::exists(dir.dir() / SEED_FILE));
+    EXPECT_EQ(load_settings(dir.dir())->snapshot().ui_language, UiLanguage::Es);
+
+    write_file(dir.dir() / SEED_FILE, R"({"schema": 1, "ui_language": "en"})");
+    apply_install_seed(*store);
+    EXPECT_EQ(store->snapshot().ui_language, UiLanguage::Es);
+    EXPECT_FALSE(fs::exists(dir.dir() / SEED_FILE));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "dorvex_engine/intake/launch.hpp"
+#include "dorvex_engine/settings/store.hpp"
 #include "logging.hpp"
 
 namespace dorvex_engine::settings::seed {
@@ -185,6 +186,18 @@ void apply_install_seed(const SeedTarget& target, const std::filesystem::path& d
         log()->info("the install seed set the language ({})", language.value() == Lang::En ? "En" : "Es");
     }
     remove_seed(path);
+}
+
+void apply_install_seed(store::SettingsStore& store) {
+    SeedTarget target;
+    target.read_failed = store.read_failed();
+    target.language_chosen = [&store] { return store.snapshot().language_chosen; };
+    target.set_language = [&store](Lang lang) -> std::optional<std::string> {
+        auto set = store.set_language(lang == Lang::Es ? UiLanguage::Es : UiLanguage::En);
+        if (set.is_err()) return set.error().fmt();
+        return std::nullopt;
+    };
+    apply_install_seed(target, store.dir());
 }
 
 }  // namespace dorvex_engine::settings::seed

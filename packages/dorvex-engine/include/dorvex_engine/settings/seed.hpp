@@ -45,6 +45,17 @@ struct SeedTarget {
 
 void apply_install_seed(const SeedTarget& target, const std::filesystem::path& dir);
 
+}  // namespace dorvex_engine::settings::seed
+
+namespace dorvex_engine::settings::store {
+class SettingsStore;
+}
+
+namespace dorvex_engine::settings::seed {
+
+// The seed applied to the store, in the store's folder.
+void apply_install_seed(store::SettingsStore& store);
+
 // Deletes the seed; a missing one is no error, another failure a warning.
 void remove_seed(const std::filesystem::path& path);
 
