@@ -12,6 +12,7 @@
 #include "../logging.hpp"
 #include "dorvex_core/locale.hpp"
 #include "dorvex_core/options_check.hpp"
+#include "dorvex_engine/intake/launch.hpp"
 
 namespace dorvex_engine::settings::store {
 namespace {
@@ -36,34 +37,17 @@ struct ReadOutcome {
 // Regular files only (a FIFO would block the start), at most the cap + 1
 // bytes so a bigger file shows as one.
 ReadOutcome read_file(const fs::path& path) {
+    using Fault = intake::launch::CappedRead::Fault;
+    intake::launch::CappedRead read = intake::launch::read_regular_capped(path, FILE_CAP);
     ReadOutcome out;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        out.error = errno;
-        return out;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        out.error = errno;
-    } else if (S_ISDIR(st.st_mode)) {
-        out.error = EISDIR;
-    } else if (!S_ISREG(st.st_mode)) {
-        out.error = EINVAL;
+    if (read.fault == Fault::Unreadable) {
+        // Anything but a folder that is not a regular file reads as one error.
+        out.error = read.error.value() == ENOTSUP ? EINVAL : read.error.value();
+    } else if (read.fault == Fault::TooLarge) {
+        out.too_big = true;
     } else {
-        char buf[65536];
-        while (out.bytes.size() <= FILE_CAP) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                out.error = errno;
-                break;
-            }
-            if (n == 0) break;
-            out.bytes.append(buf, static_cast<std::size_t>(n));
-        }
-        if (out.bytes.size() > FILE_CAP) out.too_big = true;
+        out.bytes = std::move(read.bytes);
     }
-    ::close(fd);
     return out;
 }
 
