@@ -241,23 +241,16 @@ std::uint8_t header_version(const platform_pdf::Blob& pdf) {
     return static_cast<std::uint8_t>((major - '0') * 10 + (minor - '0'));
 }
 
-// The finished render as the job keeps it: the PDF opened for previews.
+// The finished render as the job keeps it, its PDF read for previews.
 RenderOutcome outcome_of(RenderAttempt attempt, const RenderRequest& request) {
     if (attempt.is_err())
         return RenderOutcome{RenderOutcome::Failed{std::move(attempt).error(), request.rev}};
     convert::RenderedDoc doc = std::move(attempt).value();
     doc.rev = request.rev;
-    auto opened = dorvex_render::open_preview_pdf(doc.pdf);
-    if (opened.is_err())
-        return RenderOutcome{
-            RenderOutcome::Failed{events::ErrorView::from_error(
-                                      EngineError::render("unreadable PDF: " + opened.error()), request.lang),
-                                  request.rev}};
-    RenderedPdf r;
-    r.version = header_version(*doc.pdf);
-    r.doc = std::move(doc);
-    r.pdf = std::move(opened).value();
-    return RenderOutcome{RenderOutcome::Rendered{morla_utils::make_arc<RenderedPdf>(std::move(r))}};
+    const std::uint8_t version = header_version(*doc.pdf);
+    morla_utils::Arc<platform_pdf::Blob> pdf = doc.pdf;
+    return RenderOutcome{RenderOutcome::Rendered{
+        morla_utils::make_arc<RenderedPdf>(std::move(doc), dorvex_render::PreviewPdf(pdf), version)}};
 }
 
 struct Claim {

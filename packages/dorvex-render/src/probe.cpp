@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <string_view>
 
 namespace dorvex_render {
@@ -77,23 +78,47 @@ morla_utils::Result<std::vector<PageSize>, ProbeError> probe_pdf(
     return sizes;
 }
 
+struct PreviewPdf::Opened {
+    std::once_flag once;
+    bool readable = false;
+    std::vector<reader::PageInfo> pages;
+    std::shared_ptr<platform_pdf::preview::Document> document;
+};
+
+PreviewPdf::PreviewPdf(morla_utils::Arc<platform_pdf::Blob> bytes)
+    : bytes_(std::move(bytes)), opened_(std::make_shared<Opened>()) {}
+
+const PreviewPdf::Opened& PreviewPdf::opened() const {
+    std::call_once(opened_->once, [this] {
+        const std::span<const uint8_t> data = bytes_->bytes();
+        reader::Opened read = reader::open(data.data(), data.size());
+        if (read.status != reader::OpenStatus::Ok) return;
+        opened_->readable = true;
+        opened_->pages = std::move(read.pages);
+        opened_->document = platform_pdf::preview::open(data.data(), data.size());
+    });
+    return *opened_;
+}
+
+const std::vector<reader::PageInfo>& PreviewPdf::pages() const { return opened().pages; }
+
+platform_pdf::preview::Document* PreviewPdf::document() const { return opened().document.get(); }
+
 morla_utils::Result<PreviewPdf, std::string> open_preview_pdf(morla_utils::Arc<platform_pdf::Blob> bytes) {
-    const std::span<const uint8_t> data = bytes->bytes();
-    reader::Opened opened = reader::open(data.data(), data.size());
-    if (opened.status != reader::OpenStatus::Ok) return err(std::string("the PDF can't be read"));
-    std::shared_ptr<platform_pdf::preview::Document> document =
-        platform_pdf::preview::open(data.data(), data.size());
-    if (!document) return err(std::string("the PDF can't be rendered"));
-    return PreviewPdf{std::move(bytes), std::move(opened.pages), std::move(document)};
+    PreviewPdf pdf(std::move(bytes));
+    if (!pdf.opened().readable) return err(std::string("the PDF can't be read"));
+    if (!pdf.document()) return err(std::string("the PDF can't be rendered"));
+    return pdf;
 }
 
 morla_utils::Result<std::vector<uint8_t>, std::string> rasterise_pdf_page(const PreviewPdf& pdf,
                                                                           uint32_t index, uint32_t width) {
-    if (index >= pdf.pages.size()) {
-        return err("page " + std::to_string(uint64_t{index} + 1) + " of " + std::to_string(pdf.pages.size()) +
-                   " doesn't exist");
+    if (!pdf.opened().readable) return err(std::string("the PDF can't be read"));
+    if (index >= pdf.pages().size()) {
+        return err("page " + std::to_string(uint64_t{index} + 1) + " of " +
+                   std::to_string(pdf.pages().size()) + " doesn't exist");
     }
-    const PageSize size = page_size(pdf.pages[index]);
+    const PageSize size = page_size(pdf.pages()[index]);
     if (width < 1 || width > kMaxSide || !(size.width > 0) || !(size.height > 0))
         return err("can't paint " + std::to_string(width) + " px wide");
     const float scale = static_cast<float>(width) / static_cast<float>(size.width);
@@ -102,7 +127,9 @@ morla_utils::Result<std::vector<uint8_t>, std::string> rasterise_pdf_page(const 
         rounded >= 4294967296.0f ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(rounded);
     if (height > kMaxSide || uint64_t{width} * height > kMaxPixels)
         return err("page too tall at " + std::to_string(width) + " px wide");
-    auto png = platform_pdf::preview::render_png(*pdf.document, index, scale, width, height);
+    platform_pdf::preview::Document* document = pdf.document();
+    if (!document) return err(std::string("the PDF can't be rendered"));
+    auto png = platform_pdf::preview::render_png(*document, index, scale, width, height);
     if (png.is_err()) return err("PNG encoding failed: " + png.error());
     return std::move(png).value();
 }

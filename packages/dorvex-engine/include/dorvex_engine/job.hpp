@@ -27,8 +27,11 @@
 
 namespace dorvex_engine::worker {
 
-// A rendered document with the PDF opened once for its previews.
+// A rendered document with its PDF read for previews.
 struct RenderedPdf : morla_utils::RefCounted {
+    RenderedPdf(convert::RenderedDoc doc, dorvex_render::PreviewPdf pdf, std::uint8_t version)
+        : doc(std::move(doc)), pdf(std::move(pdf)), version(version) {}
+
     convert::RenderedDoc doc;
     dorvex_render::PreviewPdf pdf;
     std::uint8_t version = 0;  // the header's, 17 for "%PDF-1.7"; 0 when none

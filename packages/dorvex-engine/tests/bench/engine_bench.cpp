@@ -162,7 +162,7 @@ void BM_WorkerOverhead(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkerOverhead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Of that, opening the finished one-page PDF for its previews.
+// What the first preview of a render pays on top: opening its one-page PDF.
 void BM_OpenRenderedPdf(benchmark::State& state) {
     source::LoadedSource s;
     s.text = "# x\n";

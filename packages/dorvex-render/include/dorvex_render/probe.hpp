@@ -33,13 +33,34 @@ morla_utils::Result<std::vector<PageSize>, ProbeError> probe_pdf(
 
 // The PDF of one render as previews need it: its bytes, its pages' boxes
 // and the renderer's document (rendered by one thread at a time), which
-// reads the bytes in place: it is declared after them, to go first.
-struct PreviewPdf {
-    morla_utils::Arc<platform_pdf::Blob> bytes;
-    std::vector<platform_pdf::reader::PageInfo> pages;
-    std::shared_ptr<platform_pdf::preview::Document> document;
+// reads the bytes in place. Both readers open the file on the first
+// preview, not with the render: opening costs far more than the worker's
+// whole bookkeeping, and a render superseded before anyone looks at it
+// never needs it.
+class PreviewPdf {
+public:
+    explicit PreviewPdf(morla_utils::Arc<platform_pdf::Blob> bytes);
+
+    const morla_utils::Arc<platform_pdf::Blob>& bytes() const noexcept { return bytes_; }
+    // Empty when the file can't be read.
+    const std::vector<platform_pdf::reader::PageInfo>& pages() const;
+    // Null when the file can't be read or the renderer can't open it.
+    platform_pdf::preview::Document* document() const;
+
+private:
+    friend morla_utils::Result<PreviewPdf, std::string> open_preview_pdf(
+        morla_utils::Arc<platform_pdf::Blob> bytes);
+    friend morla_utils::Result<std::vector<uint8_t>, std::string> rasterise_pdf_page(const PreviewPdf& pdf,
+                                                                                     uint32_t index,
+                                                                                     uint32_t width);
+    struct Opened;
+    const Opened& opened() const;
+
+    morla_utils::Arc<platform_pdf::Blob> bytes_;
+    std::shared_ptr<Opened> opened_;
 };
 
+// The PDF opened at once, or why it can't be.
 morla_utils::Result<PreviewPdf, std::string> open_preview_pdf(morla_utils::Arc<platform_pdf::Blob> bytes);
 
 // Page `index` (from 0) as a PNG `width` pixels wide, or an English error.

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto pdf = dorvex_render::open_preview_pdf(bytes);
     if (pdf.is_err()) return 0;
     // Small images: the renderer's own speed is not what is tested here.
-    const uint32_t pages = static_cast<uint32_t>(std::min<size_t>(pdf.value().pages.size(), 4));
+    const uint32_t pages = static_cast<uint32_t>(std::min<size_t>(pdf.value().pages().size(), 4));
     for (uint32_t i = 0; i < pages; ++i) (void)dorvex_render::rasterise_pdf_page(pdf.value(), i, 40);
     return 0;
 }
