@@ -313,7 +313,10 @@ struct FakeShell::Impl {
         e.label = name;
         window_event(e);
         if (e.close_prevented()) return morla_utils::ok;
-        return do_destroy(name);
+        auto destroyed = do_destroy(name);
+        // The handler may have destroyed the window itself.
+        if (destroyed.is_err() && destroyed.error().kind == ShellErrorKind::NoWindow) return morla_utils::ok;
+        return destroyed;
     }
 
     ShellResult<void> do_destroy(std::string_view label) {
@@ -327,8 +330,9 @@ struct FakeShell::Impl {
             w->focused = false;
             w->visible = false;
             name = w->label;
-            last =
-                std::none_of(windows.begin(), windows.end(), [](const WindowRecord& r) { return !r.closed; });
+            // Before the run there is no application to end yet.
+            last = phase == Phase::Running && std::none_of(windows.begin(), windows.end(),
+                                                           [](const WindowRecord& r) { return !r.closed; });
         }
         WindowEvent e;
         e.kind = WindowEventKind::Destroyed;
@@ -394,9 +398,13 @@ struct FakeShell::Impl {
         };
     }
 
-    void check_before_run(const char* what) {
+    // Handlers are set before the loop runs, and under the lock, so that the
+    // loop thread reads them without one.
+    template <class Assign>
+    void before_run(const char* what, Assign assign) {
         std::lock_guard lock(mutex);
         if (phase != Phase::Idle) morla_utils::panic(std::string(what) + " is set before the shell runs");
+        assign();
     }
 
     template <class T>
@@ -418,37 +426,38 @@ FakeShell::~FakeShell() {
 }
 
 void FakeShell::set_window_event_handler(WindowEventHandler handler) {
-    impl_->check_before_run("the window-event handler");
-    impl_->window_handler = std::move(handler);
+    impl_->before_run("the window-event handler", [&] { impl_->window_handler = std::move(handler); });
 }
 
 void FakeShell::set_menu_event_handler(MenuEventHandler handler) {
-    impl_->check_before_run("the menu-event handler");
-    impl_->menu_handler = std::move(handler);
+    impl_->before_run("the menu-event handler", [&] { impl_->menu_handler = std::move(handler); });
 }
 
 void FakeShell::set_invoke_handler(InvokeHandler handler) {
-    impl_->check_before_run("the invoke handler");
-    impl_->invoke_handler = std::move(handler);
+    impl_->before_run("the invoke handler", [&] { impl_->invoke_handler = std::move(handler); });
 }
 
 void FakeShell::set_second_instance_handler(SecondInstanceHandler handler) {
-    impl_->check_before_run("the second-instance handler");
-    impl_->second_instance_handler = std::move(handler);
+    impl_->before_run("the second-instance handler",
+                      [&] { impl_->second_instance_handler = std::move(handler); });
 }
 
 void FakeShell::set_emit_listener(std::function<void(const EmittedEvent&)> listener) {
-    impl_->check_before_run("the emit listener");
-    impl_->emit_listener = std::move(listener);
+    impl_->before_run("the emit listener", [&] { impl_->emit_listener = std::move(listener); });
 }
 
 ShellResult<void> FakeShell::register_scheme(std::string name, SchemeHandler handler) {
-    impl_->check_before_run("a scheme handler");
     MORLA_TRY(check_scheme_name(name));
-    auto lower = uri_scheme(name + ":").value();
-    if (!impl_->schemes.emplace(lower, std::move(handler)).second)
-        return shell_error(ShellErrorKind::InvalidArgument,
-                           "the scheme `" + lower + "` is registered already");
+    std::string lower = uri_scheme(name + ":").value();
+    bool added = false;
+    impl_->before_run("a scheme handler",
+                      [&] { added = impl_->schemes.emplace(lower, std::move(handler)).second; });
+    if (!added) {
+        std::string message = "the scheme `";
+        message += lower;
+        message += "` is registered already";
+        return shell_error(ShellErrorKind::InvalidArgument, std::move(message));
+    }
     return morla_utils::ok;
 }
 

@@ -113,7 +113,8 @@ TEST(Answers, SchemeRequestsAreChecked) {
     FakeShell shell;
     ASSERT_TRUE(shell.register_scheme("dorvex", [](SchemeRequest, Responder) {}).is_ok());
     EXPECT_TRUE(shell.register_scheme("DORVEX", [](SchemeRequest, Responder) {}).is_err());
-    for (auto name : {"", "1abc", "do rvex", "dorvex:", std::string(33, 'a').c_str()})
+    for (const std::string& name : {std::string(), std::string("1abc"), std::string("do rvex"),
+                                    std::string("dorvex:"), std::string(33, 'a')})
         EXPECT_TRUE(shell.register_scheme(name, {}).is_err()) << name;
     Running running(shell);
     EXPECT_EQ(shell.request(preview("http://localhost/"), {}).error().kind, ShellErrorKind::InvalidArgument);

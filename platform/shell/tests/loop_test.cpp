@@ -202,3 +202,30 @@ TEST(Loop, IsMainThreadOnlyOnTheLoopThread) {
 
 }  // namespace
 }  // namespace platform_shell
+
+namespace platform_shell {
+namespace {
+
+TEST(Loop, WindowsClosedBeforeTheRunDoNotEndIt) {
+    FakeShell shell;
+    ASSERT_TRUE(shell.create_window(testing::window("home")).is_ok());
+    ASSERT_TRUE(shell.close("home").is_ok());
+    EXPECT_FALSE(shell.ended());
+    shell.exit(2);
+    EXPECT_EQ(shell.run({}, {}), 2);
+}
+
+TEST(Loop, ACloseHandlerThatDestroysTheWindowItselfIsNoError) {
+    FakeShell shell;
+    shell.set_window_event_handler([&](WindowEvent& e) {
+        if (e.kind == WindowEventKind::CloseRequested) (void)shell.destroy(e.label);
+    });
+    testing::Running running(shell);
+    ASSERT_TRUE(shell.create_window(testing::window("home")).is_ok());
+    ASSERT_TRUE(shell.create_window(testing::window("job-1")).is_ok());
+    EXPECT_TRUE(shell.close("job-1").is_ok());
+    EXPECT_EQ(shell.window_labels(), std::vector<std::string>{"home"});
+}
+
+}  // namespace
+}  // namespace platform_shell

@@ -5,6 +5,8 @@
 // user: dialogs answer from a queue, drops, menu choices, close requests and
 // second starts are injected, scheme requests and invocations are made, and
 // what the program did (events, opened files, dialogs asked) is recorded.
+// Before `run`, window operations are carried out at once on the calling
+// thread; the shell is destroyed only when `run` has returned (or never ran).
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -72,7 +74,7 @@ public:
     static constexpr std::size_t kRecordLimit = 10000;
 
     explicit FakeShell(FakeOptions options = {});
-    ~FakeShell() override;  // after `run` has returned, or before it started
+    ~FakeShell() override;
     FakeShell(const FakeShell&) = delete;
     FakeShell& operator=(const FakeShell&) = delete;
 

@@ -88,7 +88,8 @@ public:
     virtual void open_files_dialog(OpenFilesDialog dialog, OpenFilesCallback answer) = 0;
     virtual void folder_dialog(FolderDialog dialog, FolderCallback answer) = 0;
 
-    // The clipboard; none when it holds no text (no image).
+    // The clipboard; none when it holds no text (no image). These wait for
+    // the system, so callers keep them off the main thread.
     virtual ShellResult<std::optional<std::string>> read_clipboard_text() = 0;
     virtual ShellResult<void> write_clipboard_text(std::string text) = 0;
     virtual ShellResult<std::optional<ClipboardImage>> read_clipboard_image() = 0;
