@@ -398,6 +398,67 @@ struct FakeShell::Impl {
         };
     }
 
+    // The open window's record changed by `f`, on the main thread.
+    template <class F>
+    ShellResult<void> change(std::string_view label, F f) {
+        return on_main_wait(
+            [this, label = std::string(label), f = std::move(f)]() mutable -> ShellResult<void> {
+                std::lock_guard lock(mutex);
+                auto* w = open_window(label);
+                if (!w) return no_window(label);
+                f(*w);
+                return morla_utils::ok;
+            });
+    }
+
+    // The open window's geometry changed by `f`, on the main thread; a change
+    // raises `kind` (Moved, Resized).
+    template <class F>
+    ShellResult<void> change_geometry(std::string_view label, WindowEventKind kind, F f) {
+        return on_main_wait(
+            [this, label = std::string(label), kind, f = std::move(f)]() -> ShellResult<void> {
+                WindowEvent e;
+                {
+                    std::lock_guard lock(mutex);
+                    auto* w = open_window(label);
+                    if (!w) return no_window(label);
+                    Rect changed = w->geometry;
+                    f(*w, changed);
+                    if (changed == w->geometry) return morla_utils::ok;
+                    w->geometry = changed;
+                    e.geometry = changed;
+                }
+                e.kind = kind;
+                e.label = label;
+                window_event(e);
+                return morla_utils::ok;
+            });
+    }
+
+    // The opener: recorded, unless it is set to fail.
+    ShellResult<void> open(OpenedRecord what) {
+        std::lock_guard lock(mutex);
+        if (opener_failure) return shell_error(ShellErrorKind::Failed, *opener_failure);
+        push_capped(opened, std::move(what));
+        return morla_utils::ok;
+    }
+
+    // What `f` reads of the open window's record.
+    template <class F>
+    auto read(std::string_view label, F f) const
+        -> ShellResult<decltype(f(std::declval<const WindowRecord&>()))> {
+        std::lock_guard lock(mutex);
+        auto* w = open_window(label);
+        if (!w) return no_window(label);
+        return f(*w);
+    }
+
+    ShellResult<void> require_open(std::string_view label) const {
+        std::lock_guard lock(mutex);
+        if (!open_window(label)) return no_window(label);
+        return morla_utils::ok;
+    }
+
     // Handlers are set before the loop runs, and under the lock, so that the
     // loop thread reads them without one.
     template <class Assign>
@@ -581,43 +642,19 @@ bool FakeShell::has_window(std::string_view label) const {
 }
 
 ShellResult<std::string> FakeShell::title(std::string_view label) const {
-    std::lock_guard lock(impl_->mutex);
-    auto* w = impl_->open_window(label);
-    if (!w) return no_window(label);
-    return w->title;
+    return impl_->read(label, [](const WindowRecord& w) { return w.title; });
 }
 
 ShellResult<void> FakeShell::set_title(std::string_view label, std::string title) {
-    auto* s = impl_.get();
-    return s->on_main_wait([s, label = std::string(label), title = std::move(title)]() -> ShellResult<void> {
-        std::lock_guard lock(s->mutex);
-        auto* w = s->open_window(label);
-        if (!w) return no_window(label);
-        w->title = title;
-        return morla_utils::ok;
-    });
+    return impl_->change(label, [title = std::move(title)](WindowRecord& w) { w.title = title; });
 }
 
 ShellResult<void> FakeShell::show(std::string_view label) {
-    auto* s = impl_.get();
-    return s->on_main_wait([s, label = std::string(label)]() -> ShellResult<void> {
-        std::lock_guard lock(s->mutex);
-        auto* w = s->open_window(label);
-        if (!w) return no_window(label);
-        w->visible = true;
-        return morla_utils::ok;
-    });
+    return impl_->change(label, [](WindowRecord& w) { w.visible = true; });
 }
 
 ShellResult<void> FakeShell::unminimize(std::string_view label) {
-    auto* s = impl_.get();
-    return s->on_main_wait([s, label = std::string(label)]() -> ShellResult<void> {
-        std::lock_guard lock(s->mutex);
-        auto* w = s->open_window(label);
-        if (!w) return no_window(label);
-        w->minimized = false;
-        return morla_utils::ok;
-    });
+    return impl_->change(label, [](WindowRecord& w) { w.minimized = false; });
 }
 
 ShellResult<void> FakeShell::focus(std::string_view label) {
@@ -626,65 +663,31 @@ ShellResult<void> FakeShell::focus(std::string_view label) {
 }
 
 ShellResult<bool> FakeShell::is_focused(std::string_view label) const {
-    std::lock_guard lock(impl_->mutex);
-    auto* w = impl_->open_window(label);
-    if (!w) return no_window(label);
-    return w->focused;
+    return impl_->read(label, [](const WindowRecord& w) { return w.focused; });
 }
 
 ShellResult<Rect> FakeShell::outer_geometry(std::string_view label) const {
-    std::lock_guard lock(impl_->mutex);
-    auto* w = impl_->open_window(label);
-    if (!w) return no_window(label);
-    return w->geometry;
+    return impl_->read(label, [](const WindowRecord& w) { return w.geometry; });
 }
 
 ShellResult<void> FakeShell::set_position(std::string_view label, PhysicalPosition position) {
-    auto* s = impl_.get();
-    return s->on_main_wait([s, label = std::string(label), position]() -> ShellResult<void> {
-        WindowEvent e;
-        {
-            std::lock_guard lock(s->mutex);
-            auto* w = s->open_window(label);
-            if (!w) return no_window(label);
-            if (w->geometry.position == position) return morla_utils::ok;
-            w->geometry.position = position;
-            e.geometry = w->geometry;
-        }
-        e.kind = WindowEventKind::Moved;
-        e.label = label;
-        s->window_event(e);
-        return morla_utils::ok;
-    });
+    return impl_->change_geometry(label, WindowEventKind::Moved,
+                                  [position](const WindowRecord&, Rect& r) { r.position = position; });
 }
 
 ShellResult<void> FakeShell::set_size(std::string_view label, PhysicalSize size) {
-    auto* s = impl_.get();
-    return s->on_main_wait([s, label = std::string(label), size]() -> ShellResult<void> {
-        WindowEvent e;
-        {
-            std::lock_guard lock(s->mutex);
-            auto* w = s->open_window(label);
-            if (!w) return no_window(label);
-            PhysicalSize clamped{std::max({size.width, w->min_size.width, 1u}),
-                                 std::max({size.height, w->min_size.height, 1u})};
-            if (w->geometry.size == clamped) return morla_utils::ok;
-            w->geometry.size = clamped;
-            e.geometry = w->geometry;
-        }
-        e.kind = WindowEventKind::Resized;
-        e.label = label;
-        s->window_event(e);
-        return morla_utils::ok;
+    return impl_->change_geometry(label, WindowEventKind::Resized, [size](const WindowRecord& w, Rect& r) {
+        // Held at the minimum, as a window manager holds it.
+        r.size = {std::max({size.width, w.min_size.width, 1u}),
+                  std::max({size.height, w.min_size.height, 1u})};
     });
 }
 
 ShellResult<std::optional<Monitor>> FakeShell::current_monitor(std::string_view label) const {
-    std::lock_guard lock(impl_->mutex);
-    auto* w = impl_->open_window(label);
-    if (!w) return no_window(label);
-    const Monitor* m = monitor_for(impl_->monitors, w->geometry);
-    return m ? std::optional<Monitor>(*m) : std::nullopt;
+    return impl_->read(label, [&](const WindowRecord& w) {
+        const Monitor* m = monitor_for(impl_->monitors, w.geometry);
+        return m ? std::optional<Monitor>(*m) : std::nullopt;
+    });
 }
 
 ShellResult<void> FakeShell::close(std::string_view label) {
@@ -809,26 +812,17 @@ ShellResult<void> check_path(const fs::path& path) {
 
 ShellResult<void> FakeShell::open_path(const fs::path& path) {
     MORLA_TRY(check_path(path));
-    std::lock_guard lock(impl_->mutex);
-    if (impl_->opener_failure) return shell_error(ShellErrorKind::Failed, *impl_->opener_failure);
-    push_capped(impl_->opened, OpenedRecord{OpenedKind::OpenPath, path, {}});
-    return morla_utils::ok;
+    return impl_->open(OpenedRecord{OpenedKind::OpenPath, path, {}});
 }
 
 ShellResult<void> FakeShell::reveal_path(const fs::path& path) {
     MORLA_TRY(check_path(path));
-    std::lock_guard lock(impl_->mutex);
-    if (impl_->opener_failure) return shell_error(ShellErrorKind::Failed, *impl_->opener_failure);
-    push_capped(impl_->opened, OpenedRecord{OpenedKind::RevealPath, path, {}});
-    return morla_utils::ok;
+    return impl_->open(OpenedRecord{OpenedKind::RevealPath, path, {}});
 }
 
 ShellResult<void> FakeShell::open_url(std::string_view url) {
     MORLA_TRY(check_url(url));
-    std::lock_guard lock(impl_->mutex);
-    if (impl_->opener_failure) return shell_error(ShellErrorKind::Failed, *impl_->opener_failure);
-    push_capped(impl_->opened, OpenedRecord{OpenedKind::OpenUrl, {}, std::string(url)});
-    return morla_utils::ok;
+    return impl_->open(OpenedRecord{OpenedKind::OpenUrl, {}, std::string(url)});
 }
 
 ShellResult<fs::path> FakeShell::app_data_dir() const {
@@ -962,38 +956,26 @@ void FakeShell::set_monitors(std::vector<Monitor> monitors) {
 
 ShellResult<void> FakeShell::request_close(std::string_view label) {
     auto* s = impl_.get();
-    {
-        std::lock_guard lock(s->mutex);
-        if (!s->open_window(label)) return no_window(label);
-    }
+    MORLA_TRY(s->require_open(label));
     return s->post([s, label = std::string(label)] { (void)s->do_close(label); });
 }
 
 ShellResult<void> FakeShell::drop_files(std::string_view label, std::vector<fs::path> paths) {
     auto* s = impl_.get();
-    {
-        std::lock_guard lock(s->mutex);
-        if (!s->open_window(label)) return no_window(label);
-    }
+    MORLA_TRY(s->require_open(label));
     MORLA_TRY(s->post(s->drag_task(WindowEventKind::DragEntered, std::string(label), paths)));
     return s->post(s->drag_task(WindowEventKind::FilesDropped, std::string(label), std::move(paths)));
 }
 
 ShellResult<void> FakeShell::drag_enter(std::string_view label, std::vector<fs::path> paths) {
     auto* s = impl_.get();
-    {
-        std::lock_guard lock(s->mutex);
-        if (!s->open_window(label)) return no_window(label);
-    }
+    MORLA_TRY(s->require_open(label));
     return s->post(s->drag_task(WindowEventKind::DragEntered, std::string(label), std::move(paths)));
 }
 
 ShellResult<void> FakeShell::drag_leave(std::string_view label) {
     auto* s = impl_.get();
-    {
-        std::lock_guard lock(s->mutex);
-        if (!s->open_window(label)) return no_window(label);
-    }
+    MORLA_TRY(s->require_open(label));
     return s->post(s->drag_task(WindowEventKind::DragLeft, std::string(label), {}));
 }
 

@@ -42,6 +42,17 @@ struct EventLog {
     }
 };
 
+// A running shell whose window events are logged.
+struct Watched {
+    explicit Watched(FakeOptions options = {}) : shell(std::move(options)) {
+        shell.set_window_event_handler(log.handler());
+        running.emplace(shell);
+    }
+    FakeShell shell;
+    EventLog log;
+    std::optional<Running> running;
+};
+
 TEST(Windows, ACloseHeldBackThenReleased) {
     FakeShell shell;
     EventLog log;
@@ -209,10 +220,9 @@ TEST(Windows, DescriptionsAreCheckedAndLabelsAreUnique) {
 }
 
 TEST(Windows, FocusMovesWithNewWindowsAndIsAskedFromAnyThread) {
-    FakeShell shell;
-    EventLog log;
-    shell.set_window_event_handler(log.handler());
-    Running running(shell);
+    Watched watched;
+    auto& shell = watched.shell;
+    auto& log = watched.log;
     ASSERT_TRUE(shell.create_window(window("home")).is_ok());
     ASSERT_TRUE(shell.create_window(window("job-1")).is_ok());
     auto hidden = window("job-2");
@@ -245,10 +255,9 @@ TEST(Windows, GeometryIsPhysicalAndFollowsTheMonitor) {
         Monitor{"LEFT", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1040}}, 1.0},
         Monitor{"RIGHT", {{1920, 0}, {2560, 1440}}, {{1920, 0}, {2560, 1400}}, 2.0},
     };
-    FakeShell shell(options);
-    EventLog log;
-    shell.set_window_event_handler(log.handler());
-    Running running(shell);
+    Watched watched(options);
+    auto& shell = watched.shell;
+    auto& log = watched.log;
 
     ASSERT_TRUE(shell.create_window(window("home")).is_ok());
     auto home = shell.outer_geometry("home").value();
@@ -279,10 +288,9 @@ TEST(Windows, GeometryIsPhysicalAndFollowsTheMonitor) {
 }
 
 TEST(Windows, DroppedFilesArriveAsNativePathsInOrder) {
-    FakeShell shell;
-    EventLog log;
-    shell.set_window_event_handler(log.handler());
-    Running running(shell);
+    Watched watched;
+    auto& shell = watched.shell;
+    auto& log = watched.log;
     ASSERT_TRUE(shell.create_window(window("home")).is_ok());
     log.take();
     // Linux file names are bytes: one that is not UTF-8 travels unchanged.
@@ -299,10 +307,9 @@ TEST(Windows, DroppedFilesArriveAsNativePathsInOrder) {
 }
 
 TEST(Windows, ADropForAWindowThatClosedMeanwhileIsDropped) {
-    FakeShell shell;
-    EventLog log;
-    shell.set_window_event_handler(log.handler());
-    Running running(shell);
+    Watched watched;
+    auto& shell = watched.shell;
+    auto& log = watched.log;
     ASSERT_TRUE(shell.create_window(window("home")).is_ok());
     ASSERT_TRUE(shell.create_window(window("job-1")).is_ok());
     log.take();
