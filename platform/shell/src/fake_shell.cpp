@@ -15,6 +15,8 @@
 #include <glib.h>
 #include <spdlog/spdlog.h>
 
+#include "morla_utils/utf8.hpp"
+
 namespace platform_shell {
 
 namespace fs = std::filesystem;
@@ -593,7 +595,7 @@ ShellResult<void> FakeShell::create_window(WindowDescription d) {
             WindowRecord w;
             w.label = d.label;
             w.page = d.page;
-            w.title = d.title;
+            w.title = morla_utils::utf8::to_valid_lossy(d.title);
             w.visible = d.visible;
             // The scale comes from the monitor the window opens on.
             Rect probe{d.position.value_or(PhysicalPosition{}), {1, 1}};
@@ -646,7 +648,8 @@ ShellResult<std::string> FakeShell::title(std::string_view label) const {
 }
 
 ShellResult<void> FakeShell::set_title(std::string_view label, std::string title) {
-    return impl_->change(label, [title = std::move(title)](WindowRecord& w) { w.title = title; });
+    std::string shown = morla_utils::utf8::to_valid_lossy(title);
+    return impl_->change(label, [shown = std::move(shown)](WindowRecord& w) { w.title = shown; });
 }
 
 ShellResult<void> FakeShell::show(std::string_view label) {

@@ -249,6 +249,16 @@ TEST(Windows, FocusMovesWithNewWindowsAndIsAskedFromAnyThread) {
     EXPECT_EQ(shell.window("job-1")->page, "index.html");
 }
 
+TEST(Windows, TitlesAreShownAsUtf8) {
+    FakeShell shell;
+    Running running(shell);
+    // A file name on Linux is bytes; its title shows what is not UTF-8 as U+FFFD.
+    ASSERT_TRUE(shell.create_window(window("job-1", "caf\xE9.md \xE2\x80\x94 Dorvex")).is_ok());
+    EXPECT_EQ(shell.title("job-1").value(), "caf\xEF\xBF\xBD.md \xE2\x80\x94 Dorvex");
+    ASSERT_TRUE(shell.set_title("job-1", "\xFF\xFE").is_ok());
+    EXPECT_EQ(shell.window("job-1")->title, "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 TEST(Windows, GeometryIsPhysicalAndFollowsTheMonitor) {
     FakeOptions options;
     options.monitors = {

@@ -56,6 +56,8 @@ public:
     virtual void exit(int code) = 0;
 
     // Windows.
+    // Texts shown (titles, menu texts) are UTF-8; bytes that are not show
+    // as U+FFFD. Paths are never texts here.
     virtual ShellResult<void> create_window(WindowDescription description) = 0;
     virtual std::vector<std::string> window_labels() const = 0;  // open ones, oldest first
     virtual bool has_window(std::string_view label) const = 0;
