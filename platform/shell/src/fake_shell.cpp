@@ -141,6 +141,7 @@ struct FakeShell::Impl {
     std::vector<Monitor> monitors;
     std::vector<WindowRecord> windows;
     std::deque<EmittedEvent> events;
+    std::size_t event_bytes = 0;  // of the payloads in `events`
     std::optional<Menu> menu;
     std::deque<std::optional<std::vector<fs::path>>> dialog_answers;
     std::deque<DialogRecord> dialogs;
@@ -376,8 +377,19 @@ struct FakeShell::Impl {
         dropped.clear();
     }
 
-    void record_event(std::vector<EmittedEvent>& sent) {
-        for (auto& e : sent) push_capped(events, e);
+    // The lock held.
+    void record_event(const std::vector<EmittedEvent>& sent) {
+        for (const auto& e : sent) {
+            if (events.size() >= FakeShell::kRecordLimit) drop_oldest_event();
+            events.push_back(e);
+            event_bytes += e.payload.size();
+            while (event_bytes > FakeShell::kRecordBytes) drop_oldest_event();
+        }
+    }
+
+    void drop_oldest_event() {
+        event_bytes -= events.front().payload.size();
+        events.pop_front();
     }
 
     void notify(const std::vector<EmittedEvent>& sent) {
@@ -887,6 +899,7 @@ std::vector<EmittedEvent> FakeShell::all_events() const {
 void FakeShell::clear_events() {
     std::lock_guard lock(impl_->mutex);
     impl_->events.clear();
+    impl_->event_bytes = 0;
 }
 
 std::optional<Menu> FakeShell::menu() const {

@@ -312,6 +312,13 @@ TEST(Answers, RecordsKeepTheirNewestEntries) {
     EXPECT_EQ(events.back().payload, std::to_string(FakeShell::kRecordLimit + 4));
     shell.clear_events();
     EXPECT_TRUE(shell.all_events().empty());
+
+    // Large payloads are kept up to a byte budget as well.
+    std::string big = "\"" + std::string(1 << 20, 'x') + "\"";
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(shell.emit("home", "job://big", big).is_ok());
+    auto kept = shell.events("home").size();
+    EXPECT_LE(kept * big.size(), FakeShell::kRecordBytes);
+    EXPECT_GE(kept, 32u);
 }
 
 }  // namespace

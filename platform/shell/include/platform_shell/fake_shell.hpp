@@ -72,6 +72,8 @@ class FakeShell final : public Shell {
 public:
     // Each record list keeps its newest entries up to this many.
     static constexpr std::size_t kRecordLimit = 10000;
+    // Recorded events keep their newest payloads up to this many bytes.
+    static constexpr std::size_t kRecordBytes = std::size_t{64} << 20;
 
     explicit FakeShell(FakeOptions options = {});
     ~FakeShell() override;
