@@ -52,7 +52,8 @@ public:
     // the order posted. Fails once the loop has ended.
     virtual ShellResult<void> run_on_main(Task task) = 0;
     // Asks the application to end with `code` (an exit request with a code,
-    // which the run-event handler may hold back).
+    // which the run-event handler may hold back). Windows still open end
+    // with the loop, without Destroyed events.
     virtual void exit(int code) = 0;
 
     // Windows.
