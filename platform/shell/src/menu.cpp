@@ -106,7 +106,7 @@ const MenuItem* find_in(const std::vector<MenuItem>& items, const Pred& pred) {
 
 ShellResult<Accelerator> parse_accelerator(std::string_view text) {
     if (text.empty() || text.size() > 64) return bad_accelerator(text, "must have 1 to 64 bytes");
-    // The key is the last piece; "Ctrl++" names the plus key.
+    // The key comes last; "Ctrl++" names the plus key.
     std::string_view key;
     std::string_view mods;
     if (text.size() >= 2 && text.substr(text.size() - 2) == "++") {
