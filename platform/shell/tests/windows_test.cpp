@@ -152,6 +152,7 @@ TEST(Windows, EventsToAClosedOrUnknownLabelAreErrorsNotFaults) {
         {"job-2", "job://rendered", "{", ShellErrorKind::InvalidArgument},
         {"job-2", "job://rendered", "1 2", ShellErrorKind::InvalidArgument},
         {"job-2", "job://rendered", "</script><script>alert(1)</script>", ShellErrorKind::InvalidArgument},
+        {"job-2", "job://rendered", "\"caf\xE9\"", ShellErrorKind::InvalidArgument},
         {"job-2", "", "null", ShellErrorKind::InvalidArgument},
         {"job-2", "job rendered", "null", ShellErrorKind::InvalidArgument},
         {"job-2", "job://rendered\n", "null", ShellErrorKind::InvalidArgument},
