@@ -1,5 +1,6 @@
 #include "platform_os/system.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <thread>

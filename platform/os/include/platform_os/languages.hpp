@@ -20,7 +20,8 @@ std::optional<std::string> locale_tag(std::string_view name);
 // The user's preferred interface languages, most preferred first, without
 // repeats: the entries of LANGUAGE (a colon list), then the messages locale
 // (the first set of LC_ALL, LC_MESSAGES, LANG). A messages locale of "C" or
-// "POSIX" turns LANGUAGE off too, so the list is empty.
+// "POSIX" turns LANGUAGE off too, so the list is empty; none set at all
+// leaves LANGUAGE in force.
 std::vector<std::string> preferred_ui_languages(const Environment& env);
 
 // The system's locale as a tag: the first set of LC_ALL and LANG; none for
