@@ -335,19 +335,24 @@ MemoryRegistry::~MemoryRegistry() = default;
 
 Result<void> MemoryRegistry::persist(const std::string&, std::size_t) { return morla_utils::ok; }
 
-std::optional<RegistryError> MemoryRegistry::failure(std::string_view folded_path, Access access) const {
-    const auto it = failures_.find(std::string(folded_path));
+std::optional<RegistryError> MemoryRegistry::failure(const std::vector<std::string_view>& parts,
+                                                     Access access) const {
+    if (failures_.empty()) return std::nullopt;
+    const auto it = failures_.find(folded_path(parts));
     if (it == failures_.end()) return std::nullopt;
     if ((static_cast<int>(it->second.first) & static_cast<int>(access)) == 0) return std::nullopt;
     return RegistryError::of(it->second.second);
 }
 
-std::optional<RegistryError> MemoryRegistry::failure_in_tree(const std::string& folded_path) const {
+std::optional<RegistryError> MemoryRegistry::failure_in_tree(
+    const std::vector<std::string_view>& parts) const {
+    if (failures_.empty()) return std::nullopt;
+    const std::string folded = folded_path(parts);
     for (const auto& [path, f] : failures_) {
         if ((static_cast<int>(f.first) & static_cast<int>(Access::Write)) == 0) continue;
-        const bool inside = folded_path.empty() || path == folded_path ||
-                            (path.size() > folded_path.size() && path.starts_with(folded_path) &&
-                             path[folded_path.size()] == '\\');
+        const bool inside =
+            folded.empty() || path == folded ||
+            (path.size() > folded.size() && path.starts_with(folded) && path[folded.size()] == '\\');
         if (inside) return RegistryError::of(f.second);
     }
     return std::nullopt;
@@ -380,7 +385,7 @@ Result<bool> MemoryRegistry::key_exists(std::string_view path) {
     const auto parts = split_path(path);
     if (!parts) return err(invalid());
     std::lock_guard lock(mutex_);
-    if (auto f = failure(folded_path(*parts), Access::Read)) return err(*f);
+    if (auto f = failure(*parts, Access::Read)) return err(*f);
     return find_key(*root_, *parts) != nullptr;
 }
 
@@ -388,7 +393,7 @@ Result<std::vector<std::string>> MemoryRegistry::sub_keys(std::string_view path)
     const auto parts = split_path(path);
     if (!parts) return err(invalid());
     std::lock_guard lock(mutex_);
-    if (auto f = failure(folded_path(*parts), Access::Read)) return err(*f);
+    if (auto f = failure(*parts, Access::Read)) return err(*f);
     std::vector<std::string> names;
     if (const Key* key = find_key(*root_, *parts))
         for (const auto& [folded, sub] : key->sub_keys) names.push_back(sub->name);
@@ -399,7 +404,7 @@ Result<std::vector<Value>> MemoryRegistry::values(std::string_view path) {
     const auto parts = split_path(path);
     if (!parts) return err(invalid());
     std::lock_guard lock(mutex_);
-    if (auto f = failure(folded_path(*parts), Access::Read)) return err(*f);
+    if (auto f = failure(*parts, Access::Read)) return err(*f);
     if (const Key* key = find_key(*root_, *parts)) return key->values;
     return std::vector<Value>{};
 }
@@ -408,7 +413,7 @@ Result<std::optional<Value>> MemoryRegistry::value(std::string_view path, std::s
     const auto parts = split_path(path);
     if (!parts || !valid_name(name, MAX_VALUE_NAME)) return err(invalid());
     std::lock_guard lock(mutex_);
-    if (auto f = failure(folded_path(*parts), Access::Read)) return err(*f);
+    if (auto f = failure(*parts, Access::Read)) return err(*f);
     Key* key = find_key(*root_, *parts);
     if (!key) return std::optional<Value>();
     const Value* v = key->find_value(name);
@@ -423,7 +428,7 @@ Result<void> MemoryRegistry::set_string(std::string_view path, std::string_view 
         !valid_name(text, MAX_VALUE_TEXT))
         return err(invalid());
     return mutate([&]() -> Result<void> {
-        if (auto f = failure(folded_path(*parts), Access::Write)) return err(*f);
+        if (auto f = failure(*parts, Access::Write)) return err(*f);
         bool created = false;
         make_key(*root_, *parts, created).set_value(Value{std::string(name), type, std::string(text), 0});
         return morla_utils::ok;
@@ -434,7 +439,7 @@ Result<void> MemoryRegistry::set_dword(std::string_view path, std::string_view n
     const auto parts = split_path(path);
     if (!parts || !valid_name(name, MAX_VALUE_NAME)) return err(invalid());
     return mutate([&]() -> Result<void> {
-        if (auto f = failure(folded_path(*parts), Access::Write)) return err(*f);
+        if (auto f = failure(*parts, Access::Write)) return err(*f);
         bool created = false;
         make_key(*root_, *parts, created).set_value(Value{std::string(name), ValueType::Dword, {}, value});
         return morla_utils::ok;
@@ -445,7 +450,7 @@ Result<bool> MemoryRegistry::create_key(std::string_view path) {
     const auto parts = split_path(path);
     if (!parts) return err(invalid());
     return mutate([&]() -> Result<bool> {
-        if (auto f = failure(folded_path(*parts), Access::Write)) return err(*f);
+        if (auto f = failure(*parts, Access::Write)) return err(*f);
         bool created = false;
         make_key(*root_, *parts, created);
         return created;
@@ -456,7 +461,7 @@ Result<void> MemoryRegistry::delete_value(std::string_view path, std::string_vie
     const auto parts = split_path(path);
     if (!parts || !valid_name(name, MAX_VALUE_NAME)) return err(invalid());
     return mutate([&]() -> Result<void> {
-        if (auto f = failure(folded_path(*parts), Access::Write)) return err(*f);
+        if (auto f = failure(*parts, Access::Write)) return err(*f);
         if (Key* key = find_key(*root_, *parts)) key->delete_value(name);
         return morla_utils::ok;
     });
@@ -468,7 +473,7 @@ Result<void> MemoryRegistry::delete_key_tree(std::string_view path) {
     return mutate([&]() -> Result<void> {
         Key* key = find_key(*root_, *parts);
         if (!key) return morla_utils::ok;
-        if (auto f = failure_in_tree(folded_path(*parts))) return err(*f);
+        if (auto f = failure_in_tree(*parts)) return err(*f);
         if (parts->empty()) {
             root_ = std::make_unique<Key>();
             return morla_utils::ok;

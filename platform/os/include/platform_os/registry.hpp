@@ -160,8 +160,8 @@ protected:
 private:
     template <class F>
     auto mutate(F&& f);
-    std::optional<RegistryError> failure(std::string_view folded_path, Access access) const;
-    std::optional<RegistryError> failure_in_tree(const std::string& folded_path) const;
+    std::optional<RegistryError> failure(const std::vector<std::string_view>& parts, Access access) const;
+    std::optional<RegistryError> failure_in_tree(const std::vector<std::string_view>& parts) const;
 
     mutable std::mutex mutex_;
     std::unique_ptr<Key> root_;
