@@ -1,8 +1,8 @@
 // dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] [--pdf-ua]
-//             [--page-size NAME] [--math source] [--preview PAGE WIDTH OUT.png]
+//             [--page-size NAME] [--math source] [--preview PAGE WIDTH OUT.png] [--settings DIR]
 // dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]
 //             [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID NAME]
-//             [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]
+//             [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es] [--settings DIR]
 //
 // Files through the conversion engine as the desktop drives it: each file
 // read and made a job (one Merge job of them all with --merge), rendered by
@@ -23,6 +23,9 @@
 // "output FILE blocked=R" and a "file ID NAME KIND STATUS FOLDER OUTPUT"
 // line per row ("-" for an empty field), or "error CODE MESSAGE"; then the
 // document shown renders as above.
+//
+// --settings DIR: new jobs start from the defaults of the settings store in
+// DIR (other flags change them).
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -46,6 +49,7 @@
 #include "dorvex_core/warning_view.hpp"
 #include "dorvex_engine/engine.hpp"
 #include "dorvex_engine/save.hpp"
+#include "settings_flag.hpp"
 
 namespace {
 
@@ -55,11 +59,11 @@ using dorvex_core::i18n::Lang;
 constexpr const char* kUsage =
     "usage: dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] "
     "[--pdf-ua] [--page-size NAME] "
-    "[--math source] [--preview PAGE WIDTH OUT.png]\n"
+    "[--math source] [--preview PAGE WIDTH OUT.png] [--settings DIR]\n"
     "       dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]\n"
     "                   [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID "
     "NAME]\n"
-    "                   [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]\n";
+    "                   [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es] [--settings DIR]\n";
 
 class Sink final : public events::EventSink {
 public:
@@ -363,18 +367,21 @@ int run_job(int argc, char** argv) {
         } else if (a == "--lang" && i + 1 < argc &&
                    (std::string_view(argv[i + 1]) == "es" || std::string_view(argv[i + 1]) == "en")) {
             lang = std::string_view(argv[++i]) == "es" ? Lang::Es : Lang::En;
+        } else if (a == "--settings" && i + 1 < argc) {
+            ++i;  // read by job_defaults_from
         } else {
             std::cerr << kUsage;
             return 2;
         }
     }
+    const settings::JobDefaults defaults = dvx_convert::job_defaults_from(dvx_convert::settings_dir_arg(argc, argv));
 
     auto sink = std::make_shared<Sink>();
     std::optional<Engine> started = start_engine(sink, lang);
     if (!started) return 1;
     const Engine engine = std::move(*started);
     intake::scan::ProgressReporter reporter;
-    InfoResult answer = engine.open_paths(paths, settings::JobDefaults{}, reporter);
+    InfoResult answer = engine.open_paths(paths, defaults, reporter);
     print_answer(answer, lang);
     int rc = answer.is_ok() ? 0 : 1;
     if (answer.is_ok()) {
@@ -409,7 +416,8 @@ int run(int argc, char** argv) {
     std::vector<std::string> paths;
     bool merge = false;
     Lang lang = Lang::En;
-    dorvex_core::options::ConvertOptions options;
+    const settings::JobDefaults defaults = dvx_convert::job_defaults_from(dvx_convert::settings_dir_arg(argc, argv));
+    dorvex_core::options::ConvertOptions options = defaults.options;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> preview;
     std::string preview_out;
     std::optional<std::string> out_dir;
@@ -448,6 +456,8 @@ int run(int argc, char** argv) {
         } else if (a == "--math" && i + 1 < argc && std::string_view(argv[i + 1]) == "source") {
             options.math = dorvex_core::options::MathMode::Source;
             ++i;
+        } else if (a == "--settings" && i + 1 < argc) {
+            ++i;  // read by job_defaults_from
         } else if (a == "--preview" && i + 3 < argc && !preview) {
             const auto page = count_arg(argv[i + 1]);
             const auto width = count_arg(argv[i + 2]);
@@ -492,13 +502,13 @@ int run(int argc, char** argv) {
             loaded.push_back(std::move(f));
             continue;
         }
-        Job job(std::vector<files::JobFile>{std::move(f)}, options, false, lang);
+        Job job(std::vector<files::JobFile>{std::move(f)}, options, defaults.keep_original_extension, lang);
         job.selected = ids::FileId{1};
         job.bump_rev();
         jobs.push_back(engine.insert_job(std::move(job)));
     }
     if (merge && !loaded.empty()) {
-        Job job(std::move(loaded), options, false, lang);
+        Job job(std::move(loaded), options, defaults.keep_original_extension, lang);
         job.mode = files::JobMode::Merge;
         job.refresh_merged_output();
         job.bump_rev();

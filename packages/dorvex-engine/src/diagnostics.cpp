@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "dorvex_core/engine_info.hpp"
+#include "dorvex_core/kinds.hpp"
 #include "dorvex_core/unicode_text.hpp"
+#include "morla_utils/ascii.hpp"
 #include "morla_utils/utf8.hpp"
 
 namespace dorvex_engine {
@@ -105,6 +108,22 @@ std::string replace_all(std::string_view text, std::string_view what, std::strin
 }
 
 }  // namespace
+
+DiagnosticsFacts diagnostics_facts(const SystemFacts& system) {
+    DiagnosticsFacts facts;
+    const dorvex_core::EngineInfo engine = dorvex_core::engine_info();
+    facts.product = engine.name;
+    facts.version = engine.version;
+    facts.os = system.os;
+    facts.os_version = system.os_version;
+    facts.arch = system.arch;
+    for (const dorvex_core::kinds::KindRow& row : dorvex_core::kinds::kind_table())
+        if (row.enabled) facts.kinds.push_back(morla_utils::ascii_lowercase(dorvex_core::variant_name(row.kind)));
+    facts.right_click = system.right_click;
+    facts.webview = system.webview;
+    facts.locale = system.locale;
+    return facts;
+}
 
 std::string allowed_or_withheld(Lang lang, std::string_view value,
                                 const std::function<bool(std::string_view)>& accepts) {

@@ -41,6 +41,30 @@ TEST(Diagnostics, AWholeBlockInEnglish) {
         "Last crash: engine/src/crash.cpp:150:25 on thread main, 2025-03-01T09:30:12Z (version 1.8.3)\n");
 }
 
+TEST(Diagnostics, FactsFromTheSystemsSeam) {
+    SystemFacts system;
+    system.os = "linux";
+    system.os_version = "6.1.0-18-amd64";
+    system.arch = "x86_64";
+    system.locale = "es-MX";
+    system.home = "/home/ana";
+    const DiagnosticsFacts facts = diagnostics_facts(system);
+    EXPECT_EQ(diagnostics_text(facts, std::nullopt, system.home, Lang::En),
+              "Dorvex diagnostics\n"
+              "Product: Dorvex\n"
+              "Version: 1.8.3\n"
+              "OS: linux 6.1.0-18-amd64\n"
+              "Architecture: x86_64\n"
+              "WebView: unknown\n"
+              "Locale: es-MX\n"
+              "Enabled kinds: markdown, text, code, table, image, pdf, lyrics, notebook, ebook\n"
+              "Right-click: not available\n"
+              "Last crash: none\n");
+    system.locale.reset();
+    EXPECT_EQ(line(diagnostics_text(diagnostics_facts(system), std::nullopt, std::nullopt, Lang::En), "Locale"),
+              "unknown");
+}
+
 TEST(Diagnostics, OnlyAllowListedShapesGetThrough) {
     const struct {
         void (*change)(DiagnosticsFacts&);

@@ -11,6 +11,7 @@
 
 #include "dorvex_core/i18n.hpp"
 #include "dorvex_engine/crash.hpp"
+#include "dorvex_engine/system_facts.hpp"
 
 namespace dorvex_engine {
 
@@ -26,6 +27,10 @@ struct DiagnosticsFacts {
     std::optional<std::string> webview;
     std::optional<std::string> locale;
 };
+
+// The facts the block shows: the program's own (product, version, the
+// enabled kinds) and the system's.
+DiagnosticsFacts diagnostics_facts(const SystemFacts& system);
 
 // The value, or "(withheld)" in the language when the check refuses it.
 std::string allowed_or_withheld(dorvex_core::i18n::Lang lang, std::string_view value,
