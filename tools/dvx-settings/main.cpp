@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "dorvex_core/json/writer.hpp"
+#include "dorvex_core/options.hpp"
 #include "dorvex_core/options_check.hpp"
 #include "dorvex_core/variants.hpp"
 #include "dorvex_engine/crash.hpp"
@@ -97,8 +99,8 @@ int run(int argc, char** argv) {
         std::cout << "notice " << (view.notice ? dorvex_core::variant_name(*view.notice) : "-") << "\n";
         std::cout << "region_page_size " << dorvex_core::variant_name(view.region_page_size.kind);
         if (view.region_page_size.kind == dorvex_core::page::PageSize::Custom)
-            std::cout << " " << settings::store::format_number(view.region_page_size.w_pt) << " "
-                      << settings::store::format_number(view.region_page_size.h_pt);
+            std::cout << " " << dorvex_core::json::format_number(view.region_page_size.w_pt) << " "
+                      << dorvex_core::json::format_number(view.region_page_size.h_pt);
         std::cout << "\n";
         return 0;
     }
@@ -112,7 +114,7 @@ int run(int argc, char** argv) {
             // Defaults that read but don't pass the check: the engine's
             // error with the check's text, as saving them would give.
             const auto options =
-                settings::store::parse_options(settings::store::parse_json(argv[3])->at("defaults"));
+                dorvex_core::options::ConvertOptions::deserialize(settings::store::parse_json(argv[3])->at("defaults"));
             const auto check = dorvex_core::options_check::validate_options(*options);
             return print_change(morla_utils::err(EngineError::options(check.error())), lang);
         }
@@ -124,7 +126,7 @@ int run(int argc, char** argv) {
             std::cout << value.error() << "\n";
             return 1;
         }
-        auto options = settings::store::parse_options(*value);
+        auto options = dorvex_core::options::ConvertOptions::deserialize(*value);
         if (options.is_err()) {
             std::cout << options.error() << "\n";
             return 1;
