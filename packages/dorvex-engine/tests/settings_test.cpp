@@ -35,11 +35,6 @@ std::string refusal_text(const Result<Settings, SettingsRefusal>& r) {
     return "(defaults refused)";
 }
 
-std::string options_message(std::string_view text) {
-    auto r = parse_options(json::parse(text));
-    return r.is_ok() ? "(read)" : r.error();
-}
-
 TEST(SettingsFile, DefaultsAreWrittenByteForByte) {
     const std::string golden = R"({
   "schema_version": 1,
@@ -110,21 +105,6 @@ TEST(SettingsFile, DefaultsAreWrittenByteForByte) {
 }
 )";
     EXPECT_EQ(*format_settings(Settings{}), golden);
-}
-
-TEST(SettingsFile, Numbers) {
-    const std::pair<double, const char*> cases[] = {{11.0, "11.0"},
-                                                    {595.2755905511812, "595.2755905511812"},
-                                                    {1e15, "1000000000000000.0"},
-                                                    {1e16, "1e16"},
-                                                    {1.5e-7, "1.5e-7"},
-                                                    {1e-5, "0.00001"},
-                                                    {-2.25, "-2.25"},
-                                                    {0.0, "0.0"},
-                                                    {2.5e300, "2.5e300"},
-                                                    {NAN, "null"},
-                                                    {9999999999999998.0, "9999999999999998.0"}};
-    for (const auto& [value, text] : cases) EXPECT_EQ(format_number(value), text) << value;
 }
 
 TEST(SettingsFile, FilesRead) {
@@ -249,36 +229,6 @@ TEST(SettingsFile, RoundTrips) {
 
     s.last_paste_folder = fs::path("/tmp/\xff");
     EXPECT_EQ(format_settings(s).error(), "path contains invalid UTF-8 characters");
-}
-
-TEST(OptionsReader, Messages) {
-    const std::pair<const char*, const char*> cases[] = {
-        {R"({"aaa": 1, "body_font": 3})", nullptr},  // unknown field aaa, checked below
-        {R"({"zzz": 1, "body_font": 3})", "invalid type: integer `3`, expected string or map"},
-        {R"({"tab_width": 256})", "invalid value: integer `256`, expected u8"},
-        {R"({"tab_width": "4"})", "invalid type: string \"4\", expected u8"},
-        {R"({"nb_output_max_lines": 4294967295})", "(read)"},
-        {R"({"math": "typeset"})", "unknown variant `typeset`, expected `Typeset` or `Source`"},
-        {R"({"orientation": {"Auto": null, "Portrait": null}})",
-         "invalid value: map, expected map with a single key"},
-        {R"({"page_size": {"Custom": [1, 2]}})", "invalid type: sequence, expected struct variant"},
-        {R"({"encoding": "Named"})", "invalid type: unit variant, expected newtype variant"},
-        {R"({"watermark": {"Custom": null}})", "invalid type: null, expected a string"},
-        {R"({"title": 5})", "invalid type: integer `5`, expected a string"},
-        {R"({"header": null})", "invalid type: null, expected struct HeaderFooter"},
-        {R"({"header": ["a", "b", "c", "d"]})", "invalid length 4, expected fewer elements in array"},
-        {R"({"image_layout": {"ContactSheet": {"cols": 300, "rows": 2}}})",
-         "invalid value: integer `300`, expected u8"},
-        {R"({"margins": {"Custom": {}}})", "missing field `top`"},
-        {R"({"body_size_pt": true})", "invalid type: boolean `true`, expected f64"},
-        {"null", "invalid type: null, expected struct ConvertOptions"},
-        {R"(["A4"])", "(read)"},
-    };
-    for (const auto& [text, message] : cases)
-        if (message) EXPECT_EQ(options_message(text), message) << text;
-    EXPECT_TRUE(
-        options_message(R"({"aaa": 1, "body_font": 3})").starts_with("unknown field `aaa`, expected one of"));
-    EXPECT_EQ(parse_options(json::parse(R"(["A4"])"))->page_size, PageSize(PageSize::A4));
 }
 
 // A file system whose renames fail on demand.

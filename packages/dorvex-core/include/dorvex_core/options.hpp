@@ -9,6 +9,8 @@
 #include "dorvex_core/page.hpp"
 #include "dorvex_core/texts.hpp"
 #include "dorvex_core/variants.hpp"
+#include "dorvex_core/wire_fwd.hpp"
+#include "morla_utils/result.hpp"
 
 namespace dorvex_core::options {
 
@@ -101,21 +103,30 @@ struct ImageLayout {
         return a.kind == b.kind && (a.kind != ContactSheet || (a.cols == b.cols && a.rows == b.rows));
     }
 };
+void write_json(json::Writer& w, const ImageLayout& layout);
+void read_json(const nlohmann::json& v, ImageLayout& out);
+DORVEX_DESCRIBED(ImageLayout)
 }  // namespace dorvex_core::options::image
 
 namespace dorvex_core::options::data {
 enum class DataView : std::uint8_t { Code, Readable };
 enum class XmlPrefixes : std::uint8_t { Show, Hide };
+DORVEX_DESCRIBED(DataView)
+DORVEX_DESCRIBED(XmlPrefixes)
 }  // namespace dorvex_core::options::data
 
 namespace dorvex_core::options::notebook {
 enum class NbCode : std::uint8_t { Show, Hide };
 enum class NbOutputs : std::uint8_t { Show, Hide };
+DORVEX_DESCRIBED(NbCode)
+DORVEX_DESCRIBED(NbOutputs)
 }  // namespace dorvex_core::options::notebook
 
 namespace dorvex_core::options::lyrics {
 enum class LrcTimestamps : std::uint8_t { Hide, Show };
 enum class LrcOrder : std::uint8_t { Time, File };
+DORVEX_DESCRIBED(LrcTimestamps)
+DORVEX_DESCRIBED(LrcOrder)
 }  // namespace dorvex_core::options::lyrics
 
 namespace dorvex_core::options {
@@ -185,7 +196,41 @@ struct ConvertOptions {
 
     // Field by field: numbers by value, each choice by its own equality.
     friend bool operator==(const ConvertOptions&, const ConvertOptions&) = default;
+
+    // Reads the record from a JSON value: an object (missing keys at their
+    // defaults, an unknown key refused) or a positional array; one English
+    // message on refusal.
+    static morla_utils::Result<ConvertOptions, std::string> deserialize(const nlohmann::json& value);
 };
+
+// The JSON forms: 46 keys in declaration order; variants with data as
+// one-member objects ({"Custom":{"w_pt":612.0,"h_pt":792.0}}).
+void write_json(json::Writer& w, const ConvertOptions& options);
+void write_json(json::Writer& w, const HeaderFooter& hf);
+void write_json(json::Writer& w, const EncodingChoice& encoding);
+void write_json(json::Writer& w, const Watermark& watermark);
+void read_json(const nlohmann::json& v, ConvertOptions& out);
+void read_json(const nlohmann::json& v, HeaderFooter& out);
+void read_json(const nlohmann::json& v, EncodingChoice& out);
+void read_json(const nlohmann::json& v, Watermark& out);
+
+DORVEX_DESCRIBED(ConvertOptions)
+DORVEX_DESCRIBED(HeaderFooter)
+DORVEX_DESCRIBED(EncodingChoice)
+DORVEX_DESCRIBED(Watermark)
+DORVEX_DESCRIBED(AutoToggle)
+DORVEX_DESCRIBED(PdfPageSize)
+DORVEX_DESCRIBED(BodyFont)
+DORVEX_DESCRIBED(CodeTheme)
+DORVEX_DESCRIBED(TextStyle)
+DORVEX_DESCRIBED(ReadAs)
+DORVEX_DESCRIBED(FrontMatter)
+DORVEX_DESCRIBED(MathMode)
+DORVEX_DESCRIBED(TableHeader)
+DORVEX_DESCRIBED(CsvDelimiter)
+DORVEX_DESCRIBED(ImagePlacement)
+DORVEX_DESCRIBED(ImageCaption)
+DORVEX_DESCRIBED(DateStyle)
 
 }  // namespace dorvex_core::options
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "dorvex_core/variants.hpp"
+#include "dorvex_core/wire_fwd.hpp"
 
 namespace dorvex_core::page {
 
@@ -89,6 +90,16 @@ struct PageSizeChoice {
 
 // The picker list: the eight named sizes, US sizes in inches, ISO sizes in mm.
 const std::array<PageSizeChoice, 8>& page_size_choices();
+
+// The JSON forms: a preset's name, or {"Custom":{…}} with the lengths in points.
+void write_json(json::Writer& w, const PageSize& size);
+void write_json(json::Writer& w, const Margins& margins);
+void read_json(const nlohmann::json& v, PageSize& out);
+void read_json(const nlohmann::json& v, Margins& out);
+DORVEX_DESCRIBED(PageSize)
+DORVEX_DESCRIBED(Orientation)
+DORVEX_DESCRIBED(Margins)
+DORVEX_DESCRIBED(Unit)
 
 }  // namespace dorvex_core::page
 

@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace dorvex_engine::settings::store;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (auto value = parse_json(bytes); value.is_ok()) {
-        (void)parse_options(*value);
-        if (value->is_object() && value->contains("defaults")) (void)parse_options((*value)["defaults"]);
+        using dorvex_core::options::ConvertOptions;
+        (void)ConvertOptions::deserialize(*value);
+        if (value->is_object() && value->contains("defaults"))
+            (void)ConvertOptions::deserialize((*value)["defaults"]);
     }
     auto settings = parse_settings(bytes);
     if (settings.is_err()) return 0;

@@ -1,6 +1,6 @@
 #pragma once
-// settings.json: reading it (with the options reader that the wire shares),
-// writing it, and the store that keeps the one record of the process and
+// settings.json: reading it (the options by the core's reader, which the
+// wire shares), writing it, and the store that keeps the one record of the process and
 // rewrites the file on every change.
 #include <filesystem>
 #include <mutex>
@@ -24,13 +24,9 @@ inline constexpr std::uint64_t FILE_CAP = 16u * 1024 * 1024;
 // Arrays and objects nested deeper than this refuse the document.
 inline constexpr int MAX_DEPTH = 127;
 
-// Reads conversion options from one JSON value, or refuses them with one
-// English message.
-morla_utils::Result<dorvex_core::options::ConvertOptions, std::string> parse_options(
-    const nlohmann::json& value);
-
-// Parses one JSON text: no byte-order mark, nothing but white space after
-// the value, at most MAX_DEPTH levels; a repeated key keeps its last value.
+// Parses the file's text with the core's JSON parser: no byte-order mark,
+// nothing but white space after the value, at most MAX_DEPTH levels and
+// FILE_CAP bytes; a repeated key keeps its last value.
 morla_utils::Result<nlohmann::json, std::string> parse_json(std::string_view bytes);
 
 struct Unreadable {
@@ -42,10 +38,6 @@ using SettingsRefusal = std::variant<Unreadable, DefaultsRefused>;
 morla_utils::Result<Settings, SettingsRefusal> parse_settings(std::string_view bytes);
 // The whole file; fails only for a paste folder that isn't valid UTF-8.
 morla_utils::Result<std::string, std::string> format_settings(const Settings& settings);
-
-// A number as the writer puts it: shortest round trip, "11.0" for whole
-// ones, an exponent from 1e16 up and below 1e-5, null when not finite.
-std::string format_number(double value);
 
 struct SettingsView {
     Settings settings;
