@@ -128,8 +128,20 @@ TEST(WarningView, CountsSaturateAndNumbersFollowTheLanguage) {
     EXPECT_EQ(names, (std::vector<std::string>{"line", "name", "problem"}));
 }
 
-TEST(EngineInfo, FixedIdentity) {
-    EXPECT_EQ(dorvex_core::engine_info(), (dorvex_core::EngineInfo{"Dorvex", "1.8.3", "windows", "x86_64"}));
+// The build's own target, not a fixed one: the heartbeat reports the
+// platform the program runs on.
+TEST(EngineInfo, BuildsOwnTarget) {
+    const auto info = dorvex_core::engine_info();
+    EXPECT_EQ(info.name, "Dorvex");
+    EXPECT_EQ(info.version, "1.8.3");
+#if defined(__linux__)
+    EXPECT_EQ(info.target_os, "linux");
+#endif
+#if defined(__x86_64__)
+    EXPECT_EQ(info.target_arch, "x86_64");
+#elif defined(__aarch64__)
+    EXPECT_EQ(info.target_arch, "aarch64");
+#endif
 }
 
 TEST(EncodingNames, ShortNamesFromTheCatalogues) {

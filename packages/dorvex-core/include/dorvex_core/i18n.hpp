@@ -11,12 +11,18 @@
 #include <string_view>
 #include <variant>
 
+#include "dorvex_core/wire_fwd.hpp"
+
 namespace dorvex_core::i18n {
 
 enum class Lang : std::uint8_t { En = 0, Es = 1 };
 
 // "en" or "es": names the catalogue document and the plural rules' entry.
 std::string_view lang_code(Lang lang) noexcept;
+// On the wire in lower case, "en" or "es", both ways.
+void write_json(json::Writer& w, Lang lang);
+void read_json(const nlohmann::json& v, Lang& out);
+DORVEX_DESCRIBED(Lang)
 
 struct Text {
     std::string text;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dorvex_core/variants.hpp"
+#include "dorvex_core/wire_fwd.hpp"
 
 namespace dorvex_core {
 
@@ -15,6 +16,8 @@ enum class SourceKind : std::uint8_t { Markdown, Text, Code, Table, Image, Pdf, 
 
 DORVEX_VARIANT_NAMES(SourceKind, "Markdown", "Text", "Code", "Table", "Image", "Pdf", "Lyrics", "Notebook",
                      "Ebook")
+// Described under the module path `dorvex_core::kinds`.
+DORVEX_DESCRIBED(SourceKind)
 
 }  // namespace dorvex_core
 
@@ -45,6 +48,7 @@ enum class DataFormat : std::uint8_t { Json, JsonLines, Xml };
 
 std::optional<DataFormat> data_format(std::string_view extension);
 bool is_xml_family(std::string_view extension);
+DORVEX_DESCRIBED(DataFormat)
 
 }  // namespace dorvex_core::code_langs
 
@@ -66,8 +70,15 @@ struct ScanOptions {
     bool subfolders = false;
     std::vector<SourceKind> kinds = kinds::all_kinds();
     bool skip_hidden = true;
+    friend bool operator==(const ScanOptions&, const ScanOptions&) = default;
 };
 
 bool skip_folder(const ScanOptions& options, std::string_view name);
+
+// {"subfolders":…,"kinds":[…],"skip_hidden":…}. The reader starts from the
+// defaults; a key other than the three is refused.
+void write_json(json::Writer& w, const ScanOptions& options);
+void read_json(const nlohmann::json& v, ScanOptions& out);
+DORVEX_DESCRIBED(ScanOptions)
 
 }  // namespace dorvex_core::scan

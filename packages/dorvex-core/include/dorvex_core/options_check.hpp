@@ -36,6 +36,10 @@ enum class OptionField : std::uint8_t {
 
 // "page_width", …: the field's name on the wire.
 std::string_view wire_name(OptionField field);
+// The wire name as a JSON string, and read back from it only.
+void write_json(json::Writer& w, OptionField field);
+void read_json(const nlohmann::json& v, OptionField& out);
+DORVEX_DESCRIBED(OptionField)
 
 struct OptionIssue {
     OptionField field;
@@ -44,6 +48,9 @@ struct OptionIssue {
 
     friend bool operator==(const OptionIssue&, const OptionIssue&) = default;
 };
+// {"field":"page_width","code":…,"vars":{…}}.
+void write_json(json::Writer& w, const OptionIssue& issue);
+DORVEX_DESCRIBED(OptionIssue)
 
 // Limits of the free texts in characters (`EXTRAS_LIMITS`).
 inline constexpr std::size_t WATERMARK_LIMIT = 40;

@@ -8,6 +8,7 @@
 
 #include "dorvex_core/i18n.hpp"
 #include "dorvex_core/warning.hpp"
+#include "dorvex_core/wire_fwd.hpp"
 
 namespace dorvex_core::warning_view {
 
@@ -19,5 +20,9 @@ struct WarningView {
 };
 
 WarningView warning_view(const Warning& warning, i18n::Lang lang);
+
+// {"code":…,"vars":{…by name…},"count":n or null}.
+void write_json(json::Writer& w, const WarningView& view);
+DORVEX_DESCRIBED(WarningView)
 
 }  // namespace dorvex_core::warning_view

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "dorvex_core/variants.hpp"
+#include "dorvex_core/wire_fwd.hpp"
 
 namespace dorvex_core::naming::sanitize {
 
@@ -19,6 +20,7 @@ inline constexpr std::size_t NAME_MAX_BYTES = 230;
 inline constexpr std::string_view FALLBACK_NAME = "document";
 
 enum class BlockReason : std::uint8_t { InvalidChar, TooLong };
+DORVEX_DESCRIBED(BlockReason)
 
 // A safe, non-empty file name: no forbidden or control characters, no
 // leading white space, no trailing white space or dots, within the length
