@@ -39,8 +39,10 @@ wire::NamedType describe_type(wire::TypeTag<FileId>, wire::TypeCollection& c) {
                    "Numbered from 1, because 0 is the wire id of the job's merged document.");
 }
 wire::NamedType describe_type(wire::TypeTag<Rev>, wire::TypeCollection& c) {
-    return id_type(c, "Rev",
-                   "A job's revision. It goes up on every change of the job's options. 0 outside a job.");
+    return id_type(
+        c, "Rev",
+        "A job's revision. It goes up on every change of what the job's document shows, its options "
+        "included. 0 outside a job.");
 }
 
 }  // namespace ids

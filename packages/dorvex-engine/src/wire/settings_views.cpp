@@ -2,6 +2,7 @@
 #include "dorvex_core/describe.hpp"
 #include "dorvex_core/json/reader.hpp"
 #include "dorvex_core/json/writer.hpp"
+#include "dorvex_engine/settings/store.hpp"
 #include "dorvex_engine/wire.hpp"
 #include "morla_utils/utf8.hpp"
 
