@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dorvex_core/i18n.hpp"
@@ -29,6 +30,7 @@ struct BatchItem {
     output::OutputName output;
     source::SharedSource source;
     bool mirrored = false;
+    std::size_t position = 0;  // where the file was in the job's list at the start
 };
 
 // What a waiting batch was asked and the PDF it keeps for the answer, so
@@ -57,9 +59,23 @@ struct BatchState {
     std::optional<BatchQuestion> question;  // present while the batch waits
     std::optional<BatchChoice> choice_for_all;
 
+    // Whether the rows name their scanned folder (folder::names_root); the
+    // list can't change while a batch exists.
+    bool root_named = false;
+    // Where the latest result of each id is in `file_results`.
+    std::unordered_map<ids::FileId, std::size_t> recorded;
+    // The Separate plan the last reported row was named from, and where
+    // each id is in it.
+    std::shared_ptr<const folder::SeparatePlan> plan_seen;
+    std::unordered_map<ids::FileId, std::size_t> plan_at;
+
     // Appends the current item's result and moves on; the engine's lock is
     // held.
     void push_result(files::FileOutcome outcome);
+    // Appends a result (the first results go in this way).
+    void add_result(files::FileResult result);
+    // The latest result for the file, if any.
+    const files::FileResult* result_for(ids::FileId id) const noexcept;
 };
 
 // The first results: refused files and added PDFs, Skipped with the reason

@@ -27,6 +27,7 @@
 #include "dorvex_engine/job.hpp"
 #include "dorvex_engine/paste.hpp"
 #include "dorvex_engine/preview.hpp"
+#include "dorvex_engine/save/atomic.hpp"
 #include "dorvex_engine/save/flow.hpp"
 #include "morla_utils/result.hpp"
 
@@ -64,6 +65,8 @@ struct EngineSeams {
     RenderStep render;
     // Listing folders and telling them from files; the real one when null.
     std::shared_ptr<const intake::scan::FileSystem> file_system;
+    // The calls saving a PDF makes; the real ones when null.
+    std::shared_ptr<save::atomic::FileSystem> save_file_system;
 };
 
 // max(1, logical processors / 2).
@@ -94,6 +97,7 @@ struct EngineState {
     intake::LoadBudget loaded_bytes;
 
     const intake::scan::FileSystem& file_system() const noexcept;
+    save::atomic::FileSystem& save_file_system() const noexcept;
 };
 
 class Engine {
