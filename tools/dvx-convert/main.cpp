@@ -3,6 +3,7 @@
 // dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]
 //             [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID NAME]
 //             [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]
+//             [--save [--answer skip|keep-both|replace [--all]] [--choose-folder DIR [--all]] [--cancel]]
 //
 // Files through the conversion engine as the desktop drives it: each file
 // read and made a job (one Merge job of them all with --merge), rendered by
@@ -22,7 +23,8 @@
 // order. The open and each operation print "job ID mode M rev R doc D",
 // "output FILE blocked=R" and a "file ID NAME KIND STATUS FOLDER OUTPUT"
 // line per row ("-" for an empty field), or "error CODE MESSAGE"; then the
-// document shown renders as above.
+// document shown renders as above. --save then saves the job as the Save
+// button does (save.hpp).
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -46,6 +48,7 @@
 #include "dorvex_core/warning_view.hpp"
 #include "dorvex_engine/engine.hpp"
 #include "dorvex_engine/save.hpp"
+#include "save.hpp"
 
 namespace {
 
@@ -59,13 +62,15 @@ constexpr const char* kUsage =
     "       dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]\n"
     "                   [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID "
     "NAME]\n"
-    "                   [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]\n";
+    "                   [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]\n"
+    "                   [--save [--answer skip|keep-both|replace [--all]] [--choose-folder DIR [--all]] "
+    "[--cancel]]\n";
 
 class Sink final : public events::EventSink {
 public:
     void rendered(events::RenderedEvent e) override { push(e.job, std::move(e)); }
     void render_failed(events::RenderFailedEvent e) override { push(e.job, std::move(e)); }
-    void save_progress(events::SaveProgressEvent) override {}
+    void save_progress(events::SaveProgressEvent e) override { save_cli::print_progress(e); }
 
     std::map<std::uint32_t, events::RenderEvent> wait(std::size_t n) {
         std::unique_lock lock(m_);
@@ -154,18 +159,6 @@ void print_event(const events::RenderEvent& event, Lang lang) {
     (void)lang;
 }
 
-const char* kind_name(save::flow::DecisionKind kind) {
-    switch (kind) {
-        case save::flow::DecisionKind::Collision:
-            return "Collision";
-        case save::flow::DecisionKind::Unwritable:
-            return "Unwritable";
-        case save::flow::DecisionKind::InUse:
-            return "InUse";
-    }
-    return "";
-}
-
 // Saves the job's stored render under its output name; false on a failure.
 bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
               std::optional<save::flow::SaveDecision> decision, Lang lang) {
@@ -195,9 +188,7 @@ bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
         return true;
     }
     if (const auto* ask = std::get_if<save::flow::NeedsDecision>(&step.outcome)) {
-        std::cout << "ask " << kind_name(ask->kind) << " " << ask->file_name;
-        if (ask->keep_both_name) std::cout << " keep_both=" << *ask->keep_both_name;
-        std::cout << "\n";
+        save_cli::print_ask(*ask);
         return true;
     }
     const events::ErrorView& e = std::get<save::flow::Failed>(step.outcome).error;
@@ -262,6 +253,7 @@ std::optional<Engine> start_engine(const std::shared_ptr<Sink>& sink, Lang lang)
 int run_job(int argc, char** argv) {
     std::vector<std::string> paths;
     std::vector<JobStep> steps;
+    save_cli::SaveScript save_script;
     Lang lang = Lang::En;
     int i = 2;
     auto usage = [] {
@@ -277,7 +269,10 @@ int run_job(int argc, char** argv) {
     for (; i < argc && !std::string_view(argv[i]).starts_with("--"); ++i) paths.push_back(absolute(argv[i]));
     for (; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--add" && i + 1 < argc) {
+        if (const save_cli::ArgRead read = save_cli::read_arg(argc, argv, i, save_script);
+            read != save_cli::ArgRead::NotMine) {
+            if (read == save_cli::ArgRead::Bad) return usage();
+        } else if (a == "--add" && i + 1 < argc) {
             std::string path = absolute(argv[++i]);
             steps.push_back([path](const Engine& e, ids::JobId job, intake::scan::ProgressReporter& r) {
                 return e.add_paths(job, std::vector{path}, r);
@@ -368,6 +363,7 @@ int run_job(int argc, char** argv) {
             return 2;
         }
     }
+    if (!save_script.replies.empty() && !save_script.save) return usage();
 
     auto sink = std::make_shared<Sink>();
     std::optional<Engine> started = start_engine(sink, lang);
@@ -400,6 +396,7 @@ int run_job(int argc, char** argv) {
                 rc = 1;
             }
         }
+        if (save_script.save && save_cli::run_save(engine, last.job, save_script, lang) != 0) rc = 1;
     }
     engine.stop_workers();
     return rc;
