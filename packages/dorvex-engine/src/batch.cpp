@@ -19,10 +19,6 @@ using dorvex_core::i18n::Lang;
 using files::FileOutcome;
 using files::FileResult;
 
-std::uint32_t capped(std::uint64_t n) {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, std::numeric_limits<std::uint32_t>::max()));
-}
-
 // The group of an outcome: its variant's position.
 std::size_t group_of(const FileOutcome& outcome) { return outcome.value.index(); }
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "dorvex_core/naming.hpp"
+#include "dorvex_core/unicode_text.hpp"
 #include "dorvex_engine/job.hpp"
 #include "dorvex_engine/save.hpp"
 #include "morla_utils/panic.hpp"
@@ -37,10 +38,6 @@ using save::flow::SaveOutcome;
 using SharedPdf = morla_utils::Arc<platform_pdf::Blob>;
 
 constexpr std::string_view kThreadStopped = "the batch render thread stopped";
-
-std::uint32_t capped(std::uint64_t n) {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, std::numeric_limits<std::uint32_t>::max()));
-}
 
 Job* find_job(EngineState& s, ids::JobId id) {
     const auto it = s.jobs.find(id);
@@ -139,12 +136,31 @@ BatchResult ask(const Engine& engine, ids::JobId id, save::flow::NeedsDecision q
     batch::BatchState& b = *job->batch;
     b.question = batch::BatchQuestion{question.kind, std::move(pdf)};
     const std::size_t total = b.items.size();
-    question.batch = save::flow::BatchAsk{capped(b.index), capped(total),
-                                          capped(total > b.index ? total - b.index - 1 : 0)};
+    question.batch = save::flow::BatchAsk{batch::capped(b.index), batch::capped(total),
+                                          batch::capped(total > b.index ? total - b.index - 1 : 0)};
     return SaveOutcome{std::move(question)};
 }
 
 }  // namespace
+
+SourceIndex::SourceIndex(const std::vector<files::JobFile>& files) : lower_(folder::source_path_set(files)) {
+    paths_.reserve(files.size());
+    for (const files::JobFile& f : files) paths_.push_back(f.path);
+}
+
+bool SourceIndex::contains(std::string_view target) {
+    if (lower_.contains(dorvex_core::unicode_text::lower(source::lossy_text(target)))) return true;
+    struct stat want;
+    if (::stat(std::string(target).c_str(), &want) != 0) return false;
+    if (!inodes_) {
+        inodes_.emplace();
+        for (const std::string& p : paths_) {
+            struct stat st;
+            if (::stat(p.c_str(), &st) == 0) inodes_->emplace(st.st_dev, st.st_ino);
+        }
+    }
+    return inodes_->contains({want.st_dev, want.st_ino});
+}
 
 RenderAttempt batch_render(const Engine& engine, ids::JobId job, const convert::RenderRequest& request) {
     morla_utils::CaughtPanicScope caught;
@@ -176,17 +192,17 @@ morla_utils::Result<void, EngineError> record_outcome(const Engine& engine, ids:
         b.push_result(std::move(outcome));
 
         // The row with the file's name in the plan as it stands now.
-        const std::shared_ptr<const folder::SeparatePlan> plan = folder::separate_plan(*job);
-        if (b.plan_seen != plan) {
-            b.plan_seen = plan;
-            b.plan_at.clear();
-            b.plan_at.reserve(plan->size());
-            for (std::size_t i = 0; i < plan->size(); ++i) b.plan_at.emplace((*plan)[i].id, i);
+        const std::optional<std::string> parent = job->scan ? job->scan->mirror_parent : std::nullopt;
+        if (!b.row_names || b.row_names->lang != job->lang || b.row_names->mirror_parent != parent) {
+            b.row_names = batch::BatchState::RowNames{job->lang, parent, {}};
+            const folder::SeparatePlan plan = folder::plan_separate_outputs(*job, job->separate_folder);
+            b.row_names->names.reserve(plan.size());
+            for (const folder::PlannedOutput& p : plan)
+                b.row_names->names.emplace(p.id, p.planned.stem + ".pdf");
         }
         std::optional<std::string> name;
-        if (const auto at = b.plan_at.find(file); at != b.plan_at.end())
-            name = (*plan)[at->second].planned.stem + ".pdf";
-        event = {id, capped(b.index), capped(b.items.size()), std::nullopt,
+        if (const auto at = b.row_names->names.find(file); at != b.row_names->names.end()) name = at->second;
+        event = {id, batch::capped(b.index), batch::capped(b.items.size()), std::nullopt,
                  row_of(*job, file, position, std::move(name))};
     }
     report(s, std::move(event));
@@ -198,6 +214,7 @@ BatchResult run_batch_save(const Engine& engine, ids::JobId id, std::optional<Re
     const save::flow::Home home = home_of(s);
     for (;;) {
         Pass pass;
+        std::shared_ptr<SourceIndex> sources;
         events::SaveProgressEvent progress;
         {
             std::lock_guard lock(s.lock);
@@ -220,7 +237,8 @@ BatchResult run_batch_save(const Engine& engine, ids::JobId id, std::optional<Re
             pass.options = b.options;
             pass.lang = b.lang;
             pass.rev = b.rev;
-            progress = {id, capped(b.index), capped(b.items.size()), item.id,
+            sources = b.sources;
+            progress = {id, batch::capped(b.index), batch::capped(b.items.size()), item.id,
                         row_of(*job, item.id, item.position, item.output.stem + ".pdf")};
         }
         report(s, std::move(progress));
@@ -249,9 +267,7 @@ BatchResult run_batch_save(const Engine& engine, ids::JobId id, std::optional<Re
                                                     ignored);
             }
             const std::string target = output::join_path(pass.output.folder, pass.output.stem + ".pdf");
-            auto is_source = engine.is_source_path(id, target);
-            if (is_source.is_err()) return err(std::move(is_source).error());
-            if (is_source.value()) {
+            if (sources->contains(target)) {
                 outcome = FileOutcome{FileOutcome::Failed{
                     events::ErrorView::from_error(EngineError::output_is_input(), pass.lang)}};
             }
@@ -304,17 +320,9 @@ BatchResult run_batch_save(const Engine& engine, ids::JobId id, std::optional<Re
 
 namespace dorvex_engine {
 
-namespace {
-
+using batch_run::find_job;
 using morla_utils::err;
 using save::flow::SaveOutcome;
-
-Job* find_job(EngineState& s, ids::JobId id) {
-    const auto it = s.jobs.find(id);
-    return it == s.jobs.end() ? nullptr : &it->second;
-}
-
-}  // namespace
 
 morla_utils::Result<SaveOutcome, EngineError> Engine::save(ids::JobId id) const {
     EngineState& s = state();
@@ -341,6 +349,7 @@ morla_utils::Result<SaveOutcome, EngineError> Engine::save(ids::JobId id) const 
         b.rev = job->rev;
         b.lang = job->lang;
         b.root_named = folder::names_root(*job);
+        b.sources = std::make_shared<batch_run::SourceIndex>(job->files);
         job->batch = std::move(b);
         job->saved_path.reset();
     }

@@ -22,6 +22,10 @@ namespace dorvex_engine {
 class Job;
 }
 
+namespace dorvex_engine::batch_run {
+class SourceIndex;
+}
+
 namespace dorvex_engine::batch {
 
 struct BatchItem {
@@ -64,10 +68,16 @@ struct BatchState {
     bool root_named = false;
     // Where the latest result of each id is in `file_results`.
     std::unordered_map<ids::FileId, std::size_t> recorded;
-    // The Separate plan the last reported row was named from, and where
-    // each id is in it.
-    std::shared_ptr<const folder::SeparatePlan> plan_seen;
-    std::unordered_map<ids::FileId, std::size_t> plan_at;
+    // The rows' Separate names: during a batch only the language and a
+    // mirror parent chosen for all can change the plan.
+    struct RowNames {
+        dorvex_core::i18n::Lang lang;
+        std::optional<std::string> mirror_parent;
+        std::unordered_map<ids::FileId, std::string> names;
+    };
+    std::optional<RowNames> row_names;
+    // The job's files as targets are compared with them.
+    std::shared_ptr<batch_run::SourceIndex> sources;
 
     // Appends the current item's result and moves on; the engine's lock is
     // held.
@@ -77,6 +87,11 @@ struct BatchState {
     // The latest result for the file, if any.
     const files::FileResult* result_for(ids::FileId id) const noexcept;
 };
+
+// A count or position as it goes out: at most 4,294,967,295, never wrapped.
+inline std::uint32_t capped(std::uint64_t n) noexcept {
+    return n > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(n);
+}
 
 // The first results: refused files and added PDFs, Skipped with the reason
 // in the job's language.
