@@ -66,6 +66,7 @@ struct Renders {
     std::mutex m;
     std::condition_variable cv;
     std::set<std::uint32_t> failing;
+    std::set<std::uint32_t> throwing;
     std::vector<std::uint32_t> calls;
     std::vector<std::string> threads;
     bool hold = false;
@@ -82,6 +83,7 @@ struct Renders {
         cv.notify_all();
         cv.wait(lock, [&] { return !hold; });
         inside = false;
+        if (throwing.contains(id)) throw std::runtime_error("render fault");
         if (failing.contains(id))
             return morla_utils::err(events::ErrorView::from_error(EngineError::render("boom"), request.lang));
         convert::RenderedDoc doc;
@@ -292,6 +294,49 @@ TEST_F(BatchTest, FailedFilesDoNotStopTheBatch) {
                                                      "x.pdf:skipped engine.already_pdf"}));
     std::ifstream in(tmp.path() / "src/x.pdf");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "# x.pdf\n");
+}
+
+TEST_F(BatchTest, AFaultInTheRenderThreadFailsOnlyThatFile) {
+    const JobId job = make_job({"a.md", "b.md"});
+    renders->throwing = {1};
+    const files::BatchSummary s = summary(engine->save(job));
+    EXPECT_EQ(outcomes(s), (std::vector<std::string>{"a.md:failed engine.render", "b.md:saved b.pdf"}));
+    EXPECT_EQ(std::get<FileOutcome::Failed>(s.files[0].outcome.value).error.detail,
+              "render failed: the batch render thread stopped");
+}
+
+TEST_F(BatchTest, SaveOfOtherModesAndRefusals) {
+    // Single: the one-PDF save of the stored render.
+    const JobId single = make_job({"a.md"}, [](Job& j) {
+        j.mode = files::JobMode::Single;
+        j.selected = FileId{1};
+        j.refresh_output_name();
+        convert::RenderedDoc doc;
+        doc.pdf = platform_pdf::make_blob("%PDF-1.7 single");
+        worker::RenderedPdf rendered;
+        rendered.doc = std::move(doc);
+        j.results.emplace(ids::DocId::file(FileId{1}),
+                          worker::RenderOutcome{worker::RenderOutcome::Rendered{
+                              morla_utils::make_arc<worker::RenderedPdf>(std::move(rendered))}});
+    });
+    const auto r = engine->save(single);
+    ASSERT_TRUE(r.is_ok()) << r.error().text;
+    EXPECT_TRUE(std::holds_alternative<save::flow::Saved>(r.value()));
+    EXPECT_TRUE(fs::exists(tmp.path() / "src/a.pdf"));
+
+    const JobId held = make_job({"b.md"}, [](Job& j) { j.held = {FileId{1}}; });
+    EXPECT_EQ(engine->save(held).error().variant, EngineError::Variant::Held);
+    EXPECT_EQ(engine->save(JobId{99}).error().variant, EngineError::Variant::NoJob);
+    EXPECT_TRUE(sink->take().empty());
+}
+
+TEST(BatchCounts, CappedNotWrapped) {
+    for (const auto& [n, want] :
+         std::vector<std::pair<std::uint64_t, std::uint32_t>>{{0, 0},
+                                                              {4'294'967'295, 4'294'967'295},
+                                                              {4'294'967'296, 4'294'967'295},
+                                                              {UINT64_MAX, 4'294'967'295}})
+        EXPECT_EQ(batch::capped(n), want) << n;
 }
 
 TEST_F(BatchTest, ALinkedFolderNeverWritesOverASource) {
