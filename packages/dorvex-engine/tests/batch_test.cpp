@@ -123,6 +123,16 @@ public:
     }
 };
 
+// A render of the file stored in the job at its revision.
+void store_render(Job& job, FileId file, std::string bytes) {
+    worker::RenderedPdf rendered;
+    rendered.doc.pdf = platform_pdf::make_blob(std::move(bytes));
+    rendered.doc.rev = job.rev;
+    job.results.emplace(ids::DocId::file(file),
+                        worker::RenderOutcome{worker::RenderOutcome::Rendered{
+                            morla_utils::make_arc<worker::RenderedPdf>(std::move(rendered))}});
+}
+
 class BatchTest : public ::testing::Test {
 protected:
     explicit BatchTest(dorvex_core::i18n::Lang lang = dorvex_core::i18n::Lang::En) {
@@ -249,13 +259,7 @@ TEST_F(BatchTest, FirstResultsAndStoredRenders) {
     const JobId job = make_job({"a.md", "b.md", "added.pdf", "gone.md"}, [](Job& j) {
         j.files[3].state = files::Refused{morla_utils::make_arc<EngineError>(EngineError::unknown())};
         // a.md is rendered at the batch's revision; b.md's stored render failed.
-        convert::RenderedDoc doc;
-        doc.pdf = platform_pdf::make_blob("%PDF-1.7 stored");
-        worker::RenderedPdf rendered;
-        rendered.doc = std::move(doc);
-        j.results.emplace(ids::DocId::file(FileId{1}),
-                          worker::RenderOutcome{worker::RenderOutcome::Rendered{
-                              morla_utils::make_arc<worker::RenderedPdf>(std::move(rendered))}});
+        store_render(j, FileId{1}, "%PDF-1.7 stored");
         j.results.emplace(ids::DocId::file(FileId{2}),
                           worker::RenderOutcome{worker::RenderOutcome::Failed{
                               events::ErrorView::from_error(EngineError::render("old"), j.lang), j.rev}});
@@ -311,13 +315,7 @@ TEST_F(BatchTest, SaveOfOtherModesAndRefusals) {
         j.mode = files::JobMode::Single;
         j.selected = FileId{1};
         j.refresh_output_name();
-        convert::RenderedDoc doc;
-        doc.pdf = platform_pdf::make_blob("%PDF-1.7 single");
-        worker::RenderedPdf rendered;
-        rendered.doc = std::move(doc);
-        j.results.emplace(ids::DocId::file(FileId{1}),
-                          worker::RenderOutcome{worker::RenderOutcome::Rendered{
-                              morla_utils::make_arc<worker::RenderedPdf>(std::move(rendered))}});
+        store_render(j, FileId{1}, "%PDF-1.7 single");
     });
     const auto r = engine->save(single);
     ASSERT_TRUE(r.is_ok()) << r.error().text;
