@@ -123,8 +123,9 @@ struct Harness {
                 return (*s)(job, r);
             };
         }
-        return worker::render_worker_start(EngineConfig{workers, 64 << 20, dorvex_core::i18n::Lang::En},
-                                           std::move(seams))
+        return worker::render_worker_start(
+                   EngineConfig{workers, 64 << 20, dorvex_core::i18n::Lang::En, std::nullopt},
+                   std::move(seams))
             .value();
     }
 
