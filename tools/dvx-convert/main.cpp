@@ -1,5 +1,6 @@
 // dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] [--pdf-ua]
 //             [--page-size NAME] [--math source] [--preview PAGE WIDTH OUT.png]
+//             [--paste-text FILE] [--paste-image F.png]
 // dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]
 //             [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID NAME]
 //             [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]
@@ -14,7 +15,10 @@
 // answering a question with --replace or --keep-both when given: "saved
 // PATH", or "ask KIND FILE keep_both=NAME" for a question left open, or
 // "failed ..." for a save that failed. --preview writes page PAGE (from 1) of the first job's document
-// as a PNG through the preview cache. Exits 1 when a file was refused or a
+// as a PNG through the preview cache. --paste-text and --paste-image put
+// the file's text or image on a clipboard in memory and paste it as a job
+// of its own after the files' (its PDF named in DIR, else the working
+// folder). Exits 1 when a file was refused or a
 // render failed, 2 on wrong usage.
 //
 // --job opens the paths as one job the way a drop does (folders walked,
@@ -46,6 +50,7 @@
 #include "dorvex_core/warning_view.hpp"
 #include "dorvex_engine/engine.hpp"
 #include "dorvex_engine/save.hpp"
+#include "paste.hpp"
 
 namespace {
 
@@ -55,7 +60,7 @@ using dorvex_core::i18n::Lang;
 constexpr const char* kUsage =
     "usage: dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] "
     "[--pdf-ua] [--page-size NAME] "
-    "[--math source] [--preview PAGE WIDTH OUT.png]\n"
+    "[--math source] [--preview PAGE WIDTH OUT.png] [--paste-text FILE] [--paste-image F.png]\n"
     "       dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]\n"
     "                   [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID "
     "NAME]\n"
@@ -179,7 +184,7 @@ bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
         if (it == job.results.end()) return false;
         if (const auto* r = std::get_if<worker::RenderOutcome::Rendered>(&it->second.value))
             render = r->render;
-        stem = job.mode == files::JobMode::Merge
+        stem = job.mode == files::JobMode::Merge || job.paste
                    ? job.output.stem
                    : dorvex_core::naming::output_stem(job.files.at(0).path, false);
         doc = d->wire();
@@ -414,6 +419,7 @@ int run(int argc, char** argv) {
     std::string preview_out;
     std::optional<std::string> out_dir;
     std::optional<save::flow::SaveDecision> decision;
+    std::vector<dvx_convert::PasteArg> pastes;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--merge") {
@@ -458,6 +464,7 @@ int run(int argc, char** argv) {
             preview = std::pair{*page, *width};
             preview_out = argv[i + 3];
             i += 3;
+        } else if (dvx_convert::paste_arg(argc, argv, i, pastes)) {
         } else if (a.starts_with("-")) {
             std::cerr << kUsage;
             return 2;
@@ -465,7 +472,7 @@ int run(int argc, char** argv) {
             paths.emplace_back(a);
         }
     }
-    if (paths.empty() || (decision && !out_dir)) {
+    if ((paths.empty() && pastes.empty()) || (decision && !out_dir)) {
         std::cerr << kUsage;
         return 2;
     }
@@ -504,6 +511,9 @@ int run(int argc, char** argv) {
         job.bump_rev();
         jobs.push_back(engine.insert_job(std::move(job)));
     }
+
+    failed = dvx_convert::open_pastes(engine, pastes, settings::JobDefaults{options}, out_dir, lang, jobs) ||
+             failed;
 
     int rc = failed ? 1 : 0;
     const auto events = sink->wait(jobs.size());
