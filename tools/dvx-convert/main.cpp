@@ -1,5 +1,6 @@
 // dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] [--pdf-ua]
 //             [--page-size NAME] [--math source] [--preview PAGE WIDTH OUT.png]
+//             [--paste-text FILE] [--paste-image F.png]
 // dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]
 //             [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID NAME]
 //             [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]
@@ -15,7 +16,10 @@
 // answering a question with --replace or --keep-both when given: "saved
 // PATH", or "ask KIND FILE keep_both=NAME" for a question left open, or
 // "failed ..." for a save that failed. --preview writes page PAGE (from 1) of the first job's document
-// as a PNG through the preview cache. Exits 1 when a file was refused or a
+// as a PNG through the preview cache. --paste-text and --paste-image put
+// the file's text or image on a clipboard in memory and paste it as a job
+// of its own after the files' (its PDF named in DIR, else the working
+// folder). Exits 1 when a file was refused or a
 // render failed, 2 on wrong usage.
 //
 // --job opens the paths as one job the way a drop does (folders walked,
@@ -48,6 +52,7 @@
 #include "dorvex_core/warning_view.hpp"
 #include "dorvex_engine/engine.hpp"
 #include "dorvex_engine/save.hpp"
+#include "paste.hpp"
 #include "save.hpp"
 
 namespace {
@@ -58,7 +63,7 @@ using dorvex_core::i18n::Lang;
 constexpr const char* kUsage =
     "usage: dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] "
     "[--pdf-ua] [--page-size NAME] "
-    "[--math source] [--preview PAGE WIDTH OUT.png]\n"
+    "[--math source] [--preview PAGE WIDTH OUT.png] [--paste-text FILE] [--paste-image F.png]\n"
     "       dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]\n"
     "                   [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID "
     "NAME]\n"
@@ -70,7 +75,7 @@ class Sink final : public events::EventSink {
 public:
     void rendered(events::RenderedEvent e) override { push(e.job, std::move(e)); }
     void render_failed(events::RenderFailedEvent e) override { push(e.job, std::move(e)); }
-    void save_progress(events::SaveProgressEvent e) override { save_cli::print_progress(e); }
+    void save_progress(events::SaveProgressEvent e) override { dvx_convert::print_progress(e); }
 
     std::map<std::uint32_t, events::RenderEvent> wait(std::size_t n) {
         std::unique_lock lock(m_);
@@ -172,7 +177,7 @@ bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
         if (it == job.results.end()) return false;
         if (const auto* r = std::get_if<worker::RenderOutcome::Rendered>(&it->second.value))
             render = r->render;
-        stem = job.mode == files::JobMode::Merge
+        stem = job.mode == files::JobMode::Merge || job.paste
                    ? job.output.stem
                    : dorvex_core::naming::output_stem(job.files.at(0).path, false);
         doc = d->wire();
@@ -188,7 +193,7 @@ bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
         return true;
     }
     if (const auto* ask = std::get_if<save::flow::NeedsDecision>(&step.outcome)) {
-        save_cli::print_ask(*ask);
+        dvx_convert::print_ask(*ask);
         return true;
     }
     const events::ErrorView& e = std::get<save::flow::Failed>(step.outcome).error;
@@ -253,7 +258,7 @@ std::optional<Engine> start_engine(const std::shared_ptr<Sink>& sink, Lang lang)
 int run_job(int argc, char** argv) {
     std::vector<std::string> paths;
     std::vector<JobStep> steps;
-    save_cli::SaveScript save_script;
+    dvx_convert::SaveScript save_script;
     Lang lang = Lang::En;
     int i = 2;
     auto usage = [] {
@@ -269,9 +274,9 @@ int run_job(int argc, char** argv) {
     for (; i < argc && !std::string_view(argv[i]).starts_with("--"); ++i) paths.push_back(absolute(argv[i]));
     for (; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (const save_cli::ArgRead read = save_cli::read_arg(argc, argv, i, save_script);
-            read != save_cli::ArgRead::NotMine) {
-            if (read == save_cli::ArgRead::Bad) return usage();
+        if (const dvx_convert::ArgRead read = dvx_convert::read_arg(argc, argv, i, save_script);
+            read != dvx_convert::ArgRead::NotMine) {
+            if (read == dvx_convert::ArgRead::Bad) return usage();
         } else if (a == "--add" && i + 1 < argc) {
             std::string path = absolute(argv[++i]);
             steps.push_back([path](const Engine& e, ids::JobId job, intake::scan::ProgressReporter& r) {
@@ -396,7 +401,7 @@ int run_job(int argc, char** argv) {
                 rc = 1;
             }
         }
-        if (save_script.save && save_cli::run_save(engine, last.job, save_script, lang) != 0) rc = 1;
+        if (save_script.save && dvx_convert::run_save(engine, last.job, save_script, lang) != 0) rc = 1;
     }
     engine.stop_workers();
     return rc;
@@ -411,6 +416,7 @@ int run(int argc, char** argv) {
     std::string preview_out;
     std::optional<std::string> out_dir;
     std::optional<save::flow::SaveDecision> decision;
+    std::vector<dvx_convert::PasteArg> pastes;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--merge") {
@@ -455,6 +461,7 @@ int run(int argc, char** argv) {
             preview = std::pair{*page, *width};
             preview_out = argv[i + 3];
             i += 3;
+        } else if (dvx_convert::paste_arg(argc, argv, i, pastes)) {
         } else if (a.starts_with("-")) {
             std::cerr << kUsage;
             return 2;
@@ -462,7 +469,7 @@ int run(int argc, char** argv) {
             paths.emplace_back(a);
         }
     }
-    if (paths.empty() || (decision && !out_dir)) {
+    if ((paths.empty() && pastes.empty()) || (decision && !out_dir)) {
         std::cerr << kUsage;
         return 2;
     }
@@ -501,6 +508,9 @@ int run(int argc, char** argv) {
         job.bump_rev();
         jobs.push_back(engine.insert_job(std::move(job)));
     }
+
+    failed = dvx_convert::open_pastes(engine, pastes, settings::JobDefaults{options}, out_dir, lang, jobs) ||
+             failed;
 
     int rc = failed ? 1 : 0;
     const auto events = sink->wait(jobs.size());

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string_view>
 
-namespace save_cli {
+namespace dvx_convert {
 
 namespace {
 
@@ -148,4 +148,4 @@ int run_save(const Engine& engine, ids::JobId job, const SaveScript& script, dor
     }
 }
 
-}  // namespace save_cli
+}  // namespace dvx_convert

@@ -8,7 +8,7 @@
 
 #include "dorvex_engine/engine.hpp"
 
-namespace save_cli {
+namespace dvx_convert {
 
 struct Answer {
     dorvex_engine::batch::BatchAnswer answer;
@@ -44,4 +44,4 @@ void print_ask(const dorvex_engine::save::flow::NeedsDecision& ask);
 int run_save(const dorvex_engine::Engine& engine, dorvex_engine::ids::JobId job, const SaveScript& script,
              dorvex_core::i18n::Lang lang);
 
-}  // namespace save_cli
+}  // namespace dvx_convert

@@ -116,6 +116,7 @@ PayloadResult read_image(ClipboardSource& clipboard, source::PasteTime pasted_at
     const ClipboardImage& image = **read;
     const std::size_t stride = std::size_t{image.width} * 4;
     const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
+    if (pixels == 0) return err(EngineError::paste_unavailable("the image has no pixels"));
     if (image.rgba.size() % 4 != 0 || image.rgba.size() / 4 != pixels)
         return err(EngineError::paste_unavailable("the image's pixels don't match its size"));
     auto png = platform_pdf::png::encode_rgba(image.rgba.data(), stride, image.width, image.height,

@@ -28,6 +28,8 @@ using SaveResult = morla_utils::Result<save::flow::SaveOutcome, EngineError>;
 
 namespace {
 
+constexpr auto RECHECK = std::chrono::milliseconds(100);
+
 // What the wait for the render found.
 struct Taken {
     morla_utils::Arc<worker::RenderedPdf> render;
@@ -78,8 +80,10 @@ SaveResult Engine::save_one(ids::JobId job, std::optional<save::flow::SaveDecisi
             if (!j.held.empty()) return err(EngineError::held());
             if (j.current_doc() != doc || s.stopping) return err(EngineError::not_rendered());
             if (j.check_render()) queue_render(job);
+            // Edits that hold the files or drop the document raise no word:
+            // a quiet wait looks again after a while.
             const std::uint32_t word = s.render_done_word;
-            s.render_done.wait(lock, [&] { return s.render_done_word != word; });
+            s.render_done.wait_for(lock, RECHECK, [&] { return s.render_done_word != word; });
         }
     }();
     if (taken.is_err()) return err(std::move(taken).error());
