@@ -174,6 +174,8 @@ TEST(OptionsReader, Values) {
     EXPECT_EQ(read("{}"), ConvertOptions{});
     EXPECT_EQ(read("[]"), ConvertOptions{});
     EXPECT_EQ(read(R"({"body_size_pt": 12})").body_size_pt, 12.0);
+    // "-0" is a signed integer to the parser, and zero all the same.
+    EXPECT_EQ(read(R"({"tab_width": -0})").tab_width, 0);
     EXPECT_EQ(read(R"({"body_size_pt": -1})").body_size_pt, -1.0);
     EXPECT_EQ(read(R"({"page_size": {"Custom": {"w_pt": 1, "h_pt": 2, "unit": "x"}}})").page_size,
               PageSize::custom(1, 2));

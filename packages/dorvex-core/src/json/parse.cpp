@@ -59,14 +59,12 @@ public:
         return true;
     }
     bool key(std::string& k) {
-        value& obj = *stack_.back();
-        auto it = obj.find(k);
-        if (it != obj.end()) {
-            if (limits_.repeated_keys == RepeatedKeys::Refuse) throw Stop{"duplicate field `" + k + "`"};
-            member_ = &*it;
-        } else {
-            member_ = &obj[std::move(k)];
-        }
+        // One lookup: the member is made, or found when the key repeats.
+        auto& members = *stack_.back()->get_ptr<value::object_t*>();
+        const auto [it, made] = members.try_emplace(std::move(k));
+        if (!made && limits_.repeated_keys == RepeatedKeys::Refuse)
+            throw Stop{"duplicate field `" + it->first + "`"};
+        member_ = &it->second;
         return true;
     }
     bool end_object() {

@@ -1,5 +1,6 @@
 #include "dorvex_core/json/writer.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -65,8 +66,29 @@ std::string format_number(double value) {
     return out;
 }
 
+namespace {
+// The bytes a JSON string can't hold as they stand.
+constexpr auto ESCAPED = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = true;
+    t['"'] = t['\\'] = true;
+    return t;
+}();
+constexpr bool needs_escape(unsigned char u) { return ESCAPED[u]; }
+}  // namespace
+
 void append_string(std::string& out, std::string_view text) {
     static constexpr char HEX[] = "0123456789abcdef";
+    std::size_t first = 0;
+    while (first < text.size() && !needs_escape(static_cast<unsigned char>(text[first]))) ++first;
+    if (first == text.size()) {
+        // The common case: nothing to escape, one copy.
+        out.reserve(out.size() + text.size() + 2);
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
     out += '"';
     // Runs of bytes that need no escape are appended whole.
     std::size_t run = 0;
