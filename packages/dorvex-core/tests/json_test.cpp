@@ -99,6 +99,7 @@ TEST(JsonParser, Limits) {
     const json::ParseLimits file{json::RepeatedKeys::KeepLast, 127, 1u << 20};
     EXPECT_EQ(parse_message(R"({"a":1,"b":{"c":2,"c":3}})"), "duplicate field `c`");
     EXPECT_EQ(parse_message(R"([{"a":1},{"a":2}])"), "(read)");
+    EXPECT_EQ(parse_message(R"({"scan":{"kinds":[{"k":1,"j":[],"k":2}]}})"), "duplicate field `k`");
     EXPECT_EQ(parse_message(R"({"a":{"x":1},"a":{"x":1}})"), "duplicate field `a`");
     EXPECT_EQ((*json::parse(R"({"a":1,"a":2})", file))["a"], 2);
     EXPECT_EQ(parse_message("\xEF\xBB\xBF{}"), "byte-order mark before the value at line 1, column 1");
