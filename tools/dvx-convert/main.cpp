@@ -1,8 +1,10 @@
 // dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] [--pdf-ua]
-//             [--page-size NAME] [--math source] [--preview PAGE WIDTH OUT.png] [--settings DIR]
+//             [--page-size NAME] [--math source] [--preview PAGE WIDTH OUT.png]
+//             [--paste-text FILE] [--paste-image F.png] [--settings DIR]
 // dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]
 //             [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID NAME]
 //             [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es] [--settings DIR]
+//             [--save [--answer skip|keep-both|replace [--all]] [--choose-folder DIR [--all]] [--cancel]]
 //
 // Files through the conversion engine as the desktop drives it: each file
 // read and made a job (one Merge job of them all with --merge), rendered by
@@ -14,7 +16,10 @@
 // answering a question with --replace or --keep-both when given: "saved
 // PATH", or "ask KIND FILE keep_both=NAME" for a question left open, or
 // "failed ..." for a save that failed. --preview writes page PAGE (from 1) of the first job's document
-// as a PNG through the preview cache. Exits 1 when a file was refused or a
+// as a PNG through the preview cache. --paste-text and --paste-image put
+// the file's text or image on a clipboard in memory and paste it as a job
+// of its own after the files' (its PDF named in DIR, else the working
+// folder). Exits 1 when a file was refused or a
 // render failed, 2 on wrong usage.
 //
 // --job opens the paths as one job the way a drop does (folders walked,
@@ -22,7 +27,8 @@
 // order. The open and each operation print "job ID mode M rev R doc D",
 // "output FILE blocked=R" and a "file ID NAME KIND STATUS FOLDER OUTPUT"
 // line per row ("-" for an empty field), or "error CODE MESSAGE"; then the
-// document shown renders as above.
+// document shown renders as above. --save then saves the job as the Save
+// button does (save.hpp).
 //
 // --settings DIR: new jobs start from the defaults of the settings store in
 // DIR (other flags change them).
@@ -49,6 +55,9 @@
 #include "dorvex_core/warning_view.hpp"
 #include "dorvex_engine/engine.hpp"
 #include "dorvex_engine/save.hpp"
+#include "json_output.hpp"
+#include "paste.hpp"
+#include "save.hpp"
 #include "settings_flag.hpp"
 
 namespace {
@@ -56,20 +65,33 @@ namespace {
 using namespace dorvex_engine;
 using dorvex_core::i18n::Lang;
 
+// --json: replies and events as their wire JSON, one a line.
+bool json_lines = false;
+
 constexpr const char* kUsage =
     "usage: dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] "
     "[--pdf-ua] [--page-size NAME] "
-    "[--math source] [--preview PAGE WIDTH OUT.png] [--settings DIR]\n"
+    "[--math source] [--preview PAGE WIDTH OUT.png] [--paste-text FILE] [--paste-image F.png] "
+    "[--settings DIR]\n"
     "       dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]\n"
     "                   [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID "
     "NAME]\n"
-    "                   [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es] [--settings DIR]\n";
+    "                   [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es] [--settings "
+    "DIR]\n"
+    "                   [--save [--answer skip|keep-both|replace [--all]] [--choose-folder DIR [--all]] "
+    "[--cancel]]\n"
+    "       either form: [--json] [--options JSON]\n";
 
 class Sink final : public events::EventSink {
 public:
     void rendered(events::RenderedEvent e) override { push(e.job, std::move(e)); }
     void render_failed(events::RenderFailedEvent e) override { push(e.job, std::move(e)); }
-    void save_progress(events::SaveProgressEvent) override {}
+    void save_progress(events::SaveProgressEvent e) override {
+        if (json_lines)
+            dvx_convert::print_json(e);
+        else
+            dvx_convert::print_progress(e);
+    }
 
     std::map<std::uint32_t, events::RenderEvent> wait(std::size_t n) {
         std::unique_lock lock(m_);
@@ -140,6 +162,7 @@ files::JobFile job_file(std::uint32_t id, const std::string& path, source::Share
 }
 
 void print_event(const events::RenderEvent& event, Lang lang) {
+    if (json_lines) return dvx_convert::print_json(event);
     if (const auto* f = std::get_if<events::RenderFailedEvent>(&event)) {
         std::cout << "failed " << f->doc << " " << f->rev.value << " " << f->error.code << " "
                   << f->error.message << "\n";
@@ -158,18 +181,6 @@ void print_event(const events::RenderEvent& event, Lang lang) {
     (void)lang;
 }
 
-const char* kind_name(save::flow::DecisionKind kind) {
-    switch (kind) {
-        case save::flow::DecisionKind::Collision:
-            return "Collision";
-        case save::flow::DecisionKind::Unwritable:
-            return "Unwritable";
-        case save::flow::DecisionKind::InUse:
-            return "InUse";
-    }
-    return "";
-}
-
 // Saves the job's stored render under its output name; false on a failure.
 bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
               std::optional<save::flow::SaveDecision> decision, Lang lang) {
@@ -183,7 +194,7 @@ bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
         if (it == job.results.end()) return false;
         if (const auto* r = std::get_if<worker::RenderOutcome::Rendered>(&it->second.value))
             render = r->render;
-        stem = job.mode == files::JobMode::Merge
+        stem = job.mode == files::JobMode::Merge || job.paste
                    ? job.output.stem
                    : dorvex_core::naming::output_stem(job.files.at(0).path, false);
         doc = d->wire();
@@ -194,14 +205,16 @@ bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
     const save::flow::SaveStep step =
         save::save_pdf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                        save::flow::SaveTarget{dir, stem}, decision, std::nullopt, lang);
+    if (json_lines) {
+        dvx_convert::print_json(step.outcome);
+        return !std::holds_alternative<save::flow::Failed>(step.outcome);
+    }
     if (const auto* saved = std::get_if<save::flow::Saved>(&step.outcome)) {
         std::cout << "saved " << saved->path << "\n";
         return true;
     }
     if (const auto* ask = std::get_if<save::flow::NeedsDecision>(&step.outcome)) {
-        std::cout << "ask " << kind_name(ask->kind) << " " << ask->file_name;
-        if (ask->keep_both_name) std::cout << " keep_both=" << *ask->keep_both_name;
-        std::cout << "\n";
+        dvx_convert::print_ask(*ask);
         return true;
     }
     const events::ErrorView& e = std::get<save::flow::Failed>(step.outcome).error;
@@ -214,6 +227,7 @@ std::string_view field(std::string_view text) { return text.empty() ? std::strin
 
 // One line per answer: the job, its Output section and its rows.
 void print_answer(const InfoResult& answer, Lang lang) {
+    if (json_lines) return dvx_convert::print_json(answer, lang);
     if (answer.is_err()) {
         const events::ErrorView view = events::ErrorView::from_error(answer.error(), lang);
         std::cout << "error " << view.code << " " << view.message << "\n";
@@ -266,7 +280,10 @@ std::optional<Engine> start_engine(const std::shared_ptr<Sink>& sink, Lang lang)
 int run_job(int argc, char** argv) {
     std::vector<std::string> paths;
     std::vector<JobStep> steps;
+    dvx_convert::SaveScript save_script;
     Lang lang = Lang::En;
+    settings::JobDefaults defaults =
+        dvx_convert::job_defaults_from(dvx_convert::settings_dir_arg(argc, argv));
     int i = 2;
     auto usage = [] {
         std::cerr << kUsage;
@@ -281,7 +298,10 @@ int run_job(int argc, char** argv) {
     for (; i < argc && !std::string_view(argv[i]).starts_with("--"); ++i) paths.push_back(absolute(argv[i]));
     for (; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--add" && i + 1 < argc) {
+        if (const dvx_convert::ArgRead read = dvx_convert::read_arg(argc, argv, i, save_script);
+            read != dvx_convert::ArgRead::NotMine) {
+            if (read == dvx_convert::ArgRead::Bad) return usage();
+        } else if (a == "--add" && i + 1 < argc) {
             std::string path = absolute(argv[++i]);
             steps.push_back([path](const Engine& e, ids::JobId job, intake::scan::ProgressReporter& r) {
                 return e.add_paths(job, std::vector{path}, r);
@@ -369,18 +389,25 @@ int run_job(int argc, char** argv) {
             lang = std::string_view(argv[++i]) == "es" ? Lang::Es : Lang::En;
         } else if (a == "--settings" && i + 1 < argc) {
             ++i;  // read by job_defaults_from
+        } else if (a == "--json") {
+            json_lines = true;
+        } else if (a == "--options" && i + 1 < argc) {
+            auto read = dvx_convert::options_arg(argv[++i]);
+            if (!read) return 1;
+            defaults.options = std::move(*read);
         } else {
             std::cerr << kUsage;
             return 2;
         }
     }
-    const settings::JobDefaults defaults = dvx_convert::job_defaults_from(dvx_convert::settings_dir_arg(argc, argv));
+    if (!save_script.replies.empty() && !save_script.save) return usage();
 
     auto sink = std::make_shared<Sink>();
     std::optional<Engine> started = start_engine(sink, lang);
     if (!started) return 1;
     const Engine engine = std::move(*started);
     intake::scan::ProgressReporter reporter;
+    if (json_lines) reporter.report = dvx_convert::print_intake_progress;
     InfoResult answer = engine.open_paths(paths, defaults, reporter);
     print_answer(answer, lang);
     int rc = answer.is_ok() ? 0 : 1;
@@ -388,6 +415,7 @@ int run_job(int argc, char** argv) {
         info::JobInfo last = *answer;
         for (const JobStep& step : steps) {
             intake::scan::ProgressReporter step_reporter;
+            if (json_lines) step_reporter.report = dvx_convert::print_intake_progress;
             const InfoResult r = step(engine, last.job, step_reporter);
             print_answer(r, lang);
             if (r.is_ok()) last = *r;
@@ -407,6 +435,7 @@ int run_job(int argc, char** argv) {
                 rc = 1;
             }
         }
+        if (save_script.save && dvx_convert::run_save(engine, last.job, save_script, lang) != 0) rc = 1;
     }
     engine.stop_workers();
     return rc;
@@ -416,12 +445,14 @@ int run(int argc, char** argv) {
     std::vector<std::string> paths;
     bool merge = false;
     Lang lang = Lang::En;
-    const settings::JobDefaults defaults = dvx_convert::job_defaults_from(dvx_convert::settings_dir_arg(argc, argv));
+    const settings::JobDefaults defaults =
+        dvx_convert::job_defaults_from(dvx_convert::settings_dir_arg(argc, argv));
     dorvex_core::options::ConvertOptions options = defaults.options;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> preview;
     std::string preview_out;
     std::optional<std::string> out_dir;
     std::optional<save::flow::SaveDecision> decision;
+    std::vector<dvx_convert::PasteArg> pastes;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--merge") {
@@ -442,6 +473,12 @@ int run(int argc, char** argv) {
             }
             decision =
                 a == "--replace" ? save::flow::SaveDecision::Replace : save::flow::SaveDecision::KeepBoth;
+        } else if (a == "--json") {
+            json_lines = true;
+        } else if (a == "--options" && i + 1 < argc) {
+            auto read = dvx_convert::options_arg(argv[++i]);
+            if (!read) return 1;
+            options = std::move(*read);
         } else if (a == "--pdf-a") {
             options.pdf_a = true;
         } else if (a == "--pdf-ua") {
@@ -468,6 +505,7 @@ int run(int argc, char** argv) {
             preview = std::pair{*page, *width};
             preview_out = argv[i + 3];
             i += 3;
+        } else if (dvx_convert::paste_arg(argc, argv, i, pastes)) {
         } else if (a.starts_with("-")) {
             std::cerr << kUsage;
             return 2;
@@ -475,7 +513,7 @@ int run(int argc, char** argv) {
             paths.emplace_back(a);
         }
     }
-    if (paths.empty() || (decision && !out_dir)) {
+    if ((paths.empty() && pastes.empty()) || (decision && !out_dir)) {
         std::cerr << kUsage;
         return 2;
     }
@@ -492,6 +530,11 @@ int run(int argc, char** argv) {
         auto read = source::read_source(path);
         if (read.is_err()) {
             const events::ErrorView view = events::ErrorView::from_error(read.error(), lang);
+            if (json_lines) {
+                dvx_convert::print_json(view);
+                failed = true;
+                continue;
+            }
             std::cout << "refused " << path << " " << view.code << " " << view.message << "\n";
             failed = true;
             continue;
@@ -514,6 +557,9 @@ int run(int argc, char** argv) {
         job.bump_rev();
         jobs.push_back(engine.insert_job(std::move(job)));
     }
+
+    failed = dvx_convert::open_pastes(engine, pastes, settings::JobDefaults{options}, out_dir, lang, jobs) ||
+             failed;
 
     int rc = failed ? 1 : 0;
     const auto events = sink->wait(jobs.size());
