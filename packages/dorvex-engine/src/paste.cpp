@@ -58,10 +58,6 @@ source::SourceResult paste_source(PastePayload payload) {
     return pasted_image_source(std::move(image.bytes), image.pasted_at);
 }
 
-}  // namespace dorvex_engine::paste
-
-namespace dorvex_engine::paste {
-
 using morla_utils::err;
 using PayloadResult = morla_utils::Result<PastePayload, EngineError>;
 
