@@ -44,7 +44,7 @@ Job separate_job(std::vector<files::JobFile> list, std::string out) {
 void BM_BatchSaveTenNotes(benchmark::State& state) {
     const fs::path dir = scratch();
     EngineSeams seams;
-    seams.typeset = TypesetSettings{std::nullopt, false, false};
+    seams.typeset = TypesetSettings{std::nullopt, true, false};  // as the desktop starts it
     const Engine engine(std::make_shared<EngineState>(EngineConfig{}, std::move(seams)));
     std::vector<files::JobFile> notes;
     for (std::uint32_t i = 1; i <= 10; ++i)
