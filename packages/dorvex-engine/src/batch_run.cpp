@@ -143,25 +143,6 @@ BatchResult ask(const Engine& engine, ids::JobId id, save::flow::NeedsDecision q
 
 }  // namespace
 
-SourceIndex::SourceIndex(const std::vector<files::JobFile>& files) : lower_(folder::source_path_set(files)) {
-    paths_.reserve(files.size());
-    for (const files::JobFile& f : files) paths_.push_back(f.path);
-}
-
-bool SourceIndex::contains(std::string_view target) {
-    if (lower_.contains(dorvex_core::unicode_text::lower(source::lossy_text(target)))) return true;
-    struct stat want;
-    if (::stat(std::string(target).c_str(), &want) != 0) return false;
-    if (!inodes_) {
-        inodes_.emplace();
-        for (const std::string& p : paths_) {
-            struct stat st;
-            if (::stat(p.c_str(), &st) == 0) inodes_->emplace(st.st_dev, st.st_ino);
-        }
-    }
-    return inodes_->contains({want.st_dev, want.st_ino});
-}
-
 RenderAttempt batch_render(const Engine& engine, ids::JobId job, const convert::RenderRequest& request) {
     morla_utils::CaughtPanicScope caught;
     try {
@@ -214,7 +195,7 @@ BatchResult run_batch_save(const Engine& engine, ids::JobId id, std::optional<Re
     const save::flow::Home home = home_of(s);
     for (;;) {
         Pass pass;
-        std::shared_ptr<SourceIndex> sources;
+        std::shared_ptr<save::SourceIndex> sources;
         events::SaveProgressEvent progress;
         {
             std::lock_guard lock(s.lock);
@@ -349,7 +330,7 @@ morla_utils::Result<SaveOutcome, EngineError> Engine::save(ids::JobId id) const 
         b.rev = job->rev;
         b.lang = job->lang;
         b.root_named = folder::names_root(*job);
-        b.sources = std::make_shared<batch_run::SourceIndex>(job->files);
+        b.sources = std::make_shared<save::SourceIndex>(job->files);
         job->batch = std::move(b);
         job->saved_path.reset();
     }

@@ -22,7 +22,7 @@ namespace dorvex_engine {
 class Job;
 }
 
-namespace dorvex_engine::batch_run {
+namespace dorvex_engine::save {
 class SourceIndex;
 }
 
@@ -77,7 +77,7 @@ struct BatchState {
     };
     std::optional<RowNames> row_names;
     // The job's files as targets are compared with them.
-    std::shared_ptr<batch_run::SourceIndex> sources;
+    std::shared_ptr<save::SourceIndex> sources;
 
     // Appends the current item's result and moves on; the engine's lock is
     // held.

@@ -4,19 +4,30 @@
 
 #include "dorvex_core/unicode_text.hpp"
 #include "dorvex_engine/engine.hpp"
+#include "dorvex_engine/folder.hpp"
 #include "dorvex_engine/save.hpp"
 #include "dorvex_engine/save/one.hpp"
+#include "dorvex_engine/source.hpp"
 
 namespace dorvex_engine::save {
 
-bool is_existing_source(std::string_view target, std::span<const std::string> paths) {
-    struct stat want {};
+SourceIndex::SourceIndex(const std::vector<files::JobFile>& files) : lower_(folder::source_path_set(files)) {
+    paths_.reserve(files.size());
+    for (const files::JobFile& f : files) paths_.push_back(f.path);
+}
+
+bool SourceIndex::contains(std::string_view target) {
+    if (lower_.contains(dorvex_core::unicode_text::lower(source::lossy_text(target)))) return true;
+    struct stat want;
     if (::stat(std::string(target).c_str(), &want) != 0) return false;
-    for (const std::string& p : paths) {
-        struct stat st {};
-        if (::stat(p.c_str(), &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino) return true;
+    if (!inodes_) {
+        inodes_.emplace();
+        for (const std::string& p : paths_) {
+            struct stat st;
+            if (::stat(p.c_str(), &st) == 0) inodes_->emplace(st.st_dev, st.st_ino);
+        }
     }
-    return false;
+    return inodes_->contains({want.st_dev, want.st_ino});
 }
 
 }  // namespace dorvex_engine::save
@@ -39,19 +50,14 @@ struct Taken {
 }  // namespace
 
 morla_utils::Result<bool, EngineError> Engine::is_source_path(ids::JobId job, std::string_view path) const {
-    std::vector<std::string> paths;
+    std::optional<save::SourceIndex> sources;
     {
         std::lock_guard lock(state_->lock);
         const auto it = state_->jobs.find(job);
         if (it == state_->jobs.end()) return err(EngineError::no_job());
-        const std::vector<files::JobFile>& files = it->second.files;
-        if (folder::source_path_set(files).contains(
-                dorvex_core::unicode_text::lower(source::lossy_text(path))))
-            return true;
-        paths.reserve(files.size());
-        for (const files::JobFile& f : files) paths.push_back(f.path);
+        sources.emplace(it->second.files);
     }
-    return save::is_existing_source(path, paths);
+    return sources->contains(path);
 }
 
 SaveResult Engine::save_one(ids::JobId job, std::optional<save::flow::SaveDecision> decision) const {
@@ -100,9 +106,9 @@ SaveResult Engine::save_one(ids::JobId job, std::optional<save::flow::SaveDecisi
     save::flow::Home home;
     if (!s.seams.home.empty()) home = s.seams.home.string();
     const std::span<const std::uint8_t> bytes = t.render->doc.pdf->bytes();
-    save::flow::SaveStep step =
-        save::save_pdf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                       save::flow::SaveTarget{t.output.folder, t.output.stem}, decision, home, lang);
+    save::flow::SaveStep step = save::save_pdf(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        save::flow::SaveTarget{t.output.folder, t.output.stem}, decision, home, lang, s.save_file_system());
     if (step.written) {
         std::lock_guard lock(s.lock);
         if (const auto it = s.jobs.find(job); it != s.jobs.end()) {
