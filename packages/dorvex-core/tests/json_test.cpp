@@ -55,6 +55,8 @@ TEST(JsonWriter, Strings) {
         {"\x7f", "\"\x7f\""},
         {"ñ €😀", "\"ñ €😀\""},
         {"\x0b", R"("\u000b")"},
+        // A path that isn't UTF-8 (Linux allows any bytes) still gives JSON.
+        {"a\xff\"b\xc3", "\"a\xEF\xBF\xBD\\\"b\xEF\xBF\xBD\""},
     };
     for (const auto& [text, written] : cases) EXPECT_EQ(json::json_string(text), written) << text;
 }

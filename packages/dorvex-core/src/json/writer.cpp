@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "morla_utils/panic.hpp"
+#include "morla_utils/utf8.hpp"
 
 namespace dorvex_core::json {
 
@@ -79,6 +80,12 @@ constexpr bool needs_escape(unsigned char u) { return ESCAPED[u]; }
 
 void append_string(std::string& out, std::string_view text) {
     static constexpr char HEX[] = "0123456789abcdef";
+    // JSON is UTF-8: bytes that aren't (a Linux file name may hold any)
+    // are written as U+FFFD rather than making the whole text unreadable.
+    if (!morla_utils::utf8::is_valid(text)) {
+        append_string(out, morla_utils::utf8::to_valid_lossy(text));
+        return;
+    }
     std::size_t first = 0;
     while (first < text.size() && !needs_escape(static_cast<unsigned char>(text[first]))) ++first;
     if (first == text.size()) {

@@ -34,7 +34,8 @@ namespace dorvex_core::json {
 std::string format_number(double value);
 void append_number(std::string& out, double value);
 // A text as a JSON string: `"` and `\` escaped, \b \t \n \f \r, other
-// controls as \u00xx in lower case; U+007F and every other byte raw.
+// controls as \u00xx in lower case; U+007F and every other character raw;
+// bytes that aren't UTF-8 as U+FFFD.
 void append_string(std::string& out, std::string_view text);
 std::string json_string(std::string_view text);
 
