@@ -46,11 +46,15 @@
 #include "dorvex_core/warning_view.hpp"
 #include "dorvex_engine/engine.hpp"
 #include "dorvex_engine/save.hpp"
+#include "json_output.hpp"
 
 namespace {
 
 using namespace dorvex_engine;
 using dorvex_core::i18n::Lang;
+
+// --json: replies and events as their wire JSON, one a line.
+bool json_lines = false;
 
 constexpr const char* kUsage =
     "usage: dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] "
@@ -59,7 +63,8 @@ constexpr const char* kUsage =
     "       dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]\n"
     "                   [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID "
     "NAME]\n"
-    "                   [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]\n";
+    "                   [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]\n"
+    "       either form: [--json] [--options JSON]\n";
 
 class Sink final : public events::EventSink {
 public:
@@ -136,6 +141,7 @@ files::JobFile job_file(std::uint32_t id, const std::string& path, source::Share
 }
 
 void print_event(const events::RenderEvent& event, Lang lang) {
+    if (json_lines) return dvx_convert::print_json(event);
     if (const auto* f = std::get_if<events::RenderFailedEvent>(&event)) {
         std::cout << "failed " << f->doc << " " << f->rev.value << " " << f->error.code << " "
                   << f->error.message << "\n";
@@ -190,6 +196,10 @@ bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
     const save::flow::SaveStep step =
         save::save_pdf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                        save::flow::SaveTarget{dir, stem}, decision, std::nullopt, lang);
+    if (json_lines) {
+        dvx_convert::print_json(step.outcome);
+        return !std::holds_alternative<save::flow::Failed>(step.outcome);
+    }
     if (const auto* saved = std::get_if<save::flow::Saved>(&step.outcome)) {
         std::cout << "saved " << saved->path << "\n";
         return true;
@@ -210,6 +220,7 @@ std::string_view field(std::string_view text) { return text.empty() ? std::strin
 
 // One line per answer: the job, its Output section and its rows.
 void print_answer(const InfoResult& answer, Lang lang) {
+    if (json_lines) return dvx_convert::print_json(answer, lang);
     if (answer.is_err()) {
         const events::ErrorView view = events::ErrorView::from_error(answer.error(), lang);
         std::cout << "error " << view.code << " " << view.message << "\n";
@@ -263,6 +274,7 @@ int run_job(int argc, char** argv) {
     std::vector<std::string> paths;
     std::vector<JobStep> steps;
     Lang lang = Lang::En;
+    settings::JobDefaults defaults;
     int i = 2;
     auto usage = [] {
         std::cerr << kUsage;
@@ -363,6 +375,12 @@ int run_job(int argc, char** argv) {
         } else if (a == "--lang" && i + 1 < argc &&
                    (std::string_view(argv[i + 1]) == "es" || std::string_view(argv[i + 1]) == "en")) {
             lang = std::string_view(argv[++i]) == "es" ? Lang::Es : Lang::En;
+        } else if (a == "--json") {
+            json_lines = true;
+        } else if (a == "--options" && i + 1 < argc) {
+            auto read = dvx_convert::options_arg(argv[++i]);
+            if (!read) return 1;
+            defaults.options = std::move(*read);
         } else {
             std::cerr << kUsage;
             return 2;
@@ -374,7 +392,7 @@ int run_job(int argc, char** argv) {
     if (!started) return 1;
     const Engine engine = std::move(*started);
     intake::scan::ProgressReporter reporter;
-    InfoResult answer = engine.open_paths(paths, settings::JobDefaults{}, reporter);
+    InfoResult answer = engine.open_paths(paths, defaults, reporter);
     print_answer(answer, lang);
     int rc = answer.is_ok() ? 0 : 1;
     if (answer.is_ok()) {
@@ -434,6 +452,12 @@ int run(int argc, char** argv) {
             }
             decision =
                 a == "--replace" ? save::flow::SaveDecision::Replace : save::flow::SaveDecision::KeepBoth;
+        } else if (a == "--json") {
+            json_lines = true;
+        } else if (a == "--options" && i + 1 < argc) {
+            auto read = dvx_convert::options_arg(argv[++i]);
+            if (!read) return 1;
+            options = std::move(*read);
         } else if (a == "--pdf-a") {
             options.pdf_a = true;
         } else if (a == "--pdf-ua") {
@@ -482,6 +506,11 @@ int run(int argc, char** argv) {
         auto read = source::read_source(path);
         if (read.is_err()) {
             const events::ErrorView view = events::ErrorView::from_error(read.error(), lang);
+            if (json_lines) {
+                dvx_convert::print_json(view);
+                failed = true;
+                continue;
+            }
             std::cout << "refused " << path << " " << view.code << " " << view.message << "\n";
             failed = true;
             continue;

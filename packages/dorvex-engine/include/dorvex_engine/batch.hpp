@@ -10,9 +10,16 @@
 #include "dorvex_core/i18n.hpp"
 #include "dorvex_core/options.hpp"
 #include "dorvex_engine/files.hpp"
+#include "dorvex_engine/folder.hpp"
 #include "dorvex_engine/ids.hpp"
 #include "dorvex_engine/output.hpp"
+#include "dorvex_engine/save/flow.hpp"
 #include "dorvex_engine/source.hpp"
+#include "morla_utils/arc.hpp"
+
+namespace dorvex_engine {
+class Job;
+}
 
 namespace dorvex_engine::batch {
 
@@ -24,7 +31,21 @@ struct BatchItem {
     bool mirrored = false;
 };
 
-// The question a batch waits on is added with the save flow's decisions.
+// What a waiting batch was asked and the PDF it keeps for the answer, so
+// that answering never renders again.
+struct BatchQuestion {
+    save::flow::DecisionKind kind = save::flow::DecisionKind::Collision;
+    morla_utils::Arc<platform_pdf::Blob> pdf;
+};
+
+enum class BatchChoice : std::uint8_t { Skip, KeepBoth, Replace };
+
+struct BatchAnswer {
+    BatchChoice choice = BatchChoice::Skip;
+    bool apply_to_all = false;  // counts for collisions only
+    friend bool operator==(const BatchAnswer&, const BatchAnswer&) = default;
+};
+
 struct BatchState {
     dorvex_core::options::ConvertOptions options;
     std::vector<BatchItem> items;
@@ -33,6 +54,40 @@ struct BatchState {
     std::size_t index = 0;
     ids::Rev rev;
     dorvex_core::i18n::Lang lang = dorvex_core::i18n::Lang::En;
+    std::optional<BatchQuestion> question;  // present while the batch waits
+    std::optional<BatchChoice> choice_for_all;
+
+    // Appends the current item's result and moves on; the engine's lock is
+    // held.
+    void push_result(files::FileOutcome outcome);
 };
 
+// The first results: refused files and added PDFs, Skipped with the reason
+// in the job's language.
+std::vector<files::FileResult> skipped_results(const Job& job);
+
+// Takes the batch off the job, marks the items it never reached NotSaved,
+// keeps every listed file's outcome on the job and gives the summary. The
+// engine's lock is held.
+save::flow::Finished finish_batch(Job& job);
+
+// One line of the copied summary; groups 0 to 3: saved, failed, skipped,
+// not saved.
+struct SummaryLine {
+    std::uint8_t group = 0;
+    std::string text;
+};
+
+// A line for each listed file with an outcome in `save_outcomes`, in list
+// order.
+std::vector<SummaryLine> summary_lines(const Job& job, dorvex_core::i18n::Lang lang);
+
 }  // namespace dorvex_engine::batch
+
+namespace dorvex_engine::folder {
+
+// The items of a batch in list order: every file with a planned output
+// that isn't refused.
+std::vector<batch::BatchItem> batch_files(const Job& job, const SeparatePlan& plan);
+
+}  // namespace dorvex_engine::folder

@@ -36,7 +36,7 @@ namespace dorvex_engine::readable {
 
 // What a data file was shown as.
 struct DataFacts {
-    enum class View : std::uint8_t { Code, Readable };
+    using View = dorvex_core::options::DataView;
     dorvex_core::code_langs::DataFormat format = dorvex_core::code_langs::DataFormat::Json;
     bool readable = false;
     std::optional<std::uint32_t> error_line;

@@ -26,6 +26,7 @@
 #include "dorvex_engine/intake.hpp"
 #include "dorvex_engine/job.hpp"
 #include "dorvex_engine/preview.hpp"
+#include "dorvex_engine/save/flow.hpp"
 #include "morla_utils/result.hpp"
 
 namespace dorvex_engine {
@@ -170,6 +171,24 @@ public:
                                                                            std::string folder) const;
     morla_utils::Result<std::string, EngineError> folder_dialog_start(ids::JobId job) const;
     morla_utils::Result<std::optional<std::string>, EngineError> saved_pdf(ids::JobId job) const;
+
+    // Batch saves
+    // Save: a Separate job starts a batch; Single and Merge jobs save one PDF.
+    morla_utils::Result<save::flow::SaveOutcome, EngineError> save(ids::JobId job) const;
+    // Continues a waiting batch with the answer to its question.
+    morla_utils::Result<save::flow::SaveOutcome, EngineError> answer_batch(ids::JobId job,
+                                                                           batch::BatchAnswer answer) const;
+    // Tries the waiting file again in `folder`; with `apply_to_all` every
+    // remaining file goes there (a mirrored job keeps the folder for later).
+    morla_utils::Result<save::flow::SaveOutcome, EngineError> batch_choose_folder(ids::JobId job,
+                                                                                  std::string folder,
+                                                                                  bool apply_to_all) const;
+    // Stops a batch: a waiting one at once (its Finished), a running one
+    // before its next file (none here; the running call gives Finished).
+    morla_utils::Result<std::optional<save::flow::SaveOutcome>, EngineError> cancel_batch(
+        ids::JobId job) const;
+    // The last batch's outcomes as plain text, in the job's language.
+    morla_utils::Result<std::string, EngineError> summary_text(ids::JobId job) const;
 
     // Waits, the lock released meanwhile, until `done` holds under the lock
     // or the workers stop; false when they stopped first.

@@ -32,12 +32,12 @@ struct RenderFailedEvent {
     ErrorView error;
 };
 
-// The row of the file is added with the job's file views.
 struct SaveProgressEvent {
     ids::JobId job;
     std::uint32_t done = 0;
     std::uint32_t total = 0;
-    std::optional<ids::FileId> current;
+    std::optional<ids::FileId> current;   // absent in the report after a file
+    std::optional<files::FileView> file;  // the row that changed, if still listed
 };
 
 // Called without the engine's lock; each call consumes its event.

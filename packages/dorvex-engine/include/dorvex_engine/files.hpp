@@ -53,21 +53,40 @@ struct FileOutcome {
     struct Saved {
         std::string file_name;
         std::string path;
+        friend bool operator==(const Saved&, const Saved&) = default;
     };
     struct Failed {
         events::ErrorView error;
+        friend bool operator==(const Failed&, const Failed&) = default;
     };
     struct Skipped {
-        std::optional<events::ErrorView> reason;
+        std::optional<events::ErrorView> reason;  // absent when the person chose Skip
+        friend bool operator==(const Skipped&, const Skipped&) = default;
     };
-    struct NotSaved {};
+    struct NotSaved {
+        friend bool operator==(const NotSaved&, const NotSaved&) = default;
+    };
     std::variant<Saved, Failed, Skipped, NotSaved> value;
+    friend bool operator==(const FileOutcome&, const FileOutcome&) = default;
 };
 
 struct FileResult {
     ids::FileId id;
     std::string name;
     FileOutcome outcome;
+    friend bool operator==(const FileResult&, const FileResult&) = default;
+};
+
+// The end of a batch save: the counts and every file's outcome in list
+// order.
+struct BatchSummary {
+    std::uint32_t saved = 0;
+    std::uint32_t failed = 0;
+    std::uint32_t skipped = 0;
+    std::uint32_t not_saved = 0;
+    bool cancelled = false;
+    std::vector<FileResult> files;
+    friend bool operator==(const BatchSummary&, const BatchSummary&) = default;
 };
 
 enum class FileStatus : std::uint8_t { Ready, Rendering, Saved, Failed, Skipped };

@@ -9,6 +9,7 @@
 
 #include "dorvex_core/i18n.hpp"
 #include "dorvex_engine/error_view.hpp"
+#include "dorvex_engine/files.hpp"
 #include "morla_utils/result.hpp"
 
 namespace dorvex_engine::save::flow {
@@ -53,7 +54,14 @@ struct Failed {
     friend bool operator==(const Failed&, const Failed&) = default;
 };
 
-using SaveOutcome = std::variant<Saved, NeedsDecision, Failed>;
+// A batch save ended (every file handled, or cancelled); only a batch
+// gives it.
+struct Finished {
+    files::BatchSummary summary;
+    friend bool operator==(const Finished&, const Finished&) = default;
+};
+
+using SaveOutcome = std::variant<Saved, NeedsDecision, Failed, Finished>;
 
 // Where a PDF goes: the folder and the file name without ".pdf".
 struct SaveTarget {
