@@ -166,7 +166,15 @@ TEST(Bindings, RefusesTwoOfOneName) {
     const Constant twice[] = {{"A", "", "1"}, {"A", "", "2"}};
     const auto dup = dvx_bindings::write_typescript({TypeCollection{}, {}, twice});
     ASSERT_TRUE(dup.is_err());
-    EXPECT_EQ(dup.error(), "two constants are called A");
+    EXPECT_EQ(dup.error(), "two values are called A: a constant and a constant");
+    const Constant shadowing[] = {{"invoke", "", "1"}};
+    EXPECT_EQ(dvx_bindings::write_typescript({TypeCollection{}, {}, shadowing}).error(),
+              "two values are called invoke: the import and a constant");
+    TypeCollection none;
+    CommandDescription c{"job_new", false, {Argument{"new", none.reference<bool>()}}, {}, "", false};
+    const CommandDescription reserved[] = {c};
+    EXPECT_EQ(dvx_bindings::write_typescript({none, reserved, {}}).error(),
+              "argument new of job_new can't be a parameter's name");
 }
 
 }  // namespace

@@ -57,6 +57,20 @@ bool is_identifier(std::string_view s) {
     return true;
 }
 
+// The words no parameter may be called.
+bool is_reserved(std::string_view s) {
+    static constexpr std::string_view words[] = {
+        "arguments", "await",      "break",     "case",   "catch",    "class",  "const",      "continue",
+        "debugger",  "default",    "delete",    "do",     "else",     "enum",   "eval",       "export",
+        "extends",   "false",      "finally",   "for",    "function", "if",     "implements", "import",
+        "in",        "instanceof", "interface", "let",    "new",      "null",   "package",    "private",
+        "protected", "public",     "return",    "static", "super",    "switch", "this",       "throw",
+        "true",      "try",        "typeof",    "var",    "void",     "while",  "with",       "yield"};
+    for (const auto w : words)
+        if (w == s) return true;
+    return false;
+}
+
 // A JSON string is a TypeScript string literal, so the wire writer's
 // escaping serves for names and tags.
 std::string literal(std::string_view s) { return dorvex_core::json::json_string(s); }
@@ -253,21 +267,35 @@ void command(std::string& out, const CommandDescription& c) {
 }  // namespace
 
 morla_utils::Result<std::string, std::string> write_typescript(const Input& input) {
-    // TypeScript has one name space for the types and one for the values.
-    std::map<std::string, std::string, std::less<>> types;
+    // TypeScript has one name space for the types and one for the values;
+    // the file's own names and the globals it uses are taken in each.
+    std::map<std::string, std::string, std::less<>> types = {
+        {"Result", "the bindings' own"}, {"Promise", "a global"}, {"Record", "a global"}};
     for (const auto& t : input.types.types()) {
         const std::string full = t.module + "::" + t.name;
+        if (!is_identifier(t.name)) return morla_utils::err("a type's name is not an identifier: " + full);
         const auto [it, fresh] = types.emplace(t.name, full);
         if (!fresh)
             return morla_utils::err("two types are called " + t.name + ": " + it->second + " and " + full);
     }
-    if (types.contains("Result"))
-        return morla_utils::err("a described type is called Result, as the bindings' own");
-    std::map<std::string, int, std::less<>> values;
-    for (const auto& k : input.constants)
-        if (!values.emplace(k.name, 0).second) return morla_utils::err("two constants are called " + k.name);
-    if (values.contains("commands"))
-        return morla_utils::err("a constant is called commands, as the wrappers");
+    std::map<std::string, std::string, std::less<>> values = {
+        {"commands", "the wrappers"}, {"invoke", "the import"}, {"attempt", "the bindings' own"}};
+    for (const auto& k : input.constants) {
+        if (!is_identifier(k.name))
+            return morla_utils::err("a constant's name is not an identifier: " + k.name);
+        const auto [it, fresh] = values.emplace(k.name, "a constant");
+        if (!fresh)
+            return morla_utils::err("two values are called " + k.name + ": " + it->second +
+                                    " and a constant");
+    }
+    // Arguments become parameters and shorthand members.
+    for (const auto& c : input.commands) {
+        for (const auto& a : c.arguments) {
+            const std::string key = a.wire_key();
+            if (!is_identifier(key) || is_reserved(key))
+                return morla_utils::err("argument " + key + " of " + c.name + " can't be a parameter's name");
+        }
+    }
 
     std::string out(HEADER);
     out += "\n// Types, in the order the catalogue first names them.\n\n";
