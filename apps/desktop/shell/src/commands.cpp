@@ -55,7 +55,7 @@ using Texts = std::vector<std::string>;
 enum class Run : bool { Here = false, Pool = true };
 
 // Entries are built by chained calls, so the types register in the order
-// an entry names them: arguments first, then the reply.
+// an entry names them: arguments first, then the result.
 class Catalogue {
 public:
     explicit Catalogue(TypeCollection& c) : c_(c) { list_.reserve(52); }
@@ -75,12 +75,12 @@ public:
     }
     template <class T>
     Catalogue& or_error() {
-        list_.back().reply = fallible<T>(c_);
+        list_.back().result = fallible<T>(c_);
         return *this;
     }
     template <class T>
     Catalogue& always() {
-        list_.back().reply = plain<T>(c_);
+        list_.back().result = plain<T>(c_);
         return *this;
     }
 

@@ -131,8 +131,8 @@ TEST(Bindings, WrappersAndConstants) {
     CommandDescription open{"job_paste", true, {}, {}, "Pastes.", false};
     open.arguments.push_back(Argument{"job", types.reference<shapes::Id>()});
     open.arguments.push_back(Argument{"replace_edits", types.reference<bool>()});
-    open.reply = dorvex_desktop_lib::commands::plain<shapes::Row>(types);
-    open.reply.error = types.reference<shapes::Info>();
+    open.result = dorvex_desktop_lib::commands::plain<shapes::Row>(types);
+    open.result.error = types.reference<shapes::Info>();
     CommandDescription dismiss{
         "crash_dismiss", false, {}, dorvex_desktop_lib::commands::plain<void>(types), "", false};
     const CommandDescription list[] = {open, dismiss};

@@ -108,8 +108,8 @@ TEST(Catalogue, CountsFollowTheTable) {
                                   "language_set",      "clipboard_paste",        "job_paste",
                                   "job_paste_image",   "job_update_text",        "job_copy_summary",
                                   "right_click_set"}));
-    EXPECT_EQ(names_where(list, [](const CommandDescription& c) { return c.reply.fallible(); }).size(), 47u);
-    EXPECT_EQ(names_where(list, [](const CommandDescription& c) { return !c.reply.fallible(); }),
+    EXPECT_EQ(names_where(list, [](const CommandDescription& c) { return c.result.fallible(); }).size(), 47u);
+    EXPECT_EQ(names_where(list, [](const CommandDescription& c) { return !c.result.fallible(); }),
               (std::vector<std::string>{"intake_cancel_scan", "take_splash", "about_licences", "crash_last",
                                         "crash_dismiss"}));
     EXPECT_EQ(names_where(list, [](const CommandDescription& c) { return c.description.empty(); }),
@@ -117,10 +117,10 @@ TEST(Catalogue, CountsFollowTheTable) {
                                         "job_set_mode", "job_reorder", "job_sort_by_name", "settings_get"}));
     // Every error is the one AppError.
     for (const auto& c : list) {
-        if (!c.reply.fallible()) continue;
-        EXPECT_EQ(c.reply.error->kind, Type::Kind::Named) << c.name;
-        EXPECT_EQ(c.reply.error->name, "AppError") << c.name;
-        EXPECT_EQ(c.reply.error->module, "dorvex_desktop_lib::error") << c.name;
+        if (!c.result.fallible()) continue;
+        EXPECT_EQ(c.result.error->kind, Type::Kind::Named) << c.name;
+        EXPECT_EQ(c.result.error->name, "AppError") << c.name;
+        EXPECT_EQ(c.result.error->module, "dorvex_desktop_lib::error") << c.name;
     }
 }
 
@@ -133,16 +133,16 @@ TEST(Catalogue, RepliesOfNothingAndOfPlainValues) {
         return *it;
     };
     // null, never failing; null or an error; a value or null, or an error.
-    EXPECT_FALSE(find("crash_dismiss").reply.value.has_value());
-    EXPECT_FALSE(find("crash_dismiss").reply.fallible());
-    EXPECT_FALSE(find("job_open_pdf").reply.value.has_value());
-    EXPECT_TRUE(find("job_open_pdf").reply.fallible());
-    const auto& cancel = *find("job_save_cancel").reply.value;
+    EXPECT_FALSE(find("crash_dismiss").result.value.has_value());
+    EXPECT_FALSE(find("crash_dismiss").result.fallible());
+    EXPECT_FALSE(find("job_open_pdf").result.value.has_value());
+    EXPECT_TRUE(find("job_open_pdf").result.fallible());
+    const auto& cancel = *find("job_save_cancel").result.value;
     ASSERT_EQ(cancel.kind, Type::Kind::Nullable);
     EXPECT_EQ(cancel.args.at(0).name, "SaveResult");
-    EXPECT_EQ(find("take_splash").reply.value->kind, Type::Kind::Bool);
-    EXPECT_EQ(find("about_licences").reply.value->kind, Type::Kind::Text);
-    const auto& files = *find("dialog_open_files").reply.value;
+    EXPECT_EQ(find("take_splash").result.value->kind, Type::Kind::Bool);
+    EXPECT_EQ(find("about_licences").result.value->kind, Type::Kind::Text);
+    const auto& files = *find("dialog_open_files").result.value;
     ASSERT_EQ(files.kind, Type::Kind::List);
     EXPECT_EQ(files.args.at(0).kind, Type::Kind::Text);
 }
@@ -172,8 +172,8 @@ TEST(Catalogue, NamesTwentyFiveTypesDirectlyEachRegisteredOnce) {
     std::vector<std::string> direct;
     for (const auto& c : list) {
         for (const auto& a : c.arguments) named_in(a.type, direct);
-        if (c.reply.value) named_in(*c.reply.value, direct);
-        if (c.reply.error) named_in(*c.reply.error, direct);
+        if (c.result.value) named_in(*c.result.value, direct);
+        if (c.result.error) named_in(*c.result.error, direct);
     }
     EXPECT_EQ(direct, (std::vector<std::string>{
                           "AppInfo",      "AppError",    "JobInfo",      "JobId",        "ConvertOptions",

@@ -1,6 +1,6 @@
 #pragma once
 // The catalogue of the 52 commands the page invokes: name, where the work
-// runs, arguments, reply and description. The typed builder calls
+// runs, arguments, result and description. The typed builder calls
 // `collect_commands` once at start-up with its type collection; every type
 // an entry mentions is registered there (once), and the page's bindings are
 // generated from the collection and the list (dvx-bindings).
@@ -28,7 +28,7 @@ struct Argument {
 
 // What a command answers: a value (null when `value` is none), or, when
 // `error` is set, that or the error (an `AppError`).
-struct Reply {
+struct CommandResult {
     std::optional<Type> value;
     std::optional<Type> error;
     bool fallible() const noexcept { return error.has_value(); }
@@ -36,15 +36,15 @@ struct Reply {
 
 // Always a T; T = void for nothing (null).
 template <class T>
-Reply plain(TypeCollection& c) {
-    Reply r;
+CommandResult plain(TypeCollection& c) {
+    CommandResult r;
     if constexpr (!std::is_void_v<T>) r.value = c.reference<T>();
     return r;
 }
 // T or an `AppError`; T = void for nothing. Registers T, then `AppError`.
 template <class T>
-Reply fallible(TypeCollection& c) {
-    Reply r = plain<T>(c);
+CommandResult fallible(TypeCollection& c) {
+    CommandResult r = plain<T>(c);
     r.error = c.reference<error::AppError>();
     return r;
 }
@@ -55,7 +55,7 @@ struct CommandDescription {
     // invoke handler, before it returns.
     bool async = false;
     std::vector<Argument> arguments;
-    Reply reply;
+    CommandResult result;
     std::string description;  // empty for eight commands
     bool deprecated = false;
 };

@@ -251,10 +251,10 @@ void command(std::string& out, const CommandDescription& c) {
         args += (i ? ", " : " ") + key;
     }
     args += c.arguments.empty() ? "}" : " }";
-    const std::string value = c.reply.value ? type_expr(*c.reply.value) : "null";
+    const std::string value = c.result.value ? type_expr(*c.result.value) : "null";
     out += "): ";
-    if (c.reply.fallible()) {
-        const std::string error = type_expr(*c.reply.error);
+    if (c.result.fallible()) {
+        const std::string error = type_expr(*c.result.error);
         out += "Promise<Result<" + value + ", " + error + ">> {\n";
         out += "    return attempt<" + value + ", " + error + ">(" + literal(c.name) + ", " + args + ");\n";
     } else {
