@@ -20,5 +20,8 @@ void print_json(const dorvex_engine::InfoResult& answer, dorvex_core::i18n::Lang
 void print_json(const dorvex_engine::events::RenderEvent& event);
 void print_json(const dorvex_engine::events::ErrorView& error);
 void print_json(const dorvex_engine::save::flow::SaveOutcome& outcome);
+void print_json(const dorvex_engine::events::SaveProgressEvent& event);
+// The intake's progress, as a reporter's callback.
+void print_progress(const dorvex_engine::intake::scan::IntakeProgress& progress);
 
 }  // namespace dvx_convert

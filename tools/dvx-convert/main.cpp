@@ -70,7 +70,9 @@ class Sink final : public events::EventSink {
 public:
     void rendered(events::RenderedEvent e) override { push(e.job, std::move(e)); }
     void render_failed(events::RenderFailedEvent e) override { push(e.job, std::move(e)); }
-    void save_progress(events::SaveProgressEvent) override {}
+    void save_progress(events::SaveProgressEvent e) override {
+        if (json_lines) dvx_convert::print_json(e);
+    }
 
     std::map<std::uint32_t, events::RenderEvent> wait(std::size_t n) {
         std::unique_lock lock(m_);
@@ -392,6 +394,7 @@ int run_job(int argc, char** argv) {
     if (!started) return 1;
     const Engine engine = std::move(*started);
     intake::scan::ProgressReporter reporter;
+    if (json_lines) reporter.report = dvx_convert::print_progress;
     InfoResult answer = engine.open_paths(paths, defaults, reporter);
     print_answer(answer, lang);
     int rc = answer.is_ok() ? 0 : 1;
@@ -399,6 +402,7 @@ int run_job(int argc, char** argv) {
         info::JobInfo last = *answer;
         for (const JobStep& step : steps) {
             intake::scan::ProgressReporter step_reporter;
+            if (json_lines) step_reporter.report = dvx_convert::print_progress;
             const InfoResult r = step(engine, last.job, step_reporter);
             print_answer(r, lang);
             if (r.is_ok()) last = *r;

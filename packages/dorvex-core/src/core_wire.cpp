@@ -24,9 +24,9 @@ using describe::TypeCollection;
 using describe::TypeTag;
 
 NamedType describe_type(TypeTag<SourceKind>, TypeCollection& c) {
-    return EnumBuilder(c, "SourceKind", "dorvex_core::kinds")
-        .units<SourceKind>({"", "", "", "", "", "", "LRC lyrics.", "Jupyter notebooks.", "EPUB ebooks."})
-        .build();
+    return describe::unit_enum<SourceKind>(
+        c, "SourceKind", "dorvex_core::kinds", "",
+        {"", "", "", "", "", "", "LRC lyrics.", "Jupyter notebooks.", "EPUB ebooks."});
 }
 
 void write_json(json::Writer& w, const EngineInfo& info) {
@@ -53,10 +53,9 @@ NamedType describe_type(TypeTag<EngineInfo>, TypeCollection& c) {
 
 namespace dorvex_core::code_langs {
 describe::NamedType describe_type(describe::TypeTag<DataFormat>, describe::TypeCollection& c) {
-    return describe::EnumBuilder(c, "DataFormat", "dorvex_core::code_langs",
-                                 "What a file that has a Readable view is read as.")
-        .units<DataFormat>({"", "", "The XML family."})
-        .build();
+    return describe::unit_enum<DataFormat>(c, "DataFormat", "dorvex_core::code_langs",
+                                           "What a file that has a Readable view is read as.",
+                                           {"", "", "The XML family."});
 }
 }  // namespace dorvex_core::code_langs
 
@@ -203,10 +202,8 @@ describe::NamedType describe_type(describe::TypeTag<Lang>, describe::TypeCollect
 
 namespace dorvex_core::naming::sanitize {
 describe::NamedType describe_type(describe::TypeTag<BlockReason>, describe::TypeCollection& c) {
-    return describe::EnumBuilder(c, "BlockReason", "dorvex_core::naming::sanitize",
-                                 "Why typed characters were left out of the name field.")
-        .units<BlockReason>()
-        .build();
+    return describe::unit_enum<BlockReason>(c, "BlockReason", "dorvex_core::naming::sanitize",
+                                            "Why typed characters were left out of the name field.");
 }
 }  // namespace dorvex_core::naming::sanitize
 

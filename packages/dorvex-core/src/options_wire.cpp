@@ -32,30 +32,25 @@ void write_json(json::Writer& w, const Margins& margins) {
 }
 
 void read_json(const Value& v, PageSize& out) {
-    const json::Named n = json::read_name(v, VariantNames<PageSize::Kind>::names);
-    const auto kind = static_cast<PageSize::Kind>(n.index);
-    if (kind != PageSize::Custom) {
-        json::unit_data(n.data);
+    const auto [kind, data] = json::read_data_enum(v, PageSize::Custom, true);
+    if (!data) {
         out = PageSize(kind);
         return;
     }
     double side[2] = {0, 0};
-    json::read_variant_fields(json::variant_data(n, true), std::array<std::string_view, 2>{"w_pt", "h_pt"},
+    json::read_variant_fields(*data, std::array<std::string_view, 2>{"w_pt", "h_pt"},
                               [&](std::size_t i, const Value& x) { side[i] = json::read_f64(x); });
     out = PageSize::custom(side[0], side[1]);
 }
 
 void read_json(const Value& v, Margins& out) {
-    const json::Named n = json::read_name(v, VariantNames<Margins::Kind>::names);
-    const auto kind = static_cast<Margins::Kind>(n.index);
-    if (kind != Margins::Custom) {
-        json::unit_data(n.data);
+    const auto [kind, data] = json::read_data_enum(v, Margins::Custom, true);
+    if (!data) {
         out = Margins(kind);
         return;
     }
     double side[4] = {0, 0, 0, 0};
-    json::read_variant_fields(json::variant_data(n, true),
-                              std::array<std::string_view, 4>{"top", "right", "bottom", "left"},
+    json::read_variant_fields(*data, std::array<std::string_view, 4>{"top", "right", "bottom", "left"},
                               [&](std::size_t i, const Value& x) { side[i] = json::read_f64(x); });
     out = Margins::custom(side[0], side[1], side[2], side[3]);
 }
@@ -77,10 +72,8 @@ describe::NamedType describe_type(describe::TypeTag<PageSize>, describe::TypeCol
 }
 
 describe::NamedType describe_type(describe::TypeTag<Orientation>, describe::TypeCollection& c) {
-    return describe::EnumBuilder(c, "Orientation", "dorvex_core::page",
-                                 "Page orientation; `Auto` resolves from the content.")
-        .units<Orientation>()
-        .build();
+    return describe::unit_enum<Orientation>(c, "Orientation", "dorvex_core::page",
+                                            "Page orientation; `Auto` resolves from the content.");
 }
 
 describe::NamedType describe_type(describe::TypeTag<Margins>, describe::TypeCollection& c) {
@@ -96,11 +89,9 @@ describe::NamedType describe_type(describe::TypeTag<Margins>, describe::TypeColl
 }
 
 describe::NamedType describe_type(describe::TypeTag<Unit>, describe::TypeCollection& c) {
-    return describe::EnumBuilder(
-               c, "Unit", "dorvex_core::page",
-               "The unit a size is shown in: inches for US sizes, millimetres for ISO ones.")
-        .units<Unit>()
-        .build();
+    return describe::unit_enum<Unit>(
+        c, "Unit", "dorvex_core::page",
+        "The unit a size is shown in: inches for US sizes, millimetres for ISO ones.");
 }
 
 }  // namespace dorvex_core::page
@@ -117,15 +108,13 @@ void write_json(json::Writer& w, const ImageLayout& layout) {
 }
 
 void read_json(const nlohmann::json& v, ImageLayout& out) {
-    const json::Named n = json::read_name(v, VariantNames<ImageLayout::Kind>::names);
-    const auto kind = static_cast<ImageLayout::Kind>(n.index);
-    if (kind != ImageLayout::ContactSheet) {
-        json::unit_data(n.data);
+    const auto [kind, data] = json::read_data_enum(v, ImageLayout::ContactSheet, true);
+    if (!data) {
         out = ImageLayout(kind);
         return;
     }
     std::uint8_t grid[2] = {0, 0};
-    json::read_variant_fields(json::variant_data(n, true), std::array<std::string_view, 2>{"cols", "rows"},
+    json::read_variant_fields(*data, std::array<std::string_view, 2>{"cols", "rows"},
                               [&](std::size_t i, const nlohmann::json& x) { grid[i] = json::read_u8(x); });
     out = ImageLayout::contact_sheet(grid[0], grid[1]);
 }
@@ -169,13 +158,8 @@ constexpr std::array<std::string_view, 3> HF_KEYS{"left", "center", "right"};
 // A variant that holds one text: the named variant `with_text` or a unit one.
 template <class T, class Kind>
 T read_text_enum(const Value& v, Kind with_text, T (*make)(std::string)) {
-    const json::Named n = json::read_name(v, VariantNames<Kind>::names);
-    const auto kind = static_cast<Kind>(n.index);
-    if (kind != with_text) {
-        json::unit_data(n.data);
-        return T(kind);
-    }
-    return make(json::read_string(json::variant_data(n, false)));
+    const auto [kind, data] = json::read_data_enum(v, with_text, false);
+    return data ? make(json::read_string(*data)) : T(kind);
 }
 }  // namespace
 
@@ -413,106 +397,86 @@ describe::NamedType describe_type(describe::TypeTag<Watermark>, describe::TypeCo
         .build();
 }
 
-namespace {
-template <class E>
-describe::NamedType unit_enum(describe::TypeCollection& c, std::string name, std::string module,
-                              std::string description = {}) {
-    return describe::EnumBuilder(c, std::move(name), std::move(module), std::move(description))
-        .units<E>()
-        .build();
-}
-}  // namespace
-
 describe::NamedType describe_type(describe::TypeTag<AutoToggle>, describe::TypeCollection& c) {
-    return unit_enum<AutoToggle>(c, "AutoToggle", "dorvex_core::options",
-                                 "A three-way switch whose `Auto` depends on the file kind.");
+    return describe::unit_enum<AutoToggle>(c, "AutoToggle", "dorvex_core::options",
+                                           "A three-way switch whose `Auto` depends on the file kind.");
 }
 describe::NamedType describe_type(describe::TypeTag<PdfPageSize>, describe::TypeCollection& c) {
-    return unit_enum<PdfPageSize>(c, "PdfPageSize", "dorvex_core::options");
+    return describe::unit_enum<PdfPageSize>(c, "PdfPageSize", "dorvex_core::options");
 }
 describe::NamedType describe_type(describe::TypeTag<BodyFont>, describe::TypeCollection& c) {
-    return unit_enum<BodyFont>(c, "BodyFont", "dorvex_core::options");
+    return describe::unit_enum<BodyFont>(c, "BodyFont", "dorvex_core::options");
 }
 describe::NamedType describe_type(describe::TypeTag<CodeTheme>, describe::TypeCollection& c) {
-    return unit_enum<CodeTheme>(c, "CodeTheme", "dorvex_core::options");
+    return describe::unit_enum<CodeTheme>(c, "CodeTheme", "dorvex_core::options");
 }
 describe::NamedType describe_type(describe::TypeTag<TextStyle>, describe::TypeCollection& c) {
-    return unit_enum<TextStyle>(c, "TextStyle", "dorvex_core::options");
+    return describe::unit_enum<TextStyle>(c, "TextStyle", "dorvex_core::options");
 }
 describe::NamedType describe_type(describe::TypeTag<ReadAs>, describe::TypeCollection& c) {
-    return unit_enum<ReadAs>(c, "ReadAs", "dorvex_core::options");
+    return describe::unit_enum<ReadAs>(c, "ReadAs", "dorvex_core::options");
 }
 describe::NamedType describe_type(describe::TypeTag<FrontMatter>, describe::TypeCollection& c) {
-    return unit_enum<FrontMatter>(c, "FrontMatter", "dorvex_core::options");
+    return describe::unit_enum<FrontMatter>(c, "FrontMatter", "dorvex_core::options");
 }
 describe::NamedType describe_type(describe::TypeTag<MathMode>, describe::TypeCollection& c) {
-    return unit_enum<MathMode>(c, "MathMode", "dorvex_core::options");
+    return describe::unit_enum<MathMode>(c, "MathMode", "dorvex_core::options");
 }
 describe::NamedType describe_type(describe::TypeTag<TableHeader>, describe::TypeCollection& c) {
-    return unit_enum<TableHeader>(c, "TableHeader", "dorvex_core::options");
+    return describe::unit_enum<TableHeader>(c, "TableHeader", "dorvex_core::options");
 }
 describe::NamedType describe_type(describe::TypeTag<CsvDelimiter>, describe::TypeCollection& c) {
-    return unit_enum<CsvDelimiter>(c, "CsvDelimiter", "dorvex_core::options");
+    return describe::unit_enum<CsvDelimiter>(c, "CsvDelimiter", "dorvex_core::options");
 }
 describe::NamedType describe_type(describe::TypeTag<ImagePlacement>, describe::TypeCollection& c) {
-    return unit_enum<ImagePlacement>(c, "ImagePlacement", "dorvex_core::options");
+    return describe::unit_enum<ImagePlacement>(c, "ImagePlacement", "dorvex_core::options");
 }
 describe::NamedType describe_type(describe::TypeTag<ImageCaption>, describe::TypeCollection& c) {
-    return unit_enum<ImageCaption>(c, "ImageCaption", "dorvex_core::options");
+    return describe::unit_enum<ImageCaption>(c, "ImageCaption", "dorvex_core::options");
 }
 describe::NamedType describe_type(describe::TypeTag<DateStyle>, describe::TypeCollection& c) {
-    return unit_enum<DateStyle>(c, "DateStyle", "dorvex_core::options");
+    return describe::unit_enum<DateStyle>(c, "DateStyle", "dorvex_core::options");
 }
 
 }  // namespace dorvex_core::options
 
 namespace dorvex_core::options::data {
 describe::NamedType describe_type(describe::TypeTag<DataView>, describe::TypeCollection& c) {
-    return describe::EnumBuilder(c, "DataView", "dorvex_core::options::data",
-                                 "`Code` is the code listing; the defaults saved in the settings can make "
-                                 "`Readable` the choice for new jobs.")
-        .units<DataView>()
-        .build();
+    return describe::unit_enum<DataView>(
+        c, "DataView", "dorvex_core::options::data",
+        "`Code` is the code listing; the defaults saved in the settings can make "
+        "`Readable` the choice for new jobs.");
 }
 describe::NamedType describe_type(describe::TypeTag<XmlPrefixes>, describe::TypeCollection& c) {
-    return describe::EnumBuilder(
-               c, "XmlPrefixes", "dorvex_core::options::data",
-               "Namespace prefixes on element and attribute names in an XML file's Readable "
-               "view; the Code view always shows the file as written.")
-        .units<XmlPrefixes>()
-        .build();
+    return describe::unit_enum<XmlPrefixes>(
+        c, "XmlPrefixes", "dorvex_core::options::data",
+        "Namespace prefixes on element and attribute names in an XML file's Readable "
+        "view; the Code view always shows the file as written.");
 }
 }  // namespace dorvex_core::options::data
 
 namespace dorvex_core::options::notebook {
 describe::NamedType describe_type(describe::TypeTag<NbCode>, describe::TypeCollection& c) {
-    return describe::EnumBuilder(c, "NbCode", "dorvex_core::options::notebook",
-                                 "`Hide` is report mode: the Markdown cells and the outputs only.")
-        .units<NbCode>()
-        .build();
+    return describe::unit_enum<NbCode>(c, "NbCode", "dorvex_core::options::notebook",
+                                       "`Hide` is report mode: the Markdown cells and the outputs only.");
 }
 describe::NamedType describe_type(describe::TypeTag<NbOutputs>, describe::TypeCollection& c) {
-    return describe::EnumBuilder(c, "NbOutputs", "dorvex_core::options::notebook",
-                                 "Whether code cells' outputs are shown.")
-        .units<NbOutputs>()
-        .build();
+    return describe::unit_enum<NbOutputs>(c, "NbOutputs", "dorvex_core::options::notebook",
+                                          "Whether code cells' outputs are shown.");
 }
 }  // namespace dorvex_core::options::notebook
 
 namespace dorvex_core::options::lyrics {
 describe::NamedType describe_type(describe::TypeTag<LrcTimestamps>, describe::TypeCollection& c) {
-    return describe::EnumBuilder(c, "LrcTimestamps", "dorvex_core::options::lyrics",
-                                 "Whether a lyric sheet, which is meant for reading, shows the times of its "
-                                 "lines.")
-        .units<LrcTimestamps>()
-        .build();
+    return describe::unit_enum<LrcTimestamps>(
+        c, "LrcTimestamps", "dorvex_core::options::lyrics",
+        "Whether a lyric sheet, which is meant for reading, shows the times of its "
+        "lines.");
 }
 describe::NamedType describe_type(describe::TypeTag<LrcOrder>, describe::TypeCollection& c) {
-    return describe::EnumBuilder(
-               c, "LrcOrder", "dorvex_core::options::lyrics",
-               "`Time` prints every line each time it is sung; `File` prints the file's lines "
-               "once, in the order they are written.")
-        .units<LrcOrder>()
-        .build();
+    return describe::unit_enum<LrcOrder>(
+        c, "LrcOrder", "dorvex_core::options::lyrics",
+        "`Time` prints every line each time it is sung; `File` prints the file's lines "
+        "once, in the order they are written.");
 }
 }  // namespace dorvex_core::options::lyrics

@@ -277,3 +277,16 @@ TEST(Descriptions, Constants) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WireReaders, KnownMembers) {
+    static constexpr std::array<std::string_view, 2> KEYS{"apply_to_all", "choice"};
+    const auto value = *dorvex_core::json::parse(R"({"zzz":1,"choice":"a","extra":{"deep":[1]}})");
+    std::vector<std::size_t> seen;
+    dorvex_core::json::read_known_members(value, KEYS,
+                                          [&](std::size_t i, const auto&) { seen.push_back(i); });
+    EXPECT_EQ(seen, std::vector<std::size_t>{1});
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // readers of its answers with their exact messages; the descriptions.
 #include "dorvex_engine/wire.hpp"
 
+#include <limits>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ events::RenderedEvent rendered_event() {
     e.job = ids::JobId{3};
     e.doc = 2;
     e.rev = ids::Rev{5};
-    e.pages = {{612, 792}, {595.2756, 841.8898}};
+    e.pages = {{612, 792}, {612, 792}, {595.2756, 841.8898}};
     dorvex_core::warning_view::WarningView w;
     w.code = "tiny_text";
     w.vars = {{"page", "2"}, {"chars", "14"}};
@@ -114,7 +115,8 @@ events::RenderedEvent rendered_event() {
 TEST(WireRender, RenderedEvent) {
     EXPECT_EQ(
         to_json(rendered_event()),
-        R"({"job":3,"doc":2,"rev":5,"pages":[{"w_pt":612.0,"h_pt":792.0},{"w_pt":595.2756,"h_pt":841.8898}],)"
+        R"({"job":3,"doc":2,"rev":5,"pages":[{"w_pt":612.0,"h_pt":792.0},{"w_pt":612.0,"h_pt":792.0},)"
+        R"({"w_pt":595.2756,"h_pt":841.8898}],)"
         R"("warnings":[{"code":"tiny_text","vars":{"chars":"14","page":"2"},"count":null}],)"
         R"("source":{"kind":"Code","detected_encoding":"Windows-1252","text_style":null,"pretty_json":true,)"
         R"("pretty_xml":null,"table_delimiter":null,"table_header":null,)"
@@ -131,6 +133,20 @@ TEST(WireRender, RenderedEvent) {
               R"("source":{"kind":"Markdown","detected_encoding":null,"text_style":null,)"
               R"("pretty_json":null,"pretty_xml":null,"table_delimiter":null,"table_header":null,)"
               R"("data":null},"images":null,"title":"Pasted 2026-12-27"})");
+}
+
+TEST(WireRender, PageSizesAsWritten) {
+    // Equal runs are copied: zeros of either sign and non-finite sizes stay
+    // as they are.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    events::RenderedEvent e;
+    e.pages = {{0.0, -0.0}, {-0.0, 0.0}, {nan, 1e16}, {nan, 1e16}, {1.5e-7, 10.5}};
+    const std::string json = to_json(e);
+    EXPECT_NE(
+        json.find(R"("pages":[{"w_pt":0.0,"h_pt":-0.0},{"w_pt":-0.0,"h_pt":0.0},{"w_pt":null,"h_pt":1e16},)"
+                  R"({"w_pt":null,"h_pt":1e16},{"w_pt":1.5e-7,"h_pt":10.5}],)"),
+        std::string::npos)
+        << json;
 }
 
 TEST(WireRender, RenderFailedEvent) {

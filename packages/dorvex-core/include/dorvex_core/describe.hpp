@@ -255,4 +255,13 @@ private:
     NamedType type_;
 };
 
+// An enum whose variants are all without data, from `VariantNames<E>`.
+template <class E>
+NamedType unit_enum(TypeCollection& c, std::string name, std::string module, std::string description = {},
+                    std::initializer_list<std::string_view> variant_descriptions = {}) {
+    return EnumBuilder(c, std::move(name), std::move(module), std::move(description))
+        .units<E>(variant_descriptions)
+        .build();
+}
+
 }  // namespace dorvex_core::describe

@@ -1,5 +1,7 @@
 // A finished or failed render, the facts of its source and the errors the
 // user is shown, on the wire.
+#include <bit>
+
 #include "dorvex_core/describe.hpp"
 #include "dorvex_core/json/writer.hpp"
 #include "dorvex_engine/wire.hpp"
@@ -9,17 +11,36 @@ namespace {
 
 using dorvex_core::describe::RecordBuilder;
 
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The pages of a document mostly share one size: a run of equal pages is
+// written once and copied.
+void write_pages(wire::Writer& w, const std::vector<convert::PageInfo>& pages) {
+    w.begin_array();
+    std::string last;
+    const convert::PageInfo* prev = nullptr;
+    for (const convert::PageInfo& p : pages) {
+        if (!prev || !same_bits(prev->w_pt, p.w_pt) || !same_bits(prev->h_pt, p.h_pt)) {
+            last.clear();
+            wire::Writer one(last);
+            one.write(p);
+            prev = &p;
+        }
+        w.raw(last);
+    }
+    w.end_array();
+}
+
 }  // namespace
 
 namespace events {
 
 void write_json(wire::Writer& w, const RenderedEvent& e) {
-    w.begin_object()
-        .field("job", e.job)
-        .field("doc", e.doc)
-        .field("rev", e.rev)
-        .field("pages", e.pages)
-        .field("warnings", e.warnings)
+    w.begin_object().field("job", e.job).field("doc", e.doc).field("rev", e.rev).key("pages");
+    write_pages(w, e.pages);
+    w.field("warnings", e.warnings)
         .field("source", e.source)
         .field("images", e.images)
         .field("title", e.title)

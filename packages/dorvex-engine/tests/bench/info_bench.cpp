@@ -4,37 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "dorvex_engine/engine.hpp"
+#include "folder_job.hpp"
 
 namespace {
 
 using namespace dorvex_engine;
-
-Job folder_job(files::JobMode mode) {
-    std::vector<files::JobFile> list;
-    list.reserve(5000);
-    for (std::uint32_t i = 0; i < 5000; ++i) {
-        const std::string sub = "Folder " + std::to_string(i / 100);
-        const std::string path = "/home/user/Documents/Notes/" + sub + "/note " + std::to_string(i) + ".md";
-        source::LoadedSource s;
-        s.text = "# Note\n";
-        s.origin = source::FileOrigin{path};
-        files::JobFile f;
-        f.state = files::Loaded{morla_utils::make_arc<source::LoadedSource>(std::move(s))};
-        f.path = path;
-        f.name = "note " + std::to_string(i) + ".md";
-        f.id = ids::FileId{i + 1};
-        f.place = files::FilePlace{0, {sub}};
-        list.push_back(std::move(f));
-    }
-    Job job(std::move(list), {}, false, dorvex_core::i18n::Lang::En);
-    job.mode = mode;
-    job.selected = ids::FileId{1};
-    job.scan.emplace();
-    job.scan->roots = {"/home/user/Documents/Notes"};
-    job.scan->mirror = true;
-    return job;
-}
+using bench::folder_job;
 
 void BM_JobInfoBuild(benchmark::State& state) {
     const Job job = folder_job(static_cast<files::JobMode>(state.range(0)));

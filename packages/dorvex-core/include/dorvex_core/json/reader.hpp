@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -68,6 +69,19 @@ void unit_data(const Value* data);
 // `struct_data` for named fields, else one unnamed field.
 const Value& variant_data(const Named& n, bool struct_data);
 
+// An enum of `VariantNames<Kind>` whose one variant `with_data` holds data:
+// the kind read, and for that variant its data, of the shape checked.
+template <NamedEnum Kind>
+std::pair<Kind, const Value*> read_data_enum(const Value& v, Kind with_data, bool struct_data) {
+    const Named n = read_name(v, VariantNames<Kind>::names);
+    const auto kind = static_cast<Kind>(n.index);
+    if (kind != with_data) {
+        unit_data(n.data);
+        return {kind, nullptr};
+    }
+    return {kind, &variant_data(n, struct_data)};
+}
+
 // The members of an object whose keys must be among `keys`: `each(index,
 // value)` for each, in ascending byte order; another key is refused.
 template <class Each>
@@ -77,6 +91,17 @@ void read_members(const Value& object, std::span<const std::string_view> keys, E
         while (i < keys.size() && keys[i] != name) ++i;
         if (i == keys.size()) unknown_field(name, keys);
         each(i, v);
+    }
+}
+
+// The same for a record that ignores keys it does not have (the wire's
+// `Settings` and `BatchAnswer`).
+template <class Each>
+void read_known_members(const Value& object, std::span<const std::string_view> keys, Each&& each) {
+    for (const auto& [name, v] : object.items()) {
+        std::size_t i = 0;
+        while (i < keys.size() && keys[i] != name) ++i;
+        if (i < keys.size()) each(i, v);
     }
 }
 
