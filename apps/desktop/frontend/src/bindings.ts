@@ -42,7 +42,10 @@ export type AppInfo = {
   canKeepRunning: boolean;
 };
 
-/** The identity of the conversion engine, reported to the front end by the heartbeat. (dorvex_core::EngineInfo) */
+/**
+ * The identity of the conversion engine, reported to the front end by the heartbeat.
+ * (dorvex_core::EngineInfo)
+ */
 export type EngineInfo = {
   name: string;
   version: string;
@@ -73,21 +76,33 @@ export type ErrorText = {
   hint: string | null;
 };
 
-/** A language the application speaks; its code also names its message catalogue. (dorvex_core::i18n::Lang) */
+/**
+ * A language the application speaks; its code also names its message catalogue.
+ * (dorvex_core::i18n::Lang)
+ */
 export type Lang =
   | "en"
   | "es";
 
-/** What the front end needs to show a job; `rendered` or `failed` holds the active document's latest published outcome, so that a window that missed the render event still catches up by asking for the job's info. (dorvex_engine::info::JobInfo) */
+/**
+ * What the front end needs to show a job; `rendered` or `failed` holds the active document's latest
+ * published outcome, so that a window that missed the render event still catches up by asking for
+ * the job's info. (dorvex_engine::info::JobInfo)
+ */
 export type JobInfo = {
   job: JobId;
   mode: JobMode;
   files: FileView[];
   /** The file selected in the list; absent when none is. */
   selected: FileId | null;
-  /** The document the preview shows: the selected file's id, or 0 for the merged PDF (MERGED_DOC). */
+  /**
+   * The document the preview shows: the selected file's id, or 0 for the merged PDF (MERGED_DOC).
+   */
   doc: number;
-  /** The selected (or first) file's name, for the window title; for a job made from one folder, the folder's name. */
+  /**
+   * The selected (or first) file's name, for the window title; for a job made from one folder, the
+   * folder's name.
+   */
   file_name: string;
   /** The input kind of the selected (or first) file. */
   kind: SourceKind;
@@ -132,7 +147,11 @@ export type FileView = {
   id: FileId;
   /** The file's name as the list shows it. */
   name: string;
-  /** In a job made from folders, the folders the file is listed under, between the scanned folder and the file; absent at the top of the scanned folder and for a file outside any folder. Consecutive rows with equal `folder` are grouped under one heading. */
+  /**
+   * In a job made from folders, the folders the file is listed under, between the scanned folder
+   * and the file; absent at the top of the scanned folder and for a file outside any folder.
+   * Consecutive rows with equal `folder` are grouped under one heading.
+   */
   folder: string | null;
   /** The file's input kind; absent when the file was skipped before its kind was known. */
   kind: SourceKind | null;
@@ -140,7 +159,10 @@ export type FileView = {
   pages: number | null;
   /** For a data file, its data format as judged from its extension; absent for other files. */
   data: DataFormat | null;
-  /** The file becomes a PDF, or part of one, in the job's mode: false for a file that can't be converted, and for a PDF file in any mode but Merge. */
+  /**
+   * The file becomes a PDF, or part of one, in the job's mode: false for a file that can't be
+   * converted, and for a PDF file in any mode but Merge.
+   */
   converts: boolean;
   /** The name of the PDF it is saved as in Separate mode, with ".pdf". */
   output_name: string;
@@ -152,7 +174,10 @@ export type FileView = {
   reason: ErrorView | null;
 };
 
-/** One file in a job's list. Stable while the job is open, whatever the order of the list. Numbered from 1, because 0 is the wire id of the job's merged document. (dorvex_engine::ids::FileId) */
+/**
+ * One file in a job's list. Stable while the job is open, whatever the order of the list. Numbered
+ * from 1, because 0 is the wire id of the job's merged document. (dorvex_engine::ids::FileId)
+ */
 export type FileId = number;
 
 /** (dorvex_core::kinds::SourceKind) */
@@ -183,10 +208,17 @@ export type FileStatus =
   | "Rendering"
   | "Saved"
   | "Failed"
-  /** The file can't be converted, or the person skipped it while saving; the row's `reason` says why. */
+  /**
+   * The file can't be converted, or the person skipped it while saving; the row's `reason` says
+   * why.
+   */
   | "Skipped";
 
-/** An error as the front end sees it, with the same fields as the application error of a failed command; `message` and `hint` are catalogue text; `hint` is always present (null when empty), so that the front end's type has a single shape. (dorvex_engine::events::ErrorView) */
+/**
+ * An error as the front end sees it, with the same fields as the application error of a failed
+ * command; `message` and `hint` are catalogue text; `hint` is always present (null when empty), so
+ * that the front end's type has a single shape. (dorvex_engine::events::ErrorView)
+ */
 export type ErrorView = {
   /** The error's broad class: io, invalid, unsupported, render, internal, busy or cancelled. */
   kind: string;
@@ -204,7 +236,10 @@ export type ErrorView = {
   texts: ErrorText[];
 };
 
-/** The PDF-standard switches that the preview's error offers to turn off: the standards that reported the problem. (dorvex_engine::error_standard::StandardSwitches) */
+/**
+ * The PDF-standard switches that the preview's error offers to turn off: the standards that
+ * reported the problem. (dorvex_engine::error_standard::StandardSwitches)
+ */
 export type StandardSwitches = {
   /** Archival (PDF/A-2b) reported the problem. */
   pdf_a: boolean;
@@ -241,7 +276,10 @@ export type ConvertOptions = {
   csv_delimiter: CsvDelimiter;
   row_stripes: boolean;
   row_numbers: boolean;
-  /** When a table too wide for the page is split into groups of columns, repeat the first column in every group. */
+  /**
+   * When a table too wide for the page is split into groups of columns, repeat the first column in
+   * every group.
+   */
   key_column: boolean;
   pdf_page_size: PdfPageSize;
   /** TeX-style math in Markdown: typeset it, or show it as source. */
@@ -253,16 +291,25 @@ export type ConvertOptions = {
   footer: HeaderFooter;
   skip_first_page_hf: boolean;
   date_style: DateStyle;
-  /** Document title for the PDF's properties and the reader's title bar; when present it overrides the title taken from the document. At most 300 characters. */
+  /**
+   * Document title for the PDF's properties and the reader's title bar; when present it overrides
+   * the title taken from the document. At most 300 characters.
+   */
   title: string | null;
   author: string | null;
   lrc_timestamps: LrcTimestamps;
   lrc_order: LrcOrder;
-  /** A pause at least this long between two lyric lines starts a new stanza: 0 (off), 2, 4 or 8 seconds. */
+  /**
+   * A pause at least this long between two lyric lines starts a new stanza: 0 (off), 2, 4 or 8
+   * seconds.
+   */
   lrc_stanza_gap_s: number;
   /** JSON, JSON Lines and XML shown as code or as a readable document. */
   data_view: DataView;
-  /** Re-indent XML in the code view; `Auto` re-indents a well-formed file that looks minified. Only the white space between tags changes. */
+  /**
+   * Re-indent XML in the code view; `Auto` re-indents a well-formed file that looks minified. Only
+   * the white space between tags changes.
+   */
   pretty_xml: AutoToggle;
   xml_prefixes: XmlPrefixes;
   /** A notebook's code cells shown, or hidden for a report (text and outputs only). */
@@ -272,11 +319,16 @@ export type ConvertOptions = {
   nb_prompts: boolean;
   /** Lines of one notebook output shown before a note: 0 (all), 50, 200 or 1000. */
   nb_output_max_lines: number;
-  /** Leave out what the notebook hides: hidden cells, Colab forms and Jupyter Book `remove-*` tags. */
+  /**
+   * Leave out what the notebook hides: hidden cells, Colab forms and Jupyter Book `remove-*` tags.
+   */
   nb_respect_hidden: boolean;
 };
 
-/** A page size, in the order of the size picker; the dimensions are portrait ones. `Orientation` decides how the page is turned. (dorvex_core::page::PageSize) */
+/**
+ * A page size, in the order of the size picker; the dimensions are portrait ones. `Orientation`
+ * decides how the page is turned. (dorvex_core::page::PageSize)
+ */
 export type PageSize =
   | "Letter"
   | "A4"
@@ -391,7 +443,10 @@ export type Watermark =
   | "Copy"
   | { Custom: string };
 
-/** Template text for the three header or footer slots, with tokens such as `{page}`, which the emitters parse. (dorvex_core::options::HeaderFooter) */
+/**
+ * Template text for the three header or footer slots, with tokens such as `{page}`, which the
+ * emitters parse. (dorvex_core::options::HeaderFooter)
+ */
 export type HeaderFooter = {
   left: string;
   center: string;
@@ -403,27 +458,42 @@ export type DateStyle =
   | "Iso"
   | "Long";
 
-/** Whether a lyric sheet, which is meant for reading, shows the times of its lines. (dorvex_core::options::lyrics::LrcTimestamps) */
+/**
+ * Whether a lyric sheet, which is meant for reading, shows the times of its lines.
+ * (dorvex_core::options::lyrics::LrcTimestamps)
+ */
 export type LrcTimestamps =
   | "Hide"
   | "Show";
 
-/** `Time` prints every line each time it is sung; `File` prints the file's lines once, in the order they are written. (dorvex_core::options::lyrics::LrcOrder) */
+/**
+ * `Time` prints every line each time it is sung; `File` prints the file's lines once, in the order
+ * they are written. (dorvex_core::options::lyrics::LrcOrder)
+ */
 export type LrcOrder =
   | "Time"
   | "File";
 
-/** `Code` is the code listing; the defaults saved in the settings can make `Readable` the choice for new jobs. (dorvex_core::options::data::DataView) */
+/**
+ * `Code` is the code listing; the defaults saved in the settings can make `Readable` the choice for
+ * new jobs. (dorvex_core::options::data::DataView)
+ */
 export type DataView =
   | "Code"
   | "Readable";
 
-/** Namespace prefixes on element and attribute names in an XML file's Readable view; the Code view always shows the file as written. (dorvex_core::options::data::XmlPrefixes) */
+/**
+ * Namespace prefixes on element and attribute names in an XML file's Readable view; the Code view
+ * always shows the file as written. (dorvex_core::options::data::XmlPrefixes)
+ */
 export type XmlPrefixes =
   | "Show"
   | "Hide";
 
-/** `Hide` is report mode: the Markdown cells and the outputs only. (dorvex_core::options::notebook::NbCode) */
+/**
+ * `Hide` is report mode: the Markdown cells and the outputs only.
+ * (dorvex_core::options::notebook::NbCode)
+ */
 export type NbCode =
   | "Show"
   | "Hide";
@@ -433,10 +503,16 @@ export type NbOutputs =
   | "Show"
   | "Hide";
 
-/** A job's revision. It goes up on every change of the job's options. 0 outside a job. (dorvex_engine::ids::Rev) */
+/**
+ * A job's revision. It goes up on every change of the job's options. 0 outside a job.
+ * (dorvex_engine::ids::Rev)
+ */
 export type Rev = number;
 
-/** The Output section's content. Every path in it is for display only. (dorvex_engine::output::OutputView) */
+/**
+ * The Output section's content. Every path in it is for display only.
+ * (dorvex_engine::output::OutputView)
+ */
 export type OutputView = {
   /** What the name field shows: the name as typed, blocked characters removed. */
   name_input: string;
@@ -456,12 +532,18 @@ export type OutputView = {
   separate: SeparateView | null;
 };
 
-/** Why typed characters were left out of the name field. (dorvex_core::naming::sanitize::BlockReason) */
+/**
+ * Why typed characters were left out of the name field.
+ * (dorvex_core::naming::sanitize::BlockReason)
+ */
 export type BlockReason =
   | "InvalidChar"
   | "TooLong";
 
-/** Separate mode's output: how many PDFs, and the one folder they all go to (none: each PDF next to its source file, or mirrored). (dorvex_engine::output::SeparateView) */
+/**
+ * Separate mode's output: how many PDFs, and the one folder they all go to (none: each PDF next to
+ * its source file, or mirrored). (dorvex_engine::output::SeparateView)
+ */
 export type SeparateView = {
   /** How many PDFs will be written. */
   count: number;
@@ -475,7 +557,10 @@ export type SeparateView = {
   mirror_name: string | null;
 };
 
-/** A revision was rendered and is the newest; its pages can be requested. (dorvex_engine::events::RenderedEvent) */
+/**
+ * A revision was rendered and is the newest; its pages can be requested.
+ * (dorvex_engine::events::RenderedEvent)
+ */
 export type RenderedEvent = {
   /** The job that was rendered. */
   job: JobId;
@@ -487,11 +572,17 @@ export type RenderedEvent = {
   pages: PageInfo[];
   /** The recoverable problems this render found. */
   warnings: WarningView[];
-  /** How the source was read: the kind it was read as, the detected encoding, the text style and the choices that Auto made. */
+  /**
+   * How the source was read: the kind it was read as, the detected encoding, the text style and the
+   * choices that Auto made.
+   */
   source: SourceFacts;
   /** The total image size before and after Reduce for sharing, when that option is on. */
   images: ImagesReduced | null;
-  /** The title derived for the document; the options panel's Title field shows it until the user types a title. */
+  /**
+   * The title derived for the document; the options panel's Title field shows it until the user
+   * types a title.
+   */
   title: string;
 };
 
@@ -503,14 +594,22 @@ export type PageInfo = {
   h_pt: number;
 };
 
-/** A message for the front end. Its catalogue key is a prefix, a point and `code`, and `vars` fills the key's `{name}` placeholders. A counted message also has `count`, from which the front end picks the plural form and which it writes into `{count}`; `vars` holds the count written out too. (dorvex_core::warning_view::WarningView) */
+/**
+ * A message for the front end. Its catalogue key is a prefix, a point and `code`, and `vars` fills
+ * the key's `{name}` placeholders. A counted message also has `count`, from which the front end
+ * picks the plural form and which it writes into `{count}`; `vars` holds the count written out too.
+ * (dorvex_core::warning_view::WarningView)
+ */
 export type WarningView = {
   code: string;
   vars: Record<string, string>;
   count: number | null;
 };
 
-/** What the front end shows about the document a render was made from. (dorvex_engine::source::SourceFacts) */
+/**
+ * What the front end shows about the document a render was made from.
+ * (dorvex_engine::source::SourceFacts)
+ */
 export type SourceFacts = {
   /** The kind the document was read as, after the option read_as. */
   kind: SourceKind;
@@ -536,13 +635,19 @@ export type DataFacts = {
   format: DataFormat;
   /** The file has a Readable view. */
   readable: boolean;
-  /** Where the text stops being valid, as a line number from 1; absent when the text is valid, and when it was refused only for being nested too deeply. */
+  /**
+   * Where the text stops being valid, as a line number from 1; absent when the text is valid, and
+   * when it was refused only for being nested too deeply.
+   */
   error_line: number | null;
   /** The view this render shows. */
   view: DataView;
 };
 
-/** What Reduce for sharing did to a document's images, as the status line shows it. (dorvex_engine::convert::ImagesReduced) */
+/**
+ * What Reduce for sharing did to a document's images, as the status line shows it.
+ * (dorvex_engine::convert::ImagesReduced)
+ */
 export type ImagesReduced = {
   /** Total size of the document's images before reduction, such as "48 MB". */
   before: string;
@@ -570,7 +675,10 @@ export type PasteInfo = {
   image_too: boolean;
 };
 
-/** The question to ask before large files are rendered, worded by the front end from these fields. (dorvex_engine::large::LargeQuestion) */
+/**
+ * The question to ask before large files are rendered, worded by the front end from these fields.
+ * (dorvex_engine::large::LargeQuestion)
+ */
 export type LargeQuestion = {
   /** How many files wait. */
   files: number;
@@ -590,7 +698,10 @@ export type ScanView = {
   kinds: SourceKind[];
 };
 
-/** How a folder is scanned; one set per job, used for every folder in it. (dorvex_core::scan::ScanOptions) */
+/**
+ * How a folder is scanned; one set per job, used for every folder in it.
+ * (dorvex_core::scan::ScanOptions)
+ */
 export type ScanOptions = {
   /** Look inside subfolders too. Off by default, so that a big folder never surprises. */
   subfolders: boolean;
@@ -600,7 +711,11 @@ export type ScanOptions = {
   skip_hidden: boolean;
 };
 
-/** What an options change did: its revision, and the job's info when files wait for the large-file question (a Readable view can ask first), so that the front end can show the question. (dorvex_engine::readable::OptionsSet) */
+/**
+ * What an options change did: its revision, and the job's info when files wait for the large-file
+ * question (a Readable view can ask first), so that the front end can show the question.
+ * (dorvex_engine::readable::OptionsSet)
+ */
 export type OptionsSet = {
   /** The revision that the change requested. */
   rev: Rev;
@@ -608,7 +723,11 @@ export type OptionsSet = {
   info: JobInfo | null;
 };
 
-/** A save step's outcome, the Output section and the file list afterwards (a file may exist now; a batch changed the status chips), and whether the window should close (the after-save settings "Open the PDF and close" and "Close the window"). (dorvex_desktop_lib::save_actions::SaveResult) */
+/**
+ * A save step's outcome, the Output section and the file list afterwards (a file may exist now; a
+ * batch changed the status chips), and whether the window should close (the after-save settings
+ * "Open the PDF and close" and "Close the window"). (dorvex_desktop_lib::save_actions::SaveResult)
+ */
 export type SaveResult = {
   outcome: SaveOutcome;
   output: OutputView;
@@ -620,7 +739,10 @@ export type SaveResult = {
 export type SaveOutcome =
   /** The PDF is written; `path` is for display only. */
   | { status: "Saved"; file_name: string; path: string }
-  /** The person must choose before the flow goes on; the answer goes to job_save_with (a batch's to job_save_answer). */
+  /**
+   * The person must choose before the flow goes on; the answer goes to job_save_with (a batch's to
+   * job_save_answer).
+   */
   | { status: "NeedsDecision"; kind: DecisionKind; file_name: string; folder: string; folder_name: string; keep_both_name: string | null; batch: BatchAsk | null }
   /** Nothing was written and nothing was left behind. */
   | { status: "Failed"; error: ErrorView }
@@ -645,7 +767,10 @@ export type BatchAsk = {
   remaining: number;
 };
 
-/** The end of a batch save: the counts and every file's outcome, in list order. (dorvex_engine::files::BatchSummary) */
+/**
+ * The end of a batch save: the counts and every file's outcome, in list order.
+ * (dorvex_engine::files::BatchSummary)
+ */
 export type BatchSummary = {
   saved: number;
   failed: number;
@@ -666,12 +791,18 @@ export type FileResult = {
 export type FileOutcome =
   | { status: "Saved"; file_name: string; path: string }
   | { status: "Failed"; error: ErrorView }
-  /** Not converted: the file can't be converted and `reason` says why, or the person chose Skip and `reason` is absent. */
+  /**
+   * Not converted: the file can't be converted and `reason` says why, or the person chose Skip and
+   * `reason` is absent.
+   */
   | { status: "Skipped"; reason: ErrorView | null }
   /** The batch was cancelled before it got to this file. */
   | { status: "NotSaved" };
 
-/** An answer to a DecisionKind question; Cancel needs no call. (dorvex_engine::save::flow::SaveDecision) */
+/**
+ * An answer to a DecisionKind question; Cancel needs no call.
+ * (dorvex_engine::save::flow::SaveDecision)
+ */
 export type SaveDecision =
   | "KeepBoth"
   | "Replace";
@@ -679,7 +810,10 @@ export type SaveDecision =
 /** (dorvex_engine::batch::BatchAnswer) */
 export type BatchAnswer = {
   choice: BatchChoice;
-  /** Do this for all remaining files: the same choice holds for the remaining files of the batch that meet the same question; meant for collisions only. */
+  /**
+   * Do this for all remaining files: the same choice holds for the remaining files of the batch
+   * that meet the same question; meant for collisions only.
+   */
   apply_to_all: boolean;
 };
 
@@ -695,10 +829,15 @@ export type BatchChoice =
 export type FolderStart =
   /** The folder the PDF would go to now. */
   | "Current"
-  /** The user's Documents folder; chosen after the folder picked before turned out to be unwritable. */
+  /**
+   * The user's Documents folder; chosen after the folder picked before turned out to be unwritable.
+   */
   | "Documents";
 
-/** A window's intake as its page sees it: its job, read fresh when the view is made, and the error of the last arrival if that failed. (dorvex_desktop_lib::intake::IntakeView) */
+/**
+ * A window's intake as its page sees it: its job, read fresh when the view is made, and the error
+ * of the last arrival if that failed. (dorvex_desktop_lib::intake::IntakeView)
+ */
 export type IntakeView = {
   /** The label of the window this view is about. */
   window: string;
@@ -710,19 +849,28 @@ export type IntakeView = {
   opening: boolean;
 };
 
-/** The unit a size is shown in: inches for US sizes, millimetres for ISO ones. (dorvex_core::page::Unit) */
+/**
+ * The unit a size is shown in: inches for US sizes, millimetres for ISO ones.
+ * (dorvex_core::page::Unit)
+ */
 export type Unit =
   | "Inch"
   | "Mm";
 
-/** One problem with one field; the message's catalogue key is `options.issue.<code>`, and `vars` fills its placeholders. (dorvex_core::options_check::OptionIssue) */
+/**
+ * One problem with one field; the message's catalogue key is `options.issue.<code>`, and `vars`
+ * fills its placeholders. (dorvex_core::options_check::OptionIssue)
+ */
 export type OptionIssue = {
   field: OptionField;
   code: string;
   vars: Record<string, string>;
 };
 
-/** The option fields a person can type a value into, plus the tab width and the stanza gap, and the text fields of the extras. (dorvex_core::options_check::OptionField) */
+/**
+ * The option fields a person can type a value into, plus the tab width and the stanza gap, and the
+ * text fields of the extras. (dorvex_core::options_check::OptionField)
+ */
 export type OptionField =
   | "page_width"
   | "page_height"
@@ -747,7 +895,10 @@ export type OptionField =
 export type SettingsView = {
   settings: Settings;
   notice: SettingsNotice | null;
-  /** The size that "Use my region's paper size" picks on this computer: Letter or A4, by the computer's region. */
+  /**
+   * The size that "Use my region's paper size" picks on this computer: Letter or A4, by the
+   * computer's region.
+   */
   region_page_size: PageSize;
 };
 
@@ -756,20 +907,35 @@ export type Settings = {
   schema_version: number;
   /** The options for new PDFs. Fields keep their Auto values unless the person picks one. */
   defaults: ConvertOptions;
-  /** The default page size follows the computer's region (Letter or A4) instead of the page size of `defaults`. */
+  /**
+   * The default page size follows the computer's region (Letter or A4) instead of the page size of
+   * `defaults`.
+   */
   use_region_paper_size: boolean;
   after_save: AfterSave;
   /** The PDF's name keeps the source's extension: notes.md becomes notes.md.pdf. */
   keep_original_extension: boolean;
   /** Keep running after the last window closes (a macOS behaviour). */
   keep_running: boolean;
-  /** Where the PDF of the last pasted text was saved. Kept by the engine; the Settings screen neither shows nor changes it. */
+  /**
+   * Where the PDF of the last pasted text was saved. Kept by the engine; the Settings screen
+   * neither shows nor changes it.
+   */
   last_paste_folder: string | null;
-  /** The right-click menu item. Kept by the engine: only the right-click commands change it, so it always matches the registry. */
+  /**
+   * The right-click menu item. Kept by the engine: only the right-click commands change it, so it
+   * always matches the registry.
+   */
   right_click: RightClick;
-  /** The interface language. Only the language command changes it, so that every window, menu and job switches with it. */
+  /**
+   * The interface language. Only the language command changes it, so that every window, menu and
+   * job switches with it.
+   */
   ui_language: UiLanguage;
-  /** Whether a language was ever chosen: on the first-run picker, in Settings, or by an installer's seed. This alone decides whether the home window asks for a language first. */
+  /**
+   * Whether a language was ever chosen: on the first-run picker, in Settings, or by an installer's
+   * seed. This alone decides whether the home window asks for a language first.
+   */
   language_chosen: boolean;
 };
 
@@ -780,25 +946,39 @@ export type AfterSave =
   | "OpenPdfAndClose"
   | "CloseWindow";
 
-/** Whether the person wants "Save as PDF with Dorvex" in the right-click menu; asked once, on the first launch. (dorvex_engine::settings::RightClick) */
+/**
+ * Whether the person wants "Save as PDF with Dorvex" in the right-click menu; asked once, on the
+ * first launch. (dorvex_engine::settings::RightClick)
+ */
 export type RightClick =
   | "NotAsked"
   | "Enabled"
   | "Disabled";
 
-/** The setting Settings → Language: the operating system's language, or a chosen one. (dorvex_engine::settings::UiLanguage) */
+/**
+ * The setting Settings → Language: the operating system's language, or a chosen one.
+ * (dorvex_engine::settings::UiLanguage)
+ */
 export type UiLanguage =
-  /** Follow the operating system: Spanish for any es-* locale of the operating system, else English. */
+  /**
+   * Follow the operating system: Spanish for any es-* locale of the operating system, else English.
+   */
   | "System"
   | "En"
   | "Es";
 
-/** Something the person should be told once about their settings. (dorvex_engine::settings::SettingsNotice) */
+/**
+ * Something the person should be told once about their settings.
+ * (dorvex_engine::settings::SettingsNotice)
+ */
 export type SettingsNotice =
   /** The settings file couldn't be read; it was set aside as settings.json.bak. */
   | "Recovered";
 
-/** What Settings → Language and Home's language picker show. (dorvex_desktop_lib::language::LanguageView) */
+/**
+ * What Settings → Language and Home's language picker show.
+ * (dorvex_desktop_lib::language::LanguageView)
+ */
 export type LanguageView = {
   /** The stored choice: System, English or Spanish. */
   setting: UiLanguage;
@@ -806,7 +986,10 @@ export type LanguageView = {
   lang: Lang;
   /** A language was ever chosen; until then Home asks first. */
   chosen: boolean;
-  /** The language that System gives on this computer: the picker's suggestion, and the language named in the System entry. */
+  /**
+   * The language that System gives on this computer: the picker's suggestion, and the language
+   * named in the System entry.
+   */
   system: Lang;
   /** The pseudo-language is on; nothing in this application turns it on. */
   pseudo: boolean;
@@ -816,10 +999,16 @@ export type LanguageView = {
 export type PasteResult =
   /** The clipboard's text replaced the job's; `job` is the job's new state. */
   | { status: "Replaced"; job: JobInfo }
-  /** The text was edited: the front end must ask before replacing it. Nothing was read from the clipboard. */
+  /**
+   * The text was edited: the front end must ask before replacing it. Nothing was read from the
+   * clipboard.
+   */
   | { status: "ConfirmReplace" };
 
-/** The result of an edit to a paste job's text: the revision that renders it, and the Output section, whose name follows the text's first heading. (dorvex_engine::paste::TextUpdate) */
+/**
+ * The result of an edit to a paste job's text: the revision that renders it, and the Output
+ * section, whose name follows the text's first heading. (dorvex_engine::paste::TextUpdate)
+ */
 export type TextUpdate = {
   rev: Rev;
   output: OutputView;
@@ -832,7 +1021,10 @@ export type CloseOutcome =
   /** Edits nobody saved would be lost: the page must ask first. */
   | "AskDiscard";
 
-/** What the page shows about the right-click item: Home's question, and the Settings switch or text. (dorvex_desktop_lib::right_click::RightClickView) */
+/**
+ * What the page shows about the right-click item: Home's question, and the Settings switch or text.
+ * (dorvex_desktop_lib::right_click::RightClickView)
+ */
 export type RightClickView = {
   /** This operating system has the menu item. */
   supported: boolean;
@@ -848,7 +1040,10 @@ export type RightClickView = {
   placement: Placement | null;
 };
 
-/** How this operating system gets the right-click menu item. (dorvex_desktop_lib::right_click::Mechanism) */
+/**
+ * How this operating system gets the right-click menu item.
+ * (dorvex_desktop_lib::right_click::Mechanism)
+ */
 export type Mechanism =
   /** No right-click item on this operating system. */
   | "None"
@@ -878,7 +1073,10 @@ export const UNIT_SCALE = {"inch":72.0,"mm":2.834645669291339};
 /** Each margins preset with the one margin it sets on all four sides, in points. */
 export const MARGIN_PRESETS = [{"margins":"Narrow","pt":36.0},{"margins":"Normal","pt":72.0},{"margins":"Wide","pt":108.0}];
 
-/** The document id that stands for a merged job's combined PDF; a job's own files are numbered from 1. */
+/**
+ * The document id that stands for a merged job's combined PDF; a job's own files are numbered from
+ * 1.
+ */
 export const MERGED_DOC = 0;
 
 /** The text encodings offered by the encoding picker: the label and its catalogue key. */
@@ -887,10 +1085,16 @@ export const ENCODINGS = [{"id":"UTF-8","key":"utf_8"},{"id":"UTF-16LE","key":"u
 /** The contact-sheet layouts offered for images, as image-layout values (columns, rows). */
 export const CONTACT_SHEETS = [{"ContactSheet":{"cols":2,"rows":2}},{"ContactSheet":{"cols":2,"rows":3}},{"ContactSheet":{"cols":3,"rows":4}}];
 
-/** The names of the tokens that header and footer slot texts may contain, each written in braces, as in `{page}`. */
+/**
+ * The names of the tokens that header and footer slot texts may contain, each written in braces, as
+ * in `{page}`.
+ */
 export const HF_TOKENS = ["page","pages","file","title","date","author"];
 
-/** The greatest allowed lengths, in characters, of the author, of one header or footer slot, of the title and of a custom watermark text. */
+/**
+ * The greatest allowed lengths, in characters, of the author, of one header or footer slot, of the
+ * title and of a custom watermark text.
+ */
 export const EXTRAS_LIMITS = {"author":200,"slot":120,"title":300,"watermark":40};
 
 /** The allowed stanza gaps of LRC lyrics in seconds; 0 is off. */
@@ -901,15 +1105,24 @@ export const NB_OUTPUT_LINES = [0,50,200,1000];
 
 // One wrapper per command, in the catalogue's order.
 export const commands = {
-  /** Heartbeat: the engine's identity plus the application's, the window shell's and the operating system's versions. */
+  /**
+   * Heartbeat: the engine's identity plus the application's, the window shell's and the operating
+   * system's versions.
+   */
   appInfo(): Promise<Result<AppInfo, AppError>> {
     return attempt<AppInfo, AppError>("app_info", {});
   },
-  /** Opens the given paths, as one list, as the calling window's job, replacing the job the window had. */
+  /**
+   * Opens the given paths, as one list, as the calling window's job, replacing the job the window
+   * had.
+   */
   jobOpen(paths: string[]): Promise<Result<JobInfo, AppError>> {
     return attempt<JobInfo, AppError>("job_open", { paths });
   },
-  /** Asks for a re-render with new options; answers the new revision, and the job's info when files now wait for the large-file question. */
+  /**
+   * Asks for a re-render with new options; answers the new revision, and the job's info when files
+   * now wait for the large-file question.
+   */
   jobSetOptions(job: JobId, options: ConvertOptions): Promise<Result<OptionsSet, AppError>> {
     return attempt<OptionsSet, AppError>("job_set_options", { job, options });
   },
@@ -923,7 +1136,9 @@ export const commands = {
   jobClose(job: JobId): Promise<Result<null, AppError>> {
     return attempt<null, AppError>("job_close", { job });
   },
-  /** Adds files to the job's list (Add Files…); it reads them, so it runs off the window's thread. */
+  /**
+   * Adds files to the job's list (Add Files…); it reads them, so it runs off the window's thread.
+   */
   jobAddFiles(job: JobId, paths: string[]): Promise<Result<JobInfo, AppError>> {
     return attempt<JobInfo, AppError>("job_add_files", { job, paths });
   },
@@ -950,7 +1165,10 @@ export const commands = {
   jobUseSourceFolders(job: JobId): Promise<Result<JobInfo, AppError>> {
     return attempt<JobInfo, AppError>("job_use_source_folders", { job });
   },
-  /** Scans the job's folders again with new options, with progress to the calling window and its Cancel. */
+  /**
+   * Scans the job's folders again with new options, with progress to the calling window and its
+   * Cancel.
+   */
   jobSetScan(job: JobId, scan: ScanOptions): Promise<Result<JobInfo, AppError>> {
     return attempt<JobInfo, AppError>("job_set_scan", { job, scan });
   },
@@ -958,7 +1176,10 @@ export const commands = {
   jobSetMirror(job: JobId, mirror: boolean): Promise<Result<JobInfo, AppError>> {
     return attempt<JobInfo, AppError>("job_set_mirror", { job, mirror });
   },
-  /** Saves where the Output section says: one PDF, or every file of a Separate job. Asks rather than replacing anything. */
+  /**
+   * Saves where the Output section says: one PDF, or every file of a Separate job. Asks rather than
+   * replacing anything.
+   */
   jobSave(job: JobId): Promise<Result<SaveResult, AppError>> {
     return attempt<SaveResult, AppError>("job_save", { job });
   },
@@ -970,11 +1191,18 @@ export const commands = {
   jobSaveAnswer(job: JobId, answer: BatchAnswer): Promise<Result<SaveResult, AppError>> {
     return attempt<SaveResult, AppError>("job_save_answer", { job, answer });
   },
-  /** Stops a batch after the file being saved. A batch waiting for an answer stops now and its summary comes back here; otherwise the answer is `null`, and the call that is saving returns the summary. */
+  /**
+   * Stops a batch after the file being saved. A batch waiting for an answer stops now and its
+   * summary comes back here; otherwise the answer is `null`, and the call that is saving returns
+   * the summary.
+   */
   jobSaveCancel(job: JobId): Promise<Result<SaveResult | null, AppError>> {
     return attempt<SaveResult | null, AppError>("job_save_cancel", { job });
   },
-  /** A batch's folder can't be used: picks another, the dialog starting at Documents, for this file or for every remaining one. `null` if the dialog was cancelled (the question stays). */
+  /**
+   * A batch's folder can't be used: picks another, the dialog starting at Documents, for this file
+   * or for every remaining one. `null` if the dialog was cancelled (the question stays).
+   */
   jobSaveChooseFolder(job: JobId, applyToAll: boolean): Promise<Result<SaveResult | null, AppError>> {
     return attempt<SaveResult | null, AppError>("job_save_choose_folder", { job, applyToAll });
   },
@@ -994,19 +1222,31 @@ export const commands = {
   jobRevealPdf(job: JobId): Promise<Result<null, AppError>> {
     return attempt<null, AppError>("job_reveal_pdf", { job });
   },
-  /** Lets the user pick files to convert, in a dialog over the calling window. An empty list if cancelled. */
+  /**
+   * Lets the user pick files to convert, in a dialog over the calling window. An empty list if
+   * cancelled.
+   */
   dialogOpenFiles(): Promise<Result<string[], AppError>> {
     return attempt<string[], AppError>("dialog_open_files", {});
   },
-  /** The calling window's job and its last arrival's outcome. The window asks once it is listening, so files that opened before it was ready, or a reload, aren't missed. */
+  /**
+   * The calling window's job and its last arrival's outcome. The window asks once it is listening,
+   * so files that opened before it was ready, or a reload, aren't missed.
+   */
   intakeCurrent(): Promise<Result<IntakeView, AppError>> {
     return attempt<IntakeView, AppError>("intake_current", {});
   },
-  /** Cancel while the calling window opens, adds or rescans folders: the read stops at its next file and changes nothing. */
+  /**
+   * Cancel while the calling window opens, adds or rescans folders: the read stops at its next file
+   * and changes nothing.
+   */
   intakeCancelScan(): Promise<null> {
     return invoke("intake_cancel_scan", {}) as Promise<null>;
   },
-  /** Problems with typed-in values, each tied to its field; empty when the options can be sent. Lengths in messages are shown in `unit`. */
+  /**
+   * Problems with typed-in values, each tied to its field; empty when the options can be sent.
+   * Lengths in messages are shown in `unit`.
+   */
   optionsCheck(options: ConvertOptions, unit: Unit): Promise<Result<OptionIssue[], AppError>> {
     return attempt<OptionIssue[], AppError>("options_check", { options, unit });
   },
@@ -1025,7 +1265,10 @@ export const commands = {
   settingsDismissNotice(): Promise<Result<null, AppError>> {
     return attempt<null, AppError>("settings_dismiss_notice", {});
   },
-  /** The choice, and the language in use: each window asks before it first draws, so nothing shows in the wrong language. */
+  /**
+   * The choice, and the language in use: each window asks before it first draws, so nothing shows
+   * in the wrong language.
+   */
   languageGet(): Promise<Result<LanguageView, AppError>> {
     return attempt<LanguageView, AppError>("language_get", {});
   },
@@ -1037,11 +1280,17 @@ export const commands = {
   clipboardPaste(): Promise<Result<JobInfo, AppError>> {
     return attempt<JobInfo, AppError>("clipboard_paste", {});
   },
-  /** Paste in a paste job. Edited text is replaced only when `replaceEdits` is true; otherwise the answer is to ask first. */
+  /**
+   * Paste in a paste job. Edited text is replaced only when `replaceEdits` is true; otherwise the
+   * answer is to ask first.
+   */
   jobPaste(job: JobId, replaceEdits: boolean): Promise<Result<PasteResult, AppError>> {
     return attempt<PasteResult, AppError>("job_paste", { job, replaceEdits });
   },
-  /** Use the image instead: the clipboard's image replaces the pasted text it came with. Edited text is replaced only when `replaceEdits` is true; otherwise the answer is to ask first. */
+  /**
+   * Use the image instead: the clipboard's image replaces the pasted text it came with. Edited text
+   * is replaced only when `replaceEdits` is true; otherwise the answer is to ask first.
+   */
   jobPasteImage(job: JobId, replaceEdits: boolean): Promise<Result<PasteResult, AppError>> {
     return attempt<PasteResult, AppError>("job_paste_image", { job, replaceEdits });
   },
@@ -1057,11 +1306,17 @@ export const commands = {
   jobCopySummary(job: JobId): Promise<Result<null, AppError>> {
     return attempt<null, AppError>("job_copy_summary", { job });
   },
-  /** Closes the calling window, or says to ask "Discard your edits?" first. `discard` is the person's answer to that question. */
+  /**
+   * Closes the calling window, or says to ask "Discard your edits?" first. `discard` is the
+   * person's answer to that question.
+   */
   windowClose(discard: boolean): Promise<Result<CloseOutcome, AppError>> {
     return attempt<CloseOutcome, AppError>("window_close", { discard });
   },
-  /** Whether the calling window should show the launch splash: true at most once per launch, and only for Home on a launch without files. */
+  /**
+   * Whether the calling window should show the launch splash: true at most once per launch, and
+   * only for Home on a launch without files.
+   */
   takeSplash(): Promise<boolean> {
     return invoke("take_splash", {}) as Promise<boolean>;
   },
@@ -1073,7 +1328,9 @@ export const commands = {
   rightClickSet(enabled: boolean): Promise<Result<RightClickView, AppError>> {
     return attempt<RightClickView, AppError>("right_click_set", { enabled });
   },
-  /** Open Services Settings (macOS): System Settings, where the person can hide or move the item. */
+  /**
+   * Open Services Settings (macOS): System Settings, where the person can hide or move the item.
+   */
   rightClickOpenSettings(): Promise<Result<null, AppError>> {
     return attempt<null, AppError>("right_click_open_settings", {});
   },
@@ -1085,7 +1342,10 @@ export const commands = {
   aboutLicences(): Promise<string> {
     return invoke("about_licences", {}) as Promise<string>;
   },
-  /** Whether Home shows "closed unexpectedly last time": the last run crashed, and the banner hasn't been dismissed. The first call reads (and removes) the last run's marker. */
+  /**
+   * Whether Home shows "closed unexpectedly last time": the last run crashed, and the banner hasn't
+   * been dismissed. The first call reads (and removes) the last run's marker.
+   */
   crashLast(): Promise<boolean> {
     return invoke("crash_last", {}) as Promise<boolean>;
   },

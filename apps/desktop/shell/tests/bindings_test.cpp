@@ -63,6 +63,9 @@ describe::NamedType describe_type(describe::TypeTag<Info>, describe::TypeCollect
         .field<std::string>("app_version")
         .field<std::optional<Outcome>>("last_outcome")
         .field<Size>("size")
+        .field<bool>("long_one",
+                     "A text too long for one line is wrapped at spaces, so that no line of the comment runs "
+                     "past a hundred bytes, its words kept whole: averyveryveryverylongwordstayswhole.")
         .build();
 }
 
@@ -105,12 +108,18 @@ TEST(Bindings, EachShapeOfType) {
               "  | \"Plain\"\n"
               "  /** With *\\/ inside. */\n"
               "  | \"Fancy\";");
-    EXPECT_EQ(between(*ts, "export type Info", "\n\n"),
-              "export type Info = {\n"
-              "  appVersion: string;\n"
-              "  lastOutcome: Outcome | null;\n"
-              "  size: Size;\n"
-              "};");
+    EXPECT_EQ(
+        between(*ts, "export type Info", "\n\n"),
+        "export type Info = {\n"
+        "  appVersion: string;\n"
+        "  lastOutcome: Outcome | null;\n"
+        "  size: Size;\n"
+        "  /**\n"
+        "   * A text too long for one line is wrapped at spaces, so that no line of the comment runs past a\n"
+        "   * hundred bytes, its words kept whole: averyveryveryverylongwordstayswhole.\n"
+        "   */\n"
+        "  longOne: boolean;\n"
+        "};");
     EXPECT_EQ(between(*ts, "export type Outcome", "\n\n"),
               "export type Outcome =\n"
               "  /** Written. */\n"

@@ -79,20 +79,45 @@ std::string property(std::string_view name) {
     return is_identifier(name) ? std::string(name) : literal(name);
 }
 
-// One documentation comment at `indent`, or nothing for an empty text.
+// One documentation comment at `indent`, or nothing for an empty text; a
+// long one is wrapped at spaces to keep lines within WIDTH bytes.
+constexpr std::size_t WIDTH = 100;
+
 void doc(std::string& out, std::string_view text, std::string_view indent) {
     if (text.empty()) return;
-    out += indent;
-    out += "/** ";
+    std::string clean;
+    clean.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '*' && i + 1 < text.size() && text[i + 1] == '/') {
-            out += "*\\";
-        } else if (text[i] == '\n') {
-            out += ' ';
+            clean += "*\\";
         } else {
-            out += text[i];
+            clean += text[i] == '\n' ? ' ' : text[i];
         }
     }
+    if (indent.size() + clean.size() + 7 <= WIDTH) {
+        out += indent;
+        out += "/** " + clean + " */\n";
+        return;
+    }
+    out += indent;
+    out += "/**\n";
+    const std::size_t room = WIDTH > indent.size() + 3 ? WIDTH - indent.size() - 3 : 1;
+    std::string_view rest = clean;
+    while (!rest.empty()) {
+        std::size_t cut = rest.size();
+        if (cut > room) {
+            cut = rest.rfind(' ', room);
+            if (cut == std::string_view::npos || cut == 0) cut = rest.find(' ');
+            if (cut == std::string_view::npos) cut = rest.size();
+        }
+        out += indent;
+        out += " * ";
+        out += rest.substr(0, cut);
+        out += '\n';
+        rest.remove_prefix(cut);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    out += indent;
     out += " */\n";
 }
 
