@@ -59,6 +59,6 @@ void print_json(const save::flow::SaveOutcome& outcome) { print_line(outcome); }
 
 void print_json(const events::SaveProgressEvent& event) { print_line(event); }
 
-void print_progress(const intake::scan::IntakeProgress& progress) { print_line(progress); }
+void print_intake_progress(const intake::scan::IntakeProgress& progress) { print_line(progress); }
 
 }  // namespace dvx_convert

@@ -22,6 +22,6 @@ void print_json(const dorvex_engine::events::ErrorView& error);
 void print_json(const dorvex_engine::save::flow::SaveOutcome& outcome);
 void print_json(const dorvex_engine::events::SaveProgressEvent& event);
 // The intake's progress, as a reporter's callback.
-void print_progress(const dorvex_engine::intake::scan::IntakeProgress& progress);
+void print_intake_progress(const dorvex_engine::intake::scan::IntakeProgress& progress);
 
 }  // namespace dvx_convert

@@ -1,8 +1,10 @@
 // dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] [--pdf-ua]
 //             [--page-size NAME] [--math source] [--preview PAGE WIDTH OUT.png]
+//             [--paste-text FILE] [--paste-image F.png]
 // dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]
 //             [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID NAME]
 //             [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]
+//             [--save [--answer skip|keep-both|replace [--all]] [--choose-folder DIR [--all]] [--cancel]]
 //
 // Files through the conversion engine as the desktop drives it: each file
 // read and made a job (one Merge job of them all with --merge), rendered by
@@ -14,7 +16,10 @@
 // answering a question with --replace or --keep-both when given: "saved
 // PATH", or "ask KIND FILE keep_both=NAME" for a question left open, or
 // "failed ..." for a save that failed. --preview writes page PAGE (from 1) of the first job's document
-// as a PNG through the preview cache. Exits 1 when a file was refused or a
+// as a PNG through the preview cache. --paste-text and --paste-image put
+// the file's text or image on a clipboard in memory and paste it as a job
+// of its own after the files' (its PDF named in DIR, else the working
+// folder). Exits 1 when a file was refused or a
 // render failed, 2 on wrong usage.
 //
 // --job opens the paths as one job the way a drop does (folders walked,
@@ -22,7 +27,8 @@
 // order. The open and each operation print "job ID mode M rev R doc D",
 // "output FILE blocked=R" and a "file ID NAME KIND STATUS FOLDER OUTPUT"
 // line per row ("-" for an empty field), or "error CODE MESSAGE"; then the
-// document shown renders as above.
+// document shown renders as above. --save then saves the job as the Save
+// button does (save.hpp).
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -47,6 +53,8 @@
 #include "dorvex_engine/engine.hpp"
 #include "dorvex_engine/save.hpp"
 #include "json_output.hpp"
+#include "paste.hpp"
+#include "save.hpp"
 
 namespace {
 
@@ -59,11 +67,13 @@ bool json_lines = false;
 constexpr const char* kUsage =
     "usage: dvx-convert FILE... [--merge] [--out DIR [--replace|--keep-both]] [--lang es] [--pdf-a] "
     "[--pdf-ua] [--page-size NAME] "
-    "[--math source] [--preview PAGE WIDTH OUT.png]\n"
+    "[--math source] [--preview PAGE WIDTH OUT.png] [--paste-text FILE] [--paste-image F.png]\n"
     "       dvx-convert --job PATH... [--add PATH] [--rescan [--subfolders] [--kinds md,...]] [--select ID]\n"
     "                   [--mode single|separate|merge] [--remove ID] [--reorder ID,ID...] [--rename ID "
     "NAME]\n"
     "                   [--output-name NAME] [--large yes|no] [--mirror on|off] [--lang es]\n"
+    "                   [--save [--answer skip|keep-both|replace [--all]] [--choose-folder DIR [--all]] "
+    "[--cancel]]\n"
     "       either form: [--json] [--options JSON]\n";
 
 class Sink final : public events::EventSink {
@@ -71,7 +81,10 @@ public:
     void rendered(events::RenderedEvent e) override { push(e.job, std::move(e)); }
     void render_failed(events::RenderFailedEvent e) override { push(e.job, std::move(e)); }
     void save_progress(events::SaveProgressEvent e) override {
-        if (json_lines) dvx_convert::print_json(e);
+        if (json_lines)
+            dvx_convert::print_json(e);
+        else
+            dvx_convert::print_progress(e);
     }
 
     std::map<std::uint32_t, events::RenderEvent> wait(std::size_t n) {
@@ -162,18 +175,6 @@ void print_event(const events::RenderEvent& event, Lang lang) {
     (void)lang;
 }
 
-const char* kind_name(save::flow::DecisionKind kind) {
-    switch (kind) {
-        case save::flow::DecisionKind::Collision:
-            return "Collision";
-        case save::flow::DecisionKind::Unwritable:
-            return "Unwritable";
-        case save::flow::DecisionKind::InUse:
-            return "InUse";
-    }
-    return "";
-}
-
 // Saves the job's stored render under its output name; false on a failure.
 bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
               std::optional<save::flow::SaveDecision> decision, Lang lang) {
@@ -187,7 +188,7 @@ bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
         if (it == job.results.end()) return false;
         if (const auto* r = std::get_if<worker::RenderOutcome::Rendered>(&it->second.value))
             render = r->render;
-        stem = job.mode == files::JobMode::Merge
+        stem = job.mode == files::JobMode::Merge || job.paste
                    ? job.output.stem
                    : dorvex_core::naming::output_stem(job.files.at(0).path, false);
         doc = d->wire();
@@ -207,9 +208,7 @@ bool save_job(const Engine& engine, ids::JobId id, const std::string& dir,
         return true;
     }
     if (const auto* ask = std::get_if<save::flow::NeedsDecision>(&step.outcome)) {
-        std::cout << "ask " << kind_name(ask->kind) << " " << ask->file_name;
-        if (ask->keep_both_name) std::cout << " keep_both=" << *ask->keep_both_name;
-        std::cout << "\n";
+        dvx_convert::print_ask(*ask);
         return true;
     }
     const events::ErrorView& e = std::get<save::flow::Failed>(step.outcome).error;
@@ -275,6 +274,7 @@ std::optional<Engine> start_engine(const std::shared_ptr<Sink>& sink, Lang lang)
 int run_job(int argc, char** argv) {
     std::vector<std::string> paths;
     std::vector<JobStep> steps;
+    dvx_convert::SaveScript save_script;
     Lang lang = Lang::En;
     settings::JobDefaults defaults;
     int i = 2;
@@ -291,7 +291,10 @@ int run_job(int argc, char** argv) {
     for (; i < argc && !std::string_view(argv[i]).starts_with("--"); ++i) paths.push_back(absolute(argv[i]));
     for (; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--add" && i + 1 < argc) {
+        if (const dvx_convert::ArgRead read = dvx_convert::read_arg(argc, argv, i, save_script);
+            read != dvx_convert::ArgRead::NotMine) {
+            if (read == dvx_convert::ArgRead::Bad) return usage();
+        } else if (a == "--add" && i + 1 < argc) {
             std::string path = absolute(argv[++i]);
             steps.push_back([path](const Engine& e, ids::JobId job, intake::scan::ProgressReporter& r) {
                 return e.add_paths(job, std::vector{path}, r);
@@ -388,13 +391,14 @@ int run_job(int argc, char** argv) {
             return 2;
         }
     }
+    if (!save_script.replies.empty() && !save_script.save) return usage();
 
     auto sink = std::make_shared<Sink>();
     std::optional<Engine> started = start_engine(sink, lang);
     if (!started) return 1;
     const Engine engine = std::move(*started);
     intake::scan::ProgressReporter reporter;
-    if (json_lines) reporter.report = dvx_convert::print_progress;
+    if (json_lines) reporter.report = dvx_convert::print_intake_progress;
     InfoResult answer = engine.open_paths(paths, defaults, reporter);
     print_answer(answer, lang);
     int rc = answer.is_ok() ? 0 : 1;
@@ -402,7 +406,7 @@ int run_job(int argc, char** argv) {
         info::JobInfo last = *answer;
         for (const JobStep& step : steps) {
             intake::scan::ProgressReporter step_reporter;
-            if (json_lines) step_reporter.report = dvx_convert::print_progress;
+            if (json_lines) step_reporter.report = dvx_convert::print_intake_progress;
             const InfoResult r = step(engine, last.job, step_reporter);
             print_answer(r, lang);
             if (r.is_ok()) last = *r;
@@ -422,6 +426,7 @@ int run_job(int argc, char** argv) {
                 rc = 1;
             }
         }
+        if (save_script.save && dvx_convert::run_save(engine, last.job, save_script, lang) != 0) rc = 1;
     }
     engine.stop_workers();
     return rc;
@@ -436,6 +441,7 @@ int run(int argc, char** argv) {
     std::string preview_out;
     std::optional<std::string> out_dir;
     std::optional<save::flow::SaveDecision> decision;
+    std::vector<dvx_convert::PasteArg> pastes;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--merge") {
@@ -486,6 +492,7 @@ int run(int argc, char** argv) {
             preview = std::pair{*page, *width};
             preview_out = argv[i + 3];
             i += 3;
+        } else if (dvx_convert::paste_arg(argc, argv, i, pastes)) {
         } else if (a.starts_with("-")) {
             std::cerr << kUsage;
             return 2;
@@ -493,7 +500,7 @@ int run(int argc, char** argv) {
             paths.emplace_back(a);
         }
     }
-    if (paths.empty() || (decision && !out_dir)) {
+    if ((paths.empty() && pastes.empty()) || (decision && !out_dir)) {
         std::cerr << kUsage;
         return 2;
     }
@@ -537,6 +544,9 @@ int run(int argc, char** argv) {
         job.bump_rev();
         jobs.push_back(engine.insert_job(std::move(job)));
     }
+
+    failed = dvx_convert::open_pastes(engine, pastes, settings::JobDefaults{options}, out_dir, lang, jobs) ||
+             failed;
 
     int rc = failed ? 1 : 0;
     const auto events = sink->wait(jobs.size());

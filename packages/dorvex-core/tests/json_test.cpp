@@ -99,6 +99,7 @@ TEST(JsonParser, Limits) {
     const json::ParseLimits file{json::RepeatedKeys::KeepLast, 127, 1u << 20};
     EXPECT_EQ(parse_message(R"({"a":1,"b":{"c":2,"c":3}})"), "duplicate field `c`");
     EXPECT_EQ(parse_message(R"([{"a":1},{"a":2}])"), "(read)");
+    EXPECT_EQ(parse_message(R"({"scan":{"kinds":[{"k":1,"j":[],"k":2}]}})"), "duplicate field `k`");
     EXPECT_EQ(parse_message(R"({"a":{"x":1},"a":{"x":1}})"), "duplicate field `a`");
     EXPECT_EQ((*json::parse(R"({"a":1,"a":2})", file))["a"], 2);
     EXPECT_EQ(parse_message("\xEF\xBB\xBF{}"), "byte-order mark before the value at line 1, column 1");
@@ -174,6 +175,8 @@ TEST(OptionsReader, Values) {
     EXPECT_EQ(read("{}"), ConvertOptions{});
     EXPECT_EQ(read("[]"), ConvertOptions{});
     EXPECT_EQ(read(R"({"body_size_pt": 12})").body_size_pt, 12.0);
+    // "-0" is a signed integer to the parser, and zero all the same.
+    EXPECT_EQ(read(R"({"tab_width": -0})").tab_width, 0);
     EXPECT_EQ(read(R"({"body_size_pt": -1})").body_size_pt, -1.0);
     EXPECT_EQ(read(R"({"page_size": {"Custom": {"w_pt": 1, "h_pt": 2, "unit": "x"}}})").page_size,
               PageSize::custom(1, 2));

@@ -237,6 +237,11 @@ TEST(Descriptions, CoreTypes) {
     const auto& kind = *c.find("dorvex_core::kinds", "SourceKind");
     EXPECT_EQ(kind.definition.variants.at(6).description.empty(), false);
     EXPECT_EQ(kind.definition.variants.at(5).description.empty(), true);
+
+    const auto heterogeneous = c.reference<std::map<std::string, std::string, std::less<>>>();
+    EXPECT_EQ(heterogeneous.kind, describe::Type::Kind::Map);
+    EXPECT_EQ(c.reference<std::int16_t>().bits, 16);
+    EXPECT_TRUE(c.reference<std::int16_t>().is_signed);
 }
 
 TEST(Descriptions, Rename) {

@@ -45,11 +45,10 @@ void set_status(FileView& view, const Job& job, const JobFile& file) {
     }
     if (job.batch) {
         const batch::BatchState& b = *job.batch;
-        for (const FileResult& r : b.file_results)
-            if (r.id == file.id) {
-                std::tie(view.status, view.reason) = saved_status(r.outcome);
-                return;
-            }
+        if (const FileResult* r = b.result_for(file.id)) {
+            std::tie(view.status, view.reason) = saved_status(r->outcome);
+            return;
+        }
         const bool current = b.index < b.items.size() && b.items[b.index].id == file.id;
         view.status = current ? FileStatus::Rendering : FileStatus::Ready;
         return;

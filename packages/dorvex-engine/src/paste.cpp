@@ -3,9 +3,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "dorvex_core/naming/paste.hpp"
 #include "dorvex_core/texts.hpp"
+#include "dorvex_core/unicode_text.hpp"
+#include "morla_utils/utf8.hpp"
+#include "platform_pdf/png.hpp"
 #include "source_steps.hpp"
 
 namespace dorvex_engine::paste {
@@ -52,6 +56,99 @@ source::SourceResult paste_source(PastePayload payload) {
     }
     auto& image = std::get<PastedImage>(payload);
     return pasted_image_source(std::move(image.bytes), image.pasted_at);
+}
+
+}  // namespace dorvex_engine::paste
+
+namespace dorvex_engine::paste {
+
+using morla_utils::err;
+using PayloadResult = morla_utils::Result<PastePayload, EngineError>;
+
+ClipboardRead<std::string> MemoryClipboard::text() {
+    if (text_error) return err(*text_error);
+    return held_text;
+}
+
+bool MemoryClipboard::has_image() { return held_image.has_value(); }
+
+ClipboardRead<ClipboardImage> MemoryClipboard::image() {
+    if (image_error) return err(*image_error);
+    return held_image;
+}
+
+morla_utils::Result<void, std::string> MemoryClipboard::set_text(std::string_view text) {
+    if (set_error) return err(*set_error);
+    held_text = std::string(text);
+    return {};
+}
+
+source::PasteTime paste_time_now() {
+    using namespace std::chrono;
+    const auto now = system_clock::now().time_since_epoch();
+    const auto secs = duration_cast<seconds>(now);
+    source::PasteTime at;
+    at.unix_seconds = secs.count();
+    at.nanos = static_cast<std::int32_t>(duration_cast<nanoseconds>(now - secs).count());
+    const std::time_t when = static_cast<std::time_t>(at.unix_seconds);
+    std::tm local{};
+    if (::localtime_r(&when, &local)) at.utc_offset_s = static_cast<std::int32_t>(local.tm_gmtoff);
+    return at;
+}
+
+namespace {
+
+bool has_visible_char(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t len = 1;
+        const char32_t c = morla_utils::utf8::decode(text, at, len);
+        at += len;
+        if (!dorvex_core::unicode_text::is_white_space(c)) return true;
+    }
+    return false;
+}
+
+PayloadResult read_image(ClipboardSource& clipboard, source::PasteTime pasted_at) {
+    ClipboardRead<ClipboardImage> read = clipboard.image();
+    if (read.is_err()) return err(EngineError::paste_unavailable(std::move(read).error()));
+    if (!*read) return err(EngineError::paste_empty());
+    const ClipboardImage& image = **read;
+    const std::size_t stride = std::size_t{image.width} * 4;
+    const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
+    if (pixels == 0) return err(EngineError::paste_unavailable("the image has no pixels"));
+    if (image.rgba.size() % 4 != 0 || image.rgba.size() / 4 != pixels)
+        return err(EngineError::paste_unavailable("the image's pixels don't match its size"));
+    auto png = platform_pdf::png::encode_rgba(image.rgba.data(), stride, image.width, image.height,
+                                              image.width, image.height, platform_pdf::png::PixelOrder::Rgba);
+    if (png.is_err()) return err(EngineError::paste_unavailable(std::move(png).error()));
+    std::vector<std::uint8_t>& bytes = *png;
+    return PastePayload{PastedImage{source::Bytes(std::move(bytes)), pasted_at}};
+}
+
+}  // namespace
+
+PayloadResult read_clipboard(ClipboardSource& clipboard) {
+    ClipboardRead<std::string> text = clipboard.text();
+    if (text.is_err()) return err(EngineError::paste_unavailable(std::move(text).error()));
+    if (*text && (*text)->size() > source::MAX_PASTE_BYTES)
+        return err(EngineError::paste_too_large(source::MAX_PASTE_BYTES));
+    const bool image = clipboard.has_image();
+    const source::PasteTime pasted_at = paste_time_now();
+    if (*text && has_visible_char(**text))
+        return PastePayload{PastedText{std::move(**text), pasted_at, image}};
+    if (image) return read_image(clipboard, pasted_at);
+    return err(EngineError::paste_empty());
+}
+
+PayloadResult read_clipboard_image(ClipboardSource& clipboard) {
+    return read_image(clipboard, paste_time_now());
+}
+
+morla_utils::Result<void, EngineError> copy_text(ClipboardSink& clipboard, std::string_view text) {
+    morla_utils::Result<void, std::string> set = clipboard.set_text(text);
+    if (set.is_err()) return err(EngineError::summary_copy_failed(std::move(set).error()));
+    return {};
 }
 
 }  // namespace dorvex_engine::paste

@@ -11,6 +11,7 @@
 #include "dorvex_engine/crash.hpp"
 #include "morla_utils/panic.hpp"
 #include "platform_memo/memo.hpp"
+#include "threads.hpp"
 
 namespace dorvex_engine {
 
@@ -228,8 +229,6 @@ namespace dorvex_engine::worker {
 
 namespace {
 
-constexpr std::size_t STACK_BYTES = 33'554'432;
-
 std::uint8_t header_version(const platform_pdf::Blob& pdf) {
     const auto b = pdf.bytes();
     const std::string_view head(reinterpret_cast<const char*>(b.data()),
@@ -399,20 +398,20 @@ bool render_one(const Engine& engine) {
     return true;
 }
 
+struct ThreadStart {
+    std::string name;
+    std::function<void()> body;
+};
+
 void* thread_main(void* arg) {
-    std::unique_ptr<std::pair<Engine, std::string>> start(static_cast<std::pair<Engine, std::string>*>(arg));
-    crash::set_thread_name(start->second);
-    render_worker_loop(start->first);
-    // While a stopper waits (holding its own handle), the worker lets its
-    // handle go under the lock, so the state is not last released here: at
-    // exit its documents must go before the libraries they live in. The
-    // state is not touched once the lock is released.
-    EngineState* s = &start->first.state();
-    std::unique_lock lock(s->lock);
-    if (s->stoppers_waiting > 0) start.reset();
-    --s->running_workers;
-    s->render_done.notify_all();
-    lock.unlock();
+    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
+    crash::set_thread_name(start->name);
+    try {
+        start->body();
+    } catch (...) {
+        // The thread's own work catches what it can report; nothing more
+        // may leave a thread.
+    }
     return nullptr;
 }
 
@@ -429,27 +428,49 @@ void render_worker_loop(const Engine& engine) {
     }
 }
 
+morla_utils::Result<pthread_t, std::error_code> start_thread(std::string name, std::function<void()> body,
+                                                             bool detached) {
+    pthread_attr_t attr;
+    ::pthread_attr_init(&attr);
+    ::pthread_attr_setstacksize(&attr, STACK_BYTES);
+    if (detached) ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    auto* arg = new ThreadStart{std::move(name), std::move(body)};
+    pthread_t thread;
+    const int rc = ::pthread_create(&thread, &attr, &thread_main, arg);
+    ::pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete arg;
+        return morla_utils::err(os_error_from_errno(rc));
+    }
+    return thread;
+}
+
 morla_utils::Result<Engine, std::error_code> render_worker_start(EngineConfig config, EngineSeams seams) {
     const std::uint64_t n = config.workers == 0 ? 1 : config.workers;
     Engine engine(std::make_shared<EngineState>(config, std::move(seams)));
     for (std::uint64_t i = 0; i < n; ++i) {
-        pthread_attr_t attr;
-        ::pthread_attr_init(&attr);
-        ::pthread_attr_setstacksize(&attr, STACK_BYTES);
-        ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-        auto* arg = new std::pair<Engine, std::string>(engine, "dorvex-render-" + std::to_string(i));
         {
             std::lock_guard lock(engine.state().lock);
             ++engine.state().running_workers;
         }
-        pthread_t thread;
-        const int rc = ::pthread_create(&thread, &attr, &thread_main, arg);
-        ::pthread_attr_destroy(&attr);
-        if (rc != 0) {
-            delete arg;
+        // While a stopper waits (holding its own handle), the worker lets its
+        // handle go under the lock, so the state is not last released here: at
+        // exit its documents must go before the libraries they live in. The
+        // state is not touched once the lock is released.
+        auto body = [handle = std::optional<Engine>(engine)]() mutable {
+            render_worker_loop(*handle);
+            EngineState* s = &handle->state();
+            std::unique_lock lock(s->lock);
+            if (s->stoppers_waiting > 0) handle.reset();
+            --s->running_workers;
+            s->render_done.notify_all();
+            lock.unlock();
+        };
+        auto started = start_thread("dorvex-render-" + std::to_string(i), std::move(body), true);
+        if (started.is_err()) {
             std::lock_guard lock(engine.state().lock);
             --engine.state().running_workers;
-            return morla_utils::err(os_error_from_errno(rc));
+            return morla_utils::err(started.error());
         }
     }
     return engine;

@@ -142,7 +142,7 @@ TEST(JobInfo, RowStatuses) {
     EXPECT_EQ(build(job).files[3].status, FileStatus::Ready);
     // During a batch the batch's own outcomes count.
     job.batch.emplace();
-    job.batch->file_results.push_back({FileId{1}, "a.md", {files::FileOutcome::Skipped{}}});
+    job.batch->add_result({FileId{1}, "a.md", {files::FileOutcome::Skipped{}}});
     job.batch->items.push_back({FileId{2}, "b.md", {}, {}, false});
     job.batch->items.push_back({FileId{3}, "c.md", {}, {}, false});
     job.batch->index = 1;

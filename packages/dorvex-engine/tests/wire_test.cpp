@@ -11,6 +11,7 @@
 #include "dorvex_core/json/parse.hpp"
 #include "dorvex_core/json/reader.hpp"
 #include "dorvex_core/json/writer.hpp"
+#include "dorvex_engine/settings/store.hpp"
 #include "job_files.hpp"
 
 namespace dorvex_engine {

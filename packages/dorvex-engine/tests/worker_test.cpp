@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "dorvex_engine/engine.hpp"
-#include "morla_utils/panic.hpp"
+#include "render_harness.hpp"
 
 namespace dorvex_engine {
 namespace {
@@ -24,130 +24,10 @@ using ids::FileId;
 using ids::JobId;
 using ids::Rev;
 
-class RecordingSink final : public events::EventSink {
-public:
-    void rendered(events::RenderedEvent e) override { push(std::move(e)); }
-    void render_failed(events::RenderFailedEvent e) override { push(std::move(e)); }
-    void save_progress(events::SaveProgressEvent) override {}
-
-    // Waits until at least `n` events came; the events so far.
-    std::vector<events::RenderEvent> wait(std::size_t n) {
-        std::unique_lock lock(m_);
-        cv_.wait_for(lock, 20s, [&] { return events_.size() >= n; });
-        return events_;
-    }
-    std::size_t count() {
-        std::lock_guard lock(m_);
-        return events_.size();
-    }
-
-private:
-    void push(events::RenderEvent e) {
-        std::lock_guard lock(m_);
-        events_.push_back(std::move(e));
-        cv_.notify_all();
-    }
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::vector<events::RenderEvent> events_;
-};
-
-// A small real PDF, typeset once.
-const convert::RenderedDoc& tiny_pdf() {
-    static const convert::RenderedDoc doc = [] {
-        source::LoadedSource src;
-        src.text = "# Tiny\n\nOne page.\n";
-        src.origin = source::FileOrigin{"tiny.md"};
-        images::UncachedImages images;
-        auto in = convert::convert_document(src, {}, dorvex_core::i18n::Lang::En, images).value();
-        return convert::typeset_document(std::move(in), TypesetSettings{std::nullopt, false, true}).value();
-    }();
-    return doc;
-}
-
-// The render step of the tests: records each request, can hold a render
-// until released, and fails a document on demand.
-struct Step {
-    enum class Fault { None, Panic, BadAlloc };
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<std::pair<JobId, convert::RenderRequest>> calls;
-    bool hold = false;
-    bool inside = false;
-    std::map<std::uint32_t, Fault> faults;  // by job
-
-    RenderAttempt operator()(JobId job, const convert::RenderRequest& request) {
-        Fault fault = Fault::None;
-        {
-            std::unique_lock lock(m);
-            calls.emplace_back(job, request);
-            inside = true;
-            cv.notify_all();
-            cv.wait(lock, [&] { return !hold; });
-            inside = false;
-            if (auto it = faults.find(job.value); it != faults.end()) fault = it->second;
-        }
-        if (fault == Fault::Panic) morla_utils::panic("broken invariant");
-        if (fault == Fault::BadAlloc) throw std::bad_alloc();
-        convert::RenderedDoc doc = tiny_pdf();
-        doc.rev = request.rev;
-        return doc;
-    }
-    void wait_inside() {
-        std::unique_lock lock(m);
-        cv.wait_for(lock, 20s, [&] { return inside; });
-    }
-    void release() {
-        std::lock_guard lock(m);
-        hold = false;
-        cv.notify_all();
-    }
-    std::size_t count() {
-        std::lock_guard lock(m);
-        return calls.size();
-    }
-};
-
-struct Harness {
-    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
-    std::shared_ptr<Step> step = std::make_shared<Step>();
-    Engine engine;
-
-    explicit Harness(std::uint64_t workers = 1, bool real_render = false)
-        : engine(start(workers, real_render)) {}
-    ~Harness() { engine.stop_workers(); }
-
-    Engine start(std::uint64_t workers, bool real_render) {
-        EngineSeams seams;
-        seams.sink = sink;
-        seams.typeset = TypesetSettings{std::nullopt, false, true};
-        if (!real_render) {
-            auto s = step;
-            seams.render = [s](const Engine&, JobId job, const convert::RenderRequest& r) {
-                return (*s)(job, r);
-            };
-        }
-        return worker::render_worker_start(EngineConfig{workers, 64 << 20, dorvex_core::i18n::Lang::En},
-                                           std::move(seams))
-            .value();
-    }
-
-    // Waits until no job is queued or rendering (a dropped queue entry
-    // wakes nobody, so this looks every few milliseconds).
-    void settle() {
-        for (int i = 0; i < 4000; ++i) {
-            {
-                std::lock_guard lock(engine.state().lock);
-                const EngineState& s = engine.state();
-                bool idle = s.queue.empty();
-                for (const auto& [id, job] : s.jobs) idle = idle && !job.queued && !job.rendering;
-                if (idle) return;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        ADD_FAILURE() << "the workers did not settle";
-    }
-};
+using testing::Harness;
+using testing::RecordingSink;
+using testing::Step;
+using testing::tiny_pdf;
 
 files::JobFile md_file(std::uint32_t id, std::string text = "# Doc\n") {
     source::LoadedSource s;

@@ -71,7 +71,10 @@ std::uint64_t read_uint(const Value& v, std::uint64_t max, std::string_view want
     if (v.is_number_unsigned()) {
         const auto n = v.get<std::uint64_t>();
         if (n <= max) return n;
-    } else if (!v.is_number_integer()) {
+    } else if (v.is_number_integer()) {
+        // The parser makes "-0" a signed zero, which is in range all the same.
+        if (v.get<std::int64_t>() == 0) return 0;
+    } else {
         invalid_type(v, wanted);
     }
     invalid_value(v, wanted);

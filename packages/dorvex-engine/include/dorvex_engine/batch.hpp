@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dorvex_core/i18n.hpp"
@@ -21,6 +22,10 @@ namespace dorvex_engine {
 class Job;
 }
 
+namespace dorvex_engine::batch_run {
+class SourceIndex;
+}
+
 namespace dorvex_engine::batch {
 
 struct BatchItem {
@@ -29,6 +34,7 @@ struct BatchItem {
     output::OutputName output;
     source::SharedSource source;
     bool mirrored = false;
+    std::size_t position = 0;  // where the file was in the job's list at the start
 };
 
 // What a waiting batch was asked and the PDF it keeps for the answer, so
@@ -57,10 +63,35 @@ struct BatchState {
     std::optional<BatchQuestion> question;  // present while the batch waits
     std::optional<BatchChoice> choice_for_all;
 
+    // Whether the rows name their scanned folder (folder::names_root); the
+    // list can't change while a batch exists.
+    bool root_named = false;
+    // Where the latest result of each id is in `file_results`.
+    std::unordered_map<ids::FileId, std::size_t> recorded;
+    // The rows' Separate names: during a batch only the language and a
+    // mirror parent chosen for all can change the plan.
+    struct RowNames {
+        dorvex_core::i18n::Lang lang;
+        std::optional<std::string> mirror_parent;
+        std::unordered_map<ids::FileId, std::string> names;
+    };
+    std::optional<RowNames> row_names;
+    // The job's files as targets are compared with them.
+    std::shared_ptr<batch_run::SourceIndex> sources;
+
     // Appends the current item's result and moves on; the engine's lock is
     // held.
     void push_result(files::FileOutcome outcome);
+    // Appends a result (the first results go in this way).
+    void add_result(files::FileResult result);
+    // The latest result for the file, if any.
+    const files::FileResult* result_for(ids::FileId id) const noexcept;
 };
+
+// A count or position as it goes out: at most 4,294,967,295, never wrapped.
+inline std::uint32_t capped(std::uint64_t n) noexcept {
+    return n > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(n);
+}
 
 // The first results: refused files and added PDFs, Skipped with the reason
 // in the job's language.

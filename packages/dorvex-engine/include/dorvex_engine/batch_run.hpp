@@ -2,6 +2,10 @@
 // The loop that saves a Separate job's files one after another, on the
 // thread of the command that started or answered the batch.
 #include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "dorvex_engine/batch.hpp"
 #include "dorvex_engine/engine.hpp"
@@ -16,6 +20,23 @@ namespace dorvex_engine::batch_run {
 struct Resume {
     std::optional<save::flow::SaveDecision> decision;
     morla_utils::Arc<platform_pdf::Blob> pdf;
+};
+
+// The job's files as a batch compares each target with them: by the path's
+// text in lower case (folder::source_path_set), and when the target exists
+// by device and inode, so `..`, a linked folder or another spelling can't
+// name a source. Made once per batch (the list can't change while it runs);
+// the inodes are read at the first target that exists.
+class SourceIndex {
+public:
+    explicit SourceIndex(const std::vector<files::JobFile>& files);
+    // Used by one batch call at a time.
+    bool contains(std::string_view target);
+
+private:
+    std::unordered_set<std::string> lower_;
+    std::vector<std::string> paths_;
+    std::optional<std::set<std::pair<std::uint64_t, std::uint64_t>>> inodes_;
 };
 
 using BatchResult = morla_utils::Result<save::flow::SaveOutcome, EngineError>;

@@ -25,7 +25,9 @@
 #include "dorvex_engine/info.hpp"
 #include "dorvex_engine/intake.hpp"
 #include "dorvex_engine/job.hpp"
+#include "dorvex_engine/paste.hpp"
 #include "dorvex_engine/preview.hpp"
+#include "dorvex_engine/save/atomic.hpp"
 #include "dorvex_engine/save/flow.hpp"
 #include "morla_utils/result.hpp"
 
@@ -63,6 +65,8 @@ struct EngineSeams {
     RenderStep render;
     // Listing folders and telling them from files; the real one when null.
     std::shared_ptr<const intake::scan::FileSystem> file_system;
+    // The calls saving a PDF makes; the real ones when null.
+    std::shared_ptr<save::atomic::FileSystem> save_file_system;
 };
 
 // max(1, logical processors / 2).
@@ -93,6 +97,7 @@ struct EngineState {
     intake::LoadBudget loaded_bytes;
 
     const intake::scan::FileSystem& file_system() const noexcept;
+    save::atomic::FileSystem& save_file_system() const noexcept;
 };
 
 class Engine {
@@ -189,6 +194,28 @@ public:
         ids::JobId job) const;
     // The last batch's outcomes as plain text, in the job's language.
     morla_utils::Result<std::string, EngineError> summary_text(ids::JobId job) const;
+
+    // Saving one PDF and pasting
+    // The PDF of the revision current at the call (waiting for its render)
+    // saved where the Output section says; `decision` answers a question.
+    morla_utils::Result<save::flow::SaveOutcome, EngineError> save_one(
+        ids::JobId job, std::optional<save::flow::SaveDecision> decision) const;
+    // Whether `path` names one of the job's files: by its text in lower
+    // case, or by device and inode when it exists.
+    morla_utils::Result<bool, EngineError> is_source_path(ids::JobId job, std::string_view path) const;
+    // The folder of the PDF a paste job saved last; none for other jobs.
+    std::optional<std::string> saved_paste_folder(ids::JobId job) const;
+    // A new job holding the pasted content, its PDF named after it in
+    // `paste_folder`; the first revision queued.
+    InfoResult open_paste(paste::PastePayload payload, const settings::JobDefaults& defaults,
+                          std::string paste_folder) const;
+    // The text a paste job's editor shows.
+    morla_utils::Result<std::string, EngineError> paste_text(ids::JobId job) const;
+    // The editor's text cleaned and made the job's; a text equal to the
+    // current one keeps the revision.
+    morla_utils::Result<paste::TextUpdate, EngineError> update_text(ids::JobId job, std::string text) const;
+    bool has_unsaved_edits(ids::JobId job) const;
+    bool is_paste_job(ids::JobId job) const;
 
     // Waits, the lock released meanwhile, until `done` holds under the lock
     // or the workers stop; false when they stopped first.

@@ -144,6 +144,7 @@ struct PastedPath {
 struct PastedText {
     std::string text;
     source::PasteTime pasted_at;
+    bool image_too = false;  // the clipboard held an image as well
 };
 struct PastedImage {
     source::Bytes bytes;

@@ -19,8 +19,11 @@
 #include "dorvex_engine/intake/scan.hpp"
 #include "dorvex_engine/save/flow.hpp"
 #include "dorvex_engine/settings.hpp"
-#include "dorvex_engine/settings/store.hpp"
 #include "morla_utils/result.hpp"
+
+namespace dorvex_engine::settings::store {
+struct SettingsView;
+}  // namespace dorvex_engine::settings::store
 
 namespace dorvex_core {
 DORVEX_VARIANT_NAMES(dorvex_engine::save::flow::DecisionKind, "Collision", "Unwritable", "InUse")

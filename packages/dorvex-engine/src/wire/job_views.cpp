@@ -11,6 +11,7 @@ namespace {
 using dorvex_core::describe::EnumBuilder;
 using dorvex_core::describe::RecordBuilder;
 using dorvex_core::describe::TupleBuilder;
+using dorvex_core::describe::unit_enum;
 
 // JobId, FileId and Rev share one definition: a transparent u32.
 wire::NamedType id_type(wire::TypeCollection& c, std::string name, std::string description) {
@@ -39,8 +40,10 @@ wire::NamedType describe_type(wire::TypeTag<FileId>, wire::TypeCollection& c) {
                    "Numbered from 1, because 0 is the wire id of the job's merged document.");
 }
 wire::NamedType describe_type(wire::TypeTag<Rev>, wire::TypeCollection& c) {
-    return id_type(c, "Rev",
-                   "A job's revision. It goes up on every change of the job's options. 0 outside a job.");
+    return id_type(
+        c, "Rev",
+        "A job's revision. It goes up on every change of what the job's document shows, its options "
+        "included. 0 outside a job.");
 }
 
 }  // namespace ids
@@ -92,19 +95,18 @@ wire::NamedType describe_type(wire::TypeTag<FileView>, wire::TypeCollection& c) 
 }
 
 wire::NamedType describe_type(wire::TypeTag<FileStatus>, wire::TypeCollection& c) {
-    return EnumBuilder(c, "FileStatus", "dorvex_engine::files", "A row's status chip.")
-        .units<FileStatus>({"", "", "", "",
-                            "The file can't be converted, or the person skipped it while saving; the row's "
-                            "`reason` says why."})
-        .build();
+    return unit_enum<FileStatus>(
+        c, "FileStatus", "dorvex_engine::files", "A row's status chip.",
+        {"", "", "", "",
+         "The file can't be converted, or the person skipped it while saving; the row's "
+         "`reason` says why."});
 }
 
 wire::NamedType describe_type(wire::TypeTag<JobMode>, wire::TypeCollection& c) {
-    return EnumBuilder(c, "JobMode", "dorvex_engine::files", "How a job turns its files into PDFs.")
-        .units<JobMode>({"One file, one PDF.",
-                         "One PDF per file, each saved next to its original by default.",
-                         "One combined PDF, with a bookmark per file."})
-        .build();
+    return unit_enum<JobMode>(
+        c, "JobMode", "dorvex_engine::files", "How a job turns its files into PDFs.",
+        {"One file, one PDF.", "One PDF per file, each saved next to its original by default.",
+         "One combined PDF, with a bookmark per file."});
 }
 
 }  // namespace files

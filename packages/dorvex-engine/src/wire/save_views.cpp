@@ -10,6 +10,7 @@ namespace {
 
 using dorvex_core::describe::EnumBuilder;
 using dorvex_core::describe::RecordBuilder;
+using dorvex_core::describe::unit_enum;
 
 template <class... F>
 struct Overloaded : F... {
@@ -74,14 +75,13 @@ wire::NamedType describe_type(wire::TypeTag<SaveOutcome>, wire::TypeCollection& 
 }
 
 wire::NamedType describe_type(wire::TypeTag<DecisionKind>, wire::TypeCollection& c) {
-    return EnumBuilder(c, "DecisionKind", "dorvex_engine::save::flow", "The questions the save flow asks.")
-        .units<DecisionKind>(
-            {"A file with the PDF's name exists in the target folder: Keep Both, Replace, or "
-             "Cancel.",
-             "The target folder can't be written: Choose Folder…, or Cancel.",
-             "The file that is being replaced is open in another app: Try Again, Keep Both, "
-             "or Cancel."})
-        .build();
+    return unit_enum<DecisionKind>(
+        c, "DecisionKind", "dorvex_engine::save::flow", "The questions the save flow asks.",
+        {"A file with the PDF's name exists in the target folder: Keep Both, Replace, or "
+         "Cancel.",
+         "The target folder can't be written: Choose Folder…, or Cancel.",
+         "The file that is being replaced is open in another app: Try Again, Keep Both, "
+         "or Cancel."});
 }
 
 wire::NamedType describe_type(wire::TypeTag<BatchAsk>, wire::TypeCollection& c) {
@@ -95,10 +95,8 @@ wire::NamedType describe_type(wire::TypeTag<BatchAsk>, wire::TypeCollection& c) 
 }
 
 wire::NamedType describe_type(wire::TypeTag<SaveDecision>, wire::TypeCollection& c) {
-    return EnumBuilder(c, "SaveDecision", "dorvex_engine::save::flow",
-                       "An answer to a DecisionKind question; Cancel needs no call.")
-        .units<SaveDecision>()
-        .build();
+    return unit_enum<SaveDecision>(c, "SaveDecision", "dorvex_engine::save::flow",
+                                   "An answer to a DecisionKind question; Cancel needs no call.");
 }
 
 }  // namespace save::flow
@@ -200,27 +198,21 @@ namespace batch {
 
 void read_json(const wire::Value& v, BatchAnswer& out) {
     namespace json = dorvex_core::json;
+    static constexpr std::array<std::string_view, 2> KEYS{"choice", "apply_to_all"};
     if (!v.is_object()) json::invalid_type(v, "struct BatchAnswer");
-    bool choice = false;
-    bool apply = false;
-    for (const auto& [key, value] : v.items()) {
-        if (key == "choice") {
-            json::read_json(value, out.choice);
-            choice = true;
-        } else if (key == "apply_to_all") {
-            out.apply_to_all = json::read_bool(value);
-            apply = true;
-        }
-    }
-    if (!choice) json::missing_field("choice");
-    if (!apply) json::missing_field("apply_to_all");
+    json::read_variant_fields(v, KEYS, [&](std::size_t i, const wire::Value& member) {
+        if (i == 0)
+            json::read_json(member, out.choice);
+        else
+            out.apply_to_all = json::read_bool(member);
+    });
 }
 
 wire::NamedType describe_type(wire::TypeTag<BatchChoice>, wire::TypeCollection& c) {
-    return EnumBuilder(c, "BatchChoice", "dorvex_engine::batch", "An answer to a batch's question.")
-        .units<BatchChoice>({"Leave this file unsaved and go on with the next.", "",
-                             "Replace the existing file (a collision), or try again (a file in use)."})
-        .build();
+    return unit_enum<BatchChoice>(c, "BatchChoice", "dorvex_engine::batch",
+                                  "An answer to a batch's question.",
+                                  {"Leave this file unsaved and go on with the next.", "",
+                                   "Replace the existing file (a collision), or try again (a file in use)."});
 }
 
 wire::NamedType describe_type(wire::TypeTag<BatchAnswer>, wire::TypeCollection& c) {

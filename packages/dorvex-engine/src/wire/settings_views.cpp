@@ -2,14 +2,15 @@
 #include "dorvex_core/describe.hpp"
 #include "dorvex_core/json/reader.hpp"
 #include "dorvex_core/json/writer.hpp"
+#include "dorvex_engine/settings/store.hpp"
 #include "dorvex_engine/wire.hpp"
 #include "morla_utils/utf8.hpp"
 
 namespace dorvex_engine::settings {
 namespace {
 
-using dorvex_core::describe::EnumBuilder;
 using dorvex_core::describe::RecordBuilder;
+using dorvex_core::describe::unit_enum;
 
 }  // namespace
 
@@ -46,36 +47,57 @@ morla_utils::Result<void, std::string> write_settings_view(wire::Writer& w, cons
 
 void read_json(const wire::Value& v, Settings& out) {
     namespace json = dorvex_core::json;
+    static constexpr std::array<std::string_view, 10> KEYS{"schema_version",
+                                                           "defaults",
+                                                           "use_region_paper_size",
+                                                           "after_save",
+                                                           "keep_original_extension",
+                                                           "keep_running",
+                                                           "last_paste_folder",
+                                                           "right_click",
+                                                           "ui_language",
+                                                           "language_chosen"};
     if (!v.is_object()) json::invalid_type(v, "struct Settings");
     out = Settings{};
-    for (const auto& [key, value] : v.items()) {
-        if (key == "schema_version") {
-            out.schema_version = json::read_u32(value);
-        } else if (key == "defaults") {
-            read_json(value, out.defaults);
-        } else if (key == "use_region_paper_size") {
-            out.use_region_paper_size = json::read_bool(value);
-        } else if (key == "after_save") {
-            json::read_json(value, out.after_save);
-        } else if (key == "keep_original_extension") {
-            out.keep_original_extension = json::read_bool(value);
-        } else if (key == "keep_running") {
-            out.keep_running = json::read_bool(value);
-        } else if (key == "last_paste_folder") {
-            std::optional<std::string> folder;
-            json::read_json(value, folder);
-            if (folder)
-                out.last_paste_folder = std::filesystem::path(std::move(*folder));
-            else
-                out.last_paste_folder.reset();
-        } else if (key == "right_click") {
-            json::read_json(value, out.right_click);
-        } else if (key == "ui_language") {
-            json::read_json(value, out.ui_language);
-        } else if (key == "language_chosen") {
-            out.language_chosen = json::read_bool(value);
+    json::read_known_members(v, KEYS, [&](std::size_t i, const wire::Value& member) {
+        switch (i) {
+            case 0:
+                out.schema_version = json::read_u32(member);
+                break;
+            case 1:
+                read_json(member, out.defaults);
+                break;
+            case 2:
+                out.use_region_paper_size = json::read_bool(member);
+                break;
+            case 3:
+                json::read_json(member, out.after_save);
+                break;
+            case 4:
+                out.keep_original_extension = json::read_bool(member);
+                break;
+            case 5:
+                out.keep_running = json::read_bool(member);
+                break;
+            case 6: {
+                std::optional<std::string> folder;
+                json::read_json(member, folder);
+                if (folder)
+                    out.last_paste_folder = std::filesystem::path(std::move(*folder));
+                else
+                    out.last_paste_folder.reset();
+                break;
+            }
+            case 7:
+                json::read_json(member, out.right_click);
+                break;
+            case 8:
+                json::read_json(member, out.ui_language);
+                break;
+            default:
+                out.language_chosen = json::read_bool(member);
         }
-    }
+    });
 }
 
 wire::NamedType describe_type(wire::TypeTag<Settings>, wire::TypeCollection& c) {
@@ -110,32 +132,31 @@ wire::NamedType describe_type(wire::TypeTag<Settings>, wire::TypeCollection& c) 
 }
 
 wire::NamedType describe_type(wire::TypeTag<SettingsNotice>, wire::TypeCollection& c) {
-    return EnumBuilder(c, "SettingsNotice", "dorvex_engine::settings",
-                       "Something the person should be told once about their settings.")
-        .units<SettingsNotice>({"The settings file couldn't be read; it was set aside as settings.json.bak."})
-        .build();
+    return unit_enum<SettingsNotice>(
+        c, "SettingsNotice", "dorvex_engine::settings",
+        "Something the person should be told once about their settings.",
+        {"The settings file couldn't be read; it was set aside as settings.json.bak."});
 }
 
 wire::NamedType describe_type(wire::TypeTag<AfterSave>, wire::TypeCollection& c) {
-    return EnumBuilder(c, "AfterSave", "dorvex_engine::settings", "What happens after a PDF is saved.")
-        .units<AfterSave>({"A panel over the preview: Saved, Open PDF, Show in Folder."})
-        .build();
+    return unit_enum<AfterSave>(c, "AfterSave", "dorvex_engine::settings",
+                                "What happens after a PDF is saved.",
+                                {"A panel over the preview: Saved, Open PDF, Show in Folder."});
 }
 
 wire::NamedType describe_type(wire::TypeTag<RightClick>, wire::TypeCollection& c) {
-    return EnumBuilder(c, "RightClick", "dorvex_engine::settings",
-                       "Whether the person wants \"Save as PDF with Dorvex\" in the right-click menu; asked "
-                       "once, on the first launch.")
-        .units<RightClick>()
-        .build();
+    return unit_enum<RightClick>(
+        c, "RightClick", "dorvex_engine::settings",
+        "Whether the person wants \"Save as PDF with Dorvex\" in the right-click menu; asked "
+        "once, on the first launch.");
 }
 
 wire::NamedType describe_type(wire::TypeTag<UiLanguage>, wire::TypeCollection& c) {
-    return EnumBuilder(c, "UiLanguage", "dorvex_engine::settings",
-                       "The setting Settings → Language: the operating system's language, or a chosen one.")
-        .units<UiLanguage>({"Follow the operating system: Spanish for any es-* locale of the operating "
-                            "system, else English."})
-        .build();
+    return unit_enum<UiLanguage>(
+        c, "UiLanguage", "dorvex_engine::settings",
+        "The setting Settings → Language: the operating system's language, or a chosen one.",
+        {"Follow the operating system: Spanish for any es-* locale of the operating "
+         "system, else English."});
 }
 
 }  // namespace dorvex_engine::settings

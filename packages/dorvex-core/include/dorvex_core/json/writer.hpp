@@ -13,7 +13,8 @@
 // (as `format_number`), texts, std::optional (null when absent), std::vector
 // (an array), std::map<std::string, std::string> (an object in ascending
 // byte order) and every enum that has `VariantNames` (its name as a string).
-// The writer checks nothing: keys and nesting are the caller's.
+// The writer checks nothing but its nesting (at most 128 levels, closed as
+// opened; a broken one panics): keys and values are the caller's.
 #include <concepts>
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 // settings.json: reading it (the options by the core's reader, which the
-// wire shares), writing it, and the store that keeps the one record of the process and
-// rewrites the file on every change.
+// wire shares), writing it, and the store that keeps the one record of the
+// process and rewrites the file on every change.
 #include <filesystem>
 #include <mutex>
 #include <optional>
