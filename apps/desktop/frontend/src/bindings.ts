@@ -504,8 +504,8 @@ export type NbOutputs =
   | "Hide";
 
 /**
- * A job's revision. It goes up on every change of the job's options. 0 outside a job.
- * (dorvex_engine::ids::Rev)
+ * A job's revision. It goes up on every change of what the job's document shows, its options
+ * included. 0 outside a job. (dorvex_engine::ids::Rev)
  */
 export type Rev = number;
 
