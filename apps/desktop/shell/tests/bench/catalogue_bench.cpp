@@ -1,8 +1,8 @@
 // Start-up's share of the wire: the catalogue with every type it registers,
 // and the replies written most often.
-#include <benchmark/benchmark.h>
-
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "dorvex_core/json/writer.hpp"
 #include "dorvex_desktop_lib/commands.hpp"
