@@ -1,0 +1,36 @@
+#pragma once
+// The one error every fallible desktop command answers with, and the error
+// a window keeps when files that arrived for it could not be opened. It
+// carries the message in the language of the moment and, in `texts`, in
+// every language, so the page can switch language without asking again.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dorvex_core/wire_fwd.hpp"
+#include "dorvex_engine/error_view.hpp"
+
+namespace dorvex_desktop_lib::error {
+
+using dorvex_engine::events::ErrorText;
+using dorvex_engine::events::ErrorView;
+
+struct AppError {
+    std::string kind;
+    std::string code;  // the message key is "error." + code
+    std::string message;
+    std::optional<std::string> detail;
+    std::optional<std::string> hint;
+    std::vector<ErrorText> texts;  // English first
+
+    // An engine failure as the page sees it: the view's six fields kept,
+    // its `turn_off` switches dropped.
+    static AppError from_view(ErrorView view);
+    friend bool operator==(const AppError&, const AppError&) = default;
+};
+
+// Keys in declaration order, absent members as null.
+void write_json(dorvex_core::json::Writer& w, const AppError& e);
+DORVEX_DESCRIBED(AppError)
+
+}  // namespace dorvex_desktop_lib::error
