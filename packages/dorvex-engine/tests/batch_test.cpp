@@ -15,6 +15,7 @@
 #include "dorvex_engine/engine.hpp"
 #include "fixtures.hpp"
 #include "job_files.hpp"
+#include "render_gate.hpp"
 
 namespace dorvex_engine {
 namespace {
@@ -62,15 +63,11 @@ public:
 
 // The render of the tests: a few bytes named after the file; fails the
 // files asked for; can hold a render until released.
-struct Renders {
-    std::mutex m;
-    std::condition_variable cv;
+struct Renders : testing::RenderGate {
     std::set<std::uint32_t> failing;
     std::set<std::uint32_t> throwing;
     std::vector<std::uint32_t> calls;
     std::vector<std::string> threads;
-    bool hold = false;
-    bool inside = false;
 
     RenderAttempt operator()(const convert::RenderRequest& request) {
         std::unique_lock lock(m);
@@ -79,10 +76,7 @@ struct Renders {
         char name[16] = {};
         ::pthread_getname_np(::pthread_self(), name, sizeof name);
         threads.emplace_back(name);
-        inside = true;
-        cv.notify_all();
-        cv.wait(lock, [&] { return !hold; });
-        inside = false;
+        pass(lock);
         if (throwing.contains(id)) throw std::runtime_error("render fault");
         if (failing.contains(id))
             return morla_utils::err(events::ErrorView::from_error(EngineError::render("boom"), request.lang));
@@ -90,15 +84,6 @@ struct Renders {
         doc.pdf = platform_pdf::make_blob("%PDF-1.7 file " + std::to_string(id));
         doc.rev = request.rev;
         return doc;
-    }
-    void wait_inside() {
-        std::unique_lock lock(m);
-        cv.wait_for(lock, 20s, [&] { return inside; });
-    }
-    void release() {
-        std::lock_guard lock(m);
-        hold = false;
-        cv.notify_all();
     }
 };
 

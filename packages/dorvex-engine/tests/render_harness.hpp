@@ -14,6 +14,7 @@
 
 #include "dorvex_engine/engine.hpp"
 #include "morla_utils/panic.hpp"
+#include "render_gate.hpp"
 
 namespace dorvex_engine::testing {
 
@@ -63,13 +64,9 @@ inline const convert::RenderedDoc& tiny_pdf() {
 
 // The render step of the tests: records each request, can hold a render
 // until released, and fails a document on demand.
-struct Step {
+struct Step : RenderGate {
     enum class Fault { None, Panic, BadAlloc };
-    std::mutex m;
-    std::condition_variable cv;
     std::vector<std::pair<JobId, convert::RenderRequest>> calls;
-    bool hold = false;
-    bool inside = false;
     std::map<std::uint32_t, Fault> faults;  // by job
 
     RenderAttempt operator()(JobId job, const convert::RenderRequest& request) {
@@ -77,10 +74,7 @@ struct Step {
         {
             std::unique_lock lock(m);
             calls.emplace_back(job, request);
-            inside = true;
-            cv.notify_all();
-            cv.wait(lock, [&] { return !hold; });
-            inside = false;
+            pass(lock);
             if (auto it = faults.find(job.value); it != faults.end()) fault = it->second;
         }
         if (fault == Fault::Panic) morla_utils::panic("broken invariant");
@@ -88,15 +82,6 @@ struct Step {
         convert::RenderedDoc doc = tiny_pdf();
         doc.rev = request.rev;
         return doc;
-    }
-    void wait_inside() {
-        std::unique_lock lock(m);
-        cv.wait_for(lock, 20s, [&] { return inside; });
-    }
-    void release() {
-        std::lock_guard lock(m);
-        hold = false;
-        cv.notify_all();
     }
     std::size_t count() {
         std::lock_guard lock(m);
