@@ -182,13 +182,26 @@ inline constexpr std::size_t kMaxEvalDepth = 3000;
 // strings that evaluate themselves stop after about a hundred nestings.
 inline constexpr std::size_t kNestedEvalLevels = 25;
 
+namespace detail {
+// This thread's nesting depth, the deepest level reached since the
+// innermost measurement began, the steps made and the count past which a
+// step fails.
+extern constinit thread_local std::size_t t_depth;
+extern constinit thread_local std::size_t t_high;
+extern constinit thread_local std::uint64_t t_steps;
+extern constinit thread_local std::uint64_t t_step_end;
+}  // namespace detail
+
 // Counts nesting levels of evaluation on this thread for its lifetime: one
 // step, or `levels` of them.
 class DepthGuard {
 public:
     DepthGuard() noexcept : DepthGuard(1) {}
-    explicit DepthGuard(std::size_t levels) noexcept;
-    ~DepthGuard();
+    explicit DepthGuard(std::size_t levels) noexcept
+        : levels_(levels), exceeded_((detail::t_depth += levels) > kMaxEvalDepth) {
+        if (detail::t_depth > detail::t_high) detail::t_high = detail::t_depth;
+    }
+    ~DepthGuard() { detail::t_depth -= levels_; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
     // Whether this level is beyond the limit.
@@ -254,10 +267,48 @@ auto within_limits(const SyntaxNode& node, F&& step) -> decltype(step()) {
 
 // Evaluates one expression of any kind through the dispatcher.
 SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm);
+
+void settle_value_slow(Value& value, const SyntaxNode& node, Vm& vm);
 // What the dispatcher does to the value of every expression it evaluated:
 // content and functions without a span get the node's, and the value is
 // traced when the node is the traced one.
-void settle_value(Value& value, const SyntaxNode& node, Vm& vm);
+inline void settle_value(Value& value, const SyntaxNode& node, Vm& vm) {
+    if (value.is(morla_library::foundations::ValueKind::Content) ||
+        value.is(morla_library::foundations::ValueKind::Func) || vm.traced_span)
+        settle_value_slow(value, node, vm);
+}
+
+// The error of a step past the depth limit or the step bound.
+[[gnu::cold]] SourceResult<Value> step_limit_error(bool depth_exceeded, Span span);
+
+// Counts a step that evaluates nothing below it, as the dispatcher would
+// count it, when it is within the depth limit and the step bound; false
+// (and nothing counted) where the dispatcher would fail it.
+inline bool take_leaf_step() noexcept {
+    const std::size_t depth = detail::t_depth + 1;
+    if (depth > kMaxEvalDepth || detail::t_steps >= detail::t_step_end) return false;
+    ++detail::t_steps;
+    if (depth > detail::t_high) detail::t_high = depth;
+    return true;
+}
+// Uncounts a leaf step that is taken again through the dispatcher (which
+// reaches the same depth).
+inline void give_back_leaf_step() noexcept { --detail::t_steps; }
+
+// `step` (the evaluation of `node`) counted as one evaluation step the way
+// the dispatcher counts each: one level deeper, bounded, its limit failures
+// reported at the node, and its value settled. Lets a caller that decoded a
+// node once run it without the dispatch.
+template <class F>
+[[gnu::always_inline]] inline SourceResult<Value> eval_as_step(const SyntaxNode& node, Vm& vm, F&& step) {
+    DepthGuard guard;
+    // One result object, returned as it is (no moves on the way out).
+    SourceResult<Value> result = guard.exceeded() || ++detail::t_steps > detail::t_step_end
+                                     ? step_limit_error(guard.exceeded(), morla_syntax::node::node_span(node))
+                                     : within_limits(node, step);
+    if (result.is_ok()) settle_value(result.value(), node, vm);
+    return result;
+}
 
 // The value of a variable whose binding is cached, read in place; null
 // where the dispatcher has to run (no cached binding, a deprecation to warn
