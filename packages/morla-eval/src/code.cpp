@@ -3,6 +3,7 @@
 #include "morla_eval/code.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "key_cast.hpp"
@@ -138,7 +139,8 @@ bool add_in_place(Value& place, const Value& right, BinOp op) noexcept {
                               ? __builtin_add_overflow(place.as_int(), right.as_int(), &out)
                               : __builtin_sub_overflow(place.as_int(), right.as_int(), &out);
     if (overflow) return false;
-    place = Value::from_int(out);
+    // The old value is a plain integer: there is nothing to drop.
+    std::construct_at(&place, Value::from_int(out));
     return true;
 }
 
@@ -378,7 +380,8 @@ namespace {
 
 // Joins the value of one expression of a code sequence into its output;
 // true where a pending event ends the sequence there.
-SourceResult<bool> join_code_value(Vm& vm, Value& output, Value&& value, const SyntaxNode& child) {
+[[gnu::always_inline]] inline SourceResult<bool> join_code_value(Vm& vm, Value& output, Value&& value,
+                                                                 const SyntaxNode& child) {
     if (!value.is_none()) {
         ops::OpResult joined = ops::join_values(std::move(output), std::move(value));
         if (joined.is_err()) return err(error_at_span_list_lib(node_span(child), std::move(joined).error()));

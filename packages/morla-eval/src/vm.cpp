@@ -253,18 +253,9 @@ SourceResult<Value> step_limit_error(bool depth_exceeded, Span span) {
         morla_library::diag::error_at_span_list(span, "maximum number of evaluation steps exceeded"));
 }
 
-void settle_value_slow(Value& v, const SyntaxNode& node, Vm& vm) {
-    // The span is read only where it is needed: most values carry none.
-    if (v.is(morla_library::foundations::ValueKind::Content)) {
-        if (v.as_content().span().is_detached()) v.as_content().set_span(node_span(node));
-    } else if (v.is(morla_library::foundations::ValueKind::Func)) {
-        if (v.as_func().span().is_detached()) v.as_func() = v.as_func().spanned(node_span(node));
-    }
-    if (vm.traced_span) trace_if_traced(vm, node_span(node), v);
-}
-
 SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm) {
-    return eval_as_step(*expr.node, vm, [&]() { return dispatch(expr, vm); });
+    return eval_as_step(
+        *expr.node, vm, [&]() __attribute__((always_inline)) { return dispatch(expr, vm); });
 }
 
 Diagnostic flow_event_error(const FlowEvent& event) {

@@ -11,7 +11,9 @@
 
 #include "morla_library/diag.hpp"
 #include "morla_library/engine.hpp"
+#include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/context.hpp"
+#include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/value.hpp"
 #include "morla_syntax/ast.hpp"
@@ -110,7 +112,8 @@ public:
     // The binding an identifier node resolved to last time, if nothing
     // since can have changed what its name resolves to; `mutable_local`
     // asks for a binding found by a mutable lookup.
-    Binding* cached_binding(const SyntaxNode& node, bool mutable_local) const noexcept {
+    [[gnu::always_inline]] Binding* cached_binding(const SyntaxNode& node,
+                                                   bool mutable_local) const noexcept {
         const LookupSlot& s = cache_[slot_of(&node)];
         if (s.node == &node && s.owner == serial_ && epochs_[s.name_class] == s.epoch &&
             (s.mutable_local || !mutable_local))
@@ -257,7 +260,7 @@ private:
 
 // Runs the step of `node`, turning the failures above into an error there.
 template <class F>
-auto within_limits(const SyntaxNode& node, F&& step) -> decltype(step()) {
+[[gnu::always_inline]] inline auto within_limits(const SyntaxNode& node, F&& step) -> decltype(step()) {
     try {
         return step();
     } catch (...) {
@@ -268,14 +271,26 @@ auto within_limits(const SyntaxNode& node, F&& step) -> decltype(step()) {
 // Evaluates one expression of any kind through the dispatcher.
 SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm);
 
-void settle_value_slow(Value& value, const SyntaxNode& node, Vm& vm);
+// Records a copy of the value as the traced value.
+void trace_value(Vm& vm, const Value& value);
+
+// Traces the value when `span` is the traced span.
+inline void trace_if_traced(Vm& vm, Span span, const Value& value) {
+    if (vm.traced_span && *vm.traced_span == span) trace_value(vm, value);
+}
+
 // What the dispatcher does to the value of every expression it evaluated:
 // content and functions without a span get the node's, and the value is
 // traced when the node is the traced one.
-inline void settle_value(Value& value, const SyntaxNode& node, Vm& vm) {
-    if (value.is(morla_library::foundations::ValueKind::Content) ||
-        value.is(morla_library::foundations::ValueKind::Func) || vm.traced_span)
-        settle_value_slow(value, node, vm);
+inline void settle_value(Value& v, const SyntaxNode& node, Vm& vm) {
+    // The span is read only where it is needed: most values carry none.
+    if (v.is(morla_library::foundations::ValueKind::Content)) {
+        if (v.as_content().span().is_detached()) v.as_content().set_span(morla_syntax::node::node_span(node));
+    } else if (v.is(morla_library::foundations::ValueKind::Func)) {
+        if (v.as_func().span().is_detached())
+            v.as_func() = v.as_func().spanned(morla_syntax::node::node_span(node));
+    }
+    if (vm.traced_span) trace_if_traced(vm, morla_syntax::node::node_span(node), v);
 }
 
 // The error of a step past the depth limit or the step bound.
@@ -313,7 +328,7 @@ template <class F>
 // The value of a variable whose binding is cached, read in place; null
 // where the dispatcher has to run (no cached binding, a deprecation to warn
 // about, a traced evaluation, or content and functions, which take spans).
-inline const Value* cached_value(Expr expr, const Vm& vm) noexcept {
+[[gnu::always_inline]] inline const Value* cached_value(Expr expr, const Vm& vm) noexcept {
     if (expr.kind != morla_syntax::ast::ExprKind::Ident || vm.traced_span) return nullptr;
     const Binding* b = vm.cached_binding(*expr.node, false);
     if (!b || b->deprecation || b->value.is(morla_library::foundations::ValueKind::Content) ||
@@ -324,7 +339,7 @@ inline const Value* cached_value(Expr expr, const Vm& vm) noexcept {
 
 // Evaluates one expression of any kind. A cached variable is read at once:
 // a leaf needs no depth count.
-inline SourceResult<Value> eval_expr(Expr expr, Vm& vm) {
+[[gnu::always_inline]] inline SourceResult<Value> eval_expr(Expr expr, Vm& vm) {
     if (const Value* v = cached_value(expr, vm)) return *v;
     return eval_expr_dispatched(expr, vm);
 }
@@ -335,13 +350,5 @@ Diagnostic flow_event_error(const FlowEvent& event);
 // Appends the hint about a shadowed standard-library name when the callee is
 // an identifier that a local binding hides.
 HintedString std_shadow_hint(const Vm& vm, Expr callee, HintedString hints);
-
-// Records a copy of the value as the traced value.
-void trace_value(Vm& vm, const Value& value);
-
-// Traces the value when `span` is the traced span.
-inline void trace_if_traced(Vm& vm, Span span, const Value& value) {
-    if (vm.traced_span && *vm.traced_span == span) trace_value(vm, value);
-}
 
 }  // namespace morla_eval::vm
