@@ -337,11 +337,18 @@ SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, BinOp op, ast::
 
 ops::OpResult assign_value(Value, Value right) { return right; }
 
-bool count_in_place(Vm& vm, const ast::BinaryParts& parts) noexcept {
+namespace {
+
+// `x += n` or `x -= n` of cached integer variables, without overflow:
+// done in place, true. False (nothing changed) where the assignment takes
+// its general path.
+[[gnu::always_inline]] inline bool count_in_place(Vm& vm, const ast::BinaryParts& parts) noexcept {
     const Value* right = vm::cached_value(parts.rhs, vm);
     Value* place = right ? access::cached_place(parts.lhs, vm) : nullptr;
     return place && add_in_place(*place, *right, parts.op);
 }
+
+}  // namespace
 
 SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm, const ast::BinaryParts& parts) {
     const BinOp op = parts.op;

@@ -95,7 +95,9 @@ std::optional<code::CodePlan> plan_body(const Expr& body) {
     return code::plan_code_block(*body.node);
 }
 
-SourceResult<Value> eval_body(const Expr& body, const std::optional<code::CodePlan>& plan, Vm& vm) {
+[[gnu::always_inline]] inline SourceResult<Value> eval_body(const Expr& body,
+                                                            const std::optional<code::CodePlan>& plan,
+                                                            Vm& vm) {
     if (plan) return code::eval_planned_block(*body.node, *plan, vm);
     return vm::eval_expr(body, vm);
 }

@@ -38,10 +38,6 @@ SourceResult<Value> eval_binary(const SyntaxNode& node, Vm& vm);
 // evaluated unless `and` or `or` short-circuits.
 SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, BinOp op, morla_syntax::ast::Expr rhs,
                                  Value&& lhs);
-// `x += n` or `x -= n` of cached integer variables, without overflow:
-// done in place, true. False (nothing changed) where the assignment takes
-// its general path.
-bool count_in_place(Vm& vm, const morla_syntax::ast::BinaryParts& parts) noexcept;
 // An assignment row: the right side first, then the place; yields none.
 SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm,
                                      const morla_syntax::ast::BinaryParts& parts);
