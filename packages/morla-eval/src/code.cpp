@@ -3,6 +3,7 @@
 #include "morla_eval/code.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "key_cast.hpp"
@@ -138,7 +139,8 @@ bool add_in_place(Value& place, const Value& right, BinOp op) noexcept {
                               ? __builtin_add_overflow(place.as_int(), right.as_int(), &out)
                               : __builtin_sub_overflow(place.as_int(), right.as_int(), &out);
     if (overflow) return false;
-    place = Value::from_int(out);
+    // The old value is a plain integer: there is nothing to drop.
+    std::construct_at(&place, Value::from_int(out));
     return true;
 }
 
@@ -335,15 +337,24 @@ SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, BinOp op, ast::
 
 ops::OpResult assign_value(Value, Value right) { return right; }
 
+namespace {
+
+// `x += n` or `x -= n` of cached integer variables, without overflow:
+// done in place, true. False (nothing changed) where the assignment takes
+// its general path.
+[[gnu::always_inline]] inline bool count_in_place(Vm& vm, const ast::BinaryParts& parts) noexcept {
+    const Value* right = vm::cached_value(parts.rhs, vm);
+    Value* place = right ? access::cached_place(parts.lhs, vm) : nullptr;
+    return place && add_in_place(*place, *right, parts.op);
+}
+
+}  // namespace
+
 SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm, const ast::BinaryParts& parts) {
     const BinOp op = parts.op;
     const ast::Expr lhs = parts.lhs;
     // A counter `x += n` of cached variables: no copies, no calls.
-    if (op == BinOp::AddAssign || op == BinOp::SubAssign) {
-        const Value* right = vm::cached_value(parts.rhs, vm);
-        Value* place = right ? access::cached_place(lhs, vm) : nullptr;
-        if (place && add_in_place(*place, *right, op)) return Value::none();
-    }
+    if ((op == BinOp::AddAssign || op == BinOp::SubAssign) && count_in_place(vm, parts)) return Value::none();
     MORLA_TRY_ASSIGN(Value rhs, vm::eval_expr(parts.rhs, vm));
     if (op == BinOp::Assign && lhs.kind == ExprKind::FieldAccess) {
         MORLA_TRY_ASSIGN(Dict * dict, access::access_dict_mut(*lhs.node, vm));
@@ -372,6 +383,28 @@ Diagnostic rule_outside_block_error(Span span, std::string_view rule) {
     return Diagnostic::error(span, concat({rule, " is only allowed directly in code and content blocks"}));
 }
 
+namespace {
+
+// Joins the value of one expression of a code sequence into its output;
+// true where a pending event ends the sequence there.
+[[gnu::always_inline]] inline SourceResult<bool> join_code_value(Vm& vm, Value& output, Value&& value,
+                                                                 const SyntaxNode& child) {
+    if (!value.is_none()) {
+        ops::OpResult joined = ops::join_values(std::move(output), std::move(value));
+        if (joined.is_err()) return err(error_at_span_list_lib(node_span(child), std::move(joined).error()));
+        output = std::move(joined).value();
+    }
+    if (!vm.flow) return false;
+    const vm::FlowEvent& event = *vm.flow;
+    if (event.kind == vm::FlowEvent::Kind::Return && event.value && !event.conditional &&
+        output.is(ValueKind::Content)) {
+        warn_discarded_content(vm, event, output.as_content());
+    }
+    return true;
+}
+
+}  // namespace
+
 SourceResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
     std::optional<vm::FlowEvent> set_aside;
     if (vm.flow) set_aside = std::exchange(vm.flow, std::nullopt);
@@ -397,23 +430,60 @@ SourceResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
         } else {
             MORLA_TRY_ASSIGN(value, vm::eval_expr(*expr, vm));
         }
-        if (!value.is_none()) {
-            ops::OpResult joined = ops::join_values(std::move(output), std::move(value));
-            if (joined.is_err())
-                return err(error_at_span_list_lib(node_span(child), std::move(joined).error()));
-            output = std::move(joined).value();
-        }
-        if (vm.flow) {
-            const vm::FlowEvent& event = *vm.flow;
-            if (event.kind == vm::FlowEvent::Kind::Return && event.value && !event.conditional &&
-                output.is(ValueKind::Content)) {
-                warn_discarded_content(vm, event, output.as_content());
-            }
-            break;
-        }
+        MORLA_TRY_ASSIGN(const bool done, join_code_value(vm, output, std::move(value), child));
+        if (done) break;
     }
     if (set_aside) vm.flow = std::move(set_aside);
     return output;
+}
+
+std::optional<CodePlan> plan_code_block(const SyntaxNode& block) {
+    CodePlan plan;
+    for (const SyntaxNode& child : node_children(ast::child_or_placeholder(block, SyntaxKind::Code))) {
+        const std::optional<ast::Expr> expr = ast::expr_from_node(child);
+        if (!expr) continue;
+        if (expr->kind == ExprKind::SetRule || expr->kind == ExprKind::ShowRule) return std::nullopt;
+        if (plan.count == CodePlan::kMaxItems) return std::nullopt;
+        CodePlan::Item& item = plan.items[plan.count++];
+        item = CodePlan::Item{&child, *expr, ast::BinaryParts{}, false, false};
+        if (expr->kind == ExprKind::Binary) {
+            item.parts = ast::binary_parts(child);
+            item.assignment = is_assignment(item.parts.op);
+            item.counter = item.parts.op == BinOp::AddAssign || item.parts.op == BinOp::SubAssign;
+        }
+    }
+    return plan;
+}
+
+SourceResult<Value> eval_planned_block(const SyntaxNode& block, const CodePlan& plan, Vm& vm) {
+    // The block's step, then each expression's: an assignment's as the
+    // dispatcher would make it, without the dispatch.
+    return vm::eval_as_step(block, vm, [&]() -> SourceResult<Value> {
+        ScopeGuard scope(vm);
+        std::optional<vm::FlowEvent> set_aside;
+        if (vm.flow) set_aside = std::exchange(vm.flow, std::nullopt);
+        Value output;
+        for (std::size_t i = 0; i < plan.count; ++i) {
+            const CodePlan::Item& item = plan.items[i];
+            // A counter's step makes no value and raises no event; where it
+            // cannot count in place, the general path takes the step again.
+            if (item.counter && vm::take_leaf_step()) {
+                if (count_in_place(vm, item.parts)) continue;
+                vm::give_back_leaf_step();
+            }
+            SourceResult<Value> value =
+                item.assignment
+                    ? vm::eval_as_step(*item.expr.node, vm,
+                                       [&]() { return apply_assignment(*item.expr.node, vm, item.parts); })
+                    : vm::eval_expr(item.expr, vm);
+            if (value.is_err()) return err(std::move(value).error());
+            MORLA_TRY_ASSIGN(const bool done,
+                             join_code_value(vm, output, std::move(value).value(), *item.child));
+            if (done) break;
+        }
+        if (set_aside) vm.flow = std::move(set_aside);
+        return output;
+    });
 }
 
 SourceResult<Value> eval_field_access(const SyntaxNode& node, Vm& vm) {

@@ -6,6 +6,7 @@
 
 #include "morla_eval/binding.hpp"
 #include "morla_eval/call.hpp"
+#include "morla_eval/code.hpp"
 #include "morla_library/foundations/bytes.hpp"
 #include "morla_library/foundations/cast.hpp"
 #include "morla_library/foundations/dict.hpp"
@@ -86,6 +87,19 @@ bool after_iteration(Vm& vm) {
             return false;
     }
     return false;
+}
+
+// A loop body that is a code block is decoded once for all iterations.
+std::optional<code::CodePlan> plan_body(const Expr& body) {
+    if (body.kind != ExprKind::CodeBlock) return std::nullopt;
+    return code::plan_code_block(*body.node);
+}
+
+[[gnu::always_inline]] inline SourceResult<Value> eval_body(const Expr& body,
+                                                            const std::optional<code::CodePlan>& plan,
+                                                            Vm& vm) {
+    if (plan) return code::eval_planned_block(*body.node, *plan, vm);
+    return vm::eval_expr(body, vm);
 }
 
 // Puts back the event that was pending when the loop began, if any.
@@ -174,6 +188,7 @@ SourceResult<Value> eval_while_loop(const SyntaxNode& node, Vm& vm) {
     std::optional<FlowEvent> set_aside = std::exchange(vm.flow, std::nullopt);
     const Expr condition = ast::first_expr_child(node);
     const Expr body = ast::last_expr_child(node);
+    const std::optional<code::CodePlan> plan = plan_body(body);
     Value output;
     for (std::size_t i = 0;; ++i) {
         MORLA_TRY_ASSIGN(bool holds, condition_value(condition, vm));
@@ -185,7 +200,7 @@ SourceResult<Value> eval_while_loop(const SyntaxNode& node, Vm& vm) {
         } else if (i >= kMaxWhileIterations) {
             return err(error_at_span_list(span, "loop seems to be infinite"));
         }
-        MORLA_TRY_ASSIGN(Value value, vm::eval_expr(body, vm));
+        MORLA_TRY_ASSIGN(Value value, eval_body(body, plan, vm));
         MORLA_TRY(join_into(output, std::move(value), node_span(*body.node)));
         if (!after_iteration(vm)) break;
     }
@@ -214,6 +229,7 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, Vm& vm) {
     if (!pattern) morla_utils::panic("for loop without a pattern");
     const Expr body = ast::last_expr_child(node);
     const Span body_span = node_span(*body.node);
+    const std::optional<code::CodePlan> plan = plan_body(body);
     // `range(..)` written here is counted through, not built.
     std::optional<call::CountedRange> counted;
     MORLA_TRY_ASSIGN(Value items, call::eval_iterable(iterable, vm, counted));
@@ -262,7 +278,7 @@ SourceResult<Value> eval_for_loop(const SyntaxNode& node, Vm& vm) {
             }
             defined = plain_name;
         }
-        auto value = vm::eval_expr(body, vm);
+        auto value = eval_body(body, plan, vm);
         if (value.is_err()) {
             failure = std::move(value).error();
             return false;

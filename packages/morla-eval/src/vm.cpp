@@ -32,13 +32,6 @@ namespace ast = morla_syntax::ast;
 
 namespace {
 
-thread_local std::size_t t_depth = 0;
-// The deepest level reached since the innermost measurement began.
-thread_local std::size_t t_high = 0;
-// Steps made on this thread, and the count past which a step fails.
-thread_local std::uint64_t t_steps = 0;
-thread_local std::uint64_t t_step_end = std::numeric_limits<std::uint64_t>::max();
-
 thread_local LookupSlot t_lookup_cache[kLookupSlots] = {};
 thread_local BinarySlot t_binary_cache[kLookupSlots] = {};
 thread_local std::uint64_t t_vm_serial = 0;
@@ -171,6 +164,18 @@ Value symbol_value(char32_t c) { return morla_library::foundations::symbol::symb
 
 }  // namespace
 
+namespace detail {
+constinit thread_local std::size_t t_depth = 0;
+constinit thread_local std::size_t t_high = 0;
+constinit thread_local std::uint64_t t_steps = 0;
+constinit thread_local std::uint64_t t_step_end = std::numeric_limits<std::uint64_t>::max();
+}  // namespace detail
+
+using detail::t_depth;
+using detail::t_high;
+using detail::t_step_end;
+using detail::t_steps;
+
 Vm::Vm(Engine engine_, Context context_, Scopes scopes_, Span root_span, std::optional<Span> traced)
     : scopes(std::move(scopes_)),
       engine(engine_),
@@ -199,11 +204,6 @@ void Vm::define(const SyntaxNode& ident, Binding binding) {
     innermost().bind(name, std::move(binding));
 }
 
-DepthGuard::DepthGuard(std::size_t levels) noexcept
-    : levels_(levels), exceeded_((t_depth += levels) > kMaxEvalDepth) {
-    if (t_depth > t_high) t_high = t_depth;
-}
-DepthGuard::~DepthGuard() { t_depth -= levels_; }
 std::size_t DepthGuard::current() noexcept { return t_depth; }
 
 std::size_t DepthGuard::start_measure() noexcept {
@@ -247,45 +247,15 @@ StepLimit::StepLimit(std::uint64_t steps) noexcept : outer_end_(t_step_end) {
 StepLimit::~StepLimit() { t_step_end = outer_end_; }
 bool StepLimit::reached() noexcept { return t_steps > t_step_end; }
 
-namespace {
-
-[[gnu::always_inline]] inline void settle(Value& v, const SyntaxNode& node, Vm& vm) {
-    // The span is read only where it is needed: most values carry none.
-    if (v.is(morla_library::foundations::ValueKind::Content)) {
-        if (v.as_content().span().is_detached()) v.as_content().set_span(node_span(node));
-    } else if (v.is(morla_library::foundations::ValueKind::Func)) {
-        if (v.as_func().span().is_detached()) v.as_func() = v.as_func().spanned(node_span(node));
-    }
-    if (vm.traced_span) trace_if_traced(vm, node_span(node), v);
-}
-
-SourceResult<Value> limit_error(const DepthGuard& guard, Span span) {
-    if (guard.exceeded()) return morla_utils::err(depth_exceeded_error(span));
+SourceResult<Value> step_limit_error(bool depth_exceeded, Span span) {
+    if (depth_exceeded) return morla_utils::err(depth_exceeded_error(span));
     return morla_utils::err(
         morla_library::diag::error_at_span_list(span, "maximum number of evaluation steps exceeded"));
 }
 
-// As `within_limits`, written out: the dispatcher is the hot path.
-[[gnu::always_inline]] inline SourceResult<Value> dispatch_within_limits(Expr expr, Vm& vm) {
-    try {
-        return dispatch(expr, vm);
-    } catch (...) {
-        return morla_utils::err(limit_failure(node_span(*expr.node)));
-    }
-}
-
-}  // namespace
-
-void settle_value(Value& v, const SyntaxNode& node, Vm& vm) { settle(v, node, vm); }
-
 SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm) {
-    DepthGuard guard;
-    // One result object, returned as it is (no moves on the way out).
-    SourceResult<Value> result = guard.exceeded() || ++t_steps > t_step_end
-                                     ? limit_error(guard, node_span(*expr.node))
-                                     : dispatch_within_limits(expr, vm);
-    if (result.is_ok()) settle(result.value(), *expr.node, vm);
-    return result;
+    return eval_as_step(
+        *expr.node, vm, [&]() __attribute__((always_inline)) { return dispatch(expr, vm); });
 }
 
 Diagnostic flow_event_error(const FlowEvent& event) {

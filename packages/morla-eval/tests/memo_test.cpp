@@ -195,6 +195,28 @@ TEST_F(Memo, AStepLimitEndsEvaluationAndNothingPastItIsKept) {
     EXPECT_EQ(*o.repr, "(1, 2)");
 }
 
+TEST_F(Memo, LoopBodiesCountTheirStepsAsTheDispatcherDoes) {
+    // What is kept depends on the steps a computation took: a loop body
+    // decoded once counts every step a body run through the dispatcher
+    // would, on every path (counters, events, a body that fails).
+    const struct {
+        const char* code;
+        std::uint64_t steps;
+    } cases[] = {
+        {"let x = 0\nfor i in range(100) { x += i }\nx", 207},
+        {"let x = 0\nfor i in range(10) { let y = i; x += y; if i == 5 { continue }; x -= 1.5 }\nx", 116},
+        {"let x = 0\nwhile x < 50 { x += 1; (x,) }.len()", 308},
+        {"let x = 9223372036854775800\nfor i in range(10) { x += i }", 16},
+        {"let f(n) = { for i in range(3) { if n > 0 { f(n - 1) } else { [a]; return 1 } } }\nf(4)", 104},
+    };
+    for (const auto& c : cases) {
+        platform_memo::evict(0);
+        const std::uint64_t before = morla_eval::vm::steps_made();
+        run_code(c.code);
+        EXPECT_EQ(morla_eval::vm::steps_made() - before, c.steps) << c.code;
+    }
+}
+
 // Evaluates `text` (code) against `world`, which may serve `/a.mrl`.
 std::string eval_in(const MemoryWorld& world, std::string_view text) {
     static const morla_syntax::path::PathId kId = eval_test::intern("/memo.mrlc");

@@ -2,7 +2,9 @@
 // Code expressions: identifiers, numbers with units, blocks, array and
 // dictionary literals, operators and assignments, the code sequence, and
 // field access with its style fallback.
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -53,6 +55,27 @@ struct CodeCursor {
 
 // Evaluates the rest of a code sequence, joining the values.
 SourceResult<Value> eval_code(Vm& vm, CodeCursor& cursor);
+
+// A code block's expressions, decoded once for a loop that evaluates the
+// block on every iteration; an assignment keeps its operator and operands.
+struct CodePlan {
+    struct Item {
+        const SyntaxNode* child;
+        morla_syntax::ast::Expr expr;
+        morla_syntax::ast::BinaryParts parts;
+        bool assignment;
+        bool counter;  // `+=` or `-=`
+    };
+    // Kept inline: a plan is made on every run of a loop.
+    static constexpr std::size_t kMaxItems = 8;
+    std::array<Item, kMaxItems> items;
+    std::size_t count = 0;
+};
+// The plan of a `CodeBlock` node, or none where the block holds a set or
+// show rule or more expressions than a plan keeps.
+std::optional<CodePlan> plan_code_block(const SyntaxNode& block);
+// Evaluates the planned block exactly as the dispatcher would.
+SourceResult<Value> eval_planned_block(const SyntaxNode& block, const CodePlan& plan, Vm& vm);
 
 SourceResult<Value> eval_field_access(const SyntaxNode& node, Vm& vm);
 // A field access whose target has been evaluated.

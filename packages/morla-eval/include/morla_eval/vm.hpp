@@ -11,7 +11,9 @@
 
 #include "morla_library/diag.hpp"
 #include "morla_library/engine.hpp"
+#include "morla_library/foundations/content.hpp"
 #include "morla_library/foundations/context.hpp"
+#include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/scope.hpp"
 #include "morla_library/foundations/value.hpp"
 #include "morla_syntax/ast.hpp"
@@ -110,7 +112,8 @@ public:
     // The binding an identifier node resolved to last time, if nothing
     // since can have changed what its name resolves to; `mutable_local`
     // asks for a binding found by a mutable lookup.
-    Binding* cached_binding(const SyntaxNode& node, bool mutable_local) const noexcept {
+    [[gnu::always_inline]] Binding* cached_binding(const SyntaxNode& node,
+                                                   bool mutable_local) const noexcept {
         const LookupSlot& s = cache_[slot_of(&node)];
         if (s.node == &node && s.owner == serial_ && epochs_[s.name_class] == s.epoch &&
             (s.mutable_local || !mutable_local))
@@ -182,13 +185,26 @@ inline constexpr std::size_t kMaxEvalDepth = 3000;
 // strings that evaluate themselves stop after about a hundred nestings.
 inline constexpr std::size_t kNestedEvalLevels = 25;
 
+namespace detail {
+// This thread's nesting depth, the deepest level reached since the
+// innermost measurement began, the steps made and the count past which a
+// step fails.
+extern constinit thread_local std::size_t t_depth;
+extern constinit thread_local std::size_t t_high;
+extern constinit thread_local std::uint64_t t_steps;
+extern constinit thread_local std::uint64_t t_step_end;
+}  // namespace detail
+
 // Counts nesting levels of evaluation on this thread for its lifetime: one
 // step, or `levels` of them.
 class DepthGuard {
 public:
     DepthGuard() noexcept : DepthGuard(1) {}
-    explicit DepthGuard(std::size_t levels) noexcept;
-    ~DepthGuard();
+    explicit DepthGuard(std::size_t levels) noexcept
+        : levels_(levels), exceeded_((detail::t_depth += levels) > kMaxEvalDepth) {
+        if (detail::t_depth > detail::t_high) detail::t_high = detail::t_depth;
+    }
+    ~DepthGuard() { detail::t_depth -= levels_; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
     // Whether this level is beyond the limit.
@@ -244,7 +260,7 @@ private:
 
 // Runs the step of `node`, turning the failures above into an error there.
 template <class F>
-auto within_limits(const SyntaxNode& node, F&& step) -> decltype(step()) {
+[[gnu::always_inline]] inline auto within_limits(const SyntaxNode& node, F&& step) -> decltype(step()) {
     try {
         return step();
     } catch (...) {
@@ -254,15 +270,65 @@ auto within_limits(const SyntaxNode& node, F&& step) -> decltype(step()) {
 
 // Evaluates one expression of any kind through the dispatcher.
 SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm);
+
+// Records a copy of the value as the traced value.
+void trace_value(Vm& vm, const Value& value);
+
+// Traces the value when `span` is the traced span.
+inline void trace_if_traced(Vm& vm, Span span, const Value& value) {
+    if (vm.traced_span && *vm.traced_span == span) trace_value(vm, value);
+}
+
 // What the dispatcher does to the value of every expression it evaluated:
 // content and functions without a span get the node's, and the value is
 // traced when the node is the traced one.
-void settle_value(Value& value, const SyntaxNode& node, Vm& vm);
+inline void settle_value(Value& v, const SyntaxNode& node, Vm& vm) {
+    // The span is read only where it is needed: most values carry none.
+    if (v.is(morla_library::foundations::ValueKind::Content)) {
+        if (v.as_content().span().is_detached()) v.as_content().set_span(morla_syntax::node::node_span(node));
+    } else if (v.is(morla_library::foundations::ValueKind::Func)) {
+        if (v.as_func().span().is_detached())
+            v.as_func() = v.as_func().spanned(morla_syntax::node::node_span(node));
+    }
+    if (vm.traced_span) trace_if_traced(vm, morla_syntax::node::node_span(node), v);
+}
+
+// The error of a step past the depth limit or the step bound.
+[[gnu::cold]] SourceResult<Value> step_limit_error(bool depth_exceeded, Span span);
+
+// Counts a step that evaluates nothing below it, as the dispatcher would
+// count it, when it is within the depth limit and the step bound; false
+// (and nothing counted) where the dispatcher would fail it.
+inline bool take_leaf_step() noexcept {
+    const std::size_t depth = detail::t_depth + 1;
+    if (depth > kMaxEvalDepth || detail::t_steps >= detail::t_step_end) return false;
+    ++detail::t_steps;
+    if (depth > detail::t_high) detail::t_high = depth;
+    return true;
+}
+// Uncounts a leaf step that is taken again through the dispatcher (which
+// reaches the same depth).
+inline void give_back_leaf_step() noexcept { --detail::t_steps; }
+
+// `step` (the evaluation of `node`) counted as one evaluation step the way
+// the dispatcher counts each: one level deeper, bounded, its limit failures
+// reported at the node, and its value settled. Lets a caller that decoded a
+// node once run it without the dispatch.
+template <class F>
+[[gnu::always_inline]] inline SourceResult<Value> eval_as_step(const SyntaxNode& node, Vm& vm, F&& step) {
+    DepthGuard guard;
+    // One result object, returned as it is (no moves on the way out).
+    SourceResult<Value> result = guard.exceeded() || ++detail::t_steps > detail::t_step_end
+                                     ? step_limit_error(guard.exceeded(), morla_syntax::node::node_span(node))
+                                     : within_limits(node, step);
+    if (result.is_ok()) settle_value(result.value(), node, vm);
+    return result;
+}
 
 // The value of a variable whose binding is cached, read in place; null
 // where the dispatcher has to run (no cached binding, a deprecation to warn
 // about, a traced evaluation, or content and functions, which take spans).
-inline const Value* cached_value(Expr expr, const Vm& vm) noexcept {
+[[gnu::always_inline]] inline const Value* cached_value(Expr expr, const Vm& vm) noexcept {
     if (expr.kind != morla_syntax::ast::ExprKind::Ident || vm.traced_span) return nullptr;
     const Binding* b = vm.cached_binding(*expr.node, false);
     if (!b || b->deprecation || b->value.is(morla_library::foundations::ValueKind::Content) ||
@@ -273,7 +339,7 @@ inline const Value* cached_value(Expr expr, const Vm& vm) noexcept {
 
 // Evaluates one expression of any kind. A cached variable is read at once:
 // a leaf needs no depth count.
-inline SourceResult<Value> eval_expr(Expr expr, Vm& vm) {
+[[gnu::always_inline]] inline SourceResult<Value> eval_expr(Expr expr, Vm& vm) {
     if (const Value* v = cached_value(expr, vm)) return *v;
     return eval_expr_dispatched(expr, vm);
 }
@@ -284,13 +350,5 @@ Diagnostic flow_event_error(const FlowEvent& event);
 // Appends the hint about a shadowed standard-library name when the callee is
 // an identifier that a local binding hides.
 HintedString std_shadow_hint(const Vm& vm, Expr callee, HintedString hints);
-
-// Records a copy of the value as the traced value.
-void trace_value(Vm& vm, const Value& value);
-
-// Traces the value when `span` is the traced span.
-inline void trace_if_traced(Vm& vm, Span span, const Value& value) {
-    if (vm.traced_span && *vm.traced_span == span) trace_value(vm, value);
-}
 
 }  // namespace morla_eval::vm
