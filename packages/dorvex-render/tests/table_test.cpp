@@ -28,6 +28,19 @@ TEST(Table, TheFitRule) {
   assert.eq(dvx-fit((0pt,), (h,), 7.5pt, w(7pt)).size, 7pt)
   // Repeated words are measured once, and an empty hint list sets no minimum.
   assert.eq(dvx-widest-hint((("ab", "plain"), ("ab", "plain"), ("abc", "bold")), 11pt), ("abc", "bold"))
+  // The first of the widest words, in any group of 16 and any half of it.
+  let words = range(40).map(i => ("w" + str(i), "plain"))
+  for at in (0, 15, 16, 17, 39) {
+    // Figures are all as wide: the later "88888" ties and loses.
+    assert.eq(dvx-hint-width(("88888", "plain"), 11pt), dvx-hint-width(("99999", "plain"), 11pt))
+    let hs = words.slice(0, at) + (("99999", "plain"),) + words.slice(at) + (("88888", "plain"), ("99999", "plain"))
+    assert.eq(dvx-widest-hint(hs, 11pt), ("99999", "plain"))
+  }
+  // Words deduplicated keep their first places; a mixed list compares as values.
+  assert.eq(("b", "a", "b", "", "a", "").dedup(), ("b", "a", ""))
+  assert.eq(("1", 1, 1.0, "1").dedup(), ("1", 1))
+  assert.eq((("a", "b"), ("ab",), "ab", ("a", "b"), ("a", "b", ""), (), ("ab",), ()).dedup(),
+    (("a", "b"), ("ab",), "ab", ("a", "b", ""), ()))
   assert.eq(dvx-fit((0pt, 0pt), ((), ()), 11pt, 30pt).widths, (13.2pt, 13.2pt))
 })"));
 }

@@ -2,6 +2,10 @@
 #include "morla_library/foundations/array_ops.hpp"
 
 #include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "callbacks.hpp"
 #include "morla_library/foundations/args.hpp"
@@ -80,8 +84,50 @@ SourceResult<std::optional<std::int64_t>> position_impl(const Array& self, const
     return std::optional<std::int64_t>();
 }
 
+namespace {
+
+// Strings equal only strings, byte for byte, and arrays of strings only
+// such arrays, so lists of them (a table column's words, thousands, or its
+// (word, style) pairs) are deduplicated through a set of their bytes in
+// place of comparing each item with every one kept.
+bool string_key(const Value& v, std::string& key) {
+    key.clear();
+    if (v.is(ValueKind::Str)) {
+        key.push_back('s');
+        key.append(v.as_str().view());
+        return true;
+    }
+    if (!v.is(ValueKind::Array)) return false;
+    key.push_back('a');
+    for (const Value& x : v.as_array()) {
+        if (!x.is(ValueKind::Str)) return false;
+        const std::string_view t = x.as_str().view();
+        const std::uint64_t n = t.size();
+        key.append(reinterpret_cast<const char*>(&n), sizeof n);
+        key.append(t);
+    }
+    return true;
+}
+
+std::optional<Array> dedup_strings(const Array& self) {
+    std::vector<std::string> keys(self.size());
+    for (std::size_t i = 0; i < self.size(); ++i)
+        if (!string_key(self[i], keys[i])) return std::nullopt;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(keys.size());
+    Array out;
+    for (std::size_t i = 0; i < self.size(); ++i)
+        if (seen.insert(keys[i]).second) out.push_back(self[i]);
+    return out;
+}
+
+}  // namespace
+
 SourceResult<Array> dedup_impl(Array self, const std::optional<Func>& key, Engine& engine,
                                const Context& context) {
+    if (!key) {
+        if (auto strings = dedup_strings(self)) return std::move(*strings);
+    }
     Drain<Value> items(std::move(self));
     Array out;
     out.reserve(items.size());
