@@ -461,13 +461,17 @@ struct CacheCore::Impl {
             std::unique_lock lock(sh.mu);
             for (auto it = sh.map.begin(); it != sh.map.end();) {
                 const Bucket& old = it->second;
+                // The list of those kept is made only once one is dropped.
                 std::vector<Arc<EntryBase>> kept;
                 bool dropped = false;
                 for (std::size_t i = 0; i < old.size(); ++i) {
                     const Arc<EntryBase>& e = old.at(i);
                     if (drop(*e)) {
+                        if (!dropped) {
+                            for (std::size_t k = 0; k < i; ++k) kept.push_back(old.at(k));
+                        }
                         dropped = true;
-                    } else {
+                    } else if (dropped) {
                         kept.push_back(e);
                     }
                 }
