@@ -16,6 +16,8 @@
 #include <tbb/task_group.h>
 #include <tbb/task_scheduler_observer.h>
 
+#include "platform_memo/memo.hpp"
+
 namespace morla_layout {
 
 namespace {
@@ -73,12 +75,18 @@ std::size_t layout_threads() noexcept {
     return g_threads;
 }
 
-void parallel_for_index(std::size_t n, const std::function<void(std::size_t)>& f) {
+void parallel_for_index(std::size_t n, const std::function<void(std::size_t)>& f_here) {
     if (n == 0) return;
     if (n == 1 || layout_threads() == 1) {
-        for (std::size_t i = 0; i < n; ++i) f(i);
+        for (std::size_t i = 0; i < n; ++i) f_here(i);
         return;
     }
+    // The items belong to the caller's pass and memoised body.
+    const platform_memo::ThreadContext context = platform_memo::thread_context();
+    const auto f = [&](std::size_t i) {
+        const platform_memo::ContextScope scope(context);
+        f_here(i);
+    };
 #if defined(__SANITIZE_THREAD__)
     // The race checker cannot see into the uninstrumented pool (its task
     // objects and allocator): under it, plain threads take the items, so
@@ -127,6 +135,11 @@ void run_alongside(std::size_t helpers, const std::function<void(const std::atom
         return;
     }
     std::atomic<bool> over{false};
+    const platform_memo::ThreadContext context = platform_memo::thread_context();
+    const auto helper_here = [&] {
+        const platform_memo::ContextScope scope(context);
+        helper(over);
+    };
     // What `main` threw waits until every helper has returned.
     std::exception_ptr failure;
     const auto run_main = [&] {
@@ -139,7 +152,7 @@ void run_alongside(std::size_t helpers, const std::function<void(const std::atom
     };
 #if defined(__SANITIZE_THREAD__)
     std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back([&] { helper(over); });
+    for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(helper_here);
     run_main();
     for (std::thread& t : threads) t.join();
 #else
@@ -147,7 +160,7 @@ void run_alongside(std::size_t helpers, const std::function<void(const std::atom
     p->arena.execute([&] {
         tbb::this_task_arena::isolate([&] {
             tbb::task_group group;
-            for (std::size_t t = 0; t < helpers; ++t) group.run([&] { helper(over); });
+            for (std::size_t t = 0; t < helpers; ++t) group.run(helper_here);
             run_main();
             group.wait();
         });

@@ -61,8 +61,12 @@ diag::SourceResult<std::size_t> compile_loop(const engine::Engine& base, diag::S
     history.reserve(kMaxPasses + 1);
     history.emplace_back(&morla_library::introspection::introspector::empty_introspector(),
                          [](const Introspector*) {});
+    // The cache entries each pass uses are marked; in a process that
+    // compiles once, what the next pass leaves unused goes.
+    platform_memo::Passes passes;
     for (std::size_t pass = 1; pass <= kMaxPasses; ++pass) {
         MORLA_TIMING_SCOPE(kPassScopes[pass - 1]);
+        passes.begin();
         diag::Sink pass_sink;
         platform_memo::Recorder<Introspector> reads;
         engine::Engine e = bundle;
@@ -73,6 +77,7 @@ diag::SourceResult<std::size_t> compile_loop(const engine::Engine& base, diag::S
         IntrospectorRef next = std::move(made).value();
         if (!next) morla_utils::panic("a layout pass gave no introspector");
         const bool done = settled(bundle, reads, pass_sink, *history.back(), *next);
+        passes.end();
         history.push_back(std::move(next));
         if (done) return finish(sink, std::move(pass_sink), {}, pass);
         if (pass < kMaxPasses) continue;

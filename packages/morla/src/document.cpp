@@ -117,6 +117,8 @@ diag::SourceResult<PagedDocument> compile_document(const morla_library::world::W
     std::optional<PagedDocument> document;
     const LayoutStep step =
         [&](engine::Engine& e) -> diag::SourceResult<std::shared_ptr<const Introspector>> {
+        // The previous pass's pages go before this pass makes its own.
+        document.reset();
         MORLA_TRY_ASSIGN(
             PagedDocument laid,
             morla_layout::layout_document(e, content, morla_library::foundations::styles::StyleChain()));

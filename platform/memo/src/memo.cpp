@@ -14,6 +14,7 @@ namespace platform_memo {
 namespace {
 
 std::atomic<bool> g_enabled{true};
+std::atomic<bool> g_single_compile{false};
 
 // Per thread: how many memoised bodies are running, and the depths at which
 // calls pass through.
@@ -21,10 +22,22 @@ thread_local std::size_t t_depth = 0;
 thread_local std::size_t t_bypass_from = std::numeric_limits<std::size_t>::max();
 thread_local std::size_t t_bypass_to = 0;
 
+// Per thread: the pass its memoised calls belong to (0: none) and the body
+// they are made for.
+thread_local std::uint32_t t_pass = 0;
+thread_local std::uint32_t t_previous_pass = 0;
+thread_local detail::Run* t_run = nullptr;
+
+// Pass numbers are unique in the process, so that compilations running
+// side by side drop only what their own passes left.
+std::atomic<std::uint32_t> g_last_pass{0};
+
 }  // namespace
 
 void set_enabled(bool on) noexcept { g_enabled.store(on, std::memory_order_relaxed); }
 bool enabled() noexcept { return g_enabled.load(std::memory_order_relaxed); }
+
+void set_single_compile(bool on) noexcept { g_single_compile.store(on, std::memory_order_relaxed); }
 
 BypassScope::BypassScope(std::size_t levels) noexcept : from_(t_bypass_from), to_(t_bypass_to) {
     t_bypass_from = levels == 0 ? std::numeric_limits<std::size_t>::max() : t_depth;
@@ -180,12 +193,57 @@ public:
     std::size_t size() const noexcept { return n_; }
     void clear() noexcept {
         for (std::size_t i = 0; i < n_; ++i) constraints_[i].clear();
+        children_.clear();
     }
+
+    // Entries the body used; the body may hand work to other threads.
+    void add_child(morla_utils::Arc<EntryBase> entry) {
+        std::lock_guard lock(children_mu_);
+        children_.push_back(std::move(entry));
+    }
+    void add_children(std::vector<morla_utils::Arc<EntryBase>>&& entries) {
+        std::lock_guard lock(children_mu_);
+        if (children_.empty()) {
+            children_ = std::move(entries);
+        } else {
+            children_.insert(children_.end(), std::make_move_iterator(entries.begin()),
+                             std::make_move_iterator(entries.end()));
+        }
+    }
+    // Called once the body has returned.
+    std::vector<morla_utils::Arc<EntryBase>> take_children() noexcept { return std::move(children_); }
 
 private:
     std::unique_ptr<Constraint[]> constraints_;
     std::size_t n_;
+    morla_utils::SharedSpinLock children_mu_;
+    std::vector<morla_utils::Arc<EntryBase>> children_;
 };
+
+RunScope::RunScope(Run* run) noexcept : saved_(t_run) { t_run = run; }
+RunScope::~RunScope() { t_run = saved_; }
+
+void note_use(const morla_utils::Arc<EntryBase>& entry) {
+    const std::uint32_t pass = t_pass;
+    const auto fresh = [pass](const EntryBase& e) {
+        return e.pass.load(std::memory_order_relaxed) == pass && e.age.load(std::memory_order_relaxed) == 0;
+    };
+    // Written only when it changes, so that hits on other threads share the
+    // line. What a fresh entry was built from is fresh too: every use
+    // marks the whole of it, and eviction ages every entry alike.
+    if (!fresh(*entry)) {
+        std::vector<EntryBase*> todo{entry.get()};
+        while (!todo.empty()) {
+            EntryBase* e = todo.back();
+            todo.pop_back();
+            if (fresh(*e)) continue;
+            e->pass.store(pass, std::memory_order_relaxed);
+            e->age.store(0, std::memory_order_relaxed);
+            for (const morla_utils::Arc<EntryBase>& c : e->children) todo.push_back(c.get());
+        }
+    }
+    if (t_run != nullptr) t_run->add_child(entry);
+}
 
 namespace {
 
@@ -393,23 +451,28 @@ struct CacheCore::Impl {
 
     Shard& shard(Hash128 key) noexcept { return shards[key.hi % kShards]; }
 
-    // Ages every entry; drops those older than `max_age`. Buckets that lose
-    // entries are replaced (readers may still hold the old ones); what is
-    // dropped goes to `garbage`, to be released outside every lock.
-    void evict(std::uint32_t max_age, std::vector<Bucket>& garbage) {
+    // Drops the entries for which `drop(entry)` holds; it is asked of
+    // each entry once. Buckets that lose entries are replaced (readers may
+    // still hold the old ones); what is dropped goes to `garbage`, to be
+    // released outside every lock.
+    template <class F>
+    void drop_if(const F& drop, std::vector<Bucket>& garbage) {
         for (Shard& sh : shards) {
             std::unique_lock lock(sh.mu);
             for (auto it = sh.map.begin(); it != sh.map.end();) {
                 const Bucket& old = it->second;
+                // The list of those kept is made only once one is dropped.
                 std::vector<Arc<EntryBase>> kept;
                 bool dropped = false;
                 for (std::size_t i = 0; i < old.size(); ++i) {
                     const Arc<EntryBase>& e = old.at(i);
-                    std::uint32_t age = e->age.fetch_add(1, std::memory_order_relaxed) + 1;
-                    if (age <= max_age) {
-                        kept.push_back(e);
-                    } else {
+                    if (drop(*e)) {
+                        if (!dropped) {
+                            for (std::size_t k = 0; k < i; ++k) kept.push_back(old.at(k));
+                        }
                         dropped = true;
+                    } else if (dropped) {
+                        kept.push_back(e);
                     }
                 }
                 if (!dropped) {
@@ -487,10 +550,26 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
     for (std::size_t i = 0; i < bucket.size(); ++i) {
         const Arc<EntryBase>& e = bucket.at(i);
         if (!is_valid(*e, slots, n, shared)) continue;
-        // Written only when it changes, so that hits on other threads share the line.
-        if (e->age.load(std::memory_order_relaxed) != 0) e->age.store(0, std::memory_order_relaxed);
         adopt(*e, slots, n);
+        note_use(e);
         return e;
+    }
+    // The previous pass's only entry, stale for this pass: it goes before
+    // the body makes its successor, so that a pass does not hold two
+    // layouts of the document at once. (Of several entries, others may
+    // still serve calls of this pass.)
+    const Arc<EntryBase>& only = bucket.first;
+    if (bucket.size() == 1 && t_previous_pass != 0 && g_single_compile.load(std::memory_order_relaxed) &&
+        only->pass.load(std::memory_order_relaxed) == t_previous_pass) {
+        Bucket gone;
+        Impl::Shard& sh = impl_->shard(key);
+        std::unique_lock lock(sh.mu);
+        auto it = sh.map.find(key);
+        if (it != sh.map.end() && it->second.size() == 1 && it->second.first.get() == only.get()) {
+            gone = std::move(it->second);
+            sh.map.erase(it);
+            --sh.entries;
+        }
     }
     return nullptr;
 }
@@ -515,6 +594,7 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
     }
     e.reads.reserve(reads);
     e.muts.reserve(muts);
+    e.children = run->take_children();
     for (std::size_t i = 0; i < n; ++i) {
         auto slot = static_cast<std::uint32_t>(i);
         for (const ReadRecord& r : run->at(i).reads())
@@ -531,21 +611,31 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
 
     // The list a second entry replaces is released after the lock.
     Arc<MoreEntries> old;
+    Arc<EntryBase> kept = entry;
     {
         Impl::Shard& sh = impl_->shard(key);
         std::unique_lock lock(sh.mu);
         Bucket& slot = sh.map[key];
         // Another thread may have computed the same entry meanwhile.
-        for (std::size_t i = 0; i < slot.size(); ++i) {
-            if (same_records(*slot.at(i), e)) return;
+        bool found = false;
+        for (std::size_t i = 0; i < slot.size() && !found; ++i) {
+            if (same_records(*slot.at(i), e)) {
+                kept = slot.at(i);
+                found = true;
+            }
         }
-        old = slot.more;
-        slot.add(std::move(entry));
-        ++sh.entries;
+        if (!found) {
+            old = slot.more;
+            slot.add(std::move(entry));
+            ++sh.entries;
+        }
     }
+    note_use(kept);
 }
 
 void CacheCore::discard(RunPtr run, const Slot* slots, std::size_t n) {
+    // What the body used serves the enclosing one now.
+    if (t_run != nullptr) t_run->add_children(run->take_children());
     for (std::size_t i = 0; i < n; ++i) {
         Constraint* outer = slots[i].recorder;
         if (outer == nullptr) continue;
@@ -561,13 +651,61 @@ const char* CacheCore::name() const noexcept { return impl_->name; }
 
 }  // namespace detail
 
-void evict(std::size_t max_age) {
-    auto age = static_cast<std::uint32_t>(
-        std::min<std::size_t>(max_age, std::numeric_limits<std::uint32_t>::max() - 1));
-    std::vector<detail::Bucket> garbage;
-    detail::Registry& r = detail::registry();
+namespace detail {
+namespace {
+
+template <class F>
+void drop_everywhere(const F& drop) {
+    std::vector<Bucket> garbage;
+    Registry& r = registry();
     std::lock_guard lock(r.mu);
-    for (detail::CacheCore::Impl* impl : r.caches) impl->evict(age, garbage);
+    for (CacheCore::Impl* impl : r.caches) impl->drop_if(drop, garbage);
+}
+
+}  // namespace
+}  // namespace detail
+
+void evict(std::size_t max_age) {
+    auto limit = static_cast<std::uint32_t>(
+        std::min<std::size_t>(max_age, std::numeric_limits<std::uint32_t>::max() - 1));
+    detail::drop_everywhere(
+        [limit](detail::EntryBase& e) { return e.age.fetch_add(1, std::memory_order_relaxed) + 1 > limit; });
+}
+
+Passes::Passes() noexcept : saved_(t_pass), saved_previous_(t_previous_pass) {}
+
+Passes::~Passes() {
+    t_pass = saved_;
+    t_previous_pass = saved_previous_;
+}
+
+void Passes::begin() {
+    previous_ = current_;
+    current_ = g_last_pass.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (current_ == 0) current_ = g_last_pass.fetch_add(1, std::memory_order_relaxed) + 1;  // wrapped
+    t_pass = current_;
+    t_previous_pass = previous_;
+}
+
+void Passes::end() {
+    if (previous_ == 0 || !g_single_compile.load(std::memory_order_relaxed)) return;
+    const std::uint32_t stale = previous_;
+    detail::drop_everywhere(
+        [stale](const detail::EntryBase& e) { return e.pass.load(std::memory_order_relaxed) == stale; });
+}
+
+ThreadContext thread_context() noexcept { return ThreadContext{t_run, t_pass, t_previous_pass}; }
+
+ContextScope::ContextScope(const ThreadContext& context) noexcept : saved_{thread_context()} {
+    t_run = context.run;
+    t_pass = context.pass;
+    t_previous_pass = context.previous_pass;
+}
+
+ContextScope::~ContextScope() {
+    t_run = saved_.run;
+    t_pass = saved_.pass;
+    t_previous_pass = saved_.previous_pass;
 }
 
 std::size_t total_entries() {

@@ -26,7 +26,10 @@ protected:
         platform_memo::set_enabled(true);
         platform_memo::evict(0);
     }
-    void TearDown() override { platform_memo::set_enabled(true); }
+    void TearDown() override {
+        platform_memo::set_enabled(true);
+        platform_memo::set_single_compile(false);
+    }
 };
 
 // Sums the first n values of the store and logs the sum.
@@ -679,6 +682,131 @@ TEST_F(MemoTest, AnEntryMadeElsewhereIsAdoptedWithItsRecords) {
     EXPECT_EQ(memo.call_made(hash_key(1), hit, body, TrackedStore(a), TrackedLog(log)), 10);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(hit.entry);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MemoTest, PassesDropWhatTheNextPassLeftUnused) {
+    platform_memo::set_single_compile(true);
+    Store a({1, 2, 3});
+    Store b({1, 5, 3});
+    Log log;
+    int runs = 0;
+    sum_first(TrackedStore(a), TrackedLog(log), 3, runs);  // made outside any pass
+    {
+        platform_memo::Passes passes;
+        passes.begin();
+        sum_first(TrackedStore(a), TrackedLog(log), 1, runs);  // left by the next pass
+        sum_first(TrackedStore(a), TrackedLog(log), 2, runs);  // replaced in the next pass
+        sum_first(TrackedStore(a), TrackedLog(log), 3, runs);  // used by both
+        passes.end();
+        EXPECT_EQ(platform_memo::total_entries(), 3u);
+
+        passes.begin();
+        sum_first(TrackedStore(b), TrackedLog(log), 2, runs);
+        EXPECT_EQ(platform_memo::total_entries(), 3u);  // the one replaced went at once
+        sum_first(TrackedStore(a), TrackedLog(log), 3, runs);
+        passes.end();
+        EXPECT_EQ(platform_memo::total_entries(), 2u);
+        EXPECT_EQ(runs, 4);
+    }
+    // What the last pass used stays for the next compilation.
+    sum_first(TrackedStore(b), TrackedLog(log), 2, runs);
+    sum_first(TrackedStore(a), TrackedLog(log), 3, runs);
+    EXPECT_EQ(runs, 4);
+
+    // A compilation's passes leave the entries of another one alone.
+    platform_memo::Passes mine;
+    mine.begin();
+    sum_first(TrackedStore(a), TrackedLog(log), 1, runs);
+    mine.end();
+    std::thread([&] {
+        platform_memo::Passes other;
+        other.begin();
+        int unused = 0;
+        Log other_log;
+        sum_first(TrackedStore(b), TrackedLog(other_log), 2, unused);
+        other.end();
+        other.begin();
+        other.end();
+    }).join();
+    mine.begin();
+    sum_first(TrackedStore(a), TrackedLog(log), 1, runs);
+    EXPECT_EQ(runs, 5);
+    mine.end();
+}
+
+TEST_F(MemoTest, AProcessThatCompilesAgainKeepsEveryPass) {
+    Store a({1, 2, 3});
+    Store b({1, 5, 3});
+    Log log;
+    int runs = 0;
+    for (int compile = 0; compile < 2; ++compile) {
+        platform_memo::Passes passes;
+        passes.begin();
+        sum_first(TrackedStore(a), TrackedLog(log), 2, runs);
+        passes.end();
+        passes.begin();
+        sum_first(TrackedStore(b), TrackedLog(log), 2, runs);
+        passes.end();
+    }
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(platform_memo::total_entries(), 2u);
+}
+
+// The outer call hands its inner one to another thread, as layout hands
+// page runs to its pool.
+int outer_elsewhere(TrackedStore store, TrackedLog log, int& outer_runs, int& inner_runs) {
+    static Memo<int> memo("test outer_elsewhere");
+    return memo.call(
+        hash_key(0),
+        [&](TrackedStore store, TrackedLog log) {
+            ++outer_runs;
+            const platform_memo::ThreadContext context = platform_memo::thread_context();
+            int r = 0;
+            std::thread([&] {
+                const platform_memo::ContextScope scope(context);
+                r = inner(store, log, inner_runs);
+            }).join();
+            return store.get(0) + r;
+        },
+        store, log);
+}
+
+TEST_F(MemoTest, UsingAnEntryUsesWhatItWasBuiltFrom) {
+    Store a({1, 0, 0, 0, 0, 10});
+    Log log;
+    int o = 0, i = 0;
+
+    // Ages: the inner entry lives as long as the outer one is hit.
+    outer(TrackedStore(a), TrackedLog(log), o, i);
+    for (int compile = 0; compile < 3; ++compile) {
+        platform_memo::evict(1);
+        outer(TrackedStore(a), TrackedLog(log), o, i);
+    }
+    platform_memo::evict(1);
+    EXPECT_EQ(platform_memo::total_entries(), 2u);
+    inner(TrackedStore(a), TrackedLog(log), i);
+    EXPECT_EQ(i, 1);
+
+    // Passes, with the inner call made on another thread.
+    platform_memo::set_single_compile(true);
+    platform_memo::evict(0);
+    o = i = 0;
+    platform_memo::Passes passes;
+    for (int pass = 0; pass < 3; ++pass) {
+        passes.begin();
+        outer_elsewhere(TrackedStore(a), TrackedLog(log), o, i);
+        passes.end();
+    }
+    EXPECT_EQ(o, 1);
+    EXPECT_EQ(platform_memo::total_entries(), 2u);
+    // A pass that asks for neither drops both after it.
+    passes.begin();
+    passes.end();
+    EXPECT_EQ(platform_memo::total_entries(), 0u);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Whole compiles, evaluation to PDF bytes, of the long documents that
 // scripts/long_documents.py writes: prose of N pages asked (counter
 // `pages`: the pages made), a table of N rows, an enumeration of N items and
-// an outline of N headings. Every iteration starts with empty caches, as a
-// compile of the tool does. Run under `taskset -c 0` for one core.
+// an outline of N headings. Every iteration starts with empty caches and
+// drops what later passes leave, as a process that compiles once does. The
+// recompiles keep their caches, as the desktop does. Run under
+// `taskset -c 0` for one core.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +50,7 @@ void compile(benchmark::State& state, const char* kind) {
     const morla_test::FontWorld world;
     const morla_syntax::Source source = morla_test::main_source(text);
     std::size_t pages = 0;
+    platform_memo::set_single_compile(true);
     for (auto _ : state) {
         state.PauseTiming();
         platform_memo::evict(0);
@@ -66,11 +69,54 @@ void compile(benchmark::State& state, const char* kind) {
         pages = doc.value().pages.size();
         benchmark::DoNotOptimize(pdf);
     }
+    platform_memo::set_single_compile(false);
     state.counters["pages"] = static_cast<double>(pages);
+}
+
+// Compiles in one process as the desktop does on each edit, with the
+// caches of the compiles before and an eviction by age after each: the same
+// text again, or the text with one more word changed each time (from the
+// middle on).
+void recompile(benchmark::State& state, const char* kind, bool edited) {
+    const std::string& text = document(kind, state.range(0));
+    if (text.empty()) {
+        state.SkipWithError("scripts/long_documents.py did not write the document");
+        return;
+    }
+    const morla_test::FontWorld world;
+    std::string current = text;
+    std::size_t at = text.size() / 2;
+    const auto compile_current = [&] {
+        morla_library::diag::Sink sink;
+        return morla::compile_document(world, morla_test::main_source(current), sink).is_ok();
+    };
+    platform_memo::evict(0);
+    compile_current();
+    platform_memo::evict(10);
+    for (auto _ : state) {
+        if (edited) {
+            state.PauseTiming();
+            at = current.find(" the ", at);
+            if (at == std::string::npos) at = current.find(" the ");
+            if (at != std::string::npos) current.replace(at, 5, " our ");
+            state.ResumeTiming();
+        }
+        if (!compile_current()) {
+            state.SkipWithError("the document does not compile");
+            return;
+        }
+        state.PauseTiming();
+        platform_memo::evict(10);
+        state.ResumeTiming();
+    }
 }
 
 void BM_CompileProse(benchmark::State& state) { compile(state, "prose"); }
 BENCHMARK(BM_CompileProse)->Arg(10)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+void BM_RecompileProse(benchmark::State& state) { recompile(state, "prose", false); }
+BENCHMARK(BM_RecompileProse)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+void BM_RecompileEditedProse(benchmark::State& state) { recompile(state, "prose", true); }
+BENCHMARK(BM_RecompileEditedProse)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 void BM_CompileTable(benchmark::State& state) { compile(state, "table"); }
 BENCHMARK(BM_CompileTable)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 void BM_CompileEnum(benchmark::State& state) { compile(state, "enum"); }

@@ -35,6 +35,9 @@
 // Caches are safe for concurrent use; no lock is held while a body or a
 // replayed read runs. `evict(max_age)`, called once per compilation, ages
 // every entry and drops those not used for more than `max_age` evictions.
+// Within a compilation, `Passes` can drop what a later pass no longer uses.
+// Using an entry uses the entries its body used (hits and computed alike),
+// so an entry is never dropped while one that was built from it stays.
 // `set_enabled(false)` turns every cache into a pass-through; a `BypassScope`
 // does so for a few levels of calls on one thread.
 #include <atomic>
@@ -58,6 +61,14 @@ namespace platform_memo {
 // already cached stay until evicted.
 void set_enabled(bool on) noexcept;
 bool enabled() noexcept;
+
+// For a process that compiles one document and ends, like a command-line
+// tool (off by default): the entries a later pass of a compilation no
+// longer uses are dropped as it goes (see `Passes`). A process that
+// compiles again keeps them, since the next compilation's passes ask for
+// them again (the first pass of an edited document asks what the last
+// one's first pass did).
+void set_single_compile(bool on) noexcept;
 
 // While one is alive, the memoised calls this thread makes within the next
 // `levels` levels of memoised bodies pass through; deeper ones are cached as
@@ -83,6 +94,60 @@ void evict(std::size_t max_age);
 
 // Number of entries held by all caches together.
 std::size_t total_entries();
+
+namespace detail {
+class Run;
+}
+
+// The passes of one compilation, each a layout of the whole document
+// against the previous one's introspection. While one is alive, the
+// memoised calls this thread makes (and work handed on with a
+// `ContextScope`) mark the entries they use as used in the current pass.
+// With `set_single_compile(true)`, ending a pass drops the entries that
+// the pass before used and this one did not (those it replaced or no
+// longer asks for), and a call that finds the previous pass's only entry
+// under its key stale drops it before computing its successor, so that a
+// pass does not hold two layouts of the document. What the last pass used
+// stays.
+class Passes {
+public:
+    Passes() noexcept;
+    ~Passes();
+    Passes(const Passes&) = delete;
+    Passes& operator=(const Passes&) = delete;
+
+    void begin();
+    void end();
+
+private:
+    std::uint32_t saved_;
+    std::uint32_t saved_previous_;
+    std::uint32_t previous_ = 0;
+    std::uint32_t current_ = 0;
+};
+
+// What of the memo's state of a thread work carries along to the threads
+// it is handed to: the pass it belongs to and the memoised body it serves.
+struct ThreadContext {
+    detail::Run* run = nullptr;
+    std::uint32_t pass = 0;
+    std::uint32_t previous_pass = 0;
+};
+ThreadContext thread_context() noexcept;
+
+// Takes up another thread's context for the work of a task, within the
+// lifetime of the work on that thread (the body it serves is still
+// running).
+class ContextScope {
+public:
+    explicit ContextScope(const ThreadContext& context) noexcept;
+    ~ContextScope();
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+
+private:
+    ThreadContext saved_;
+};
 
 // For tests of determinism: one line per cache that holds entries, in name
 // order, with the number of its keys and a hash of them all (in key order).
@@ -408,7 +473,26 @@ struct EntryBase : morla_utils::RefCounted {
     virtual ~EntryBase();
     std::vector<ReadRecord> reads;  // grouped by slot
     std::vector<MutRecord> muts;    // in the order made
+    // The entries the body used, directly: a use of this one uses them.
+    std::vector<morla_utils::Arc<EntryBase>> children;
     std::atomic<std::uint32_t> age{0};
+    std::atomic<std::uint32_t> pass{0};  // the last pass that used it
+};
+
+// Marks the entry (and what it was built from) used now, and as used by
+// the memoised body this thread runs for.
+void note_use(const morla_utils::Arc<EntryBase>& entry);
+
+// Makes `run` the body this thread's memoised calls are made for.
+class RunScope {
+public:
+    explicit RunScope(Run* run) noexcept;
+    ~RunScope();
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    Run* saved_;
 };
 
 template <class R>
@@ -418,7 +502,6 @@ struct Entry final : EntryBase {
 };
 
 // The recorders of one computation, one per tracked argument.
-class Run;
 struct RunDeleter {
     void operator()(Run* run) const noexcept;
 };
@@ -550,6 +633,7 @@ public:
         constexpr std::size_t n = sizeof...(H);
         const detail::Slot slots[n + 1] = {detail::Access::slot(tracked)..., detail::Slot{nullptr, nullptr}};
         detail::CacheCore::adopt(*made.entry, slots, n);
+        detail::note_use(made.entry);
         return static_cast<const detail::Entry<R>&>(*made.entry).value;
     }
 
@@ -575,6 +659,7 @@ private:
         detail::RunPtr run = detail::begin_run(n);
         R out = [&] {
             const detail::BodyScope scope;
+            const detail::RunScope collect(run.get());
             return run_body(body, run.get(), std::index_sequence_for<H...>{}, tracked...);
         }();
         if (!keep(std::as_const(out))) {
