@@ -136,6 +136,8 @@ std::optional<morla_pdf::PdfStandard> standard_code(std::string_view name) {
 namespace {
 
 int run(int argc, char** argv) {
+    // One compile per process: what a later pass no longer uses can go.
+    platform_memo::set_single_compile(true);
     std::vector<std::string_view> all(argv + 1, argv + argc);
     std::vector<std::string_view> args;
     std::vector<morla_pdf::PdfStandard> codes;
