@@ -7,6 +7,7 @@ import {
   applyLanguageView,
   errorHint,
   errorMessage,
+  fill,
   formatNumber,
   languageStore,
   loadLanguage,
@@ -60,6 +61,19 @@ describe("lookup", () => {
     expect(filled).not.toContain(`{${first}}`);
     for (const other of names.slice(1).filter((n) => n !== first)) expect(filled).toContain(`{${other}}`);
     expect(t(k)).toBe(text);
+  });
+
+  it.each([
+    ["{a} and {b}", { a: 1 }, "1 and {b}"],
+    ["{a}{a}", { a: "x" }, "xx"],
+    ["{{a}}", { a: "x" }, "{x}"],
+    ["{a", { a: "x" }, "{a"],
+    ["{}", { "": "x" }, "{}"],
+    ["{toString}", {}, "{toString}"],
+    ["{a}", { a: "" }, ""],
+    ["{a}", { a: "{b}", b: "no" }, "{b}"],
+  ])("fill %j with %j → %j", (text, values, out) => {
+    expect(fill(text, values)).toBe(out);
   });
 
   it("answers the key itself when neither catalogue has it", () => {

@@ -89,11 +89,22 @@ export function pseudoLocalise(text: string): string {
 export type Values = Record<string, unknown>;
 const placeholder = /\{([^{}]+)\}/g;
 
-function fill(text: string, values: Values | undefined): string {
+export function fill(text: string, values: Values | undefined): string {
   if (values === undefined) return text;
-  return text.replace(placeholder, (whole, name: string) =>
-    Object.hasOwn(values, name) ? String(values[name]) : whole,
-  );
+  // A scan, not a regular expression: this runs for every text at every drawing.
+  let out = "";
+  let from = 0;
+  for (let open = text.indexOf("{"); open >= 0; open = text.indexOf("{", open + 1)) {
+    const close = text.indexOf("}", open + 1);
+    if (close < 0) break;
+    const name = text.slice(open + 1, close);
+    if (name.length === 0 || name.includes("{")) continue;
+    if (!Object.hasOwn(values, name)) continue;
+    out += text.slice(from, open) + String(values[name]);
+    from = close + 1;
+    open = close;
+  }
+  return from === 0 ? text : out + text.slice(from);
 }
 
 function lookup(lang: Lang, key: string, values: Values | undefined, count: number | undefined): string {
