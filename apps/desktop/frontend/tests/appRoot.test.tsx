@@ -27,6 +27,11 @@ describe("the screen chooser", () => {
   });
 
   it("follows the stores, and closing About returns to Settings", () => {
+    const previous = setTransport({
+      listen: () => Promise.resolve(() => {}),
+      windowLabel: () => "home",
+      invoke: () => new Promise(() => {}),
+    } as unknown as Transport);
     const { container } = render(<AppRoot />);
     const screen = () => container.querySelector("[data-screen]")?.getAttribute("data-screen");
     expect(screen()).toBe("home");
@@ -37,6 +42,7 @@ describe("the screen chooser", () => {
     expect(screen()).toBe("about");
     act(() => closeAbout());
     expect(screen()).toBe("settings");
+    setTransport(previous);
   });
 });
 

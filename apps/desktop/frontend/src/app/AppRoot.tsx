@@ -1,5 +1,6 @@
 // The root of every window's page: exactly one screen, the first that applies.
 import type { ComponentType } from "preact";
+import { useLanguageEvents } from "../i18n/languageEvents";
 import { languageStore } from "../i18n/messages";
 import { panelStore, windowStore } from "../store/stores";
 import { useStore } from "../store/useStore";
@@ -33,6 +34,7 @@ export const defaultScreens: Screens = {
 };
 
 export function AppRoot({ screens = defaultScreens }: { screens?: Screens }) {
+  useLanguageEvents();
   // A change of language draws the whole page again; no text is cached.
   const lang = useStore(languageStore, (s) => s.lang);
   const aboutOpen = useStore(panelStore, (s) => s.aboutOpen);
