@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { act, cleanup, render } from "@testing-library/preact";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AppRoot, chooseScreen } from "../src/app/AppRoot";
 import { start } from "../src/app/start";
 import { applyLanguageView, languageStore } from "../src/i18n/messages";
@@ -8,7 +8,19 @@ import { setTransport, type Transport } from "../src/invoke";
 import { closeAbout, closeSettings, openAbout, openSettings, windowStore } from "../src/store/stores";
 import { jobInfo } from "./fixtures";
 
+// A shell that listens and never answers: the root's effects run after each test's own checks.
+const quiet = {
+  listen: () => Promise.resolve(() => {}),
+  windowLabel: () => "home",
+  invoke: () => new Promise(() => {}),
+} as unknown as Transport;
+let outer: Transport;
+beforeEach(() => {
+  outer = setTransport(quiet);
+});
+
 afterEach(() => {
+  setTransport(outer);
   cleanup();
   closeAbout();
   closeSettings();
@@ -27,11 +39,6 @@ describe("the screen chooser", () => {
   });
 
   it("follows the stores, and closing About returns to Settings", () => {
-    const previous = setTransport({
-      listen: () => Promise.resolve(() => {}),
-      windowLabel: () => "home",
-      invoke: () => new Promise(() => {}),
-    } as unknown as Transport);
     const { container } = render(<AppRoot />);
     const screen = () => container.querySelector("[data-screen]")?.getAttribute("data-screen");
     expect(screen()).toBe("home");
@@ -42,7 +49,6 @@ describe("the screen chooser", () => {
     expect(screen()).toBe("about");
     act(() => closeAbout());
     expect(screen()).toBe("settings");
-    setTransport(previous);
   });
 });
 
