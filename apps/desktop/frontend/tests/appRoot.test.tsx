@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { act, cleanup, render } from "@testing-library/preact";
+import { render as renderInto } from "preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AppRoot, chooseScreen } from "../src/app/AppRoot";
 import { start } from "../src/app/start";
@@ -75,6 +76,8 @@ describe("start-up", () => {
     expect(languageStore.getState().lang).toBe("en");
     expect(document.querySelector("[data-screen]")?.getAttribute("data-screen")).toBe("home");
     setTransport(previous);
+    await new Promise((r) => setTimeout(r, 20)); // the root's effects, against the quiet shell
+    renderInto(null, document.getElementById("root") as HTMLElement);
     log.mockRestore();
   });
 });
