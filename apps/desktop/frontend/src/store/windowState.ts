@@ -7,33 +7,23 @@ import type {
   AppError,
   ConvertOptions,
   FileView,
-  ImagesReduced,
   IntakeView,
   JobId,
   JobInfo,
   OptionField,
   OptionIssue,
   OutputView,
-  PageInfo,
   RenderedEvent,
   RenderFailedEvent,
   Rev,
   SaveOutcome,
-  SourceFacts,
   Unit,
-  WarningView,
 } from "../bindings";
 
 export type Zoom = "fit-width" | "fit-page" | "actual";
 
-export type ShownRender = {
-  rev: Rev;
-  pages: PageInfo[];
-  warnings: WarningView[];
-  source: SourceFacts;
-  images: ImagesReduced | null;
-  title: string;
-};
+/** What the preview shows: exactly these members of a render record. */
+export type ShownRender = Pick<RenderedEvent, "rev" | "pages" | "warnings" | "source" | "images" | "title">;
 
 type NeedsDecision = Extract<SaveOutcome, { status: "NeedsDecision" }>;
 type Summary = Extract<SaveOutcome, { status: "Finished" }>["summary"];
