@@ -33,9 +33,14 @@ const scriptFile = Object.keys(script.metafile.outputs).find((f) => f.endsWith("
 if (scriptFile === undefined) throw new Error("esbuild wrote no script");
 
 const cssTmp = join(out, "styles.tmp.css");
-execFileSync(join(repo, "node_modules/.bin/tailwindcss"), ["-i", join(here, "src/styles.css"), "-o", cssTmp, "--minify"], {
-  stdio: ["ignore", "ignore", "inherit"],
-});
+try {
+  execFileSync(join(repo, "node_modules/.bin/tailwindcss"), ["-i", join(here, "src/styles.css"), "-o", cssTmp, "--minify"], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+} catch (error) {
+  process.stderr.write(error.stderr ?? "");
+  throw new Error("the Tailwind CLI failed");
+}
 const css = readFileSync(cssTmp);
 rmSync(cssTmp);
 const cssName = `index-${createHash("sha256").update(css).digest("base64url").slice(0, 8)}.css`;
