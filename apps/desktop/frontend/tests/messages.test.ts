@@ -42,6 +42,7 @@ describe("plural forms from the shipped rules", () => {
     ["es", 1e21, "many"],
     ["fr", 1, "other"],
     ["$comment", 1, "other"],
+    ["__proto__", 1, "other"],
     ["en", Number.NaN, "other"],
   ])("%s %d → %s", (lang, n, form) => {
     expect(pluralForm(rules, lang, n)).toBe(form);
@@ -78,7 +79,8 @@ describe("lookup", () => {
 
   it("answers the key itself when neither catalogue has it", () => {
     applyLanguageView(view("es"));
-    expect(t("no.such.key")).toBe("no.such.key");
+    for (const key of ["no.such.key", "constructor", "__proto__", "toString"]) expect(t(key)).toBe(key);
+    expect(tCount("hasOwnProperty", 2)).toBe("hasOwnProperty");
   });
 
   it("Spanish texts come from es.json", () => {
