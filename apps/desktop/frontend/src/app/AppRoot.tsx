@@ -1,0 +1,52 @@
+// The root of every window's page: exactly one screen, the first that applies.
+import type { ComponentType } from "preact";
+import { useLanguageEvents } from "../i18n/languageEvents";
+import { languageStore } from "../i18n/messages";
+import { panelStore, windowStore } from "../store/stores";
+import { useStore } from "../store/useStore";
+
+export type ScreenName = "about" | "settings" | "job" | "home";
+
+/** About covers Settings, Settings covers the job, and a window without a job shows Home. */
+export function chooseScreen(panels: { aboutOpen: boolean; settingsOpen: boolean }, hasJob: boolean): ScreenName {
+  if (panels.aboutOpen) return "about";
+  if (panels.settingsOpen) return "settings";
+  return hasJob ? "job" : "home";
+}
+
+export type Screens = Record<ScreenName, ComponentType> & {
+  /** Drawn after the screen, in this order; each draws nothing while it has nothing to show. */
+  overlays: ComponentType[];
+};
+
+// The screens come in later; until then each is an empty landmark.
+const placeholder = (name: ScreenName): ComponentType =>
+  function Screen() {
+    return <main data-screen={name} class="h-full bg-background text-foreground" />;
+  };
+
+export const defaultScreens: Screens = {
+  about: placeholder("about"),
+  settings: placeholder("settings"),
+  job: placeholder("job"),
+  home: placeholder("home"),
+  overlays: [],
+};
+
+export function AppRoot({ screens = defaultScreens }: { screens?: Screens }) {
+  useLanguageEvents();
+  // A change of language draws the whole page again; no text is cached.
+  const lang = useStore(languageStore, (s) => s.lang);
+  const aboutOpen = useStore(panelStore, (s) => s.aboutOpen);
+  const settingsOpen = useStore(panelStore, (s) => s.settingsOpen);
+  const hasJob = useStore(windowStore, (s) => s.job !== null);
+  const Screen = screens[chooseScreen({ aboutOpen, settingsOpen }, hasJob)];
+  return (
+    <>
+      <Screen key={lang} />
+      {screens.overlays.map((Overlay, i) => (
+        <Overlay key={`${lang}-${i}`} />
+      ))}
+    </>
+  );
+}
