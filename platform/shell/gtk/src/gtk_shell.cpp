@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <nlohmann/json.hpp>
@@ -140,6 +141,17 @@ struct GtkShell::Impl {
     std::optional<Menu> menu;
     std::optional<int> exit_code;
     std::optional<std::string> setup_failure;
+    std::unique_ptr<InstanceListener> instances;
+    guint instance_source = 0;
+
+    static gboolean on_second_start(gint, GIOCondition, gpointer data) {
+        auto* s = static_cast<Impl*>(data);
+        while (auto second = s->instances->accept_one()) {
+            if (s->second_instance_handler)
+                s->guarded("the second-instance handler", [&] { s->second_instance_handler(*second); });
+        }
+        return G_SOURCE_CONTINUE;
+    }
 
     // --- the loop ---
 
@@ -727,11 +739,21 @@ GtkShell::~GtkShell() {
         dropped.swap(s.tasks);
     }
     dropped.clear();
+    if (s.instance_source) g_source_remove(s.instance_source);
     if (std::this_thread::get_id() == s.gtk_thread) {
         for (auto& w : s.windows) s.forget(*w);
         s.windows.clear();
         if (s.web_context) g_object_unref(s.web_context);
     }
+}
+
+void GtkShell::accept_second_starts(InstanceListener listener) {
+    auto* s = impl_.get();
+    s->before_run("the single-instance socket", [&] {
+        if (s->instances) morla_utils::panic("the single-instance socket is given once");
+        s->instances = std::make_unique<InstanceListener>(std::move(listener));
+        s->instance_source = g_unix_fd_add(s->instances->fd(), G_IO_IN, &Impl::on_second_start, s);
+    });
 }
 
 ShellResult<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options) {
@@ -806,6 +828,8 @@ int GtkShell::run(SetupHook setup, RunEventHandler on_run_event) {
         }
     }
     gtk_main();
+    if (s.instance_source) g_source_remove(s.instance_source);
+    s.instance_source = 0;
     // Windows still open end with the loop, without Destroyed events.
     for (auto& w : s.windows) s.forget(*w);
     s.windows.clear();

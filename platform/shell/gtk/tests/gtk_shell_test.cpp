@@ -9,11 +9,13 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <variant>
 
 #include <cairo.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "platform_shell_gtk/page_files.hpp"
 
@@ -465,6 +467,40 @@ TEST(window, menu_accelerator) {
     EXPECT_EQ(events[0].id, "settings");
     EXPECT_EQ(events[0].window, "job-1");
     EXPECT_EQ(events[1].window, "home");
+}
+
+}  // namespace
+
+namespace {
+
+// A later start hands its files over to the running one, which hears it.
+TEST(window, second_start) {
+    auto shell = make_shell();
+    ASSERT_TRUE(shell);
+    auto socket = std::filesystem::temp_directory_path() / ("dvx-second-" + std::to_string(::getpid()));
+    auto first = claim_instance(socket, {{"dorvex"}, "/"});
+    ASSERT_TRUE(first.is_ok()) << first.error().message;
+    ASSERT_TRUE(std::holds_alternative<InstanceListener>(*first));
+    shell->accept_second_starts(std::move(std::get<InstanceListener>(*first)));
+    std::optional<SecondInstance> heard;
+    shell->set_second_instance_handler([&](const SecondInstance& s) {
+        heard = s;
+        shell->exit(0);
+    });
+    std::thread later;
+    bool handed = false;
+    int code = run(*shell, [&] {
+        later = std::thread([&] {
+            auto second = claim_instance(socket, {{"dorvex", "b.md"}, "/work"});
+            handed = second.is_ok() && std::holds_alternative<HandedOver>(*second);
+        });
+    });
+    later.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(handed);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->args, (std::vector<std::string>{"dorvex", "b.md"}));
+    EXPECT_EQ(heard->cwd, "/work");
 }
 
 }  // namespace

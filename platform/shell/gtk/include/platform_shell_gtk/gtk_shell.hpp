@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform_shell/shell.hpp"
+#include "platform_shell/single_instance.hpp"
 
 namespace platform_shell_gtk {
 
@@ -73,6 +74,10 @@ public:
     ShellResult<void> reveal_path(const std::filesystem::path& path) override;
     ShellResult<void> open_url(std::string_view url) override;
     ShellResult<std::filesystem::path> app_data_dir() const override;
+
+    // Later starts handed over through `listener` reach the second-instance
+    // handler; the socket is read on the main thread. Before `run`.
+    void accept_second_starts(platform_shell::InstanceListener listener);
 
     // Controls for tests, on the main thread; each answers once through its
     // callback. The page's view as PNG bytes; a script run in the page (its
