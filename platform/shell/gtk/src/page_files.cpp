@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include <brotli/decode.h>
 #include <glib.h>
 #include <sys/random.h>
 
@@ -14,8 +15,6 @@
 namespace platform_shell_gtk {
 
 namespace {
-
-constexpr std::string_view kScriptPath = "/assets/main.js";
 
 bool ends_with(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -50,32 +49,27 @@ std::string_view uri_path(std::string_view uri) {
     return rest.substr(0, rest.find_first_of("?#"));
 }
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
 }  // namespace
 
-std::optional<std::string_view> find_page_file(std::string_view path) {
-    for (const auto& f : page_file_table())
-        if (f.path == path) return f.bytes;
+std::optional<std::string> find_page_file(std::string_view path) {
+    for (const auto& f : page_file_table()) {
+        if (f.path != path) continue;
+        // Each read decompresses into its own buffer: readers share nothing.
+        std::string plain(f.plain_size, '\0');
+        std::size_t size = plain.size();
+        if (BrotliDecoderDecompress(f.packed.size(), reinterpret_cast<const std::uint8_t*>(f.packed.data()),
+                                    &size, reinterpret_cast<std::uint8_t*>(plain.data())) !=
+                BROTLI_DECODER_RESULT_SUCCESS ||
+            size != plain.size())
+            morla_utils::panic("an embedded page file does not decompress: " + std::string(path));
+        return plain;
+    }
     return std::nullopt;
 }
 
-const std::string& page_script_hash() {
-    // Made once from the embedded bytes: they are fixed for the process.
-    static const std::string hash = [] {
-        auto script = find_page_file(kScriptPath);
-        if (!script) morla_utils::panic("the page's script is not embedded");
-        std::array<std::uint8_t, 32> digest{};
-        gsize length = digest.size();
-        GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-        g_checksum_update(sum, reinterpret_cast<const guchar*>(script->data()),
-                          static_cast<gssize>(script->size()));
-        g_checksum_get_digest(sum, digest.data(), &length);
-        g_checksum_free(sum);
-        return "'sha256-" + base64(digest.data(), length) + "'";
-    }();
-    return hash;
-}
+std::string_view page_script_hash() { return page_script_hash_text(); }
 
 std::string page_policy(std::string_view nonce) {
     std::string policy(kPagePolicy);

@@ -147,8 +147,22 @@ TEST(page_files, policy) {
     EXPECT_EQ(body.find(platform_shell_gtk::kStyleNoncePlaceholder), std::string::npos);
     // script-src: the origin and the script's hash, 53 characters.
     auto script = policy.substr(policy.find("script-src "));
-    EXPECT_EQ(script, "script-src dorvex-app://localhost " + platform_shell_gtk::page_script_hash());
+    EXPECT_EQ(script,
+              "script-src dorvex-app://localhost " + std::string(platform_shell_gtk::page_script_hash()));
     EXPECT_EQ(platform_shell_gtk::page_script_hash().size(), 53u);
+    // The hash made at build time is the one of the bytes served.
+    auto plain = platform_shell_gtk::find_page_file("/assets/main.js");
+    ASSERT_TRUE(plain);
+    guint8 digest[32];
+    gsize length = sizeof digest;
+    GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
+    g_checksum_update(sum, reinterpret_cast<const guchar*>(plain->data()),
+                      static_cast<gssize>(plain->size()));
+    g_checksum_get_digest(sum, digest, &length);
+    g_checksum_free(sum);
+    gchar* b64 = g_base64_encode(digest, length);
+    EXPECT_EQ(platform_shell_gtk::page_script_hash(), "'sha256-" + std::string(b64) + "'");
+    g_free(b64);
 }
 
 TEST(page_files, lookup) {

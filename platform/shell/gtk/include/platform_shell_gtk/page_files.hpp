@@ -22,11 +22,12 @@ inline constexpr std::string_view kPagePolicy =
     "default-src 'self'; connect-src ipc: http://ipc.localhost; "
     "img-src 'self' data: dorvex: http://dorvex.localhost; style-src 'self' 'unsafe-inline'";
 
-// The plain bytes of the file at an absolute path ("/assets/main.js"), or none.
-std::optional<std::string_view> find_page_file(std::string_view path);
+// The plain bytes of the file at an absolute path ("/assets/main.js"), or
+// none; decompressed from the embedded Brotli on every read.
+std::optional<std::string> find_page_file(std::string_view path);
 
-// `'sha256-…'` of the page's module script.
-const std::string& page_script_hash();
+// `'sha256-…'` of the page's module script, made at build time.
+std::string_view page_script_hash();
 
 // The policy sent with one load of the document: the configured directives,
 // the nonce source in `style-src` and `script-src` with the origin and the
