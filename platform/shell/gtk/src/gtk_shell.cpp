@@ -1321,4 +1321,11 @@ ShellResult<void> GtkShell::press_accelerator(std::string_view label, std::strin
     });
 }
 
+ShellResult<void> GtkShell::terminate_page(std::string_view label) {
+    return impl_->with_window(label, [](Window& w) -> ShellResult<void> {
+        webkit_web_view_terminate_web_process(w.view);
+        return morla_utils::ok;
+    });
+}
+
 }  // namespace platform_shell_gtk

@@ -518,3 +518,72 @@ TEST(window, second_start) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page whose process ended can't answer the close it was held for: the
+// window closes anyway.
+TEST(window, close_of_ended_page) {
+    auto shell = make_shell();
+    ASSERT_TRUE(shell);
+    int requests = 0;
+    shell->set_window_event_handler([&](WindowEvent& e) {
+        if (e.kind == WindowEventKind::CloseRequested) {
+            ++requests;
+            e.prevent_close();
+        }
+    });
+    shell->set_invoke_handler([&](Invocation i, Reply reply) {
+        (void)reply.resolve("null");
+        if (i.command != "intake_current") return;
+        EXPECT_TRUE(shell->close("home").is_ok());
+        EXPECT_TRUE(shell->has_window("home")) << "held back while the page lives";
+        EXPECT_TRUE(shell->terminate_page("home").is_ok());
+        (void)shell->run_on_main([&] { EXPECT_TRUE(shell->close("home").is_ok()); });
+    });
+    int code = run(*shell, [&] { ASSERT_TRUE(shell->create_window(home()).is_ok()); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(requests, 2);
+    EXPECT_FALSE(shell->has_window("home"));
+}
+
+// Large arguments and answers cross the bridge whole; the page measures a
+// round trip.
+TEST(window, bridge_large_and_fast) {
+    auto shell = make_shell();
+    ASSERT_TRUE(shell);
+    std::size_t got = 0;
+    double per_trip_ms = -1;
+    shell->set_invoke_handler([&](Invocation i, Reply reply) {
+        if (i.command == "intake_current") {
+            (void)reply.resolve("{}");
+            eval(*shell, "home",
+                 "(async () => {"
+                 "  const big = 'x'.repeat(1 << 20);"
+                 "  const back = await window.__dorvex.invoke('echo', {big});"
+                 "  const t0 = performance.now();"
+                 "  for (let n = 0; n < 200; ++n) await window.__dorvex.invoke('ping', n);"
+                 "  const ms = (performance.now() - t0) / 200;"
+                 "  window.__dorvex.invoke('done', {len: back.big.length, ms});"
+                 "})()");
+        } else if (i.command == "echo") {
+            (void)reply.resolve(i.args_json);
+        } else if (i.command == "ping") {
+            (void)reply.resolve(i.args_json);
+        } else if (i.command == "done") {
+            (void)reply.resolve("null");
+            auto r = Json::parse(i.args_json);
+            got = r["len"].get<std::size_t>();
+            per_trip_ms = r["ms"].get<double>();
+            shell->exit(0);
+        }
+    });
+    int code = run(*shell, [&] { ASSERT_TRUE(shell->create_window(home()).is_ok()); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(got, std::size_t{1} << 20);
+    std::printf("bridge round trip: %.3f ms\n", per_trip_ms);
+    EXPECT_GE(per_trip_ms, 0);
+    EXPECT_LT(per_trip_ms, 20) << "a round trip is far slower than it should be";
+}
+
+}  // namespace

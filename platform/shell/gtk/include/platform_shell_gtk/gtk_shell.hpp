@@ -87,6 +87,8 @@ public:
     void evaluate(std::string_view label, std::string script,
                   std::function<void(ShellResult<std::string>)> done);
     ShellResult<void> press_accelerator(std::string_view label, std::string_view accelerator);
+    // Ends the web process of a window's page, as a crash would.
+    ShellResult<void> terminate_page(std::string_view label);
 
     struct Impl;
 
