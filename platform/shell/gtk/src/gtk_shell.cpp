@@ -20,6 +20,7 @@
 #include <webkit2/webkit2.h>
 
 #include "morla_utils/utf8.hpp"
+#include "platform_shell/task_queue.hpp"
 #include "platform_shell_gtk/page_files.hpp"
 
 namespace platform_shell_gtk {
@@ -120,10 +121,10 @@ struct GtkShell::Impl {
     GtkShellOptions options;
     std::thread::id gtk_thread = std::this_thread::get_id();
 
-    mutable std::mutex mutex;  // phase, tasks, labels
+    mutable std::mutex mutex;  // phase, labels
     Phase phase = Phase::Idle;
-    std::deque<Task> tasks;
-    bool wake_scheduled = false;
+    TaskQueue queue{nullptr,
+                    [this](Task& task) { guarded("a task posted to the main thread", [&] { task(); }); }};
     std::vector<std::string> labels;  // the open windows, oldest first
 
     // Set before the loop runs, read only on the main thread afterwards.
@@ -161,41 +162,7 @@ struct GtkShell::Impl {
     }
     bool on_main_locked() const { return phase != Phase::Ended && std::this_thread::get_id() == gtk_thread; }
 
-    static gboolean drain(gpointer data) {
-        auto* self = static_cast<Impl*>(data);
-        std::deque<Task> batch;
-        {
-            std::lock_guard lock(self->mutex);
-            batch.swap(self->tasks);
-        }
-        while (!batch.empty()) {
-            Task task = std::move(batch.front());
-            batch.pop_front();
-            self->guarded("a task posted to the main thread", [&] { task(); });
-            std::lock_guard lock(self->mutex);
-            if (self->phase == Phase::Ended) break;  // the rest is dropped with `batch`
-        }
-        std::lock_guard lock(self->mutex);
-        if (self->tasks.empty() || self->phase == Phase::Ended) {
-            self->wake_scheduled = false;
-            return G_SOURCE_REMOVE;
-        }
-        return G_SOURCE_CONTINUE;
-    }
-
-    ShellResult<void> post(Task task) {
-        std::unique_lock lock(mutex);
-        if (phase == Phase::Ended) {
-            lock.unlock();
-            return loop_ended();
-        }
-        tasks.push_back(std::move(task));
-        if (!wake_scheduled) {
-            wake_scheduled = true;
-            g_idle_add_full(G_PRIORITY_DEFAULT, &Impl::drain, this, nullptr);
-        }
-        return morla_utils::ok;
-    }
+    ShellResult<void> post(Task task) { return queue.post(std::move(task)); }
 
     // Runs `f` on the main thread and answers its result: at once there (or
     // before the loop runs, on the thread that made the shell), else posted
@@ -272,12 +239,11 @@ struct GtkShell::Impl {
         e.kind = RunEventKind::Exit;
         e.code = code;
         if (run_handler) guarded("the run-event handler", [&] { run_handler(e); });
-        std::deque<Task> dropped;
         {
             std::lock_guard lock(mutex);
             phase = Phase::Ended;
-            dropped.swap(tasks);
         }
+        auto dropped = queue.close();
         gtk_main_quit();
     }
 
@@ -732,13 +698,11 @@ GtkShell::GtkShell() : impl_(std::make_unique<Impl>()) {}
 
 GtkShell::~GtkShell() {
     auto& s = *impl_;
-    std::deque<Task> dropped;
     {
         std::lock_guard lock(s.mutex);
         s.phase = Phase::Ended;
-        dropped.swap(s.tasks);
     }
-    dropped.clear();
+    s.queue.close().clear();
     if (s.instance_source) g_source_remove(s.instance_source);
     if (std::this_thread::get_id() == s.gtk_thread) {
         for (auto& w : s.windows) s.forget(*w);
@@ -810,7 +774,7 @@ int GtkShell::run(SetupHook setup, RunEventHandler on_run_event) {
         s.phase = Phase::Running;
         s.run_handler = std::move(on_run_event);
         // The setup hook comes first, before anything posted earlier.
-        s.tasks.push_front([&s, setup = std::move(setup)] {
+        s.queue.post_first([&s, setup = std::move(setup)] {
             morla_utils::Result<void, std::string> done = morla_utils::ok;
             try {
                 if (setup) done = setup();
@@ -822,12 +786,9 @@ int GtkShell::run(SetupHook setup, RunEventHandler on_run_event) {
                 s.end(1);
             }
         });
-        if (!s.wake_scheduled) {
-            s.wake_scheduled = true;
-            g_idle_add_full(G_PRIORITY_DEFAULT, &Impl::drain, &s, nullptr);
-        }
     }
     gtk_main();
+    s.queue.detach();
     if (s.instance_source) g_source_remove(s.instance_source);
     s.instance_source = 0;
     // Windows still open end with the loop, without Destroyed events.
