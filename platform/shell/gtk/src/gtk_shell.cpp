@@ -89,6 +89,18 @@ Rect physical_rect(const GdkRectangle& r, int scale) {
 
 }  // namespace
 
+std::vector<fs::path> paths_of_uri_list(std::string_view list) {
+    std::vector<fs::path> paths;
+    gchar** uris = g_uri_list_extract_uris(std::string(list).c_str());
+    for (gchar** u = uris; u && *u; ++u) {
+        gchar* path = g_filename_from_uri(*u, nullptr, nullptr);  // none for other schemes
+        if (path) paths.emplace_back(path);
+        g_free(path);
+    }
+    g_strfreev(uris);
+    return paths;
+}
+
 struct Window {
     GtkShell::Impl* shell = nullptr;
     std::string label;
@@ -102,6 +114,8 @@ struct Window {
     std::set<std::string, std::less<>> listened;  // events the page listens to
     bool focused = false;
     bool web_process_gone = false;
+    bool drag_inside = false;   // a drag of files is over the page
+    bool drop_pending = false;  // dropped; its paths are on the way
     Rect last_geometry;
 };
 
@@ -409,6 +423,82 @@ struct GtkShell::Impl {
         return FALSE;
     }
 
+    // Drags of files are the shell's: the view never sees them, so a drop
+    // can't load a file into it; they reach the window-event handler.
+    static bool offers_files(GdkDragContext* context) {
+        GdkAtom uris = gdk_atom_intern_static_string("text/uri-list");
+        for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next)
+            if (GDK_POINTER_TO_ATOM(t->data) == uris) return true;
+        return false;
+    }
+
+    void drag_event(Window& w, WindowEventKind kind, std::vector<fs::path> paths = {}) {
+        WindowEvent e;
+        e.kind = kind;
+        e.label = w.label;
+        e.paths = std::move(paths);
+        window_event(e);
+    }
+
+    static gboolean on_drag_motion(GtkWidget* view, GdkDragContext* context, gint, gint, guint time,
+                                   gpointer data) {
+        auto* w = static_cast<Window*>(data);
+        if (!offers_files(context)) return FALSE;  // text and the like: the page's
+        gdk_drag_status(context, GDK_ACTION_COPY, time);
+        if (!w->drag_inside) {
+            w->drag_inside = true;
+            // The paths come with the data: DragEntered is raised there.
+            gtk_drag_get_data(view, context, gdk_atom_intern_static_string("text/uri-list"), time);
+        } else {
+            w->shell->drag_event(*w, WindowEventKind::DragOver);
+        }
+        return TRUE;
+    }
+
+    static void on_drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer data) {
+        auto* w = static_cast<Window*>(data);
+        if (!w->drag_inside) return;
+        g_signal_stop_emission_by_name(view, "drag-leave");
+        (void)context;
+        w->drag_inside = false;
+        // GTK leaves before it drops: a leave that a drop follows is none.
+        (void)w->shell->post([s = w->shell, label = w->label] {
+            Window* now = s->find(label);
+            if (now && !now->drop_pending && !now->drag_inside)
+                s->drag_event(*now, WindowEventKind::DragLeft);
+        });
+    }
+
+    static gboolean on_drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time,
+                                 gpointer data) {
+        auto* w = static_cast<Window*>(data);
+        if (!offers_files(context)) return FALSE;
+        w->drop_pending = true;
+        gtk_drag_get_data(view, context, gdk_atom_intern_static_string("text/uri-list"), time);
+        return TRUE;
+    }
+
+    static void on_drag_data(GtkWidget* view, GdkDragContext* context, gint, gint,
+                             GtkSelectionData* selection, guint, guint time, gpointer data) {
+        auto* w = static_cast<Window*>(data);
+        if (gtk_selection_data_get_target(selection) != gdk_atom_intern_static_string("text/uri-list"))
+            return;
+        g_signal_stop_emission_by_name(view, "drag-data-received");
+        const guchar* bytes = gtk_selection_data_get_data(selection);
+        gint length = gtk_selection_data_get_length(selection);
+        std::string list =
+            bytes && length > 0 ? std::string(reinterpret_cast<const char*>(bytes), length) : "";
+        auto paths = paths_of_uri_list(list);
+        if (w->drop_pending) {
+            w->drop_pending = false;
+            w->drag_inside = false;
+            gtk_drag_finish(context, !paths.empty(), FALSE, time);
+            if (!paths.empty()) w->shell->drag_event(*w, WindowEventKind::FilesDropped, std::move(paths));
+        } else {
+            w->shell->drag_event(*w, WindowEventKind::DragEntered, std::move(paths));
+        }
+    }
+
     // The bridge: "NAME\nARGS" in, {"ok":…} JSON text out.
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                                       WebKitScriptMessageReply* reply, gpointer data) {
@@ -673,6 +763,10 @@ struct GtkShell::Impl {
         g_signal_connect(w->window, "delete-event", G_CALLBACK(&Impl::on_delete), raw);
         g_signal_connect(w->window, "notify::is-active", G_CALLBACK(&Impl::on_active), raw);
         g_signal_connect(w->window, "configure-event", G_CALLBACK(&Impl::on_configure), raw);
+        g_signal_connect(w->view, "drag-motion", G_CALLBACK(&Impl::on_drag_motion), raw);
+        g_signal_connect(w->view, "drag-leave", G_CALLBACK(&Impl::on_drag_leave), raw);
+        g_signal_connect(w->view, "drag-drop", G_CALLBACK(&Impl::on_drag_drop), raw);
+        g_signal_connect(w->view, "drag-data-received", G_CALLBACK(&Impl::on_drag_data), raw);
         g_signal_connect(w->view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), raw);
         g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(&Impl::on_web_process_terminated),
                          raw);

@@ -183,6 +183,17 @@ TEST(page_files, lookup) {
     EXPECT_FALSE(platform_shell_gtk::is_app_uri("file:///etc/passwd"));
 }
 
+TEST(page_files, dropped_uri_list) {
+    auto paths = platform_shell_gtk::paths_of_uri_list(
+        "file:///tmp/a%20b.md\r\n# a comment\r\nhttp://example.com/x.md\r\nfile:///tmp/%FF%00x.md\r\n"
+        "file:///tmp/c.txt");
+    EXPECT_EQ(paths, (std::vector<std::filesystem::path>{"/tmp/a b.md", "/tmp/c.txt"}))
+        << "a NUL can't be in a path; another scheme is no file";
+    EXPECT_EQ(platform_shell_gtk::paths_of_uri_list("file:///tmp/%FF.md"),
+              (std::vector<std::filesystem::path>{"/tmp/\xff.md"}));
+    EXPECT_TRUE(platform_shell_gtk::paths_of_uri_list("").empty());
+}
+
 // The page asks `intake_current`, answered from another thread, and shows it.
 TEST(window, bridge_round_trip) {
     auto shell = make_shell();

@@ -26,6 +26,10 @@ struct GtkShellOptions {
     std::optional<std::filesystem::path> app_data_dir;
 };
 
+// The native paths of a dropped `text/uri-list`, in its order: local files
+// only, their bytes as the URIs escape them.
+std::vector<std::filesystem::path> paths_of_uri_list(std::string_view list);
+
 class GtkShell final : public platform_shell::Shell {
 public:
     // Starts GTK on the calling thread, which becomes the main thread; fails
