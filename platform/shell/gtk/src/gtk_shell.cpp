@@ -755,8 +755,17 @@ struct GtkShell::Impl {
         webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "dorvex", nullptr);
         w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                                "user-content-manager", w->content, nullptr));
-        GdkRGBA background = prefers_dark() ? kDarkBackground : kLightBackground;
+        bool dark = prefers_dark();
+        GdkRGBA background = dark ? kDarkBackground : kLightBackground;
         webkit_web_view_set_background_color(w->view, &background);
+        // The window behind the view too, so no frame shows the theme's grey.
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(
+            css, dark ? "window { background-color: #2a1912; }" : "window { background-color: #fffdf7; }", -1,
+            nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(w->window), GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
         gtk_box_pack_end(GTK_BOX(w->box), GTK_WIDGET(w->view), TRUE, TRUE, 0);
 
         Window* raw = w.get();
