@@ -372,7 +372,8 @@ struct GtkShell::Impl {
 
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
         auto* w = static_cast<Window*>(data);
-        Rect now = w->shell->geometry_of(*w);
+        Impl* s = w->shell;  // the handler may destroy `w`
+        Rect now = s->geometry_of(*w);
         Rect before = w->last_geometry;
         w->last_geometry = now;
         std::string label = w->label;
@@ -381,14 +382,14 @@ struct GtkShell::Impl {
             e.kind = WindowEventKind::Moved;
             e.label = label;
             e.geometry = now;
-            w->shell->window_event(e);
+            s->window_event(e);
         }
-        if (now.size != before.size && w->shell->find(label)) {
+        if (now.size != before.size && s->find(label)) {
             WindowEvent e;
             e.kind = WindowEventKind::Resized;
             e.label = label;
             e.geometry = now;
-            w->shell->window_event(e);
+            s->window_event(e);
         }
         return FALSE;
     }

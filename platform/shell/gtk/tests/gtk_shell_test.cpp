@@ -598,3 +598,39 @@ TEST(window, bridge_large_and_fast) {
 }
 
 }  // namespace
+
+namespace {
+
+// Geometry in physical pixels, the monitor it is on, and a resize's event.
+TEST(window, geometry_and_monitor) {
+    auto shell = make_shell();
+    ASSERT_TRUE(shell);
+    std::optional<Rect> resized;
+    shell->set_window_event_handler([&](WindowEvent& e) {
+        if (e.kind == WindowEventKind::Resized && e.geometry.size.width >= 600 && !resized) {
+            resized = e.geometry;
+            shell->exit(0);
+        }
+    });
+    std::optional<Monitor> monitor;
+    int code = run(*shell, [&] {
+        ASSERT_TRUE(shell->create_window(home()).is_ok());
+        auto m = shell->current_monitor("home");
+        ASSERT_TRUE(m.is_ok());
+        monitor = *m;
+        auto g = shell->outer_geometry("home");
+        ASSERT_TRUE(g.is_ok());
+        EXPECT_GE(g->size.width, 480u);
+        EXPECT_TRUE(shell->set_size("home", {600, 400}).is_ok());
+        EXPECT_TRUE(shell->set_size("nobody", {600, 400}).is_err());
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(monitor);
+    EXPECT_EQ(monitor->area.size.width, 1280u);
+    EXPECT_EQ(monitor->area.size.height, 1024u);
+    EXPECT_EQ(monitor->scale_factor, 1.0);
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->size.height, 400u);
+}
+
+}  // namespace
