@@ -634,3 +634,31 @@ TEST(window, geometry_and_monitor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text goes to the clipboard and comes back, waited for off the main thread.
+TEST(window, clipboard_text) {
+    auto shell = make_shell();
+    ASSERT_TRUE(shell);
+    std::thread user;
+    std::optional<std::string> read;
+    bool refused_on_main = false;
+    int code = run(*shell, [&] {
+        ASSERT_TRUE(shell->create_window(home()).is_ok());
+        refused_on_main = shell->read_clipboard_text().is_err();
+        user = std::thread([&] {
+            EXPECT_TRUE(shell->write_clipboard_text("Año · ✓").is_ok());
+            auto got = shell->read_clipboard_text();
+            EXPECT_TRUE(got.is_ok());
+            if (got.is_ok()) read = *got;
+            shell->exit(0);
+        });
+    });
+    user.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(refused_on_main) << "the main thread can't wait for the clipboard";
+    EXPECT_EQ(read, "Año · ✓");
+}
+
+}  // namespace
