@@ -16,6 +16,7 @@
 #include <spdlog/spdlog.h>
 
 #include "morla_utils/utf8.hpp"
+#include "platform_shell/task_queue.hpp"
 
 namespace platform_shell {
 
@@ -113,7 +114,7 @@ struct FakeShell::Impl {
           app_data(std::move(options.app_data_dir)),
           monitors(std::move(options.monitors)) {}
     ~Impl() {
-        forget_wake_locked(true);
+        queue.detach();
         g_main_loop_unref(loop);
         g_main_context_unref(context);
     }
@@ -124,9 +125,7 @@ struct FakeShell::Impl {
     mutable std::mutex mutex;
     Phase phase = Phase::Idle;
     std::thread::id main_thread;
-    std::deque<Task> tasks;
-    bool wake_scheduled = false;
-    GSource* wake_source = nullptr;  // our reference while it is attached
+    TaskQueue queue{context, [this](Task& task) { guarded("a task posted to the main thread", [&] { task(); }); }};
 
     // Set before the loop runs, read only afterwards.
     WindowEventHandler window_handler;
@@ -169,57 +168,7 @@ struct FakeShell::Impl {
 
     bool on_main() const { return phase == Phase::Running && std::this_thread::get_id() == main_thread; }
 
-    static gboolean drain(gpointer data) {
-        auto* self = static_cast<Impl*>(data);
-        std::deque<Task> batch;
-        {
-            std::lock_guard lock(self->mutex);
-            batch.swap(self->tasks);
-        }
-        while (!batch.empty()) {
-            Task task = std::move(batch.front());
-            batch.pop_front();
-            self->guarded("a task posted to the main thread", [&] { task(); });
-            std::lock_guard lock(self->mutex);
-            if (self->phase == Phase::Ended) break;  // the rest is dropped with `batch`
-        }
-        std::lock_guard lock(self->mutex);
-        if (self->tasks.empty() || self->phase == Phase::Ended) {
-            self->forget_wake_locked(false);
-            return G_SOURCE_REMOVE;
-        }
-        return G_SOURCE_CONTINUE;
-    }
-
-    // The lock held.
-    void schedule_locked() {
-        if (wake_scheduled) return;
-        wake_scheduled = true;
-        wake_source = g_idle_source_new();
-        g_source_set_callback(wake_source, &Impl::drain, this, nullptr);
-        g_source_attach(wake_source, context);
-    }
-
-    // The lock held. `destroy`: the source is still attached (the loop is
-    // gone), so it must never fire.
-    void forget_wake_locked(bool destroy) {
-        wake_scheduled = false;
-        if (!wake_source) return;
-        if (destroy) g_source_destroy(wake_source);
-        g_source_unref(wake_source);
-        wake_source = nullptr;
-    }
-
-    ShellResult<void> post(Task task) {
-        std::unique_lock lock(mutex);
-        if (phase == Phase::Ended) {
-            lock.unlock();
-            return loop_ended();  // `task` is dropped here, without the lock
-        }
-        tasks.push_back(std::move(task));
-        schedule_locked();
-        return morla_utils::ok;
-    }
+    ShellResult<void> post(Task task) { return queue.post(std::move(task)); }
 
     // Runs `f` on the main thread and answers its result: at once on the main
     // thread (or before the loop runs), else posted and waited for.
@@ -367,8 +316,8 @@ struct FakeShell::Impl {
             if (phase == Phase::Ended) return;
             phase = Phase::Ended;
             exit_code = code;
-            dropped.swap(tasks);
         }
+        dropped = queue.close();
         RunEvent e;
         e.kind = RunEventKind::Exit;
         e.code = code;
@@ -496,8 +445,8 @@ FakeShell::~FakeShell() {
     {
         std::lock_guard lock(impl_->mutex);
         impl_->phase = Phase::Ended;
-        dropped.swap(impl_->tasks);
     }
+    dropped = impl_->queue.close();
 }
 
 void FakeShell::set_window_event_handler(WindowEventHandler handler) {
@@ -545,7 +494,7 @@ int FakeShell::run(SetupHook setup, RunEventHandler on_run_event) {
         s.main_thread = std::this_thread::get_id();
         s.run_handler = std::move(on_run_event);
         // The setup hook comes first, before anything posted earlier.
-        s.tasks.push_front([&s, setup = std::move(setup)] {
+        s.queue.post_first([&s, setup = std::move(setup)] {
             morla_utils::Result<void, std::string> done = morla_utils::ok;
             try {
                 if (setup) done = setup();
@@ -562,16 +511,15 @@ int FakeShell::run(SetupHook setup, RunEventHandler on_run_event) {
                 s.end(1);
             }
         });
-        s.schedule_locked();
     }
     g_main_context_push_thread_default(s.context);
     g_main_loop_run(s.loop);
     g_main_context_pop_thread_default(s.context);
+    s.queue.detach();
     std::optional<std::string> failure;
     int code;
     {
         std::lock_guard lock(s.mutex);
-        s.forget_wake_locked(true);
         failure = s.setup_failure;
         code = s.exit_code.value_or(0);
     }
