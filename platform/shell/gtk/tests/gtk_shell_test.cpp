@@ -263,11 +263,24 @@ TEST(window, navigation_refused) {
     ASSERT_TRUE(shell);
     int loads = 0;
     std::map<std::string, std::string> answers;
+    // The second window is asked once its page has loaded and the first
+    // has reported, whichever comes last.
+    bool other_loaded = false, reported = false;
+    auto ask_other = [&] {
+        if (!other_loaded || !reported) return;
+        eval(*shell, "other",
+             "window.__dorvex.invoke('shell:platform').then(v => 'ok', e => 'refused')"
+             ".then(v => window.__dorvex.invoke('other', {v}))");
+    };
     shell->set_invoke_handler([&](Invocation i, Reply reply) {
         (void)reply.resolve("null");
         if (i.command == "intake_current") {
             ++loads;
-            if (i.window != "home") return;
+            if (i.window != "home") {
+                other_loaded = true;
+                ask_other();
+                return;
+            }
             eval(*shell, "home",
                  "location.href = 'file:///etc/passwd';"
                  "setTimeout(() => { location.href = 'http://example.com/'; }, 50);"
@@ -281,9 +294,8 @@ TEST(window, navigation_refused) {
         } else if (i.command == "report") {
             auto r = Json::parse(i.args_json);
             answers = r.get<std::map<std::string, std::string>>();
-            eval(*shell, "other",
-                 "window.__dorvex.invoke('shell:platform').then(v => 'ok', e => 'refused')"
-                 ".then(v => window.__dorvex.invoke('other', {v}))");
+            reported = true;
+            ask_other();
         } else if (i.command == "other") {
             answers["other"] = Json::parse(i.args_json)["v"];
             shell->exit(0);
@@ -385,7 +397,12 @@ TEST(window, close_held_back) {
         EXPECT_TRUE(shell->has_window("home"));
         // The page asks to close its own window: released this time.
         closer = std::thread([&] {
-            (void)shell->run_on_main([&] { eval(*shell, "home", "window.__dorvex.invoke('shell:close')"); });
+            // The window may be gone before the script's own answer comes
+            // back: only the close is checked.
+            (void)shell->run_on_main([&] {
+                shell->evaluate("home", "window.__dorvex.invoke('shell:close');\nnull",
+                                [](ShellResult<std::string>) {});
+            });
         });
     });
     int code = run(
