@@ -2,6 +2,7 @@
 
 #include "dorvex_core/describe.hpp"
 #include "dorvex_core/json/writer.hpp"
+#include "dorvex_engine/logging.hpp"
 #include "dorvex_engine/wire.hpp"
 
 namespace dorvex_desktop_lib::scan_progress {
@@ -18,6 +19,15 @@ describe::NamedType describe_type(describe::TypeTag<ScanProgressView>, describe:
         .field<std::string>("window", "The label of the window this is about.")
         .field<dorvex_engine::intake::scan::IntakeProgress>("progress", "The phase and its counts.")
         .build();
+}
+
+void emit(const App& app, std::string_view label, ScanProgressView view) {
+    const std::string payload = dorvex_core::json::to_json(view);
+    // A window closed meanwhile is no failure.
+    if (auto sent = app.shell().emit(label, "intake://scan-progress", payload);
+        !sent && sent.error().kind != platform_shell::ShellErrorKind::NoWindow)
+        dorvex_engine::logging::logger("dorvex_desktop_lib::events")
+            ->warn("couldn't send {} to {}: {}", "intake://scan-progress", label, sent.error().message);
 }
 
 }  // namespace dorvex_desktop_lib::scan_progress

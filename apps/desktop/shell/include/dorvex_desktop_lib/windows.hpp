@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "dorvex_desktop_lib/app.hpp"
 #include "platform_shell/shell.hpp"
 
 namespace dorvex_desktop_lib::windows {
@@ -31,5 +32,13 @@ platform_shell::PhysicalPosition placement(platform_shell::PhysicalPosition refe
 // Moves `label` beside `reference`; any step that fails leaves it where the
 // shell put it.
 void place_beside(platform_shell::Shell& shell, std::string_view reference, std::string_view label);
+
+// Home with an idle entry, built and brought to the front (main thread).
+platform_shell::ShellResult<void> open_home(const App& app);
+// The focused window, else the first open one, to the front; Home when
+// none is open (main thread).
+void show_a_window(const App& app);
+// The window that has the focus now, else the one that had it last.
+std::optional<std::string> focused_label(const App& app);
 
 }  // namespace dorvex_desktop_lib::windows

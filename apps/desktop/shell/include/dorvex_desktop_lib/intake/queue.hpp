@@ -95,6 +95,11 @@ struct IntakeChannel {
     static IntakeChannel make(std::shared_ptr<const Clock> clock);
 };
 
+// The application state's intake cell: the queue's sender, with its status.
+struct Intake {
+    IntakeSender sender;
+};
+
 // What the loop hands out.
 struct SelectionEvent {
     enum class Kind : std::uint8_t { Started, First, More };
