@@ -2,6 +2,7 @@
 // Home, later parts, failed builds, and the intake thread driving it all.
 #include "dorvex_desktop_lib/gather.hpp"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,34 @@ TEST(Gather, AWindowThatCantBeBuiltWithNothingElseOpenEndsTheRun) {
     EXPECT_EQ(desk.running->join(), 0);
     EXPECT_FALSE(desk.has_entry("no such label!"));
     EXPECT_EQ(desk.state->data.opening_windows, 0u);
+}
+
+// Listing a folder throws, as a fault deep in a read would.
+class ThrowingFolders final : public dorvex_engine::intake::scan::FileSystem {
+public:
+    morla_utils::Result<std::vector<dorvex_engine::intake::scan::ListEntry>, std::error_code> list(
+        std::string_view) const override {
+        throw std::runtime_error("the disk went away");
+    }
+};
+
+TEST(Gather, AnOpeningThatThrowsLeavesNothingOpening) {
+    dorvex_engine::EngineSeams seams;
+    seams.file_system = std::make_shared<ThrowingFolders>();
+    Desk desk(dorvex_engine::Engine(
+        std::make_shared<dorvex_engine::EngineState>(dorvex_engine::EngineConfig{}, std::move(seams))));
+    desk.start();
+    desk.dir.file("folder/a.md", "# A\n");
+    gather::hand_out(desk.app, SelectionEvent{Kind::Started, 1, {}});
+    gather::hand_out(desk.app, SelectionEvent{Kind::More, 1, {desk.dir.file("b.md", "# B\n")}});
+    gather::hand_out(desk.app, SelectionEvent{Kind::First, 1, {(desk.dir.path() / "folder").string()}});
+    desk.settle();
+    EXPECT_EQ(desk.pool.faults(), 1);
+    EXPECT_FALSE(desk.entry("job-1").opening);
+    ASSERT_TRUE(desk.entry("job-1").error);
+    EXPECT_EQ(desk.entry("job-1").error->detail, "internal error: job-1 stopped while opening");
+    EXPECT_FALSE(intake::intake_pending(desk.app));
+    EXPECT_EQ(count_events(desk, "job-1", "intake://job-created"), 1u);
 }
 
 TEST(Gather, TheIntakeThreadOpensLaunchPathsAsOneJobWindow) {

@@ -183,6 +183,7 @@ void open_in_window(const App& app, std::string_view label, Arrival paths) {
                 if (entry != st.data.windows.end() && entry->second.opening) {
                     entry->second.opening = false;
                     entry->second.pending.clear();
+                    entry->second.error = internal_error(std::string(label) + " stopped while opening");
                 }
             }
             try {
