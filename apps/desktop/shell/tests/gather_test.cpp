@@ -170,6 +170,7 @@ TEST(Gather, AnOpeningThatThrowsLeavesNothingOpening) {
     desk.start();
     desk.dir.file("folder/a.md", "# A\n");
     gather::hand_out(desk.app, SelectionEvent{Kind::Started, 1, {}});
+    desk.settle();  // built before the opening sends its event
     gather::hand_out(desk.app, SelectionEvent{Kind::More, 1, {desk.dir.file("b.md", "# B\n")}});
     gather::hand_out(desk.app, SelectionEvent{Kind::First, 1, {(desk.dir.path() / "folder").string()}});
     desk.settle();
