@@ -17,8 +17,8 @@ const auto& log() {
     return logger;
 }
 
-void spawn_open(const App& app, std::string label, intake::Arrival paths) {
-    app.spawn_blocking([app, label = std::move(label), paths = std::move(paths)]() mutable {
+void spawn_open(const commands::Context& app, std::string label, intake::Arrival paths) {
+    app.pool.start([app, label = std::move(label), paths = std::move(paths)](std::uint64_t) mutable {
         intake::open_in_window(app, label, std::move(paths));
     });
 }
@@ -30,8 +30,8 @@ void lower_opening_windows(state::AppState& st) {
 
 }  // namespace
 
-std::string claim_job_window(const App& app, std::uint32_t selection) {
-    state::AppState& st = app.state();
+std::string claim_job_window(const commands::Context& app, std::uint32_t selection) {
+    state::AppState& st = app.state;
     const std::lock_guard lock(st.lock);
     const std::string label = "job-" + std::to_string(++st.data.job_window_counter);
     state::WindowEntry entry;
@@ -42,8 +42,8 @@ std::string claim_job_window(const App& app, std::uint32_t selection) {
     return label;
 }
 
-std::pair<std::string, bool> window_for_selection(const App& app, std::uint32_t selection) {
-    state::AppState& st = app.state();
+std::pair<std::string, bool> window_for_selection(const commands::Context& app, std::uint32_t selection) {
+    state::AppState& st = app.state;
     {
         const std::lock_guard lock(st.lock);
         const auto& claim = st.data.last_claim;
@@ -55,12 +55,12 @@ std::pair<std::string, bool> window_for_selection(const App& app, std::uint32_t 
     return {std::move(label), true};
 }
 
-void schedule_delivery(const App& app, std::string label) {
-    auto posted = app.shell().run_on_main([app, label] { deliver(app, label); });
-    if (!posted) lower_opening_windows(app.state());
+void schedule_delivery(const commands::Context& app, std::string label) {
+    auto posted = app.shell.run_on_main([app, label] { deliver(app, label); });
+    if (!posted) lower_opening_windows(app.state);
 }
 
-void hand_out(const App& app, intake::SelectionEvent event) {
+void hand_out(const commands::Context& app, intake::SelectionEvent event) {
     using Kind = intake::SelectionEvent::Kind;
     switch (event.kind) {
         case Kind::Started:
@@ -75,7 +75,7 @@ void hand_out(const App& app, intake::SelectionEvent event) {
             log()->info("intake: {} more file(s) for a selection", event.paths.size());
             auto [label, fresh] = window_for_selection(app, event.id);
             if (fresh) return spawn_open(app, std::move(label), std::move(event.paths));
-            state::AppState& st = app.state();
+            state::AppState& st = app.state;
             std::optional<dorvex_engine::ids::JobId> job;
             {
                 const std::lock_guard lock(st.lock);
@@ -91,18 +91,19 @@ void hand_out(const App& app, intake::SelectionEvent event) {
                 }
             }
             if (!job) return spawn_open(app, std::move(label), std::move(event.paths));
-            app.spawn_blocking([app, label = std::move(label), job = *job, paths = std::move(event.paths)] {
-                intake::add_to_job(app, label, job, paths);
-                intake::emit_job_created(app, label);
-            });
+            app.pool.start(
+                [app, label = std::move(label), job = *job, paths = std::move(event.paths)](std::uint64_t) {
+                    intake::add_to_job(app, label, job, paths);
+                    intake::emit_job_created(app, label);
+                });
             return;
         }
     }
 }
 
-void deliver(const App& app, std::string_view label) {
-    state::AppState& st = app.state();
-    platform_shell::Shell& sh = app.shell();
+void deliver(const commands::Context& app, std::string_view label) {
+    state::AppState& st = app.state;
+    platform_shell::Shell& sh = app.shell;
     // `opening_windows` comes down however this ends, or the exit would wait
     // for a window that never comes.
     struct Lower {

@@ -21,10 +21,10 @@ describe::NamedType describe_type(describe::TypeTag<ScanProgressView>, describe:
         .build();
 }
 
-void emit(const App& app, std::string_view label, ScanProgressView view) {
+void emit(const commands::Context& app, std::string_view label, ScanProgressView view) {
     const std::string payload = dorvex_core::json::to_json(view);
     // A window closed meanwhile is no failure.
-    if (auto sent = app.shell().emit(label, "intake://scan-progress", payload);
+    if (auto sent = app.shell.emit(label, "intake://scan-progress", payload);
         !sent && sent.error().kind != platform_shell::ShellErrorKind::NoWindow)
         dorvex_engine::logging::logger("dorvex_desktop_lib::events")
             ->warn("couldn't send {} to {}: {}", "intake://scan-progress", label, sent.error().message);

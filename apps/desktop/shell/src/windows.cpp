@@ -78,37 +78,37 @@ void place_beside(shell::Shell& sh, std::string_view reference, std::string_view
     (void)sh.set_position(label, placement(at->position, **monitor, own->size));
 }
 
-shell::ShellResult<void> open_home(const App& app) {
-    state::AppState& st = app.state();
+shell::ShellResult<void> open_home(const commands::Context& app) {
+    state::AppState& st = app.state;
     {
         const std::lock_guard lock(st.lock);
         state::AppState::add_window(st.data, HOME, state::WindowEntry{});
     }
-    MORLA_TRY(app.shell().create_window(build_window(std::string(HOME))));
-    bring_to_front(app.shell(), HOME);
+    MORLA_TRY(app.shell.create_window(build_window(std::string(HOME))));
+    bring_to_front(app.shell, HOME);
     return morla_utils::ok;
 }
 
-void show_a_window(const App& app) {
-    shell::Shell& sh = app.shell();
+void show_a_window(const commands::Context& app) {
+    shell::Shell& sh = app.shell;
     std::optional<std::string> focused;
     {
-        const std::lock_guard lock(app.state().lock);
-        focused = app.state().data.focused;
+        const std::lock_guard lock(app.state.lock);
+        focused = app.state.data.focused;
     }
     if (focused && sh.has_window(*focused)) return bring_to_front(sh, *focused);
     if (const auto open = sh.window_labels(); !open.empty()) return bring_to_front(sh, open.front());
     if (auto home = open_home(app); !home) log()->error("couldn't open Home: {}", home.error().message);
 }
 
-std::optional<std::string> focused_label(const App& app) {
-    shell::Shell& sh = app.shell();
+std::optional<std::string> focused_label(const commands::Context& app) {
+    shell::Shell& sh = app.shell;
     for (std::string& label : sh.window_labels()) {
         const auto focused = sh.is_focused(label);
         if (focused && *focused) return std::move(label);
     }
-    const std::lock_guard lock(app.state().lock);
-    return app.state().data.focused;
+    const std::lock_guard lock(app.state.lock);
+    return app.state.data.focused;
 }
 
 }  // namespace dorvex_desktop_lib::windows

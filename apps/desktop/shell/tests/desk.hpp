@@ -1,11 +1,11 @@
 #pragma once
 // The desktop over the fake shell for one test: an engine without workers,
-// the application state, a blocking pool of plain threads, and the shell's
+// the application state, a blocking pool of one thread, and the shell's
 // loop on a thread of its own. The window events the tests need stand in
 // for the window-event handler: focus is remembered, destroyed windows
 // leave the table.
 #include <chrono>
-#include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dorvex_desktop_lib/app.hpp"
+#include "dorvex_desktop_lib/commands/dispatch.hpp"
 #include "dorvex_desktop_lib/state.hpp"
 #include "dorvex_engine/paste.hpp"
 #include "dorvex_engine/settings/store.hpp"
@@ -25,43 +25,6 @@
 
 namespace dorvex_desktop_lib::testing {
 
-class TestPool {
-public:
-    ~TestPool() {
-        for (auto& t : threads_) t.join();
-    }
-    void spawn(platform_shell::Task task) {
-        const std::lock_guard lock(mutex_);
-        ++running_;
-        threads_.emplace_back([this, task = std::move(task)]() mutable {
-            try {
-                task();
-            } catch (...) {
-                const std::lock_guard lock(mutex_);
-                ++faults_;
-            }
-            const std::lock_guard lock(mutex_);
-            --running_;
-            idle_.notify_all();
-        });
-    }
-    bool wait_idle() {
-        std::unique_lock lock(mutex_);
-        return idle_.wait_for(lock, std::chrono::seconds(20), [&] { return running_ == 0; });
-    }
-    int faults() {
-        const std::lock_guard lock(mutex_);
-        return faults_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    int running_ = 0;
-    int faults_ = 0;
-    std::vector<std::thread> threads_;
-};
-
 class Desk {
 public:
     explicit Desk(dorvex_engine::Engine engine = dorvex_engine::job_files::idle_engine(),
@@ -70,7 +33,7 @@ public:
           state(std::make_shared<state::AppState>(
               std::move(engine), std::shared_ptr(dorvex_engine::settings::store::load_settings(dir.path())),
               std::make_shared<dorvex_engine::paste::MemoryClipboard>())),
-          app(shell, state, [this](platform_shell::Task t) { pool.spawn(std::move(t)); }) {
+          app{*state, shell, pool, {}} {
         shell.set_window_event_handler([this](platform_shell::WindowEvent& e) {
             using Kind = platform_shell::WindowEventKind;
             const std::lock_guard lock(state->lock);
@@ -79,8 +42,15 @@ public:
         });
     }
     ~Desk() {
-        pool.wait_idle();
+        wait_pool();
         running.reset();
+    }
+    // One pool thread: a task started now runs after every earlier one.
+    bool wait_pool() {
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+        pool.start([done](std::uint64_t) { done->set_value(); });
+        return finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     }
 
     void start() { running.emplace(shell); }
@@ -88,7 +58,7 @@ public:
     void settle() {
         for (int i = 0; i < 3; ++i) {
             platform_shell::testing::settle(shell);
-            EXPECT_TRUE(pool.wait_idle());
+            EXPECT_TRUE(wait_pool());
         }
     }
     state::WindowEntry entry(const std::string& label) {
@@ -104,8 +74,8 @@ public:
     dorvex_engine::fixtures::TempDir dir;
     platform_shell::FakeShell shell;
     std::shared_ptr<state::AppState> state;
-    TestPool pool;
-    App app;
+    commands::BlockingPool pool{1};
+    commands::Context app;
     std::optional<platform_shell::testing::Running> running;
 };
 

@@ -174,7 +174,6 @@ TEST(Gather, AnOpeningThatThrowsLeavesNothingOpening) {
     gather::hand_out(desk.app, SelectionEvent{Kind::More, 1, {desk.dir.file("b.md", "# B\n")}});
     gather::hand_out(desk.app, SelectionEvent{Kind::First, 1, {(desk.dir.path() / "folder").string()}});
     desk.settle();
-    EXPECT_EQ(desk.pool.faults(), 1);
     EXPECT_FALSE(desk.entry("job-1").opening);
     ASSERT_TRUE(desk.entry("job-1").error);
     EXPECT_EQ(desk.entry("job-1").error->detail, "internal error: job-1 stopped while opening");

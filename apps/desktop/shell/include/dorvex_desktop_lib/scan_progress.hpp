@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "dorvex_core/wire_fwd.hpp"
-#include "dorvex_desktop_lib/app.hpp"
+#include "dorvex_desktop_lib/commands/dispatch.hpp"
 #include "dorvex_engine/intake/scan.hpp"
 
 namespace dorvex_desktop_lib::scan_progress {
@@ -21,6 +21,6 @@ DORVEX_DESCRIBED(ScanProgressView)
 
 // One report as "intake://scan-progress" to that window alone; a failure is
 // one Warn line, and the read goes on.
-void emit(const App& app, std::string_view label, ScanProgressView view);
+void emit(const commands::Context& app, std::string_view label, ScanProgressView view);
 
 }  // namespace dorvex_desktop_lib::scan_progress

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "dorvex_desktop_lib/app.hpp"
+#include "dorvex_desktop_lib/commands/dispatch.hpp"
 #include "platform_shell/shell.hpp"
 
 namespace dorvex_desktop_lib::windows {
@@ -34,11 +34,11 @@ platform_shell::PhysicalPosition placement(platform_shell::PhysicalPosition refe
 void place_beside(platform_shell::Shell& shell, std::string_view reference, std::string_view label);
 
 // Home with an idle entry, built and brought to the front (main thread).
-platform_shell::ShellResult<void> open_home(const App& app);
+platform_shell::ShellResult<void> open_home(const commands::Context& app);
 // The focused window, else the first open one, to the front; Home when
 // none is open (main thread).
-void show_a_window(const App& app);
+void show_a_window(const commands::Context& app);
 // The window that has the focus now, else the one that had it last.
-std::optional<std::string> focused_label(const App& app);
+std::optional<std::string> focused_label(const commands::Context& app);
 
 }  // namespace dorvex_desktop_lib::windows

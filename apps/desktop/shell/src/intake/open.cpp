@@ -23,15 +23,11 @@ const auto& log() {
     return logger;
 }
 
-error::AppError engine_error(const dorvex_engine::EngineError& e) {
-    return error::AppError::from_view(dorvex_engine::events::ErrorView::from_error(e, language::current()));
-}
-
 // A read for the window: its cancel flag registered for the read's length,
 // its progress sent to the window.
 template <class Read>
-auto scanned(const App& app, std::string_view label, Read&& read) {
-    state::AppState& st = app.state();
+auto scanned(const commands::Context& app, std::string_view label, Read&& read) {
+    state::AppState& st = app.state;
     dorvex_engine::intake::scan::ProgressReporter reporter;
     reporter.cancel = begin_scan(st.scan_flags, label);
     reporter.report = [&app,
@@ -47,16 +43,8 @@ auto scanned(const App& app, std::string_view label, Read&& read) {
     return read(reporter);
 }
 
-// Until the error module makes internal errors from core texts.
 error::AppError internal_error(const std::string& text) {
-    error::AppError e;
-    e.kind = "internal";
-    e.code = "core.internal";
-    e.message = dorvex_core::i18n::t(language::current(), "error.core.internal");
-    e.detail = "internal error: " + text;
-    for (const auto lang : {dorvex_core::i18n::Lang::En, dorvex_core::i18n::Lang::Es})
-        e.texts.push_back({lang, dorvex_core::i18n::t(lang, "error.core.internal"), std::nullopt});
-    return e;
+    return error::AppError::make("internal", "core.internal", {}, "internal error: " + text);
 }
 
 std::optional<std::string> first_locale() {
@@ -67,29 +55,31 @@ std::optional<std::string> first_locale() {
 
 }  // namespace
 
-JobOutcome open_as_job(const App& app, std::string_view label, const Arrival& paths) {
-    state::AppState& st = app.state();
+JobOutcome open_as_job(const commands::Context& app, std::string_view label, const Arrival& paths) {
+    state::AppState& st = app.state;
     const auto locale = first_locale();
     const auto defaults = st.settings->snapshot().job_defaults(locale);
     auto opened =
         scanned(app, label, [&](auto& reporter) { return st.engine.open_paths(paths, defaults, reporter); });
-    if (!opened) return set_window_job(app, label, morla_utils::err(engine_error(opened.error())));
+    if (!opened)
+        return set_window_job(app, label, morla_utils::err(error::AppError::from_engine(opened.error())));
     return set_window_job(app, label, std::move(*opened));
 }
 
-void add_to_job(const App& app, std::string_view label, dorvex_engine::ids::JobId job, const Arrival& paths) {
-    state::AppState& st = app.state();
+void add_to_job(const commands::Context& app, std::string_view label, dorvex_engine::ids::JobId job,
+                const Arrival& paths) {
+    state::AppState& st = app.state;
     auto added =
         scanned(app, label, [&](auto& reporter) { return st.engine.add_paths(job, paths, reporter); });
     std::optional<error::AppError> failure;
-    if (!added) failure = engine_error(added.error());
+    if (!added) failure = error::AppError::from_engine(added.error());
     const std::lock_guard lock(st.lock);
     const auto entry = st.data.windows.find(std::string(label));
     if (entry != st.data.windows.end()) entry->second.error = std::move(failure);
 }
 
-JobOutcome set_window_job(const App& app, std::string_view label, JobOutcome outcome) {
-    state::AppState& st = app.state();
+JobOutcome set_window_job(const commands::Context& app, std::string_view label, JobOutcome outcome) {
+    state::AppState& st = app.state;
     if (!outcome) {
         const std::lock_guard lock(st.lock);
         const auto entry = st.data.windows.find(std::string(label));
@@ -117,12 +107,12 @@ JobOutcome set_window_job(const App& app, std::string_view label, JobOutcome out
         return morla_utils::err(internal_error(std::string(label) + " closed while opening"));
     }
     if (before && *before != job) st.engine.close_job(*before);
-    windows::retitle(app.shell(), label, std::string_view(outcome->file_name));
+    windows::retitle(app.shell, label, std::string_view(outcome->file_name));
     return outcome;
 }
 
-IntakeView current_view(const App& app, std::string_view label) {
-    state::AppState& st = app.state();
+IntakeView current_view(const commands::Context& app, std::string_view label) {
+    state::AppState& st = app.state;
     IntakeView view;
     view.window = std::string(label);
     std::optional<dorvex_engine::ids::JobId> job;
@@ -141,15 +131,15 @@ IntakeView current_view(const App& app, std::string_view label) {
     return view;
 }
 
-void emit_job_created(const App& app, std::string_view label) {
+void emit_job_created(const commands::Context& app, std::string_view label) {
     const IntakeView view = current_view(app, label);
     const std::string payload = dorvex_core::json::to_json(view);
-    if (auto sent = app.shell().emit_all("intake://job-created", payload); !sent)
+    if (auto sent = app.shell.emit_all("intake://job-created", payload); !sent)
         log()->warn("couldn't send intake://job-created: {}", sent.error().message);
 }
 
-bool intake_pending(const App& app) {
-    state::AppState& st = app.state();
+bool intake_pending(const commands::Context& app) {
+    state::AppState& st = app.state;
     if (const auto cell = st.intake()) {
         const IntakeStatus& status = cell->sender.status();
         if (status.in_flight.load() > 0 || status.gathering.load()) return true;
@@ -161,22 +151,22 @@ bool intake_pending(const App& app) {
     return false;
 }
 
-std::optional<dorvex_engine::ids::JobId> window_job(const App& app, std::string_view label) {
-    state::AppState& st = app.state();
+std::optional<dorvex_engine::ids::JobId> window_job(const commands::Context& app, std::string_view label) {
+    state::AppState& st = app.state;
     const std::lock_guard lock(st.lock);
     const auto entry = st.data.windows.find(std::string(label));
     return entry == st.data.windows.end() ? std::nullopt : entry->second.job;
 }
 
-void open_in_window(const App& app, std::string_view label, Arrival paths) {
-    state::AppState& st = app.state();
+void open_in_window(const commands::Context& app, std::string_view label, Arrival paths) {
+    state::AppState& st = app.state;
     // However the body ends, the window is no longer opening and its page
     // hears of it: a raised `opening` would keep the process alive.
     struct Settle {
-        const App& app;
+        const commands::Context& app;
         std::string_view label;
         ~Settle() {
-            state::AppState& st = app.state();
+            state::AppState& st = app.state;
             {
                 const std::lock_guard lock(st.lock);
                 const auto entry = st.data.windows.find(std::string(label));
@@ -208,7 +198,8 @@ void open_in_window(const App& app, std::string_view label, Arrival paths) {
     }
 }
 
-morla_utils::Result<void, std::error_code> start(const App& app, std::shared_ptr<const Clock> clock) {
+morla_utils::Result<void, std::error_code> start(const commands::Context& app,
+                                                 std::shared_ptr<const Clock> clock) {
     auto channel = IntakeChannel::make(std::move(clock));
     auto cell = std::make_shared<const Intake>(Intake{std::move(channel.sender)});
     try {
@@ -222,12 +213,12 @@ morla_utils::Result<void, std::error_code> start(const App& app, std::shared_ptr
     }
     // A second start drops its sender: that thread then finds its channel
     // closed and ends.
-    (void)app.state().set_intake(std::move(cell));
+    (void)app.state.set_intake(std::move(cell));
     return morla_utils::ok;
 }
 
-void queue_paths(const App& app, Arrival paths) {
-    const auto cell = app.state().intake();
+void queue_paths(const commands::Context& app, Arrival paths) {
+    const auto cell = app.state.intake();
     if (!cell) {
         log()->error("intake: paths arrived before the queue started");
         return;
@@ -235,7 +226,7 @@ void queue_paths(const App& app, Arrival paths) {
     cell->sender.send(std::move(paths));
 }
 
-void on_second_instance(const App& app, const std::vector<std::string>& args,
+void on_second_instance(const commands::Context& app, const std::vector<std::string>& args,
                         const std::filesystem::path& cwd) {
     bool has_file = false;
     for (const LaunchArg& a : scan_args(args, cwd))
@@ -256,7 +247,7 @@ void on_second_instance(const App& app, const std::vector<std::string>& args,
         queue_paths(app, std::move(paths));
         return;
     }
-    (void)app.shell().run_on_main([app] { windows::show_a_window(app); });
+    (void)app.shell.run_on_main([app] { windows::show_a_window(app); });
 }
 
 }  // namespace dorvex_desktop_lib::intake
