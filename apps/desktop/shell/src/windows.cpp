@@ -101,6 +101,13 @@ void show_a_window(const commands::Context& app) {
     if (auto home = open_home(app); !home) log()->error("couldn't open Home: {}", home.error().message);
 }
 
+std::optional<dorvex_engine::ids::JobId> window_job(const commands::Context& app, std::string_view label) {
+    state::AppState& st = app.state;
+    const std::lock_guard lock(st.lock);
+    const auto entry = st.data.windows.find(std::string(label));
+    return entry == st.data.windows.end() ? std::nullopt : entry->second.job;
+}
+
 std::optional<std::string> focused_label(const commands::Context& app) {
     shell::Shell& sh = app.shell;
     for (std::string& label : sh.window_labels()) {

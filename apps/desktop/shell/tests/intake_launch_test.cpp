@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dorvex_desktop_lib/intake/launch.hpp"
+#include "fixtures.hpp"
 #include "log_capture.hpp"
 
 namespace {
@@ -18,24 +19,7 @@ using dorvex_desktop_lib::intake::LaunchArg;
 using dorvex_desktop_lib::intake::scan_args;
 using Kind = LaunchArg::Kind;
 
-class TempDir {
-public:
-    TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("dvx-launch-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    fs::path write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-        return path_ / name;
-    }
-
-private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
+using dorvex_engine::fixtures::TempDir;
 
 TEST(LaunchArgs, Table) {
     struct Case {
@@ -60,7 +44,7 @@ TEST(LaunchArgs, Table) {
 
 TEST(LaunchArgs, PathsFilesAreReadInTheirPlace) {
     TempDir work, other;
-    work.write("list.txt", "one.md\n/abs/two.md\n");
+    work.file("list.txt", "one.md\n/abs/two.md\n");
     const Arrival got =
         launch_paths({"dorvex", "a.md", "-v", "--paths-file", "list.txt", "b.md"}, work.path(), other.path());
     const std::string w = work.path().native();
@@ -68,7 +52,7 @@ TEST(LaunchArgs, PathsFilesAreReadInTheirPlace) {
     EXPECT_TRUE(fs::exists(work.path() / "list.txt"));  // not one of ours
 
     // Named like ours but in another folder: read, and kept.
-    const fs::path theirs = work.write("dorvex-paths-1.txt", "c.md\n");
+    const fs::path theirs = work.file("dorvex-paths-1.txt", "c.md\n");
     EXPECT_EQ(launch_paths({"dorvex", "--paths-file", theirs.native()}, work.path(), other.path()),
               Arrival{w + "/c.md"});
     EXPECT_TRUE(fs::exists(theirs));
@@ -78,7 +62,7 @@ TEST(LaunchArgs, APathsFileOverTheLimitIsOneWarnAndStillRemoved) {
     TempDir start, expected;
     std::string big(16'777'217, 'a');
     big[100] = '\n';
-    const fs::path own = expected.write("dorvex-paths-7.txt", big);
+    const fs::path own = expected.file("dorvex-paths-7.txt", big);
     dorvex_engine::testing::LogCapture log("dorvex_engine::intake::launch");
     const Arrival got =
         launch_paths({"dorvex", "--paths-file", own.native(), "z.md"}, start.path(), expected.path());
@@ -89,7 +73,7 @@ TEST(LaunchArgs, APathsFileOverTheLimitIsOneWarnAndStillRemoved) {
     // At the limit exactly it is read.
     std::string full(16'777'216, 'b');
     full[0] = '/';
-    const fs::path at = expected.write("dorvex-paths-8.txt", full);
+    const fs::path at = expected.file("dorvex-paths-8.txt", full);
     const Arrival one = launch_paths({"dorvex", "--paths-file", at.native()}, start.path(), expected.path());
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].size(), 16'777'216u);
@@ -97,7 +81,7 @@ TEST(LaunchArgs, APathsFileOverTheLimitIsOneWarnAndStillRemoved) {
 
 TEST(LaunchArgs, UnreadableAndNotUtf8PathsFilesAreSkipped) {
     TempDir start;
-    start.write("bad.txt", "\xff\xfe.md\n");
+    start.file("bad.txt", "\xff\xfe.md\n");
     dorvex_engine::testing::LogCapture log("dorvex_engine::intake::launch");
     const Arrival got =
         launch_paths({"dorvex", "--paths-file", "bad.txt", "--paths-file", "missing.txt", "k.md"},

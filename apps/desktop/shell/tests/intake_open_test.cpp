@@ -57,8 +57,8 @@ TEST(IntakeOpen, AJobReplacesTheOldOneAndAFailureKeepsIt) {
     // Closed elsewhere: the view has no job.
     desk.state->engine.close_job(second->job);
     EXPECT_FALSE(intake::current_view(desk.app, "home").job);
-    EXPECT_EQ(intake::window_job(desk.app, "home"), second->job);
-    EXPECT_FALSE(intake::window_job(desk.app, "job-9"));
+    EXPECT_EQ(windows::window_job(desk.app, "home"), second->job);
+    EXPECT_FALSE(windows::window_job(desk.app, "job-9"));
 }
 
 TEST(IntakeOpen, AWindowClosedWhileOpeningLeavesNoJob) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dorvex_desktop_lib/commands/dispatch.hpp"
+#include "dorvex_engine/ids.hpp"
 #include "platform_shell/shell.hpp"
 
 namespace dorvex_desktop_lib::windows {
@@ -38,6 +39,8 @@ platform_shell::ShellResult<void> open_home(const commands::Context& app);
 // The focused window, else the first open one, to the front; Home when
 // none is open (main thread).
 void show_a_window(const commands::Context& app);
+// The window's job, if it shows one.
+std::optional<dorvex_engine::ids::JobId> window_job(const commands::Context& app, std::string_view label);
 // The window that has the focus now, else the one that had it last.
 std::optional<std::string> focused_label(const commands::Context& app);
 

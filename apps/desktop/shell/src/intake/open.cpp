@@ -151,13 +151,6 @@ bool intake_pending(const commands::Context& app) {
     return false;
 }
 
-std::optional<dorvex_engine::ids::JobId> window_job(const commands::Context& app, std::string_view label) {
-    state::AppState& st = app.state;
-    const std::lock_guard lock(st.lock);
-    const auto entry = st.data.windows.find(std::string(label));
-    return entry == st.data.windows.end() ? std::nullopt : entry->second.job;
-}
-
 void open_in_window(const commands::Context& app, std::string_view label, Arrival paths) {
     state::AppState& st = app.state;
     // However the body ends, the window is no longer opening and its page

@@ -33,8 +33,6 @@ IntakeView current_view(const commands::Context& app, std::string_view label);
 void emit_job_created(const commands::Context& app, std::string_view label);
 // Paths queued or gathered, a job window not built yet, or a window opening.
 bool intake_pending(const commands::Context& app);
-// The window's job, if it shows one.
-std::optional<dorvex_engine::ids::JobId> window_job(const commands::Context& app, std::string_view label);
 
 // The open task of a selection's window: its first part, then whatever came
 // meanwhile, then one "intake://job-created".
