@@ -15,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include "dorvex_desktop_lib/commands/dispatch.hpp"
+#include "dorvex_desktop_lib/intake/open.hpp"
 #include "dorvex_desktop_lib/state.hpp"
 #include "dorvex_engine/paste.hpp"
 #include "dorvex_engine/settings/store.hpp"
 #include "fixtures.hpp"
 #include "job_files.hpp"
+#include "manual_clock.hpp"
 #include "platform_shell/fake_shell.hpp"
 #include "running.hpp"
 
@@ -54,6 +56,13 @@ public:
     }
 
     void start() { running.emplace(shell); }
+    // The loop, and the intake thread on a clock the test moves, asleep.
+    ManualClock& start_with_intake() {
+        start();
+        EXPECT_TRUE(intake::start(app, clock));
+        EXPECT_TRUE(clock->await_sleep_after(0));
+        return *clock;
+    }
     // Everything posted to the main thread and handed to the pool has run.
     void settle() {
         for (int i = 0; i < 3; ++i) {
@@ -76,6 +85,7 @@ public:
     std::shared_ptr<state::AppState> state;
     commands::BlockingPool pool{1};
     commands::Context app;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::optional<platform_shell::testing::Running> running;
 };
 

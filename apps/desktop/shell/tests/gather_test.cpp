@@ -11,7 +11,6 @@
 #include "desk.hpp"
 #include "dorvex_desktop_lib/intake/open.hpp"
 #include "dorvex_desktop_lib/windows.hpp"
-#include "manual_clock.hpp"
 
 namespace {
 
@@ -183,17 +182,14 @@ TEST(Gather, AnOpeningThatThrowsLeavesNothingOpening) {
 
 TEST(Gather, TheIntakeThreadOpensLaunchPathsAsOneJobWindow) {
     Desk desk;
-    desk.start();
-    auto clock = std::make_shared<dorvex_desktop_lib::testing::ManualClock>();
-    ASSERT_TRUE(intake::start(desk.app, clock));
-    ASSERT_TRUE(clock->await_sleep_after(0));
-    const auto before = clock->sleeps();
+    auto& clock = desk.start_with_intake();
+    const auto before = clock.sleeps();
     intake::queue_paths(desk.app, {desk.dir.file("a.md", "# A\n"), desk.dir.file("b.md", "# B\n")});
-    ASSERT_TRUE(clock->await_sleep_after(before));
+    ASSERT_TRUE(clock.await_sleep_after(before));
     EXPECT_TRUE(intake::intake_pending(desk.app));
-    const auto quiet = clock->sleeps();
-    clock->advance(std::chrono::milliseconds(400));
-    ASSERT_TRUE(clock->await_sleep_after(quiet));
+    const auto quiet = clock.sleeps();
+    clock.advance(std::chrono::milliseconds(400));
+    ASSERT_TRUE(clock.await_sleep_after(quiet));
     desk.settle();
     EXPECT_EQ(desk.shell.window_labels(), std::vector<std::string>{"job-1"});
     EXPECT_EQ(desk.state->engine.job_info(*desk.entry("job-1").job)->files.size(), 2u);

@@ -11,7 +11,6 @@
 #include "dorvex_desktop_lib/intake/open.hpp"
 #include "dorvex_desktop_lib/windows.hpp"
 #include "log_capture.hpp"
-#include "manual_clock.hpp"
 
 namespace {
 
@@ -104,10 +103,7 @@ TEST(IntakeOpen, PathsBeforeTheQueueStartedAreDroppedWithAnError) {
 
 TEST(IntakeOpen, ASecondStartWithoutPathsBringsAWindowForward) {
     Desk desk;
-    desk.start();
-    auto clock = std::make_shared<dorvex_desktop_lib::testing::ManualClock>();
-    ASSERT_TRUE(intake::start(desk.app, clock));
-    ASSERT_TRUE(clock->await_sleep_after(0));
+    auto& clock = desk.start_with_intake();
 
     // None open: Home.
     platform_shell::testing::on_main(desk.shell, [&] {
@@ -128,11 +124,11 @@ TEST(IntakeOpen, ASecondStartWithoutPathsBringsAWindowForward) {
 
     // Paths, and a paths file read on its own thread: one arrival each.
     desk.dir.file("list.txt", "b.md\n");
-    const auto before = clock->sleeps();
+    const auto before = clock.sleeps();
     platform_shell::testing::on_main(desk.shell, [&] {
         intake::on_second_instance(desk.app, {"dorvex", "--paths-file", "list.txt"}, desk.dir.path());
     });
-    ASSERT_TRUE(clock->await_sleep_after(before));
+    ASSERT_TRUE(clock.await_sleep_after(before));
     EXPECT_TRUE(desk.state->intake()->sender.status().gathering.load());
 }
 
