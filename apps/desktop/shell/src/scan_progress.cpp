@@ -2,7 +2,7 @@
 
 #include "dorvex_core/describe.hpp"
 #include "dorvex_core/json/writer.hpp"
-#include "dorvex_engine/logging.hpp"
+#include "dorvex_desktop_lib/events.hpp"
 #include "dorvex_engine/wire.hpp"
 
 namespace dorvex_desktop_lib::scan_progress {
@@ -22,12 +22,9 @@ describe::NamedType describe_type(describe::TypeTag<ScanProgressView>, describe:
 }
 
 void emit(const commands::Context& app, std::string_view label, ScanProgressView view) {
-    const std::string payload = dorvex_core::json::to_json(view);
-    // A window closed meanwhile is no failure.
-    if (auto sent = app.shell.emit(label, "intake://scan-progress", payload);
-        !sent && sent.error().kind != platform_shell::ShellErrorKind::NoWindow)
-        dorvex_engine::logging::logger("dorvex_desktop_lib::events")
-            ->warn("couldn't send {} to {}: {}", "intake://scan-progress", label, sent.error().message);
+    // A window closed meanwhile is no failure: its read runs on unheard.
+    if (!app.shell.has_window(label)) return;
+    events::send_to_window(app.shell, label, events::IntakeScanProgress{std::move(view)});
 }
 
 }  // namespace dorvex_desktop_lib::scan_progress

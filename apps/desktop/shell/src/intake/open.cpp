@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dorvex_core/json/writer.hpp"
+#include "dorvex_desktop_lib/events.hpp"
 #include "dorvex_desktop_lib/gather.hpp"
 #include "dorvex_desktop_lib/intake/launch.hpp"
 #include "dorvex_desktop_lib/language.hpp"
@@ -132,9 +133,9 @@ IntakeView current_view(const commands::Context& app, std::string_view label) {
 }
 
 void emit_job_created(const commands::Context& app, std::string_view label) {
-    const IntakeView view = current_view(app, label);
-    const std::string payload = dorvex_core::json::to_json(view);
-    if (auto sent = app.shell.emit_all("intake://job-created", payload); !sent)
+    const events::IntakeJobCreated event{current_view(app, label)};
+    if (auto sent = app.shell.emit_all(events::IntakeJobCreated::name, dorvex_core::json::to_json(event));
+        !sent)
         log()->warn("couldn't send intake://job-created: {}", sent.error().message);
 }
 
