@@ -1,7 +1,9 @@
 // The intake thread on a clock moved by hand: when selections are handed
 // out, what they hold, and the counters the exit waits for.
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -204,6 +206,48 @@ TEST(IntakeQueue, AThrowingHandOutIsLoggedAndTheLoopGoesOn) {
     const auto parts = rig.parts();
     ASSERT_EQ(parts.size(), 1u);  // the failed one is not recorded
     EXPECT_EQ(parts[0].event, (SelectionEvent{Kind::First, 2, {p(2)}}));
+}
+
+TEST(IntakeQueue, AHugeArrivalKeepsItsOrderAndDropsRepeats) {
+    Rig rig;
+    Arrival big;
+    for (int i = 0; i < 100'000; ++i) big.push_back(p(i % 60'000));
+    rig.send(big);
+    for (int i = 0; i < 200; ++i) rig.send({p(i), p(70'000 + i)});
+    rig.advance(400ms);
+    const auto parts = rig.parts();
+    ASSERT_EQ(parts.size(), 1u);
+    const Arrival& got = parts[0].event.paths;
+    ASSERT_EQ(got.size(), 60'200u);
+    EXPECT_EQ(got[59'999], p(59'999));
+    EXPECT_EQ(got[60'000], p(70'000));
+    EXPECT_EQ(got.back(), p(70'199));
+}
+
+TEST(IntakeQueue, TheSteadyClockSleepsUntilTheQuietTime) {
+    auto channel = IntakeChannel::make(dorvex_desktop_lib::intake::steady_clock());
+    std::mutex m;
+    std::condition_variable cv;
+    std::optional<std::chrono::steady_clock::time_point> first;
+    std::thread t([&, r = std::move(channel.receiver)]() mutable {
+        dorvex_desktop_lib::intake::receive_loop(std::move(r), [&](SelectionEvent e) {
+            if (e.kind != Kind::First) return;
+            const std::lock_guard lock(m);
+            first = std::chrono::steady_clock::now();
+            cv.notify_all();
+        });
+    });
+    const auto sent = std::chrono::steady_clock::now();
+    channel.sender.send({p(1)});
+    bool handed = false;
+    {
+        std::unique_lock lock(m);
+        handed = cv.wait_for(lock, 10s, [&] { return first.has_value(); });
+    }
+    EXPECT_TRUE(handed);
+    if (handed) EXPECT_GE(*first - sent, 400ms);
+    { auto gone = std::move(channel.sender); }
+    t.join();
 }
 
 TEST(IntakeQueue, ArrivalsNoOneCanTakeAreGivenBack) {
