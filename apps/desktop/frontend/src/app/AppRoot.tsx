@@ -1,5 +1,7 @@
 // The root of every window's page: exactly one screen, the first that applies.
 import type { ComponentType } from "preact";
+import { optionsController, pasteController } from "../controllers";
+import { useWindowEvents, type WindowEventTargets } from "../controllers/windowEvents";
 import { useLanguageEvents } from "../i18n/languageEvents";
 import { languageStore } from "../i18n/messages";
 import { panelStore, windowStore } from "../store/stores";
@@ -33,7 +35,14 @@ export const defaultScreens: Screens = {
   overlays: [],
 };
 
+const windowTargets = (): WindowEventTargets => ({
+  store: { get: () => windowStore.getState(), dispatch: (action) => windowStore.getState().dispatch(action) },
+  watch: (rev) => optionsController.watch(rev),
+  requestClose: () => pasteController.requestClose(),
+});
+
 export function AppRoot({ screens = defaultScreens }: { screens?: Screens }) {
+  useWindowEvents(windowTargets);
   useLanguageEvents();
   // A change of language draws the whole page again; no text is cached.
   const lang = useStore(languageStore, (s) => s.lang);
