@@ -15,7 +15,7 @@ import type { Transport, Unlisten } from "../invoke";
 import { eventRouter } from "./eventRouter";
 
 export type ShellChannel = { postMessage(message: string): Promise<unknown> };
-type ShellGlobal = {
+export type ShellGlobal = {
   webkit?: { messageHandlers?: { dorvex?: ShellChannel } };
   __dorvex_event?: (name: string, payload: unknown) => void;
 };
