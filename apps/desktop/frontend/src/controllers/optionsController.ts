@@ -16,6 +16,7 @@ import {
   type Unit,
 } from "../bindings";
 import { toAppError } from "../commands";
+import { restartingTimer } from "./timer";
 import { canSave, isWaiting, type WindowAction, type WindowState } from "../store/windowState";
 
 export const QUIET_MS = 250;
@@ -64,28 +65,23 @@ export function batchQuestion(state: WindowState) {
 }
 
 export function createOptionsController(store: StoreAccess, services: OptionsServices): OptionsController {
-  let quiet: ReturnType<typeof setTimeout> | null = null;
-  let spinner: ReturnType<typeof setTimeout> | null = null;
+  const quiet = restartingTimer(QUIET_MS, () => {
+    flush().catch((error: unknown) => console.warn("options", error));
+  });
+  let spinnerRev = 0;
+  const spinner = restartingTimer(SPINNER_MS, () => store.dispatch({ type: "spinnerDue", rev: spinnerRev }));
   let inFlight = false;
 
-  const cancelQuiet = () => {
-    if (quiet !== null) clearTimeout(quiet);
-    quiet = null;
-  };
-
   function watch(rev: number): void {
-    if (spinner !== null) clearTimeout(spinner);
-    spinner = null;
+    spinner.cancel();
     if (!isWaiting(store.get())) return;
-    spinner = setTimeout(() => {
-      spinner = null;
-      store.dispatch({ type: "spinnerDue", rev });
-    }, SPINNER_MS);
+    spinnerRev = rev;
+    spinner.restart();
   }
 
   async function flush(): Promise<boolean> {
     for (;;) {
-      cancelQuiet();
+      quiet.cancel();
       const state = store.get();
       if (state.invalidFields.length > 0) return false;
       if (state.job === null || state.options === null || !state.dirty) return state.issues.length === 0;
@@ -112,11 +108,7 @@ export function createOptionsController(store: StoreAccess, services: OptionsSer
 
   function edit(options: ConvertOptions): void {
     store.dispatch({ type: "edited", options });
-    cancelQuiet();
-    quiet = setTimeout(() => {
-      quiet = null;
-      flush().catch((error: unknown) => console.warn("options", error));
-    }, QUIET_MS);
+    quiet.restart();
   }
 
   async function apply(job: JobId, result: SaveResult): Promise<void> {
@@ -217,9 +209,8 @@ export function createOptionsController(store: StoreAccess, services: OptionsSer
   }
 
   function dispose(): void {
-    cancelQuiet();
-    if (spinner !== null) clearTimeout(spinner);
-    spinner = null;
+    quiet.cancel();
+    spinner.cancel();
   }
 
   return { edit, flush, watch, save, answer, answerBatch, cancelBatch, chooseFolderAndSave, dismiss, dispose };

@@ -5,6 +5,7 @@ import type { CloseOutcome, JobId, PasteResult, TextUpdate } from "../bindings";
 import { toAppError } from "../commands";
 import { isPasteJob, type PasteView } from "../store/windowState";
 import { QUIET_MS, type StoreAccess } from "./optionsController";
+import { restartingTimer } from "./timer";
 
 export type PasteServices = {
   loadText(job: JobId): Promise<string>;
@@ -32,14 +33,10 @@ export type PasteController = {
 type PasteKind = "text" | "image";
 
 export function createPasteController(store: StoreAccess, services: PasteServices): PasteController {
-  let quiet: ReturnType<typeof setTimeout> | null = null;
+  const quiet = restartingTimer(QUIET_MS, () => void flush());
   let queue: Promise<boolean> = Promise.resolve(true);
   let asked: PasteKind = "text";
 
-  const cancelQuiet = () => {
-    if (quiet !== null) clearTimeout(quiet);
-    quiet = null;
-  };
   const failed = (error: unknown) => store.dispatch({ type: "openFailed", error: toAppError(error) });
   const pasteJob = (): JobId | null => {
     const state = store.get();
@@ -74,18 +71,14 @@ export function createPasteController(store: StoreAccess, services: PasteService
   }
 
   function flush(): Promise<boolean> {
-    cancelQuiet();
+    quiet.cancel();
     queue = queue.then(send);
     return queue;
   }
 
   function edit(text: string): void {
     store.dispatch({ type: "textEdited", text });
-    cancelQuiet();
-    quiet = setTimeout(() => {
-      quiet = null;
-      void flush();
-    }, QUIET_MS);
+    quiet.restart();
   }
 
   async function setView(view: PasteView): Promise<void> {
@@ -157,6 +150,6 @@ export function createPasteController(store: StoreAccess, services: PasteService
     answerReplace,
     requestClose,
     answerDiscard,
-    dispose: cancelQuiet,
+    dispose: quiet.cancel,
   };
 }

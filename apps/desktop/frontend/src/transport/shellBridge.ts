@@ -13,6 +13,7 @@
 // without one.
 import type { Transport, Unlisten } from "../invoke";
 import { eventRouter } from "./eventRouter";
+import { shellOperations } from "./shellOperations";
 
 export type ShellChannel = { postMessage(message: string): Promise<unknown> };
 export type ShellGlobal = {
@@ -66,13 +67,7 @@ export function shellBridge(
     invoke,
     listen,
     windowLabel: () => label,
-    platform: async () => {
-      const name = await invoke("shell:platform", {});
-      return typeof name === "string" && name !== "" ? name : "macos";
-    },
-    closeWindow: async () => {
-      await invoke("shell:close", {});
-    },
+    ...shellOperations(invoke),
     previewBase: () => "dorvex://localhost",
   };
 }

@@ -9,6 +9,7 @@
 // event stream carries every event of the window, so the page opens it once.
 import type { Transport, Unlisten } from "../invoke";
 import { eventRouter } from "./eventRouter";
+import { shellOperations } from "./shellOperations";
 
 type Place = { search: string; origin: string };
 
@@ -110,13 +111,7 @@ export function testHost(location: Place, fetcher: typeof fetch = fetch): Transp
       return router.add(event, handler);
     },
     windowLabel: () => label,
-    platform: async () => {
-      const name = await invoke("shell:platform", {});
-      return typeof name === "string" && name !== "" ? name : "macos";
-    },
-    closeWindow: async () => {
-      await invoke("shell:close", {});
-    },
+    ...shellOperations(invoke),
     previewBase: () => "/dorvex",
   };
 }
