@@ -1,4 +1,7 @@
 // Key presses into the page's intents; the screens decide what each does.
+import { useEffect, useRef, useState } from "preact/hooks";
+import { t } from "../i18n/messages";
+
 export type Intent = "close" | "save" | "zoomIn" | "zoomOut" | "zoomReset" | "settings" | "paste";
 
 type KeyPress = Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "altKey"> & { target: EventTarget | null };
@@ -34,4 +37,64 @@ export function shortcutFor(event: KeyPress): Intent | null {
     default:
       return null;
   }
+}
+
+/** Home's Paste hint: the platform's paste key. */
+export function pasteKeyLabel(platform: string): string {
+  return t(platform === "macos" ? "home.paste_key_mac" : "home.paste_key_other");
+}
+
+/**
+ * Calls `act` with each key press's intent. A press whose default was already
+ * prevented is someone else's; `act` answers whether it acted, and then the
+ * default is prevented.
+ */
+export function useShortcuts(act: (intent: Intent) => boolean): void {
+  const latest = useRef(act);
+  latest.current = act;
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.defaultPrevented) return;
+      const intent = shortcutFor(event);
+      if (intent !== null && latest.current(intent)) event.preventDefault();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+}
+
+/** The document's paste events outside text fields, while `enabled`. */
+export function usePasteEvent(enabled: boolean, run: () => void): void {
+  const latest = useRef(run);
+  latest.current = run;
+  useEffect(() => {
+    if (!enabled) return;
+    const onPaste = (event: Event) => {
+      if (event.defaultPrevented || isTextField(event.target)) return;
+      event.preventDefault();
+      latest.current();
+    };
+    document.addEventListener("paste", onPaste);
+    return () => document.removeEventListener("paste", onPaste);
+  }, [enabled]);
+}
+
+/** True while something is dragged over the window. */
+export function useDragHover(): boolean {
+  const [hover, setHover] = useState(false);
+  useEffect(() => {
+    const on = () => setHover(true);
+    const off = () => setHover(false);
+    const names = [
+      ["dragenter", on],
+      ["dragover", on],
+      ["drop", off],
+      ["dragleave", off],
+    ] as const;
+    for (const [name, handler] of names) window.addEventListener(name, handler);
+    return () => {
+      for (const [name, handler] of names) window.removeEventListener(name, handler);
+    };
+  }, []);
+  return hover;
 }
