@@ -146,6 +146,16 @@ describe("option edits", () => {
     expect(checks).toBe(2);
   });
 
+  it("a flush asked for while one runs with the same options joins it", async () => {
+    const store = windowWith(jobInfo());
+    const calls: string[] = [];
+    const controller = createOptionsController(store, optionsServices(calls));
+    store.dispatch({ type: "edited", options: options({ body_size_pt: 17 }) });
+    const answers = await Promise.all([controller.flush(), controller.flush()]);
+    expect(answers).toEqual([true, true]);
+    expect(calls).toEqual(["options_check", "job_set_options"]);
+  });
+
   it.each([
     ["an unreadable field", { invalid: true, issues: [] }, false],
     ["issues from the check", { invalid: false, issues: [{ field: "margin_top", code: "x", vars: {} }] }, false],

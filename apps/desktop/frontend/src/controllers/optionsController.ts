@@ -79,7 +79,21 @@ export function createOptionsController(store: StoreAccess, services: OptionsSer
     spinner.restart();
   }
 
-  async function flush(): Promise<boolean> {
+  // A flush asked for while one is under way for the same options joins it,
+  // so Save right after the quiet timer fired sends those options once.
+  let running: { options: ConvertOptions | null; answer: Promise<boolean> } | null = null;
+
+  function flush(): Promise<boolean> {
+    const options = store.get().options;
+    if (running !== null && running.options === options) return running.answer;
+    const answer = flushNow().finally(() => {
+      if (running?.answer === answer) running = null;
+    });
+    running = { options, answer };
+    return answer;
+  }
+
+  async function flushNow(): Promise<boolean> {
     for (;;) {
       quiet.cancel();
       const state = store.get();
