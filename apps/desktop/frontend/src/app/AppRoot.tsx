@@ -1,8 +1,11 @@
 // The root of every window's page: exactly one screen, the first that applies.
 import type { ComponentType } from "preact";
+import { optionsController, pasteController } from "../controllers";
+import { useShortcuts } from "../controllers/shortcuts";
+import { useWindowEvents, type WindowEventTargets } from "../controllers/windowEvents";
 import { useLanguageEvents } from "../i18n/languageEvents";
 import { languageStore } from "../i18n/messages";
-import { panelStore, windowStore } from "../store/stores";
+import { openSettings, panelStore, windowStore } from "../store/stores";
 import { useStore } from "../store/useStore";
 
 export type ScreenName = "about" | "settings" | "job" | "home";
@@ -33,7 +36,19 @@ export const defaultScreens: Screens = {
   overlays: [],
 };
 
+const windowTargets = (): WindowEventTargets => ({
+  store: { get: () => windowStore.getState(), dispatch: (action) => windowStore.getState().dispatch(action) },
+  watch: (rev) => optionsController.watch(rev),
+  requestClose: () => pasteController.requestClose(),
+});
+
 export function AppRoot({ screens = defaultScreens }: { screens?: Screens }) {
+  useWindowEvents(windowTargets);
+  useShortcuts((intent) => {
+    if (intent !== "settings") return false;
+    openSettings();
+    return true;
+  });
   useLanguageEvents();
   // A change of language draws the whole page again; no text is cached.
   const lang = useStore(languageStore, (s) => s.lang);

@@ -1,0 +1,79 @@
+// The back end's events into this window's stores. Listening is bound to
+// this window's label; the registrations go in one after another, and a
+// registration that completes after the teardown is stopped at once.
+import { useEffect } from "preact/hooks";
+import { commands, type IntakeView } from "../bindings";
+import { currentWindowLabel, listen, unwrapResult, type EventName, type EventPayloads } from "../commands";
+import type { Unlisten } from "../invoke";
+import { openAbout, openSettings, scanProgressStore } from "../store/stores";
+import type { StoreAccess } from "./optionsController";
+
+export type WindowEventTargets = {
+  store: StoreAccess;
+  watch(rev: number): void;
+  requestClose(): Promise<void>;
+};
+
+/** An intake view for this window: the scan line ends with the opening, then the view is applied. */
+export function applyIntakeView(targets: WindowEventTargets, label: string, view: IntakeView): void {
+  if (view.window !== label) return;
+  if (!view.opening) scanProgressStore.setState({ progress: null });
+  targets.store.dispatch({ type: "intake", view });
+  if (view.job !== null) targets.watch(targets.store.get().requestedRev);
+}
+
+/** One registration, typed by its event, started later. */
+const on =
+  <N extends EventName>(name: N, handler: (payload: EventPayloads[N]) => void) =>
+  (label: string) =>
+    listen(name, label, handler);
+
+/** Starts the listening; answers the teardown. */
+export function wireWindowEvents(targets: WindowEventTargets): Unlisten {
+  const label = currentWindowLabel();
+  const { store } = targets;
+  const stops: Unlisten[] = [];
+  let down = false;
+
+  const wirings = [
+    on("job://rendered", (event) => store.dispatch({ type: "rendered", event })),
+    on("job://render-failed", (event) => store.dispatch({ type: "renderFailed", event })),
+    on("job://save-progress", (event) => store.dispatch({ type: "progress", event })),
+    on("intake://job-created", (view) => applyIntakeView(targets, label, view)),
+    on("intake://scan-progress", (event) => {
+      if (event.window === label) scanProgressStore.setState({ progress: event.progress });
+    }),
+    on("app://open-settings", () => openSettings()),
+    on("app://open-about", () => openAbout()),
+    on("app://close-requested", () => {
+      targets.requestClose().catch((error: unknown) => console.error("close", error));
+    }),
+  ];
+
+  void (async () => {
+    try {
+      for (const start of wirings) {
+        const stop = await start(label);
+        if (down) {
+          stop();
+          return;
+        }
+        stops.push(stop);
+      }
+      const view = await unwrapResult(commands.intakeCurrent());
+      if (!down) applyIntakeView(targets, label, view);
+    } catch (error) {
+      console.error("intake", error);
+    }
+  })();
+
+  return () => {
+    down = true;
+    for (const stop of stops.splice(0)) stop();
+  };
+}
+
+/** Installed once per page by the root. */
+export function useWindowEvents(targets: () => WindowEventTargets): void {
+  useEffect(() => wireWindowEvents(targets()), []);
+}
