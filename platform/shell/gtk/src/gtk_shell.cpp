@@ -789,7 +789,9 @@ struct GtkShell::Impl {
             labels.push_back(d.label);
         }
         install_menu(*raw);
+        // The page learns its window's label from its address.
         std::string page = d.page.empty() || d.page[0] != '/' ? "/" + d.page : d.page;
+        page += (page.find('?') == std::string::npos ? "?window=" : "&window=") + d.label;
         webkit_web_view_load_uri(raw->view, (std::string(kAppOrigin) + page).c_str());
         gtk_widget_show_all(raw->box);
         if (d.visible) gtk_widget_show(raw->window);

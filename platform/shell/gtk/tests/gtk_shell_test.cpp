@@ -309,7 +309,7 @@ TEST(window, navigation_refused) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(loads, 2) << "the page loaded once in each window";
-    EXPECT_EQ(answers["href"], "dorvex-app://localhost/");
+    EXPECT_EQ(answers["href"], "dorvex-app://localhost/?window=home");
     EXPECT_EQ(answers["shell:platform"], "ok linux");
     EXPECT_EQ(answers["shell:exit"], "refused");
     EXPECT_EQ(answers["shell:set_title"], "refused");
