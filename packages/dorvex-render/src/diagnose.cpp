@@ -97,6 +97,11 @@ struct Walk {
 void walk_frame(Walk& w, const frame::Frame& f, const Affine& t, std::uint64_t page,
                 const std::optional<Rect>& clip) {
     for (const frame::FrameEntry& entry : f.entries()) {
+        if (const auto* copies = entry.item.get_if<frame::RepeatItem>()) {
+            // Held at (0, 0): the copies stand where they are.
+            walk_frame(w, copies->expanded(), t, page, clip);
+            continue;
+        }
         Affine it = t;
         const double px = entry.pos.x.to_raw(), py = entry.pos.y.to_raw();
         it.tx = finite_or_zero(t.sx * px + t.kx * py + t.tx);

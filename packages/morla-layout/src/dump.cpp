@@ -49,6 +49,10 @@ std::string curve_kind(const lib::visualize::Curve& c) {
 void dump_into(std::string& out, const Frame& frame, int indent) {
     const std::string pad(static_cast<std::size_t>(indent) * 2, ' ');
     for (const auto& e : frame.entries()) {
+        if (const auto* r = e.item.get_if<lib::layout::frame::RepeatItem>()) {
+            dump_into(out, r->expanded(), indent);
+            continue;
+        }
         out += pad;
         if (const auto* g = e.item.get_if<lib::layout::frame::GroupItem>()) {
             out += "group " + at(e.pos) + " " + size(g->frame.size());

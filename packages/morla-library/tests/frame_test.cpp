@@ -479,3 +479,107 @@ TEST(GlyphRun, GivesBackEveryGlyphAsPushed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every entry with its place, groups opened and repeat items written out,
+// so that a held fill and copies pushed one by one compare equal.
+void flatten(const Frame& f, std::string& out) {
+    for (const FrameEntry& e : f.entries()) {
+        if (const auto* r = e.item.get_if<RepeatItem>()) {
+            EXPECT_TRUE(e.pos.x.is_zero() && e.pos.y.is_zero());
+            flatten(r->expanded(), out);
+            continue;
+        }
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%a,%a:%zu", e.pos.x.to_raw(), e.pos.y.to_raw(), e.item.v.index());
+        out += buf;
+        if (const auto* g = e.item.get_if<GroupItem>()) {
+            out += "[";
+            flatten(g->frame, out);
+            out += "]";
+        }
+        out += ";";
+    }
+}
+std::string flat(const Frame& f) {
+    std::string out;
+    flatten(f, out);
+    return out;
+}
+
+}  // namespace
+
+TEST(Frame, RepeatItemStandsForItsCopies) {
+    Frame dot = Frame::soft(sz(0.3, 2));
+    dot.push_item(pt(0, 2), FrameItem(shape()));
+    Frame six = Frame::soft(sz(0.3, 2));
+    for (int i = 0; i < 6; ++i) six.push_item(pt(0.05 * i, 0), FrameItem(shape()));
+    Frame hard = Frame::hard(sz(0.3, 2));
+    hard.push_item(pt(0, 0), FrameItem(shape()));
+    Frame tagged = tags(1);
+    struct Case {
+        const Frame* piece;
+        std::uint32_t count;
+        bool held;
+    };
+    const Case cases[] = {{&dot, 40, true},  {&dot, 5, false},     {&dot, 0, false},  {&six, 30, true},
+                          {&hard, 30, true}, {&tagged, 30, false}, {&dot, 1000, true}};
+    for (const Case& c : cases) {
+        // Steps that do not add up exactly, so that a different order of
+        // the sums shows.
+        const RepeatItem item{*c.piece, c.count, 0.7 * 127, 0.3 * 127, 0.1 * 127};
+        Frame eager = Frame::soft(sz(300, 2));
+        eager.push_copies(*c.piece, item.positions());
+        Frame held = Frame::soft(sz(300, 2));
+        held.push_repeat(item);
+        EXPECT_EQ(held.holds_repeats(), c.held);
+        if (c.held) EXPECT_EQ(held.size_entries(), 1u);
+        EXPECT_EQ(held.expanded_entries(), eager.size_entries());
+        EXPECT_EQ(flat(held), flat(eager));
+        EXPECT_EQ(frame_debug(held), frame_debug(eager));
+
+        // Whatever the frame goes through, it stays what the copies make.
+        const auto both = [&](auto&& step) {
+            Frame a = eager, b = held;
+            step(a);
+            step(b);
+            EXPECT_EQ(flat(b), flat(a));
+        };
+        both([](Frame& f) { f.translate(pt(1.1, 2.3)); });
+        both([](Frame& f) {
+            f.translate(pt(1.1, 2.3));
+            f.translate(pt(0.7, 0.9));
+        });
+        both([](Frame& f) { f.resize_aligned(sz(400, 5), {1, 2}); });
+        both([&](Frame& f) {
+            Frame parent = Frame::soft(sz(500, 5));
+            parent.push_item(pt(1, 1), tag(9));
+            parent.push_child(pt(3.3, 0.1), f);
+            parent.translate(pt(0.3, 0.3));
+            f = parent;
+        });
+        both([](Frame& f) {
+            Frame parent = Frame::soft(sz(500, 5));
+            parent.push_child(pt(3.3, 0.1), f);
+            parent.push_child(pt(0.9, 0.1), f);
+            f = parent;
+        });
+        both([](Frame& f) {
+            Frame parent = Frame::soft(sz(500, 5));
+            parent.push_child(pt(0, 0), f);
+            parent.push_item(pt(1, 1), tag(9));
+            parent.translate(pt(0.3, 0.3));
+            f = parent;
+        });
+        both([](Frame& f) {
+            Frame parent = Frame::soft(sz(500, 5));
+            parent.push_copies(f, std::vector<Point>{pt(0, 0), pt(0.3, 0.1), pt(7.7, 0)});
+            f = parent;
+        });
+        both([](Frame& f) {
+            f.hide();
+            f.wrap_with_transform(Transform::translate(Abs::pt(1), Abs::pt(2)));
+        });
+    }
+}

@@ -70,6 +70,28 @@ SourceResult<void> handle_item(FrameContext& fc, const FrameItem& item, platform
     return {};
 }
 
+// Each entry under its own translation; a repeat item's copies as the
+// entries they stand for.
+SourceResult<void> handle_entries(FrameContext& fc, const Frame& frame, platform_pdf::Surface& surface,
+                                  ExportContext& ctx) {
+    const std::size_t n = frame.size_entries();
+    for (std::size_t k = 0; k < n; ++k) {
+        const FrameEntry& e = frame.entries()[k];
+        if (const auto* r = e.item.get_if<RepeatItem>()) {
+            auto res = handle_entries(fc, r->expanded(), surface, ctx);
+            if (res.is_err()) return res;
+            continue;
+        }
+        fc.states.push_back(fc.top());
+        fc.top_mut().transform =
+            transform_pre_concat(fc.top().transform, Transform::translate(e.pos.x, e.pos.y));
+        auto r = handle_item(fc, e.item, surface, ctx);
+        if (r.is_err()) return r;
+        fc.states.pop_back();
+    }
+    return {};
+}
+
 }  // namespace
 
 SourceResult<void> handle_frame(FrameContext& fc, const Frame& frame,
@@ -101,16 +123,8 @@ SourceResult<void> handle_frame(FrameContext& fc, const Frame& frame,
     fc.states.push_back(fc.top());
     fc.top_mut().transform =
         transform_pre_concat(fc.top().transform, Transform::translate(bleed.left, bleed.top));
-    const std::size_t n = frame.size_entries();
-    for (std::size_t k = 0; k < n; ++k) {
-        const FrameEntry& e = frame.entries()[k];
-        fc.states.push_back(fc.top());
-        fc.top_mut().transform =
-            transform_pre_concat(fc.top().transform, Transform::translate(e.pos.x, e.pos.y));
-        auto r = handle_item(fc, e.item, surface, ctx);
-        if (r.is_err()) return r;
-        fc.states.pop_back();
-    }
+    auto r = handle_entries(fc, frame, surface, ctx);
+    if (r.is_err()) return r;
     fc.states.resize(depth);
     return {};
 }

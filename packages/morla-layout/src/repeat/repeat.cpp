@@ -24,7 +24,6 @@ namespace el = lib::foundations::element;
 using flow::Abs;
 using flow::Frame;
 using lib::layout::AxisAlignment;
-using lib::layout::Point;
 using lib::layout::repeat::RepeatElem;
 
 namespace {
@@ -145,13 +144,10 @@ flow::SourceResult<Frame> layout_repeat(const flow::Content& elem, flow::Engine&
         if (count > 0)
             n = count >= static_cast<double>(kMaxRepeatCopies) ? kMaxRepeatCopies
                                                                : static_cast<std::size_t>(count);
-        std::vector<Point> at;
-        at.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            at.push_back(Point{Abs::raw(offset), Abs()});
-            offset = nan_to_zero(offset + pw + gap);
-        }
-        out.push_copies(piece, at);
+        // One item for the copies: a page of outline entries holds one
+        // fill each, not one entry per dot.
+        out.push_repeat(
+            lib::layout::frame::RepeatItem{piece, static_cast<std::uint32_t>(n), offset, pw, gap});
     }
     return out;
 }

@@ -96,6 +96,7 @@ Transform rotation(double a) { return make(std::cos(a), std::sin(a), -std::sin(a
 // Moves every item, not the baseline; the item list is copied when shared.
 void move_items(Frame& frame, Point d) {
     if (frame.is_empty()) return;
+    frame.expand_repeats();
     for (auto& e : frame.items_make_mut())
         e.pos = Point{Abs::raw(nz(e.pos.x.to_raw() + d.x.to_raw())),
                       Abs::raw(nz(e.pos.y.to_raw() + d.y.to_raw()))};

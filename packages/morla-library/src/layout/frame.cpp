@@ -80,6 +80,7 @@ void release(ItemBlock* b) noexcept {
     b->entries.clear();
     b->hash.reset();
     b->marked.reset();
+    b->repeats = false;
     if (!t_blocks.give(b)) delete b;
 }
 
@@ -215,6 +216,7 @@ std::vector<FrameEntry>& Frame::items_make_mut_shared() {
     } else {
         ItemBlock* copy = new_block();
         copy->entries = items_->entries;
+        copy->repeats = items_->repeats;
         release(items_);
         items_ = copy;
     }
@@ -244,7 +246,51 @@ void Frame::push_item(Point pos, FrameItem item) {
 }
 
 bool Frame::inlines(const Frame& child) const noexcept {
-    return child.kind_ == FrameKind::Soft && (is_empty() || child.size_entries() <= 5);
+    return child.kind_ == FrameKind::Soft && (is_empty() || child.expanded_entries() <= 5);
+}
+
+std::size_t Frame::expanded_entries() const noexcept {
+    const std::size_t n = size_entries();
+    if (!holds_repeats()) return n;
+    std::size_t total = 0;
+    for (const FrameEntry& e : items_->entries) {
+        const RepeatItem* r = e.item.get_if<RepeatItem>();
+        total += r ? r->expanded_entries() : 1;
+    }
+    return total;
+}
+
+bool Frame::holds_repeats() const noexcept { return items_ && items_->repeats; }
+
+void Frame::expand_repeats() {
+    if (!holds_repeats()) return;
+    std::vector<FrameEntry> out;
+    out.reserve(expanded_entries());
+    for (const FrameEntry& e : items_->entries) {
+        const RepeatItem* r = e.item.get_if<RepeatItem>();
+        if (!r) {
+            out.push_back(e);
+            continue;
+        }
+        const Frame copies = r->expanded();
+        const bool at_origin = is_zero_point(e.pos);
+        for (const FrameEntry& c : copies.entries())
+            out.emplace_back(at_origin ? c.pos : add(c.pos, e.pos), c.item);
+    }
+    items_make_mut() = std::move(out);
+    items_->repeats = false;
+}
+
+void Frame::push_repeat(RepeatItem item) {
+    if (!is_empty() || item.piece.holds_tags_or_links() || item.expanded_entries() <= 5) {
+        push_copies(item.piece, item.positions());
+        return;
+    }
+    // The one entry it will hold: a fill is kept until its page is written.
+    std::vector<FrameEntry>& mine = items_make_mut();
+    mine.reserve(1);
+    mine.emplace_back(Point(), FrameItem(std::move(item)));
+    items_->repeats = true;
 }
 
 void Frame::push_child(Point pos, const Frame& child) {
@@ -267,7 +313,11 @@ void Frame::push_child(Point pos, Frame&& child) {
 }
 
 void Frame::push_copies(const Frame& child, std::span<const Point> positions) {
-    if (&child == this) return push_copies(Frame(child), positions);
+    if (&child == this || child.holds_repeats()) {
+        Frame copy(child);
+        copy.expand_repeats();
+        return push_copies(copy, positions);
+    }
     std::size_t i = 0;
     // Pushes into an empty frame take the child over or group it; the rest
     // follow the one rule of a frame that holds something.
@@ -312,6 +362,13 @@ template <bool Owned>
 void Frame::inline_from(std::size_t layer, Point pos, std::conditional_t<Owned, Frame&, const Frame&> child) {
     if (child.is_empty()) return;
     const bool at_origin = is_zero_point(pos);
+    if (!at_origin && child.holds_repeats()) {
+        // Moved copies are placed as they would have been one by one.
+        Frame copy(child);
+        copy.expand_repeats();
+        inline_from<true>(layer, pos, copy);
+        return;
+    }
     if (at_origin && is_empty()) {
         // Take the child's block over as it is, hash included.
         if constexpr (Owned) {
@@ -335,6 +392,7 @@ void Frame::inline_from(std::size_t layer, Point pos, std::conditional_t<Owned, 
         }
     }
     std::vector<FrameEntry>& mine = items_make_mut();
+    if (child.items_->repeats) items_->repeats = true;
     if (layer > mine.size()) layer = mine.size();
     std::vector<FrameEntry>& theirs = child.items_->entries;
     const std::size_t n = theirs.size();
@@ -371,6 +429,7 @@ void Frame::translate(Point offset) {
     if (is_zero_point(offset)) return;
     if (has_baseline_) baseline_ = baseline_ + offset.y;
     if (is_empty()) return;
+    expand_repeats();
     for (FrameEntry& e : items_make_mut()) e.pos = add(e.pos, offset);
 }
 
@@ -515,6 +574,44 @@ void FrameItem::hash_into(morla_utils::Hasher& h) const {
         v);
 }
 
+// ---- repeat items -----------------------------------------------------------------------
+
+std::vector<Point> RepeatItem::positions() const {
+    std::vector<Point> at;
+    at.reserve(count);
+    double offset = first;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        at.push_back(Point{Abs::raw(offset), Abs()});
+        offset = offset + advance + gap;
+        if (offset != offset) offset = 0.0;
+    }
+    return at;
+}
+
+Frame RepeatItem::expanded() const {
+    Frame out;
+    out.push_copies(piece, positions());
+    return out;
+}
+
+std::size_t RepeatItem::expanded_entries() const noexcept {
+    if (count == 0) return 0;
+    if (piece.kind() == FrameKind::Hard) return count;
+    const std::size_t n = piece.expanded_entries();
+    if (n == 0) return 0;
+    return n + (count - 1) * (n <= 5 ? n : 1);
+}
+
+void RepeatItem::hash_into(morla_utils::Hasher& h) const {
+    const morla_utils::Hash128 p = piece.hash128();
+    h.write_u64(p.lo);
+    h.write_u64(p.hi);
+    h.write_u64(count);
+    h.write_f64(first);
+    h.write_f64(advance);
+    h.write_f64(gap);
+}
+
 namespace {
 
 std::string link_dest_debug(const model::link::LinkDest& dest) {
@@ -563,6 +660,15 @@ std::string frame_debug(const Frame& frame) {
     bool first = true;
     if (!frame.is_empty()) {
         for (const FrameEntry& e : frame.entries()) {
+            if (const auto* r = e.item.get_if<RepeatItem>()) {
+                const std::string copies = frame_debug(r->expanded());
+                const std::string_view inner = std::string_view(copies).substr(7, copies.size() - 8);
+                if (inner.empty()) continue;
+                if (!first) out += ", ";
+                first = false;
+                out += inner;
+                continue;
+            }
             if (!first) out += ", ";
             first = false;
             item_debug(e.item, out);

@@ -55,6 +55,7 @@ enum class FrameKind : std::uint8_t { Soft = 0, Hard = 1 };
 struct ItemBlock;
 struct FrameEntry;
 struct FrameItem;
+struct RepeatItem;
 
 class Frame {
 public:
@@ -119,6 +120,17 @@ public:
     // As push_child of the same child at each position in turn, with the
     // room for all of them made once.
     void push_copies(const Frame& child, std::span<const Point> positions);
+    // The same as push_copies of `item.piece` at `item.positions()` into
+    // an empty frame, held as the one item; pushes them one by one where
+    // that does not hold (a frame not empty, a piece with tags or links,
+    // few entries).
+    void push_repeat(RepeatItem item);
+    // Whether a repeat item may be among the entries.
+    bool holds_repeats() const noexcept;
+    // The entries, each repeat item counted as its copies.
+    std::size_t expanded_entries() const noexcept;
+    // Each repeat item among the entries replaced by its copies.
+    void expand_repeats();
     void prepend_items(std::vector<FrameEntry> entries);
     // The child's entries, offset by `pos`, inserted at entry index `layer`.
     void inline_child(std::size_t layer, Point pos, const Frame& child);

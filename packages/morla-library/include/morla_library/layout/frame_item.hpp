@@ -220,18 +220,40 @@ struct LinkItem {
     Size size;
 };
 
+// Copies of one frame side by side, held once: a fill of dots is one entry,
+// not one per dot. The copies stand at x = `first`, then each next at the
+// last + `advance` + `gap` (summed in that order, as they were laid out);
+// `expanded` gives the entries that pushing them one by one makes. Made
+// only for a frame with no tags or links, and always at (0, 0) of its
+// frame: what would move it writes the copies out first.
+struct RepeatItem {
+    Frame piece;
+    std::uint32_t count = 0;
+    double first = 0;
+    double advance = 0;
+    double gap = 0;
+
+    std::vector<Point> positions() const;
+    // The copies as the entries of one soft frame of no size.
+    Frame expanded() const;
+    // How many entries `expanded` holds.
+    std::size_t expanded_entries() const noexcept;
+    void hash_into(morla_utils::Hasher& h) const;
+};
+
 // An item of a frame. Text runs, shapes and tags are large, so they are
 // held by a shared, copy-on-write handle (an entry stays 72 bytes); `get_if`
 // answers with the item either way.
 struct FrameItem {
     template <class T>
-    static constexpr bool kBoxed = std::is_same_v<T, TextItem> || std::is_same_v<T, ShapeItem> ||
-                                   std::is_same_v<T, introspection::tag::Tag>;
+    static constexpr bool kBoxed =
+        std::is_same_v<T, TextItem> || std::is_same_v<T, ShapeItem> ||
+        std::is_same_v<T, introspection::tag::Tag> || std::is_same_v<T, RepeatItem>;
     template <class T>
     using Stored = std::conditional_t<kBoxed<T>, morla_utils::Arc<T>, T>;
 
     std::variant<GroupItem, morla_utils::Arc<TextItem>, morla_utils::Arc<ShapeItem>, ImageItem, LinkItem,
-                 morla_utils::Arc<introspection::tag::Tag>>
+                 morla_utils::Arc<introspection::tag::Tag>, morla_utils::Arc<RepeatItem>>
         v;
 
     template <class T, std::enable_if_t<!std::is_same_v<std::decay_t<T>, FrameItem>, int> = 0>
@@ -315,6 +337,8 @@ private:
 struct ItemBlock : morla_utils::RefCounted {
     morla_utils::LazyHash128 hash;
     MarkedFlag marked;
+    // Whether an entry may be a repeat item (set when one comes in).
+    bool repeats = false;
     std::vector<FrameEntry> entries;
 };
 
