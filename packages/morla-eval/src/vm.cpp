@@ -34,6 +34,7 @@ namespace {
 
 thread_local LookupSlot t_lookup_cache[kLookupSlots] = {};
 thread_local BinarySlot t_binary_cache[kLookupSlots] = {};
+thread_local PlaceSlot t_place_cache[kLookupSlots] = {};
 thread_local std::uint64_t t_vm_serial = 0;
 
 Value symbol_value(char32_t c) { return morla_library::foundations::symbol::symbol_from_char(c); }
@@ -182,6 +183,7 @@ Vm::Vm(Engine engine_, Context context_, Scopes scopes_, Span root_span, std::op
       context(context_),
       cache_(t_lookup_cache),
       binaries_(t_binary_cache),
+      places_(t_place_cache),
       epochs_(morla_library::foundations::scope::name_class_epochs()),
       serial_(++t_vm_serial),
       nodes_owner_(serial_) {
@@ -202,6 +204,19 @@ void Vm::define(const SyntaxNode& ident, Binding binding) {
                          {"rename this variable to avoid future errors", "try `is_` instead"}));
     }
     innermost().bind(name, std::move(binding));
+}
+
+void Vm::remember_place(const SyntaxNode& node, const Binding* binding) noexcept {
+    if (nodes_owner_ == serial_ || !scopes.scopes.empty()) return;
+    const auto entries = scopes.top.entries();
+    if (entries.empty()) return;
+    // Only a binding inside the scope's own entries has a position there.
+    const auto at = reinterpret_cast<std::uintptr_t>(binding);
+    const auto first = reinterpret_cast<std::uintptr_t>(&entries.front().binding);
+    const auto last = reinterpret_cast<std::uintptr_t>(&entries.back().binding);
+    if (at < first || at > last || (at - first) % sizeof(entries[0]) != 0) return;
+    places_[slot_of(&node)] =
+        PlaceSlot{&node, nodes_owner_, static_cast<std::uint32_t>((at - first) / sizeof(entries[0]))};
 }
 
 std::size_t DepthGuard::current() noexcept { return t_depth; }

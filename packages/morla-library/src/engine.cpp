@@ -366,10 +366,24 @@ bool Route::within_recorded(std::size_t depth) const {
     if (reach <= depth) return true;
     if (!outer) return true;
     if (depth < len) return false;
-    const bool fits = outer.within(depth - len);
-    if (fits && depth < known) {
+    // A recursion asks one level stricter each call, and each question is
+    // recorded. Where the outer segment's depth shows the answer is yes all
+    // the same, a question a few levels stricter is asked instead, so that
+    // the next few are answered from the bound. Its yes implies the one
+    // asked for, wherever the record is checked again.
+    constexpr std::size_t kAskStep = 8;
+    const std::size_t below = depth - len;
+    std::size_t ask = below - below % kAskStep;
+    if (ask < outer.untracked().depth) ask = below;
+    bool fits = outer.within(ask);
+    if (!fits && ask != below) {
+        ask = below;
+        fits = outer.within(ask);
+    }
+    const std::size_t learnt = ask + len;
+    if (fits && learnt < known) {
         // A lost race leaves the other thread's bound; never raise it.
-        upper.compare_exchange_strong(known, depth, std::memory_order_relaxed, std::memory_order_relaxed);
+        upper.compare_exchange_strong(known, learnt, std::memory_order_relaxed, std::memory_order_relaxed);
     }
     return fits;
 }

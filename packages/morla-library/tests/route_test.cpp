@@ -96,14 +96,16 @@ TEST(RouteWithin, DepthBelowLenAnswersWithoutAskingTheOuter) {
 TEST(RouteWithin, LearntBoundIsLoweredNeverRaised) {
     Chain chain(4, 1, true);
     const Route& top = chain.top();
+    // Asked within 50, the segment asks its outer one within 48 (the
+    // multiple of 8 below 49, still at least its depth 3) and learns 49.
     EXPECT_TRUE(top.within(50));
-    EXPECT_EQ(top.upper.load(), 50u);
-    EXPECT_TRUE(top.within(70));  // answered from the bound: 50 + 1 <= 70
-    EXPECT_EQ(top.upper.load(), 50u);
+    EXPECT_EQ(top.upper.load(), 49u);
+    EXPECT_TRUE(top.within(70));  // answered from the bound: 49 + 1 <= 70
+    EXPECT_EQ(top.upper.load(), 49u);
     EXPECT_TRUE(top.within(10));
-    EXPECT_EQ(top.upper.load(), 10u);
+    EXPECT_EQ(top.upper.load(), 9u);
     EXPECT_FALSE(top.within(3));  // a "no" never touches the bound
-    EXPECT_EQ(top.upper.load(), 10u);
+    EXPECT_EQ(top.upper.load(), 9u);
     EXPECT_TRUE(top.within(4));
     EXPECT_EQ(top.upper.load(), 4u);
 }
@@ -221,6 +223,22 @@ TEST(RouteTracking, ReuseFollowsTheAnswersNotTheDepth) {
     EXPECT_EQ(probe.runs, 2);
     EXPECT_FALSE(probe.call(Chain(12).top(), 10));
     EXPECT_EQ(probe.runs, 2);
+}
+
+TEST(RouteTracking, AStricterQuestionNeverChangesTheAnswer) {
+    // Shallow, the segment asks within 16 for within 19: deeper routes
+    // that still fit 19 run again rather than reuse, and answer yes.
+    platform_memo::evict(0);
+    Probe probe;
+    EXPECT_TRUE(probe.call(Chain(3).top(), 20));
+    EXPECT_TRUE(probe.call(Chain(16).top(), 20));
+    EXPECT_EQ(probe.runs, 1);
+    EXPECT_TRUE(probe.call(Chain(19).top(), 20));
+    EXPECT_EQ(probe.runs, 2);
+    EXPECT_TRUE(probe.call(Chain(18).top(), 20));
+    EXPECT_EQ(probe.runs, 2);
+    EXPECT_FALSE(probe.call(Chain(20).top(), 20));
+    EXPECT_EQ(probe.runs, 3);
 }
 
 TEST(RouteTracking, ContainsIsRecordedWithItsAnswer) {

@@ -129,6 +129,21 @@ TEST_F(MemoTest, OperationKindsAndAnswerHashes) {
     EXPECT_EQ(pruns, 2);
 }
 
+// Reads by one small count and yes-or-no answers take their hashes from
+// tables: the same hashes as made afresh, inside and past the table.
+TEST(MemoHashes, KnownCountsAndAnswersHashAsAfresh) {
+    using namespace platform_memo::detail;
+    for (std::size_t n :
+         {std::size_t{0}, std::size_t{1}, kKnownCounts - 1, kKnownCounts, std::size_t{100000}}) {
+        const std::tuple<std::size_t> tup(n);
+        EXPECT_EQ(call_hash_of<&memo_test::Store::get>(tup), hash_call<&memo_test::Store::get>(tup)) << n;
+    }
+    EXPECT_NE(call_hash_of<&memo_test::Store::get>(std::tuple<std::size_t>(3)),
+              call_hash_of<&memo_test::Store::len>(std::tuple<>()));
+    for (bool b : {false, true}) EXPECT_EQ(answer_hash_of<nullptr>(b), hash_answer<nullptr>(b)) << b;
+    EXPECT_NE(answer_hash_of<nullptr>(false), answer_hash_of<nullptr>(true));
+}
+
 // Reads the same value many times: validation asks it once.
 int repeated_reads(TrackedStore store, int& runs) {
     static Memo<int> memo("test repeated_reads");

@@ -71,6 +71,14 @@ struct BinarySlot {
     morla_syntax::ast::BinaryParts parts{};
 };
 
+// Where an identifier of a closure's body was found in its call's own
+// scope, shared by the calls of the closure (keyed like `BinarySlot`).
+struct PlaceSlot {
+    const SyntaxNode* node = nullptr;
+    std::uint64_t owner = 0;  // the closure record's number
+    std::uint32_t position = 0;
+};
+
 class Vm {
 public:
     // `traced`: the span the traced holder names for the file of
@@ -130,6 +138,21 @@ public:
                                             static_cast<std::uint8_t>(cls),
                                             mutable_local};
     }
+    // A closure call's first lookup of a name: the binding at the position
+    // an earlier call of the same closure found it at, while the call's own
+    // scope is the only local one and holds that name there. A scope holds
+    // each name once and the innermost scope is searched first, so that is
+    // what a lookup by name finds (scopes not yet entered hold nothing).
+    const Binding* placed_binding(const SyntaxNode& node, std::string_view name) const noexcept {
+        if (nodes_owner_ == serial_ || !scopes.scopes.empty()) return nullptr;
+        const PlaceSlot& s = places_[slot_of(&node)];
+        if (s.node != &node || s.owner != nodes_owner_) return nullptr;
+        const auto entries = scopes.top.entries();
+        if (s.position >= entries.size() || entries[s.position].name.view() != name) return nullptr;
+        return &entries[s.position].binding;
+    }
+    // Notes where a lookup by name found a binding of the call's own scope.
+    void remember_place(const SyntaxNode& node, const Binding* binding) noexcept;
     // The operator and operands of a `Binary` node, found in its children
     // once per Vm. Every node a Vm evaluates outlives the Vm, so while the
     // Vm lives a node's address names it (as for `cached_binding`).
@@ -170,6 +193,7 @@ private:
     // Vms, told apart by serial) and name-class counters.
     LookupSlot* cache_;
     BinarySlot* binaries_;
+    PlaceSlot* places_;
     const std::uint32_t* epochs_;
     std::uint64_t serial_;
     std::uint64_t nodes_owner_;

@@ -40,6 +40,7 @@
 // so an entry is never dropped while one that was built from it stays.
 // `set_enabled(false)` turns every cache into a pass-through; a `BypassScope`
 // does so for a few levels of calls on one thread.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -329,6 +330,41 @@ Hash128 hash_call(const Tup& tup) {
     return h.finish128();
 }
 
+// Reads asked with one small count (a depth, say) and answered yes or no
+// come in hot paths by the thousand: their hashes are made once, the same
+// as hashing them each time.
+inline constexpr std::size_t kKnownCounts = 128;
+
+template <auto M>
+const Hash128* known_count_hashes() {
+    static const auto table = [] {
+        std::array<Hash128, kKnownCounts> t{};
+        for (std::size_t n = 0; n < kKnownCounts; ++n) t[n] = hash_call<M>(std::tuple<std::size_t>(n));
+        return t;
+    }();
+    return table.data();
+}
+
+template <auto M, class Tup>
+Hash128 call_hash_of(const Tup& tup) {
+    if constexpr (std::is_same_v<Tup, std::tuple<std::size_t>>) {
+        const std::size_t n = std::get<0>(tup);
+        if (n < kKnownCounts) return known_count_hashes<M>()[n];
+    }
+    return hash_call<M>(tup);
+}
+
+template <auto H, class A>
+Hash128 answer_hash_of(const A& answer) {
+    if constexpr (std::is_same_v<decltype(H), std::nullptr_t> && std::is_same_v<A, bool>) {
+        static const Hash128 kNo = hash_answer<H>(false);
+        static const Hash128 kYes = hash_answer<H>(true);
+        return answer ? kYes : kNo;
+    } else {
+        return hash_answer<H>(answer);
+    }
+}
+
 template <class Tup>
 struct StorageOps {
     static constexpr auto copy = kArgsInline<Tup> ? &inline_copy<Tup> : &box_copy;
@@ -340,7 +376,7 @@ struct ReadOps {
     using Args = typename Op<decltype(M)>::Args;
     static Hash128 replay(const void* value, const void* storage) {
         const T& v = *static_cast<const T*>(value);
-        return std::apply([&v](const auto&... a) { return hash_answer<H>(invoke_op<M>(v, a...)); },
+        return std::apply([&v](const auto&... a) { return answer_hash_of<H>(invoke_op<M>(v, a...)); },
                           args_of<Args>(storage));
     }
     static constexpr CallOps ops{&replay, nullptr, StorageOps<Args>::copy, StorageOps<Args>::destroy};
@@ -403,8 +439,8 @@ public:
         typename O::Args tup(std::forward<A>(args)...);
         decltype(auto) answer = std::apply(
             [&v](const auto&... a) -> decltype(auto) { return detail::invoke_op<M>(v, a...); }, tup);
-        Hash128 answer_hash = detail::hash_answer<H>(answer);
-        Hash128 call_hash = detail::hash_call<M>(tup);
+        Hash128 answer_hash = detail::answer_hash_of<H>(answer);
+        Hash128 call_hash = detail::call_hash_of<M>(tup);
         detail::record_read(recorder_, detail::Call(&detail::ReadOps<T, M, H>::ops, std::move(tup)),
                             call_hash, answer_hash);
         return answer;
