@@ -1,7 +1,12 @@
 #include "dorvex_desktop_lib/right_click.hpp"
 
+#include <algorithm>
+
 #include "dorvex_core/describe.hpp"
 #include "dorvex_core/json/writer.hpp"
+#include "dorvex_core/kinds.hpp"
+#include "platform_os/registry.hpp"
+#include "platform_os/system.hpp"
 
 namespace dorvex_desktop_lib::right_click {
 
@@ -50,6 +55,297 @@ describe::NamedType describe_type(describe::TypeTag<RightClickView>, describe::T
                                          "Where Windows 11 shows the item while it is on; null elsewhere "
                                          "and while the item is off.")
         .build();
+}
+
+namespace {
+
+namespace reg = platform_os::registry;
+
+std::string join(std::string_view base, std::string_view path) {
+    std::string out;
+    out.reserve(base.size() + path.size() + 1);
+    out += base;
+    if (!path.empty()) {
+        if (!out.empty()) out += '\\';
+        out += path;
+    }
+    return out;
+}
+
+RegistryError error_at(std::string_view full, const reg::RegistryError& e) {
+    std::string key = "HKCU\\";
+    key += full;
+    return RegistryError{std::move(key), e.message};
+}
+
+template <class T>
+RegResult<T> lift(std::string_view full, reg::Result<T> r) {
+    if (r.is_err()) return morla_utils::err(error_at(full, r.error()));
+    if constexpr (std::is_void_v<T>) {
+        return morla_utils::ok;
+    } else {
+        return std::move(r).value();
+    }
+}
+
+char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ascii_nocase(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return ascii_lower(x) == ascii_lower(y);
+           });
+}
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+Values string_values(std::vector<reg::Value> all) {
+    Values out;
+    out.reserve(all.size());
+    for (reg::Value& v : all) {
+        if (v.type != reg::ValueType::String && v.type != reg::ValueType::ExpandString) continue;
+        std::string text = std::move(v.text);
+        while (!text.empty() && text.back() == '\0') text.pop_back();
+        out.emplace_back(std::move(v.name), std::move(text));
+    }
+    return out;
+}
+
+const std::string* find_value(const Values& values, std::string_view name) {
+    for (const auto& [n, text] : values)
+        if (equals_ascii_nocase(n, name)) return &text;
+    return nullptr;
+}
+
+std::string type_verb_path(std::string_view ext) {
+    std::string p = "SystemFileAssociations\\.";
+    p += ext;
+    p += "\\shell\\";
+    p += VERB;
+    return p;
+}
+
+}  // namespace
+
+std::string RegistryError::display() const {
+    std::string out = key;
+    out += ": ";
+    out += message;
+    return out;
+}
+
+RegResult<bool> open_key(Registry& r, std::string_view base, std::string_view path) {
+    const std::string full = join(base, path);
+    return lift(full, r.key_exists(full));
+}
+
+RegResult<std::vector<std::string>> sub_keys(Registry& r, std::string_view base, std::string_view path) {
+    const std::string full = join(base, path);
+    return lift(full, r.sub_keys(full));
+}
+
+RegResult<Values> key_values(Registry& r, std::string_view base, std::string_view path) {
+    const std::string full = join(base, path);
+    auto all = r.values(full);
+    if (all.is_err()) return morla_utils::err(error_at(full, all.error()));
+    return string_values(std::move(all).value());
+}
+
+RegResult<std::optional<std::string>> registry_value(Registry& r, std::string_view base, std::string_view path,
+                                                     std::string_view name) {
+    MORLA_TRY_ASSIGN(Values values, key_values(r, base, path));
+    if (const std::string* text = find_value(values, name)) return std::optional<std::string>(*text);
+    return std::optional<std::string>();
+}
+
+RegResult<void> delete_key_tree(Registry& r, std::string_view base, std::string_view path) {
+    const std::string full = join(base, path);
+    return lift(full, r.delete_key_tree(full));
+}
+
+RegResult<void> delete_value(Registry& r, std::string_view base, std::string_view path, std::string_view name) {
+    const std::string full = join(base, path);
+    return lift(full, r.delete_value(full, name));
+}
+
+RegResult<void> set_string_value(Registry& r, std::string_view base, std::string_view path,
+                                 std::string_view name, std::string_view value) {
+    const std::string full = join(base, path);
+    return lift(full, r.set_string(full, name, value));
+}
+
+std::vector<std::string> normalize_extensions(std::span<const std::string_view> extensions) {
+    std::vector<std::string> out;
+    out.reserve(extensions.size());
+    for (std::string_view e : extensions) {
+        while (e.starts_with('.')) e.remove_prefix(1);
+        if (e.empty()) continue;
+        std::string lower(e);
+        for (char& c : lower) c = ascii_lower(c);
+        out.push_back(std::move(lower));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::vector<KeySpec> register_right_click(std::string_view executable, std::span<const std::string> extensions,
+                                          Lang lang) {
+    const std::string title = dorvex_core::i18n::t(lang, "shell.save_as_pdf");
+    const std::string friendly = dorvex_core::i18n::t(lang, "shell.friendly_name");
+    std::string quoted = "\"";
+    quoted += executable;
+    quoted += '"';
+    const std::string icon = quoted + ",0";
+    const std::string command = quoted + " \"%1\"";
+
+    std::vector<KeySpec> keys;
+    keys.reserve(2 * extensions.size() + 5);
+    const auto verb = [&](std::string path) {
+        keys.push_back({path, {{"", title}, {"Icon", icon}, {"MultiSelectModel", "Player"}}});
+        keys.push_back({path + "\\command", {{"", command}}});
+    };
+    for (const std::string& ext : extensions) verb(type_verb_path(ext));
+    verb(std::string(FOLDER_VERB));
+    keys.push_back({std::string(APP_KEY), {{"FriendlyAppName", friendly}}});
+    KeySpec types{std::string(APP_KEY) + "\\SupportedTypes", {}};
+    types.values.reserve(extensions.size());
+    for (const std::string& ext : extensions) types.values.emplace_back("." + ext, "");
+    keys.push_back(std::move(types));
+    keys.push_back({std::string(APP_KEY) + "\\shell\\open\\command", {{"", command}}});
+    return keys;
+}
+
+RegResult<VerbScan> scan_verbs(Registry& r, std::string_view base) {
+    VerbScan scan;
+    MORLA_TRY_ASSIGN(std::vector<std::string> names, sub_keys(r, base, "SystemFileAssociations"));
+    for (const std::string& name : names) {
+        if (!name.starts_with('.')) continue;
+        std::string ext = name.substr(1);
+        for (char& c : ext) c = ascii_lower(c);
+        MORLA_TRY_ASSIGN(bool present, open_key(r, base, type_verb_path(ext)));
+        if (present) scan.extensions.push_back(std::move(ext));
+    }
+    std::sort(scan.extensions.begin(), scan.extensions.end());
+    scan.extensions.erase(std::unique(scan.extensions.begin(), scan.extensions.end()), scan.extensions.end());
+    MORLA_TRY_ASSIGN(bool app, open_key(r, base, APP_KEY));
+    MORLA_TRY_ASSIGN(bool folder, open_key(r, base, FOLDER_VERB));
+    scan.app_key = app;
+    scan.folder_verb = folder;
+    return scan;
+}
+
+RegResult<void> prune_empty_keys(Registry& r, std::string_view base, std::span<const std::string> paths) {
+    for (const std::string& path : paths) {
+        const std::string full = join(base, path);
+        auto exists = r.key_exists(full);
+        if (exists.is_err()) return morla_utils::err(error_at(full, exists.error()));
+        if (!*exists) return morla_utils::ok;
+        auto subs = r.sub_keys(full);
+        if (subs.is_err()) return morla_utils::err(error_at(full, subs.error()));
+        if (!subs->empty()) return morla_utils::ok;
+        auto values = r.values(full);
+        if (values.is_err()) return morla_utils::err(error_at(full, values.error()));
+        if (!values->empty()) return morla_utils::ok;
+        MORLA_TRY(lift(full, r.delete_key_tree(full)));
+    }
+    return morla_utils::ok;
+}
+
+RegResult<void> remove_type_verb(Registry& r, std::string_view base, std::string_view extension) {
+    MORLA_TRY(delete_key_tree(r, base, type_verb_path(extension)));
+    std::string type = "SystemFileAssociations\\.";
+    type += extension;
+    const std::string parents[] = {type + "\\shell", type, "SystemFileAssociations"};
+    return prune_empty_keys(r, base, parents);
+}
+
+RegResult<bool> remove_verbs(Registry& r, std::string_view base) {
+    MORLA_TRY_ASSIGN(VerbScan scan, scan_verbs(r, base));
+    for (const std::string& ext : scan.extensions) MORLA_TRY(remove_type_verb(r, base, ext));
+    if (scan.app_key) {
+        MORLA_TRY(delete_key_tree(r, base, APP_KEY));
+        const std::string parents[] = {"Applications"};
+        MORLA_TRY(prune_empty_keys(r, base, parents));
+    }
+    if (scan.folder_verb) {
+        MORLA_TRY(delete_key_tree(r, base, FOLDER_VERB));
+        const std::string parents[] = {"Directory\\shell", "Directory"};
+        MORLA_TRY(prune_empty_keys(r, base, parents));
+    }
+    return !scan.empty();
+}
+
+RegResult<bool> sync_verbs(Registry& r, std::string_view base, std::string_view executable,
+                           std::span<const std::string_view> extensions, Lang lang) {
+    const std::vector<std::string> wanted = normalize_extensions(extensions);
+    if (wanted.empty()) return remove_verbs(r, base);
+
+    bool changed = false;
+    MORLA_TRY_ASSIGN(VerbScan scan, scan_verbs(r, base));
+    for (const std::string& ext : scan.extensions) {
+        if (std::binary_search(wanted.begin(), wanted.end(), ext)) continue;
+        MORLA_TRY(remove_type_verb(r, base, ext));
+        changed = true;
+    }
+
+    for (const KeySpec& spec : register_right_click(executable, wanted, lang)) {
+        MORLA_TRY_ASSIGN(Values current, key_values(r, base, spec.path));
+        // Values nobody wants go first, so only the wanted ones are looked up.
+        for (const auto& [name, text] : current) {
+            const bool kept = std::any_of(spec.values.begin(), spec.values.end(),
+                                          [&](const auto& w) { return equals_ascii_nocase(w.first, name); });
+            if (kept) continue;
+            MORLA_TRY(delete_value(r, base, spec.path, name));
+            changed = true;
+        }
+        for (const auto& [name, text] : spec.values) {
+            const std::string* now = find_value(current, name);
+            if (now != nullptr && *now == text) continue;
+            MORLA_TRY(set_string_value(r, base, spec.path, name, text));
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+std::optional<Placement> placement(bool enabled) {
+    const std::optional<std::string> package = platform_os::package_identity();
+    const bool packaged = package && package->starts_with("Dorvex.App_");
+    const std::uint32_t build = platform_os::os_build_number();
+    if (!enabled || build <= 21999) return std::nullopt;
+    return packaged ? Placement::MainMenu : Placement::MoreOptions;
+}
+
+RightClickView view_for(dorvex_engine::settings::RightClick setting) {
+    using dorvex_engine::settings::RightClick;
+    RightClickView v;
+    // No right-click item on this system: the page shows neither the question
+    // nor the switch, whatever was stored.
+    v.supported = false;
+    v.mechanism = Mechanism::None;
+    v.ask_consent = v.supported && setting == RightClick::NotAsked;
+    v.enabled = setting == RightClick::Enabled;
+    const auto extensions = dorvex_core::kinds::all_extensions();
+    v.extensions.reserve(extensions.size());
+    for (std::string_view e : extensions) {
+        std::string dotted = ".";
+        dotted += e;
+        v.extensions.push_back(std::move(dotted));
+    }
+    v.placement = placement(v.enabled);
+    return v;
+}
+
+RegResult<bool> apply_setting(Registry& r, dorvex_engine::settings::RightClick setting,
+                              std::string_view executable, Lang lang) {
+    using dorvex_engine::settings::RightClick;
+    if (setting == RightClick::Enabled) {
+        const auto extensions = dorvex_core::kinds::all_extensions();
+        return sync_verbs(r, BASE, executable, extensions, lang);
+    }
+    MORLA_TRY_ASSIGN(VerbScan scan, scan_verbs(r, BASE));
+    if (scan.empty()) return false;
+    return remove_verbs(r, BASE);
 }
 
 }  // namespace dorvex_desktop_lib::right_click

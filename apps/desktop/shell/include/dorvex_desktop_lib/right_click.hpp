@@ -3,11 +3,21 @@
 // the Settings switch or explanation.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "dorvex_core/i18n.hpp"
 #include "dorvex_core/variants.hpp"
 #include "dorvex_core/wire_fwd.hpp"
+#include "dorvex_engine/settings.hpp"
+#include "morla_utils/result.hpp"
+
+namespace platform_os::registry {
+class Registry;
+}
 
 namespace dorvex_desktop_lib::right_click {
 
@@ -31,6 +41,87 @@ void write_json(dorvex_core::json::Writer& w, const RightClickView& view);
 DORVEX_DESCRIBED(Mechanism)
 DORVEX_DESCRIBED(Placement)
 DORVEX_DESCRIBED(RightClickView)
+
+// The Explorer entries: one verb on every converted file type and on
+// folders, and the program's own description under `Applications`, all
+// under a base key of the current user's registry. Paths below are relative
+// to the base; the store is passed in, and nothing here takes a lock (the
+// callers hold the right-click lock).
+
+inline constexpr std::string_view BASE = "Software\\Classes";
+inline constexpr std::string_view VERB = "Dorvex.SaveAsPdf";
+inline constexpr std::string_view APP_KEY = "Applications\\dorvex.exe";
+inline constexpr std::string_view FOLDER_VERB = "Directory\\shell\\Dorvex.SaveAsPdf";
+
+using Registry = platform_os::registry::Registry;
+using Lang = dorvex_core::i18n::Lang;
+
+// A registry failure other than missing: the full key ("HKCU\\" + base +
+// "\\" + path) and the system's text.
+struct RegistryError {
+    std::string key;
+    std::string message;
+    std::string display() const;  // "{key}: {message}"
+    friend bool operator==(const RegistryError&, const RegistryError&) = default;
+};
+template <class T>
+using RegResult = morla_utils::Result<T, RegistryError>;
+
+struct KeySpec {
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> values;  // (name, text); "" is the default value
+};
+
+struct VerbScan {
+    std::vector<std::string> extensions;  // lower case, no dot, sorted, unique
+    bool app_key = false;
+    bool folder_verb = false;
+    bool empty() const noexcept { return extensions.empty() && !app_key && !folder_verb; }
+};
+
+// The access layer. Missing keys and values are never errors.
+RegResult<bool> open_key(Registry& reg, std::string_view base, std::string_view path);
+RegResult<std::vector<std::string>> sub_keys(Registry& reg, std::string_view base, std::string_view path);
+// String values only (REG_SZ, REG_EXPAND_SZ), as (name, text).
+RegResult<std::vector<std::pair<std::string, std::string>>> key_values(Registry& reg, std::string_view base,
+                                                                       std::string_view path);
+// The first string value of that name, ASCII case ignored.
+RegResult<std::optional<std::string>> registry_value(Registry& reg, std::string_view base, std::string_view path,
+                                                     std::string_view name);
+RegResult<void> delete_key_tree(Registry& reg, std::string_view base, std::string_view path);
+RegResult<void> delete_value(Registry& reg, std::string_view base, std::string_view path, std::string_view name);
+RegResult<void> set_string_value(Registry& reg, std::string_view base, std::string_view path,
+                                 std::string_view name, std::string_view value);
+
+// Without leading dots, ASCII lower case, sorted by bytes, unique; texts that
+// are then empty dropped.
+std::vector<std::string> normalize_extensions(std::span<const std::string_view> extensions);
+// The wanted keys for normalised extensions, in the order sync visits them.
+std::vector<KeySpec> register_right_click(std::string_view executable, std::span<const std::string> extensions,
+                                          Lang lang);
+
+RegResult<VerbScan> scan_verbs(Registry& reg, std::string_view base);
+RegResult<void> remove_type_verb(Registry& reg, std::string_view base, std::string_view extension);
+// Deletes each path in turn while it has no sub key and no value; stops at
+// the first that is missing or not empty.
+RegResult<void> prune_empty_keys(Registry& reg, std::string_view base, std::span<const std::string> paths);
+// Everything of the program's; answers whether anything was there.
+RegResult<bool> remove_verbs(Registry& reg, std::string_view base);
+// Makes the registry hold exactly the wanted keys and values; answers
+// whether anything was written or deleted. Stops at the first failure.
+RegResult<bool> sync_verbs(Registry& reg, std::string_view base, std::string_view executable,
+                           std::span<const std::string_view> extensions, Lang lang);
+
+// Where Windows 11 shows the item: only while it is on, on build 22000 or
+// later; the main menu when the process runs with the program's package.
+std::optional<Placement> placement(bool enabled);
+// The view on this system for a stored answer.
+RightClickView view_for(dorvex_engine::settings::RightClick setting);
+
+// What a check does for a stored answer: sync when enabled, else remove
+// whatever is there. Answers whether the registry changed.
+RegResult<bool> apply_setting(Registry& reg, dorvex_engine::settings::RightClick setting,
+                              std::string_view executable, Lang lang);
 
 }  // namespace dorvex_desktop_lib::right_click
 

@@ -1,0 +1,43 @@
+#pragma once
+// The `dorvex` URI scheme: page previews as PNG images,
+// dorvex://localhost/JOB/DOC/REV/PAGE.png?w=WIDTH. The protocol keeps no
+// state; caching, width snapping and the revision check are the engine's.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform_shell/scheme.hpp"
+
+namespace dorvex_engine {
+class Engine;
+}
+
+namespace dorvex_desktop_lib::preview_protocol {
+
+// Widths a page may ask for, in device pixels.
+inline constexpr std::uint32_t MIN_WIDTH = 1;
+inline constexpr std::uint32_t MAX_WIDTH = 10000;
+
+struct PreviewRequest {
+    std::uint32_t job = 0;
+    std::uint32_t doc = 0;  // a FileId, 0 for the merged document
+    std::uint32_t rev = 0;
+    std::uint32_t page = 0;  // from 0
+    std::uint32_t width = 0;
+    friend bool operator==(const PreviewRequest&, const PreviewRequest&) = default;
+};
+
+// The request a URI names; none when anything in its path or query is
+// malformed (a 400). Nothing is percent-decoded.
+std::optional<PreviewRequest> read_uri(std::string_view uri);
+
+// A bare reply: the status, "Cache-Control: no-store", an empty body.
+platform_shell::SchemeResponse status_response(int status);
+
+// The body of one request given the engine, or none while the application
+// state is not there yet (a 503). Answers the responder exactly once.
+void serve_engine(const dorvex_engine::Engine* engine, std::string_view uri,
+                  platform_shell::Responder responder);
+
+}  // namespace dorvex_desktop_lib::preview_protocol
