@@ -48,15 +48,16 @@ struct UriParts {
 // Path and query of an absolute URI ("scheme://authority/path?query#fragment"),
 // or of a bare path.
 UriParts split_uri(std::string_view uri) {
-    if (const auto fragment = uri.find('#'); fragment != std::string_view::npos) uri = uri.substr(0, fragment);
+    if (const auto fragment = uri.find('#'); fragment != std::string_view::npos)
+        uri = uri.substr(0, fragment);
     std::optional<std::string_view> query;
     if (const auto q = uri.find('?'); q != std::string_view::npos) {
         query = uri.substr(q + 1);
         uri = uri.substr(0, q);
     }
     // A scheme is the text before the first ":" when no "/" comes before it.
-    if (const auto colon = uri.find(':'); colon != std::string_view::npos && uri.substr(0, colon).find('/') ==
-                                                                                  std::string_view::npos) {
+    if (const auto colon = uri.find(':');
+        colon != std::string_view::npos && uri.substr(0, colon).find('/') == std::string_view::npos) {
         uri.remove_prefix(colon + 1);
         if (uri.starts_with("//")) {
             uri.remove_prefix(2);
@@ -124,8 +125,8 @@ platform_shell::SchemeResponse reply_for(const dorvex_engine::Engine& engine, st
     namespace preview = dorvex_engine::preview;
     const auto request = read_uri(uri);
     if (!request) return status_response(400);
-    const preview::PreviewResult outcome =
-        preview::preview_page(engine, request->job, request->doc, request->rev, request->page, request->width);
+    const preview::PreviewResult outcome = preview::preview_page(engine, request->job, request->doc,
+                                                                 request->rev, request->page, request->width);
     if (const auto* png = std::get_if<preview::Png>(&outcome)) {
         try {
             platform_shell::SchemeResponse response;
@@ -149,7 +150,8 @@ platform_shell::SchemeResponse reply_for(const dorvex_engine::Engine& engine, st
 
 }  // namespace
 
-void serve_engine(const dorvex_engine::Engine* engine, std::string_view uri, platform_shell::Responder responder) {
+void serve_engine(const dorvex_engine::Engine* engine, std::string_view uri,
+                  platform_shell::Responder responder) {
     platform_shell::SchemeResponse response;
     if (engine == nullptr) {
         response = status_response(503);
