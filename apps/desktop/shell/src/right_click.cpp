@@ -1,10 +1,16 @@
 #include "dorvex_desktop_lib/right_click.hpp"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
+
+#include <spdlog/spdlog.h>
 
 #include "dorvex_core/describe.hpp"
 #include "dorvex_core/json/writer.hpp"
 #include "dorvex_core/kinds.hpp"
+#include "dorvex_desktop_lib/state.hpp"
+#include "dorvex_engine/crash.hpp"
 #include "platform_os/registry.hpp"
 #include "platform_os/system.hpp"
 
@@ -124,6 +130,19 @@ std::string type_verb_path(std::string_view ext) {
     return p;
 }
 
+constexpr const char* kLogTarget = "dorvex_desktop_lib::right_click";
+
+std::shared_ptr<spdlog::logger> logger() {
+    if (auto existing = spdlog::get(kLogTarget)) return existing;
+    auto made = spdlog::default_logger()->clone(kLogTarget);
+    try {
+        spdlog::register_logger(made);
+    } catch (const spdlog::spdlog_ex&) {
+        if (auto existing = spdlog::get(kLogTarget)) return existing;
+    }
+    return made;
+}
+
 }  // namespace
 
 std::string RegistryError::display() const {
@@ -150,8 +169,8 @@ RegResult<Values> key_values(Registry& r, std::string_view base, std::string_vie
     return string_values(std::move(all).value());
 }
 
-RegResult<std::optional<std::string>> registry_value(Registry& r, std::string_view base, std::string_view path,
-                                                     std::string_view name) {
+RegResult<std::optional<std::string>> registry_value(Registry& r, std::string_view base,
+                                                     std::string_view path, std::string_view name) {
     MORLA_TRY_ASSIGN(Values values, key_values(r, base, path));
     if (const std::string* text = find_value(values, name)) return std::optional<std::string>(*text);
     return std::optional<std::string>();
@@ -162,7 +181,8 @@ RegResult<void> delete_key_tree(Registry& r, std::string_view base, std::string_
     return lift(full, r.delete_key_tree(full));
 }
 
-RegResult<void> delete_value(Registry& r, std::string_view base, std::string_view path, std::string_view name) {
+RegResult<void> delete_value(Registry& r, std::string_view base, std::string_view path,
+                             std::string_view name) {
     const std::string full = join(base, path);
     return lift(full, r.delete_value(full, name));
 }
@@ -188,8 +208,8 @@ std::vector<std::string> normalize_extensions(std::span<const std::string_view> 
     return out;
 }
 
-std::vector<KeySpec> register_right_click(std::string_view executable, std::span<const std::string> extensions,
-                                          Lang lang) {
+std::vector<KeySpec> register_right_click(std::string_view executable,
+                                          std::span<const std::string> extensions, Lang lang) {
     const std::string title = dorvex_core::i18n::t(lang, "shell.save_as_pdf");
     const std::string friendly = dorvex_core::i18n::t(lang, "shell.friendly_name");
     std::string quoted = "\"";
@@ -347,5 +367,43 @@ RegResult<bool> apply_setting(Registry& r, dorvex_engine::settings::RightClick s
     if (scan.empty()) return false;
     return remove_verbs(r, BASE);
 }
+
+void check_thread(state::AppState& state, Registry* reg, Lang lang) {
+    if (reg == nullptr) return;
+    std::lock_guard hold(state.right_click_lock);
+    const auto executable = platform_os::executable_path();
+    if (executable.is_err()) return;
+    const dorvex_engine::settings::RightClick setting = state.settings->snapshot().right_click;
+    const RegResult<bool> outcome = apply_setting(*reg, setting, executable->string(), lang);
+    if (outcome.is_err()) {
+        auto log = logger();
+        if (log->should_log(spdlog::level::warn))
+            log->warn("couldn't update the right-click menu: {}", outcome.error().display());
+    } else if (*outcome) {
+        platform_os::notify_associations_changed();
+    }
+}
+
+void spawn_check(std::shared_ptr<state::AppState> state, std::shared_ptr<Registry> reg, Lang lang) {
+    try {
+        std::thread([state = std::move(state), reg = std::move(reg), lang] {
+            dorvex_engine::crash::set_thread_name("dorvex-right-click");
+            try {
+                check_thread(*state, reg.get(), lang);
+            } catch (const std::exception& e) {
+                // A fault ends this check, never the process.
+                auto log = logger();
+                if (log->should_log(spdlog::level::warn))
+                    log->warn("couldn't update the right-click menu: {}", e.what());
+            }
+        }).detach();
+    } catch (const std::system_error& e) {
+        auto log = logger();
+        if (log->should_log(spdlog::level::warn))
+            log->warn("couldn't start the right-click check: {}", e.what());
+    }
+}
+
+RightClickView view(const state::AppState& state) { return view_for(state.settings->snapshot().right_click); }
 
 }  // namespace dorvex_desktop_lib::right_click

@@ -2,6 +2,7 @@
 // What the page shows of the right-click menu item: Home's question, and
 // the Settings switch or explanation.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,9 @@
 
 namespace platform_os::registry {
 class Registry;
+}
+namespace dorvex_desktop_lib::state {
+class AppState;
 }
 
 namespace dorvex_desktop_lib::right_click {
@@ -86,10 +90,11 @@ RegResult<std::vector<std::string>> sub_keys(Registry& reg, std::string_view bas
 RegResult<std::vector<std::pair<std::string, std::string>>> key_values(Registry& reg, std::string_view base,
                                                                        std::string_view path);
 // The first string value of that name, ASCII case ignored.
-RegResult<std::optional<std::string>> registry_value(Registry& reg, std::string_view base, std::string_view path,
-                                                     std::string_view name);
+RegResult<std::optional<std::string>> registry_value(Registry& reg, std::string_view base,
+                                                     std::string_view path, std::string_view name);
 RegResult<void> delete_key_tree(Registry& reg, std::string_view base, std::string_view path);
-RegResult<void> delete_value(Registry& reg, std::string_view base, std::string_view path, std::string_view name);
+RegResult<void> delete_value(Registry& reg, std::string_view base, std::string_view path,
+                             std::string_view name);
 RegResult<void> set_string_value(Registry& reg, std::string_view base, std::string_view path,
                                  std::string_view name, std::string_view value);
 
@@ -97,8 +102,8 @@ RegResult<void> set_string_value(Registry& reg, std::string_view base, std::stri
 // are then empty dropped.
 std::vector<std::string> normalize_extensions(std::span<const std::string_view> extensions);
 // The wanted keys for normalised extensions, in the order sync visits them.
-std::vector<KeySpec> register_right_click(std::string_view executable, std::span<const std::string> extensions,
-                                          Lang lang);
+std::vector<KeySpec> register_right_click(std::string_view executable,
+                                          std::span<const std::string> extensions, Lang lang);
 
 RegResult<VerbScan> scan_verbs(Registry& reg, std::string_view base);
 RegResult<void> remove_type_verb(Registry& reg, std::string_view base, std::string_view extension);
@@ -122,6 +127,16 @@ RightClickView view_for(dorvex_engine::settings::RightClick setting);
 // whatever is there. Answers whether the registry changed.
 RegResult<bool> apply_setting(Registry& reg, dorvex_engine::settings::RightClick setting,
                               std::string_view executable, Lang lang);
+
+// The check: under `right_click_lock`, brings the registry in step with the
+// stored answer in `lang`; a failure is a warning in the log, a change is
+// the shell's association notice. Without a registry (this system has no
+// right-click item) it does nothing.
+void check_thread(state::AppState& state, Registry* reg, Lang lang);
+// Runs the check on a thread of its own, "dorvex-right-click"; returns at once.
+void spawn_check(std::shared_ptr<state::AppState> state, std::shared_ptr<Registry> reg, Lang lang);
+// The view of the stored answer; takes no lock but the settings store's.
+RightClickView view(const state::AppState& state);
 
 }  // namespace dorvex_desktop_lib::right_click
 
