@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "dorvex_desktop_lib/state.hpp"
 #include "dorvex_engine/preview.hpp"
 
 namespace dorvex_desktop_lib::preview_protocol {
@@ -164,6 +165,11 @@ void serve_engine(const dorvex_engine::Engine* engine, std::string_view uri,
         }
     }
     (void)responder.respond(std::move(response));
+}
+
+void serve(std::shared_ptr<const state::AppState> state, std::string uri,
+           platform_shell::Responder responder) {
+    serve_engine(state ? &state->engine : nullptr, uri, std::move(responder));
 }
 
 }  // namespace dorvex_desktop_lib::preview_protocol

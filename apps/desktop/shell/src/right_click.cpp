@@ -235,16 +235,30 @@ std::vector<KeySpec> register_right_click(std::string_view executable,
     return keys;
 }
 
-RegResult<VerbScan> scan_verbs(Registry& r, std::string_view base) {
-    VerbScan scan;
+namespace {
+
+// The types under SystemFileAssociations that hold the verb, lower-cased,
+// leaving out those in `skip` (sorted).
+RegResult<std::vector<std::string>> verb_types(Registry& r, std::string_view base,
+                                               std::span<const std::string> skip) {
+    std::vector<std::string> found;
     MORLA_TRY_ASSIGN(std::vector<std::string> names, sub_keys(r, base, "SystemFileAssociations"));
     for (const std::string& name : names) {
         if (!name.starts_with('.')) continue;
         std::string ext = name.substr(1);
         for (char& c : ext) c = ascii_lower(c);
+        if (std::binary_search(skip.begin(), skip.end(), ext)) continue;
         MORLA_TRY_ASSIGN(bool present, open_key(r, base, type_verb_path(ext)));
-        if (present) scan.extensions.push_back(std::move(ext));
+        if (present) found.push_back(std::move(ext));
     }
+    return found;
+}
+
+}  // namespace
+
+RegResult<VerbScan> scan_verbs(Registry& r, std::string_view base) {
+    VerbScan scan;
+    MORLA_TRY_ASSIGN(scan.extensions, verb_types(r, base, {}));
     std::sort(scan.extensions.begin(), scan.extensions.end());
     scan.extensions.erase(std::unique(scan.extensions.begin(), scan.extensions.end()), scan.extensions.end());
     MORLA_TRY_ASSIGN(bool app, open_key(r, base, APP_KEY));
@@ -300,10 +314,11 @@ RegResult<bool> sync_verbs(Registry& r, std::string_view base, std::string_view 
     const std::vector<std::string> wanted = normalize_extensions(extensions);
     if (wanted.empty()) return remove_verbs(r, base);
 
+    // The scan, but only types that are not wanted are looked into: a wanted
+    // type's verb is rewritten below whether it is there or not.
     bool changed = false;
-    MORLA_TRY_ASSIGN(VerbScan scan, scan_verbs(r, base));
-    for (const std::string& ext : scan.extensions) {
-        if (std::binary_search(wanted.begin(), wanted.end(), ext)) continue;
+    MORLA_TRY_ASSIGN(std::vector<std::string> unwanted, verb_types(r, base, wanted));
+    for (const std::string& ext : unwanted) {
         MORLA_TRY(remove_type_verb(r, base, ext));
         changed = true;
     }

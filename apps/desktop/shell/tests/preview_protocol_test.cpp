@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "dorvex_desktop_lib/state.hpp"
 #include "dorvex_engine/preview.hpp"
+#include "dorvex_engine/settings/store.hpp"
+#include "fixtures.hpp"
 #include "job_files.hpp"
 #include "render_harness.hpp"
 
@@ -102,8 +105,12 @@ SchemeResponse serve(const dorvex_engine::Engine* engine, const std::string& uri
 }
 
 TEST(PreviewServe, BeforeTheStateExistsEveryRequestIs503) {
-    for (const char* uri : {"dorvex://localhost/1/0/5/0.png?w=800", "nonsense"})
+    for (const char* uri : {"dorvex://localhost/1/0/5/0.png?w=800", "nonsense"}) {
         EXPECT_TRUE(bare(serve(nullptr, uri), 503)) << uri;
+        Answer a;
+        dorvex_desktop_lib::preview_protocol::serve(nullptr, uri, a.responder());
+        EXPECT_TRUE(bare(a.future.get(), 503)) << uri;
+    }
 }
 
 TEST(PreviewServe, ImagesAndMisses) {
@@ -127,6 +134,14 @@ TEST(PreviewServe, ImagesAndMisses) {
     const SchemeResponse again = serve(&h.engine, base + "1/0.png?w=800");
     EXPECT_EQ(again.body, *cached);
     EXPECT_NE(again.body.data(), cached->data());
+    // Through the application state, as the pool runs it.
+    dorvex_engine::fixtures::TempDir dir;
+    const auto state = std::make_shared<const dorvex_desktop_lib::state::AppState>(
+        h.engine, std::shared_ptr(settings::store::load_settings(dir.path())),
+        std::make_shared<paste::MemoryClipboard>());
+    Answer through_state;
+    dorvex_desktop_lib::preview_protocol::serve(state, base + "1/0.png?w=800", through_state.responder());
+    EXPECT_EQ(through_state.future.get().body, *cached);
     // 1 and 400 ask for the same snapped width.
     EXPECT_EQ(serve(&h.engine, base + "1/0.png?w=1").body, serve(&h.engine, base + "1/0.png?w=400").body);
 

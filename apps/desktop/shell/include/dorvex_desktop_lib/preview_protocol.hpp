@@ -3,6 +3,7 @@
 // dorvex://localhost/JOB/DOC/REV/PAGE.png?w=WIDTH. The protocol keeps no
 // state; caching, width snapping and the revision check are the engine's.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@
 
 namespace dorvex_engine {
 class Engine;
+}
+namespace dorvex_desktop_lib::state {
+class AppState;
 }
 
 namespace dorvex_desktop_lib::preview_protocol {
@@ -39,5 +43,9 @@ platform_shell::SchemeResponse status_response(int status);
 // state is not there yet (a 503). Answers the responder exactly once.
 void serve_engine(const dorvex_engine::Engine* engine, std::string_view uri,
                   platform_shell::Responder responder);
+// One request on the blocking pool: `state` is the managed application
+// state, null until the setup hook made it. Keeps it alive until answered.
+void serve(std::shared_ptr<const state::AppState> state, std::string uri,
+           platform_shell::Responder responder);
 
 }  // namespace dorvex_desktop_lib::preview_protocol
