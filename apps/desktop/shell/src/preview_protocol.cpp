@@ -5,27 +5,17 @@
 #include <variant>
 #include <vector>
 
-#include <spdlog/spdlog.h>
-
 #include "dorvex_desktop_lib/state.hpp"
+#include "dorvex_engine/logging.hpp"
 #include "dorvex_engine/preview.hpp"
 
 namespace dorvex_desktop_lib::preview_protocol {
 
 namespace {
 
-constexpr const char* kLogTarget = "dorvex_desktop_lib::preview_protocol";
-
 std::shared_ptr<spdlog::logger> logger() {
-    if (auto existing = spdlog::get(kLogTarget)) return existing;
-    auto made = spdlog::default_logger()->clone(kLogTarget);
-    try {
-        spdlog::register_logger(made);
-    } catch (const spdlog::spdlog_ex&) {
-        // Another thread registered it first.
-        if (auto existing = spdlog::get(kLogTarget)) return existing;
-    }
-    return made;
+    static const auto log = dorvex_engine::logging::logger("dorvex_desktop_lib::preview_protocol");
+    return log;
 }
 
 // One or more ASCII digits after an optional "+", at most 2^32 - 1.

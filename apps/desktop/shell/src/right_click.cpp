@@ -1,16 +1,19 @@
 #include "dorvex_desktop_lib/right_click.hpp"
 
 #include <algorithm>
+#include <array>
 #include <system_error>
 #include <thread>
 
-#include <spdlog/spdlog.h>
 
 #include "dorvex_core/describe.hpp"
 #include "dorvex_core/json/writer.hpp"
 #include "dorvex_core/kinds.hpp"
+#include "dorvex_desktop_lib/error.hpp"
+#include "dorvex_desktop_lib/language.hpp"
 #include "dorvex_desktop_lib/state.hpp"
 #include "dorvex_engine/crash.hpp"
+#include "dorvex_engine/logging.hpp"
 #include "platform_os/registry.hpp"
 #include "platform_os/system.hpp"
 
@@ -130,17 +133,9 @@ std::string type_verb_path(std::string_view ext) {
     return p;
 }
 
-constexpr const char* kLogTarget = "dorvex_desktop_lib::right_click";
-
 std::shared_ptr<spdlog::logger> logger() {
-    if (auto existing = spdlog::get(kLogTarget)) return existing;
-    auto made = spdlog::default_logger()->clone(kLogTarget);
-    try {
-        spdlog::register_logger(made);
-    } catch (const spdlog::spdlog_ex&) {
-        if (auto existing = spdlog::get(kLogTarget)) return existing;
-    }
-    return made;
+    static const auto log = dorvex_engine::logging::logger("dorvex_desktop_lib::right_click");
+    return log;
 }
 
 }  // namespace
@@ -383,11 +378,12 @@ RegResult<bool> apply_setting(Registry& r, dorvex_engine::settings::RightClick s
     return remove_verbs(r, BASE);
 }
 
-void check_thread(state::AppState& state, Registry* reg, Lang lang) {
+void check_thread(state::AppState& state, Registry* reg) {
     if (reg == nullptr) return;
     std::lock_guard hold(state.right_click_lock);
     const auto executable = platform_os::executable_path();
     if (executable.is_err()) return;
+    const Lang lang = language::current();
     const dorvex_engine::settings::RightClick setting = state.settings->snapshot().right_click;
     const RegResult<bool> outcome = apply_setting(*reg, setting, executable->string(), lang);
     if (outcome.is_err()) {
@@ -399,12 +395,12 @@ void check_thread(state::AppState& state, Registry* reg, Lang lang) {
     }
 }
 
-void spawn_check(std::shared_ptr<state::AppState> state, std::shared_ptr<Registry> reg, Lang lang) {
+void spawn_check(std::shared_ptr<state::AppState> state, std::shared_ptr<Registry> reg) {
     try {
-        std::thread([state = std::move(state), reg = std::move(reg), lang] {
+        std::thread([state = std::move(state), reg = std::move(reg)] {
             dorvex_engine::crash::set_thread_name("dorvex-right-click");
             try {
-                check_thread(*state, reg.get(), lang);
+                check_thread(*state, reg.get());
             } catch (const std::exception& e) {
                 // A fault ends this check, never the process.
                 auto log = logger();
@@ -421,4 +417,47 @@ void spawn_check(std::shared_ptr<state::AppState> state, std::shared_ptr<Registr
 
 RightClickView view(const state::AppState& state) { return view_for(state.settings->snapshot().right_click); }
 
+error::AppError registry_app_error(std::string code, const RegistryError& e) {
+    std::string text = e.display();
+    const std::array<dorvex_core::i18n::Var, 1> vars{{{"detail", text}}};
+    return error::AppError::make("io", std::move(code), vars, std::move(text));
+}
+
 }  // namespace dorvex_desktop_lib::right_click
+
+namespace dorvex_desktop_lib::commands::shell::right_click_set {
+
+morla_utils::Result<right_click::RightClickView, error::AppError> blocking(state::AppState& state,
+                                                                          right_click::Registry* reg,
+                                                                          bool enabled) {
+    namespace rc = right_click;
+    using dorvex_engine::settings::RightClick;
+    std::lock_guard hold(state.right_click_lock);
+    bool changed = false;
+    if (reg != nullptr) {
+        const auto executable = platform_os::executable_path();
+        if (executable.is_err()) {
+            std::string detail = "internal error: " + executable.error().message();
+            const std::array<dorvex_core::i18n::Var, 1> vars{{{"detail", detail}}};
+            return morla_utils::err(error::AppError::make("internal", "core.internal", vars, std::move(detail)));
+        }
+        const rc::Lang lang = language::current();
+        if (enabled) {
+            const auto extensions = dorvex_core::kinds::all_extensions();
+            auto synced = rc::sync_verbs(*reg, rc::BASE, executable->string(), extensions, lang);
+            if (synced.is_err()) return morla_utils::err(rc::registry_app_error("shell.register", synced.error()));
+            changed = *synced;
+        } else {
+            auto removed = rc::remove_verbs(*reg, rc::BASE);
+            if (removed.is_err())
+                return morla_utils::err(rc::registry_app_error("shell.unregister", removed.error()));
+            changed = *removed;
+        }
+    }
+    auto stored = state.settings->set_right_click(enabled ? RightClick::Enabled : RightClick::Disabled);
+    if (stored.is_err()) return morla_utils::err(error::AppError::from_engine(stored.error()));
+    if (changed) platform_os::notify_associations_changed();
+    return rc::view(state);
+}
+
+}  // namespace dorvex_desktop_lib::commands::shell::right_click_set

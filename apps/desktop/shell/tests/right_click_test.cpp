@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 
 #include "dorvex_core/kinds.hpp"
+#include "dorvex_desktop_lib/error.hpp"
+#include "dorvex_desktop_lib/language.hpp"
 #include "dorvex_desktop_lib/state.hpp"
+#include "dorvex_engine/logging.hpp"
 #include "dorvex_engine/settings/store.hpp"
 #include "fixtures.hpp"
 #include "job_files.hpp"
@@ -228,7 +230,9 @@ protected:
     // Runs one check; answers how many notices it sent.
     std::uint64_t check(Lang lang = Lang::En) {
         const std::uint64_t before = platform_os::association_change_count();
-        rc::check_thread(*state_, registry_.get(), lang);
+        dorvex_desktop_lib::language::set_current(lang);
+        rc::check_thread(*state_, registry_.get());
+        dorvex_desktop_lib::language::set_current(Lang::En);
         return platform_os::association_change_count() - before;
     }
 
@@ -259,12 +263,7 @@ TEST_F(RightClickCheck, FollowsTheStoredAnswer) {
 }
 
 TEST_F(RightClickCheck, ADeniedKeyIsOneWarningAndNoNotice) {
-    const std::string target = "dorvex_desktop_lib::right_click";
-    auto log = spdlog::get(target);
-    if (!log) {
-        log = spdlog::default_logger()->clone(target);
-        spdlog::register_logger(log);
-    }
+    auto log = dorvex_engine::logging::logger("dorvex_desktop_lib::right_click");
     std::ostringstream out;
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
     sink->set_pattern("%l %v");
@@ -283,7 +282,7 @@ TEST_F(RightClickCheck, ADeniedKeyIsOneWarningAndNoNotice) {
 TEST_F(RightClickCheck, WithoutARegistryNothingHappens) {
     answer(RightClick::Enabled);
     const std::uint64_t before = platform_os::association_change_count();
-    rc::check_thread(*state_, nullptr, Lang::En);
+    rc::check_thread(*state_, nullptr);
     EXPECT_EQ(platform_os::association_change_count(), before);
 }
 
@@ -302,6 +301,57 @@ TEST_F(RightClickCheck, TheViewOnThisSystem) {
         EXPECT_EQ(v.extensions[2], ".mdown");
         EXPECT_EQ(v.extensions.size(), dorvex_core::kinds::all_extensions().size());
     }
+}
+
+// The command's body: the registry first, then the stored answer.
+TEST_F(RightClickCheck, TheCommandBody) {
+    namespace cmd = dorvex_desktop_lib::commands::shell::right_click_set;
+    const std::uint64_t notices = platform_os::association_change_count();
+    auto on = cmd::blocking(*state_, registry_.get(), true);
+    ASSERT_TRUE(on.is_ok());
+    EXPECT_TRUE(on->enabled);
+    EXPECT_FALSE(on->ask_consent);
+    EXPECT_EQ(state_->settings->snapshot().right_click, RightClick::Enabled);
+    EXPECT_EQ(platform_os::association_change_count(), notices + 1);
+    // Again: nothing written, no notice, the same view.
+    registry_->reset();
+    auto again = cmd::blocking(*state_, registry_.get(), true);
+    ASSERT_TRUE(again.is_ok());
+    EXPECT_EQ(*again, *on);
+    EXPECT_EQ(registry_->writes + registry_->deletes, 0);
+    EXPECT_EQ(platform_os::association_change_count(), notices + 1);
+    // Off, then off with nothing there.
+    ASSERT_TRUE(cmd::blocking(*state_, registry_.get(), false).is_ok());
+    EXPECT_EQ(platform_os::association_change_count(), notices + 2);
+    auto off = cmd::blocking(*state_, registry_.get(), false);
+    ASSERT_TRUE(off.is_ok());
+    EXPECT_FALSE(off->enabled);
+    EXPECT_EQ(state_->settings->snapshot().right_click, RightClick::Disabled);
+    EXPECT_EQ(platform_os::association_change_count(), notices + 2);
+}
+
+TEST_F(RightClickCheck, ADeniedWriteKeepsTheAnswer) {
+    namespace cmd = dorvex_desktop_lib::commands::shell::right_click_set;
+    registry_->inject_failure(at("Directory\\shell\\Dorvex.SaveAsPdf"), reg::Access::Write);
+    auto on = cmd::blocking(*state_, registry_.get(), true);
+    ASSERT_TRUE(on.is_err());
+    const auto& e = on.error();
+    const std::string detail =
+        "HKCU\\Software\\Classes\\Directory\\shell\\Dorvex.SaveAsPdf: " + reg::system_message(reg::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(e.kind, "io");
+    EXPECT_EQ(e.code, "shell.register");
+    EXPECT_EQ(e.detail, detail);
+    EXPECT_EQ(e.message, "The right-click menu item couldn't be added: " + detail);
+    EXPECT_EQ(state_->settings->snapshot().right_click, RightClick::NotAsked);  // Home still offers it
+
+    registry_->clear_failures();
+    ASSERT_TRUE(cmd::blocking(*state_, registry_.get(), true).is_ok());
+    registry_->inject_failure(at("Applications\\dorvex.exe"), reg::Access::Write);
+    auto off = cmd::blocking(*state_, registry_.get(), false);
+    ASSERT_TRUE(off.is_err());
+    EXPECT_EQ(off.error().code, "shell.unregister");
+    EXPECT_EQ(off.error().message.rfind("The right-click menu item couldn't be removed: HKCU\\", 0), 0u);
+    EXPECT_EQ(state_->settings->snapshot().right_click, RightClick::Enabled);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ class Registry;
 namespace dorvex_desktop_lib::state {
 class AppState;
 }
+namespace dorvex_desktop_lib::error {
+struct AppError;
+}
 
 namespace dorvex_desktop_lib::right_click {
 
@@ -129,14 +132,29 @@ RegResult<bool> apply_setting(Registry& reg, dorvex_engine::settings::RightClick
                               std::string_view executable, Lang lang);
 
 // The check: under `right_click_lock`, brings the registry in step with the
-// stored answer in `lang`; a failure is a warning in the log, a change is
-// the shell's association notice. Without a registry (this system has no
-// right-click item) it does nothing.
-void check_thread(state::AppState& state, Registry* reg, Lang lang);
+// stored answer in the current interface language; a failure is a warning
+// in the log, a change is the shell's association notice. Without a
+// registry (this system has no right-click item) it does nothing.
+void check_thread(state::AppState& state, Registry* reg);
 // Runs the check on a thread of its own, "dorvex-right-click"; returns at once.
-void spawn_check(std::shared_ptr<state::AppState> state, std::shared_ptr<Registry> reg, Lang lang);
+void spawn_check(std::shared_ptr<state::AppState> state, std::shared_ptr<Registry> reg);
 // The view of the stored answer; takes no lock but the settings store's.
 RightClickView view(const state::AppState& state);
+
+// A registry failure as the page sees it: kind "io", the code, and
+// "{key}: {message}" as the detail and the named value `detail`.
+error::AppError registry_app_error(std::string code, const RegistryError& error);
+
+}  // namespace dorvex_desktop_lib::right_click
+
+namespace dorvex_desktop_lib::commands::shell::right_click_set {
+
+// The body of `right_click_set`: adds or removes the entries, then stores
+// the answer (only after the registry change succeeded), and answers the
+// new view. Without a registry only the answer is stored.
+morla_utils::Result<right_click::RightClickView, error::AppError> blocking(state::AppState& state,
+                                                                          right_click::Registry* reg,
+                                                                          bool enabled);
 
 }  // namespace dorvex_desktop_lib::right_click
 
