@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "dorvex_desktop_lib/commands/pool.hpp"
 #include "dorvex_desktop_lib/state.hpp"
 #include "dorvex_engine/logging.hpp"
 #include "dorvex_engine/preview.hpp"
@@ -149,7 +150,7 @@ void serve_engine(const dorvex_engine::Engine* engine, std::string_view uri,
     } else {
         try {
             response = reply_for(*engine, uri);
-        } catch (const std::exception&) {
+        } catch (...) {
             // An engine fault answers this request, never the whole pool.
             response = status_response(500);
         }
@@ -160,6 +161,19 @@ void serve_engine(const dorvex_engine::Engine* engine, std::string_view uri,
 void serve(std::shared_ptr<const state::AppState> state, std::string uri,
            platform_shell::Responder responder) {
     serve_engine(state ? &state->engine : nullptr, uri, std::move(responder));
+}
+
+void handle(const StateLookup& app, commands::BlockingPool& pool, platform_shell::SchemeRequest request,
+            platform_shell::Responder responder) {
+    // The pool's tasks are copyable; the one-shot responder is not.
+    auto answer = std::make_shared<platform_shell::Responder>(std::move(responder));
+    pool.start([app, uri = std::move(request.uri), answer](std::uint64_t) mutable {
+        try {
+            serve(app ? app() : nullptr, std::move(uri), std::move(*answer));
+        } catch (...) {
+            // Nothing leaves a pool task; a responder never answered gives 500.
+        }
+    });
 }
 
 }  // namespace dorvex_desktop_lib::preview_protocol

@@ -5,7 +5,6 @@
 #include <system_error>
 #include <thread>
 
-
 #include "dorvex_core/describe.hpp"
 #include "dorvex_core/json/writer.hpp"
 #include "dorvex_core/kinds.hpp"
@@ -428,8 +427,8 @@ error::AppError registry_app_error(std::string code, const RegistryError& e) {
 namespace dorvex_desktop_lib::commands::shell::right_click_set {
 
 morla_utils::Result<right_click::RightClickView, error::AppError> blocking(state::AppState& state,
-                                                                          right_click::Registry* reg,
-                                                                          bool enabled) {
+                                                                           right_click::Registry* reg,
+                                                                           bool enabled) {
     namespace rc = right_click;
     using dorvex_engine::settings::RightClick;
     std::lock_guard hold(state.right_click_lock);
@@ -439,13 +438,15 @@ morla_utils::Result<right_click::RightClickView, error::AppError> blocking(state
         if (executable.is_err()) {
             std::string detail = "internal error: " + executable.error().message();
             const std::array<dorvex_core::i18n::Var, 1> vars{{{"detail", detail}}};
-            return morla_utils::err(error::AppError::make("internal", "core.internal", vars, std::move(detail)));
+            return morla_utils::err(
+                error::AppError::make("internal", "core.internal", vars, std::move(detail)));
         }
         const rc::Lang lang = language::current();
         if (enabled) {
             const auto extensions = dorvex_core::kinds::all_extensions();
             auto synced = rc::sync_verbs(*reg, rc::BASE, executable->string(), extensions, lang);
-            if (synced.is_err()) return morla_utils::err(rc::registry_app_error("shell.register", synced.error()));
+            if (synced.is_err())
+                return morla_utils::err(rc::registry_app_error("shell.register", synced.error()));
             changed = *synced;
         } else {
             auto removed = rc::remove_verbs(*reg, rc::BASE);

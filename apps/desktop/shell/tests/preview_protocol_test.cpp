@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dorvex_desktop_lib/commands/pool.hpp"
 #include "dorvex_desktop_lib/state.hpp"
 #include "dorvex_engine/preview.hpp"
 #include "dorvex_engine/settings/store.hpp"
@@ -142,6 +143,18 @@ TEST(PreviewServe, ImagesAndMisses) {
     Answer through_state;
     dorvex_desktop_lib::preview_protocol::serve(state, base + "1/0.png?w=800", through_state.responder());
     EXPECT_EQ(through_state.future.get().body, *cached);
+    // The handler: the pool looks the state up and answers.
+    dorvex_desktop_lib::commands::BlockingPool pool(2);
+    Answer handled;
+    dorvex_desktop_lib::preview_protocol::handle(
+        [&] { return state; }, pool, platform_shell::SchemeRequest{"GET", base + "1/0.png?w=800", "job-1"},
+        handled.responder());
+    EXPECT_EQ(handled.future.get().body, *cached);
+    Answer early;
+    dorvex_desktop_lib::preview_protocol::handle(
+        [] { return nullptr; }, pool, platform_shell::SchemeRequest{"GET", base + "1/0.png?w=800", {}},
+        early.responder());
+    EXPECT_TRUE(bare(early.future.get(), 503));
     // 1 and 400 ask for the same snapped width.
     EXPECT_EQ(serve(&h.engine, base + "1/0.png?w=1").body, serve(&h.engine, base + "1/0.png?w=400").body);
 

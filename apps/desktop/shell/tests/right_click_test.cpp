@@ -336,8 +336,8 @@ TEST_F(RightClickCheck, ADeniedWriteKeepsTheAnswer) {
     auto on = cmd::blocking(*state_, registry_.get(), true);
     ASSERT_TRUE(on.is_err());
     const auto& e = on.error();
-    const std::string detail =
-        "HKCU\\Software\\Classes\\Directory\\shell\\Dorvex.SaveAsPdf: " + reg::system_message(reg::ERROR_ACCESS_DENIED);
+    const std::string detail = "HKCU\\Software\\Classes\\Directory\\shell\\Dorvex.SaveAsPdf: " +
+                               reg::system_message(reg::ERROR_ACCESS_DENIED);
     EXPECT_EQ(e.kind, "io");
     EXPECT_EQ(e.code, "shell.register");
     EXPECT_EQ(e.detail, detail);

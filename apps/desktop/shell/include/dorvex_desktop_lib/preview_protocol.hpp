@@ -3,6 +3,7 @@
 // dorvex://localhost/JOB/DOC/REV/PAGE.png?w=WIDTH. The protocol keeps no
 // state; caching, width snapping and the revision check are the engine's.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@ class Engine;
 }
 namespace dorvex_desktop_lib::state {
 class AppState;
+}
+namespace dorvex_desktop_lib::commands {
+class BlockingPool;
 }
 
 namespace dorvex_desktop_lib::preview_protocol {
@@ -47,5 +51,12 @@ void serve_engine(const dorvex_engine::Engine* engine, std::string_view uri,
 // state, null until the setup hook made it. Keeps it alive until answered.
 void serve(std::shared_ptr<const state::AppState> state, std::string uri,
            platform_shell::Responder responder);
+
+// Where the pool finds the managed state: null until the setup hook made it.
+using StateLookup = std::function<std::shared_ptr<const state::AppState>()>;
+// The scheme handler: copies the URI, starts `serve` on the pool and
+// returns at once; the state is looked up there, not here.
+void handle(const StateLookup& app, commands::BlockingPool& pool, platform_shell::SchemeRequest request,
+            platform_shell::Responder responder);
 
 }  // namespace dorvex_desktop_lib::preview_protocol

@@ -153,10 +153,10 @@ namespace dorvex_desktop_lib::commands::shell::right_click_set {
 // the answer (only after the registry change succeeded), and answers the
 // new view. Without a registry only the answer is stored.
 morla_utils::Result<right_click::RightClickView, error::AppError> blocking(state::AppState& state,
-                                                                          right_click::Registry* reg,
-                                                                          bool enabled);
+                                                                           right_click::Registry* reg,
+                                                                           bool enabled);
 
-}  // namespace dorvex_desktop_lib::right_click
+}  // namespace dorvex_desktop_lib::commands::shell::right_click_set
 
 namespace dorvex_core {
 DORVEX_VARIANT_NAMES(dorvex_desktop_lib::right_click::Mechanism, "None", "Registry", "Services")

@@ -7,10 +7,14 @@
 
 #include "dorvex_core/i18n.hpp"
 #include "dorvex_core/kinds.hpp"
+#include "dorvex_desktop_lib/commands/pool.hpp"
 #include "dorvex_desktop_lib/preview_protocol.hpp"
 #include "dorvex_desktop_lib/right_click.hpp"
+#include "dorvex_desktop_lib/state.hpp"
 #include "dorvex_engine/engine.hpp"
 #include "dorvex_engine/preview.hpp"
+#include "dorvex_engine/settings/store.hpp"
+#include "fixtures.hpp"
 #include "job_files.hpp"
 #include "platform_os/registry.hpp"
 #include "render_harness.hpp"
@@ -28,7 +32,8 @@ void BM_PreviewUriRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewUriRead);
 
-// A page already in the engine's cache, from the URI to the responder.
+// A page already in the engine's cache, from the handler through the pool
+// to the responder.
 void BM_ServeCached(benchmark::State& state) {
     using namespace dorvex_engine;
     dorvex_engine::testing::Harness h(1);
@@ -37,13 +42,22 @@ void BM_ServeCached(benchmark::State& state) {
     job.bump_rev();
     const ids::JobId id = h.engine.insert_job(std::move(job));
     h.sink->wait(1);
+    fixtures::TempDir dir;
+    const auto app = std::make_shared<const dorvex_desktop_lib::state::AppState>(
+        h.engine, std::shared_ptr(settings::store::load_settings(dir.path())),
+        std::make_shared<paste::MemoryClipboard>());
+    dorvex_desktop_lib::commands::BlockingPool pool(1);
     const std::string uri = "dorvex://localhost/" + std::to_string(id.value) + "/1/1/0.png?w=800";
     std::size_t bytes = 0;
     const auto serve_once = [&] {
-        pp::serve_engine(&h.engine, uri, platform_shell::Responder([&](platform_shell::SchemeResponse r) {
-            if (r.status != 200) std::abort();
-            bytes = r.body.size();
-        }));
+        std::promise<platform_shell::SchemeResponse> answer;
+        auto got = answer.get_future();
+        pp::handle([&] { return app; }, pool, platform_shell::SchemeRequest{"GET", uri, {}},
+                   platform_shell::Responder(
+                       [&](platform_shell::SchemeResponse r) { answer.set_value(std::move(r)); }));
+        const platform_shell::SchemeResponse r = got.get();
+        if (r.status != 200) std::abort();
+        bytes = r.body.size();
     };
     serve_once();  // renders the page into the cache
     for (auto _ : state) serve_once();
