@@ -8,12 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "dorvex_desktop_lib/commands/pool.hpp"
-#include "dorvex_desktop_lib/state.hpp"
 #include "dorvex_engine/preview.hpp"
-#include "dorvex_engine/settings/store.hpp"
-#include "fixtures.hpp"
-#include "job_files.hpp"
-#include "render_harness.hpp"
+#include "preview_fixture.hpp"
 
 namespace {
 
@@ -116,30 +112,24 @@ TEST(PreviewServe, BeforeTheStateExistsEveryRequestIs503) {
 
 TEST(PreviewServe, ImagesAndMisses) {
     using namespace dorvex_engine;
-    dorvex_engine::testing::Harness h(1);
-    Job job = job_files::job_of({job_files::file(1, "/docs/a.md")});
-    job.selected = ids::FileId{1};
-    job.bump_rev();
-    const ids::JobId id = h.engine.insert_job(std::move(job));
-    h.sink->wait(1);
-    const std::string base = "dorvex://localhost/" + std::to_string(id.value) + "/1/";
+    const dorvex_desktop_lib::testing::RenderedJob job;
+    const Engine& engine = job.engine();
+    const ids::JobId id = job.id;
+    const std::string base = job.base();
+    const auto& state = job.app;
 
-    const SchemeResponse image = serve(&h.engine, base + "1/0.png?w=800");
+    const SchemeResponse image = serve(&engine, base + "1/0.png?w=800");
     ASSERT_EQ(image.status, 200);
     EXPECT_EQ(image.headers, (std::vector<platform_shell::Header>{{"Content-Type", "image/png"},
                                                                   {"Cache-Control", "no-store"}}));
     ASSERT_GT(image.body.size(), 8u);
     EXPECT_EQ(std::string(image.body.begin() + 1, image.body.begin() + 4), "PNG");
     // The cached image again: the same bytes, in a copy of their own.
-    const auto cached = std::get<preview::Png>(preview::preview_page(h.engine, id.value, 1, 1, 0, 800));
-    const SchemeResponse again = serve(&h.engine, base + "1/0.png?w=800");
+    const auto cached = std::get<preview::Png>(preview::preview_page(engine, id.value, 1, 1, 0, 800));
+    const SchemeResponse again = serve(&engine, base + "1/0.png?w=800");
     EXPECT_EQ(again.body, *cached);
     EXPECT_NE(again.body.data(), cached->data());
     // Through the application state, as the pool runs it.
-    dorvex_engine::fixtures::TempDir dir;
-    const auto state = std::make_shared<const dorvex_desktop_lib::state::AppState>(
-        h.engine, std::shared_ptr(settings::store::load_settings(dir.path())),
-        std::make_shared<paste::MemoryClipboard>());
     Answer through_state;
     dorvex_desktop_lib::preview_protocol::serve(state, base + "1/0.png?w=800", through_state.responder());
     EXPECT_EQ(through_state.future.get().body, *cached);
@@ -156,7 +146,7 @@ TEST(PreviewServe, ImagesAndMisses) {
         early.responder());
     EXPECT_TRUE(bare(early.future.get(), 503));
     // 1 and 400 ask for the same snapped width.
-    EXPECT_EQ(serve(&h.engine, base + "1/0.png?w=1").body, serve(&h.engine, base + "1/0.png?w=400").body);
+    EXPECT_EQ(serve(&engine, base + "1/0.png?w=1").body, serve(&engine, base + "1/0.png?w=400").body);
 
     const std::string missing[] = {
         base + "2/0.png?w=800",                                                 // a revision not rendered
@@ -165,10 +155,10 @@ TEST(PreviewServe, ImagesAndMisses) {
         "dorvex://localhost/" + std::to_string(id.value) + "/9/1/0.png?w=800",  // no such document
     };
     for (const std::string& uri : missing) {
-        const SchemeResponse r = serve(&h.engine, uri);
+        const SchemeResponse r = serve(&engine, uri);
         EXPECT_TRUE(bare(r, 404)) << uri;
     }
-    EXPECT_TRUE(bare(serve(&h.engine, base + "1/0.png?w=0"), 400));
+    EXPECT_TRUE(bare(serve(&engine, base + "1/0.png?w=0"), 400));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "dorvex_engine/preview.hpp"
 #include "platform_shell/scheme.hpp"
 
 namespace dorvex_engine {
@@ -27,14 +28,8 @@ namespace dorvex_desktop_lib::preview_protocol {
 inline constexpr std::uint32_t MIN_WIDTH = 1;
 inline constexpr std::uint32_t MAX_WIDTH = 10000;
 
-struct PreviewRequest {
-    std::uint32_t job = 0;
-    std::uint32_t doc = 0;  // a FileId, 0 for the merged document
-    std::uint32_t rev = 0;
-    std::uint32_t page = 0;  // from 0
-    std::uint32_t width = 0;
-    friend bool operator==(const PreviewRequest&, const PreviewRequest&) = default;
-};
+// A request names the engine's preview key, with the width as asked for.
+using PreviewRequest = dorvex_engine::preview::PreviewKey;
 
 // The request a URI names; none when anything in its path or query is
 // malformed (a 400). Nothing is percent-decoded.

@@ -5,19 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../preview_fixture.hpp"
 #include "dorvex_core/i18n.hpp"
 #include "dorvex_core/kinds.hpp"
 #include "dorvex_desktop_lib/commands/pool.hpp"
 #include "dorvex_desktop_lib/preview_protocol.hpp"
 #include "dorvex_desktop_lib/right_click.hpp"
-#include "dorvex_desktop_lib/state.hpp"
-#include "dorvex_engine/engine.hpp"
 #include "dorvex_engine/preview.hpp"
-#include "dorvex_engine/settings/store.hpp"
-#include "fixtures.hpp"
-#include "job_files.hpp"
 #include "platform_os/registry.hpp"
-#include "render_harness.hpp"
 
 namespace {
 
@@ -35,19 +30,10 @@ BENCHMARK(BM_PreviewUriRead);
 // A page already in the engine's cache, from the handler through the pool
 // to the responder.
 void BM_ServeCached(benchmark::State& state) {
-    using namespace dorvex_engine;
-    dorvex_engine::testing::Harness h(1);
-    Job job = job_files::job_of({job_files::file(1, "/docs/a.md")});
-    job.selected = ids::FileId{1};
-    job.bump_rev();
-    const ids::JobId id = h.engine.insert_job(std::move(job));
-    h.sink->wait(1);
-    fixtures::TempDir dir;
-    const auto app = std::make_shared<const dorvex_desktop_lib::state::AppState>(
-        h.engine, std::shared_ptr(settings::store::load_settings(dir.path())),
-        std::make_shared<paste::MemoryClipboard>());
+    const dorvex_desktop_lib::testing::RenderedJob job;
+    const auto& app = job.app;
     dorvex_desktop_lib::commands::BlockingPool pool(1);
-    const std::string uri = "dorvex://localhost/" + std::to_string(id.value) + "/1/1/0.png?w=800";
+    const std::string uri = job.base() + "1/0.png?w=800";
     std::size_t bytes = 0;
     const auto serve_once = [&] {
         std::promise<platform_shell::SchemeResponse> answer;
