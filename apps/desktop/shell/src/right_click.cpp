@@ -337,12 +337,15 @@ RegResult<bool> sync_verbs(Registry& r, std::string_view base, std::string_view 
     return changed;
 }
 
-std::optional<Placement> placement(bool enabled) {
-    const std::optional<std::string> package = platform_os::package_identity();
+std::optional<Placement> placement_for(bool enabled, const std::optional<std::string>& package,
+                                       std::optional<std::uint32_t> build) {
     const bool packaged = package && package->starts_with("Dorvex.App_");
-    const std::uint32_t build = platform_os::os_build_number();
-    if (!enabled || build <= 21999) return std::nullopt;
+    if (!enabled || !build || *build <= 21999) return std::nullopt;
     return packaged ? Placement::MainMenu : Placement::MoreOptions;
+}
+
+std::optional<Placement> placement(bool enabled) {
+    return placement_for(enabled, platform_os::package_identity(), platform_os::os_build_number());
 }
 
 RightClickView view_for(dorvex_engine::settings::RightClick setting) {

@@ -286,6 +286,26 @@ TEST_F(RightClickCheck, WithoutARegistryNothingHappens) {
     EXPECT_EQ(platform_os::association_change_count(), before);
 }
 
+TEST(RightClickPlacement, TheWindows11Test) {
+    struct Case {
+        bool enabled;
+        std::optional<std::string> package;
+        std::optional<std::uint32_t> build;
+        std::optional<rc::Placement> want;
+    };
+    const Case cases[] = {
+        {true, std::nullopt, 22000, rc::Placement::MoreOptions},
+        {true, "Dorvex.App_1.0.0.0_x64__abc", 22631, rc::Placement::MainMenu},
+        {true, "Other.App_1.0", 22631, rc::Placement::MoreOptions},
+        {true, "Dorvex.App_1.0", 21999, std::nullopt},
+        {true, std::nullopt, 19045, std::nullopt},
+        {true, "Dorvex.App_1.0", std::nullopt, std::nullopt},  // the version could not be read
+        {false, "Dorvex.App_1.0", 22631, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rc::placement_for(c.enabled, c.package, c.build), c.want);
+    EXPECT_EQ(rc::placement(true), std::nullopt);  // build 0 here
+}
+
 TEST_F(RightClickCheck, TheViewOnThisSystem) {
     for (RightClick setting : {RightClick::NotAsked, RightClick::Enabled, RightClick::Disabled}) {
         answer(setting);

@@ -123,6 +123,10 @@ RegResult<bool> sync_verbs(Registry& reg, std::string_view base, std::string_vie
 // Where Windows 11 shows the item: only while it is on, on build 22000 or
 // later; the main menu when the process runs with the program's package.
 std::optional<Placement> placement(bool enabled);
+// The same test on given facts: the package name, the build (none when the
+// version could not be read).
+std::optional<Placement> placement_for(bool enabled, const std::optional<std::string>& package,
+                                       std::optional<std::uint32_t> build);
 // The view on this system for a stored answer.
 RightClickView view_for(dorvex_engine::settings::RightClick setting);
 
