@@ -320,7 +320,8 @@ RegResult<bool> sync_verbs(Registry& r, std::string_view base, std::string_view 
     for (const KeySpec& spec : register_right_click(executable, wanted, lang)) {
         MORLA_TRY_ASSIGN(Values current, key_values(r, base, spec.path));
         // Values nobody wants go first, so only the wanted ones are looked up.
-        for (const auto& [name, text] : current) {
+        for (const auto& value : current) {
+            const std::string& name = value.first;
             const bool kept = std::any_of(spec.values.begin(), spec.values.end(),
                                           [&](const auto& w) { return equals_ascii_nocase(w.first, name); });
             if (kept) continue;
