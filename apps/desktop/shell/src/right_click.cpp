@@ -317,21 +317,21 @@ RegResult<bool> sync_verbs(Registry& r, std::string_view base, std::string_view 
         changed = true;
     }
 
-    for (const KeySpec& spec : register_right_click(executable, wanted, lang)) {
-        MORLA_TRY_ASSIGN(Values current, key_values(r, base, spec.path));
+    for (const KeySpec& wanted_key : register_right_click(executable, wanted, lang)) {
+        MORLA_TRY_ASSIGN(Values current, key_values(r, base, wanted_key.path));
         // Values nobody wants go first, so only the wanted ones are looked up.
         for (const auto& value : current) {
             const std::string& name = value.first;
-            const bool kept = std::any_of(spec.values.begin(), spec.values.end(),
+            const bool kept = std::any_of(wanted_key.values.begin(), wanted_key.values.end(),
                                           [&](const auto& w) { return equals_ascii_nocase(w.first, name); });
             if (kept) continue;
-            MORLA_TRY(delete_value(r, base, spec.path, name));
+            MORLA_TRY(delete_value(r, base, wanted_key.path, name));
             changed = true;
         }
-        for (const auto& [name, text] : spec.values) {
+        for (const auto& [name, text] : wanted_key.values) {
             const std::string* now = find_value(current, name);
             if (now != nullptr && *now == text) continue;
-            MORLA_TRY(set_string_value(r, base, spec.path, name, text));
+            MORLA_TRY(set_string_value(r, base, wanted_key.path, name, text));
             changed = true;
         }
     }
