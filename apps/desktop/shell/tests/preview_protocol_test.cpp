@@ -2,12 +2,16 @@
 // real engine to a responder.
 #include "dorvex_desktop_lib/preview_protocol.hpp"
 
+#include <algorithm>
 #include <future>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
 
 #include "dorvex_desktop_lib/commands/pool.hpp"
+#include "dorvex_engine/logging.hpp"
 #include "dorvex_engine/preview.hpp"
 #include "preview_fixture.hpp"
 
@@ -159,6 +163,45 @@ TEST(PreviewServe, ImagesAndMisses) {
         EXPECT_TRUE(bare(r, 404)) << uri;
     }
     EXPECT_TRUE(bare(serve(&engine, base + "1/0.png?w=0"), 400));
+}
+
+// A page that can't be rasterised: 500, and one warning naming the page
+// counted from 1.
+TEST(PreviewServe, ARasterFailureIsAWarningAnd500) {
+    using namespace dorvex_engine;
+    auto sink = std::make_shared<dorvex_engine::testing::RecordingSink>();
+    EngineSeams seams;
+    seams.sink = sink;
+    seams.render = [](const Engine&, ids::JobId, const convert::RenderRequest& request) -> RenderAttempt {
+        convert::RenderedDoc doc = dorvex_engine::testing::tiny_pdf();
+        doc.pages.resize(3, doc.pages.at(0));
+        doc.pdf = platform_pdf::make_blob("not a PDF");
+        doc.rev = request.rev;
+        return doc;
+    };
+    Engine engine =
+        worker::render_worker_start(EngineConfig{1, 64 << 20, dorvex_core::i18n::Lang::En, std::nullopt},
+                                    std::move(seams))
+            .value();
+    Job job = job_files::job_of({job_files::file(1, "/docs/a.md")});
+    job.selected = ids::FileId{1};
+    job.bump_rev();
+    const ids::JobId id = engine.insert_job(std::move(job));
+    sink->wait(1);
+
+    auto log = logging::logger("dorvex_desktop_lib::preview_protocol");
+    std::ostringstream out;
+    auto capture = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
+    capture->set_pattern("%l %v");
+    log->sinks().push_back(capture);
+    const SchemeResponse r =
+        serve(&engine, "dorvex://localhost/" + std::to_string(id.value) + "/1/1/2.png?w=800");
+    std::erase(log->sinks(), capture);
+    engine.stop_workers();
+    EXPECT_TRUE(bare(r, 500));
+    const std::string lines = out.str();
+    EXPECT_EQ(lines.rfind("warning preview: page 3 failed: ", 0), 0u) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
 }
 
 }  // namespace
