@@ -2,12 +2,29 @@
 // What the page shows of the right-click menu item: Home's question, and
 // the Settings switch or explanation.
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "dorvex_core/i18n.hpp"
 #include "dorvex_core/variants.hpp"
 #include "dorvex_core/wire_fwd.hpp"
+#include "dorvex_engine/settings.hpp"
+#include "morla_utils/result.hpp"
+
+namespace platform_os::registry {
+class Registry;
+}
+namespace dorvex_desktop_lib::state {
+class AppState;
+}
+namespace dorvex_desktop_lib::error {
+struct AppError;
+}
 
 namespace dorvex_desktop_lib::right_click {
 
@@ -32,7 +49,118 @@ DORVEX_DESCRIBED(Mechanism)
 DORVEX_DESCRIBED(Placement)
 DORVEX_DESCRIBED(RightClickView)
 
+// The Explorer entries: one verb on every converted file type and on
+// folders, and the program's own description under `Applications`, all
+// under a base key of the current user's registry. Paths below are relative
+// to the base; the store is passed in, and nothing here takes a lock (the
+// callers hold the right-click lock).
+
+inline constexpr std::string_view BASE = "Software\\Classes";
+inline constexpr std::string_view VERB = "Dorvex.SaveAsPdf";
+inline constexpr std::string_view APP_KEY = "Applications\\dorvex.exe";
+inline constexpr std::string_view FOLDER_VERB = "Directory\\shell\\Dorvex.SaveAsPdf";
+
+using Registry = platform_os::registry::Registry;
+using Lang = dorvex_core::i18n::Lang;
+
+// A registry failure other than missing: the full key ("HKCU\\" + base +
+// "\\" + path) and the system's text.
+struct RegistryError {
+    std::string key;
+    std::string message;
+    std::string display() const;  // "{key}: {message}"
+    friend bool operator==(const RegistryError&, const RegistryError&) = default;
+};
+template <class T>
+using RegResult = morla_utils::Result<T, RegistryError>;
+
+struct KeySpec {
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> values;  // (name, text); "" is the default value
+};
+
+struct VerbScan {
+    std::vector<std::string> extensions;  // lower case, no dot, sorted, unique
+    bool app_key = false;
+    bool folder_verb = false;
+    bool empty() const noexcept { return extensions.empty() && !app_key && !folder_verb; }
+};
+
+// The access layer. Missing keys and values are never errors.
+RegResult<bool> open_key(Registry& reg, std::string_view base, std::string_view path);
+RegResult<std::vector<std::string>> sub_keys(Registry& reg, std::string_view base, std::string_view path);
+// String values only (REG_SZ, REG_EXPAND_SZ), as (name, text).
+RegResult<std::vector<std::pair<std::string, std::string>>> key_values(Registry& reg, std::string_view base,
+                                                                       std::string_view path);
+// The first string value of that name, ASCII case ignored.
+RegResult<std::optional<std::string>> registry_value(Registry& reg, std::string_view base,
+                                                     std::string_view path, std::string_view name);
+RegResult<void> delete_key_tree(Registry& reg, std::string_view base, std::string_view path);
+RegResult<void> delete_value(Registry& reg, std::string_view base, std::string_view path,
+                             std::string_view name);
+RegResult<void> set_string_value(Registry& reg, std::string_view base, std::string_view path,
+                                 std::string_view name, std::string_view value);
+
+// Without leading dots, ASCII lower case, sorted by bytes, unique; texts that
+// are then empty dropped.
+std::vector<std::string> normalize_extensions(std::span<const std::string_view> extensions);
+// The wanted keys for normalised extensions, in the order sync visits them.
+std::vector<KeySpec> register_right_click(std::string_view executable,
+                                          std::span<const std::string> extensions, Lang lang);
+
+RegResult<VerbScan> scan_verbs(Registry& reg, std::string_view base);
+RegResult<void> remove_type_verb(Registry& reg, std::string_view base, std::string_view extension);
+// Deletes each path in turn while it has no sub key and no value; stops at
+// the first that is missing or not empty.
+RegResult<void> prune_empty_keys(Registry& reg, std::string_view base, std::span<const std::string> paths);
+// Everything of the program's; answers whether anything was there.
+RegResult<bool> remove_verbs(Registry& reg, std::string_view base);
+// Makes the registry hold exactly the wanted keys and values; answers
+// whether anything was written or deleted. Stops at the first failure.
+RegResult<bool> sync_verbs(Registry& reg, std::string_view base, std::string_view executable,
+                           std::span<const std::string_view> extensions, Lang lang);
+
+// Where Windows 11 shows the item: only while it is on, on build 22000 or
+// later; the main menu when the process runs with the program's package.
+std::optional<Placement> placement(bool enabled);
+// The same test on given facts: the package name, the build (none when the
+// version could not be read).
+std::optional<Placement> placement_for(bool enabled, const std::optional<std::string>& package,
+                                       std::optional<std::uint32_t> build);
+// The view on this system for a stored answer.
+RightClickView view_for(dorvex_engine::settings::RightClick setting);
+
+// What a check does for a stored answer: sync when enabled, else remove
+// whatever is there. Answers whether the registry changed.
+RegResult<bool> apply_setting(Registry& reg, dorvex_engine::settings::RightClick setting,
+                              std::string_view executable, Lang lang);
+
+// The check: under `right_click_lock`, brings the registry in step with the
+// stored answer in the current interface language; a failure is a warning
+// in the log, a change is the shell's association notice. Without a
+// registry (this system has no right-click item) it does nothing.
+void check_thread(state::AppState& state, Registry* reg);
+// Runs the check on a thread of its own, "dorvex-right-click"; returns at once.
+void spawn_check(std::shared_ptr<state::AppState> state, std::shared_ptr<Registry> reg);
+// The view of the stored answer; takes no lock but the settings store's.
+RightClickView view(const state::AppState& state);
+
+// A registry failure as the page sees it: kind "io", the code, and
+// "{key}: {message}" as the detail and the named value `detail`.
+error::AppError registry_app_error(std::string code, const RegistryError& error);
+
 }  // namespace dorvex_desktop_lib::right_click
+
+namespace dorvex_desktop_lib::commands::shell::right_click_set {
+
+// The body of `right_click_set`: adds or removes the entries, then stores
+// the answer (only after the registry change succeeded), and answers the
+// new view. Without a registry only the answer is stored.
+morla_utils::Result<right_click::RightClickView, error::AppError> blocking(state::AppState& state,
+                                                                           right_click::Registry* reg,
+                                                                           bool enabled);
+
+}  // namespace dorvex_desktop_lib::commands::shell::right_click_set
 
 namespace dorvex_core {
 DORVEX_VARIANT_NAMES(dorvex_desktop_lib::right_click::Mechanism, "None", "Registry", "Services")
