@@ -10,7 +10,12 @@
 // answers with an error reply, it rejects with that reply's JSON value (an
 // `AppError` object, never an `Error`); any other failure rejects with an
 // `Error`, which the wrappers pass on.
-import { invoke } from "./invoke";
+//
+// With events, it also provides
+//     listen(event: string, handler: (payload: unknown) => void): Promise<() => void>
+// which calls the handler with each event's JSON payload and resolves, once
+// listening, with the function that stops it.
+import { invoke, listen } from "./invoke";
 
 /** A fallible command's answer. */
 export type Result<T, E> = { status: "ok"; data: T } | { status: "error"; error: E };
@@ -1059,6 +1064,35 @@ export type Placement =
   /** Under "Show more options": the classic verbs only. */
   | "MoreOptions";
 
+/**
+ * A batch save moved on: `done` of `total` files handled, `current` being saved now (none at the
+ * end), and the row that changed. (dorvex_engine::events::SaveProgressEvent)
+ */
+export type SaveProgressEvent = {
+  job: JobId;
+  done: number;
+  total: number;
+  current: FileId | null;
+  file: FileView | null;
+};
+
+/** Where a window's open or scan stands. (dorvex_desktop_lib::scan_progress::ScanProgressView) */
+export type ScanProgressView = {
+  /** The label of the window this is about. */
+  window: string;
+  /** The phase and its counts. */
+  progress: IntakeProgress;
+};
+
+/**
+ * Where opening a selection stands, for the spinner. (dorvex_engine::intake::scan::IntakeProgress)
+ */
+export type IntakeProgress =
+  /** Found {count} files… */
+  | { phase: "Scanning"; found: number }
+  /** Opening {done} of {total}… */
+  | { phase: "Opening"; done: number; total: number };
+
 // Constants.
 
 /** The pixel widths at which page previews are rendered. */
@@ -1360,5 +1394,49 @@ export const commands = {
   /** Open Logs Folder. */
   diagnosticsOpenLogs(): Promise<Result<null, AppError>> {
     return attempt<null, AppError>("diagnostics_open_logs", {});
+  },
+};
+
+// One listener per event, in the order they are registered.
+export const events = {
+  onJobRendered(handler: (payload: RenderedEvent) => void): Promise<() => void> {
+    return listen("job://rendered", (payload) => handler(payload as RenderedEvent));
+  },
+  onJobRenderFailed(handler: (payload: RenderFailedEvent) => void): Promise<() => void> {
+    return listen("job://render-failed", (payload) => handler(payload as RenderFailedEvent));
+  },
+  /** A batch save moved on to the next file, or finished one. */
+  onJobSaveProgress(handler: (payload: SaveProgressEvent) => void): Promise<() => void> {
+    return listen("job://save-progress", (payload) => handler(payload as SaveProgressEvent));
+  },
+  /**
+   * Files arrived without the page asking (dropped on a window, or launch paths that finished
+   * opening). Every window hears it; only the window the payload names acts on it.
+   */
+  onIntakeJobCreated(handler: (payload: IntakeView) => void): Promise<() => void> {
+    return listen("intake://job-created", (payload) => handler(payload as IntakeView));
+  },
+  /** Where the window's open, add or rescan of folders stands. */
+  onIntakeScanProgress(handler: (payload: ScanProgressView) => void): Promise<() => void> {
+    return listen("intake://scan-progress", (payload) => handler(payload as ScanProgressView));
+  },
+  /** The application menu's Settings item (or Ctrl/Cmd+,) was chosen. */
+  onAppOpenSettings(handler: (payload: null) => void): Promise<() => void> {
+    return listen("app://open-settings", (payload) => handler(payload as null));
+  },
+  /** The application menu's About item was chosen. */
+  onAppOpenAbout(handler: (payload: null) => void): Promise<() => void> {
+    return listen("app://open-about", (payload) => handler(payload as null));
+  },
+  /**
+   * The window was asked to close while it holds pasted text: send the waiting edits, then call
+   * `window_close`.
+   */
+  onAppCloseRequested(handler: (payload: null) => void): Promise<() => void> {
+    return listen("app://close-requested", (payload) => handler(payload as null));
+  },
+  /** The interface language changed: the choice and the language in use. */
+  onAppLanguageChanged(handler: (payload: LanguageView) => void): Promise<() => void> {
+    return listen("app://language-changed", (payload) => handler(payload as LanguageView));
   },
 };
