@@ -11,11 +11,12 @@
 // `AppError` object, never an `Error`); any other failure rejects with an
 // `Error`, which the wrappers pass on.
 //
-// With events, it also provides
-//     listen(event: string, handler: (payload: unknown) => void): Promise<() => void>
-// which calls the handler with each event's JSON payload and resolves, once
-// listening, with the function that stops it.
-import { invoke, listen } from "./invoke";
+// With events, it also provides `transport()`, whose
+//     listen(event: string, label: string | null, handler: (payload: unknown) => void): Promise<Unlisten>
+// calls the handler with each event's JSON payload (for one window's label,
+// or null for every target) and resolves, once listening, with the function
+// that stops it.
+import { invoke, transport, type Unlisten } from "./invoke";
 
 /** A fallible command's answer. */
 export type Result<T, E> = { status: "ok"; data: T } | { status: "error"; error: E };
@@ -1399,44 +1400,44 @@ export const commands = {
 
 // One listener per event, in the order they are registered.
 export const events = {
-  onJobRendered(handler: (payload: RenderedEvent) => void): Promise<() => void> {
-    return listen("job://rendered", (payload) => handler(payload as RenderedEvent));
+  onJobRendered(label: string | null, handler: (payload: RenderedEvent) => void): Promise<Unlisten> {
+    return transport().listen("job://rendered", label, (payload) => handler(payload as RenderedEvent));
   },
-  onJobRenderFailed(handler: (payload: RenderFailedEvent) => void): Promise<() => void> {
-    return listen("job://render-failed", (payload) => handler(payload as RenderFailedEvent));
+  onJobRenderFailed(label: string | null, handler: (payload: RenderFailedEvent) => void): Promise<Unlisten> {
+    return transport().listen("job://render-failed", label, (payload) => handler(payload as RenderFailedEvent));
   },
   /** A batch save moved on to the next file, or finished one. */
-  onJobSaveProgress(handler: (payload: SaveProgressEvent) => void): Promise<() => void> {
-    return listen("job://save-progress", (payload) => handler(payload as SaveProgressEvent));
+  onJobSaveProgress(label: string | null, handler: (payload: SaveProgressEvent) => void): Promise<Unlisten> {
+    return transport().listen("job://save-progress", label, (payload) => handler(payload as SaveProgressEvent));
   },
   /**
    * Files arrived without the page asking (dropped on a window, or launch paths that finished
    * opening). Every window hears it; only the window the payload names acts on it.
    */
-  onIntakeJobCreated(handler: (payload: IntakeView) => void): Promise<() => void> {
-    return listen("intake://job-created", (payload) => handler(payload as IntakeView));
+  onIntakeJobCreated(label: string | null, handler: (payload: IntakeView) => void): Promise<Unlisten> {
+    return transport().listen("intake://job-created", label, (payload) => handler(payload as IntakeView));
   },
   /** Where the window's open, add or rescan of folders stands. */
-  onIntakeScanProgress(handler: (payload: ScanProgressView) => void): Promise<() => void> {
-    return listen("intake://scan-progress", (payload) => handler(payload as ScanProgressView));
+  onIntakeScanProgress(label: string | null, handler: (payload: ScanProgressView) => void): Promise<Unlisten> {
+    return transport().listen("intake://scan-progress", label, (payload) => handler(payload as ScanProgressView));
   },
   /** The application menu's Settings item (or Ctrl/Cmd+,) was chosen. */
-  onAppOpenSettings(handler: (payload: null) => void): Promise<() => void> {
-    return listen("app://open-settings", (payload) => handler(payload as null));
+  onAppOpenSettings(label: string | null, handler: (payload: null) => void): Promise<Unlisten> {
+    return transport().listen("app://open-settings", label, (payload) => handler(payload as null));
   },
   /** The application menu's About item was chosen. */
-  onAppOpenAbout(handler: (payload: null) => void): Promise<() => void> {
-    return listen("app://open-about", (payload) => handler(payload as null));
+  onAppOpenAbout(label: string | null, handler: (payload: null) => void): Promise<Unlisten> {
+    return transport().listen("app://open-about", label, (payload) => handler(payload as null));
   },
   /**
    * The window was asked to close while it holds pasted text: send the waiting edits, then call
    * `window_close`.
    */
-  onAppCloseRequested(handler: (payload: null) => void): Promise<() => void> {
-    return listen("app://close-requested", (payload) => handler(payload as null));
+  onAppCloseRequested(label: string | null, handler: (payload: null) => void): Promise<Unlisten> {
+    return transport().listen("app://close-requested", label, (payload) => handler(payload as null));
   },
   /** The interface language changed: the choice and the language in use. */
-  onAppLanguageChanged(handler: (payload: LanguageView) => void): Promise<() => void> {
-    return listen("app://language-changed", (payload) => handler(payload as LanguageView));
+  onAppLanguageChanged(label: string | null, handler: (payload: LanguageView) => void): Promise<Unlisten> {
+    return transport().listen("app://language-changed", label, (payload) => handler(payload as LanguageView));
   },
 };

@@ -174,12 +174,15 @@ TEST(Bindings, OneListenerPerEvent) {
         EXPECT_EQ(events[i].name, dorvex_desktop_lib::events::EVENT_NAMES[i]);
     const auto ts = dvx_bindings::write_typescript({types, commands, {}, events});
     ASSERT_TRUE(ts.is_ok()) << ts.error();
-    EXPECT_NE(ts->find("import { invoke, listen } from \"./invoke\";"), std::string::npos);
+    EXPECT_NE(ts->find("import { invoke, transport, type Unlisten } from \"./invoke\";"), std::string::npos);
     EXPECT_NE(
-        ts->find("  onJobRendered(handler: (payload: RenderedEvent) => void): Promise<() => void> {\n"
-                 "    return listen(\"job://rendered\", (payload) => handler(payload as RenderedEvent));\n"),
+        ts->find("  onJobRendered(label: string | null, handler: (payload: RenderedEvent) => void): "
+                 "Promise<Unlisten> {\n"
+                 "    return transport().listen(\"job://rendered\", label, (payload) => handler(payload as "
+                 "RenderedEvent));\n"),
         std::string::npos);
-    EXPECT_NE(ts->find("onAppOpenAbout(handler: (payload: null) => void)"), std::string::npos);
+    EXPECT_NE(ts->find("onAppOpenAbout(label: string | null, handler: (payload: null) => void)"),
+              std::string::npos);
 }
 
 TEST(Bindings, RefusesTwoOfOneName) {

@@ -21,10 +21,11 @@ using dorvex_desktop_lib::commands::EventDescription;
 
 constexpr std::string_view LISTEN_DOC =
     R"(//
-// With events, it also provides
-//     listen(event: string, handler: (payload: unknown) => void): Promise<() => void>
-// which calls the handler with each event's JSON payload and resolves, once
-// listening, with the function that stops it.
+// With events, it also provides `transport()`, whose
+//     listen(event: string, label: string | null, handler: (payload: unknown) => void): Promise<Unlisten>
+// calls the handler with each event's JSON payload (for one window's label,
+// or null for every target) and resolves, once listening, with the function
+// that stops it.
 )";
 
 constexpr std::string_view HEADER =
@@ -298,13 +299,15 @@ void command(std::string& out, const CommandDescription& c) {
     out += "  },\n";
 }
 
-// `onJobRendered(handler)`: resolves, once listening, with the function
-// that stops it.
+// `onJobRendered(label, handler)`: resolves, once listening, with the
+// function that stops it.
 void listener(std::string& out, const EventDescription& e) {
     doc(out, e.description, "  ");
     const std::string payload = e.payload ? type_expr(*e.payload) : "null";
-    out += "  on" + e.type_name + "(handler: (payload: " + payload + ") => void): Promise<() => void> {\n";
-    out += "    return listen(" + literal(e.name) + ", (payload) => handler(payload as " + payload + "));\n";
+    out += "  on" + e.type_name + "(label: string | null, handler: (payload: " + payload +
+           ") => void): Promise<Unlisten> {\n";
+    out += "    return transport().listen(" + literal(e.name) + ", label, (payload) => handler(payload as " +
+           payload + "));\n";
     out += "  },\n";
 }
 
@@ -325,7 +328,7 @@ morla_utils::Result<std::string, std::string> write_typescript(const Input& inpu
     std::map<std::string, std::string, std::less<>> values = {{"commands", "the wrappers"},
                                                               {"events", "the listeners"},
                                                               {"invoke", "the import"},
-                                                              {"listen", "the import"},
+                                                              {"transport", "the import"},
                                                               {"attempt", "the bindings' own"}};
     for (const auto& k : input.constants) {
         if (!is_identifier(k.name))
@@ -345,9 +348,10 @@ morla_utils::Result<std::string, std::string> write_typescript(const Input& inpu
     }
 
     std::string out(HEADER);
-    const std::string import = input.events.empty()
-                                   ? std::string("import { invoke } from \"./invoke\";")
-                                   : std::string(LISTEN_DOC) + "import { invoke, listen } from \"./invoke\";";
+    const std::string import =
+        input.events.empty()
+            ? std::string("import { invoke } from \"./invoke\";")
+            : std::string(LISTEN_DOC) + "import { invoke, transport, type Unlisten } from \"./invoke\";";
     out.replace(out.find("@IMPORT@"), 8, import);
     out += "\n// Types, in the order the catalogue first names them.\n\n";
     for (const auto& t : input.types.types()) named_type(out, t);
