@@ -10,7 +10,13 @@
 // answers with an error reply, it rejects with that reply's JSON value (an
 // `AppError` object, never an `Error`); any other failure rejects with an
 // `Error`, which the wrappers pass on.
-import { invoke } from "./invoke";
+//
+// With events, it also provides `transport()`, whose
+//     listen(event: string, label: string | null, handler: (payload: unknown) => void): Promise<Unlisten>
+// calls the handler with each event's JSON payload (for one window's label,
+// or null for every target) and resolves, once listening, with the function
+// that stops it.
+import { invoke, transport, type Unlisten } from "./invoke";
 
 /** A fallible command's answer. */
 export type Result<T, E> = { status: "ok"; data: T } | { status: "error"; error: E };
@@ -1059,6 +1065,35 @@ export type Placement =
   /** Under "Show more options": the classic verbs only. */
   | "MoreOptions";
 
+/**
+ * A batch save moved on: `done` of `total` files handled, `current` being saved now (none at the
+ * end), and the row that changed. (dorvex_engine::events::SaveProgressEvent)
+ */
+export type SaveProgressEvent = {
+  job: JobId;
+  done: number;
+  total: number;
+  current: FileId | null;
+  file: FileView | null;
+};
+
+/** Where a window's open or scan stands. (dorvex_desktop_lib::scan_progress::ScanProgressView) */
+export type ScanProgressView = {
+  /** The label of the window this is about. */
+  window: string;
+  /** The phase and its counts. */
+  progress: IntakeProgress;
+};
+
+/**
+ * Where opening a selection stands, for the spinner. (dorvex_engine::intake::scan::IntakeProgress)
+ */
+export type IntakeProgress =
+  /** Found {count} files… */
+  | { phase: "Scanning"; found: number }
+  /** Opening {done} of {total}… */
+  | { phase: "Opening"; done: number; total: number };
+
 // Constants.
 
 /** The pixel widths at which page previews are rendered. */
@@ -1360,5 +1395,49 @@ export const commands = {
   /** Open Logs Folder. */
   diagnosticsOpenLogs(): Promise<Result<null, AppError>> {
     return attempt<null, AppError>("diagnostics_open_logs", {});
+  },
+};
+
+// One listener per event, in the order they are registered.
+export const events = {
+  onJobRendered(label: string | null, handler: (payload: RenderedEvent) => void): Promise<Unlisten> {
+    return transport().listen("job://rendered", label, (payload) => handler(payload as RenderedEvent));
+  },
+  onJobRenderFailed(label: string | null, handler: (payload: RenderFailedEvent) => void): Promise<Unlisten> {
+    return transport().listen("job://render-failed", label, (payload) => handler(payload as RenderFailedEvent));
+  },
+  /** A batch save moved on to the next file, or finished one. */
+  onJobSaveProgress(label: string | null, handler: (payload: SaveProgressEvent) => void): Promise<Unlisten> {
+    return transport().listen("job://save-progress", label, (payload) => handler(payload as SaveProgressEvent));
+  },
+  /**
+   * Files arrived without the page asking (dropped on a window, or launch paths that finished
+   * opening). Every window hears it; only the window the payload names acts on it.
+   */
+  onIntakeJobCreated(label: string | null, handler: (payload: IntakeView) => void): Promise<Unlisten> {
+    return transport().listen("intake://job-created", label, (payload) => handler(payload as IntakeView));
+  },
+  /** Where the window's open, add or rescan of folders stands. */
+  onIntakeScanProgress(label: string | null, handler: (payload: ScanProgressView) => void): Promise<Unlisten> {
+    return transport().listen("intake://scan-progress", label, (payload) => handler(payload as ScanProgressView));
+  },
+  /** The application menu's Settings item (or Ctrl/Cmd+,) was chosen. */
+  onAppOpenSettings(label: string | null, handler: (payload: null) => void): Promise<Unlisten> {
+    return transport().listen("app://open-settings", label, (payload) => handler(payload as null));
+  },
+  /** The application menu's About item was chosen. */
+  onAppOpenAbout(label: string | null, handler: (payload: null) => void): Promise<Unlisten> {
+    return transport().listen("app://open-about", label, (payload) => handler(payload as null));
+  },
+  /**
+   * The window was asked to close while it holds pasted text: send the waiting edits, then call
+   * `window_close`.
+   */
+  onAppCloseRequested(label: string | null, handler: (payload: null) => void): Promise<Unlisten> {
+    return transport().listen("app://close-requested", label, (payload) => handler(payload as null));
+  },
+  /** The interface language changed: the choice and the language in use. */
+  onAppLanguageChanged(label: string | null, handler: (payload: LanguageView) => void): Promise<Unlisten> {
+    return transport().listen("app://language-changed", label, (payload) => handler(payload as LanguageView));
   },
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "dorvex_core/describe.hpp"
+#include "dorvex_desktop_lib/events.hpp"
 #include "typescript.hpp"
 
 namespace shapes {
@@ -162,6 +163,26 @@ TEST(Bindings, WrappersAndConstants) {
     EXPECT_NE(ts->find("export const UNIT_SCALE = {\"inch\":72.0,\"mm\":2.834645669291339};\n"),
               std::string::npos);
     EXPECT_NE(ts->find("import { invoke } from \"./invoke\";"), std::string::npos);
+}
+
+TEST(Bindings, OneListenerPerEvent) {
+    TypeCollection types;
+    const auto commands = dorvex_desktop_lib::commands::collect_commands(types);
+    const auto events = dorvex_desktop_lib::commands::collect_events(types);
+    ASSERT_EQ(events.size(), dorvex_desktop_lib::events::EVENT_NAMES.size());
+    for (std::size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(events[i].name, dorvex_desktop_lib::events::EVENT_NAMES[i]);
+    const auto ts = dvx_bindings::write_typescript({types, commands, {}, events});
+    ASSERT_TRUE(ts.is_ok()) << ts.error();
+    EXPECT_NE(ts->find("import { invoke, transport, type Unlisten } from \"./invoke\";"), std::string::npos);
+    EXPECT_NE(
+        ts->find("  onJobRendered(label: string | null, handler: (payload: RenderedEvent) => void): "
+                 "Promise<Unlisten> {\n"
+                 "    return transport().listen(\"job://rendered\", label, (payload) => handler(payload as "
+                 "RenderedEvent));\n"),
+        std::string::npos);
+    EXPECT_NE(ts->find("onAppOpenAbout(label: string | null, handler: (payload: null) => void)"),
+              std::string::npos);
 }
 
 TEST(Bindings, RefusesTwoOfOneName) {

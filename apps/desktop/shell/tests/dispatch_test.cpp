@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app_state_fixture.hpp"
 #include "dorvex_core/json/parse.hpp"
 #include "dorvex_core/json/writer.hpp"
 #include "dorvex_desktop_lib/commands.hpp"
@@ -33,11 +34,7 @@ using platform_shell::InvokeAnswer;
 
 class Dispatch : public ::testing::Test {
 protected:
-    Dispatch()
-        : state(dorvex_engine::job_files::idle_engine(),
-                std::shared_ptr(dorvex_engine::settings::store::load_settings(dir.path())),
-                std::make_shared<dorvex_engine::paste::MemoryClipboard>()),
-          pool(2) {}
+    Dispatch() : owned(dorvex_desktop_lib::testing::make_state(dir.path())), state(*owned), pool(2) {}
 
     Context context() {
         return Context{state, shell, pool, [this](std::string_view name) {
@@ -74,7 +71,8 @@ protected:
 
     dorvex_engine::fixtures::TempDir dir;
     platform_shell::FakeShell shell;
-    AppState state;
+    std::unique_ptr<AppState> owned;
+    AppState& state;
     BlockingPool pool;
     std::mutex seen_lock;
     std::vector<std::pair<std::string, std::thread::id>> seen;

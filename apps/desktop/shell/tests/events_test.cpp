@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app_state_fixture.hpp"
 #include "dorvex_core/json/parse.hpp"
 #include "dorvex_engine/settings/store.hpp"
 #include "dorvex_engine/wire.hpp"
@@ -24,11 +25,7 @@ using dorvex_engine::ids::JobId;
 
 class Events : public ::testing::Test {
 protected:
-    Events()
-        : state(dorvex_engine::job_files::idle_engine(),
-                std::shared_ptr(dorvex_engine::settings::store::load_settings(dir.path())),
-                std::make_shared<dorvex_engine::paste::MemoryClipboard>()),
-          sink(shell) {}
+    Events() : owned(dorvex_desktop_lib::testing::make_state(dir.path())), state(*owned), sink(shell) {}
 
     void open_job_window(const std::string& label, std::uint32_t job) {
         platform_shell::WindowDescription d;
@@ -45,7 +42,8 @@ protected:
     dorvex_engine::fixtures::TempDir dir;
     platform_shell::FakeShell shell;
     platform_shell::testing::Running running{shell};
-    AppState state;
+    std::unique_ptr<AppState> owned;
+    AppState& state;
     events::AppEventSink sink;
 };
 

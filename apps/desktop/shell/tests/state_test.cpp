@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app_state_fixture.hpp"
 #include "dorvex_engine/crash.hpp"
 #include "dorvex_engine/settings/store.hpp"
 #include "fixtures.hpp"
@@ -20,11 +21,7 @@ using dorvex_desktop_lib::state::WindowEntry;
 using dorvex_desktop_lib::state::Windows;
 namespace intake = dorvex_desktop_lib::intake;
 
-std::unique_ptr<AppState> make_state(const std::filesystem::path& dir) {
-    return std::make_unique<AppState>(dorvex_engine::job_files::idle_engine(),
-                                      std::shared_ptr(dorvex_engine::settings::store::load_settings(dir)),
-                                      std::make_shared<dorvex_engine::paste::MemoryClipboard>());
-}
+using dorvex_desktop_lib::testing::make_state;
 
 TEST(AppState, StartsEmpty) {
     dorvex_engine::fixtures::TempDir dir;

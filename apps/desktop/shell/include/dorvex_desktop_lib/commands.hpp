@@ -62,4 +62,17 @@ struct CommandDescription {
 
 std::vector<CommandDescription> collect_commands(TypeCollection& c);
 
+// One of the events the back end sends: its wire name, what it carries
+// (none: null) and what it means.
+struct EventDescription {
+    std::string name;       // "job://rendered"
+    std::string type_name;  // "JobRendered": the listener is named after it
+    std::optional<Type> payload;
+    std::string description;
+};
+
+// The nine events in the order they are registered; called after
+// `collect_commands` with the same collection.
+std::vector<EventDescription> collect_events(TypeCollection& c);
+
 }  // namespace dorvex_desktop_lib::commands

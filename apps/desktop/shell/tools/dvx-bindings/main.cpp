@@ -16,8 +16,9 @@ int main(int argc, char** argv) {
     }
     dorvex_core::describe::TypeCollection types;
     const auto commands = dorvex_desktop_lib::commands::collect_commands(types);
+    const auto events = dorvex_desktop_lib::commands::collect_events(types);
     const auto constants = dvx_bindings::exported_constants();
-    auto ts = dvx_bindings::write_typescript({types, commands, constants});
+    auto ts = dvx_bindings::write_typescript({types, commands, constants, events});
     if (!ts) {
         std::fprintf(stderr, "dvx-bindings: %s\n", ts.error().c_str());
         return 1;

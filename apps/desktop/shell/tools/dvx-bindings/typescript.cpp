@@ -17,6 +17,16 @@ using describe::NamedType;
 using describe::Type;
 using describe::Variant;
 using dorvex_desktop_lib::commands::CommandDescription;
+using dorvex_desktop_lib::commands::EventDescription;
+
+constexpr std::string_view LISTEN_DOC =
+    R"(//
+// With events, it also provides `transport()`, whose
+//     listen(event: string, label: string | null, handler: (payload: unknown) => void): Promise<Unlisten>
+// calls the handler with each event's JSON payload (for one window's label,
+// or null for every target) and resolves, once listening, with the function
+// that stops it.
+)";
 
 constexpr std::string_view HEADER =
     R"(// The page's bindings to the back end. Written by dvx-bindings from the type
@@ -31,7 +41,7 @@ constexpr std::string_view HEADER =
 // answers with an error reply, it rejects with that reply's JSON value (an
 // `AppError` object, never an `Error`); any other failure rejects with an
 // `Error`, which the wrappers pass on.
-import { invoke } from "./invoke";
+@IMPORT@
 
 /** A fallible command's answer. */
 export type Result<T, E> = { status: "ok"; data: T } | { status: "error"; error: E };
@@ -289,6 +299,18 @@ void command(std::string& out, const CommandDescription& c) {
     out += "  },\n";
 }
 
+// `onJobRendered(label, handler)`: resolves, once listening, with the
+// function that stops it.
+void listener(std::string& out, const EventDescription& e) {
+    doc(out, e.description, "  ");
+    const std::string payload = e.payload ? type_expr(*e.payload) : "null";
+    out += "  on" + e.type_name + "(label: string | null, handler: (payload: " + payload +
+           ") => void): Promise<Unlisten> {\n";
+    out += "    return transport().listen(" + literal(e.name) + ", label, (payload) => handler(payload as " +
+           payload + "));\n";
+    out += "  },\n";
+}
+
 }  // namespace
 
 morla_utils::Result<std::string, std::string> write_typescript(const Input& input) {
@@ -303,8 +325,11 @@ morla_utils::Result<std::string, std::string> write_typescript(const Input& inpu
         if (!fresh)
             return morla_utils::err("two types are called " + t.name + ": " + it->second + " and " + full);
     }
-    std::map<std::string, std::string, std::less<>> values = {
-        {"commands", "the wrappers"}, {"invoke", "the import"}, {"attempt", "the bindings' own"}};
+    std::map<std::string, std::string, std::less<>> values = {{"commands", "the wrappers"},
+                                                              {"events", "the listeners"},
+                                                              {"invoke", "the import"},
+                                                              {"transport", "the import"},
+                                                              {"attempt", "the bindings' own"}};
     for (const auto& k : input.constants) {
         if (!is_identifier(k.name))
             return morla_utils::err("a constant's name is not an identifier: " + k.name);
@@ -323,6 +348,11 @@ morla_utils::Result<std::string, std::string> write_typescript(const Input& inpu
     }
 
     std::string out(HEADER);
+    const std::string import =
+        input.events.empty()
+            ? std::string("import { invoke } from \"./invoke\";")
+            : std::string(LISTEN_DOC) + "import { invoke, transport, type Unlisten } from \"./invoke\";";
+    out.replace(out.find("@IMPORT@"), 8, import);
     out += "\n// Types, in the order the catalogue first names them.\n\n";
     for (const auto& t : input.types.types()) named_type(out, t);
 
@@ -336,6 +366,12 @@ morla_utils::Result<std::string, std::string> write_typescript(const Input& inpu
     out += "export const commands = {\n";
     for (const auto& c : input.commands) command(out, c);
     out += "};\n";
+    if (!input.events.empty()) {
+        out += "\n// One listener per event, in the order they are registered.\n";
+        out += "export const events = {\n";
+        for (const auto& e : input.events) listener(out, e);
+        out += "};\n";
+    }
     return out;
 }
 

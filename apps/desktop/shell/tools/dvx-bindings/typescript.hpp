@@ -1,6 +1,7 @@
 #pragma once
 // The page's bindings as one TypeScript module: every described type, the
-// exported constants and one wrapper per command, in catalogue order.
+// exported constants, one wrapper per command and one listener per event,
+// in catalogue order.
 #include <span>
 #include <string>
 
@@ -14,6 +15,7 @@ struct Input {
     const dorvex_core::describe::TypeCollection& types;
     std::span<const dorvex_desktop_lib::commands::CommandDescription> commands;
     std::span<const dorvex_core::describe::Constant> constants;
+    std::span<const dorvex_desktop_lib::commands::EventDescription> events = {};
 };
 
 // Fails, naming them, when two described types or constants would share a
