@@ -22,7 +22,7 @@
 
 #include "dorvex_core/engine_info.hpp"
 #include "dorvex_engine/save/atomic.hpp"
-#include "logging.hpp"
+#include "dorvex_engine/logging.hpp"
 #include "morla_utils/panic.hpp"
 #include "morla_utils/utf8.hpp"
 

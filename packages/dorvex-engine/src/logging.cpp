@@ -1,4 +1,4 @@
-#include "logging.hpp"
+#include "dorvex_engine/logging.hpp"
 
 #include <mutex>
 

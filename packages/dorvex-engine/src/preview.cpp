@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "dorvex_engine/engine.hpp"
-#include "logging.hpp"
+#include "dorvex_engine/logging.hpp"
 
 namespace dorvex_engine::images {
 

@@ -6,7 +6,7 @@
 
 #include <spdlog/sinks/ostream_sink.h>
 
-#include "logging.hpp"
+#include "dorvex_engine/logging.hpp"
 
 namespace dorvex_engine::testing {
 

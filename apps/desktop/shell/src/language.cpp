@@ -1,5 +1,8 @@
 #include "dorvex_desktop_lib/language.hpp"
 
+#include <atomic>
+#include <cstdint>
+
 #include "dorvex_core/describe.hpp"
 #include "dorvex_core/json/writer.hpp"
 #include "dorvex_engine/wire.hpp"
@@ -7,6 +10,20 @@
 namespace dorvex_desktop_lib::language {
 
 namespace describe = dorvex_core::describe;
+
+namespace {
+std::atomic<std::uint8_t> current_lang{static_cast<std::uint8_t>(Lang::En)};
+}
+
+// A stored value other than the two languages counts as English.
+Lang current() noexcept {
+    return current_lang.load(std::memory_order_relaxed) == static_cast<std::uint8_t>(Lang::Es) ? Lang::Es
+                                                                                               : Lang::En;
+}
+
+void set_current(Lang lang) noexcept {
+    current_lang.store(static_cast<std::uint8_t>(lang), std::memory_order_relaxed);
+}
 
 void write_json(dorvex_core::json::Writer& w, const LanguageView& view) {
     w.begin_object()

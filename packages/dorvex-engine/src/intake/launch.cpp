@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "dorvex_core/unicode_text.hpp"
-#include "logging.hpp"
+#include "dorvex_engine/logging.hpp"
 #include "morla_utils/utf8.hpp"
 
 namespace dorvex_engine::intake::launch {

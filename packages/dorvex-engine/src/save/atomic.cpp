@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "logging.hpp"
+#include "dorvex_engine/logging.hpp"
 #include "morla_utils/hash.hpp"
 #include "morla_utils/utf8.hpp"
 

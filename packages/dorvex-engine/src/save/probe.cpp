@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "logging.hpp"
+#include "dorvex_engine/logging.hpp"
 
 namespace dorvex_engine::save::probe {
 

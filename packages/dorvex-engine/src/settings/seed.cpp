@@ -9,7 +9,7 @@
 
 #include "dorvex_engine/intake/launch.hpp"
 #include "dorvex_engine/settings/store.hpp"
-#include "logging.hpp"
+#include "dorvex_engine/logging.hpp"
 
 namespace dorvex_engine::settings::seed {
 

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../logging.hpp"
+#include "dorvex_engine/logging.hpp"
 #include "dorvex_core/locale.hpp"
 #include "dorvex_core/options_check.hpp"
 #include "dorvex_engine/intake/launch.hpp"

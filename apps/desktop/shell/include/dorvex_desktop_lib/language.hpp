@@ -20,6 +20,11 @@ struct LanguageView {
 
 // `setting` as its variant name ("Es"), the two languages as codes ("es").
 void write_json(dorvex_core::json::Writer& w, const LanguageView& view);
+
+// The interface language of the desktop's own texts (titles, dialogs, command
+// errors): one byte read without a lock; En until set.
+Lang current() noexcept;
+void set_current(Lang lang) noexcept;
 DORVEX_DESCRIBED(LanguageView)
 
 }  // namespace dorvex_desktop_lib::language

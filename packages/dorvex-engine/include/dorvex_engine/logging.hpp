@@ -1,5 +1,5 @@
 #pragma once
-// Loggers of the engine, one per target (the module path).
+// Loggers, one per target (the module path); the desktop names its own.
 #include <memory>
 #include <string>
 
