@@ -4,11 +4,40 @@
 
 #include "dorvex_core/describe.hpp"
 #include "dorvex_core/json/writer.hpp"
+#include "dorvex_desktop_lib/language.hpp"
 #include "dorvex_engine/wire.hpp"
 
 namespace dorvex_desktop_lib::error {
 
 namespace describe = dorvex_core::describe;
+
+namespace {
+
+void trim(std::optional<std::string>& text) {
+    if (text) text->shrink_to_fit();
+}
+
+}  // namespace
+
+AppError AppError::make(std::string kind, std::string code, std::span<const dorvex_core::i18n::Var> vars,
+                        std::optional<std::string> detail) {
+    using dorvex_core::i18n::Lang;
+    AppError e;
+    const std::string key = "error." + code;
+    e.kind = std::move(kind);
+    e.code = std::move(code);
+    e.texts.reserve(2);
+    for (Lang lang : {Lang::En, Lang::Es})
+        e.texts.push_back(ErrorText{lang, dorvex_core::i18n::t(lang, key, vars), std::nullopt});
+    e.message = e.texts[language::current() == Lang::Es ? 1 : 0].message;
+    e.detail = std::move(detail);
+    trim(e.detail);
+    return e;
+}
+
+AppError AppError::from_engine(const dorvex_engine::EngineError& error) {
+    return from_view(ErrorView::from_error(error, language::current()));
+}
 
 AppError AppError::from_view(ErrorView view) {
     AppError e;
@@ -18,6 +47,8 @@ AppError AppError::from_view(ErrorView view) {
     e.detail = std::move(view.detail);
     e.hint = std::move(view.hint);
     e.texts = std::move(view.texts);
+    trim(e.detail);
+    trim(e.hint);
     return e;
 }
 

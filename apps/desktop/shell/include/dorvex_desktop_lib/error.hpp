@@ -4,9 +4,11 @@
 // carries the message in the language of the moment and, in `texts`, in
 // every language, so the page can switch language without asking again.
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "dorvex_core/i18n.hpp"
 #include "dorvex_core/wire_fwd.hpp"
 #include "dorvex_engine/error_view.hpp"
 
@@ -23,6 +25,14 @@ struct AppError {
     std::optional<std::string> hint;
     std::vector<ErrorText> texts;  // English first
 
+    // An error of the desktop's own making: the message of "error." + code
+    // in the current interface language, and in English and Spanish, with
+    // `{name}` filled from `vars`.
+    static AppError make(std::string kind, std::string code,
+                         std::span<const dorvex_core::i18n::Var> vars = {},
+                         std::optional<std::string> detail = std::nullopt);
+    // The same for an engine failure in the current interface language.
+    static AppError from_engine(const dorvex_engine::EngineError& error);
     // An engine failure as the page sees it: the view's six fields kept,
     // its `turn_off` switches dropped.
     static AppError from_view(ErrorView view);

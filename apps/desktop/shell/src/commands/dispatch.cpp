@@ -1,0 +1,463 @@
+#include "dorvex_desktop_lib/commands/dispatch.hpp"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <utility>
+
+#include "dorvex_core/json/parse.hpp"
+#include "dorvex_core/json/writer.hpp"
+#include "dorvex_core/kinds.hpp"
+#include "dorvex_core/options.hpp"
+#include "dorvex_core/page.hpp"
+#include "dorvex_desktop_lib/commands/save.hpp"
+#include "dorvex_engine/batch.hpp"
+#include "dorvex_engine/files.hpp"
+#include "dorvex_engine/save/flow.hpp"
+#include "dorvex_engine/settings.hpp"
+#include "dorvex_engine/wire.hpp"
+
+namespace dorvex_desktop_lib::commands {
+
+namespace json = dorvex_core::json;
+using dorvex_core::options::ConvertOptions;
+using dorvex_core::page::Unit;
+using dorvex_core::scan::ScanOptions;
+using dorvex_engine::batch::BatchAnswer;
+using dorvex_engine::files::JobMode;
+using dorvex_engine::ids::FileId;
+using dorvex_engine::ids::JobId;
+using dorvex_engine::save::flow::SaveDecision;
+using dorvex_engine::settings::Settings;
+using dorvex_engine::settings::UiLanguage;
+using error::AppError;
+using save::FolderStart;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+// An answer rejected with a JSON string: arguments that can't be read, a
+// value that can't be written. Caught where the command starts.
+struct Rejected {
+    std::string message;
+};
+
+const json::Value& absent() {
+    static const json::Value none;
+    return none;
+}
+
+}  // namespace
+
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
+    std::string out = "invalid args `";
+    out.append(key).append("` for command `").append(command).append("`: ").append(reason);
+    return out;
+}
+
+Call::Call(const Context& ctx, std::string_view command, std::string_view args_json, std::string window)
+    : context(ctx), command_(command), window_(std::move(window)) {
+    // A body that isn't JSON (or repeats a key) refuses its first argument
+    // with the parser's message.
+    if (auto parsed = json::parse(args_json))
+        args_ = std::move(parsed).value();
+    else
+        unreadable_ = std::move(parsed).error();
+}
+
+const json::Value* Call::member(std::string_view key) const {
+    if (unreadable_) refuse(key, *unreadable_);
+    if (args_.is_object()) {
+        auto it = args_.find(key);
+        if (it != args_.end()) return &*it;
+    }
+    std::string reason = "command ";
+    reason.append(command_).append(" missing required key ").append(key);
+    refuse(key, std::move(reason));
+}
+
+void Call::refuse(std::string_view key, std::string reason) const {
+    throw Rejected{invalid_args(key, command_, reason)};
+}
+
+namespace {
+
+// Anything that leaves a body answers `core.internal`; `origin` names the
+// task or the command in the text.
+Outcome guarded(std::string_view origin, const std::function<Outcome()>& body) {
+    std::string message;
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "an exception that is not a std::exception";
+    }
+    std::string detail = "internal error: ";
+    detail.append(origin).append(" panicked with message ").append(message);
+    const std::array<dorvex_core::i18n::Var, 1> vars{{{"detail", detail}}};
+    return morla_utils::err(AppError::make("internal", "core.internal", vars, std::move(detail)));
+}
+
+}  // namespace
+
+Outcome run_blocking(std::uint64_t task, const std::function<Outcome()>& body) {
+    return guarded("task " + std::to_string(task), body);
+}
+
+namespace {
+
+using Body = Outcome (*)(Call&);
+
+struct Command {
+    std::string_view name;
+    bool async;
+    Body body;
+};
+
+template <class T>
+Outcome answer(morla_utils::Result<T, dorvex_engine::EngineError> result) {
+    if (!result) return morla_utils::err(AppError::from_engine(result.error()));
+    return json::to_json(*result);
+}
+
+Outcome answer(morla_utils::Result<Settings, dorvex_engine::EngineError> result) {
+    if (!result) return morla_utils::err(AppError::from_engine(result.error()));
+    std::string out;
+    json::Writer w(out);
+    if (auto written = dorvex_engine::settings::write_settings(w, *result); !written)
+        throw Rejected{std::move(written).error()};
+    return out;
+}
+
+Outcome null_answer() { return std::string("null"); }
+
+// The body of a command whose work is not in this build yet.
+Outcome not_built(std::string_view name) {
+    std::string detail = "the command ";
+    detail.append(name).append(" is not built yet");
+    const std::array<dorvex_core::i18n::Var, 1> vars{{{"detail", detail}}};
+    return morla_utils::err(AppError::make("internal", "desktop.not_built", vars, std::move(detail)));
+}
+
+const dorvex_engine::Engine& engine(Call& c) { return c.state().engine; }
+
+// Bodies, in the order of the page's bindings.
+Outcome app_info(Call&) { return not_built("app_info"); }
+Outcome job_open(Call& c) {
+    (void)c.arg<Texts>("paths");
+    return not_built("job_open");
+}
+Outcome job_set_options(Call& c) {
+    const auto job = c.arg<JobId>("job");
+    auto options = c.arg<ConvertOptions>("options");
+    return answer(engine(c).set_options(job, std::move(options)));
+}
+Outcome job_info(Call& c) { return answer(engine(c).job_info(c.arg<JobId>("job"))); }
+Outcome job_answer_large(Call& c) {
+    const auto job = c.arg<JobId>("job");
+    return answer(engine(c).answer_large(job, c.arg<bool>("render")));
+}
+Outcome job_close(Call& c) {
+    engine(c).close_job(c.arg<JobId>("job"));
+    return null_answer();
+}
+Outcome job_add_files(Call& c) {
+    (void)c.arg<JobId>("job");
+    (void)c.arg<Texts>("paths");
+    return not_built("job_add_files");
+}
+Outcome job_remove_file(Call& c) {
+    const auto job = c.arg<JobId>("job");
+    return answer(engine(c).remove_file(job, c.arg<FileId>("file")));
+}
+Outcome job_select_file(Call& c) {
+    const auto job = c.arg<JobId>("job");
+    return answer(engine(c).select_file(job, c.arg<FileId>("file")));
+}
+Outcome job_set_mode(Call& c) {
+    const auto job = c.arg<JobId>("job");
+    return answer(engine(c).set_mode(job, c.arg<JobMode>("mode")));
+}
+Outcome job_reorder(Call& c) {
+    const auto job = c.arg<JobId>("job");
+    return answer(engine(c).reorder(job, c.arg<std::vector<FileId>>("order")));
+}
+Outcome job_sort_by_name(Call& c) { return answer(engine(c).sort_by_name(c.arg<JobId>("job"))); }
+Outcome job_set_file_output_name(Call& c) {
+    const auto job = c.arg<JobId>("job");
+    const auto file = c.arg<FileId>("file");
+    return answer(engine(c).set_file_output_name(job, file, c.arg<std::string>("name")));
+}
+Outcome job_use_source_folders(Call& c) { return answer(engine(c).use_source_folders(c.arg<JobId>("job"))); }
+Outcome job_set_scan(Call& c) {
+    (void)c.arg<JobId>("job");
+    (void)c.arg<ScanOptions>("scan");
+    return not_built("job_set_scan");
+}
+Outcome job_set_mirror(Call& c) {
+    const auto job = c.arg<JobId>("job");
+    return answer(engine(c).set_mirror(job, c.arg<bool>("mirror")));
+}
+Outcome job_save(Call& c) {
+    (void)c.arg<JobId>("job");
+    return not_built("job_save");
+}
+Outcome job_save_with(Call& c) {
+    (void)c.arg<JobId>("job");
+    (void)c.arg<SaveDecision>("decision");
+    return not_built("job_save_with");
+}
+Outcome job_save_answer(Call& c) {
+    (void)c.arg<JobId>("job");
+    (void)c.arg<BatchAnswer>("answer");
+    return not_built("job_save_answer");
+}
+Outcome job_save_cancel(Call& c) {
+    (void)c.arg<JobId>("job");
+    return not_built("job_save_cancel");
+}
+Outcome job_save_choose_folder(Call& c) {
+    (void)c.arg<JobId>("job");
+    (void)c.arg<bool>("applyToAll");
+    return not_built("job_save_choose_folder");
+}
+Outcome job_set_output_name(Call& c) {
+    const auto job = c.arg<JobId>("job");
+    return answer(engine(c).set_output_name(job, c.arg<std::string>("name")));
+}
+Outcome job_choose_folder(Call& c) {
+    (void)c.arg<JobId>("job");
+    (void)c.arg<FolderStart>("start");
+    return not_built("job_choose_folder");
+}
+Outcome job_open_pdf(Call& c) {
+    (void)c.arg<JobId>("job");
+    return not_built("job_open_pdf");
+}
+Outcome job_reveal_pdf(Call& c) {
+    (void)c.arg<JobId>("job");
+    return not_built("job_reveal_pdf");
+}
+Outcome dialog_open_files(Call&) { return not_built("dialog_open_files"); }
+Outcome intake_current(Call&) { return not_built("intake_current"); }
+Outcome intake_cancel_scan(Call& c) {
+    intake::cancel_scan(c.state().scan_flags, c.window());
+    return null_answer();
+}
+Outcome options_check(Call& c) {
+    (void)c.arg<ConvertOptions>("options");
+    (void)c.arg<Unit>("unit");
+    return not_built("options_check");
+}
+Outcome settings_get(Call&) { return not_built("settings_get"); }
+Outcome settings_set(Call& c) { return answer(c.state().settings->set(c.arg<Settings>("settings"))); }
+Outcome settings_save_defaults(Call& c) {
+    return answer(c.state().settings->save_defaults(c.arg<ConvertOptions>("options")));
+}
+Outcome settings_dismiss_notice(Call& c) {
+    c.state().settings->dismiss_notice();
+    return null_answer();
+}
+Outcome language_get(Call&) { return not_built("language_get"); }
+Outcome language_set(Call& c) {
+    (void)c.arg<UiLanguage>("setting");
+    return not_built("language_set");
+}
+Outcome clipboard_paste(Call&) { return not_built("clipboard_paste"); }
+Outcome job_paste(Call& c) {
+    (void)c.arg<JobId>("job");
+    (void)c.arg<bool>("replaceEdits");
+    return not_built("job_paste");
+}
+Outcome job_paste_image(Call& c) {
+    (void)c.arg<JobId>("job");
+    (void)c.arg<bool>("replaceEdits");
+    return not_built("job_paste_image");
+}
+Outcome job_update_text(Call& c) {
+    (void)c.arg<JobId>("job");
+    (void)c.arg<std::string>("text");
+    return not_built("job_update_text");
+}
+Outcome job_paste_text(Call& c) {
+    (void)c.arg<JobId>("job");
+    return not_built("job_paste_text");
+}
+Outcome job_copy_summary(Call& c) {
+    (void)c.arg<JobId>("job");
+    return not_built("job_copy_summary");
+}
+Outcome window_close(Call& c) {
+    (void)c.arg<bool>("discard");
+    return not_built("window_close");
+}
+Outcome take_splash(Call& c) { return std::string(c.state().take_splash(c.window()) ? "true" : "false"); }
+Outcome right_click_status(Call&) { return not_built("right_click_status"); }
+Outcome right_click_set(Call& c) {
+    (void)c.arg<bool>("enabled");
+    return not_built("right_click_set");
+}
+Outcome right_click_open_settings(Call&) { return not_built("right_click_open_settings"); }
+Outcome about_open_website(Call&) { return not_built("about_open_website"); }
+Outcome about_licences(Call&) { return not_built("about_licences"); }
+Outcome crash_last(Call& c) {
+    auto folder = c.context.shell.app_data_dir();
+    std::optional<std::filesystem::path> app_data;
+    if (folder) app_data = std::move(folder).value();
+    auto& s = c.state();
+    std::lock_guard guard(s.last_crash_lock);
+    state::AppState::last_crash(s.last_crash_data, app_data);
+    return std::string(s.last_crash_data.record && !s.last_crash_data.dismissed ? "true" : "false");
+}
+Outcome crash_dismiss(Call& c) {
+    auto& s = c.state();
+    std::lock_guard guard(s.last_crash_lock);
+    s.last_crash_data.dismissed = true;
+    return null_answer();
+}
+Outcome diagnostics_copy(Call&) { return not_built("diagnostics_copy"); }
+Outcome diagnostics_open_logs(Call&) { return not_built("diagnostics_open_logs"); }
+
+constexpr bool sync = false;
+constexpr bool async = true;
+
+#define DVX_COMMAND(name, runs) \
+    Command { #name, runs, &name }
+// clang-format off
+constexpr std::array commands_table{
+    DVX_COMMAND(app_info, sync),
+    DVX_COMMAND(job_open, async),
+    DVX_COMMAND(job_set_options, sync),
+    DVX_COMMAND(job_info, sync),
+    DVX_COMMAND(job_answer_large, sync),
+    DVX_COMMAND(job_close, sync),
+    DVX_COMMAND(job_add_files, async),
+    DVX_COMMAND(job_remove_file, sync),
+    DVX_COMMAND(job_select_file, sync),
+    DVX_COMMAND(job_set_mode, sync),
+    DVX_COMMAND(job_reorder, sync),
+    DVX_COMMAND(job_sort_by_name, sync),
+    DVX_COMMAND(job_set_file_output_name, sync),
+    DVX_COMMAND(job_use_source_folders, sync),
+    DVX_COMMAND(job_set_scan, async),
+    DVX_COMMAND(job_set_mirror, sync),
+    DVX_COMMAND(job_save, async),
+    DVX_COMMAND(job_save_with, async),
+    DVX_COMMAND(job_save_answer, async),
+    DVX_COMMAND(job_save_cancel, async),
+    DVX_COMMAND(job_save_choose_folder, async),
+    DVX_COMMAND(job_set_output_name, async),
+    DVX_COMMAND(job_choose_folder, async),
+    DVX_COMMAND(job_open_pdf, async),
+    DVX_COMMAND(job_reveal_pdf, async),
+    DVX_COMMAND(dialog_open_files, async),
+    DVX_COMMAND(intake_current, sync),
+    DVX_COMMAND(intake_cancel_scan, sync),
+    DVX_COMMAND(options_check, sync),
+    DVX_COMMAND(settings_get, sync),
+    DVX_COMMAND(settings_set, async),
+    DVX_COMMAND(settings_save_defaults, async),
+    DVX_COMMAND(settings_dismiss_notice, sync),
+    DVX_COMMAND(language_get, sync),
+    DVX_COMMAND(language_set, async),
+    DVX_COMMAND(clipboard_paste, async),
+    DVX_COMMAND(job_paste, async),
+    DVX_COMMAND(job_paste_image, async),
+    DVX_COMMAND(job_update_text, async),
+    DVX_COMMAND(job_paste_text, sync),
+    DVX_COMMAND(job_copy_summary, async),
+    DVX_COMMAND(window_close, sync),
+    DVX_COMMAND(take_splash, sync),
+    DVX_COMMAND(right_click_status, sync),
+    DVX_COMMAND(right_click_set, async),
+    DVX_COMMAND(right_click_open_settings, sync),
+    DVX_COMMAND(about_open_website, sync),
+    DVX_COMMAND(about_licences, sync),
+    DVX_COMMAND(crash_last, sync),
+    DVX_COMMAND(crash_dismiss, sync),
+    DVX_COMMAND(diagnostics_copy, sync),
+    DVX_COMMAND(diagnostics_open_logs, sync),
+};
+// clang-format on
+#undef DVX_COMMAND
+
+// The table by name, sorted once, for an exact byte-for-byte match.
+const Command* find_command(std::string_view name) {
+    static const auto sorted = [] {
+        std::array<const Command*, commands_table.size()> s{};
+        for (std::size_t i = 0; i < s.size(); ++i) s[i] = &commands_table[i];
+        std::sort(s.begin(), s.end(), [](const Command* a, const Command* b) { return a->name < b->name; });
+        return s;
+    }();
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), name,
+                               [](const Command* c, std::string_view n) { return c->name < n; });
+    return it != sorted.end() && (*it)->name == name ? *it : nullptr;
+}
+
+platform_shell::InvokeAnswer to_answer(Outcome outcome) {
+    if (outcome) return {true, std::move(outcome).value()};
+    return {false, json::to_json(outcome.error())};
+}
+
+// Reads the arguments and runs the body; `task` numbers a pool task (0:
+// the main thread).
+platform_shell::InvokeAnswer run(const Context& context, const Command& command,
+                                 platform_shell::Invocation& call, std::uint64_t task) {
+    Call c(context, command.name, call.args_json, std::move(call.window));
+    std::optional<std::string> refused;
+    const auto body = [&]() -> Outcome {
+        try {
+            if (context.probe) context.probe(command.name);
+            return command.body(c);
+        } catch (Rejected& r) {
+            refused = std::move(r.message);
+            return null_answer();
+        }
+    };
+    Outcome outcome = task ? run_blocking(task, body) : guarded("command " + std::string(command.name), body);
+    if (refused) return {false, json::to_json(*refused)};
+    return to_answer(std::move(outcome));
+}
+
+}  // namespace
+
+CommandCounts command_counts() {
+    CommandCounts counts{commands_table.size(), 0};
+    for (const auto& c : commands_table)
+        if (!c.async) ++counts.main_thread;
+    return counts;
+}
+
+}  // namespace dorvex_desktop_lib::commands
+
+namespace dorvex_desktop_lib {
+
+bool invoke_handler(const commands::Context& context, platform_shell::Invocation call,
+                    platform_shell::Reply& reply) {
+    const commands::Command* command = commands::find_command(call.command);
+    if (!command) return false;
+    if (!command->async) {
+        auto answer = commands::run(context, *command, call, 0);
+        (void)(answer.ok ? reply.resolve(std::move(answer.json)) : reply.reject(std::move(answer.json)));
+        return true;
+    }
+    // The pool's tasks are copyable; the reply is not.
+    auto owned = std::make_shared<std::pair<platform_shell::Invocation, platform_shell::Reply>>(
+        std::move(call), std::move(reply));
+    context.pool.start([context, command, owned](std::uint64_t task) {
+        auto answer = commands::run(context, *command, owned->first, task);
+        auto& r = owned->second;
+        (void)(answer.ok ? r.resolve(std::move(answer.json)) : r.reject(std::move(answer.json)));
+    });
+    return true;
+}
+
+platform_shell::InvokeHandler make_invoke_handler(commands::Context context) {
+    return [context = std::move(context)](platform_shell::Invocation call, platform_shell::Reply reply) {
+        if (invoke_handler(context, call, reply)) return;
+        (void)reply.reject(dorvex_core::json::to_json("Command " + call.command + " not found"));
+    };
+}
+
+}  // namespace dorvex_desktop_lib

@@ -1,0 +1,236 @@
+// The command handler: names matched exactly, arguments read in row order
+// with their exact failure texts, synchronous commands answered before the
+// handler returns, asynchronous ones on the pool, and a body that throws
+// answering `core.internal` without harm to the next command.
+#include "dorvex_desktop_lib/commands/dispatch.hpp"
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dorvex_core/json/parse.hpp"
+#include "dorvex_core/json/writer.hpp"
+#include "dorvex_desktop_lib/commands.hpp"
+#include "dorvex_desktop_lib/language.hpp"
+#include "dorvex_engine/settings/store.hpp"
+#include "fixtures.hpp"
+#include "job_files.hpp"
+#include "platform_shell/fake_shell.hpp"
+
+namespace {
+
+using dorvex_desktop_lib::commands::BlockingPool;
+using dorvex_desktop_lib::commands::Context;
+using dorvex_desktop_lib::error::AppError;
+using dorvex_desktop_lib::state::AppState;
+using platform_shell::InvokeAnswer;
+
+class Dispatch : public ::testing::Test {
+protected:
+    Dispatch()
+        : state(dorvex_engine::job_files::idle_engine(),
+                std::shared_ptr(dorvex_engine::settings::store::load_settings(dir.path())),
+                std::make_shared<dorvex_engine::paste::MemoryClipboard>()),
+          pool(2) {}
+
+    Context context() {
+        return Context{state, shell, pool, [this](std::string_view name) {
+                           std::lock_guard guard(seen_lock);
+                           seen.push_back({std::string(name), std::this_thread::get_id()});
+                           if (name == throw_in) throw std::runtime_error("boom");
+                       }};
+    }
+
+    // The answer, waiting for an asynchronous one.
+    InvokeAnswer invoke(std::string name, std::string args, std::string window = "home") {
+        auto promise = std::make_shared<std::promise<InvokeAnswer>>();
+        auto answered = promise->get_future();
+        platform_shell::Reply reply([promise](InvokeAnswer a) { promise->set_value(std::move(a)); });
+        auto handler = dorvex_desktop_lib::make_invoke_handler(context());
+        handler(platform_shell::Invocation{std::move(name), std::move(args), std::move(window)},
+                std::move(reply));
+        EXPECT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        return answered.get();
+    }
+    // The text of a rejection with a JSON string.
+    static std::string rejected_text(const InvokeAnswer& a) {
+        EXPECT_FALSE(a.ok) << a.json;
+        auto v = dorvex_core::json::parse(a.json);
+        if (!v || !v->is_string()) return "(not a string) " + a.json;
+        return v->get<std::string>();
+    }
+    static std::string error_code(const InvokeAnswer& a) {
+        EXPECT_FALSE(a.ok) << a.json;
+        auto v = dorvex_core::json::parse(a.json);
+        if (!v || !v->is_object()) return "(not an error) " + a.json;
+        return (*v)["code"].get<std::string>();
+    }
+
+    dorvex_engine::fixtures::TempDir dir;
+    platform_shell::FakeShell shell;
+    AppState state;
+    BlockingPool pool;
+    std::mutex seen_lock;
+    std::vector<std::pair<std::string, std::thread::id>> seen;
+    std::string throw_in;
+};
+
+TEST_F(Dispatch, ArgumentFailuresAreExactStrings) {
+    EXPECT_EQ(rejected_text(invoke("job_info", "{}")),
+              "invalid args `job` for command `job_info`: command job_info missing required key job");
+    for (const char* bad : {R"({"job":4294967296})", R"({"job":-1})", R"({"job":1.0})", R"({"job":"1"})"}) {
+        const std::string text = rejected_text(invoke("job_info", bad));
+        EXPECT_EQ(text.rfind("invalid args `job` for command `job_info`: invalid ", 0), 0u)
+            << bad << ": " << text;
+    }
+    // Row order: `file` fails before the missing `name` is looked at.
+    EXPECT_EQ(rejected_text(invoke("job_set_file_output_name", R"({"job":1})")),
+              "invalid args `file` for command `job_set_file_output_name`: command job_set_file_output_name "
+              "missing required key file");
+    // The same texts from a pool task.
+    EXPECT_EQ(rejected_text(invoke("job_save", "[]")),
+              "invalid args `job` for command `job_save`: command job_save missing required key job");
+    const std::string mirror = rejected_text(invoke("job_set_mirror", R"({"job":1,"mirror":"yes"})"));
+    EXPECT_EQ(mirror.rfind("invalid args `mirror` for command `job_set_mirror`: invalid type: string", 0), 0u)
+        << mirror;
+}
+
+TEST_F(Dispatch, ValuesOfTheWireTypes) {
+    struct Case {
+        const char* command;
+        const char* args;
+        const char* key;  // refused naming this key; null: read, the body answered
+        const char* reason_has = "";
+    };
+    const Case cases[] = {
+        {"job_save_with", R"({"job":1,"decision":"keepBoth"})", "decision", "unknown variant `keepBoth`"},
+        {"job_save_with", R"({"job":1,"decision":{"Replace":null}})", nullptr},
+        {"job_save_with", R"({"job":1,"decision":"KeepBoth"})", nullptr},
+        {"job_save_answer", R"({"job":1,"answer":{}})", "answer", "missing field `choice`"},
+        {"job_set_scan", R"({"job":1,"scan":{}})", nullptr},  // every member has a default
+        {"job_set_scan", R"({"job":1,"scan":[]})", "scan", "invalid type"},
+        {"job_set_scan", R"({"job":1,"scan":"depth"})", "scan"},
+        {"job_set_mode", R"({"job":1,"mode":{"Merge":null}})", nullptr},
+        {"job_set_mode", R"({"job":1,"mode":"merge"})", "mode", "unknown variant"},
+        {"job_reorder", R"({"job":1,"order":[1,-2]})", "order"},
+        {"settings_set", R"({"settings":{"defaults":{},"defaults":{}}})", "settings", "defaults"},
+        {"job_save_choose_folder", R"({"job":1,"apply_to_all":true})", "applyToAll", "missing required key"},
+    };
+    for (const Case& c : cases) {
+        const InvokeAnswer a = invoke(c.command, c.args);
+        if (!c.key) {
+            // Read: the body answered with an `AppError` object.
+            const std::string code = error_code(a);
+            EXPECT_NE(code.rfind("(not", 0), 0u) << c.command << " " << c.args << ": " << a.json;
+            continue;
+        }
+        const std::string text = rejected_text(a);
+        const std::string head =
+            std::string("invalid args `") + c.key + "` for command `" + c.command + "`: ";
+        EXPECT_EQ(text.rfind(head, 0), 0u) << c.args << ": " << text;
+        EXPECT_NE(text.find(c.reason_has), std::string::npos) << c.args << ": " << text;
+    }
+}
+
+TEST_F(Dispatch, OnlyExactNamesAreCommands) {
+    EXPECT_EQ(rejected_text(invoke("Job_Info", R"({"job":1})")), "Command Job_Info not found");
+    EXPECT_EQ(rejected_text(invoke("job_info ", R"({"job":1})")), "Command job_info  not found");
+    EXPECT_EQ(rejected_text(invoke("", "{}")), "Command  not found");
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(Dispatch, EngineCommandsReachTheEngine) {
+    const InvokeAnswer missing = invoke("job_info", R"({"job":7,"foo":1})");
+    EXPECT_EQ(error_code(missing), "engine.no_job");
+
+    const auto job = state.engine.insert_job(dorvex_engine::job_files::job_of(
+        {dorvex_engine::job_files::file(1, "/tmp/a.md"), dorvex_engine::job_files::file(2, "/tmp/b.md")}));
+    const std::string id = std::to_string(job.value);
+    const InvokeAnswer info = invoke("job_info", R"({"job":)" + id + "}");
+    ASSERT_TRUE(info.ok) << info.json;
+    EXPECT_NE(info.json.find("\"a.md\""), std::string::npos) << info.json;
+    EXPECT_TRUE(invoke("job_select_file", R"({"job":)" + id + R"(,"file":2})").ok);
+    EXPECT_TRUE(invoke("job_set_mode", R"({"job":)" + id + R"(,"mode":"Merge"})").ok);
+    const InvokeAnswer closed = invoke("job_close", R"({"job":)" + id + "}");
+    ASSERT_TRUE(closed.ok);
+    EXPECT_EQ(closed.json, "null");
+    EXPECT_EQ(error_code(invoke("job_info", R"({"job":)" + id + "}")), "engine.no_job");
+}
+
+TEST_F(Dispatch, AThrowingBodyAnswersInternalAndTheNextCommandWorks) {
+    throw_in = "job_save";  // on the pool
+    const InvokeAnswer a = invoke("job_save", R"({"job":1})");
+    ASSERT_FALSE(a.ok);
+    auto v = dorvex_core::json::parse(a.json);
+    ASSERT_TRUE(v && v->is_object()) << a.json;
+    EXPECT_EQ((*v)["kind"], "internal");
+    EXPECT_EQ((*v)["code"], "core.internal");
+    const std::string detail = (*v)["detail"].get<std::string>();
+    EXPECT_EQ(detail.rfind("internal error: task ", 0), 0u) << detail;
+    EXPECT_NE(detail.find(" panicked with message boom"), std::string::npos) << detail;
+
+    throw_in = "job_info";  // on the main thread
+    EXPECT_EQ(error_code(invoke("job_info", R"({"job":1})")), "core.internal");
+
+    throw_in.clear();
+    EXPECT_EQ(error_code(invoke("job_info", R"({"job":1})")), "engine.no_job");
+    EXPECT_EQ(error_code(invoke("job_save", R"({"job":1})")), "desktop.not_built");
+}
+
+TEST_F(Dispatch, EveryCatalogueCommandReachesItsBody) {
+    dorvex_core::describe::TypeCollection types;
+    const auto catalogue = dorvex_desktop_lib::commands::collect_commands(types);
+    ASSERT_EQ(catalogue.size(), 52u);
+    std::size_t main_thread = 0;
+    for (const auto& command : catalogue) {
+        seen.clear();
+        (void)invoke(command.name, "{}");
+        ASSERT_EQ(seen.size(), 1u) << command.name;
+        EXPECT_EQ(seen[0].first, command.name);
+        const bool here = seen[0].second == std::this_thread::get_id();
+        EXPECT_EQ(here, !command.async) << command.name;
+        if (here) ++main_thread;
+    }
+    EXPECT_EQ(main_thread, 30u);
+    EXPECT_EQ(dorvex_desktop_lib::commands::command_counts().all, 52u);
+    EXPECT_EQ(dorvex_desktop_lib::commands::command_counts().main_thread, 30u);
+}
+
+TEST(AppErrorMake, SixKeysEnglishThenSpanish) {
+    using dorvex_core::i18n::Lang;
+    const std::string detail = "nothing has been saved yet";
+    const dorvex_core::i18n::Var vars[] = {{"detail", detail}};
+    for (Lang current : {Lang::En, Lang::Es}) {
+        dorvex_desktop_lib::language::set_current(current);
+        const AppError e = AppError::make("io", "shell.open_failed", vars, detail);
+        dorvex_desktop_lib::language::set_current(Lang::En);
+        const std::string text = dorvex_core::json::to_json(e);
+        auto v = dorvex_core::json::parse(text);
+        ASSERT_TRUE(v);
+        std::vector<std::string> keys;
+        for (const auto& [k, _] : v->items()) keys.push_back(k);
+        EXPECT_EQ(keys.size(), 6u) << text;
+        EXPECT_TRUE((*v)["hint"].is_null()) << text;
+        EXPECT_EQ((*v)["detail"], detail);
+        ASSERT_EQ((*v)["texts"].size(), 2u);
+        EXPECT_EQ((*v)["texts"][0]["lang"], "en");
+        EXPECT_EQ((*v)["texts"][1]["lang"], "es");
+        EXPECT_TRUE((*v)["texts"][0]["hint"].is_null());
+        EXPECT_EQ((*v)["texts"][0]["message"], "The PDF couldn't be opened: nothing has been saved yet");
+        EXPECT_EQ((*v)["message"], (*v)["texts"][current == Lang::Es ? 1 : 0]["message"]);
+        EXPECT_NE((*v)["texts"][1]["message"], (*v)["texts"][0]["message"]);
+        // Declaration order on the wire.
+        EXPECT_EQ(text.rfind(R"({"kind":"io","code":"shell.open_failed","message":)", 0), 0u) << text;
+    }
+    const AppError unknown = AppError::make("io", "no.such.code");
+    EXPECT_EQ(unknown.message, "error.no.such.code");
+    EXPECT_EQ(unknown.texts.at(1).message, "error.no.such.code");
+}
+
+}  // namespace
