@@ -1,11 +1,44 @@
 #include "dorvex_desktop_lib/close_guard.hpp"
 
+#include <mutex>
+#include <optional>
+
 #include "dorvex_core/describe.hpp"
 #include "dorvex_core/json/writer.hpp"
+#include "dorvex_desktop_lib/state.hpp"
+#include "dorvex_engine/logging.hpp"
 
 namespace dorvex_desktop_lib::close_guard {
 
 namespace describe = dorvex_core::describe;
+
+namespace {
+
+const auto& events_log() {
+    static const auto logger = dorvex_engine::logging::logger("dorvex_desktop_lib::events");
+    return logger;
+}
+
+}  // namespace
+
+void on_close_requested(platform_shell::Shell& shell, state::AppState& state,
+                        platform_shell::WindowEvent& event) {
+    std::optional<dorvex_engine::ids::JobId> job;
+    {
+        std::lock_guard guard(state.lock);
+        const auto it = state.data.windows.find(event.label);
+        if (it == state.data.windows.end() || it->second.close_allowed) return;
+        job = it->second.job;
+    }
+    if (!job || !state.engine.is_paste_job(*job)) return;
+    // Held only once the page has the question: a page that cannot be asked
+    // could never let the window go.
+    if (auto sent = shell.emit(event.label, CLOSE_REQUESTED, "null"); !sent) {
+        events_log()->warn("couldn't send {} to {}: {}", CLOSE_REQUESTED, event.label, sent.error().message);
+        return;
+    }
+    event.prevent_close();
+}
 
 describe::NamedType describe_type(describe::TypeTag<CloseOutcome>, describe::TypeCollection& c) {
     return describe::EnumBuilder(c, "CloseOutcome", "dorvex_desktop_lib::close_guard",

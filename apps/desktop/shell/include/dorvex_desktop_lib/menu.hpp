@@ -1,0 +1,21 @@
+#pragma once
+// The application menu: File (Settings, a separator, Close) and Help
+// (About), in one interface language, shown on every window.
+#include <string_view>
+
+#include "dorvex_core/i18n.hpp"
+#include "platform_shell/shell.hpp"
+
+namespace dorvex_desktop_lib::menu {
+
+inline constexpr std::string_view OPEN_SETTINGS = "open-settings";
+inline constexpr std::string_view OPEN_ABOUT = "open-about";
+
+// The whole menu with its texts in `lang`.
+platform_shell::Menu make(dorvex_core::i18n::Lang lang);
+
+// Makes the menu in `lang` and installs it; on an error the previous menu
+// stays installed.
+platform_shell::ShellResult<void> build(platform_shell::Shell& shell, dorvex_core::i18n::Lang lang);
+
+}  // namespace dorvex_desktop_lib::menu
