@@ -5,21 +5,12 @@
 
 #include "dorvex_core/describe.hpp"
 #include "dorvex_core/json/writer.hpp"
+#include "dorvex_desktop_lib/events.hpp"
 #include "dorvex_desktop_lib/state.hpp"
-#include "dorvex_engine/logging.hpp"
 
 namespace dorvex_desktop_lib::close_guard {
 
 namespace describe = dorvex_core::describe;
-
-namespace {
-
-const auto& events_log() {
-    static const auto logger = dorvex_engine::logging::logger("dorvex_desktop_lib::events");
-    return logger;
-}
-
-}  // namespace
 
 void on_close_requested(platform_shell::Shell& shell, state::AppState& state,
                         platform_shell::WindowEvent& event) {
@@ -33,10 +24,7 @@ void on_close_requested(platform_shell::Shell& shell, state::AppState& state,
     if (!job || !state.engine.is_paste_job(*job)) return;
     // Held only once the page has the question: a page that cannot be asked
     // could never let the window go.
-    if (auto sent = shell.emit(event.label, CLOSE_REQUESTED, "null"); !sent) {
-        events_log()->warn("couldn't send {} to {}: {}", CLOSE_REQUESTED, event.label, sent.error().message);
-        return;
-    }
+    if (!events::send_to_window(shell, event.label, events::AppCloseRequested{})) return;
     event.prevent_close();
 }
 

@@ -20,12 +20,13 @@ void write_json(dorvex_core::json::Writer& w, const AppOpenAbout&) { w.null(); }
 void write_json(dorvex_core::json::Writer& w, const AppCloseRequested&) { w.null(); }
 void write_json(dorvex_core::json::Writer& w, const AppLanguageChanged& e) { w.write(e.value); }
 
-void send_payload(platform_shell::Shell& shell, std::string_view label, std::string_view name,
+bool send_payload(platform_shell::Shell& shell, std::string_view label, std::string_view name,
                   std::string_view payload) {
     auto sent = shell.emit(label, name, payload);
-    if (sent) return;
+    if (sent) return true;
     static const auto log = dorvex_engine::logging::logger("dorvex_desktop_lib::events");
     log->warn("couldn't send {} to {}: {}", name, label, sent.error().message);
+    return false;
 }
 
 template <class Event>

@@ -18,8 +18,6 @@ enum class CloseOutcome : std::uint8_t { Closed, AskDiscard };
 
 DORVEX_DESCRIBED(CloseOutcome)
 
-inline constexpr std::string_view CLOSE_REQUESTED = "app://close-requested";
-
 // A close asked of a window (title bar, File → Close, the program). The
 // close of a window whose job holds pasted text is held back and its page
 // asked, unless `window_close` allowed it; when the page cannot be asked,

@@ -68,12 +68,13 @@ void write_json(dorvex_core::json::Writer& w, const AppCloseRequested& e);
 void write_json(dorvex_core::json::Writer& w, const AppLanguageChanged& e);
 
 // Sends one event to the window with the label; a failure is logged at
-// Warn under "dorvex_desktop_lib::events" and otherwise dropped.
-void send_payload(platform_shell::Shell& shell, std::string_view label, std::string_view name,
+// Warn under "dorvex_desktop_lib::events" and otherwise dropped. Answers
+// whether it was sent.
+bool send_payload(platform_shell::Shell& shell, std::string_view label, std::string_view name,
                   std::string_view payload);
 template <class Event>
-void send_to_window(platform_shell::Shell& shell, std::string_view label, const Event& event) {
-    send_payload(shell, label, Event::name, dorvex_core::json::to_json(event));
+bool send_to_window(platform_shell::Shell& shell, std::string_view label, const Event& event) {
+    return send_payload(shell, label, Event::name, dorvex_core::json::to_json(event));
 }
 
 // The engine's sink. Until the state is in place (the workers start first)

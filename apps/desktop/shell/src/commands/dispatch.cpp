@@ -10,7 +10,10 @@
 #include "dorvex_core/kinds.hpp"
 #include "dorvex_core/options.hpp"
 #include "dorvex_core/page.hpp"
+#include "dorvex_desktop_lib/commands/language.hpp"
 #include "dorvex_desktop_lib/commands/save.hpp"
+#include "dorvex_desktop_lib/commands/shell.hpp"
+#include "dorvex_desktop_lib/right_click.hpp"
 #include "dorvex_engine/batch.hpp"
 #include "dorvex_engine/files.hpp"
 #include "dorvex_engine/save/flow.hpp"
@@ -131,6 +134,13 @@ Outcome answer(morla_utils::Result<Settings, dorvex_engine::EngineError> result)
 }
 
 Outcome null_answer() { return std::string("null"); }
+
+// A body's own answer: its value as JSON, or its AppError.
+template <class T>
+Outcome answer_app(morla_utils::Result<T, AppError> result) {
+    if (!result) return morla_utils::err(std::move(result).error());
+    return json::to_json(*result);
+}
 
 // The body of a command whose work is not in this build yet.
 Outcome not_built(std::string_view name) {
@@ -261,8 +271,9 @@ Outcome settings_dismiss_notice(Call& c) {
 }
 Outcome language_get(Call&) { return not_built("language_get"); }
 Outcome language_set(Call& c) {
-    (void)c.arg<UiLanguage>("setting");
-    return not_built("language_set");
+    const UiLanguage setting = c.arg<UiLanguage>("setting");
+    return answer_app(commands::language::language_set(c.context.shell, c.state(), setting,
+                                                       commands::language::system_locale()));
 }
 Outcome clipboard_paste(Call&) { return not_built("clipboard_paste"); }
 Outcome job_paste(Call& c) {
@@ -289,14 +300,15 @@ Outcome job_copy_summary(Call& c) {
     return not_built("job_copy_summary");
 }
 Outcome window_close(Call& c) {
-    (void)c.arg<bool>("discard");
-    return not_built("window_close");
+    const bool discard = c.arg<bool>("discard");
+    return answer_app(commands::shell::window_close(c.context.shell, c.state(), c.window(), discard));
 }
 Outcome take_splash(Call& c) { return std::string(c.state().take_splash(c.window()) ? "true" : "false"); }
-Outcome right_click_status(Call&) { return not_built("right_click_status"); }
+// This system has no registry of Explorer entries: only the answer is kept.
+Outcome right_click_status(Call& c) { return json::to_json(right_click::view(c.state())); }
 Outcome right_click_set(Call& c) {
-    (void)c.arg<bool>("enabled");
-    return not_built("right_click_set");
+    const bool enabled = c.arg<bool>("enabled");
+    return answer_app(commands::shell::right_click_set::blocking(c.state(), nullptr, enabled));
 }
 Outcome right_click_open_settings(Call&) { return not_built("right_click_open_settings"); }
 Outcome about_open_website(Call&) { return not_built("about_open_website"); }

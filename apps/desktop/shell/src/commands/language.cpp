@@ -6,6 +6,7 @@
 
 #include "dorvex_core/json/writer.hpp"
 #include "dorvex_core/locale.hpp"
+#include "dorvex_desktop_lib/events.hpp"
 #include "dorvex_desktop_lib/menu.hpp"
 #include "dorvex_desktop_lib/windows.hpp"
 #include "dorvex_engine/error_view.hpp"
@@ -22,11 +23,6 @@ namespace {
 
 const auto& log() {
     static const auto logger = dorvex_engine::logging::logger("dorvex_desktop_lib::language");
-    return logger;
-}
-
-const auto& events_log() {
-    static const auto logger = dorvex_engine::logging::logger("dorvex_desktop_lib::events");
     return logger;
 }
 
@@ -94,8 +90,7 @@ morla_utils::Result<ui::LanguageView, error::AppError> language_set(
 
     const std::string payload = dorvex_core::json::to_json(view);
     for (const auto& label : sh.window_labels())
-        if (auto sent = sh.emit(label, LANGUAGE_CHANGED, payload); !sent)
-            events_log()->warn("couldn't send {} to {}: {}", LANGUAGE_CHANGED, label, sent.error().message);
+        events::send_payload(sh, label, events::AppLanguageChanged::name, payload);
     return view;
 }
 

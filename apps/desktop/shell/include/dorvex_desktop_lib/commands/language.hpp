@@ -13,8 +13,6 @@
 
 namespace dorvex_desktop_lib::commands::language {
 
-inline constexpr std::string_view LANGUAGE_CHANGED = "app://language-changed";
-
 // The first of the user's preferred interface languages ("es-MX"), or none.
 std::optional<std::string> system_locale();
 
