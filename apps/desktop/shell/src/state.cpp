@@ -47,6 +47,22 @@ bool AppState::set_intake(std::shared_ptr<const intake::Intake> intake) {
 
 std::shared_ptr<const intake::Intake> AppState::intake() const { return intake_.load(); }
 
+BusyScope::BusyScope(AppState& state, std::string label) : state_(state), label_(std::move(label)) {
+    std::lock_guard guard(state_.lock);
+    if (auto it = state_.data.windows.find(label_); it != state_.data.windows.end()) {
+        ++it->second.busy;
+        raised_ = true;
+    }
+}
+
+BusyScope::~BusyScope() {
+    if (!raised_) return;
+    std::lock_guard guard(state_.lock);
+    // The entry may have been replaced meanwhile: never below zero.
+    if (auto it = state_.data.windows.find(label_); it != state_.data.windows.end() && it->second.busy > 0)
+        --it->second.busy;
+}
+
 }  // namespace dorvex_desktop_lib::state
 
 namespace dorvex_desktop_lib::intake {

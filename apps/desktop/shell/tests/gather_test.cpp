@@ -2,6 +2,7 @@
 // Home, later parts, failed builds, and the intake thread driving it all.
 #include "dorvex_desktop_lib/gather.hpp"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,10 +80,8 @@ TEST(Gather, AnIdleHomeClosesAndABusyOneStays) {
         Desk desk;
         desk.start();
         platform_shell::testing::on_main(desk.shell, [&] { ASSERT_TRUE(windows::open_home(desk.app)); });
-        if (busy) {
-            const std::lock_guard lock(desk.state->lock);
-            desk.state->data.windows["home"].busy = true;
-        }
+        std::optional<dorvex_desktop_lib::state::BusyScope> dialog;
+        if (busy) dialog.emplace(*desk.state, "home");
         select(desk, 1, {desk.dir.file("a.md", "# A\n")});
         EXPECT_EQ(desk.shell.has_window("home"), busy) << busy;
         EXPECT_EQ(desk.has_entry("home"), busy);

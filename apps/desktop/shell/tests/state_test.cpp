@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -61,10 +62,41 @@ TEST(AppState, FocusFollowsTheWindowTable) {
 
     // An entry under a label already taken replaces the old one.
     WindowEntry busy;
-    busy.busy = true;
+    busy.busy = 1;
     AppState::add_window(data, "job-3", busy);
     AppState::add_window(data, "job-3", {});
     EXPECT_FALSE(data.windows.at("job-3").busy);
+}
+
+TEST(AppState, BusyCountsItsBodiesAndDropsOnEveryWayOut) {
+    dorvex_engine::fixtures::TempDir dir;
+    auto state = make_state(dir.path());
+    AppState::add_window(state->data, "home", {});
+    auto busy = [&] { return state->data.windows.at("home").busy; };
+    {
+        dorvex_desktop_lib::state::BusyScope dialog(*state, "home");
+        {
+            dorvex_desktop_lib::state::BusyScope paste(*state, "home");
+            EXPECT_EQ(busy(), 2u);
+        }
+        // One body ending leaves the window busy while the other runs.
+        EXPECT_EQ(busy(), 1u);
+    }
+    EXPECT_EQ(busy(), 0u);
+    try {
+        dorvex_desktop_lib::state::BusyScope thrown(*state, "home");
+        throw std::runtime_error("a body that throws");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(busy(), 0u);
+    // A window without an entry, or one replaced meanwhile, never goes wrong.
+    { dorvex_desktop_lib::state::BusyScope none(*state, "job-9"); }
+    EXPECT_FALSE(state->data.windows.contains("job-9"));
+    {
+        dorvex_desktop_lib::state::BusyScope replaced(*state, "home");
+        AppState::add_window(state->data, "home", {});
+    }
+    EXPECT_EQ(busy(), 0u);
 }
 
 TEST(AppState, OneCancelStopsEveryReadOfTheWindow) {

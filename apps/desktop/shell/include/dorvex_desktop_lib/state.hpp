@@ -41,8 +41,10 @@ struct WindowEntry {
     std::vector<std::string> pending;      // later parts of a selection that came while opening
     std::optional<error::AppError> error;  // why the last arrival could not be opened
     std::optional<dorvex_engine::ids::JobId> job;
-    bool opening = false;        // files are on their way to the window
-    bool busy = false;           // a dialog or paste command runs for the window
+    bool opening = false;  // files are on their way to the window
+    // Dialog or paste bodies running for the window (they may overlap);
+    // raised and lowered only through BusyScope.
+    std::uint32_t busy = 0;
     bool close_allowed = false;  // set by window_close so the close guard lets it through
 };
 
@@ -119,6 +121,22 @@ public:
 
 private:
     std::atomic<std::shared_ptr<const intake::Intake>> intake_;
+};
+
+// Marks a window busy while a dialog or paste body runs for it, and lowers
+// the mark on every way out of the body, a throw included, so that an idle
+// Home can still close. A window without an entry is left alone.
+class BusyScope {
+public:
+    BusyScope(AppState& state, std::string label);
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    AppState& state_;
+    std::string label_;
+    bool raised_ = false;
 };
 
 }  // namespace dorvex_desktop_lib::state
