@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "app_state_fixture.hpp"
 #include "dorvex_core/json/parse.hpp"
 #include "dorvex_core/json/writer.hpp"
+#include "dorvex_core/options.hpp"
 #include "dorvex_desktop_lib/commands.hpp"
 #include "dorvex_desktop_lib/language.hpp"
 #include "dorvex_engine/settings/store.hpp"
@@ -159,6 +161,47 @@ TEST_F(Dispatch, EngineCommandsReachTheEngine) {
     ASSERT_TRUE(closed.ok);
     EXPECT_EQ(closed.json, "null");
     EXPECT_EQ(error_code(invoke("job_info", R"({"job":)" + id + "}")), "engine.no_job");
+}
+
+// The four commands the page asks before it draws or sends anything.
+TEST_F(Dispatch, TheQueriesBeforeDrawing) {
+    const auto defaults = dorvex_core::json::to_json(dorvex_core::options::ConvertOptions{});
+    const InvokeAnswer clean = invoke("options_check", R"({"options":)" + defaults + R"(,"unit":"Mm"})");
+    EXPECT_TRUE(clean.ok);
+    EXPECT_EQ(clean.json, "[]");
+    const std::string narrow = R"({"page_size":{"Custom":{"w_pt":50.0,"h_pt":792.0}}})";
+    for (const auto& [unit, code, min, max] :
+         {std::tuple{"Mm", "page_side_mm", "25.4", "5080"}, std::tuple{"Inch", "page_side_in", "1", "200"}}) {
+        const InvokeAnswer a =
+            invoke("options_check", R"({"options":)" + narrow + R"(,"unit":")" + unit + R"("})");
+        ASSERT_TRUE(a.ok) << a.json;
+        const auto v = dorvex_core::json::parse(a.json);
+        ASSERT_TRUE(v && v->size() == 1u) << a.json;
+        EXPECT_EQ((*v)[0]["field"], "page_width") << a.json;
+        EXPECT_EQ((*v)[0]["code"], code) << a.json;
+        EXPECT_EQ((*v)[0]["vars"]["min"], min) << a.json;
+        EXPECT_EQ((*v)[0]["vars"]["max"], max) << a.json;
+    }
+    EXPECT_EQ(rejected_text(invoke("options_check", R"({"options":{},"unit":"Cm"})"))
+                  .rfind("invalid args `unit` for command `options_check`: ", 0),
+              0u);
+
+    const InvokeAnswer language = invoke("language_get", "{}");
+    ASSERT_TRUE(language.ok) << language.json;
+    const auto lv = dorvex_core::json::parse(language.json);
+    ASSERT_TRUE(lv);
+    EXPECT_EQ((*lv)["setting"], "System");
+    EXPECT_EQ((*lv)["chosen"], false);
+    EXPECT_EQ((*lv)["pseudo"], false);
+
+    const InvokeAnswer settings = invoke("settings_get", "{}");
+    ASSERT_TRUE(settings.ok) << settings.json;
+    EXPECT_EQ(settings.json.rfind(R"({"settings":{"schema_version":1,)", 0), 0u) << settings.json;
+    EXPECT_NE(settings.json.find(R"("notice":null,"region_page_size":)"), std::string::npos) << settings.json;
+
+    const InvokeAnswer intake = invoke("intake_current", "{}", "home");
+    EXPECT_TRUE(intake.ok);
+    EXPECT_EQ(intake.json, R"({"window":"home","job":null,"error":null,"opening":false})");
 }
 
 TEST_F(Dispatch, AThrowingBodyAnswersInternalAndTheNextCommandWorks) {

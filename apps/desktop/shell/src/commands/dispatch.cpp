@@ -9,10 +9,12 @@
 #include "dorvex_core/json/writer.hpp"
 #include "dorvex_core/kinds.hpp"
 #include "dorvex_core/options.hpp"
+#include "dorvex_core/options_check.hpp"
 #include "dorvex_core/page.hpp"
 #include "dorvex_desktop_lib/commands/language.hpp"
 #include "dorvex_desktop_lib/commands/save.hpp"
 #include "dorvex_desktop_lib/commands/shell.hpp"
+#include "dorvex_desktop_lib/intake/open.hpp"
 #include "dorvex_desktop_lib/right_click.hpp"
 #include "dorvex_engine/batch.hpp"
 #include "dorvex_engine/files.hpp"
@@ -250,17 +252,26 @@ Outcome job_reveal_pdf(Call& c) {
     return not_built("job_reveal_pdf");
 }
 Outcome dialog_open_files(Call&) { return not_built("dialog_open_files"); }
-Outcome intake_current(Call&) { return not_built("intake_current"); }
+Outcome intake_current(Call& c) { return json::to_json(intake::current_view(c.context, c.window())); }
 Outcome intake_cancel_scan(Call& c) {
     intake::cancel_scan(c.state().scan_flags, c.window());
     return null_answer();
 }
 Outcome options_check(Call& c) {
-    (void)c.arg<ConvertOptions>("options");
-    (void)c.arg<Unit>("unit");
-    return not_built("options_check");
+    const ConvertOptions options = c.arg<ConvertOptions>("options");
+    const Unit unit = c.arg<Unit>("unit");
+    return json::to_json(dorvex_core::options_check::field_issues(options, unit));
 }
-Outcome settings_get(Call&) { return not_built("settings_get"); }
+Outcome settings_get(Call& c) {
+    const std::optional<std::string> locale = commands::language::system_locale();
+    const auto view =
+        c.state().settings->view(locale ? std::optional<std::string_view>(*locale) : std::nullopt);
+    std::string out;
+    json::Writer w(out);
+    if (auto written = dorvex_engine::settings::write_settings_view(w, view); !written)
+        throw Rejected{std::move(written).error()};
+    return out;
+}
 Outcome settings_set(Call& c) { return answer(c.state().settings->set(c.arg<Settings>("settings"))); }
 Outcome settings_save_defaults(Call& c) {
     return answer(c.state().settings->save_defaults(c.arg<ConvertOptions>("options")));
@@ -269,7 +280,9 @@ Outcome settings_dismiss_notice(Call& c) {
     c.state().settings->dismiss_notice();
     return null_answer();
 }
-Outcome language_get(Call&) { return not_built("language_get"); }
+Outcome language_get(Call& c) {
+    return json::to_json(commands::language::language_get(c.state(), commands::language::system_locale()));
+}
 Outcome language_set(Call& c) {
     const UiLanguage setting = c.arg<UiLanguage>("setting");
     return answer_app(commands::language::language_set(c.context.shell, c.state(), setting,

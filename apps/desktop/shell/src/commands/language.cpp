@@ -49,7 +49,22 @@ void retitle_all(shell::Shell& sh, state::AppState& state) {
     }
 }
 
+ui::LanguageView view_of(const dorvex_engine::settings::Settings& settings, Lang lang,
+                         const std::optional<std::string>& locale) {
+    ui::LanguageView view;
+    view.setting = settings.ui_language;
+    view.lang = lang;
+    view.chosen = settings.language_chosen;
+    view.system = system_lang(locale);
+    view.pseudo = dorvex_core::i18n::pseudo_localization();
+    return view;
+}
+
 }  // namespace
+
+ui::LanguageView language_get(const state::AppState& state, const std::optional<std::string>& locale) {
+    return view_of(state.settings->snapshot(), ui::current(), locale);
+}
 
 std::optional<std::string> system_locale() {
     auto langs = platform_os::preferred_ui_languages(platform_os::process_environment());
@@ -71,12 +86,7 @@ morla_utils::Result<ui::LanguageView, error::AppError> language_set(
 
     const std::optional<std::string_view> locale_view =
         locale ? std::optional<std::string_view>(*locale) : std::nullopt;
-    ui::LanguageView view;
-    view.setting = stored->ui_language;
-    view.lang = stored->lang(locale_view);
-    view.chosen = stored->language_chosen;
-    view.system = system_lang(locale);
-    view.pseudo = dorvex_core::i18n::pseudo_localization();
+    const ui::LanguageView view = view_of(*stored, stored->lang(locale_view), locale);
 
     if (view.lang != ui::current()) {
         // Set first, so that the titles and the right-click check read it.

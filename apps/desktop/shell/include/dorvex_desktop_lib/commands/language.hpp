@@ -13,6 +13,10 @@
 
 namespace dorvex_desktop_lib::commands::language {
 
+// `language_get`: the stored choice, the language in use and the system's.
+dorvex_desktop_lib::language::LanguageView language_get(const state::AppState& state,
+                                                        const std::optional<std::string>& locale);
+
 // The first of the user's preferred interface languages ("es-MX"), or none.
 std::optional<std::string> system_locale();
 
