@@ -157,6 +157,8 @@ TEST_F(Dispatch, EngineCommandsReachTheEngine) {
     EXPECT_NE(info.json.find("\"a.md\""), std::string::npos) << info.json;
     EXPECT_TRUE(invoke("job_select_file", R"({"job":)" + id + R"(,"file":2})").ok);
     EXPECT_TRUE(invoke("job_set_mode", R"({"job":)" + id + R"(,"mode":"Merge"})").ok);
+    // A job opened from files has no pasted text for the editor.
+    EXPECT_EQ(error_code(invoke("job_paste_text", R"({"job":)" + id + "}")), "engine.not_pasted");
     const InvokeAnswer closed = invoke("job_close", R"({"job":)" + id + "}");
     ASSERT_TRUE(closed.ok);
     EXPECT_EQ(closed.json, "null");

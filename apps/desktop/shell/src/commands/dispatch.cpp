@@ -304,10 +304,7 @@ Outcome job_update_text(Call& c) {
     (void)c.arg<std::string>("text");
     return not_built("job_update_text");
 }
-Outcome job_paste_text(Call& c) {
-    (void)c.arg<JobId>("job");
-    return not_built("job_paste_text");
-}
+Outcome job_paste_text(Call& c) { return answer(engine(c).paste_text(c.arg<JobId>("job"))); }
 Outcome job_copy_summary(Call& c) {
     (void)c.arg<JobId>("job");
     return not_built("job_copy_summary");
