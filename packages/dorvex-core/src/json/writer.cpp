@@ -80,14 +80,17 @@ constexpr bool needs_escape(unsigned char u) { return ESCAPED[u]; }
 
 void append_string(std::string& out, std::string_view text) {
     static constexpr char HEX[] = "0123456789abcdef";
+    std::size_t first = 0;
+    unsigned char seen = 0;  // every byte before `first`, or-ed: is any above ASCII?
+    while (first < text.size() && !needs_escape(static_cast<unsigned char>(text[first])))
+        seen |= static_cast<unsigned char>(text[first++]);
     // JSON is UTF-8: bytes that aren't (a Linux file name may hold any)
     // are written as U+FFFD rather than making the whole text unreadable.
-    if (!morla_utils::utf8::is_valid(text)) {
+    // ASCII needs no check.
+    if (((seen & 0x80) != 0 || first < text.size()) && !morla_utils::utf8::is_valid(text)) {
         append_string(out, morla_utils::utf8::to_valid_lossy(text));
         return;
     }
-    std::size_t first = 0;
-    while (first < text.size() && !needs_escape(static_cast<unsigned char>(text[first]))) ++first;
     if (first == text.size()) {
         // The common case: nothing to escape, one copy.
         out.reserve(out.size() + text.size() + 2);
