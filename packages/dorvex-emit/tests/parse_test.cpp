@@ -89,6 +89,11 @@ TEST(MarkdownParse, AlertsAndFrontMatter) {
 TEST(MarkdownParse, TablesTasksAndLimits) {
     EXPECT_EQ(parse("| a | b |\n|---|--:|\n| 1 | 2 |\n"),
               "doc(table(row(cell(text'a') cell(text'b')) row(cell(text'1') cell(text'2'))))");
+    // A formula inside a cell is a formula, as in a paragraph.
+    EXPECT_EQ(parse("| a |\n|---|\n| p $x$ q |\n"),
+              "doc(table(row(cell(text'a')) row(cell(text'p ' math'x' text' q'))))");
+    EXPECT_EQ(parse("| $$y$$ | \\(z\\) |\n|---|---|\n"),
+              "doc(table(row(cell(math[display]'y') cell(math'z'))))");
     EXPECT_EQ(parse("- [x] done\n- [ ] open\n"), "doc(list(task(p(text'done')) task(p(text'open'))))");
     EXPECT_EQ(parse("~~gone~~ and ~~x"), "doc(p(strike(text'gone') text' and ~~x'))");
     EXPECT_EQ(parse("see www.example.com/a."),

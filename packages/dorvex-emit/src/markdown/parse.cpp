@@ -24,6 +24,7 @@ extern "C" {
 #include <cmark-gfm/inlines.h>
 #include <cmark-gfm/node.h>
 #include <cmark-gfm/parser.h>
+#include <cmark-gfm/syntax_extension.h>
 // Exported by the extensions library without a header of their own.
 cmark_syntax_extension* create_table_extension(void);
 cmark_syntax_extension* create_strikethrough_extension(void);
@@ -420,6 +421,17 @@ const char* math_type_string(cmark_syntax_extension*, cmark_node* node) {
     return cmark_node_get_type(node) == extensions().math_display ? "dorvex_math_display" : "dorvex_math";
 }
 
+// The table extension lets a cell hold only the inlines it knows of; a
+// formula is an inline too (else the library drops it, and its text).
+cmark_can_contain_func g_table_can_contain = nullptr;
+
+int table_can_contain(cmark_syntax_extension* self, cmark_node* node, cmark_node_type child) {
+    const Extensions& ext = extensions();
+    if ((child == ext.math_inline || child == ext.math_display) && cmark_node_get_type(node) == ext.cell_type)
+        return 1;
+    return g_table_can_contain ? g_table_can_contain(self, node, child) : 0;
+}
+
 Extensions build_extensions() {
     Extensions e;
     e.table = create_table_extension();
@@ -467,6 +479,9 @@ Extensions build_extensions() {
     e.cell_type = cmark_node_get_type(cmark_node_first_child(cmark_node_first_child(table)));
     cmark_node_free(doc);
     cmark_parser_free(p);
+    // Only now: the check asks for the types found above.
+    g_table_can_contain = e.table->can_contain_func;
+    cmark_syntax_extension_set_can_contain_func(e.table, table_can_contain);
     return e;
 }
 
