@@ -65,12 +65,10 @@ TextRead read_text(const source::LoadedSource& src, SourceKind as, const Convert
         if (d.replaced > 0) warnings.push_back(Warning::Encoding{d.encoding, d.replaced});
         return {src.text, src.removed_controls, src.colour_codes.value_or(0)};
     }
-    const auto bytes = d.bytes.as_slice();
     std::optional<std::string_view> label;
     if (options.encoding.kind == dorvex_core::options::EncodingChoice::Named) label = options.encoding.label;
     // Colour codes are stripped for plain text only, by its reader.
-    dorvex_text::DecodedText again = dorvex_text::decode_text(
-        std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), label);
+    dorvex_text::DecodedText again = dorvex_text::decode_text(std::string(src.file_bytes()), label);
     if (again.replaced > 0)
         warnings.push_back(Warning::Encoding{std::string(again.encoding), again.replaced});
     return {std::move(again.text), again.removed, again.escapes};

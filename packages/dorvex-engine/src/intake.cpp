@@ -44,7 +44,7 @@ std::uint64_t default_load_budget() {
 
 std::uint64_t loaded_bytes(const source::LoadedSource& s) noexcept {
     std::uint64_t n = s.text.size();
-    if (s.decoded) n += s.decoded->bytes.size();
+    if (s.decoded && !s.decoded->bytes_are_text) n += s.decoded->bytes.size();
     if (s.image) n += s.image->bytes.size();
     if (s.pdf && s.pdf->bytes) n += s.pdf->bytes->bytes().size();
     return n;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include <fcntl.h>
@@ -64,9 +65,9 @@ std::error_code last_error() { return os_error_from_errno(errno); }
 
 // Reads into `buf` from `filled` up to `want` bytes, stopping early at the
 // end of the file; retries interrupted reads.
-std::error_code read_up_to(int fd, std::vector<std::uint8_t>& buf, std::size_t& filled, std::size_t want) {
+std::error_code read_up_to(int fd, void* buf, std::size_t& filled, std::size_t want) {
     while (filled < want) {
-        const ssize_t n = ::read(fd, buf.data() + filled, want - filled);
+        const ssize_t n = ::read(fd, static_cast<char*>(buf) + filled, want - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             return last_error();
@@ -112,24 +113,29 @@ bool regular_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-SourceResult text_source(std::string_view path, SourceKind kind, std::vector<std::uint8_t> bytes) {
+SourceResult text_source(std::string_view path, SourceKind kind, std::string bytes) {
     const std::uint64_t size = bytes.size();
-    // The job keeps the file's own bytes for later decodings; the decoder
-    // takes its copy by value and may make the text of it in place.
-    dorvex_text::DecodedText decoded = dorvex_text::decode_text(
-        std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), std::nullopt, nullptr);
     LoadedSource s;
     s.kind = kind;
     s.origin = FileOrigin{std::string(path)};
-    s.removed_controls = decoded.removed;
+    if (dorvex_text::decodes_unchanged(bytes)) {
+        // Most files: the text is the file, kept once.
+        s.decoded = DecodedFile{{}, true, "UTF-8", 0, dorvex_text::DecodeMethod::Utf8};
+        s.text = std::move(bytes);
+    } else {
+        // The job keeps the file's own bytes for later decodings; the
+        // decoder takes its copy by value and may make the text of it in place.
+        dorvex_text::DecodedText decoded = dorvex_text::decode_text(bytes, std::nullopt, nullptr);
+        s.removed_controls = decoded.removed;
+        s.decoded = DecodedFile{std::move(bytes), false, std::string(decoded.encoding), decoded.replaced,
+                                decoded.method};
+        s.text = std::move(decoded.text);
+    }
     if (kind == SourceKind::Table) {
-        const std::uint64_t rows = table_record_count(path, decoded.text);
+        const std::uint64_t rows = table_record_count(path, s.text);
         if (rows > MAX_TABLE_ROWS) return morla_utils::err(EngineError::too_many_rows(rows, MAX_TABLE_ROWS));
         s.rows = rows;
     }
-    s.decoded =
-        DecodedFile{Bytes(std::move(bytes)), std::string(decoded.encoding), decoded.replaced, decoded.method};
-    s.text = std::move(decoded.text);
     s.large = size > LARGE_FILE_BYTES || (kind == SourceKind::Table && s.rows && *s.rows > LARGE_TABLE_ROWS);
     return share(std::move(s));
 }
@@ -139,6 +145,11 @@ SourceResult text_source(std::string_view path, SourceKind kind, std::vector<std
 const std::string* LoadedSource::path() const noexcept {
     const FileOrigin* f = std::get_if<FileOrigin>(&origin);
     return f ? &f->path : nullptr;
+}
+
+std::string_view LoadedSource::file_bytes() const noexcept {
+    if (!decoded) return {};
+    return decoded->bytes_are_text ? std::string_view(text) : std::string_view(decoded->bytes);
 }
 
 std::optional<std::string> lower_extension(std::string_view path) {
@@ -216,40 +227,49 @@ SourceResult read_source(std::string_view path) {
         return morla_utils::err(EngineError::too_large(size, MAX_FILE_BYTES));
     }
 
-    std::vector<std::uint8_t> buf;
+    std::array<char, HEAD_BYTES> head_buf;
     std::size_t filled = 0;
-    try {
-        buf.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return morla_utils::err(read_error(path, os_error_from_errno(ENOMEM)));
-    }
-    if (std::error_code e = read_up_to(fd.get(), buf, filled, std::min<std::size_t>(buf.size(), HEAD_BYTES)))
+    if (std::error_code e =
+            read_up_to(fd.get(), head_buf.data(), filled, std::min<std::uint64_t>(size, HEAD_BYTES)))
         return morla_utils::err(read_error(path, e));
-    const std::string_view head(reinterpret_cast<const char*>(buf.data()), filled);
+    const std::string_view head(head_buf.data(), filled);
 
     auto kind = decide_kind(ext, head);
     if (kind.is_err()) return morla_utils::err(std::move(kind).error());
     if (dorvex_core::is_binary_plist(ext.value_or(""), head))
         return morla_utils::err(EngineError::binary_plist());
 
-    // The rest, never past the size checked: a file that grows meanwhile is
-    // read as it was, one that shrinks as far as it goes.
-    if (filled == HEAD_BYTES)
-        if (std::error_code e = read_up_to(fd.get(), buf, filled, buf.size()))
-            return morla_utils::err(read_error(path, e));
-    buf.resize(filled);
-
+    // The whole file in the buffer its kind keeps. The rest is read never
+    // past the size checked: a file that grows meanwhile is read as it was,
+    // one that shrinks as far as it goes.
+    auto read_all = [&](auto& buf) -> std::error_code {
+        try {
+            buf.resize(std::max<std::size_t>(static_cast<std::size_t>(size), filled));
+        } catch (const std::bad_alloc&) {
+            return os_error_from_errno(ENOMEM);
+        }
+        std::memcpy(buf.data(), head_buf.data(), filled);
+        if (filled == HEAD_BYTES)
+            if (std::error_code e = read_up_to(fd.get(), buf.data(), filled, buf.size())) return e;
+        buf.resize(filled);
+        return {};
+    };
     switch (kind.value()) {
-        case SourceKind::Image:
+        case SourceKind::Image: {
+            std::vector<std::uint8_t> buf;
+            if (std::error_code e = read_all(buf)) return morla_utils::err(read_error(path, e));
             return read_image(path, Bytes(std::move(buf)));
-        case SourceKind::Pdf:
-            return check_added_pdf(path, std::string(reinterpret_cast<const char*>(buf.data()), buf.size()));
+        }
         case SourceKind::Notebook:
         case SourceKind::Ebook:
             // Their readers come with their own kinds' rows.
             return morla_utils::err(EngineError::not_yet_supported(ext.value_or("")));
-        default:
+        default: {
+            std::string buf;
+            if (std::error_code e = read_all(buf)) return morla_utils::err(read_error(path, e));
+            if (kind.value() == SourceKind::Pdf) return check_added_pdf(path, std::move(buf));
             return text_source(path, kind.value(), std::move(buf));
+        }
     }
 }
 

@@ -485,19 +485,20 @@ TEST(IntakeRescan, FolderJobsTreesAndOverlaps) {
 
 TEST(IntakeBudget, FilesPastTheLoadedBytesAreTooLarge) {
     fixtures::TempDir dir;
-    // A text source holds its bytes and its text: 120 bytes each here.
-    const Engine engine = make_engine(nullptr, 200);
+    // A text source holds its bytes and its text, once when decoding changed
+    // nothing: a.md costs 60, b.md 60 + 59 (its CR LF became LF).
+    const Engine engine = make_engine(nullptr, 150);
     ProgressReporter reporter;
     const std::vector<std::string> two{dir.file("a.md", std::string(60, 'a')),
-                                       dir.file("b.md", std::string(60, 'b'))};
+                                       dir.file("b.md", std::string(58, 'b') + "\r\n")};
     const auto job = engine.open_paths(two, {}, reporter);
     ASSERT_TRUE(job.is_ok());
     with(engine, job->job, [](const Job& j) {
         EXPECT_TRUE(j.files[0].loaded());
         const EngineError& e = *std::get<files::Refused>(j.files[1].state).error;
         EXPECT_EQ(code(e), "engine.too_large");
-        EXPECT_EQ(e.count, 120u);
-        EXPECT_EQ(e.max, 80u);
+        EXPECT_EQ(e.count, 119u);
+        EXPECT_EQ(e.max, 90u);
         return 0;
     });
     EXPECT_GT(engine.state().loaded_bytes.used(), 0u);

@@ -35,6 +35,10 @@ TEST(ReadSource, KindsAndRefusals) {
     const Case cases[] = {
         {"Notes.MD", "# Hello\n", "ok", "# Hello\n"},
         {"a.md", zero_head, "ok", "abcd"},
+        {"crlf.md", "a\r\nb\n", "ok", "a\nb\n"},
+        // Past the head that decides the kind, clean and not.
+        {"long.md", std::string(70'000, 'x'), "ok", std::string(70'000, 'x')},
+        {"long-cr.md", std::string(70'000, 'y') + "\r", "ok", std::string(70'000, 'y') + "\n"},
         {"noext", zero_head, "engine.unknown"},
         {"noext2", "plain words\n", "engine.not_yet_supported", "txt"},
         {"a.txt", "", "engine.not_yet_supported", "txt"},
@@ -59,7 +63,8 @@ TEST(ReadSource, KindsAndRefusals) {
             EXPECT_EQ(r.value()->kind, SourceKind::Markdown);
             EXPECT_EQ(r.value()->text, c.text);
             ASSERT_TRUE(r.value()->decoded);
-            EXPECT_EQ(r.value()->decoded->bytes.size(), c.content.size());
+            EXPECT_EQ(r.value()->file_bytes(), c.content);
+            EXPECT_EQ(r.value()->decoded->bytes_are_text, c.text == c.content);
             EXPECT_EQ(*r.value()->path(), dir.path() / c.name);
         } else if (!c.text.empty()) {
             EXPECT_EQ(r.error().text, c.text);
@@ -75,7 +80,7 @@ TEST(ReadSource, SizeLimitsAreInclusive) {
     const SourceResult at = read_source(dir.sparse("big.md", MAX_FILE_BYTES));
     ASSERT_TRUE(at.is_ok()) << at.error().fmt();
     EXPECT_TRUE(at.value()->large);
-    EXPECT_EQ(at.value()->decoded->bytes.size(), MAX_FILE_BYTES);
+    EXPECT_EQ(at.value()->file_bytes().size(), MAX_FILE_BYTES);
 
     const SourceResult over = read_source(dir.sparse("bigger.md", MAX_FILE_BYTES + 1));
     ASSERT_EQ(code_of(over), "engine.too_large");

@@ -259,6 +259,18 @@ DecodedText decode_text(std::string bytes, std::optional<std::string_view> label
     return d;
 }
 
+bool decodes_unchanged(std::string_view bytes) noexcept {
+    // The cheap refusals first: a file with CR LF endings stops at its first line.
+    if (bytes.starts_with(kUtf8Mark) || bytes.starts_with(kUtf16LeMark) || bytes.starts_with(kUtf16BeMark) ||
+        bytes.starts_with(kUtf32BeMark))
+        return false;
+    if (bytes.find('\r') != std::string_view::npos) return false;
+    // A zero byte is a control character too, so this also keeps the
+    // UTF-16 guess out.
+    if (first_control(bytes) != std::string_view::npos) return false;
+    return morla_utils::utf8::is_valid(bytes);
+}
+
 std::string normalize_line_endings(std::string text) {
     const std::size_t first = text.find('\r');
     if (first == std::string::npos) return text;

@@ -273,6 +273,40 @@ TEST(CleanText, UntouchedTextKeepsItsBuffer) {
     EXPECT_EQ(removed, 0u);
 }
 
+// The promise callers rely on to keep one copy: "unchanged" means the
+// automatic decoding answers the very bytes, and every way decoding would
+// change them is seen.
+TEST(DecodeText, DecodesUnchangedExactly) {
+    const std::string long_clean = std::string(40, 'a') + "\xC3\xA9" + std::string(40, 'b');
+    const struct {
+        std::string bytes;
+        bool unchanged;
+    } cases[] = {
+        {"", true},
+        {"plain\ttext\n\f", true},
+        {long_clean, true},
+        {"\xEF\xBF\xBD already a replacement", true},
+        {"\xEF\xBB\xBFmarked", false},
+        {"a\r\nb", false},
+        {"lone\rcr", false},
+        {long_clean + "\x01", false},
+        {std::string("zero\0", 5), false},
+        {"c1 \xC2\x85", false},
+        {"\x7F", false},
+        {"bad \xE9 byte", false},
+        {std::string("\xFF\xFEa\0", 4), false},
+        {std::string("\0\0\xFE\xFF", 4), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(dorvex_text::decodes_unchanged(c.bytes), c.unchanged);
+        const DecodedText d = decode_text(c.bytes, std::nullopt);
+        const bool same = d.text == c.bytes && d.replaced == 0 && d.removed == 0 &&
+                          d.encoding == "UTF-8" && d.method == DecodeMethod::Utf8;
+        EXPECT_EQ(same, c.unchanged);
+    }
+}
+
 TEST(PlausibleText, CountsControls) {
     using dorvex_text::plausible_text;
     EXPECT_TRUE(plausible_text(""));

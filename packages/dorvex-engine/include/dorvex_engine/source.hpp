@@ -53,9 +53,11 @@ struct PastedOrigin {
 using SourceOrigin = std::variant<FileOrigin, PastedOrigin>;
 
 // A text kind as read from a file: the file's bytes, kept so that a job's
-// later encoding choice can decode them again.
+// later encoding choice can decode them again. When decoding changed nothing
+// the text is the only copy (`bytes` empty, `bytes_are_text`).
 struct DecodedFile {
-    Bytes bytes;
+    std::string bytes;
+    bool bytes_are_text = false;
     std::string encoding;  // the label used, "UTF-8"
     std::uint64_t replaced = 0;
     dorvex_text::DecodeMethod found_by = dorvex_text::DecodeMethod::Utf8;
@@ -89,6 +91,8 @@ struct LoadedSource : morla_utils::RefCounted {
 
     // The path of a source read from a file.
     const std::string* path() const noexcept;
+    // The file's own bytes of a decoded text kind (empty for the others).
+    std::string_view file_bytes() const noexcept;
 };
 
 using SharedSource = morla_utils::Arc<LoadedSource>;

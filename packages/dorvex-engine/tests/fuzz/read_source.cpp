@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const dorvex_engine::source::LoadedSource& s = *read.value();
     if (s.decoded) {
-        if (s.decoded->bytes.size() != content.size()) std::abort();
+        if (s.file_bytes().size() != content.size()) std::abort();
         if (!morla_utils::utf8::is_valid(s.text)) std::abort();
     }
     return 0;

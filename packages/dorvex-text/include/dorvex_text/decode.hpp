@@ -41,6 +41,11 @@ using EscapeStripper = std::optional<StrippedText> (*)(std::string_view text);
 DecodedText decode_text(std::string bytes, std::optional<std::string_view> label,
                         EscapeStripper strip = nullptr);
 
+// Whether `decode_text(bytes, none, nullptr)` answers the bytes themselves
+// (UTF-8 with no mark, nothing replaced, no CR, no control character), so
+// that a caller keeping both the bytes and the text can keep one copy.
+bool decodes_unchanged(std::string_view bytes) noexcept;
+
 // Already decoded text: a leading byte-order mark dropped, line endings
 // normalised, control characters removed (their count is returned).
 std::pair<std::string, std::uint64_t> clean_text(std::string text);

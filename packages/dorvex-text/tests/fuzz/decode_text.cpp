@@ -61,6 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(removed == 0);
     check(again == d.text || (d.text.starts_with("\xEF\xBB\xBF") && again == d.text.substr(3)));
 
+    if (dorvex_text::decodes_unchanged(bytes)) {
+        const dorvex_text::DecodedText plain = dorvex_text::decode_text(bytes, std::nullopt);
+        check(plain.text == bytes && plain.replaced == 0 && plain.removed == 0 && plain.encoding == "UTF-8" &&
+              plain.method == dorvex_text::DecodeMethod::Utf8);
+    }
+
     (void)dorvex_text::sniff::looks_like_text(bytes);
     (void)dorvex_core::looks_like_markup(bytes);
     return 0;
