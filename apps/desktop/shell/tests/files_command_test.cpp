@@ -61,6 +61,14 @@ TEST(JobOpen, AnAbsoluteFileBecomesTheWindowsJobInPlaceOfTheOldOne) {
     EXPECT_EQ(desk.entry("home").job, job_of(second));
     ASSERT_TRUE(desk.entry("home").error);
     EXPECT_EQ(desk.entry("home").error->code, code_of(failed));
+
+    // No paths, or more than the engine opens: its errors, the job kept.
+    std::vector<std::string> many(20000, desk.dir.path().string() + "/a.md");
+    for (const auto& paths : {std::vector<std::string>{}, many}) {
+        const auto refused = call(desk, "job_open", paths_json(paths) + "}");
+        EXPECT_FALSE(refused.ok) << refused.json;
+        EXPECT_EQ(desk.entry("home").job, job_of(second));
+    }
 }
 
 TEST(JobAddFiles, FoldersAreWalkedWithoutProgressOrCancel) {

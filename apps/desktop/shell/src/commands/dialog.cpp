@@ -1,6 +1,5 @@
 #include "dorvex_desktop_lib/commands/dialog.hpp"
 
-#include <array>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -8,6 +7,7 @@
 
 #include "dorvex_core/i18n.hpp"
 #include "dorvex_core/kinds.hpp"
+#include "dorvex_desktop_lib/commands/support.hpp"
 #include "dorvex_desktop_lib/language.hpp"
 #include "dorvex_desktop_lib/state.hpp"
 #include "morla_utils/utf8.hpp"
@@ -22,11 +22,6 @@ using dorvex_engine::ids::JobId;
 using error::AppError;
 
 namespace {
-
-AppError io_error(std::string code, std::string detail) {
-    const std::array<dorvex_core::i18n::Var, 1> vars{{{"detail", detail}}};
-    return AppError::make("io", std::move(code), vars, std::move(detail));
-}
 
 // Shows a dialog and waits on this pool thread for its one answer.
 template <class Answer, class Show>
@@ -48,7 +43,7 @@ std::optional<std::string> window_of(state::AppState& st, JobId job) {
 morla_utils::Result<fs::path, AppError> saved_pdf_path(const Context& app, JobId job, std::string code) {
     auto saved = app.state.engine.saved_pdf(job);
     if (!saved) return morla_utils::err(AppError::from_engine(saved.error()));
-    if (!*saved) return morla_utils::err(io_error(std::move(code), "nothing has been saved yet"));
+    if (!*saved) return morla_utils::err(support::io_failure(std::move(code), "nothing has been saved yet"));
     return fs::path(std::move(**saved));
 }
 
@@ -59,8 +54,8 @@ morla_utils::Result<std::string, AppError> exact_text(const fs::path& path, Path
     if (morla_utils::utf8::is_valid(bytes)) return bytes;
     std::string detail = "its name isn't UTF-8 text, so Dorvex can't name it exactly: ";
     detail.append(morla_utils::utf8::to_valid_lossy(bytes));
-    return morla_utils::err(
-        io_error(kind == PathKind::File ? "engine.read" : "engine.folder_unreadable", std::move(detail)));
+    return morla_utils::err(support::io_failure(
+        kind == PathKind::File ? "engine.read" : "engine.folder_unreadable", std::move(detail)));
 }
 
 morla_utils::Result<std::vector<std::string>, AppError> dialog_open_files::blocking(const Context& app,
@@ -121,7 +116,7 @@ morla_utils::Result<void, AppError> job_open_pdf::blocking(const Context& app, J
     auto path = saved_pdf_path(app, job, "shell.open_failed");
     if (!path) return morla_utils::err(std::move(path).error());
     if (auto opened = app.shell.open_path(*path); !opened)
-        return morla_utils::err(io_error("shell.open_failed", std::move(opened).error().message));
+        return morla_utils::err(support::io_failure("shell.open_failed", std::move(opened).error().message));
     return morla_utils::ok;
 }
 
@@ -132,7 +127,7 @@ morla_utils::Result<void, AppError> job_reveal_pdf::blocking(const Context& app,
     fs::path absolute = fs::absolute(*path, ec);
     if (ec) absolute = std::move(*path);
     if (auto shown = app.shell.reveal_path(absolute); !shown)
-        return morla_utils::err(io_error("shell.reveal_failed", std::move(shown).error().message));
+        return morla_utils::err(support::io_failure("shell.reveal_failed", std::move(shown).error().message));
     return morla_utils::ok;
 }
 

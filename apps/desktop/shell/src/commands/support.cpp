@@ -23,11 +23,6 @@ using error::AppError;
 
 namespace {
 
-AppError io_error(std::string code, std::string detail) {
-    const std::array<dorvex_core::i18n::Var, 1> vars{{{"detail", detail}}};
-    return AppError::make("io", std::move(code), vars, std::move(detail));
-}
-
 // "none" where the item isn't offered, else its state and, when named, the
 // mechanism: "on (Registry)".
 std::string right_click_word(const right_click::RightClickView& view) {
@@ -39,6 +34,11 @@ std::string right_click_word(const right_click::RightClickView& view) {
 }
 
 }  // namespace
+
+AppError io_failure(std::string code, std::string detail) {
+    const std::array<dorvex_core::i18n::Var, 1> vars{{{"detail", detail}}};
+    return AppError::make("io", std::move(code), vars, std::move(detail));
+}
 
 info::AppInfo app_info() {
     info::AppInfo out;
@@ -55,7 +55,7 @@ info::AppInfo app_info() {
 
 morla_utils::Result<void, AppError> about_open_website(platform_shell::Shell& shell) {
     if (auto opened = shell.open_url(WEBSITE); !opened)
-        return morla_utils::err(io_error("about.website", std::move(opened).error().message));
+        return morla_utils::err(io_failure("about.website", std::move(opened).error().message));
     return morla_utils::ok;
 }
 
@@ -82,7 +82,7 @@ morla_utils::Result<void, AppError> diagnostics_copy(const Context& app) {
                                                language::current());
     }
     if (auto copied = app.shell.write_clipboard_text(std::move(text)); !copied)
-        return morla_utils::err(io_error("diagnostics.copy_failed", std::move(copied).error().message));
+        return morla_utils::err(io_failure("diagnostics.copy_failed", std::move(copied).error().message));
     return morla_utils::ok;
 }
 
@@ -95,13 +95,13 @@ platform_shell::ShellResult<fs::path> log_folder(const platform_shell::Shell& sh
 morla_utils::Result<void, AppError> diagnostics_open_logs(platform_shell::Shell& shell) {
     auto folder = log_folder(shell);
     if (!folder)
-        return morla_utils::err(io_error("diagnostics.open_logs", std::move(folder).error().message));
+        return morla_utils::err(io_failure("diagnostics.open_logs", std::move(folder).error().message));
     std::error_code ec;
     fs::create_directories(*folder, ec);
     if (ec)
-        return morla_utils::err(io_error("diagnostics.open_logs", folder->string() + ": " + ec.message()));
+        return morla_utils::err(io_failure("diagnostics.open_logs", folder->string() + ": " + ec.message()));
     if (auto opened = shell.open_path(*folder); !opened)
-        return morla_utils::err(io_error("diagnostics.open_logs", std::move(opened).error().message));
+        return morla_utils::err(io_failure("diagnostics.open_logs", std::move(opened).error().message));
     return morla_utils::ok;
 }
 

@@ -3,6 +3,7 @@
 // identity, the web site, the diagnostics for support, the logs folder and
 // the right-click settings page (which this system doesn't have).
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "dorvex_desktop_lib/commands/dispatch.hpp"
@@ -12,6 +13,10 @@
 #include "platform_shell/shell.hpp"
 
 namespace dorvex_desktop_lib::commands::support {
+
+// A failure of the desktop's own of kind "io": `detail` fills the message's
+// {detail} and is the error's detail.
+error::AppError io_failure(std::string code, std::string detail);
 
 // The product's web site, opened by About.
 inline constexpr std::string_view WEBSITE = "https://dorvex.app";
