@@ -14,13 +14,13 @@
 
 namespace dorvex_desktop_lib::testing {
 
-inline platform_shell::InvokeAnswer call(Desk& desk, std::string name, std::string args,
+inline platform_shell::InvokeAnswer call(const commands::Context& app, std::string name, std::string args,
                                          std::string window = "home") {
     auto promise = std::make_shared<std::promise<platform_shell::InvokeAnswer>>();
     auto answered = promise->get_future();
     platform_shell::Reply reply(
         [promise](platform_shell::InvokeAnswer a) { promise->set_value(std::move(a)); });
-    auto handler = make_invoke_handler(desk.app);
+    auto handler = make_invoke_handler(app);
     handler(platform_shell::Invocation{std::move(name), std::move(args), std::move(window)},
             std::move(reply));
     if (answered.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
@@ -28,6 +28,11 @@ inline platform_shell::InvokeAnswer call(Desk& desk, std::string name, std::stri
         return {false, "null"};
     }
     return answered.get();
+}
+
+inline platform_shell::InvokeAnswer call(Desk& desk, std::string name, std::string args,
+                                         std::string window = "home") {
+    return call(desk.app, std::move(name), std::move(args), std::move(window));
 }
 
 // The answer's JSON value (a failure when it isn't JSON).

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,69 @@ TEST(DialogOpenFiles, TheWindowIsBusyWhileTheDialogIsOpen) {
     EXPECT_EQ(desk.entry("home").busy, 1u);
     release.set_value();
     EXPECT_EQ(answer.get().json, "[]");
+    EXPECT_EQ(desk.entry("home").busy, 0u);
+}
+
+// The fake, but its open dialog throws before it is shown.
+class ThrowingDialog final : public platform_shell::Shell {
+public:
+    explicit ThrowingDialog(platform_shell::FakeShell& fake) : f(fake) {}
+    void open_files_dialog(platform_shell::OpenFilesDialog, platform_shell::OpenFilesCallback) override {
+        throw std::runtime_error("no dialog today");
+    }
+    // clang-format off
+    void set_window_event_handler(platform_shell::WindowEventHandler h) override { f.set_window_event_handler(std::move(h)); }
+    void set_menu_event_handler(platform_shell::MenuEventHandler h) override { f.set_menu_event_handler(std::move(h)); }
+    void set_invoke_handler(platform_shell::InvokeHandler h) override { f.set_invoke_handler(std::move(h)); }
+    void set_second_instance_handler(platform_shell::SecondInstanceHandler h) override { f.set_second_instance_handler(std::move(h)); }
+    platform_shell::ShellResult<void> register_scheme(std::string n, platform_shell::SchemeHandler h) override { return f.register_scheme(std::move(n), std::move(h)); }
+    int run(platform_shell::SetupHook s, platform_shell::RunEventHandler h) override { return f.run(std::move(s), std::move(h)); }
+    bool is_main_thread() const override { return f.is_main_thread(); }
+    platform_shell::ShellResult<void> run_on_main(platform_shell::Task t) override { return f.run_on_main(std::move(t)); }
+    void exit(int code) override { f.exit(code); }
+    platform_shell::ShellResult<void> create_window(platform_shell::WindowDescription d) override { return f.create_window(std::move(d)); }
+    std::vector<std::string> window_labels() const override { return f.window_labels(); }
+    bool has_window(std::string_view l) const override { return f.has_window(l); }
+    platform_shell::ShellResult<std::string> title(std::string_view l) const override { return f.title(l); }
+    platform_shell::ShellResult<void> set_title(std::string_view l, std::string t) override { return f.set_title(l, std::move(t)); }
+    platform_shell::ShellResult<void> show(std::string_view l) override { return f.show(l); }
+    platform_shell::ShellResult<void> unminimize(std::string_view l) override { return f.unminimize(l); }
+    platform_shell::ShellResult<void> focus(std::string_view l) override { return f.focus(l); }
+    platform_shell::ShellResult<bool> is_focused(std::string_view l) const override { return f.is_focused(l); }
+    platform_shell::ShellResult<platform_shell::Rect> outer_geometry(std::string_view l) const override { return f.outer_geometry(l); }
+    platform_shell::ShellResult<void> set_position(std::string_view l, platform_shell::PhysicalPosition p) override { return f.set_position(l, p); }
+    platform_shell::ShellResult<void> set_size(std::string_view l, platform_shell::PhysicalSize s) override { return f.set_size(l, s); }
+    platform_shell::ShellResult<std::optional<platform_shell::Monitor>> current_monitor(std::string_view l) const override { return f.current_monitor(l); }
+    platform_shell::ShellResult<void> close(std::string_view l) override { return f.close(l); }
+    platform_shell::ShellResult<void> destroy(std::string_view l) override { return f.destroy(l); }
+    platform_shell::ShellResult<void> emit(std::string_view l, std::string_view e, std::string_view p) override { return f.emit(l, e, p); }
+    platform_shell::ShellResult<void> emit_all(std::string_view e, std::string_view p) override { return f.emit_all(e, p); }
+    platform_shell::ShellResult<void> set_menu(platform_shell::Menu m) override { return f.set_menu(std::move(m)); }
+    void folder_dialog(platform_shell::FolderDialog d, platform_shell::FolderCallback a) override { f.folder_dialog(std::move(d), std::move(a)); }
+    platform_shell::ShellResult<std::optional<std::string>> read_clipboard_text() override { return f.read_clipboard_text(); }
+    platform_shell::ShellResult<void> write_clipboard_text(std::string t) override { return f.write_clipboard_text(std::move(t)); }
+    platform_shell::ShellResult<std::optional<platform_shell::ClipboardImage>> read_clipboard_image() override { return f.read_clipboard_image(); }
+    platform_shell::ShellResult<void> open_path(const fs::path& p) override { return f.open_path(p); }
+    platform_shell::ShellResult<void> reveal_path(const fs::path& p) override { return f.reveal_path(p); }
+    platform_shell::ShellResult<void> open_url(std::string_view u) override { return f.open_url(u); }
+    platform_shell::ShellResult<fs::path> app_data_dir() const override { return f.app_data_dir(); }
+    // clang-format on
+
+private:
+    platform_shell::FakeShell& f;
+};
+
+TEST(DialogOpenFiles, AThrowInTheBodyStillLowersBusy) {
+    Desk desk;
+    desk.start();
+    add_entry(desk, "home");
+    ThrowingDialog throwing(desk.shell);
+    const dorvex_desktop_lib::commands::Context app{*desk.state, throwing, desk.pool, {}};
+    const auto a = call(app, "dialog_open_files", "{}");
+    EXPECT_EQ(code_of(a), "core.internal");
+    EXPECT_NE(value_of(a)["detail"].get<std::string>().find("panicked with message no dialog today"),
+              std::string::npos)
+        << a.json;
     EXPECT_EQ(desk.entry("home").busy, 0u);
 }
 
