@@ -25,6 +25,7 @@
 #include "fixtures.hpp"
 #include "job_files.hpp"
 #include "platform_shell/fake_shell.hpp"
+#include "running.hpp"
 
 namespace {
 
@@ -227,6 +228,9 @@ TEST_F(Dispatch, AThrowingBodyAnswersInternalAndTheNextCommandWorks) {
 }
 
 TEST_F(Dispatch, EveryCatalogueCommandReachesItsBody) {
+    // The loop runs, as it always does when a page calls: the open dialog
+    // waits for it.
+    platform_shell::testing::Running running(shell);
     dorvex_core::describe::TypeCollection types;
     const auto catalogue = dorvex_desktop_lib::commands::collect_commands(types);
     ASSERT_EQ(catalogue.size(), 52u);

@@ -11,9 +11,12 @@
 #include "dorvex_core/options.hpp"
 #include "dorvex_core/options_check.hpp"
 #include "dorvex_core/page.hpp"
+#include "dorvex_desktop_lib/commands/dialog.hpp"
+#include "dorvex_desktop_lib/commands/files.hpp"
 #include "dorvex_desktop_lib/commands/language.hpp"
 #include "dorvex_desktop_lib/commands/save.hpp"
 #include "dorvex_desktop_lib/commands/shell.hpp"
+#include "dorvex_desktop_lib/commands/support.hpp"
 #include "dorvex_desktop_lib/intake/open.hpp"
 #include "dorvex_desktop_lib/right_click.hpp"
 #include "dorvex_engine/batch.hpp"
@@ -155,10 +158,9 @@ Outcome not_built(std::string_view name) {
 const dorvex_engine::Engine& engine(Call& c) { return c.state().engine; }
 
 // Bodies, in the order of the page's bindings.
-Outcome app_info(Call&) { return not_built("app_info"); }
+Outcome app_info(Call&) { return json::to_json(support::app_info()); }
 Outcome job_open(Call& c) {
-    (void)c.arg<Texts>("paths");
-    return not_built("job_open");
+    return answer_app(files::job_open::blocking(c.context, c.window(), c.arg<Texts>("paths")));
 }
 Outcome job_set_options(Call& c) {
     const auto job = c.arg<JobId>("job");
@@ -175,9 +177,8 @@ Outcome job_close(Call& c) {
     return null_answer();
 }
 Outcome job_add_files(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<Texts>("paths");
-    return not_built("job_add_files");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(files::job_add_files::blocking(engine(c), job, c.arg<Texts>("paths")));
 }
 Outcome job_remove_file(Call& c) {
     const auto job = c.arg<JobId>("job");
@@ -203,9 +204,8 @@ Outcome job_set_file_output_name(Call& c) {
 }
 Outcome job_use_source_folders(Call& c) { return answer(engine(c).use_source_folders(c.arg<JobId>("job"))); }
 Outcome job_set_scan(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<ScanOptions>("scan");
-    return not_built("job_set_scan");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(files::job_set_scan::blocking(c.context, c.window(), job, c.arg<ScanOptions>("scan")));
 }
 Outcome job_set_mirror(Call& c) {
     const auto job = c.arg<JobId>("job");
@@ -239,19 +239,23 @@ Outcome job_set_output_name(Call& c) {
     return answer(engine(c).set_output_name(job, c.arg<std::string>("name")));
 }
 Outcome job_choose_folder(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<FolderStart>("start");
-    return not_built("job_choose_folder");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(dialog::job_choose_folder::blocking(c.context, job, c.arg<FolderStart>("start")));
+}
+// An answer of nothing: null, or the body's AppError.
+Outcome null_or(morla_utils::Result<void, AppError> done) {
+    if (!done) return morla_utils::err(std::move(done).error());
+    return null_answer();
 }
 Outcome job_open_pdf(Call& c) {
-    (void)c.arg<JobId>("job");
-    return not_built("job_open_pdf");
+    return null_or(dialog::job_open_pdf::blocking(c.context, c.arg<JobId>("job")));
 }
 Outcome job_reveal_pdf(Call& c) {
-    (void)c.arg<JobId>("job");
-    return not_built("job_reveal_pdf");
+    return null_or(dialog::job_reveal_pdf::blocking(c.context, c.arg<JobId>("job")));
 }
-Outcome dialog_open_files(Call&) { return not_built("dialog_open_files"); }
+Outcome dialog_open_files(Call& c) {
+    return answer_app(dialog::dialog_open_files::blocking(c.context, c.window()));
+}
 Outcome intake_current(Call& c) { return json::to_json(intake::current_view(c.context, c.window())); }
 Outcome intake_cancel_scan(Call& c) {
     intake::cancel_scan(c.state().scan_flags, c.window());
@@ -320,8 +324,8 @@ Outcome right_click_set(Call& c) {
     const bool enabled = c.arg<bool>("enabled");
     return answer_app(commands::shell::right_click_set::blocking(c.state(), nullptr, enabled));
 }
-Outcome right_click_open_settings(Call&) { return not_built("right_click_open_settings"); }
-Outcome about_open_website(Call&) { return not_built("about_open_website"); }
+Outcome right_click_open_settings(Call&) { return morla_utils::err(support::right_click_open_settings()); }
+Outcome about_open_website(Call& c) { return null_or(support::about_open_website(c.context.shell)); }
 Outcome about_licences(Call&) { return not_built("about_licences"); }
 Outcome crash_last(Call& c) {
     auto folder = c.context.shell.app_data_dir();
@@ -338,8 +342,8 @@ Outcome crash_dismiss(Call& c) {
     s.last_crash_data.dismissed = true;
     return null_answer();
 }
-Outcome diagnostics_copy(Call&) { return not_built("diagnostics_copy"); }
-Outcome diagnostics_open_logs(Call&) { return not_built("diagnostics_open_logs"); }
+Outcome diagnostics_copy(Call& c) { return null_or(support::diagnostics_copy(c.context)); }
+Outcome diagnostics_open_logs(Call& c) { return null_or(support::diagnostics_open_logs(c.context.shell)); }
 
 constexpr bool sync = false;
 constexpr bool async = true;

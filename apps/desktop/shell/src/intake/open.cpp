@@ -24,12 +24,22 @@ const auto& log() {
     return logger;
 }
 
-// A read for the window: its cancel flag registered for the read's length,
-// its progress sent to the window.
-template <class Read>
-auto scanned(const commands::Context& app, std::string_view label, Read&& read) {
+error::AppError internal_error(const std::string& text) {
+    return error::AppError::make("internal", "core.internal", {}, "internal error: " + text);
+}
+
+std::optional<std::string> first_locale() {
+    auto tags = platform_os::preferred_ui_languages(platform_os::process_environment());
+    if (tags.empty()) return std::nullopt;
+    return std::move(tags.front());
+}
+
+}  // namespace
+
+dorvex_engine::InfoResult scanned(const commands::Context& app, std::string_view label,
+                                  const std::function<dorvex_engine::InfoResult(Reporter&)>& read) {
     state::AppState& st = app.state;
-    dorvex_engine::intake::scan::ProgressReporter reporter;
+    Reporter reporter;
     reporter.cancel = begin_scan(st.scan_flags, label);
     reporter.report = [&app,
                        window = std::string(label)](const dorvex_engine::intake::scan::IntakeProgress& p) {
@@ -43,18 +53,6 @@ auto scanned(const commands::Context& app, std::string_view label, Read&& read) 
     } end{st, label, reporter.cancel};
     return read(reporter);
 }
-
-error::AppError internal_error(const std::string& text) {
-    return error::AppError::make("internal", "core.internal", {}, "internal error: " + text);
-}
-
-std::optional<std::string> first_locale() {
-    auto tags = platform_os::preferred_ui_languages(platform_os::process_environment());
-    if (tags.empty()) return std::nullopt;
-    return std::move(tags.front());
-}
-
-}  // namespace
 
 JobOutcome open_as_job(const commands::Context& app, std::string_view label, const Arrival& paths) {
     state::AppState& st = app.state;

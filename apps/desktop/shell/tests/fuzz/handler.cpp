@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <unistd.h>
 
@@ -30,6 +31,19 @@ struct World {
             std::shared_ptr(dorvex_engine::settings::store::load_settings(dir)),
             std::make_shared<dorvex_engine::paste::MemoryClipboard>());
         pool = std::make_unique<dorvex_desktop_lib::commands::BlockingPool>(2);
+        // The loop runs, as it always does when a page calls: dialogs wait
+        // for it (each answers cancel, no answer being queued).
+        std::promise<void> ready;
+        auto started = ready.get_future();
+        std::thread([this, &ready] {
+            (void)shell->run(
+                [&ready]() -> morla_utils::Result<void, std::string> {
+                    ready.set_value();
+                    return morla_utils::ok;
+                },
+                {});
+        }).detach();
+        started.wait();
     }
     std::filesystem::path dir;
     std::unique_ptr<platform_shell::FakeShell> shell;

@@ -3,6 +3,7 @@
 // one it shows, and keeps the outcome in its entry for its page to read.
 // Everything but `current_view` and `intake_pending` runs on the blocking
 // pool.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "dorvex_desktop_lib/error.hpp"
 #include "dorvex_desktop_lib/intake.hpp"
 #include "dorvex_desktop_lib/intake/queue.hpp"
+#include "dorvex_engine/engine.hpp"
 #include "dorvex_engine/ids.hpp"
 #include "dorvex_engine/info.hpp"
 #include "morla_utils/result.hpp"
@@ -18,6 +20,12 @@
 namespace dorvex_desktop_lib::intake {
 
 using JobOutcome = morla_utils::Result<dorvex_engine::info::JobInfo, error::AppError>;
+using Reporter = dorvex_engine::intake::scan::ProgressReporter;
+
+// A folder read for the window: a cancel flag registered for it while `read`
+// runs (its Cancel raises it), every progress report sent to the window.
+dorvex_engine::InfoResult scanned(const commands::Context& app, std::string_view label,
+                                  const std::function<dorvex_engine::InfoResult(Reporter&)>& read);
 
 // A new job for the window, from the paths; the window's old job is closed.
 JobOutcome open_as_job(const commands::Context& app, std::string_view label, const Arrival& paths);

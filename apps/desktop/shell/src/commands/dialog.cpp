@@ -1,0 +1,134 @@
+#include "dorvex_desktop_lib/commands/dialog.hpp"
+
+#include <future>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "dorvex_core/i18n.hpp"
+#include "dorvex_core/kinds.hpp"
+#include "dorvex_desktop_lib/commands/support.hpp"
+#include "dorvex_desktop_lib/language.hpp"
+#include "dorvex_desktop_lib/state.hpp"
+#include "morla_utils/utf8.hpp"
+#include "platform_os/environment.hpp"
+#include "platform_os/folders.hpp"
+
+namespace dorvex_desktop_lib::commands::dialog {
+
+namespace fs = std::filesystem;
+using dorvex_core::i18n::t;
+using dorvex_engine::ids::JobId;
+using error::AppError;
+
+namespace {
+
+// Shows a dialog and waits on this pool thread for its one answer.
+template <class Answer, class Show>
+Answer await_answer(Show&& show) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto answered = promise->get_future();
+    show([promise](Answer a) { promise->set_value(std::move(a)); });
+    return answered.get();
+}
+
+std::optional<std::string> window_of(state::AppState& st, JobId job) {
+    const std::lock_guard lock(st.lock);
+    for (const auto& [label, entry] : st.data.windows)
+        if (entry.job == job) return label;
+    return std::nullopt;
+}
+
+// The PDF the job saved last, as the engine wrote it.
+morla_utils::Result<fs::path, AppError> saved_pdf_path(const Context& app, JobId job, std::string code) {
+    auto saved = app.state.engine.saved_pdf(job);
+    if (!saved) return morla_utils::err(AppError::from_engine(saved.error()));
+    if (!*saved) return morla_utils::err(support::io_failure(std::move(code), "nothing has been saved yet"));
+    return fs::path(std::move(**saved));
+}
+
+}  // namespace
+
+morla_utils::Result<std::string, AppError> exact_text(const fs::path& path, PathKind kind) {
+    const std::string& bytes = path.native();
+    if (morla_utils::utf8::is_valid(bytes)) return bytes;
+    std::string detail = "its name isn't UTF-8 text, so Dorvex can't name it exactly: ";
+    detail.append(morla_utils::utf8::to_valid_lossy(bytes));
+    return morla_utils::err(support::io_failure(
+        kind == PathKind::File ? "engine.read" : "engine.folder_unreadable", std::move(detail)));
+}
+
+morla_utils::Result<std::vector<std::string>, AppError> dialog_open_files::blocking(const Context& app,
+                                                                                    std::string_view label) {
+    // Raised before the dialog is asked for, lowered however the body ends.
+    const state::BusyScope busy(app.state, std::string(label));
+    const auto lang = language::current();
+    platform_shell::OpenFilesDialog dialog;
+    dialog.title = t(lang, "dialog.open_title");
+    platform_shell::FileFilter supported{t(lang, "dialog.filter_supported"), {}};
+    for (std::string_view ext : dorvex_core::kinds::all_extensions()) supported.extensions.emplace_back(ext);
+    dialog.filters.push_back(std::move(supported));
+    dialog.filters.push_back({t(lang, "dialog.filter_all"), {"*"}});
+    dialog.parent = std::string(label);
+    dialog.multiple = true;
+
+    using Answer = std::optional<std::vector<fs::path>>;
+    const Answer chosen = await_answer<Answer>(
+        [&](auto answer) { app.shell.open_files_dialog(std::move(dialog), std::move(answer)); });
+    std::vector<std::string> paths;
+    if (!chosen) return paths;
+    paths.reserve(chosen->size());
+    for (const fs::path& p : *chosen) {
+        auto text = exact_text(p, PathKind::File);
+        if (!text) return morla_utils::err(std::move(text).error());
+        paths.push_back(std::move(text).value());
+    }
+    return paths;
+}
+
+morla_utils::Result<std::optional<dorvex_engine::output::OutputView>, AppError> job_choose_folder::blocking(
+    const Context& app, JobId job, save::FolderStart start) {
+    // Its own handle: the engine outlives the dialog.
+    const dorvex_engine::Engine engine = app.state.engine;
+    platform_shell::FolderDialog dialog;
+    dialog.title = t(language::current(), "dialog.folder_title");
+    if (start == save::FolderStart::Current) {
+        auto folder = engine.folder_dialog_start(job);
+        if (!folder) return morla_utils::err(AppError::from_engine(folder.error()));
+        if (!folder->empty()) dialog.start_folder = fs::path(std::move(*folder));
+    } else {
+        dialog.start_folder = platform_os::documents_folder(platform_os::process_environment());
+    }
+    dialog.parent = window_of(app.state, job);
+
+    using Answer = std::optional<fs::path>;
+    const Answer chosen = await_answer<Answer>(
+        [&](auto answer) { app.shell.folder_dialog(std::move(dialog), std::move(answer)); });
+    if (!chosen) return std::optional<dorvex_engine::output::OutputView>();
+    auto folder = exact_text(*chosen, PathKind::Folder);
+    if (!folder) return morla_utils::err(std::move(folder).error());
+    auto view = engine.set_output_folder(job, std::move(folder).value());
+    if (!view) return morla_utils::err(AppError::from_engine(view.error()));
+    return std::optional(std::move(view).value());
+}
+
+morla_utils::Result<void, AppError> job_open_pdf::blocking(const Context& app, JobId job) {
+    auto path = saved_pdf_path(app, job, "shell.open_failed");
+    if (!path) return morla_utils::err(std::move(path).error());
+    if (auto opened = app.shell.open_path(*path); !opened)
+        return morla_utils::err(support::io_failure("shell.open_failed", std::move(opened).error().message));
+    return morla_utils::ok;
+}
+
+morla_utils::Result<void, AppError> job_reveal_pdf::blocking(const Context& app, JobId job) {
+    auto path = saved_pdf_path(app, job, "shell.reveal_failed");
+    if (!path) return morla_utils::err(std::move(path).error());
+    std::error_code ec;
+    fs::path absolute = fs::absolute(*path, ec);
+    if (ec) absolute = std::move(*path);
+    if (auto shown = app.shell.reveal_path(absolute); !shown)
+        return morla_utils::err(support::io_failure("shell.reveal_failed", std::move(shown).error().message));
+    return morla_utils::ok;
+}
+
+}  // namespace dorvex_desktop_lib::commands::dialog
