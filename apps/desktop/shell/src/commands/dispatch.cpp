@@ -11,6 +11,7 @@
 #include "dorvex_core/options.hpp"
 #include "dorvex_core/options_check.hpp"
 #include "dorvex_core/page.hpp"
+#include "dorvex_desktop_lib/commands/clipboard.hpp"
 #include "dorvex_desktop_lib/commands/language.hpp"
 #include "dorvex_desktop_lib/commands/save.hpp"
 #include "dorvex_desktop_lib/commands/shell.hpp"
@@ -211,28 +212,19 @@ Outcome job_set_mirror(Call& c) {
     const auto job = c.arg<JobId>("job");
     return answer(engine(c).set_mirror(job, c.arg<bool>("mirror")));
 }
-Outcome job_save(Call& c) {
-    (void)c.arg<JobId>("job");
-    return not_built("job_save");
-}
+Outcome job_save(Call& c) { return answer_app(save::job_save(c.context, c.arg<JobId>("job"))); }
 Outcome job_save_with(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<SaveDecision>("decision");
-    return not_built("job_save_with");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(save::job_save_with(c.context, job, c.arg<SaveDecision>("decision")));
 }
 Outcome job_save_answer(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<BatchAnswer>("answer");
-    return not_built("job_save_answer");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(save::job_save_answer(c.context, job, c.arg<BatchAnswer>("answer")));
 }
-Outcome job_save_cancel(Call& c) {
-    (void)c.arg<JobId>("job");
-    return not_built("job_save_cancel");
-}
+Outcome job_save_cancel(Call& c) { return answer_app(save::job_save_cancel(c.context, c.arg<JobId>("job"))); }
 Outcome job_save_choose_folder(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<bool>("applyToAll");
-    return not_built("job_save_choose_folder");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(save::job_save_choose_folder(c.context, job, c.arg<bool>("applyToAll")));
 }
 Outcome job_set_output_name(Call& c) {
     const auto job = c.arg<JobId>("job");
@@ -288,26 +280,26 @@ Outcome language_set(Call& c) {
     return answer_app(commands::language::language_set(c.context.shell, c.state(), setting,
                                                        commands::language::system_locale()));
 }
-Outcome clipboard_paste(Call&) { return not_built("clipboard_paste"); }
+Outcome clipboard_paste(Call& c) {
+    return answer_app(commands::clipboard::clipboard_paste(c.context, c.window()));
+}
 Outcome job_paste(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<bool>("replaceEdits");
-    return not_built("job_paste");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(commands::clipboard::job_paste(c.context, job, c.arg<bool>("replaceEdits")));
 }
 Outcome job_paste_image(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<bool>("replaceEdits");
-    return not_built("job_paste_image");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(commands::clipboard::job_paste_image(c.context, job, c.arg<bool>("replaceEdits")));
 }
 Outcome job_update_text(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<std::string>("text");
-    return not_built("job_update_text");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(commands::clipboard::job_update_text(c.context, job, c.arg<std::string>("text")));
 }
 Outcome job_paste_text(Call& c) { return answer(engine(c).paste_text(c.arg<JobId>("job"))); }
 Outcome job_copy_summary(Call& c) {
-    (void)c.arg<JobId>("job");
-    return not_built("job_copy_summary");
+    if (auto copied = commands::clipboard::job_copy_summary(c.context, c.arg<JobId>("job")); !copied)
+        return morla_utils::err(std::move(copied).error());
+    return null_answer();
 }
 Outcome window_close(Call& c) {
     const bool discard = c.arg<bool>("discard");
