@@ -4,6 +4,7 @@
 // PDF opened by its native path, the window closed) and Copy Summary.
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
@@ -157,6 +158,34 @@ TEST_F(SaveCommands, CancelWhileABatchWaits) {
     EXPECT_EQ(cancelled["close_window"], false);
     EXPECT_EQ(written(out()), (std::set<std::string>{"a.pdf", "b.pdf"}));
     EXPECT_EQ(desk.error_code(desk.invoke("job_save_cancel", job_arg(JobId{99}))), "engine.no_job");
+}
+
+// Cancel from a second command while the first one saves: the cancel
+// answers null and the saving command the summary.
+TEST_F(SaveCommands, CancelWhileABatchSaves) {
+    const JobId job = batch({"a.md", "b.md", "c.md"});
+    after_save(AfterSave::CloseWindow);
+    {
+        std::lock_guard lock(desk.gate->m);
+        desk.gate->hold = true;
+    }
+    std::promise<platform_shell::InvokeAnswer> saved;
+    ASSERT_TRUE(desk.shell.invoke({"job_save", job_arg(job), "job-1"},
+                                  [&](platform_shell::InvokeAnswer a) { saved.set_value(std::move(a)); }));
+    desk.gate->wait_inside();
+    const auto cancelled = desk.invoke("job_save_cancel", job_arg(job));
+    ASSERT_TRUE(cancelled.ok) << cancelled.json;
+    EXPECT_EQ(cancelled.json, "null");
+    desk.gate->release();
+    auto answer = saved.get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const json r = desk.value(answer.get());
+    EXPECT_EQ(r["outcome"]["status"], "Finished");
+    EXPECT_EQ(r["outcome"]["summary"]["cancelled"], true);
+    // The file being saved is finished; the rest are not reached.
+    EXPECT_GE(r["outcome"]["summary"]["not_saved"].get<int>(), 1);
+    EXPECT_EQ(r["outcome"]["summary"]["files"][2]["outcome"]["status"], "NotSaved");
+    EXPECT_EQ(r["close_window"], false);
 }
 
 TEST_F(SaveCommands, AnotherFolderFromTheDialog) {

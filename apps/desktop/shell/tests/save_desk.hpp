@@ -11,8 +11,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include "dorvex_core/json/parse.hpp"
 #include "dorvex_desktop_lib/commands/clipboard.hpp"
@@ -109,11 +111,19 @@ public:
         ::setenv("XDG_DOCUMENTS_DIR", (dir / "Documents").c_str(), 1);
         return dir / "Documents";
     }
-    static dorvex_engine::Engine start_engine(std::shared_ptr<events::AppEventSink> sink) {
+    static dorvex_engine::Engine start_engine(std::shared_ptr<events::AppEventSink> sink,
+                                              std::shared_ptr<dorvex_engine::testing::RenderGate> gate) {
         dorvex_engine::EngineSeams seams;
         seams.sink = std::move(sink);
-        seams.render = [](const dorvex_engine::Engine&, dorvex_engine::ids::JobId,
-                          const dorvex_engine::convert::RenderRequest& r) -> dorvex_engine::RenderAttempt {
+        seams.render = [gate](
+                           const dorvex_engine::Engine&, dorvex_engine::ids::JobId,
+                           const dorvex_engine::convert::RenderRequest& r) -> dorvex_engine::RenderAttempt {
+            char name[16] = {};
+            ::pthread_getname_np(::pthread_self(), name, sizeof name);
+            if (std::string_view(name) == "dorvex-batch") {
+                std::unique_lock lock(gate->m);
+                gate->pass(lock);
+            }
             auto doc = dorvex_engine::testing::tiny_pdf();
             doc.rev = r.rev;
             return doc;
@@ -126,7 +136,10 @@ public:
     platform_shell::FakeShell shell;
     std::shared_ptr<events::AppEventSink> sink = std::make_shared<events::AppEventSink>(shell);
     std::shared_ptr<HookedClipboard> clipboard = std::make_shared<HookedClipboard>(shell);
-    std::optional<dorvex_engine::Engine> engine{start_engine(sink)};
+    // A batch's renders wait here while `hold` is set.
+    std::shared_ptr<dorvex_engine::testing::RenderGate> gate =
+        std::make_shared<dorvex_engine::testing::RenderGate>();
+    std::optional<dorvex_engine::Engine> engine{start_engine(sink, gate)};
     std::shared_ptr<state::AppState> state = std::make_shared<state::AppState>(
         *engine, std::shared_ptr(dorvex_engine::settings::store::load_settings(dir.path() / "data")),
         clipboard);
