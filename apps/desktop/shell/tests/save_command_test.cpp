@@ -272,6 +272,46 @@ TEST_F(SaveCommands, AfterSaveSetting) {
     EXPECT_FALSE(desk.shell.has_window("job-1"));
 }
 
+// Which outcomes count as a completed save, the only ones the after-save
+// setting follows.
+TEST_F(SaveCommands, OnlyACompletedSaveAppliesTheSetting) {
+    namespace flow = dorvex_engine::save::flow;
+    const JobId job = pasted("# Notes\n", out());
+    after_save(AfterSave::CloseWindow);
+    const auto finished = [](std::uint32_t saved, std::uint32_t failed, std::uint32_t skipped,
+                             std::uint32_t not_saved, bool cancelled) {
+        dorvex_engine::files::BatchSummary s;
+        s.saved = saved;
+        s.failed = failed;
+        s.skipped = skipped;
+        s.not_saved = not_saved;
+        s.cancelled = cancelled;
+        return flow::SaveOutcome{flow::Finished{s}};
+    };
+    const struct {
+        const char* name;
+        flow::SaveOutcome outcome;
+        bool close_window;
+    } cases[] = {
+        {"saved", flow::Saved{"a.pdf", "/a.pdf"}, true},
+        {"asks", flow::NeedsDecision{}, false},
+        {"failed", flow::Failed{}, false},
+        {"saved and skipped", finished(2, 0, 1, 0, false), true},
+        {"one failed", finished(2, 1, 0, 0, false), false},
+        {"every file skipped", finished(0, 0, 3, 0, false), false},
+        {"not reached", finished(1, 0, 0, 1, false), false},
+        {"cancelled", finished(1, 0, 0, 0, true), false},
+    };
+    for (const auto& c : cases) {
+        const auto r = dorvex_desktop_lib::save_actions::finish_save(desk.app, job, c.outcome);
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(r->close_window, c.close_window) << c.name;
+    }
+    // A job closed meanwhile: the reply is the engine's error.
+    EXPECT_EQ(dorvex_desktop_lib::save_actions::finish_save(desk.app, JobId{99}, flow::Saved{}).error().code,
+              "engine.no_job");
+}
+
 TEST_F(SaveCommands, SavedPdfPathAndOpenBeforeAnySave) {
     const JobId job = pasted("# Notes\n", out());
     const auto none = dorvex_desktop_lib::save_actions::saved_pdf_path(desk.app, job, "shell.reveal_failed");
