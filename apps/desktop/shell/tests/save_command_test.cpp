@@ -215,6 +215,10 @@ TEST_F(SaveCommands, AnotherFolderFromTheDialog) {
         EXPECT_EQ(d.start_folder, desk.documents());
         EXPECT_EQ(d.parent, "job-1");
     }
+    // A job that is gone gets no dialog.
+    EXPECT_EQ(desk.error_code(desk.invoke("job_save_choose_folder", with(JobId{99}, "applyToAll", "true"))),
+              "engine.no_job");
+    EXPECT_EQ(desk.shell.dialogs().size(), 2u);
     // Nothing waits now.
     desk.shell.queue_dialog_answer(std::vector<fs::path>{other});
     EXPECT_EQ(desk.error_code(desk.invoke("job_save_choose_folder", with(job, "applyToAll", "false"))),

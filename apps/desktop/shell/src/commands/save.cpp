@@ -64,6 +64,9 @@ AppResult<SaveResult> job_save_answer(const Context& app, JobId job,
 
 AppResult<std::optional<SaveResult>> job_save_choose_folder(const Context& app, JobId job,
                                                             bool apply_to_all) {
+    // No dialog for a job that is gone.
+    if (auto open = app.state.engine.output_view(job); !open)
+        return morla_utils::err(AppError::from_engine(open.error()));
     const std::optional<std::filesystem::path> folder = pick_folder(app, job, documents_folder());
     if (!folder) return std::optional<SaveResult>();
     // The chosen folder's native bytes; nothing is put through a text form.
