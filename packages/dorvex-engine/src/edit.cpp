@@ -228,16 +228,3 @@ InfoResult Engine::set_mirror(ids::JobId job, bool mirror) const {
 }
 
 }  // namespace dorvex_engine
-
-namespace dorvex_engine::paste {
-
-InfoResult replace_paste(const Engine& engine, ids::JobId job, source::SharedSource content, bool image_too) {
-    return engine.edit_job(job, false, [&](Job& j) -> Change {
-        if (!j.paste) return err(EngineError::not_pasted());
-        j.paste = PasteText{content->text, std::nullopt, image_too};
-        j.set_pasted_source(std::move(content));
-        return j.bump_rev().second;
-    });
-}
-
-}  // namespace dorvex_engine::paste

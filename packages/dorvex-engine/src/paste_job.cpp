@@ -113,3 +113,46 @@ bool Engine::is_paste_job(ids::JobId job) const {
 }
 
 }  // namespace dorvex_engine
+
+namespace dorvex_engine::paste {
+
+namespace {
+
+using Change = morla_utils::Result<bool, EngineError>;
+
+}  // namespace
+
+morla_utils::Result<std::optional<ids::Rev>, EngineError> check_paste(const Engine& engine, ids::JobId job,
+                                                                      bool replace_edits) {
+    EngineState& s = engine.state();
+    std::lock_guard lock(s.lock);
+    const auto it = s.jobs.find(job);
+    if (it == s.jobs.end()) return err(EngineError::no_job());
+    const Job& j = it->second;
+    const source::LoadedSource* current = pasted_source(j);
+    if (!current) return err(EngineError::not_pasted());
+    if (j.batch) return err(EngineError::busy());
+    if (!replace_edits && current->text != j.paste->pasted) return std::optional<ids::Rev>();
+    return std::optional<ids::Rev>(j.rev);
+}
+
+morla_utils::Result<PasteResult, EngineError> replace_paste(const Engine& engine, ids::JobId job,
+                                                            ids::Rev seen, source::SharedSource content,
+                                                            bool image_too) {
+    bool moved = false;
+    InfoResult info = engine.edit_job(job, true, [&](Job& j) -> Change {
+        if (!pasted_source(j)) return err(EngineError::not_pasted());
+        if (j.rev != seen) {
+            moved = true;
+            return false;
+        }
+        j.paste = PasteText{content->text, std::nullopt, image_too};
+        j.set_pasted_source(std::move(content));
+        return j.bump_rev().second;
+    });
+    if (info.is_err()) return err(std::move(info).error());
+    if (moved) return PasteResult{PasteResult::ConfirmReplace{}};
+    return PasteResult{PasteResult::Replaced{std::move(info).value()}};
+}
+
+}  // namespace dorvex_engine::paste

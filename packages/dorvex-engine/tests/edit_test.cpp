@@ -386,10 +386,11 @@ TEST(ReplacePaste, NewContent) {
     Fixture files(four_docs(JobMode::Separate));
     const Rev before = files.rev();
     auto content = source::pasted_text_source("# New\n", {});
-    EXPECT_EQ(code(paste::replace_paste(files.engine, files.id, content, false).error()),
+    EXPECT_EQ(code(paste::replace_paste(files.engine, files.id, before, content, false).error()),
               "engine.not_pasted");
     EXPECT_EQ(files.rev(), before);
-    EXPECT_EQ(code(paste::replace_paste(files.engine, JobId{99}, content, false).error()), "engine.no_job");
+    EXPECT_EQ(code(paste::replace_paste(files.engine, JobId{99}, before, content, false).error()),
+              "engine.no_job");
 
     Job job = job_of({files::JobFile{}});
     job.files[0].id = FileId{1};
@@ -399,8 +400,11 @@ TEST(ReplacePaste, NewContent) {
     job.files[0].state = files::Loaded{source::pasted_text_source("# Old, edited\n", {})};
     Fixture pasted(std::move(job));
     const Rev r = pasted.rev();
-    const InfoResult info = paste::replace_paste(pasted.engine, pasted.id, content, true);
-    ASSERT_TRUE(info.is_ok());
+    const auto replaced = paste::replace_paste(pasted.engine, pasted.id, r, content, true);
+    ASSERT_TRUE(replaced.is_ok());
+    const auto* done = std::get_if<paste::PasteResult::Replaced>(&replaced->value);
+    ASSERT_TRUE(done);
+    const info::JobInfo* info = &done->job;
     EXPECT_EQ(info->rev, r.next());
     ASSERT_TRUE(info->paste);
     EXPECT_FALSE(info->paste->edited);

@@ -227,5 +227,86 @@ TEST(PasteJob, ASaveLeavesNoUnsavedEditsUntilTheNextEdit) {
     EXPECT_FALSE(h.engine.has_unsaved_edits(id));
 }
 
+// The check before a new Paste, in its order, and the replacement that
+// takes the revision the check saw.
+TEST(PasteJob, CheckThenReplaceAtTheRevisionSeen) {
+    const Engine engine = job_files::idle_engine();
+    const JobId unedited =
+        engine.open_paste(text_payload("# Plan\n"), settings::JobDefaults{}, "/notes")->job;
+    const JobId edited = engine.open_paste(text_payload("# Plan\n"), settings::JobDefaults{}, "/notes")->job;
+    ASSERT_TRUE(engine.update_text(edited, "# Plan, edited\n").is_ok());
+    // Edited and saved still counts as edited: the check compares with the paste.
+    engine.with_job(edited, [](Job& j) {
+        j.paste->saved = "# Plan, edited\n";
+        return false;
+    });
+    const JobId saving = engine.open_paste(text_payload("# Plan\n"), settings::JobDefaults{}, "/notes")->job;
+    engine.with_job(saving, [](Job& j) {
+        j.batch.emplace();
+        return false;
+    });
+    const JobId files = engine.insert_job(job_files::job_of({job_files::file(1, "/docs/a.md")}));
+    Job unloaded = job_files::job_of({job_files::refused(1, "/docs/gone.md")});
+    unloaded.paste = paste::PasteText{"x", std::nullopt, false};
+    const JobId no_content = engine.insert_job(std::move(unloaded));
+
+    const auto rev = [&](JobId id) {
+        std::lock_guard lock(engine.state().lock);
+        return engine.state().jobs.at(id).rev;
+    };
+    const struct {
+        JobId job;
+        bool replace_edits;
+        std::string expected;  // an error code, "ask" or "rev"
+    } cases[] = {
+        {JobId{99}, true, "engine.no_job"},
+        {files, true, "engine.not_pasted"},
+        {no_content, true, "engine.not_pasted"},
+        {saving, true, "engine.busy"},
+        {saving, false, "engine.busy"},
+        {edited, false, "ask"},
+        {edited, true, "rev"},
+        {unedited, false, "rev"},
+    };
+    for (const auto& c : cases) {
+        const auto checked = paste::check_paste(engine, c.job, c.replace_edits);
+        std::string got = code_of(checked);
+        if (checked.is_ok()) {
+            got = *checked ? "rev" : "ask";
+            if (*checked) EXPECT_EQ(**checked, rev(c.job)) << c.job.value;
+        }
+        EXPECT_EQ(got, c.expected) << c.job.value << " " << c.replace_edits;
+    }
+
+    // An edit after the check: the replacement asks and changes nothing.
+    const ids::Rev seen = **paste::check_paste(engine, unedited, false);
+    ASSERT_TRUE(engine.update_text(unedited, "# Plan, typed meanwhile\n").is_ok());
+    auto content = source::pasted_text_source("# New\n", {});
+    const auto late = paste::replace_paste(engine, unedited, seen, content, false);
+    ASSERT_TRUE(late.is_ok()) << late.error().fmt();
+    EXPECT_TRUE(std::holds_alternative<paste::PasteResult::ConfirmReplace>(late->value));
+    EXPECT_EQ(*engine.paste_text(unedited), "# Plan, typed meanwhile\n");
+
+    // At the revision seen: replaced, unedited, one revision on.
+    const ids::Rev now = **paste::check_paste(engine, unedited, true);
+    const auto replaced = paste::replace_paste(engine, unedited, now, content, false);
+    ASSERT_TRUE(replaced.is_ok());
+    const auto* done = std::get_if<paste::PasteResult::Replaced>(&replaced->value);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->job.rev, now.next());
+    ASSERT_TRUE(done->job.paste);
+    EXPECT_FALSE(done->job.paste->edited);
+    EXPECT_EQ(*engine.paste_text(unedited), "# New\n");
+
+    // A batch that started after the check refuses the replacement too.
+    const ids::Rev before_batch = **paste::check_paste(engine, unedited, false);
+    engine.with_job(unedited, [](Job& j) {
+        j.batch.emplace();
+        return false;
+    });
+    EXPECT_EQ(code_of(paste::replace_paste(engine, unedited, before_batch, content, false)), "engine.busy");
+    EXPECT_EQ(code_of(paste::replace_paste(engine, files, rev(files), content, false)), "engine.not_pasted");
+}
+
 }  // namespace
 }  // namespace dorvex_engine

@@ -35,6 +35,11 @@ AppError AppError::make(std::string kind, std::string code, std::span<const dorv
     return e;
 }
 
+AppError AppError::with_detail(std::string kind, std::string code, std::string detail) {
+    const std::array<dorvex_core::i18n::Var, 1> vars{{{"detail", detail}}};
+    return make(std::move(kind), std::move(code), vars, std::move(detail));
+}
+
 AppError AppError::from_engine(const dorvex_engine::EngineError& error) {
     return from_view(ErrorView::from_error(error, language::current()));
 }

@@ -421,9 +421,7 @@ void spawn_check(std::shared_ptr<state::AppState> state, std::shared_ptr<Registr
 RightClickView view(const state::AppState& state) { return view_for(state.settings->snapshot().right_click); }
 
 error::AppError registry_app_error(std::string code, const RegistryError& e) {
-    std::string text = e.display();
-    const std::array<dorvex_core::i18n::Var, 1> vars{{{"detail", text}}};
-    return error::AppError::make("io", std::move(code), vars, std::move(text));
+    return error::AppError::with_detail("io", std::move(code), e.display());
 }
 
 }  // namespace dorvex_desktop_lib::right_click
@@ -440,10 +438,8 @@ morla_utils::Result<right_click::RightClickView, error::AppError> blocking(state
     if (reg != nullptr) {
         const auto executable = platform_os::executable_path();
         if (executable.is_err()) {
-            std::string detail = "internal error: " + executable.error().message();
-            const std::array<dorvex_core::i18n::Var, 1> vars{{{"detail", detail}}};
-            return morla_utils::err(
-                error::AppError::make("internal", "core.internal", vars, std::move(detail)));
+            return morla_utils::err(error::AppError::with_detail(
+                "internal", "core.internal", "internal error: " + executable.error().message()));
         }
         const rc::Lang lang = language::current();
         if (enabled) {

@@ -206,6 +206,9 @@ TEST_F(JobWindow, ChooseFolderStartsWhereAskedAndTakesTheChosenFolder) {
         const char* code;  // "" when answered
     };
     const fs::path chosen = desk.dir.path() / "pdfs";
+    // A dialog starts only in a folder that exists.
+    fs::create_directories(documents);
+    fs::create_directories(chosen);
     const Case cases[] = {
         {"Current", std::nullopt, desk.dir.path() / "out", ""},
         {"Documents", Paths{{chosen}}, documents, ""},

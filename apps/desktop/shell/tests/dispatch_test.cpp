@@ -224,7 +224,7 @@ TEST_F(Dispatch, AThrowingBodyAnswersInternalAndTheNextCommandWorks) {
 
     throw_in.clear();
     EXPECT_EQ(error_code(invoke("job_info", R"({"job":1})")), "engine.no_job");
-    EXPECT_EQ(error_code(invoke("job_save", R"({"job":1})")), "desktop.not_built");
+    EXPECT_EQ(error_code(invoke("job_save", R"({"job":1})")), "engine.no_job");
 }
 
 TEST_F(Dispatch, EveryCatalogueCommandReachesItsBody) {

@@ -233,10 +233,23 @@ private:
 
 namespace dorvex_engine::paste {
 
+// The check before a new Paste in a paste job reads the clipboard, in this
+// order: engine.no_job; engine.not_pasted (no paste record, or no first file
+// holding its content); engine.busy while a batch save runs or waits,
+// whatever `replace_edits` says. Then none when the text differs from the
+// text as pasted and `replace_edits` is false: the page asks first. Else the
+// revision the check saw, which the replacement must still find.
+morla_utils::Result<std::optional<ids::Rev>, EngineError> check_paste(const Engine& engine, ids::JobId job,
+                                                                      bool replace_edits);
+
 // A paste job's content replaced by a new paste (`image_too`: the clipboard
-// also held an image); the text starts unedited, the job gets a new
-// revision. engine.not_pasted for a job opened from files.
-InfoResult replace_paste(const Engine& engine, ids::JobId job, source::SharedSource content, bool image_too);
+// also held an image) while the job is still at revision `seen`; the text
+// starts unedited and the job gets a new revision. A job that moved on since
+// the check (its text may have been edited while the clipboard was read)
+// keeps its content and answers ConfirmReplace. The check's errors again.
+morla_utils::Result<PasteResult, EngineError> replace_paste(const Engine& engine, ids::JobId job,
+                                                            ids::Rev seen, source::SharedSource content,
+                                                            bool image_too);
 
 }  // namespace dorvex_engine::paste
 

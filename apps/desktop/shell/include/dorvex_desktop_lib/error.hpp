@@ -31,6 +31,8 @@ struct AppError {
     static AppError make(std::string kind, std::string code,
                          std::span<const dorvex_core::i18n::Var> vars = {},
                          std::optional<std::string> detail = std::nullopt);
+    // `make` for a message whose one placeholder `{detail}` is the detail.
+    static AppError with_detail(std::string kind, std::string code, std::string detail);
     // The same for an engine failure in the current interface language.
     static AppError from_engine(const dorvex_engine::EngineError& error);
     // An engine failure as the page sees it: the view's six fields kept,

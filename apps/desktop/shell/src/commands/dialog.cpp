@@ -7,8 +7,10 @@
 
 #include "dorvex_core/i18n.hpp"
 #include "dorvex_core/kinds.hpp"
+#include "dorvex_desktop_lib/commands/save.hpp"
 #include "dorvex_desktop_lib/commands/support.hpp"
 #include "dorvex_desktop_lib/language.hpp"
+#include "dorvex_desktop_lib/save_actions.hpp"
 #include "dorvex_desktop_lib/state.hpp"
 #include "morla_utils/utf8.hpp"
 #include "platform_os/environment.hpp"
@@ -30,21 +32,6 @@ Answer await_answer(Show&& show) {
     auto answered = promise->get_future();
     show([promise](Answer a) { promise->set_value(std::move(a)); });
     return answered.get();
-}
-
-std::optional<std::string> window_of(state::AppState& st, JobId job) {
-    const std::lock_guard lock(st.lock);
-    for (const auto& [label, entry] : st.data.windows)
-        if (entry.job == job) return label;
-    return std::nullopt;
-}
-
-// The PDF the job saved last, as the engine wrote it.
-morla_utils::Result<fs::path, AppError> saved_pdf_path(const Context& app, JobId job, std::string code) {
-    auto saved = app.state.engine.saved_pdf(job);
-    if (!saved) return morla_utils::err(AppError::from_engine(saved.error()));
-    if (!*saved) return morla_utils::err(support::io_failure(std::move(code), "nothing has been saved yet"));
-    return fs::path(std::move(**saved));
 }
 
 }  // namespace
@@ -90,20 +77,15 @@ morla_utils::Result<std::optional<dorvex_engine::output::OutputView>, AppError> 
     const Context& app, JobId job, save::FolderStart start) {
     // Its own handle: the engine outlives the dialog.
     const dorvex_engine::Engine engine = app.state.engine;
-    platform_shell::FolderDialog dialog;
-    dialog.title = t(language::current(), "dialog.folder_title");
+    std::optional<fs::path> start_folder;
     if (start == save::FolderStart::Current) {
         auto folder = engine.folder_dialog_start(job);
         if (!folder) return morla_utils::err(AppError::from_engine(folder.error()));
-        if (!folder->empty()) dialog.start_folder = fs::path(std::move(*folder));
+        if (!folder->empty()) start_folder = fs::path(std::move(*folder));
     } else {
-        dialog.start_folder = platform_os::documents_folder(platform_os::process_environment());
+        start_folder = save::documents_folder();
     }
-    dialog.parent = window_of(app.state, job);
-
-    using Answer = std::optional<fs::path>;
-    const Answer chosen = await_answer<Answer>(
-        [&](auto answer) { app.shell.folder_dialog(std::move(dialog), std::move(answer)); });
+    const std::optional<fs::path> chosen = save::pick_folder(app, job, start_folder);
     if (!chosen) return std::optional<dorvex_engine::output::OutputView>();
     auto folder = exact_text(*chosen, PathKind::Folder);
     if (!folder) return morla_utils::err(std::move(folder).error());
@@ -113,15 +95,11 @@ morla_utils::Result<std::optional<dorvex_engine::output::OutputView>, AppError> 
 }
 
 morla_utils::Result<void, AppError> job_open_pdf::blocking(const Context& app, JobId job) {
-    auto path = saved_pdf_path(app, job, "shell.open_failed");
-    if (!path) return morla_utils::err(std::move(path).error());
-    if (auto opened = app.shell.open_path(*path); !opened)
-        return morla_utils::err(support::io_failure("shell.open_failed", std::move(opened).error().message));
-    return morla_utils::ok;
+    return save_actions::open_saved_pdf(app, job);
 }
 
 morla_utils::Result<void, AppError> job_reveal_pdf::blocking(const Context& app, JobId job) {
-    auto path = saved_pdf_path(app, job, "shell.reveal_failed");
+    auto path = save_actions::saved_pdf_path(app, job, "shell.reveal_failed");
     if (!path) return morla_utils::err(std::move(path).error());
     std::error_code ec;
     fs::path absolute = fs::absolute(*path, ec);

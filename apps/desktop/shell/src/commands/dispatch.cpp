@@ -11,6 +11,7 @@
 #include "dorvex_core/options.hpp"
 #include "dorvex_core/options_check.hpp"
 #include "dorvex_core/page.hpp"
+#include "dorvex_desktop_lib/commands/clipboard.hpp"
 #include "dorvex_desktop_lib/commands/dialog.hpp"
 #include "dorvex_desktop_lib/commands/files.hpp"
 #include "dorvex_desktop_lib/commands/language.hpp"
@@ -103,8 +104,7 @@ Outcome guarded(std::string_view origin, const std::function<Outcome()>& body) {
     }
     std::string detail = "internal error: ";
     detail.append(origin).append(" panicked with message ").append(message);
-    const std::array<dorvex_core::i18n::Var, 1> vars{{{"detail", detail}}};
-    return morla_utils::err(AppError::make("internal", "core.internal", vars, std::move(detail)));
+    return morla_utils::err(AppError::with_detail("internal", "core.internal", std::move(detail)));
 }
 
 }  // namespace
@@ -151,8 +151,7 @@ Outcome answer_app(morla_utils::Result<T, AppError> result) {
 Outcome not_built(std::string_view name) {
     std::string detail = "the command ";
     detail.append(name).append(" is not built yet");
-    const std::array<dorvex_core::i18n::Var, 1> vars{{{"detail", detail}}};
-    return morla_utils::err(AppError::make("internal", "desktop.not_built", vars, std::move(detail)));
+    return morla_utils::err(AppError::with_detail("internal", "desktop.not_built", std::move(detail)));
 }
 
 const dorvex_engine::Engine& engine(Call& c) { return c.state().engine; }
@@ -211,28 +210,19 @@ Outcome job_set_mirror(Call& c) {
     const auto job = c.arg<JobId>("job");
     return answer(engine(c).set_mirror(job, c.arg<bool>("mirror")));
 }
-Outcome job_save(Call& c) {
-    (void)c.arg<JobId>("job");
-    return not_built("job_save");
-}
+Outcome job_save(Call& c) { return answer_app(save::job_save(c.context, c.arg<JobId>("job"))); }
 Outcome job_save_with(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<SaveDecision>("decision");
-    return not_built("job_save_with");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(save::job_save_with(c.context, job, c.arg<SaveDecision>("decision")));
 }
 Outcome job_save_answer(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<BatchAnswer>("answer");
-    return not_built("job_save_answer");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(save::job_save_answer(c.context, job, c.arg<BatchAnswer>("answer")));
 }
-Outcome job_save_cancel(Call& c) {
-    (void)c.arg<JobId>("job");
-    return not_built("job_save_cancel");
-}
+Outcome job_save_cancel(Call& c) { return answer_app(save::job_save_cancel(c.context, c.arg<JobId>("job"))); }
 Outcome job_save_choose_folder(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<bool>("applyToAll");
-    return not_built("job_save_choose_folder");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(save::job_save_choose_folder(c.context, job, c.arg<bool>("applyToAll")));
 }
 Outcome job_set_output_name(Call& c) {
     const auto job = c.arg<JobId>("job");
@@ -292,26 +282,26 @@ Outcome language_set(Call& c) {
     return answer_app(commands::language::language_set(c.context.shell, c.state(), setting,
                                                        commands::language::system_locale()));
 }
-Outcome clipboard_paste(Call&) { return not_built("clipboard_paste"); }
+Outcome clipboard_paste(Call& c) {
+    return answer_app(commands::clipboard::clipboard_paste(c.context, c.window()));
+}
 Outcome job_paste(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<bool>("replaceEdits");
-    return not_built("job_paste");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(commands::clipboard::job_paste(c.context, job, c.arg<bool>("replaceEdits")));
 }
 Outcome job_paste_image(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<bool>("replaceEdits");
-    return not_built("job_paste_image");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(commands::clipboard::job_paste_image(c.context, job, c.arg<bool>("replaceEdits")));
 }
 Outcome job_update_text(Call& c) {
-    (void)c.arg<JobId>("job");
-    (void)c.arg<std::string>("text");
-    return not_built("job_update_text");
+    const auto job = c.arg<JobId>("job");
+    return answer_app(commands::clipboard::job_update_text(c.context, job, c.arg<std::string>("text")));
 }
 Outcome job_paste_text(Call& c) { return answer(engine(c).paste_text(c.arg<JobId>("job"))); }
 Outcome job_copy_summary(Call& c) {
-    (void)c.arg<JobId>("job");
-    return not_built("job_copy_summary");
+    if (auto copied = commands::clipboard::job_copy_summary(c.context, c.arg<JobId>("job")); !copied)
+        return morla_utils::err(std::move(copied).error());
+    return null_answer();
 }
 Outcome window_close(Call& c) {
     const bool discard = c.arg<bool>("discard");

@@ -36,8 +36,7 @@ std::string right_click_word(const right_click::RightClickView& view) {
 }  // namespace
 
 AppError io_failure(std::string code, std::string detail) {
-    const std::array<dorvex_core::i18n::Var, 1> vars{{{"detail", detail}}};
-    return AppError::make("io", std::move(code), vars, std::move(detail));
+    return AppError::with_detail("io", std::move(code), std::move(detail));
 }
 
 info::AppInfo app_info() {
