@@ -15,6 +15,9 @@ import { AlreadyPdfCard, TurnOffStandards } from "./cards";
 import { JobFooter } from "./JobFooter";
 import { BatchSummaryPanel, SavedToast } from "./panels";
 import { PreviewPane } from "./preview/PreviewPane";
+import { PasteBar } from "./save/PasteBar";
+import { PastedTextEditor } from "./save/PastedTextEditor";
+import { SaveDialogs } from "./save/SaveDialogs";
 import { mainView } from "./status";
 import { useJobKeys } from "./useJobKeys";
 import { WarningsBar } from "./WarningsBar";
@@ -31,7 +34,7 @@ function MainView() {
   const pane = useStore(windowStore, (s) => (s.job === null ? "" : `${s.job.job}/${s.job.doc}`));
   switch (view) {
     case "editor":
-      return null;
+      return <PastedTextEditor />;
     case "already-pdf":
       return skipped === null ? null : <AlreadyPdfCard reason={skipped} />;
     case "skipped":
@@ -63,6 +66,7 @@ export function JobScreen({ aside }: JobScreenProps) {
     <main data-screen="job" class="flex h-full flex-col bg-background text-foreground">
       <div class="flex min-h-0 flex-1">
         <div class="relative flex min-w-0 flex-1 flex-col">
+          {pasteJob && <PasteBar />}
           <WarningsBar />
           <MainView />
           <SavedToast />
@@ -71,6 +75,7 @@ export function JobScreen({ aside }: JobScreenProps) {
         <aside class="w-[360px] shrink-0 overflow-y-auto border-l">{aside}</aside>
       </div>
       <JobFooter />
+      <SaveDialogs />
     </main>
   );
 }

@@ -28,7 +28,9 @@ const ctrl = (key: string, target: Window | Element = window) =>
   fireEvent.keyDown(target, { key, ctrlKey: true, bubbles: true, cancelable: true });
 
 beforeEach(() => {
-  shell = installShell({ job_save: new Promise(() => {}), dialog_open_files: [] });
+  // Every save step ends: the options controller runs one at a time for the whole file.
+  const saved = { status: "Saved", file_name: "f1.pdf", path: "/out/f1.pdf" };
+  shell = installShell({ job_save: { outcome: saved, output: {}, files: [file(1)], close_window: false }, dialog_open_files: [] });
 });
 afterEach(() => {
   cleanup();
