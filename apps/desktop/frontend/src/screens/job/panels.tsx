@@ -156,7 +156,7 @@ function outcomeLabel(outcome: FileOutcome): string {
 export function OutcomeRow({ name, outcome }: { name: string; outcome: FileOutcome }) {
   const reason = outcome.status === "Failed" ? outcome.error : outcome.status === "Skipped" ? outcome.reason : null;
   const line = (
-    <span class="flex min-w-0 items-baseline gap-2">
+    <span class="inline-flex max-w-[calc(100%-1rem)] min-w-0 items-baseline gap-2 align-baseline">
       <span class="truncate">{name}</span>
       <span class="shrink-0 text-muted-foreground">{outcomeLabel(outcome)}</span>
     </span>
