@@ -2,7 +2,7 @@
 // inside a batch (with the apply-to-all box), and the failed-save report.
 // However a dialog is closed, `dismiss` runs.
 import { useRef, useState } from "preact/hooks";
-import type { AppError, SaveOutcome } from "../../../bindings";
+import type { AppError, SaveDecision, SaveOutcome } from "../../../bindings";
 import { optionsController } from "../../../controllers";
 import { emphasisMessage, errorMessage, t } from "../../../i18n/messages";
 import {
@@ -14,6 +14,7 @@ import {
   AlertDialogHeader,
   AlertDialogTitle,
   Button,
+  DetailDisclosure,
   Tooltip,
 } from "../../../kit";
 import { windowStore } from "../../../store/stores";
@@ -90,38 +91,59 @@ function QuestionHeader({ question }: { question: Question }) {
   }
 }
 
+/** The buttons that answer a question of its kind, the primary one last and focused. */
+function DecisionButtons({
+  kind,
+  decide,
+  choose,
+}: {
+  kind: Question["kind"];
+  decide: (decision: SaveDecision) => void;
+  choose: () => void;
+}) {
+  switch (kind) {
+    case "Collision":
+      return (
+        <>
+          <Button variant="outline" onClick={() => decide("Replace")}>
+            {t("save.replace")}
+          </Button>
+          <Button data-autofocus="" onClick={() => decide("KeepBoth")}>
+            {t("save.keep_both")}
+          </Button>
+        </>
+      );
+    case "Unwritable":
+      return (
+        <Button data-autofocus="" onClick={choose}>
+          {t("save.choose_folder")}
+        </Button>
+      );
+    case "InUse":
+      return (
+        <>
+          <Button variant="outline" onClick={() => decide("KeepBoth")}>
+            {t("save.keep_both")}
+          </Button>
+          <Button data-autofocus="" onClick={() => decide("Replace")}>
+            {t("save.try_again")}
+          </Button>
+        </>
+      );
+  }
+}
+
 export function SaveQuestion({ question }: { question: Question }) {
-  const c = optionsController;
   return (
     <>
       <QuestionHeader question={question} />
       <AlertDialogFooter>
         <AlertDialogCancel>{t("save.cancel")}</AlertDialogCancel>
-        {question.kind === "Collision" && (
-          <>
-            <Button variant="outline" onClick={() => void c.answer("Replace")}>
-              {t("save.replace")}
-            </Button>
-            <Button data-autofocus="" onClick={() => void c.answer("KeepBoth")}>
-              {t("save.keep_both")}
-            </Button>
-          </>
-        )}
-        {question.kind === "Unwritable" && (
-          <Button data-autofocus="" onClick={() => void c.chooseFolderAndSave()}>
-            {t("save.choose_folder")}
-          </Button>
-        )}
-        {question.kind === "InUse" && (
-          <>
-            <Button variant="outline" onClick={() => void c.answer("KeepBoth")}>
-              {t("save.keep_both")}
-            </Button>
-            <Button data-autofocus="" onClick={() => void c.answer("Replace")}>
-              {t("save.try_again")}
-            </Button>
-          </>
-        )}
+        <DecisionButtons
+          kind={question.kind}
+          decide={(decision) => void optionsController.answer(decision)}
+          choose={() => void optionsController.chooseFolderAndSave()}
+        />
       </AlertDialogFooter>
     </>
   );
@@ -129,7 +151,7 @@ export function SaveQuestion({ question }: { question: Question }) {
 
 export function BatchQuestion({ question }: { question: Question }) {
   const [ticked, setTicked] = useState(false);
-  const c = optionsController;
+  // A file in use is asked about alone: the box is offered only for the others.
   const offered = (question.batch?.remaining ?? 0) > 0 && question.kind !== "InUse";
   const all = offered && ticked;
   return (
@@ -148,55 +170,27 @@ export function BatchQuestion({ question }: { question: Question }) {
       )}
       <AlertDialogFooter>
         <AlertDialogCancel>{t("save.cancel")}</AlertDialogCancel>
-        <Button variant="outline" onClick={() => void c.answerBatch("Skip", all)}>
+        <Button variant="outline" onClick={() => void optionsController.answerBatch("Skip", all)}>
           {t("save.skip")}
         </Button>
-        {question.kind === "Collision" && (
-          <>
-            <Button variant="outline" onClick={() => void c.answerBatch("Replace", all)}>
-              {t("save.replace")}
-            </Button>
-            <Button data-autofocus="" onClick={() => void c.answerBatch("KeepBoth", all)}>
-              {t("save.keep_both")}
-            </Button>
-          </>
-        )}
-        {question.kind === "Unwritable" && (
-          <Button data-autofocus="" onClick={() => void c.chooseFolderAndSave(all)}>
-            {t("save.choose_folder")}
-          </Button>
-        )}
-        {question.kind === "InUse" && (
-          <>
-            <Button variant="outline" onClick={() => void c.answerBatch("KeepBoth", false)}>
-              {t("save.keep_both")}
-            </Button>
-            <Button data-autofocus="" onClick={() => void c.answerBatch("Replace", false)}>
-              {t("save.try_again")}
-            </Button>
-          </>
-        )}
+        <DecisionButtons
+          kind={question.kind}
+          decide={(decision) => void optionsController.answerBatch(decision, all)}
+          choose={() => void optionsController.chooseFolderAndSave(all)}
+        />
       </AlertDialogFooter>
     </>
   );
 }
 
 export function SaveFailure({ error }: { error: Pick<AppError, "message" | "hint" | "texts" | "detail"> }) {
-  const detail = error.detail ?? "";
   return (
     <>
       <AlertDialogHeader>
         <AlertDialogTitle>{t("save.failed.title")}</AlertDialogTitle>
         <AlertDialogDescription>{errorMessage(error)}</AlertDialogDescription>
       </AlertDialogHeader>
-      {detail !== "" && (
-        <details class="text-sm">
-          <summary class="cursor-pointer text-muted-foreground">{t("save.details")}</summary>
-          <pre class="mt-2 max-h-40 overflow-auto rounded-md bg-muted p-2 font-mono text-xs break-words whitespace-pre-wrap">
-            {detail}
-          </pre>
-        </details>
-      )}
+      <DetailDisclosure label={t("save.details")} detail={error.detail} />
       <AlertDialogFooter>
         <AlertDialogCancel>{t("save.close")}</AlertDialogCancel>
       </AlertDialogFooter>
