@@ -20,4 +20,4 @@ export { AlertLine } from "./AlertLine";
 export { DetailDisclosure, ErrorCard, errorSentence } from "./ErrorCard";
 export { LabelledField, OptionSection, Switch, SwitchRow, TextInput, type SwitchProps, type TextInputProps } from "./fields";
 export { formatSizeRow, shortDecimal } from "./formatSizeRow";
-export { useAction, useAttempts, useQuery, type Action, type Attempts, type QuerySpec } from "./queries";
+export { useAction, useAttempts, useQuery, type Action, type Attempts, type QueryDefinition } from "./queries";

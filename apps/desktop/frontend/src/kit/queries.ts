@@ -6,7 +6,7 @@ import type { AppError } from "../bindings";
 import { queryClient } from "../app/queries";
 import { toAppError } from "../commands";
 
-export type QuerySpec<T> = {
+export type QueryDefinition<T> = {
   key: QueryKey;
   fetch: () => Promise<T>;
   /** Answers are never stale (the default); a language change refetches them. */
@@ -16,15 +16,15 @@ export type QuerySpec<T> = {
 };
 
 /** The query's current result; the first screen that needs it fetches it. Retrying is off. */
-export function useQuery<T>(spec: QuerySpec<T>): QueryObserverResult<T, unknown> {
+export function useQuery<T>(query: QueryDefinition<T>): QueryObserverResult<T, unknown> {
   const [observer] = useState(
     () =>
       new QueryObserver<T, unknown, T, T, QueryKey>(queryClient, {
-        queryKey: spec.key,
-        queryFn: spec.fetch,
+        queryKey: query.key,
+        queryFn: query.fetch,
         retry: false,
-        staleTime: spec.staleTime ?? Infinity,
-        gcTime: spec.gcTime ?? Infinity,
+        staleTime: query.staleTime ?? Infinity,
+        gcTime: query.gcTime ?? Infinity,
       }),
   );
   const [result, setResult] = useState(() => observer.getCurrentResult());
