@@ -1,6 +1,6 @@
 // The rows option sections are made of: a labelled choice, a labelled native
 // select, a switch row. Choice labels come from `options.<field>.<value>`.
-import type { ComponentChildren, JSX } from "preact";
+import type { ComponentChildren, JSX, Ref } from "preact";
 import { useId } from "preact/hooks";
 import { LabelledField, mergeClasses, SegmentedChoice, Switch, SwitchRow, type ChoiceOption } from "../kit";
 import { t } from "../i18n/messages";
@@ -70,12 +70,17 @@ export const selectClasses = mergeClasses(
 export function SelectRow({
   label,
   children,
+  selectRef,
   ...select
-}: { label: string; children?: ComponentChildren } & Omit<JSX.SelectHTMLAttributes<HTMLSelectElement>, "label">) {
+}: {
+  label: string;
+  children?: ComponentChildren;
+  selectRef?: Ref<HTMLSelectElement>;
+} & Omit<JSX.SelectHTMLAttributes<HTMLSelectElement>, "label" | "ref">) {
   const id = useId();
   return (
     <LabelledField label={label} id={id}>
-      <select aria-labelledby={id} class={selectClasses} {...select}>
+      <select ref={selectRef} aria-labelledby={id} class={selectClasses} {...select}>
         {children}
       </select>
     </LabelledField>
