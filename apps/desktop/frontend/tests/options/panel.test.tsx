@@ -166,6 +166,8 @@ describe("the options panel", () => {
     expect(details.open).toBe(false);
     await act(() => encodingRequestStore.setState({ requests: encodingRequestStore.getState().requests + 1 }));
     expect(details.open).toBe(true);
+    // The focus moves once the section is drawn open: a closed one gives no focus in a browser.
+    await wait(0);
     expect(document.activeElement).toBe(screen.getByLabelText(t("options.encoding")));
   });
 });

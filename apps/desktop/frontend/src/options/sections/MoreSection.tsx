@@ -33,7 +33,9 @@ export function EncodingField() {
   useEffect(() => {
     if (requests === seen.current) return;
     seen.current = requests;
-    select.current?.focus();
+    // After the redraw that opens a closed More section: nothing inside a closed one takes the focus.
+    const timer = setTimeout(() => select.current?.focus(), 0);
+    return () => clearTimeout(timer);
   }, [requests]);
   const detected = binding.source?.detected_encoding;
   return (
