@@ -6,8 +6,8 @@ import { useId } from "preact/hooks";
 import type { ConvertOptions } from "../../bindings";
 import { t } from "../../i18n/messages";
 import { Button, LabelledField, OptionSection } from "../../kit";
-import { editField, isTriState, useOptions } from "../binding";
-import { ChoiceRow, choicesOf, SwitchField } from "../rows";
+import { editField, useOptions } from "../binding";
+import { AutoToggleField, ChoiceRow, choicesOf, CodeThemeRow } from "../rows";
 
 export const BODY_SIZE_MIN = 9;
 export const BODY_SIZE_MAX = 14;
@@ -25,17 +25,16 @@ export function hasCustomFooter(options: ConvertOptions): boolean {
   return [footer?.left, footer?.center, footer?.right].some((slot) => (slot ?? "").trim() !== "");
 }
 
-function PageNumbersSwitch() {
+function PageNumbersField() {
   const binding = useOptions();
   const custom = hasCustomFooter(binding.options);
   const value = binding.options.page_numbers;
   return (
-    <SwitchField
-      label={t("options.page_numbers")}
+    <AutoToggleField
+      field="page_numbers"
       hint={custom ? t("options.page_numbers.custom_footer") : undefined}
       checked={!custom && (value === "On" || (value === "Auto" && binding.autoPageNumbers === true))}
       disabled={custom}
-      onChange={(on) => editField(binding, "page_numbers", on ? "On" : "Off")}
     />
   );
 }
@@ -83,24 +82,8 @@ export function TextSection({ codeColours = true }: { codeColours?: boolean }) {
           </Button>
         </div>
       </LabelledField>
-      {isTriState(binding) ? (
-        <ChoiceRow
-          label={t("options.page_numbers")}
-          value={options.page_numbers}
-          options={choicesOf("page_numbers", ["Auto", "On", "Off"] as const)}
-          onChange={(value) => editField(binding, "page_numbers", value)}
-        />
-      ) : (
-        <PageNumbersSwitch />
-      )}
-      {codeColours && (
-        <ChoiceRow
-          label={t("options.code_theme")}
-          value={options.code_theme}
-          options={choicesOf("code_theme", ["Color", "Grayscale", "None"] as const)}
-          onChange={(value) => editField(binding, "code_theme", value)}
-        />
-      )}
+      <PageNumbersField />
+      {codeColours && <CodeThemeRow />}
     </OptionSection>
   );
 }

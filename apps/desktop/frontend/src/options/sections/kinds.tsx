@@ -13,10 +13,19 @@ import {
 import { formatNumber, t } from "../../i18n/messages";
 import { OptionSection } from "../../kit";
 import { editField, isTriState, useOptions } from "../binding";
-import { ChoiceRow, choiceLabel, choicesOf, MutedLine, NumberChoiceRow, SelectRow, SwitchField } from "../rows";
+import {
+  AutoToggleField,
+  ChoiceRow,
+  choiceLabel,
+  choicesOf,
+  CodeThemeRow,
+  MutedLine,
+  NumberChoiceRow,
+  SelectRow,
+  SwitchField,
+} from "../rows";
 import { EncodingField } from "./MoreSection";
 
-const toggles = ["Auto", "On", "Off"] as const;
 const showHide = ["Show", "Hide"] as const;
 const tabWidths = [2, 4, 8] as const;
 
@@ -138,6 +147,7 @@ export function DataSection() {
   );
 }
 
+/** Nothing in a job window for a file of another format (the fact is null). */
 export function PrettyPrintToggle({
   field,
   fact,
@@ -147,26 +157,8 @@ export function PrettyPrintToggle({
   fact: boolean | null;
   settings: boolean;
 }) {
-  const binding = useOptions();
-  if (settings) {
-    return (
-      <ChoiceRow
-        label={t(`options.${field}`)}
-        value={binding.options[field]}
-        options={choicesOf(field, toggles)}
-        onChange={(value) => editField(binding, field, value)}
-      />
-    );
-  }
-  if (fact === null) return null;
-  return (
-    <SwitchField
-      label={t(`options.${field}`)}
-      hint={t(`options.${field}.hint`)}
-      checked={fact}
-      onChange={(on) => editField(binding, field, on ? "On" : "Off")}
-    />
-  );
+  if (!settings && fact === null) return null;
+  return <AutoToggleField field={field} hint={t(`options.${field}.hint`)} checked={fact === true} />;
 }
 
 const TabWidthRow = () => {
@@ -187,26 +179,8 @@ export function CodeSection() {
   const settings = isTriState(binding);
   return (
     <OptionSection title={t("options.section.code")}>
-      {settings ? (
-        <ChoiceRow
-          label={t("options.line_numbers")}
-          value={options.line_numbers}
-          options={choicesOf("line_numbers", toggles)}
-          onChange={(value) => editField(binding, "line_numbers", value)}
-        />
-      ) : (
-        <SwitchField
-          label={t("options.line_numbers")}
-          checked={options.line_numbers !== "Off"}
-          onChange={(on) => editField(binding, "line_numbers", on ? "On" : "Off")}
-        />
-      )}
-      <ChoiceRow
-        label={t("options.code_theme")}
-        value={options.code_theme}
-        options={choicesOf("code_theme", ["Color", "Grayscale", "None"] as const)}
-        onChange={(value) => editField(binding, "code_theme", value)}
-      />
+      <AutoToggleField field="line_numbers" checked={options.line_numbers !== "Off"} />
+      <CodeThemeRow />
       <TabWidthRow />
       <PrettyPrintToggle field="pretty_json" fact={source?.pretty_json ?? null} settings={settings} />
       <PrettyPrintToggle field="pretty_xml" fact={source?.pretty_xml ?? null} settings={settings} />
