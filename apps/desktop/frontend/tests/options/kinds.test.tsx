@@ -7,6 +7,8 @@ import { t } from "../../src/i18n/messages";
 import {
   CodeSection,
   DataSection,
+  DefaultsSections,
+  defaultsBinding,
   ImagesSection,
   NotebookSection,
   OptionsProvider,
@@ -205,5 +207,37 @@ describe("Plain text and Markdown", () => {
     cleanup();
     show(<MarkdownSection />);
     expect(screen.getByRole("switch", { name: t("options.title_from_filename") })).toBeTruthy();
+  });
+});
+
+describe("Settings' defaults", () => {
+  it("are every section in the tri-state form, without code colours, math, title or encoding", () => {
+    const settings = { defaults: fullOptions(), use_region_paper_size: true } as Parameters<
+      typeof defaultsBinding
+    >[0]["settings"];
+    const ops = { edit: () => {}, setCustomUnit: () => {}, setFieldValid: () => {} };
+    const binding = defaultsBinding(
+      { settings, regionPageSize: "A4", customUnit: "Inch", issues: [], invalidFields: [] },
+      ops,
+    ) as OptionsBinding;
+    render(
+      <OptionsProvider value={binding}>
+        <DefaultsSections />
+      </OptionsProvider>,
+    );
+    expect([...document.querySelectorAll("section h3")].map((h) => h.textContent)).toEqual(
+      ["page", "images", "pdf", "text", "data", "code", "table", "lyrics", "notebook", "plain_text", "markdown", "more"].map(
+        (s) => t(`options.section.${s}`),
+      ),
+    );
+    const size = screen.getByLabelText(t("options.size")) as HTMLSelectElement;
+    expect(size.disabled).toBe(true);
+    expect(size.value).toBe("A4");
+    expect(screen.getAllByRole("radiogroup", { name: t("options.code_theme") })).toHaveLength(1);
+    expect(screen.getAllByRole("radiogroup", { name: t("options.math") })).toHaveLength(1);
+    expect(screen.getByRole("radiogroup", { name: t("options.page_numbers") })).toBeTruthy();
+    expect(screen.queryByLabelText(t("options.doc_title"))).toBeNull();
+    expect(screen.queryByLabelText(t("options.encoding"))).toBeNull();
+    expect(screen.queryByRole("button", { name: t("convert.make_defaults") })).toBeNull();
   });
 });
