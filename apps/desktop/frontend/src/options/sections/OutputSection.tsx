@@ -200,7 +200,8 @@ export function OutputSection() {
   if (job === null) return null;
   const separate = job.output.separate;
   if (separate !== null && separate !== undefined) {
-    return <SeparateOutputSection job={job.job} view={separate} busy={job.busy} />;
+    return <SeparateOutputSection key={job.job} job={job.job} view={separate} busy={job.busy} />;
   }
-  return <SingleOutputSection job={job.job} output={job.output} />;
+  // Another job starts with nothing typed and no reason held.
+  return <SingleOutputSection key={job.job} job={job.job} output={job.output} />;
 }
