@@ -1,5 +1,5 @@
 // Small records in the back end's shapes, for the store's tests and benches.
-import type { AppError, ConvertOptions, FileView, JobInfo, RenderedEvent, RenderFailedEvent } from "../src/bindings";
+import type { AppError, ConvertOptions, FileView, JobInfo, OutputView, RenderedEvent, RenderFailedEvent } from "../src/bindings";
 
 export const appError = (code = "core.io"): AppError => ({
   kind: "io",
@@ -10,8 +10,56 @@ export const appError = (code = "core.io"): AppError => ({
   texts: [],
 });
 
-export const options = (over: Partial<ConvertOptions> = {}): ConvertOptions =>
-  ({ page_size: "Letter", margins: "Normal", body_size_pt: 11, ...over }) as ConvertOptions;
+/** A whole options value: the defaults of a new job. */
+export const options = (over: Partial<ConvertOptions> = {}): ConvertOptions => ({
+  page_size: "Letter",
+  orientation: "Auto",
+  margins: "Normal",
+  body_font: "Sans",
+  body_size_pt: 11,
+  page_numbers: "Auto",
+  code_theme: "Color",
+  title_from_filename: false,
+  md_front_matter: "Hide",
+  encoding: "Auto",
+  text_style: "Auto",
+  tab_width: 4,
+  read_as: "Auto",
+  image_placement: "Fit",
+  image_layout: "OnePerPage",
+  image_caption: "None",
+  reduce_images: false,
+  line_numbers: "Auto",
+  pretty_json: "Auto",
+  table_header: "Auto",
+  csv_delimiter: "Auto",
+  row_stripes: false,
+  row_numbers: false,
+  key_column: false,
+  pdf_page_size: "Original",
+  math: "Typeset",
+  pdf_a: false,
+  pdf_ua: false,
+  watermark: "None",
+  header: { left: "", center: "", right: "" },
+  footer: { left: "", center: "", right: "" },
+  skip_first_page_hf: false,
+  date_style: "Iso",
+  title: null,
+  author: null,
+  lrc_timestamps: "Hide",
+  lrc_order: "Time",
+  lrc_stanza_gap_s: 0,
+  data_view: "Code",
+  pretty_xml: "Auto",
+  xml_prefixes: "Show",
+  nb_code: "Show",
+  nb_outputs: "Show",
+  nb_prompts: true,
+  nb_output_max_lines: 0,
+  nb_respect_hidden: true,
+  ...over,
+});
 
 export const file = (id: number, over: Partial<FileView> = {}): FileView => ({
   id,
@@ -48,6 +96,18 @@ export const renderFailed = (rev: number, over: Partial<RenderFailedEvent> = {})
   ...over,
 });
 
+export const output = (over: Partial<OutputView> = {}): OutputView => ({
+  name_input: "notes",
+  blocked: null,
+  file_name: "notes.pdf",
+  folder: "/home/ana/Documents",
+  folder_name: "Documents",
+  path: "/home/ana/Documents/notes.pdf",
+  exists: false,
+  separate: null,
+  ...over,
+});
+
 export const jobInfo = (over: Partial<JobInfo> = {}): JobInfo => ({
   job: 1,
   mode: "Single",
@@ -58,7 +118,7 @@ export const jobInfo = (over: Partial<JobInfo> = {}): JobInfo => ({
   kind: "Markdown",
   options: options(),
   rev: 1,
-  output: { folder: "/tmp" } as unknown as JobInfo["output"],
+  output: output(),
   auto_page_numbers: true,
   rendered: null,
   failed: null,

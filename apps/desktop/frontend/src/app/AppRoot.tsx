@@ -9,6 +9,7 @@ import { useLanguageEvents } from "../i18n/languageEvents";
 import { languageStore } from "../i18n/messages";
 import { openSettings, panelStore, windowStore } from "../store/stores";
 import { AboutScreen } from "../screens/about/AboutScreen";
+import { OptionsPanel } from "../options/OptionsPanel";
 import { JobScreen } from "../screens/job/JobScreen";
 import { SplashScreen } from "../screens/splash/SplashScreen";
 import { useStore } from "../store/useStore";
@@ -36,7 +37,7 @@ const placeholder = (name: ScreenName): ComponentType =>
 export const defaultScreens: Screens = {
   about: AboutScreen,
   settings: placeholder("settings"),
-  job: () => <JobScreen />,
+  job: () => <JobScreen aside={<OptionsPanel />} />,
   home: placeholder("home"),
   overlays: [LargeFileQuestion, PasteQuestion, SplashScreen],
 };

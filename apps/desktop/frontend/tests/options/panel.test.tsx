@@ -3,13 +3,13 @@
 // back end answered by a fake shell.
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { JobInfo, OutputView } from "../../src/bindings";
+import type { JobInfo } from "../../src/bindings";
 import { t } from "../../src/i18n/messages";
 import { setTransport, transport, type Transport } from "../../src/invoke";
 import { OptionsPanel } from "../../src/options";
 import { caretAfter } from "../../src/options/sections/OutputSection";
 import { encodingRequestStore, windowStore } from "../../src/store/stores";
-import { appError, file, jobInfo, rendered } from "../fixtures";
+import { appError, file, jobInfo, output, rendered } from "../fixtures";
 import { facts, fullOptions } from "./fixtures";
 
 type Answer = (args: Record<string, unknown>) => Promise<unknown>;
@@ -24,18 +24,6 @@ function fakeShell(answers: Record<string, Answer>) {
     windowLabel: () => "job-1",
   } as unknown as Transport);
 }
-
-const output = (over: Partial<OutputView> = {}): OutputView => ({
-  name_input: "notes",
-  blocked: null,
-  file_name: "notes.pdf",
-  folder: "/home/ana/Documents",
-  folder_name: "Documents",
-  path: "/home/ana/Documents/notes.pdf",
-  exists: false,
-  separate: null,
-  ...over,
-});
 
 const open = (over: Partial<JobInfo> = {}) =>
   act(() => windowStore.getState().dispatch({ type: "opened", info: jobInfo({ options: fullOptions(), output: output(), ...over }) }));

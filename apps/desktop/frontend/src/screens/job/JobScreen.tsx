@@ -72,7 +72,7 @@ export function JobScreen({ aside }: JobScreenProps) {
           <SavedToast />
           <BatchSummaryPanel />
         </div>
-        <aside class="w-[360px] shrink-0 overflow-y-auto border-l">{aside}</aside>
+        {aside}
       </div>
       <JobFooter />
       <SaveDialogs />
