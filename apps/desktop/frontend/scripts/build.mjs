@@ -1,5 +1,5 @@
-// Builds the files the shell embeds: index.html, one module script and one
-// stylesheet, with content-hashed names. Prints their sizes and the npm
+// Builds the files the shell embeds: index.html, one module script, one
+// stylesheet and the logo, with content-hashed names. Prints their sizes and the npm
 // packages bundled into the script (for the licence notices).
 //   node scripts/build.mjs OUT_DIR
 import { createHash } from "node:crypto";
@@ -25,6 +25,10 @@ const script = await esbuild.build({
   target: "es2022",
   outdir: assets,
   entryNames: "index-[hash]",
+  // The logo is imported: its file gets a content-hashed name beside the script.
+  loader: { ".png": "file" },
+  assetNames: "[name]-[hash]",
+  publicPath: "/assets",
   metafile: true,
   legalComments: "none",
   logLevel: "warning",

@@ -1,10 +1,11 @@
 // The application's name as a mark, and as the heading with the logo.
 import { useState } from "preact/hooks";
 import { t } from "../i18n/messages";
+import logoMark from "../../styles/logo-mark.png";
 import { mergeClasses } from "./mergeClasses";
 
 /** The logo as the shell serves it among the page's assets. */
-export const LOGO_SRC = "/assets/logo-mark-IdrXuMMj.png";
+export const LOGO_SRC = logoMark;
 
 /** A name longer than three letters that ends in "PDF" shows those three in extra-bold. */
 export function splitAppName(name: string): { head: string; tail: string } | null {
