@@ -1,0 +1,29 @@
+#pragma once
+// The loopback test host: the real desktop back end over the fake shell,
+// behind HTTP on 127.0.0.1 for the page's tests in a browser. Everything the
+// page does goes through the shell's protocol (commands, events, previews,
+// the page's files); what a user would do (dialog answers, drops, menu
+// choices, close buttons, the clipboard) is driven through /test/.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dvx_test_host {
+
+struct Options {
+    std::filesystem::path data;                 // the app data folder
+    std::optional<std::filesystem::path> page;  // serve the page from here, not the embedded table
+    std::vector<std::string> paths;             // launch arguments
+};
+
+// Runs until SIGTERM, SIGINT or the application's own exit; answers the exit
+// code. The first line on stdout names the address once it serves.
+int run(const Options& options);
+
+// The page's policy as the host sends it: the shell's directives with the
+// app origin replaced by the host's own and the host's endpoints admitted
+// where the shell's command channel is.
+std::string host_policy(std::string shell_policy, std::string_view origin);
+
+}  // namespace dvx_test_host
