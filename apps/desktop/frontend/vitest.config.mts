@@ -6,6 +6,8 @@ export default defineConfig({
   cacheDir: "../../../node_modules/.vite",
   test: {
     include: ["tests/**/*.test.{ts,tsx}"],
+    // The page in a browser has its own configuration (vitest.page.config.mts).
+    exclude: ["tests/page/**", "**/node_modules/**"],
     benchmark: { include: ["tests/**/*.bench.ts"] },
     environment: "node",
     watch: false,

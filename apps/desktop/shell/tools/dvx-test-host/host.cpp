@@ -524,6 +524,11 @@ void Host::control(SoupServerMessage* msg, std::string_view name, bool post) {
         std::optional<std::string> window;
         if (in.contains("window")) window = in.at("window").get<std::string>();
         done = shell_.choose_menu_item(in.at("id").get<std::string>(), window);
+    } else if (name == "second") {
+        // A second start handing its command line over: {"args": [...], "cwd": "..."}.
+        std::vector<std::string> args{"dorvex"};
+        for (const Json& a : in.at("args")) args.push_back(a.get<std::string>());
+        shell_.hand_over(shell::SecondInstance{std::move(args), in.at("cwd").get<std::string>()});
     } else if (name == "close") {
         done = shell_.request_close(in.at("window").get<std::string>());
     } else {
