@@ -224,9 +224,28 @@ def case_controls(work):
     assert host.http("POST", "/test/nothing", {})[0] == 404
     status, _, body = host.http("POST", "/test/menu", None)
     assert status == 400, body
+    # Hostile bodies: nested too deep, not UTF-8, not JSON; the host answers and goes on.
+    deep = b"[" * 200000 + b"]" * 200000
+    for body in [deep, b'{"x": "\xff\xfe"}', b"\xff{"]:
+        req = urllib.request.Request(host.base + "/invoke/job_info?window=home", data=body, method="POST")
+        try:
+            urllib.request.urlopen(req, timeout=30)
+            raise AssertionError("accepted")
+        except urllib.error.HTTPError as e:
+            assert e.code == 400, e.code
+    calls = host.get("/test/calls")
+    assert [c["command"] for c in calls[-3:]] == ["job_info"] * 3
+    assert calls[-3]["args"] == deep.decode() and calls[-1]["args"] == "\ufffd{", calls[-1]
+    req = urllib.request.Request(host.base + "/test/dialog", data=deep, method="POST")
+    try:
+        urllib.request.urlopen(req, timeout=30)
+        raise AssertionError("accepted")
+    except urllib.error.HTTPError as e:
+        assert e.code == 400, e.code
     # Home's close button: idle Home closes, the last window, and the host ends by itself.
     assert host.http("POST", "/test/close", {"window": "home"})[0] == 200
-    assert host.proc.wait(timeout=20) == 0
+    code = host.proc.wait(timeout=20)
+    assert code == 0, code
 
 
 def main():

@@ -111,7 +111,8 @@ void set_text(SoupServerMessage* msg, int status, std::string_view text) {
 }
 
 void set_json(SoupServerMessage* msg, int status, const Json& value) {
-    set_response(msg, status, "application/json", value.dump());
+    // Recorded bodies may hold any bytes: those that aren't UTF-8 show as U+FFFD.
+    set_response(msg, status, "application/json", value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 std::string_view header(const std::vector<shell::Header>& headers, std::string_view name) {
@@ -131,6 +132,22 @@ std::optional<std::string> query_value(GHashTable* query, const char* key) {
     const auto* value = static_cast<const char*>(g_hash_table_lookup(query, key));
     if (value == nullptr) return std::nullopt;
     return std::string(value);
+}
+
+// A body as JSON, or none when it is not JSON or nests deeper than anything
+// the page sends (writing it out again would recurse that deep).
+std::optional<Json> read_json(std::string_view text) {
+    constexpr int kMaxDepth = 64;
+    bool too_deep = false;
+    Json value = Json::parse(
+        text,
+        [&too_deep](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxDepth) too_deep = true;
+            return depth <= kMaxDepth;
+        },
+        false);
+    if (too_deep || value.is_discarded()) return std::nullopt;
+    return value;
 }
 
 std::string_view content_type(const fs::path& file) {
@@ -366,8 +383,8 @@ void Host::route(SoupServerMessage* msg, std::string_view path, GHashTable* quer
 
 void Host::invoke(SoupServerMessage* msg, std::string command, std::string window) {
     const std::string_view body = body_of(msg);
-    Json args = Json::parse(body, nullptr, false);
-    if (args.is_discarded()) args = std::string(body);
+    // Arguments that are no JSON are recorded as their text.
+    Json args = read_json(body).value_or(Json(std::string(body)));
     calls_.push_back({{"command", command}, {"window", window}, {"args", std::move(args)}});
 
     // The shell's own operations of the page.
@@ -469,7 +486,9 @@ void Host::page(SoupServerMessage* msg, std::string_view path) {
 
 void Host::control(SoupServerMessage* msg, std::string_view name, bool post) {
     const std::string_view body = body_of(msg);
-    const Json in = post && !body.empty() ? Json::parse(body) : Json();
+    std::optional<Json> in_json = post && !body.empty() ? read_json(body) : Json();
+    if (!in_json) return set_text(msg, 400, "the body is not JSON");
+    const Json& in = *in_json;
     if (name == "windows") {
         Json out = Json::array();
         for (const std::string& label : shell_.window_labels()) {

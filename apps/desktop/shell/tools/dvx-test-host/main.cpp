@@ -49,5 +49,8 @@ int main(int argc, char** argv) {
         std::error_code ignored;
         std::filesystem::remove_all(options.data, ignored);
     }
-    return code;
+    // The intake, warm-up and right-click threads are left to the process's
+    // end: no static destructor may run under them.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
