@@ -26,8 +26,10 @@ STARTED = []
 
 
 class Host:
-    def __init__(self, cwd, *args):
-        self.proc = subprocess.Popen([HOST, *args], cwd=cwd, stdout=subprocess.PIPE, text=True)
+    def __init__(self, cwd, *args, env=None):
+        self.proc = subprocess.Popen(
+            [HOST, *args], cwd=cwd, stdout=subprocess.PIPE, text=True, env={**os.environ, **(env or {})}
+        )
         STARTED.append(self.proc)
         line = self.proc.stdout.readline()
         m = re.fullmatch(r"dvx-test-host listening on (http://127\.0\.0\.1:(\d+)/)\n", line)
@@ -60,8 +62,8 @@ class Host:
                 return got
             time.sleep(0.05)
 
-    def end(self):
-        self.proc.send_signal(signal.SIGTERM)
+    def end(self, sig=signal.SIGTERM):
+        self.proc.send_signal(sig)
         code = self.proc.wait(timeout=20)
         assert code == 0, f"exit code {code}"
 
@@ -208,11 +210,14 @@ def case_page(work):
     for sneaky in ["/../secret.txt", "/assets/../../secret.txt", "/%2e%2e/secret.txt"]:
         status, headers, body = host.http("GET", sneaky)
         assert b"secret" not in body, sneaky
-    host.end()
+    host.end(signal.SIGINT)
 
 
 def case_controls(work):
-    host = Host(work)
+    temp = os.path.join(work, "tmp")
+    os.mkdir(temp)
+    host = Host(work, env={"TMPDIR": temp})
+    assert len(os.listdir(temp)) == 1, "a data folder of its own"
     host.wait_windows([{"label": "home", "title": "Dorvex"}])
     assert host.http("POST", "/test/dialog", [os.path.join(work, "a.md")])[0] == 200
     assert host.http("POST", "/test/dialog", None)[0] == 200
@@ -246,6 +251,7 @@ def case_controls(work):
     assert host.http("POST", "/test/close", {"window": "home"})[0] == 200
     code = host.proc.wait(timeout=20)
     assert code == 0, code
+    assert os.listdir(temp) == [], "the data folder is removed at the end"
 
 
 def main():
