@@ -36,8 +36,8 @@ class Host:
         assert m, f"first line: {line!r}"
         self.base = m.group(1).rstrip("/")
 
-    def http(self, method, path, body=None):
-        data = None if body is None else json.dumps(body).encode()
+    def http(self, method, path, body=None, raw=None):
+        data = raw if raw is not None else None if body is None else json.dumps(body).encode()
         req = urllib.request.Request(self.base + path, data=data, method=method)
         try:
             with urllib.request.urlopen(req, timeout=30) as r:
@@ -232,21 +232,11 @@ def case_controls(work):
     # Hostile bodies: nested too deep, not UTF-8, not JSON; the host answers and goes on.
     deep = b"[" * 200000 + b"]" * 200000
     for body in [deep, b'{"x": "\xff\xfe"}', b"\xff{"]:
-        req = urllib.request.Request(host.base + "/invoke/job_info?window=home", data=body, method="POST")
-        try:
-            urllib.request.urlopen(req, timeout=30)
-            raise AssertionError("accepted")
-        except urllib.error.HTTPError as e:
-            assert e.code == 400, e.code
+        assert host.http("POST", "/invoke/job_info?window=home", raw=body)[0] == 400
     calls = host.get("/test/calls")
     assert [c["command"] for c in calls[-3:]] == ["job_info"] * 3
     assert calls[-3]["args"] == deep.decode() and calls[-1]["args"] == "\ufffd{", calls[-1]
-    req = urllib.request.Request(host.base + "/test/dialog", data=deep, method="POST")
-    try:
-        urllib.request.urlopen(req, timeout=30)
-        raise AssertionError("accepted")
-    except urllib.error.HTTPError as e:
-        assert e.code == 400, e.code
+    assert host.http("POST", "/test/dialog", raw=deep)[0] == 400
     # Home's close button: idle Home closes, the last window, and the host ends by itself.
     assert host.http("POST", "/test/close", {"window": "home"})[0] == 200
     code = host.proc.wait(timeout=20)
