@@ -396,8 +396,9 @@ void Host::invoke(SoupServerMessage* msg, std::string command, std::string windo
     soup_server_message_pause(msg);
     auto held = std::make_shared<Held>(msg);
     shell::Invocation call{std::move(command), std::string(body), std::move(window)};
-    auto sent = shell_.invoke(std::move(call), [this, held](shell::InvokeAnswer answer) {
-        answer_later(held, answer.ok ? 200 : 400, "application/json", std::move(answer.json));
+    // The answer hands its hold on to the main thread (GObjects end there).
+    auto sent = shell_.invoke(std::move(call), [this, held](shell::InvokeAnswer answer) mutable {
+        answer_later(std::move(held), answer.ok ? 200 : 400, "application/json", std::move(answer.json));
     });
     if (!sent) {
         set_json(msg, 404, sent.error().message);
@@ -442,12 +443,13 @@ void Host::preview(SoupServerMessage* msg) {
     if (const char* q = g_uri_get_query(uri)) target.append("?").append(q);
     soup_server_message_pause(msg);
     auto held = std::make_shared<Held>(msg);
-    auto sent = shell_.request(
-        shell::SchemeRequest{"GET", std::move(target), std::nullopt}, [this, held](shell::SchemeResponse r) {
-            std::string type(header(r.headers, "Content-Type"));
-            answer_later(held, r.status, std::move(type), std::string(r.body.begin(), r.body.end()),
-                         std::move(r.headers));
-        });
+    auto sent =
+        shell_.request(shell::SchemeRequest{"GET", std::move(target), std::nullopt},
+                       [this, held](shell::SchemeResponse r) mutable {
+                           std::string type(header(r.headers, "Content-Type"));
+                           answer_later(std::move(held), r.status, std::move(type),
+                                        std::string(r.body.begin(), r.body.end()), std::move(r.headers));
+                       });
     if (!sent) {
         set_text(msg, 500, sent.error().message);
         soup_server_message_unpause(msg);
