@@ -13,6 +13,8 @@ describe.skipIf(chromiumPath === null)("the page in Chromium", () => {
     const calls = await host.waitForCalls((c) => c.some((x) => x.command === "language_get"));
     expect(calls.find((c) => c.command === "language_get")).toEqual({ command: "language_get", window: "home", args: {} });
     expect(await home.violations()).toEqual([]);
+    // The early style came in by its nonce: the theme's background from the first paint.
+    expect(await home.page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor)).toBe("rgb(255, 253, 247)");
     expect(home.console.filter((e) => e.type === "error" || e.type === "pageerror")).toEqual([]);
     // A style attribute is refused (the nonce turns 'unsafe-inline' off), and the refusal is seen.
     await home.page.evaluate(() => document.body.setAttribute("style", "color: red"));
@@ -68,6 +70,7 @@ describe.skipIf(chromiumPath === null)("the page in Chromium", () => {
     const host = await startHost();
     const home = await host.openWindow("home", { colorScheme: "dark" });
     await home.page.locator('main[data-screen="home"]').waitFor();
+    expect(await home.page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor)).toBe("rgb(42, 25, 18)");
     const folder = mkdtempSync(join(tmpdir(), "dvx-shot-"));
     try {
       const png = readFileSync(await home.screenshot("home-dark", folder));
