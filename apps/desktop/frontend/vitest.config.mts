@@ -1,4 +1,4 @@
-import { defineConfig } from "vitest/config";
+import { configDefaults, defineConfig } from "vitest/config";
 
 // JSX comes from tsconfig.json ("jsxImportSource": "preact"), which vitest reads.
 export default defineConfig({
@@ -7,7 +7,7 @@ export default defineConfig({
   test: {
     include: ["tests/**/*.test.{ts,tsx}"],
     // The page in a browser has its own configuration (vitest.page.config.mts).
-    exclude: ["tests/page/**", "**/node_modules/**"],
+    exclude: [...configDefaults.exclude, "tests/page/**"],
     benchmark: { include: ["tests/**/*.bench.ts"] },
     environment: "node",
     watch: false,
