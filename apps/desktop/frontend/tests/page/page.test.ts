@@ -12,6 +12,8 @@ describe.skipIf(chromiumPath === null)("the page in Chromium", () => {
     await home.page.locator('main[data-screen="home"]').waitFor();
     const calls = await host.waitForCalls((c) => c.some((x) => x.command === "language_get"));
     expect(calls.find((c) => c.command === "language_get")).toEqual({ command: "language_get", window: "home", args: {} });
+    const paint = await home.page.evaluate(() => performance.getEntriesByName("first-paint")[0]?.startTime ?? null);
+    console.log(`Home: first paint ${paint === null ? "none" : `${paint.toFixed(0)} ms`}`);
     expect(await home.violations()).toEqual([]);
     // The early style came in by its nonce: the theme's background from the first paint.
     expect(await home.page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor)).toBe("rgb(255, 253, 247)");
