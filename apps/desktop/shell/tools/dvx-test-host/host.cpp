@@ -185,7 +185,7 @@ std::string opened_kind(shell::OpenedKind kind) {
     return "";
 }
 
-// One line of an event for a server-sent event stream; the payload's own
+// One event for a server-sent event stream; the payload's own
 // line breaks, if any, become data lines of their own.
 std::string event_block(const shell::EmittedEvent& e) {
     std::string out = "event: " + e.event + "\n";
@@ -200,7 +200,7 @@ std::string event_block(const shell::EmittedEvent& e) {
     return out;
 }
 
-// The window's events as /test and /events name it: a label is required.
+// A control's list of paths: JSON strings, as native paths.
 std::vector<fs::path> paths_of(const Json& list) {
     std::vector<fs::path> paths;
     for (const Json& p : list) paths.emplace_back(p.get<std::string>());
@@ -343,7 +343,8 @@ void Host::install_handlers() {
         if (app_) desk::intake::on_second_instance(*app_, second.args, second.cwd);
     });
     (void)shell_.register_scheme("dorvex", [this](shell::SchemeRequest request, shell::Responder responder) {
-        desk::preview_protocol::handle([this] { return state_; }, pool_, std::move(request),
+        // Read here, on the main thread, where the setup hook wrote it.
+        desk::preview_protocol::handle([state = state_] { return state; }, pool_, std::move(request),
                                        std::move(responder));
     });
     shell_.set_emit_listener(
