@@ -1,4 +1,4 @@
-import { defineConfig } from "vitest/config";
+import { configDefaults, defineConfig } from "vitest/config";
 
 // JSX comes from tsconfig.json ("jsxImportSource": "preact"), which vitest reads.
 export default defineConfig({
@@ -6,6 +6,8 @@ export default defineConfig({
   cacheDir: "../../../node_modules/.vite",
   test: {
     include: ["tests/**/*.test.{ts,tsx}"],
+    // The page in a browser has its own configuration (vitest.page.config.mts).
+    exclude: [...configDefaults.exclude, "tests/page/**"],
     benchmark: { include: ["tests/**/*.bench.ts"] },
     environment: "node",
     watch: false,

@@ -21,12 +21,16 @@
 
 #include "morla_utils/utf8.hpp"
 #include "platform_shell/task_queue.hpp"
-#include "platform_shell_gtk/page_files.hpp"
+#include "platform_shell_page/page_files.hpp"
 
 namespace platform_shell_gtk {
 
 namespace fs = std::filesystem;
 using namespace platform_shell;
+using platform_shell_page::is_app_uri;
+using platform_shell_page::kAppOrigin;
+using platform_shell_page::kAppScheme;
+using platform_shell_page::serve_page;
 
 namespace {
 

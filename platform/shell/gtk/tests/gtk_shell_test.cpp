@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "platform_shell_gtk/page_files.hpp"
+#include "platform_shell_page/page_files.hpp"
 
 namespace {
 
@@ -127,8 +127,8 @@ void when_page_says(GtkShell& shell, std::string label, std::string script, std:
 }
 
 TEST(page_files, policy) {
-    auto first = platform_shell_gtk::serve_page("dorvex-app://localhost/");
-    auto second = platform_shell_gtk::serve_page("dorvex-app://localhost/settings?x=1");
+    auto first = platform_shell_page::serve_page("dorvex-app://localhost/");
+    auto second = platform_shell_page::serve_page("dorvex-app://localhost/settings?x=1");
     auto header = [](const SchemeResponse& r, const std::string& key) {
         for (const auto& [k, v] : r.headers)
             if (k == key) return v;
@@ -137,21 +137,21 @@ TEST(page_files, policy) {
     auto policy = header(first, "Content-Security-Policy");
     ASSERT_FALSE(policy.empty());
     EXPECT_NE(policy, header(second, "Content-Security-Policy")) << "each load has its own nonce";
-    EXPECT_EQ(policy.rfind(std::string(platform_shell_gtk::kPagePolicy), 0), 0u);
+    EXPECT_EQ(policy.rfind(std::string(platform_shell_page::kPagePolicy), 0), 0u);
     // The nonce of style-src is the one in the document's style element.
     auto at = policy.find("'nonce-");
     ASSERT_NE(at, std::string::npos);
     auto nonce = policy.substr(at + 7, policy.find('\'', at + 7) - at - 7);
     std::string body(first.body.begin(), first.body.end());
     EXPECT_NE(body.find("<style nonce=\"" + nonce + "\">"), std::string::npos);
-    EXPECT_EQ(body.find(platform_shell_gtk::kStyleNoncePlaceholder), std::string::npos);
+    EXPECT_EQ(body.find(platform_shell_page::kStyleNoncePlaceholder), std::string::npos);
     // script-src: the origin and the script's hash, 53 characters.
     auto script = policy.substr(policy.find("script-src "));
     EXPECT_EQ(script,
-              "script-src dorvex-app://localhost " + std::string(platform_shell_gtk::page_script_hash()));
-    EXPECT_EQ(platform_shell_gtk::page_script_hash().size(), 53u);
+              "script-src dorvex-app://localhost " + std::string(platform_shell_page::page_script_hash()));
+    EXPECT_EQ(platform_shell_page::page_script_hash().size(), 53u);
     // The hash made at build time is the one of the bytes served.
-    auto plain = platform_shell_gtk::find_page_file("/assets/main.js");
+    auto plain = platform_shell_page::find_page_file("/assets/main.js");
     ASSERT_TRUE(plain);
     guint8 digest[32];
     gsize length = sizeof digest;
@@ -161,26 +161,26 @@ TEST(page_files, policy) {
     g_checksum_get_digest(sum, digest, &length);
     g_checksum_free(sum);
     gchar* b64 = g_base64_encode(digest, length);
-    EXPECT_EQ(platform_shell_gtk::page_script_hash(), "'sha256-" + std::string(b64) + "'");
+    EXPECT_EQ(platform_shell_page::page_script_hash(), "'sha256-" + std::string(b64) + "'");
     g_free(b64);
 }
 
 TEST(page_files, lookup) {
-    auto script = platform_shell_gtk::serve_page("dorvex-app://localhost/assets/main.js");
+    auto script = platform_shell_page::serve_page("dorvex-app://localhost/assets/main.js");
     EXPECT_EQ(script.status, 200);
     ASSERT_EQ(script.headers.size(), 1u) << "the script carries no policy";
     EXPECT_EQ(script.headers[0].second, "text/javascript; charset=utf-8");
     for (const char* uri :
          {"dorvex-app://localhost", "dorvex-app://localhost/index.html",
           "dorvex-app://localhost/assets/missing.js", "dorvex-app://localhost/../../etc/passwd"}) {
-        auto r = platform_shell_gtk::serve_page(uri);
+        auto r = platform_shell_page::serve_page(uri);
         EXPECT_EQ(r.headers[0].second, "text/html; charset=utf-8") << uri;
         EXPECT_EQ(r.headers[1].first, "Content-Security-Policy") << uri;
     }
-    EXPECT_TRUE(platform_shell_gtk::is_app_uri("dorvex-app://localhost/x"));
-    EXPECT_TRUE(platform_shell_gtk::is_app_uri("DORVEX-APP://localhost"));
-    EXPECT_FALSE(platform_shell_gtk::is_app_uri("dorvex-app://localhost.evil/"));
-    EXPECT_FALSE(platform_shell_gtk::is_app_uri("file:///etc/passwd"));
+    EXPECT_TRUE(platform_shell_page::is_app_uri("dorvex-app://localhost/x"));
+    EXPECT_TRUE(platform_shell_page::is_app_uri("DORVEX-APP://localhost"));
+    EXPECT_FALSE(platform_shell_page::is_app_uri("dorvex-app://localhost.evil/"));
+    EXPECT_FALSE(platform_shell_page::is_app_uri("file:///etc/passwd"));
 }
 
 TEST(page_files, dropped_uri_list) {

@@ -1,5 +1,5 @@
 // The app scheme's files and the document's policy.
-#include "platform_shell_gtk/page_files.hpp"
+#include "platform_shell_page/page_files.hpp"
 
 #include <array>
 #include <cerrno>
@@ -10,9 +10,9 @@
 #include <sys/random.h>
 
 #include "morla_utils/panic.hpp"
-#include "page_table.hpp"
+#include "platform_shell_page/page_table.hpp"
 
-namespace platform_shell_gtk {
+namespace platform_shell_page {
 
 namespace {
 
@@ -130,4 +130,4 @@ bool is_app_uri(std::string_view uri) {
     return rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#';
 }
 
-}  // namespace platform_shell_gtk
+}  // namespace platform_shell_page

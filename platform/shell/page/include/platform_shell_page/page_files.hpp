@@ -8,7 +8,7 @@
 
 #include "platform_shell/scheme.hpp"
 
-namespace platform_shell_gtk {
+namespace platform_shell_page {
 
 // The page's origin; the app scheme serves nothing else.
 inline constexpr std::string_view kAppScheme = "dorvex-app";
@@ -44,4 +44,4 @@ platform_shell::SchemeResponse serve_page(std::string_view uri);
 // Whether `uri` is of the page's own origin.
 bool is_app_uri(std::string_view uri);
 
-}  // namespace platform_shell_gtk
+}  // namespace platform_shell_page

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform_shell_gtk {
+namespace platform_shell_page {
 
 struct PageFile {
     std::string_view path;
@@ -16,4 +16,4 @@ const std::vector<PageFile>& page_file_table();
 // `'sha256-…'` of the module script's plain bytes.
 std::string_view page_script_hash_text();
 
-}  // namespace platform_shell_gtk
+}  // namespace platform_shell_page
