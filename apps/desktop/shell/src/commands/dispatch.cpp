@@ -11,6 +11,7 @@
 #include "dorvex_core/options.hpp"
 #include "dorvex_core/options_check.hpp"
 #include "dorvex_core/page.hpp"
+#include "dorvex_desktop_lib/commands/about.hpp"
 #include "dorvex_desktop_lib/commands/language.hpp"
 #include "dorvex_desktop_lib/commands/save.hpp"
 #include "dorvex_desktop_lib/commands/shell.hpp"
@@ -322,7 +323,7 @@ Outcome right_click_set(Call& c) {
 }
 Outcome right_click_open_settings(Call&) { return not_built("right_click_open_settings"); }
 Outcome about_open_website(Call&) { return not_built("about_open_website"); }
-Outcome about_licences(Call&) { return not_built("about_licences"); }
+Outcome about_licences(Call&) { return about::licences_json(); }
 Outcome crash_last(Call& c) {
     auto folder = c.context.shell.app_data_dir();
     std::optional<std::filesystem::path> app_data;
