@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "desk.hpp"
+#include "dorvex_desktop_lib/gather.hpp"
 #include "dorvex_desktop_lib/menu.hpp"
 #include "dorvex_desktop_lib/state.hpp"
 #include "dorvex_desktop_lib/windows.hpp"
@@ -26,7 +29,8 @@ namespace testing_shell = platform_shell::testing;
 
 // A desk whose shell reports to the program's own handlers.
 struct Events : Desk {
-    Events() {
+    explicit Events(dorvex_engine::Engine engine = dorvex_engine::job_files::idle_engine())
+        : Desk(std::move(engine)) {
         run_handler = dorvex_desktop_lib::install_handlers(shell, [this] { return &app; });
     }
     void start() { running.emplace(shell, run_handler); }
@@ -106,6 +110,46 @@ TEST(WindowEvents, DropsGoIntoTheWindowTheyLandOn) {
     const auto created = desk.shell.events("job-1").back();
     EXPECT_EQ(created.event, "intake://job-created");
     EXPECT_NE(created.payload.find("\"window\":\"home\""), std::string::npos) << created.payload;
+}
+
+// Listing a folder waits until the test lets it go.
+class HeldFolders final : public dorvex_engine::intake::scan::FileSystem {
+public:
+    morla_utils::Result<std::vector<dorvex_engine::intake::scan::ListEntry>, std::error_code> list(
+        std::string_view folder) const override {
+        listing.set_value();
+        released.wait();
+        return FileSystem::list(folder);
+    }
+    mutable std::promise<void> listing;
+    std::shared_future<void> released;
+};
+
+TEST(WindowEvents, AHomeTakingADropIsNotIdle) {
+    auto folders = std::make_shared<HeldFolders>();
+    std::promise<void> release;
+    folders->released = release.get_future().share();
+    auto listing = folders->listing.get_future();
+    dorvex_engine::EngineSeams seams;
+    seams.file_system = folders;
+    Events desk(dorvex_engine::Engine(
+        std::make_shared<dorvex_engine::EngineState>(dorvex_engine::EngineConfig{}, std::move(seams))));
+    desk.start();
+    desk.open("home");
+    desk.dir.file("folder/a.md", "# A\n");
+    ASSERT_TRUE(desk.shell.drop_files("home", {desk.dir.path() / "folder"}));
+    ASSERT_EQ(listing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // A selection's window comes meanwhile: Home, its drop opening, stays.
+    EXPECT_EQ(desk.entry("home").busy, 1u);
+    dorvex_desktop_lib::gather::hand_out(desk.app,
+                                         {dorvex_desktop_lib::intake::SelectionEvent::Kind::Started, 1, {}});
+    testing_shell::settle(desk.shell);
+    EXPECT_TRUE(desk.shell.has_window("job-1"));
+    EXPECT_TRUE(desk.shell.has_window("home"));
+    release.set_value();
+    desk.settle();
+    EXPECT_EQ(desk.entry("home").busy, 0u);
+    EXPECT_TRUE(desk.entry("home").job);
 }
 
 TEST(WindowEvents, ADestroyedWindowLeavesTheTableAndItsJobTheEngine) {
