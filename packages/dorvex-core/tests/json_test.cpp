@@ -1,6 +1,8 @@
 // The one JSON writer (both layouts), the parser and the reader's messages,
 // byte for byte.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,80 @@ TEST(JsonParser, Limits) {
     EXPECT_TRUE(v["b"].is_number_float());
     EXPECT_TRUE(v["a"].is_number_unsigned());
     EXPECT_TRUE(v["B"].is_number_integer());
+}
+
+// The quick reader and the library read every text alike: the same value
+// (types included) or the same message.
+TEST(JsonParser, QuickReaderAgreesWithTheLibrary) {
+    const json::ParseLimits keep_last{json::RepeatedKeys::KeepLast, 127, 1u << 20};
+    const std::vector<std::string> cases = {
+        R"({"job":1,"options":{"page_size":"Letter","body_size_pt":11.0,"tab_width":4,"title":null}})",
+        R"( [ true , false , null , "" , "a\"b\\c\/d\b\f\n\r\t" ] )",
+        R"("\u00e9\ud83d\ude00")",
+        "\"\xc3\xa9\"",
+        "\"\xed\xa0\x80\"",
+        R"("\ud800")",
+        R"("\x")",
+        "0",
+        "-0",
+        "-0.0",
+        "0.5",
+        "1e5",
+        "1E+5",
+        "2.5e-3",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "00",
+        "01",
+        "1.",
+        ".5",
+        "-",
+        "+1",
+        "1e",
+        "18446744073709551615",
+        "18446744073709551616",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "123456789012345678901234567890",
+        "0.1000000000000000055511151231257827",
+        "[1,]",
+        "[,1]",
+        "{\"a\":1,}",
+        "{\"a\" 1}",
+        "{a:1}",
+        "{\"a\":1 \"b\":2}",
+        "[1 2]",
+        "tru",
+        "nul",
+        "falsey",
+        "[] []",
+        "\"\t\"",
+        std::string("\"a\0b\"", 5),
+        std::string("[1]\0", 4),
+        "\x01",
+        "  ",
+        R"({"a":1,"a":2})",
+        R"({"b":{"c":2,"c":3}})",
+        std::string(127, '[') + std::string(127, ']'),
+        std::string(128, '[') + std::string(128, ']'),
+        std::string(200, '[') + std::string(200, ']'),
+        "[" + std::string(300, ' ') + "]",
+        "\r\n{\t}\n"};
+    for (const auto& text : cases) {
+        for (const auto& limits : {json::WIRE_LIMITS, keep_last}) {
+            const auto quick = json::parse(text, limits);
+            const auto library = json::detail::parse_with_library(text, limits);
+            ASSERT_EQ(quick.is_ok(), library.is_ok()) << text;
+            if (quick.is_ok()) {
+                EXPECT_EQ(*quick, *library) << text;
+                EXPECT_EQ(quick->dump(), library->dump()) << text;
+                EXPECT_EQ(quick->type(), library->type()) << text;
+            } else {
+                EXPECT_EQ(quick.error(), library.error()) << text;
+            }
+        }
+    }
 }
 
 TEST(OptionsReader, Messages) {

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "dorvex_desktop_lib/events.hpp"
+#include "dorvex_desktop_lib/windows.hpp"
+
 namespace dorvex_desktop_lib::menu {
 
 namespace shell = platform_shell;
@@ -49,5 +52,22 @@ shell::Menu make(Lang lang) {
 }
 
 shell::ShellResult<void> build(shell::Shell& sh, Lang lang) { return sh.set_menu(make(lang)); }
+
+void on_menu_event(const commands::Context& app, const shell::MenuEvent& event) {
+    const bool settings = event.id == OPEN_SETTINGS;
+    if (!settings && event.id != OPEN_ABOUT) return;
+    // The window the item was chosen in (an accelerator's window), else the
+    // one with the focus or the one that had it last.
+    std::optional<std::string> target;
+    if (event.window && app.shell.has_window(*event.window))
+        target = event.window;
+    else
+        target = windows::focused_label(app);
+    if (!target) return windows::show_a_window(app);
+    if (settings)
+        (void)events::send_to_window(app.shell, *target, events::AppOpenSettings{});
+    else
+        (void)events::send_to_window(app.shell, *target, events::AppOpenAbout{});
+}
 
 }  // namespace dorvex_desktop_lib::menu

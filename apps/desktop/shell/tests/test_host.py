@@ -154,10 +154,6 @@ def case_job_open(work):
     host = Host(work)
     assert host.wait_windows([{"label": "home", "title": "Dorvex"}])[0]["label"] == "home"
     status, info = host.invoke("job_open", "home", {"paths": [os.path.join(work, "a.md")]})
-    if status == 400 and isinstance(info, dict) and info.get("code") == "desktop.not_built":
-        host.end()
-        print("job_open is not built yet: skipped")
-        sys.exit(SKIP)
     assert status == 200, info
     assert info["file_name"] == "a.md" and info["job"] >= 1, info
     end = time.monotonic() + 30

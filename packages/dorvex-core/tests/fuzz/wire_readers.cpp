@@ -1,5 +1,6 @@
 // Any bytes as a request's JSON: the wire parser never fails the process,
-// and a value that a reader accepts, written and read again, is equal.
+// reads as the JSON library alone would, and a value that a reader accepts,
+// written and read again, is equal.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +46,13 @@ void each_member(const nlohmann::json& value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     auto value = json::parse(bytes);
+    // The quick reader and the library agree: the same value or message.
+    if (!bytes.starts_with("\xEF\xBB\xBF")) {
+        const auto library = json::detail::parse_with_library(bytes, json::WIRE_LIMITS);
+        check(value.is_ok() == library.is_ok());
+        if (value.is_ok()) check(value->dump() == library->dump());
+        if (value.is_err()) check(value.error() == library.error());
+    }
     if (value.is_err()) return 0;
     // The parsed value written again parses to the same value.
     each_member<options::ConvertOptions>(*value);

@@ -11,6 +11,7 @@
 #include "dorvex_core/options.hpp"
 #include "dorvex_core/options_check.hpp"
 #include "dorvex_core/page.hpp"
+#include "dorvex_desktop_lib/commands/about.hpp"
 #include "dorvex_desktop_lib/commands/clipboard.hpp"
 #include "dorvex_desktop_lib/commands/dialog.hpp"
 #include "dorvex_desktop_lib/commands/files.hpp"
@@ -145,13 +146,6 @@ template <class T>
 Outcome answer_app(morla_utils::Result<T, AppError> result) {
     if (!result) return morla_utils::err(std::move(result).error());
     return json::to_json(*result);
-}
-
-// The body of a command whose work is not in this build yet.
-Outcome not_built(std::string_view name) {
-    std::string detail = "the command ";
-    detail.append(name).append(" is not built yet");
-    return morla_utils::err(AppError::with_detail("internal", "desktop.not_built", std::move(detail)));
 }
 
 const dorvex_engine::Engine& engine(Call& c) { return c.state().engine; }
@@ -316,7 +310,7 @@ Outcome right_click_set(Call& c) {
 }
 Outcome right_click_open_settings(Call&) { return morla_utils::err(support::right_click_open_settings()); }
 Outcome about_open_website(Call& c) { return null_or(support::about_open_website(c.context.shell)); }
-Outcome about_licences(Call&) { return not_built("about_licences"); }
+Outcome about_licences(Call&) { return about::licences_json(); }
 Outcome crash_last(Call& c) {
     auto folder = c.context.shell.app_data_dir();
     std::optional<std::filesystem::path> app_data;

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <signal.h>
 
-#include "dorvex_desktop_lib/close_guard.hpp"
+#include "dorvex_desktop_lib/commands/clipboard.hpp"
 #include "dorvex_desktop_lib/commands/dispatch.hpp"
 #include "dorvex_desktop_lib/intake/launch.hpp"
 #include "dorvex_desktop_lib/intake/open.hpp"
@@ -22,6 +22,7 @@
 #include "dorvex_desktop_lib/preview_protocol.hpp"
 #include "dorvex_desktop_lib/right_click.hpp"
 #include "dorvex_desktop_lib/setup.hpp"
+#include "dorvex_desktop_lib/window_events.hpp"
 #include "dorvex_desktop_lib/windows.hpp"
 #include "morla_utils/panic.hpp"
 #include "platform_os/system.hpp"
@@ -36,34 +37,6 @@ namespace shell = platform_shell;
 using Json = nlohmann::json;
 
 namespace {
-
-// The pasted text and images come from the fake's clipboard, which
-// /test/clipboard sets.
-class ShellClipboard final : public dorvex_engine::paste::ClipboardSource {
-public:
-    explicit ShellClipboard(shell::Shell& sh) : shell_(sh) {}
-
-    dorvex_engine::paste::ClipboardRead<std::string> text() override {
-        auto text = shell_.read_clipboard_text();
-        if (!text) return morla_utils::err(std::move(text).error().message);
-        return std::move(text).value();
-    }
-    bool has_image() override {
-        auto image = shell_.read_clipboard_image();
-        return image && image->has_value();
-    }
-    dorvex_engine::paste::ClipboardRead<dorvex_engine::paste::ClipboardImage> image() override {
-        auto image = shell_.read_clipboard_image();
-        if (!image) return morla_utils::err(std::move(image).error().message);
-        if (!*image) return std::optional<dorvex_engine::paste::ClipboardImage>{};
-        shell::ClipboardImage& got = **image;
-        return std::optional(
-            dorvex_engine::paste::ClipboardImage{got.width, got.height, std::move(got.rgba)});
-    }
-
-private:
-    shell::Shell& shell_;
-};
 
 // A message answered later (paused, and referenced until answered) or an
 // event stream; it learns when its client has gone.
@@ -248,6 +221,7 @@ private:
     std::shared_ptr<const desk::state::AppState> state_;
     std::optional<desk::commands::Context> app_;
     shell::InvokeHandler dispatch_;
+    shell::RunEventHandler run_handler_;
 
     // The main thread's only.
     SoupServer* server_ = nullptr;
@@ -293,7 +267,9 @@ desk::SetupSteps Host::steps() {
 desk::SetupResult Host::start() {
     desk::SetupInput input;
     input.logical_processors = platform_os::logical_processors();
-    input.clipboard = std::make_shared<ShellClipboard>(shell_);
+    // The pasted text and images come from the fake's clipboard, which
+    // /test/clipboard sets.
+    input.clipboard = std::make_shared<desk::commands::clipboard::ShellClipboard>(shell_);
     auto started = desk::setup(shell_, std::move(input), steps());
     if (!started) return morla_utils::err(std::move(started).error());
     started_.emplace(std::move(started).value());
@@ -317,28 +293,8 @@ void Host::install_handlers() {
         }
         dispatch_(std::move(call), std::move(reply));
     });
-    shell_.set_window_event_handler([this](shell::WindowEvent& e) {
-        if (!app_) return;
-        desk::state::AppState& state = app_->state;
-        switch (e.kind) {
-            case shell::WindowEventKind::CloseRequested:
-                desk::close_guard::on_close_requested(shell_, state, e);
-                break;
-            case shell::WindowEventKind::FocusChanged:
-                if (e.focused) {
-                    const std::lock_guard lock(state.lock);
-                    desk::state::AppState::set_focused(state.data, e.label);
-                }
-                break;
-            case shell::WindowEventKind::Destroyed: {
-                const std::lock_guard lock(state.lock);
-                (void)desk::state::AppState::remove_window(state.data, e.label);
-                break;
-            }
-            default:
-                break;
-        }
-    });
+    // The program's own window, menu and run handlers.
+    run_handler_ = desk::install_handlers(shell_, [this] { return app_ ? &*app_ : nullptr; });
     shell_.set_second_instance_handler([this](const shell::SecondInstance& second) {
         if (app_) desk::intake::on_second_instance(*app_, second.args, second.cwd);
     });
@@ -586,16 +542,8 @@ int Host::run() {
     }
     g_main_context_pop_thread_default(shell_.context());
 
-    const int code = shell_.run([this] { return start(); },
-                                [this](shell::RunEvent& e) {
-                                    // The last window closed: the application ends unless files
-                                    // are still on their way to a window.
-                                    if (e.kind == shell::RunEventKind::ExitRequested && !e.code && app_ &&
-                                        desk::intake::intake_pending(*app_))
-                                        e.prevent_exit();
-                                });
+    const int code = shell_.run([this] { return start(); }, run_handler_);
     soup_server_disconnect(server_);
-    if (started_) started_->state->engine.stop_workers();
     return code;
 }
 

@@ -35,4 +35,12 @@ inline constexpr ParseLimits WIRE_LIMITS{};
 morla_utils::Result<nlohmann::json, std::string> parse(std::string_view bytes,
                                                        const ParseLimits& limits = WIRE_LIMITS);
 
+namespace detail {
+// The JSON library's reading alone, which `parse` falls back on for text its
+// quick reader leaves (the limits on size and the byte-order mark are
+// `parse`'s): the same values and messages. For tests.
+morla_utils::Result<nlohmann::json, std::string> parse_with_library(std::string_view bytes,
+                                                                    const ParseLimits& limits);
+}  // namespace detail
+
 }  // namespace dorvex_core::json
