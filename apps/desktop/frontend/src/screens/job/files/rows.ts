@@ -1,10 +1,14 @@
 // The files list as it is drawn: folder headers before each run of rows of
 // one folder, rows hidden under collapsed folders, and the status chip's text.
 import type { FileView } from "../../../bindings";
-import { errorHint, errorMessage, t } from "../../../i18n/messages";
+import { t } from "../../../i18n/messages";
+import { errorSentence } from "../../../kit";
+
+/** A folder's header; `first` is the list index of its run's first file. */
+export type FolderLine = { kind: "folder"; folder: string; count: number; open: boolean; first: number };
 
 export type ListLine =
-  | { kind: "folder"; folder: string; count: number; open: boolean }
+  | FolderLine
   | { kind: "file"; file: FileView; index: number };
 
 /**
@@ -13,14 +17,14 @@ export type ListLine =
  */
 export function listLines(files: readonly FileView[], collapsed: ReadonlySet<string>): ListLine[] {
   const lines: ListLine[] = [];
-  let header: { kind: "folder"; folder: string; count: number; open: boolean } | null = null;
+  let header: FolderLine | null = null;
   for (let index = 0; index < files.length; index++) {
     const file = files[index] as FileView;
     const folder = file.folder ?? null;
     if (folder === null) {
       header = null;
     } else if (header === null || header.folder !== folder) {
-      header = { kind: "folder", folder, count: 0, open: !collapsed.has(folder) };
+      header = { kind: "folder", folder, count: 0, open: !collapsed.has(folder), first: index };
       lines.push(header);
     }
     if (header !== null) header.count++;
@@ -44,9 +48,7 @@ export function statusText(file: FileView): string {
 
 /** The chip's tooltip: the reason's message and hint. */
 export function statusTip(file: FileView): string | null {
-  if (!file.reason) return null;
-  const hint = errorHint(file.reason);
-  return hint === null ? errorMessage(file.reason) : `${errorMessage(file.reason)} ${hint}`;
+  return file.reason ? errorSentence(file.reason) : null;
 }
 
 /** An output name without its lower-case ".pdf". */
