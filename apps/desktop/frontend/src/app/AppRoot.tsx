@@ -3,9 +3,13 @@ import type { ComponentType } from "preact";
 import { optionsController, pasteController } from "../controllers";
 import { useShortcuts } from "../controllers/shortcuts";
 import { useWindowEvents, type WindowEventTargets } from "../controllers/windowEvents";
+import { LargeFileQuestion } from "../dialogs/LargeFileQuestion";
+import { PasteQuestion } from "../dialogs/PasteQuestion";
 import { useLanguageEvents } from "../i18n/languageEvents";
 import { languageStore } from "../i18n/messages";
 import { openSettings, panelStore, windowStore } from "../store/stores";
+import { AboutScreen } from "../screens/about/AboutScreen";
+import { SplashScreen } from "../screens/splash/SplashScreen";
 import { useStore } from "../store/useStore";
 
 export type ScreenName = "about" | "settings" | "job" | "home";
@@ -29,11 +33,11 @@ const placeholder = (name: ScreenName): ComponentType =>
   };
 
 export const defaultScreens: Screens = {
-  about: placeholder("about"),
+  about: AboutScreen,
   settings: placeholder("settings"),
   job: placeholder("job"),
   home: placeholder("home"),
-  overlays: [],
+  overlays: [LargeFileQuestion, PasteQuestion, SplashScreen],
 };
 
 const windowTargets = (): WindowEventTargets => ({

@@ -16,6 +16,7 @@ export { AppNameMark, AppTitle, Logo, LOGO_SRC, splitAppName } from "./AppName";
 export { SegmentedChoice, stepChoice, type ChoiceOption, type ChoiceValue, type SegmentedChoiceProps } from "./SegmentedChoice";
 export { Tooltip, TOOLTIP_DELAY_MS, TOOLTIP_OFFSET_PX, type TooltipProps } from "./Tooltip";
 export { Spinner } from "./Spinner";
+export { AlertLine } from "./AlertLine";
 export { ErrorCard, errorSentence } from "./ErrorCard";
 export { LabelledField, OptionSection, Switch, SwitchRow, TextInput, type SwitchProps, type TextInputProps } from "./fields";
 export { formatSizeRow, shortDecimal } from "./formatSizeRow";

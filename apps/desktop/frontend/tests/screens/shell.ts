@@ -1,29 +1,41 @@
-// A fake shell for screen tests: each command answers from a table (an
-// answer that throws a non-Error is the command's error) and is logged as
-// "name {args}".
+// A fake shell for screen tests: each command answers from a table (a value,
+// or a function of the arguments); an answer that throws a non-Error object
+// is the command's AppError. Every call is recorded.
 import { setTransport, type Transport } from "../../src/invoke";
 
-export type Answers = Record<string, (args: Record<string, unknown>) => unknown>;
+export type Answer = unknown;
+export type Call = { command: string; args: Record<string, unknown> };
 
-export function fakeShell(answers: Answers, over: Partial<Transport> = {}) {
-  const calls: string[] = [];
+export function installShell(answers: Record<string, Answer> = {}) {
+  const calls: Call[] = [];
+  const table = { ...answers };
   const shell: Transport = {
     invoke: async (command, args) => {
-      calls.push(`${command} ${JSON.stringify(args)}`);
-      const answer = answers[command];
-      if (answer === undefined) throw new Error(`unexpected ${command}`);
-      return answer(args);
+      calls.push({ command, args });
+      if (!(command in table)) return new Promise(() => {});
+      const answer = table[command];
+      return typeof answer === "function" ? (answer as (a: Record<string, unknown>) => unknown)(args) : answer;
     },
     listen: () => Promise.resolve(() => {}),
-    windowLabel: () => "job-1",
+    windowLabel: () => "home",
     platform: () => Promise.resolve("linux"),
-    closeWindow: () => Promise.resolve(),
-    previewBase: () => "/dorvex",
-    ...over,
+    closeWindow: async () => {
+      calls.push({ command: "shell:close", args: {} });
+    },
+    previewBase: () => "dorvex://localhost",
   };
   const previous = setTransport(shell);
-  return { calls, restore: () => setTransport(previous) };
+  return {
+    calls,
+    names: () => calls.map((c) => c.command),
+    answer: (command: string, value: Answer) => {
+      table[command] = value;
+    },
+    restore: () => setTransport(previous),
+  };
 }
 
-/** Lets the answers and the renders they cause settle. */
-export const settle = (): Promise<void> => new Promise((r) => setTimeout(r, 0));
+/** An AppError as a command rejects with it. */
+export const failure = (code: string, message = code) => {
+  return () => Promise.reject({ kind: "io", code, message, detail: null, hint: null, texts: [] });
+};

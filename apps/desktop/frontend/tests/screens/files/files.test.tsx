@@ -5,7 +5,10 @@ import type { FileView, JobInfo, ScanView } from "../../../src/bindings";
 import { FilesSection, ScanSection, ScanProgressLine } from "../../../src/screens/job/files";
 import { scanProgressStore, windowStore } from "../../../src/store/stores";
 import { appError, file, jobInfo } from "../../fixtures";
-import { fakeShell, settle, type Answers } from "../shell";
+import { installShell } from "../shell";
+
+type Answers = Record<string, (args: Record<string, unknown>) => unknown>;
+const settle = (): Promise<void> => new Promise((r) => setTimeout(r, 0));
 
 let restore = () => {};
 afterEach(() => {
@@ -17,10 +20,13 @@ afterEach(() => {
 });
 
 function open(info: Partial<JobInfo>, answers: Answers = {}) {
-  const shell = fakeShell({ job_reorder: (a) => ({ ...windowStore.getState().job, rev: 9, files: orderOf(a) }), ...answers });
+  const shell = installShell({
+    job_reorder: (a: Record<string, unknown>) => ({ ...windowStore.getState().job, rev: 9, files: orderOf(a) }),
+    ...answers,
+  });
   restore = shell.restore;
   windowStore.getState().dispatch({ type: "opened", info: jobInfo(info) });
-  return shell.calls;
+  return () => shell.calls.map((c) => `${c.command} ${JSON.stringify(c.args)}`);
 }
 
 const orderOf = (args: Record<string, unknown>) => {
@@ -61,7 +67,7 @@ describe("the files section", () => {
     fireEvent.pointerUp(grip("B"), { clientY: middle(3) + 1 });
     expect(document.querySelectorAll("[data-drop]")).toHaveLength(0);
     await act(settle);
-    expect(calls).toEqual(['job_reorder {"job":1,"order":[1,3,4,5,2,6]}']);
+    expect(calls()).toEqual(['job_reorder {"job":1,"order":[1,3,4,5,2,6]}']);
     expect(screen.getAllByRole("listitem").map((li) => li.textContent?.charAt(0))).toEqual(["A", "C", "D", "E", "B", "F"]);
   });
 
@@ -77,7 +83,7 @@ describe("the files section", () => {
     fireEvent.pointerDown(grip("A"), { button: 0, clientY: middle(0) });
     fireEvent.pointerUp(grip("A"), { clientY: 5000 });
     await act(settle);
-    expect(calls).toEqual(['job_reorder {"job":1,"order":[1,2,5,3,4,6]}', 'job_reorder {"job":1,"order":[2,5,3,4,6,1]}']);
+    expect(calls()).toEqual(['job_reorder {"job":1,"order":[1,2,5,3,4,6]}', 'job_reorder {"job":1,"order":[2,5,3,4,6,1]}']);
   });
 
   it("other buttons, a cancelled pointer and a release in place change nothing", async () => {
@@ -94,7 +100,7 @@ describe("the files section", () => {
     fireEvent.pointerDown(grip("B"), { button: 0, clientY: middle(1) });
     fireEvent.pointerUp(grip("B"), { clientY: middle(1) - 1 });
     await act(settle);
-    expect(calls).toEqual([]);
+    expect(calls()).toEqual([]);
   });
 
   it("Alt+arrows move a file one place, but not past either end", async () => {
@@ -105,10 +111,10 @@ describe("the files section", () => {
     fireEvent.keyDown(grip("C"), { key: "ArrowDown" });
     fireEvent.keyDown(grip("C"), { key: "ArrowLeft", altKey: true });
     await act(settle);
-    expect(calls).toEqual([]);
+    expect(calls()).toEqual([]);
     fireEvent.keyDown(grip("C"), { key: "ArrowUp", altKey: true });
     await act(settle);
-    expect(calls).toEqual(['job_reorder {"job":1,"order":[1,3,2,4,5,6]}']);
+    expect(calls()).toEqual(['job_reorder {"job":1,"order":[1,3,2,4,5,6]}']);
   });
 
   it("outside Merge mode there are no grips, rows select, and the selected one is current", async () => {
@@ -123,7 +129,7 @@ describe("the files section", () => {
     expect([...current].map((b) => b.textContent)).toEqual(["B"]);
     fireEvent.click(within(row("C")).getByText("C"));
     await act(settle);
-    expect(calls).toEqual(['job_select_file {"job":1,"file":3}']);
+    expect(calls()).toEqual(['job_select_file {"job":1,"file":3}']);
     expect(document.querySelector('[aria-current="true"]')?.textContent).toBe("C");
   });
 
@@ -149,7 +155,7 @@ describe("the files section", () => {
     expect(windowStore.getState().notice?.code).toBe("core.dialog");
     fireEvent.click(screen.getByRole("button", { name: "Remove A" }));
     await act(settle);
-    expect(calls).toEqual(['job_sort_by_name {"job":1}', "dialog_open_files {}", 'job_remove_file {"job":1,"file":1}']);
+    expect(calls()).toEqual(['job_sort_by_name {"job":1}', "dialog_open_files {}", 'job_remove_file {"job":1,"file":1}']);
     // One file left: the section goes.
     expect(screen.queryByRole("list")).toBe(null);
   });
@@ -177,7 +183,7 @@ describe("the files section", () => {
     optionsController.edit({ ...windowStore.getState().options!, margins: "Wide" });
     fireEvent.click(screen.getByRole("radio", { name: "One combined PDF" }));
     await act(settle);
-    expect(calls.map((c) => c.split(" ")[0])).toEqual(["options_check", "job_set_options", "job_set_mode"]);
+    expect(calls().map((c) => c.split(" ")[0])).toEqual(["options_check", "job_set_options", "job_set_mode"]);
     expect(screen.getByRole("button", { name: "Move A" })).toBeTruthy();
   });
 
@@ -226,13 +232,13 @@ describe("renaming an output", () => {
     expect(field.nextElementSibling?.textContent).toBe(".pdf");
     fireEvent.keyDown(field, { key: "Enter" });
     await act(settle);
-    expect(calls).toEqual([]);
+    expect(calls()).toEqual([]);
     fireEvent.keyDown(screen.getByText("Saves as notes.pdf"), { key: "Enter" });
     const again = screen.getByRole("textbox") as HTMLInputElement;
     fireEvent.input(again, { target: { value: "minutes" } });
     fireEvent.blur(again);
     await act(settle);
-    expect(calls).toEqual(['job_set_file_output_name {"job":1,"file":1,"name":"minutes"}']);
+    expect(calls()).toEqual(['job_set_file_output_name {"job":1,"file":1,"name":"minutes"}']);
     expect(screen.getByText("Saves as minutes.pdf")).toBeTruthy();
   });
 
@@ -256,7 +262,7 @@ describe("renaming an output", () => {
     await act(settle);
     window.removeEventListener("keydown", windowKeys);
     expect(windowKeys).not.toHaveBeenCalled();
-    expect(calls).toEqual([]);
+    expect(calls()).toEqual([]);
     expect(screen.getByText("Saves as notes.pdf")).toBeTruthy();
   });
 
@@ -296,7 +302,7 @@ describe("the scan section", () => {
     expect(within(group).getAllByRole("checkbox").map((c) => (c as HTMLInputElement).checked)).toEqual([true, true, true]);
     fireEvent.click(switchNamed("Include subfolders"));
     await act(settle);
-    expect(calls).toEqual([
+    expect(calls()).toEqual([
       'job_set_scan {"job":1,"scan":{"subfolders":true,"kinds":["Markdown","Text","Pdf"],"skip_hidden":true}}',
     ]);
   });
@@ -313,7 +319,7 @@ describe("the scan section", () => {
     render(<ScanSection />);
     fireEvent.click(screen.getByRole("checkbox", { name: "PDFs" }));
     await act(settle);
-    expect(calls).toEqual(['job_set_scan {"job":1,"scan":{"subfolders":false,"kinds":["Markdown"],"skip_hidden":false}}']);
+    expect(calls()).toEqual(['job_set_scan {"job":1,"scan":{"subfolders":false,"kinds":["Markdown"],"skip_hidden":false}}']);
     expect(windowStore.getState().notice?.code).toBe("core.scan");
   });
 
@@ -329,7 +335,7 @@ describe("the scan section", () => {
     expect(line.parentElement?.lastElementChild).toBe(line);
     fireEvent.click(within(line).getByRole("button", { name: "Cancel" }));
     await act(settle);
-    expect(calls).toEqual(["intake_cancel_scan {}"]);
+    expect(calls()).toEqual(["intake_cancel_scan {}"]);
   });
 
   it("no scan view, no section; the progress line alone shows the opening", () => {
