@@ -9,6 +9,7 @@ import { useLanguageEvents } from "../i18n/languageEvents";
 import { languageStore } from "../i18n/messages";
 import { openSettings, panelStore, windowStore } from "../store/stores";
 import { AboutScreen } from "../screens/about/AboutScreen";
+import { HomeScreen } from "../screens/home";
 import { SplashScreen } from "../screens/splash/SplashScreen";
 import { useStore } from "../store/useStore";
 
@@ -36,7 +37,7 @@ export const defaultScreens: Screens = {
   about: AboutScreen,
   settings: placeholder("settings"),
   job: placeholder("job"),
-  home: placeholder("home"),
+  home: HomeScreen,
   overlays: [LargeFileQuestion, PasteQuestion, SplashScreen],
 };
 
