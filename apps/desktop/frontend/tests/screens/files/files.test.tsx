@@ -36,14 +36,8 @@ const orderOf = (args: Record<string, unknown>) => {
 
 const six = ["A", "B", "C", "D", "E", "F"].map((name, i) => file(i + 1, { name }));
 
-/** Rows 40 px high from the top, in list order; collapsed rows are not in the document. */
-function layRows() {
-  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
-    const id = Number(this.dataset.file ?? 0);
-    return { top: (id - 1) * 40, height: 40, bottom: id * 40, left: 0, right: 300, width: 300, x: 0, y: 0 } as DOMRect;
-  });
-}
-const middle = (i: number) => i * 40 + 20;
+// The list's top is at 0 (happy-dom lays nothing out); rows are 36 px high in Merge mode.
+const middle = (i: number) => i * 36 + 18;
 const grip = (name: string) => screen.getByRole("button", { name: `Move ${name}` });
 const row = (name: string) => screen.getByText(name).closest("li") as HTMLElement;
 
@@ -58,7 +52,6 @@ describe("the files section", () => {
 
   it("dragging B just below D's middle marks E after, and sends A C D E B F", async () => {
     const calls = open({ mode: "Merge", files: six });
-    layRows();
     render(<FilesSection />);
     fireEvent.pointerDown(grip("B"), { button: 0, clientY: middle(1) });
     fireEvent.pointerMove(grip("B"), { clientY: middle(3) + 1 });
@@ -73,7 +66,6 @@ describe("the files section", () => {
 
   it("dragging E just above C's middle marks C before; below the last row moves to the end", async () => {
     const calls = open({ mode: "Merge", files: six });
-    layRows();
     render(<FilesSection />);
     fireEvent.pointerDown(grip("E"), { button: 0, clientY: middle(4) });
     fireEvent.pointerMove(grip("E"), { clientY: middle(2) - 1 });
@@ -88,7 +80,6 @@ describe("the files section", () => {
 
   it("other buttons, a cancelled pointer and a release in place change nothing", async () => {
     const calls = open({ mode: "Merge", files: six });
-    layRows();
     render(<FilesSection />);
     fireEvent.pointerDown(grip("B"), { button: 2, clientY: middle(1) });
     fireEvent.pointerUp(grip("B"), { clientY: middle(4) });

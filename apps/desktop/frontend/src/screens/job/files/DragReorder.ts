@@ -1,5 +1,5 @@
 // Reordering rows by dragging their grips. The rows' middles are measured
-// once, when the grip is pressed; a row that is not on screen counts as 0.
+// once, when the grip is pressed; a row that is not shown counts as 0.
 import type { JSX } from "preact";
 import { useRef, useState } from "preact/hooks";
 import { dragTarget, moveItem } from "./order";
@@ -13,14 +13,15 @@ export type GripHandlers = Pick<
 
 type Drag<T> = { id: T; from: number; ids: readonly T[]; middles: number[] };
 
-/** A hook: `handle` gives a grip's pointer handlers, `register` keeps a row's element, `over` is the drag. */
-export function DragReorder<T>(ids: readonly T[], reorder: (order: T[]) => void) {
-  const elements = useRef(new Map<T, HTMLElement>());
-  const registers = useRef(new Map<T, (element: HTMLElement | null) => void>());
+/**
+ * A hook: `handle` gives a grip's pointer handlers and `over` is the drag.
+ * `measure` answers every row's middle in window coordinates, in the order of `ids`.
+ */
+export function DragReorder<T>(ids: readonly T[], reorder: (order: T[]) => void, measure: () => number[]) {
   const drag = useRef<Drag<T> | null>(null);
   const [over, setOver] = useState<DragOver<T> | null>(null);
-  const latest = useRef({ ids, reorder });
-  latest.current = { ids, reorder };
+  const latest = useRef({ ids, reorder, measure });
+  latest.current = { ids, reorder, measure };
 
   const end = () => {
     drag.current = null;
@@ -35,10 +36,7 @@ export function DragReorder<T>(ids: readonly T[], reorder: (order: T[]) => void)
       if (from < 0) return;
       event.preventDefault();
       event.currentTarget.setPointerCapture?.(event.pointerId);
-      const middles = list.map((row) => {
-        const box = elements.current.get(row)?.getBoundingClientRect();
-        return box === undefined ? 0 : box.top + box.height / 2;
-      });
+      const middles = latest.current.measure();
       drag.current = { id, from, ids: list, middles };
       setOver({ id, at: from });
     },
@@ -61,17 +59,5 @@ export function DragReorder<T>(ids: readonly T[], reorder: (order: T[]) => void)
     },
   });
 
-  const register = (id: T) => {
-    let callback = registers.current.get(id);
-    if (callback === undefined) {
-      callback = (element) => {
-        if (element === null) elements.current.delete(id);
-        else elements.current.set(id, element);
-      };
-      registers.current.set(id, callback);
-    }
-    return callback;
-  };
-
-  return { handle, register, over };
+  return { handle, over };
 }

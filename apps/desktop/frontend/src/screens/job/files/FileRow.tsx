@@ -19,7 +19,6 @@ export type FileRowProps = {
   onStep: (step: -1 | 1) => void;
   onSelect: () => void;
   onRemove: () => void;
-  measure: (element: HTMLElement | null) => void;
   drop: DropMark | null;
 };
 
@@ -34,17 +33,17 @@ export function FileRow({
   onStep,
   onSelect,
   onRemove,
-  measure,
   drop,
 }: FileRowProps) {
   const merge = mode === "Merge";
   const current = selected && !merge;
+  const output = mode === "Separate" && file.converts;
   return (
     <li
-      ref={measure}
       data-file={file.id}
       data-drop={drop ?? undefined}
-      class={mergeClasses("group relative flex items-start gap-1 rounded-md py-0.5", indent && "pl-4")}
+      // Fixed heights: the list lays its lines out without measuring them.
+      class={mergeClasses("group relative flex items-start gap-1 rounded-md py-0.5", output ? "h-15" : "h-9", indent && "pl-4")}
     >
       {merge && (
         <button
@@ -85,7 +84,7 @@ export function FileRow({
             </span>
           )}
         </button>
-        {mode === "Separate" && file.converts && <OutputNameEditor file={file} disabled={busy} />}
+        {output && <OutputNameEditor file={file} disabled={busy} />}
       </div>
       <div class="mt-1.5 flex shrink-0 items-center gap-1">
         <StatusChip file={file} />

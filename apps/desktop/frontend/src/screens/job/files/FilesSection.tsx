@@ -1,4 +1,4 @@
-import { useMemo, useState } from "preact/hooks";
+import { useMemo, useRef, useState } from "preact/hooks";
 import type { FileId } from "../../../bindings";
 import { jobActions } from "../../../controllers";
 import { t } from "../../../i18n/messages";
@@ -9,8 +9,10 @@ import { DragReorder } from "./DragReorder";
 import { FileModeChoice } from "./FileModeChoice";
 import { FileRow } from "./FileRow";
 import { FolderHeader } from "./FolderHeader";
+import { lineOffsets, rowMiddles } from "./geometry";
 import { dropMark, stepOrder } from "./order";
 import { listLines } from "./rows";
+import { useVisibleRange } from "./useVisibleRange";
 
 /** The job's files, shown while it holds two or more. */
 export function FilesSection() {
@@ -23,13 +25,21 @@ export function FilesSection() {
 function FilesList() {
   const job = useStore(windowStore, (s) => s.job);
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(() => new Set());
+  const list = useRef<HTMLUListElement>(null);
   const files = job?.files ?? [];
+  const mode = job?.mode ?? "Single";
   const ids = useMemo(() => files.map((f) => f.id), [files]);
-  const drag = DragReorder<FileId>(ids, (order) => void jobActions.reorder(order));
   const lines = useMemo(() => listLines(files, collapsed), [files, collapsed]);
+  const offsets = useMemo(() => lineOffsets(lines, mode), [lines, mode]);
+  const { from, to } = useVisibleRange(list, offsets);
+  const drag = DragReorder<FileId>(
+    ids,
+    (order) => void jobActions.reorder(order),
+    () => rowMiddles(lines, offsets, files.length, list.current?.getBoundingClientRect().top ?? 0, mode),
+  );
   if (job === null || files.length < 2) return null;
 
-  const { mode, busy } = job;
+  const busy = job.busy;
   const merge = mode === "Merge";
   const over = drag.over;
   const dragging = over === null ? null : { from: ids.indexOf(over.id), at: over.at };
@@ -43,8 +53,14 @@ function FilesList() {
   return (
     <OptionSection title={t("options.section.files")}>
       <FileModeChoice mode={mode} disabled={busy} />
-      <ul aria-label={t("files.list")} class="flex flex-col">
-        {lines.map((line) =>
+      <ul
+        ref={list}
+        aria-label={t("files.list")}
+        class="flex flex-col"
+        // The lines above and below the drawn ones keep their room.
+        style={{ paddingTop: `${offsets[from] ?? 0}px`, paddingBottom: `${(offsets[lines.length] ?? 0) - (offsets[to] ?? 0)}px` }}
+      >
+        {lines.slice(from, to).map((line) =>
           line.kind === "folder" ? (
             <FolderHeader
               key={`folder-${line.first}`}
@@ -69,7 +85,6 @@ function FilesList() {
               }}
               onSelect={() => void jobActions.selectFile(line.file.id)}
               onRemove={() => void jobActions.removeFile(line.file.id)}
-              measure={drag.register(line.file.id)}
               drop={dropMark(line.index, dragging)}
             />
           ),

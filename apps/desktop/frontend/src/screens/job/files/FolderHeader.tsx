@@ -14,14 +14,14 @@ export function FolderHeader({
   onToggle: () => void;
 }) {
   return (
-    <li>
+    <li class="h-6">
       <button
         type="button"
         aria-expanded={open}
         aria-label={t("files.folder_toggle", { folder })}
         onClick={onToggle}
         class={mergeClasses(
-          "flex w-full min-w-0 items-center gap-1.5 rounded-md px-1.5 py-1 text-left text-xs text-muted-foreground",
+          "flex h-6 w-full min-w-0 items-center gap-1.5 rounded-md px-1.5 text-left text-xs text-muted-foreground",
           "outline-none hover:bg-muted focus-visible:ring-[3px] focus-visible:ring-ring",
         )}
       >

@@ -45,7 +45,7 @@ export function OutputNameEditor({ file, disabled }: { file: FileView; disabled:
             start();
           }}
           class={mergeClasses(
-            "block min-w-0 cursor-text truncate rounded-sm px-1 text-xs text-muted-foreground outline-none",
+            "block h-6 min-w-0 cursor-text truncate rounded-sm px-1 text-xs leading-6 text-muted-foreground outline-none",
             "focus-visible:ring-[3px] focus-visible:ring-ring",
             disabled && "cursor-default opacity-50",
           )}
@@ -56,7 +56,7 @@ export function OutputNameEditor({ file, disabled }: { file: FileView; disabled:
     );
   }
   return (
-    <span ref={wrapper} class="flex min-w-0 items-center gap-1 px-1">
+    <span ref={wrapper} class="flex h-6 min-w-0 items-center gap-1 px-1">
       <TextInput
         value={text}
         aria-label={t("files.rename_field", { name: file.name })}
