@@ -207,6 +207,25 @@ describe("the files section", () => {
   });
 });
 
+describe("a long list", () => {
+  it("draws only the lines near the view, keeps the others' room, and follows the scrolling", async () => {
+    open({ mode: "Merge", files: Array.from({ length: 5000 }, (_, i) => file(i + 1)) });
+    render(<FilesSection />);
+    await act(settle);
+    const list = screen.getByRole("list", { name: "Files" });
+    const drawn = () => [...list.querySelectorAll("li")].map((li) => Number(li.dataset.file));
+    // The page is the scroller here: 768 px of view and 480 px beside it, 36 px a row.
+    expect(drawn()).toEqual(Array.from({ length: 35 }, (_, i) => i + 1));
+    expect(list.style.paddingTop).toBe("0px");
+    expect(list.style.paddingBottom).toBe(`${(5000 - 35) * 36}px`);
+    vi.spyOn(list, "getBoundingClientRect").mockReturnValue({ top: -36000 } as DOMRect);
+    act(() => void window.dispatchEvent(new Event("scroll")));
+    // From 36,000 − 480 px: the row 986 (from 0) holds 35,520.
+    expect(drawn()[0]).toBe(987);
+    expect(list.style.paddingTop).toBe(`${986 * 36}px`);
+  });
+});
+
 describe("renaming an output", () => {
   const separate = (name: string) => ({ mode: "Separate" as const, files: [file(1, { output_name: name }), file(2)] });
 
