@@ -1,30 +1,23 @@
 import { TriangleAlert } from "lucide-preact";
-import { useState } from "preact/hooks";
 import { commands } from "../../bindings";
 import { queryClient } from "../../app/queries";
 import { t } from "../../i18n/messages";
 import { Button, useQuery } from "../../kit";
 import { SupportActions } from "../about/SupportActions";
 import { crashQuery } from "./queries";
+import { useGuardedAction } from "./useGuardedAction";
+
+/** On success the cached answer turns false and the banner goes; a failure keeps it. */
+async function dismissCrash(): Promise<void> {
+  await commands.crashDismiss();
+  queryClient.setQueryData(crashQuery.key, false);
+}
 
 /** The previous run crashed: shown until dismissed, following this window's cached answer only. */
 export function CrashBanner() {
   const crash = useQuery(crashQuery);
-  const [dismissing, setDismissing] = useState(false);
+  const { running: dismissing, run: dismiss } = useGuardedAction(dismissCrash);
   if (crash.data !== true) return null;
-  const dismiss = async () => {
-    if (dismissing) return;
-    setDismissing(true);
-    try {
-      await commands.crashDismiss();
-      queryClient.setQueryData(crashQuery.key, false);
-    } catch (error) {
-      // The banner stays.
-      console.warn("crash", error);
-    } finally {
-      setDismissing(false);
-    }
-  };
   return (
     <section
       aria-label={t("home.crash.label")}

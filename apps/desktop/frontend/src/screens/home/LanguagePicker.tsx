@@ -1,11 +1,11 @@
 import { Languages } from "lucide-preact";
-import { useEffect, useRef, useState } from "preact/hooks";
-import type { AppError, Lang, UiLanguage } from "../../bindings";
-import { toAppError } from "../../commands";
+import { useEffect, useRef } from "preact/hooks";
+import type { Lang, UiLanguage } from "../../bindings";
 import { errorMessage, languageStore, setLanguageSetting, tIn } from "../../i18n/messages";
 import { Button } from "../../kit";
 import { useStore } from "../../store/useStore";
 import { AlertIconLine } from "./AlertIconLine";
+import { useGuardedAction } from "./useGuardedAction";
 
 const choices: { lang: Lang; setting: UiLanguage; name: string }[] = [
   { lang: "en", setting: "En", name: "settings.language.en" },
@@ -15,26 +15,12 @@ const choices: { lang: Lang; setting: UiLanguage; name: string }[] = [
 /** The first start's question, asked in both languages at once. */
 export function LanguagePicker() {
   const system = useStore(languageStore, (s) => s.system);
-  const [saving, setSaving] = useState(false);
-  const [error, setError] = useState<AppError | null>(null);
+  const { running: saving, error, run: choose } = useGuardedAction(setLanguageSetting);
   const buttons = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     buttons.current?.querySelector<HTMLElement>(`button[lang="${system}"]`)?.focus();
   }, []);
-
-  const choose = async (setting: UiLanguage) => {
-    if (saving) return;
-    setSaving(true);
-    setError(null);
-    try {
-      await setLanguageSetting(setting);
-    } catch (failure) {
-      setError(toAppError(failure));
-    } finally {
-      setSaving(false);
-    }
-  };
 
   const title = (lang: Lang) => tIn(lang, "language.picker.title");
   return (

@@ -1,30 +1,15 @@
 import { MousePointerClick } from "lucide-preact";
-import { useState } from "preact/hooks";
-import type { AppError } from "../../bindings";
-import { toAppError } from "../../commands";
 import { errorMessage, markupMessage, t } from "../../i18n/messages";
 import { Button, useQuery } from "../../kit";
 import { AlertIconLine } from "./AlertIconLine";
 import { rightClickQuery, setRightClick } from "./queries";
+import { useGuardedAction } from "./useGuardedAction";
 
 /** Asked once: add the program to the files' right-click menu? */
 export function RightClickOffer() {
   const view = useQuery(rightClickQuery);
-  const [running, setRunning] = useState(false);
-  const [error, setError] = useState<AppError | null>(null);
+  const { running, error, run: answer } = useGuardedAction(setRightClick);
   if (view.data?.ask_consent !== true) return null;
-  const answer = async (enabled: boolean) => {
-    if (running) return;
-    setRunning(true);
-    setError(null);
-    try {
-      await setRightClick(enabled);
-    } catch (failure) {
-      setError(toAppError(failure));
-    } finally {
-      setRunning(false);
-    }
-  };
   return (
     <section class="flex w-full max-w-[32rem] flex-col gap-3 rounded-lg border bg-card p-4 text-card-foreground">
       <div class="flex items-start gap-3 text-sm">

@@ -1,25 +1,18 @@
 import { useId, useState } from "preact/hooks";
-import { commands, type AppError, type RightClickView } from "../../bindings";
-import { toAppError, unwrapResult } from "../../commands";
+import { commands, type RightClickView } from "../../bindings";
+import { unwrapResult } from "../../commands";
 import { errorMessage, markupMessage, t } from "../../i18n/messages";
 import { Button, Switch, useQuery } from "../../kit";
 import { AlertIconLine } from "../home/AlertIconLine";
 import { rightClickQuery, setRightClick } from "../home/queries";
+import { useGuardedAction } from "../home/useGuardedAction";
 import { SettingsRow, SettingsSection } from "./parts";
 
 /** The Explorer entry, where the system has one. */
 export function RightClickSection() {
   const view = useQuery(rightClickQuery).data;
-  const [error, setError] = useState<AppError | null>(null);
+  const { error, run: attempt } = useGuardedAction((step: () => Promise<unknown>) => step());
   if (view === undefined || !view.supported) return null;
-  const attempt = async (step: () => Promise<unknown>) => {
-    setError(null);
-    try {
-      await step();
-    } catch (failure) {
-      setError(toAppError(failure));
-    }
-  };
   return (
     <SettingsSection title={t("settings.section.right_click")}>
       {view.mechanism === "Services" ? <ServicesForm view={view} attempt={attempt} /> : <RegistryForm view={view} attempt={attempt} />}

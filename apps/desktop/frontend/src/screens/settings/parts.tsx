@@ -1,6 +1,7 @@
 import type { ComponentChildren } from "preact";
 import { useId } from "preact/hooks";
 import type { Settings } from "../../bindings";
+import { SwitchRow } from "../../kit";
 import { settingsController, settingsStore } from "../../settings";
 
 /** A small heading over a bordered box. */
@@ -29,18 +30,10 @@ export function SettingsRow({
   children?: ComponentChildren;
 }) {
   return (
-    <div class="flex items-center justify-between gap-4 px-4 py-3">
-      <div class="flex min-w-0 flex-col gap-0.5">
-        <span id={id} class="text-sm">
-          {label}
-        </span>
-        {hint !== undefined && (
-          <span id={hint.id} class="text-xs text-muted-foreground">
-            {hint.text}
-          </span>
-        )}
-      </div>
-      {children}
+    <div class="px-4 py-3">
+      <SwitchRow id={id} label={label} hint={hint}>
+        {children}
+      </SwitchRow>
     </div>
   );
 }

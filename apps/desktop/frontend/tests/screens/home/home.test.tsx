@@ -8,25 +8,11 @@ import { HomeScreen } from "../../../src/screens/home";
 import { panelStore, scanProgressStore, windowStore } from "../../../src/store/stores";
 import { jobInfo } from "../../fixtures";
 import { failure, installShell } from "../shell";
+import { languageView as language, rightClickView } from "./fixtures";
+
+const rightClick = (over: Partial<RightClickView> = {}) => rightClickView({ ask_consent: true, extensions: [".md"], ...over });
 
 const settle = (): Promise<void> => new Promise((r) => setTimeout(r, 0));
-const language = (over: Partial<LanguageView> = {}): LanguageView => ({
-  setting: "System",
-  lang: "en",
-  chosen: true,
-  system: "en",
-  pseudo: false,
-  ...over,
-});
-const rightClick = (over: Partial<RightClickView> = {}): RightClickView => ({
-  supported: true,
-  mechanism: "Registry",
-  ask_consent: true,
-  enabled: false,
-  extensions: [".md"],
-  placement: null,
-  ...over,
-});
 
 let restore = () => {};
 function home(answers: Record<string, unknown>, lang: Partial<LanguageView> = {}) {

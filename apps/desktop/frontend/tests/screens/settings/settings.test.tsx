@@ -8,19 +8,12 @@ import { SettingsScreen } from "../../../src/screens/settings";
 import { initialSettingsState, settingsStore } from "../../../src/settings";
 import { panelStore } from "../../../src/store/stores";
 import { settingsRecord } from "../../settings/fixtures";
+import { languageView as language, rightClickView as rightClick } from "../home/fixtures";
 import { failure, installShell } from "../shell";
 
 const settle = (): Promise<void> => new Promise((r) => setTimeout(r, 0));
 const quiet = (): Promise<void> => new Promise((r) => setTimeout(r, 300));
 
-const language = (over: Partial<LanguageView> = {}): LanguageView => ({
-  setting: "System",
-  lang: "en",
-  chosen: true,
-  system: "en",
-  pseudo: false,
-  ...over,
-});
 const view = (over: Partial<SettingsView> = {}, settings: Partial<Settings> = {}): SettingsView => ({
   settings: settingsRecord(settings),
   notice: null,
@@ -28,15 +21,6 @@ const view = (over: Partial<SettingsView> = {}, settings: Partial<Settings> = {}
   ...over,
 });
 const appInfo = (canKeepRunning: boolean) => ({ appVersion: "1.4.0", canKeepRunning }) as AppInfo;
-const rightClick = (over: Partial<RightClickView> = {}): RightClickView => ({
-  supported: true,
-  mechanism: "Registry",
-  ask_consent: false,
-  enabled: false,
-  extensions: [".md", ".txt"],
-  placement: null,
-  ...over,
-});
 
 let restore = () => {};
 async function open(answers: Record<string, unknown> = {}, lang: Partial<LanguageView> = {}) {
