@@ -14,6 +14,7 @@ const quiet = {
   listen: () => Promise.resolve(() => {}),
   windowLabel: () => "home",
   invoke: () => new Promise(() => {}),
+  previewBase: () => "dorvex://localhost",
 } as unknown as Transport;
 let outer: Transport;
 beforeEach(() => {

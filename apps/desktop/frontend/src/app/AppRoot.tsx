@@ -10,6 +10,7 @@ import { languageStore } from "../i18n/messages";
 import { openSettings, panelStore, windowStore } from "../store/stores";
 import { AboutScreen } from "../screens/about/AboutScreen";
 import { HomeScreen } from "../screens/home";
+import { JobScreen } from "../screens/job/JobScreen";
 import { SettingsScreen } from "../screens/settings";
 import { SplashScreen } from "../screens/splash/SplashScreen";
 import { useStore } from "../store/useStore";
@@ -37,7 +38,7 @@ const placeholder = (name: ScreenName): ComponentType =>
 export const defaultScreens: Screens = {
   about: AboutScreen,
   settings: SettingsScreen,
-  job: placeholder("job"),
+  job: () => <JobScreen />,
   home: HomeScreen,
   overlays: [LargeFileQuestion, PasteQuestion, SplashScreen],
 };

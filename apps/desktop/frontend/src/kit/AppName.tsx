@@ -1,4 +1,5 @@
 // The application's name as a mark, and as the heading with the logo.
+import { useState } from "preact/hooks";
 import { t } from "../i18n/messages";
 import { mergeClasses } from "./mergeClasses";
 
@@ -27,15 +28,20 @@ export function AppNameMark({ class: className }: { class?: string }) {
   );
 }
 
-/** The decorative logo: hidden from assistive technology, not selectable, not draggable. */
+/**
+ * The decorative logo: hidden from assistive technology, not selectable, not
+ * draggable. An image that fails to load keeps its place but draws nothing.
+ */
 export function Logo({ class: className }: { class?: string }) {
+  const [failed, setFailed] = useState(false);
   return (
     <img
       src={LOGO_SRC}
       alt=""
       aria-hidden="true"
       draggable={false}
-      class={mergeClasses("size-14 select-none", className)}
+      onError={() => setFailed(true)}
+      class={mergeClasses("size-14 select-none", className, failed && "invisible")}
     />
   );
 }

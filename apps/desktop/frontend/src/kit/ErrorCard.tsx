@@ -13,6 +13,19 @@ export function errorSentence(error: Pick<ErrorView, "message" | "hint" | "texts
   return hint === null ? message : `${message} ${hint}`;
 }
 
+/** An error's technical detail behind a disclosure; nothing when there is none. */
+export function DetailDisclosure({ label, detail }: { label: string; detail: string | null | undefined }) {
+  if (detail === null || detail === undefined || detail === "") return null;
+  return (
+    <details class="text-sm">
+      <summary class="cursor-pointer text-muted-foreground">{label}</summary>
+      <pre class="mt-2 max-h-40 overflow-auto rounded-md bg-muted p-2 font-mono text-xs break-words whitespace-pre-wrap">
+        {detail}
+      </pre>
+    </details>
+  );
+}
+
 export function ErrorCard({
   error,
   title,
@@ -22,7 +35,7 @@ export function ErrorCard({
   title?: string;
   actions?: ComponentChildren;
 }) {
-  const detail = error.detail ?? "";
+  const detail = error.detail;
   return (
     <div role="alert" class="flex flex-1 items-center justify-center overflow-auto p-6">
       <div class="flex w-full max-w-md flex-col gap-3 rounded-lg border bg-card p-5 text-card-foreground shadow-sm">
@@ -34,14 +47,7 @@ export function ErrorCard({
           </div>
         </div>
         {actions !== undefined && actions !== null && <div class="flex flex-wrap justify-end gap-2">{actions}</div>}
-        {detail !== "" && (
-          <details class="text-sm">
-            <summary class="cursor-pointer text-muted-foreground">{t("preview.error_details")}</summary>
-            <pre class="mt-2 max-h-40 overflow-auto rounded-md bg-muted p-2 font-mono text-xs whitespace-pre-wrap break-words">
-              {detail}
-            </pre>
-          </details>
-        )}
+        <DetailDisclosure label={t("preview.error_details")} detail={detail} />
       </div>
     </div>
   );

@@ -85,7 +85,7 @@ export function SegmentedChoice<T extends ChoiceValue>({
               if (!option.disabled) onChange(option.value);
             }}
             class={mergeClasses(
-              "min-w-0 flex-1 rounded-sm px-2.5 py-1 text-sm font-medium whitespace-nowrap transition-colors outline-none",
+              "flex-auto rounded-sm px-2.5 py-1 text-sm font-medium whitespace-nowrap transition-colors outline-none",
               "focus-visible:ring-[3px] focus-visible:ring-ring",
               on ? "bg-primary text-primary-foreground shadow-xs" : "text-foreground hover:bg-background/60",
               option.disabled && "cursor-default opacity-50 hover:bg-transparent",

@@ -17,7 +17,7 @@ export { SegmentedChoice, stepChoice, type ChoiceOption, type ChoiceValue, type 
 export { Tooltip, TOOLTIP_DELAY_MS, TOOLTIP_OFFSET_PX, type TooltipProps } from "./Tooltip";
 export { Spinner } from "./Spinner";
 export { AlertLine } from "./AlertLine";
-export { ErrorCard, errorSentence } from "./ErrorCard";
+export { DetailDisclosure, ErrorCard, errorSentence } from "./ErrorCard";
 export { LabelledField, OptionSection, Switch, SwitchRow, TextInput, type SwitchProps, type TextInputProps } from "./fields";
 export { formatSizeRow, shortDecimal } from "./formatSizeRow";
-export { useAction, useQuery, type Action, type QuerySpec } from "./queries";
+export { useAction, useAttempts, useQuery, type Action, type Attempts, type QueryDefinition } from "./queries";

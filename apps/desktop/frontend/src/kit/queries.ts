@@ -6,7 +6,7 @@ import type { AppError } from "../bindings";
 import { queryClient } from "../app/queries";
 import { toAppError } from "../commands";
 
-export type QuerySpec<T> = {
+export type QueryDefinition<T> = {
   key: QueryKey;
   fetch: () => Promise<T>;
   /** Answers are never stale (the default); a language change refetches them. */
@@ -16,15 +16,15 @@ export type QuerySpec<T> = {
 };
 
 /** The query's current result; the first screen that needs it fetches it. Retrying is off. */
-export function useQuery<T>(spec: QuerySpec<T>): QueryObserverResult<T, unknown> {
+export function useQuery<T>(query: QueryDefinition<T>): QueryObserverResult<T, unknown> {
   const [observer] = useState(
     () =>
       new QueryObserver<T, unknown, T, T, QueryKey>(queryClient, {
-        queryKey: spec.key,
-        queryFn: spec.fetch,
+        queryKey: query.key,
+        queryFn: query.fetch,
         retry: false,
-        staleTime: spec.staleTime ?? Infinity,
-        gcTime: spec.gcTime ?? Infinity,
+        staleTime: query.staleTime ?? Infinity,
+        gcTime: query.gcTime ?? Infinity,
       }),
   );
   const [result, setResult] = useState(() => observer.getCurrentResult());
@@ -36,34 +36,41 @@ export function useQuery<T>(spec: QuerySpec<T>): QueryObserverResult<T, unknown>
   return result;
 }
 
-export type Action = {
-  run: () => Promise<void>;
+export type Attempts = {
+  /** Runs one step; its failure is kept, and starting a step clears the last one's. */
+  attempt: (step: () => Promise<unknown>) => Promise<void>;
   /** The last attempt's error; cleared when an attempt starts. */
   error: AppError | null;
   /** The last attempt succeeded. */
   succeeded: boolean;
 };
 
-/** A one-shot command: each run replaces the last one's outcome. */
-export function useAction(step: () => Promise<unknown>): Action {
+/** The outcome of the last of a screen's one-shot commands. */
+export function useAttempts(): Attempts {
   const [state, setState] = useState<{ error: AppError | null; succeeded: boolean }>({ error: null, succeeded: false });
-  const latest = useRef(step);
-  latest.current = step;
   const alive = useRef(true);
-  useEffect(
-    () => () => {
+  useEffect(() => {
+    alive.current = true;
+    return () => {
       alive.current = false;
-    },
-    [],
-  );
-  const run = async () => {
+    };
+  }, []);
+  const attempt = async (step: () => Promise<unknown>) => {
     setState({ error: null, succeeded: false });
     try {
-      await latest.current();
+      await step();
       if (alive.current) setState({ error: null, succeeded: true });
     } catch (error) {
       if (alive.current) setState({ error: toAppError(error), succeeded: false });
     }
   };
-  return { run, ...state };
+  return { attempt, ...state };
+}
+
+export type Action = Omit<Attempts, "attempt"> & { run: () => Promise<void> };
+
+/** One one-shot command: each run replaces the last one's outcome. */
+export function useAction(step: () => Promise<unknown>): Action {
+  const { attempt, error, succeeded } = useAttempts();
+  return { run: () => attempt(step), error, succeeded };
 }
