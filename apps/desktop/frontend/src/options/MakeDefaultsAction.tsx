@@ -5,7 +5,7 @@ import { commands, type AppError } from "../bindings";
 import { toAppError, unwrapResult } from "../commands";
 import { optionsController } from "../controllers";
 import { errorMessage, t } from "../i18n/messages";
-import { Button } from "../kit";
+import { AlertLine, Button } from "../kit";
 import { displayTimings, windowStore } from "../store/stores";
 import { useStore } from "../store/useStore";
 
@@ -53,9 +53,7 @@ export function MakeDefaultsAction() {
         </span>
       )}
       {state.status === "error" && (
-        <p role="alert" class="border-l-2 border-destructive pl-2 text-xs">
-          {errorMessage(state.error)}
-        </p>
+        <AlertLine class="text-xs">{errorMessage(state.error)}</AlertLine>
       )}
     </div>
   );

@@ -78,7 +78,7 @@ export function NumberField({ field, label, pt, unit, onChange }: NumberFieldPro
         <span class="text-xs text-muted-foreground">{t(unitShortName(unit))}</span>
       </div>
       {message !== null && (
-        <p id={messageId} class="border-l-2 border-destructive pl-2 text-xs text-foreground">
+        <p id={messageId} class="border-l-2 border-highlight pl-2 text-xs text-foreground">
           {message}
         </p>
       )}

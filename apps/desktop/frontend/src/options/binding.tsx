@@ -130,7 +130,10 @@ export function defaultsBinding(state: DefaultsSource, ops: DefaultsOps): Option
   };
 }
 
-/** The defaults binding over a settings store, rebuilt only when one of its inputs changes. */
+/**
+ * The defaults binding over a settings store, rebuilt only when one of its
+ * inputs changes; `ops` is one object made once (a new one rebuilds it).
+ */
 export function useDefaultsBinding<S extends DefaultsSource>(store: StoreApi<S>, ops: DefaultsOps): OptionsBinding | null {
   const settings = useStore(store, (s) => s.settings);
   const regionPageSize = useStore(store, (s) => s.regionPageSize);

@@ -1,9 +1,10 @@
 // The rows option sections are made of: a labelled choice, a labelled native
 // select, a switch row. Choice labels come from `options.<field>.<value>`.
-import type { ComponentChildren, JSX } from "preact";
+import type { ComponentChildren, JSX, Ref } from "preact";
 import { useId } from "preact/hooks";
 import { LabelledField, mergeClasses, SegmentedChoice, Switch, SwitchRow, type ChoiceOption } from "../kit";
 import { t } from "../i18n/messages";
+import { editField, isTriState, useOptions } from "./binding";
 
 export const choiceLabel = (field: string, value: string | number): string =>
   t(`options.${field}.${String(value).toLowerCase()}`);
@@ -70,12 +71,17 @@ export const selectClasses = mergeClasses(
 export function SelectRow({
   label,
   children,
+  selectRef,
   ...select
-}: { label: string; children?: ComponentChildren } & Omit<JSX.SelectHTMLAttributes<HTMLSelectElement>, "label">) {
+}: {
+  label: string;
+  children?: ComponentChildren;
+  selectRef?: Ref<HTMLSelectElement>;
+} & Omit<JSX.SelectHTMLAttributes<HTMLSelectElement>, "label" | "ref">) {
   const id = useId();
   return (
     <LabelledField label={label} id={id}>
-      <select aria-labelledby={id} class={selectClasses} {...select}>
+      <select ref={selectRef} aria-labelledby={id} class={selectClasses} {...select}>
         {children}
       </select>
     </LabelledField>
@@ -113,3 +119,56 @@ export function SwitchField({
 export const MutedLine = ({ children }: { children?: ComponentChildren }) => (
   <p class="text-xs text-muted-foreground">{children}</p>
 );
+
+type AutoToggleKey = "page_numbers" | "line_numbers" | "pretty_json" | "pretty_xml";
+
+/**
+ * A three-way `Auto`/`On`/`Off` option: the choice itself in the tri-state
+ * form; in a job window a switch showing what the file gets, which sets
+ * `On` or `Off`.
+ */
+export function AutoToggleField({
+  field,
+  checked,
+  hint,
+  disabled,
+}: {
+  field: AutoToggleKey;
+  checked: boolean;
+  hint?: string;
+  disabled?: boolean;
+}) {
+  const binding = useOptions();
+  const label = t(`options.${field}`);
+  if (isTriState(binding)) {
+    return (
+      <ChoiceRow
+        label={label}
+        value={binding.options[field]}
+        options={choicesOf(field, ["Auto", "On", "Off"] as const)}
+        onChange={(value) => editField(binding, field, value)}
+      />
+    );
+  }
+  return (
+    <SwitchField
+      label={label}
+      hint={hint}
+      checked={checked}
+      disabled={disabled}
+      onChange={(on) => editField(binding, field, on ? "On" : "Off")}
+    />
+  );
+}
+
+export function CodeThemeRow() {
+  const binding = useOptions();
+  return (
+    <ChoiceRow
+      label={t("options.code_theme")}
+      value={binding.options.code_theme}
+      options={choicesOf("code_theme", ["Color", "Grayscale", "None"] as const)}
+      onChange={(value) => editField(binding, "code_theme", value)}
+    />
+  );
+}

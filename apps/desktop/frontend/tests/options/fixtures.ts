@@ -1,5 +1,6 @@
 // A whole options value and bindings around it, for the options panel's tests.
-import type { ConvertOptions, SourceFacts } from "../../src/bindings";
+import { useState } from "preact/hooks";
+import type { ConvertOptions, OptionField, SourceFacts, Unit } from "../../src/bindings";
 import type { OptionsBinding } from "../../src/options";
 
 export const fullOptions = (over: Partial<ConvertOptions> = {}): ConvertOptions => ({
@@ -85,4 +86,46 @@ export function testBinding(over: Partial<OptionsBinding> = {}) {
     ...over,
   };
   return { binding, edits, validity };
+}
+
+/** A stateful binding, as a store would keep it: edits, the unit and invalid fields all land. */
+export function useLiveBinding(initial: ConvertOptions, over: Partial<OptionsBinding> = {}): OptionsBinding {
+  const [options, setOptions] = useState(initial);
+  const [customUnit, setCustomUnit] = useState<Unit>(over.customUnit ?? "Inch");
+  const [invalidFields, setInvalid] = useState<OptionField[]>([]);
+  live.options = options;
+  live.invalidFields = invalidFields;
+  live.customUnit = customUnit;
+  return {
+    options,
+    edit: (next) => {
+      live.edits.push(next);
+      setOptions(next);
+    },
+    customUnit,
+    setCustomUnit,
+    issues: [],
+    invalidFields,
+    setFieldValid: (field, valid) =>
+      setInvalid((fields) => (valid ? fields.filter((f) => f !== field) : [...fields.filter((f) => f !== field), field])),
+    autoPageNumbers: true,
+    sizeLocked: false,
+    source: null,
+    ...over,
+  };
+}
+
+/** What the last drawn live binding holds. */
+export const live: {
+  options: ConvertOptions | null;
+  invalidFields: OptionField[];
+  customUnit: Unit;
+  edits: ConvertOptions[];
+} = { options: null, invalidFields: [], customUnit: "Inch", edits: [] };
+
+export function resetLive(): void {
+  live.options = null;
+  live.invalidFields = [];
+  live.customUnit = "Inch";
+  live.edits = [];
 }
