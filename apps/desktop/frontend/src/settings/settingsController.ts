@@ -114,6 +114,13 @@ export function createSettingsController(store: SettingsAccess, services: Settin
   }
 
   function flush(): Promise<boolean> {
+    // Read at the call: a number field that leaves the page reports itself
+    // valid, and the flush asked for as the screen goes must not then send
+    // what that field held back.
+    if (store.get().invalidFields.length > 0) {
+      quiet.cancel();
+      return Promise.resolve(false);
+    }
     const answer = queue.then(flushNow, flushNow);
     queue = answer.catch(() => undefined);
     return answer;

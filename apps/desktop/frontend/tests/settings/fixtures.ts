@@ -6,11 +6,11 @@ import {
   type SettingsServices,
   type SettingsState,
 } from "../../src/settings/settingsController";
-import { options } from "../fixtures";
+import { fullOptions } from "../options/fixtures";
 
 export const settingsRecord = (over: Partial<Settings> = {}): Settings => ({
   schema_version: 1,
-  defaults: options(),
+  defaults: fullOptions(),
   use_region_paper_size: false,
   after_save: "ShowConfirmation",
   keep_original_extension: false,
@@ -47,4 +47,4 @@ export function settingsRig(over: Partial<SettingsServices> = {}, initial: Parti
 
 /** Settings whose defaults carry `margins`, so a log line tells edits apart. */
 export const withMargins = (margins: string): Settings =>
-  settingsRecord({ defaults: options({ margins: margins as Settings["defaults"]["margins"] }) });
+  settingsRecord({ defaults: fullOptions({ margins: margins as Settings["defaults"]["margins"] }) });

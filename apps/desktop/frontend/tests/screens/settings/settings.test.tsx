@@ -127,7 +127,7 @@ describe("the Settings screen", () => {
 
   it("the recovered notice goes at once when dismissed, before the back end answers", async () => {
     const { shell } = await open({ settings_get: view({ notice: "Recovered" }), settings_dismiss_notice: () => new Promise(() => {}) });
-    const notice = screen.getByRole("status");
+    const notice = screen.getByText(/settings\.json\.bak/).closest('[role="status"]') as HTMLElement;
     expect(notice.textContent).toContain("settings.json.bak");
     fireEvent.click(within(notice).getByRole("button", { name: "Dismiss" }));
     expect(screen.queryByText(/settings\.json\.bak/)).toBe(null);
@@ -145,6 +145,43 @@ describe("the Settings screen", () => {
     fireEvent.click(screen.getByRole("switch", { name: "Use my region's paper size" }));
     await act(quiet);
     expect(sentSettings(shell).map((s) => s.use_region_paper_size)).toEqual([true]);
+  });
+});
+
+describe("the defaults", () => {
+  const size = () => screen.getByRole("combobox", { name: "Size" }) as HTMLSelectElement;
+
+  it("with the region's size on, the Page section shows it locked; off again, the stored size comes back unchanged", async () => {
+    const stored = view({ region_page_size: "Letter" }, { use_region_paper_size: true });
+    stored.settings.defaults = { ...stored.settings.defaults, page_size: "A4" };
+    const { shell } = await open({ settings_get: stored });
+    expect([size().value, size().disabled]).toEqual(["Letter", true]);
+    fireEvent.click(screen.getByRole("radio", { name: "Close the window" }));
+    fireEvent.click(screen.getByRole("switch", { name: "Use my region's paper size" }));
+    expect([size().value, size().disabled]).toEqual(["A4", false]);
+    await act(quiet);
+    expect(sentSettings(shell).map((s) => [s.defaults.page_size, s.use_region_paper_size])).toEqual([["A4", false]]);
+  });
+
+  it("an invalid custom width holds the save back, Done still closes, and reopening shows the stored size", async () => {
+    const stored = view();
+    stored.settings.defaults = { ...stored.settings.defaults, page_size: { Custom: { w_pt: 612, h_pt: 792 } } };
+    const { shell, unmount } = await open({ settings_get: stored });
+    const width = screen.getByRole("textbox", { name: "Width" }) as HTMLInputElement;
+    expect(width.value).toBe("8.5");
+    fireEvent.input(width, { target: { value: "9" } });
+    fireEvent.input(width, { target: { value: "9x" } });
+    fireEvent.click(screen.getByRole("button", { name: "Done" }));
+    await act(settle);
+    expect(panelStore.getState().settingsOpen).toBe(false);
+    unmount();
+    await act(quiet);
+    expect(sentSettings(shell)).toEqual([]);
+    render(<SettingsScreen />);
+    await act(settle);
+    await act(settle);
+    expect((screen.getByRole("textbox", { name: "Width" }) as HTMLInputElement).value).toBe("8.5");
+    expect(shell.names().filter((n) => n === "settings_get")).toHaveLength(2);
   });
 });
 
