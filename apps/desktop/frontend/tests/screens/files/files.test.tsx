@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/preact";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { FileView, JobInfo, ScanView } from "../../../src/bindings";
-import { FilesSection, ScanSection, ScanProgressLine } from "../../../src/screens/job/files";
+import { FilesSection, PanelTop, ScanSection, ScanProgressLine } from "../../../src/screens/job/files";
 import { scanProgressStore, windowStore } from "../../../src/store/stores";
 import { appError, file, jobInfo } from "../../fixtures";
 import { installShell } from "../shell";
@@ -356,5 +356,24 @@ describe("the scan section", () => {
     expect(screen.queryByRole("status")).toBe(null);
     act(() => scanProgressStore.setState({ progress: { phase: "Opening", done: 3, total: 40 } }));
     expect(screen.getByRole("status").textContent).toContain("Opening 3 of 40…");
+  });
+});
+
+describe("the panel's top", () => {
+  it("holds the progress line itself only while the job has no scan options", () => {
+    open({ files: [file(1), file(2)] });
+    scanProgressStore.setState({ progress: { phase: "Opening", done: 1, total: 2 } });
+    const { container } = render(<PanelTop />);
+    expect(container.firstElementChild?.getAttribute("role")).toBe("status");
+    expect(screen.getAllByRole("status")).toHaveLength(1);
+    act(() =>
+      windowStore.getState().dispatch({
+        type: "jobUpdated",
+        info: jobInfo({ files: [file(1), file(2)], rev: 2, scan: { options: null, kinds: ["Markdown"] } as unknown as ScanView }),
+      }),
+    );
+    expect(screen.getAllByRole("status")).toHaveLength(1);
+    expect(screen.getByRole("status").closest("section")?.getAttribute("aria-labelledby")).toBeTruthy();
+    expect(screen.getByRole("list", { name: "Files" })).toBeTruthy();
   });
 });

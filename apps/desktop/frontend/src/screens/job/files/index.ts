@@ -2,5 +2,6 @@
 export { FilesSection } from "./FilesSection";
 export { ScanSection } from "./ScanSection";
 export { ScanProgressLine, useScanProgress } from "./ScanProgressLine";
+export { PanelTop } from "./PanelTop";
 export { moveItem } from "./order";
 export { skipReasonText } from "./rows";
