@@ -103,9 +103,14 @@ describe("the files section", () => {
     fireEvent.keyDown(grip("C"), { key: "ArrowLeft", altKey: true });
     await act(settle);
     expect(calls()).toEqual([]);
+    grip("C").focus();
     fireEvent.keyDown(grip("C"), { key: "ArrowUp", altKey: true });
+    // Chromium drops the focus when the row's element moves; happy-dom does not.
+    grip("C").blur();
     await act(settle);
     expect(calls()).toEqual(['job_reorder {"job":1,"order":[1,3,2,4,5,6]}']);
+    // Moved, the grip keeps the focus for the next step.
+    expect(document.activeElement).toBe(grip("C"));
   });
 
   it("outside Merge mode there are no grips, rows select, and the selected one is current", async () => {

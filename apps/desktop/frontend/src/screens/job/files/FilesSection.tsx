@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from "preact/hooks";
+import { useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import type { FileId } from "../../../bindings";
 import { jobActions } from "../../../controllers";
 import { t } from "../../../i18n/messages";
@@ -37,6 +37,16 @@ function FilesList() {
     (order) => void jobActions.reorder(order),
     () => rowMiddles(lines, offsets, files.length, list.current?.getBoundingClientRect().top ?? 0, mode),
   );
+  // A row moved by the keyboard keeps the focus on its grip: moving the row's
+  // element in the document drops the focus, so it is given back once the
+  // new order is drawn.
+  const refocus = useRef<FileId | null>(null);
+  useLayoutEffect(() => {
+    const id = refocus.current;
+    if (id === null) return;
+    refocus.current = null;
+    list.current?.querySelector<HTMLElement>(`li[data-file="${id}"] button`)?.focus();
+  }, [files]);
   if (job === null || files.length < 2) return null;
 
   const busy = job.busy;
@@ -81,7 +91,9 @@ function FilesList() {
               handle={merge ? drag.handle(line.file.id) : null}
               onStep={(step) => {
                 const order = stepOrder(ids, line.index, step);
-                if (order !== null) void jobActions.reorder(order);
+                if (order === null) return;
+                refocus.current = line.file.id;
+                void jobActions.reorder(order);
               }}
               onSelect={() => void jobActions.selectFile(line.file.id)}
               onRemove={() => void jobActions.removeFile(line.file.id)}
