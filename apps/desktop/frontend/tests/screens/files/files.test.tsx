@@ -224,7 +224,7 @@ describe("a long list", () => {
     expect(list.style.paddingTop).toBe("0px");
     expect(list.style.paddingBottom).toBe(`${(5000 - 35) * 36}px`);
     vi.spyOn(list, "getBoundingClientRect").mockReturnValue({ top: -36000 } as DOMRect);
-    act(() => void window.dispatchEvent(new Event("scroll")));
+    act(() => void document.dispatchEvent(new Event("scroll")));
     // From 36,000 − 480 px: the row 986 (from 0) holds 35,520.
     expect(drawn()[0]).toBe(987);
     expect(list.style.paddingTop).toBe(`${986 * 36}px`);

@@ -1,14 +1,16 @@
-// Which lines of a long list meet the view of its scrolling ancestor.
+// Which lines of a long list meet the view: the window cut by every ancestor
+// that clips its content (a panel that scrolls may sit inside another).
 import { useEffect, useState, type MutableRef } from "preact/hooks";
 import { visibleRange, WINDOW_FROM, type LineRange } from "./geometry";
 
-/** The nearest scrolling ancestor, or null for the page itself. */
-function scrollParent(element: HTMLElement): HTMLElement | null {
+const clipping = new Set(["auto", "scroll", "hidden", "clip"]);
+
+function clippingAncestors(element: HTMLElement): HTMLElement[] {
+  const found: HTMLElement[] = [];
   for (let node = element.parentElement; node !== null; node = node.parentElement) {
-    const overflow = getComputedStyle(node).overflowY;
-    if (overflow === "auto" || overflow === "scroll") return node;
+    if (clipping.has(getComputedStyle(node).overflowY)) found.push(node);
   }
-  return null;
+  return found;
 }
 
 /** Every line while the list is short; for a long one the lines near the view, followed as it scrolls. */
@@ -23,21 +25,26 @@ export function useVisibleRange(list: MutableRef<HTMLElement | null>, offsets: F
       setRange((r) => (r.from === 0 && r.to === count ? r : { from: 0, to: count }));
       return;
     }
-    const view = scrollParent(element);
+    const clips = clippingAncestors(element);
     const update = () => {
-      const viewTop = view === null ? 0 : view.getBoundingClientRect().top;
-      const height = view === null ? window.innerHeight : view.clientHeight;
-      const next = visibleRange(offsets, viewTop - element.getBoundingClientRect().top, height);
+      let top = 0;
+      let bottom = window.innerHeight;
+      for (const clip of clips) {
+        const box = clip.getBoundingClientRect();
+        top = Math.max(top, box.top);
+        bottom = Math.min(bottom, box.bottom);
+      }
+      const next = visibleRange(offsets, top - element.getBoundingClientRect().top, Math.max(0, bottom - top));
       setRange((r) => (r.from === next.from && r.to === next.to ? r : next));
     };
     update();
-    const scroller: EventTarget = view ?? window;
-    scroller.addEventListener("scroll", update, { passive: true });
+    // Scroll events do not bubble; caught on the way down they come from every scroller.
+    document.addEventListener("scroll", update, { capture: true, passive: true });
     window.addEventListener("resize", update);
-    const sizes = view === null || typeof ResizeObserver === "undefined" ? null : new ResizeObserver(update);
-    sizes?.observe(view as HTMLElement);
+    const sizes = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(update);
+    for (const clip of clips) sizes?.observe(clip);
     return () => {
-      scroller.removeEventListener("scroll", update);
+      document.removeEventListener("scroll", update, { capture: true });
       window.removeEventListener("resize", update);
       sizes?.disconnect();
     };
