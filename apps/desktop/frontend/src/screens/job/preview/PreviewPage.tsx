@@ -1,5 +1,6 @@
 // One page box. Its image is decoded in the background and shown only once
 // decoded, so a new revision replaces the old picture without a blank.
+import { Component, h } from "preact";
 import { useEffect, useState } from "preact/hooks";
 
 /** How an image is fetched and decoded; tests put their own in. */
@@ -21,7 +22,7 @@ export type PreviewPageProps = {
   onSettled?: () => void;
 };
 
-export function PreviewPage({ top, left, width, height, src, label, onSettled }: PreviewPageProps) {
+function Page({ top, left, width, height, src, label, onSettled }: PreviewPageProps) {
   const [decoded, setDecoded] = useState<string | null>(null);
 
   useEffect(() => {
@@ -56,4 +57,27 @@ export function PreviewPage({ top, left, width, height, src, label, onSettled }:
       )}
     </div>
   );
+}
+
+/**
+ * A page is drawn again only when one of its own props changed: a scroll that
+ * moves the band touches the few pages entering or leaving it, not all of them.
+ */
+export class PreviewPage extends Component<PreviewPageProps> {
+  override shouldComponentUpdate(next: PreviewPageProps): boolean {
+    const now = this.props;
+    return (
+      next.top !== now.top ||
+      next.left !== now.left ||
+      next.width !== now.width ||
+      next.height !== now.height ||
+      next.src !== now.src ||
+      next.label !== now.label ||
+      next.onSettled !== now.onSettled
+    );
+  }
+
+  override render() {
+    return h(Page, this.props);
+  }
 }

@@ -47,6 +47,7 @@ export function PreviewPane() {
   const scrollTop = useRef(0);
   const [size, setSize] = useState<Size>({ width: 0, height: 0 });
   const [firstSettled, setFirstSettled] = useState(false);
+  const [settleFirst] = useState(() => () => setFirstSettled(true));
   const [scrolling, setScrolling] = useState(false);
   const observing = typeof ResizeObserver !== "undefined";
 
@@ -105,6 +106,10 @@ export function PreviewPane() {
     indicator.current = setTimeout(() => setScrolling(false), PAGE_INDICATOR_MS);
   };
 
+  const labels = useMemo(
+    () => pages.map((_, i) => t("preview.page_label", { page: formatNumber(i + 1) })),
+    [pages.length],
+  );
   let widest = 0;
   for (const w of layout.widths) widest = Math.max(widest, w);
   const contentWidth = Math.max(size.width, widest + FIT_MARGIN);
@@ -148,8 +153,8 @@ export function PreviewPane() {
                   width={width}
                   height={layout.heights[i] as number}
                   src={src}
-                  label={t("preview.page_label", { page: formatNumber(i + 1) })}
-                  onSettled={i === 0 ? () => setFirstSettled(true) : undefined}
+                  label={labels[i] as string}
+                  onSettled={i === 0 ? settleFirst : undefined}
                 />
               );
             })}
