@@ -10,7 +10,10 @@ import { languageStore } from "../i18n/messages";
 import { openSettings, panelStore, windowStore } from "../store/stores";
 import { AboutScreen } from "../screens/about/AboutScreen";
 import { OptionsPanel } from "../options/OptionsPanel";
+import { HomeScreen } from "../screens/home";
+import { PanelTop } from "../screens/job/files/PanelTop";
 import { JobScreen } from "../screens/job/JobScreen";
+import { SettingsScreen } from "../screens/settings";
 import { SplashScreen } from "../screens/splash/SplashScreen";
 import { useStore } from "../store/useStore";
 
@@ -28,17 +31,11 @@ export type Screens = Record<ScreenName, ComponentType> & {
   overlays: ComponentType[];
 };
 
-// The screens come in later; until then each is an empty landmark.
-const placeholder = (name: ScreenName): ComponentType =>
-  function Screen() {
-    return <main data-screen={name} class="h-full bg-background text-foreground" />;
-  };
-
 export const defaultScreens: Screens = {
   about: AboutScreen,
-  settings: placeholder("settings"),
-  job: () => <JobScreen aside={<OptionsPanel />} />,
-  home: placeholder("home"),
+  settings: SettingsScreen,
+  job: () => <JobScreen aside={<OptionsPanel top={<PanelTop />} />} />,
+  home: HomeScreen,
   overlays: [LargeFileQuestion, PasteQuestion, SplashScreen],
 };
 

@@ -1,0 +1,2 @@
+export { HomeScreen, useHomePasteKeys } from "./HomeScreen";
+export { crashQuery, rightClickQuery, setRightClick } from "./queries";
