@@ -50,7 +50,10 @@ export function LargeFileQuestion() {
     }
   };
 
-  const texts = largeTexts(last.current ?? {});
+  // Never asked in this window: nothing to draw, and no number formatter
+  // made at start-up.
+  if (last.current === null) return null;
+  const texts = largeTexts(last.current);
   return (
     <AlertDialog open={large !== null} onClose={() => void answer(false)}>
       <AlertDialogContent>
