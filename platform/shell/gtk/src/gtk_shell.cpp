@@ -21,6 +21,7 @@
 
 #include "morla_utils/utf8.hpp"
 #include "platform_shell/task_queue.hpp"
+#include "platform_shell/window_state.hpp"
 #include "platform_shell_page/page_files.hpp"
 
 namespace platform_shell_gtk {
@@ -162,6 +163,27 @@ struct GtkShell::Impl {
     std::optional<std::string> setup_failure;
     std::unique_ptr<InstanceListener> instances;
     guint instance_source = 0;
+    // Test answers for the next dialogs.
+    std::deque<std::optional<std::vector<fs::path>>> dialog_answers;
+    std::optional<std::optional<std::vector<fs::path>>> take_dialog_answer() {
+        if (dialog_answers.empty()) return std::nullopt;
+        auto answer = std::move(dialog_answers.front());
+        dialog_answers.pop_front();
+        return answer;
+    }
+
+    // The window's size where the window state keeps it; failures are
+    // logged, the window closes all the same.
+    void save_window_size(Window& w) {
+        if (!options.window_state_dir) return;
+        int width = 0, height = 0;
+        gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
+        if (width <= 0 || height <= 0) return;
+        auto saved = write_window_size(*options.window_state_dir,
+                                       {static_cast<double>(width), static_cast<double>(height)});
+        if (saved.is_err())
+            spdlog::warn("[platform_shell_gtk] the window size wasn't saved: {}", saved.error().message);
+    }
 
     static gboolean on_second_start(gint, GIOCondition, gpointer data) {
         auto* s = static_cast<Impl*>(data);
@@ -344,6 +366,7 @@ struct GtkShell::Impl {
             labels.erase(std::find(labels.begin(), labels.end(), label));
             last = labels.empty() && phase == Phase::Running;
         }
+        save_window_size(*gone);
         forget(*gone);
         WindowEvent e;
         e.kind = WindowEventKind::Destroyed;
@@ -736,8 +759,15 @@ struct GtkShell::Impl {
         w->title = morla_utils::utf8::to_valid_lossy(d.title);
         w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(w->window), w->title.c_str());
-        gtk_window_set_default_size(GTK_WINDOW(w->window), static_cast<int>(std::lround(d.width)),
-                                    static_cast<int>(std::lround(d.height)));
+        double width = d.width, height = d.height;
+        if (options.window_state_dir) {
+            if (auto saved = read_window_size(*options.window_state_dir)) {
+                width = saved->width;
+                height = saved->height;
+            }
+        }
+        gtk_window_set_default_size(GTK_WINDOW(w->window), static_cast<int>(std::lround(width)),
+                                    static_cast<int>(std::lround(height)));
         if (d.min_width || d.min_height) {
             GdkGeometry g{};
             g.min_width = static_cast<int>(std::lround(d.min_width.value_or(1)));
@@ -902,7 +932,10 @@ int GtkShell::run(SetupHook setup, RunEventHandler on_run_event) {
     if (s.instance_source) g_source_remove(s.instance_source);
     s.instance_source = 0;
     // Windows still open end with the loop, without Destroyed events.
-    for (auto& w : s.windows) s.forget(*w);
+    for (auto& w : s.windows) {
+        s.save_window_size(*w);
+        s.forget(*w);
+    }
     s.windows.clear();
     {
         std::lock_guard lock(s.mutex);
@@ -1130,6 +1163,11 @@ void GtkShell::open_files_dialog(OpenFilesDialog dialog, OpenFilesCallback answe
     auto* s = impl_.get();
     OneShot<Answer> once(std::move(answer), [] { return Answer{}; });
     (void)s->post([s, dialog = std::move(dialog), once = std::move(once)]() mutable {
+        if (auto queued = s->take_dialog_answer()) {
+            if (*queued && !dialog.multiple && (*queued)->size() > 1) (*queued)->resize(1);
+            (void)once.send(std::move(*queued));
+            return;
+        }
         Window* parent = dialog.parent ? s->find(*dialog.parent) : nullptr;
         std::string title = morla_utils::utf8::to_valid_lossy(dialog.title);
         GtkFileChooserNative* n =
@@ -1156,6 +1194,10 @@ void GtkShell::folder_dialog(FolderDialog dialog, FolderCallback answer) {
     auto* s = impl_.get();
     OneShot<Answer> once(std::move(answer), [] { return Answer{}; });
     (void)s->post([s, dialog = std::move(dialog), once = std::move(once)]() mutable {
+        if (auto queued = s->take_dialog_answer()) {
+            (void)once.send(*queued && !(*queued)->empty() ? Answer{(*queued)->front()} : Answer{});
+            return;
+        }
         Window* parent = dialog.parent ? s->find(*dialog.parent) : nullptr;
         std::string title = morla_utils::utf8::to_valid_lossy(dialog.title);
         GtkFileChooserNative* n =
@@ -1396,6 +1438,34 @@ ShellResult<void> GtkShell::terminate_page(std::string_view label) {
     return impl_->with_window(label, [](Window& w) -> ShellResult<void> {
         webkit_web_view_terminate_web_process(w.view);
         return morla_utils::ok;
+    });
+}
+
+ShellResult<void> GtkShell::drop_files(std::string_view label, std::vector<fs::path> paths) {
+    auto* s = impl_.get();
+    return s->with_window(label, [s, paths = std::move(paths)](Window& w) mutable -> ShellResult<void> {
+        s->drag_event(w, WindowEventKind::FilesDropped, std::move(paths));
+        return morla_utils::ok;
+    });
+}
+
+void GtkShell::queue_dialog_answer(std::optional<std::vector<fs::path>> answer) {
+    auto* s = impl_.get();
+    s->on_main_later(
+        [s, answer = std::move(answer)]() mutable { s->dialog_answers.push_back(std::move(answer)); });
+}
+
+ShellResult<std::vector<std::string>> GtkShell::menu_bar_texts(std::string_view label) {
+    return impl_->with_window(label, [](Window& w) -> ShellResult<std::vector<std::string>> {
+        std::vector<std::string> texts;
+        if (!w.menubar) return texts;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(w.menubar));
+        for (GList* i = items; i; i = i->next) {
+            const char* text = gtk_menu_item_get_label(GTK_MENU_ITEM(i->data));
+            texts.emplace_back(text ? text : "");
+        }
+        g_list_free(items);
+        return texts;
     });
 }
 

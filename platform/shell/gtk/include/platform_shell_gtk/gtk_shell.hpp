@@ -24,6 +24,10 @@ struct GtkShellOptions {
     std::string application_id = "com.dorvex.app";
     // None: a folder named after the application in the user's data folder.
     std::optional<std::filesystem::path> app_data_dir;
+    // Where the window size is remembered (`.window-state.json`): every new
+    // window opens at the size saved there, and a window saves its size when
+    // it is destroyed or the loop ends. None: nothing is remembered.
+    std::optional<std::filesystem::path> window_state_dir;
 };
 
 // The native paths of a dropped `text/uri-list`, in its order: local files
@@ -93,6 +97,13 @@ public:
     ShellResult<void> press_accelerator(std::string_view label, std::string_view accelerator);
     // Ends the web process of a window's page, as a crash would.
     ShellResult<void> terminate_page(std::string_view label);
+    // Files dropped on a window, as a drop of a `text/uri-list` raises them.
+    ShellResult<void> drop_files(std::string_view label, std::vector<std::filesystem::path> paths);
+    // The next dialog is answered with this instead of being shown (none: a
+    // cancel); answers queued are taken in order.
+    void queue_dialog_answer(std::optional<std::vector<std::filesystem::path>> answer);
+    // The texts of a window's menu bar, left to right.
+    ShellResult<std::vector<std::string>> menu_bar_texts(std::string_view label);
 
     struct Impl;
 
