@@ -16,6 +16,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform_shell_page/page_files.hpp"
+
 namespace dorvex_control {
 
 namespace {
@@ -118,6 +120,15 @@ json handle(GtkShell& shell, const json& request) {
         auto texts = shell.menu_bar_texts(label);
         if (texts.is_err()) return failure(texts.error().message);
         return {{"ok", true}, {"texts", *texts}};
+    }
+    if (op == "page") {
+        // The embedded table's answer, as the app scheme gives it.
+        auto response = platform_shell_page::serve_page(std::string(platform_shell_page::kAppOrigin) +
+                                                        request.value("path", "/"));
+        json headers = json::object();
+        for (const auto& [name, value] : response.headers) headers[name] = value;
+        return {
+            {"ok", true}, {"status", response.status}, {"headers", headers}, {"size", response.body.size()}};
     }
     return failure("unknown op `" + op + "`");
 }

@@ -174,13 +174,28 @@ struct GtkShell::Impl {
 
     // The window's size where the window state keeps it; failures are
     // logged, the window closes all the same.
+    ShellResult<fs::path> data_dir() const {
+        if (options.app_data_dir) return *options.app_data_dir;
+        const char* data = g_get_user_data_dir();
+        if (!data || !*data)
+            return shell_error(ShellErrorKind::Failed, "the application-data folder can't be named");
+        return fs::path(data) / options.application_id;
+    }
+
+    std::optional<fs::path> window_state_dir() const {
+        if (!options.remember_window_size) return std::nullopt;
+        auto dir = data_dir();
+        if (!dir) return std::nullopt;
+        return std::move(dir).value();
+    }
+
     void save_window_size(Window& w) {
-        if (!options.window_state_dir) return;
+        auto dir = window_state_dir();
+        if (!dir) return;
         int width = 0, height = 0;
         gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
         if (width <= 0 || height <= 0) return;
-        auto saved = write_window_size(*options.window_state_dir,
-                                       {static_cast<double>(width), static_cast<double>(height)});
+        auto saved = write_window_size(*dir, {static_cast<double>(width), static_cast<double>(height)});
         if (saved.is_err())
             spdlog::warn("[platform_shell_gtk] the window size wasn't saved: {}", saved.error().message);
     }
@@ -760,8 +775,8 @@ struct GtkShell::Impl {
         w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(w->window), w->title.c_str());
         double width = d.width, height = d.height;
-        if (options.window_state_dir) {
-            if (auto saved = read_window_size(*options.window_state_dir)) {
+        if (auto dir = window_state_dir()) {
+            if (auto saved = read_window_size(*dir)) {
                 width = saved->width;
                 height = saved->height;
             }
@@ -1348,13 +1363,7 @@ ShellResult<void> GtkShell::open_url(std::string_view url) {
     return launch_uri(std::string(url).c_str());
 }
 
-ShellResult<fs::path> GtkShell::app_data_dir() const {
-    if (impl_->options.app_data_dir) return *impl_->options.app_data_dir;
-    const char* data = g_get_user_data_dir();
-    if (!data || !*data)
-        return shell_error(ShellErrorKind::Failed, "the application-data folder can't be named");
-    return fs::path(data) / impl_->options.application_id;
-}
+ShellResult<fs::path> GtkShell::app_data_dir() const { return impl_->data_dir(); }
 
 void GtkShell::snapshot_png(std::string_view label,
                             std::function<void(ShellResult<std::vector<std::uint8_t>>)> done) {

@@ -24,10 +24,10 @@ struct GtkShellOptions {
     std::string application_id = "com.dorvex.app";
     // None: a folder named after the application in the user's data folder.
     std::optional<std::filesystem::path> app_data_dir;
-    // Where the window size is remembered (`.window-state.json`): every new
-    // window opens at the size saved there, and a window saves its size when
-    // it is destroyed or the loop ends. None: nothing is remembered.
-    std::optional<std::filesystem::path> window_state_dir;
+    // Remember the window size (`.window-state.json` in the application-data
+    // folder): every new window opens at the size saved there, and a window
+    // saves its size when it is destroyed or the loop ends.
+    bool remember_window_size = false;
 };
 
 // The native paths of a dropped `text/uri-list`, in its order: local files
