@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -74,7 +75,8 @@ std::vector<std::filesystem::path> paths_of(const json& list) {
     return paths;
 }
 
-json handle(GtkShell& shell, const json& request) {
+// `after` runs once the answer is written.
+json handle(GtkShell& shell, const json& request, std::function<void()>& after) {
     const std::string op = request.value("op", "");
     const std::string label = request.value("label", "");
     if (op == "windows") {
@@ -113,7 +115,13 @@ json handle(GtkShell& shell, const json& request) {
     }
     if (op == "drop") return answer_of(shell.drop_files(label, paths_of(request["paths"])));
     if (op == "accel") return answer_of(shell.press_accelerator(label, request.value("accel", "")));
-    if (op == "close") return answer_of(shell.close(label));
+    if (op == "close") {
+        // Posted once answered: closing the last window ends the process,
+        // which may come before an answer is written.
+        if (!shell.has_window(label)) return failure("no window `" + label + "`");
+        after = [&shell, label] { (void)shell.run_on_main([&shell, label] { (void)shell.close(label); }); };
+        return {{"ok", true}};
+    }
     if (op == "focus") return answer_of(shell.focus(label));
     if (op == "terminate") return answer_of(shell.terminate_page(label));
     if (op == "menu") {
@@ -145,9 +153,10 @@ void serve(GtkShell& shell, int fd) {
             json request = json::parse(buffer.substr(0, end), nullptr, false);
             buffer.erase(0, end + 1);
             json answer;
+            std::function<void()> after;
             try {
-                answer =
-                    request.is_object() ? handle(shell, request) : failure("a request is one JSON object");
+                answer = request.is_object() ? handle(shell, request, after)
+                                             : failure("a request is one JSON object");
             } catch (const std::exception& e) {
                 answer = failure(e.what());
             }
@@ -158,6 +167,7 @@ void serve(GtkShell& shell, int fd) {
                 if (w <= 0) return;
                 sent += static_cast<std::size_t>(w);
             }
+            if (after) after();
         }
     }
 }
