@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -163,6 +164,18 @@ struct GtkShell::Impl {
     std::optional<std::string> setup_failure;
     std::unique_ptr<InstanceListener> instances;
     guint instance_source = 0;
+    // A view made with the web context, its web process starting while the
+    // program sets up; the first window takes it.
+    WebKitUserContentManager* spare_content = nullptr;
+    WebKitWebView* spare_view = nullptr;
+
+    void make_view(WebKitUserContentManager*& content, WebKitWebView*& view) {
+        content = webkit_user_content_manager_new();
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, "dorvex", nullptr);
+        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                            "user-content-manager", content, nullptr));
+    }
+
     // Test answers for the next dialogs.
     std::deque<std::optional<std::vector<fs::path>>> dialog_answers;
     std::optional<std::optional<std::vector<fs::path>>> take_dialog_answer() {
@@ -801,10 +814,13 @@ struct GtkShell::Impl {
         w->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         gtk_container_add(GTK_CONTAINER(w->window), w->box);
 
-        w->content = webkit_user_content_manager_new();
-        webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "dorvex", nullptr);
-        w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                               "user-content-manager", w->content, nullptr));
+        bool spare = spare_view != nullptr;
+        if (spare) {
+            w->content = std::exchange(spare_content, nullptr);
+            w->view = std::exchange(spare_view, nullptr);
+        } else {
+            make_view(w->content, w->view);
+        }
         bool dark = prefers_dark();
         GdkRGBA background = dark ? kDarkBackground : kLightBackground;
         webkit_web_view_set_background_color(w->view, &background);
@@ -817,6 +833,7 @@ struct GtkShell::Impl {
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         g_object_unref(css);
         gtk_box_pack_end(GTK_BOX(w->box), GTK_WIDGET(w->view), TRUE, TRUE, 0);
+        if (spare) g_object_unref(w->view);  // the box holds it now
 
         Window* raw = w.get();
         g_signal_connect(w->window, "delete-event", G_CALLBACK(&Impl::on_delete), raw);
@@ -862,6 +879,11 @@ GtkShell::~GtkShell() {
     if (std::this_thread::get_id() == s.gtk_thread) {
         for (auto& w : s.windows) s.forget(*w);
         s.windows.clear();
+        if (s.spare_view) {
+            gtk_widget_destroy(GTK_WIDGET(s.spare_view));
+            g_object_unref(s.spare_view);
+            g_object_unref(s.spare_content);
+        }
         if (s.web_context) g_object_unref(s.web_context);
     }
 }
@@ -883,6 +905,11 @@ ShellResult<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options)
     s.options = std::move(options);
     s.web_context = webkit_web_context_new();
     s.add_scheme(std::string(kAppScheme), {});
+    if (s.options.prewarm_page) {
+        s.make_view(s.spare_content, s.spare_view);
+        g_object_ref_sink(s.spare_view);
+        webkit_web_view_load_uri(s.spare_view, "about:blank");
+    }
     return shell;
 }
 
