@@ -11,7 +11,7 @@ import time
 
 class Dorvex:
     def __init__(self, program, args=(), env=None, home=None):
-        self.program = program
+        self.program = os.path.abspath(program)
         self.home = home or tempfile.mkdtemp(prefix="dorvex-desktop-")
         self.own_home = home is None
         for d in ("data", "config", "runtime", "cache"):
