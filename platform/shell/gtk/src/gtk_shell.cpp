@@ -568,7 +568,9 @@ struct GtkShell::Impl {
                 std::string text = a.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":";
                 text += a.json.empty() ? "null" : a.json;
                 text += '}';
-                JSCValue* v = jsc_value_new_string_from_bytes(js, g_bytes_new(text.data(), text.size()));
+                GBytes* bytes = g_bytes_new(text.data(), text.size());
+                JSCValue* v = jsc_value_new_string_from_bytes(js, bytes);
+                g_bytes_unref(bytes);
                 webkit_script_message_reply_return_value(reply, v);
                 g_object_unref(v);
                 webkit_script_message_reply_unref(reply);
