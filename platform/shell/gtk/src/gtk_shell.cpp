@@ -21,6 +21,7 @@
 #include <webkit2/webkit2.h>
 
 #include "morla_utils/utf8.hpp"
+#include "platform_shell/shell_core.hpp"
 #include "platform_shell/task_queue.hpp"
 #include "platform_shell/window_state.hpp"
 #include "platform_shell_page/page_files.hpp"
@@ -36,7 +37,7 @@ using platform_shell_page::serve_page;
 
 namespace {
 
-enum class Phase { Idle, Running, Ended };
+using Phase = ShellCore::Phase;
 
 constexpr GdkRGBA kLightBackground = {0xff / 255.0, 0xfd / 255.0, 0xf7 / 255.0, 1.0};
 constexpr GdkRGBA kDarkBackground = {0x2a / 255.0, 0x19 / 255.0, 0x12 / 255.0, 1.0};
@@ -141,18 +142,16 @@ struct GtkShell::Impl {
     GtkShellOptions options;
     std::thread::id gtk_thread = std::this_thread::get_id();
 
-    mutable std::mutex mutex;  // phase, labels
-    Phase phase = Phase::Idle;
-    TaskQueue queue{nullptr,
-                    [this](Task& task) { guarded("a task posted to the main thread", [&] { task(); }); }};
+    mutable std::mutex mutex;  // the core's phase, labels
+    ShellCore core{mutex,
+                   nullptr,
+                   {[] { gtk_main_quit(); },
+                    [](std::string message) { spdlog::error("[platform_shell_gtk] {}", message); }}};
+    ShellCore::Phase& phase = core.phase;
+    TaskQueue& queue = core.queue;
     std::vector<std::string> labels;  // the open windows, oldest first
 
     // Set before the loop runs, read only on the main thread afterwards.
-    WindowEventHandler window_handler;
-    MenuEventHandler menu_handler;
-    InvokeHandler invoke_handler;
-    SecondInstanceHandler second_instance_handler;
-    RunEventHandler run_handler;
     std::vector<std::unique_ptr<SchemeEntry>> schemes;
     std::set<std::string, std::less<>> scheme_names;
 
@@ -160,8 +159,6 @@ struct GtkShell::Impl {
     WebKitWebContext* web_context = nullptr;
     std::vector<std::unique_ptr<Window>> windows;
     std::optional<Menu> menu;
-    std::optional<int> exit_code;
-    std::optional<std::string> setup_failure;
     std::unique_ptr<InstanceListener> instances;
     guint instance_source = 0;
     // A view made with the web context, its web process starting while the
@@ -216,8 +213,8 @@ struct GtkShell::Impl {
     static gboolean on_second_start(gint, GIOCondition, gpointer data) {
         auto* s = static_cast<Impl*>(data);
         while (auto second = s->instances->accept_one()) {
-            if (s->second_instance_handler)
-                s->guarded("the second-instance handler", [&] { s->second_instance_handler(*second); });
+            if (s->core.second_instance_handler)
+                s->guarded("the second-instance handler", [&] { s->core.second_instance_handler(*second); });
         }
         return G_SOURCE_CONTINUE;
     }
@@ -268,52 +265,16 @@ struct GtkShell::Impl {
 
     template <class F>
     void guarded(const char* what, F&& f) {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            spdlog::error("[platform_shell_gtk] {} failed: {}", what, e.what());
-        } catch (...) {
-            spdlog::error("[platform_shell_gtk] {} failed with an unknown exception", what);
-        }
+        core.guarded(what, std::forward<F>(f));
     }
 
     template <class Assign>
     void before_run(const char* what, Assign assign) {
-        std::lock_guard lock(mutex);
-        if (phase != Phase::Idle) morla_utils::panic(std::string(what) + " is set before the shell runs");
-        assign();
+        core.before_run(what, std::move(assign));
     }
 
-    void exit_requested(std::optional<int> code) {
-        {
-            std::lock_guard lock(mutex);
-            if (phase != Phase::Running) return;
-        }
-        RunEvent e;
-        e.kind = RunEventKind::ExitRequested;
-        e.code = code;
-        if (run_handler) guarded("the run-event handler", [&] { run_handler(e); });
-        if (e.exit_prevented()) return;
-        end(code.value_or(0));
-    }
-
-    void end(int code) {
-        {
-            std::lock_guard lock(mutex);
-            if (phase != Phase::Running) return;
-            exit_code = code;
-        }
-        RunEvent e;
-        e.kind = RunEventKind::Exit;
-        e.code = code;
-        if (run_handler) guarded("the run-event handler", [&] { run_handler(e); });
-        {
-            std::lock_guard lock(mutex);
-            phase = Phase::Ended;
-        }
-        auto dropped = queue.close();
-        gtk_main_quit();
-    }
+    void exit_requested(std::optional<int> code) { core.exit_requested(code); }
+    void end(int code) { core.end(code); }
 
     // --- windows (main thread) ---
 
@@ -329,9 +290,7 @@ struct GtkShell::Impl {
         return nullptr;
     }
 
-    void window_event(WindowEvent& e) {
-        if (window_handler) guarded("the window-event handler", [&] { window_handler(e); });
-    }
+    void window_event(WindowEvent& e) { core.window_event(e); }
 
     template <class F>
     auto with_window(std::string_view label, F f) -> decltype(f(std::declval<Window&>())) {
@@ -603,9 +562,9 @@ struct GtkShell::Impl {
             s->shell_operation(*w, name, args, std::move(answer));
             return TRUE;
         }
-        if (!s->invoke_handler) return TRUE;  // the dropped reply answers
+        if (!s->core.invoke_handler) return TRUE;  // the dropped reply answers
         s->guarded("the invoke handler", [&] {
-            s->invoke_handler(Invocation{std::move(name), std::move(args), w->label}, std::move(answer));
+            s->core.invoke_handler(Invocation{std::move(name), std::move(args), w->label}, std::move(answer));
         });
         return TRUE;
     }
@@ -719,7 +678,7 @@ struct GtkShell::Impl {
             return;
         }
         MenuEvent e{action->id, action->label};
-        if (s->menu_handler) s->guarded("the menu-event handler", [&] { s->menu_handler(e); });
+        if (s->core.menu_handler) s->guarded("the menu-event handler", [&] { s->core.menu_handler(e); });
     }
 
     static void free_action(gpointer data, GClosure*) { delete static_cast<MenuAction*>(data); }
@@ -916,20 +875,19 @@ ShellResult<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options)
 }
 
 void GtkShell::set_window_event_handler(WindowEventHandler handler) {
-    impl_->before_run("the window-event handler", [&] { impl_->window_handler = std::move(handler); });
+    impl_->core.set_window_event_handler(std::move(handler));
 }
 
 void GtkShell::set_menu_event_handler(MenuEventHandler handler) {
-    impl_->before_run("the menu-event handler", [&] { impl_->menu_handler = std::move(handler); });
+    impl_->core.set_menu_event_handler(std::move(handler));
 }
 
 void GtkShell::set_invoke_handler(InvokeHandler handler) {
-    impl_->before_run("the invoke handler", [&] { impl_->invoke_handler = std::move(handler); });
+    impl_->core.set_invoke_handler(std::move(handler));
 }
 
 void GtkShell::set_second_instance_handler(SecondInstanceHandler handler) {
-    impl_->before_run("the second-instance handler",
-                      [&] { impl_->second_instance_handler = std::move(handler); });
+    impl_->core.set_second_instance_handler(std::move(handler));
 }
 
 ShellResult<void> GtkShell::register_scheme(std::string name, SchemeHandler handler) {
@@ -950,27 +908,9 @@ ShellResult<void> GtkShell::register_scheme(std::string name, SchemeHandler hand
 
 int GtkShell::run(SetupHook setup, RunEventHandler on_run_event) {
     auto& s = *impl_;
-    {
-        std::lock_guard lock(s.mutex);
-        if (s.phase != Phase::Idle) morla_utils::panic("the shell runs only once");
-        if (std::this_thread::get_id() != s.gtk_thread)
-            morla_utils::panic("the shell runs on the thread that made it");
-        s.phase = Phase::Running;
-        s.run_handler = std::move(on_run_event);
-        // The setup hook comes first, before anything posted earlier.
-        s.queue.post_first([&s, setup = std::move(setup)] {
-            morla_utils::Result<void, std::string> done = morla_utils::ok;
-            try {
-                if (setup) done = setup();
-            } catch (const std::exception& e) {
-                done = morla_utils::err(std::string(e.what()));
-            }
-            if (done.is_err()) {
-                s.setup_failure = done.error();
-                s.end(1);
-            }
-        });
-    }
+    if (std::this_thread::get_id() != s.gtk_thread)
+        morla_utils::panic("the shell runs on the thread that made it");
+    s.core.begin_run("the shell", std::move(setup), std::move(on_run_event));
     gtk_main();
     s.queue.detach();
     if (s.instance_source) g_source_remove(s.instance_source);
@@ -987,8 +927,7 @@ int GtkShell::run(SetupHook setup, RunEventHandler on_run_event) {
     }
     // Let the web processes hear of their views' end.
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-    if (s.setup_failure) morla_utils::panic("the setup of the application failed: " + *s.setup_failure);
-    return s.exit_code.value_or(0);
+    return s.core.finish_run();
 }
 
 bool GtkShell::is_main_thread() const {
