@@ -17,14 +17,10 @@
 #include "dorvex_desktop_lib/close_guard.hpp"
 #include "dorvex_desktop_lib/commands/dispatch.hpp"
 #include "dorvex_desktop_lib/commands/pool.hpp"
-#include "dorvex_desktop_lib/intake/launch.hpp"
 #include "dorvex_desktop_lib/intake/open.hpp"
-#include "dorvex_desktop_lib/menu.hpp"
 #include "dorvex_desktop_lib/preview_protocol.hpp"
-#include "dorvex_desktop_lib/right_click.hpp"
 #include "dorvex_desktop_lib/setup.hpp"
 #include "dorvex_desktop_lib/state.hpp"
-#include "dorvex_desktop_lib/windows.hpp"
 #include "dorvex_engine/crash.hpp"
 #include "dorvex_engine/paste.hpp"
 #include "morla_utils/panic.hpp"
@@ -155,51 +151,12 @@ struct Program {
     Context context(AppState& s) { return Context{s, *shell, pool, {}}; }
 };
 
-template <class E>
-SetupResult failed(const E& error) {
-    return morla_utils::err(error.message);
-}
-
-dorvex_desktop_lib::SetupSteps setup_steps(Program& p) {
-    dorvex_desktop_lib::SetupSteps steps;
-    steps.build_menu = [](platform_shell::Shell& shell, dorvex_core::i18n::Lang lang) -> SetupResult {
-        if (failing_at("menu")) return morla_utils::err(std::string("the menu was made to fail"));
-        auto built = dorvex_desktop_lib::menu::build(shell, lang);
-        if (!built) return failed(built.error());
-        return morla_utils::ok;
-    };
-    steps.start_intake = [&p](AppState& s) -> SetupResult {
-        auto started = dorvex_desktop_lib::intake::start(p.context(s));
-        if (!started) return morla_utils::err(started.error().message());
-        return morla_utils::ok;
-    };
-    steps.launch_paths = [&p](const fs::path& cwd) {
-        return dorvex_desktop_lib::intake::launch_paths(p.args, cwd,
-                                                        dorvex_desktop_lib::intake::paths_file_folder());
-    };
-    steps.queue_paths = [&p](AppState& s, std::vector<std::string> paths) {
-        dorvex_desktop_lib::intake::queue_paths(p.context(s), std::move(paths));
-    };
-    steps.open_home = [&p](AppState& s) -> SetupResult {
-        auto home = dorvex_desktop_lib::windows::open_home(p.context(s));
-        if (!home) return failed(home.error());
-        return morla_utils::ok;
-    };
-    steps.spawn_right_click_check = [](AppState& s) {
-        // No registry on this system: the check only has nothing to do. The
-        // state outlives every thread, so the pointer does not own it.
-        dorvex_desktop_lib::right_click::spawn_check(std::shared_ptr<AppState>(std::shared_ptr<void>(), &s),
-                                                     nullptr);
-    };
-    return steps;
-}
-
 // The window events the desktop answers so far: the close guard, focus and
 // the end of a window.
 void on_window_event(Program& p, platform_shell::WindowEvent& e) {
     using Kind = platform_shell::WindowEventKind;
-    if (!p.state) return;
-    AppState& s = *p.state;
+    if (!p.app) return;
+    AppState& s = p.app->state;
     switch (e.kind) {
         case Kind::CloseRequested:
             dorvex_desktop_lib::close_guard::on_close_requested(*p.shell, s, e);
@@ -285,7 +242,14 @@ int run(std::vector<std::string> args) {
     dorvex_control::start(shell);
 #endif
 
-    auto steps = setup_steps(p);
+    // The menu fails on request in the test build: a failure after the
+    // crash folder is known.
+    auto steps = dorvex_desktop_lib::program_steps(
+        [&p](AppState& s) -> const Context& { return p.app.emplace(p.context(s)); }, p.args);
+    if (failing_at("menu"))
+        steps.build_menu = [](platform_shell::Shell&, dorvex_core::i18n::Lang) -> SetupResult {
+            return morla_utils::err(std::string("the menu was made to fail"));
+        };
     int code = shell.run(
         [&]() -> SetupResult {
             dorvex_desktop_lib::SetupInput input;
@@ -295,7 +259,6 @@ int run(std::vector<std::string> args) {
             auto started = dorvex_desktop_lib::setup(shell, std::move(input), steps);
             if (!started) return morla_utils::err(std::move(started).error());
             p.state = std::move(started->state);
-            p.app.emplace(p.context(*p.state));
             p.invoke = dorvex_desktop_lib::make_invoke_handler(*p.app);
             return morla_utils::ok;
         },
