@@ -1,5 +1,6 @@
 // The desktop program: the crash hook first, then the window shell with its
 // plug-ins and handlers, run on the main thread until the application ends.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,8 +144,8 @@ struct Program {
     std::vector<std::string> args;
     std::unique_ptr<platform_shell_gtk::GtkShell> shell;
     dorvex_desktop_lib::commands::BlockingPool pool{kPoolThreads};
-    // Set by the setup hook; read on the main thread and, once set, anywhere.
-    std::shared_ptr<AppState> state;
+    // Set by the setup hook on the main thread; the pool reads it for previews.
+    std::atomic<std::shared_ptr<const AppState>> state;
     std::optional<Context> app;
     platform_shell::InvokeHandler invoke;
 
@@ -225,8 +226,8 @@ int run(std::vector<std::string> args) {
     auto scheme = shell.register_scheme(
         "dorvex", [&p](platform_shell::SchemeRequest request, platform_shell::Responder responder) {
             dorvex_desktop_lib::preview_protocol::handle(
-                [&p]() -> std::shared_ptr<const AppState> { return p.state; }, p.pool, std::move(request),
-                std::move(responder));
+                [&p]() -> std::shared_ptr<const AppState> { return p.state.load(); }, p.pool,
+                std::move(request), std::move(responder));
         });
     if (!scheme) morla_utils::panic("error while building Dorvex: " + scheme.error().message);
     shell.set_invoke_handler([&p](platform_shell::Invocation call, platform_shell::Reply reply) {
@@ -258,7 +259,7 @@ int run(std::vector<std::string> args) {
             input.seams.home = platform_os::profile_folder(input.environment).value_or(fs::path());
             auto started = dorvex_desktop_lib::setup(shell, std::move(input), steps);
             if (!started) return morla_utils::err(std::move(started).error());
-            p.state = std::move(started->state);
+            p.state.store(std::shared_ptr<const AppState>(std::move(started->state)));
             p.invoke = dorvex_desktop_lib::make_invoke_handler(*p.app);
             return morla_utils::ok;
         },
