@@ -205,7 +205,6 @@ int run(std::vector<std::string> args) {
     platform_shell_gtk::GtkShellOptions options;
     options.application_id = context.application_id;
     options.remember_window_size = true;
-    options.prewarm_page = true;
     auto made = platform_shell_gtk::GtkShell::create(options);
     if (!made) morla_utils::panic("error while building Dorvex: " + made.error().message);
     p.shell = std::move(made).value();

@@ -11,7 +11,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-#include <utility>
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -123,7 +122,6 @@ struct Window {
     bool web_process_gone = false;
     bool drag_inside = false;   // a drag of files is over the page
     bool drop_pending = false;  // dropped; its paths are on the way
-    bool spare_blank = false;   // the view's blank page may still ask to load
     Rect last_geometry;
 };
 
@@ -162,18 +160,6 @@ struct GtkShell::Impl {
     std::optional<Menu> menu;
     std::unique_ptr<InstanceListener> instances;
     guint instance_source = 0;
-    // A view made with the web context, its web process starting while the
-    // program sets up; the first window takes it.
-    WebKitUserContentManager* spare_content = nullptr;
-    WebKitWebView* spare_view = nullptr;
-
-    void make_view(WebKitUserContentManager*& content, WebKitWebView*& view) {
-        content = webkit_user_content_manager_new();
-        webkit_user_content_manager_register_script_message_handler_with_reply(content, "dorvex", nullptr);
-        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                            "user-content-manager", content, nullptr));
-    }
-
     // Test answers for the next dialogs.
     std::deque<std::optional<std::vector<fs::path>>> dialog_answers;
     std::optional<std::optional<std::vector<fs::path>>> take_dialog_answer() {
@@ -430,12 +416,8 @@ struct GtkShell::Impl {
                 WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             if (!uri || !is_app_uri(uri)) {
-                // The spare view's blank page, refused once it is a window's.
-                bool blank = w->spare_blank && uri && std::string_view(uri) == "about:blank";
-                w->spare_blank = false;
-                if (!blank)
-                    spdlog::warn("[platform_shell_gtk] `{}`: a navigation away from the app was refused",
-                                 w->label);
+                spdlog::warn("[platform_shell_gtk] `{}`: a navigation away from the app was refused",
+                             w->label);
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
             }
@@ -780,16 +762,10 @@ struct GtkShell::Impl {
         w->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         gtk_container_add(GTK_CONTAINER(w->window), w->box);
 
-        bool spare = spare_view != nullptr;
-        if (spare) {
-            w->content = std::exchange(spare_content, nullptr);
-            w->view = std::exchange(spare_view, nullptr);
-            // Its blank page served to start the web process; still on its
-            // way, it is refused like any other.
-            w->spare_blank = true;
-        } else {
-            make_view(w->content, w->view);
-        }
+        w->content = webkit_user_content_manager_new();
+        webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "dorvex", nullptr);
+        w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                               "user-content-manager", w->content, nullptr));
         bool dark = prefers_dark();
         GdkRGBA background = dark ? kDarkBackground : kLightBackground;
         webkit_web_view_set_background_color(w->view, &background);
@@ -802,7 +778,6 @@ struct GtkShell::Impl {
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         g_object_unref(css);
         gtk_box_pack_end(GTK_BOX(w->box), GTK_WIDGET(w->view), TRUE, TRUE, 0);
-        if (spare) g_object_unref(w->view);  // the box holds it now
 
         Window* raw = w.get();
         g_signal_connect(w->window, "delete-event", G_CALLBACK(&Impl::on_delete), raw);
@@ -848,11 +823,6 @@ GtkShell::~GtkShell() {
     if (std::this_thread::get_id() == s.gtk_thread) {
         for (auto& w : s.windows) s.forget(*w);
         s.windows.clear();
-        if (s.spare_view) {
-            gtk_widget_destroy(GTK_WIDGET(s.spare_view));
-            g_object_unref(s.spare_view);
-            g_object_unref(s.spare_content);
-        }
         if (s.web_context) g_object_unref(s.web_context);
     }
 }
@@ -874,11 +844,6 @@ ShellResult<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options)
     s.options = std::move(options);
     s.web_context = webkit_web_context_new();
     s.add_scheme(std::string(kAppScheme), {});
-    if (s.options.prewarm_page) {
-        s.make_view(s.spare_content, s.spare_view);
-        g_object_ref_sink(s.spare_view);
-        webkit_web_view_load_uri(s.spare_view, "about:blank");
-    }
     return shell;
 }
 

@@ -28,9 +28,6 @@ struct GtkShellOptions {
     // folder): every new window opens at the size saved there, and a window
     // saves its size when it is destroyed or the loop ends.
     bool remember_window_size = false;
-    // Start a web process with the shell, so the first window's page need
-    // not wait for one.
-    bool prewarm_page = false;
 };
 
 // The native paths of a dropped `text/uri-list`, in its order: local files
