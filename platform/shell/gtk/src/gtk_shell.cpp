@@ -56,6 +56,14 @@ bool prefers_dark() {
     return dark || named_dark;
 }
 
+// Whether the system has a GPU render node (/dev/dri/renderD*).
+bool has_render_node() {
+    std::error_code ec;
+    for (fs::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
+
 // Labels of windows whose pages may use the shell's own operations.
 bool shell_operations_allowed(std::string_view label) {
     return label == "home" || label.substr(0, 4) == "job-";
@@ -837,6 +845,11 @@ void GtkShell::accept_second_starts(InstanceListener listener) {
 }
 
 ShellResult<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options) {
+    // Without a GPU render node WebKit's DMA-BUF renderer draws in software
+    // all the same, and only loads the software GL stack into this process
+    // first (measured on a virtual display: 582 → 424 ms to Home loaded).
+    // Set before GTK and WebKit start, so a choice in the environment wins.
+    if (!has_render_node()) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     if (!gtk_init_check(nullptr, nullptr))
         return shell_error(ShellErrorKind::Failed, "GTK could not start: no display");
     std::unique_ptr<GtkShell> shell(new GtkShell());
