@@ -14,12 +14,27 @@ DARK = "#2a1912"
 ORIGIN = "dorvex-app://localhost/"
 
 # Cases whose desktop bodies another change is still writing: skipped, with
-# the reason, until they land.
+# the reason, until they land (then the entry goes and the case runs).
 MISSING = {
-    "paste_close_waits": "clipboard_paste answers desktop.not_built: no paste window can be made yet",
-    "drop_reaches_task": "the window-event handler's drop task is not built yet (main.cpp hands drops on to nothing)",
-    "settings_accelerator": "the menu-event handler (Settings on the focused window) is not built yet",
+    "paste_close_waits": "clipboard_paste answers desktop.not_built here: no paste window can be made yet",
+    "drop_reaches_task": "the drop task of the window events is not in this branch (main.cpp hands drops to nobody)",
+    "settings_accelerator": "the menu-event handler (Settings on the focused window) is not in this branch",
 }
+
+# Wraps the page's event receiver to note every event's name in
+# window.__spy, once per page.
+SPY = ("(() => { if (!window.__spy) { window.__spy = []; const prev = window.__dorvex_event;"
+       " window.__dorvex_event = (n, p) => { window.__spy.push(n); if (prev) prev(n, p); }; } return 0; })()")
+
+
+def spy(d, label, event):
+    d.eval(label, SPY)
+    listened = invoke(d, label, "shell:listen", json.dumps({"event": event}))
+    check(listened["ok"], listened)
+
+
+def heard(d, label):
+    return d.eval(label, "window.__spy || []")
 
 
 class Skip(Exception):
@@ -196,15 +211,63 @@ def case_setup_failure(program, shots):
 
 
 def case_paste_close_waits(program, shots):
-    raise Skip(MISSING["paste_close_waits"])
+    if "paste_close_waits" in MISSING:
+        raise Skip(MISSING["paste_close_waits"])
+    d = Dorvex(program).start()
+    try:
+        d.wait_for("home", lambda: "home" in d.labels())
+        d.page_ready("home")
+        d.ok(op="clipboard", text="# Pasted\n\nSome text.\n")
+        pasted = invoke(d, "home", "clipboard_paste")
+        check(pasted["ok"], "the paste: %s" % pasted)
+        spy(d, "home", "app://close-requested")
+        d.ok(op="close", label="home")
+        d.wait_for("the page asked", lambda: d.proc.poll() is not None or "app://close-requested" in heard(d, "home"))
+        if d.proc.poll() is None and "home" in d.labels():
+            # Held back until the page answers: it does now.
+            answer = invoke(d, "home", "window_close", json.dumps({"discard": True}))
+            check(answer["ok"], answer)
+        check(d.exit_code() == 0, "the last window closed: exit 0")
+    finally:
+        d.stop()
 
 
 def case_drop_reaches_task(program, shots):
-    raise Skip(MISSING["drop_reaches_task"])
+    if "drop_reaches_task" in MISSING:
+        raise Skip(MISSING["drop_reaches_task"])
+
+    def body(d):
+        d.wait_for("home", lambda: "home" in d.labels())
+        d.page_ready("home")
+        d.ok(op="drop", label="home", paths=[os.path.join(d.home, "a.md")])
+
+        def opened():
+            job = (invoke(d, "home", "intake_current").get("value") or {}).get("job") or {}
+            return job.get("file_name") == "a.md"
+        d.wait_for("the dropped file in Home's job", opened)
+    with_program(program, [], {}, body, files={"a.md": "# A\n"})
 
 
 def case_settings_accelerator(program, shots):
-    raise Skip(MISSING["settings_accelerator"])
+    if "settings_accelerator" in MISSING:
+        raise Skip(MISSING["settings_accelerator"])
+
+    def body(d):
+        d.wait_for("job-1", lambda: d.labels() == ["job-1"])
+        d.wait_for("its title", lambda: d.windows()[0]["title"] == "a.md — Dorvex")
+        code, _, out = d.run_again(["b.md"])
+        check(code == 0, out)
+        d.wait_for("job-2", lambda: d.labels() == ["job-1", "job-2"])
+        for label in ("job-1", "job-2"):
+            d.page_ready(label)
+            spy(d, label, "app://open-settings")
+        d.ok(op="focus", label="job-2")
+        d.wait_for("job-2 focused", lambda: [w["label"] for w in d.windows() if w["focused"]] == ["job-2"])
+        d.ok(op="accel", label="job-2", accel="CmdOrCtrl+,")
+        d.wait_for("Settings in job-2", lambda: "app://open-settings" in heard(d, "job-2"))
+        time.sleep(0.3)  # what job-1 would have heard by now
+        check("app://open-settings" not in heard(d, "job-1"), "job-1 heard it too: %s" % heard(d, "job-1"))
+    with_program(program, ["a.md"], {}, body, files={"a.md": "# A\n", "b.md": "# B\n"})
 
 
 def check(condition, message):

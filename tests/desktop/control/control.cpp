@@ -124,6 +124,7 @@ json handle(GtkShell& shell, const json& request, std::function<void()>& after) 
     }
     if (op == "focus") return answer_of(shell.focus(label));
     if (op == "terminate") return answer_of(shell.terminate_page(label));
+    if (op == "clipboard") return answer_of(shell.write_clipboard_text(request.value("text", "")));
     if (op == "menu") {
         auto texts = shell.menu_bar_texts(label);
         if (texts.is_err()) return failure(texts.error().message);
