@@ -37,7 +37,9 @@ std::vector<std::filesystem::path> paths_of_uri_list(std::string_view list);
 class GtkShell final : public platform_shell::Shell {
 public:
     // Starts GTK on the calling thread, which becomes the main thread; fails
-    // when there is no display.
+    // when there is no display. Without a GPU render node it sets
+    // WEBKIT_DISABLE_DMABUF_RENDERER (unless set): call it before other
+    // threads read the environment.
     static ShellResult<std::unique_ptr<GtkShell>> create(GtkShellOptions options = {});
     ~GtkShell() override;
     GtkShell(const GtkShell&) = delete;
