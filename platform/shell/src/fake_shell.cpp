@@ -16,6 +16,7 @@
 #include <spdlog/spdlog.h>
 
 #include "morla_utils/utf8.hpp"
+#include "platform_shell/shell_core.hpp"
 #include "platform_shell/task_queue.hpp"
 
 namespace platform_shell {
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Phase { Idle, Running, Ended };
+using Phase = ShellCore::Phase;
 
 template <class T>
 void push_capped(std::deque<T>& list, T value) {
@@ -123,16 +124,14 @@ struct FakeShell::Impl {
     GMainLoop* loop;
 
     mutable std::mutex mutex;
-    Phase phase = Phase::Idle;
-    std::thread::id main_thread;
-    TaskQueue queue{context, [this](Task& task) { guarded("a task posted to the main thread", [&] { task(); }); }};
+    ShellCore core{
+        mutex,
+        context,
+        {[this] { g_main_loop_quit(loop); }, [this](std::string message) { fault(std::move(message)); }}};
+    ShellCore::Phase& phase = core.phase;
+    TaskQueue& queue = core.queue;
 
     // Set before the loop runs, read only afterwards.
-    WindowEventHandler window_handler;
-    MenuEventHandler menu_handler;
-    InvokeHandler invoke_handler;
-    SecondInstanceHandler second_instance_handler;
-    RunEventHandler run_handler;
     std::map<std::string, SchemeHandler, std::less<>> schemes;
     std::function<void(const EmittedEvent&)> emit_listener;
 
@@ -150,8 +149,6 @@ struct FakeShell::Impl {
     std::optional<std::string> opener_failure;
     std::deque<OpenedRecord> opened;
     std::deque<std::string> faults;
-    std::optional<int> exit_code;
-    std::optional<std::string> setup_failure;
 
     // --- records (the lock held) ---
 
@@ -166,7 +163,7 @@ struct FakeShell::Impl {
 
     // --- the loop ---
 
-    bool on_main() const { return phase == Phase::Running && std::this_thread::get_id() == main_thread; }
+    bool on_main() const { return phase == Phase::Running && std::this_thread::get_id() == core.main_thread; }
 
     ShellResult<void> post(Task task) { return queue.post(std::move(task)); }
 
@@ -200,13 +197,7 @@ struct FakeShell::Impl {
 
     template <class F>
     void guarded(const char* what, F&& f) {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            fault(std::string(what) + " failed: " + e.what());
-        } catch (...) {
-            fault(std::string(what) + " failed with an unknown exception");
-        }
+        core.guarded(what, std::forward<F>(f));
     }
 
     void fault(std::string message) {
@@ -217,9 +208,7 @@ struct FakeShell::Impl {
 
     // --- events to handlers (main thread, no lock held) ---
 
-    void window_event(WindowEvent& event) {
-        if (window_handler) guarded("the window-event handler", [&] { window_handler(event); });
-    }
+    void window_event(WindowEvent& event) { core.window_event(event); }
 
     void focus_changed(const std::string& label, bool focused) {
         WindowEvent e;
@@ -294,37 +283,8 @@ struct FakeShell::Impl {
         return morla_utils::ok;
     }
 
-    void exit_requested(std::optional<int> code) {
-        {
-            std::lock_guard lock(mutex);
-            if (phase == Phase::Ended) return;
-        }
-        RunEvent e;
-        e.kind = RunEventKind::ExitRequested;
-        e.code = code;
-        if (run_handler) guarded("the run-event handler", [&] { run_handler(e); });
-        if (e.exit_prevented()) return;
-        end(code.value_or(0));
-    }
-
-    // Ends the loop: later posts fail, queued tasks are dropped (their
-    // waiters and one-shot answers learn it).
-    void end(int code) {
-        std::deque<Task> dropped;
-        {
-            std::lock_guard lock(mutex);
-            if (phase == Phase::Ended) return;
-            phase = Phase::Ended;
-            exit_code = code;
-        }
-        dropped = queue.close();
-        RunEvent e;
-        e.kind = RunEventKind::Exit;
-        e.code = code;
-        if (run_handler) guarded("the run-event handler", [&] { run_handler(e); });
-        g_main_loop_quit(loop);
-        dropped.clear();
-    }
+    void exit_requested(std::optional<int> code) { core.exit_requested(code); }
+    void end(int code) { core.end(code); }
 
     // The lock held.
     void record_event(const std::vector<EmittedEvent>& sent) {
@@ -422,13 +382,9 @@ struct FakeShell::Impl {
         return morla_utils::ok;
     }
 
-    // Handlers are set before the loop runs, and under the lock, so that the
-    // loop thread reads them without one.
     template <class Assign>
     void before_run(const char* what, Assign assign) {
-        std::lock_guard lock(mutex);
-        if (phase != Phase::Idle) morla_utils::panic(std::string(what) + " is set before the shell runs");
-        assign();
+        core.before_run(what, std::move(assign));
     }
 
     template <class T>
@@ -450,20 +406,19 @@ FakeShell::~FakeShell() {
 }
 
 void FakeShell::set_window_event_handler(WindowEventHandler handler) {
-    impl_->before_run("the window-event handler", [&] { impl_->window_handler = std::move(handler); });
+    impl_->core.set_window_event_handler(std::move(handler));
 }
 
 void FakeShell::set_menu_event_handler(MenuEventHandler handler) {
-    impl_->before_run("the menu-event handler", [&] { impl_->menu_handler = std::move(handler); });
+    impl_->core.set_menu_event_handler(std::move(handler));
 }
 
 void FakeShell::set_invoke_handler(InvokeHandler handler) {
-    impl_->before_run("the invoke handler", [&] { impl_->invoke_handler = std::move(handler); });
+    impl_->core.set_invoke_handler(std::move(handler));
 }
 
 void FakeShell::set_second_instance_handler(SecondInstanceHandler handler) {
-    impl_->before_run("the second-instance handler",
-                      [&] { impl_->second_instance_handler = std::move(handler); });
+    impl_->core.set_second_instance_handler(std::move(handler));
 }
 
 void FakeShell::set_emit_listener(std::function<void(const EmittedEvent&)> listener) {
@@ -487,44 +442,11 @@ ShellResult<void> FakeShell::register_scheme(std::string name, SchemeHandler han
 
 int FakeShell::run(SetupHook setup, RunEventHandler on_run_event) {
     auto& s = *impl_;
-    {
-        std::lock_guard lock(s.mutex);
-        if (s.phase != Phase::Idle) morla_utils::panic("the fake shell runs only once");
-        s.phase = Phase::Running;
-        s.main_thread = std::this_thread::get_id();
-        s.run_handler = std::move(on_run_event);
-        // The setup hook comes first, before anything posted earlier.
-        s.queue.post_first([&s, setup = std::move(setup)] {
-            morla_utils::Result<void, std::string> done = morla_utils::ok;
-            try {
-                if (setup) done = setup();
-            } catch (const std::exception& e) {
-                done = morla_utils::err(std::string(e.what()));
-            } catch (...) {
-                done = morla_utils::err(std::string("an unknown exception"));
-            }
-            if (done.is_err()) {
-                {
-                    std::lock_guard lock(s.mutex);
-                    s.setup_failure = done.error();
-                }
-                s.end(1);
-            }
-        });
-    }
+    s.core.begin_run("the fake shell", std::move(setup), std::move(on_run_event));
     g_main_context_push_thread_default(s.context);
     g_main_loop_run(s.loop);
     g_main_context_pop_thread_default(s.context);
-    s.queue.detach();
-    std::optional<std::string> failure;
-    int code;
-    {
-        std::lock_guard lock(s.mutex);
-        failure = s.setup_failure;
-        code = s.exit_code.value_or(0);
-    }
-    if (failure) morla_utils::panic("the setup of the application failed: " + *failure);
-    return code;
+    return s.core.finish_run();
 }
 
 bool FakeShell::is_main_thread() const {
@@ -809,7 +731,7 @@ bool FakeShell::ended() const {
 
 std::optional<int> FakeShell::exit_code() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->exit_code;
+    return impl_->core.exit_code;
 }
 
 std::vector<WindowRecord> FakeShell::windows() const {
@@ -976,7 +898,7 @@ ShellResult<void> FakeShell::choose_menu_item(std::string_view id, std::optional
         }
     }
     return s->post([s, event = std::move(event)] {
-        if (s->menu_handler) s->guarded("the menu-event handler", [&] { s->menu_handler(event); });
+        if (s->core.menu_handler) s->guarded("the menu-event handler", [&] { s->core.menu_handler(event); });
     });
 }
 
@@ -1008,8 +930,8 @@ ShellResult<void> FakeShell::choose_close_item(std::string_view label) {
 void FakeShell::hand_over(SecondInstance second) {
     auto* s = impl_.get();
     (void)s->post([s, second = std::move(second)] {
-        if (s->second_instance_handler)
-            s->guarded("the second-instance handler", [&] { s->second_instance_handler(second); });
+        if (s->core.second_instance_handler)
+            s->guarded("the second-instance handler", [&] { s->core.second_instance_handler(second); });
     });
 }
 
@@ -1040,8 +962,9 @@ ShellResult<void> FakeShell::invoke(Invocation invocation, std::function<void(In
         if (!s->open_window(invocation.window)) return no_window(invocation.window);
     }
     (void)s->post([s, invocation = std::move(invocation), reply = Reply(std::move(answer))]() mutable {
-        if (!s->invoke_handler) return;  // the dropped reply answers
-        s->guarded("the invoke handler", [&] { s->invoke_handler(std::move(invocation), std::move(reply)); });
+        if (!s->core.invoke_handler) return;  // the dropped reply answers
+        s->guarded("the invoke handler",
+                   [&] { s->core.invoke_handler(std::move(invocation), std::move(reply)); });
     });
     return morla_utils::ok;
 }

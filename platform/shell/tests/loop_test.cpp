@@ -1,6 +1,7 @@
 // The fake's event loop: posting, exit, the run-event handler, faults.
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -101,6 +102,32 @@ TEST(Loop, ExitCodeIsRecordedAndTheLoopEnds) {
     EXPECT_EQ(created.error().kind, ShellErrorKind::LoopEnded);
     shell.exit(9);  // no effect
     EXPECT_EQ(shell.exit_code(), 3);
+}
+
+// A waiter whose task the ending loop drops is told so and returns; it
+// waited for ever once.
+TEST(Loop, OnMainReturnsWhenTheLoopEndsBeforeItsTaskRuns) {
+    for (int round = 0; round < 5; ++round) {
+        FakeShell shell;
+        Running running(shell);
+        ASSERT_TRUE(shell.create_window(window("home")).is_ok());
+        std::promise<void> go;
+        auto going = go.get_future();
+        // The loop is held while the waiter posts; then the last window goes,
+        // which ends the loop with the waiter's task still queued.
+        ASSERT_TRUE(shell
+                        .run_on_main([&] {
+                            going.wait();
+                            (void)shell.destroy("home");
+                        })
+                        .is_ok());
+        auto waiter = std::async(std::launch::async, [&] { return on_main(shell, [] {}); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the waiter's head start
+        go.set_value();
+        ASSERT_EQ(waiter.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "round " << round;
+        EXPECT_FALSE(waiter.get()) << "the task never ran";
+        EXPECT_EQ(running.join(), 0);
+    }
 }
 
 TEST(Loop, AnExitRequestCanBeHeldBack) {

@@ -44,17 +44,23 @@ private:
 };
 
 // Runs `f` on the main thread and waits for it: everything posted before
-// has run by then.
+// has run by then. False when the loop ended first and `f` never ran (the
+// dropped task breaks its promise, so the wait ends).
 template <class F>
-void on_main(FakeShell& shell, F f) {
+bool on_main(FakeShell& shell, F f) {
     std::promise<void> done;
     auto finished = done.get_future();
-    auto posted = shell.run_on_main([&] {
+    auto posted = shell.run_on_main([&f, done = std::move(done)]() mutable {
         f();
         done.set_value();
     });
-    if (posted.is_err()) return;
-    finished.wait();
+    if (posted.is_err()) return false;
+    try {
+        finished.get();
+        return true;
+    } catch (const std::future_error&) {
+        return false;
+    }
 }
 
 inline void settle(FakeShell& shell) {

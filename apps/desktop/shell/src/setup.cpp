@@ -7,7 +7,12 @@
 
 #include <pthread.h>
 
+#include "dorvex_desktop_lib/intake/launch.hpp"
+#include "dorvex_desktop_lib/intake/open.hpp"
 #include "dorvex_desktop_lib/language.hpp"
+#include "dorvex_desktop_lib/menu.hpp"
+#include "dorvex_desktop_lib/right_click.hpp"
+#include "dorvex_desktop_lib/windows.hpp"
 #include "dorvex_engine/crash.hpp"
 #include "dorvex_engine/settings/seed.hpp"
 #include "dorvex_engine/settings/store.hpp"
@@ -97,6 +102,39 @@ morla_utils::Result<Started, std::string> setup(platform_shell::Shell& shell, Se
     }
     if (steps.spawn_right_click_check) steps.spawn_right_click_check(state);
     return started;
+}
+
+SetupSteps program_steps(BindContext bind, std::vector<std::string> args) {
+    // Filled by the intake step, the first that has the state.
+    auto app = std::make_shared<const commands::Context*>(nullptr);
+    SetupSteps steps;
+    steps.build_menu = [](platform_shell::Shell& shell, dorvex_core::i18n::Lang lang) -> SetupResult {
+        if (auto built = menu::build(shell, lang); !built)
+            return morla_utils::err(std::move(built).error().message);
+        return morla_utils::ok;
+    };
+    steps.start_intake = [app, bind = std::move(bind)](state::AppState& state) -> SetupResult {
+        *app = &bind(state);
+        if (auto started = intake::start(**app); !started) return morla_utils::err(started.error().message());
+        return morla_utils::ok;
+    };
+    steps.launch_paths = [args = std::move(args)](const std::filesystem::path& cwd) {
+        return intake::launch_paths(args, cwd, intake::paths_file_folder());
+    };
+    steps.queue_paths = [app](state::AppState&, std::vector<std::string> paths) {
+        intake::queue_paths(**app, std::move(paths));
+    };
+    steps.open_home = [app](state::AppState&) -> SetupResult {
+        if (auto home = windows::open_home(**app); !home)
+            return morla_utils::err(std::move(home).error().message);
+        return morla_utils::ok;
+    };
+    steps.spawn_right_click_check = [](state::AppState& state) {
+        // The state lives to the process's end: a handle that owns nothing.
+        // No registry: this system has no Explorer entries.
+        right_click::spawn_check(std::shared_ptr<state::AppState>(std::shared_ptr<void>(), &state), nullptr);
+    };
+    return steps;
 }
 
 }  // namespace dorvex_desktop_lib

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dorvex_desktop_lib/commands/pool.hpp"
 #include "dorvex_desktop_lib/language.hpp"
 #include "dorvex_engine/crash.hpp"
 #include "fixtures.hpp"
@@ -129,6 +130,29 @@ TEST(Setup, TheCrashRecordIsPromotedIntoTheDataFolder) {
     auto started = dorvex_desktop_lib::setup(shell, input(), r.steps());
     ASSERT_TRUE(started.is_ok()) << started.error();
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "pending-crash.toml"));
+    started->state->engine.stop_workers();
+}
+
+// The program's own steps: without launch paths Home opens, and the context
+// is bound (once) before it, with the intake queue started.
+TEST(Setup, TheProgramStepsOpenHomeOverTheBoundContext) {
+    dorvex_engine::fixtures::TempDir dir;
+    platform_shell::FakeShell shell(platform_shell::FakeOptions{dir.path()});
+    dorvex_desktop_lib::commands::BlockingPool pool(1);
+    std::optional<dorvex_desktop_lib::commands::Context> app;
+    int bound = 0;
+    auto steps = dorvex_desktop_lib::program_steps(
+        [&](dorvex_desktop_lib::state::AppState& state) -> const dorvex_desktop_lib::commands::Context& {
+            ++bound;
+            EXPECT_TRUE(shell.window_labels().empty()) << "bound before any window";
+            return app.emplace(dorvex_desktop_lib::commands::Context{state, shell, pool, {}});
+        },
+        {"dorvex", "--some-switch"});
+    auto started = dorvex_desktop_lib::setup(shell, input(), steps);
+    ASSERT_TRUE(started.is_ok()) << started.error();
+    EXPECT_EQ(bound, 1);
+    EXPECT_EQ(shell.window_labels(), std::vector<std::string>{"home"});
+    EXPECT_TRUE(started->state->intake() != nullptr);
     started->state->engine.stop_workers();
 }
 

@@ -20,7 +20,9 @@
 #include <webkit2/webkit2.h>
 
 #include "morla_utils/utf8.hpp"
+#include "platform_shell/shell_core.hpp"
 #include "platform_shell/task_queue.hpp"
+#include "platform_shell/window_state.hpp"
 #include "platform_shell_page/page_files.hpp"
 
 namespace platform_shell_gtk {
@@ -34,7 +36,7 @@ using platform_shell_page::serve_page;
 
 namespace {
 
-enum class Phase { Idle, Running, Ended };
+using Phase = ShellCore::Phase;
 
 constexpr GdkRGBA kLightBackground = {0xff / 255.0, 0xfd / 255.0, 0xf7 / 255.0, 1.0};
 constexpr GdkRGBA kDarkBackground = {0x2a / 255.0, 0x19 / 255.0, 0x12 / 255.0, 1.0};
@@ -52,6 +54,14 @@ bool prefers_dark() {
     bool named_dark = name && g_str_has_suffix(name, "-dark");
     g_free(name);
     return dark || named_dark;
+}
+
+// Whether the system has a GPU render node (/dev/dri/renderD*).
+bool has_render_node() {
+    std::error_code ec;
+    for (fs::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
 }
 
 // Labels of windows whose pages may use the shell's own operations.
@@ -139,18 +149,16 @@ struct GtkShell::Impl {
     GtkShellOptions options;
     std::thread::id gtk_thread = std::this_thread::get_id();
 
-    mutable std::mutex mutex;  // phase, labels
-    Phase phase = Phase::Idle;
-    TaskQueue queue{nullptr,
-                    [this](Task& task) { guarded("a task posted to the main thread", [&] { task(); }); }};
+    mutable std::mutex mutex;  // the core's phase, labels
+    ShellCore core{mutex,
+                   nullptr,
+                   {[] { gtk_main_quit(); },
+                    [](std::string message) { spdlog::error("[platform_shell_gtk] {}", message); }}};
+    ShellCore::Phase& phase = core.phase;
+    TaskQueue& queue = core.queue;
     std::vector<std::string> labels;  // the open windows, oldest first
 
     // Set before the loop runs, read only on the main thread afterwards.
-    WindowEventHandler window_handler;
-    MenuEventHandler menu_handler;
-    InvokeHandler invoke_handler;
-    SecondInstanceHandler second_instance_handler;
-    RunEventHandler run_handler;
     std::vector<std::unique_ptr<SchemeEntry>> schemes;
     std::set<std::string, std::less<>> scheme_names;
 
@@ -158,16 +166,50 @@ struct GtkShell::Impl {
     WebKitWebContext* web_context = nullptr;
     std::vector<std::unique_ptr<Window>> windows;
     std::optional<Menu> menu;
-    std::optional<int> exit_code;
-    std::optional<std::string> setup_failure;
     std::unique_ptr<InstanceListener> instances;
     guint instance_source = 0;
+    // Test answers for the next dialogs.
+    std::deque<std::optional<std::vector<fs::path>>> dialog_answers;
+    std::optional<std::optional<std::vector<fs::path>>> take_dialog_answer() {
+        if (dialog_answers.empty()) return std::nullopt;
+        auto answer = std::move(dialog_answers.front());
+        dialog_answers.pop_front();
+        return answer;
+    }
+
+    // The window's size where the window state keeps it; failures are
+    // logged, the window closes all the same.
+    ShellResult<fs::path> data_dir() const {
+        if (options.app_data_dir) return *options.app_data_dir;
+        const char* data = g_get_user_data_dir();
+        if (!data || !*data)
+            return shell_error(ShellErrorKind::Failed, "the application-data folder can't be named");
+        return fs::path(data) / options.application_id;
+    }
+
+    std::optional<fs::path> window_state_dir() const {
+        if (!options.remember_window_size) return std::nullopt;
+        auto dir = data_dir();
+        if (!dir) return std::nullopt;
+        return std::move(dir).value();
+    }
+
+    void save_window_size(Window& w) {
+        auto dir = window_state_dir();
+        if (!dir) return;
+        int width = 0, height = 0;
+        gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
+        if (width <= 0 || height <= 0) return;
+        auto saved = write_window_size(*dir, {static_cast<double>(width), static_cast<double>(height)});
+        if (saved.is_err())
+            spdlog::warn("[platform_shell_gtk] the window size wasn't saved: {}", saved.error().message);
+    }
 
     static gboolean on_second_start(gint, GIOCondition, gpointer data) {
         auto* s = static_cast<Impl*>(data);
         while (auto second = s->instances->accept_one()) {
-            if (s->second_instance_handler)
-                s->guarded("the second-instance handler", [&] { s->second_instance_handler(*second); });
+            if (s->core.second_instance_handler)
+                s->guarded("the second-instance handler", [&] { s->core.second_instance_handler(*second); });
         }
         return G_SOURCE_CONTINUE;
     }
@@ -218,52 +260,16 @@ struct GtkShell::Impl {
 
     template <class F>
     void guarded(const char* what, F&& f) {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            spdlog::error("[platform_shell_gtk] {} failed: {}", what, e.what());
-        } catch (...) {
-            spdlog::error("[platform_shell_gtk] {} failed with an unknown exception", what);
-        }
+        core.guarded(what, std::forward<F>(f));
     }
 
     template <class Assign>
     void before_run(const char* what, Assign assign) {
-        std::lock_guard lock(mutex);
-        if (phase != Phase::Idle) morla_utils::panic(std::string(what) + " is set before the shell runs");
-        assign();
+        core.before_run(what, std::move(assign));
     }
 
-    void exit_requested(std::optional<int> code) {
-        {
-            std::lock_guard lock(mutex);
-            if (phase != Phase::Running) return;
-        }
-        RunEvent e;
-        e.kind = RunEventKind::ExitRequested;
-        e.code = code;
-        if (run_handler) guarded("the run-event handler", [&] { run_handler(e); });
-        if (e.exit_prevented()) return;
-        end(code.value_or(0));
-    }
-
-    void end(int code) {
-        {
-            std::lock_guard lock(mutex);
-            if (phase != Phase::Running) return;
-            exit_code = code;
-        }
-        RunEvent e;
-        e.kind = RunEventKind::Exit;
-        e.code = code;
-        if (run_handler) guarded("the run-event handler", [&] { run_handler(e); });
-        {
-            std::lock_guard lock(mutex);
-            phase = Phase::Ended;
-        }
-        auto dropped = queue.close();
-        gtk_main_quit();
-    }
+    void exit_requested(std::optional<int> code) { core.exit_requested(code); }
+    void end(int code) { core.end(code); }
 
     // --- windows (main thread) ---
 
@@ -279,9 +285,7 @@ struct GtkShell::Impl {
         return nullptr;
     }
 
-    void window_event(WindowEvent& e) {
-        if (window_handler) guarded("the window-event handler", [&] { window_handler(e); });
-    }
+    void window_event(WindowEvent& e) { core.window_event(e); }
 
     template <class F>
     auto with_window(std::string_view label, F f) -> decltype(f(std::declval<Window&>())) {
@@ -344,6 +348,7 @@ struct GtkShell::Impl {
             labels.erase(std::find(labels.begin(), labels.end(), label));
             last = labels.empty() && phase == Phase::Running;
         }
+        save_window_size(*gone);
         forget(*gone);
         WindowEvent e;
         e.kind = WindowEventKind::Destroyed;
@@ -517,7 +522,9 @@ struct GtkShell::Impl {
                 std::string text = a.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":";
                 text += a.json.empty() ? "null" : a.json;
                 text += '}';
-                JSCValue* v = jsc_value_new_string_from_bytes(js, g_bytes_new(text.data(), text.size()));
+                GBytes* bytes = g_bytes_new(text.data(), text.size());
+                JSCValue* v = jsc_value_new_string_from_bytes(js, bytes);
+                g_bytes_unref(bytes);
                 webkit_script_message_reply_return_value(reply, v);
                 g_object_unref(v);
                 webkit_script_message_reply_unref(reply);
@@ -550,9 +557,9 @@ struct GtkShell::Impl {
             s->shell_operation(*w, name, args, std::move(answer));
             return TRUE;
         }
-        if (!s->invoke_handler) return TRUE;  // the dropped reply answers
+        if (!s->core.invoke_handler) return TRUE;  // the dropped reply answers
         s->guarded("the invoke handler", [&] {
-            s->invoke_handler(Invocation{std::move(name), std::move(args), w->label}, std::move(answer));
+            s->core.invoke_handler(Invocation{std::move(name), std::move(args), w->label}, std::move(answer));
         });
         return TRUE;
     }
@@ -666,7 +673,7 @@ struct GtkShell::Impl {
             return;
         }
         MenuEvent e{action->id, action->label};
-        if (s->menu_handler) s->guarded("the menu-event handler", [&] { s->menu_handler(e); });
+        if (s->core.menu_handler) s->guarded("the menu-event handler", [&] { s->core.menu_handler(e); });
     }
 
     static void free_action(gpointer data, GClosure*) { delete static_cast<MenuAction*>(data); }
@@ -736,8 +743,15 @@ struct GtkShell::Impl {
         w->title = morla_utils::utf8::to_valid_lossy(d.title);
         w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(w->window), w->title.c_str());
-        gtk_window_set_default_size(GTK_WINDOW(w->window), static_cast<int>(std::lround(d.width)),
-                                    static_cast<int>(std::lround(d.height)));
+        double width = d.width, height = d.height;
+        if (auto dir = window_state_dir()) {
+            if (auto saved = read_window_size(*dir)) {
+                width = saved->width;
+                height = saved->height;
+            }
+        }
+        gtk_window_set_default_size(GTK_WINDOW(w->window), static_cast<int>(std::lround(width)),
+                                    static_cast<int>(std::lround(height)));
         if (d.min_width || d.min_height) {
             GdkGeometry g{};
             g.min_width = static_cast<int>(std::lround(d.min_width.value_or(1)));
@@ -831,6 +845,11 @@ void GtkShell::accept_second_starts(InstanceListener listener) {
 }
 
 ShellResult<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options) {
+    // Without a GPU render node WebKit's DMA-BUF renderer draws in software
+    // all the same, and only loads the software GL stack into this process
+    // first (measured on a virtual display: 582 → 424 ms to Home loaded).
+    // Set before GTK and WebKit start, so a choice in the environment wins.
+    if (!has_render_node()) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
     if (!gtk_init_check(nullptr, nullptr))
         return shell_error(ShellErrorKind::Failed, "GTK could not start: no display");
     std::unique_ptr<GtkShell> shell(new GtkShell());
@@ -842,20 +861,19 @@ ShellResult<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options)
 }
 
 void GtkShell::set_window_event_handler(WindowEventHandler handler) {
-    impl_->before_run("the window-event handler", [&] { impl_->window_handler = std::move(handler); });
+    impl_->core.set_window_event_handler(std::move(handler));
 }
 
 void GtkShell::set_menu_event_handler(MenuEventHandler handler) {
-    impl_->before_run("the menu-event handler", [&] { impl_->menu_handler = std::move(handler); });
+    impl_->core.set_menu_event_handler(std::move(handler));
 }
 
 void GtkShell::set_invoke_handler(InvokeHandler handler) {
-    impl_->before_run("the invoke handler", [&] { impl_->invoke_handler = std::move(handler); });
+    impl_->core.set_invoke_handler(std::move(handler));
 }
 
 void GtkShell::set_second_instance_handler(SecondInstanceHandler handler) {
-    impl_->before_run("the second-instance handler",
-                      [&] { impl_->second_instance_handler = std::move(handler); });
+    impl_->core.set_second_instance_handler(std::move(handler));
 }
 
 ShellResult<void> GtkShell::register_scheme(std::string name, SchemeHandler handler) {
@@ -876,33 +894,18 @@ ShellResult<void> GtkShell::register_scheme(std::string name, SchemeHandler hand
 
 int GtkShell::run(SetupHook setup, RunEventHandler on_run_event) {
     auto& s = *impl_;
-    {
-        std::lock_guard lock(s.mutex);
-        if (s.phase != Phase::Idle) morla_utils::panic("the shell runs only once");
-        if (std::this_thread::get_id() != s.gtk_thread)
-            morla_utils::panic("the shell runs on the thread that made it");
-        s.phase = Phase::Running;
-        s.run_handler = std::move(on_run_event);
-        // The setup hook comes first, before anything posted earlier.
-        s.queue.post_first([&s, setup = std::move(setup)] {
-            morla_utils::Result<void, std::string> done = morla_utils::ok;
-            try {
-                if (setup) done = setup();
-            } catch (const std::exception& e) {
-                done = morla_utils::err(std::string(e.what()));
-            }
-            if (done.is_err()) {
-                s.setup_failure = done.error();
-                s.end(1);
-            }
-        });
-    }
+    if (std::this_thread::get_id() != s.gtk_thread)
+        morla_utils::panic("the shell runs on the thread that made it");
+    s.core.begin_run("the shell", std::move(setup), std::move(on_run_event));
     gtk_main();
     s.queue.detach();
     if (s.instance_source) g_source_remove(s.instance_source);
     s.instance_source = 0;
     // Windows still open end with the loop, without Destroyed events.
-    for (auto& w : s.windows) s.forget(*w);
+    for (auto& w : s.windows) {
+        s.save_window_size(*w);
+        s.forget(*w);
+    }
     s.windows.clear();
     {
         std::lock_guard lock(s.mutex);
@@ -910,8 +913,7 @@ int GtkShell::run(SetupHook setup, RunEventHandler on_run_event) {
     }
     // Let the web processes hear of their views' end.
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-    if (s.setup_failure) morla_utils::panic("the setup of the application failed: " + *s.setup_failure);
-    return s.exit_code.value_or(0);
+    return s.core.finish_run();
 }
 
 bool GtkShell::is_main_thread() const {
@@ -1130,6 +1132,11 @@ void GtkShell::open_files_dialog(OpenFilesDialog dialog, OpenFilesCallback answe
     auto* s = impl_.get();
     OneShot<Answer> once(std::move(answer), [] { return Answer{}; });
     (void)s->post([s, dialog = std::move(dialog), once = std::move(once)]() mutable {
+        if (auto queued = s->take_dialog_answer()) {
+            if (*queued && !dialog.multiple && (*queued)->size() > 1) (*queued)->resize(1);
+            (void)once.send(std::move(*queued));
+            return;
+        }
         Window* parent = dialog.parent ? s->find(*dialog.parent) : nullptr;
         std::string title = morla_utils::utf8::to_valid_lossy(dialog.title);
         GtkFileChooserNative* n =
@@ -1156,6 +1163,10 @@ void GtkShell::folder_dialog(FolderDialog dialog, FolderCallback answer) {
     auto* s = impl_.get();
     OneShot<Answer> once(std::move(answer), [] { return Answer{}; });
     (void)s->post([s, dialog = std::move(dialog), once = std::move(once)]() mutable {
+        if (auto queued = s->take_dialog_answer()) {
+            (void)once.send(*queued && !(*queued)->empty() ? Answer{(*queued)->front()} : Answer{});
+            return;
+        }
         Window* parent = dialog.parent ? s->find(*dialog.parent) : nullptr;
         std::string title = morla_utils::utf8::to_valid_lossy(dialog.title);
         GtkFileChooserNative* n =
@@ -1306,13 +1317,7 @@ ShellResult<void> GtkShell::open_url(std::string_view url) {
     return launch_uri(std::string(url).c_str());
 }
 
-ShellResult<fs::path> GtkShell::app_data_dir() const {
-    if (impl_->options.app_data_dir) return *impl_->options.app_data_dir;
-    const char* data = g_get_user_data_dir();
-    if (!data || !*data)
-        return shell_error(ShellErrorKind::Failed, "the application-data folder can't be named");
-    return fs::path(data) / impl_->options.application_id;
-}
+ShellResult<fs::path> GtkShell::app_data_dir() const { return impl_->data_dir(); }
 
 void GtkShell::snapshot_png(std::string_view label,
                             std::function<void(ShellResult<std::vector<std::uint8_t>>)> done) {
@@ -1396,6 +1401,34 @@ ShellResult<void> GtkShell::terminate_page(std::string_view label) {
     return impl_->with_window(label, [](Window& w) -> ShellResult<void> {
         webkit_web_view_terminate_web_process(w.view);
         return morla_utils::ok;
+    });
+}
+
+ShellResult<void> GtkShell::drop_files(std::string_view label, std::vector<fs::path> paths) {
+    auto* s = impl_.get();
+    return s->with_window(label, [s, paths = std::move(paths)](Window& w) mutable -> ShellResult<void> {
+        s->drag_event(w, WindowEventKind::FilesDropped, std::move(paths));
+        return morla_utils::ok;
+    });
+}
+
+void GtkShell::queue_dialog_answer(std::optional<std::vector<fs::path>> answer) {
+    auto* s = impl_.get();
+    s->on_main_later(
+        [s, answer = std::move(answer)]() mutable { s->dialog_answers.push_back(std::move(answer)); });
+}
+
+ShellResult<std::vector<std::string>> GtkShell::menu_bar_texts(std::string_view label) {
+    return impl_->with_window(label, [](Window& w) -> ShellResult<std::vector<std::string>> {
+        std::vector<std::string> texts;
+        if (!w.menubar) return texts;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(w.menubar));
+        for (GList* i = items; i; i = i->next) {
+            const char* text = gtk_menu_item_get_label(GTK_MENU_ITEM(i->data));
+            texts.emplace_back(text ? text : "");
+        }
+        g_list_free(items);
+        return texts;
     });
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dorvex_core/i18n.hpp"
+#include "dorvex_desktop_lib/commands/dispatch.hpp"
 #include "dorvex_desktop_lib/events.hpp"
 #include "dorvex_desktop_lib/state.hpp"
 #include "dorvex_engine/engine.hpp"
@@ -52,5 +53,13 @@ struct Started {
 
 morla_utils::Result<Started, std::string> setup(platform_shell::Shell& shell, SetupInput input,
                                                 const SetupSteps& steps);
+
+// The steps of the program (and of anything that starts the desktop like it):
+// the menu, the intake queue, the command line `args` (the program first) as
+// launch paths, the queue or Home, the right-click check. `bind` makes the
+// context of the state the hook has just made; the intake step calls it,
+// before any window opens.
+using BindContext = std::function<const commands::Context&(state::AppState&)>;
+SetupSteps program_steps(BindContext bind, std::vector<std::string> args);
 
 }  // namespace dorvex_desktop_lib

@@ -24,6 +24,10 @@ struct GtkShellOptions {
     std::string application_id = "com.dorvex.app";
     // None: a folder named after the application in the user's data folder.
     std::optional<std::filesystem::path> app_data_dir;
+    // Remember the window size (`.window-state.json` in the application-data
+    // folder): every new window opens at the size saved there, and a window
+    // saves its size when it is destroyed or the loop ends.
+    bool remember_window_size = false;
 };
 
 // The native paths of a dropped `text/uri-list`, in its order: local files
@@ -33,7 +37,9 @@ std::vector<std::filesystem::path> paths_of_uri_list(std::string_view list);
 class GtkShell final : public platform_shell::Shell {
 public:
     // Starts GTK on the calling thread, which becomes the main thread; fails
-    // when there is no display.
+    // when there is no display. Without a GPU render node it sets
+    // WEBKIT_DISABLE_DMABUF_RENDERER (unless set): call it before other
+    // threads read the environment.
     static ShellResult<std::unique_ptr<GtkShell>> create(GtkShellOptions options = {});
     ~GtkShell() override;
     GtkShell(const GtkShell&) = delete;
@@ -93,6 +99,13 @@ public:
     ShellResult<void> press_accelerator(std::string_view label, std::string_view accelerator);
     // Ends the web process of a window's page, as a crash would.
     ShellResult<void> terminate_page(std::string_view label);
+    // Files dropped on a window, as a drop of a `text/uri-list` raises them.
+    ShellResult<void> drop_files(std::string_view label, std::vector<std::filesystem::path> paths);
+    // The next dialog is answered with this instead of being shown (none: a
+    // cancel); answers queued are taken in order.
+    void queue_dialog_answer(std::optional<std::vector<std::filesystem::path>> answer);
+    // The texts of a window's menu bar, left to right.
+    ShellResult<std::vector<std::string>> menu_bar_texts(std::string_view label);
 
     struct Impl;
 
