@@ -15,15 +15,15 @@
 #include <pthread.h>
 #include <spdlog/spdlog.h>
 
-#include "dorvex_desktop_lib/close_guard.hpp"
+#include "dorvex_desktop_lib/commands/clipboard.hpp"
 #include "dorvex_desktop_lib/commands/dispatch.hpp"
 #include "dorvex_desktop_lib/commands/pool.hpp"
 #include "dorvex_desktop_lib/intake/open.hpp"
 #include "dorvex_desktop_lib/preview_protocol.hpp"
 #include "dorvex_desktop_lib/setup.hpp"
 #include "dorvex_desktop_lib/state.hpp"
+#include "dorvex_desktop_lib/window_events.hpp"
 #include "dorvex_engine/crash.hpp"
-#include "dorvex_engine/paste.hpp"
 #include "morla_utils/panic.hpp"
 #include "platform_os/environment.hpp"
 #include "platform_os/folders.hpp"
@@ -112,33 +112,6 @@ AppContext make_context() {
     return std::move(*job.context);
 }
 
-// The system clipboard as the engine reads it; called off the main thread.
-class ShellClipboard final : public dorvex_engine::paste::ClipboardSource {
-public:
-    explicit ShellClipboard(platform_shell::Shell& shell) : shell_(shell) {}
-
-    dorvex_engine::paste::ClipboardRead<std::string> text() override {
-        auto read = shell_.read_clipboard_text();
-        if (!read) return morla_utils::err(std::move(read).error().message);
-        return std::move(read).value();
-    }
-    bool has_image() override {
-        auto read = shell_.read_clipboard_image();
-        return read && read->has_value();
-    }
-    dorvex_engine::paste::ClipboardRead<dorvex_engine::paste::ClipboardImage> image() override {
-        auto read = shell_.read_clipboard_image();
-        if (!read) return morla_utils::err(std::move(read).error().message);
-        if (!read->has_value()) return std::optional<dorvex_engine::paste::ClipboardImage>{};
-        auto& image = **read;
-        return std::optional<dorvex_engine::paste::ClipboardImage>(
-            dorvex_engine::paste::ClipboardImage{image.width, image.height, std::move(image.rgba)});
-    }
-
-private:
-    platform_shell::Shell& shell_;
-};
-
 // Everything the handlers reach; lives until the process ends.
 struct Program {
     std::vector<std::string> args;
@@ -151,36 +124,6 @@ struct Program {
 
     Context context(AppState& s) { return Context{s, *shell, pool, {}}; }
 };
-
-// The window events the desktop answers so far: the close guard, focus and
-// the end of a window.
-void on_window_event(Program& p, platform_shell::WindowEvent& e) {
-    using Kind = platform_shell::WindowEventKind;
-    if (!p.app) return;
-    AppState& s = p.app->state;
-    switch (e.kind) {
-        case Kind::CloseRequested:
-            dorvex_desktop_lib::close_guard::on_close_requested(*p.shell, s, e);
-            break;
-        case Kind::FocusChanged:
-            if (e.focused) {
-                const std::lock_guard lock(s.lock);
-                AppState::set_focused(s.data, e.label);
-            }
-            break;
-        case Kind::Destroyed: {
-            const std::lock_guard lock(s.lock);
-            (void)AppState::remove_window(s.data, e.label);
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-void on_run_event(platform_shell::RunEvent& e) {
-    if (e.kind == platform_shell::RunEventKind::Exit) dorvex_engine::crash::clear_crash_record();
-}
 
 int run(std::vector<std::string> args) {
     Program p;
@@ -236,7 +179,9 @@ int run(std::vector<std::string> args) {
         }
         (void)reply.reject("\"the application is starting\"");
     });
-    shell.set_window_event_handler([&p](platform_shell::WindowEvent& e) { on_window_event(p, e); });
+    // The window, menu and run events, answered once the state is made.
+    platform_shell::RunEventHandler on_run_event =
+        dorvex_desktop_lib::install_handlers(shell, [&p] { return p.app ? &*p.app : nullptr; });
 
 #ifdef DORVEX_CONTROL
     dorvex_control::start(shell);
@@ -254,7 +199,7 @@ int run(std::vector<std::string> args) {
         [&]() -> SetupResult {
             dorvex_desktop_lib::SetupInput input;
             input.logical_processors = std::thread::hardware_concurrency();
-            input.clipboard = std::make_shared<ShellClipboard>(shell);
+            input.clipboard = std::make_shared<dorvex_desktop_lib::commands::clipboard::ShellClipboard>(shell);
             input.seams.home = platform_os::profile_folder(input.environment).value_or(fs::path());
             auto started = dorvex_desktop_lib::setup(shell, std::move(input), steps);
             if (!started) return morla_utils::err(std::move(started).error());

@@ -231,37 +231,13 @@ private:
 };
 
 desk::SetupSteps Host::steps() {
-    desk::SetupSteps s;
-    s.build_menu = [](shell::Shell& sh, dorvex_core::i18n::Lang lang) -> desk::SetupResult {
-        if (auto built = desk::menu::build(sh, lang); !built) return morla_utils::err(built.error().message);
-        return morla_utils::ok;
-    };
-    // The context exists from here on: the state is made just before.
-    s.start_intake = [this](desk::state::AppState& state) -> desk::SetupResult {
-        app_.emplace(desk::commands::Context{state, shell_, pool_, {}});
-        if (auto started = desk::intake::start(*app_); !started)
-            return morla_utils::err(started.error().message());
-        return morla_utils::ok;
-    };
-    s.launch_paths = [this](const fs::path& cwd) {
-        std::vector<std::string> args{"dvx-test-host"};
-        args.insert(args.end(), options_.paths.begin(), options_.paths.end());
-        return desk::intake::launch_paths(args, cwd, desk::intake::paths_file_folder());
-    };
-    s.queue_paths = [this](desk::state::AppState&, std::vector<std::string> paths) {
-        desk::intake::queue_paths(*app_, std::move(paths));
-    };
-    s.open_home = [this](desk::state::AppState&) -> desk::SetupResult {
-        if (auto home = desk::windows::open_home(*app_); !home) return morla_utils::err(home.error().message);
-        return morla_utils::ok;
-    };
-    s.spawn_right_click_check = [this](desk::state::AppState& state) {
-        // The state lives to the process's end: a handle that owns nothing. No
-        // registry, as for the commands: this system has no Explorer entries.
-        desk::right_click::spawn_check(
-            std::shared_ptr<desk::state::AppState>(std::shared_ptr<void>(), &state), nullptr);
-    };
-    return s;
+    std::vector<std::string> args{"dvx-test-host"};
+    args.insert(args.end(), options_.paths.begin(), options_.paths.end());
+    return desk::program_steps(
+        [this](desk::state::AppState& state) -> const desk::commands::Context& {
+            return app_.emplace(desk::commands::Context{state, shell_, pool_, {}});
+        },
+        std::move(args));
 }
 
 desk::SetupResult Host::start() {
