@@ -39,11 +39,12 @@ SourceResult<Fragment> layout_grid_like(const flow::Content& elem, Engine& engin
     return layouter.run(engine);
 }
 
-// The cell element with its repetition flag set, when the body is one.
+// The cell element with its repetition flag set, when the body is one. A
+// flag that already holds leaves the copy shared, so its hash stays cached.
 template <class C>
 bool tag_copy(Content& copy, bool is_repetition) {
     if (!copy.is<C>()) return false;
-    copy.as_mut<C>().is_repeated = is_repetition;
+    if (copy.as<C>().is_repeated != is_repetition) copy.as_mut<C>().is_repeated = is_repetition;
     return true;
 }
 
