@@ -10,6 +10,9 @@ export default defineConfig({
     exclude: [...configDefaults.exclude, "tests/page/**"],
     benchmark: { include: ["tests/**/*.bench.ts"] },
     environment: "node",
+    // Some tests load the page's modules afresh, which takes seconds on a
+    // loaded machine; their clocks are fake, so time limits only catch hangs.
+    testTimeout: 30_000,
     watch: false,
   },
 });
