@@ -62,7 +62,15 @@ ClosureRecord::ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<
       positional_params_(positional_params),
       library_(library),
       number_(next_record_number()),
+      history_tag_(call::history_tag(node_)),
       plain_params_(plain_params) {}
+
+std::uint64_t history_tag(const SyntaxNode& node) noexcept {
+    std::uint64_t tag = node_span(node).raw() * 0x9E3779B97F4A7C15ull;
+    tag ^= (morla_syntax::node::node_len(node) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    tag ^= morla_syntax::node::node_descendants(node) * 0x165667B19E3779F9ull;
+    return tag | 1;
+}
 
 std::optional<std::string_view> ClosureRecord::name() const {
     if (is_context_body_) return std::nullopt;
