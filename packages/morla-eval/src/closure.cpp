@@ -63,7 +63,17 @@ ClosureRecord::ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<
       library_(library),
       number_(next_record_number()),
       history_tag_(call::history_tag(node_)),
-      plain_params_(plain_params) {}
+      body_(ast::default_expr()),
+      plain_params_(plain_params) {
+    // Into the record's own node, whose tree it keeps alive.
+    if (is_context_body_) {
+        if (std::optional<Expr> e = ast::expr_from_node(node_)) body_ = *e;
+    } else {
+        name_node_ = closure_name(node_);
+        params_ = &ast::child_or_placeholder(node_, SyntaxKind::Params);
+        body_ = ast::last_expr_child(node_);
+    }
+}
 
 std::uint64_t history_tag(const SyntaxNode& node) noexcept {
     std::uint64_t tag = node_span(node).raw() * 0x9E3779B97F4A7C15ull;
@@ -291,17 +301,9 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
                                       const morla_library::foundations::context::Context& context,
                                       Args& args) {
     using morla_library::engine::Route;
-    const SyntaxNode& node = record.node();
-    const SyntaxNode* name = nullptr;
-    const SyntaxNode* params = nullptr;
-    Expr body = ast::default_expr();
-    if (record.is_context_body()) {
-        if (std::optional<Expr> e = ast::expr_from_node(node)) body = *e;
-    } else {
-        name = closure_name(node);
-        params = &ast::child_or_placeholder(node, SyntaxKind::Params);
-        body = ast::last_expr_child(node);
-    }
+    const SyntaxNode* name = record.name_node();
+    const SyntaxNode* params = record.params();
+    const Expr body = record.body();
 
     // The body sees only what it captured and what it binds itself; the
     // library stays reachable for imports and math lookups.

@@ -119,6 +119,11 @@ public:
     std::uint64_t number() const noexcept { return number_; }
     // What finds the history of this closure's calls (`history_tag`).
     std::uint64_t history_tag() const noexcept { return history_tag_; }
+    // The parts of the node a call reads, found once: the closure's name
+    // and parameters (none for `context` bodies) and the body.
+    const SyntaxNode* name_node() const noexcept { return name_node_; }
+    const SyntaxNode* params() const noexcept { return params_; }
+    vm::Expr body() const noexcept { return body_; }
 
 protected:
     morla_utils::Hash128 compute_hash() const override;
@@ -132,6 +137,9 @@ private:
     const morla_library::foundations::scope::LibraryScopes* library_;
     std::uint64_t number_;
     std::uint64_t history_tag_;
+    const SyntaxNode* name_node_ = nullptr;
+    const SyntaxNode* params_ = nullptr;
+    vm::Expr body_;
     bool plain_params_;
 };
 
