@@ -307,16 +307,16 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
 
     // The body sees only what it captured and what it binds itself; the
     // library stays reachable for imports and math lookups.
-    Scopes scopes(record.library());
-    // Room for the name and the parameters as well.
-    scopes.top.reserve(record.captured().size() + 1 + record.positional_params() + record.defaults().size() +
-                       1);
-    scopes.top = record.captured();
     // One call level more: what the call-depth limit counts.
     const Route route(engine.route, std::nullopt, 1);
     Engine inner = engine;
     inner.route = morla_library::engine::TrackedRoute(route);
-    vm::Vm vm(inner, context, std::move(scopes), node_span(*body.node), std::nullopt);
+    vm::Vm vm(inner, context, Scopes(record.library()), node_span(*body.node), std::nullopt);
+    // Room for the name and the parameters as well; the scope is filled in
+    // place (a copy of nothing, when nothing was captured, is skipped).
+    vm.scopes.top.reserve(record.captured().size() + 1 + record.positional_params() +
+                          record.defaults().size() + 1);
+    if (!record.captured().empty()) vm.scopes.top = record.captured();
     // The body's nodes are the record's, alive while it is.
     vm.key_node_cache_by(record.number());
     if (name) vm.define(*name, Binding(Value::from_func(func), node_span(*name)));
