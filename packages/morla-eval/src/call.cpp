@@ -308,12 +308,9 @@ SourceResult<FieldCall> resolve_field_call(Vm& vm, const SyntaxNode& callee, std
 SourceResult<Args> eval_args(const SyntaxNode& args_node, Vm& vm) {
     const std::span<const SyntaxNode> children = node_children(args_node);
     Args args;
-    std::size_t count = 0;
-    for (const SyntaxNode& child : children) {
-        const SyntaxKind k = node_kind(child);
-        if (k == SyntaxKind::Named || k == SyntaxKind::Spread || ast::expr_from_node(child)) ++count;
-    }
-    args.items.reserve(count);
+    // Arguments are separated by commas (a trailing content block has none
+    // before it): room for every argument without decoding each child twice.
+    args.items.reserve(children.size() / 2 + 1);
     for (const SyntaxNode& child : children) {
         switch (node_kind(child)) {
             case SyntaxKind::Named: {

@@ -62,7 +62,25 @@ ClosureRecord::ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<
       positional_params_(positional_params),
       library_(library),
       number_(next_record_number()),
-      plain_params_(plain_params) {}
+      history_tag_(call::history_tag(node_)),
+      body_(ast::default_expr()),
+      plain_params_(plain_params) {
+    // Into the record's own node, whose tree it keeps alive.
+    if (is_context_body_) {
+        if (std::optional<Expr> e = ast::expr_from_node(node_)) body_ = *e;
+    } else {
+        name_node_ = closure_name(node_);
+        params_ = &ast::child_or_placeholder(node_, SyntaxKind::Params);
+        body_ = ast::last_expr_child(node_);
+    }
+}
+
+std::uint64_t history_tag(const SyntaxNode& node) noexcept {
+    std::uint64_t tag = node_span(node).raw() * 0x9E3779B97F4A7C15ull;
+    tag ^= (morla_syntax::node::node_len(node) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    tag ^= morla_syntax::node::node_descendants(node) * 0x165667B19E3779F9ull;
+    return tag | 1;
+}
 
 std::optional<std::string_view> ClosureRecord::name() const {
     if (is_context_body_) return std::nullopt;
@@ -283,30 +301,22 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
                                       const morla_library::foundations::context::Context& context,
                                       Args& args) {
     using morla_library::engine::Route;
-    const SyntaxNode& node = record.node();
-    const SyntaxNode* name = nullptr;
-    const SyntaxNode* params = nullptr;
-    Expr body = ast::default_expr();
-    if (record.is_context_body()) {
-        if (std::optional<Expr> e = ast::expr_from_node(node)) body = *e;
-    } else {
-        name = closure_name(node);
-        params = &ast::child_or_placeholder(node, SyntaxKind::Params);
-        body = ast::last_expr_child(node);
-    }
+    const SyntaxNode* name = record.name_node();
+    const SyntaxNode* params = record.params();
+    const Expr body = record.body();
 
     // The body sees only what it captured and what it binds itself; the
     // library stays reachable for imports and math lookups.
-    Scopes scopes(record.library());
-    // Room for the name and the parameters as well.
-    scopes.top.reserve(record.captured().size() + 1 + record.positional_params() + record.defaults().size() +
-                       1);
-    scopes.top = record.captured();
     // One call level more: what the call-depth limit counts.
     const Route route(engine.route, std::nullopt, 1);
     Engine inner = engine;
     inner.route = morla_library::engine::TrackedRoute(route);
-    vm::Vm vm(inner, context, std::move(scopes), node_span(*body.node), std::nullopt);
+    vm::Vm vm(inner, context, Scopes(record.library()), node_span(*body.node), std::nullopt);
+    // Room for the name and the parameters as well; the scope is filled in
+    // place (a copy of nothing, when nothing was captured, is skipped).
+    vm.scopes.top.reserve(record.captured().size() + 1 + record.positional_params() +
+                          record.defaults().size() + 1);
+    if (!record.captured().empty()) vm.scopes.top = record.captured();
     // The body's nodes are the record's, alive while it is.
     vm.key_node_cache_by(record.number());
     if (name) vm.define(*name, Binding(Value::from_func(func), node_span(*name)));

@@ -129,16 +129,59 @@ void warn_discarded_content(Vm& vm, const vm::FlowEvent& event, const markup::Co
     morla_library::diag::warn_with_hints(vm.engine, event.span, std::move(warning));
 }
 
+// An arithmetic operator on two integers (`+`, `-`, `*` and their
+// assignments) into `out`; false on overflow and for other operators, which
+// take the operator's own function and its errors.
+[[gnu::always_inline]] inline bool int_arith(BinOp op, std::int64_t a, std::int64_t b,
+                                             std::int64_t& out) noexcept {
+    switch (op) {
+        case BinOp::Add:
+        case BinOp::AddAssign:
+            return !__builtin_add_overflow(a, b, &out);
+        case BinOp::Sub:
+        case BinOp::SubAssign:
+            return !__builtin_sub_overflow(a, b, &out);
+        case BinOp::Mul:
+            return !__builtin_mul_overflow(a, b, &out);
+        default:
+            return false;
+    }
+}
+
+// A comparison of two integers into `out`, as the operator's own function
+// gives it; false for other operators.
+[[gnu::always_inline]] inline bool int_compare(BinOp op, std::int64_t a, std::int64_t b, bool& out) noexcept {
+    switch (op) {
+        case BinOp::Eq:
+            out = a == b;
+            return true;
+        case BinOp::Neq:
+            out = a != b;
+            return true;
+        case BinOp::Lt:
+            out = a < b;
+            return true;
+        case BinOp::Leq:
+            out = a <= b;
+            return true;
+        case BinOp::Gt:
+            out = a > b;
+            return true;
+        case BinOp::Geq:
+            out = a >= b;
+            return true;
+        default:
+            return false;
+    }
+}
+
 // `place += right` or `place -= right` on integers, in place; false (and
 // nothing changed) for other types and on overflow, which take the
 // operator's own path and its errors.
-bool add_in_place(Value& place, const Value& right, BinOp op) noexcept {
+[[gnu::always_inline]] inline bool add_in_place(Value& place, const Value& right, BinOp op) noexcept {
     if (!place.is(ValueKind::Int) || !right.is(ValueKind::Int)) return false;
     std::int64_t out = 0;
-    const bool overflow = op == BinOp::AddAssign
-                              ? __builtin_add_overflow(place.as_int(), right.as_int(), &out)
-                              : __builtin_sub_overflow(place.as_int(), right.as_int(), &out);
-    if (overflow) return false;
+    if (!int_arith(op, place.as_int(), right.as_int(), out)) return false;
     // The old value is a plain integer: there is nothing to drop.
     std::construct_at(&place, Value::from_int(out));
     return true;
@@ -322,6 +365,13 @@ namespace {
         if (op == BinOp::Or && lhs.as_bool()) return std::move(lhs);
     }
     MORLA_TRY_ASSIGN(Value rhs, vm::eval_expr(rhs_expr, vm));
+    // Integers, the commonest operands, without the operator's function.
+    if (lhs.is(ValueKind::Int) && rhs.is(ValueKind::Int)) {
+        std::int64_t n = 0;
+        if (int_arith(op, lhs.as_int(), rhs.as_int(), n)) return Value::from_int(n);
+        bool b = false;
+        if (int_compare(op, lhs.as_int(), rhs.as_int(), b)) return Value::from_bool(b);
+    }
     const ops::BinaryOpFn fn = ops::binary_operator(op);
     return morla_library::diag::hinted_at_span(fn(std::move(lhs), std::move(rhs)), node_span(node));
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <typeinfo>
 
 #include "morla_eval/call.hpp"
 #include "morla_eval/code.hpp"
@@ -369,12 +370,17 @@ struct ArgsKey {
 //   are looked up and kept; the others run without the cache. A key that
 //   comes back is found among those (the share is chosen by the key, so the
 //   same calls are kept every time), and its hit turns every lookup on
-//   again. Calls that are not nested are always looked up: a show rule's
-//   calls all differ in one pass of a layout and come back in the next.
+//   again. A closure whose lookups keep missing in the share is looked up
+//   for a smaller share inside it (so the keys kept then were kept before
+//   as well). Calls that are not nested are always looked up: a show
+//   rule's calls all differ in one pass of a layout and come back in the
+//   next.
 struct CallHistory {
     static constexpr std::uint32_t kChances = 32;
     static constexpr std::uint32_t kMissesBeforeSampling = 64;
+    static constexpr std::uint32_t kMissesBeforeRarer = 128;
     static constexpr std::uint64_t kSampleOneIn = 16;
+    static constexpr std::uint64_t kRarerOneIn = 256;
 
     std::uint64_t tag = 0;
     std::uint32_t chances = 0;
@@ -391,14 +397,17 @@ struct CallHistory {
     void note_lookup(bool hit) noexcept {
         if (hit) {
             misses = 0;
-        } else if (misses < kMissesBeforeSampling) {
+        } else if (misses < kMissesBeforeRarer) {
             ++misses;
         }
     }
     // Whether only a share of the calls is looked up.
     bool sampling() const noexcept { return misses >= kMissesBeforeSampling; }
-    // Whether a call whose key (or stand-in, below) mixes to `mix` is in it.
-    static bool in_share(std::uint64_t mix) noexcept { return mix % kSampleOneIn == 0; }
+    // Whether a call whose key (or stand-in, below) mixes to `mix` is in the
+    // share (a multiple of the smaller share's divisor).
+    bool in_share(std::uint64_t mix) const noexcept {
+        return mix % (misses >= kMissesBeforeRarer ? kRarerOneIn : kSampleOneIn) == 0;
+    }
 };
 
 // A stand-in for the key in choosing the share, for arguments that are all
@@ -432,17 +441,12 @@ std::optional<std::uint64_t> scalar_mix(const Args& args) noexcept {
     return mix;
 }
 
-// The history of a closure's syntax node, found by what identifies the node
-// the same way in every run: its span, its length and its size. Histories
-// share a small table per thread; a node that takes another's slot starts
-// afresh.
-CallHistory& call_history(const SyntaxNode& node) noexcept {
+// The history of a closure's calls, found by its record's tag (what
+// identifies the node the same way in every run). Histories share a small
+// table per thread; a node that takes another's slot starts afresh.
+CallHistory& call_history(std::uint64_t tag) noexcept {
     static constexpr std::size_t kSlots = 512;
     thread_local CallHistory t_histories[kSlots];
-    std::uint64_t tag = node_span(node).raw() * 0x9E3779B97F4A7C15ull;
-    tag ^= (morla_syntax::node::node_len(node) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-    tag ^= morla_syntax::node::node_descendants(node) * 0x165667B19E3779F9ull;
-    tag |= 1;  // never the tag of an empty slot
     CallHistory& slot = t_histories[(tag >> 40) % kSlots];
     if (slot.tag != tag) slot = CallHistory{tag, CallHistory::kChances};
     return slot;
@@ -451,16 +455,16 @@ CallHistory& call_history(const SyntaxNode& node) noexcept {
 // Counts a call of a closure as in progress on this thread while it lives.
 class ActiveCall {
 public:
-    explicit ActiveCall(const SyntaxNode& node) noexcept : node_(node) { ++call_history(node_).active; }
+    explicit ActiveCall(std::uint64_t tag) noexcept : tag_(tag) { ++call_history(tag_).active; }
     ~ActiveCall() {
-        CallHistory& history = call_history(node_);
+        CallHistory& history = call_history(tag_);
         if (history.active > 0) --history.active;  // none when its slot was taken meanwhile
     }
     ActiveCall(const ActiveCall&) = delete;
     ActiveCall& operator=(const ActiveCall&) = delete;
 
 private:
-    const SyntaxNode& node_;
+    std::uint64_t tag_;
 };
 
 }  // namespace
@@ -530,8 +534,11 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
         *new platform_memo::Memo<Measured<Value>>("morla_eval::call_closure");
     // The call takes the arguments over, from the cache as well.
     Args taken = args.take();
-    const auto* record = dynamic_cast<const call::ClosureRecord*>(&func.closure());
-    if (!record) morla_utils::panic("a closure that the evaluator did not make");
+    // The record's class is final: its type alone tells (cheaper than a cast
+    // that searches the hierarchy).
+    if (typeid(func.closure()) != typeid(call::ClosureRecord))
+        morla_utils::panic("a closure that the evaluator did not make");
+    const auto* record = static_cast<const call::ClosureRecord*>(&func.closure());
     if (!platform_memo::enabled()) return call::call_closure_body(*record, func, engine, context, taken);
     // A closure whose recent calls were all cheap runs without the cache:
     // no key, no lookup, no records of its own. (Its history is found again
@@ -539,23 +546,23 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
     const auto uncached = [&] {
         const std::uint64_t start = vm::steps_made();
         SourceResult<Value> result = call::call_closure_body(*record, func, engine, context, taken);
-        call_history(record->node()).note(vm::steps_made() - start);
+        call_history(record->history_tag()).note(vm::steps_made() - start);
         return result;
     };
-    const CallHistory& before = call_history(record->node());
+    const CallHistory& before = call_history(record->history_tag());
     // A call made inside a call of the same closure, of one whose keys have
     // not come back lately, is looked up for a share of its keys only.
     const bool sampling = before.active > 0 && before.sampling();
     const bool cheap = before.chances == 0;
-    const ActiveCall active(record->node());
+    const ActiveCall active(record->history_tag());
     if (cheap) return uncached();
     std::optional<std::uint64_t> mix = sampling ? scalar_mix(taken) : std::nullopt;
-    if (mix && !CallHistory::in_share(*mix)) return uncached();
+    if (mix && !before.in_share(*mix)) return uncached();
     const std::optional<morla_utils::Hash128> key = key_unless_too_deep([&] {
         return platform_memo::hash_key(FuncKey{&func}, CallLibraryKey{engine.routines}, ArgsKey{&taken});
     });
     if (!key) return call::call_closure_body(*record, func, engine, context, taken);
-    if (sampling && !mix && !CallHistory::in_share(key->hi)) return uncached();
+    if (sampling && !mix && !before.in_share(key->hi)) return uncached();
     const DepthBudget budget{vm::DepthGuard::current()};
     bool ran = false;
     Measured<Value> outcome = memo.call_if(
@@ -571,7 +578,7 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
             return measured(b, [&] { return call::call_closure_body(*record, func, inner, c, taken); });
         },
         engine.world, engine.introspector, engine.sink, engine.route, context, TrackedBudget(budget));
-    CallHistory& history = call_history(record->node());
+    CallHistory& history = call_history(record->history_tag());
     history.note(outcome.steps);
     history.note_lookup(!ran);
     return reached(std::move(outcome));

@@ -145,6 +145,16 @@ TEST_F(Memo, ARecursionWhoseCallsNeverRepeatKeepsFewEntries) {
     EXPECT_LT(platform_memo::total_entries(), 200u);
 }
 
+TEST_F(Memo, ALongRecursionWhoseCallsNeverRepeatIsLookedUpForASmallerShare) {
+    // 21,891 calls that all differ: once the first share's lookups keep
+    // missing, a smaller share of the rest is looked up and kept.
+    eval_test::Outcome o = run_code(
+        "let fib(n, k) = if n <= 1 { n } else { fib(n - 1, 2 * k) + fib(n - 2, 2 * k + 1) }\nfib(20, 1)");
+    ASSERT_TRUE(o.value) << eval_test::render(o);
+    EXPECT_EQ(*o.repr, "6765");
+    EXPECT_LT(platform_memo::total_entries(), 100u);
+}
+
 TEST_F(Memo, KeysThatComeBackAreReusedAgain) {
     // Ten recursions 61 calls deep whose calls all differ: the first run's
     // calls miss; each later run (another text, the same calls) finds the

@@ -117,6 +117,13 @@ public:
     // This record's number among all records of the process (top bit set),
     // which keys its calls' node cache (`Vm::key_node_cache_by`).
     std::uint64_t number() const noexcept { return number_; }
+    // What finds the history of this closure's calls (`history_tag`).
+    std::uint64_t history_tag() const noexcept { return history_tag_; }
+    // The parts of the node a call reads, found once: the closure's name
+    // and parameters (none for `context` bodies) and the body.
+    const SyntaxNode* name_node() const noexcept { return name_node_; }
+    const SyntaxNode* params() const noexcept { return params_; }
+    vm::Expr body() const noexcept { return body_; }
 
 protected:
     morla_utils::Hash128 compute_hash() const override;
@@ -129,8 +136,16 @@ private:
     std::uint64_t positional_params_;
     const morla_library::foundations::scope::LibraryScopes* library_;
     std::uint64_t number_;
+    std::uint64_t history_tag_;
+    const SyntaxNode* name_node_ = nullptr;
+    const SyntaxNode* params_ = nullptr;
+    vm::Expr body_;
     bool plain_params_;
 };
+
+// What identifies a closure's node the same way in every run (its span, its
+// length and its size), never zero: the history of its calls is found by it.
+std::uint64_t history_tag(const SyntaxNode& node) noexcept;
 
 SourceResult<Value> eval_closure(const SyntaxNode& node, Vm& vm);
 
