@@ -72,8 +72,7 @@ void write_json(json::Writer& w, const ScanOptions& options) {
 void read_json(const nlohmann::json& v, ScanOptions& out) {
     static constexpr std::array<std::string_view, 3> KEYS{"subfolders", "kinds", "skip_hidden"};
     out = ScanOptions{};
-    if (!v.is_object()) json::invalid_type(v, "struct ScanOptions");
-    json::read_members(v, KEYS, [&](std::size_t i, const nlohmann::json& x) {
+    const auto member = [&](std::size_t i, const nlohmann::json& x) {
         switch (i) {
             case 0:
                 out.subfolders = json::read_bool(x);
@@ -84,7 +83,16 @@ void read_json(const nlohmann::json& v, ScanOptions& out) {
             default:
                 out.skip_hidden = json::read_bool(x);
         }
-    });
+    };
+    if (v.is_object()) {
+        json::read_members(v, KEYS, member);
+    } else if (v.is_array()) {
+        // In member order; the ones left out keep their defaults.
+        for (std::size_t i = 0; i < v.size() && i < KEYS.size(); ++i) member(i, v[i]);
+        if (v.size() > KEYS.size()) json::invalid_length(v.size(), "fewer elements in array");
+    } else {
+        json::invalid_type(v, "struct ScanOptions");
+    }
 }
 
 describe::NamedType describe_type(describe::TypeTag<ScanOptions>, describe::TypeCollection& c) {

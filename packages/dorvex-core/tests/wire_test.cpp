@@ -128,11 +128,19 @@ TEST(WireReaders, ScanUnitAndLang) {
     EXPECT_EQ(*json::read<scan::ScanOptions>(*json::parse(R"({"subfolders":true})")), sub);
     EXPECT_EQ(json::read<scan::ScanOptions>(*json::parse(R"({"kinds":["Pdf","Text"]})"))->kinds,
               (std::vector<SourceKind>{SourceKind::Pdf, SourceKind::Text}));
+    // The array form: the members in order, the missing ones at their defaults.
+    EXPECT_EQ(*json::read<scan::ScanOptions>(*json::parse("[]")), scan::ScanOptions{});
+    EXPECT_EQ(*json::read<scan::ScanOptions>(*json::parse("[true]")), sub);
+    EXPECT_EQ(json::read<scan::ScanOptions>(*json::parse(R"([false,["Pdf"],true])"))->kinds,
+              (std::vector<SourceKind>{SourceKind::Pdf}));
     const std::pair<std::string, std::string_view> cases[] = {
         {read_message<scan::ScanOptions>(R"({"subfolders":true,"hidden":false})"),
          "unknown field `hidden`, expected one of `subfolders`, `kinds`, `skip_hidden`"},
         {read_message<scan::ScanOptions>(R"({"subfolders":true,"subfolders":false})"),
          "duplicate field `subfolders`"},
+        {read_message<scan::ScanOptions>(R"([true,[],false,true])"),
+         "invalid length 4, expected fewer elements in array"},
+        {read_message<scan::ScanOptions>("true"), "invalid type: boolean `true`, expected struct ScanOptions"},
         {read_message<scan::ScanOptions>(R"({"subfolders":1})"),
          "invalid type: integer `1`, expected a boolean"},
         {read_message<scan::ScanOptions>(R"({"kinds":"Pdf"})"),
@@ -140,7 +148,6 @@ TEST(WireReaders, ScanUnitAndLang) {
         {read_message<scan::ScanOptions>(R"({"kinds":["markdown"]})"),
          "unknown variant `markdown`, expected one of `Markdown`, `Text`, `Code`, `Table`, `Image`, `Pdf`, "
          "`Lyrics`, `Notebook`, `Ebook`"},
-        {read_message<scan::ScanOptions>("[]"), "invalid type: sequence, expected struct ScanOptions"},
         {read_message<page::Unit>(R"("inch")"), "unknown variant `inch`, expected `Inch` or `Mm`"},
         {read_message<page::Unit>(R"("Mm")"), "(read)"},
         {read_message<page::Unit>("null"), "invalid type: null, expected string or map"},
@@ -151,8 +158,8 @@ TEST(WireReaders, ScanUnitAndLang) {
     };
     for (const auto& [message, want] : cases)
         if (!want.empty()) EXPECT_EQ(message, want);
-    EXPECT_TRUE(cases[11].first.starts_with("unknown variant `LrcStanzaGap`, expected one of `page_width`, "))
-        << cases[11].first;
+    EXPECT_TRUE(cases[12].first.starts_with("unknown variant `LrcStanzaGap`, expected one of `page_width`, "))
+        << cases[12].first;
     EXPECT_EQ(*json::read<i18n::Lang>(*json::parse(R"("es")")), i18n::Lang::Es);
     EXPECT_EQ(*json::read<options_check::OptionField>(*json::parse(R"("lrc_stanza_gap")")),
               options_check::OptionField::LrcStanzaGap);

@@ -335,6 +335,9 @@ TEST(WireReaders, BatchAnswer) {
     // An extra member is ignored.
     EXPECT_EQ(*read_text<batch::BatchAnswer>(R"({"x":[1],"choice":"Skip","apply_to_all":false,"z":null})"),
               (batch::BatchAnswer{batch::BatchChoice::Skip, false}));
+    // The array form: choice, then apply_to_all.
+    EXPECT_EQ(*read_text<batch::BatchAnswer>(R"(["KeepBoth",true])"),
+              (batch::BatchAnswer{batch::BatchChoice::KeepBoth, true}));
     struct Case {
         const char* json;
         const char* message;
@@ -346,7 +349,9 @@ TEST(WireReaders, BatchAnswer) {
         {R"({"choice":"skip","apply_to_all":true})",
          "unknown variant `skip`, expected one of `Skip`, `KeepBoth`, `Replace`"},
         {R"({"choice":"Skip","apply_to_all":1})", "invalid type: integer `1`, expected a boolean"},
-        {R"(["Skip",true])", "invalid type: sequence, expected struct BatchAnswer"},
+        {R"(["Skip"])", "invalid length 1, expected struct BatchAnswer with 2 elements"},
+        {R"(["Skip",true,1])", "invalid length 3, expected fewer elements in array"},
+        {R"("Skip")", "invalid type: string \"Skip\", expected struct BatchAnswer"},
         {R"({"choice":"Skip","choice":"Replace","apply_to_all":true})", "duplicate field `choice`"},
     };
     for (const Case& c : cases) EXPECT_EQ(read_text<batch::BatchAnswer>(c.json).error(), c.message) << c.json;

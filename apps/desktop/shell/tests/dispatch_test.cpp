@@ -115,7 +115,8 @@ TEST_F(Dispatch, ValuesOfTheWireTypes) {
         {"job_save_with", R"({"job":1,"decision":"KeepBoth"})", nullptr},
         {"job_save_answer", R"({"job":1,"answer":{}})", "answer", "missing field `choice`"},
         {"job_set_scan", R"({"job":1,"scan":{}})", nullptr},  // every member has a default
-        {"job_set_scan", R"({"job":1,"scan":[]})", "scan", "invalid type"},
+        {"job_set_scan", R"({"job":1,"scan":[]})", nullptr},  // the array form, every member its default
+        {"job_set_scan", R"({"job":1,"scan":[true,[],false,1]})", "scan", "invalid length 4"},
         {"job_set_scan", R"({"job":1,"scan":"depth"})", "scan"},
         {"job_set_mode", R"({"job":1,"mode":{"Merge":null}})", nullptr},
         {"job_set_mode", R"({"job":1,"mode":"merge"})", "mode", "unknown variant"},

@@ -199,13 +199,23 @@ namespace batch {
 void read_json(const wire::Value& v, BatchAnswer& out) {
     namespace json = dorvex_core::json;
     static constexpr std::array<std::string_view, 2> KEYS{"choice", "apply_to_all"};
-    if (!v.is_object()) json::invalid_type(v, "struct BatchAnswer");
-    json::read_variant_fields(v, KEYS, [&](std::size_t i, const wire::Value& member) {
+    const auto field = [&](std::size_t i, const wire::Value& member) {
         if (i == 0)
             json::read_json(member, out.choice);
         else
             out.apply_to_all = json::read_bool(member);
-    });
+    };
+    if (v.is_array()) {
+        // Both, in field order.
+        for (std::size_t i = 0; i < KEYS.size(); ++i) {
+            if (i >= v.size()) json::invalid_length(v.size(), "struct BatchAnswer with 2 elements");
+            field(i, v[i]);
+        }
+        if (v.size() > KEYS.size()) json::invalid_length(v.size(), "fewer elements in array");
+        return;
+    }
+    if (!v.is_object()) json::invalid_type(v, "struct BatchAnswer");
+    json::read_variant_fields(v, KEYS, field);
 }
 
 wire::NamedType describe_type(wire::TypeTag<BatchChoice>, wire::TypeCollection& c) {
