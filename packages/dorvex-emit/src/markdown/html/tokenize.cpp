@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "dorvex_emit/markdown/html/entities.hpp"
 #include "markdown/html/tokenize_check.hpp"
@@ -35,9 +37,9 @@ enum State : std::uint8_t {
 
 class Tokenizer {
 public:
-    Tokenizer(std::string_view text, bool marks) : s_(text), marks_(marks) {}
+    Tokenizer(std::string_view text, HtmlTokens& out, bool marks) : s_(text), out_(out), marks_(marks) {}
 
-    std::vector<HtmlToken> run() {
+    void run() {
         const std::size_t n = s_.size();
         // Every token but text ends at a '>' (or at the end of the input)
         // and starts at a '<', and text only comes before one of them or
@@ -45,7 +47,10 @@ public:
         // made (growing by doubling copied each token up to twenty times).
         const auto lt = static_cast<std::size_t>(std::count(s_.begin(), s_.end(), '<'));
         const auto gt = static_cast<std::size_t>(std::count(s_.begin(), s_.end(), '>'));
-        out_.reserve(2 * std::min(lt, gt + 1) + 1);
+        std::vector<HtmlToken>& tokens = out_.tokens;
+        const std::size_t room = tokens.size() + 2 * std::min(lt, gt + 1) + 1;
+        // Appending to a sequence one tag at a time: grow by doubling.
+        if (room > tokens.capacity()) tokens.reserve(std::max(room, 2 * tokens.capacity()));
         std::size_t i = 0;
         while (i < n) {
             const void* lt = std::memchr(s_.data() + i, '<', n - i);
@@ -53,26 +58,46 @@ public:
             i = at_lt(static_cast<std::size_t>(static_cast<const char*>(lt) - s_.data()));
         }
         flush_text(n);
-        return std::move(out_);
     }
 
 private:
+    void push(HtmlToken::Kind kind, std::string_view chars) {
+        HtmlToken t;
+        t.kind = kind;
+        t.chars = chars;
+        out_.tokens.push_back(t);
+    }
+
     // The text not yet emitted is always one run of the input, from the end
     // of the last token (a '<' that forms no tag stays in it) to `end`.
     void flush_text(std::size_t end) {
         if (end <= text_start_) return;
-        HtmlToken t;
-        t.kind = HtmlToken::Text;
-        decode_entities_into(s_.substr(text_start_, end - text_start_), t.text);
-        out_.push_back(std::move(t));
+        push(HtmlToken::Text, decoded(text_start_, end));
+    }
+
+    // The input from `from` to `to` with its references decoded: a view of
+    // the input where there are none.
+    std::string_view decoded(std::size_t from, std::size_t to) {
+        const std::string_view v = s_.substr(from, to - from);
+        if (!std::memchr(v.data(), '&', v.size())) return v;
+        scratch_.clear();
+        decode_entities_into(v, scratch_);
+        return scratch_ == v ? v : out_.arena.keep(scratch_);
+    }
+
+    // The same in lower case (ASCII).
+    std::string_view lowered(std::size_t from, std::size_t to) {
+        const std::string_view v = s_.substr(from, to - from);
+        if (std::none_of(v.begin(), v.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return v;
+        scratch_.clear();
+        for (char c : v) scratch_ += lower(c);
+        return out_.arena.keep(scratch_);
     }
 
     // Emits the pending text, then an Other token; the text goes on at `next`.
     std::size_t other(std::size_t p, std::size_t next) {
         flush_text(p);
-        HtmlToken t;
-        t.kind = HtmlToken::Other;
-        out_.push_back(std::move(t));
+        push(HtmlToken::Other, {});
         text_start_ = next;
         return next;
     }
@@ -100,14 +125,12 @@ private:
         if (after == std::string_view::npos) return as_text(p);
         HtmlToken tag;
         tag.kind = end_tag ? HtmlToken::EndTag : HtmlToken::StartTag;
-        tag.name.reserve(i - name_start);
-        for (std::size_t k = name_start; k < i; ++k) tag.name += lower(s_[k]);
+        tag.chars = lowered(name_start, i);
         if (!end_tag) attributes<true>(i, &tag);
         flush_text(p);
-        const bool raw = !end_tag && !tag.self_closing && is_raw_text_element(tag.name);
-        std::string name = raw ? tag.name : std::string();
-        out_.push_back(std::move(tag));
-        text_start_ = raw ? raw_text(after, name) : after;
+        const bool raw = !end_tag && !tag.self_closing && is_raw_text_element(tag.name());
+        out_.tokens.push_back(tag);
+        text_start_ = raw ? raw_text(after, tag.name()) : after;
         return text_start_;
     }
 
@@ -134,11 +157,11 @@ private:
             }
             if (i >= n || !visit_at(i, kBetween)) return std::string_view::npos;
             const char c = s_[i];
-            if (c == '>') return i + 1;
+            if (c == '>') return finish<Build>(tag, i + 1);
             if (c == '/') {
                 if (i + 1 < n && s_[i + 1] == '>') {
                     if constexpr (Build) tag->self_closing = true;
-                    return i + 2;
+                    return finish<Build>(tag, i + 2);
                 }
                 ++i;
                 continue;
@@ -178,20 +201,34 @@ private:
                 }
             }
             if constexpr (Build) {
-                if (name_end > name_start) {
+                // A tag keeps at most 2^32 - 1 attributes (some 8 GB of them).
+                if (name_end > name_start && attrs_.size() < UINT32_MAX) {
                     HtmlAttribute attr;
-                    attr.name.reserve(name_end - name_start);
-                    for (std::size_t k = name_start; k < name_end; ++k) attr.name += lower(s_[k]);
-                    if (has_value) decode_entities_into(s_.substr(start, end - start), attr.value);
-                    tag->attributes.push_back(std::move(attr));
+                    attr.name = lowered(name_start, name_end);
+                    if (has_value) attr.value = decoded(start, end);
+                    attrs_.push_back(attr);
                 }
             }
         }
     }
 
+    // The tag's attributes move to the arena once the tag ends.
+    template <bool Build>
+    std::size_t finish(HtmlToken* tag, std::size_t next) {
+        if constexpr (Build) {
+            if (!attrs_.empty()) {
+                const std::span<const HtmlAttribute> kept = out_.arena.keep(attrs_);
+                tag->attribute_list = kept.data();
+                tag->attribute_count = static_cast<std::uint32_t>(kept.size());
+                attrs_.clear();
+            }
+        }
+        return next;
+    }
+
     // After <style>, <script> or <textarea>: everything up to "</name"
     // (ASCII case ignored) is one raw text.
-    std::size_t raw_text(std::size_t i, const std::string& name) {
+    std::size_t raw_text(std::size_t i, std::string_view name) {
         const std::size_t n = s_.size();
         std::size_t k = i;
         while (true) {
@@ -206,34 +243,72 @@ private:
             k += 2;
         }
         const std::size_t end = k == std::string_view::npos ? n : k;
-        if (end > i) {
-            HtmlToken t;
-            t.kind = HtmlToken::Text;
-            t.text.assign(s_.substr(i, end - i));
-            out_.push_back(std::move(t));
-        }
+        if (end > i) push(HtmlToken::Text, s_.substr(i, end - i));
         if (k == std::string_view::npos) return n;
-        HtmlToken close;
-        close.kind = HtmlToken::EndTag;
-        close.name = name;
-        out_.push_back(std::move(close));
+        push(HtmlToken::EndTag, name);
         const std::size_t gt = s_.find('>', k + 2 + name.size());
         return gt == std::string_view::npos ? n : gt + 1;
     }
 
     std::string_view s_;
+    HtmlTokens& out_;
     std::size_t text_start_ = 0;
-    std::vector<HtmlToken> out_;
     std::vector<std::uint8_t> seen_;
+    std::vector<HtmlAttribute> attrs_;
+    std::string scratch_;
     bool marks_;
 };
 
 }  // namespace
 
-std::vector<HtmlToken> html_tokenize(std::string_view text) { return Tokenizer(text, true).run(); }
+bool operator==(const HtmlToken& a, const HtmlToken& b) {
+    const auto la = a.attributes(), lb = b.attributes();
+    return a.kind == b.kind && a.self_closing == b.self_closing && a.chars == b.chars &&
+           std::equal(la.begin(), la.end(), lb.begin(), lb.end());
+}
 
-std::vector<HtmlToken> html_tokenize_rescanning(std::string_view text) {
-    return Tokenizer(text, false).run();
+std::string_view HtmlArena::keep(std::string_view s) {
+    if (s.empty()) return {};
+    char* p = static_cast<char*>(take(s.size(), 1));
+    std::memcpy(p, s.data(), s.size());
+    return {p, s.size()};
+}
+
+std::span<const HtmlAttribute> HtmlArena::keep(std::span<const HtmlAttribute> list) {
+    if (list.empty()) return {};
+    auto* p = static_cast<HtmlAttribute*>(take(list.size_bytes(), alignof(HtmlAttribute)));
+    std::uninitialized_copy(list.begin(), list.end(), p);
+    return {p, list.size()};
+}
+
+void* HtmlArena::take(std::size_t size, std::size_t align) {
+    const std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next_) % align) % align;
+    if (left_ < size || left_ - size < pad) {
+        // Blocks double from 4 KiB to 1 MiB; a larger request gets its own.
+        last_block_ = std::max(size, std::clamp<std::size_t>(2 * last_block_, 4096, 1 << 20));
+        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(last_block_));
+        next_ = blocks_.back().get();  // aligned for any type
+        left_ = last_block_;
+        return take(size, align);
+    }
+    void* p = next_ + pad;
+    next_ += pad + size;
+    left_ -= pad + size;
+    return p;
+}
+
+HtmlTokens html_tokenize(std::string_view text) {
+    HtmlTokens out;
+    html_tokenize(text, out);
+    return out;
+}
+
+void html_tokenize(std::string_view text, HtmlTokens& out) { Tokenizer(text, out, true).run(); }
+
+HtmlTokens html_tokenize_rescanning(std::string_view text) {
+    HtmlTokens out;
+    Tokenizer(text, out, false).run();
+    return out;
 }
 
 }  // namespace dorvex_emit::markdown::html
