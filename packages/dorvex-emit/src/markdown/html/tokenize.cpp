@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "dorvex_emit/markdown/html/entities.hpp"
 #include "markdown/html/tokenize_check.hpp"
+#include "morla_utils/panic.hpp"
 
 namespace dorvex_emit::markdown::html {
 
@@ -19,6 +21,10 @@ bool is_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' 
 bool is_raw_text_element(std::string_view name) {
     return name.size() >= 5 && (name == "style" || name == "script" || name == "textarea");
 }
+std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+
+static_assert(sizeof(HtmlToken) == 16);
+
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Where a tag attempt is at a position. The scan of a tag's attributes is
@@ -41,12 +47,16 @@ public:
 
     void run() {
         const std::size_t n = s_.size();
+        if (n > UINT32_MAX) morla_utils::panic("HTML text too large");
         // Every token but text ends at a '>' (or at the end of the input)
         // and starts at a '<', and text only comes before one of them or
         // at the end: room for that many, never more than twice the tokens
         // made (growing by doubling copied each token up to twenty times).
-        const auto lt = static_cast<std::size_t>(std::count(s_.begin(), s_.end(), '<'));
-        const auto gt = static_cast<std::size_t>(std::count(s_.begin(), s_.end(), '>'));
+        std::size_t lt = 0, gt = 0;
+        for (const char c : s_) {  // one pass, vectorised
+            lt += c == '<';
+            gt += c == '>';
+        }
         std::vector<HtmlToken>& tokens = out_.tokens;
         const std::size_t room = tokens.size() + 2 * std::min(lt, gt + 1) + 1;
         // Appending to a sequence one tag at a time: grow by doubling.
@@ -64,7 +74,8 @@ private:
     void push(HtmlToken::Kind kind, std::string_view chars) {
         HtmlToken t;
         t.kind = kind;
-        t.chars = chars;
+        t.data = chars.data();
+        t.size = static_cast<std::uint32_t>(chars.size());
         out_.tokens.push_back(t);
     }
 
@@ -125,8 +136,10 @@ private:
         if (after == std::string_view::npos) return as_text(p);
         HtmlToken tag;
         tag.kind = end_tag ? HtmlToken::EndTag : HtmlToken::StartTag;
-        tag.chars = lowered(name_start, i);
-        if (!end_tag) attributes<true>(i, &tag);
+        const std::string_view name = lowered(name_start, i);
+        tag.data = name.data();
+        tag.size = static_cast<std::uint32_t>(name.size());
+        if (!end_tag && after != i + 1) attributes<true>(i, &tag);  // not for a bare "<name>"
         flush_text(p);
         const bool raw = !end_tag && !tag.self_closing && is_raw_text_element(tag.name());
         out_.tokens.push_back(tag);
@@ -201,8 +214,7 @@ private:
                 }
             }
             if constexpr (Build) {
-                // A tag keeps at most 2^32 - 1 attributes (some 8 GB of them).
-                if (name_end > name_start && attrs_.size() < UINT32_MAX) {
+                if (name_end > name_start) {
                     HtmlAttribute attr;
                     attr.name = lowered(name_start, name_end);
                     if (has_value) attr.value = decoded(start, end);
@@ -217,9 +229,8 @@ private:
     std::size_t finish(HtmlToken* tag, std::size_t next) {
         if constexpr (Build) {
             if (!attrs_.empty()) {
-                const std::span<const HtmlAttribute> kept = out_.arena.keep(attrs_);
-                tag->attribute_list = kept.data();
-                tag->attribute_count = static_cast<std::uint32_t>(kept.size());
+                tag->data = out_.arena.keep_tag(tag->name(), attrs_);
+                tag->has_attributes = true;
                 attrs_.clear();
             }
         }
@@ -261,9 +272,17 @@ private:
 
 }  // namespace
 
+std::span<const HtmlAttribute> HtmlToken::attributes() const {
+    if (!has_attributes) return {};
+    const char* list = data + align8(size);
+    std::uint64_t count;
+    std::memcpy(&count, list, sizeof count);
+    return {std::launder(reinterpret_cast<const HtmlAttribute*>(list + 8)), count};
+}
+
 bool operator==(const HtmlToken& a, const HtmlToken& b) {
     const auto la = a.attributes(), lb = b.attributes();
-    return a.kind == b.kind && a.self_closing == b.self_closing && a.chars == b.chars &&
+    return a.kind == b.kind && a.self_closing == b.self_closing && a.chars() == b.chars() &&
            std::equal(la.begin(), la.end(), lb.begin(), lb.end());
 }
 
@@ -274,11 +293,15 @@ std::string_view HtmlArena::keep(std::string_view s) {
     return {p, s.size()};
 }
 
-std::span<const HtmlAttribute> HtmlArena::keep(std::span<const HtmlAttribute> list) {
-    if (list.empty()) return {};
-    auto* p = static_cast<HtmlAttribute*>(take(list.size_bytes(), alignof(HtmlAttribute)));
-    std::uninitialized_copy(list.begin(), list.end(), p);
-    return {p, list.size()};
+const char* HtmlArena::keep_tag(std::string_view name, std::span<const HtmlAttribute> list) {
+    static_assert(alignof(HtmlAttribute) <= 8);
+    auto* p = static_cast<char*>(take(align8(name.size()) + 8 + list.size_bytes(), 8));
+    std::memcpy(p, name.data(), name.size());
+    char* at = p + align8(name.size());
+    const std::uint64_t count = list.size();
+    std::memcpy(at, &count, sizeof count);
+    std::uninitialized_copy(list.begin(), list.end(), reinterpret_cast<HtmlAttribute*>(at + 8));
+    return p;
 }
 
 void* HtmlArena::take(std::size_t size, std::size_t align) {

@@ -23,17 +23,20 @@ struct HtmlAttribute {
 struct HtmlToken {
     // Other: a comment, a declaration or a processing instruction.
     enum Kind : std::uint8_t { StartTag, EndTag, Text, Other };
+    // StartTag, EndTag: the name, lower case; Text: the text.
+    const char* data = nullptr;
+    std::uint32_t size = 0;
     Kind kind = Text;
     bool self_closing = false;
-    std::uint32_t attribute_count = 0;
-    const HtmlAttribute* attribute_list = nullptr;
-    // StartTag, EndTag: the name, lower case; Text: the text.
-    std::string_view chars;
+    // A start tag with attributes has its name in the arena, the list
+    // right behind it (see HtmlArena::keep_tag).
+    bool has_attributes = false;
 
-    std::string_view name() const { return chars; }
-    std::string_view text() const { return chars; }
+    std::string_view chars() const { return {data, size}; }
+    std::string_view name() const { return chars(); }
+    std::string_view text() const { return chars(); }
     // StartTag: in source order, duplicates kept.
-    std::span<const HtmlAttribute> attributes() const { return {attribute_list, attribute_count}; }
+    std::span<const HtmlAttribute> attributes() const;
 
     friend bool operator==(const HtmlToken& a, const HtmlToken& b);
 };
@@ -43,7 +46,8 @@ struct HtmlToken {
 class HtmlArena {
 public:
     std::string_view keep(std::string_view s);
-    std::span<const HtmlAttribute> keep(std::span<const HtmlAttribute> list);
+    // The name, then (8-aligned) the count and the attributes.
+    const char* keep_tag(std::string_view name, std::span<const HtmlAttribute> list);
 
 private:
     void* take(std::size_t size, std::size_t align);
@@ -59,6 +63,7 @@ struct HtmlTokens {
     HtmlArena arena;
 };
 
+// The text must be shorter than 4 GiB.
 HtmlTokens html_tokenize(std::string_view text);
 // Appends the tokens of `text` to `out`, their strings to its arena.
 void html_tokenize(std::string_view text, HtmlTokens& out);
