@@ -1127,6 +1127,10 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
     // calls cost a fifth of the parse), merging neighbouring text nodes.
     cmark_node* n = doc;
     while (n) {
+        // The library's nodes are cold by now: fetch the next ones while
+        // this one is copied.
+        __builtin_prefetch(n->first_child);
+        __builtin_prefetch(n->next);
         const std::uint32_t parent = stack.empty() ? kNoNode : stack.back();
         MdNode m = node_from(n, ext, tree);
         const MdKind kind = m.kind;
