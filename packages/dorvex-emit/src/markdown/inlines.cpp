@@ -31,32 +31,34 @@ void write_flat(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {
     mrl::write_text(out, std::string_view(state.plain).substr(before));
 }
 
-void append_html_items(std::string_view html, std::vector<InlineItem>& items) {
-    for (html::HtmlToken& t : html::html_tokenize(html)) {
+void append_html_items(std::string_view html, InlineSequence& seq) {
+    const std::size_t first = seq.html.tokens.size();
+    html::html_tokenize(html, seq.html);
+    for (std::size_t k = first; k < seq.html.tokens.size(); ++k) {
         InlineItem item;
-        item.token = std::move(t);
-        items.push_back(std::move(item));
+        item.token = static_cast<std::uint32_t>(k);
+        seq.items.push_back(item);
     }
 }
 
-std::vector<InlineItem> html_items(std::string_view html) {
-    std::vector<InlineItem> items;
-    append_html_items(html, items);
-    return items;
+InlineSequence html_items(std::string_view html) {
+    InlineSequence seq;
+    append_html_items(html, seq);
+    return seq;
 }
 
-std::vector<InlineItem> inline_sequence(const MarkdownState& state, std::uint32_t node) {
-    std::vector<InlineItem> items;
+InlineSequence inline_sequence(const MarkdownState& state, std::uint32_t node) {
+    InlineSequence seq;
     for (std::uint32_t c = state.node(node).first_child; c != kNoNode; c = state.node(c).next) {
         if (state.node(c).kind == MdKind::HtmlInline) {
-            append_html_items(state.literal(state.node(c)), items);
+            append_html_items(state.literal(state.node(c)), seq);
         } else {
             InlineItem item;
             item.node = c;
-            items.push_back(std::move(item));
+            seq.items.push_back(item);
         }
     }
-    return items;
+    return seq;
 }
 
 void md_inline_children(MarkdownState& state, std::uint32_t node, mrl::Fragment& out) {

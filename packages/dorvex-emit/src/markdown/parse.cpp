@@ -114,18 +114,24 @@ Prepared prepare_markdown(std::string_view input, bool with_front_matter) {
     // plain text, U+FDD0 to U+FDD2: each becomes U+FFFD.
     std::string text;
     text.reserve(input.size() + 16);
+    std::size_t copied = 0;  // runs between replacements go in whole
     for (std::size_t i = 0; i < input.size(); ++i) {
         const char c = input[i];
+        std::size_t skip;
         if (c == kEsc) {
-            text += "\xEF\xBF\xBD";
+            skip = 1;
         } else if (c == '\xEF' && i + 2 < input.size() && input[i + 1] == '\xB7' && input[i + 2] >= '\x90' &&
                    input[i + 2] <= '\x92') {
-            text += "\xEF\xBF\xBD";
-            i += 2;
+            skip = 3;
         } else {
-            text += c;
+            continue;
         }
+        text.append(input, copied, i - copied);
+        text += "\xEF\xBF\xBD";
+        i += skip - 1;
+        copied = i + 1;
     }
+    text.append(input, copied);
 
     // Front matter: a first line "---" up to a later line "---", replaced by
     // as many empty lines.
@@ -1127,6 +1133,10 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
     // calls cost a fifth of the parse), merging neighbouring text nodes.
     cmark_node* n = doc;
     while (n) {
+        // The library's nodes are cold by now: fetch the next ones while
+        // this one is copied.
+        __builtin_prefetch(n->first_child);
+        __builtin_prefetch(n->next);
         const std::uint32_t parent = stack.empty() ? kNoNode : stack.back();
         MdNode m = node_from(n, ext, tree);
         const MdKind kind = m.kind;

@@ -69,8 +69,16 @@ struct Raise {
 // One element of an inline sequence: a Markdown node, or an HTML token.
 struct InlineItem {
     std::uint32_t node = kNoNode;
-    html::HtmlToken token;
+    std::uint32_t token = 0;  // in the sequence's tokens
     bool is_node() const { return node != kNoNode; }
+};
+
+// Markdown nodes and the tokens of the inline HTML between them.
+struct InlineSequence {
+    std::vector<InlineItem> items;
+    html::HtmlTokens html;
+
+    const html::HtmlToken& token(std::size_t i) const { return html.tokens[items[i].token]; }
 };
 
 // Blocks (blocks.cpp).
@@ -93,9 +101,9 @@ void md_table(MarkdownState& state, std::uint32_t table, mrl::Fragment& out, std
 void md_inlines(MarkdownState& state, std::uint32_t node, mrl::Fragment& out);
 void md_inline_children(MarkdownState& state, std::uint32_t node, mrl::Fragment& out);
 void md_math(MarkdownState& state, std::string_view literal, bool display, mrl::Fragment& out);
-std::vector<InlineItem> inline_sequence(const MarkdownState& state, std::uint32_t node);
+InlineSequence inline_sequence(const MarkdownState& state, std::uint32_t node);
 // The tokens of an HTML literal as items.
-std::vector<InlineItem> html_items(std::string_view html);
+InlineSequence html_items(std::string_view html);
 // Content too deep to nest: its text as one literal.
 void write_flat(MarkdownState& state, std::uint32_t node, mrl::Fragment& out);
 
@@ -109,7 +117,6 @@ void write_numbered_label(std::string& out, std::string_view prefix, std::uint32
 void md_image(MarkdownState& state, std::string_view address, std::string_view alt, mrl::Fragment& out);
 
 // Inline HTML (html/parts.cpp).
-void md_html_walk(MarkdownState& state, const std::vector<InlineItem>& items, mrl::Fragment& out,
-                  bool block_mode);
+void md_html_walk(MarkdownState& state, const InlineSequence& seq, mrl::Fragment& out, bool block_mode);
 
 }  // namespace dorvex_emit::markdown

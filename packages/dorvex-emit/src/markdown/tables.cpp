@@ -32,6 +32,18 @@ std::string_view source_line(const MdTree& tree, std::uint64_t line, std::uint64
 std::vector<std::string> extra_cells(std::string_view line, std::size_t columns) {
     line = ut::trim(line);
     if (line.starts_with('|')) line.remove_prefix(1);
+    // Most rows have no more cells than the table: nothing to gather.
+    std::size_t pieces_at_most = 0, after_pipe = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\') {
+            ++i;
+        } else if (line[i] == '|') {
+            ++pieces_at_most;
+            after_pipe = i + 1;
+        }
+    }
+    if (after_pipe < line.size()) ++pieces_at_most;
+    if (pieces_at_most <= columns) return {};
     std::vector<std::string_view> pieces;
     std::size_t start = 0;
     bool last_closed = false;
@@ -111,6 +123,7 @@ mrl::Fragment md_table_row(MarkdownState& state, std::uint32_t row, std::size_t 
     if (!header)
         extra = extra_cells(source_line(*state.tree, state.node(row).number, state.node(row).index), columns);
     std::vector<mrl::Fragment> cells;
+    cells.reserve(columns);
     std::size_t col = 0;
     for (std::uint32_t c = state.node(row).first_child; c != kNoNode && col < columns;
          c = state.node(c).next, ++col) {

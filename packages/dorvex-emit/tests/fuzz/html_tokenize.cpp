@@ -32,28 +32,28 @@ bool lower_name(std::string_view s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const bool valid = morla_utils::utf8::is_valid(text);
-    const auto tokens = html_tokenize(text);
-    for (const HtmlToken& t : tokens) {
+    const HtmlTokens tokens = html_tokenize(text);
+    for (const HtmlToken& t : tokens.tokens) {
         switch (t.kind) {
             case HtmlToken::StartTag:
-                check(lower_name(t.name));
-                for (const HtmlAttribute& a : t.attributes) {
+                check(lower_name(t.name()));
+                for (const HtmlAttribute& a : t.attributes()) {
                     check(lower_name(a.name));
                     check(!valid || morla_utils::utf8::is_valid(a.value));
                 }
                 break;
             case HtmlToken::EndTag:
-                check(lower_name(t.name) && t.attributes.empty());
+                check(lower_name(t.name()) && t.attributes().empty());
                 break;
             case HtmlToken::Text:
-                check(!t.text.empty());
-                check(!valid || morla_utils::utf8::is_valid(t.text));
+                check(!t.text().empty());
+                check(!valid || morla_utils::utf8::is_valid(t.text()));
                 break;
             case HtmlToken::Other:
                 break;
         }
     }
-    if (size <= 4096) check(tokens == html_tokenize_rescanning(text));
+    if (size <= 4096) check(tokens.tokens == html_tokenize_rescanning(text).tokens);
     const std::string decoded = decode_entities(text);
     check(!valid || morla_utils::utf8::is_valid(decoded));
     return 0;

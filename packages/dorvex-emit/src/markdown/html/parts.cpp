@@ -41,10 +41,10 @@ std::optional<std::string_view> format_function(std::string_view name) {
     return std::nullopt;
 }
 
-const std::string* attribute(const HtmlToken& t, std::string_view name) {
-    for (const auto& a : t.attributes)
-        if (a.name == name) return &a.value;
-    return nullptr;
+std::optional<std::string_view> attribute(const HtmlToken& t, std::string_view name) {
+    for (const auto& a : t.attributes())
+        if (a.name == name) return a.value;
+    return std::nullopt;
 }
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
@@ -71,18 +71,19 @@ void write_separator(MarkdownState& state, mrl::Fragment& out) {
 // A sequence with the end tag that closes each start tag, found once (a
 // search from every start tag would rescan the rest for each).
 struct Walk {
+    const InlineSequence& seq;
     const std::vector<InlineItem>& items;
     std::vector<std::size_t> closers;  // items.size() for none
 
-    explicit Walk(const std::vector<InlineItem>& seq) : items(seq), closers(seq.size(), seq.size()) {
+    explicit Walk(const InlineSequence& s) : seq(s), items(s.items), closers(items.size(), items.size()) {
         std::unordered_map<std::string_view, std::vector<std::size_t>> open;
-        for (std::size_t i = 0; i < seq.size(); ++i) {
-            if (seq[i].is_node()) continue;
-            const HtmlToken& t = seq[i].token;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].is_node()) continue;
+            const HtmlToken& t = seq.token(i);
             if (t.kind == HtmlToken::StartTag && !t.self_closing) {
-                open[t.name].push_back(i);
+                open[t.name()].push_back(i);
             } else if (t.kind == HtmlToken::EndTag) {
-                auto it = open.find(t.name);
+                auto it = open.find(t.name());
                 if (it != open.end() && !it->second.empty()) {
                     closers[it->second.back()] = i;
                     it->second.pop_back();
@@ -98,22 +99,22 @@ std::size_t html_wrap_tag(MarkdownState& state, std::string_view function, const
                           std::size_t start, std::size_t to, mrl::Fragment& out, bool block_mode);
 
 // The text of items: text tokens and the node texts of Markdown nodes.
-std::string items_text(const MarkdownState& state, const std::vector<InlineItem>& items, std::size_t from,
+std::string items_text(const MarkdownState& state, const InlineSequence& seq, std::size_t from,
                        std::size_t to) {
     std::string s;
     for (std::size_t i = from; i < to; ++i) {
-        if (items[i].is_node())
-            append_node_text(*state.tree, items[i].node, s);
-        else if (items[i].token.kind == HtmlToken::Text)
-            s += items[i].token.text;
+        if (seq.items[i].is_node())
+            append_node_text(*state.tree, seq.items[i].node, s);
+        else if (seq.token(i).kind == HtmlToken::Text)
+            s += seq.token(i).text();
     }
     return s;
 }
 
 // The flat text of items that nest too deep.
-void write_items_flat(MarkdownState& state, const std::vector<InlineItem>& items, std::size_t from,
-                      std::size_t to, mrl::Fragment& out) {
-    const std::string s = items_text(state, items, from, to);
+void write_items_flat(MarkdownState& state, const InlineSequence& seq, std::size_t from, std::size_t to,
+                      mrl::Fragment& out) {
+    const std::string s = items_text(state, seq, from, to);
     mrl::write_text(out, s);
     state.plain += s;
 }
@@ -150,22 +151,22 @@ void walk_range(MarkdownState& state, const Walk& walk, std::size_t from, std::s
             ++i;
             continue;
         }
-        const HtmlToken& t = item.token;
+        const HtmlToken& t = walk.seq.token(i);
         switch (t.kind) {
             case HtmlToken::Other:
                 ++i;
                 continue;
             case HtmlToken::Text:
-                write_text_token(state, t.text, out);
+                write_text_token(state, t.text(), out);
                 ++i;
                 continue;
             case HtmlToken::EndTag:
-                if (t.name == "tr") {
+                if (t.name() == "tr") {
                     mrl::end_plain_line(state.plain, state.pending);
-                } else if (t.name == "table") {
+                } else if (t.name() == "table") {
                     if (state.html_table_depth > 0) --state.html_table_depth;
                     paragraph_break(state, out);
-                } else if (block_mode && is_block_tag(t.name)) {
+                } else if (block_mode && is_block_tag(t.name())) {
                     paragraph_break(state, out);
                 }
                 ++i;
@@ -173,10 +174,10 @@ void walk_range(MarkdownState& state, const Walk& walk, std::size_t from, std::s
             case HtmlToken::StartTag:
                 break;
         }
-        const std::string& name = t.name;
+        const std::string_view name = t.name();
         auto closing_end = [&](std::size_t at) { return std::min(walk.closers[at], to); };
         if (name == "a") {
-            const std::string* href = attribute(t, "href");
+            const std::optional<std::string_view> href = attribute(t, "href");
             const auto target = href ? mrl::link_target(*href) : std::nullopt;
             const std::size_t end = closing_end(i);
             if (target && !state.too_deep()) {
@@ -186,7 +187,7 @@ void walk_range(MarkdownState& state, const Walk& walk, std::size_t from, std::s
                     walk_range(state, walk, i + 1, end, inner, block_mode);
                 });
             } else if (target) {
-                write_items_flat(state, items, i + 1, end, out);
+                write_items_flat(state, walk.seq, i + 1, end, out);
             } else {
                 walk_range(state, walk, i + 1, end, out, block_mode);
             }
@@ -206,27 +207,25 @@ void walk_range(MarkdownState& state, const Walk& walk, std::size_t from, std::s
             continue;
         }
         if (name == "img") {
-            if (const std::string* src = attribute(t, "src")) {
-                const std::string* alt = attribute(t, "alt");
-                md_image(state, *src, alt ? std::string_view(*alt) : std::string_view(), out);
+            if (const std::optional<std::string_view> src = attribute(t, "src")) {
+                md_image(state, *src, attribute(t, "alt").value_or(std::string_view()), out);
             }
             ++i;
             continue;
         }
         if (name == "code" || name == "pre") {
             const std::size_t end = closing_end(i);
-            std::string text = items_text(state, items, i + 1, end);
+            std::string text = items_text(state, walk.seq, i + 1, end);
             if (name == "code") {
                 mrl::write_raw(out, text, std::nullopt, false);
                 state.plain += text;
                 state.line_start = false;
             } else {
                 std::optional<std::string> lang;
-                if (const std::string* cls = attribute(t, "class")) lang = class_language(*cls);
+                if (const auto cls = attribute(t, "class")) lang = class_language(*cls);
                 for (std::size_t k = i + 1; k < end && !lang; ++k) {
-                    if (items[k].is_node() || items[k].token.kind != HtmlToken::StartTag) continue;
-                    if (const std::string* cls = attribute(items[k].token, "class"))
-                        lang = class_language(*cls);
+                    if (items[k].is_node() || walk.seq.token(k).kind != HtmlToken::StartTag) continue;
+                    if (const auto cls = attribute(walk.seq.token(k), "class")) lang = class_language(*cls);
                 }
                 if (text.starts_with('\n')) text.erase(0, 1);
                 while (!text.empty() && is_ws(text.back())) text.pop_back();
@@ -290,7 +289,7 @@ std::size_t html_wrap_tag(MarkdownState& state, std::string_view function, const
                           std::size_t start, std::size_t to, mrl::Fragment& out, bool block_mode) {
     const std::size_t end = std::min(walk.closers[start], to);
     if (state.too_deep()) {
-        write_items_flat(state, walk.items, start + 1, end, out);
+        write_items_flat(state, walk.seq, start + 1, end, out);
     } else {
         Raise<std::uint32_t> deeper(state.nesting);
         mrl::Fragment inner;
@@ -322,30 +321,9 @@ std::optional<std::string> class_language(std::string_view value) {
     return std::nullopt;
 }
 
-void md_html_walk(MarkdownState& state, const std::vector<InlineItem>& items, mrl::Fragment& out,
-                  bool block_mode) {
-    const Walk walk(items);
-    walk_range(state, walk, 0, items.size(), out, block_mode);
+void md_html_walk(MarkdownState& state, const InlineSequence& seq, mrl::Fragment& out, bool block_mode) {
+    const Walk walk(seq);
+    walk_range(state, walk, 0, seq.items.size(), out, block_mode);
 }
 
 }  // namespace dorvex_emit::markdown
-
-namespace dorvex_emit::markdown::html {
-
-std::optional<std::size_t> find_closing_tag(const std::vector<InlineItem>& items, std::size_t start,
-                                            std::string_view name) {
-    std::size_t depth = 0;
-    for (std::size_t i = start + 1; i < items.size(); ++i) {
-        if (items[i].is_node()) continue;
-        const HtmlToken& t = items[i].token;
-        if (t.kind == HtmlToken::StartTag && t.name == name && !t.self_closing) {
-            ++depth;
-        } else if (t.kind == HtmlToken::EndTag && t.name == name) {
-            if (depth == 0) return i;
-            --depth;
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace dorvex_emit::markdown::html

@@ -9,6 +9,6 @@
 
 namespace dorvex_emit::markdown::html {
 
-std::vector<HtmlToken> html_tokenize_rescanning(std::string_view text);
+HtmlTokens html_tokenize_rescanning(std::string_view text);
 
 }  // namespace dorvex_emit::markdown::html
