@@ -13,7 +13,10 @@ import { afterAll, onTestFinished } from "vitest";
 
 const frontend = resolve(import.meta.dirname, "../..");
 const repo = resolve(frontend, "../../..");
-export const screenshotFolder = join(frontend, "tests/screenshots");
+// The committed screenshots are written again only when asked
+// (DVX_UPDATE_SCREENSHOTS=1); an ordinary run writes them under the temporary folder.
+export const screenshotFolder =
+  process.env.DVX_UPDATE_SCREENSHOTS === "1" ? join(frontend, "tests/screenshots") : join(tmpdir(), "dvx-page-screenshots");
 
 /** The `chromium` on PATH, or null. */
 export function findChromium(): string | null {
