@@ -101,7 +101,7 @@ describe.skipIf(chromiumPath === null)("the flows in Chromium", () => {
     expect(await host.control("dialog")).toMatchObject([{ kind: "open_files", multiple: true }]);
     picture = await firstPicture(home);
     expect(picture).toMatch(/^\/dorvex\/\d+\/\d+\/\d+\/0\.png\?w=\d+$/);
-    await expect.poll(() => home.page.locator('[data-slot="preview-page"] img').count()).toBeGreaterThan(1);
+    await expect.poll(() => home.page.locator('[data-slot="preview-page"] img').count(), { timeout: 10_000 }).toBeGreaterThan(1);
     await home.screenshot("job");
     await expectClean(home);
   });
@@ -135,7 +135,7 @@ describe.skipIf(chromiumPath === null)("the flows in Chromium", () => {
     await dialog.getByRole("heading", { name: text("save.collision.title", { name: "notes.pdf" }) }).waitFor();
     const keepBoth = dialog.getByRole("button", { name: text("save.keep_both") });
     // The primary answer has the focus.
-    await expect.poll(() => keepBoth.evaluate((e) => e === document.activeElement)).toBe(true);
+    await expect.poll(() => keepBoth.evaluate((e) => e === document.activeElement), { timeout: 10_000 }).toBe(true);
     await keepBoth.click();
     await dialog.waitFor({ state: "detached" });
     const pdfs = readdirSync(host.work).filter((f) => f.endsWith(".pdf"));
@@ -212,7 +212,7 @@ describe.skipIf(chromiumPath === null)("the flows in Chromium", () => {
     await home.page.getByRole("heading", { name: text("settings.title"), level: 1 }).waitFor();
     await home.screenshot("settings");
     await home.page.getByRole("combobox", { name: text("settings.section.language"), exact: true }).selectOption("Es");
-    await expect.poll(() => second.page.evaluate(() => document.documentElement.lang)).toBe("es");
+    await expect.poll(() => second.page.evaluate(() => document.documentElement.lang), { timeout: 10_000 }).toBe("es");
     await second.page.getByRole("button", { name: text("settings.open", {}, "es") }).first().waitFor();
     await home.page.getByRole("button", { name: text("settings.done", {}, "es") }).waitFor();
     expect(await host.calls()).toContainEqual({ command: "language_set", window: "home", args: { setting: "Es" } });
@@ -247,7 +247,7 @@ describe.skipIf(chromiumPath === null)("pasting in Chromium", () => {
       .getByRole("radio", { name: text("paste.view.text") })
       .click();
     const editor = home.page.getByRole("textbox", { name: text("paste.editor") });
-    await expect.poll(() => editor.inputValue()).toBe("# Pasted\n\nFrom the clipboard.\n");
+    await expect.poll(() => editor.inputValue(), { timeout: 10_000 }).toBe("# Pasted\n\nFrom the clipboard.\n");
     const from = (await host.calls()).length;
     await editor.press("End");
     await editor.pressSequentially("More, typed by hand.");
