@@ -1,8 +1,9 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { jobActions, openFiles, pasteFromClipboard } from "../src/controllers";
 import { setTransport, transport, type Transport } from "../src/invoke";
-import { windowStore } from "../src/store/stores";
-import { appError, file, jobInfo } from "./fixtures";
+import { holdRender } from "../src/controllers/windowEvents";
+import { scanProgressStore, windowStore } from "../src/store/stores";
+import { appError, file, jobInfo, rendered } from "./fixtures";
 
 function fakeShell(answers: Record<string, (args: Record<string, unknown>) => Promise<unknown>>) {
   const calls: string[] = [];
@@ -50,6 +51,22 @@ describe("job actions", () => {
     await jobActions.addFiles();
     await openFiles();
     expect(calls).toEqual(["dialog_open_files {}", "dialog_open_files {}"]);
+  });
+
+  it("an open ends the scan line, and a render that came before the answer is shown", async () => {
+    const calls = fakeShell({
+      dialog_open_files: async () => ["/home/ana/f1.md"],
+      job_open: async () => {
+        // The scan's last step and the first render, both before the answer reaches the page.
+        scanProgressStore.setState({ progress: { phase: "Opening", done: 1, total: 1 } });
+        holdRender({ type: "rendered", event: rendered(1, { job: 7 }) });
+        return jobInfo({ job: 7, rev: 1 });
+      },
+    });
+    await openFiles();
+    expect(calls).toEqual(["dialog_open_files {}", 'job_open {"paths":["/home/ana/f1.md"]}']);
+    expect(scanProgressStore.getState().progress).toBeNull();
+    expect(windowStore.getState().shown?.rev).toBe(1);
   });
 
   it("pasting from the clipboard is single-flight", async () => {

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { LanguageView } from "../src/bindings";
 import { wireLanguageEvents } from "../src/i18n/languageEvents";
-import { applyLanguageView, languageStore } from "../src/i18n/messages";
+import { applyLanguageView, languageStore, loadLanguage } from "../src/i18n/messages";
 import { setTransport, type Transport } from "../src/invoke";
 import { windowStore } from "../src/store/stores";
 import { jobInfo } from "./fixtures";
@@ -69,6 +69,30 @@ describe("language events", () => {
     await flush();
     expect(fake.stopped).toEqual(["app://language-changed"]);
     expect(fake.calls).toEqual([]);
+    setTransport(previous);
+  });
+
+  it("an answer asked before a change arrived is older than the change and is dropped", async () => {
+    const gets: ((v: LanguageView) => void)[] = [];
+    const fake = fakeShell({ language_get: () => new Promise((r) => gets.push(r)) });
+    const previous = setTransport(fake.shell);
+    const down = wireLanguageEvents();
+    fake.release();
+    await flush();
+    // The load after listening was asked; another window's change arrives before its answer.
+    expect(gets).toHaveLength(1);
+    fake.handlers.get("app://language-changed")?.(view("es"));
+    gets[0]?.(view("en"));
+    await flush();
+    expect(languageStore.getState().lang).toBe("es");
+    // Two loads: the later asked wins whichever answers first.
+    const first = loadLanguage();
+    const second = loadLanguage();
+    gets[2]?.(view("en"));
+    gets[1]?.(view("es"));
+    await Promise.all([first, second]);
+    expect(languageStore.getState().lang).toBe("en");
+    down();
     setTransport(previous);
   });
 

@@ -2,10 +2,10 @@ import { afterEach, describe, expect, it } from "vitest";
 import type { IntakeView } from "../src/bindings";
 import type { StoreAccess } from "../src/controllers/optionsController";
 import { shortcutFor, type Intent } from "../src/controllers/shortcuts";
-import { wireWindowEvents } from "../src/controllers/windowEvents";
+import { adoptHeldRender, wireWindowEvents } from "../src/controllers/windowEvents";
 import { setTransport, transport, type Transport } from "../src/invoke";
 import { createWindowStore, panelStore, scanProgressStore } from "../src/store/stores";
-import { jobInfo, rendered } from "./fixtures";
+import { jobInfo, rendered, renderFailed } from "./fixtures";
 
 function fakeShell(intake: IntakeView, failAt: string | null = null) {
   const handlers = new Map<string, (payload: unknown) => void>();
@@ -103,6 +103,31 @@ describe("the window's events", () => {
     expect(scanProgressStore.getState().progress).toEqual({ found: 4 });
     fake.handlers.get("intake://job-created")!(view({ job: jobInfo({ rev: 2 }), opening: false }));
     expect(scanProgressStore.getState().progress).toBeNull();
+  });
+
+  it("a render that came before its job's answer is handed in when the job is adopted", async () => {
+    const fake = fakeShell(view());
+    setTransport(fake.shell);
+    const t = targets();
+    wireWindowEvents(t.targets);
+    await settle();
+    // Home: the job is not here yet, so the event changes nothing now.
+    fake.handlers.get("job://rendered")!(rendered(1, { job: 4 }));
+    expect(t.access.get().shown).toBeNull();
+    t.access.dispatch({ type: "opened", info: jobInfo({ job: 4, rev: 1 }) });
+    adoptHeldRender(t.access);
+    expect(t.access.get().shown?.rev).toBe(1);
+    // Held once: another job adopted later does not get it.
+    t.access.dispatch({ type: "closed" });
+    t.access.dispatch({ type: "opened", info: jobInfo({ job: 4, rev: 1 }) });
+    adoptHeldRender(t.access);
+    expect(t.access.get().shown).toBeNull();
+    // A failure is held the same way; one for another job is not handed in.
+    t.access.dispatch({ type: "closed" });
+    fake.handlers.get("job://render-failed")!(renderFailed(1, { job: 5 }));
+    t.access.dispatch({ type: "opened", info: jobInfo({ job: 6, rev: 1 }) });
+    adoptHeldRender(t.access);
+    expect(t.access.get().failed).toBeNull();
   });
 
   it("a teardown before the listening completes stops what comes in later; a failure ends the sequence", async () => {

@@ -2,9 +2,10 @@
 // commands, and the operations screens call for one command each.
 import { commands, type JobId, type JobInfo, type JobMode, type FileId, type ReadAs } from "../bindings";
 import { closeCurrentWindow, toAppError, unwrapResult } from "../commands";
-import { windowStore } from "../store/stores";
+import { scanProgressStore, windowStore } from "../store/stores";
 import { createOptionsController, type StoreAccess } from "./optionsController";
 import { createPasteController } from "./pasteController";
+import { adoptHeldRender } from "./windowEvents";
 
 const access: StoreAccess = {
   get: () => windowStore.getState(),
@@ -83,7 +84,10 @@ async function openWith(step: () => Promise<JobInfo | null>): Promise<void> {
   try {
     const info = await step();
     if (info === null) return;
+    // The opening is over: its scan line goes with it.
+    scanProgressStore.setState({ progress: null });
     access.dispatch({ type: "opened", info });
+    adoptHeldRender(access);
     optionsController.watch(info.rev);
   } catch (error) {
     access.dispatch({ type: "openFailed", error: toAppError(error) });

@@ -6,6 +6,7 @@ import { commands, type IntakeView } from "../bindings";
 import { currentWindowLabel, listen, unwrapResult, type EventName, type EventPayloads } from "../commands";
 import type { Unlisten } from "../invoke";
 import { openAbout, openSettings, scanProgressStore } from "../store/stores";
+import type { WindowAction } from "../store/windowState";
 import type { StoreAccess } from "./optionsController";
 
 export type WindowEventTargets = {
@@ -14,11 +15,36 @@ export type WindowEventTargets = {
   requestClose(): Promise<void>;
 };
 
+type RenderAction = Extract<WindowAction, { type: "rendered" | "renderFailed" }>;
+
+// The answer that brings a job and the job's first render race: the render
+// may end, and its event arrive, before the answer. The last outcome for a
+// job this window has not adopted yet is held until it is.
+let held: RenderAction | null = null;
+
+export function holdRender(action: RenderAction): void {
+  held = action;
+}
+
+/** Hands a held render outcome of the window's job in, once; the reducer gates it as any other. */
+export function adoptHeldRender(store: StoreAccess): void {
+  const action = held;
+  if (action === null || store.get().job?.job !== action.event.job) return;
+  held = null;
+  store.dispatch(action);
+}
+
+function renderOutcome(store: StoreAccess, action: RenderAction): void {
+  if (store.get().job?.job === action.event.job) store.dispatch(action);
+  else holdRender(action);
+}
+
 /** An intake view for this window: the scan line ends with the opening, then the view is applied. */
 export function applyIntakeView(targets: WindowEventTargets, label: string, view: IntakeView): void {
   if (view.window !== label) return;
   if (!view.opening) scanProgressStore.setState({ progress: null });
   targets.store.dispatch({ type: "intake", view });
+  adoptHeldRender(targets.store);
   if (view.job !== null) targets.watch(targets.store.get().requestedRev);
 }
 
@@ -36,8 +62,8 @@ export function wireWindowEvents(targets: WindowEventTargets): Unlisten {
   let down = false;
 
   const wirings = [
-    on("job://rendered", (event) => store.dispatch({ type: "rendered", event })),
-    on("job://render-failed", (event) => store.dispatch({ type: "renderFailed", event })),
+    on("job://rendered", (event) => renderOutcome(store, { type: "rendered", event })),
+    on("job://render-failed", (event) => renderOutcome(store, { type: "renderFailed", event })),
     on("job://save-progress", (event) => store.dispatch({ type: "progress", event })),
     on("intake://job-created", (view) => applyIntakeView(targets, label, view)),
     on("intake://scan-progress", (event) => {

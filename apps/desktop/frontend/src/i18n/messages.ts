@@ -178,17 +178,31 @@ export function errorHint(error: ErrorTexts): string | null {
   return error.hint || null;
 }
 
-export function applyLanguageView(view: LanguageView): void {
+// Views come from answers and events over separate channels, so an answer
+// asked before a change may arrive after the change's event: each view is
+// stamped when it is asked for (an answer) or arrives (an event), and one
+// older than the view shown is dropped.
+let stamps = 0;
+let shownStamp = 0;
+
+function applyStamped(view: LanguageView, stamp: number): void {
+  if (stamp < shownStamp) return;
+  shownStamp = stamp;
   viewApplied = true;
   languageStore.setState({ setting: view.setting, chosen: view.chosen, system: view.system, pseudo: view.pseudo });
   setLang(view.lang);
 }
 
+export function applyLanguageView(view: LanguageView): void {
+  applyStamped(view, ++stamps);
+}
+
 export async function loadLanguage(): Promise<void> {
+  const asked = ++stamps;
   try {
     const answer = await commands.languageGet();
     if (answer.status === "error") throw answer.error;
-    applyLanguageView(answer.data);
+    applyStamped(answer.data, asked);
   } catch (error) {
     console.error("language", error);
     if (!viewApplied) setLang("en");

@@ -13,7 +13,10 @@ import { afterAll, onTestFinished } from "vitest";
 
 const frontend = resolve(import.meta.dirname, "../..");
 const repo = resolve(frontend, "../../..");
-export const screenshotFolder = join(frontend, "tests/screenshots");
+// The committed screenshots are written again only when asked
+// (DVX_UPDATE_SCREENSHOTS=1); an ordinary run writes them under the temporary folder.
+export const screenshotFolder =
+  process.env.DVX_UPDATE_SCREENSHOTS === "1" ? join(frontend, "tests/screenshots") : join(tmpdir(), "dvx-page-screenshots");
 
 /** The `chromium` on PATH, or null. */
 export function findChromium(): string | null {
@@ -98,7 +101,14 @@ async function readFirstLine(child: ChildProcess): Promise<string> {
   });
 }
 
-export async function startHost(options: { paths?: string[]; files?: Record<string, string> } = {}): Promise<Host> {
+export type HostOptions = {
+  paths?: string[];
+  files?: Record<string, string>;
+  /** Started in `beforeAll` and shared by a file's tests: the caller stops it (`afterAll`). */
+  shared?: boolean;
+};
+
+export async function startHost(options: HostOptions = {}): Promise<Host> {
   const work = mkdtempSync(join(tmpdir(), "dvx-page-"));
   const data = join(work, ".data");
   mkdirSync(data);
@@ -112,11 +122,16 @@ export async function startHost(options: { paths?: string[]; files?: Record<stri
   });
   const exited = new Promise<number | null>((done) => child.once("exit", (code) => done(code)));
   let host: Host | null = null;
-  onTestFinished(async () => {
-    if (host !== null) await host.stop();
-    else if (child.exitCode === null) child.kill("SIGKILL");
+  if (options.shared !== true) {
+    onTestFinished(async () => {
+      if (host !== null) await host.stop();
+      else if (child.exitCode === null) child.kill("SIGKILL");
+    });
+  }
+  const line = await readFirstLine(child).catch((error: unknown) => {
+    if (child.exitCode === null) child.kill("SIGKILL");
+    throw error;
   });
-  const line = await readFirstLine(child);
   const m = /^dvx-test-host listening on (http:\/\/127\.0\.0\.1:\d+)\/$/.exec(line);
   if (m === null) throw new Error(`dvx-test-host said: ${line}`);
   const base = m[1] as string;

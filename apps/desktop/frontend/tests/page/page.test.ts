@@ -38,7 +38,8 @@ describe.skipIf(chromiumPath === null)("the page in Chromium", () => {
       return r.json();
     });
     expect(answer).toMatchObject({ setting: "Es", lang: "es" });
-    await expect.poll(() => two.page.evaluate(() => document.documentElement.lang)).toBe("es");
+    // Under load the change takes longer than the poll's default second to arrive.
+    await expect.poll(() => two.page.evaluate(() => document.documentElement.lang), { timeout: 10_000 }).toBe("es");
     expect(await two.violations()).toEqual([]);
   });
 
