@@ -88,6 +88,8 @@ describe.skipIf(chromiumPath === null)("the flows in Chromium", () => {
     await home.screenshot("home-light");
     await home.page.emulateMedia({ colorScheme: "dark" });
     expect(await home.page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor)).toBe("rgb(42, 25, 18)");
+    // The controls' colour transitions run after the switch: drawn once they end.
+    await home.page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== "running"));
     await home.screenshot("home-dark");
     await home.page.emulateMedia({ colorScheme: "light" });
     await expectClean(home);
