@@ -3,6 +3,7 @@
 // fields, tags) and the realisation of the outcome.
 #include "morla_library/foundations/show.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "morla_library/foundations/content_elems.hpp"
@@ -29,14 +30,38 @@ std::size_t show_rule_depth(const StyleChain& chain) noexcept {
     return n;
 }
 
+namespace {
+
+bool holds_rules(const StyleChain& link) noexcept {
+    for (std::size_t i = 0; i < link.len; ++i)
+        if (!link.entries[i].property()) return true;
+    return false;
+}
+
+}  // namespace
+
 const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain) {
     ChainRules& cache = s.chain_rules;
-    if (cache.valid && cache.chain == chain) return cache;
+    if (cache.valid && cache.last == chain) return cache;
+    // Pieces of highlighted code and styled text differ only in their
+    // newest links, which hold properties: they share their rules.
+    const StyleChain* top = &chain;
+    while (top && !holds_rules(*top)) top = top->parent;
+    const StyleChain key = top ? *top : StyleChain();
+    cache.last = chain;
+    if (cache.valid && cache.key == key) return cache;
     cache.rules.clear();
+    cache.regex_rules.clear();
+    std::vector<std::size_t> revoked;
     std::size_t rank = 0;
-    for (const StyleChain* link = &chain; link; link = link->parent) {
+    for (const StyleChain* link = top; link; link = link->parent) {
         for (std::size_t i = link->len; i-- > 0;) {
-            const Recipe* recipe = link->entries[i].recipe();
+            const fnd::styles::StyleEntry& e = link->entries[i];
+            if (const fnd::styles::Revocation* rev = e.revocation()) {
+                revoked.push_back(rev->index);
+                continue;
+            }
+            const Recipe* recipe = e.recipe();
             if (!recipe) continue;
             const std::size_t r = rank++;
             const fnd::selector::Selector* sel = fnd::selector::selector_of_value(recipe->selector);
@@ -47,7 +72,29 @@ const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain) {
         }
     }
     cache.depth = rank;
-    cache.chain = chain;
+    // A revocation revokes only the rules older than itself.
+    std::size_t seen = 0;
+    rank = 0;
+    for (const StyleChain* link = top; link; link = link->parent) {
+        for (std::size_t i = link->len; i-- > 0;) {
+            const fnd::styles::StyleEntry& e = link->entries[i];
+            if (e.revocation()) {
+                ++seen;
+                continue;
+            }
+            const Recipe* recipe = e.recipe();
+            if (!recipe) continue;
+            const std::size_t index = cache.depth - rank++;
+            const fnd::selector::Selector* sel = fnd::selector::selector_of_value(recipe->selector);
+            const auto* by_regex = sel ? sel->get_if<fnd::selector::RegexSelector>() : nullptr;
+            if (!by_regex) continue;
+            if (std::find(revoked.begin(), revoked.begin() + static_cast<std::ptrdiff_t>(seen), index) !=
+                revoked.begin() + static_cast<std::ptrdiff_t>(seen))
+                continue;
+            cache.regex_rules.push_back(ChainRegexRule{recipe, &by_regex->regex, index});
+        }
+    }
+    cache.key = key;
     cache.valid = true;
     return cache;
 }

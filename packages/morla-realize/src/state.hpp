@@ -62,11 +62,21 @@ struct ChainRule {
     const lib::foundations::content::ElementRecord* elem;
     std::size_t rank;  // among all show rules of the chain, newest 0
 };
+// A regex rule of a chain that no newer revocation of the chain revokes.
+struct ChainRegexRule {
+    const lib::foundations::styles::Recipe* recipe;
+    const lib::foundations::str::Regex* regex;
+    std::size_t index;  // the rule's show-rule index
+};
 struct ChainRules {
-    StyleChain chain;
+    // The newest link that holds show rules or revocations: the links above
+    // it hold only properties, so every chain through it has these rules.
+    StyleChain key;
+    StyleChain last;  // the chain last asked for
     bool valid = false;
     std::size_t depth = 0;  // show rules in the whole chain
     std::vector<ChainRule> rules;
+    std::vector<ChainRegexRule> regex_rules;  // newest first
 };
 
 struct RulesAhead;
@@ -165,9 +175,9 @@ bool needs_preparation(const Content& content,
                        const lib::foundations::content::Synthesizable* synth) noexcept;
 // Show-rule entries of the whole chain.
 std::size_t show_rule_depth(const StyleChain& chain) noexcept;
-// The chain's rules, computed again only for another chain. Chains handed
-// to realize_node point into storage that outlives the call, so equal
-// links mean equal rules.
+// The chain's rules, computed again only for a chain through another link
+// holding rules. Chains handed to realize_node point into storage that
+// outlives the call, so equal links mean equal rules.
 const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain);
 
 // What the native rule of an element applied ahead is given: the element
