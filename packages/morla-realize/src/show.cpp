@@ -67,8 +67,12 @@ const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain) {
             const fnd::selector::Selector* sel = fnd::selector::selector_of_value(recipe->selector);
             if (!sel) continue;
             const auto* by_elem = sel->get_if<fnd::selector::ElemSelector>();
-            cache.rules.push_back(
-                ChainRule{recipe, sel, by_elem && !by_elem->has_filters ? by_elem->elem : nullptr, r});
+            using fnd::selector::SelectorKind;
+            const SelectorKind kind = sel->kind();
+            const bool inert = kind == SelectorKind::Regex || kind == SelectorKind::Before ||
+                               kind == SelectorKind::After || kind == SelectorKind::Within;
+            cache.rules.push_back(ChainRule{recipe, sel, by_elem && !by_elem->has_filters ? by_elem->elem : nullptr,
+                                            r, by_elem ? by_elem->elem : nullptr, inert});
         }
     }
     cache.depth = rank;
@@ -140,7 +144,8 @@ void plan_rules(RealizeState& s, const Content& content, const Content& target, 
     for (const ChainRule& rule : rules.rules) {
         if (rule.elem) {
             if (rule.elem != &target.elem()) continue;
-        } else if (!fnd::selector::selector_matches(*rule.selector, target, &chain)) {
+        } else if (rule.inert || (rule.of && rule.of != &target.elem()) ||
+                   !fnd::selector::selector_matches(*rule.selector, target, &chain)) {
             continue;
         }
         if (const RecipeStyles* set = std::get_if<RecipeStyles>(&rule.recipe->transform)) {
@@ -168,9 +173,11 @@ const lib::native_rules::NativeShowRule* native_rule_for(const NativeIndex::Slot
 
 // Whether a rule of the chain matches by more than the element's kind, so
 // that it must see the synthesized fields.
-bool needs_synthesized(const ChainRules& rules) noexcept {
+// Whether a rule's selector may look at fields of the element that only
+// synthesis fills.
+bool needs_synthesized(const ChainRules& rules, const fnd::content::ElementRecord& elem) noexcept {
     for (const ChainRule& rule : rules.rules)
-        if (!rule.elem) return true;
+        if (!rule.elem && !rule.inert && (!rule.of || rule.of == &elem)) return true;
     return false;
 }
 
@@ -226,7 +233,7 @@ void plan_for(RealizeState& s, const Content& content, const StyleChain& chain,
     plan.prepared = content.is_rule_applied(0);
     // Selectors that filter on synthesized fields match the synthesized clone.
     std::optional<Content> clone;
-    if (!plan.prepared && synth && needs_synthesized(chain_rules(s, chain))) {
+    if (!plan.prepared && synth && needs_synthesized(chain_rules(s, chain), content.elem())) {
         clone = content;
         (void)synth->synthesize(*clone, s.engine, chain);
     }

@@ -61,6 +61,10 @@ struct ChainRule {
     // Set for a plain element selector: matching is comparing records.
     const lib::foundations::content::ElementRecord* elem;
     std::size_t rank;  // among all show rules of the chain, newest 0
+    // The element of any element selector: other elements never match.
+    const lib::foundations::content::ElementRecord* of;
+    // Never matches an element (regex rules apply to text runs instead).
+    bool inert;
 };
 // A regex rule of a chain that no newer revocation of the chain revokes.
 struct ChainRegexRule {
