@@ -52,7 +52,12 @@ const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain) {
     if (cache.valid && cache.key == key) return cache;
     cache.rules.clear();
     cache.regex_rules.clear();
-    std::vector<std::size_t> revoked;
+    // Revocations in walk order, and for each regex rule how many of them
+    // come before it: a revocation revokes only rules older than itself.
+    std::vector<std::size_t>& revoked = cache.revoked;
+    std::vector<std::size_t>& newer = cache.newer;
+    revoked.clear();
+    newer.clear();
     std::size_t rank = 0;
     for (const StyleChain* link = top; link; link = link->parent) {
         for (std::size_t i = link->len; i-- > 0;) {
@@ -71,33 +76,24 @@ const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain) {
             const SelectorKind kind = sel->kind();
             const bool inert = kind == SelectorKind::Regex || kind == SelectorKind::Before ||
                                kind == SelectorKind::After || kind == SelectorKind::Within;
-            cache.rules.push_back(ChainRule{recipe, sel, by_elem && !by_elem->has_filters ? by_elem->elem : nullptr,
-                                            r, by_elem ? by_elem->elem : nullptr, inert});
+            cache.rules.push_back(ChainRule{recipe, sel,
+                                            by_elem && !by_elem->has_filters ? by_elem->elem : nullptr, r,
+                                            by_elem ? by_elem->elem : nullptr, inert});
+            if (const auto* by_regex = sel->get_if<fnd::selector::RegexSelector>()) {
+                cache.regex_rules.push_back(ChainRegexRule{recipe, &by_regex->regex, r});
+                newer.push_back(revoked.size());
+            }
         }
     }
     cache.depth = rank;
-    // A revocation revokes only the rules older than itself.
-    std::size_t seen = 0;
-    rank = 0;
-    for (const StyleChain* link = top; link; link = link->parent) {
-        for (std::size_t i = link->len; i-- > 0;) {
-            const fnd::styles::StyleEntry& e = link->entries[i];
-            if (e.revocation()) {
-                ++seen;
-                continue;
-            }
-            const Recipe* recipe = e.recipe();
-            if (!recipe) continue;
-            const std::size_t index = cache.depth - rank++;
-            const fnd::selector::Selector* sel = fnd::selector::selector_of_value(recipe->selector);
-            const auto* by_regex = sel ? sel->get_if<fnd::selector::RegexSelector>() : nullptr;
-            if (!by_regex) continue;
-            if (std::find(revoked.begin(), revoked.begin() + static_cast<std::ptrdiff_t>(seen), index) !=
-                revoked.begin() + static_cast<std::ptrdiff_t>(seen))
-                continue;
-            cache.regex_rules.push_back(ChainRegexRule{recipe, &by_regex->regex, index});
-        }
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < cache.regex_rules.size(); ++k) {
+        ChainRegexRule rule = cache.regex_rules[k];
+        rule.index = rank - rule.index;
+        const auto end = revoked.begin() + static_cast<std::ptrdiff_t>(newer[k]);
+        if (std::find(revoked.begin(), end, rule.index) == end) cache.regex_rules[kept++] = rule;
     }
+    cache.regex_rules.resize(kept);
     cache.key = key;
     cache.valid = true;
     return cache;

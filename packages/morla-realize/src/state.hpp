@@ -81,6 +81,7 @@ struct ChainRules {
     std::size_t depth = 0;  // show rules in the whole chain
     std::vector<ChainRule> rules;
     std::vector<ChainRegexRule> regex_rules;  // newest first
+    std::vector<std::size_t> revoked, newer;  // scratch of the computation
 };
 
 struct RulesAhead;
