@@ -37,22 +37,10 @@ struct Match {
     StyleChain chain;
 };
 
-const fnd::selector::Selector* regex_selector(const Recipe& r) noexcept {
-    const fnd::selector::Selector* sel = fnd::selector::selector_of_value(r.selector);
-    return sel && sel->kind() == fnd::selector::SelectorKind::Regex ? sel : nullptr;
-}
-
-bool has_regex_rule(const StyleChain& chain) noexcept {
-    for (const StyleChain* link = &chain; link; link = link->parent)
-        for (std::size_t i = 0; i < link->len; ++i)
-            if (const Recipe* r = link->entries[i].recipe(); r && regex_selector(*r)) return true;
-    return false;
-}
-
 // What each rule of the chain last found in one segment, by the rule's
-// place in the walk. A rule's leftmost match at or after an earlier start
-// is still its leftmost match at any later start up to that match, so a
-// rule is searched again only once the search has passed its match:
+// place in the chain's list. A rule's leftmost match at or after an earlier
+// start is still its leftmost match at any later start up to that match, so
+// a rule is searched again only once the search has passed its match:
 // otherwise a rule that rarely matches rescans the rest of a long segment
 // after every match of another rule.
 struct FoundCache {
@@ -67,60 +55,50 @@ struct FoundCache {
 // is not revoked; at an equal start the newest rule wins. Empty matches do
 // not count.
 std::optional<Match> leftmost_regex_match(std::string_view text, std::size_t from, const StyleChain& chain,
-                                          FoundCache* cache = nullptr) {
-    std::vector<std::size_t> revoked;
-    std::size_t r = 0;
-    std::optional<std::size_t> depth;
-    std::optional<Match> best;
-    for (const StyleChain* link = &chain; link; link = link->parent) {
-        for (std::size_t i = link->len; i-- > 0;) {
-            const fnd::styles::StyleEntry& e = link->entries[i];
-            if (const fnd::styles::Revocation* rev = e.revocation()) {
-                revoked.push_back(rev->index);
-                continue;
+                                          const ChainRules& rules, FoundCache* cache = nullptr) {
+    if (cache && cache->entries.size() < rules.regex_rules.size())
+        cache->entries.resize(rules.regex_rules.size());
+    const ChainRegexRule* best_rule = nullptr;
+    std::size_t start = 0, end = 0;
+    for (std::size_t k = 0; k < rules.regex_rules.size(); ++k) {
+        const ChainRegexRule& rule = rules.regex_rules[k];
+        std::optional<fnd::str::RegexMatch> found;
+        if (cache) {
+            FoundCache::Entry& entry = cache->entries[k];
+            if (!entry.searched || (entry.found && entry.found->start() < from)) {
+                entry.found = rule.regex->find_at(text, from);
+                entry.searched = true;
             }
-            const Recipe* recipe = e.recipe();
-            if (!recipe) continue;
-            ++r;
-            const fnd::selector::Selector* sel = regex_selector(*recipe);
-            if (!sel) continue;
-            std::optional<fnd::str::RegexMatch> found;
-            if (cache) {
-                if (cache->entries.size() < r) cache->entries.resize(r);
-                FoundCache::Entry& entry = cache->entries[r - 1];
-                if (!entry.searched || (entry.found && entry.found->start() < from)) {
-                    entry.found = sel->get_if<fnd::selector::RegexSelector>()->regex.find_at(text, from);
-                    entry.searched = true;
-                }
-                found = entry.found;
-            } else {
-                found = sel->get_if<fnd::selector::RegexSelector>()->regex.find_at(text, from);
-            }
-            if (!found || found->end() == found->start()) continue;
-            if (best && best->offset <= found->start()) continue;
-            if (!depth) depth = show_rule_depth(chain);
-            const std::size_t index = *depth - (r - 1);
-            if (std::find(revoked.begin(), revoked.end(), index) != revoked.end()) continue;
-            best = Match{found->start(),
-                         found->end() - found->start(),
-                         morla_utils::CompactStr(text.substr(found->start(), found->end() - found->start())),
-                         index,
-                         recipe,
-                         chain};
+            found = entry.found;
+        } else {
+            found = rule.regex->find_at(text, from);
         }
+        if (!found || found->end() == found->start()) continue;
+        if (best_rule && start <= found->start()) continue;
+        best_rule = &rule;
+        start = found->start();
+        end = found->end();
     }
-    return best;
+    if (!best_rule) return std::nullopt;
+    return Match{start,
+                 end - start,
+                 morla_utils::CompactStr(text.substr(start, end - start)),
+                 best_rule->index,
+                 best_rule->recipe,
+                 chain};
 }
 
 // Every match of one segment, left to right, each searched after the end
 // of the one before.
-void search_segment(std::string_view segment, std::size_t segment_offset, const StyleChain& chain,
-                    std::vector<Match>& out) {
-    if (segment.empty() || !has_regex_rule(chain)) return;
+void search_segment(RealizeState& s, std::string_view segment, std::size_t segment_offset,
+                    const StyleChain& chain, std::vector<Match>& out) {
+    if (segment.empty()) return;
+    const ChainRules& rules = chain_rules(s, chain);
+    if (rules.regex_rules.empty()) return;
     std::size_t from = 0;
     FoundCache cache;
     while (from < segment.size()) {
-        std::optional<Match> m = leftmost_regex_match(segment, from, chain, &cache);
+        std::optional<Match> m = leftmost_regex_match(segment, from, chain, rules, &cache);
         if (!m) break;
         from = m->offset + m->len;
         m->offset += segment_offset;
@@ -249,14 +227,14 @@ std::vector<Match> search_run(RealizeState& s, std::size_t start) {
                                fnd::content::content_debug(c));
         }
         if (current && !(out[i].styles == *current) && buf.size() > segment) {
-            search_segment(std::string_view(buf).substr(segment), segment, *current, matches);
+            search_segment(s, std::string_view(buf).substr(segment), segment, *current, matches);
             segment = buf.size();
         }
         current = &out[i].styles;
         buf += contribution;
     }
     if (current && buf.size() > segment)
-        search_segment(std::string_view(buf).substr(segment), segment, *current, matches);
+        search_segment(s, std::string_view(buf).substr(segment), segment, *current, matches);
     return matches;
 }
 
@@ -300,8 +278,10 @@ Status close_textual_group(RealizeState& s, std::size_t start) {
 
 SourceResult<bool> realize_math_text(RealizeState& s, const Content& content, const StyleChain& chain,
                                      std::string_view text) {
-    if (text.empty() || !has_regex_rule(chain)) return false;
-    std::optional<Match> m = leftmost_regex_match(text, 0, chain);
+    if (text.empty()) return false;
+    const ChainRules& rules = chain_rules(s, chain);
+    if (rules.regex_rules.empty()) return false;
+    std::optional<Match> m = leftmost_regex_match(text, 0, chain, rules);
     if (!m) return false;
     const Pieces run{StyledPiece{&content, chain}};
     MORLA_TRY(realize_regex_matches(s, run, std::vector<Match>{std::move(*m)}));

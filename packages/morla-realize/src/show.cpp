@@ -3,6 +3,7 @@
 // fields, tags) and the realisation of the outcome.
 #include "morla_library/foundations/show.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "morla_library/foundations/content_elems.hpp"
@@ -29,25 +30,71 @@ std::size_t show_rule_depth(const StyleChain& chain) noexcept {
     return n;
 }
 
+namespace {
+
+bool holds_rules(const StyleChain& link) noexcept {
+    for (std::size_t i = 0; i < link.len; ++i)
+        if (!link.entries[i].property()) return true;
+    return false;
+}
+
+}  // namespace
+
 const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain) {
     ChainRules& cache = s.chain_rules;
-    if (cache.valid && cache.chain == chain) return cache;
+    if (cache.valid && cache.last == chain) return cache;
+    // Pieces of highlighted code and styled text differ only in their
+    // newest links, which hold properties: they share their rules.
+    const StyleChain* top = &chain;
+    while (top && !holds_rules(*top)) top = top->parent;
+    const StyleChain key = top ? *top : StyleChain();
+    cache.last = chain;
+    if (cache.valid && cache.key == key) return cache;
     cache.rules.clear();
+    cache.regex_rules.clear();
+    // Revocations in walk order, and for each regex rule how many of them
+    // come before it: a revocation revokes only rules older than itself.
+    std::vector<std::size_t>& revoked = cache.revoked;
+    std::vector<std::size_t>& newer = cache.newer;
+    revoked.clear();
+    newer.clear();
     std::size_t rank = 0;
-    for (const StyleChain* link = &chain; link; link = link->parent) {
+    for (const StyleChain* link = top; link; link = link->parent) {
         for (std::size_t i = link->len; i-- > 0;) {
-            const Recipe* recipe = link->entries[i].recipe();
+            const fnd::styles::StyleEntry& e = link->entries[i];
+            if (const fnd::styles::Revocation* rev = e.revocation()) {
+                revoked.push_back(rev->index);
+                continue;
+            }
+            const Recipe* recipe = e.recipe();
             if (!recipe) continue;
             const std::size_t r = rank++;
             const fnd::selector::Selector* sel = fnd::selector::selector_of_value(recipe->selector);
             if (!sel) continue;
             const auto* by_elem = sel->get_if<fnd::selector::ElemSelector>();
-            cache.rules.push_back(
-                ChainRule{recipe, sel, by_elem && !by_elem->has_filters ? by_elem->elem : nullptr, r});
+            using fnd::selector::SelectorKind;
+            const SelectorKind kind = sel->kind();
+            const bool inert = kind == SelectorKind::Regex || kind == SelectorKind::Before ||
+                               kind == SelectorKind::After || kind == SelectorKind::Within;
+            cache.rules.push_back(ChainRule{recipe, sel,
+                                            by_elem && !by_elem->has_filters ? by_elem->elem : nullptr, r,
+                                            by_elem ? by_elem->elem : nullptr, inert});
+            if (const auto* by_regex = sel->get_if<fnd::selector::RegexSelector>()) {
+                cache.regex_rules.push_back(ChainRegexRule{recipe, &by_regex->regex, r});
+                newer.push_back(revoked.size());
+            }
         }
     }
     cache.depth = rank;
-    cache.chain = chain;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < cache.regex_rules.size(); ++k) {
+        ChainRegexRule rule = cache.regex_rules[k];
+        rule.index = rank - rule.index;
+        const auto end = revoked.begin() + static_cast<std::ptrdiff_t>(newer[k]);
+        if (std::find(revoked.begin(), end, rule.index) == end) cache.regex_rules[kept++] = rule;
+    }
+    cache.regex_rules.resize(kept);
+    cache.key = key;
     cache.valid = true;
     return cache;
 }
@@ -93,7 +140,8 @@ void plan_rules(RealizeState& s, const Content& content, const Content& target, 
     for (const ChainRule& rule : rules.rules) {
         if (rule.elem) {
             if (rule.elem != &target.elem()) continue;
-        } else if (!fnd::selector::selector_matches(*rule.selector, target, &chain)) {
+        } else if (rule.inert || (rule.of && rule.of != &target.elem()) ||
+                   !fnd::selector::selector_matches(*rule.selector, target, &chain)) {
             continue;
         }
         if (const RecipeStyles* set = std::get_if<RecipeStyles>(&rule.recipe->transform)) {
@@ -121,9 +169,11 @@ const lib::native_rules::NativeShowRule* native_rule_for(const NativeIndex::Slot
 
 // Whether a rule of the chain matches by more than the element's kind, so
 // that it must see the synthesized fields.
-bool needs_synthesized(const ChainRules& rules) noexcept {
+// Whether a rule's selector may look at fields of the element that only
+// synthesis fills.
+bool needs_synthesized(const ChainRules& rules, const fnd::content::ElementRecord& elem) noexcept {
     for (const ChainRule& rule : rules.rules)
-        if (!rule.elem) return true;
+        if (!rule.elem && !rule.inert && (!rule.of || rule.of == &elem)) return true;
     return false;
 }
 
@@ -179,7 +229,7 @@ void plan_for(RealizeState& s, const Content& content, const StyleChain& chain,
     plan.prepared = content.is_rule_applied(0);
     // Selectors that filter on synthesized fields match the synthesized clone.
     std::optional<Content> clone;
-    if (!plan.prepared && synth && needs_synthesized(chain_rules(s, chain))) {
+    if (!plan.prepared && synth && needs_synthesized(chain_rules(s, chain), content.elem())) {
         clone = content;
         (void)synth->synthesize(*clone, s.engine, chain);
     }

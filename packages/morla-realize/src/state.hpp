@@ -61,12 +61,27 @@ struct ChainRule {
     // Set for a plain element selector: matching is comparing records.
     const lib::foundations::content::ElementRecord* elem;
     std::size_t rank;  // among all show rules of the chain, newest 0
+    // The element of any element selector: other elements never match.
+    const lib::foundations::content::ElementRecord* of;
+    // Never matches an element (regex rules apply to text runs instead).
+    bool inert;
+};
+// A regex rule of a chain that no newer revocation of the chain revokes.
+struct ChainRegexRule {
+    const lib::foundations::styles::Recipe* recipe;
+    const lib::foundations::str::Regex* regex;
+    std::size_t index;  // the rule's show-rule index
 };
 struct ChainRules {
-    StyleChain chain;
+    // The newest link that holds show rules or revocations: the links above
+    // it hold only properties, so every chain through it has these rules.
+    StyleChain key;
+    StyleChain last;  // the chain last asked for
     bool valid = false;
     std::size_t depth = 0;  // show rules in the whole chain
     std::vector<ChainRule> rules;
+    std::vector<ChainRegexRule> regex_rules;  // newest first
+    std::vector<std::size_t> revoked, newer;  // scratch of the computation
 };
 
 struct RulesAhead;
@@ -165,9 +180,9 @@ bool needs_preparation(const Content& content,
                        const lib::foundations::content::Synthesizable* synth) noexcept;
 // Show-rule entries of the whole chain.
 std::size_t show_rule_depth(const StyleChain& chain) noexcept;
-// The chain's rules, computed again only for another chain. Chains handed
-// to realize_node point into storage that outlives the call, so equal
-// links mean equal rules.
+// The chain's rules, computed again only for a chain through another link
+// holding rules. Chains handed to realize_node point into storage that
+// outlives the call, so equal links mean equal rules.
 const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain);
 
 // What the native rule of an element applied ahead is given: the element

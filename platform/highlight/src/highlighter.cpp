@@ -681,8 +681,11 @@ private:
     // Consider `p` (its regex known as `id`, unless that depends on the
     // frame or the place; from the top frame, or the escape of frame
     // `escape_of`). `anchors`: `\G` holds only where `f` was entered.
+    // `wins_ties`: `p` comes before the pattern of `best`, so a match at
+    // the same start is taken.
     void consider(const Pattern* p, std::uint32_t id, const Frame& f, std::size_t pos, Match& best,
-                  bool is_escape, std::size_t escape_of, bool anchors) {
+                  bool is_escape, std::size_t escape_of, bool anchors, bool wins_ties = false,
+                  std::size_t bound = SIZE_MAX) {
         if (excluded(p)) return;
         const Regex* re;
         if (id != SearchCache::kPerFrame) {
@@ -692,15 +695,21 @@ private:
             if (anchors && f.anchor != pos) re = &re->without_start_anchor();
             id = cache_.id(re);
         }
-        const std::size_t before = best.pattern ? static_cast<std::size_t>(best.start) : SIZE_MAX;
+        const std::size_t before =
+            best.pattern ? static_cast<std::size_t>(best.start) + (wins_ties ? 1 : 0) : bound;
         const SearchCache::Entry* e = search(*re, id, pos, before);
-        if (!e || (best.pattern && e->start >= best.start)) return;
+        if (!e || (best.pattern && (wins_ties ? e->start > best.start : e->start >= best.start))) return;
         best = Match{p, escape_of, is_escape, e->start, e->end, e->region.get()};
     }
 
     // Whether nothing considered later can change `best`.
     bool settled(const Match& best, std::size_t pos) const noexcept {
         return limit_ || (best.pattern && best.start == static_cast<int>(pos));
+    }
+
+    // Whether a search for `re` can pass over no place of a line.
+    static bool scans_every_place(const Regex& re) {
+        return !re.plain_text() && !re.char_class() && !re.starts() && re.get() && !re.filter();
     }
 
     void consider_context(const Context* c, const Frame& f, std::size_t pos, Match& best) {
@@ -727,6 +736,16 @@ private:
             } else if (!e && id != SearchCache::kPerFrame && lacks_needs(id)) {
                 // Most patterns need text most lines lack.
                 cache_.set_absent(id);
+            } else if (!best.pattern && id != SearchCache::kPerFrame &&
+                       scans_every_place(*cache_.regex(id))) {
+                // With no bound it tries every place to the end of the line,
+                // most of them inside the tokens other patterns take: it is
+                // tried at the next few places, and past them once a later
+                // pattern's match bounds the search.
+                consider(patterns[k], id, f, pos, best, false, 0, anchors, false, pos + kNearPlaces);
+                if (!best.pattern) deferred_.push_back({k, id});
+                live[kept++] = k;
+                continue;
             } else {
                 consider(patterns[k], id, f, pos, best, false, 0, anchors);
             }
@@ -738,6 +757,11 @@ private:
         if (kept != r)
             live.erase(live.begin() + static_cast<std::ptrdiff_t>(kept),
                        live.begin() + static_cast<std::ptrdiff_t>(r));
+        // Last first: each comes before every pattern considered so far, so
+        // it takes a tie.
+        for (auto it = deferred_.rbegin(); it != deferred_.rend() && !limit_; ++it)
+            consider(patterns[it->first], it->second, f, pos, best, false, 0, anchors, true);
+        deferred_.clear();
     }
 
     // The earliest match at or after `pos`, ties to the earlier pattern:
@@ -970,6 +994,7 @@ private:
     std::vector<const Pattern*> excluded_;
     std::vector<std::pair<std::size_t, const Context*>> seen_;
     std::vector<const Context*> protos_scratch_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> deferred_;  // pattern, regex id
     std::vector<std::pair<std::size_t, const ScopeNode*>> open_;
     struct CaptureSpan {
         std::size_t begin, end;

@@ -277,6 +277,29 @@ contexts:
               (Lines{{"a|source.t", "x|source.t ex", "yb|source.t"}, {"yé|source.t"}}));
 }
 
+TEST(Syntax, PatternsThatTryEveryPlaceKeepTheirOrder) {
+    // Nothing tells where the first pattern may match (it may take
+    // nothing): it is searched after the later ones, and still wins a tie
+    // with them.
+    const SyntaxDefinition def = read(R"(
+scope: source.t
+contexts:
+  main:
+    - match: '(?!z)(?:ab|(?=\s*$))'
+      scope: pair
+    - match: 'a'
+      scope: letter
+    - match: 'c+'
+      scope: cs
+)");
+    EXPECT_EQ(scopes(def, {"xxxxab", "xxxxa ab", "ccab", "ab", "xxxxxxxxxx"}),
+              (Lines{{"xxxx|source.t", "ab|source.t pair"},
+                     {"xxxx|source.t", "a|source.t letter", " |source.t", "ab|source.t pair"},
+                     {"cc|source.t cs", "ab|source.t pair"},
+                     {"ab|source.t pair"},
+                     {"xxxxxxxxxx|source.t"}}));
+}
+
 TEST(Syntax, ContextsEnteredAgainOnALineSeeItAfresh) {
     const SyntaxDefinition def = read(R"(
 scope: source.t
