@@ -189,7 +189,7 @@ namespace {
 
 // The options' fields in declaration order: key, writer and reader.
 struct OptionField {
-    std::string_view key;
+    json::Writer::Key key;
     void (*write)(json::Writer&, const ConvertOptions&);
     void (*read)(const Value&, ConvertOptions&);
 };
@@ -263,7 +263,7 @@ static_assert(OPTION_COUNT == 46);
 
 constexpr std::array<std::string_view, OPTION_COUNT> OPTION_KEYS = [] {
     std::array<std::string_view, OPTION_COUNT> keys;
-    for (std::size_t i = 0; i < OPTION_COUNT; ++i) keys[i] = OPTION_FIELDS[i].key;
+    for (std::size_t i = 0; i < OPTION_COUNT; ++i) keys[i] = OPTION_FIELDS[i].key.text();
     return keys;
 }();
 
