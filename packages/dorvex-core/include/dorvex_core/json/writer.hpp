@@ -131,8 +131,9 @@ public:
         close(']');
         return *this;
     }
-    // The key of the next member; its value follows.
-    Writer& key(Key name) {
+    // The key of the next member; its value follows. Inlined: a literal's
+    // length is then known where it is copied.
+    [[gnu::always_inline]] Writer& key(Key name) {
         before_value();
         const std::string_view t = name.text();
         if (name.plain() && t.size() + 5 <= room()) {
@@ -200,7 +201,7 @@ public:
     }
     // One member: key, then value by its type's `write_json`.
     template <class T>
-    Writer& field(Key name, const T& value) {
+    [[gnu::always_inline]] Writer& field(Key name, const T& value) {
         key(name);
         write_json(*this, value);
         return *this;
