@@ -253,18 +253,14 @@ private:
         if (depth_ == 0) flush();
         return *this;
     }
-    void before_value() {
+    [[gnu::always_inline]] void before_value() {
         if (after_key_) {
             after_key_ = false;
             return;
         }
-        if (depth_ == 0) return;
-        const int level = depth_ - 1;
-        std::uint64_t& word = filled_[level / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (level % 64);
-        if (word & bit) put(',');
-        word |= bit;
-        if (layout_ == Layout::Pretty) indent();
+        if (filled_) put(',');
+        filled_ = depth_ != 0;
+        if (layout_ == Layout::Pretty && depth_ != 0) indent();
     }
     void indent();
     void checked_key(std::string_view name);
@@ -272,27 +268,31 @@ private:
         before_value();
         if (depth_ == MAX_LEVELS) too_deep();
         put(bracket);
-        filled_[depth_ / 64] &= ~(std::uint64_t{1} << (depth_ % 64));
+        filled_ = false;
         ++depth_;
     }
     void close(char bracket) {
         if (depth_ == 0) closed_too_often();
         --depth_;
-        const bool filled = filled_[depth_ / 64] & (std::uint64_t{1} << (depth_ % 64));
-        if (filled && layout_ == Layout::Pretty) indent();
+        if (filled_ && layout_ == Layout::Pretty) indent();
         put(bracket);
+        // The level around holds this value: a member or element follows
+        // with a comma (none at the top).
+        filled_ = depth_ != 0;
         ended();
     }
     [[noreturn]] static void too_deep();
     [[noreturn]] static void closed_too_often();
 
-    // Nesting: one bit per level, set once the level has a member or element.
+    // Nesting: at most this deep. Every level around the innermost holds
+    // the value being written, so one flag is enough: has the innermost
+    // level a member or element yet?
     static constexpr int MAX_LEVELS = 128;
     std::string& out_;
     Layout layout_;
     int depth_ = 0;
     bool after_key_ = false;
-    std::uint64_t filled_[MAX_LEVELS / 64] = {};
+    bool filled_ = false;
     char* pos_ = buf_;
     char buf_[BUFFER];
 };
