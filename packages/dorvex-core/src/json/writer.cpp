@@ -166,10 +166,6 @@ std::string json_string(std::string_view text) {
     return out;
 }
 
-void write_json(Writer& w, bool value) { w.boolean(value); }
-void write_json(Writer& w, double value) { w.number(value); }
-void write_json(Writer& w, std::string_view value) { w.string(value); }
-
 void write_json(Writer& w, const std::map<std::string, std::string>& values) {
     // std::map orders std::string keys as unsigned bytes: ascending byte order.
     w.begin_object();

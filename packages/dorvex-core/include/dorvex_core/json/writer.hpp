@@ -49,9 +49,9 @@ concept NamedEnum = std::is_enum_v<E> && requires {
     VariantNames<E>::names;
 };
 
-void write_json(Writer& w, bool value);
-void write_json(Writer& w, double value);
-void write_json(Writer& w, std::string_view value);
+inline void write_json(Writer& w, bool value);
+inline void write_json(Writer& w, double value);
+inline void write_json(Writer& w, std::string_view value);
 inline void write_json(Writer& w, const std::string& value) { write_json(w, std::string_view(value)); }
 inline void write_json(Writer& w, const char* value) { write_json(w, std::string_view(value)); }
 template <std::integral I>
@@ -221,11 +221,11 @@ private:
         if (pos_ != buf_) out_.append(buf_, static_cast<std::size_t>(pos_ - buf_));
         pos_ = buf_;
     }
-    void put(char c) {
+    [[gnu::always_inline]] void put(char c) {
         if (pos_ == buf_ + BUFFER) flush();
         *pos_++ = c;
     }
-    void put(const char* p, std::size_t n) {
+    [[gnu::always_inline]] void put(const char* p, std::size_t n) {
         if (n <= room()) {
             std::memcpy(pos_, p, n);
             pos_ += n;
@@ -296,6 +296,10 @@ private:
     char* pos_ = buf_;
     char buf_[BUFFER];
 };
+
+inline void write_json(Writer& w, bool value) { w.boolean(value); }
+inline void write_json(Writer& w, double value) { w.number(value); }
+inline void write_json(Writer& w, std::string_view value) { w.string(value); }
 
 template <std::integral I>
 requires(!std::same_as<I, bool> && !std::same_as<I, char>) void write_json(Writer& w, I value) {
