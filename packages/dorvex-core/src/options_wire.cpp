@@ -1,6 +1,7 @@
 // The conversion options and their enums on the wire: JSON writers, the
 // reader (which settings.json shares) and the type descriptions.
 #include <array>
+#include <bit>
 
 #include "dorvex_core/describe.hpp"
 #include "dorvex_core/json/reader.hpp"
@@ -189,10 +190,28 @@ namespace {
 
 // The options' fields in declaration order: key, writer and reader.
 struct OptionField {
-    std::string_view key;
+    json::Writer::Key key;
     void (*write)(json::Writer&, const ConvertOptions&);
     void (*read)(const Value&, ConvertOptions&);
+    bool (*same)(const ConvertOptions&, const ConvertOptions&);
 };
+
+bool same_value(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+bool same_value(const PageSize& a, const PageSize& b) {
+    return a.kind == b.kind && same_value(a.w_pt, b.w_pt) && same_value(a.h_pt, b.h_pt);
+}
+bool same_value(const Margins& a, const Margins& b) {
+    const page::Sides &x = a.custom_sides, &y = b.custom_sides;
+    return a.kind == b.kind && same_value(x.top, y.top) && same_value(x.right, y.right) &&
+           same_value(x.bottom, y.bottom) && same_value(x.left, y.left);
+}
+// The other fields hold no number that isn't whole.
+template <class T>
+bool same_value(const T& a, const T& b) {
+    return a == b;
+}
 
 template <auto M>
 void write_member(json::Writer& w, const ConvertOptions& o) {
@@ -203,9 +222,16 @@ void read_member(const Value& v, ConvertOptions& o) {
     using json::read_json;
     read_json(v, o.*M);
 }
+template <auto M>
+bool same_member(const ConvertOptions& a, const ConvertOptions& b) {
+    return same_value(a.*M, b.*M);
+}
 
-#define DORVEX_OPTION(name) \
-    OptionField { #name, &write_member < &ConvertOptions::name>, &read_member < &ConvertOptions::name> }
+#define DORVEX_OPTION(name)                                                                   \
+    OptionField {                                                                             \
+#name, &write_member < &ConvertOptions::name>, &read_member < &ConvertOptions::name>, \
+            &same_member < &ConvertOptions::name>                                             \
+    }
 
 constexpr OptionField OPTION_FIELDS[] = {
     DORVEX_OPTION(page_size),
@@ -263,7 +289,7 @@ static_assert(OPTION_COUNT == 46);
 
 constexpr std::array<std::string_view, OPTION_COUNT> OPTION_KEYS = [] {
     std::array<std::string_view, OPTION_COUNT> keys;
-    for (std::size_t i = 0; i < OPTION_COUNT; ++i) keys[i] = OPTION_FIELDS[i].key;
+    for (std::size_t i = 0; i < OPTION_COUNT; ++i) keys[i] = OPTION_FIELDS[i].key.text();
     return keys;
 }();
 
@@ -289,6 +315,27 @@ void read_json(const Value& v, ConvertOptions& out) {
     } else {
         json::invalid_type(v, "struct ConvertOptions");
     }
+}
+
+bool same_bits(const ConvertOptions& a, const ConvertOptions& b) {
+    for (const auto& f : OPTION_FIELDS)
+        if (!f.same(a, b)) return false;
+    return true;
+}
+
+SharedOptions written_options(const ConvertOptions& options, SharedOptions kept) {
+    if (kept && same_bits(kept->options, options)) return kept;
+    WrittenOptions written{options, {}};
+    written.json.reserve(1536);
+    json::Writer(written.json).write(options);
+    return morla_utils::make_arc<const WrittenOptions>(std::move(written));
+}
+
+void write_json(json::Writer& w, const WrittenOptions& written) {
+    if (w.layout() == json::Writer::Layout::Compact)
+        w.raw(written.json);
+    else
+        w.write(written.options);
 }
 
 morla_utils::Result<ConvertOptions, std::string> ConvertOptions::deserialize(const nlohmann::json& value) {

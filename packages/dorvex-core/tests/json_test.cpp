@@ -99,6 +99,57 @@ TEST(JsonWriter, Layouts) {
     EXPECT_EQ(json::to_json(std::uint8_t{200}), "200");
 }
 
+// The writer gathers bytes before they reach the string: tokens across its
+// blocks, texts longer than one, keys checked when compiled or at run time,
+// and every whole value in the string while the writer still lives.
+TEST(JsonWriter, LongOutputs) {
+    for (const auto layout : {json::Writer::Layout::Compact, json::Writer::Layout::Pretty}) {
+        const bool pretty = layout == json::Writer::Layout::Pretty;
+        const std::string colon = pretty ? ": " : ":";
+        std::string out;
+        std::string want;
+        json::Writer w(out, layout);
+        w.begin_object();
+        want += "{";
+        std::string big(1500, 'x');
+        big[700] = '"';
+        big[1200] = '\xff';
+        const std::string plain_big(1100, 'p');
+        const std::string runtime_key = "k\n\xc3";
+        for (int i = 0; i < 300; ++i) {
+            if (i) want += ",";
+            if (pretty) want += "\n  ";
+            const std::string value = "v" + std::to_string(i);
+            switch (i % 5) {
+                case 0:
+                    w.field("a\"b", value);
+                    want += json::json_string("a\"b") + colon + json::json_string(value);
+                    break;
+                case 1:
+                    w.field(runtime_key, i == 151 ? big : value);
+                    want +=
+                        json::json_string(runtime_key) + colon + json::json_string(i == 151 ? big : value);
+                    break;
+                case 2:
+                    w.field("n", -0.5 * i);
+                    want += "\"n\"" + colon + format_number(-0.5 * i);
+                    break;
+                case 3:
+                    w.field("plain", i == 33 ? plain_big : value);
+                    want += "\"plain\"" + colon + json::json_string(i == 33 ? plain_big : value);
+                    break;
+                default:
+                    w.key(std::string(600, 'k')).raw("[1,2]");
+                    want += json::json_string(std::string(600, 'k')) + colon + "[1,2]";
+            }
+        }
+        w.end_object();
+        want += pretty ? "\n}" : "}";
+        EXPECT_EQ(out, want);
+        w.string("next");
+        EXPECT_EQ(out, want + "\"next\"");
+    }
+}
 TEST(JsonParser, Limits) {
     const json::ParseLimits file{json::RepeatedKeys::KeepLast, 127, 1u << 20};
     EXPECT_EQ(parse_message(R"({"a":1,"b":{"c":2,"c":3}})"), "duplicate field `c`");

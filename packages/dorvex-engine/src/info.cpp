@@ -97,7 +97,8 @@ JobInfo JobInfo::build(ids::JobId id, const Job& job, output::OutputView output)
         info.file_name = chosen->name;
     }
 
-    info.options = job.options;
+    job.options_json = dorvex_core::options::written_options(job.options, std::move(job.options_json));
+    info.options = job.options_json;
     info.rev = job.rev;
     info.output = std::move(output);
     info.auto_page_numbers = info.kind != SourceKind::Image;

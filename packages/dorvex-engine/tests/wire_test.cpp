@@ -2,6 +2,7 @@
 // readers of its answers with their exact messages; the descriptions.
 #include "dorvex_engine/wire.hpp"
 
+#include <bit>
 #include <limits>
 #include <set>
 
@@ -221,6 +222,35 @@ TEST(WireJob, FolderJobInfo) {
         default_scan() +
         R"(,"kinds":["Markdown","Text","Code","Table","Image","Pdf","Lyrics","Notebook","Ebook"]}})";
     EXPECT_EQ(to_json(folder_job_info()), expected);
+}
+
+// A job keeps its options' JSON: each change, down to a number's sign or
+// a NaN's bits, writes it again; an unchanged job shares the one it has.
+TEST(WireJob, OptionsJsonFollowsEveryChange) {
+    Job job = job_files::job_of({job_files::file(1, "/home/u/a.md")});
+    const double qnan = std::numeric_limits<double>::quiet_NaN();
+    const double numbers[] = {0.0,  -0.0,  0.0,
+                              qnan, -qnan, std::bit_cast<double>(std::bit_cast<std::uint64_t>(qnan) | 1),
+                              11.0, 11.0};
+    const std::string base = to_json(info::JobInfo::build(ids::JobId{7}, job, {}));
+    for (const double n : numbers)
+        for (const int field : {0, 1, 2}) {
+            auto& o = job.options;
+            if (field == 0) o.body_size_pt = n;
+            if (field == 1) o.page_size = dorvex_core::page::PageSize::custom(612, n);
+            if (field == 2) o.margins = dorvex_core::page::Margins::custom(72, 72, n, 72);
+            const std::string fresh = to_json(o);
+            const std::string written = to_json(info::JobInfo::build(ids::JobId{7}, job, {}));
+            const auto at = written.find(R"("options":)") + 10;
+            EXPECT_EQ(written.substr(at, fresh.size()), fresh) << n << " in field " << field;
+            EXPECT_EQ(written.substr(0, at), base.substr(0, at));
+        }
+    const info::JobInfo a = info::JobInfo::build(ids::JobId{7}, job, {});
+    const info::JobInfo b = info::JobInfo::build(ids::JobId{7}, job, {});
+    EXPECT_TRUE(a.options.ptr_eq(b.options));
+    job.options.title = "Report";
+    EXPECT_NE(to_json(info::JobInfo::build(ids::JobId{7}, job, {})).find(R"("title":"Report")"),
+              std::string::npos);
 }
 
 TEST(WireJob, OptionsSetPasteResultAndProgress) {

@@ -10,6 +10,7 @@
 #include "dorvex_core/texts.hpp"
 #include "dorvex_core/variants.hpp"
 #include "dorvex_core/wire_fwd.hpp"
+#include "morla_utils/arc.hpp"
 #include "morla_utils/result.hpp"
 
 namespace dorvex_core::options {
@@ -210,6 +211,22 @@ void write_json(json::Writer& w, const HeaderFooter& hf);
 void write_json(json::Writer& w, const EncodingChoice& encoding);
 void write_json(json::Writer& w, const Watermark& watermark);
 void read_json(const nlohmann::json& v, ConvertOptions& out);
+
+// True when the two write the same JSON: every number by its bits (-0.0 is
+// not 0.0, a NaN matches only the same NaN), the rest by value.
+bool same_bits(const ConvertOptions& a, const ConvertOptions& b);
+
+// Options with their compact JSON, written once and shared: a job keeps
+// one and writes its options again only when they change.
+struct WrittenOptions {
+    ConvertOptions options;
+    std::string json;
+};
+using SharedOptions = morla_utils::Arc<const WrittenOptions>;
+// `kept` when it was made from the same bits as `options`, else a new one.
+SharedOptions written_options(const ConvertOptions& options, SharedOptions kept);
+// The kept JSON in the compact layout; the options written afresh in another.
+void write_json(json::Writer& w, const WrittenOptions& written);
 void read_json(const nlohmann::json& v, HeaderFooter& out);
 void read_json(const nlohmann::json& v, EncodingChoice& out);
 void read_json(const nlohmann::json& v, Watermark& out);

@@ -3,26 +3,38 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "morla_utils/panic.hpp"
 #include "morla_utils/utf8.hpp"
 
 namespace dorvex_core::json {
 
-void append_number(std::string& out, double value) {
+namespace {
+
+// The longest number: a sign, 17 digits, a point, "e-324".
+constexpr std::size_t NUMBER_MAX = 32;
+
+// Writes `value` as `append_number` describes at `out`; returns its length.
+std::size_t write_number(char* out, double value) {
+    char* o = out;
+    const auto put = [&o](std::string_view s) {
+        std::memcpy(o, s.data(), s.size());
+        o += s.size();
+    };
     if (!std::isfinite(value)) {
-        out += "null";
-        return;
+        put("null");
+        return 4;
     }
     if (value == 0) {
-        out += std::signbit(value) ? "-0.0" : "0.0";
-        return;
+        put(std::signbit(value) ? "-0.0" : "0.0");
+        return static_cast<std::size_t>(o - out);
     }
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
     if (sci.front() == '-') {
-        out += '-';
+        *o++ = '-';
         sci.remove_prefix(1);
     }
     const auto e = sci.find('e');
@@ -37,28 +49,37 @@ void append_number(std::string& out, double value) {
     const double mag = std::fabs(value);
     if (mag >= 1e-5 && mag < 1e16) {
         if (exp < 0) {
-            out += "0.";
-            out.append(static_cast<std::size_t>(-exp - 1), '0');
-            out += d;
+            put("0.");
+            std::memset(o, '0', static_cast<std::size_t>(-exp - 1));
+            o += -exp - 1;
+            put(d);
         } else if (static_cast<std::size_t>(exp) + 1 >= n) {
-            out += d;
-            out.append(static_cast<std::size_t>(exp) + 1 - n, '0');
-            out += ".0";
+            put(d);
+            std::memset(o, '0', static_cast<std::size_t>(exp) + 1 - n);
+            o += static_cast<std::size_t>(exp) + 1 - n;
+            put(".0");
         } else {
-            out += d.substr(0, static_cast<std::size_t>(exp) + 1);
-            out += '.';
-            out += d.substr(static_cast<std::size_t>(exp) + 1);
+            put(d.substr(0, static_cast<std::size_t>(exp) + 1));
+            *o++ = '.';
+            put(d.substr(static_cast<std::size_t>(exp) + 1));
         }
-        return;
+        return static_cast<std::size_t>(o - out);
     }
-    out += d.front();
+    *o++ = d.front();
     if (n > 1) {
-        out += '.';
-        out += d.substr(1);
+        *o++ = '.';
+        put(d.substr(1));
     }
-    out += 'e';
-    const auto r = std::to_chars(buf, buf + sizeof buf, exp);
-    out.append(buf, r.ptr);
+    *o++ = 'e';
+    o = std::to_chars(o, out + NUMBER_MAX, exp).ptr;
+    return static_cast<std::size_t>(o - out);
+}
+
+}  // namespace
+
+void append_number(std::string& out, double value) {
+    char buf[NUMBER_MAX];
+    out.append(buf, write_number(buf, value));
 }
 
 std::string format_number(double value) {
@@ -145,10 +166,6 @@ std::string json_string(std::string_view text) {
     return out;
 }
 
-void write_json(Writer& w, bool value) { w.boolean(value); }
-void write_json(Writer& w, double value) { w.number(value); }
-void write_json(Writer& w, std::string_view value) { w.string(value); }
-
 void write_json(Writer& w, const std::map<std::string, std::string>& values) {
     // std::map orders std::string keys as unsigned bytes: ascending byte order.
     w.begin_object();
@@ -156,105 +173,51 @@ void write_json(Writer& w, const std::map<std::string, std::string>& values) {
     w.end_object();
 }
 
-void Writer::before_value() {
-    if (after_key_) {
-        after_key_ = false;
+void Writer::put_long(const char* p, std::size_t n) {
+    flush();
+    if (n < BUFFER) {
+        std::memcpy(pos_, p, n);
+        pos_ += n;
+    } else {
+        out_.append(p, n);
+    }
+}
+
+void Writer::indent() {
+    put('\n');
+    for (int i = 0; i < depth_; ++i) put("  ", 2);
+}
+
+void Writer::put_text(std::string_view text) {
+    if (is_plain(text)) {
+        put_plain(text);
         return;
     }
-    if (depth_ == 0) return;
-    const int level = depth_ - 1;
-    std::uint64_t& word = filled_[level / 64];
-    const std::uint64_t bit = std::uint64_t{1} << (level % 64);
-    if (word & bit) out_ += ',';
-    word |= bit;
-    if (layout_ == Layout::Pretty) {
-        out_ += '\n';
-        out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
-    }
+    // Escapes and UTF-8 checks: the string's own routine.
+    flush();
+    append_string(out_, text);
 }
 
-void Writer::open(char bracket) {
-    before_value();
-    if (depth_ == MAX_LEVELS) morla_utils::panic("JSON writer nested too deep");
-    out_ += bracket;
-    filled_[depth_ / 64] &= ~(std::uint64_t{1} << (depth_ % 64));
-    ++depth_;
+void Writer::checked_key(std::string_view name) {
+    put_text(name);
+    put(':');
+    if (layout_ == Layout::Pretty) put(' ');
 }
 
-void Writer::close(char bracket) {
-    if (depth_ == 0) morla_utils::panic("JSON writer closed more than it opened");
-    --depth_;
-    const bool filled = filled_[depth_ / 64] & (std::uint64_t{1} << (depth_ % 64));
-    if (filled && layout_ == Layout::Pretty) {
-        out_ += '\n';
-        out_.append(static_cast<std::size_t>(depth_) * 2, ' ');
-    }
-    out_ += bracket;
-}
+void Writer::too_deep() { morla_utils::panic("JSON writer nested too deep"); }
+void Writer::closed_too_often() { morla_utils::panic("JSON writer closed more than it opened"); }
 
-Writer& Writer::begin_object() {
-    open('{');
-    return *this;
-}
-Writer& Writer::end_object() {
-    close('}');
-    return *this;
-}
-Writer& Writer::begin_array() {
-    open('[');
-    return *this;
-}
-Writer& Writer::end_array() {
-    close(']');
-    return *this;
-}
-
-Writer& Writer::key(std::string_view name) {
-    before_value();
-    append_string(out_, name);
-    out_ += layout_ == Layout::Pretty ? ": " : ":";
-    after_key_ = true;
-    return *this;
-}
-
-Writer& Writer::null() {
-    before_value();
-    out_ += "null";
-    return *this;
-}
-Writer& Writer::boolean(bool value) {
-    before_value();
-    out_ += value ? "true" : "false";
-    return *this;
-}
-Writer& Writer::unsigned_int(std::uint64_t value) {
-    before_value();
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    out_.append(buf, r.ptr);
-    return *this;
-}
-Writer& Writer::signed_int(std::int64_t value) {
-    before_value();
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    out_.append(buf, r.ptr);
-    return *this;
-}
 Writer& Writer::number(double value) {
     before_value();
-    append_number(out_, value);
-    return *this;
+    if (room() < NUMBER_MAX) flush();
+    pos_ += write_number(pos_, value);
+    return ended();
 }
+
 Writer& Writer::string(std::string_view text) {
     before_value();
-    append_string(out_, text);
-    return *this;
-}
-Writer& Writer::raw(std::string_view json) {
-    before_value();
-    out_ += json;
-    return *this;
+    put_text(text);
+    return ended();
 }
 
 }  // namespace dorvex_core::json

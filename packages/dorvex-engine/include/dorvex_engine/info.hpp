@@ -27,7 +27,8 @@ struct JobInfo {
     std::uint32_t doc = ids::MERGED_DOC;
     std::string file_name;
     dorvex_core::SourceKind kind = dorvex_core::SourceKind::Markdown;
-    dorvex_core::options::ConvertOptions options;
+    // With its JSON, as the job keeps it; none stands for the defaults.
+    dorvex_core::options::SharedOptions options;
     ids::Rev rev;
     output::OutputView output;
     bool auto_page_numbers = true;

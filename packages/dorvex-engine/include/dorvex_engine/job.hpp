@@ -75,6 +75,8 @@ public:
         bool keep_original_extension, dorvex_core::i18n::Lang lang);
 
     dorvex_core::options::ConvertOptions options;
+    // The options' JSON for the job's info, written again only when they change.
+    mutable dorvex_core::options::SharedOptions options_json;
     files::JobMode mode = files::JobMode::Single;
     std::vector<files::JobFile> files;
     std::optional<ids::FileId> selected;

@@ -122,8 +122,12 @@ void write_json(wire::Writer& w, const JobInfo& i) {
         .field("doc", i.doc)
         .field("file_name", i.file_name)
         .field("kind", i.kind)
-        .field("options", i.options)
-        .field("rev", i.rev)
+        .key("options");
+    if (i.options)
+        w.write(*i.options);
+    else
+        w.write(dorvex_core::options::ConvertOptions{});
+    w.field("rev", i.rev)
         .field("output", i.output)
         .field("auto_page_numbers", i.auto_page_numbers)
         .field("rendered", i.rendered)

@@ -93,8 +93,9 @@ void Call::refuse(std::string_view key, std::string reason) const {
 namespace {
 
 // Anything that leaves a body answers `core.internal`; `origin` names the
-// task or the command in the text.
-Outcome guarded(std::string_view origin, const std::function<Outcome()>& body) {
+// task or the command in the text, made only then.
+template <class Origin, class Body>
+Outcome guarded(const Origin& origin, const Body& body) {
     std::string message;
     try {
         return body();
@@ -104,14 +105,14 @@ Outcome guarded(std::string_view origin, const std::function<Outcome()>& body) {
         message = "an exception that is not a std::exception";
     }
     std::string detail = "internal error: ";
-    detail.append(origin).append(" panicked with message ").append(message);
+    detail.append(origin()).append(" panicked with message ").append(message);
     return morla_utils::err(AppError::with_detail("internal", "core.internal", std::move(detail)));
 }
 
 }  // namespace
 
 Outcome run_blocking(std::uint64_t task, const std::function<Outcome()>& body) {
-    return guarded("task " + std::to_string(task), body);
+    return guarded([task] { return "task " + std::to_string(task); }, body);
 }
 
 namespace {
@@ -425,7 +426,8 @@ platform_shell::InvokeAnswer run(const Context& context, const Command& command,
             return null_answer();
         }
     };
-    Outcome outcome = task ? run_blocking(task, body) : guarded("command " + std::string(command.name), body);
+    Outcome outcome = task ? run_blocking(task, body)
+                           : guarded([&command] { return "command " + std::string(command.name); }, body);
     if (refused) return {false, json::to_json(*refused)};
     return to_answer(std::move(outcome));
 }
