@@ -5,6 +5,7 @@ import { useEffect } from "preact/hooks";
 import { commands, type IntakeView } from "../bindings";
 import { currentWindowLabel, listen, unwrapResult, type EventName, type EventPayloads } from "../commands";
 import type { Unlisten } from "../invoke";
+import { prepareNumbers } from "../i18n/messages";
 import { openAbout, openSettings, scanProgressStore } from "../store/stores";
 import type { WindowAction } from "../store/windowState";
 import type { StoreAccess } from "./optionsController";
@@ -86,7 +87,9 @@ export function wireWindowEvents(targets: WindowEventTargets): Unlisten {
         }
         stops.push(stop);
       }
-      const view = await unwrapResult(commands.intakeCurrent());
+      const asked = commands.intakeCurrent();
+      prepareNumbers();
+      const view = await unwrapResult(asked);
       if (!down) applyIntakeView(targets, label, view);
     } catch (error) {
       console.error("intake", error);

@@ -127,7 +127,7 @@ export function tCount(key: string, count: number, values?: Values): string {
 
 const formatters = new Map<string, Intl.NumberFormat>();
 
-export function formatNumber(value: number): string {
+function numberFormat(): Intl.NumberFormat {
   const locale = catalogues[languageStore.getState().lang]["number.locale"];
   const name = typeof locale === "string" ? locale : "en-US";
   let format = formatters.get(name);
@@ -135,7 +135,21 @@ export function formatNumber(value: number): string {
     format = new Intl.NumberFormat(name, { maximumFractionDigits: 3 }); // rounds half away from zero
     formatters.set(name, format);
   }
-  return format.format(value);
+  return format;
+}
+
+export function formatNumber(value: number): string {
+  return numberFormat().format(value);
+}
+
+/**
+ * Makes the current language's number format now. A page's first `Intl`
+ * object costs the browser some 20 ms of setting up its number data; made
+ * while the page waits on an answer, that time is not added to the draw
+ * that first shows a number.
+ */
+export function prepareNumbers(): void {
+  numberFormat();
 }
 
 /** The text of `key` with each filled value emphasised (bold when `strong`), keyed by position. */

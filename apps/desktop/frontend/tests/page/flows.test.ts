@@ -201,8 +201,8 @@ describe.skipIf(chromiumPath === null)("the flows in Chromium", () => {
     );
     // The list draws only what shows.
     expect(await list.locator("li[data-file]").count()).toBeLessThan(100);
-    // A bound for a loaded machine (ctest -j 8), not the figure itself.
-    expect(drawn).toBeLessThan(3000);
+    // The figure is 500 ms; twice that leaves room for a loaded machine (ctest -j 8).
+    expect(drawn).toBeLessThan(1000);
     await expectClean(many);
   });
 
