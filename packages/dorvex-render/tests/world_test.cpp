@@ -164,7 +164,8 @@ TEST(World, FontsPastTheLastSlotAreNone) {
 TEST(World, FontSetsAreBuiltOnceForConcurrentCompiles) {
     std::vector<std::thread> threads;
     std::vector<const morla_kit::fonts::FontSet*> seen(8, nullptr);
-    std::vector<bool> ok(8, false);
+    // One byte per thread: a vector<bool> packs the flags into shared words.
+    std::vector<char> ok(8, 0);
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
             const RenderSettings s{std::nullopt, i % 2 == 0, false};
