@@ -54,6 +54,20 @@ TEST(Table, StringHintsSkipLongRunsAndMarkTheHeaderBold) {
                        std::string(29, 'y') + "\", \"plain\")))"));
 }
 
+// Rows of strings pass as they stand; a short row, a nested array or a cell
+// of another type takes the path cell by cell.
+TEST(Table, RowsOfStringsAndTheRest) {
+    compile_ok(themed("", R"(#{
+  assert(dvx-string-rows((("a", "b"), ("c", "d")), 2))
+  assert(dvx-string-rows((), 2))
+  for rows in ((("a", "b"), ("c",)), (("a", ("b",)),), (("a", [b]),), (("a", none),), (("a", "b", "c"),)) {
+    assert(not dvx-string-rows(rows, 2), message: repr(rows))
+  }
+  assert.eq(dvx-table-cells(2, (("a", "b"), ("c", "d"))), ("a", "b", "c", "d"))
+  assert.eq(dvx-table-cells(2, (("a", "b"), ("c",))), ([a], [b], [c], []))
+})"));
+}
+
 TEST(Table, ANaturalFitHasNoNote) {
     const Compiled c = compile_ok(themed(
         "", "#dvx-table(columns: 3, header: (\"A\", \"B\", \"C\"), rows: ((\"one\", \"two\", \"three\"),))"));
