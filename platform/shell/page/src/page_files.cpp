@@ -20,17 +20,6 @@ bool ends_with(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-std::string_view content_type(std::string_view path) {
-    if (ends_with(path, ".html")) return "text/html; charset=utf-8";
-    if (ends_with(path, ".js")) return "text/javascript; charset=utf-8";
-    if (ends_with(path, ".css")) return "text/css; charset=utf-8";
-    if (ends_with(path, ".png")) return "image/png";
-    if (ends_with(path, ".svg")) return "image/svg+xml";
-    if (ends_with(path, ".woff2")) return "font/woff2";
-    if (ends_with(path, ".json")) return "application/json";
-    return "application/octet-stream";
-}
-
 std::string base64(const std::uint8_t* bytes, std::size_t size) {
     gchar* text = g_base64_encode(bytes, size);
     std::string out(text);
@@ -52,6 +41,17 @@ std::string_view uri_path(std::string_view uri) {
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
 }  // namespace
+
+std::string_view content_type(std::string_view path) {
+    if (ends_with(path, ".html")) return "text/html; charset=utf-8";
+    if (ends_with(path, ".js")) return "text/javascript; charset=utf-8";
+    if (ends_with(path, ".css")) return "text/css; charset=utf-8";
+    if (ends_with(path, ".png")) return "image/png";
+    if (ends_with(path, ".svg")) return "image/svg+xml";
+    if (ends_with(path, ".woff2")) return "font/woff2";
+    if (ends_with(path, ".json")) return "application/json";
+    return "application/octet-stream";
+}
 
 std::optional<std::string> find_page_file(std::string_view path) {
     for (const auto& f : page_file_table()) {

@@ -123,19 +123,6 @@ std::optional<Json> read_json(std::string_view text) {
     return value;
 }
 
-std::string_view content_type(const fs::path& file) {
-    static const std::map<std::string, std::string_view, std::less<>> types = {
-        {".html", "text/html; charset=utf-8"},
-        {".js", "text/javascript; charset=utf-8"},
-        {".css", "text/css; charset=utf-8"},
-        {".png", "image/png"},
-        {".svg", "image/svg+xml"},
-        {".woff2", "font/woff2"},
-        {".json", "application/json"}};
-    const auto it = types.find(file.extension().string());
-    return it == types.end() ? std::string_view("application/octet-stream") : it->second;
-}
-
 std::optional<std::string> read_file(const fs::path& file) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return std::nullopt;
@@ -405,7 +392,7 @@ void Host::page(SoupServerMessage* msg, std::string_view path) {
     const bool inside = !relative.empty() && *relative.begin() != "..";
     if (inside && relative != "index.html") {
         if (auto file = read_file(root / relative))
-            return set_response(msg, 200, content_type(relative), *file);
+            return set_response(msg, 200, platform_shell_page::content_type(relative.string()), *file);
     }
     auto document = read_file(root / "index.html");
     if (!document) return set_text(msg, 500, "the page folder has no index.html");

@@ -26,6 +26,9 @@ inline constexpr std::string_view kPagePolicy =
 // none; decompressed from the embedded Brotli on every read.
 std::optional<std::string> find_page_file(std::string_view path);
 
+// The Content-Type a page file is served with, by its path's extension.
+std::string_view content_type(std::string_view path);
+
 // `'sha256-…'` of the page's module script, made at build time.
 std::string_view page_script_hash();
 
