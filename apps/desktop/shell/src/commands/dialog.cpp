@@ -1,12 +1,11 @@
 #include "dorvex_desktop_lib/commands/dialog.hpp"
 
-#include <future>
-#include <memory>
 #include <mutex>
 #include <utility>
 
 #include "dorvex_core/i18n.hpp"
 #include "dorvex_core/kinds.hpp"
+#include "dorvex_desktop_lib/commands/pool.hpp"
 #include "dorvex_desktop_lib/commands/save.hpp"
 #include "dorvex_desktop_lib/commands/support.hpp"
 #include "dorvex_desktop_lib/language.hpp"
@@ -22,19 +21,6 @@ namespace fs = std::filesystem;
 using dorvex_core::i18n::t;
 using dorvex_engine::ids::JobId;
 using error::AppError;
-
-namespace {
-
-// Shows a dialog and waits on this pool thread for its one answer.
-template <class Answer, class Show>
-Answer await_answer(Show&& show) {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto answered = promise->get_future();
-    show([promise](Answer a) { promise->set_value(std::move(a)); });
-    return answered.get();
-}
-
-}  // namespace
 
 morla_utils::Result<std::string, AppError> exact_text(const fs::path& path, PathKind kind) {
     const std::string& bytes = path.native();

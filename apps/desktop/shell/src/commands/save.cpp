@@ -1,7 +1,5 @@
 #include "dorvex_desktop_lib/commands/save.hpp"
 
-#include <future>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -11,6 +9,7 @@
 #include "dorvex_core/i18n.hpp"
 #include "dorvex_core/json/writer.hpp"
 #include "dorvex_desktop_lib/commands/dispatch.hpp"
+#include "dorvex_desktop_lib/commands/pool.hpp"
 #include "dorvex_desktop_lib/language.hpp"
 #include "morla_utils/panic.hpp"
 #include "platform_os/folders.hpp"
@@ -98,13 +97,8 @@ std::optional<std::filesystem::path> pick_folder(const Context& app, JobId job,
     std::error_code ec;
     if (start && std::filesystem::is_directory(*start, ec)) dialog.start_folder = *start;
     dialog.parent = window_of(app.state, job);
-    // The shell answers exactly once, on its main thread.
-    auto answer = std::make_shared<std::promise<std::optional<std::filesystem::path>>>();
-    auto chosen = answer->get_future();
-    app.shell.folder_dialog(std::move(dialog), [answer](std::optional<std::filesystem::path> folder) {
-        answer->set_value(std::move(folder));
-    });
-    return chosen.get();
+    return await_answer<std::optional<std::filesystem::path>>(
+        [&](auto answer) { app.shell.folder_dialog(std::move(dialog), std::move(answer)); });
 }
 
 }  // namespace dorvex_desktop_lib::commands::save

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -41,5 +43,15 @@ private:
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
+
+// Hands `show` a callback that the shell calls once, on its main thread,
+// and waits on this pool thread for the answer it brings (a dialog's).
+template <class Answer, class Show>
+Answer await_answer(Show&& show) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto answered = promise->get_future();
+    show([promise](Answer a) { promise->set_value(std::move(a)); });
+    return answered.get();
+}
 
 }  // namespace dorvex_desktop_lib::commands
