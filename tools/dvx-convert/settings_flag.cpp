@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "dorvex_engine/settings/store.hpp"
-#include "system_facts.hpp"
+#include "platform_os/system_facts.hpp"
 
 namespace dvx_convert {
 
@@ -15,7 +15,7 @@ std::optional<std::string> settings_dir_arg(int argc, char** argv) {
 
 dorvex_engine::settings::JobDefaults job_defaults_from(const std::optional<std::string>& dir) {
     if (!dir) return {};
-    const dorvex_engine::SystemFacts facts = dvx_tools::system_facts(platform_os::process_environment());
+    const dorvex_engine::SystemFacts facts = platform_os::system_facts(platform_os::process_environment());
     const auto store = dorvex_engine::settings::store::load_settings(*dir);
     return store->snapshot().job_defaults(facts.region);
 }

@@ -29,7 +29,7 @@
 #include "dorvex_engine/intake/launch.hpp"
 #include "dorvex_engine/settings/seed.hpp"
 #include "dorvex_engine/settings/store.hpp"
-#include "system_facts.hpp"
+#include "platform_os/system_facts.hpp"
 
 namespace {
 
@@ -85,7 +85,7 @@ int run(int argc, char** argv) {
     }
 
     // Start-up, in the program's order.
-    const SystemFacts facts = dvx_tools::system_facts(platform_os::process_environment());
+    const SystemFacts facts = platform_os::system_facts(platform_os::process_environment());
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);  // a failure shows in what follows
     crash::promote_crash_record(dir);

@@ -15,6 +15,7 @@
 #include "platform_os/folders.hpp"
 #include "platform_os/languages.hpp"
 #include "platform_os/system.hpp"
+#include "platform_os/system_facts.hpp"
 
 namespace dorvex_desktop_lib::commands::support {
 
@@ -69,12 +70,7 @@ morla_utils::Result<void, AppError> diagnostics_copy(const Context& app) {
         if (auto dir = app.shell.app_data_dir()) data = std::move(dir).value();
         state::AppState::last_crash(st.last_crash_data, data);
 
-        dorvex_engine::SystemFacts system;
-        system.os = platform_os::OS_NAME;
-        system.os_version = platform_os::os_version();
-        system.arch = platform_os::architecture();
-        auto languages = platform_os::preferred_ui_languages(env);
-        if (!languages.empty()) system.locale = std::move(languages.front());
+        dorvex_engine::SystemFacts system = platform_os::system_facts(env);
         system.right_click = right_click_word(right_click::view(st));
         text = dorvex_engine::diagnostics_text(dorvex_engine::diagnostics_facts(system),
                                                st.last_crash_data.record, platform_os::profile_folder(env),
