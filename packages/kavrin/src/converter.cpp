@@ -435,7 +435,19 @@ Step convert_element(ConvertState& state, std::string& out, SyntaxNode element, 
             write_word(state, out, element.text());
             return {};
         case K::Ampersand:
-            out += state.mode == EnvMode::Matrix ? "zws ," : "&";
+            // A cases column starts a quad after the branch, as TeX sets it;
+            // a bare alignment point would run "-x" into "x < 0".
+            switch (state.mode) {
+                case EnvMode::Matrix:
+                    out += "zws ,";
+                    break;
+                case EnvMode::Cases:
+                    out += "&quad ";
+                    break;
+                default:
+                    out += '&';
+                    break;
+            }
             return {};
         case K::NewLine:
             switch (state.mode) {

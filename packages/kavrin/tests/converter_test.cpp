@@ -115,7 +115,7 @@ namespace {
 TEST(Converter, Environments) {
     expect_all({
         {"\\begin{pmatrix}a&b\\\\c&d\\end{pmatrix}", "pmatrix(a zws ,b zws ;c zws ,d )"},
-        {"\\begin{cases}a&b\\\\c\\end{cases}", "cases(a &b ,c )"},
+        {"\\begin{cases}a&b\\\\c\\end{cases}", "cases(a &quad b ,c )"},
         {"\\begin{alignedat}{2}x\\end{alignedat}", "alignedat(arg0: 2 ,x )"},
         {"\\text{\\begin{pmatrix}a\\end{pmatrix}}", "#textmath[$ pmatrix(a ) $];"},
         {"\\text{\\begin{quote}hi\\end{quote}}", "#textmath[#quote(block: true)[hi];];"},
