@@ -18,6 +18,7 @@
 #include "morla_library/model/par.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_timing/timing.hpp"
+#include "platform_memo/memo.hpp"
 #include "rules/blocks.hpp"
 #include "stack/stack.hpp"
 
@@ -77,6 +78,34 @@ bool only_tags(const Frame& frame) {
 
 std::size_t carrier_index(const Fragment& body) { return body.size() >= 2 && only_tags(body[0]) ? 1 : 0; }
 
+// A marker's width for the marker column. The measuring layout is cached
+// as its width only: its frame (one per item of a numbered list) would be
+// held for nothing beside the placed marker's. What it shapes is cached as
+// usual, so that placing the marker shapes nothing again.
+SourceResult<Abs> marker_width(Engine& engine, const Content& marker, Locator locator, StyleChain styles,
+                               Abs available) {
+    static platform_memo::Memo<SourceResult<Abs>>& memo =
+        *new platform_memo::Memo<SourceResult<Abs>>("morla_layout::lists::marker_width");
+    const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(lib::engine::routines_identity(engine.routines));
+        fc::content_hash(marker, h);
+        hash_chain(h, styles);
+        hash_locator(h, locator);
+        available.hash_into(h);
+    });
+    return memo.call(
+        key,
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<Abs> {
+            Engine inner{engine.routines, w, i, s, r};
+            const platform_memo::BypassScope bypass(1);
+            MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(inner, marker, locator, styles,
+                                                                SingleRegion{{available, Abs::inf()}}));
+            return f.width();
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+}
+
 SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry> entries, Engine& engine,
                                     Locator locator, StyleChain styles, Regions regions) {
     morla_timing::TimingScope timing("layout_items", setup.span.raw());
@@ -98,9 +127,9 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
     const Abs available = std::max(Abs(), width - setup.indent - setup.body_indent);
     Abs widest;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(engine, entries[i].marker, locators[i].marker,
-                                                            styles, SingleRegion{{available, Abs::inf()}}));
-        widest = std::max(widest, f.width());
+        MORLA_TRY_ASSIGN(Abs w,
+                         marker_width(engine, entries[i].marker, locators[i].marker, styles, available));
+        widest = std::max(widest, w);
     }
     setup.marker_width = std::min(available, widest);
     if (!width.is_finite() || !regions.expand.x) {
