@@ -32,6 +32,7 @@ using flow::Frame;
 using flow::SingleRegion;
 using flow::Size;
 using lib::foundations::styles::content_styled;
+using lib::foundations::styles::Styles;
 using lib::layout::Alignment;
 using lib::layout::Length;
 using lib::layout::Point;
@@ -214,9 +215,9 @@ bool is_rtl(const StyleChain& styles) {
 
 // The body as a list entry's: a paragraph break after it in a wide list,
 // the nesting property, and both parts tagged.
-ListEntry make_entry(Content marker, Content body, bool tight, lib::foundations::styles::Property nesting) {
+ListEntry make_entry(Content marker, Content body, bool tight, Styles nesting) {
     if (!tight) body = fc::content_concat(std::move(body), rules::shared_parbreak());
-    body = content_styled(std::move(body), std::move(nesting));
+    body = lib::foundations::styles::content_styled_with_map(std::move(body), std::move(nesting));
     return {rules::marker_tag(std::move(marker), PdfMarkerKind::ListItemLabel),
             rules::marker_tag(std::move(body), PdfMarkerKind::ListItemBody)};
 }
@@ -253,11 +254,12 @@ SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator 
                      lib::model::list::list_marker_for_depth(el::get_resolved<&ListElem::marker>(e, styles),
                                                              engine, styles, depth));
     marker = content_styled(std::move(marker), el::property<AlignElem, 0>(marker_align));
+    // One map of the depth serves every body.
+    const Styles nesting = lib::foundations::styles::styles_from_one(lib::model::list::list_depth_property());
     std::vector<ListEntry> entries;
     entries.reserve(e.children.size());
     for (const Content& child : e.children) {
-        entries.push_back(
-            make_entry(marker, child.as<ListItem>().body, tight, lib::model::list::list_depth_property()));
+        entries.push_back(make_entry(marker, child.as<ListItem>().body, tight, nesting));
     }
     return layout_items(std::move(setup), std::move(entries), engine, locator, styles, regions);
 }
@@ -280,6 +282,11 @@ SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator 
     const bool full = el::get_resolved<&EnumElem::full>(e, styles);
     const lib::foundations::context::Context context(std::nullopt, &styles);
     std::vector<std::uint64_t> numbers = parents;
+    // Every number is styled with its alignment and without overhang (the
+    // overhang outermost): one map serves them all.
+    Styles number_styles;
+    number_styles.push(el::property<lib::text::TextElem, lib::text::TextElem::kOverhang>(false));
+    number_styles.push(el::property<AlignElem, 0>(number_align));
     std::vector<ListEntry> entries;
     entries.reserve(e.children.size());
     for (const Content& child : e.children) {
@@ -308,11 +315,10 @@ SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator 
                                                             *numbering.func(), engine, context, one));
             shown = lib::foundations::value::value_display(std::move(v));
         }
-        shown = content_styled(std::move(shown), el::property<AlignElem, 0>(number_align));
-        shown = content_styled(std::move(shown),
-                               el::property<lib::text::TextElem, lib::text::TextElem::kOverhang>(false));
-        entries.push_back(
-            make_entry(std::move(shown), item.body, tight, lib::model::enum_::enum_parents_property(n)));
+        shown = lib::foundations::styles::content_styled_with_map(std::move(shown), number_styles);
+        entries.push_back(make_entry(
+            std::move(shown), item.body, tight,
+            lib::foundations::styles::styles_from_one(lib::model::enum_::enum_parents_property(n))));
     }
     return layout_items(std::move(setup), std::move(entries), engine, locator, styles, regions);
 }
