@@ -199,8 +199,8 @@ TEST(Enum, MarkerColumnFromTheCacheEqualsAFreshOne) {
         EXPECT_EQ(dump(compile_as_written(at20)), fresh20) << round;
         EXPECT_EQ(dump(compile_as_written(wide)), fresh_wide) << round;
     }
-    // The column follows the widest marker: "12." at 20pt, "xii." in the
-    // second list.
+    // The column follows the widest marker: "12." at 20pt, "viii." in the
+    // roman list.
     const Compiled c10 = compile_as_written(at10);
     const Compiled c20 = compile_as_written(at20);
     EXPECT_GT(c20.find("item").x_pt, 1.5 * c10.find("item").x_pt);
