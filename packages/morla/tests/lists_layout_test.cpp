@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "compile_support.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace {
 
@@ -175,6 +176,36 @@ TEST(Enum, ManyItemsKeepTheirNumbers) {
     EXPECT_EQ(c.runs.back().text, "x");
     EXPECT_EQ(c.runs[c.runs.size() - 2].text, "2000.");
     EXPECT_GT(c.doc.pages.size(), 30u);
+}
+
+// The marker column is measured through the cache: a compile that finds
+// the widths of an earlier one (the same markers in other styles, or the
+// same document) lays out as a compile without any cache does.
+TEST(Enum, MarkerColumnFromTheCacheEqualsAFreshOne) {
+    std::string items;
+    for (int i = 1; i <= 12; ++i) items += "+ item\n";
+    // The same room for the markers in both sizes.
+    const std::string page = "#set page(height: auto, margin: 0pt)\n#set enum(body-indent: 5pt)\n";
+    const std::string at10 = page + "#set text(font: \"Source Serif 4\", size: 10pt)\n" + items;
+    const std::string at20 = page + "#set text(font: \"Source Serif 4\", size: 20pt)\n" + items;
+    const std::string wide = at10 + "#set enum(numbering: \"i.\")\n" + items;
+    platform_memo::set_enabled(false);
+    const std::string fresh10 = dump(compile_as_written(at10));
+    const std::string fresh20 = dump(compile_as_written(at20));
+    const std::string fresh_wide = dump(compile_as_written(wide));
+    platform_memo::set_enabled(true);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(dump(compile_as_written(at10)), fresh10) << round;
+        EXPECT_EQ(dump(compile_as_written(at20)), fresh20) << round;
+        EXPECT_EQ(dump(compile_as_written(wide)), fresh_wide) << round;
+    }
+    // The column follows the widest marker: "12." at 20pt, "viii." in the
+    // roman list.
+    const Compiled c10 = compile_as_written(at10);
+    const Compiled c20 = compile_as_written(at20);
+    EXPECT_GT(c20.find("item").x_pt, 1.5 * c10.find("item").x_pt);
+    const Compiled w = compile_as_written(wide);
+    EXPECT_GT(w.runs.back().x_pt, c10.find("item").x_pt + 1);
 }
 
 // Each item's first line at the indent, its further lines a hanging indent

@@ -913,8 +913,10 @@ ShapedText shaped_text_of(morla_utils::Arc<GlyphBlock> block, std::size_t base, 
 
 // Short texts recur (numbers, labels, the pieces of a fill, words) and are
 // shaped once per text and styles; longer ones rarely repeat outside the
-// layouts that are memoised already.
-constexpr std::size_t kMemoisedShapingBytes = 128;
+// layouts that are memoised already. A kept run costs about 150 bytes a
+// glyph, so a sentence (a list item's) is not kept: at 128 bytes, the runs
+// kept for a list of 20,000 items were a third of its peak.
+constexpr std::size_t kMemoisedShapingBytes = 32;
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "morla_library/model/par.hpp"
 #include "morla_library/text/text.hpp"
 #include "morla_timing/timing.hpp"
+#include "platform_memo/memo.hpp"
 #include "rules/blocks.hpp"
 #include "stack/stack.hpp"
 
@@ -31,6 +32,7 @@ using flow::Frame;
 using flow::SingleRegion;
 using flow::Size;
 using lib::foundations::styles::content_styled;
+using lib::foundations::styles::Styles;
 using lib::layout::Alignment;
 using lib::layout::Length;
 using lib::layout::Point;
@@ -77,6 +79,34 @@ bool only_tags(const Frame& frame) {
 
 std::size_t carrier_index(const Fragment& body) { return body.size() >= 2 && only_tags(body[0]) ? 1 : 0; }
 
+// A marker's width for the marker column. The measuring layout is cached
+// as its width only: its frame (one per item of a numbered list) would be
+// held for nothing beside the placed marker's. What it shapes is cached as
+// usual, so that placing the marker shapes nothing again.
+SourceResult<Abs> marker_width(Engine& engine, const Content& marker, Locator locator, StyleChain styles,
+                               Abs available) {
+    static platform_memo::Memo<SourceResult<Abs>>& memo =
+        *new platform_memo::Memo<SourceResult<Abs>>("morla_layout::lists::marker_width");
+    const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(lib::engine::routines_identity(engine.routines));
+        fc::content_hash(marker, h);
+        hash_chain(h, styles);
+        hash_locator(h, locator);
+        available.hash_into(h);
+    });
+    return memo.call(
+        key,
+        [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
+            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<Abs> {
+            Engine inner{engine.routines, w, i, s, r};
+            const platform_memo::BypassScope bypass(1);
+            MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(inner, marker, locator, styles,
+                                                                SingleRegion{{available, Abs::inf()}}));
+            return f.width();
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+}
+
 SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry> entries, Engine& engine,
                                     Locator locator, StyleChain styles, Regions regions) {
     morla_timing::TimingScope timing("layout_items", setup.span.raw());
@@ -98,9 +128,9 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
     const Abs available = std::max(Abs(), width - setup.indent - setup.body_indent);
     Abs widest;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(engine, entries[i].marker, locators[i].marker,
-                                                            styles, SingleRegion{{available, Abs::inf()}}));
-        widest = std::max(widest, f.width());
+        MORLA_TRY_ASSIGN(Abs w,
+                         marker_width(engine, entries[i].marker, locators[i].marker, styles, available));
+        widest = std::max(widest, w);
     }
     setup.marker_width = std::min(available, widest);
     if (!width.is_finite() || !regions.expand.x) {
@@ -185,9 +215,9 @@ bool is_rtl(const StyleChain& styles) {
 
 // The body as a list entry's: a paragraph break after it in a wide list,
 // the nesting property, and both parts tagged.
-ListEntry make_entry(Content marker, Content body, bool tight, lib::foundations::styles::Property nesting) {
+ListEntry make_entry(Content marker, Content body, bool tight, Styles nesting) {
     if (!tight) body = fc::content_concat(std::move(body), rules::shared_parbreak());
-    body = content_styled(std::move(body), std::move(nesting));
+    body = lib::foundations::styles::content_styled_with_map(std::move(body), std::move(nesting));
     return {rules::marker_tag(std::move(marker), PdfMarkerKind::ListItemLabel),
             rules::marker_tag(std::move(body), PdfMarkerKind::ListItemBody)};
 }
@@ -224,11 +254,12 @@ SourceResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator 
                      lib::model::list::list_marker_for_depth(el::get_resolved<&ListElem::marker>(e, styles),
                                                              engine, styles, depth));
     marker = content_styled(std::move(marker), el::property<AlignElem, 0>(marker_align));
+    // One map of the depth serves every body.
+    const Styles nesting = lib::foundations::styles::styles_from_one(lib::model::list::list_depth_property());
     std::vector<ListEntry> entries;
     entries.reserve(e.children.size());
     for (const Content& child : e.children) {
-        entries.push_back(
-            make_entry(marker, child.as<ListItem>().body, tight, lib::model::list::list_depth_property()));
+        entries.push_back(make_entry(marker, child.as<ListItem>().body, tight, nesting));
     }
     return layout_items(std::move(setup), std::move(entries), engine, locator, styles, regions);
 }
@@ -251,6 +282,11 @@ SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator 
     const bool full = el::get_resolved<&EnumElem::full>(e, styles);
     const lib::foundations::context::Context context(std::nullopt, &styles);
     std::vector<std::uint64_t> numbers = parents;
+    // Every number is styled with its alignment and without overhang (the
+    // overhang outermost): one map serves them all.
+    Styles number_styles;
+    number_styles.push(el::property<lib::text::TextElem, lib::text::TextElem::kOverhang>(false));
+    number_styles.push(el::property<AlignElem, 0>(number_align));
     std::vector<ListEntry> entries;
     entries.reserve(e.children.size());
     for (const Content& child : e.children) {
@@ -279,11 +315,10 @@ SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator 
                                                             *numbering.func(), engine, context, one));
             shown = lib::foundations::value::value_display(std::move(v));
         }
-        shown = content_styled(std::move(shown), el::property<AlignElem, 0>(number_align));
-        shown = content_styled(std::move(shown),
-                               el::property<lib::text::TextElem, lib::text::TextElem::kOverhang>(false));
-        entries.push_back(
-            make_entry(std::move(shown), item.body, tight, lib::model::enum_::enum_parents_property(n)));
+        shown = lib::foundations::styles::content_styled_with_map(std::move(shown), number_styles);
+        entries.push_back(make_entry(
+            std::move(shown), item.body, tight,
+            lib::foundations::styles::styles_from_one(lib::model::enum_::enum_parents_property(n))));
     }
     return layout_items(std::move(setup), std::move(entries), engine, locator, styles, regions);
 }

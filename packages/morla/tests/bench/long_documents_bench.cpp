@@ -120,7 +120,7 @@ BENCHMARK(BM_RecompileEditedProse)->Arg(100)->Arg(500)->Unit(benchmark::kMillise
 void BM_CompileTable(benchmark::State& state) { compile(state, "table"); }
 BENCHMARK(BM_CompileTable)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 void BM_CompileEnum(benchmark::State& state) { compile(state, "enum"); }
-BENCHMARK(BM_CompileEnum)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileEnum)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_CompileOutline(benchmark::State& state) { compile(state, "outline"); }
 BENCHMARK(BM_CompileOutline)->Arg(50000)->Unit(benchmark::kMillisecond);
 
