@@ -2,8 +2,11 @@
 // parts of its lines that need no layout.
 #include "morla_library/model/outline.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -300,10 +303,25 @@ layout::Abs finite_or_zero(layout::Abs a) { return std::isfinite(a.to_raw()) ? a
 
 layout::Abs em_at(double em, layout::Abs size) { return finite_or_zero(size * em); }
 
-Content h_amount(layout::Rel amount, morla_syntax::Span span) {
+// The spacing of an indented entry, shared: entries of one level mostly
+// hang by the same amounts, so the thread keeps the last few made.
+Content h_amount(layout::Abs amount, morla_syntax::Span span) {
+    struct Made {
+        double raw;
+        Content h;
+    };
+    thread_local std::array<std::optional<Made>, 4> made;
+    thread_local std::size_t next = 0;
+    const double raw = amount.to_raw();
+    for (const std::optional<Made>& m : made) {
+        if (m && std::memcmp(&m->raw, &raw, sizeof raw) == 0) return Content(m->h).spanned(span);
+    }
     layout::spacing::HElem h;
-    h.amount = layout::Spacing::rel(amount);
-    return fnd::content::content_new(std::move(h)).spanned(span);
+    h.amount = layout::Spacing::rel(layout::Rel::from_length(layout::Length::from_abs(amount)));
+    Content out = fnd::content::content_new(std::move(h));
+    made[next] = Made{raw, out};
+    next = (next + 1) % made.size();
+    return std::move(out).spanned(span);
 }
 
 }  // namespace
@@ -392,9 +410,9 @@ SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::
         morla_utils::CowVec<Content> items;
         items.reserve(5);
         if (record) items.push_back(std::move(*record));
-        items.push_back(h_amount(layout::Rel::from_length(layout::Length::from_abs(-hang)), span));
+        items.push_back(h_amount(-hang, span));
         items.push_back(fnd::content::content_new(std::move(tag)).spanned(prefix_span));
-        items.push_back(h_amount(layout::Rel::from_length(layout::Length::from_abs(hang - w)), span));
+        items.push_back(h_amount(hang - w, span));
         items.push_back(std::move(inner));
         body = fnd::content::content_sequence(std::move(items));
     }
@@ -421,34 +439,57 @@ SourceResult<Content> outline_entry_indented(const OutlineEntry& entry, engine::
     return fnd::content::content_new(std::move(block)).spanned(span);
 }
 
+namespace {
+
+// The box that stretches the fill between body and page: the same for every
+// entry of an outline, so the thread keeps the last one made.
+Content fill_box(const Content& fill) {
+    struct Made {
+        Content fill;
+        Content box;
+    };
+    thread_local std::optional<Made> last;
+    if (!last || !last->fill.ptr_eq(fill) || last->fill.span().raw() != fill.span().raw()) {
+        layout::container::BoxElem box;
+        box.width = layout::Sizing::fr(layout::Fr(1.0));
+        box.body = std::optional<Content>(fill);
+        last = Made{fill, fnd::content::content_new(std::move(box))};
+    }
+    return last->box;
+}
+
+}  // namespace
+
 SourceResult<Content> entry_line(const OutlineEntry& entry, const Context& context, morla_syntax::Span span,
                                  Content body, Content page) {
     MORLA_TRY_ASSIGN(fnd::styles::StyleChain styles,
                      diag::hinted_at_span(fnd::context::tracked_context_styles(context), span));
+    // The parts every entry has alike are made once, not once per entry and
+    // pass.
     static const Content* const kSpace = new Content(fnd::content::content_new(text::SpaceElem{}));
+    static const Content* const kEmbed = new Content(text::text_elem_from_str(fnd::Str("\u202B")));
+    static const Content* const kPop = new Content(text::text_elem_from_str(fnd::Str("\u202C")));
+    static const Content* const kJoiner = new Content(text::text_elem_from_str(fnd::Str("\u2060")));
     morla_utils::CowVec<Content> items;
     items.reserve(8);
     if (layout::text_dir_from_styles(styles) == layout::Dir::Rtl) {
-        items.push_back(text::text_elem_from_str(fnd::Str("\u202B")));
+        items.push_back(*kEmbed);
         items.push_back(std::move(body));
-        items.push_back(text::text_elem_from_str(fnd::Str("\u202C")));
+        items.push_back(*kPop);
     } else {
         items.push_back(std::move(body));
     }
     const std::optional<Content> fill = el::get_resolved<&OutlineEntry::fill>(entry, styles);
     if (fill) {
-        layout::container::BoxElem box;
-        box.width = layout::Sizing::fr(layout::Fr(1.0));
-        box.body = std::optional<Content>(*fill);
         items.push_back(*kSpace);
-        items.push_back(fnd::content::content_new(std::move(box)).spanned(span));
+        items.push_back(fill_box(*fill).spanned(span));
         items.push_back(*kSpace);
     } else {
         layout::spacing::HElem h;
         h.amount = layout::Spacing::fr(layout::Fr(1.0));
         items.push_back(fnd::content::content_new(std::move(h)).spanned(span));
     }
-    items.push_back(text::text_elem_from_str(fnd::Str("\u2060")));
+    items.push_back(*kJoiner);
     items.push_back(std::move(page));
     return fnd::content::content_sequence(std::move(items));
 }

@@ -122,6 +122,6 @@ BENCHMARK(BM_CompileTable)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
 void BM_CompileEnum(benchmark::State& state) { compile(state, "enum"); }
 BENCHMARK(BM_CompileEnum)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_CompileOutline(benchmark::State& state) { compile(state, "outline"); }
-BENCHMARK(BM_CompileOutline)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileOutline)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
