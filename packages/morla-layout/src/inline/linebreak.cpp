@@ -426,6 +426,37 @@ std::optional<double> whole_estimate(const Preparation& p, double margin, double
     return total + bucket;
 }
 
+// The estimate of the text before each byte, as prefix sums.
+std::vector<double> estimate_prefix(const Preparation& p) {
+    std::vector<double> prefix(p.text.size() + 1, 0);
+    each_estimate_part(p, [&](std::size_t at, double v) {
+        prefix[at] += v;
+        return true;
+    });
+    for (std::size_t i = 1; i < prefix.size(); ++i) prefix[i] += prefix[i - 1];
+    return prefix;
+}
+
+// A line whose estimated width stays this far within the width fits
+// whatever its ends do (a hyphen, kerning across a cut, spacing taken off at
+// the edges): it need not be built to know that.
+double roomy_margin(const Preparation& p) { return 1.5 * p.config->font_size.to_raw(); }
+
+// The whole paragraph as one line, when its estimate fits with room to spare
+// and it has no mandatory break before its end: then every line that starts
+// at its start fits too, and no opportunity need be found.
+std::optional<Line> roomy_single_line(Engine& engine, const Preparation& p, Abs width) {
+    const double available = width.to_raw();
+    if (!std::isfinite(available)) return std::nullopt;
+    const double margin = roomy_margin(p);
+    const std::optional<double> whole = p.text.empty() ? std::nullopt : whole_estimate(p, margin, available);
+    const double estimate = whole ? *whole : estimate_prefix(p).back();
+    if (estimate + margin > available || may_break_before_end(p.text)) return std::nullopt;
+    Line line = build_line(engine, p, 0, p.text.size(), Breakpoint::mandatory(), nullptr);
+    if (!fits(line.width, available)) return std::nullopt;
+    return line;
+}
+
 }  // namespace
 
 std::vector<Line> linebreak_simple(Engine& engine, const Preparation& p, Abs width) {
@@ -439,39 +470,20 @@ std::vector<Line> linebreak_simple(Engine& engine, const Preparation& p, Abs wid
     };
     std::optional<Pending> pending;
     const double available = width.to_raw();
-    // A line whose estimated width stays this far within the width fits
-    // whatever its ends do (a hyphen, kerning across a cut, spacing taken
-    // off at the edges): it need not be built to know that.
-    const double margin = 1.5 * p.config->font_size.to_raw();
+    const double margin = roomy_margin(p);
     std::vector<double> prefix;
     const auto estimate = [&](std::size_t a, std::size_t b) {
-        if (prefix.empty()) {
-            prefix.assign(p.text.size() + 1, 0);
-            each_estimate_part(p, [&](std::size_t at, double v) {
-                prefix[at] += v;
-                return true;
-            });
-            for (std::size_t i = 1; i < prefix.size(); ++i) prefix[i] += prefix[i - 1];
-        }
+        if (prefix.empty()) prefix = estimate_prefix(p);
         return prefix[b] - prefix[a];
     };
     const auto build = [&](std::size_t end, Breakpoint bp) {
         return build_line(engine, p, start, end, bp, lines.empty() ? nullptr : &lines.back());
     };
-    // A paragraph whose estimate fits with room to spare and that has no
-    // mandatory break before its end needs no opportunity: the walk below
-    // builds no line before the last, which it keeps when it fits.
-    if (std::isfinite(available)) {
-        const std::optional<double> whole =
-            p.text.empty() ? std::nullopt : whole_estimate(p, margin, available);
-        if ((whole ? *whole : estimate(0, p.text.size())) + margin <= available &&
-            !may_break_before_end(p.text)) {
-            Line line = build(p.text.size(), Breakpoint::mandatory());
-            if (fits(line.width, available)) {
-                lines.push_back(std::move(line));
-                return lines;
-            }
-        }
+    // The walk below builds no line before the last, which it keeps when it
+    // fits.
+    if (std::optional<Line> line = roomy_single_line(engine, p, width)) {
+        lines.push_back(std::move(*line));
+        return lines;
     }
     const auto commit_pending = [&] {
         Line line = pending->line ? std::move(*pending->line) : build(pending->end, pending->bp);
@@ -809,6 +821,30 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
         start = e.end;
     }
     return bound;
+}
+
+// ---- the optimiser -----------------------------------------------------------------
+
+std::vector<Line> linebreak_optimized(Engine& engine, const Preparation& p, Abs width,
+                                      const CostMetrics& metrics) {
+    // One roomy line that needs no adjusting costs 1, the least a line can;
+    // every other choice has two lines or more. (Alone, its one opportunity
+    // may add the runt's cost, but then it is the only choice.)
+    if (std::optional<Line> line = roomy_single_line(engine, p, width)) {
+        if (!line->justify && line_cost(*p.config, metrics, width.to_raw(), std::nullopt, *line,
+                                        Breakpoint::mandatory(), false)
+                                      .ratio >= 0) {
+            std::vector<Line> lines;
+            lines.push_back(std::move(*line));
+            return lines;
+        }
+    }
+    double bound = 0;
+    {
+        morla_timing::TimingScope approx("linebreak_optimized_approximate");
+        bound = linebreak_optimized_approximate(engine, p, width, metrics);
+    }
+    return linebreak_optimized_bounded(engine, p, width, metrics, bound);
 }
 
 }  // namespace morla_layout::inline_layout
