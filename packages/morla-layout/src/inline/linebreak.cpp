@@ -442,11 +442,16 @@ std::vector<double> estimate_prefix(const Preparation& p) {
 // the edges): it need not be built to know that.
 double roomy_margin(const Preparation& p) { return 1.5 * p.config->font_size.to_raw(); }
 
-// The whole paragraph as one line, when its estimate fits with room to spare
-// and it has no mandatory break before its end: then every line that starts
-// at its start fits too, and no opportunity need be found.
+// The whole paragraph as one line, when it has no mandatory break before its
+// end and the width is unbounded or its estimate fits with room to spare:
+// then every line that starts at its start fits too, and no opportunity need
+// be found.
 std::optional<Line> roomy_single_line(Engine& engine, const Preparation& p, Abs width) {
     const double available = width.to_raw();
+    if (available == std::numeric_limits<double>::infinity()) {
+        if (may_break_before_end(p.text)) return std::nullopt;
+        return build_line(engine, p, 0, p.text.size(), Breakpoint::mandatory(), nullptr);
+    }
     if (!std::isfinite(available)) return std::nullopt;
     const double margin = roomy_margin(p);
     const std::optional<double> whole = p.text.empty() ? std::nullopt : whole_estimate(p, margin, available);
