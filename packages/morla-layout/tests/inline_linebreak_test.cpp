@@ -232,24 +232,27 @@ std::string line_text(const il::Line& line) {
     return out;
 }
 
+// Paragraphs for comparing the breakers' shortcuts with their full walks.
+constexpr std::string_view kBreakerTexts[] = {
+    "",
+    "one",
+    "a short line",
+    "line\nbreak inside",
+    "a trailing break\n",
+    "carriage\rreturn and\r\nboth",
+    "vertical\x0B"
+    "tab, form\x0C"
+    "feed",
+    "next\u0085line, separator\u2028and paragraph\u2029separator",
+    "hyphenation of considerably longer words wrapping across several lines of text",
+    "Supercalifragilisticexpialidocious",
+    "\u6F22\u5B57\u300C\u6F22\u5B57\u300D\u3002Latin \u6F22\u5B57 words.",
+};
+
 TEST(InlineSimpleBreaker, ShortcutsGiveTheLinesOfPlainFirstFit) {
-    const std::string_view texts[] = {
-        "",
-        "one",
-        "a short line",
-        "line\nbreak inside",
-        "a trailing break\n",
-        "carriage\rreturn and\r\nboth",
-        "vertical\x0B"
-        "tab, form\x0C"
-        "feed",
-        "next\u0085line, separator\u2028and paragraph\u2029separator",
-        "hyphenation of considerably longer words wrapping across several lines of text",
-        "Supercalifragilisticexpialidocious",
-        "\u6F22\u5B57\u300C\u6F22\u5B57\u300D\u3002Latin \u6F22\u5B57 words.",
-    };
+    const auto& texts = kBreakerTexts;
     for (const std::string_view text : texts) {
-        for (const double width_pt : {1000.0, 80.0, 1.0}) {
+        for (const double width_pt : {1000.0, 80.0, 1.0, std::numeric_limits<double>::infinity()}) {
             TestEngine te;
             Styled s(10);
             ml::text::text_set_hyphenate_property(s.styles,
@@ -325,6 +328,39 @@ TEST(InlineOptimizedBreaker, TightBoundRerunsUnbounded) {
     // Every line but the last is justified.
     for (std::size_t i = 0; i + 1 < exact.size(); ++i) EXPECT_TRUE(exact[i].justify);
     EXPECT_FALSE(exact.back().justify);
+}
+
+// A paragraph that surely fits on one line skips both passes: it is the
+// line the unbounded search chooses, justified or not, at widths where it
+// fits with room, barely fits or does not fit.
+TEST(InlineOptimizedBreaker, OneLineShortcutIsTheSearchsChoice) {
+    for (const std::string_view text : kBreakerTexts) {
+        for (const bool justify : {false, true}) {
+            for (const double width_pt : {1000.0, 160.0, 80.0, 30.0, 1.0}) {
+                TestEngine te;
+                Styled s(10);
+                ml::text::text_set_hyphenate_property(s.styles,
+                                                      ml::foundations::smart::Smart<bool>::custom(true));
+                s.chain = StyleChain(s.styles, nullptr);
+                Children c;
+                c.text(text, s.chain);
+                il::ParBase base;
+                base.justify = justify;
+                Prepared p(te, c, s.chain, base);
+                const il::CostMetrics m = il::cost_metrics(p.config);
+                const auto got = il::linebreak_optimized(te.engine, p.p, Abs::pt(width_pt), m);
+                const auto want = il::linebreak_optimized_bounded(te.engine, p.p, Abs::pt(width_pt), m,
+                                                                  std::numeric_limits<double>::infinity());
+                ASSERT_EQ(got.size(), want.size()) << text << " at " << width_pt;
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    EXPECT_EQ(line_text(got[i]), line_text(want[i])) << text << " at " << width_pt;
+                    EXPECT_EQ(got[i].width, want[i].width) << text << " at " << width_pt;
+                    EXPECT_EQ(got[i].justify, want[i].justify) << text;
+                    EXPECT_EQ(got[i].dash, want[i].dash) << text;
+                }
+            }
+        }
+    }
 }
 
 // The search with its bound, its window of entries and its pruning finds
