@@ -246,6 +246,9 @@ constexpr std::string_view kBreakerTexts[] = {
     "next\u0085line, separator\u2028and paragraph\u2029separator",
     "hyphenation of considerably longer words wrapping across several lines of text",
     "Supercalifragilisticexpialidocious",
+    // Digits and separators alone end only at their end.
+    "473.25",
+    "12:30;4,5.000000000000000000000000000000",
     "\u6F22\u5B57\u300C\u6F22\u5B57\u300D\u3002Latin \u6F22\u5B57 words.",
 };
 

@@ -442,24 +442,46 @@ std::vector<double> estimate_prefix(const Preparation& p) {
 // the edges): it need not be built to know that.
 double roomy_margin(const Preparation& p) { return 1.5 * p.config->font_size.to_raw(); }
 
-// The whole paragraph as one line, when it has no mandatory break before its
-// end and the width is unbounded or its estimate fits with room to spare:
-// then every line that starts at its start fits too, and no opportunity need
-// be found.
-std::optional<Line> roomy_single_line(Engine& engine, const Preparation& p, Abs width) {
+// Whether the text's only opportunity is its end: digits and separators
+// alone (no space, letter or link) are one plain segment, not hyphenated.
+bool sole_opportunity_at_end(const Preparation& p) noexcept {
+    if (p.text.empty()) return false;
+    const std::optional<Lang>& lang = p.config->lang;
+    if (lang && (lang->as_str() == "ja" || lang->as_str() == "zh")) return false;
+    for (const char ch : p.text) {
+        if (!(ch >= '0' && ch <= '9') && ch != '.' && ch != ',' && ch != ':' && ch != ';') return false;
+    }
+    return true;
+}
+
+// The whole paragraph as one line, when that is what a breaker makes of it:
+// `only` when its end is its only opportunity (the one choice at any width);
+// else when it has no mandatory break before its end and the width is
+// unbounded or its estimate fits with room to spare, so that every line
+// from its start fits too, and no opportunity need be found.
+struct SingleLine {
+    Line line;
+    bool only = false;
+};
+std::optional<SingleLine> single_line(Engine& engine, const Preparation& p, Abs width) {
+    const auto whole = [&] {
+        return build_line(engine, p, 0, p.text.size(), Breakpoint::mandatory(), nullptr);
+    };
+    if (sole_opportunity_at_end(p)) return SingleLine{whole(), true};
     const double available = width.to_raw();
     if (available == std::numeric_limits<double>::infinity()) {
         if (may_break_before_end(p.text)) return std::nullopt;
-        return build_line(engine, p, 0, p.text.size(), Breakpoint::mandatory(), nullptr);
+        return SingleLine{whole(), false};
     }
     if (!std::isfinite(available)) return std::nullopt;
     const double margin = roomy_margin(p);
-    const std::optional<double> whole = p.text.empty() ? std::nullopt : whole_estimate(p, margin, available);
-    const double estimate = whole ? *whole : estimate_prefix(p).back();
+    const std::optional<double> estimate_whole =
+        p.text.empty() ? std::nullopt : whole_estimate(p, margin, available);
+    const double estimate = estimate_whole ? *estimate_whole : estimate_prefix(p).back();
     if (estimate + margin > available || may_break_before_end(p.text)) return std::nullopt;
-    Line line = build_line(engine, p, 0, p.text.size(), Breakpoint::mandatory(), nullptr);
+    Line line = whole();
     if (!fits(line.width, available)) return std::nullopt;
-    return line;
+    return SingleLine{std::move(line), false};
 }
 
 }  // namespace
@@ -486,8 +508,8 @@ std::vector<Line> linebreak_simple(Engine& engine, const Preparation& p, Abs wid
     };
     // The walk below builds no line before the last, which it keeps when it
     // fits.
-    if (std::optional<Line> line = roomy_single_line(engine, p, width)) {
-        lines.push_back(std::move(*line));
+    if (std::optional<SingleLine> one = single_line(engine, p, width)) {
+        lines.push_back(std::move(one->line));
         return lines;
     }
     const auto commit_pending = [&] {
@@ -835,12 +857,12 @@ std::vector<Line> linebreak_optimized(Engine& engine, const Preparation& p, Abs 
     // One roomy line that needs no adjusting costs 1, the least a line can;
     // every other choice has two lines or more. (Alone, its one opportunity
     // may add the runt's cost, but then it is the only choice.)
-    if (std::optional<Line> line = roomy_single_line(engine, p, width)) {
-        if (!line->justify && line_cost(*p.config, metrics, width.to_raw(), std::nullopt, *line,
-                                        Breakpoint::mandatory(), false)
-                                      .ratio >= 0) {
+    if (std::optional<SingleLine> one = single_line(engine, p, width)) {
+        if (one->only || (!one->line.justify && line_cost(*p.config, metrics, width.to_raw(), std::nullopt,
+                                                          one->line, Breakpoint::mandatory(), false)
+                                                        .ratio >= 0)) {
             std::vector<Line> lines;
-            lines.push_back(std::move(*line));
+            lines.push_back(std::move(one->line));
             return lines;
         }
     }
