@@ -252,28 +252,37 @@ constexpr std::string_view kBreakerTexts[] = {
     "\u6F22\u5B57\u300C\u6F22\u5B57\u300D\u3002Latin \u6F22\u5B57 words.",
 };
 
+// Calls `f(engine, preparation)` on `text` prepared hyphenated at 10pt.
+template <class F>
+void with_hyphenated(std::string_view text, const il::ParBase& base, F&& f) {
+    TestEngine te;
+    Styled s(10);
+    ml::text::text_set_hyphenate_property(s.styles, ml::foundations::smart::Smart<bool>::custom(true));
+    s.chain = StyleChain(s.styles, nullptr);
+    Children c;
+    c.text(text, s.chain);
+    Prepared p(te, c, s.chain, base);
+    f(te, p);
+}
+
+void expect_same_lines(const std::vector<il::Line>& got, const std::vector<il::Line>& want,
+                       std::string_view text, double width_pt) {
+    ASSERT_EQ(got.size(), want.size()) << text << " at " << width_pt;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(line_text(got[i]), line_text(want[i])) << text << " at " << width_pt;
+        EXPECT_EQ(got[i].width, want[i].width) << text << " at " << width_pt;
+        EXPECT_EQ(got[i].justify, want[i].justify) << text;
+        EXPECT_EQ(got[i].dash, want[i].dash) << text;
+    }
+}
+
 TEST(InlineSimpleBreaker, ShortcutsGiveTheLinesOfPlainFirstFit) {
-    const auto& texts = kBreakerTexts;
-    for (const std::string_view text : texts) {
+    for (const std::string_view text : kBreakerTexts) {
         for (const double width_pt : {1000.0, 80.0, 1.0, std::numeric_limits<double>::infinity()}) {
-            TestEngine te;
-            Styled s(10);
-            ml::text::text_set_hyphenate_property(s.styles,
-                                                  ml::foundations::smart::Smart<bool>::custom(true));
-            s.chain = StyleChain(s.styles, nullptr);
-            Children c;
-            c.text(text, s.chain);
-            Prepared p(te, c, s.chain);
-            const double available = Abs::pt(width_pt).to_raw();
-            const auto got = il::linebreak_simple(te.engine, p.p, Abs::pt(width_pt));
-            const auto want = plain_first_fit(te, p.p, available);
-            ASSERT_EQ(got.size(), want.size()) << text << " at " << width_pt;
-            for (std::size_t i = 0; i < got.size(); ++i) {
-                EXPECT_EQ(line_text(got[i]), line_text(want[i])) << text << " at " << width_pt;
-                EXPECT_EQ(got[i].width, want[i].width) << text << " at " << width_pt;
-                EXPECT_EQ(got[i].justify, want[i].justify) << text;
-                EXPECT_EQ(got[i].dash, want[i].dash) << text;
-            }
+            with_hyphenated(text, {}, [&](TestEngine& te, Prepared& p) {
+                const auto got = il::linebreak_simple(te.engine, p.p, Abs::pt(width_pt));
+                expect_same_lines(got, plain_first_fit(te, p.p, Abs::pt(width_pt).to_raw()), text, width_pt);
+            });
         }
     }
 }
@@ -340,27 +349,16 @@ TEST(InlineOptimizedBreaker, OneLineShortcutIsTheSearchsChoice) {
     for (const std::string_view text : kBreakerTexts) {
         for (const bool justify : {false, true}) {
             for (const double width_pt : {1000.0, 160.0, 80.0, 30.0, 1.0}) {
-                TestEngine te;
-                Styled s(10);
-                ml::text::text_set_hyphenate_property(s.styles,
-                                                      ml::foundations::smart::Smart<bool>::custom(true));
-                s.chain = StyleChain(s.styles, nullptr);
-                Children c;
-                c.text(text, s.chain);
                 il::ParBase base;
                 base.justify = justify;
-                Prepared p(te, c, s.chain, base);
-                const il::CostMetrics m = il::cost_metrics(p.config);
-                const auto got = il::linebreak_optimized(te.engine, p.p, Abs::pt(width_pt), m);
-                const auto want = il::linebreak_optimized_bounded(te.engine, p.p, Abs::pt(width_pt), m,
-                                                                  std::numeric_limits<double>::infinity());
-                ASSERT_EQ(got.size(), want.size()) << text << " at " << width_pt;
-                for (std::size_t i = 0; i < got.size(); ++i) {
-                    EXPECT_EQ(line_text(got[i]), line_text(want[i])) << text << " at " << width_pt;
-                    EXPECT_EQ(got[i].width, want[i].width) << text << " at " << width_pt;
-                    EXPECT_EQ(got[i].justify, want[i].justify) << text;
-                    EXPECT_EQ(got[i].dash, want[i].dash) << text;
-                }
+                with_hyphenated(text, base, [&](TestEngine& te, Prepared& p) {
+                    const il::CostMetrics m = il::cost_metrics(p.config);
+                    const Abs width = Abs::pt(width_pt);
+                    expect_same_lines(il::linebreak_optimized(te.engine, p.p, width, m),
+                                      il::linebreak_optimized_bounded(
+                                          te.engine, p.p, width, m, std::numeric_limits<double>::infinity()),
+                                      text, width_pt);
+                });
             }
         }
     }
