@@ -232,42 +232,57 @@ std::string line_text(const il::Line& line) {
     return out;
 }
 
+// Paragraphs for comparing the breakers' shortcuts with their full walks.
+constexpr std::string_view kBreakerTexts[] = {
+    "",
+    "one",
+    "a short line",
+    "line\nbreak inside",
+    "a trailing break\n",
+    "carriage\rreturn and\r\nboth",
+    "vertical\x0B"
+    "tab, form\x0C"
+    "feed",
+    "next\u0085line, separator\u2028and paragraph\u2029separator",
+    "hyphenation of considerably longer words wrapping across several lines of text",
+    "Supercalifragilisticexpialidocious",
+    // Digits and separators alone end only at their end.
+    "473.25",
+    "12:30;4,5.000000000000000000000000000000",
+    "\u6F22\u5B57\u300C\u6F22\u5B57\u300D\u3002Latin \u6F22\u5B57 words.",
+};
+
+// Calls `f(engine, preparation)` on `text` prepared hyphenated at 10pt.
+template <class F>
+void with_hyphenated(std::string_view text, const il::ParBase& base, F&& f) {
+    TestEngine te;
+    Styled s(10);
+    ml::text::text_set_hyphenate_property(s.styles, ml::foundations::smart::Smart<bool>::custom(true));
+    s.chain = StyleChain(s.styles, nullptr);
+    Children c;
+    c.text(text, s.chain);
+    Prepared p(te, c, s.chain, base);
+    f(te, p);
+}
+
+void expect_same_lines(const std::vector<il::Line>& got, const std::vector<il::Line>& want,
+                       std::string_view text, double width_pt) {
+    ASSERT_EQ(got.size(), want.size()) << text << " at " << width_pt;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(line_text(got[i]), line_text(want[i])) << text << " at " << width_pt;
+        EXPECT_EQ(got[i].width, want[i].width) << text << " at " << width_pt;
+        EXPECT_EQ(got[i].justify, want[i].justify) << text;
+        EXPECT_EQ(got[i].dash, want[i].dash) << text;
+    }
+}
+
 TEST(InlineSimpleBreaker, ShortcutsGiveTheLinesOfPlainFirstFit) {
-    const std::string_view texts[] = {
-        "",
-        "one",
-        "a short line",
-        "line\nbreak inside",
-        "a trailing break\n",
-        "carriage\rreturn and\r\nboth",
-        "vertical\x0B"
-        "tab, form\x0C"
-        "feed",
-        "next\u0085line, separator\u2028and paragraph\u2029separator",
-        "hyphenation of considerably longer words wrapping across several lines of text",
-        "Supercalifragilisticexpialidocious",
-        "\u6F22\u5B57\u300C\u6F22\u5B57\u300D\u3002Latin \u6F22\u5B57 words.",
-    };
-    for (const std::string_view text : texts) {
-        for (const double width_pt : {1000.0, 80.0, 1.0}) {
-            TestEngine te;
-            Styled s(10);
-            ml::text::text_set_hyphenate_property(s.styles,
-                                                  ml::foundations::smart::Smart<bool>::custom(true));
-            s.chain = StyleChain(s.styles, nullptr);
-            Children c;
-            c.text(text, s.chain);
-            Prepared p(te, c, s.chain);
-            const double available = Abs::pt(width_pt).to_raw();
-            const auto got = il::linebreak_simple(te.engine, p.p, Abs::pt(width_pt));
-            const auto want = plain_first_fit(te, p.p, available);
-            ASSERT_EQ(got.size(), want.size()) << text << " at " << width_pt;
-            for (std::size_t i = 0; i < got.size(); ++i) {
-                EXPECT_EQ(line_text(got[i]), line_text(want[i])) << text << " at " << width_pt;
-                EXPECT_EQ(got[i].width, want[i].width) << text << " at " << width_pt;
-                EXPECT_EQ(got[i].justify, want[i].justify) << text;
-                EXPECT_EQ(got[i].dash, want[i].dash) << text;
-            }
+    for (const std::string_view text : kBreakerTexts) {
+        for (const double width_pt : {1000.0, 80.0, 1.0, std::numeric_limits<double>::infinity()}) {
+            with_hyphenated(text, {}, [&](TestEngine& te, Prepared& p) {
+                const auto got = il::linebreak_simple(te.engine, p.p, Abs::pt(width_pt));
+                expect_same_lines(got, plain_first_fit(te, p.p, Abs::pt(width_pt).to_raw()), text, width_pt);
+            });
         }
     }
 }
@@ -325,6 +340,28 @@ TEST(InlineOptimizedBreaker, TightBoundRerunsUnbounded) {
     // Every line but the last is justified.
     for (std::size_t i = 0; i + 1 < exact.size(); ++i) EXPECT_TRUE(exact[i].justify);
     EXPECT_FALSE(exact.back().justify);
+}
+
+// A paragraph that surely fits on one line skips both passes: it is the
+// line the unbounded search chooses, justified or not, at widths where it
+// fits with room, barely fits or does not fit.
+TEST(InlineOptimizedBreaker, OneLineShortcutIsTheSearchsChoice) {
+    for (const std::string_view text : kBreakerTexts) {
+        for (const bool justify : {false, true}) {
+            for (const double width_pt : {1000.0, 160.0, 80.0, 30.0, 1.0}) {
+                il::ParBase base;
+                base.justify = justify;
+                with_hyphenated(text, base, [&](TestEngine& te, Prepared& p) {
+                    const il::CostMetrics m = il::cost_metrics(p.config);
+                    const Abs width = Abs::pt(width_pt);
+                    expect_same_lines(il::linebreak_optimized(te.engine, p.p, width, m),
+                                      il::linebreak_optimized_bounded(
+                                          te.engine, p.p, width, m, std::numeric_limits<double>::infinity()),
+                                      text, width_pt);
+                });
+            }
+        }
+    }
 }
 
 // The search with its bound, its window of entries and its pruning finds

@@ -590,6 +590,39 @@ TEST(PrepareGrid, StoresTheCellGridInAnUnsharedElement) {
     EXPECT_TRUE(t.as<tb::TableElem>().grid);
 }
 
+// A prepared element is kept: an equal one prepared again (the next pass's)
+// is given the very same cells, whose hashes are known; under other styles
+// it resolves on its own.
+TEST(PrepareGrid, AnEqualElementGetsTheKeptPreparation) {
+    using morla_library::text::TextElem;
+    const auto chain_at = [](double pt) {
+        fnd::styles::Styles rules;
+        rules.push(
+            fnd::element::property<TextElem, TextElem::kSize>(layout::Length::from_abs(layout::Abs::pt(pt))));
+        return rules;
+    };
+    const fnd::styles::Styles ten = chain_at(10), twenty = chain_at(20);
+    const fnd::styles::StyleChain none;
+    const auto build = [] {
+        return element_test::built(element_of<lg::GridElem>(),
+                                   ArgsBuilder().named("stroke", em(1)).pos(S("a")).pos(S("b")));
+    };
+    element_test::TestEngine e;
+    Content first = build(), second = build(), other = build();
+    ASSERT_FALSE(first.ptr_eq(second));
+    ASSERT_TRUE(lg::prepare_grid(first, e.engine, none.chain(ten)).is_ok());
+    ASSERT_TRUE(lg::prepare_grid(second, e.engine, none.chain(ten)).is_ok());
+    EXPECT_TRUE(second.ptr_eq(first));
+    ASSERT_TRUE(lg::prepare_grid(other, e.engine, none.chain(twenty)).is_ok());
+    EXPECT_FALSE(other.ptr_eq(first));
+    const auto thickness = [](const Content& g) {
+        const lg::Cell& c = std::get<lg::Cell>(g.as<lg::GridElem>().grid->entries[0]);
+        return fnd::repr::length_repr(*c.stroke.left->get().thickness);
+    };
+    EXPECT_EQ(thickness(first), "10pt");
+    EXPECT_EQ(thickness(other), "20pt");
+}
+
 // Neighbouring cells that take the same look share it, so a cell with a
 // look of its own, or in another column of a per-column value, must not
 // take its neighbour's; and the cells the grid holds stay as they were.

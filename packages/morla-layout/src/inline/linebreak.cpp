@@ -426,6 +426,64 @@ std::optional<double> whole_estimate(const Preparation& p, double margin, double
     return total + bucket;
 }
 
+// The estimate of the text before each byte, as prefix sums.
+std::vector<double> estimate_prefix(const Preparation& p) {
+    std::vector<double> prefix(p.text.size() + 1, 0);
+    each_estimate_part(p, [&](std::size_t at, double v) {
+        prefix[at] += v;
+        return true;
+    });
+    for (std::size_t i = 1; i < prefix.size(); ++i) prefix[i] += prefix[i - 1];
+    return prefix;
+}
+
+// A line whose estimated width stays this far within the width fits
+// whatever its ends do (a hyphen, kerning across a cut, spacing taken off at
+// the edges): it need not be built to know that.
+double roomy_margin(const Preparation& p) { return 1.5 * p.config->font_size.to_raw(); }
+
+// Whether the text's only opportunity is its end: digits and separators
+// alone (no space, letter or link) are one plain segment, not hyphenated.
+bool sole_opportunity_at_end(const Preparation& p) noexcept {
+    if (p.text.empty()) return false;
+    const std::optional<Lang>& lang = p.config->lang;
+    if (lang && (lang->as_str() == "ja" || lang->as_str() == "zh")) return false;
+    for (const char ch : p.text) {
+        if (!(ch >= '0' && ch <= '9') && ch != '.' && ch != ',' && ch != ':' && ch != ';') return false;
+    }
+    return true;
+}
+
+// The whole paragraph as one line, when that is what a breaker makes of it:
+// `only` when its end is its only opportunity (the one choice at any width);
+// else when it has no mandatory break before its end and the width is
+// unbounded or its estimate fits with room to spare, so that every line
+// from its start fits too, and no opportunity need be found.
+struct SingleLine {
+    Line line;
+    bool only = false;
+};
+std::optional<SingleLine> single_line(Engine& engine, const Preparation& p, Abs width) {
+    const auto whole = [&] {
+        return build_line(engine, p, 0, p.text.size(), Breakpoint::mandatory(), nullptr);
+    };
+    if (sole_opportunity_at_end(p)) return SingleLine{whole(), true};
+    const double available = width.to_raw();
+    if (available == std::numeric_limits<double>::infinity()) {
+        if (may_break_before_end(p.text)) return std::nullopt;
+        return SingleLine{whole(), false};
+    }
+    if (!std::isfinite(available)) return std::nullopt;
+    const double margin = roomy_margin(p);
+    const std::optional<double> estimate_whole =
+        p.text.empty() ? std::nullopt : whole_estimate(p, margin, available);
+    const double estimate = estimate_whole ? *estimate_whole : estimate_prefix(p).back();
+    if (estimate + margin > available || may_break_before_end(p.text)) return std::nullopt;
+    Line line = whole();
+    if (!fits(line.width, available)) return std::nullopt;
+    return SingleLine{std::move(line), false};
+}
+
 }  // namespace
 
 std::vector<Line> linebreak_simple(Engine& engine, const Preparation& p, Abs width) {
@@ -439,39 +497,20 @@ std::vector<Line> linebreak_simple(Engine& engine, const Preparation& p, Abs wid
     };
     std::optional<Pending> pending;
     const double available = width.to_raw();
-    // A line whose estimated width stays this far within the width fits
-    // whatever its ends do (a hyphen, kerning across a cut, spacing taken
-    // off at the edges): it need not be built to know that.
-    const double margin = 1.5 * p.config->font_size.to_raw();
+    const double margin = roomy_margin(p);
     std::vector<double> prefix;
     const auto estimate = [&](std::size_t a, std::size_t b) {
-        if (prefix.empty()) {
-            prefix.assign(p.text.size() + 1, 0);
-            each_estimate_part(p, [&](std::size_t at, double v) {
-                prefix[at] += v;
-                return true;
-            });
-            for (std::size_t i = 1; i < prefix.size(); ++i) prefix[i] += prefix[i - 1];
-        }
+        if (prefix.empty()) prefix = estimate_prefix(p);
         return prefix[b] - prefix[a];
     };
     const auto build = [&](std::size_t end, Breakpoint bp) {
         return build_line(engine, p, start, end, bp, lines.empty() ? nullptr : &lines.back());
     };
-    // A paragraph whose estimate fits with room to spare and that has no
-    // mandatory break before its end needs no opportunity: the walk below
-    // builds no line before the last, which it keeps when it fits.
-    if (std::isfinite(available)) {
-        const std::optional<double> whole =
-            p.text.empty() ? std::nullopt : whole_estimate(p, margin, available);
-        if ((whole ? *whole : estimate(0, p.text.size())) + margin <= available &&
-            !may_break_before_end(p.text)) {
-            Line line = build(p.text.size(), Breakpoint::mandatory());
-            if (fits(line.width, available)) {
-                lines.push_back(std::move(line));
-                return lines;
-            }
-        }
+    // The walk below builds no line before the last, which it keeps when it
+    // fits.
+    if (std::optional<SingleLine> one = single_line(engine, p, width)) {
+        lines.push_back(std::move(one->line));
+        return lines;
     }
     const auto commit_pending = [&] {
         Line line = pending->line ? std::move(*pending->line) : build(pending->end, pending->bp);
@@ -809,6 +848,30 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
         start = e.end;
     }
     return bound;
+}
+
+// ---- the optimiser -----------------------------------------------------------------
+
+std::vector<Line> linebreak_optimized(Engine& engine, const Preparation& p, Abs width,
+                                      const CostMetrics& metrics) {
+    // One roomy line that needs no adjusting costs 1, the least a line can;
+    // every other choice has two lines or more. (Alone, its one opportunity
+    // may add the runt's cost, but then it is the only choice.)
+    if (std::optional<SingleLine> one = single_line(engine, p, width)) {
+        if (one->only || (!one->line.justify && line_cost(*p.config, metrics, width.to_raw(), std::nullopt,
+                                                          one->line, Breakpoint::mandatory(), false)
+                                                        .ratio >= 0)) {
+            std::vector<Line> lines;
+            lines.push_back(std::move(one->line));
+            return lines;
+        }
+    }
+    double bound = 0;
+    {
+        morla_timing::TimingScope approx("linebreak_optimized_approximate");
+        bound = linebreak_optimized_approximate(engine, p, width, metrics);
+    }
+    return linebreak_optimized_bounded(engine, p, width, metrics, bound);
 }
 
 }  // namespace morla_layout::inline_layout

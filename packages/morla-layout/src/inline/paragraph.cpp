@@ -74,13 +74,7 @@ morla_library::diag::SourceResult<Fragment> layout_inline(
         lines = linebreak_simple(engine, p, available);
     } else {
         morla_timing::TimingScope scope("linebreak_optimized");
-        const CostMetrics metrics = cost_metrics(config);
-        double bound = 0;
-        {
-            morla_timing::TimingScope approx("linebreak_optimized_approximate");
-            bound = linebreak_optimized_approximate(engine, p, available, metrics);
-        }
-        lines = linebreak_optimized_bounded(engine, p, available, metrics, bound);
+        lines = linebreak_optimized(engine, p, available, cost_metrics(config));
     }
 
     morla_timing::TimingScope scope("finalize");

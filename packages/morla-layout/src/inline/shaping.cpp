@@ -886,11 +886,11 @@ std::vector<ShapedGlyph> shape_glyphs(Engine& engine, std::string_view str, cons
     return std::move(ctx.glyphs);
 }
 
-// A shaped text as remembered: its glyphs at offset 0 and their sums,
-// which do not depend on the offset.
+// A shaped text as remembered: its glyphs at offset 0. (Their sums are
+// made again where a paragraph needs them: kept, they would add a third to
+// every remembered text.)
 struct ShapedGlyphs {
     std::vector<ShapedGlyph> glyphs;
-    std::vector<GlyphSums> prefix;
     FontVariant variant;
 };
 
@@ -966,7 +966,6 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
                 ShapedGlyphs& o = const_cast<ShapedGlyphs&>(*out);
                 o.glyphs = shape_glyphs(e, str, styles, *run_style(styles, properties), dir, lang, region,
                                         o.variant);
-                build_prefix(o.glyphs, o.prefix);
                 return morla_utils::Arc<ShapedGlyphs>(std::move(out));
             },
             engine.world);
@@ -979,8 +978,6 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
             c.range_start += base;
             c.range_end += base;
         }
-        b.prefix = shaped->prefix;
-        b.prefix_valid = true;
         return shaped_text_of(std::move(block), base, str, styles, dir, lang, region, variant);
     } else {
         glyphs =

@@ -9,6 +9,7 @@
 #include "morla_library/model/table.hpp"
 #include "morla_library/text/resolve.hpp"
 #include "morla_timing/timing.hpp"
+#include "platform_memo/memo.hpp"
 
 namespace morla_library::layout::grid {
 
@@ -488,31 +489,42 @@ SourceResult<CellGrid> resolve_traced(const GridLikeElem<F>& elem, std::span<Con
                                             &foundations::content::range_in_world, &engine.world));
 }
 
-// Resolves the element and stores its new grid. The element and its
-// children are made unique first, so that cells nobody else holds take
-// their resolved look in place and the children and the cell grid share
-// them. Their look is then fixed, so preparing the element again keeps its
-// grid (resolving cells placed before would lose where automatic lines
-// go). On failure no grid is stored, and a shared element is given back as
-// it was (an unshared one may keep the look of the cells resolved before
-// the failure).
+// Resolves a copy of the element and stores its new grid in it; the
+// children and the cell grid share the resolved cells. Their look is then
+// fixed, so preparing the element again keeps its grid (resolving cells
+// placed before would lose where automatic lines go). On failure the
+// element is left as it was.
 template <class F>
 SourceResult<void> prepare(Content& elem, engine::Engine& engine, const StyleChain& styles,
                            std::string_view name) {
     MORLA_TIMING_SCOPE(name, elem.span().raw());
     if (elem.as<GridLikeElem<F>>().cells_resolved) return {};
-    std::optional<Content> original;
-    if (!elem.is_unique()) original = elem;
-    GridLikeElem<F>& e = elem.as_mut<GridLikeElem<F>>();
-    const std::span<Content> kids = e.children.items.make_mut();
-    SourceResult<CellGrid> resolved = resolve_traced(e, kids, elem.span(), engine, styles);
-    if (resolved.is_err()) {
-        if (original) elem = std::move(*original);
-        return err(std::move(resolved).error());
-    }
-    CellGrid grid = std::move(resolved).value();
-    e.grid = morla_utils::make_arc<CellGrid>(std::move(grid));
-    e.cells_resolved = true;
+    // Every pass of a compile prepares the same element: the prepared one is
+    // kept, so its cells (and the hashes they cache) are the same from pass
+    // to pass instead of new ones to hash again.
+    static platform_memo::Memo<SourceResult<Content>>& memo =
+        *new platform_memo::Memo<SourceResult<Content>>("morla_library::layout::grid::prepare");
+    const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
+        h.write_u64(engine::routines_identity(engine.routines));
+        foundations::content::content_hash(elem, h);
+        foundations::styles::style_chain_hash(h, styles);
+    });
+    SourceResult<Content> prepared = memo.call(
+        key,
+        [&](const engine::TrackedWorld& w, const engine::TrackedIntrospector& i, const engine::TrackedSink& s,
+            const engine::TrackedRoute& r) -> SourceResult<Content> {
+            engine::Engine inner{engine.routines, w, i, s, r};
+            Content out = elem;
+            GridLikeElem<F>& e = out.as_mut<GridLikeElem<F>>();
+            const std::span<Content> kids = e.children.items.make_mut();
+            MORLA_TRY_ASSIGN(CellGrid grid, resolve_traced(e, kids, out.span(), inner, styles));
+            e.grid = morla_utils::make_arc<CellGrid>(std::move(grid));
+            e.cells_resolved = true;
+            return out;
+        },
+        engine.world, engine.introspector, engine.sink, engine.route);
+    if (prepared.is_err()) return err(std::move(prepared).error());
+    elem = std::move(prepared).value();
     return {};
 }
 

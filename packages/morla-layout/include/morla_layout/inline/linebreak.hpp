@@ -48,5 +48,9 @@ double linebreak_optimized_approximate(Engine& engine, const Preparation& p, Abs
                                        const CostMetrics& metrics);
 std::vector<Line> linebreak_optimized_bounded(Engine& engine, const Preparation& p, Abs width,
                                               const CostMetrics& metrics, double bound);
+// The optimum: the approximate pass's bound, then the bounded search; a
+// paragraph that surely fits on one line is that line.
+std::vector<Line> linebreak_optimized(Engine& engine, const Preparation& p, Abs width,
+                                      const CostMetrics& metrics);
 
 }  // namespace morla_layout::inline_layout
