@@ -1,6 +1,6 @@
 """The desktop program's hot paths, measured on the test build:
-  - start to Home loaded: from the process's start until the page's script
-    has drawn Home (goal: 500 ms);
+  - start to Home loaded: from the process's start until the page has drawn
+    its first frame of Home (goal: 500 ms);
   - a bridge round trip: a command from the page and its answer (goal 0.3 ms);
   - a cached preview through the `dorvex` scheme (goal 2 ms).
     shell_bench.py PROGRAM [RUNS]"""
@@ -39,16 +39,25 @@ PREVIEWS = """(async () => {
 })()"""
 
 
+# When the page drew its first frame ("dorvex:drawn", posted by its start-up),
+# in ms since the epoch, or null before then.
+DRAWN = ("(() => { const m = performance.getEntriesByName('dorvex:drawn')[0];"
+         " return m ? performance.timeOrigin + m.startTime : null; })()")
+
+
 def start_to_home(program, runs):
+    """From just before the process starts to Home's first frame, read from
+    the page's own mark (both clocks are the system's), so the figure does not
+    depend on how often it is polled."""
     times = []
     for _ in range(runs):
         d = Dorvex(program)
         try:
-            began = time.monotonic()
+            began = time.time() * 1e3
             d.start()
             d.wait_for("Home", lambda: "home" in d.labels(), timeout=20)
-            d.page_ready("home")
-            times.append((time.monotonic() - began) * 1e3)
+            drawn = d.wait_for("Home drawn", lambda: d.eval("home", DRAWN))
+            times.append(drawn - began)
         finally:
             d.stop()
     return times

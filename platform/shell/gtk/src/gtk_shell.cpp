@@ -56,6 +56,20 @@ bool prefers_dark() {
     return dark || named_dark;
 }
 
+// What `GtkShell::create` put in the environment for a system without a
+// GPU; set before any other thread reads it.
+struct {
+    bool dmabuf_off = false;
+    bool gl_off = false;
+} software_environment;
+
+// Sets `name` unless the environment has it: whether it was set.
+bool set_unless_chosen(const char* name, const char* value) {
+    if (g_getenv(name)) return false;
+    g_setenv(name, value, TRUE);
+    return true;
+}
+
 // Whether the system has a GPU render node (/dev/dri/renderD*).
 bool has_render_node() {
     std::error_code ec;
@@ -164,6 +178,13 @@ struct GtkShell::Impl {
 
     // Main thread only.
     WebKitWebContext* web_context = nullptr;
+    // A view made with the context, so that the web process starts while the
+    // program sets itself up; the first window takes it.
+    struct SpareView {
+        WebKitUserContentManager* content = nullptr;
+        WebKitWebView* view = nullptr;  // a reference of ours
+    };
+    std::optional<SpareView> spare;
     std::vector<std::unique_ptr<Window>> windows;
     std::optional<Menu> menu;
     std::unique_ptr<InstanceListener> instances;
@@ -733,6 +754,32 @@ struct GtkShell::Impl {
         gtk_widget_show_all(w.menubar);
     }
 
+    // A web view of the shared context with the bridge's handler, in the
+    // theme's background; a reference of the caller's.
+    SpareView new_view() {
+        SpareView v;
+        v.content = webkit_user_content_manager_new();
+        webkit_user_content_manager_register_script_message_handler_with_reply(v.content, "dorvex", nullptr);
+        v.view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", v.content, nullptr)));
+        GdkRGBA background = prefers_dark() ? kDarkBackground : kLightBackground;
+        webkit_web_view_set_background_color(v.view, &background);
+        return v;
+    }
+
+    // Starts the web process now: about:blank leaves it for the first page.
+    void make_spare() {
+        spare = new_view();
+        webkit_web_view_load_uri(spare->view, "about:blank");
+    }
+
+    void drop_spare() {
+        if (!spare) return;
+        g_object_unref(spare->view);
+        g_object_unref(spare->content);
+        spare.reset();
+    }
+
     ShellResult<void> make_window(const WindowDescription& d) {
         if (find(d.label))
             return shell_error(ShellErrorKind::LabelTaken,
@@ -770,13 +817,11 @@ struct GtkShell::Impl {
         w->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         gtk_container_add(GTK_CONTAINER(w->window), w->box);
 
-        w->content = webkit_user_content_manager_new();
-        webkit_user_content_manager_register_script_message_handler_with_reply(w->content, "dorvex", nullptr);
-        w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                               "user-content-manager", w->content, nullptr));
+        SpareView made = spare ? *spare : new_view();
+        spare.reset();
+        w->content = made.content;
+        w->view = made.view;
         bool dark = prefers_dark();
-        GdkRGBA background = dark ? kDarkBackground : kLightBackground;
-        webkit_web_view_set_background_color(w->view, &background);
         // The window behind the view too, so no frame shows the theme's grey.
         GtkCssProvider* css = gtk_css_provider_new();
         gtk_css_provider_load_from_data(
@@ -786,6 +831,7 @@ struct GtkShell::Impl {
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         g_object_unref(css);
         gtk_box_pack_end(GTK_BOX(w->box), GTK_WIDGET(w->view), TRUE, TRUE, 0);
+        g_object_unref(w->view);  // the box holds it now
 
         Window* raw = w.get();
         g_signal_connect(w->window, "delete-event", G_CALLBACK(&Impl::on_delete), raw);
@@ -831,6 +877,7 @@ GtkShell::~GtkShell() {
     if (std::this_thread::get_id() == s.gtk_thread) {
         for (auto& w : s.windows) s.forget(*w);
         s.windows.clear();
+        s.drop_spare();
         if (s.web_context) g_object_unref(s.web_context);
     }
 }
@@ -849,7 +896,13 @@ ShellResult<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options)
     // all the same, and only loads the software GL stack into this process
     // first (measured on a virtual display: 582 → 424 ms to Home loaded).
     // Set before GTK and WebKit start, so a choice in the environment wins.
-    if (!has_render_node()) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // GDK probes GLX as it opens the display (in the web process too), which
+    // loads that stack as well (757 → 643 ms). Programs the opener starts
+    // don't inherit either setting.
+    if (!has_render_node()) {
+        software_environment.dmabuf_off = set_unless_chosen("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+        software_environment.gl_off = set_unless_chosen("GDK_GL", "disable");
+    }
     if (!gtk_init_check(nullptr, nullptr))
         return shell_error(ShellErrorKind::Failed, "GTK could not start: no display");
     std::unique_ptr<GtkShell> shell(new GtkShell());
@@ -857,6 +910,7 @@ ShellResult<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options)
     s.options = std::move(options);
     s.web_context = webkit_web_context_new();
     s.add_scheme(std::string(kAppScheme), {});
+    s.make_spare();
     return shell;
 }
 
@@ -1267,7 +1321,13 @@ namespace {
 
 ShellResult<void> launch_uri(const char* uri) {
     GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri(uri, nullptr, &error)) return morla_utils::ok;
+    GAppLaunchContext* context = g_app_launch_context_new();
+    if (software_environment.dmabuf_off)
+        g_app_launch_context_unsetenv(context, "WEBKIT_DISABLE_DMABUF_RENDERER");
+    if (software_environment.gl_off) g_app_launch_context_unsetenv(context, "GDK_GL");
+    bool launched = g_app_info_launch_default_for_uri(uri, context, &error);
+    g_object_unref(context);
+    if (launched) return morla_utils::ok;
     std::string message =
         std::string("nothing could open ") + uri + ": " + (error ? error->message : "unknown");
     g_clear_error(&error);

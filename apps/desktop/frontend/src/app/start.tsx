@@ -12,4 +12,12 @@ export async function start(doc: Document = document): Promise<void> {
   // A failure is logged inside and leaves the page in English.
   await loadLanguage();
   render(<AppRoot />, root);
+  markFirstFrame();
+}
+
+/** The mark "dorvex:drawn" once the first frame with the root has been drawn:
+ *  the desktop program's start figure is measured to it. */
+function markFirstFrame(): void {
+  if (typeof requestAnimationFrame !== "function") return;
+  requestAnimationFrame(() => setTimeout(() => performance.mark("dorvex:drawn"), 0));
 }

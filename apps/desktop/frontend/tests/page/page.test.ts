@@ -14,6 +14,8 @@ describe.skipIf(chromiumPath === null)("the page in Chromium", () => {
     expect(calls.find((c) => c.command === "language_get")).toEqual({ command: "language_get", window: "home", args: {} });
     const paint = await home.page.evaluate(() => performance.getEntriesByName("first-paint")[0]?.startTime ?? null);
     console.log(`Home: first paint ${paint === null ? "none" : `${paint.toFixed(0)} ms`}`);
+    // The desktop program's start figure is read from this mark.
+    await expect.poll(() => home.page.evaluate(() => performance.getEntriesByName("dorvex:drawn").length)).toBe(1);
     expect(await home.violations()).toEqual([]);
     // The early style came in by its nonce: the theme's background from the first paint.
     expect(await home.page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor)).toBe("rgb(255, 253, 247)");
