@@ -19,6 +19,7 @@ RecipeStyles::~RecipeStyles() { delete p_; }
 
 Styles styles_from_one(Style s) {
     Styles out;
+    out.entries_mut().reserve(1);
     out.push(std::move(s));
     return out;
 }

@@ -87,7 +87,9 @@ public:
         if (need < size()) panic("vector capacity overflow");
         if (h_ && is_unique() && h_->cap >= need) return;
         if (!h_ && need == 0) return;
-        reallocate(grown_capacity(need));
+        // An asked-for size is taken as it is: a one-item list built with
+        // reserve(1) holds one slot, not the four a first push allots.
+        reallocate(std::max(need, h_ && is_unique() ? h_->cap * 2 : std::size_t{0}));
     }
 
     void push_back(const T& v) {
