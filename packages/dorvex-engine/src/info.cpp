@@ -151,7 +151,7 @@ InfoResult Engine::answer_info(std::unique_lock<std::mutex>& lock, ids::JobId id
     return info;
 }
 
-InfoResult Engine::edit_job(ids::JobId id, bool refuse_busy, const JobChange& change) const {
+InfoResult Engine::edit_job(ids::JobId id, bool refuse_busy, const JobChange& change, InfoStamp* stamp) const {
     std::unique_lock lock(state_->lock);
     const auto it = state_->jobs.find(id);
     if (it == state_->jobs.end()) return morla_utils::err(EngineError::no_job());
@@ -159,13 +159,16 @@ InfoResult Engine::edit_job(ids::JobId id, bool refuse_busy, const JobChange& ch
     morla_utils::Result<bool, EngineError> queue = change(it->second);
     if (queue.is_err()) return morla_utils::err(std::move(queue).error());
     if (*queue) queue_render(id);
-    return answer_info(lock, id);
+    return answer_info(lock, id, stamp);
 }
 
-InfoResult Engine::job_info(ids::JobId id) const {
-    return edit_job(id, false,
-                    [](Job& job) -> morla_utils::Result<bool, EngineError> { return job.check_render(); });
-}
+namespace {
+
+morla_utils::Result<bool, EngineError> looked_at(Job& job) { return job.check_render(); }
+
+}  // namespace
+
+InfoResult Engine::job_info(ids::JobId id) const { return edit_job(id, false, looked_at); }
 
 morla_utils::Result<std::string, EngineError> Engine::job_info_json(ids::JobId id) const {
     morla_utils::Arc<const info::InfoJson> kept;
@@ -180,13 +183,7 @@ morla_utils::Result<std::string, EngineError> Engine::job_info_json(ids::JobId i
     }
     if (!kept) {
         InfoStamp stamp;
-        InfoResult info = [&]() -> InfoResult {
-            std::unique_lock lock(state_->lock);
-            const auto it = state_->jobs.find(id);
-            if (it == state_->jobs.end()) return morla_utils::err(EngineError::no_job());
-            if (it->second.check_render()) queue_render(id);
-            return answer_info(lock, id, &stamp);
-        }();
+        InfoResult info = edit_job(id, false, looked_at, &stamp);
         if (!info) return morla_utils::err(std::move(info).error());
         kept = morla_utils::make_arc<const info::InfoJson>(info::info_json(*info, std::move(stamp.target)));
         if (stamp.changes) {

@@ -151,8 +151,9 @@ public:
     InfoResult answer_info(std::unique_lock<std::mutex>& lock, ids::JobId job, InfoStamp* stamp = nullptr) const;
     // Finds the job (engine.no_job), refuses it during a batch save when
     // `refuse_busy` (engine.busy), runs `change`, queues the job when it
-    // says so, and answers its info.
-    InfoResult edit_job(ids::JobId job, bool refuse_busy, const JobChange& change) const;
+    // says so, and answers its info (`stamp` as answer_info's).
+    InfoResult edit_job(ids::JobId job, bool refuse_busy, const JobChange& change,
+                        InfoStamp* stamp = nullptr) const;
     // The job's info; a job whose shown document has no current render gets
     // one queued by being looked at.
     InfoResult job_info(ids::JobId job) const;
