@@ -178,8 +178,8 @@ morla_utils::Result<std::string, EngineError> Engine::job_info_json(ids::JobId i
         const auto it = jobs.find(id);
         if (it == jobs.end()) return morla_utils::err(EngineError::no_job());
         const Job& job = it->second;
-        if (job.info_json && job.info_json->first == job.changes && !job.wants_render())
-            kept = job.info_json->second;
+        // Kept after its render test, so a job still kept wants no render.
+        if (job.info_json && job.info_json->first == job.changes) kept = job.info_json->second;
     }
     if (!kept) {
         InfoStamp stamp;

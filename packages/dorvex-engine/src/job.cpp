@@ -61,16 +61,14 @@ std::optional<ids::DocId> Job::current_doc() const {
     return ids::DocId::file(*selected);
 }
 
-bool Job::wants_render() const {
-    if (!held.empty() || rendering || queued) return false;
-    const std::optional<ids::DocId> d = current_doc();
-    if (!d) return false;
-    const auto it = results.find(*d);
-    return it == results.end() || it->second.rev() < rev;
-}
-
 bool Job::render_test() {
-    const bool wanted = wants_render();
+    if (!held.empty()) return false;
+    const std::optional<ids::DocId> d = current_doc();
+    bool wanted = !rendering && !queued && d;
+    if (wanted) {
+        const auto it = results.find(*d);
+        wanted = it == results.end() || it->second.rev() < rev;
+    }
     queued = queued || wanted;
     return wanted;
 }

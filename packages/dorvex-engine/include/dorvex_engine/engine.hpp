@@ -157,9 +157,8 @@ public:
     // The job's info; a job whose shown document has no current render gets
     // one queued by being looked at.
     InfoResult job_info(ids::JobId job) const;
-    // The same as JSON (`JobInfo`'s). Kept in the job while nothing had it
-    // to change and it wants no render: only whether its PDF exists is
-    // then looked at again.
+    // The same as JSON (`JobInfo`'s), kept in the job while nothing had it
+    // to change: only whether its PDF exists is then looked at again.
     morla_utils::Result<std::string, EngineError> job_info_json(ids::JobId job) const;
 
     // Edits of a job's list, mode, names and options.

@@ -132,8 +132,6 @@ public:
     std::pair<ids::Rev, bool> bump_rev();
     // The render test at the current revision.
     bool check_render();
-    // Whether check_render would queue the job; changes nothing.
-    bool wants_render() const;
     void refresh_held_files();
     // New options: held files brought up to date, then bump_rev.
     std::pair<ids::Rev, bool> set_options(dorvex_core::options::ConvertOptions options);
