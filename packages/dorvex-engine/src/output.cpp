@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <limits>
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "dorvex_core/naming.hpp"
 #include "dorvex_core/texts.hpp"
@@ -66,8 +67,8 @@ std::uint32_t cap32(std::uint64_t n) {
 }  // namespace
 
 bool exists_at(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    // The same answer as lstat's success, without the attributes it reads.
+    return ::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::optional<std::string> target_path(const NamePart& half) {
