@@ -151,7 +151,8 @@ InfoResult Engine::answer_info(std::unique_lock<std::mutex>& lock, ids::JobId id
     return info;
 }
 
-InfoResult Engine::edit_job(ids::JobId id, bool refuse_busy, const JobChange& change, InfoStamp* stamp) const {
+InfoResult Engine::edit_job(ids::JobId id, bool refuse_busy, const JobChange& change,
+                            InfoStamp* stamp) const {
     std::unique_lock lock(state_->lock);
     const auto it = state_->jobs.find(id);
     if (it == state_->jobs.end()) return morla_utils::err(EngineError::no_job());

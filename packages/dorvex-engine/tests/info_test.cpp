@@ -262,7 +262,8 @@ TEST(JobInfoJson, KeptOnlyWhileNothingChangedTheJob) {
     fixtures::TempDir dir;
     const Engine engine = job_files::idle_engine(dir.path());
     const std::string a = dir.file("a.md", "# A\n");
-    Job job = job_of({file(1, a), file(2, dir.file("b.md", "# B\n")), refused(3, dir.path().string() + "/c.md")});
+    Job job =
+        job_of({file(1, a), file(2, dir.file("b.md", "# B\n")), refused(3, dir.path().string() + "/c.md")});
     job.output = output::OutputName::for_path(a, false);
     const JobId id = engine.insert_job(std::move(job));
     expect_fresh(engine, id, "opened");

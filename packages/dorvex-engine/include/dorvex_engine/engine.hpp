@@ -148,7 +148,8 @@ public:
         std::optional<std::uint64_t> changes;
         std::optional<std::string> target;
     };
-    InfoResult answer_info(std::unique_lock<std::mutex>& lock, ids::JobId job, InfoStamp* stamp = nullptr) const;
+    InfoResult answer_info(std::unique_lock<std::mutex>& lock, ids::JobId job,
+                           InfoStamp* stamp = nullptr) const;
     // Finds the job (engine.no_job), refuses it during a batch save when
     // `refuse_busy` (engine.busy), runs `change`, queues the job when it
     // says so, and answers its info (`stamp` as answer_info's).
