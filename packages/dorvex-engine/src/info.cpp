@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "dorvex_engine/engine.hpp"
+#include "dorvex_engine/wire.hpp"
 
 namespace dorvex_engine::info {
 
@@ -124,29 +125,34 @@ JobInfo JobInfo::build(ids::JobId id, const Job& job, output::OutputView output)
 
 namespace dorvex_engine {
 
-InfoResult Engine::answer_info(std::unique_lock<std::mutex>& lock, ids::JobId id) const {
-    const auto it = state_->jobs.find(id);
-    if (it == state_->jobs.end()) {
+InfoResult Engine::answer_info(std::unique_lock<std::mutex>& lock, ids::JobId id, InfoStamp* stamp) const {
+    const JobTable& jobs = state_->jobs;
+    const auto it = jobs.find(id);
+    if (it == jobs.end()) {
         lock.unlock();
         return morla_utils::err(EngineError::no_job());
     }
+    const std::uint64_t seen = it->second.changes;
     const output::NamePart half = output::name_part(it->second);
+    if (stamp) stamp->target = output::target_path(half);
     lock.unlock();
     const std::string home = state_->seams.home.string();
     output::OutputView view =
         output::folder_part(half, home.empty() ? std::nullopt : std::optional<std::string_view>(home));
     lock.lock();
-    const auto again = state_->jobs.find(id);
-    if (again == state_->jobs.end()) {
+    const auto again = jobs.find(id);
+    if (again == jobs.end()) {
         lock.unlock();
         return morla_utils::err(EngineError::no_job());
     }
     info::JobInfo info = info::JobInfo::build(id, again->second, std::move(view));
+    if (stamp && again->second.changes == seen) stamp->changes = seen;
     lock.unlock();
     return info;
 }
 
-InfoResult Engine::edit_job(ids::JobId id, bool refuse_busy, const JobChange& change) const {
+InfoResult Engine::edit_job(ids::JobId id, bool refuse_busy, const JobChange& change,
+                            InfoStamp* stamp) const {
     std::unique_lock lock(state_->lock);
     const auto it = state_->jobs.find(id);
     if (it == state_->jobs.end()) return morla_utils::err(EngineError::no_job());
@@ -154,12 +160,52 @@ InfoResult Engine::edit_job(ids::JobId id, bool refuse_busy, const JobChange& ch
     morla_utils::Result<bool, EngineError> queue = change(it->second);
     if (queue.is_err()) return morla_utils::err(std::move(queue).error());
     if (*queue) queue_render(id);
-    return answer_info(lock, id);
+    return answer_info(lock, id, stamp);
 }
 
-InfoResult Engine::job_info(ids::JobId id) const {
-    return edit_job(id, false,
-                    [](Job& job) -> morla_utils::Result<bool, EngineError> { return job.check_render(); });
+namespace {
+
+morla_utils::Result<bool, EngineError> looked_at(Job& job) { return job.check_render(); }
+
+}  // namespace
+
+InfoResult Engine::job_info(ids::JobId id) const { return edit_job(id, false, looked_at); }
+
+morla_utils::Result<std::string, EngineError> Engine::job_info_json(ids::JobId id) const {
+    morla_utils::Arc<const info::InfoJson> kept;
+    {
+        std::lock_guard lock(state_->lock);
+        const JobTable& jobs = state_->jobs;
+        const auto it = jobs.find(id);
+        if (it == jobs.end()) return morla_utils::err(EngineError::no_job());
+        const Job& job = it->second;
+        // Kept after its render test, so a job still kept wants no render.
+        if (job.info_json && job.info_json->first == job.changes) kept = job.info_json->second;
+    }
+    if (!kept) {
+        InfoStamp stamp;
+        InfoResult info = edit_job(id, false, looked_at, &stamp);
+        if (!info) return morla_utils::err(std::move(info).error());
+        kept = morla_utils::make_arc<const info::InfoJson>(info::info_json(*info, std::move(stamp.target)));
+        if (stamp.changes) {
+            std::lock_guard lock(state_->lock);
+            const JobTable& jobs = state_->jobs;
+            if (const auto it = jobs.find(id); it != jobs.end() && it->second.changes == *stamp.changes)
+                it->second.info_json.emplace(*stamp.changes, kept);
+        }
+        return kept->text;
+    }
+    // The file at the target may have come or gone since: looked at afresh.
+    const std::string& text = kept->text;
+    const std::size_t at = kept->exists_at;
+    const bool was = text.compare(at, 4, "true") == 0;
+    const bool is = kept->target && output::exists_at(*kept->target);
+    if (is == was) return text;
+    const std::string_view now = is ? "true" : "false";
+    std::string out;
+    out.reserve(text.size() + 1);
+    out.append(text, 0, at).append(now).append(text, at + (was ? 4 : 5));
+    return out;
 }
 
 }  // namespace dorvex_engine

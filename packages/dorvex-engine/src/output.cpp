@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <limits>
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "dorvex_core/naming.hpp"
 #include "dorvex_core/texts.hpp"
@@ -63,13 +64,18 @@ std::uint32_t cap32(std::uint64_t n) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, std::numeric_limits<std::uint32_t>::max()));
 }
 
-// Anything at the path, the last link not followed; errors count as nothing.
+}  // namespace
+
 bool exists_at(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    // The same answer as lstat's success, without the attributes it reads.
+    return ::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-}  // namespace
+std::optional<std::string> target_path(const NamePart& half) {
+    const OutputName* name = std::get_if<OutputName>(&half);
+    if (!name) return std::nullopt;
+    return join_path(name->folder, name->stem + ".pdf");
+}
 
 NamePart name_part(const Job& job) {
     if (job.mode != files::JobMode::Separate) return job.output;
@@ -106,7 +112,7 @@ OutputView folder_part(const NamePart& half, std::optional<std::string_view> hom
     view.name_input = name.name_input;
     view.blocked = name.blocked;
     view.file_name = name.stem + ".pdf";
-    const std::string full = join_path(name.folder, view.file_name);
+    const std::string full = *target_path(half);
     view.folder = dorvex_core::naming::display_path(name.folder, home);
     view.folder_name = dorvex_core::naming::display_folder_name(name.folder, home);
     view.path = dorvex_core::naming::display_path(full, home);

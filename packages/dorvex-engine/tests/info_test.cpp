@@ -1,8 +1,13 @@
 // Job info and file views: statuses, the shown document, Separate names,
 // the large-file question and the view frame.
+#include <cstdio>
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include "dorvex_core/json/writer.hpp"
 #include "dorvex_engine/engine.hpp"
+#include "dorvex_engine/wire.hpp"
 #include "fixtures.hpp"
 #include "job_files.hpp"
 
@@ -239,6 +244,114 @@ TEST(JobInfo, FrameAnswersNoJobWhenClosed) {
     const InfoResult gone = engine.answer_info(lock, id);
     EXPECT_FALSE(lock.owns_lock());
     EXPECT_TRUE(gone.is_err());
+}
+
+// The kept JSON against the info built afresh, asked twice (made, then kept).
+void expect_fresh(const Engine& engine, JobId id, const std::string& step) {
+    const InfoResult fresh = engine.job_info(id);
+    ASSERT_TRUE(fresh.is_ok()) << step;
+    const std::string want = dorvex_core::json::to_json(*fresh);
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto kept = engine.job_info_json(id);
+        ASSERT_TRUE(kept.is_ok()) << step;
+        EXPECT_EQ(*kept, want) << step << ", pass " << pass;
+    }
+}
+
+TEST(JobInfoJson, KeptOnlyWhileNothingChangedTheJob) {
+    fixtures::TempDir dir;
+    const Engine engine = job_files::idle_engine(dir.path());
+    const std::string a = dir.file("a.md", "# A\n");
+    Job job =
+        job_of({file(1, a), file(2, dir.file("b.md", "# B\n")), refused(3, dir.path().string() + "/c.md")});
+    job.output = output::OutputName::for_path(a, false);
+    const JobId id = engine.insert_job(std::move(job));
+    expect_fresh(engine, id, "opened");
+
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"selected", [&] { (void)engine.select_file(id, FileId{2}); }},
+        {"mode", [&] { (void)engine.set_mode(id, JobMode::Separate); }},
+        {"renamed", [&] { (void)engine.set_file_output_name(id, FileId{1}, "first"); }},
+        {"merged", [&] { (void)engine.set_mode(id, JobMode::Merge); }},
+        {"options",
+         [&] {
+             dorvex_core::options::ConvertOptions o;
+             o.title = "T";
+             (void)engine.set_options(id, o);
+         }},
+        {"output name", [&] { (void)engine.set_output_name(id, "Report"); }},
+        {"language", [&] { (void)engine.set_language(dorvex_core::i18n::Lang::Es); }},
+        {"through with_job",
+         [&] {
+             engine.with_job(id, [](Job& j) {
+                 j.files[0].name = "renamed.md";
+                 return false;
+             });
+         }},
+        {"in the table",
+         [&] {
+             std::lock_guard lock(engine.state().lock);
+             engine.state().jobs.at(id).batch.emplace();
+         }},
+        {"walked over",
+         [&] {
+             std::lock_guard lock(engine.state().lock);
+             for (auto& [key, j] : engine.state().jobs) j.batch.reset();
+         }},
+        {"removed", [&] { (void)engine.remove_file(id, FileId{2}); }},
+    };
+    for (const auto& [step, change] : steps) {
+        change();
+        expect_fresh(engine, id, step);
+    }
+    EXPECT_EQ(events::error_code_key(engine.job_info_json(JobId{99}).error()), "engine.no_job");
+}
+
+TEST(JobInfoJson, SeesThePdfComeAndGo) {
+    fixtures::TempDir dir;
+    const Engine engine = job_files::idle_engine();
+    const std::string a = dir.file("a.md", "# A\n");
+    Job job = job_of({file(1, a)});
+    job.output = output::OutputName::for_path(a, false);
+    const JobId id = engine.insert_job(std::move(job));
+    const auto exists = [&] {
+        const auto text = engine.job_info_json(id);
+        EXPECT_TRUE(text.is_ok());
+        return text->find(R"("exists":true)") != std::string::npos;
+    };
+    EXPECT_FALSE(exists());
+    EXPECT_FALSE(exists());
+    // Another program writes the PDF, then removes it: nothing of the
+    // engine hears of it.
+    const std::string pdf = dir.file("a.pdf", "%PDF-1.7\n");
+    EXPECT_TRUE(exists());
+    expect_fresh(engine, id, "made");
+    std::remove(pdf.c_str());
+    EXPECT_FALSE(exists());
+    expect_fresh(engine, id, "removed");
+}
+
+TEST(JobInfoJson, QueuesAJobThatWantsARender) {
+    const Engine engine = job_files::idle_engine();
+    Job job = job_of({file(1, "/d/a.md")});
+    job.selected = FileId{1};
+    const JobId id = engine.insert_job(std::move(job));
+    const auto queued = [&] {
+        std::lock_guard lock(engine.state().lock);
+        return engine.state().queue.size();
+    };
+    const std::size_t before = queued();
+    ASSERT_TRUE(engine.job_info_json(id).is_ok());
+    ASSERT_TRUE(engine.job_info_json(id).is_ok());
+    EXPECT_EQ(queued(), before + 1);
+    // Its render taken by a worker and stored: looked at, it is queued once again.
+    engine.with_job(id, [](Job& j) {
+        j.queued = false;
+        j.rev = j.rev.next();
+        return false;
+    });
+    ASSERT_TRUE(engine.job_info_json(id).is_ok());
+    EXPECT_EQ(queued(), before + 2);
 }
 
 }  // namespace

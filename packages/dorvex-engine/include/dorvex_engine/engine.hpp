@@ -78,7 +78,7 @@ struct EngineState {
     // The engine lock and what it guards.
     mutable std::mutex lock;
     std::deque<ids::JobId> queue;
-    std::unordered_map<ids::JobId, Job> jobs;
+    JobTable jobs;
     std::uint32_t next_job = 1;
     bool stopping = false;
     dorvex_core::i18n::Lang lang;
@@ -142,14 +142,25 @@ public:
     // released for the folder half, then the job looked up again for its
     // info (engine.no_job when it was closed meanwhile). Leaves `lock`
     // released.
-    InfoResult answer_info(std::unique_lock<std::mutex>& lock, ids::JobId job) const;
+    // With `stamp`, it also learns the path the view looked at and, when
+    // the job did not change between the two looks, its `changes`.
+    struct InfoStamp {
+        std::optional<std::uint64_t> changes;
+        std::optional<std::string> target;
+    };
+    InfoResult answer_info(std::unique_lock<std::mutex>& lock, ids::JobId job,
+                           InfoStamp* stamp = nullptr) const;
     // Finds the job (engine.no_job), refuses it during a batch save when
     // `refuse_busy` (engine.busy), runs `change`, queues the job when it
-    // says so, and answers its info.
-    InfoResult edit_job(ids::JobId job, bool refuse_busy, const JobChange& change) const;
+    // says so, and answers its info (`stamp` as answer_info's).
+    InfoResult edit_job(ids::JobId job, bool refuse_busy, const JobChange& change,
+                        InfoStamp* stamp = nullptr) const;
     // The job's info; a job whose shown document has no current render gets
     // one queued by being looked at.
     InfoResult job_info(ids::JobId job) const;
+    // The same as JSON (`JobInfo`'s), kept in the job while nothing had it
+    // to change: only whether its PDF exists is then looked at again.
+    morla_utils::Result<std::string, EngineError> job_info_json(ids::JobId job) const;
 
     // Edits of a job's list, mode, names and options.
     InfoResult select_file(ids::JobId job, ids::FileId file) const;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -66,6 +67,19 @@ struct ScanState {
 
 }  // namespace dorvex_engine::intake::scan
 
+namespace dorvex_engine::info {
+
+// A job's info as JSON, kept with where its Output section's `exists`
+// stands ("true" or "false" at `exists_at`), which a fresh look at
+// `target` decides each time it is answered (none: nothing to look at).
+struct InfoJson {
+    std::string text;
+    std::size_t exists_at = 0;
+    std::optional<std::string> target;
+};
+
+}  // namespace dorvex_engine::info
+
 namespace dorvex_engine {
 
 class Job {
@@ -102,6 +116,12 @@ public:
         plan_cache;
     std::uint32_t next_file = 1;  // the id the next added file gets
 
+    // Raised by the job table at every access that may change the job.
+    std::uint64_t changes = 0;
+    // The job's info as JSON and the `changes` it was made at; valid only
+    // while they are equal.
+    mutable std::optional<std::pair<std::uint64_t, morla_utils::Arc<const info::InfoJson>>> info_json;
+
     const files::JobFile* file(ids::FileId id) const noexcept;
 
     // The document the preview shows, if any.
@@ -128,6 +148,49 @@ public:
 
 private:
     bool render_test();
+};
+
+// The engine's jobs by id. Every access that hands out a job to change
+// (a find, an insert, a walk over them) raises its `changes`, so that what
+// was kept of a job stays valid only while nothing else had it: only a
+// const access leaves the job's kept info as it is.
+class JobTable {
+    using Map = std::unordered_map<ids::JobId, Job>;
+
+public:
+    using iterator = Map::iterator;
+    using const_iterator = Map::const_iterator;
+
+    iterator find(ids::JobId id) {
+        const iterator it = jobs_.find(id);
+        if (it != jobs_.end()) ++it->second.changes;
+        return it;
+    }
+    const_iterator find(ids::JobId id) const { return jobs_.find(id); }
+    Job& at(ids::JobId id) {
+        Job& job = jobs_.at(id);
+        ++job.changes;
+        return job;
+    }
+    const Job& at(ids::JobId id) const { return jobs_.at(id); }
+    iterator begin() {
+        for (auto& entry : jobs_) ++entry.second.changes;
+        return jobs_.begin();
+    }
+    iterator end() noexcept { return jobs_.end(); }
+    const_iterator begin() const noexcept { return jobs_.begin(); }
+    const_iterator end() const noexcept { return jobs_.end(); }
+    void insert_or_assign(ids::JobId id, Job job) {
+        ++job.changes;
+        jobs_.insert_or_assign(id, std::move(job));
+    }
+    std::size_t erase(ids::JobId id) { return jobs_.erase(id); }
+    bool contains(ids::JobId id) const { return jobs_.contains(id); }
+    std::size_t size() const noexcept { return jobs_.size(); }
+    bool empty() const noexcept { return jobs_.empty(); }
+
+private:
+    Map jobs_;
 };
 
 }  // namespace dorvex_engine

@@ -66,6 +66,11 @@ using NamePart = std::variant<OutputName, SeparateFacts>;
 NamePart name_part(const Job& job);
 // The rest, from the file system, without the lock. `home` is shown as "~".
 OutputView folder_part(const NamePart& half, std::optional<std::string_view> home);
+// The one PDF's full path, whose existence the view shows; none in
+// Separate mode.
+std::optional<std::string> target_path(const NamePart& half);
+// Anything at the path, the last link not followed; errors count as nothing.
+bool exists_at(const std::string& path);
 
 // The folder part of a path ("/" for a file at the root); empty when the
 // path has none.

@@ -65,6 +65,9 @@ wire::NamedType describe_type(wire::TypeTag<BatchSummary>, wire::TypeCollection&
 
 namespace dorvex_engine::info {
 void write_json(wire::Writer& w, const JobInfo& info);
+// The info's JSON for keeping, with `target` the path whose existence
+// `output.exists` shows.
+InfoJson info_json(const JobInfo& info, std::optional<std::string> target);
 wire::NamedType describe_type(wire::TypeTag<JobInfo>, wire::TypeCollection& c);
 }  // namespace dorvex_engine::info
 
@@ -126,6 +129,9 @@ wire::NamedType describe_type(wire::TypeTag<StandardSwitches>, wire::TypeCollect
 
 namespace dorvex_engine::output {
 void write_json(wire::Writer& w, const OutputView& view);
+// The same; `exists_at`, when given, learns where the value of `exists`
+// starts in the writer's text.
+void write_json(wire::Writer& w, const OutputView& view, std::size_t* exists_at);
 void write_json(wire::Writer& w, const SeparateView& view);
 wire::NamedType describe_type(wire::TypeTag<OutputView>, wire::TypeCollection& c);
 wire::NamedType describe_type(wire::TypeTag<SeparateView>, wire::TypeCollection& c);

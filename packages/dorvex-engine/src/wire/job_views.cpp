@@ -113,7 +113,9 @@ wire::NamedType describe_type(wire::TypeTag<JobMode>, wire::TypeCollection& c) {
 
 namespace info {
 
-void write_json(wire::Writer& w, const JobInfo& i) {
+namespace {
+
+void write_info(wire::Writer& w, const JobInfo& i, std::size_t* exists_at) {
     w.begin_object()
         .field("job", i.job)
         .field("mode", i.mode)
@@ -127,9 +129,9 @@ void write_json(wire::Writer& w, const JobInfo& i) {
         w.write(*i.options);
     else
         w.write(dorvex_core::options::ConvertOptions{});
-    w.field("rev", i.rev)
-        .field("output", i.output)
-        .field("auto_page_numbers", i.auto_page_numbers)
+    w.field("rev", i.rev).key("output");
+    output::write_json(w, i.output, exists_at);
+    w.field("auto_page_numbers", i.auto_page_numbers)
         .field("rendered", i.rendered)
         .field("failed", i.failed)
         .field("skipped", i.skipped)
@@ -138,6 +140,20 @@ void write_json(wire::Writer& w, const JobInfo& i) {
         .field("large", i.large)
         .field("scan", i.scan)
         .end_object();
+}
+
+}  // namespace
+
+void write_json(wire::Writer& w, const JobInfo& i) { write_info(w, i, nullptr); }
+
+InfoJson info_json(const JobInfo& info, std::optional<std::string> target) {
+    InfoJson kept;
+    kept.target = std::move(target);
+    {
+        wire::Writer w(kept.text);
+        write_info(w, info, &kept.exists_at);
+    }
+    return kept;
 }
 
 wire::NamedType describe_type(wire::TypeTag<JobInfo>, wire::TypeCollection& c) {

@@ -13,7 +13,9 @@ using dorvex_core::describe::RecordBuilder;
 
 namespace output {
 
-void write_json(wire::Writer& w, const OutputView& v) {
+void write_json(wire::Writer& w, const OutputView& v) { write_json(w, v, nullptr); }
+
+void write_json(wire::Writer& w, const OutputView& v, std::size_t* exists_at) {
     w.begin_object()
         .field("name_input", v.name_input)
         .field("blocked", v.blocked)
@@ -21,9 +23,9 @@ void write_json(wire::Writer& w, const OutputView& v) {
         .field("folder", v.folder)
         .field("folder_name", v.folder_name)
         .field("path", v.path)
-        .field("exists", v.exists)
-        .field("separate", v.separate)
-        .end_object();
+        .key("exists");
+    if (exists_at) *exists_at = w.out().size();
+    w.boolean(v.exists).field("separate", v.separate).end_object();
 }
 
 void write_json(wire::Writer& w, const SeparateView& v) {

@@ -161,7 +161,11 @@ Outcome job_set_options(Call& c) {
     auto options = c.arg<ConvertOptions>("options");
     return answer(engine(c).set_options(job, std::move(options)));
 }
-Outcome job_info(Call& c) { return answer(engine(c).job_info(c.arg<JobId>("job"))); }
+Outcome job_info(Call& c) {
+    auto text = engine(c).job_info_json(c.arg<JobId>("job"));
+    if (!text) return morla_utils::err(AppError::from_engine(text.error()));
+    return std::move(text).value();
+}
 Outcome job_answer_large(Call& c) {
     const auto job = c.arg<JobId>("job");
     return answer(engine(c).answer_large(job, c.arg<bool>("render")));

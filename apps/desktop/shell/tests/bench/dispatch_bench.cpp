@@ -1,6 +1,7 @@
 // The handler's own cost on the main thread: name, arguments, body and
 // answer for two engine commands, and building an error with its JSON.
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,8 +31,10 @@ struct World {
         {dorvex_engine::job_files::file(1, "/tmp/a.md"), dorvex_engine::job_files::file(2, "/tmp/b.md")}));
 };
 
-void dispatch(benchmark::State& bench, std::string command, std::string args, bool want_ok = true) {
+void dispatch(benchmark::State& bench, std::string command, std::string args, bool want_ok = true,
+              const std::function<void(World&)>& setup = {}) {
     World world;
+    if (setup) setup(world);
     const dorvex_desktop_lib::commands::Context context{world.state, world.shell, world.pool, {}};
     bool ok = false;
     for (auto _ : bench) {
@@ -45,6 +48,19 @@ void dispatch(benchmark::State& bench, std::string command, std::string args, bo
 
 void BM_DispatchJobInfo(benchmark::State& bench) { dispatch(bench, "job_info", R"({"job":1})"); }
 BENCHMARK(BM_DispatchJobInfo);
+
+// The PDF saved beside its source already: the look at it walks a real path.
+void BM_DispatchJobInfoPdfThere(benchmark::State& bench) {
+    dispatch(bench, "job_info", R"({"job":1})", true, [](World& world) {
+        const std::string source = world.dir.file("a.md", "# A\n");
+        world.dir.file("a.pdf", "%PDF-1.7\n");
+        world.state.engine.with_job(world.job, [&](dorvex_engine::Job& job) {
+            job.output = dorvex_engine::output::OutputName::for_path(source, false);
+            return false;
+        });
+    });
+}
+BENCHMARK(BM_DispatchJobInfoPdfThere);
 
 void BM_DispatchJobSetOptions(benchmark::State& bench) {
     // The page sends every option.
