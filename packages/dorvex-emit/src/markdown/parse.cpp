@@ -500,7 +500,9 @@ const Extensions& extensions() {
 
 // Every node and buffer of one parse comes from one arena, dropped whole
 // when the tree is copied: cmark frees node by node otherwise, which costs
-// as much as a quarter of the parse.
+// as much as a quarter of the parse. What the library frees while it parses
+// (a table row's cells read twice, merged texts) is handed out again, by
+// size, so that the tree stays dense: its walks are bound by memory.
 class Arena {
 public:
     ~Arena() {
@@ -508,7 +510,17 @@ public:
     }
 
     void* alloc(std::size_t size) {
-        const std::size_t need = round(size) + kHeader;
+        if (size == sizeof(cmark_node)) ++nodes_;
+        const std::size_t cap = round(size);
+        if (cap < kFreeClasses * 16) {
+            if (Free*& head = free_[cap / 16]; head) {
+                Free* f = head;
+                head = f->next;
+                header(f) = size;
+                return f;
+            }
+        }
+        const std::size_t need = cap + kHeader;
         if (chunks_.empty() || chunks_.back().size - chunks_.back().used < need) grow(need);
         Chunk& c = chunks_.back();
         unsigned char* p = c.data + c.used;
@@ -521,7 +533,7 @@ public:
     void* resize(void* ptr, std::size_t size) {
         if (!ptr) return alloc(size);
         auto* p = static_cast<unsigned char*>(ptr);
-        std::size_t& old = *reinterpret_cast<std::size_t*>(p - kHeader);
+        std::size_t& old = header(p);
         Chunk& c = chunks_.back();
         // The latest allocation grows in place.
         if (p == last_ && p + round(size) <= c.data + c.size) {
@@ -529,19 +541,54 @@ public:
             old = size;
             return p;
         }
+        // As does one whose block has room.
+        if (round(size) <= round(old)) {
+            old = size;
+            return p;
+        }
         void* fresh = alloc(size);
         std::memcpy(fresh, p, std::min(old, size));
+        release(p);
         return fresh;
     }
+
+    void release(void* ptr) {
+        if (!ptr) return;
+        auto* p = static_cast<unsigned char*>(ptr);
+        const std::size_t cap = round(header(p));
+        if (p == last_) {
+            // The latest allocation gives its room back.
+            chunks_.back().used = static_cast<std::size_t>(p - kHeader - chunks_.back().data);
+            last_ = nullptr;
+            return;
+        }
+        if (cap < kFreeClasses * 16 && cap >= sizeof(Free)) {
+            Free* f = reinterpret_cast<Free*>(p);
+            f->next = free_[cap / 16];
+            free_[cap / 16] = f;
+        }
+    }
+
+    // At least the number of nodes the library made (a buffer of a node's
+    // size counts too).
+    std::size_t nodes() const { return nodes_; }
 
 private:
     static constexpr std::size_t kHeader = 16;
     static constexpr std::size_t kChunk = 256 * 1024;
+    // Blocks below 1 KiB are handed out again, by their size in 16 bytes.
+    static constexpr std::size_t kFreeClasses = 64;
     static std::size_t round(std::size_t n) { return (n + 15) & ~std::size_t{15}; }
+    static std::size_t& header(void* p) {
+        return *reinterpret_cast<std::size_t*>(static_cast<unsigned char*>(p) - kHeader);
+    }
 
     struct Chunk {
         unsigned char* data;
         std::size_t size, used;
+    };
+    struct Free {
+        Free* next;
     };
 
     void grow(std::size_t need) {
@@ -557,6 +604,8 @@ private:
 
     std::vector<Chunk> chunks_;
     unsigned char* last_ = nullptr;
+    Free* free_[kFreeClasses] = {};
+    std::size_t nodes_ = 0;
 };
 
 thread_local Arena* t_arena = nullptr;
@@ -571,7 +620,7 @@ void* arena_calloc(std::size_t n, std::size_t size) {
     return p;
 }
 void* arena_realloc(void* p, std::size_t size) { return t_arena->resize(p, size); }
-void arena_free(void*) {}
+void arena_free(void* p) { t_arena->release(p); }
 
 cmark_mem g_arena_mem = {arena_calloc, arena_realloc, arena_free};
 
@@ -1127,7 +1176,9 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
     std::vector<bool> open_is_link;  // per open node on the stack
     std::size_t links_open = 0;
     std::unordered_map<std::string, std::uint64_t> defined;
-    tree.nodes.reserve(tree.text.size() / 6 + 16);
+    // As many as the library made, so that a dense text (a paragraph of
+    // half a million nodes) copies its nodes once.
+    tree.nodes.reserve(arena.nodes() + 16);
     tree.chars.reserve(tree.text.size() + 16);
     // Pre-order over the library's nodes by their links (the iterator's
     // calls cost a fifth of the parse), merging neighbouring text nodes.
