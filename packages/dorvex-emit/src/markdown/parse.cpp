@@ -506,11 +506,10 @@ const Extensions& extensions() {
 class Arena {
 public:
     ~Arena() {
-        for (Chunk& c : chunks_) std::free(c.data);
+        for (unsigned char* c : chunks_) std::free(c);
     }
 
     void* alloc(std::size_t size) {
-        if (size == sizeof(cmark_node)) ++nodes_;
         const std::size_t cap = round(size);
         if (cap < kFreeClasses * 16) {
             if (Free*& head = free_[cap / 16]; head) {
@@ -520,24 +519,28 @@ public:
                 return f;
             }
         }
+        // The nodes apart from their buffers: the library's walks over the
+        // tree read them in the order they were made.
+        const bool node = size == sizeof(cmark_node);
+        if (node) ++nodes_;
+        Bump& b = node ? nodes_bump_ : other_;
         const std::size_t need = cap + kHeader;
-        if (chunks_.empty() || chunks_.back().size - chunks_.back().used < need) grow(need);
-        Chunk& c = chunks_.back();
-        unsigned char* p = c.data + c.used;
-        c.used += need;
+        if (b.size - b.used < need) grow(b, need);
+        unsigned char* p = b.data + b.used;
+        b.used += need;
         *reinterpret_cast<std::size_t*>(p) = size;
-        last_ = p + kHeader;
-        return last_;
+        if (!node) last_ = p + kHeader;
+        return p + kHeader;
     }
 
     void* resize(void* ptr, std::size_t size) {
         if (!ptr) return alloc(size);
         auto* p = static_cast<unsigned char*>(ptr);
         std::size_t& old = header(p);
-        Chunk& c = chunks_.back();
+        Bump& b = other_;
         // The latest allocation grows in place.
-        if (p == last_ && p + round(size) <= c.data + c.size) {
-            c.used = static_cast<std::size_t>(p - c.data) + round(size);
+        if (p == last_ && p + round(size) <= b.data + b.size) {
+            b.used = static_cast<std::size_t>(p - b.data) + round(size);
             old = size;
             return p;
         }
@@ -558,7 +561,7 @@ public:
         const std::size_t cap = round(header(p));
         if (p == last_) {
             // The latest allocation gives its room back.
-            chunks_.back().used = static_cast<std::size_t>(p - kHeader - chunks_.back().data);
+            other_.used = static_cast<std::size_t>(p - kHeader - other_.data);
             last_ = nullptr;
             return;
         }
@@ -583,27 +586,29 @@ private:
         return *reinterpret_cast<std::size_t*>(static_cast<unsigned char*>(p) - kHeader);
     }
 
-    struct Chunk {
-        unsigned char* data;
-        std::size_t size, used;
+    struct Bump {
+        unsigned char* data = nullptr;
+        std::size_t size = 0, used = 0;
     };
     struct Free {
         Free* next;
     };
 
-    void grow(std::size_t need) {
+    void grow(Bump& b, std::size_t need) {
         const std::size_t size = std::max(kChunk, need);
         auto* data = static_cast<unsigned char*>(std::malloc(size));
         if (!data) {
             std::fputs("out of memory while parsing Markdown\n", stderr);
             std::abort();
         }
-        chunks_.push_back({data, size, 0});
-        last_ = nullptr;
+        chunks_.push_back(data);
+        b = {data, size, 0};
+        if (&b == &other_) last_ = nullptr;
     }
 
-    std::vector<Chunk> chunks_;
-    unsigned char* last_ = nullptr;
+    std::vector<unsigned char*> chunks_;
+    Bump nodes_bump_, other_;
+    unsigned char* last_ = nullptr;  // the latest allocation of `other_`
     Free* free_[kFreeClasses] = {};
     std::size_t nodes_ = 0;
 };
