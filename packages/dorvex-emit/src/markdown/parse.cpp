@@ -1193,6 +1193,13 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
         // this one is copied.
         __builtin_prefetch(n->first_child);
         __builtin_prefetch(n->next);
+        // And the nodes made some sixteen after this one: the arena keeps
+        // the nodes in the order they were made, which is nearly the order
+        // of the walk (a node is three cache lines).
+        const char* ahead = reinterpret_cast<const char*>(n) + 3072;
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+        __builtin_prefetch(ahead + 128);
         const std::uint32_t parent = stack.empty() ? kNoNode : stack.back();
         MdNode m = node_from(n, ext, tree);
         const MdKind kind = m.kind;
