@@ -694,7 +694,7 @@ MdNode node_from(cmark_node* n, const Extensions& ext, MdTree& tree) {
             m.kind = MdKind::List;
             m.ordered = cmark_node_get_list_type(n) == CMARK_ORDERED_LIST;
             m.flag = cmark_node_get_list_tight(n) != 0;
-            m.number = static_cast<std::uint64_t>(std::max(0, cmark_node_get_list_start(n)));
+            m.number = static_cast<std::uint32_t>(std::max(0, cmark_node_get_list_start(n)));
             break;
         case CMARK_NODE_ITEM:
             if (cmark_node_get_syntax_extension(n) == ext.tasklist) {
@@ -770,7 +770,7 @@ MdNode node_from(cmark_node* n, const Extensions& ext, MdTree& tree) {
                 m.kind = MdKind::Table;
                 const std::uint16_t cols = cmark_gfm_extensions_get_table_columns(n);
                 const std::uint8_t* al = cmark_gfm_extensions_get_table_alignments(n);
-                m.index = tree.aligns.size();
+                m.index = static_cast<std::uint32_t>(tree.aligns.size());
                 m.number = cols;
                 for (std::uint16_t i = 0; i < cols; ++i) {
                     ColumnAlign a = ColumnAlign::None;
@@ -792,8 +792,8 @@ MdNode node_from(cmark_node* n, const Extensions& ext, MdTree& tree) {
             } else if (type == ext.row_type) {
                 m.kind = MdKind::TableRow;
                 m.flag = cmark_gfm_extensions_get_table_row_is_header(n) != 0;
-                m.number = static_cast<std::uint64_t>(std::max(0, cmark_node_get_start_line(n)));
-                m.index = static_cast<std::uint64_t>(std::max(0, cmark_node_get_start_column(n)));
+                m.number = static_cast<std::uint32_t>(std::max(0, cmark_node_get_start_line(n)));
+                m.index = static_cast<std::uint32_t>(std::max(0, cmark_node_get_start_column(n)));
             } else if (type == ext.cell_type) {
                 m.kind = MdKind::TableCell;
             } else if (cmark_node_get_syntax_extension(n) == ext.strikethrough) {
@@ -1020,8 +1020,10 @@ std::vector<AutoLink> find_autolinks(std::string_view t) {
 
 struct SplitContext {
     const std::unordered_map<std::string, std::uint64_t>& defined;
-    std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> seen;
-    std::uint64_t next_index = 1;
+    // Per name: the references counted, the note's index (both below the
+    // node count).
+    std::unordered_map<std::string, std::pair<std::uint32_t, std::uint32_t>> seen;
+    std::uint32_t next_index = 1;
 };
 
 // Footnote references in a piece of text: "[^name]" where a definition
