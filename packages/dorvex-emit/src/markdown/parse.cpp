@@ -616,12 +616,13 @@ private:
 thread_local Arena* t_arena = nullptr;
 
 void* arena_calloc(std::size_t n, std::size_t size) {
-    if (size != 0 && n > SIZE_MAX / size) {
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(n, size, &bytes)) {
         std::fputs("out of memory while parsing Markdown\n", stderr);
         std::abort();
     }
-    void* p = t_arena->alloc(n * size);
-    std::memset(p, 0, n * size);
+    void* p = t_arena->alloc(bytes);
+    std::memset(p, 0, bytes);
     return p;
 }
 void* arena_realloc(void* p, std::size_t size) { return t_arena->resize(p, size); }
