@@ -511,8 +511,8 @@ public:
 
     void* alloc(std::size_t size) {
         const std::size_t cap = round(size);
-        if (cap < kFreeClasses * 16) {
-            if (Free*& head = free_[cap / 16]; head) {
+        if (cap < kFreeClasses * kAlign) {
+            if (Free*& head = free_[cap / kAlign]; head) {
                 Free* f = head;
                 head = f->next;
                 header(f) = size;
@@ -565,10 +565,10 @@ public:
             last_ = nullptr;
             return;
         }
-        if (cap < kFreeClasses * 16 && cap >= sizeof(Free)) {
+        if (cap < kFreeClasses * kAlign && cap >= sizeof(Free)) {
             Free* f = reinterpret_cast<Free*>(p);
-            f->next = free_[cap / 16];
-            free_[cap / 16] = f;
+            f->next = free_[cap / kAlign];
+            free_[cap / kAlign] = f;
         }
     }
 
@@ -577,11 +577,14 @@ public:
     std::size_t nodes() const { return nodes_; }
 
 private:
-    static constexpr std::size_t kHeader = 16;
+    // The library keeps no data that needs more than a pointer's alignment:
+    // a node takes 176 bytes, not 192.
+    static constexpr std::size_t kAlign = alignof(void*);
+    static constexpr std::size_t kHeader = kAlign;
     static constexpr std::size_t kChunk = 256 * 1024;
-    // Blocks below 1 KiB are handed out again, by their size in 16 bytes.
-    static constexpr std::size_t kFreeClasses = 64;
-    static std::size_t round(std::size_t n) { return (n + 15) & ~std::size_t{15}; }
+    // Blocks below 1 KiB are handed out again, by their size in words.
+    static constexpr std::size_t kFreeClasses = 1024 / kAlign;
+    static std::size_t round(std::size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
     static std::size_t& header(void* p) {
         return *reinterpret_cast<std::size_t*>(static_cast<unsigned char*>(p) - kHeader);
     }
@@ -1198,7 +1201,7 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
         __builtin_prefetch(n->next);
         // And the nodes made some sixteen after this one: the arena keeps
         // the nodes in the order they were made, which is nearly the order
-        // of the walk (a node is three cache lines).
+        // of the walk (a node takes under three cache lines).
         const char* ahead = reinterpret_cast<const char*>(n) + 3072;
         __builtin_prefetch(ahead);
         __builtin_prefetch(ahead + 64);
