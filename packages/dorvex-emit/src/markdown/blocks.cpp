@@ -150,8 +150,13 @@ struct BaseDirection {
             std::size_t len = 1;
             const char32_t c = morla_utils::utf8::decode(text, i, len);
             i += len;
-            if (c < 0x80 && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
-                if (c == '\n' || c == '\r') rtl = false;
+            if (c < 0x80) {
+                // ASCII letters are the only strong characters below 0x80.
+                if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+                    if (isolates == 0) rtl = false;
+                } else if (c == '\n' || c == '\r') {
+                    rtl = false;
+                }
                 continue;
             }
             switch (u_charDirection(static_cast<UChar32>(c))) {

@@ -500,78 +500,136 @@ const Extensions& extensions() {
 
 // Every node and buffer of one parse comes from one arena, dropped whole
 // when the tree is copied: cmark frees node by node otherwise, which costs
-// as much as a quarter of the parse.
+// as much as a quarter of the parse. What the library frees while it parses
+// (a table row's cells read twice, merged texts) is handed out again, by
+// size, so that the tree stays dense: its walks are bound by memory.
 class Arena {
 public:
     ~Arena() {
-        for (Chunk& c : chunks_) std::free(c.data);
+        for (unsigned char* c : chunks_) std::free(c);
     }
 
     void* alloc(std::size_t size) {
-        const std::size_t need = round(size) + kHeader;
-        if (chunks_.empty() || chunks_.back().size - chunks_.back().used < need) grow(need);
-        Chunk& c = chunks_.back();
-        unsigned char* p = c.data + c.used;
-        c.used += need;
+        const std::size_t cap = round(size);
+        if (cap < kFreeClasses * kAlign) {
+            if (Free*& head = free_[cap / kAlign]; head) {
+                Free* f = head;
+                head = f->next;
+                header(f) = size;
+                return f;
+            }
+        }
+        // The nodes apart from their buffers: the library's walks over the
+        // tree read them in the order they were made.
+        const bool node = size == sizeof(cmark_node);
+        if (node) ++nodes_;
+        Bump& b = node ? nodes_bump_ : other_;
+        const std::size_t need = cap + kHeader;
+        if (b.size - b.used < need) grow(b, need);
+        unsigned char* p = b.data + b.used;
+        b.used += need;
         *reinterpret_cast<std::size_t*>(p) = size;
-        last_ = p + kHeader;
-        return last_;
+        if (!node) last_ = p + kHeader;
+        return p + kHeader;
     }
 
     void* resize(void* ptr, std::size_t size) {
         if (!ptr) return alloc(size);
         auto* p = static_cast<unsigned char*>(ptr);
-        std::size_t& old = *reinterpret_cast<std::size_t*>(p - kHeader);
-        Chunk& c = chunks_.back();
+        std::size_t& old = header(p);
+        Bump& b = other_;
         // The latest allocation grows in place.
-        if (p == last_ && p + round(size) <= c.data + c.size) {
-            c.used = static_cast<std::size_t>(p - c.data) + round(size);
+        if (p == last_ && p + round(size) <= b.data + b.size) {
+            b.used = static_cast<std::size_t>(p - b.data) + round(size);
+            old = size;
+            return p;
+        }
+        // As does one whose block has room.
+        if (round(size) <= round(old)) {
             old = size;
             return p;
         }
         void* fresh = alloc(size);
         std::memcpy(fresh, p, std::min(old, size));
+        release(p);
         return fresh;
     }
 
-private:
-    static constexpr std::size_t kHeader = 16;
-    static constexpr std::size_t kChunk = 256 * 1024;
-    static std::size_t round(std::size_t n) { return (n + 15) & ~std::size_t{15}; }
+    void release(void* ptr) {
+        if (!ptr) return;
+        auto* p = static_cast<unsigned char*>(ptr);
+        const std::size_t cap = round(header(p));
+        if (p == last_) {
+            // The latest allocation gives its room back.
+            other_.used = static_cast<std::size_t>(p - kHeader - other_.data);
+            last_ = nullptr;
+            return;
+        }
+        if (cap < kFreeClasses * kAlign && cap >= sizeof(Free)) {
+            Free* f = reinterpret_cast<Free*>(p);
+            f->next = free_[cap / kAlign];
+            free_[cap / kAlign] = f;
+        }
+    }
 
-    struct Chunk {
-        unsigned char* data;
-        std::size_t size, used;
+    // At least the number of nodes the library made (a buffer of a node's
+    // size counts too).
+    std::size_t nodes() const { return nodes_; }
+
+private:
+    // The library keeps no data that needs more than a pointer's alignment:
+    // a node takes 176 bytes, not 192.
+    static constexpr std::size_t kAlign = alignof(void*);
+    static constexpr std::size_t kHeader = kAlign;
+    static constexpr std::size_t kChunk = 256 * 1024;
+    // Blocks below 1 KiB are handed out again, by their size in words.
+    static constexpr std::size_t kFreeClasses = 1024 / kAlign;
+    static std::size_t round(std::size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
+    static std::size_t& header(void* p) {
+        return *reinterpret_cast<std::size_t*>(static_cast<unsigned char*>(p) - kHeader);
+    }
+
+    struct Bump {
+        unsigned char* data = nullptr;
+        std::size_t size = 0, used = 0;
+    };
+    struct Free {
+        Free* next;
     };
 
-    void grow(std::size_t need) {
+    void grow(Bump& b, std::size_t need) {
         const std::size_t size = std::max(kChunk, need);
         auto* data = static_cast<unsigned char*>(std::malloc(size));
         if (!data) {
             std::fputs("out of memory while parsing Markdown\n", stderr);
             std::abort();
         }
-        chunks_.push_back({data, size, 0});
-        last_ = nullptr;
+        chunks_.push_back(data);
+        b = {data, size, 0};
+        if (&b == &other_) last_ = nullptr;
     }
 
-    std::vector<Chunk> chunks_;
-    unsigned char* last_ = nullptr;
+    std::vector<unsigned char*> chunks_;
+    Bump nodes_bump_, other_;
+    unsigned char* last_ = nullptr;  // the latest allocation of `other_`
+    Free* free_[kFreeClasses] = {};
+    std::size_t nodes_ = 0;
 };
 
 thread_local Arena* t_arena = nullptr;
 
 void* arena_calloc(std::size_t n, std::size_t size) {
-    if (size != 0 && n > SIZE_MAX / size) {
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(n, size, &bytes)) {
         std::fputs("out of memory while parsing Markdown\n", stderr);
         std::abort();
     }
-    void* p = t_arena->alloc(n * size);
-    std::memset(p, 0, n * size);
+    void* p = t_arena->alloc(bytes);
+    std::memset(p, 0, bytes);
     return p;
 }
 void* arena_realloc(void* p, std::size_t size) { return t_arena->resize(p, size); }
-void arena_free(void*) {}
+void arena_free(void* p) { t_arena->release(p); }
 
 cmark_mem g_arena_mem = {arena_calloc, arena_realloc, arena_free};
 
@@ -640,7 +698,7 @@ MdNode node_from(cmark_node* n, const Extensions& ext, MdTree& tree) {
             m.kind = MdKind::List;
             m.ordered = cmark_node_get_list_type(n) == CMARK_ORDERED_LIST;
             m.flag = cmark_node_get_list_tight(n) != 0;
-            m.number = static_cast<std::uint64_t>(std::max(0, cmark_node_get_list_start(n)));
+            m.number = static_cast<std::uint32_t>(std::max(0, cmark_node_get_list_start(n)));
             break;
         case CMARK_NODE_ITEM:
             if (cmark_node_get_syntax_extension(n) == ext.tasklist) {
@@ -716,7 +774,7 @@ MdNode node_from(cmark_node* n, const Extensions& ext, MdTree& tree) {
                 m.kind = MdKind::Table;
                 const std::uint16_t cols = cmark_gfm_extensions_get_table_columns(n);
                 const std::uint8_t* al = cmark_gfm_extensions_get_table_alignments(n);
-                m.index = tree.aligns.size();
+                m.index = static_cast<std::uint32_t>(tree.aligns.size());
                 m.number = cols;
                 for (std::uint16_t i = 0; i < cols; ++i) {
                     ColumnAlign a = ColumnAlign::None;
@@ -738,8 +796,8 @@ MdNode node_from(cmark_node* n, const Extensions& ext, MdTree& tree) {
             } else if (type == ext.row_type) {
                 m.kind = MdKind::TableRow;
                 m.flag = cmark_gfm_extensions_get_table_row_is_header(n) != 0;
-                m.number = static_cast<std::uint64_t>(std::max(0, cmark_node_get_start_line(n)));
-                m.index = static_cast<std::uint64_t>(std::max(0, cmark_node_get_start_column(n)));
+                m.number = static_cast<std::uint32_t>(std::max(0, cmark_node_get_start_line(n)));
+                m.index = static_cast<std::uint32_t>(std::max(0, cmark_node_get_start_column(n)));
             } else if (type == ext.cell_type) {
                 m.kind = MdKind::TableCell;
             } else if (cmark_node_get_syntax_extension(n) == ext.strikethrough) {
@@ -966,8 +1024,10 @@ std::vector<AutoLink> find_autolinks(std::string_view t) {
 
 struct SplitContext {
     const std::unordered_map<std::string, std::uint64_t>& defined;
-    std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> seen;
-    std::uint64_t next_index = 1;
+    // Per name: the references counted, the note's index (both below the
+    // node count).
+    std::unordered_map<std::string, std::pair<std::uint32_t, std::uint32_t>> seen;
+    std::uint32_t next_index = 1;
 };
 
 // Footnote references in a piece of text: "[^name]" where a definition
@@ -1127,7 +1187,9 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
     std::vector<bool> open_is_link;  // per open node on the stack
     std::size_t links_open = 0;
     std::unordered_map<std::string, std::uint64_t> defined;
-    tree.nodes.reserve(tree.text.size() / 6 + 16);
+    // As many as the library made, so that a dense text (a paragraph of
+    // half a million nodes) copies its nodes once.
+    tree.nodes.reserve(arena.nodes() + 16);
     tree.chars.reserve(tree.text.size() + 16);
     // Pre-order over the library's nodes by their links (the iterator's
     // calls cost a fifth of the parse), merging neighbouring text nodes.
@@ -1137,6 +1199,13 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
         // this one is copied.
         __builtin_prefetch(n->first_child);
         __builtin_prefetch(n->next);
+        // And the nodes made some sixteen after this one: the arena keeps
+        // the nodes in the order they were made, which is nearly the order
+        // of the walk (a node takes under three cache lines).
+        const char* ahead = reinterpret_cast<const char*>(n) + 3072;
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+        __builtin_prefetch(ahead + 128);
         const std::uint32_t parent = stack.empty() ? kNoNode : stack.back();
         MdNode m = node_from(n, ext, tree);
         const MdKind kind = m.kind;

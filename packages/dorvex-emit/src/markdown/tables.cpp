@@ -80,10 +80,16 @@ bool has_footnote_reference(const MarkdownState& state, std::uint32_t node) {
     return false;
 }
 
+// What the cells of a table reuse from one to the next.
+struct CellScratch {
+    mrl::Fragment content;
+    std::vector<std::pair<std::uint32_t, bool>> stack;  // (node, inside strong)
+};
+
 void cell_hints(const MarkdownState& state, std::uint32_t cell, HintLists& hints, std::size_t column,
-                bool header) {
-    // (node, inside strong)
-    std::vector<std::pair<std::uint32_t, bool>> stack{{cell, false}};
+                bool header, CellScratch& scratch) {
+    auto& stack = scratch.stack;
+    stack.assign(1, {cell, false});
     while (!stack.empty()) {
         const auto [n, strong] = stack.back();
         stack.pop_back();
@@ -117,18 +123,21 @@ void write_extra_cell(MarkdownState& state, std::string_view text, mrl::Fragment
     state.tree = saved;
 }
 
-mrl::Fragment md_table_row(MarkdownState& state, std::uint32_t row, std::size_t columns, HintLists& hints,
-                           bool header) {
+// Appends the row's array of cells to `out`.
+void md_table_row(MarkdownState& state, std::uint32_t row, std::size_t columns, HintLists& hints, bool header,
+                  CellScratch& scratch, mrl::Fragment& out) {
     std::vector<std::string> extra;
     if (!header)
         extra = extra_cells(source_line(*state.tree, state.node(row).number, state.node(row).index), columns);
-    std::vector<mrl::Fragment> cells;
-    cells.reserve(columns);
+    mrl::begin_array(out);
     std::size_t col = 0;
     for (std::uint32_t c = state.node(row).first_child; c != kNoNode && col < columns;
          c = state.node(c).next, ++col) {
-        cell_hints(state, c, hints, col, header);
-        mrl::Fragment content;
+        cell_hints(state, c, hints, col, header, scratch);
+        // Each cell's content starts empty, in a buffer the cells share.
+        mrl::Fragment& content = scratch.content;
+        content.text.clear();
+        content.marks.clear();
         if (is_rtl_node(state, c)) {
             mrl::Fragment inner;
             md_inline_children(state, c, inner);
@@ -146,14 +155,16 @@ mrl::Fragment md_table_row(MarkdownState& state, std::uint32_t row, std::size_t 
                 write_extra_cell(state, x, content);
             }
         }
-        mrl::Fragment cell;
-        mrl::append_bracketed(cell, std::move(content));
-        cells.push_back(std::move(cell));
+        mrl::append_bracketed(out, std::move(content));
+        mrl::end_element(out);
         state.plain += ' ';
     }
-    while (cells.size() < columns) cells.push_back(mrl::fragment_of("[]"));
+    for (; col < columns; ++col) {
+        out.text += "[]";
+        mrl::end_element(out);
+    }
     mrl::end_plain_line(state.plain, state.pending);
-    return mrl::write_array(cells);
+    mrl::end_array(out);
 }
 
 }  // namespace
@@ -166,9 +177,13 @@ void md_table(MarkdownState& state, std::uint32_t table, mrl::Fragment& out, std
         (state.node(r).flag ? header_rows : body_rows).push_back(r);
 
     dorvex_text::table::Rows texts;
+    std::string cell_text;
     for (std::uint32_t r : body_rows) {
-        for (std::uint32_t c = state.node(r).first_child; c != kNoNode; c = state.node(c).next)
-            texts.push_cell(node_text(*state.tree, c));
+        for (std::uint32_t c = state.node(r).first_child; c != kNoNode; c = state.node(c).next) {
+            cell_text.clear();
+            append_node_text(*state.tree, c, cell_text);
+            texts.push_cell(cell_text);
+        }
         texts.end_row();
     }
     const std::vector<bool> numeric = dorvex_text::table::numeric::numeric_columns(texts, columns);
@@ -204,11 +219,20 @@ void md_table(MarkdownState& state, std::uint32_t table, mrl::Fragment& out, std
         mrl::append_bracketed(value, std::move(heading));
         args.emplace_back("lead", std::move(value));
     }
-    if (!header_rows.empty())
-        args.emplace_back("header", md_table_row(state, header_rows[0], columns, hints, true));
-    std::vector<mrl::Fragment> rows;
-    for (std::uint32_t r : body_rows) rows.push_back(md_table_row(state, r, columns, hints, false));
-    args.emplace_back("rows", mrl::write_array(rows));
+    CellScratch scratch;
+    if (!header_rows.empty()) {
+        mrl::Fragment header;
+        md_table_row(state, header_rows[0], columns, hints, true, scratch, header);
+        args.emplace_back("header", std::move(header));
+    }
+    mrl::Fragment rows;
+    mrl::begin_array(rows);
+    for (std::uint32_t r : body_rows) {
+        md_table_row(state, r, columns, hints, false, scratch, rows);
+        mrl::end_element(rows);
+    }
+    mrl::end_array(rows);
+    args.emplace_back("rows", std::move(rows));
     args.emplace_back("hints", write_table_rows(hints));
     if (state.depth > 0) args.emplace_back("nested", mrl::fragment_of("true"));
     if (!header_rows.empty() && has_footnote_reference(state, header_rows[0]))

@@ -73,11 +73,11 @@ struct MdNode {
     // List: start number. Table: the number of columns. Row: start line
     // (from 1). Footnote reference: its number among the references to its
     // note. Definition: the references counted to its name.
-    std::uint64_t number = 0;
+    std::uint32_t number = 0;
     // Table: where its alignments start in the tree's `aligns`. Row: start
     // column (from 1). Footnote reference: the note's index (order of first
     // reference, from 1).
-    std::uint64_t index = 0;
+    std::uint32_t index = 0;
     // Text, code, HTML, math: the literal. Code block: the code. Footnote
     // reference and definition: the name. Alert: the title.
     TextRef literal;

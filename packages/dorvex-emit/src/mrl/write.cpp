@@ -194,14 +194,14 @@ Fragment write_dict(std::span<DictEntry> entries) {
 }
 
 Fragment write_array(std::span<Fragment> elements) {
-    std::string text = "(";
-    std::vector<Mark> marks;
+    Fragment out;
+    begin_array(out);
     for (Fragment& e : elements) {
-        append_fragment_parts(text, marks, std::move(e));
-        text += ", ";
+        append_fragment_owned(out, std::move(e));
+        end_element(out);
     }
-    text += ')';
-    return Fragment{std::move(text), std::move(marks)};
+    end_array(out);
+    return out;
 }
 
 void append_bracketed(Fragment& out, Fragment&& content) {

@@ -6,6 +6,10 @@
 
 #include "dorvex_emit/markdown.hpp"
 
+extern "C" {
+#include <cmark-gfm.h>
+}
+
 namespace {
 
 using dorvex_emit::markdown::emit_markdown;
@@ -56,11 +60,28 @@ std::string repeat(std::string_view piece, std::size_t size) {
     return s;
 }
 
-void BM_Brackets(benchmark::State& state) {
+const std::string& brackets() {
     static const std::string text = repeat("[a](", 1 << 20) + repeat("[", 1 << 18) + repeat("![", 1 << 18);
-    emit(state, text);
+    return text;
 }
+
+void BM_Brackets(benchmark::State& state) { emit(state, brackets()); }
 BENCHMARK(BM_Brackets)->Unit(benchmark::kMillisecond);
+
+// The library alone on the same text (no extensions, its own allocator):
+// what of the emitter's time on this shape is the parser's.
+void BM_BracketsLibraryAlone(benchmark::State& state) {
+    const std::string& text = brackets();
+    for (auto _ : state) {
+        cmark_node* doc = cmark_parse_document(text.data(), text.size(), CMARK_OPT_DEFAULT);
+        benchmark::DoNotOptimize(doc);
+        state.PauseTiming();
+        cmark_node_free(doc);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_BracketsLibraryAlone)->Unit(benchmark::kMillisecond);
 
 void BM_Emphasis(benchmark::State& state) {
     static const std::string text = repeat("*a _b **c __d ", 1 << 20);

@@ -55,6 +55,11 @@ struct DictEntry {
 Fragment write_dict(std::span<DictEntry> entries);
 // "(" each element followed by ", " ")"; "()" when empty.
 Fragment write_array(std::span<Fragment> elements);
+// The same written in place, element by element: begin_array, each element
+// followed by end_element, then end_array.
+inline void begin_array(Fragment& out) { out.text += '('; }
+inline void end_element(Fragment& out) { out.text += ", "; }
+inline void end_array(Fragment& out) { out.text += ')'; }
 
 // A fragment holding just this text (a number, a keyword, a literal).
 inline Fragment fragment_of(std::string text) { return Fragment{std::move(text), {}}; }
