@@ -137,6 +137,10 @@ void GlyphRun::push_back(const Glyph& g) {
     if (rare_ && !rare_->moves.empty() || moved) {
         rare_->moves.push_back(Moves{g.x_offset.get(), g.y_advance.get(), g.y_offset.get()});
     }
+    // The glyphs room was made for are in: the list gives back what it
+    // grew into (a run is mostly filled once, to the number reserved).
+    if (packed_.size() == packed_.capacity() && advances_.capacity() > advances_.size())
+        advances_.shrink_to_fit();
 }
 
 void GlyphRun::clear() noexcept {
