@@ -286,18 +286,21 @@ struct RepeatItem {
     void hash_into(morla_utils::Hasher& h) const;
 };
 
-// An item of a frame. Text runs, shapes and tags are large, so they are
-// held by a shared, copy-on-write handle (an entry stays 72 bytes); `get_if`
-// answers with the item either way.
+// An item of a frame. Every kind is held by a shared, copy-on-write handle,
+// so that an entry is 32 bytes (a page's lines are mostly one text run
+// each, kept in the page's entries and in the paragraph's cache entry);
+// `get_if` answers with the item either way.
 struct FrameItem {
     template <class T>
     static constexpr bool kBoxed =
-        std::is_same_v<T, TextItem> || std::is_same_v<T, ShapeItem> ||
+        std::is_same_v<T, GroupItem> || std::is_same_v<T, TextItem> || std::is_same_v<T, ShapeItem> ||
+        std::is_same_v<T, ImageItem> || std::is_same_v<T, LinkItem> ||
         std::is_same_v<T, introspection::tag::Tag> || std::is_same_v<T, RepeatItem>;
     template <class T>
     using Stored = std::conditional_t<kBoxed<T>, morla_utils::Arc<T>, T>;
 
-    std::variant<GroupItem, morla_utils::Arc<TextItem>, morla_utils::Arc<ShapeItem>, ImageItem, LinkItem,
+    std::variant<morla_utils::Arc<GroupItem>, morla_utils::Arc<TextItem>, morla_utils::Arc<ShapeItem>,
+                 morla_utils::Arc<ImageItem>, morla_utils::Arc<LinkItem>,
                  morla_utils::Arc<introspection::tag::Tag>, morla_utils::Arc<RepeatItem>>
         v;
 
@@ -357,6 +360,8 @@ struct FrameEntry {
     template <class T, class... A>
     FrameEntry(Point p, std::in_place_type_t<T> t, A&&... args) : pos(p), item(t, std::forward<A>(args)...) {}
 };
+// A position and a handle: pages keep a great many.
+static_assert(sizeof(FrameEntry) == 32);
 
 // Whether a block's entries, groups included, hold a tag or a link: known
 // after the first request until the entries change. Racing threads store
