@@ -478,6 +478,54 @@ TEST(GlyphRun, GivesBackEveryGlyphAsPushed) {
     EXPECT_EQ(run[0].x_advance, Em(0.5));
 }
 
+// The advances a run lists and what does not fit the packed glyph: more
+// distinct advances than the run lists (also when a change adds the one
+// too many), a -0.0 beside a 0.0, clusters longer than 254 bytes, a
+// cluster that ends before it starts.
+TEST(GlyphRun, KeepsWhatDoesNotPack) {
+    using morla_library::layout::Em;
+    const auto glyph = [](std::uint16_t id, double adv, std::uint16_t start, std::uint16_t end) {
+        Glyph g;
+        g.id = id;
+        g.x_advance = Em(adv);
+        g.range = {start, end};
+        g.span = {morla_syntax::Span(3), start};
+        return g;
+    };
+    std::vector<Glyph> many;
+    for (std::uint16_t i = 0; i < 600; ++i) many.push_back(glyph(i, 0.001 * (i % 300), i, i + 1));
+    std::vector<Glyph> few;
+    for (std::uint16_t i = 0; i < 256; ++i) few.push_back(glyph(i, 0.001 * i, i, i + 1));
+    const std::vector<std::vector<Glyph>> cases = {
+        many,
+        few,
+        {glyph(1, 0.0, 0, 1), glyph(2, -0.0, 1, 2), glyph(3, 0.0, 2, 3)},
+        {glyph(1, 0.5, 0, 300), glyph(2, 0.5, 300, 301), glyph(3, 0.5, 301, 556), glyph(4, 0.5, 556, 810)},
+        {glyph(1, 0.5, 5, 2), glyph(2, 0.5, 2, 2)},
+    };
+    for (const std::vector<Glyph>& glyphs : cases) {
+        GlyphRun run(glyphs);
+        EXPECT_EQ(run.to_vector(), glyphs);
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            EXPECT_EQ(run[i], glyphs[i]) << i;
+            EXPECT_EQ(std::signbit(run[i].x_advance.get()), std::signbit(glyphs[i].x_advance.get())) << i;
+        }
+        const GlyphRun copy = run;
+        EXPECT_EQ(copy.to_vector(), glyphs);
+        run.set_x_advance(0, Em(7.25));
+        EXPECT_EQ(run[0].x_advance, Em(7.25));
+        for (std::size_t i = 1; i < glyphs.size(); ++i) EXPECT_EQ(run[i], glyphs[i]) << i;
+    }
+    // The one advance too many comes with a change.
+    GlyphRun run(few);
+    run.set_x_advance(255, Em(9));
+    for (std::size_t i = 0; i < 255; ++i) EXPECT_EQ(run[i], few[i]) << i;
+    EXPECT_EQ(run[255].x_advance, Em(9));
+    run.push_back(glyph(7, 0.125, 256, 257));
+    EXPECT_EQ(run[256].x_advance, Em(0.125));
+    EXPECT_EQ(run[254], few[254]);
+}
+
 }  // namespace
 
 namespace {

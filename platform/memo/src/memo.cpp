@@ -242,7 +242,9 @@ void note_use(const morla_utils::Arc<EntryBase>& entry) {
             for (const morla_utils::Arc<EntryBase>& c : e->children) todo.push_back(c.get());
         }
     }
-    if (t_run != nullptr) t_run->add_child(entry);
+    // A process that compiles once keeps no links: what a pass did not ask
+    // for itself goes after the next one, even under an entry that hit.
+    if (t_run != nullptr && !g_single_compile.load(std::memory_order_relaxed)) t_run->add_child(entry);
 }
 
 namespace {

@@ -806,19 +806,25 @@ TEST_F(MemoTest, UsingAnEntryUsesWhatItWasBuiltFrom) {
     inner(TrackedStore(a), TrackedLog(log), i);
     EXPECT_EQ(i, 1);
 
-    // Passes, with the inner call made on another thread.
+    // Passes of a process that compiles once, with the inner call made on
+    // another thread: the inner entry belongs to the pass that made it, and
+    // goes after the next pass, which asked only for the outer one.
     platform_memo::set_single_compile(true);
     platform_memo::evict(0);
     o = i = 0;
     platform_memo::Passes passes;
-    for (int pass = 0; pass < 3; ++pass) {
+    passes.begin();
+    outer_elsewhere(TrackedStore(a), TrackedLog(log), o, i);
+    passes.end();
+    EXPECT_EQ(platform_memo::total_entries(), 2u);
+    for (int pass = 0; pass < 2; ++pass) {
         passes.begin();
         outer_elsewhere(TrackedStore(a), TrackedLog(log), o, i);
         passes.end();
+        EXPECT_EQ(platform_memo::total_entries(), 1u);
     }
     EXPECT_EQ(o, 1);
-    EXPECT_EQ(platform_memo::total_entries(), 2u);
-    // A pass that asks for neither drops both after it.
+    // A pass that asks for neither drops the outer one after it.
     passes.begin();
     passes.end();
     EXPECT_EQ(platform_memo::total_entries(), 0u);

@@ -525,48 +525,51 @@ void FrameItem::hash_into(morla_utils::Hasher& h) const {
     std::visit(
         [&](const auto& item) {
             using T = std::decay_t<decltype(item)>;
-            if constexpr (std::is_same_v<T, GroupItem>) {
-                const morla_utils::Hash128 inner = item.frame.items_hash();
+            if constexpr (std::is_same_v<T, morla_utils::Arc<GroupItem>>) {
+                const GroupItem& g = *item;
+                const morla_utils::Hash128 inner = g.frame.items_hash();
                 h.write_u64(inner.lo);
                 h.write_u64(inner.hi);
-                item.frame.size().hash_into(h);
-                h.write_u8(static_cast<std::uint8_t>(item.frame.kind()));
-                h.write_usize(item.frame.baseline() ? 1 : 0);
-                if (item.frame.baseline()) item.frame.baseline()->hash_into(h);
-                item.transform().hash_into(h);
-                h.write_usize(item.clip() ? 1 : 0);
-                if (item.clip()) visualize::shape::curve_hash(*item.clip(), h);
-                h.write_usize(item.label() ? 1 : 0);
-                if (item.label()) item.label()->hash_into(h);
-                h.write_usize(item.parent() ? 1 : 0);
-                if (item.parent()) {
-                    h.write_u64(item.parent()->location.hash().lo);
-                    h.write_u64(item.parent()->location.hash().hi);
-                    h.write_u8(item.parent()->flag);
+                g.frame.size().hash_into(h);
+                h.write_u8(static_cast<std::uint8_t>(g.frame.kind()));
+                h.write_usize(g.frame.baseline() ? 1 : 0);
+                if (g.frame.baseline()) g.frame.baseline()->hash_into(h);
+                g.transform().hash_into(h);
+                h.write_usize(g.clip() ? 1 : 0);
+                if (g.clip()) visualize::shape::curve_hash(*g.clip(), h);
+                h.write_usize(g.label() ? 1 : 0);
+                if (g.label()) g.label()->hash_into(h);
+                h.write_usize(g.parent() ? 1 : 0);
+                if (g.parent()) {
+                    h.write_u64(g.parent()->location.hash().lo);
+                    h.write_u64(g.parent()->location.hash().hi);
+                    h.write_u8(g.parent()->flag);
                 }
             } else if constexpr (std::is_same_v<T, morla_utils::Arc<TextItem>>) {
                 item->hash_into(h);
             } else if constexpr (std::is_same_v<T, morla_utils::Arc<ShapeItem>>) {
                 item->shape.hash_into(h);
                 item->span.hash_into(h);
-            } else if constexpr (std::is_same_v<T, ImageItem>) {
-                item.image.hash_into(h);
-                item.size.hash_into(h);
-                item.span.hash_into(h);
-            } else if constexpr (std::is_same_v<T, LinkItem>) {
-                if (const auto* url = item.dest.url()) {
+            } else if constexpr (std::is_same_v<T, morla_utils::Arc<ImageItem>>) {
+                const ImageItem& g = *item;
+                g.image.hash_into(h);
+                g.size.hash_into(h);
+                g.span.hash_into(h);
+            } else if constexpr (std::is_same_v<T, morla_utils::Arc<LinkItem>>) {
+                const LinkItem& g = *item;
+                if (const auto* url = g.dest.url()) {
                     h.write_u8(0);
                     h.write_str(url->view());
-                } else if (const auto* p = item.dest.position()) {
+                } else if (const auto* p = g.dest.position()) {
                     h.write_u8(1);
                     h.write_u64(p->page);
                     p->point.hash_into(h);
-                } else if (const auto* loc = item.dest.location()) {
+                } else if (const auto* loc = g.dest.location()) {
                     h.write_u8(2);
                     h.write_u64(loc->hash().lo);
                     h.write_u64(loc->hash().hi);
                 }
-                item.size.hash_into(h);
+                g.size.hash_into(h);
             } else {
                 item->hash_into(h);
             }

@@ -30,12 +30,14 @@ bool plain_zero(double v) noexcept { return std::bit_cast<std::uint64_t>(v) == 0
 
 GlyphRun::GlyphRun(const GlyphRun& o)
     : packed_(o.packed_),
+      advances_(o.advances_),
       first_span_(o.first_span_),
       rare_(o.rare_ ? std::make_unique<Rare>(*o.rare_) : nullptr) {}
 
 GlyphRun& GlyphRun::operator=(const GlyphRun& o) {
     if (this != &o) {
         packed_ = o.packed_;
+        advances_ = o.advances_;
         first_span_ = o.first_span_;
         rare_ = o.rare_ ? std::make_unique<Rare>(*o.rare_) : nullptr;
     }
@@ -57,18 +59,27 @@ std::size_t GlyphRun::span_run_of(std::size_t i) const noexcept {
     return static_cast<std::size_t>(it - spans.begin());
 }
 
+std::uint16_t GlyphRun::end_of(std::size_t i) const noexcept {
+    const Packed& p = packed_[i];
+    if (p.length != kLongCluster) return static_cast<std::uint16_t>(p.start + p.length);
+    const auto& ends = rare_->ends;
+    const auto it = std::lower_bound(ends.begin(), ends.end(), i,
+                                     [](const LongCluster& c, std::size_t v) { return c.glyph < v; });
+    return it->end;
+}
+
 Glyph GlyphRun::at(std::size_t i, std::size_t span_run) const {
     const Packed& p = packed_[i];
     Glyph g;
     g.id = p.id;
-    g.x_advance = layout::Em(p.x_advance);
+    g.x_advance = layout::Em(advance_of(i));
     if (rare_ && !rare_->moves.empty()) {
         const Moves& m = rare_->moves[i];
         g.x_offset = layout::Em(m.x_offset);
         g.y_advance = layout::Em(m.y_advance);
         g.y_offset = layout::Em(m.y_offset);
     }
-    g.range = {p.start, p.end};
+    g.range = {p.start, end_of(i)};
     g.span = {span_run == 0 ? first_span_ : rare_->spans[span_run - 1].span, p.span_offset};
     return g;
 }
@@ -77,9 +88,43 @@ const Glyph GlyphRun::operator[](std::size_t i) const { return at(i, span_run_of
 
 std::vector<Glyph> GlyphRun::to_vector() const { return std::vector<Glyph>(begin(), end()); }
 
+void GlyphRun::reserve(std::size_t n) {
+    packed_.reserve(n);
+    // A line's glyphs mostly share a few dozen advances.
+    if (!rare_ || rare_->advances.empty()) advances_.reserve(std::min<std::size_t>(n, 32));
+}
+
+void GlyphRun::put_advance(std::size_t i, double advance) {
+    if (rare_ && !rare_->advances.empty()) {
+        rare_->advances[i] = advance;
+        return;
+    }
+    // Compared by their bits: a -0.0 is not a 0.0, and a NaN is itself.
+    const auto bits = std::bit_cast<std::uint64_t>(advance);
+    std::size_t k = 0;
+    while (k < advances_.size() && std::bit_cast<std::uint64_t>(advances_[k]) != bits) ++k;
+    if (k == advances_.size() && k < kMaxAdvances) advances_.push_back(advance);
+    if (k < advances_.size()) {
+        packed_[i].advance = static_cast<std::uint8_t>(k);
+        return;
+    }
+    // Too many to list: one per glyph from now on.
+    std::vector<double>& all = rare().advances;
+    all.reserve(packed_.capacity());
+    for (std::size_t j = 0; j < packed_.size(); ++j)
+        all.push_back(j == i ? advance : advances_[packed_[j].advance]);
+    std::vector<double>().swap(advances_);
+}
+
 void GlyphRun::push_back(const Glyph& g) {
     const std::size_t i = packed_.size();
-    packed_.push_back(Packed{g.x_advance.get(), g.id, g.range.first, g.range.second, g.span.second});
+    const std::uint16_t start = g.range.first;
+    const bool long_cluster = g.range.second < start || g.range.second - start >= kLongCluster;
+    const auto length = static_cast<std::uint8_t>(long_cluster ? kLongCluster : g.range.second - start);
+    packed_.push_back(Packed{g.id, start, g.span.second, length, 0});
+    if (rare_ && !rare_->advances.empty()) rare_->advances.push_back(0);
+    put_advance(i, g.x_advance.get());
+    if (long_cluster) rare().ends.push_back(LongCluster{static_cast<std::uint32_t>(i), g.range.second});
     const morla_syntax::Span last = rare_ && !rare_->spans.empty() ? rare_->spans.back().span : first_span_;
     if (i == 0) {
         first_span_ = g.span.first;
@@ -92,19 +137,26 @@ void GlyphRun::push_back(const Glyph& g) {
     if (rare_ && !rare_->moves.empty() || moved) {
         rare_->moves.push_back(Moves{g.x_offset.get(), g.y_advance.get(), g.y_offset.get()});
     }
+    // The glyphs room was made for are in: the list gives back what it
+    // grew into (a run is mostly filled once, to the number reserved).
+    if (packed_.size() == packed_.capacity() && advances_.capacity() > advances_.size())
+        advances_.shrink_to_fit();
 }
 
 void GlyphRun::clear() noexcept {
     packed_.clear();
+    advances_.clear();
     first_span_ = morla_syntax::Span();
     rare_.reset();
 }
 
 void GlyphRun::assign(std::span<const Glyph> glyphs) {
     clear();
-    packed_.reserve(glyphs.size());
+    reserve(glyphs.size());
     for (const Glyph& g : glyphs) push_back(g);
 }
+
+void GlyphRun::set_x_advance(std::size_t i, Em advance) { put_advance(i, advance.get()); }
 
 void GlyphRun::set_spans(std::pair<morla_syntax::Span, std::uint16_t> span) noexcept {
     first_span_ = span.first;

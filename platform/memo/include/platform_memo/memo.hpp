@@ -37,7 +37,10 @@
 // every entry and drops those not used for more than `max_age` evictions.
 // Within a compilation, `Passes` can drop what a later pass no longer uses.
 // Using an entry uses the entries its body used (hits and computed alike),
-// so an entry is never dropped while one that was built from it stays.
+// so an entry is never dropped while one that was built from it stays;
+// except with `set_single_compile(true)`, where an entry is used only when
+// asked for (an outer entry's records hold all its body read, and the
+// inner ones would only serve an edit).
 // `set_enabled(false)` turns every cache into a pass-through; a `BypassScope`
 // does so for a few levels of calls on one thread.
 #include <array>
@@ -65,7 +68,8 @@ bool enabled() noexcept;
 
 // For a process that compiles one document and ends, like a command-line
 // tool (off by default): the entries a later pass of a compilation no
-// longer uses are dropped as it goes (see `Passes`). A process that
+// longer asks for are dropped as it goes (see `Passes`), also those an
+// entry that hit was built from. A process that
 // compiles again keeps them, since the next compilation's passes ask for
 // them again (the first pass of an edited document asks what the last
 // one's first pass did).

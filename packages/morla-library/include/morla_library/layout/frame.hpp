@@ -161,7 +161,7 @@ private:
 
     Size size_;
     // The baseline and its flag beside the kind, not an optional: a frame
-    // stays 40 bytes, and so does every group entry.
+    // stays 40 bytes.
     Abs baseline_;
     bool has_baseline_ = false;
     FrameKind kind_ = FrameKind::Soft;

@@ -51,10 +51,13 @@ struct Glyph {
     void hash_into(morla_utils::Hasher& h) const;
 };
 
-// The glyphs of a text item, packed: for each an advance, an id, its
-// cluster and its span offset (16 bytes, not the 64 of a `Glyph`); the
-// source spans as runs of glyphs that share one; the offsets and vertical
-// advances only in a run that has one not zero. Read as `Glyph` values.
+// The glyphs of a text item, packed: for each an id, its cluster and its
+// span offset, with the advance as an index into the run's own list of
+// distinct advances (8 bytes, not the 64 of a `Glyph`: a line's glyphs
+// share a few dozen advances); the source spans as runs of glyphs that
+// share one; the offsets and vertical advances only in a run that has one
+// not zero, and so the clusters longer than the byte can tell and the
+// advances of a run with too many distinct ones. Read as `Glyph` values.
 class GlyphRun {
 public:
     GlyphRun() noexcept = default;
@@ -76,13 +79,13 @@ public:
     const Glyph back() const { return (*this)[size() - 1]; }
     std::vector<Glyph> to_vector() const;
 
-    void reserve(std::size_t n) { packed_.reserve(n); }
+    void reserve(std::size_t n);
     void push_back(const Glyph& g);
     void clear() noexcept;
     void assign(std::span<const Glyph> glyphs);
     // Every glyph's span and offset made `span`.
     void set_spans(std::pair<morla_syntax::Span, std::uint16_t> span) noexcept;
-    void set_x_advance(std::size_t i, Em advance) noexcept { packed_[i].x_advance = advance.get(); }
+    void set_x_advance(std::size_t i, Em advance);
 
     class const_iterator {
     public:
@@ -120,12 +123,17 @@ public:
     friend bool operator==(const GlyphRun& a, const GlyphRun& b);
 
 private:
+    // A cluster this long or longer is in `Rare::ends`.
+    static constexpr std::uint8_t kLongCluster = 255;
+    // Distinct advances a run lists; past that each glyph's is in
+    // `Rare::advances`.
+    static constexpr std::size_t kMaxAdvances = 256;
     struct Packed {
-        double x_advance;
         std::uint16_t id;
         std::uint16_t start;
-        std::uint16_t end;
         std::uint16_t span_offset;
+        std::uint8_t length;   // end - start
+        std::uint8_t advance;  // in `advances_`
     };
     struct Moves {
         double x_offset;
@@ -136,13 +144,26 @@ private:
         std::uint32_t first;  // the run's first glyph
         morla_syntax::Span span;
     };
-    // What few runs have: offsets, more than one span.
+    struct LongCluster {
+        std::uint32_t glyph;
+        std::uint16_t end;
+    };
+    // What few runs have: offsets, more than one span, long clusters, many
+    // distinct advances.
     struct Rare {
-        std::vector<Moves> moves;    // empty or one per glyph
-        std::vector<SpanRun> spans;  // the runs after the first
+        std::vector<Moves> moves;       // empty or one per glyph
+        std::vector<SpanRun> spans;     // the runs after the first
+        std::vector<LongCluster> ends;  // by glyph
+        std::vector<double> advances;   // empty or one per glyph
     };
 
     Glyph at(std::size_t i, std::size_t span_run) const;
+    double advance_of(std::size_t i) const noexcept {
+        return rare_ && !rare_->advances.empty() ? rare_->advances[i] : advances_[packed_[i].advance];
+    }
+    std::uint16_t end_of(std::size_t i) const noexcept;
+    // Sets glyph i's advance, listing it or going over to one per glyph.
+    void put_advance(std::size_t i, double advance);
     // The span run of glyph i: 0 for the first, k + 1 for spans[k].
     std::size_t span_run_of(std::size_t i) const noexcept;
     void advance_span(std::size_t i, std::size_t& span_run) const noexcept {
@@ -151,8 +172,32 @@ private:
     Rare& rare();
 
     std::vector<Packed> packed_;
+    std::vector<double> advances_;  // distinct, in the order first seen
     morla_syntax::Span first_span_;
     std::unique_ptr<Rare> rare_;
+};
+
+// A text run's stroke, if it has one. Few have, so it is held apart and
+// shared (a text item stays small); read as an optional.
+class RunStroke {
+public:
+    RunStroke() noexcept = default;
+    RunStroke(std::optional<visualize::FixedStroke> stroke) {
+        if (stroke) stroke_ = morla_utils::make_arc<visualize::FixedStroke>(std::move(*stroke));
+    }
+    RunStroke(visualize::FixedStroke stroke)
+        : stroke_(morla_utils::make_arc<visualize::FixedStroke>(std::move(stroke))) {}
+    RunStroke(std::nullopt_t) noexcept {}
+    explicit operator bool() const noexcept { return static_cast<bool>(stroke_); }
+    bool has_value() const noexcept { return static_cast<bool>(stroke_); }
+    const visualize::FixedStroke& operator*() const noexcept { return *stroke_; }
+    const visualize::FixedStroke* operator->() const noexcept { return stroke_.get(); }
+    operator std::optional<visualize::FixedStroke>() const {
+        return stroke_ ? std::optional<visualize::FixedStroke>(*stroke_) : std::nullopt;
+    }
+
+private:
+    morla_utils::Arc<visualize::FixedStroke> stroke_;
 };
 
 // A run of shaped glyphs in one font at one size.
@@ -160,7 +205,7 @@ struct TextItem {
     text::font::Font font;
     Abs size;
     visualize::Paint fill;
-    std::optional<visualize::FixedStroke> stroke;
+    RunStroke stroke;
     text::lang::Lang lang;
     std::optional<foundations::enums::Region> region;
     // The source text that the glyphs cover.
@@ -241,18 +286,21 @@ struct RepeatItem {
     void hash_into(morla_utils::Hasher& h) const;
 };
 
-// An item of a frame. Text runs, shapes and tags are large, so they are
-// held by a shared, copy-on-write handle (an entry stays 72 bytes); `get_if`
-// answers with the item either way.
+// An item of a frame. Every kind is held by a shared, copy-on-write handle,
+// so that an entry is 32 bytes (a page's lines are mostly one text run
+// each, kept in the page's entries and in the paragraph's cache entry);
+// `get_if` answers with the item either way.
 struct FrameItem {
     template <class T>
     static constexpr bool kBoxed =
-        std::is_same_v<T, TextItem> || std::is_same_v<T, ShapeItem> ||
+        std::is_same_v<T, GroupItem> || std::is_same_v<T, TextItem> || std::is_same_v<T, ShapeItem> ||
+        std::is_same_v<T, ImageItem> || std::is_same_v<T, LinkItem> ||
         std::is_same_v<T, introspection::tag::Tag> || std::is_same_v<T, RepeatItem>;
     template <class T>
     using Stored = std::conditional_t<kBoxed<T>, morla_utils::Arc<T>, T>;
 
-    std::variant<GroupItem, morla_utils::Arc<TextItem>, morla_utils::Arc<ShapeItem>, ImageItem, LinkItem,
+    std::variant<morla_utils::Arc<GroupItem>, morla_utils::Arc<TextItem>, morla_utils::Arc<ShapeItem>,
+                 morla_utils::Arc<ImageItem>, morla_utils::Arc<LinkItem>,
                  morla_utils::Arc<introspection::tag::Tag>, morla_utils::Arc<RepeatItem>>
         v;
 
@@ -312,6 +360,8 @@ struct FrameEntry {
     template <class T, class... A>
     FrameEntry(Point p, std::in_place_type_t<T> t, A&&... args) : pos(p), item(t, std::forward<A>(args)...) {}
 };
+// A position and a handle: pages keep a great many.
+static_assert(sizeof(FrameEntry) == 32);
 
 // Whether a block's entries, groups included, hold a tag or a link: known
 // after the first request until the entries change. Racing threads store
