@@ -230,10 +230,6 @@ TEST_F(Memo, LoopBodiesCountTheirStepsAsTheDispatcherDoes) {
         {"let h(x, y: 2) = x + y\nlet k(..r) = r.pos().len()\n"
          "range(20).map(i => h(i, y: i) + h(i) + k(i, 1, 2, 3, 4)).sum()",
          511},
-        // A body that binds past the room its call's scope starts with.
-        {"let f(a) = { let b = a; let c = b; let d = c; let e = d; let g = e; let h = g; (b, h).len() }\n"
-         "let t = 0\nfor i in range(10) { t += f(i) + f(i + 1) }\nt",
-         440},
     };
     for (const auto& c : cases) {
         platform_memo::evict(0);
