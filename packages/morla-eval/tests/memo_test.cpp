@@ -222,7 +222,8 @@ TEST_F(Memo, LoopBodiesCountTheirStepsAsTheDispatcherDoes) {
         {"let down(n, k) = if n == 0 { k } else { down(n - 1, k + 1) }\nlet s = 0\n"
          "for i in range(20) { s += down(10, i * 11) }\ns",
          2869},
-        {"let fib(n, k) = if n <= 1 { n } else { fib(n - 1, 2 * k) + fib(n - 2, 2 * k + 1) }\nfib(12, 1)", 6972},
+        {"let fib(n, k) = if n <= 1 { n } else { fib(n - 1, 2 * k) + fib(n - 2, 2 * k + 1) }\nfib(12, 1)",
+         6972},
         {"let a = 3\n"
          "let g(x) = { let y = x * a; let z = (y, y); if y > 9 { z.len() + y } else if y > 3 { y } }\n"
          "range(30).map(g).sum()",
