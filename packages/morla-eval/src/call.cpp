@@ -305,7 +305,37 @@ SourceResult<FieldCall> resolve_field_call(Vm& vm, const SyntaxNode& callee, std
     return out;
 }
 
+namespace {
+
+// The arguments of a list that holds only positional ones, at most four.
+vm::DecodedExprs decode_positional_args(const SyntaxNode& args_node) noexcept {
+    vm::DecodedExprs d;
+    for (const SyntaxNode& child : node_children(args_node)) {
+        const SyntaxKind kind = node_kind(child);
+        if (kind == SyntaxKind::Named || kind == SyntaxKind::Spread) return d;
+        const std::optional<Expr> expr = ast::expr_from_node(child);
+        if (!expr) continue;
+        if (d.count == vm::kDecodedExprs) return d;
+        d.exprs[d.count++] = *expr;
+    }
+    d.fits = true;
+    return d;
+}
+
+}  // namespace
+
 SourceResult<Args> eval_args(const SyntaxNode& args_node, Vm& vm) {
+    if (const vm::DecodedExprs plain = vm.decoded_exprs<&decode_positional_args>(args_node); plain.fits) {
+        // As the general loop below, without decoding the children again.
+        Args args;
+        if (plain.count > 0) args.items.reserve(plain.count);
+        for (std::size_t i = 0; i < plain.count; ++i) {
+            MORLA_TRY_ASSIGN(Value v, vm::eval_expr(plain.exprs[i], vm));
+            const Span span = node_span(*plain.exprs[i].node);
+            args.items.push_back(Arg{std::nullopt, std::move(v), span, span});
+        }
+        return args;
+    }
     const std::span<const SyntaxNode> children = node_children(args_node);
     Args args;
     // Arguments are separated by commas (a trailing content block has none

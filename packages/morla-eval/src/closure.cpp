@@ -44,6 +44,46 @@ const SyntaxNode* closure_name(const SyntaxNode& node) {
 // The identifier after the dots of an argument sink, if any.
 const SyntaxNode* sink_name(const SyntaxNode& spread) { return ast::find_child(spread, SyntaxKind::Ident); }
 
+// A call's own scope with room for `room` bindings, on storage of exactly
+// that size which an earlier call on this thread gave back (no allocation
+// per call), given back emptied when the call ends. A fresh scope would
+// have that room too: its storage grows, and moves its bindings (which
+// bumps their names), at the same bindings.
+class CallScope {
+public:
+    CallScope(Scope& scope, std::size_t room) : scope_(scope) {
+        if (room < kKeptRooms) {
+            std::vector<Scope>& spare = spares()[room];
+            // Room for every scope given back, so that giving back cannot fail.
+            if (spare.capacity() < kMaxSpares) spare.reserve(kMaxSpares);
+            if (!spare.empty()) {
+                scope_.swap_empty(spare.back());
+                spare.pop_back();
+            }
+        }
+        scope_.reserve(room);
+    }
+    ~CallScope() {
+        scope_.clear();
+        const std::size_t room = scope_.capacity();
+        if (room >= kKeptRooms) return;
+        std::vector<Scope>& spare = spares()[room];
+        // Recursions end at the call-depth limit; more are not kept.
+        if (spare.size() < std::min(spare.capacity(), kMaxSpares)) spare.emplace_back().swap_empty(scope_);
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    static constexpr std::size_t kMaxSpares = 96;
+    static constexpr std::size_t kKeptRooms = 32;
+    static std::vector<Scope>* spares() noexcept {
+        thread_local std::vector<Scope> t_spares[kKeptRooms];
+        return t_spares;
+    }
+    Scope& scope_;
+};
+
 std::uint64_t next_record_number() noexcept {
     static std::atomic<std::uint64_t> counter{0};
     return (std::uint64_t{1} << 63) | (counter.fetch_add(1, std::memory_order_relaxed) + 1);
@@ -72,6 +112,15 @@ ClosureRecord::ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<
         name_node_ = closure_name(node_);
         params_ = &ast::child_or_placeholder(node_, SyntaxKind::Params);
         body_ = ast::last_expr_child(node_);
+        if (plain_params_) {
+            const std::string_view own = name_node_ ? node_text(*name_node_).view() : std::string_view();
+            binds_apart_ = own != "is";
+            for (const SyntaxNode& param : node_children(*params_)) {
+                if (node_kind(param) != SyntaxKind::Ident) continue;
+                const std::string_view p = node_text(param).view();
+                if (p == "is" || (name_node_ && p == own)) binds_apart_ = false;
+            }
+        }
     }
 }
 
@@ -314,22 +363,40 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
     vm::Vm vm(inner, context, Scopes(record.library()), node_span(*body.node), std::nullopt);
     // Room for the name and the parameters as well; the scope is filled in
     // place (a copy of nothing, when nothing was captured, is skipped).
-    vm.scopes.top.reserve(record.captured().size() + 1 + record.positional_params() +
-                          record.defaults().size() + 1);
+    // Declared after the Vm: empties its scope before the Vm goes.
+    const CallScope own_scope(vm.scopes.top, record.captured().size() + 1 + record.positional_params() +
+                                                 record.defaults().size() + 1);
     if (!record.captured().empty()) vm.scopes.top = record.captured();
     // The body's nodes are the record's, alive while it is.
     vm.key_node_cache_by(record.number());
-    if (name) vm.define(*name, Binding(Value::from_func(func), node_span(*name)));
 
-    if (params && record.plain_params() && args.items.size() == record.positional_params() &&
-        std::none_of(args.items.begin(), args.items.end(), [](const Arg& a) { return a.name.has_value(); })) {
+    const bool in_order =
+        params && record.plain_params() && args.items.size() == record.positional_params() &&
+        std::none_of(args.items.begin(), args.items.end(), [](const Arg& a) { return a.name.has_value(); });
+    // Names known apart are bound as new ones, unsearched, as `define`
+    // would bind them (the Vm traces nothing).
+    const bool apart = in_order && record.binds_apart();
+    if (name) {
+        Binding self(Value::from_func(func), node_span(*name));
+        if (apart) {
+            vm.scopes.top.bind_new(node_text(*name), std::move(self));
+        } else {
+            vm.define(*name, std::move(self));
+        }
+    }
+    if (in_order) {
         // As the general binding below would, without taking items out one
         // by one.
         std::span<Arg> items = args.items.make_mut();
         std::size_t next = 0;
         for (const SyntaxNode& param : node_children(*params)) {
             if (node_kind(param) != SyntaxKind::Ident) continue;
-            vm.define(param, Binding(std::move(items[next++].value), node_span(param)));
+            Binding given(std::move(items[next++].value), node_span(param));
+            if (apart) {
+                vm.scopes.top.bind_new(node_text(param), std::move(given));
+            } else {
+                vm.define(param, std::move(given));
+            }
         }
         args.items.clear();
     } else if (params) {

@@ -247,13 +247,6 @@ Value eval_unit_number(const SyntaxNode& node) {
     return Value::from_ratio(Ratio(n.value != n.value ? 0.0 : n.value / 100.0));
 }
 
-SourceResult<Value> eval_code_block(const SyntaxNode& node, Vm& vm) {
-    ScopeGuard scope(vm);
-    const SyntaxNode& code = ast::child_or_placeholder(node, SyntaxKind::Code);
-    CodeCursor cursor{node_children(code), 0};
-    return eval_code(vm, cursor);
-}
-
 SourceResult<Value> eval_content_block(const SyntaxNode& node, Vm& vm) {
     ScopeGuard scope(vm);
     const SyntaxNode& markup = ast::child_or_placeholder(node, SyntaxKind::Markup);
@@ -358,13 +351,20 @@ SourceResult<Value> eval_unary(const SyntaxNode& node, Vm& vm) {
 namespace {
 
 // Inlined into both callers: the hottest step of the evaluator.
+// `rhs_int`: the right operand's value where it is an integer literal.
 [[gnu::always_inline]] inline SourceResult<Value> binary_rest(const SyntaxNode& node, Vm& vm, BinOp op,
-                                                              ast::Expr rhs_expr, Value&& lhs) {
+                                                              ast::Expr rhs_expr, Value&& lhs,
+                                                              const std::int64_t* rhs_int) {
     if (lhs.is(ValueKind::Bool)) {
         if (op == BinOp::And && !lhs.as_bool()) return std::move(lhs);
         if (op == BinOp::Or && lhs.as_bool()) return std::move(lhs);
     }
-    MORLA_TRY_ASSIGN(Value rhs, vm::eval_expr(rhs_expr, vm));
+    Value rhs;
+    if (rhs_int && vm::take_literal_step(vm)) {
+        rhs = Value::from_int(*rhs_int);
+    } else {
+        MORLA_TRY_ASSIGN(rhs, vm::eval_expr(rhs_expr, vm));
+    }
     // Integers, the commonest operands, without the operator's function.
     if (lhs.is(ValueKind::Int) && rhs.is(ValueKind::Int)) {
         std::int64_t n = 0;
@@ -379,14 +379,21 @@ namespace {
 }  // namespace
 
 SourceResult<Value> eval_binary(const SyntaxNode& node, Vm& vm) {
-    const ast::BinaryParts parts = vm.binary_parts(node);
-    if (is_assignment(parts.op)) return apply_assignment(node, vm, parts);
-    MORLA_TRY_ASSIGN(Value lhs, chain::eval_operand(parts.lhs, vm));
-    return binary_rest(node, vm, parts.op, parts.rhs, std::move(lhs));
+    // A copy: evaluating the operands may take the node's cache slot.
+    const vm::BinaryDecoded d = vm.binary_decoded(node);
+    if (is_assignment(d.parts.op)) return apply_assignment(node, vm, d.parts);
+    Value lhs;
+    if (d.lhs_is_int && vm::take_literal_step(vm)) {
+        lhs = Value::from_int(d.lhs_int);
+    } else {
+        MORLA_TRY_ASSIGN(lhs, chain::eval_operand(d.parts.lhs, vm));
+    }
+    return binary_rest(node, vm, d.parts.op, d.parts.rhs, std::move(lhs),
+                       d.rhs_is_int ? &d.rhs_int : nullptr);
 }
 
 SourceResult<Value> apply_binary(const SyntaxNode& node, Vm& vm, BinOp op, ast::Expr rhs_expr, Value&& lhs) {
-    return binary_rest(node, vm, op, rhs_expr, std::move(lhs));
+    return binary_rest(node, vm, op, rhs_expr, std::move(lhs), nullptr);
 }
 
 ops::OpResult assign_value(Value, Value right) { return right; }
@@ -489,6 +496,48 @@ SourceResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
     }
     if (set_aside) vm.flow = std::move(set_aside);
     return output;
+}
+
+namespace {
+
+// The expressions of a code block without set or show rules, at most four.
+vm::DecodedExprs decode_plain_code(const SyntaxNode& block) noexcept {
+    vm::DecodedExprs d;
+    for (const SyntaxNode& child : node_children(ast::child_or_placeholder(block, SyntaxKind::Code))) {
+        const std::optional<ast::Expr> expr = ast::expr_from_node(child);
+        if (!expr) continue;
+        if (expr->kind == ExprKind::SetRule || expr->kind == ExprKind::ShowRule ||
+            d.count == vm::kDecodedExprs)
+            return d;
+        d.exprs[d.count++] = *expr;
+    }
+    d.fits = true;
+    return d;
+}
+
+// `eval_code` over the decoded expressions of a block without rules.
+SourceResult<Value> eval_plain_code(Vm& vm, const vm::DecodedExprs& code) {
+    std::optional<vm::FlowEvent> set_aside;
+    if (vm.flow) set_aside = std::exchange(vm.flow, std::nullopt);
+    Value output;
+    for (std::size_t i = 0; i < code.count; ++i) {
+        MORLA_TRY_ASSIGN(Value value, vm::eval_expr(code.exprs[i], vm));
+        MORLA_TRY_ASSIGN(const bool done, join_code_value(vm, output, std::move(value), *code.exprs[i].node));
+        if (done) break;
+    }
+    if (set_aside) vm.flow = std::move(set_aside);
+    return output;
+}
+
+}  // namespace
+
+SourceResult<Value> eval_code_block(const SyntaxNode& node, Vm& vm) {
+    ScopeGuard scope(vm);
+    if (const vm::DecodedExprs plain = vm.decoded_exprs<&decode_plain_code>(node); plain.fits)
+        return eval_plain_code(vm, plain);
+    const SyntaxNode& code = ast::child_or_placeholder(node, SyntaxKind::Code);
+    CodeCursor cursor{node_children(code), 0};
+    return eval_code(vm, cursor);
 }
 
 std::optional<CodePlan> plan_code_block(const SyntaxNode& block) {

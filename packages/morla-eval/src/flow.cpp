@@ -41,16 +41,6 @@ namespace ops = morla_library::foundations::ops;
 
 namespace {
 
-// The n-th expression child (from 0), if there is one.
-std::optional<Expr> nth_expr_child(const SyntaxNode& node, std::size_t n) {
-    for (const SyntaxNode& child : node_children(node)) {
-        if (std::optional<Expr> e = ast::expr_from_node(child)) {
-            if (n-- == 0) return e;
-        }
-    }
-    return std::nullopt;
-}
-
 void mark_return_conditional(Vm& vm) {
     if (vm.flow && vm.flow->kind == FlowEvent::Kind::Return) vm.flow->conditional = true;
 }
@@ -171,12 +161,30 @@ bool contains_break_or_return(const SyntaxNode& node) noexcept {
     return false;
 }
 
+namespace {
+
+// The condition and the branches of a conditional.
+vm::DecodedExprs decode_conditional(const SyntaxNode& node) noexcept {
+    vm::DecodedExprs d;
+    d.fits = true;
+    d.exprs[0] = ast::default_expr();
+    for (const SyntaxNode& child : node_children(node)) {
+        if (std::optional<Expr> e = ast::expr_from_node(child)) {
+            if (d.count == 3) break;
+            d.exprs[d.count++] = *e;
+        }
+    }
+    return d;
+}
+
+}  // namespace
+
 SourceResult<Value> eval_conditional(const SyntaxNode& node, Vm& vm) {
-    const Expr condition = ast::first_expr_child(node);
-    MORLA_TRY_ASSIGN(bool holds, condition_value(condition, vm));
+    const vm::DecodedExprs parts = vm.decoded_exprs<&decode_conditional>(node);
+    MORLA_TRY_ASSIGN(bool holds, condition_value(parts.exprs[0], vm));
     Value out;
-    if (std::optional<Expr> branch = nth_expr_child(node, holds ? 1 : 2)) {
-        MORLA_TRY_ASSIGN(out, vm::eval_expr(*branch, vm));
+    if (const std::size_t branch = holds ? 1 : 2; branch < parts.count) {
+        MORLA_TRY_ASSIGN(out, vm::eval_expr(parts.exprs[branch], vm));
     }
     mark_return_conditional(vm);
     return out;

@@ -34,6 +34,7 @@ namespace {
 
 thread_local LookupSlot t_lookup_cache[kLookupSlots] = {};
 thread_local BinarySlot t_binary_cache[kLookupSlots] = {};
+thread_local ExprsSlot t_exprs_cache[kLookupSlots] = {};
 thread_local PlaceSlot t_place_cache[kLookupSlots] = {};
 thread_local std::uint64_t t_vm_serial = 0;
 
@@ -177,12 +178,14 @@ using detail::t_high;
 using detail::t_step_end;
 using detail::t_steps;
 
-Vm::Vm(Engine engine_, Context context_, Scopes scopes_, Span root_span, std::optional<Span> traced)
+Vm::Vm(const Engine& engine_, const Context& context_, Scopes&& scopes_, Span root_span,
+       std::optional<Span> traced)
     : scopes(std::move(scopes_)),
       engine(engine_),
       context(context_),
       cache_(t_lookup_cache),
       binaries_(t_binary_cache),
+      exprs_(t_exprs_cache),
       places_(t_place_cache),
       epochs_(morla_library::foundations::scope::name_class_epochs()),
       serial_(++t_vm_serial),
@@ -217,6 +220,19 @@ void Vm::remember_place(const SyntaxNode& node, const Binding* binding) noexcept
     if (at < first || at > last || (at - first) % sizeof(entries[0]) != 0) return;
     places_[slot_of(&node)] =
         PlaceSlot{&node, nodes_owner_, static_cast<std::uint32_t>((at - first) / sizeof(entries[0]))};
+}
+
+BinaryDecoded decode_binary(const SyntaxNode& node) noexcept {
+    BinaryDecoded d{ast::binary_parts(node)};
+    if (d.parts.lhs.kind == ExprKind::Int) {
+        d.lhs_int = ast::int_literal_value(*d.parts.lhs.node);
+        d.lhs_is_int = true;
+    }
+    if (d.parts.rhs.kind == ExprKind::Int) {
+        d.rhs_int = ast::int_literal_value(*d.parts.rhs.node);
+        d.rhs_is_int = true;
+    }
+    return d;
 }
 
 std::size_t DepthGuard::current() noexcept { return t_depth; }

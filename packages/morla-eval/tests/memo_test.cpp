@@ -218,6 +218,19 @@ TEST_F(Memo, LoopBodiesCountTheirStepsAsTheDispatcherDoes) {
         {"let x = 0\nwhile x < 50 { x += 1; (x,) }.len()", 308},
         {"let x = 9223372036854775800\nfor i in range(10) { x += i }", 16},
         {"let f(n) = { for i in range(3) { if n > 0 { f(n - 1) } else { [a]; return 1 } } }\nf(4)", 104},
+        // Calls: their bindings, literals, arguments and branches.
+        {"let down(n, k) = if n == 0 { k } else { down(n - 1, k + 1) }\nlet s = 0\n"
+         "for i in range(20) { s += down(10, i * 11) }\ns",
+         2869},
+        {"let fib(n, k) = if n <= 1 { n } else { fib(n - 1, 2 * k) + fib(n - 2, 2 * k + 1) }\nfib(12, 1)",
+         6972},
+        {"let a = 3\n"
+         "let g(x) = { let y = x * a; let z = (y, y); if y > 9 { z.len() + y } else if y > 3 { y } }\n"
+         "range(30).map(g).sum()",
+         550},
+        {"let h(x, y: 2) = x + y\nlet k(..r) = r.pos().len()\n"
+         "range(20).map(i => h(i, y: i) + h(i) + k(i, 1, 2, 3, 4)).sum()",
+         511},
     };
     for (const auto& c : cases) {
         platform_memo::evict(0);

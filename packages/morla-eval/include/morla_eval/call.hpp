@@ -113,6 +113,9 @@ public:
     // Whether every parameter is a plain name (no defaults, sink or
     // pattern): a call with as many positional arguments binds them in order.
     bool plain_params() const noexcept { return plain_params_; }
+    // Whether, besides, the name differs from every parameter's and none is
+    // `is` (which warns): a call binds each as a new name, unsearched.
+    bool binds_apart() const noexcept { return binds_apart_; }
     const morla_library::foundations::scope::LibraryScopes* library() const noexcept { return library_; }
     // This record's number among all records of the process (top bit set),
     // which keys its calls' node cache (`Vm::key_node_cache_by`).
@@ -141,6 +144,7 @@ private:
     const SyntaxNode* params_ = nullptr;
     vm::Expr body_;
     bool plain_params_;
+    bool binds_apart_ = false;
 };
 
 // What identifies a closure's node the same way in every run (its span, its

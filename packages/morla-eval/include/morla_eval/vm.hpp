@@ -64,11 +64,41 @@ struct LookupSlot {
 };
 inline constexpr std::size_t kLookupSlots = 256;
 
+// The parts of a `Binary` node, with the values of operands that are
+// integer literals (read from their text once, not at every evaluation).
+struct BinaryDecoded {
+    morla_syntax::ast::BinaryParts parts{};
+    std::int64_t lhs_int = 0;
+    std::int64_t rhs_int = 0;
+    bool lhs_is_int = false;
+    bool rhs_is_int = false;
+};
+BinaryDecoded decode_binary(const SyntaxNode& node) noexcept;
+
 // The decoded parts of a `Binary` node, as one Vm found them last.
 struct BinarySlot {
     const SyntaxNode* node = nullptr;
     std::uint64_t owner = 0;  // the Vm's serial
-    morla_syntax::ast::BinaryParts parts{};
+    BinaryDecoded decoded{};
+};
+
+// Up to four expression children of a node, decoded once (see
+// `Vm::decoded_exprs`): a conditional's condition and branches, the
+// arguments of a call whose arguments are all positional.
+inline constexpr std::size_t kDecodedExprs = 4;
+struct DecodedExprs {
+    std::uint8_t count = 0;
+    bool fits = false;  // whether the children fit the decoder's form
+    morla_syntax::ast::Expr exprs[kDecodedExprs];
+};
+
+// The decoded expressions of a node, as one Vm found them last (keyed like
+// `BinarySlot`).
+struct ExprsSlot {
+    const SyntaxNode* node = nullptr;
+    std::uint64_t owner = 0;
+    DecodedExprs (*decode)(const SyntaxNode&) noexcept = nullptr;
+    DecodedExprs decoded{};
 };
 
 // Where an identifier of a closure's body was found in its call's own
@@ -84,7 +114,8 @@ public:
     // `traced`: the span the traced holder names for the file of
     // `root_span`, if any; it is kept only when it lies in that file and the
     // root is not detached.
-    Vm(Engine engine, Context context, Scopes scopes, Span root_span, std::optional<Span> traced);
+    Vm(const Engine& engine, const Context& context, Scopes&& scopes, Span root_span,
+       std::optional<Span> traced);
     Vm(const Vm&) = delete;
     Vm& operator=(const Vm&) = delete;
 
@@ -148,7 +179,9 @@ public:
         const PlaceSlot& s = places_[slot_of(&node)];
         if (s.node != &node || s.owner != nodes_owner_) return nullptr;
         const auto entries = scopes.top.entries();
-        if (s.position >= entries.size() || entries[s.position].name.view() != name) return nullptr;
+        if (s.position >= entries.size() ||
+            !morla_library::foundations::scope::same_name(entries[s.position].name, name))
+            return nullptr;
         return &entries[s.position].binding;
     }
     // Notes where a lookup by name found a binding of the call's own scope.
@@ -157,10 +190,23 @@ public:
     // once per Vm. Every node a Vm evaluates outlives the Vm, so while the
     // Vm lives a node's address names it (as for `cached_binding`).
     morla_syntax::ast::BinaryParts binary_parts(const SyntaxNode& node) noexcept {
+        return binary_decoded(node).parts;
+    }
+    const BinaryDecoded& binary_decoded(const SyntaxNode& node) noexcept {
         BinarySlot& s = binaries_[slot_of(&node)];
         if (s.node != &node || s.owner != nodes_owner_)
-            s = BinarySlot{&node, nodes_owner_, morla_syntax::ast::binary_parts(node)};
-        return s.parts;
+            s = BinarySlot{&node, nodes_owner_, decode_binary(node)};
+        return s.decoded;
+    }
+    // What `decode` (one decoder per kind of node) finds in the node's
+    // children, found once per Vm like `binary_parts`. A copy: evaluating
+    // the expressions may take the node's slot.
+    template <DecodedExprs (*decode)(const SyntaxNode&) noexcept>
+    DecodedExprs decoded_exprs(const SyntaxNode& node) noexcept {
+        ExprsSlot& s = exprs_[slot_of(&node)];
+        if (s.node != &node || s.owner != nodes_owner_ || s.decode != decode)
+            s = ExprsSlot{&node, nodes_owner_, decode, decode(node)};
+        return s.decoded;
     }
     // Keys the binary-node cache by `owner` instead of this Vm's serial: for
     // a Vm that evaluates only nodes of a tree kept alive, for as long as
@@ -193,6 +239,7 @@ private:
     // Vms, told apart by serial) and name-class counters.
     LookupSlot* cache_;
     BinarySlot* binaries_;
+    ExprsSlot* exprs_;
     PlaceSlot* places_;
     const std::uint32_t* epochs_;
     std::uint64_t serial_;
@@ -333,6 +380,11 @@ inline bool take_leaf_step() noexcept {
 // Uncounts a leaf step that is taken again through the dispatcher (which
 // reaches the same depth).
 inline void give_back_leaf_step() noexcept { --detail::t_steps; }
+
+// The step of an integer literal whose value is known, as the dispatcher
+// takes it; false (nothing counted) where the dispatcher has to (past a
+// limit, or to trace the value).
+inline bool take_literal_step(const Vm& vm) noexcept { return !vm.traced_span && take_leaf_step(); }
 
 // `step` (the evaluation of `node`) counted as one evaluation step the way
 // the dispatcher counts each: one level deeper, bounded, its limit failures

@@ -90,23 +90,6 @@ Scope::~Scope() { bump_all(); }
 
 namespace {
 
-// Whether a bound name is `name`. Lengths and first bytes settle almost every
-// mismatch; names are short, so the rest is compared here rather than in a
-// call to memcmp.
-inline bool same_name(const CompactStr& bound, std::string_view name) noexcept {
-    const std::size_t n = name.size();
-    if (bound.size() != n) return false;
-    if (n == 0) return true;
-    const char* a = bound.data();
-    const char* b = name.data();
-    if (a[0] != b[0]) return false;
-    if (n > 16) return std::memcmp(a, b, n) == 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
-}
-
 // Position of `name` + 1, or 0. Inlined into the lookups: a miss in a small
 // scope is a few compares, not a call.
 // The hashed path stays out of line, so that the short scan carries no
@@ -164,6 +147,10 @@ Binding& Scope::bind(CompactStr name, Binding binding) {
         entries_[*at].binding = std::move(binding);
         return entries_[*at].binding;
     }
+    return bind_new(std::move(name), std::move(binding));
+}
+
+Binding& Scope::bind_new(CompactStr name, Binding binding) {
     if (entries_.size() >= 0xFFFFFFFEu) morla_utils::panic("too many bindings in one scope");
     // Bindings of other names move when the storage grows.
     if (entries_.size() == entries_.capacity()) bump_all();
@@ -178,6 +165,20 @@ Binding& Scope::bind(CompactStr name, Binding binding) {
         }
     }
     return entries_.back().binding;
+}
+
+void Scope::clear() noexcept {
+    bump_all();
+    entries_.clear();
+    index_.clear();
+    category_ = Category::None;
+}
+
+void Scope::swap_empty(Scope& other) noexcept {
+    if (!empty() || !other.empty()) morla_utils::panic("storage swapped under bindings");
+    entries_.swap(other.entries_);
+    index_.swap(other.index_);
+    std::swap(category_, other.category_);
 }
 
 void Scope::define_value(std::string_view name, Value value) {

@@ -6,6 +6,7 @@
 // keys, the same in every run); rebinding a name keeps its position.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -80,6 +81,23 @@ inline std::size_t name_class(std::string_view name) noexcept {
 // This thread's counters, one per name class.
 const std::uint32_t* name_class_epochs() noexcept;
 
+// Whether a bound name is `name`. Lengths and first bytes settle almost every
+// mismatch; names are short, so the rest is compared here rather than in a
+// call to memcmp.
+inline bool same_name(const CompactStr& bound, std::string_view name) noexcept {
+    const std::size_t n = name.size();
+    if (bound.size() != n) return false;
+    if (n == 0) return true;
+    const char* a = bound.data();
+    const char* b = name.data();
+    if (a[0] != b[0]) return false;
+    if (n > 16) return std::memcmp(a, b, n) == 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 // "the message", then "it will be removed in Morla {until}" when known.
 HintedString binding_deprecation_messages(const Deprecation& deprecation);
 
@@ -123,6 +141,17 @@ public:
     const Binding* get(std::string_view name) const noexcept;
     Binding* get_mut(std::string_view name) noexcept;
     bool contains(std::string_view name) const noexcept { return get(name) != nullptr; }
+
+    // Binds a name the scope does not hold, as `bind` would, without
+    // searching for it (a closure call's parameters).
+    Binding& bind_new(CompactStr name, Binding binding);
+    // Drops every binding as destroying the scope would, keeping the
+    // storage for the next use (with no category).
+    void clear() noexcept;
+    std::size_t capacity() const noexcept { return entries_.capacity(); }
+    // Exchanges the storage of two scopes that hold nothing (which no
+    // lookup can tell apart): nothing is bound, so nothing moves.
+    void swap_empty(Scope& other) noexcept;
 
 private:
     friend class Scopes;
