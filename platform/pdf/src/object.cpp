@@ -53,6 +53,12 @@ void push_real(std::string& out, double v) {
         return;
     }
     double a = std::fabs(v);
+    // Whole numbers (the 0s and 1s of most matrices) as the digits below
+    // would write them.
+    if (a < 1e12 && v == static_cast<double>(static_cast<int64_t>(v))) {
+        push_int(out, static_cast<int64_t>(v));
+        return;
+    }
     int decimals;
     if (a >= 1000)
         decimals = 2;
