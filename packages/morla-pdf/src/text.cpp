@@ -81,7 +81,8 @@ SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::fr
     const float size = to_pt(text.size);
 
     std::optional<tags::OpenContent> marked;
-    if (!ctx.in_tiling) {
+    // Untagged output marks no content and keeps no boxes.
+    if (!ctx.in_tiling && ctx.tags.tagged) {
         tags::Locale lang{std::string(text.lang.as_str()), std::nullopt};
         if (text.region) lang.region = std::string(text.region->as_str());
         marked = tags::begin_content(ctx.tags, surface, lang, text.size.to_raw());

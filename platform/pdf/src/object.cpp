@@ -42,6 +42,10 @@ void newline_indent(std::string& out, int indent) {
 }  // namespace
 
 void push_int(std::string& out, int64_t v) {
+    if (v >= 0 && v < 10) {
+        out += static_cast<char>('0' + v);
+        return;
+    }
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);

@@ -16,6 +16,14 @@ namespace {
 constexpr std::size_t kMaxTjItems = 8000;
 
 void push_matrix(std::string& out, const Transform& t) {
+    if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1) {
+        // A translation, as the numbers below would write it.
+        out += "1 0 0 1 ";
+        push_real(out, t.tx);
+        out += ' ';
+        push_real(out, t.ty);
+        return;
+    }
     push_real(out, t.sx);
     out += ' ';
     push_real(out, t.ky);
@@ -56,7 +64,7 @@ bool finite_positive(float v) { return std::isfinite(v) && v > 0; }
 // State
 
 void SurfaceImpl::push_level(std::string ops, const Transform& new_ctm) {
-    Level l;
+    Level& l = levels.emplace_back();
     l.ctm_before = ctm;
     if (saved_depth < kMaxSaved) {
         l.saved = true;
@@ -67,7 +75,6 @@ void SurfaceImpl::push_level(std::string ops, const Transform& new_ctm) {
     }
     out += ops;
     l.ops = std::move(ops);
-    levels.push_back(std::move(l));
     ctm = new_ctm;
 }
 
@@ -608,16 +615,17 @@ void Surface::push_clip(const Path& path, FillRule rule) {
 void Surface::pop() {
     auto& s = *impl_;
     if (s.levels.empty()) morla_utils::panic("a surface was popped more often than pushed");
-    SurfaceImpl::Level l = std::move(s.levels.back());
-    s.levels.pop_back();
+    SurfaceImpl::Level& l = s.levels.back();
     s.ctm = l.ctm_before;
     if (s.spare_ops.size() < SurfaceImpl::kMaxSaved) s.spare_ops.push_back(std::move(l.ops));
     if (l.saved) {
         s.out += "Q\n";
         s.em = std::move(l.emitted_before);
         --s.saved_depth;
+        s.levels.pop_back();
         return;
     }
+    s.levels.pop_back();
     // Back to the innermost saved level, then on again to the level below
     // the popped one.
     std::size_t r = s.levels.size();
