@@ -92,21 +92,26 @@ void push_real(std::string& out, double v) {
         out += '0';
         return;
     }
-    if (v < 0) out += '-';
-    push_int(out, whole);
+    // Written from the last digit back, then appended at once.
+    char buf[40];
+    char* p = buf + sizeof buf;
     if (frac != 0) {
         while (frac % 10 == 0) {
             frac /= 10;
             --decimals;
         }
-        char digits[8];
-        for (int i = decimals - 1; i >= 0; --i) {
-            digits[i] = static_cast<char>('0' + frac % 10);
+        for (int i = 0; i < decimals; ++i) {
+            *--p = static_cast<char>('0' + frac % 10);
             frac /= 10;
         }
-        out += '.';
-        out.append(digits, static_cast<std::size_t>(decimals));
+        *--p = '.';
     }
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (v < 0) *--p = '-';
+    out.append(p, static_cast<std::size_t>(buf + sizeof buf - p));
 }
 
 void push_name(std::string& out, std::string_view name) {
