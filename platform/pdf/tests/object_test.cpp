@@ -21,8 +21,11 @@ TEST(Object, RealsAreShortAndExact) {
     for (Case c : {Case{0, "0"}, Case{-0.0, "0"}, Case{1, "1"}, Case{-2.5, "-2.5"}, Case{595.2756, "595.276"},
                    Case{0.000488281, "0.00048828"}, Case{1e-12, "0"}, Case{0.1, "0.1"},
                    Case{12345.678, "12345.68"}, Case{1.0 / 3, "0.333333"}, Case{0.00000004, "0.00000004"},
-                   Case{-0.000000001, "0"}, Case{999.9999, "1000"}, Case{1e13, "10000000000000"},
-                   Case{7, "7"}, Case{-3, "-3"}, Case{42, "42"}, Case{-999999999999.0, "-999999999999"},
+                   Case{-0.000000001, "0"}, Case{999.9999, "1000"}, Case{1e13, "10000000000000"}}) {
+        EXPECT_EQ(real(c.v), c.text) << c.v;
+    }
+    // Whole numbers, negative ones and those that round to whole.
+    for (Case c : {Case{7, "7"}, Case{-3, "-3"}, Case{42, "42"}, Case{-999999999999.0, "-999999999999"},
                    Case{-1234.5678, "-1234.57"}, Case{10.00001, "10"}, Case{-0.5, "-0.5"}}) {
         EXPECT_EQ(real(c.v), c.text) << c.v;
     }
