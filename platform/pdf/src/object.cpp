@@ -116,6 +116,11 @@ void push_real(std::string& out, double v) {
 
 void push_name(std::string& out, std::string_view name) {
     out += '/';
+    // Most names need no escape: their bytes go in at once.
+    std::size_t plain = 0;
+    while (plain < name.size() && is_regular_name_byte(static_cast<unsigned char>(name[plain]))) ++plain;
+    out.append(name.data(), plain);
+    name.remove_prefix(plain);
     for (unsigned char c : name) {
         if (is_regular_name_byte(c)) {
             out += static_cast<char>(c);
