@@ -72,6 +72,12 @@ struct ExportContext {
     // Engine font identity to writer font, and back.
     std::unordered_map<morla_utils::Hash128, morla_utils::Arc<platform_pdf::Font>, Hash128Hasher> fonts;
     std::unordered_map<morla_utils::Hash128, morla_library::text::font::Font, Hash128Hasher> fonts_back;
+    // The font of the last text run and its writer font: a run in the same
+    // font skips hashing it.
+    std::optional<morla_library::text::font::Font> last_font;
+    morla_utils::Arc<platform_pdf::Font> last_writer_font;
+    // The glyphs of the run being written.
+    std::vector<platform_pdf::Glyph> glyphs;
     // Locations with a named destination, and their names.
     std::unordered_map<morla_utils::Hash128, std::string, Hash128Hasher> named_destinations;
     // Spans of image items, and the first span that drew each writer image.

@@ -44,17 +44,24 @@ SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::fr
     MORLA_TIMING_SCOPE("handle text");
     // Tagged output would collect bounding boxes, text attributes and the
     // run's language here.
-    const morla_utils::Hash128 key = font_key(text.font);
-    auto found = ctx.fonts.find(key);
-    if (found == ctx.fonts.end()) {
-        WriterFont wf = writer_font(text.font, key);
-        if (!wf.font) {
-            return morla_utils::err(error_detached("failed to process " + font_display_name(&text.font)));
+    // The same font object (held by `last_font`, so no other can take its
+    // address).
+    if (!ctx.last_font || &ctx.last_font->data() != &text.font.data()) {
+        const morla_utils::Hash128 key = font_key(text.font);
+        auto found = ctx.fonts.find(key);
+        if (found == ctx.fonts.end()) {
+            WriterFont wf = writer_font(text.font, key);
+            if (!wf.font) {
+                return morla_utils::err(error_detached("failed to process " + font_display_name(&text.font)));
+            }
+            found = ctx.fonts.emplace(key, wf.font).first;
+            ctx.fonts_back.insert_or_assign(wf.font->identity(), text.font);
         }
-        found = ctx.fonts.emplace(key, wf.font).first;
-        ctx.fonts_back.insert_or_assign(wf.font->identity(), text.font);
+        ctx.last_font = text.font;
+        ctx.last_writer_font = found->second;
     }
-    const morla_utils::Arc<platform_pdf::Font>& font = found->second;
+    // A copy: a tiling fill below may write text runs of its own.
+    const morla_utils::Arc<platform_pdf::Font> font = ctx.last_writer_font;
 
     auto fill = paint_to_writer(ctx, text.fill, true, surface, fc.top(), nullptr, false);
     if (fill.is_err()) return morla_utils::err(std::move(fill).error());
@@ -65,8 +72,8 @@ SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::fr
         stroke = std::move(s).value();
     }
 
-    std::vector<platform_pdf::Glyph> glyphs;
-    glyphs.reserve(text.glyphs.size());
+    std::vector<platform_pdf::Glyph>& glyphs = ctx.glyphs;
+    glyphs.clear();
     for (const auto& g : text.glyphs)
         glyphs.push_back({g.id, static_cast<float>(g.x_advance.get()), static_cast<float>(g.x_offset.get()),
                           static_cast<float>(g.y_advance.get()), static_cast<float>(g.y_offset.get()),
@@ -74,7 +81,8 @@ SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::fr
     const float size = to_pt(text.size);
 
     std::optional<tags::OpenContent> marked;
-    if (!ctx.in_tiling) {
+    // Untagged output marks no content and keeps no boxes.
+    if (!ctx.in_tiling && ctx.tags.tagged) {
         tags::Locale lang{std::string(text.lang.as_str()), std::nullopt};
         if (text.region) lang.region = std::string(text.region->as_str());
         marked = tags::begin_content(ctx.tags, surface, lang, text.size.to_raw());

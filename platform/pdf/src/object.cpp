@@ -42,6 +42,10 @@ void newline_indent(std::string& out, int indent) {
 }  // namespace
 
 void push_int(std::string& out, int64_t v) {
+    if (v >= 0 && v < 10) {
+        out += static_cast<char>('0' + v);
+        return;
+    }
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
@@ -53,6 +57,12 @@ void push_real(std::string& out, double v) {
         return;
     }
     double a = std::fabs(v);
+    // Whole numbers (the 0s and 1s of most matrices) as the digits below
+    // would write them.
+    if (a < 1e12 && v == static_cast<double>(static_cast<int64_t>(v))) {
+        push_int(out, static_cast<int64_t>(v));
+        return;
+    }
     int decimals;
     if (a >= 1000)
         decimals = 2;
@@ -82,25 +92,35 @@ void push_real(std::string& out, double v) {
         out += '0';
         return;
     }
-    if (v < 0) out += '-';
-    push_int(out, whole);
+    // Written from the last digit back, then appended at once.
+    char buf[40];
+    char* p = buf + sizeof buf;
     if (frac != 0) {
         while (frac % 10 == 0) {
             frac /= 10;
             --decimals;
         }
-        char digits[8];
-        for (int i = decimals - 1; i >= 0; --i) {
-            digits[i] = static_cast<char>('0' + frac % 10);
+        for (int i = 0; i < decimals; ++i) {
+            *--p = static_cast<char>('0' + frac % 10);
             frac /= 10;
         }
-        out += '.';
-        out.append(digits, static_cast<std::size_t>(decimals));
+        *--p = '.';
     }
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (v < 0) *--p = '-';
+    out.append(p, static_cast<std::size_t>(buf + sizeof buf - p));
 }
 
 void push_name(std::string& out, std::string_view name) {
     out += '/';
+    // Most names need no escape: their bytes go in at once.
+    std::size_t plain = 0;
+    while (plain < name.size() && is_regular_name_byte(static_cast<unsigned char>(name[plain]))) ++plain;
+    out.append(name.data(), plain);
+    name.remove_prefix(plain);
     for (unsigned char c : name) {
         if (is_regular_name_byte(c)) {
             out += static_cast<char>(c);

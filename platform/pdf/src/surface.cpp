@@ -16,6 +16,14 @@ namespace {
 constexpr std::size_t kMaxTjItems = 8000;
 
 void push_matrix(std::string& out, const Transform& t) {
+    if (t.sx == 1 && t.ky == 0 && t.kx == 0 && t.sy == 1) {
+        // A translation, as the numbers below would write it.
+        out += "1 0 0 1 ";
+        push_real(out, t.tx);
+        out += ' ';
+        push_real(out, t.ty);
+        return;
+    }
     push_real(out, t.sx);
     out += ' ';
     push_real(out, t.ky);
@@ -56,7 +64,7 @@ bool finite_positive(float v) { return std::isfinite(v) && v > 0; }
 // State
 
 void SurfaceImpl::push_level(std::string ops, const Transform& new_ctm) {
-    Level l;
+    Level& l = levels.emplace_back();
     l.ctm_before = ctm;
     if (saved_depth < kMaxSaved) {
         l.saved = true;
@@ -67,7 +75,6 @@ void SurfaceImpl::push_level(std::string ops, const Transform& new_ctm) {
     }
     out += ops;
     l.ops = std::move(ops);
-    levels.push_back(std::move(l));
     ctm = new_ctm;
 }
 
@@ -83,11 +90,8 @@ void SurfaceImpl::set_alpha(float fa, float sa) {
     em.stroke_alpha = sa;
 }
 
-void SurfaceImpl::set_color(bool stroke, const Color& color) {
-    std::string& space = stroke ? em.stroke_space : em.fill_space;
-    std::string& current = stroke ? em.stroke_color : em.fill_color;
-    std::string want;
-    std::string want_space;
+void SurfaceImpl::make_color_text(bool stroke, const Color& color, std::string& want,
+                                  std::string& want_space) {
     auto comps = [&](std::initializer_list<uint8_t> vs) {
         for (uint8_t v : vs) {
             want += detail::unit_byte(v);
@@ -119,6 +123,21 @@ void SurfaceImpl::set_color(bool stroke, const Color& color) {
         want_space = res.name(detail::Resources::ColorSpace, detail::separation_space(*doc, sep));
         want += stroke ? "SCN" : "scn";
     }
+}
+
+void SurfaceImpl::set_color(bool stroke, const Color& color) {
+    std::string& space = stroke ? em.stroke_space : em.fill_space;
+    std::string& current = stroke ? em.stroke_color : em.fill_color;
+    ColorText& memo = color_text[stroke ? 1 : 0];
+    if (!memo.valid || memo.color != color) {
+        memo.valid = true;
+        memo.color = color;
+        memo.want.clear();
+        memo.space.clear();
+        make_color_text(stroke, color, memo.want, memo.space);
+    }
+    const std::string& want = memo.want;
+    const std::string& want_space = memo.space;
     if (want_space.empty()) {
         // Shorthand operators set the device space too.
         if (current != want || !space.empty()) {
@@ -224,7 +243,8 @@ void SurfaceImpl::draw_path_once(const Path& path, const Fill* f, const Stroke* 
         out += res.name(detail::Resources::ExtGState, *mask);
         out += " gs\n";
     }
-    Emitted before = em;
+    std::optional<Emitted> before;
+    if (mask) before = em;
     if (f && !set_paint(f->paint, false, bounds)) f = nullptr;
     if (s && !set_paint(s->paint, true, bounds)) s = nullptr;
     if (f || s) {
@@ -240,7 +260,7 @@ void SurfaceImpl::draw_path_once(const Path& path, const Fill* f, const Stroke* 
     }
     if (mask) {
         out += "Q\n";
-        em = before;
+        em = std::move(*before);
     }
 }
 
@@ -411,8 +431,9 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
     std::optional<Ref> mask;
     if (f) mask = paint_mask(f->paint, bounds);
     if (!mask && s) mask = paint_mask(s->paint, bounds);
-    Emitted before = em;
+    std::optional<Emitted> before;
     if (mask) {
+        before = em;
         note_depth(1);
         out += "q\n/";
         out += res.name(detail::Resources::ExtGState, *mask);
@@ -423,7 +444,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
     if (!f && !s) {
         if (mask) {
             out += "Q\n";
-            em = before;
+            em = std::move(*before);
         }
         return;
     }
@@ -452,7 +473,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
     TjWriter tj(out, doc->settings.readable);
     bool segment = false;
     float seg_y = 0, tx = 0, pen_x = 0, pen_y = 0;
-    std::vector<uint16_t> gids(glyphs.size());
+    gids.resize(glyphs.size());
     for (std::size_t i = 0; i < glyphs.size(); ++i) gids[i] = fi.clamp(glyphs[i].id);
 
     std::size_t i = 0;
@@ -554,7 +575,7 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
     out += "ET\n";
     if (mask) {
         out += "Q\n";
-        em = before;
+        em = std::move(*before);
     }
 }
 
@@ -568,6 +589,11 @@ Surface::~Surface() = default;
 
 void Surface::push_transform(const Transform& t) {
     std::string ops;
+    if (!impl_->spare_ops.empty()) {
+        ops = std::move(impl_->spare_ops.back());
+        impl_->spare_ops.pop_back();
+        ops.clear();
+    }
     if (!t.is_identity()) {
         push_matrix(ops, t);
         ops += " cm\n";
@@ -589,15 +615,17 @@ void Surface::push_clip(const Path& path, FillRule rule) {
 void Surface::pop() {
     auto& s = *impl_;
     if (s.levels.empty()) morla_utils::panic("a surface was popped more often than pushed");
-    SurfaceImpl::Level l = std::move(s.levels.back());
-    s.levels.pop_back();
+    SurfaceImpl::Level& l = s.levels.back();
     s.ctm = l.ctm_before;
+    if (s.spare_ops.size() < SurfaceImpl::kMaxSaved) s.spare_ops.push_back(std::move(l.ops));
     if (l.saved) {
         s.out += "Q\n";
-        s.em = l.emitted_before;
+        s.em = std::move(l.emitted_before);
         --s.saved_depth;
+        s.levels.pop_back();
         return;
     }
+    s.levels.pop_back();
     // Back to the innermost saved level, then on again to the level below
     // the popped one.
     std::size_t r = s.levels.size();

@@ -51,6 +51,18 @@ struct SurfaceImpl {
     std::optional<uint64_t> location;
     Emitted em;
     std::vector<Level> levels;
+    // The operator strings of popped levels, kept for their capacity.
+    std::vector<std::string> spare_ops;
+    // The last colour set on each side and the operator text it made: a
+    // run of items in one colour builds it once.
+    struct ColorText {
+        bool valid = false;
+        Color color;
+        std::string want, space;
+    };
+    ColorText color_text[2];
+    // The glyph codes of the run being drawn.
+    std::vector<uint16_t> gids;
     int saved_depth = 0;
     int marked_depth = 0;
     int32_t next_mcid = 0;
@@ -67,6 +79,9 @@ struct SurfaceImpl {
     // it paints nothing. `bounds` (user space) bounds what is painted.
     bool set_paint(const Paint& paint, bool stroke, const Rect& bounds);
     void set_color(bool stroke, const Color& color);
+    // The operator text that sets `color` and the colour space it needs
+    // (empty: a device space set by the shorthand).
+    void make_color_text(bool stroke, const Color& color, std::string& want, std::string& want_space);
     void set_alpha(float fill_alpha, float stroke_alpha);
     void set_stroke_params(const Stroke& s);
     // The soft mask (an ExtGState) of a paint whose stops are not all

@@ -24,6 +24,11 @@ TEST(Object, RealsAreShortAndExact) {
                    Case{-0.000000001, "0"}, Case{999.9999, "1000"}, Case{1e13, "10000000000000"}}) {
         EXPECT_EQ(real(c.v), c.text) << c.v;
     }
+    // Whole numbers, negative ones and those that round to whole.
+    for (Case c : {Case{7, "7"}, Case{-3, "-3"}, Case{42, "42"}, Case{-999999999999.0, "-999999999999"},
+                   Case{-1234.5678, "-1234.57"}, Case{10.00001, "10"}, Case{-0.5, "-0.5"}}) {
+        EXPECT_EQ(real(c.v), c.text) << c.v;
+    }
     EXPECT_EQ(real(std::numeric_limits<double>::quiet_NaN()), "0");
     EXPECT_EQ(real(std::numeric_limits<double>::infinity()), "0");
 }
