@@ -203,6 +203,47 @@ TEST(StyleChains, SuffixFlattenAndTrunk) {
     EXPECT_EQ(*fnd::styles::common_style_trunk(uneven), &a);
 }
 
+// A chain's digest is kept in each link; it must follow the entries and the
+// split into links, not where the links live or which digest came first.
+TEST(StyleChains, DigestsFollowTheEntriesOfEveryLink) {
+    namespace st = fnd::styles;
+    Styles l1 = list({level(1)});
+    Styles l1_again = list({level(1)});
+    Styles l2 = list({size(3)});
+    Styles l3 = list({level(2)});
+    Styles empty;
+    const StyleChain root;
+    const StyleChain a = root.chain(l1);
+    const StyleChain b = a.chain(l2);
+    // Newest link first: only `b2` is hashed before its parent.
+    const StyleChain a2 = root.chain(l1_again);
+    const StyleChain b2 = a2.chain(l2);
+    EXPECT_EQ(st::style_chain_digest(b2), st::style_chain_digest(b));
+    EXPECT_EQ(st::style_chain_digest(a2), st::style_chain_digest(a));
+    EXPECT_NE(st::style_chain_digest(a), st::style_chain_digest(b));
+    EXPECT_NE(st::style_chain_digest(a.chain(l3)), st::style_chain_digest(b));
+    // An empty link still counts; so does the split of entries into links.
+    EXPECT_NE(st::style_chain_digest(b.chain(empty)), st::style_chain_digest(b));
+    Styles joined = list({level(1), size(3)});
+    EXPECT_NE(st::style_chain_digest(root.chain(joined)), st::style_chain_digest(b));
+    // A link on a known digest hashes like the whole chain.
+    EXPECT_EQ(st::style_link_digest(b, st::style_chain_digest(a)), st::style_chain_digest(b));
+    EXPECT_EQ(st::style_link_digest(root, std::nullopt), st::style_chain_digest(root));
+    // A copied link keeps its digest; one hashed deep down needs no recursion.
+    const StyleChain copy = b;
+    EXPECT_EQ(st::style_chain_digest(copy), st::style_chain_digest(b));
+    std::vector<StyleChain> deep;
+    deep.reserve(200000);
+    deep.emplace_back(l1, nullptr);
+    for (int i = 1; i < 200000; ++i) deep.emplace_back(i % 2 ? l2 : l3, &deep.back());
+    std::vector<StyleChain> deep_again;
+    deep_again.reserve(200000);
+    deep_again.emplace_back(l1_again, nullptr);
+    for (int i = 1; i < 200000; ++i) deep_again.emplace_back(i % 2 ? l2 : l3, &deep_again.back());
+    (void)st::style_chain_digest(deep_again[1000]);  // part known already
+    EXPECT_EQ(st::style_chain_digest(deep.back()), st::style_chain_digest(deep_again.back()));
+}
+
 TEST(StyleEntries, HashesAndDebugForms) {
     Styles a = list({level(1)});
     Styles b = list({level(1)});

@@ -60,11 +60,10 @@ struct LineEntry {
     FixedAlign align;
 };
 
-// The style chain's part of the block and fragment memo keys: the chain's
-// links root first, so that a body's chain with one link more continues
-// its block's hash instead of hashing the chain again.
+// The style chain's part of the block and fragment memo keys: its digest
+// (style_chain_digest), so that a body's chain with one link more hashes
+// that link on its block's key instead of the chain again.
 struct ChainKey {
-    morla_utils::Hasher state;
     Hash128 digest;
 };
 

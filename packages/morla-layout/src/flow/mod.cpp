@@ -32,44 +32,16 @@ namespace {
 constexpr Hash128 kFixedKey{0x6c61796f75742d31ull, 0x666c6f772d6b6579ull};
 }  // namespace
 
-namespace {
-
-void hash_link(morla_utils::Hasher& h, const StyleChain& link) {
-    h.write_usize(link.len);
-    for (std::size_t i = 0; i < link.len; ++i)
-        h.write_hash(lib::foundations::styles::style_entry_hash(link.entries[i]));
-}
-
-void hash_root_first(morla_utils::Hasher& h, const StyleChain* link, std::size_t depth) {
-    if (!link) return;
-    // Chains are shallow; a very deep one is hashed leaf first below some depth.
-    if (depth < 256) {
-        hash_root_first(h, link->parent, depth + 1);
-        hash_link(h, *link);
-        return;
-    }
-    h.write_u64(~0ull);
-    for (; link; link = link->parent) hash_link(h, *link);
-}
-
-}  // namespace
-
-ChainKey chain_key(const StyleChain& chain) {
-    ChainKey k;
-    hash_root_first(k.state, &chain, 0);
-    k.digest = k.state.finish128();
-    return k;
-}
+ChainKey chain_key(const StyleChain& chain) { return {lib::foundations::styles::style_chain_digest(chain)}; }
 
 ChainKey chain_key_on(const ChainKey& base, const StyleChain& chain, std::size_t links) {
     if (links > kChainLinksOn) morla_utils::panic("too many style links above a known chain");
     const StyleChain* above[kChainLinksOn];
     const StyleChain* link = &chain;
     for (std::size_t i = 0; i < links; ++i, link = link->parent) above[i] = link;
-    ChainKey k{base.state, {}};
-    for (std::size_t i = links; i-- > 0;) hash_link(k.state, *above[i]);
-    k.digest = k.state.finish128();
-    return k;
+    Hash128 digest = base.digest;
+    for (std::size_t i = links; i-- > 0;) digest = lib::foundations::styles::style_link_digest(*above[i], digest);
+    return {digest};
 }
 
 FlowSettings flow_settings(StyleChain shared, const Regions& regions, std::size_t count, Gutter gutter,

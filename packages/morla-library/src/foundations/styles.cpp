@@ -83,12 +83,43 @@ Hash128 style_entry_hash(const StyleEntry& e) {
     return out;
 }
 
-void style_chain_hash(morla_utils::Hasher& h, const StyleChain& chain) {
-    for (const StyleChain* link = &chain; link; link = link->parent) {
-        h.write_usize(link->len);
-        for (std::size_t i = 0; i < link->len; ++i) h.write_hash(style_entry_hash(link->entries[i]));
-    }
+Hash128 style_link_digest(const StyleChain& link, std::optional<Hash128> below) {
+    morla_utils::Hasher h;
+    h.write_bool(below.has_value());
+    if (below) h.write_hash(*below);
+    h.write_usize(link.len);
+    for (std::size_t i = 0; i < link.len; ++i) h.write_hash(style_entry_hash(link.entries[i]));
+    return h.finish128();
 }
+
+Hash128 style_chain_digest(const StyleChain& chain) {
+    if (auto cached = chain.digest.get()) return *cached;
+    // Mostly a new link on a hashed chain.
+    if (!chain.parent || chain.parent->digest.get()) {
+        const Hash128 out =
+            style_link_digest(chain, chain.parent ? chain.parent->digest.get() : std::optional<Hash128>());
+        chain.digest.set(out);
+        return out;
+    }
+    // The links without a digest yet, newest first; then each is hashed on
+    // the one below it, oldest first (no recursion: chains may be deep).
+    std::vector<const StyleChain*> open;
+    std::optional<Hash128> below;
+    for (const StyleChain* link = &chain; link; link = link->parent) {
+        if (auto cached = link->digest.get()) {
+            below = *cached;
+            break;
+        }
+        open.push_back(link);
+    }
+    for (std::size_t i = open.size(); i-- > 0;) {
+        below = style_link_digest(*open[i], below);
+        open[i]->digest.set(*below);
+    }
+    return *below;
+}
+
+void style_chain_hash(morla_utils::Hasher& h, const StyleChain& chain) { h.write_hash(style_chain_digest(chain)); }
 
 void styles_hash(const Styles& s, morla_utils::Hasher& h) {
     h.write_usize(s.size());

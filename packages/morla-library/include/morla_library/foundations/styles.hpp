@@ -245,8 +245,12 @@ struct StyleChain {
     // first link below which no link can hold its field. Links are made
     // on top of finished ones, so the union is known at construction.
     std::uint64_t all_keys = 0;
+    // The digest of this link and every older one (style_chain_digest):
+    // links never change once made, so it is computed once however many
+    // children hash the chain.
+    content::HashCell digest;
 
-    constexpr StyleChain() noexcept = default;
+    StyleChain() noexcept = default;
     StyleChain(const Styles& s, const StyleChain* parent_) noexcept
         : entries(s.entries().data()),
           len(s.size()),
@@ -298,8 +302,14 @@ inline const Property* style_chain_find(const StyleChain& chain, const ElementRe
 }
 // Whether any link holds a show rule (or a revocation of one).
 bool style_chain_has_recipes(const StyleChain& chain) noexcept;
-// Each link's length and its entries' cached hashes, newest link first: two
-// chains with the same entries hash alike wherever they live.
+// The chain's digest: each link hashes its length, its entries' cached
+// hashes and the digest of the links below it. Two chains with the same
+// entries hash alike wherever they live.
+Hash128 style_chain_digest(const StyleChain& chain);
+// The digest of `link` as if the links below it had digest `below` (none
+// for the root).
+Hash128 style_link_digest(const StyleChain& link, std::optional<Hash128> below);
+// Writes the chain's digest.
 void style_chain_hash(morla_utils::Hasher& h, const StyleChain& chain);
 // The entries of the newest `n - depth` links, cloned, oldest first.
 Styles style_chain_suffix(const StyleChain& chain, std::size_t depth);
