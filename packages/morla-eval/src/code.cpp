@@ -401,12 +401,18 @@ ops::OpResult assign_value(Value, Value right) { return right; }
 namespace {
 
 // `x += n` or `x -= n` of cached integer variables, without overflow:
-// done in place, true. False (nothing changed) where the assignment takes
-// its general path.
-[[gnu::always_inline]] inline bool count_in_place(Vm& vm, const ast::BinaryParts& parts) noexcept {
+// done in place with the step of reading `n`, true. False (nothing changed
+// or counted) where the assignment takes its general path. `below`: as for
+// `take_leaf_step`, the assignment's own level where its step was taken
+// without entering it.
+[[gnu::always_inline]] inline bool count_in_place(Vm& vm, const ast::BinaryParts& parts,
+                                                  std::size_t below) noexcept {
     const Value* right = vm::cached_value(parts.rhs, vm);
     Value* place = right ? access::cached_place(parts.lhs, vm) : nullptr;
-    return place && add_in_place(*place, *right, parts.op);
+    if (!place || !vm::take_leaf_step(below)) return false;
+    if (add_in_place(*place, *right, parts.op)) return true;
+    vm::give_back_leaf_step();
+    return false;
 }
 
 }  // namespace
@@ -415,7 +421,8 @@ SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm, const ast::
     const BinOp op = parts.op;
     const ast::Expr lhs = parts.lhs;
     // A counter `x += n` of cached variables: no copies, no calls.
-    if ((op == BinOp::AddAssign || op == BinOp::SubAssign) && count_in_place(vm, parts)) return Value::none();
+    if ((op == BinOp::AddAssign || op == BinOp::SubAssign) && count_in_place(vm, parts, 0))
+        return Value::none();
     MORLA_TRY_ASSIGN(Value rhs, vm::eval_expr(parts.rhs, vm));
     if (op == BinOp::Assign && lhs.kind == ExprKind::FieldAccess) {
         MORLA_TRY_ASSIGN(Dict * dict, access::access_dict_mut(*lhs.node, vm));
@@ -571,7 +578,7 @@ SourceResult<Value> eval_planned_block(const SyntaxNode& block, const CodePlan& 
             // A counter's step makes no value and raises no event; where it
             // cannot count in place, the general path takes the step again.
             if (item.counter && vm::take_leaf_step()) {
-                if (count_in_place(vm, item.parts)) continue;
+                if (count_in_place(vm, item.parts, 1)) continue;
                 vm::give_back_leaf_step();
             }
             SourceResult<Value> value =

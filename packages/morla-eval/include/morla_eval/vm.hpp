@@ -369,9 +369,11 @@ inline void settle_value(Value& v, const SyntaxNode& node, Vm& vm) {
 
 // Counts a step that evaluates nothing below it, as the dispatcher would
 // count it, when it is within the depth limit and the step bound; false
-// (and nothing counted) where the dispatcher would fail it.
-inline bool take_leaf_step() noexcept {
-    const std::size_t depth = detail::t_depth + 1;
+// (and nothing counted) where the dispatcher would fail it. `below`: the
+// levels between the current depth and the leaf's parent that the caller
+// skipped entering.
+inline bool take_leaf_step(std::size_t below = 0) noexcept {
+    const std::size_t depth = detail::t_depth + 1 + below;
     if (depth > kMaxEvalDepth || detail::t_steps >= detail::t_step_end) return false;
     ++detail::t_steps;
     if (depth > detail::t_high) detail::t_high = depth;
@@ -413,10 +415,11 @@ template <class F>
     return &b->value;
 }
 
-// Evaluates one expression of any kind. A cached variable is read at once:
-// a leaf needs no depth count.
+// Evaluates one expression of any kind. A cached variable is read at once,
+// but its step is counted as the dispatcher counts it: step counts must not
+// depend on whether the cache, whose slots follow node addresses, hit.
 [[gnu::always_inline]] inline SourceResult<Value> eval_expr(Expr expr, Vm& vm) {
-    if (const Value* v = cached_value(expr, vm)) return *v;
+    if (const Value* v = cached_value(expr, vm); v && take_leaf_step()) return *v;
     return eval_expr_dispatched(expr, vm);
 }
 
