@@ -401,12 +401,19 @@ ops::OpResult assign_value(Value, Value right) { return right; }
 namespace {
 
 // `x += n` or `x -= n` of cached integer variables, without overflow:
-// done in place, true. False (nothing changed) where the assignment takes
-// its general path.
-[[gnu::always_inline]] inline bool count_in_place(Vm& vm, const ast::BinaryParts& parts) noexcept {
+// done in place, true, with the step of reading `n` and, where
+// `with_own_step`, the assignment's own step, taken here without entering
+// it. False (nothing changed or counted) where the assignment takes its
+// general path.
+[[gnu::always_inline]] inline bool count_in_place(Vm& vm, const ast::BinaryParts& parts,
+                                                  bool with_own_step) noexcept {
     const Value* right = vm::cached_value(parts.rhs, vm);
     Value* place = right ? access::cached_place(parts.lhs, vm) : nullptr;
-    return place && add_in_place(*place, *right, parts.op);
+    const std::size_t levels = with_own_step ? 2 : 1;
+    if (!place || !vm::take_leaf_steps(levels)) return false;
+    if (add_in_place(*place, *right, parts.op)) return true;
+    vm::give_back_leaf_steps(levels);
+    return false;
 }
 
 }  // namespace
@@ -415,7 +422,8 @@ SourceResult<Value> apply_assignment(const SyntaxNode& node, Vm& vm, const ast::
     const BinOp op = parts.op;
     const ast::Expr lhs = parts.lhs;
     // A counter `x += n` of cached variables: no copies, no calls.
-    if ((op == BinOp::AddAssign || op == BinOp::SubAssign) && count_in_place(vm, parts)) return Value::none();
+    if ((op == BinOp::AddAssign || op == BinOp::SubAssign) && count_in_place(vm, parts, false))
+        return Value::none();
     MORLA_TRY_ASSIGN(Value rhs, vm::eval_expr(parts.rhs, vm));
     if (op == BinOp::Assign && lhs.kind == ExprKind::FieldAccess) {
         MORLA_TRY_ASSIGN(Dict * dict, access::access_dict_mut(*lhs.node, vm));
@@ -569,11 +577,8 @@ SourceResult<Value> eval_planned_block(const SyntaxNode& block, const CodePlan& 
         for (std::size_t i = 0; i < plan.count; ++i) {
             const CodePlan::Item& item = plan.items[i];
             // A counter's step makes no value and raises no event; where it
-            // cannot count in place, the general path takes the step again.
-            if (item.counter && vm::take_leaf_step()) {
-                if (count_in_place(vm, item.parts)) continue;
-                vm::give_back_leaf_step();
-            }
+            // cannot count in place, the general path takes the step.
+            if (item.counter && count_in_place(vm, item.parts, true)) continue;
             SourceResult<Value> value =
                 item.assignment
                     ? vm::eval_as_step(*item.expr.node, vm,

@@ -213,15 +213,15 @@ TEST_F(Memo, LoopBodiesCountTheirStepsAsTheDispatcherDoes) {
         const char* code;
         std::uint64_t steps;
     } cases[] = {
-        {"let x = 0\nfor i in range(100) { x += i }\nx", 207},
+        {"let x = 0\nfor i in range(100) { x += i }\nx", 306},
         {"let x = 0\nfor i in range(10) { let y = i; x += y; if i == 5 { continue }; x -= 1.5 }\nx", 116},
-        {"let x = 0\nwhile x < 50 { x += 1; (x,) }.len()", 308},
-        {"let x = 9223372036854775800\nfor i in range(10) { x += i }", 16},
+        {"let x = 0\nwhile x < 50 { x += 1; (x,) }.len()", 407},
+        {"let x = 9223372036854775800\nfor i in range(10) { x += i }", 20},
         {"let f(n) = { for i in range(3) { if n > 0 { f(n - 1) } else { [a]; return 1 } } }\nf(4)", 104},
         // Calls: their bindings, literals, arguments and branches.
         {"let down(n, k) = if n == 0 { k } else { down(n - 1, k + 1) }\nlet s = 0\n"
          "for i in range(20) { s += down(10, i * 11) }\ns",
-         2869},
+         2888},
         {"let fib(n, k) = if n <= 1 { n } else { fib(n - 1, 2 * k) + fib(n - 2, 2 * k + 1) }\nfib(12, 1)",
          6972},
         {"let a = 3\n"
@@ -237,6 +237,33 @@ TEST_F(Memo, LoopBodiesCountTheirStepsAsTheDispatcherDoes) {
         const std::uint64_t before = morla_eval::vm::steps_made();
         run_code(c.code);
         EXPECT_EQ(morla_eval::vm::steps_made() - before, c.steps) << c.code;
+    }
+}
+
+TEST_F(Memo, StepCountsDoNotDependOnWhereTheSyntaxTreeLies) {
+    // The same program takes the same steps wherever the allocator puts its
+    // nodes: what the memo keeps must not change from run to run. Blocks
+    // kept alive before each run move the tree it parses.
+    const char* const programs[] = {
+        "let x = 0\nwhile x < 50 { x += 1; (x,) }.len()",
+        "let (a, b, c, d, e) = (1, 2, 3, 4, 5)\nlet s = 0\n"
+        "for i in range(40) { let p = a + b; let q = c * d; let r = e - a; s += p + q + r + i; s -= b }\n"
+        "(a, b, c, d, e, s)",
+        "let f(n, m) = { let t = n; let u = m; let v = t + u; let w = v * t; w - u + n - m }\n"
+        "let acc = 0\nfor i in range(30) { acc += f(i, i + 1) }\nacc",
+    };
+    for (const char* code : programs) {
+        std::vector<std::uint64_t> counts;
+        for (std::size_t pad = 0; pad < 24; ++pad) {
+            std::vector<std::vector<char>> blocks;
+            for (std::size_t i = 0; i < pad; ++i) blocks.emplace_back(16 + 40 * i + 24 * pad, 'x');
+            platform_memo::evict(0);
+            const std::uint64_t before = morla_eval::vm::steps_made();
+            eval_test::Outcome o = run_code(code);
+            ASSERT_TRUE(o.value) << code << "\n" << eval_test::render(o);
+            counts.push_back(morla_eval::vm::steps_made() - before);
+        }
+        for (std::uint64_t n : counts) EXPECT_EQ(n, counts.front()) << code;
     }
 }
 

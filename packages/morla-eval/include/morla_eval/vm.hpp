@@ -367,24 +367,25 @@ inline void settle_value(Value& v, const SyntaxNode& node, Vm& vm) {
 // The error of a step past the depth limit or the step bound.
 [[gnu::cold]] SourceResult<Value> step_limit_error(bool depth_exceeded, Span span);
 
-// Counts a step that evaluates nothing below it, as the dispatcher would
-// count it, when it is within the depth limit and the step bound; false
-// (and nothing counted) where the dispatcher would fail it.
-inline bool take_leaf_step() noexcept {
-    const std::size_t depth = detail::t_depth + 1;
-    if (depth > kMaxEvalDepth || detail::t_steps >= detail::t_step_end) return false;
-    ++detail::t_steps;
+// Counts the steps of `levels` nested steps, each evaluating only the next
+// and the last nothing (one: a leaf), as the dispatcher would count them,
+// when all are within the depth limit and the step bound; false (and
+// nothing counted) where the dispatcher might fail one.
+inline bool take_leaf_steps(std::size_t levels = 1) noexcept {
+    const std::size_t depth = detail::t_depth + levels;
+    if (depth > kMaxEvalDepth || detail::t_steps + levels > detail::t_step_end) return false;
+    detail::t_steps += levels;
     if (depth > detail::t_high) detail::t_high = depth;
     return true;
 }
-// Uncounts a leaf step that is taken again through the dispatcher (which
+// Uncounts leaf steps that are taken again through the dispatcher (which
 // reaches the same depth).
-inline void give_back_leaf_step() noexcept { --detail::t_steps; }
+inline void give_back_leaf_steps(std::size_t levels = 1) noexcept { detail::t_steps -= levels; }
 
 // The step of an integer literal whose value is known, as the dispatcher
 // takes it; false (nothing counted) where the dispatcher has to (past a
 // limit, or to trace the value).
-inline bool take_literal_step(const Vm& vm) noexcept { return !vm.traced_span && take_leaf_step(); }
+inline bool take_literal_step(const Vm& vm) noexcept { return !vm.traced_span && take_leaf_steps(); }
 
 // `step` (the evaluation of `node`) counted as one evaluation step the way
 // the dispatcher counts each: one level deeper, bounded, its limit failures
@@ -413,10 +414,11 @@ template <class F>
     return &b->value;
 }
 
-// Evaluates one expression of any kind. A cached variable is read at once:
-// a leaf needs no depth count.
+// Evaluates one expression of any kind. A cached variable is read at once,
+// but its step is counted as the dispatcher counts it: step counts must not
+// depend on whether the cache, whose slots follow node addresses, hit.
 [[gnu::always_inline]] inline SourceResult<Value> eval_expr(Expr expr, Vm& vm) {
-    if (const Value* v = cached_value(expr, vm)) return *v;
+    if (const Value* v = cached_value(expr, vm); v && take_leaf_steps()) return *v;
     return eval_expr_dispatched(expr, vm);
 }
 
