@@ -62,11 +62,12 @@ diag::SourceResult<std::size_t> compile_loop(const engine::Engine& base, diag::S
     history.emplace_back(&morla_library::introspection::introspector::empty_introspector(),
                          [](const Introspector*) {});
     // The cache entries each pass uses are marked; in a process that
-    // compiles once, what the next pass leaves unused goes.
+    // compiles once, what the next pass leaves unused goes, and what it
+    // cannot use under its new introspector goes as it starts.
     platform_memo::Passes passes;
     for (std::size_t pass = 1; pass <= kMaxPasses; ++pass) {
         MORLA_TIMING_SCOPE(kPassScopes[pass - 1]);
-        passes.begin();
+        passes.begin(*history.back());
         diag::Sink pass_sink;
         platform_memo::Recorder<Introspector> reads;
         engine::Engine e = bundle;

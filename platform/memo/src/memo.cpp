@@ -6,6 +6,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "morla_utils/spin.hpp"
 
@@ -695,6 +696,55 @@ void Passes::end() {
     detail::drop_everywhere(
         [stale](const detail::EntryBase& e) { return e.pass.load(std::memory_order_relaxed) == stale; });
 }
+
+namespace detail {
+
+void drop_stale(std::uint32_t pass, const void* type, const void* value) {
+    if (!g_single_compile.load(std::memory_order_relaxed)) return;
+    // The candidates are gathered under the locks and judged outside them:
+    // a replayed read may itself make memoised calls.
+    std::vector<Arc<EntryBase>> candidates;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mu);
+        for (const CacheCore::Impl* impl : r.caches) {
+            for (const auto& sh : impl->shards) {
+                std::shared_lock shard_lock(sh.mu);
+                for (const auto& [key, bucket] : sh.map) {
+                    for (std::size_t i = 0; i < bucket.size(); ++i) {
+                        const Arc<EntryBase>& e = bucket.at(i);
+                        if (e->pass.load(std::memory_order_relaxed) != pass) continue;
+                        for (const ReadRecord& rec : e->reads) {
+                            if (rec.call.type() == type) {
+                                candidates.push_back(e);
+                                break;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (candidates.empty()) return;
+    // Entries share most of their questions (a page's number, a counter).
+    std::unordered_map<Hash128, Hash128> answers;
+    std::unordered_set<const EntryBase*> stale;
+    for (const Arc<EntryBase>& e : candidates) {
+        for (const ReadRecord& rec : e->reads) {
+            if (rec.call.type() != type) continue;
+            auto [it, fresh] = answers.try_emplace(rec.call_hash);
+            if (fresh) it->second = rec.call.replay(value);
+            if (it->second != rec.answer) {
+                stale.insert(e.get());
+                break;
+            }
+        }
+    }
+    if (stale.empty()) return;
+    drop_everywhere([&stale](const EntryBase& e) { return stale.count(&e) != 0; });
+}
+
+}  // namespace detail
 
 ThreadContext thread_context() noexcept { return ThreadContext{t_run, t_pass, t_previous_pass}; }
 

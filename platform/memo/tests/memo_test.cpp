@@ -753,6 +753,30 @@ TEST_F(MemoTest, PassesDropWhatTheNextPassLeftUnused) {
     mine.end();
 }
 
+TEST_F(MemoTest, APassStartingWithANewValueDropsWhatCannotHitIt) {
+    Store a({1, 2, 3});
+    Store b({1, 5, 3});
+    Log log;
+    for (const bool single : {true, false}) {
+        SCOPED_TRACE(single ? "single compile" : "compiles again");
+        platform_memo::evict(0);
+        platform_memo::set_single_compile(single);
+        int runs = 0;
+        platform_memo::Passes passes;
+        passes.begin(a);
+        sum_first(TrackedStore(a), TrackedLog(log), 1, runs);  // reads still hold under b
+        sum_first(TrackedStore(a), TrackedLog(log), 2, runs);  // reads answer differently of b
+        passes.end();
+        passes.begin(b);
+        EXPECT_EQ(platform_memo::total_entries(), single ? 1u : 2u);
+        EXPECT_EQ(sum_first(TrackedStore(b), TrackedLog(log), 1, runs), 1);
+        EXPECT_EQ(runs, 2);  // the one kept hits
+        EXPECT_EQ(sum_first(TrackedStore(b), TrackedLog(log), 2, runs), 6);
+        EXPECT_EQ(runs, 3);
+        passes.end();
+    }
+}
+
 TEST_F(MemoTest, AProcessThatCompilesAgainKeepsEveryPass) {
     Store a({1, 2, 3});
     Store b({1, 5, 3});

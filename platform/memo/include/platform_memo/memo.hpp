@@ -114,6 +114,11 @@ class Run;
 // under its key stale drops it before computing its successor, so that a
 // pass does not hold two layouts of the document. What the last pass used
 // stays.
+// A pass that starts with a new value of a tracked type (the introspector
+// the previous pass made) also drops, in single-compile mode, the previous
+// pass's entries whose reads of that type answer differently of the new
+// value: no call of this pass can hit them, and they would stay until it
+// ends.
 class Passes {
 public:
     Passes() noexcept;
@@ -122,6 +127,8 @@ public:
     Passes& operator=(const Passes&) = delete;
 
     void begin();
+    template <class T>
+    void begin(const T& value);
     void end();
 
 private:
@@ -177,6 +184,7 @@ class Constraint;
 
 // How to act on a recorded call's arguments, kept in a `Call`.
 struct CallOps {
+    const void* type;                                        // the tracked type: `type_tag<T>()`
     Hash128 (*replay)(const void* value, const void* args);  // reads: ask again, hash the answer
     void (*apply)(void* value, const void* args);            // mutations: apply again
     void (*copy)(void* dst, const void* src) noexcept;
@@ -240,6 +248,7 @@ public:
     ~Call() { ops_->destroy(buf_); }
 
     Hash128 replay(const void* value) const { return ops_->replay(value, buf_); }
+    const void* type() const noexcept { return ops_->type; }
     void apply(void* value) const { ops_->apply(value, buf_); }
 
 private:
@@ -369,6 +378,14 @@ Hash128 answer_hash_of(const A& answer) {
     }
 }
 
+// One address per tracked type, the same in every translation unit.
+template <class T>
+inline constexpr char kTypeTag = 0;
+template <class T>
+constexpr const void* type_tag() noexcept {
+    return &kTypeTag<std::remove_cv_t<T>>;
+}
+
 template <class Tup>
 struct StorageOps {
     static constexpr auto copy = kArgsInline<Tup> ? &inline_copy<Tup> : &box_copy;
@@ -383,7 +400,8 @@ struct ReadOps {
         return std::apply([&v](const auto&... a) { return answer_hash_of<H>(invoke_op<M>(v, a...)); },
                           args_of<Args>(storage));
     }
-    static constexpr CallOps ops{&replay, nullptr, StorageOps<Args>::copy, StorageOps<Args>::destroy};
+    static constexpr CallOps ops{type_tag<T>(), &replay, nullptr, StorageOps<Args>::copy,
+                                 StorageOps<Args>::destroy};
 };
 
 template <class T, auto M>
@@ -393,7 +411,8 @@ struct MutOps {
         T& v = *static_cast<T*>(value);
         std::apply([&v](const auto&... a) { invoke_op<M>(v, a...); }, args_of<Args>(storage));
     }
-    static constexpr CallOps ops{nullptr, &apply, StorageOps<Args>::copy, StorageOps<Args>::destroy};
+    static constexpr CallOps ops{type_tag<T>(), nullptr, &apply, StorageOps<Args>::copy,
+                                 StorageOps<Args>::destroy};
 };
 
 struct Access;
@@ -581,6 +600,18 @@ private:
 };
 
 }  // namespace detail
+
+namespace detail {
+// Drops the entries last used in `pass` that read a value of the type
+// tagged `type` and answer differently of `value`.
+void drop_stale(std::uint32_t pass, const void* type, const void* value);
+}  // namespace detail
+
+template <class T>
+void Passes::begin(const T& value) {
+    begin();
+    if (previous_ != 0) detail::drop_stale(previous_, detail::type_tag<T>(), &value);
+}
 
 namespace detail {
 Constraint* constraint_new();
