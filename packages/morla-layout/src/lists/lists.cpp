@@ -8,6 +8,7 @@
 #include "layout_hash.hpp"
 #include "morla_layout/inline/collect.hpp"
 #include "morla_layout/inline/commit.hpp"
+#include "morla_layout/inline/shaping.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/styles.hpp"
@@ -130,6 +131,10 @@ SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marke
             const lib::engine::TrackedRoute& r) -> SourceResult<MeasuredMarker> {
             Engine inner{engine.routines, w, i, s, r};
             const platform_memo::BypassScope bypass(1);
+            // A plain marker is placed from this layout: its number is shaped
+            // for this once.
+            std::optional<inline_layout::UnkeptShapingScope> unkept;
+            if (plain) unkept.emplace();
             MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(inner, marker, locator, styles,
                                                                 SingleRegion{{available, Abs::inf()}}));
             MeasuredMarker out{f.width(), std::nullopt};
