@@ -109,13 +109,28 @@ TEST(InlineShaping, RememberedRunsEqualFreshOnes) {
                 }
         return out;
     };
+    // Runs shaped in an unkept scope are the same and are not kept (their
+    // words are, once the plans cut runs into words).
+    platform_memo::evict(0);
+    const auto shape_unkept = [&] {
+        const il::UnkeptShapingScope scope;
+        return shape_all();
+    };
+    const auto unkept = shape_unkept();
+    // Each plan shapes 32 runs whole before it cuts them.
+    for (int round = 0; round < 6; ++round) EXPECT_EQ(shape_unkept(), unkept);
+    const std::size_t held = platform_memo::total_entries();
+    EXPECT_EQ(shape_unkept(), unkept);
+    EXPECT_EQ(platform_memo::total_entries(), held);
     const auto first = shape_all();
+    EXPECT_GT(platform_memo::total_entries(), held);
     const auto again = shape_all();
     platform_memo::set_enabled(false);
     const auto fresh = shape_all();
     platform_memo::set_enabled(true);
     EXPECT_EQ(first, fresh);
     EXPECT_EQ(again, fresh);
+    EXPECT_EQ(unkept, fresh);
     // The variants do shape apart: size, family, weight and tracking each
     // change the width of the first text.
     const auto width = [&](std::size_t variant) {

@@ -25,6 +25,18 @@ std::string dump(const Compiled& c) {
     return out;
 }
 
+// The dump with the tags' positions but not their locations (which follow
+// the source's spans).
+std::string dump_with_tags(const Compiled& c) {
+    std::istringstream in(morla_layout::dump_document(c.doc));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("tag (") != std::string::npos) line = line.substr(0, line.rfind(' '));
+        out += line + "\n";
+    }
+    return out;
+}
+
 std::vector<std::string> texts(const Compiled& c) {
     std::vector<std::string> out;
     for (const TextRun& r : c.runs) out.push_back(r.text);
@@ -206,6 +218,35 @@ TEST(Enum, MarkerColumnFromTheCacheEqualsAFreshOne) {
     EXPECT_GT(c20.find("item").x_pt, 1.5 * c10.find("item").x_pt);
     const Compiled w = compile_as_written(wide);
     EXPECT_GT(w.runs.back().x_pt, c10.find("item").x_pt + 1);
+}
+
+// Numbers from a pattern are measured once and placed from that layout. A
+// show rule in scope (one that changes nothing here) makes every number be
+// laid out again in its column: both must give the same pages, tags
+// included, whatever the alignment, direction and settings.
+TEST(Enum, NumbersPlacedFromTheirMeasureEqualALayoutInTheColumn) {
+    std::string items;
+    for (int i = 1; i <= 12; ++i) items += "+ item " + std::to_string(i) + "\n";
+    const std::string settings[] = {
+        "",
+        "#set enum(number-align: center)",
+        "#set enum(number-align: start)",
+        "#set enum(number-align: left, indent: 3.3pt, body-indent: 1.7em)",
+        "#set enum(numbering: \"(i)\", number-align: right)",
+        "#set text(dir: rtl)",
+        "#set text(dir: rtl)\n#set enum(number-align: start)",
+        "#set par(hanging-indent: 1em, justify: true)",
+        "#set text(tracking: 1.3pt, size: 13.7pt)\n#set align(center)",
+        "#set page(width: 30pt)\n#set enum(numbering: \"(i)\")",
+        "#set text(size: 40pt)\n#set page(height: 42pt)",
+    };
+    for (const std::string& s : settings) {
+        const std::string doc = "#set text(font: \"Source Serif 4\")\n" + s + "\n" + items;
+        const Compiled placed = compile_as_written(doc);
+        const Compiled laid = compile_as_written("#show heading: it => it\n" + doc);
+        ASSERT_TRUE(placed.warnings.empty()) << s;
+        EXPECT_EQ(dump_with_tags(placed), dump_with_tags(laid)) << s;
+    }
 }
 
 // Each item's first line at the indent, its further lines a hanging indent

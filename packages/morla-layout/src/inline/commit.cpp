@@ -368,6 +368,10 @@ Frame text_frame(const ShapedText& t, Engine& engine, const RunLook& look, SpanC
 
 }  // namespace
 
+double line_shift(HAlign align, double leftover) noexcept {
+    return align == HAlign::Left ? 0 : align == HAlign::Center ? leftover / 2 : leftover;
+}
+
 morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Preparation& p, const Line& line,
                                                      Abs width, Abs full, Locator) {
     const InlineConfig& config = *p.config;
@@ -536,9 +540,7 @@ morla_library::diag::SourceResult<Frame> commit_line(Engine& engine, const Prepa
     if (!std::is_sorted(noted.begin(), noted.end(), by_key))
         std::stable_sort(noted.begin(), noted.end(), by_key);
     const double leftover = fr == 0 ? remaining : 0;
-    const double shift = config.align == HAlign::Left     ? 0
-                         : config.align == HAlign::Center ? leftover / 2
-                                                          : leftover;
+    const double shift = line_shift(config.align, leftover);
     if (!noted.empty()) out.items_make_mut().reserve(noted.size() + entries.size());
     for (Noted& n : noted) {
         const double b = n.baseline ? n.baseline->to_raw() : n.size.y.to_raw();

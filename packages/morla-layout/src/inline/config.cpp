@@ -53,6 +53,11 @@ HAlign align_of(HAlignment h, Dir dir) {
     return HAlign::Left;
 }
 
+HAlignment horizontal_of(const StyleChain& styles) {
+    const auto alignment = el::get_from_styles<morla_library::layout::align::AlignElem, 0>(styles);
+    return alignment.x().value_or(HAlignment::Start);
+}
+
 // Walks groups of children sharing a chain; the value when they all agree
 // with the shared one.
 template <class T, class Read>
@@ -82,6 +87,10 @@ Limits justification_limits_from_styles(const StyleChain& styles) {
     return out;
 }
 
+HAlign line_align_from_styles(const StyleChain& styles) {
+    return align_of(horizontal_of(styles), text_dir_from_styles(styles));
+}
+
 InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece> children,
                            const ParBase& base, std::optional<ParSituation> situation) {
     InlineConfig c;
@@ -90,8 +99,7 @@ InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece
     c.justification_limits = justification_limits_from_styles(shared);
     c.costs = text::costs_from_styles(shared);
 
-    const auto alignment = el::get_from_styles<morla_library::layout::align::AlignElem, 0>(shared);
-    const HAlignment h = alignment.x().value_or(HAlignment::Start);
+    const HAlignment h = horizontal_of(shared);
     c.align = align_of(h, c.dir);
 
     // The first-line indent applies after another paragraph, or everywhere

@@ -918,7 +918,12 @@ ShapedText shaped_text_of(morla_utils::Arc<GlyphBlock> block, std::size_t base, 
 // kept for a list of 20,000 items were a third of its peak.
 constexpr std::size_t kMemoisedShapingBytes = 32;
 
+thread_local bool t_unkept_shaping = false;
+
 }  // namespace
+
+UnkeptShapingScope::UnkeptShapingScope() noexcept : was_(t_unkept_shaping) { t_unkept_shaping = true; }
+UnkeptShapingScope::~UnkeptShapingScope() { t_unkept_shaping = was_; }
 
 std::optional<Font> family_font(Engine& engine, const font::FontFamily& family, FontVariant variant, Abs size,
                                 const font::FontVariations& variations) {
@@ -945,7 +950,7 @@ ShapedText shape_text(Engine& engine, std::size_t base, std::string_view str, co
     // links, blocks and show rules around a text do not part it from the
     // same text elsewhere.
     const morla_utils::Hash128 properties = shaping_properties_hash(styles);
-    if (str.size() <= kMemoisedShapingBytes) {
+    if (str.size() <= kMemoisedShapingBytes && !t_unkept_shaping) {
         static platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>& memo =
             *new platform_memo::Memo<morla_utils::Arc<ShapedGlyphs>>("morla_layout::shape_text");
         const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "layout_hash.hpp"
+#include "morla_layout/inline/collect.hpp"
+#include "morla_layout/inline/commit.hpp"
+#include "morla_layout/inline/shaping.hpp"
 #include "morla_library/foundations/func.hpp"
 #include "morla_library/foundations/repr.hpp"
 #include "morla_library/foundations/styles.hpp"
@@ -57,6 +60,10 @@ struct ListItemsSetup {
     Abs marker_width;
     bool baseline_aligned = true;
     bool right_to_left = false;
+    // Every marker is plain text (see `measure_marker`), its lines aligned
+    // so.
+    bool plain_markers = false;
+    inline_layout::HAlign marker_line_align = inline_layout::HAlign::Left;
 };
 
 // The automatic item spacing: the paragraph leading for a tight list, the
@@ -79,32 +86,75 @@ bool only_tags(const Frame& frame) {
 
 std::size_t carrier_index(const Fragment& body) { return body.size() >= 2 && only_tags(body[0]) ? 1 : 0; }
 
-// A marker's width for the marker column. The measuring layout is cached
-// as its width only: its frame (one per item of a numbered list) would be
-// held for nothing beside the placed marker's. What it shapes is cached as
-// usual, so that placing the marker shapes nothing again.
-SourceResult<Abs> marker_width(Engine& engine, const Content& marker, Locator locator, StyleChain styles,
-                               Abs available) {
-    static platform_memo::Memo<SourceResult<Abs>>& memo =
-        *new platform_memo::Memo<SourceResult<Abs>>("morla_layout::lists::marker_width");
+// A marker as measured for the marker column: its width and, for a marker
+// that is one run of text at its start (a number), its frame. Other
+// measuring layouts are cached as their width only: their frame (one per
+// item of a numbered list) would be held for nothing beside the placed
+// marker's. What it shapes is cached as usual, so that placing the marker
+// shapes nothing again.
+struct MeasuredMarker {
+    Abs width;
+    std::optional<Frame> frame;
+};
+
+// Whether the frame holds one text item at x 0 and, beside it, tags at x 0:
+// what a one-line paragraph of plain text gives.
+bool one_run_at_start(const Frame& frame) {
+    std::size_t runs = 0;
+    for (const auto& e : frame.entries()) {
+        if (!e.pos.x.is_zero()) return false;
+        if (e.item.get_if<lib::introspection::tag::Tag>()) continue;
+        if (!e.item.get_if<lib::layout::frame::TextItem>()) return false;
+        ++runs;
+    }
+    return runs == 1;
+}
+
+// `plain`: the marker is text that no show rule can touch, so that its
+// frame, if it is one run, moves only by its alignment in a wider column.
+SourceResult<MeasuredMarker> measure_marker(Engine& engine, const Content& marker, Locator locator,
+                                            StyleChain styles, Abs available, bool plain) {
+    static platform_memo::Memo<SourceResult<MeasuredMarker>>& memo =
+        *new platform_memo::Memo<SourceResult<MeasuredMarker>>("morla_layout::lists::measure_marker");
     const morla_utils::Hash128 key = morla_utils::hash128_with([&](morla_utils::Hasher& h) {
         h.write_u64(lib::engine::routines_identity(engine.routines));
         fc::content_hash(marker, h);
         hash_chain(h, styles);
         hash_locator(h, locator);
         available.hash_into(h);
+        h.write_bool(plain);
     });
     return memo.call(
         key,
         [&](const lib::engine::TrackedWorld& w, const lib::engine::TrackedIntrospector& i,
-            const lib::engine::TrackedSink& s, const lib::engine::TrackedRoute& r) -> SourceResult<Abs> {
+            const lib::engine::TrackedSink& s,
+            const lib::engine::TrackedRoute& r) -> SourceResult<MeasuredMarker> {
             Engine inner{engine.routines, w, i, s, r};
             const platform_memo::BypassScope bypass(1);
+            // A plain marker is placed from this layout: its number is shaped
+            // for this once.
+            std::optional<inline_layout::UnkeptShapingScope> unkept;
+            if (plain) unkept.emplace();
             MORLA_TRY_ASSIGN(Frame f, flow::layout_single_frame(inner, marker, locator, styles,
                                                                 SingleRegion{{available, Abs::inf()}}));
-            return f.width();
+            MeasuredMarker out{f.width(), std::nullopt};
+            if (plain && f.width() < available && one_run_at_start(f)) out.frame = std::move(f);
+            return out;
         },
         engine.world, engine.introspector, engine.sink, engine.route);
+}
+
+// The measured marker as its layout in the column of `width` gives it: a
+// line of one run has the same run, shifted by the line's alignment; the
+// tags stay at the start.
+Frame place_marker(const Frame& measured, Abs width, inline_layout::HAlign align) {
+    Frame out = measured;
+    const double shift = inline_layout::line_shift(align, width.to_raw() - measured.width().to_raw());
+    for (auto& e : out.items_make_mut()) {
+        if (e.item.get_if<lib::layout::frame::TextItem>()) e.pos.x = Abs::raw(shift);
+    }
+    out.set_size(Size{width, measured.height()});
+    return out;
 }
 
 SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry> entries, Engine& engine,
@@ -127,10 +177,12 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
     // leave a body of no width that overflows, not a frame of negative size.
     const Abs available = std::max(Abs(), width - setup.indent - setup.body_indent);
     Abs widest;
+    std::vector<std::optional<Frame>> measured(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        MORLA_TRY_ASSIGN(Abs w,
-                         marker_width(engine, entries[i].marker, locators[i].marker, styles, available));
-        widest = std::max(widest, w);
+        MORLA_TRY_ASSIGN(MeasuredMarker m, measure_marker(engine, entries[i].marker, locators[i].marker,
+                                                          styles, available, setup.plain_markers));
+        widest = std::max(widest, m.width);
+        measured[i] = std::move(m.frame);
     }
     setup.marker_width = std::min(available, widest);
     if (!width.is_finite() || !regions.expand.x) {
@@ -159,9 +211,17 @@ SourceResult<Fragment> layout_items(ListItemsSetup setup, std::vector<ListEntry>
         const Abs body_width =
             setup.body_width ? *setup.body_width : std::max(Abs(), state.regions.size.x - offset_x);
         const Size marker_size{setup.marker_width, state.regions.full};
-        MORLA_TRY_ASSIGN(Frame marker,
-                         flow::layout_single_frame(engine, entries[i].marker, locators[i].marker, styles,
-                                                   SingleRegion{marker_size, {true, false}}));
+        // A measured run that fits the column is placed without a second
+        // layout.
+        const std::optional<Frame>& run = measured[i];
+        Frame marker;
+        if (run && run->width() <= setup.marker_width && run->height() <= marker_size.y) {
+            marker = place_marker(*run, setup.marker_width, setup.marker_line_align);
+        } else {
+            MORLA_TRY_ASSIGN(marker,
+                             flow::layout_single_frame(engine, entries[i].marker, locators[i].marker, styles,
+                                                       SingleRegion{marker_size, {true, false}}));
+        }
         Regions body_regions = state.regions;
         body_regions.size.x = body_width;
         body_regions.expand = {setup.body_width ? true : state.regions.expand.x, false};
@@ -287,6 +347,10 @@ SourceResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator 
     Styles number_styles;
     number_styles.push(el::property<lib::text::TextElem, lib::text::TextElem::kOverhang>(false));
     number_styles.push(el::property<AlignElem, 0>(number_align));
+    // Numbers from a pattern are plain text unless a show rule is about.
+    setup.plain_markers =
+        !full && numbering.pattern() && !lib::foundations::styles::style_chain_has_recipes(styles);
+    setup.marker_line_align = inline_layout::line_align_from_styles(styles.chain(number_styles));
     std::vector<ListEntry> entries;
     entries.reserve(e.children.size());
     for (const Content& child : e.children) {

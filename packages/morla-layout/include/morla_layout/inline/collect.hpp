@@ -87,6 +87,8 @@ struct InlineConfig {
 
 // The text direction of a chain: its `dir`, or by its language.
 Dir text_dir_from_styles(const StyleChain& styles);
+// Where a paragraph of the chain aligns its lines.
+HAlign line_align_from_styles(const StyleChain& styles);
 
 InlineConfig inline_config(const StyleChain& shared, std::span<const StyledPiece> children,
                            const ParBase& base, std::optional<ParSituation> situation);

@@ -21,6 +21,10 @@ void decorate(Frame& frame, const morla_library::text::Decoration& deco,
               const morla_library::layout::frame::TextItem& item, Abs width, Abs shift,
               morla_library::layout::Point pos);
 
+// Where a line of `align` starts when `leftover` of its width is free (raw
+// units).
+double line_shift(HAlign align, double leftover) noexcept;
+
 // How much of a glyph's advance may hang into the margin.
 double hanging_amount(char32_t c) noexcept;
 

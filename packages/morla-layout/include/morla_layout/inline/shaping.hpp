@@ -138,6 +138,21 @@ std::optional<Font> family_font(Engine& engine, const morla_library::text::font:
 // Whether a family's `covers` takes the character.
 bool covers_char(const morla_library::text::font::Covers& covers, std::string_view ch);
 
+// Within the scope, this thread shapes short texts without keeping them
+// in the shape cache: for a layout that its caller keeps and whose texts
+// it asks for nowhere else (an enumeration's numbers, placed from their
+// measure).
+class UnkeptShapingScope {
+public:
+    UnkeptShapingScope() noexcept;
+    ~UnkeptShapingScope();
+    UnkeptShapingScope(const UnkeptShapingScope&) = delete;
+    UnkeptShapingScope& operator=(const UnkeptShapingScope&) = delete;
+
+private:
+    bool was_;
+};
+
 // Shapes one run of one direction, script and style chain.
 ShapedText shape_text(Engine& engine, std::size_t base, std::string_view text, const StyleChain& styles,
                       Dir dir, Lang lang, std::optional<Region> region);
