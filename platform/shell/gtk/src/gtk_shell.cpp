@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include <fontconfig/fontconfig.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -63,6 +64,9 @@ struct {
     bool gl_off = false;
 } software_environment;
 
+// FONTCONFIG_FILE before `GtkShell::create` named the shell's own, when it did.
+std::optional<std::optional<std::string>> fontconfig_file_before;
+
 // Sets `name` unless the environment has it: whether it was set.
 bool set_unless_chosen(const char* name, const char* value) {
     if (g_getenv(name)) return false;
@@ -76,6 +80,59 @@ bool has_render_node() {
     for (fs::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec))
         if (it->path().filename().string().rfind("renderD", 0) == 0) return true;
     return false;
+}
+
+std::string fc_string(FcPattern* pattern, const char* object) {
+    FcChar8* value = nullptr;
+    if (!pattern || FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return {};
+    return reinterpret_cast<const char*>(value);
+}
+
+// Writes `text` to `path` unless the file holds it already.
+bool write_if_changed(const fs::path& path, const std::string& text) {
+    gchar* old = nullptr;
+    gsize size = 0;
+    if (g_file_get_contents(path.c_str(), &old, &size, nullptr)) {
+        bool same = std::string_view(old, size) == text;
+        g_free(old);
+        if (same) return true;
+    }
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    return g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
+}
+
+// Gives the web processes (through FONTCONFIG_FILE) the configuration of
+// `system_ui_font_config` where fontconfig's choice for `system-ui` needs it.
+// This process keeps the configuration it had.
+void use_system_ui_font_config(const std::string& application_id) {
+    if (!FcInit()) return;
+    FcPattern* pattern = FcPatternCreate();  // not FcNameParse: "-ui" would read as a size
+    if (!pattern) return;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("system-ui"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    std::string first = fc_string(pattern, FC_FAMILY), matched = fc_string(match, FC_FAMILY);
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    FcChar8* base = FcConfigFilename(nullptr);
+    std::string base_file = base ? reinterpret_cast<const char*>(base) : "";
+    FcStrFree(base);
+    auto text = system_ui_font_config(base_file, first, matched);
+    if (!text) return;
+    const char* cache = g_get_user_cache_dir();
+    if (!cache || !*cache) return;
+    fs::path file = fs::path(cache) / application_id / "fonts.conf";
+    if (!write_if_changed(file, *text)) {
+        spdlog::warn("[platform_shell_gtk] the pages' font configuration wasn't written to {}",
+                     file.string());
+        return;
+    }
+    const char* before = g_getenv("FONTCONFIG_FILE");
+    fontconfig_file_before = before ? std::optional<std::string>(before) : std::nullopt;
+    g_setenv("FONTCONFIG_FILE", file.c_str(), TRUE);
 }
 
 // Labels of windows whose pages may use the shell's own operations.
@@ -116,6 +173,33 @@ Rect physical_rect(const GdkRectangle& r, int scale) {
 }
 
 }  // namespace
+
+std::optional<std::string> system_ui_font_config(std::string_view base_file, std::string_view first,
+                                                 std::string_view matched) {
+    // "system-ui" itself first: the configuration doesn't know the name.
+    if (base_file.empty() || matched.empty() || first.empty() ||
+        g_ascii_strcasecmp(std::string(first).c_str(), "system-ui") == 0 ||
+        g_ascii_strcasecmp(std::string(first).c_str(), std::string(matched).c_str()) == 0)
+        return std::nullopt;
+    auto escaped = [](std::string_view text) {
+        gchar* e = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
+        std::string out(e);
+        g_free(e);
+        return out;
+    };
+    // Before the included rules, which add system-ui to other families' lists.
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+           "<!-- Written by the program at its start: the configuration included below, where a\n"
+           "     request for system-ui names first the font that is matched for it. -->\n"
+           "<fontconfig>\n"
+           "  <match target=\"pattern\">\n"
+           "    <test qual=\"first\" name=\"family\"><string>system-ui</string></test>\n"
+           "    <edit name=\"family\" mode=\"prepend_first\" binding=\"strong\"><string>" +
+           escaped(matched) +
+           "</string></edit>\n  </match>\n"
+           "  <include ignore_missing=\"no\">" +
+           escaped(base_file) + "</include>\n</fontconfig>\n";
+}
 
 std::vector<fs::path> paths_of_uri_list(std::string_view list) {
     std::vector<fs::path> paths;
@@ -903,6 +987,7 @@ ShellResult<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options)
         software_environment.dmabuf_off = set_unless_chosen("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
         software_environment.gl_off = set_unless_chosen("GDK_GL", "disable");
     }
+    use_system_ui_font_config(options.application_id);
     if (!gtk_init_check(nullptr, nullptr))
         return shell_error(ShellErrorKind::Failed, "GTK could not start: no display");
     std::unique_ptr<GtkShell> shell(new GtkShell());
@@ -1325,6 +1410,12 @@ ShellResult<void> launch_uri(const char* uri) {
     if (software_environment.dmabuf_off)
         g_app_launch_context_unsetenv(context, "WEBKIT_DISABLE_DMABUF_RENDERER");
     if (software_environment.gl_off) g_app_launch_context_unsetenv(context, "GDK_GL");
+    if (fontconfig_file_before) {
+        if (*fontconfig_file_before)
+            g_app_launch_context_setenv(context, "FONTCONFIG_FILE", (*fontconfig_file_before)->c_str());
+        else
+            g_app_launch_context_unsetenv(context, "FONTCONFIG_FILE");
+    }
     bool launched = g_app_info_launch_default_for_uri(uri, context, &error);
     g_object_unref(context);
     if (launched) return morla_utils::ok;

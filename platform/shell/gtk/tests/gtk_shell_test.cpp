@@ -12,6 +12,7 @@
 #include <variant>
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -192,6 +193,100 @@ TEST(page_files, dropped_uri_list) {
     EXPECT_EQ(platform_shell_gtk::paths_of_uri_list("file:///tmp/%FF.md"),
               (std::vector<std::filesystem::path>{"/tmp/\xff.md"}));
     EXPECT_TRUE(platform_shell_gtk::paths_of_uri_list("").empty());
+}
+
+TEST(fonts, system_ui_config_cases) {
+    using platform_shell_gtk::system_ui_font_config;
+    EXPECT_FALSE(system_ui_font_config("", "Cantarell", "Noto Sans")) << "no configuration to include";
+    EXPECT_FALSE(system_ui_font_config("/etc/fonts/fonts.conf", "system-ui", "DejaVu Sans"))
+        << "fontconfig doesn't know system-ui: matching it names no system font";
+    EXPECT_FALSE(system_ui_font_config("/etc/fonts/fonts.conf", "cantarell", "Cantarell"))
+        << "WebKit takes the match already";
+    EXPECT_FALSE(system_ui_font_config("/etc/fonts/fonts.conf", "Cantarell", ""));
+    auto text = system_ui_font_config("/a&b/fonts.conf", "Cantarell", "Noto <Sans> & Co");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("<include ignore_missing=\"no\">/a&amp;b/fonts.conf</include>"), std::string::npos)
+        << *text;
+    EXPECT_NE(text->find("binding=\"strong\"><string>Noto &lt;Sans&gt; &amp; Co</string>"), std::string::npos)
+        << *text;
+}
+
+std::string family_of(FcPattern* p) {
+    FcChar8* family = nullptr;
+    return p && FcPatternGetString(p, FC_FAMILY, 0, &family) == FcResultMatch
+               ? reinterpret_cast<char*>(family)
+               : "";
+}
+
+// The family first named after configuration, and the one matched.
+std::pair<std::string, std::string> resolve(FcConfig* config, const char* family,
+                                            int weight = FC_WEIGHT_REGULAR, int slant = FC_SLANT_ROMAN) {
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(p, FC_WEIGHT, weight);
+    FcPatternAddInteger(p, FC_SLANT, slant);
+    FcConfigSubstitute(config, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult r;
+    FcPattern* m = FcFontMatch(config, p, &r);
+    std::pair<std::string, std::string> out{family_of(p), family_of(m)};
+    if (m) FcPatternDestroy(m);
+    FcPatternDestroy(p);
+    return out;
+}
+
+// The configuration the shell gives the web processes: system-ui resolves
+// at the first family WebKit tries, to the font it matched before; every
+// other name matches as it did.
+TEST(fonts, system_ui_config_keeps_matches) {
+    ASSERT_TRUE(FcInit());
+    auto [first, matched] = resolve(nullptr, "system-ui");
+    FcChar8* base = FcConfigFilename(nullptr);
+    auto text =
+        platform_shell_gtk::system_ui_font_config(base ? reinterpret_cast<char*>(base) : "", first, matched);
+    FcStrFree(base);
+    if (!text) GTEST_SKIP() << "this system's fontconfig takes system-ui as it is";
+    FcConfig* ours = FcConfigCreate();
+    ASSERT_TRUE(
+        FcConfigParseAndLoadFromMemory(ours, reinterpret_cast<const FcChar8*>(text->c_str()), FcTrue));
+    ASSERT_TRUE(FcConfigBuildFonts(ours));
+    EXPECT_EQ(resolve(ours, "system-ui"), std::make_pair(matched, matched));
+    EXPECT_EQ(resolve(ours, "system-ui", FC_WEIGHT_BOLD).second,
+              resolve(nullptr, "system-ui", FC_WEIGHT_BOLD).second);
+    // The family the rest of the stack ended on before.
+    EXPECT_EQ(matched, resolve(nullptr, "sans-serif").second);
+    for (const char* name : {"sans-serif", "serif", "monospace", "Segoe UI", "Consolas", "-apple-system",
+                             "ui-monospace", "Cantarell"}) {
+        EXPECT_EQ(resolve(ours, name), resolve(nullptr, name)) << name;
+        EXPECT_EQ(resolve(ours, name, FC_WEIGHT_BOLD, FC_SLANT_ITALIC),
+                  resolve(nullptr, name, FC_WEIGHT_BOLD, FC_SLANT_ITALIC))
+            << name;
+    }
+    FcConfigDestroy(ours);
+}
+
+// GtkShell::create hands that configuration to the web processes through
+// FONTCONFIG_FILE, in the user's cache folder.
+TEST(fonts, web_processes_get_the_config) {
+    std::string cache =
+        (std::filesystem::temp_directory_path() / ("shell-fonts-" + std::to_string(getpid()))).string();
+    g_setenv("XDG_CACHE_HOME", cache.c_str(), TRUE);
+    g_unsetenv("FONTCONFIG_FILE");
+    ASSERT_TRUE(FcInit());
+    bool needed = resolve(nullptr, "system-ui").first != resolve(nullptr, "system-ui").second &&
+                  resolve(nullptr, "system-ui").first != "system-ui";
+    auto shell = make_shell();
+    ASSERT_TRUE(shell);
+    const char* file = g_getenv("FONTCONFIG_FILE");
+    if (!needed) {
+        EXPECT_EQ(file, nullptr);
+    } else {
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(std::filesystem::path(file),
+                  std::filesystem::path(cache) / "com.dorvex.app" / "fonts.conf");
+        EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    }
+    std::filesystem::remove_all(cache);
 }
 
 // The page asks `intake_current`, answered from another thread, and shows it.

@@ -34,12 +34,24 @@ struct GtkShellOptions {
 // only, their bytes as the URIs escape them.
 std::vector<std::filesystem::path> paths_of_uri_list(std::string_view list);
 
+// WebKit takes a family of a page's font stack only where fontconfig matches
+// a font of that very family. For `system-ui` fontconfig first names fonts
+// that may not be installed (`first`, the first family of the configured
+// pattern) and matches another (`matched`), so WebKit goes on to look up each
+// later family of the stack, for every size and weight. The configuration
+// that includes `base_file` and names `matched` first for `system-ui`, where
+// the two differ: none where fontconfig doesn't know `system-ui` or WebKit
+// takes its match already.
+std::optional<std::string> system_ui_font_config(std::string_view base_file, std::string_view first,
+                                                 std::string_view matched);
+
 class GtkShell final : public platform_shell::Shell {
 public:
     // Starts GTK on the calling thread, which becomes the main thread; fails
     // when there is no display. Without a GPU render node it sets
-    // WEBKIT_DISABLE_DMABUF_RENDERER (unless set): call it before other
-    // threads read the environment.
+    // WEBKIT_DISABLE_DMABUF_RENDERER (unless set), and FONTCONFIG_FILE where
+    // `system_ui_font_config` gives one: call it before other threads read
+    // the environment.
     static ShellResult<std::unique_ptr<GtkShell>> create(GtkShellOptions options = {});
     ~GtkShell() override;
     GtkShell(const GtkShell&) = delete;
