@@ -60,7 +60,8 @@ SourceResult<void> handle_item(FrameContext& fc, const FrameItem& item, platform
     }
     const bool drawn = item.get_if<TextItem>() || item.get_if<ShapeItem>() || item.get_if<ImageItem>();
     if (drawn && !placeable(fc.top().transform)) return {};
-    if (const auto* t = item.get_if<TextItem>()) return handle_text(fc, *t, surface, ctx);
+    if (const auto* t = std::get_if<morla_utils::Arc<TextItem>>(&item.v))
+        return handle_text(fc, *t, surface, ctx);
     if (const auto* s = item.get_if<ShapeItem>())
         return handle_shape(fc, s->shape, surface, ctx, s->span, kShapeArtifact);
     if (const auto* i = item.get_if<ImageItem>()) return handle_image_item(ctx, fc, *i, surface);
