@@ -14,6 +14,7 @@
 #include "morla_layout/pages/document.hpp"
 #include "morla_library/diag.hpp"
 #include "morla_library/layout/frame.hpp"
+#include "morla_library/layout/frame_item.hpp"
 #include "morla_library/text/font/font.hpp"
 #include "morla_pdf/options.hpp"
 #include "platform_pdf/document.hpp"
@@ -78,6 +79,13 @@ struct ExportContext {
     morla_utils::Arc<platform_pdf::Font> last_writer_font;
     // The glyphs of the run being written.
     std::vector<platform_pdf::Glyph> glyphs;
+    // The run converted last when its fill is a colour and it has no
+    // stroke, and that fill: its copies (the dots of a fill share one item)
+    // reuse the fill and `glyphs`. Held, so that no other item takes its
+    // address.
+    morla_utils::Arc<morla_library::layout::frame::TextItem> last_text;
+    platform_pdf::Paint last_text_fill;
+    std::uint8_t last_text_alpha = 255;
     // Locations with a named destination, and their names.
     std::unordered_map<morla_utils::Hash128, std::string, Hash128Hasher> named_destinations;
     // Spans of image items, and the first span that drew each writer image.

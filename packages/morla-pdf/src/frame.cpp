@@ -12,6 +12,7 @@ namespace morla_pdf {
 
 using namespace morla_library::layout::frame;
 using morla_library::introspection::tag::Tag;
+using morla_library::layout::Point;
 
 namespace {
 
@@ -60,13 +61,25 @@ SourceResult<void> handle_item(FrameContext& fc, const FrameItem& item, platform
     }
     const bool drawn = item.get_if<TextItem>() || item.get_if<ShapeItem>() || item.get_if<ImageItem>();
     if (drawn && !placeable(fc.top().transform)) return {};
-    if (const auto* t = item.get_if<TextItem>()) return handle_text(fc, *t, surface, ctx);
+    if (const auto* t = std::get_if<morla_utils::Arc<TextItem>>(&item.v))
+        return handle_text(fc, *t, surface, ctx);
     if (const auto* s = item.get_if<ShapeItem>())
         return handle_shape(fc, s->shape, surface, ctx, s->span, kShapeArtifact);
     if (const auto* i = item.get_if<ImageItem>()) return handle_image_item(ctx, fc, *i, surface);
     if (const auto* l = item.get_if<LinkItem>()) return handle_link(fc, ctx, l->dest, l->size);
     if (const auto* tag = item.get_if<Tag>(); tag && tag->marks.tagged && !ctx.in_tiling)
         tags::tags_advance(ctx.tags, surface);
+    return {};
+}
+
+// One entry under its own translation.
+SourceResult<void> handle_entry(FrameContext& fc, Point pos, const FrameItem& item,
+                                platform_pdf::Surface& surface, ExportContext& ctx) {
+    fc.states.push_back(fc.top());
+    fc.top_mut().transform = transform_pre_concat(fc.top().transform, Transform::translate(pos.x, pos.y));
+    auto r = handle_item(fc, item, surface, ctx);
+    if (r.is_err()) return r;
+    fc.states.pop_back();
     return {};
 }
 
@@ -77,17 +90,28 @@ SourceResult<void> handle_entries(FrameContext& fc, const Frame& frame, platform
     const std::size_t n = frame.size_entries();
     for (std::size_t k = 0; k < n; ++k) {
         const FrameEntry& e = frame.entries()[k];
-        if (const auto* r = e.item.get_if<RepeatItem>()) {
+        const auto* r = e.item.get_if<RepeatItem>();
+        if (!r) {
+            auto res = handle_entry(fc, e.pos, e.item, surface, ctx);
+            if (res.is_err()) return res;
+            continue;
+        }
+        // A small soft piece's copies are its entries moved, as `expanded`
+        // places them: they are walked where they are, not copied first.
+        const Frame& piece = r->piece;
+        if (piece.kind() != FrameKind::Soft || piece.holds_repeats() || piece.size_entries() > 5) {
             auto res = handle_entries(fc, r->expanded(), surface, ctx);
             if (res.is_err()) return res;
             continue;
         }
-        fc.states.push_back(fc.top());
-        fc.top_mut().transform =
-            transform_pre_concat(fc.top().transform, Transform::translate(e.pos.x, e.pos.y));
-        auto r = handle_item(fc, e.item, surface, ctx);
-        if (r.is_err()) return r;
-        fc.states.pop_back();
+        for (const Point& at : r->positions()) {
+            const bool origin = at.x.is_zero() && at.y.is_zero();
+            for (const FrameEntry& c : piece.entries()) {
+                const Point pos = origin ? c.pos : Point{c.pos.x + at.x, c.pos.y + at.y};
+                auto res = handle_entry(fc, pos, c.item, surface, ctx);
+                if (res.is_err()) return res;
+            }
+        }
     }
     return {};
 }

@@ -16,7 +16,8 @@ inline constexpr std::uint8_t kBackgroundArtifact = 10;
 SourceResult<void> handle_shape(FrameContext& fc, const morla_library::visualize::Shape& shape,
                                 platform_pdf::Surface& surface, ExportContext& ctx, morla_syntax::Span span,
                                 std::uint8_t artifact_kind);
-SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::frame::TextItem& text,
+SourceResult<void> handle_text(FrameContext& fc,
+                               const morla_utils::Arc<morla_library::layout::frame::TextItem>& item,
                                platform_pdf::Surface& surface, ExportContext& ctx);
 SourceResult<void> handle_link(FrameContext& fc, ExportContext& ctx,
                                const morla_library::model::link::LinkDest& dest, Size size);

@@ -39,9 +39,11 @@ WriterFont writer_font(const Font& font, morla_utils::Hash128 key) {
 
 }  // namespace
 
-SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::frame::TextItem& text,
+SourceResult<void> handle_text(FrameContext& fc,
+                               const morla_utils::Arc<morla_library::layout::frame::TextItem>& item,
                                platform_pdf::Surface& surface, ExportContext& ctx) {
     MORLA_TIMING_SCOPE("handle text");
+    const morla_library::layout::frame::TextItem& text = *item;
     // Tagged output would collect bounding boxes, text attributes and the
     // run's language here.
     // The same font object (held by `last_font`, so no other can take its
@@ -63,21 +65,28 @@ SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::fr
     // A copy: a tiling fill below may write text runs of its own.
     const morla_utils::Arc<platform_pdf::Font> font = ctx.last_writer_font;
 
-    auto fill = paint_to_writer(ctx, text.fill, true, surface, fc.top(), nullptr, false);
-    if (fill.is_err()) return morla_utils::err(std::move(fill).error());
-    std::optional<platform_pdf::Stroke> stroke;
-    if (text.stroke) {
-        auto s = stroke_to_writer(ctx, *text.stroke, true, surface, fc.top(), nullptr);
-        if (s.is_err()) return morla_utils::err(std::move(s).error());
-        stroke = std::move(s).value();
-    }
-
     std::vector<platform_pdf::Glyph>& glyphs = ctx.glyphs;
-    glyphs.clear();
-    for (const auto& g : text.glyphs)
-        glyphs.push_back({g.id, static_cast<float>(g.x_advance.get()), static_cast<float>(g.x_offset.get()),
-                          static_cast<float>(g.y_advance.get()), static_cast<float>(g.y_offset.get()),
-                          g.range.first, g.range.second});
+    std::optional<platform_pdf::Stroke> stroke;
+    if (ctx.last_text.get() != &text) {
+        ctx.last_text = {};
+        auto fill = paint_to_writer(ctx, text.fill, true, surface, fc.top(), nullptr, false);
+        if (fill.is_err()) return morla_utils::err(std::move(fill).error());
+        if (text.stroke) {
+            auto s = stroke_to_writer(ctx, *text.stroke, true, surface, fc.top(), nullptr);
+            if (s.is_err()) return morla_utils::err(std::move(s).error());
+            stroke = std::move(s).value();
+        }
+        glyphs.clear();
+        for (const auto& g : text.glyphs)
+            glyphs.push_back({g.id, static_cast<float>(g.x_advance.get()),
+                              static_cast<float>(g.x_offset.get()), static_cast<float>(g.y_advance.get()),
+                              static_cast<float>(g.y_offset.get()), g.range.first, g.range.second});
+        ctx.last_text_fill = std::move(fill.value().first);
+        ctx.last_text_alpha = fill.value().second;
+        // A colour converts alike wherever it is drawn.
+        if (!text.stroke && std::holds_alternative<morla_library::visualize::Color>(text.fill))
+            ctx.last_text = item;
+    }
     const float size = to_pt(text.size);
 
     std::optional<tags::OpenContent> marked;
@@ -97,26 +106,30 @@ SourceResult<void> handle_text(FrameContext& fc, const morla_library::layout::fr
             tags::extend_bboxes(ctx.tags, *fc.page_index, transformed_bounds(up, Size{w, h}));
         }
     }
-    surface.push_transform(writer_transform(fc.top().transform));
-    surface.set_fill(platform_pdf::Fill{std::move(fill.value().first), platform_pdf::FillRule::NonZero,
-                                        fill.value().second / 255.0f});
+    surface.set_fill(platform_pdf::Fill{ctx.last_text_fill, platform_pdf::FillRule::NonZero,
+                                        ctx.last_text_alpha / 255.0f});
     const bool separate = stroke && !surface.fill_is_opaque();
-    surface.set_stroke(separate ? std::nullopt : stroke);
-    surface.draw_glyphs(font, size, glyphs, text.text.view());
-    if (separate) {
-        // A stroke over a fill that shows through would show the fill's
-        // overlap twice: each glyph's outline is stroked on its own.
-        surface.set_fill(std::nullopt);
+    if (!separate) {
         surface.set_stroke(stroke);
-        const float scale = size / static_cast<float>(font->units_per_em());
-        // The pen moves as in the run: y advances and offsets upward.
-        float x = 0, y = 0;
-        for (const auto& g : glyphs) {
-            platform_pdf::Transform t{scale, 0, 0, -scale, x + g.x_offset * size, -(y + g.y_offset * size)};
-            surface.draw_glyph_outline(font, g.id, t);
-            x += g.x_advance * size;
-            y += g.y_advance * size;
-        }
+        surface.draw_glyphs_at(writer_transform(fc.top().transform), font, size, glyphs, text.text.view());
+        tags::end_content(ctx.tags, surface, std::move(marked));
+        return {};
+    }
+    // A stroke over a fill that shows through would show the fill's
+    // overlap twice: each glyph's outline is stroked on its own.
+    surface.push_transform(writer_transform(fc.top().transform));
+    surface.set_stroke(std::nullopt);
+    surface.draw_glyphs(font, size, glyphs, text.text.view());
+    surface.set_fill(std::nullopt);
+    surface.set_stroke(stroke);
+    const float scale = size / static_cast<float>(font->units_per_em());
+    // The pen moves as in the run: y advances and offsets upward.
+    float x = 0, y = 0;
+    for (const auto& g : glyphs) {
+        platform_pdf::Transform t{scale, 0, 0, -scale, x + g.x_offset * size, -(y + g.y_offset * size)};
+        surface.draw_glyph_outline(font, g.id, t);
+        x += g.x_advance * size;
+        y += g.y_advance * size;
     }
     surface.pop();
     tags::end_content(ctx.tags, surface, std::move(marked));

@@ -153,6 +153,44 @@ TEST(Convert, TilingRepeatsItsFrame) {
     }
 }
 
+// A fill's copies are written as the entries its expansion holds: one
+// text, a text and a shape away from the origin, pieces too large or hard
+// to be walked in place, a first copy at the origin and at minus zero.
+TEST(Convert, RepeatCopiesAreWrittenAsTheirExpandedEntries) {
+    const char* dejavu = pdf_test::kDejaVu;
+    const tf::Font font = engine_font(dejavu);
+    struct Case {
+        int entries;  // texts in the piece, each with a square beside it from 2 on
+        bool hard;
+        double first;
+    };
+    for (const Case c : {Case{1, false, 0.0}, Case{1, false, -0.0}, Case{2, false, 1.25}, Case{6, false, 0.5},
+                         Case{1, true, 0.0}}) {
+        SCOPED_TRACE(c.entries);
+        lf::Frame piece = c.hard ? lf::Frame::hard(sz(6, 12)) : lf::Frame::soft(sz(6, 12));
+        for (int k = 0; k < c.entries; ++k) {
+            piece.push_item(at(0.3 * k, 9 + 0.1 * k), text_item(font, dejavu, 11, "."));
+            if (c.entries > 1) piece.push_item(at(1, 0.5 * k), rect_item(sz(1, 1), vz::Paint(rgb(0, 0, 1))));
+        }
+        lf::RepeatItem item{piece, 40, c.first, pt(3.07).to_raw(), pt(1.65).to_raw()};
+        lf::Frame fill = lf::Frame::soft(sz(200, 12));
+        fill.push_repeat(item);
+        lf::Frame expanded = fill;
+        expanded.expand_repeats();
+        const auto page = [&](const lf::Frame& f) {
+            lf::Frame frame = lf::Frame::hard(sz(220, 60));
+            frame.push_item(at(0, 0), rect_item(sz(2, 2), vz::Paint(rgb(1, 0, 0))));
+            frame.push_child(at(10.5, 30.25), f);
+            PagedDocument doc;
+            doc.pages.push_back(page_of(frame));
+            return export_ok(doc);
+        };
+        const std::string walked = page(fill);
+        EXPECT_FALSE(walked.empty());
+        EXPECT_EQ(walked, page(expanded));
+    }
+}
+
 TEST(Convert, FontsAreEmbeddedSubsetAndTextComesBack) {
     const char* dejavu = pdf_test::kDejaVu;
     const char* stix = pdf_test::kStix;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -17,18 +18,20 @@ namespace {
 std::string deflate_whole(std::string_view data, int level) {
     z_stream z{};
     if (deflateInit(&z, level) != Z_OK) morla_utils::panic("zlib could not start compressing");
-    std::string out;
-    out.resize(deflateBound(&z, static_cast<uLong>(data.size())));
+    // Room for the worst case, left unwritten, and what zlib wrote copied
+    // out: most streams shrink well, so that costs less than clearing it.
+    const uLong bound = deflateBound(&z, static_cast<uLong>(data.size()));
+    const std::unique_ptr<Bytef[]> room(new Bytef[bound]);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
+    z.next_out = room.get();
+    z.avail_out = static_cast<uInt>(bound);
     int rc = deflate(&z, Z_FINISH);
     if (rc != Z_STREAM_END) {
         deflateEnd(&z);
         morla_utils::panic("zlib could not compress a stream");
     }
-    out.resize(z.total_out);
+    std::string out(reinterpret_cast<const char*>(room.get()), z.total_out);
     deflateEnd(&z);
     return out;
 }

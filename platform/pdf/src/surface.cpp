@@ -1,5 +1,6 @@
 // The operators of a content stream: graphics state, paths, colour, text,
 // images and marked content.
+#include <bit>
 #include <cmath>
 
 #include "paint_objects.hpp"
@@ -439,9 +440,11 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         out += res.name(detail::Resources::ExtGState, *mask);
         out += " gs\n";
     }
+    run_plain = !type3 && !mask && f && !s && std::holds_alternative<Color>(f->paint);
     if (f && !set_paint(f->paint, false, bounds)) f = nullptr;
     if (s && !set_paint(s->paint, true, bounds)) s = nullptr;
     if (!f && !s) {
+        run_plain = false;
         if (mask) {
             out += "Q\n";
             em = std::move(*before);
@@ -487,11 +490,17 @@ void SurfaceImpl::draw_text(const Arc<Font>& font, float size, std::span<const G
         std::size_t b =
             std::min<std::size_t>(std::max(glyphs[i].text_end, glyphs[i].text_start), text.size());
         std::string_view cluster_text = text.substr(a, b - a);
-        if (cluster_text.empty() && doc->settings.ua1) doc->missing_text(location);
+        if (cluster_text.empty() && doc->settings.ua1) {
+            doc->missing_text(location);
+            run_plain = false;
+        }
         if (doc->pdfa2b() && !cluster_text.empty() &&
-            std::find(gids.begin() + i, gids.begin() + j, uint16_t{0}) != gids.begin() + j)
+            std::find(gids.begin() + i, gids.begin() + j, uint16_t{0}) != gids.begin() + j) {
             doc->text_not_shown(location, cluster_text, fi);
+            run_plain = false;
+        }
         bool actual = !claim_text(usage, &gids[i], j - i, cluster_text);
+        if (actual) run_plain = false;
         // In a TrueType font the cluster's first glyph takes a code of its
         // own for the other text, when the others can stand for no text:
         // nested marked content would cut the tagged run short for some
@@ -676,6 +685,69 @@ void Surface::draw_glyphs(const Arc<Font>& font, float size, std::span<const Gly
         return;
     }
     s.draw_text(font, size, glyphs, text, f, st);
+}
+
+namespace {
+
+// Bit for bit, so that no two inputs that may write differently compare
+// equal.
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+bool same_glyphs(std::span<const Glyph> a, const std::vector<Glyph>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const Glyph &x = a[i], &y = b[i];
+        if (x.id != y.id || !same_bits(x.x_advance, y.x_advance) || !same_bits(x.x_offset, y.x_offset) ||
+            !same_bits(x.y_advance, y.y_advance) || !same_bits(x.y_offset, y.y_offset) ||
+            x.text_start != y.text_start || x.text_end != y.text_end)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Surface::draw_glyphs_at(const Transform& t, const Arc<Font>& font, float size,
+                             std::span<const Glyph> glyphs, std::string_view text) {
+    auto& s = *impl_;
+    SurfaceImpl::LastRun& last = s.last_run;
+    const Color* color = s.fill && !s.stroke && font && s.saved_depth < SurfaceImpl::kMaxSaved
+                             ? std::get_if<Color>(&s.fill->paint)
+                             : nullptr;
+    if (color && last.valid && last.font.get() == font.get() && same_bits(last.size, size) &&
+        last.color == *color && same_bits(last.opacity, s.fill->opacity) && last.text == text &&
+        same_glyphs(glyphs, last.glyphs) && last.before == s.em) {
+        // What push_transform, draw_glyphs and pop would write; the state
+        // after the `Q` is the one before the `q`.
+        s.note_depth(1);
+        s.out += "q\n";
+        if (!t.is_identity()) {
+            push_matrix(s.out, t);
+            s.out += " cm\n";
+        }
+        s.out += last.ops;
+        s.out += "Q\n";
+        return;
+    }
+    push_transform(t);
+    const std::size_t start = s.out.size();
+    if (color) {
+        last.valid = false;
+        last.before = s.em;
+    }
+    s.run_plain = false;
+    draw_glyphs(font, size, glyphs, text);
+    if (color && s.run_plain && s.levels.back().saved) {
+        last.valid = true;
+        last.font = font;
+        last.size = size;
+        last.glyphs.assign(glyphs.begin(), glyphs.end());
+        last.text.assign(text);
+        last.color = *color;
+        last.opacity = s.fill->opacity;
+        last.ops.assign(s.out, start, std::string::npos);
+    }
+    pop();
 }
 
 void Surface::draw_glyph_outline(const Arc<Font>& font, uint16_t glyph, const Transform& t) {

@@ -24,6 +24,7 @@ struct SurfaceImpl {
         int32_t font = -1;  // object number of the font set by Tf
         float font_size = -1;
         int render_mode = 0;
+        friend bool operator==(const Emitted&, const Emitted&) = default;
     };
 
     // One pushed transform or clip. Only the outer levels save the state
@@ -63,6 +64,26 @@ struct SurfaceImpl {
     ColorText color_text[2];
     // The glyph codes of the run being drawn.
     std::vector<uint16_t> gids;
+    // Whether the run `draw_text` last wrote made its operators from its
+    // inputs and `em` alone: one colour, no mask, no marked text, nothing
+    // reported, no Type 3 font.
+    bool run_plain = false;
+    // The last plain run `Surface::draw_glyphs_at` wrote, and its operators
+    // between the transform and the `Q`: the same run drawn again from the
+    // same state writes the same operators (a dotted fill repeats one dot
+    // dozens of times), so they are copied instead of made again.
+    struct LastRun {
+        bool valid = false;
+        morla_utils::Arc<Font> font;
+        float size = 0;
+        std::vector<Glyph> glyphs;
+        std::string text;
+        Color color;
+        float opacity = 1;
+        Emitted before;
+        std::string ops;
+    };
+    LastRun last_run;
     int saved_depth = 0;
     int marked_depth = 0;
     int32_t next_mcid = 0;

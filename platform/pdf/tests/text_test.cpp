@@ -1,5 +1,6 @@
 // Text: embedded subsets keeping the shaped glyph ids, widths, the
 // character maps that give the text back, and the cases that need more.
+#include <map>
 #include <regex>
 
 #include "fixtures.hpp"
@@ -282,6 +283,101 @@ TEST(Text, FillStrokeAndOutlines) {
         }
     EXPECT_GT(blue, 10);
     EXPECT_GT(pink, 20);
+}
+
+// A run drawn at a place writes what pushing the place, drawing and popping
+// write, when the same run comes again (its operators are reused) and when
+// anything it depends on changed between: the colour, the state the stream
+// has set, the font, the glyphs, a nesting past the saved levels, marked
+// text, Type 3 glyphs and what conformance reports.
+TEST(Text, RunsDrawnAtAPlaceWriteWhatPushDrawAndPopWrite) {
+    struct Step {
+        const char* font;
+        std::string text;
+        Color color;
+        int depth = 0;        // transforms pushed around the run
+        bool shape = false;   // a filled shape before it, in another colour
+        bool offset = false;  // a glyph moved by a hair
+    };
+    const Color black = Rgb{0, 0, 0}, red = Rgb{255, 0, 0};
+    // The glyph of A standing for "A" and then for "Å" is marked text.
+    const std::string two = "A\xC3\x85";
+    const std::vector<Step> steps = {
+        {kDejaVu, ".", black},
+        {kDejaVu, ".", black},
+        {kDejaVu, ".", black, 0, true},
+        {kDejaVu, ".", black},
+        {kDejaVu, ".", red},
+        {kDejaVu, ".", red},
+        {kDejaVu, ".", red, 0, false, true},
+        {kStix, ".", red},
+        {kDejaVu, ". .", red},
+        {kDejaVu, ". .", red},
+        {kDejaVu, two, black},
+        {kDejaVu, two, black},
+        {kDejaVu, ".", black},
+        {kDejaVu, ".", black, 24},
+        {kDejaVu, ".", black, 24},
+        {kDejaVu, ".", black, 3},
+        {kDejaVu, ".", black, 3},
+        {kEmoji, "\xF0\x9F\x98\x80", black},
+        {kEmoji, "\xF0\x9F\x98\x80", black},
+        {kDejaVu, "", black},
+        {kDejaVu, "", black},
+    };
+    const auto draw = [&](Settings settings, bool at) {
+        Document doc(settings);
+        std::map<std::string, Arc<Font>> fonts;
+        auto page = doc.start_page(page_size(300, 300));
+        float x = 5;
+        for (const Step& s : steps) {
+            Arc<Font>& font = fonts[s.font];
+            if (!font) font = load_font(s.font);
+            std::vector<Glyph> glyphs = shape(s.font, s.text == two ? "AA" : s.text);
+            if (s.text == two) {
+                glyphs[0].text_start = 0, glyphs[0].text_end = 1;
+                glyphs[1].text_start = 1, glyphs[1].text_end = 3;
+            }
+            if (s.text.empty()) glyphs = shape(s.font, "x");
+            if (s.offset) glyphs[0].y_offset += 1e-3f;
+            if (s.shape) {
+                page.set_fill(Fill{Color(Rgb{0, 0, 255})});
+                page.draw_path(rect(x, 5, 2, 2));
+            }
+            for (int d = 0; d < s.depth; ++d) page.push_transform(Transform::translate(0.5f, 0.25f));
+            page.set_fill(Fill{s.color});
+            page.set_stroke(std::nullopt);
+            const Transform t = Transform::translate(x, 40);
+            if (at) {
+                page.draw_glyphs_at(t, font, 10, glyphs, s.text);
+            } else {
+                page.push_transform(t);
+                page.draw_glyphs(font, 10, glyphs, s.text);
+                page.pop();
+            }
+            for (int d = 0; d < s.depth; ++d) page.pop();
+            x += 13.5f;
+        }
+        doc.finish_page(std::move(page));
+        auto r = doc.finish();
+        if (r.is_ok()) return std::move(r).value();
+        std::string errors = "errors:";
+        for (const auto& e : r.error()) errors += " " + e.message;
+        return errors;
+    };
+    Settings readable;
+    readable.readable = true;
+    Settings ua;
+    ua.ua1 = true;
+    ua.readable = true;
+    Settings archival;
+    archival.pdfa = 3;
+    archival.readable = true;
+    for (const Settings& s : {readable, ua, archival, Settings{}}) {
+        const std::string apart = draw(s, false);
+        EXPECT_EQ(draw(s, true), apart);
+        EXPECT_FALSE(apart.empty());
+    }
 }
 
 }  // namespace

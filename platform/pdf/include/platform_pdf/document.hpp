@@ -256,6 +256,9 @@ public:
     // filled and/or stroked as set.
     void draw_glyphs(const morla_utils::Arc<Font>& font, float size, std::span<const Glyph> glyphs,
                      std::string_view text);
+    // The same run under `t`: push_transform(t), draw_glyphs, pop.
+    void draw_glyphs_at(const Transform& t, const morla_utils::Arc<Font>& font, float size,
+                        std::span<const Glyph> glyphs, std::string_view text);
     // One glyph's outline under `t` (font units to the current space),
     // filled and stroked as set.
     void draw_glyph_outline(const morla_utils::Arc<Font>& font, uint16_t glyph, const Transform& t);

@@ -76,6 +76,47 @@ void BM_Document100Pages(benchmark::State& state) {
 }
 BENCHMARK(BM_Document100Pages)->Unit(benchmark::kMillisecond);
 
+// A dotted fill as an outline draws it: 50 entries a page, each 63 copies
+// of one dot at fractional places, for 20 pages; content left
+// uncompressed, so that the runs' writing is what is measured. Each dot
+// pushed, drawn and popped (0) or drawn at its place (1).
+void BM_DottedFill1000Entries(benchmark::State& state) {
+    const auto font = load(kFonts[0]);
+    const std::vector<Glyph> dot = shape(kFonts[0], ".");
+    const bool at = state.range(0) == 1;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        Settings s;
+        s.threads = 1;
+        s.readable = true;
+        Document doc(s);
+        for (int p = 0; p < 20; ++p) {
+            auto page = doc.start_page(PageSettings{});
+            page.set_fill(Fill{Color(Rgb{0, 0, 0})});
+            for (int l = 0; l < 50; ++l) {
+                for (int k = 0; k < 63; ++k) {
+                    const Transform t = Transform::translate(174.5f + k * 5.0303f, 96.8041f + l * 14.1f);
+                    if (at) {
+                        page.draw_glyphs_at(t, font, 11, dot, ".");
+                        continue;
+                    }
+                    page.push_transform(t);
+                    page.draw_glyphs(font, 11, dot, ".");
+                    page.pop();
+                }
+            }
+            doc.finish_page(std::move(page));
+        }
+        auto r = doc.finish();
+        if (r.is_err()) std::abort();
+        bytes = r.value().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["runs/s"] =
+        benchmark::Counter(20.0 * 50 * 63, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_DottedFill1000Entries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void subset_bench(benchmark::State& state, morla_utils::Arc<Font> font) {
     std::vector<uint16_t> glyphs;
     for (uint16_t g = 0; g < 300; ++g) glyphs.push_back(static_cast<uint16_t>(g * 3 % font->glyph_count()));
