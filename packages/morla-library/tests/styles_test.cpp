@@ -116,9 +116,12 @@ TEST(StyleLookup, ALongLinkFindsItsOwnEntriesWhereverItIsMade) {
     Styles empty;
     const StyleChain under = root.chain(base);
     for (std::int64_t i = 0; i < 40; ++i) {
+        // The level moves from place to place in the link; every third
+        // link has none.
         Styles many;
-        for (std::int64_t k = 0; k < 9; ++k) many.push(Style(size(100 + k + i)));
+        for (std::int64_t k = 0; k < i % 4; ++k) many.push(Style(radius(Corners{k, k, k, k})));
         if (i % 3 != 0) many.push(Style(level(i)));
+        for (std::int64_t k = 0; k < 9; ++k) many.push(Style(size(100 + k + i)));
         const StyleChain link = under.chain(many);
         ASSERT_GE(link.len, fnd::styles::kCachedLinkLen);
         const std::int64_t want = i % 3 != 0 ? i : 5;
@@ -130,7 +133,8 @@ TEST(StyleLookup, ALongLinkFindsItsOwnEntriesWhereverItIsMade) {
         const StyleChain copy = link;
         const StyleChain above = copy.chain(empty);
         EXPECT_EQ(*fnd::styles::style_chain_get<std::int64_t>(above, probe_elem, 0), want) << i;
-        EXPECT_EQ(fnd::styles::style_chain_get<Corners>(above, probe_elem, 1)->tl, 2);
+        const std::int64_t corner = i % 4 ? i % 4 - 1 : 2;
+        EXPECT_EQ(fnd::styles::style_chain_get<Corners>(above, probe_elem, 1)->tl, corner) << i;
     }
 }
 

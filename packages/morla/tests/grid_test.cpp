@@ -440,18 +440,22 @@ TEST(Grid, LayoutThreadsGiveTheLayoutOfOne) {
 TEST(Grid, CellsSeeTheRulesOfTheirOwnTable) {
     const Compiled c = compile(
         "#set page(width: 200pt, height: 400pt, margin: 10pt)\n"
-        "#for i in range(6) {\n"
-        "  set text(size: 8pt + i * 1pt, tracking: 0pt, spacing: 100%, baseline: 0pt, weight: 400,\n"
-        "    style: \"normal\", stretch: 100%, hyphenate: false, kerning: true)\n"
+        "#for i in range(40) {\n"
+        "  set text(size: 8pt + calc.rem(i, 7) * 1pt, tracking: 0pt, spacing: 100%, baseline: 0pt,\n"
+        "    weight: 400, style: \"normal\", stretch: 100%, hyphenate: false, kerning: true)\n"
         "  show \"x\": it => context [#i:#(text.size / 1pt)]\n"
         "  table(columns: 2, [x], [y #i])\n"
         "}\n");
     ASSERT_TRUE(c.ok) << c.error;
-    ASSERT_EQ(c.pages.size(), 1u);
-    for (int i = 0; i < 6; ++i) {
-        const std::string want = std::to_string(i) + ":" + std::to_string(8 + i);
-        EXPECT_TRUE(c.pages[0].has(want)) << want;
-        EXPECT_TRUE(c.pages[0].has("y " + std::to_string(i))) << i;
+    const auto has = [&](const std::string& text) {
+        for (const Page& p : c.pages)
+            if (p.has(text)) return true;
+        return false;
+    };
+    for (int i = 0; i < 40; ++i) {
+        const std::string want = std::to_string(i) + ":" + std::to_string(8 + i % 7);
+        EXPECT_TRUE(has(want)) << want;
+        EXPECT_TRUE(has("y " + std::to_string(i))) << i;
     }
 }
 
