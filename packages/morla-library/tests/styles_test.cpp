@@ -106,6 +106,38 @@ TEST(StyleLookup, FindsThePropertyInAnyLinkOfADeepChain) {
     EXPECT_EQ(seen, (std::vector<std::int64_t>{14, 12}));
 }
 
+// A long link's lookups are cached by the link: a link made again at the
+// same place over new entries (which may reuse the old storage) finds its
+// own values, and a copy finds what the link finds.
+TEST(StyleLookup, ALongLinkFindsItsOwnEntriesWhereverItIsMade) {
+    const auto& probe_elem = element_of<ProbeElem>();
+    const StyleChain root;
+    Styles base = list({level(5), radius(Corners{2, 2, 2, 2})});
+    Styles empty;
+    const StyleChain under = root.chain(base);
+    for (std::int64_t i = 0; i < 40; ++i) {
+        // The level moves from place to place in the link; every third
+        // link has none.
+        Styles many;
+        for (std::int64_t k = 0; k < i % 4; ++k) many.push(Style(radius(Corners{k, k, k, k})));
+        if (i % 3 != 0) many.push(Style(level(i)));
+        for (std::int64_t k = 0; k < 9; ++k) many.push(Style(size(100 + k + i)));
+        const StyleChain link = under.chain(many);
+        ASSERT_GE(link.len, fnd::styles::kCachedLinkLen);
+        const std::int64_t want = i % 3 != 0 ? i : 5;
+        for (int twice = 0; twice < 2; ++twice) {
+            EXPECT_EQ(*fnd::styles::style_chain_get<std::int64_t>(link, probe_elem, 0), want) << i;
+            EXPECT_EQ(*fnd::styles::style_chain_get<std::int64_t>(link, probe_elem, 2), 108 + i) << i;
+            EXPECT_EQ(fnd::styles::style_chain_get<std::int64_t>(link, probe_elem, 4), nullptr);
+        }
+        const StyleChain copy = link;
+        const StyleChain above = copy.chain(empty);
+        EXPECT_EQ(*fnd::styles::style_chain_get<std::int64_t>(above, probe_elem, 0), want) << i;
+        const std::int64_t corner = i % 4 ? i % 4 - 1 : 2;
+        EXPECT_EQ(fnd::styles::style_chain_get<Corners>(above, probe_elem, 1)->tl, corner) << i;
+    }
+}
+
 TEST(StyleLookup, FoldingTakesEachPartFromTheNewestThatGivesIt) {
     Content p = probe();
     Styles outer = list({radius(Corners{2, 2, 2, 2})});

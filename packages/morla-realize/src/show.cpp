@@ -4,6 +4,8 @@
 #include "morla_library/foundations/show.hpp"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <optional>
 
 #include "morla_library/foundations/content_elems.hpp"
@@ -40,26 +42,17 @@ bool holds_rules(const StyleChain& link) noexcept {
 
 }  // namespace
 
-const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain) {
-    ChainRules& cache = s.chain_rules;
-    if (cache.valid && cache.last == chain) return cache;
-    // Pieces of highlighted code and styled text differ only in their
-    // newest links, which hold properties: they share their rules.
-    const StyleChain* top = &chain;
-    while (top && !holds_rules(*top)) top = top->parent;
-    const StyleChain key = top ? *top : StyleChain();
-    cache.last = chain;
-    if (cache.valid && cache.key == key) return cache;
-    cache.rules.clear();
-    cache.regex_rules.clear();
+namespace {
+
+// The rules of the chain from `top` down.
+std::shared_ptr<const ChainRules> rules_from(const StyleChain& top) {
+    auto out = std::make_shared<ChainRules>();
     // Revocations in walk order, and for each regex rule how many of them
     // come before it: a revocation revokes only rules older than itself.
-    std::vector<std::size_t>& revoked = cache.revoked;
-    std::vector<std::size_t>& newer = cache.newer;
-    revoked.clear();
-    newer.clear();
+    std::vector<std::size_t> revoked;
+    std::vector<std::size_t> newer;
     std::size_t rank = 0;
-    for (const StyleChain* link = top; link; link = link->parent) {
+    for (const StyleChain* link = &top; link; link = link->parent) {
         for (std::size_t i = link->len; i-- > 0;) {
             const fnd::styles::StyleEntry& e = link->entries[i];
             if (const fnd::styles::Revocation* rev = e.revocation()) {
@@ -76,27 +69,60 @@ const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain) {
             const SelectorKind kind = sel->kind();
             const bool inert = kind == SelectorKind::Regex || kind == SelectorKind::Before ||
                                kind == SelectorKind::After || kind == SelectorKind::Within;
-            cache.rules.push_back(ChainRule{recipe, sel,
-                                            by_elem && !by_elem->has_filters ? by_elem->elem : nullptr, r,
-                                            by_elem ? by_elem->elem : nullptr, inert});
+            out->rules.push_back(ChainRule{recipe, sel,
+                                           by_elem && !by_elem->has_filters ? by_elem->elem : nullptr, r,
+                                           by_elem ? by_elem->elem : nullptr, inert});
             if (const auto* by_regex = sel->get_if<fnd::selector::RegexSelector>()) {
-                cache.regex_rules.push_back(ChainRegexRule{recipe, &by_regex->regex, r});
+                out->regex_rules.push_back(ChainRegexRule{recipe, &by_regex->regex, r});
                 newer.push_back(revoked.size());
             }
         }
     }
-    cache.depth = rank;
+    out->depth = rank;
     std::size_t kept = 0;
-    for (std::size_t k = 0; k < cache.regex_rules.size(); ++k) {
-        ChainRegexRule rule = cache.regex_rules[k];
+    for (std::size_t k = 0; k < out->regex_rules.size(); ++k) {
+        ChainRegexRule rule = out->regex_rules[k];
         rule.index = rank - rule.index;
         const auto end = revoked.begin() + static_cast<std::ptrdiff_t>(newer[k]);
-        if (std::find(revoked.begin(), end, rule.index) == end) cache.regex_rules[kept++] = rule;
+        if (std::find(revoked.begin(), end, rule.index) == end) out->regex_rules[kept++] = rule;
     }
-    cache.regex_rules.resize(kept);
-    cache.key = key;
-    cache.valid = true;
-    return cache;
+    out->regex_rules.resize(kept);
+    return out;
+}
+
+// The rules of recent links on this thread by link id: the cells of a
+// table, each realised on its own, share their chain's rules. An id is
+// never given twice and a link never changes, so a hit is the link's.
+struct SharedRules {
+    std::uint64_t id = 0;
+    std::shared_ptr<const ChainRules> rules;
+};
+constexpr std::size_t kSharedRules = 16;
+thread_local std::array<SharedRules, kSharedRules> shared_rules;
+
+}  // namespace
+
+const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain) {
+    static const std::shared_ptr<const ChainRules> none = std::make_shared<const ChainRules>();
+    ChainRulesCache& cache = s.chain_rules;
+    if (cache.rules && cache.last == chain) return *cache.rules;
+    // Pieces of highlighted code and styled text differ only in their
+    // newest links, which hold properties: they share their rules.
+    const StyleChain* top = &chain;
+    while (top && !holds_rules(*top)) top = top->parent;
+    cache.last = chain;
+    if (!top) {
+        cache.key = 0;
+        cache.rules = none;
+        return *none;
+    }
+    if (top->id == 0) morla_utils::panic("a style link with show rules has no id");
+    if (cache.key == top->id) return *cache.rules;
+    SharedRules& slot = shared_rules[(top->id * 0x9E3779B97F4A7C15ull >> 40) % kSharedRules];
+    if (slot.id != top->id || !slot.rules) slot = SharedRules{top->id, rules_from(*top)};
+    cache.key = top->id;
+    cache.rules = slot.rules;
+    return *cache.rules;
 }
 
 namespace {

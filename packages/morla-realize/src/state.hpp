@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,15 +74,18 @@ struct ChainRegexRule {
     std::size_t index;  // the rule's show-rule index
 };
 struct ChainRules {
-    // The newest link that holds show rules or revocations: the links above
-    // it hold only properties, so every chain through it has these rules.
-    StyleChain key;
-    StyleChain last;  // the chain last asked for
-    bool valid = false;
     std::size_t depth = 0;  // show rules in the whole chain
     std::vector<ChainRule> rules;
     std::vector<ChainRegexRule> regex_rules;  // newest first
-    std::vector<std::size_t> revoked, newer;  // scratch of the computation
+};
+// A realisation's last chain and its rules. The rules are those of the
+// newest link that holds show rules or revocations (the links above it
+// hold only properties, so every chain through it has them); they are
+// shared by every realisation on the thread through a link of that id.
+struct ChainRulesCache {
+    std::uint64_t key = 0;  // that link's id; 0: none
+    StyleChain last;        // the chain last asked for
+    std::shared_ptr<const ChainRules> rules;
 };
 
 struct RulesAhead;
@@ -140,7 +144,7 @@ struct RealizeState {
     // Elements visited so far, bounded by kMaxRealizeElements.
     std::size_t visited = 0;
     const NativeIndex* native = nullptr;
-    ChainRules chain_rules;
+    ChainRulesCache chain_rules;
     // The children of the sequence being walked whose rules are applied
     // ahead, if any.
     RulesAhead* ahead = nullptr;
@@ -181,8 +185,7 @@ bool needs_preparation(const Content& content,
 // Show-rule entries of the whole chain.
 std::size_t show_rule_depth(const StyleChain& chain) noexcept;
 // The chain's rules, computed again only for a chain through another link
-// holding rules. Chains handed to realize_node point into storage that
-// outlives the call, so equal links mean equal rules.
+// holding rules. The reference holds until the next call.
 const ChainRules& chain_rules(RealizeState& s, const StyleChain& chain);
 
 // What the native rule of an element applied ahead is given: the element

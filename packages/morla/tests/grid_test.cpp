@@ -433,6 +433,32 @@ TEST(Grid, LayoutThreadsGiveTheLayoutOfOne) {
     EXPECT_EQ(warnings[0], warnings[1]);
 }
 
+// Each table's cells, realised one by one, see the show rules and the long
+// set rules of their own table, though every table's styles are made at the
+// same place of the same loop: what is cached by a style link is that
+// link's.
+TEST(Grid, CellsSeeTheRulesOfTheirOwnTable) {
+    const Compiled c = compile(
+        "#set page(width: 200pt, height: 400pt, margin: 10pt)\n"
+        "#for i in range(40) {\n"
+        "  set text(size: 8pt + calc.rem(i, 7) * 1pt, tracking: 0pt, spacing: 100%, baseline: 0pt,\n"
+        "    weight: 400, style: \"normal\", stretch: 100%, hyphenate: false, kerning: true)\n"
+        "  show \"x\": it => context [#i:#(text.size / 1pt)]\n"
+        "  table(columns: 2, [x], [y #i])\n"
+        "}\n");
+    ASSERT_TRUE(c.ok) << c.error;
+    const auto has = [&](const std::string& text) {
+        for (const Page& p : c.pages)
+            if (p.has(text)) return true;
+        return false;
+    };
+    for (int i = 0; i < 40; ++i) {
+        const std::string want = std::to_string(i) + ":" + std::to_string(8 + i % 7);
+        EXPECT_TRUE(has(want)) << want;
+        EXPECT_TRUE(has("y " + std::to_string(i))) << i;
+    }
+}
+
 // An unbreakable block taller than the body runs past it whole: rows keep
 // their natural height, the caption stands below the last one, and what
 // follows goes to the next page, drawn over nothing.

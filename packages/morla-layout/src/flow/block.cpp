@@ -179,6 +179,15 @@ bool bodiless(const BlockRecord& block) {
                      block.styles, lib::foundations::content::element_of<BlockElem>(), kBody);
 }
 
+// Whether the body is content, not a layouter's: only such a body may make
+// lines alone.
+bool content_body(const std::optional<std::optional<BlockBody>>& body) {
+    return body && *body && (**body).kind() == BlockBody::Kind::Content;
+}
+bool has_content_body(const BlockRecord& block) {
+    return content_body(el::get_resolved<&BlockElem::body>(block.elem->as<BlockElem>(), block.styles));
+}
+
 // The key of the block's chain, continuing its flow's where it can.
 ChainKey block_chain_key(const BlockRecord& block) {
     if (!block.flow_chain) return chain_key(block.styles);
@@ -278,7 +287,8 @@ SourceResult<std::optional<Frame>> natural_layout(BreakableBlock& block, Engine&
 // The natural layout when it serves `regions`. Its diagnostics reach the
 // sink only when it is used; otherwise the regular layout reports them.
 std::optional<Fragment> natural_fit(BreakableBlock& block, Engine& engine, const Regions& regions) {
-    if (!natural_blocks() || regions.expand.y || bodiless(block)) return std::nullopt;
+    // A layouter's body (a cell's padding, a grid) never qualifies.
+    if (!natural_blocks() || regions.expand.y || !has_content_body(block)) return std::nullopt;
     const NaturalMemo::Made* found = nullptr;
     // Laid out ahead right now: waited for briefly rather than done twice;
     // the memo keeps one of two equal layouts.
@@ -299,7 +309,7 @@ std::optional<Fragment> natural_fit(BreakableBlock& block, Engine& engine, const
 void lay_out_block_ahead(BreakableBlock& block, Engine& engine, const Regions& regions) {
     Regions r = regions;
     if (!block.alone) r.expand.y = false;
-    if (r.expand.y || bodiless(block)) return;
+    if (r.expand.y || !has_content_body(block)) return;
     (void)natural_layout(block, engine, r, block.ahead ? &block.ahead->made : nullptr, nullptr);
 }
 
@@ -444,8 +454,8 @@ SourceResult<Fragment> breakable_body(BreakableBlock& block, Engine& engine, con
         if (lines_only) {
             // Only what reads nothing of the region's height but its fit.
             *lines_only = false;
-            const bool body = s.body && *s.body && (**s.body).kind() == BlockBody::Kind::Content;
-            if (!body || !s.height.is_auto() || s.inset.top.ratio != 0 || s.inset.bottom.ratio != 0)
+            if (!content_body(s.body) || !s.height.is_auto() || s.inset.top.ratio != 0 ||
+                s.inset.bottom.ratio != 0)
                 return Fragment{};
         }
 

@@ -1,6 +1,7 @@
 // Style lists, applying them to content, and style chains.
 #include "morla_library/foundations/styles.hpp"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -226,15 +227,59 @@ std::size_t StyleChain::depth() const noexcept {
     return n;
 }
 
+std::uint64_t next_link_id() noexcept {
+    // A thread's ids: its number in the high bits, a count in the low ones.
+    constexpr unsigned kCountBits = 40;
+    static std::atomic<std::uint64_t> threads{0};
+    thread_local std::uint64_t next = 0;
+    if ((next & ((std::uint64_t{1} << kCountBits) - 1)) == 0)
+        next = (threads.fetch_add(1, std::memory_order_relaxed) + 1) << kCountBits;
+    return next++;
+}
+
 namespace detail {
+
+namespace {
+
+// Per thread: the result of a lookup from a long link down, by the link's
+// id, the element and the field. A long link's bits rarely rule a field
+// out, and scanning its entries is most of a lookup's cost.
+struct LinkLookup {
+    std::uint64_t id = 0;
+    const ElementRecord* elem = nullptr;
+    const Property* found = nullptr;
+    std::uint8_t field = 0;
+};
+constexpr std::size_t kLinkLookups = 512;
+thread_local LinkLookup link_lookups[kLinkLookups];
+
+const Property* scan_link(const StyleChain& link, const ElementRecord& elem, std::uint8_t field) noexcept {
+    for (std::size_t i = link.len; i-- > 0;) {
+        if (link.entries[i].is_property_of(&elem, field)) return link.entries[i].property();
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 const Property* style_chain_walk(const StyleChain& chain, const ElementRecord& elem, std::uint8_t field,
                                  std::uint64_t bit) noexcept {
     for (const StyleChain* link = &chain; link && link->may_hold_below(bit); link = link->parent) {
         if (!link->may_hold(bit)) continue;
-        for (std::size_t i = link->len; i-- > 0;) {
-            if (link->entries[i].is_property_of(&elem, field)) return link->entries[i].property();
+        if (link->id == 0) {
+            if (const Property* p = scan_link(*link, elem, field)) return p;
+            continue;
         }
+        std::uint64_t h =
+            (link->id ^ (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&elem)) >> 3)) +
+            field * 0x9E3779B97F4A7C15ull;
+        h *= 0xBF58476D1CE4E5B9ull;
+        LinkLookup& slot = link_lookups[(h >> 32) & (kLinkLookups - 1)];
+        if (slot.id == link->id && slot.elem == &elem && slot.field == field) return slot.found;
+        const Property* found = scan_link(*link, elem, field);
+        if (!found && link->parent) found = style_chain_find(*link->parent, elem, field);
+        slot = LinkLookup{link->id, &elem, found, field};
+        return found;
     }
     return nullptr;
 }

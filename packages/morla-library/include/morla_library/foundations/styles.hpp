@@ -234,6 +234,12 @@ inline std::uint64_t style_key_bit(const ElementRecord* elem, std::uint8_t field
     return std::uint64_t{1} << (x >> 58);
 }
 
+// Links of at least this many entries, and links that hold show rules or
+// revocations, get an id (next_link_id).
+inline constexpr std::size_t kCachedLinkLen = 8;
+// An id no other link of the process has had.
+std::uint64_t next_link_id() noexcept;
+
 struct StyleChain {
     const StyleEntry* entries = nullptr;
     std::size_t len = 0;
@@ -249,6 +255,11 @@ struct StyleChain {
     // links never change once made, so it is computed once however many
     // children hash the chain.
     content::HashCell digest;
+    // For a long link or one with rules, an id unique in the process, else
+    // 0: what is read from this link down never changes, so a thread
+    // caches lookups (style_chain_walk) and realisation the chain's show
+    // rules by it. Copies share the id with the entries.
+    std::uint64_t id = 0;
 
     StyleChain() noexcept = default;
     StyleChain(const Styles& s, const StyleChain* parent_) noexcept
@@ -256,13 +267,15 @@ struct StyleChain {
           len(s.size()),
           parent(parent_),
           keys(keys_of(entries, len)),
-          all_keys(keys | (parent_ ? parent_->all_keys : 0)) {}
+          all_keys(keys | (parent_ ? parent_->all_keys : 0)),
+          id(id_for(entries, len)) {}
     StyleChain(std::span<const StyleEntry> s, const StyleChain* parent_) noexcept
         : entries(s.data()),
           len(s.size()),
           parent(parent_),
           keys(keys_of(entries, len)),
-          all_keys(keys | (parent_ ? parent_->all_keys : 0)) {}
+          all_keys(keys | (parent_ ? parent_->all_keys : 0)),
+          id(id_for(entries, len)) {}
 
     // Whether the link may hold a property of that field.
     bool may_hold(std::uint64_t bit) const noexcept { return (keys & bit) != 0; }
@@ -278,6 +291,11 @@ struct StyleChain {
     }
 
 private:
+    static std::uint64_t id_for(const StyleEntry* entries, std::size_t len) noexcept {
+        bool wanted = len >= kCachedLinkLen;
+        for (std::size_t i = 0; i < len && !wanted; ++i) wanted = !entries[i].key_elem;
+        return wanted ? next_link_id() : 0;
+    }
     static std::uint64_t keys_of(const StyleEntry* entries, std::size_t len) noexcept {
         std::uint64_t out = 0;
         for (std::size_t i = 0; i < len; ++i)
