@@ -54,6 +54,24 @@ TEST(Table, StringHintsSkipLongRunsAndMarkTheHeaderBold) {
                        std::string(29, 'y') + "\", \"plain\")))"));
 }
 
+// Rows of strings give their columns at once, other rows one by one: the
+// words are the same either way, split at spaces only, each once, with
+// runs of 30 clusters or more left out (however many bytes they take).
+TEST(Table, StringHintsOfAwkwardTexts) {
+    compile_ok(themed("", R"(#{
+  let texts = ("  a\tb  c ", "日本語日本語日本語日本語", "e\u{301}" * 29, "e\u{301}" * 30, "x\ny", "", " ", "c dup dup")
+  let words = ("a\tb", "c", "日本語日本語日本語日本語", "e\u{301}" * 29, "x\ny", "dup").map(w => (w, "plain"))
+  let rows = texts.map(t => (t, "k"))
+  assert.eq(dvx-string-hints(none, rows, 0), words)
+  for other in (((none, "k"),), (("",),), (([c], "k"),), ((1, "k", "l"),)) {
+    assert.eq(dvx-string-hints(none, rows + other, 0), words, message: repr(other))
+  }
+  assert.eq(dvx-string-hints(("h", " two  words "), rows, 1), (("two", "bold"), ("words", "bold"), ("k", "plain")))
+  assert.eq(dvx-string-hints(none, rows, 2), ())
+  assert.eq(dvx-string-hints(none, (), 0), ())
+})"));
+}
+
 // Rows of strings pass as they stand; a short row, a nested array or a cell
 // of another type takes the path cell by cell.
 TEST(Table, RowsOfStringsAndTheRest) {
