@@ -42,6 +42,13 @@ TEST(Table, TheFitRule) {
   assert.eq((("a", "b"), ("ab",), "ab", ("a", "b"), ("a", "b", ""), (), ("ab",), ()).dedup(),
     (("a", "b"), ("ab",), "ab", ("a", "b", ""), ()))
   assert.eq(dvx-fit((0pt, 0pt), ((), ()), 11pt, 30pt).widths, (13.2pt, 13.2pt))
+  // At the base size the widest word is not looked for: its group's width
+  // is its own, in any style.
+  for hs in (words, (("AVAVA", "bold"), ("code_x", "mono"), ("WWW", "plain"), ("iii", "bold")), (("x", "mono"),)) {
+    for b in (11pt, 8.5pt) {
+      assert.eq(dvx-hint-groups(hs, b).widths.fold(0pt, calc.max), dvx-hint-width(dvx-widest-hint(hs, b), b))
+    }
+  }
 })"));
 }
 
