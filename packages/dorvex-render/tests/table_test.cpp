@@ -85,7 +85,7 @@ TEST(Table, RowsOfStringsAndTheRest) {
     compile_ok(themed("", R"(#{
   assert(dvx-string-rows((("a", "b"), ("c", "d")), 2))
   assert(dvx-string-rows((), 2))
-  for rows in ((("a", "b"), ("c",)), (("a", ("b",)),), (("a", [b]),), (("a", none),), (("a", "b", "c"),)) {
+  for rows in ((("a", "b"), ("c",)), (("a", ("b",)),), (("a", [b]),), (("a", none),), (("a", "b", "c"),), ("ab", ("c", "d"))) {
     assert(not dvx-string-rows(rows, 2), message: repr(rows))
   }
   assert.eq(dvx-table-cells(2, (("a", "b"), ("c", "d"))), ("a", "b", "c", "d"))
