@@ -42,6 +42,13 @@ TEST(Table, TheFitRule) {
   assert.eq((("a", "b"), ("ab",), "ab", ("a", "b"), ("a", "b", ""), (), ("ab",), ()).dedup(),
     (("a", "b"), ("ab",), "ab", ("a", "b", ""), ()))
   assert.eq(dvx-fit((0pt, 0pt), ((), ()), 11pt, 30pt).widths, (13.2pt, 13.2pt))
+  // At the base size the widest word is not looked for: its group's width
+  // is its own, in any style.
+  for hs in (words, (("AVAVA", "bold"), ("code_x", "mono"), ("WWW", "plain"), ("iii", "bold")), (("x", "mono"),)) {
+    for b in (11pt, 8.5pt) {
+      assert.eq(dvx-hint-groups(hs, b).widths.fold(0pt, calc.max), dvx-hint-width(dvx-widest-hint(hs, b), b))
+    }
+  }
 })"));
 }
 
@@ -54,13 +61,31 @@ TEST(Table, StringHintsSkipLongRunsAndMarkTheHeaderBold) {
                        std::string(29, 'y') + "\", \"plain\")))"));
 }
 
+// Rows of strings give their columns at once, other rows one by one: the
+// words are the same either way, split at spaces only, each once, with
+// runs of 30 clusters or more left out (however many bytes they take).
+TEST(Table, StringHintsOfAwkwardTexts) {
+    compile_ok(themed("", R"(#{
+  let texts = ("  a\tb  c ", "日本語日本語日本語日本語", "e\u{301}" * 29, "e\u{301}" * 30, "x\ny", "", " ", "c dup dup")
+  let words = ("a\tb", "c", "日本語日本語日本語日本語", "e\u{301}" * 29, "x\ny", "dup").map(w => (w, "plain"))
+  let rows = texts.map(t => (t, "k"))
+  assert.eq(dvx-string-hints(none, rows, 0), words)
+  for other in (((none, "k"),), (("",),), (([c], "k"),), ((1, "k", "l"),)) {
+    assert.eq(dvx-string-hints(none, rows + other, 0), words, message: repr(other))
+  }
+  assert.eq(dvx-string-hints(("h", " two  words "), rows, 1), (("two", "bold"), ("words", "bold"), ("k", "plain")))
+  assert.eq(dvx-string-hints(none, rows, 2), ())
+  assert.eq(dvx-string-hints(none, (), 0), ())
+})"));
+}
+
 // Rows of strings pass as they stand; a short row, a nested array or a cell
 // of another type takes the path cell by cell.
 TEST(Table, RowsOfStringsAndTheRest) {
     compile_ok(themed("", R"(#{
   assert(dvx-string-rows((("a", "b"), ("c", "d")), 2))
   assert(dvx-string-rows((), 2))
-  for rows in ((("a", "b"), ("c",)), (("a", ("b",)),), (("a", [b]),), (("a", none),), (("a", "b", "c"),)) {
+  for rows in ((("a", "b"), ("c",)), (("a", ("b",)),), (("a", [b]),), (("a", none),), (("a", "b", "c"),), ("ab", ("c", "d"))) {
     assert(not dvx-string-rows(rows, 2), message: repr(rows))
   }
   assert.eq(dvx-table-cells(2, (("a", "b"), ("c", "d"))), ("a", "b", "c", "d"))

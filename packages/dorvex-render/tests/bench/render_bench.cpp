@@ -89,7 +89,9 @@ BENCHMARK(BM_CollectTemplateWarnings)->Unit(benchmark::kMillisecond);
 // a table's fit alone (natural widths and hints of 200 rows × 10 columns),
 // a CSV file of 10,000 rows × 8 columns and a 5,000-line listing to PDF.
 void BM_TableFit200x10(benchmark::State& state) {
-    int salt = 0;
+    // Across the runs the library makes of this function, or a run would
+    // compile again documents of the last one, from the memo.
+    static int salt = 0;
     for (auto _ : state) {
         const std::string s = std::to_string(salt++);
         const std::string source =
