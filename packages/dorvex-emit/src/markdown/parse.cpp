@@ -285,6 +285,8 @@ cmark_node* literal_node(cmark_parser* parser, cmark_node_type type, const unsig
 
 cmark_node* match_math(cmark_syntax_extension*, cmark_parser* parser, cmark_node* parent, unsigned char c,
                        cmark_inline_parser* ip) {
+    // Every extension is asked at the start of every text run.
+    if (c != '$' && c != static_cast<unsigned char>(kEsc)) return nullptr;
     const Extensions& ext = extensions();
     cmark_chunk* chunk = cmark_inline_parser_get_chunk(ip);
     const unsigned char* d = chunk->data;
@@ -597,7 +599,8 @@ private:
         Free* next;
     };
 
-    void grow(Bump& b, std::size_t need) {
+    // Apart, so that the allocations that fit keep few registers.
+    [[gnu::noinline, gnu::cold]] void grow(Bump& b, std::size_t need) {
         const std::size_t size = std::max(kChunk, need);
         auto* data = static_cast<unsigned char*>(std::malloc(size));
         if (!data) {
@@ -624,9 +627,8 @@ void* arena_calloc(std::size_t n, std::size_t size) {
         std::fputs("out of memory while parsing Markdown\n", stderr);
         std::abort();
     }
-    void* p = t_arena->alloc(bytes);
-    std::memset(p, 0, bytes);
-    return p;
+    // (memset answers its first argument: a tail call.)
+    return std::memset(t_arena->alloc(bytes), 0, bytes);
 }
 void* arena_realloc(void* p, std::size_t size) { return t_arena->resize(p, size); }
 void arena_free(void* p) { t_arena->release(p); }
