@@ -433,9 +433,12 @@ const char* math_type_string(cmark_syntax_extension*, cmark_node* node) {
 // formula is an inline too (else the library drops it, and its text).
 cmark_can_contain_func g_table_can_contain = nullptr;
 
+// Asked for every node added to a table (set before the first parse).
+cmark_node_type g_math_inline = CMARK_NODE_NONE, g_math_display = CMARK_NODE_NONE,
+                g_cell_type = CMARK_NODE_NONE;
+
 int table_can_contain(cmark_syntax_extension* self, cmark_node* node, cmark_node_type child) {
-    const Extensions& ext = extensions();
-    if ((child == ext.math_inline || child == ext.math_display) && cmark_node_get_type(node) == ext.cell_type)
+    if ((child == g_math_inline || child == g_math_display) && cmark_node_get_type(node) == g_cell_type)
         return 1;
     return g_table_can_contain ? g_table_can_contain(self, node, child) : 0;
 }
@@ -489,6 +492,9 @@ Extensions build_extensions() {
     cmark_parser_free(p);
     // Only now: the check asks for the types found above.
     g_table_can_contain = e.table->can_contain_func;
+    g_math_inline = e.math_inline;
+    g_math_display = e.math_display;
+    g_cell_type = e.cell_type;
     cmark_syntax_extension_set_can_contain_func(e.table, table_can_contain);
     return e;
 }
@@ -1233,8 +1239,10 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
             if (kind == MdKind::Link) links.push_back(id);
             if (kind == MdKind::Table && tree.line_starts.empty()) {
                 tree.line_starts.push_back(0);
-                for (std::size_t i = 0; i < tree.text.size(); ++i)
-                    if (tree.text[i] == '\n') tree.line_starts.push_back(i + 1);
+                const char* const t = tree.text.data();
+                const char* const end = t + tree.text.size();
+                for (const char* nl = t; (nl = static_cast<const char*>(std::memchr(nl, '\n', end - nl)));)
+                    tree.line_starts.push_back(static_cast<std::size_t>(++nl - t));
             }
         }
         if (id != kNoNode && n->first_child) {
