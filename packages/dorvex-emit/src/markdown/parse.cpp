@@ -1189,10 +1189,17 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
 
     // Copy, merging neighbouring text nodes.
     Builder builder(tree);
-    std::vector<std::uint32_t> stack;
-    std::vector<std::uint32_t> texts, quotes, links;
-    std::vector<bool> text_in_link;
-    std::vector<bool> open_is_link;  // per open node on the stack
+    struct Open {
+        std::uint32_t id;
+        bool link;  // a link or an image
+    };
+    std::vector<Open> stack;
+    struct TextAt {
+        std::uint32_t id;
+        bool in_link;
+    };
+    std::vector<TextAt> texts;
+    std::vector<std::uint32_t> quotes, links;
     std::size_t links_open = 0;
     std::unordered_map<std::string, std::uint64_t> defined;
     // As many as the library made, so that a dense text (a paragraph of
@@ -1214,7 +1221,7 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
         __builtin_prefetch(ahead);
         __builtin_prefetch(ahead + 64);
         __builtin_prefetch(ahead + 128);
-        const std::uint32_t parent = stack.empty() ? kNoNode : stack.back();
+        const std::uint32_t parent = stack.empty() ? kNoNode : stack.back().id;
         MdNode m = node_from(n, ext, tree);
         const MdKind kind = m.kind;
         const std::uint32_t last = parent == kNoNode ? kNoNode : tree.nodes[parent].last_child;
@@ -1231,8 +1238,7 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
             if (kind == MdKind::FootnoteDefinition) defined.try_emplace(std::string(tree.view(m.literal)), 0);
             id = builder.add(parent, std::move(m));
             if (kind == MdKind::Text) {
-                texts.push_back(id);
-                text_in_link.push_back(links_open > 0);
+                texts.push_back({id, links_open > 0});
             }
             if (kind == MdKind::BlockQuote) quotes.push_back(id);
             if (kind == MdKind::FootnoteDefinition) tree.definitions.push_back(id);
@@ -1246,9 +1252,8 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
             }
         }
         if (id != kNoNode && n->first_child) {
-            stack.push_back(id);
             const bool linkish = kind == MdKind::Link || kind == MdKind::Image;
-            open_is_link.push_back(linkish);
+            stack.push_back({id, linkish});
             if (linkish) ++links_open;
             n = n->first_child;
             continue;
@@ -1257,9 +1262,8 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
         while (n && !n->next) {
             n = n->parent;
             if (n && !stack.empty()) {
+                if (stack.back().link) --links_open;
                 stack.pop_back();
-                if (open_is_link.back()) --links_open;
-                open_is_link.pop_back();
             }
         }
         if (n) n = n->next;
@@ -1281,10 +1285,10 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
 
     // Autolinks and references in document order (texts were recorded in it).
     SplitContext split{defined, {}, 1};
-    for (std::size_t k = 0; k < texts.size(); ++k)
+    for (const TextAt& t : texts)
         // (A text an alert took out has no parent any more.)
-        if (tree.nodes[texts[k]].kind == MdKind::Text && tree.nodes[texts[k]].parent != kNoNode)
-            split_text(tree, texts[k], text_in_link[k], split);
+        if (tree.nodes[t.id].kind == MdKind::Text && tree.nodes[t.id].parent != kNoNode)
+            split_text(tree, t.id, t.in_link, split);
     const auto& seen = split.seen;
     for (MdNode& node : tree.nodes) {
         if (node.kind == MdKind::Text) drop_esc(tree, node.literal);
