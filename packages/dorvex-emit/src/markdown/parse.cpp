@@ -115,21 +115,31 @@ Prepared prepare_markdown(std::string_view input, bool with_front_matter) {
     std::string text;
     text.reserve(input.size() + 16);
     std::size_t copied = 0;  // runs between replacements go in whole
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        const char c = input[i];
-        std::size_t skip;
-        if (c == kEsc) {
+    // The next 0x01 and the next 0xEF, each found by memchr.
+    auto next_of = [&](char c, std::size_t from) {
+        const void* p =
+            from < input.size() ? std::memchr(input.data() + from, c, input.size() - from) : nullptr;
+        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - input.data()) : input.size();
+    };
+    std::size_t esc = next_of(kEsc, 0), ef = next_of('\xEF', 0);
+    while (esc < input.size() || ef < input.size()) {
+        const std::size_t i = std::min(esc, ef);
+        std::size_t skip = 0;
+        if (i == esc) {
             skip = 1;
-        } else if (c == '\xEF' && i + 2 < input.size() && input[i + 1] == '\xB7' && input[i + 2] >= '\x90' &&
-                   input[i + 2] <= '\x92') {
-            skip = 3;
+            esc = next_of(kEsc, i + 1);
         } else {
-            continue;
+            if (i + 2 < input.size() && input[i + 1] == '\xB7' && input[i + 2] >= '\x90' &&
+                input[i + 2] <= '\x92')
+                skip = 3;
+            ef = next_of('\xEF', i + 1);
         }
+        if (skip == 0) continue;
         text.append(input, copied, i - copied);
         text += "\xEF\xBF\xBD";
-        i += skip - 1;
-        copied = i + 1;
+        copied = i + skip;
+        if (ef < copied) ef = next_of('\xEF', copied);
+        if (esc < copied) esc = next_of(kEsc, copied);
     }
     text.append(input, copied);
 
@@ -212,7 +222,11 @@ Prepared prepare_markdown(std::string_view input, bool with_front_matter) {
 
     // The escaping backslash of \( \) \[ \]: the last of an odd run.
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') continue;
+        if (text[i] != '\\') {
+            const void* b = std::memchr(text.data() + i, '\\', text.size() - i);
+            if (!b) break;
+            i = static_cast<std::size_t>(static_cast<const char*>(b) - text.data());
+        }
         std::size_t j = i;
         while (j < text.size() && text[j] == '\\') ++j;
         if (j < text.size() && ((j - i) % 2 == 1) &&
@@ -740,7 +754,7 @@ MdNode node_from(cmark_node* n, const Extensions& ext, MdTree& tree) {
             break;
         case CMARK_NODE_TEXT:
             m.kind = MdKind::Text;
-            m.literal = tree.add_chars(literal_of(n));
+            m.literal = tree.add_chars(chunk_view(n->as.literal));
             break;
         case CMARK_NODE_SOFTBREAK:
             m.kind = MdKind::SoftBreak;
