@@ -1304,13 +1304,16 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
         if (tree.nodes[t.id].kind == MdKind::Text && tree.nodes[t.id].parent != kNoNode)
             split_text(tree, t.id, t.in_link, split);
     const auto& seen = split.seen;
-    for (MdNode& node : tree.nodes) {
-        if (node.kind == MdKind::Text) drop_esc(tree, node.literal);
-        if (node.kind == MdKind::Image) drop_esc(tree, node.url);
-        if (node.kind == MdKind::FootnoteDefinition) {
-            auto it = seen.find(std::string(tree.view(node.literal)));
-            node.number = it == seen.end() ? 0 : it->second.first;
+    // Most documents leave no 0x01 in any literal: no pass over the nodes.
+    if (std::memchr(tree.chars.data(), kEsc, tree.chars.size()))
+        for (MdNode& node : tree.nodes) {
+            if (node.kind == MdKind::Text) drop_esc(tree, node.literal);
+            if (node.kind == MdKind::Image) drop_esc(tree, node.url);
         }
+    for (std::uint32_t d : tree.definitions) {
+        MdNode& node = tree.nodes[d];
+        auto it = seen.find(std::string(tree.view(node.literal)));
+        node.number = it == seen.end() ? 0 : it->second.first;
     }
     return tree;
 }
