@@ -6,6 +6,7 @@
 // addresses become links and footnote references, alerts and the 0x01 are
 // settled.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -457,6 +458,34 @@ int table_can_contain(cmark_syntax_extension* self, cmark_node* node, cmark_node
     return g_table_can_contain ? g_table_can_contain(self, node, child) : 0;
 }
 
+// A cell's inline pass yields one text, its content, when no byte of it can
+// start anything inline: none of the characters the library stops at
+// ("\r\n\\`&_*[]<!"), none the extensions add ('~', '|', '$', 0x01), and no
+// white space at its end (the pass trims it). Such a cell skips the pass
+// (its parser state and a node of its own per cell) and its text is copied
+// from the content.
+constexpr auto kStartsInline = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view("\r\n\\`&_*[]<!~|$\x01")) t[c] = true;
+    return t;
+}();
+
+bool is_plain_cell_content(const cmark_strbuf& content) {
+    if (content.size <= 0) return false;
+    const unsigned char last = content.ptr[content.size - 1];
+    if (last == ' ' || (last >= '\t' && last <= '\r')) return false;
+    for (bufsize_t i = 0; i < content.size; ++i)
+        if (kStartsInline[content.ptr[i]]) return false;
+    return true;
+}
+
+cmark_contains_inlines_func g_table_contains_inlines = nullptr;
+
+int table_contains_inlines(cmark_syntax_extension* self, cmark_node* node) {
+    if (node->type == g_cell_type && is_plain_cell_content(node->content)) return 0;
+    return g_table_contains_inlines ? g_table_contains_inlines(self, node) : 0;
+}
+
 Extensions build_extensions() {
     Extensions e;
     e.table = create_table_extension();
@@ -506,10 +535,12 @@ Extensions build_extensions() {
     cmark_parser_free(p);
     // Only now: the check asks for the types found above.
     g_table_can_contain = e.table->can_contain_func;
+    g_table_contains_inlines = e.table->contains_inlines_func;
     g_math_inline = e.math_inline;
     g_math_display = e.math_display;
     g_cell_type = e.cell_type;
     cmark_syntax_extension_set_can_contain_func(e.table, table_can_contain);
+    cmark_syntax_extension_set_contains_inlines_func(e.table, table_contains_inlines);
     return e;
 }
 
@@ -1257,6 +1288,14 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
             if (kind == MdKind::BlockQuote) quotes.push_back(id);
             if (kind == MdKind::FootnoteDefinition) tree.definitions.push_back(id);
             if (kind == MdKind::Link) links.push_back(id);
+            if (kind == MdKind::TableCell && !n->first_child && is_plain_cell_content(n->content)) {
+                // A cell that skipped the inline pass: its content is its text.
+                MdNode t;
+                t.kind = MdKind::Text;
+                t.literal = tree.add_chars(std::string_view(reinterpret_cast<const char*>(n->content.ptr),
+                                                            static_cast<std::size_t>(n->content.size)));
+                texts.push_back({builder.add(id, std::move(t)), links_open > 0});
+            }
             if (kind == MdKind::Table && tree.line_starts.empty()) {
                 tree.line_starts.push_back(0);
                 const char* const t = tree.text.data();
