@@ -113,6 +113,7 @@ TEST(MarkdownParse, CellsReadAsParagraphs) {
         "a@b.c", "www.x.org/p", "see http://x.y/z.", "x:y", "a-b",    "+1,5 %",   "(p) {q} #h", "=/?^",
         "*a*",   "`c`",    "&amp; &", "<b>x</b>", "[l](u)",   "~~s~~",      "$x$",         "a_b_",
         "!x",    "[^1]",   "a\\b",   "\\(x\\)",  "x\\ y",   "a  ",        "\x01",         "\xEF\xB7\x90",
+        "",
     };
     for (const char* text : texts) {
         const MdTree table = parse_markdown(std::string("|h|\n|-|\n|") + text + "|\n", {});

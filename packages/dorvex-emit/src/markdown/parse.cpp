@@ -482,7 +482,9 @@ bool is_plain_cell_content(const cmark_strbuf& content) {
 cmark_contains_inlines_func g_table_contains_inlines = nullptr;
 
 int table_contains_inlines(cmark_syntax_extension* self, cmark_node* node) {
-    if (node->type == g_cell_type && is_plain_cell_content(node->content)) return 0;
+    // (An empty cell, as those a short row is padded with, has no inlines.)
+    if (node->type == g_cell_type && (node->content.size == 0 || is_plain_cell_content(node->content)))
+        return 0;
     return g_table_contains_inlines ? g_table_contains_inlines(self, node) : 0;
 }
 
