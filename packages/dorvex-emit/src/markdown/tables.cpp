@@ -138,8 +138,7 @@ void md_table_row(MarkdownState& state, std::uint32_t row, std::size_t columns, 
         // Each cell's content goes straight into the row.
         const std::size_t content = mrl::open_bracket(out);
         if (is_rtl_node(state, c)) {
-            out.text += "#text(dir: rtl)";
-            const std::size_t inner = mrl::open_bracket(out);
+            const std::size_t inner = open_rtl(out);
             md_inline_children(state, c, out);
             mrl::close_bracket(out, inner);
         } else {
