@@ -41,7 +41,7 @@ void add_piece(std::vector<WidthHint>& list, std::string_view piece, CellLook lo
     for (std::size_t i = 0; i < piece.size();) {
         std::size_t len = 1;
         const char32_t c = morla_utils::utf8::decode(piece, i, len);
-        if (breaks_inside_words(c) || ++chars > kMaxHintChars) return;
+        if ((c >= 0x80 && breaks_inside_words(c)) || ++chars > kMaxHintChars) return;
         i += len;
     }
     // Most pieces change nothing: one already listed, or one lighter than
@@ -65,6 +65,20 @@ void add_piece(std::vector<WidthHint>& list, std::string_view piece, CellLook lo
     if (list.size() > 3) list.resize(3);
 }
 
+// White space at byte `i`, its length in `len`; ASCII is read without a call.
+bool space_at(std::string_view text, std::size_t i, std::size_t& len) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == ' ') {
+        len = 1;
+        return true;
+    }
+    if (b > ' ' && b < 0x80) {
+        len = 1;
+        return false;
+    }
+    return dorvex_core::unicode_text::is_white_space(morla_utils::utf8::decode(text, i, len));
+}
+
 }  // namespace
 
 void collect_width_hints(HintLists& hints, std::size_t column, std::string_view text, CellLook look) {
@@ -76,15 +90,14 @@ void collect_width_hints(HintLists& hints, std::size_t column, std::string_view 
         std::size_t start = i;
         while (start < text.size()) {
             std::size_t len = 1;
-            if (!dorvex_core::unicode_text::is_white_space(morla_utils::utf8::decode(text, start, len)))
-                break;
+            if (!space_at(text, start, len)) break;
             start += len;
         }
         if (start >= text.size()) break;
         std::size_t end = start;
         while (end < text.size()) {
             std::size_t len = 1;
-            if (dorvex_core::unicode_text::is_white_space(morla_utils::utf8::decode(text, end, len))) break;
+            if (space_at(text, end, len)) break;
             end += len;
         }
         // Its pieces between hyphens; an empty piece before a hyphen counts, none after the last.

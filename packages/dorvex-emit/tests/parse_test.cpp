@@ -105,5 +105,25 @@ TEST(MarkdownParse, TablesTasksAndLimits) {
     EXPECT_EQ(t[t[0].first_child].kind, MdKind::Paragraph);
 }
 
+// Cells whose text holds nothing inline skip the library's inline pass: each
+// cell reads as the same text does in a paragraph, whichever way it went.
+TEST(MarkdownParse, CellsReadAsParagraphs) {
+    const char* texts[] = {
+        "1",     "two",    "3.5",    "a b  c",   " x ",      "\xC3\xA9t\xC3\xA9",  "a\tb",       "it's \"q\"",
+        "a@b.c", "www.x.org/p", "see http://x.y/z.", "x:y", "a-b",    "+1,5 %",   "(p) {q} #h", "=/?^",
+        "*a*",   "`c`",    "&amp; &", "<b>x</b>", "[l](u)",   "~~s~~",      "$x$",         "a_b_",
+        "!x",    "[^1]",   "a\\b",   "\\(x\\)",  "x\\ y",   "a  ",        "\x01",         "\xEF\xB7\x90",
+        "",
+    };
+    for (const char* text : texts) {
+        const MdTree table = parse_markdown(std::string("|h|\n|-|\n|") + text + "|\n", {});
+        const MdTree para = parse_markdown(text, {});
+        const std::uint32_t body_row = table[table[0].first_child].last_child;
+        const std::string cell = dump(table, table[body_row].first_child);
+        const std::string p = para[0].first_child == kNoNode ? "p" : dump(para, para[0].first_child);
+        EXPECT_EQ(cell.substr(4), p.substr(1)) << text;
+    }
+}
+
 }  // namespace
 }  // namespace dorvex_emit::markdown

@@ -213,9 +213,15 @@ bool is_rtl_node(const MarkdownState& state, std::uint32_t node) {
     return d.rtl.value_or(false);
 }
 
-void write_rtl(mrl::Fragment& out, mrl::Fragment&& content) {
+std::size_t open_rtl(mrl::Fragment& out) {
     out.text += "#text(dir: rtl)";
-    mrl::append_bracketed(out, std::move(content));
+    return mrl::open_bracket(out);
+}
+
+void write_rtl(mrl::Fragment& out, mrl::Fragment&& content) {
+    const std::size_t start = open_rtl(out);
+    mrl::append_fragment_owned(out, std::move(content));
+    mrl::close_bracket(out, start);
 }
 
 void write_nested_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment& out, bool inline_mode) {

@@ -122,6 +122,30 @@ bool blank_without_linebreaks(std::string_view body) {
     return true;
 }
 
+// The headings in document order until `visit` answers true, read over the
+// blocks that can hold them: the inlines of a long document are never read.
+template <class Visit>
+void for_each_heading(const MdTree& tree, Visit&& visit) {
+    auto holds_blocks = [](MdKind k) {
+        return k == MdKind::Document || k == MdKind::BlockQuote || k == MdKind::Alert || k == MdKind::List ||
+               k == MdKind::Item || k == MdKind::TaskItem || k == MdKind::FootnoteDefinition ||
+               k == MdKind::Other;
+    };
+    const std::uint32_t root = tree.root();
+    std::uint32_t n = root;
+    while (true) {
+        const MdNode& m = tree[n];
+        if (m.kind == MdKind::Heading && visit(n)) return;
+        if (holds_blocks(m.kind) && m.first_child != kNoNode) {
+            n = m.first_child;
+            continue;
+        }
+        while (n != root && tree[n].next == kNoNode) n = tree[n].parent;
+        if (n == root) return;
+        n = tree[n].next;
+    }
+}
+
 std::vector<InputFile> inputs_of(image::ImageRegistry& images) {
     std::vector<InputFile> inputs;
     for (image::RegisteredImage& r : images.take_entries())
@@ -196,14 +220,12 @@ EmittedBody emit_markdown(std::string_view text, const MarkdownSource& source,
 
     // The first level-1 heading only.
     std::optional<std::string> first_h1;
-    for (const MdNode& n : tree.nodes) {
-        if (n.kind != MdKind::Heading || n.level != 1) continue;
-        const std::string t = node_text(tree, static_cast<std::uint32_t>(&n - tree.nodes.data()));
+    for_each_heading(tree, [&](std::uint32_t h) {
+        if (tree[h].level != 1) return false;
+        const std::string t = node_text(tree, h);
         if (!ut::trim(t).empty()) first_h1 = t;
-        break;
-    }
-    // Nodes are stored in document order except those split off text, which
-    // are inline and never headings.
+        return true;
+    });
 
     std::optional<std::string> front_title;
     std::string front_text;
@@ -333,13 +355,15 @@ namespace {
 
 std::optional<std::string> first_heading(std::string_view markdown, bool level_one, bool front_matter) {
     const MdTree tree = parse_markdown(markdown, {.front_matter = front_matter});
-    for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-        const MdNode& n = tree.nodes[i];
-        if (n.kind != MdKind::Heading || (level_one && n.level != 1)) continue;
-        std::string t = collapse_white_space(node_text(tree, i));
-        if (!t.empty()) return t;
-    }
-    return std::nullopt;
+    std::optional<std::string> found;
+    for_each_heading(tree, [&](std::uint32_t h) {
+        if (level_one && tree[h].level != 1) return false;
+        std::string t = collapse_white_space(node_text(tree, h));
+        if (t.empty()) return false;
+        found = std::move(t);
+        return true;
+    });
+    return found;
 }
 
 }  // namespace

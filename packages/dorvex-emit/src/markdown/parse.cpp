@@ -6,6 +6,7 @@
 // addresses become links and footnote references, alerts and the 0x01 are
 // settled.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -115,21 +116,31 @@ Prepared prepare_markdown(std::string_view input, bool with_front_matter) {
     std::string text;
     text.reserve(input.size() + 16);
     std::size_t copied = 0;  // runs between replacements go in whole
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        const char c = input[i];
-        std::size_t skip;
-        if (c == kEsc) {
+    // The next 0x01 and the next 0xEF, each found by memchr.
+    auto next_of = [&](char c, std::size_t from) {
+        const void* p =
+            from < input.size() ? std::memchr(input.data() + from, c, input.size() - from) : nullptr;
+        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - input.data()) : input.size();
+    };
+    std::size_t esc = next_of(kEsc, 0), ef = next_of('\xEF', 0);
+    while (esc < input.size() || ef < input.size()) {
+        const std::size_t i = std::min(esc, ef);
+        std::size_t skip = 0;
+        if (i == esc) {
             skip = 1;
-        } else if (c == '\xEF' && i + 2 < input.size() && input[i + 1] == '\xB7' && input[i + 2] >= '\x90' &&
-                   input[i + 2] <= '\x92') {
-            skip = 3;
+            esc = next_of(kEsc, i + 1);
         } else {
-            continue;
+            if (i + 2 < input.size() && input[i + 1] == '\xB7' && input[i + 2] >= '\x90' &&
+                input[i + 2] <= '\x92')
+                skip = 3;
+            ef = next_of('\xEF', i + 1);
         }
+        if (skip == 0) continue;
         text.append(input, copied, i - copied);
         text += "\xEF\xBF\xBD";
-        i += skip - 1;
-        copied = i + 1;
+        copied = i + skip;
+        if (ef < copied) ef = next_of('\xEF', copied);
+        if (esc < copied) esc = next_of(kEsc, copied);
     }
     text.append(input, copied);
 
@@ -212,7 +223,11 @@ Prepared prepare_markdown(std::string_view input, bool with_front_matter) {
 
     // The escaping backslash of \( \) \[ \]: the last of an odd run.
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') continue;
+        if (text[i] != '\\') {
+            const void* b = std::memchr(text.data() + i, '\\', text.size() - i);
+            if (!b) break;
+            i = static_cast<std::size_t>(static_cast<const char*>(b) - text.data());
+        }
         std::size_t j = i;
         while (j < text.size() && text[j] == '\\') ++j;
         if (j < text.size() && ((j - i) % 2 == 1) &&
@@ -285,6 +300,8 @@ cmark_node* literal_node(cmark_parser* parser, cmark_node_type type, const unsig
 
 cmark_node* match_math(cmark_syntax_extension*, cmark_parser* parser, cmark_node* parent, unsigned char c,
                        cmark_inline_parser* ip) {
+    // Every extension is asked at the start of every text run.
+    if (c != '$' && c != static_cast<unsigned char>(kEsc)) return nullptr;
     const Extensions& ext = extensions();
     cmark_chunk* chunk = cmark_inline_parser_get_chunk(ip);
     const unsigned char* d = chunk->data;
@@ -431,11 +448,44 @@ const char* math_type_string(cmark_syntax_extension*, cmark_node* node) {
 // formula is an inline too (else the library drops it, and its text).
 cmark_can_contain_func g_table_can_contain = nullptr;
 
+// Asked for every node added to a table (set before the first parse).
+cmark_node_type g_math_inline = CMARK_NODE_NONE, g_math_display = CMARK_NODE_NONE,
+                g_cell_type = CMARK_NODE_NONE;
+
 int table_can_contain(cmark_syntax_extension* self, cmark_node* node, cmark_node_type child) {
-    const Extensions& ext = extensions();
-    if ((child == ext.math_inline || child == ext.math_display) && cmark_node_get_type(node) == ext.cell_type)
+    if ((child == g_math_inline || child == g_math_display) && cmark_node_get_type(node) == g_cell_type)
         return 1;
     return g_table_can_contain ? g_table_can_contain(self, node, child) : 0;
+}
+
+// A cell's inline pass yields one text, its content, when no byte of it can
+// start anything inline: none of the characters the library stops at
+// ("\r\n\\`&_*[]<!"), none the extensions add ('~', '|', '$', 0x01), and no
+// white space at its end (the pass trims it). Such a cell skips the pass
+// (its parser state and a node of its own per cell) and its text is copied
+// from the content.
+constexpr auto kStartsInline = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view("\r\n\\`&_*[]<!~|$\x01")) t[c] = true;
+    return t;
+}();
+
+bool is_plain_cell_content(const cmark_strbuf& content) {
+    if (content.size <= 0) return false;
+    const unsigned char last = content.ptr[content.size - 1];
+    if (last == ' ' || (last >= '\t' && last <= '\r')) return false;
+    for (bufsize_t i = 0; i < content.size; ++i)
+        if (kStartsInline[content.ptr[i]]) return false;
+    return true;
+}
+
+cmark_contains_inlines_func g_table_contains_inlines = nullptr;
+
+int table_contains_inlines(cmark_syntax_extension* self, cmark_node* node) {
+    // (An empty cell, as those a short row is padded with, has no inlines.)
+    if (node->type == g_cell_type && (node->content.size == 0 || is_plain_cell_content(node->content)))
+        return 0;
+    return g_table_contains_inlines ? g_table_contains_inlines(self, node) : 0;
 }
 
 Extensions build_extensions() {
@@ -487,7 +537,12 @@ Extensions build_extensions() {
     cmark_parser_free(p);
     // Only now: the check asks for the types found above.
     g_table_can_contain = e.table->can_contain_func;
+    g_table_contains_inlines = e.table->contains_inlines_func;
+    g_math_inline = e.math_inline;
+    g_math_display = e.math_display;
+    g_cell_type = e.cell_type;
     cmark_syntax_extension_set_can_contain_func(e.table, table_can_contain);
+    cmark_syntax_extension_set_contains_inlines_func(e.table, table_contains_inlines);
     return e;
 }
 
@@ -597,7 +652,8 @@ private:
         Free* next;
     };
 
-    void grow(Bump& b, std::size_t need) {
+    // Apart, so that the allocations that fit keep few registers.
+    [[gnu::noinline, gnu::cold]] void grow(Bump& b, std::size_t need) {
         const std::size_t size = std::max(kChunk, need);
         auto* data = static_cast<unsigned char*>(std::malloc(size));
         if (!data) {
@@ -624,9 +680,8 @@ void* arena_calloc(std::size_t n, std::size_t size) {
         std::fputs("out of memory while parsing Markdown\n", stderr);
         std::abort();
     }
-    void* p = t_arena->alloc(bytes);
-    std::memset(p, 0, bytes);
-    return p;
+    // (memset answers its first argument: a tail call.)
+    return std::memset(t_arena->alloc(bytes), 0, bytes);
 }
 void* arena_realloc(void* p, std::size_t size) { return t_arena->resize(p, size); }
 void arena_free(void* p) { t_arena->release(p); }
@@ -732,7 +787,7 @@ MdNode node_from(cmark_node* n, const Extensions& ext, MdTree& tree) {
             break;
         case CMARK_NODE_TEXT:
             m.kind = MdKind::Text;
-            m.literal = tree.add_chars(literal_of(n));
+            m.literal = tree.add_chars(chunk_view(n->as.literal));
             break;
         case CMARK_NODE_SOFTBREAK:
             m.kind = MdKind::SoftBreak;
@@ -1181,10 +1236,17 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
 
     // Copy, merging neighbouring text nodes.
     Builder builder(tree);
-    std::vector<std::uint32_t> stack;
-    std::vector<std::uint32_t> texts, quotes, links;
-    std::vector<bool> text_in_link;
-    std::vector<bool> open_is_link;  // per open node on the stack
+    struct Open {
+        std::uint32_t id;
+        bool link;  // a link or an image
+    };
+    std::vector<Open> stack;
+    struct TextAt {
+        std::uint32_t id;
+        bool in_link;
+    };
+    std::vector<TextAt> texts;
+    std::vector<std::uint32_t> quotes, links;
     std::size_t links_open = 0;
     std::unordered_map<std::string, std::uint64_t> defined;
     // As many as the library made, so that a dense text (a paragraph of
@@ -1206,7 +1268,7 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
         __builtin_prefetch(ahead);
         __builtin_prefetch(ahead + 64);
         __builtin_prefetch(ahead + 128);
-        const std::uint32_t parent = stack.empty() ? kNoNode : stack.back();
+        const std::uint32_t parent = stack.empty() ? kNoNode : stack.back().id;
         MdNode m = node_from(n, ext, tree);
         const MdKind kind = m.kind;
         const std::uint32_t last = parent == kNoNode ? kNoNode : tree.nodes[parent].last_child;
@@ -1223,22 +1285,30 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
             if (kind == MdKind::FootnoteDefinition) defined.try_emplace(std::string(tree.view(m.literal)), 0);
             id = builder.add(parent, std::move(m));
             if (kind == MdKind::Text) {
-                texts.push_back(id);
-                text_in_link.push_back(links_open > 0);
+                texts.push_back({id, links_open > 0});
             }
             if (kind == MdKind::BlockQuote) quotes.push_back(id);
             if (kind == MdKind::FootnoteDefinition) tree.definitions.push_back(id);
             if (kind == MdKind::Link) links.push_back(id);
+            if (kind == MdKind::TableCell && !n->first_child && is_plain_cell_content(n->content)) {
+                // A cell that skipped the inline pass: its content is its text.
+                MdNode t;
+                t.kind = MdKind::Text;
+                t.literal = tree.add_chars(std::string_view(reinterpret_cast<const char*>(n->content.ptr),
+                                                            static_cast<std::size_t>(n->content.size)));
+                texts.push_back({builder.add(id, std::move(t)), links_open > 0});
+            }
             if (kind == MdKind::Table && tree.line_starts.empty()) {
                 tree.line_starts.push_back(0);
-                for (std::size_t i = 0; i < tree.text.size(); ++i)
-                    if (tree.text[i] == '\n') tree.line_starts.push_back(i + 1);
+                const char* const t = tree.text.data();
+                const char* const end = t + tree.text.size();
+                for (const char* nl = t; (nl = static_cast<const char*>(std::memchr(nl, '\n', end - nl)));)
+                    tree.line_starts.push_back(static_cast<std::size_t>(++nl - t));
             }
         }
         if (id != kNoNode && n->first_child) {
-            stack.push_back(id);
             const bool linkish = kind == MdKind::Link || kind == MdKind::Image;
-            open_is_link.push_back(linkish);
+            stack.push_back({id, linkish});
             if (linkish) ++links_open;
             n = n->first_child;
             continue;
@@ -1247,9 +1317,8 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
         while (n && !n->next) {
             n = n->parent;
             if (n && !stack.empty()) {
+                if (stack.back().link) --links_open;
                 stack.pop_back();
-                if (open_is_link.back()) --links_open;
-                open_is_link.pop_back();
             }
         }
         if (n) n = n->next;
@@ -1271,18 +1340,21 @@ MdTree parse_markdown(std::string_view input, const ParseOptions& options) {
 
     // Autolinks and references in document order (texts were recorded in it).
     SplitContext split{defined, {}, 1};
-    for (std::size_t k = 0; k < texts.size(); ++k)
+    for (const TextAt& t : texts)
         // (A text an alert took out has no parent any more.)
-        if (tree.nodes[texts[k]].kind == MdKind::Text && tree.nodes[texts[k]].parent != kNoNode)
-            split_text(tree, texts[k], text_in_link[k], split);
+        if (tree.nodes[t.id].kind == MdKind::Text && tree.nodes[t.id].parent != kNoNode)
+            split_text(tree, t.id, t.in_link, split);
     const auto& seen = split.seen;
-    for (MdNode& node : tree.nodes) {
-        if (node.kind == MdKind::Text) drop_esc(tree, node.literal);
-        if (node.kind == MdKind::Image) drop_esc(tree, node.url);
-        if (node.kind == MdKind::FootnoteDefinition) {
-            auto it = seen.find(std::string(tree.view(node.literal)));
-            node.number = it == seen.end() ? 0 : it->second.first;
+    // Most documents leave no 0x01 in any literal: no pass over the nodes.
+    if (std::memchr(tree.chars.data(), kEsc, tree.chars.size()))
+        for (MdNode& node : tree.nodes) {
+            if (node.kind == MdKind::Text) drop_esc(tree, node.literal);
+            if (node.kind == MdKind::Image) drop_esc(tree, node.url);
         }
+    for (std::uint32_t d : tree.definitions) {
+        MdNode& node = tree.nodes[d];
+        auto it = seen.find(std::string(tree.view(node.literal)));
+        node.number = it == seen.end() ? 0 : it->second.first;
     }
     return tree;
 }

@@ -90,8 +90,9 @@ void write_nested_blocks(MarkdownState& state, std::uint32_t node, mrl::Fragment
 bool is_rtl(std::string_view text);
 // The same for a node's text, read only up to its first strong character.
 bool is_rtl_node(const MarkdownState& state, std::uint32_t node);
-// "#text(dir: rtl)[" content "]".
+// "#text(dir: rtl)[" content "]"; in place: open_rtl, then mrl::close_bracket.
 void write_rtl(mrl::Fragment& out, mrl::Fragment&& content);
+std::size_t open_rtl(mrl::Fragment& out);
 
 // Lists and tables (lists.cpp, tables.cpp).
 void md_list(MarkdownState& state, std::uint32_t list, mrl::Fragment& out);

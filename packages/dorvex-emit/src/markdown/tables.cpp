@@ -80,29 +80,30 @@ bool has_footnote_reference(const MarkdownState& state, std::uint32_t node) {
     return false;
 }
 
-// What the cells of a table reuse from one to the next.
-struct CellScratch {
-    mrl::Fragment content;
-    std::vector<std::pair<std::uint32_t, bool>> stack;  // (node, inside strong)
-};
-
+// The cell's texts in document order, bold inside strong or in the header.
 void cell_hints(const MarkdownState& state, std::uint32_t cell, HintLists& hints, std::size_t column,
-                bool header, CellScratch& scratch) {
-    auto& stack = scratch.stack;
-    stack.assign(1, {cell, false});
-    while (!stack.empty()) {
-        const auto [n, strong] = stack.back();
-        stack.pop_back();
+                bool header) {
+    // Pre-order by the links, counting the strong spans around the node.
+    std::uint32_t strong = 0;
+    std::uint32_t n = cell;
+    while (true) {
         const MdNode& m = state.node(n);
         if (m.kind == MdKind::Text)
             collect_width_hints(hints, column, state.literal(m),
-                                header || strong ? CellLook::Bold : CellLook::Plain);
+                                header || strong > 0 ? CellLook::Bold : CellLook::Plain);
         else if (m.kind == MdKind::Code || m.kind == MdKind::Math)
             collect_width_hints(hints, column, state.literal(m), CellLook::Mono);
-        const bool s = strong || m.kind == MdKind::Strong;
-        const std::size_t first = stack.size();
-        for (std::uint32_t c = m.first_child; c != kNoNode; c = state.node(c).next) stack.emplace_back(c, s);
-        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+        if (m.first_child != kNoNode) {
+            if (m.kind == MdKind::Strong) ++strong;
+            n = m.first_child;
+            continue;
+        }
+        while (n != cell && state.node(n).next == kNoNode) {
+            n = state.node(n).parent;
+            if (state.node(n).kind == MdKind::Strong) --strong;
+        }
+        if (n == cell) break;
+        n = state.node(n).next;
     }
 }
 
@@ -125,7 +126,7 @@ void write_extra_cell(MarkdownState& state, std::string_view text, mrl::Fragment
 
 // Appends the row's array of cells to `out`.
 void md_table_row(MarkdownState& state, std::uint32_t row, std::size_t columns, HintLists& hints, bool header,
-                  CellScratch& scratch, mrl::Fragment& out) {
+                  mrl::Fragment& out) {
     std::vector<std::string> extra;
     if (!header)
         extra = extra_cells(source_line(*state.tree, state.node(row).number, state.node(row).index), columns);
@@ -133,29 +134,27 @@ void md_table_row(MarkdownState& state, std::uint32_t row, std::size_t columns, 
     std::size_t col = 0;
     for (std::uint32_t c = state.node(row).first_child; c != kNoNode && col < columns;
          c = state.node(c).next, ++col) {
-        cell_hints(state, c, hints, col, header, scratch);
-        // Each cell's content starts empty, in a buffer the cells share.
-        mrl::Fragment& content = scratch.content;
-        content.text.clear();
-        content.marks.clear();
+        cell_hints(state, c, hints, col, header);
+        // Each cell's content goes straight into the row.
+        const std::size_t content = mrl::open_bracket(out);
         if (is_rtl_node(state, c)) {
-            mrl::Fragment inner;
-            md_inline_children(state, c, inner);
-            write_rtl(content, std::move(inner));
+            const std::size_t inner = open_rtl(out);
+            md_inline_children(state, c, out);
+            mrl::close_bracket(out, inner);
         } else {
-            md_inline_children(state, c, content);
+            md_inline_children(state, c, out);
         }
         if (col + 1 == columns && !header) {
             for (const std::string& x : extra) {
                 collect_width_hints(hints, col, x, CellLook::Plain);
-                content.text += "#dvx-deco[";
-                mrl::write_text(content, " \xC2\xB7 ");
-                content.text += ']';
+                out.text += "#dvx-deco[";
+                mrl::write_text(out, " \xC2\xB7 ");
+                out.text += ']';
                 state.plain += ' ';
-                write_extra_cell(state, x, content);
+                write_extra_cell(state, x, out);
             }
         }
-        mrl::append_bracketed(out, std::move(content));
+        mrl::close_bracket(out, content);
         mrl::end_element(out);
         state.plain += ' ';
     }
@@ -180,6 +179,14 @@ void md_table(MarkdownState& state, std::uint32_t table, mrl::Fragment& out, std
     std::string cell_text;
     for (std::uint32_t r : body_rows) {
         for (std::uint32_t c = state.node(r).first_child; c != kNoNode; c = state.node(c).next) {
+            // Most cells hold one text: no copy of it.
+            const MdNode& cell = state.node(c);
+            if (cell.first_child == kNoNode ||
+                (cell.first_child == cell.last_child && state.node(cell.first_child).kind == MdKind::Text)) {
+                texts.push_cell(cell.first_child == kNoNode ? std::string_view()
+                                                            : state.literal(state.node(cell.first_child)));
+                continue;
+            }
             cell_text.clear();
             append_node_text(*state.tree, c, cell_text);
             texts.push_cell(cell_text);
@@ -219,16 +226,15 @@ void md_table(MarkdownState& state, std::uint32_t table, mrl::Fragment& out, std
         mrl::append_bracketed(value, std::move(heading));
         args.emplace_back("lead", std::move(value));
     }
-    CellScratch scratch;
     if (!header_rows.empty()) {
         mrl::Fragment header;
-        md_table_row(state, header_rows[0], columns, hints, true, scratch, header);
+        md_table_row(state, header_rows[0], columns, hints, true, header);
         args.emplace_back("header", std::move(header));
     }
     mrl::Fragment rows;
     mrl::begin_array(rows);
     for (std::uint32_t r : body_rows) {
-        md_table_row(state, r, columns, hints, false, scratch, rows);
+        md_table_row(state, r, columns, hints, false, rows);
         mrl::end_element(rows);
     }
     mrl::end_array(rows);

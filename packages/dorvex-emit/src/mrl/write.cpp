@@ -204,14 +204,23 @@ Fragment write_array(std::span<Fragment> elements) {
     return out;
 }
 
-void append_bracketed(Fragment& out, Fragment&& content) {
-    std::string& t = content.text;
-    std::size_t end = t.size();
-    while (end > 0 && t[end - 1] == '\n') --end;
-    t.resize(end);
+std::size_t open_bracket(Fragment& out) {
     out.text += '[';
+    return out.text.size();
+}
+
+void close_bracket(Fragment& out, std::size_t content_start) {
+    std::string& t = out.text;
+    std::size_t end = t.size();
+    while (end > content_start && t[end - 1] == '\n') --end;
+    t.resize(end);
+    t += ']';
+}
+
+void append_bracketed(Fragment& out, Fragment&& content) {
+    const std::size_t start = open_bracket(out);
     append_fragment_owned(out, std::move(content));
-    out.text += ']';
+    close_bracket(out, start);
 }
 
 namespace {

@@ -71,6 +71,11 @@ using ContentWriter = std::function<void(Fragment&)>;
 // "[" content "]": the content without the line feeds at its end, its
 // marks moved to just after the bracket.
 void append_bracketed(Fragment& out, Fragment&& content);
+// The same written in place: open_bracket writes "[" and returns where the
+// content starts; close_bracket drops the line feeds at the content's end and
+// writes "]".
+std::size_t open_bracket(Fragment& out);
+void close_bracket(Fragment& out, std::size_t content_start);
 // '#' name "[" content "]" (emph, strong, strike).
 void write_content_call(Fragment& out, std::string_view name, const ContentWriter& content);
 // "#footnote[" body "]"; the caller's writer raises its footnote depth.
