@@ -534,6 +534,11 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
         *new platform_memo::Memo<Measured<Value>>("morla_eval::call_closure");
     // The call takes the arguments over, from the cache as well.
     Args taken = args.take();
+    // The list the call consumed serves the next call's arguments.
+    struct GiveBack {
+        Args& args;
+        ~GiveBack() { call::give_back_arg_storage(args); }
+    } give_back{taken};
     // The record's class is final: its type alone tells (cheaper than a cast
     // that searches the hierarchy).
     if (typeid(func.closure()) != typeid(call::ClosureRecord))
