@@ -513,7 +513,7 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
     const Route route(engine.route, std::nullopt, 1);
     Engine inner = engine;
     inner.route = morla_library::engine::TrackedRoute(route);
-    vm::Vm vm(inner, context, Scopes(record.library()), node_span(*body.node), std::nullopt);
+    vm::Vm vm(inner, context, record.library(), node_span(*body.node), std::nullopt);
     const bool in_order =
         params && record.plain_params() && args.items.size() == record.positional_params() &&
         std::none_of(args.items.begin(), args.items.end(), [](const Arg& a) { return a.name.has_value(); });
@@ -550,12 +550,8 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
         for (const Scope::Entry& e : record.captured().entries())
             top.binding_at(at++).value = e.binding.value;
         if (name) top.binding_at(at++).value = Value::from_func(func);
-        std::span<Arg> items = args.items.make_mut();
-        std::size_t next = 0;
-        for (const SyntaxNode& param : node_children(*params)) {
-            if (node_kind(param) != SyntaxKind::Ident) continue;
-            top.binding_at(at++).value = std::move(items[next++].value);
-        }
+        // Every parameter is a name, in order.
+        for (Arg& a : args.items.make_mut()) top.binding_at(at++).value = std::move(a.value);
         args.items.clear();
     } else if (in_order) {
         // As the general binding below would, without taking items out one

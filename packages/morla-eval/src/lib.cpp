@@ -214,7 +214,7 @@ SourceResult<Module> eval_file(const Library& library, const Source& source, con
     const Span root_span = node_span(root);
     std::optional<Span> traced_span;
     if (std::optional<PathId> file = morla_syntax::span::span_id(root_span)) traced_span = traced.get(*file);
-    vm::Vm vm(engine, Context(), Scopes(&library.scopes), root_span, traced_span);
+    vm::Vm vm(engine, Context(), &library.scopes, root_span, traced_span);
 
     DiagnosticList errors = syntax_diagnostics(root, sink);
     if (!errors.empty() && !vm.traced_span) return err(std::move(errors));

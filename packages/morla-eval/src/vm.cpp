@@ -179,7 +179,14 @@ using detail::t_steps;
 
 Vm::Vm(const Engine& engine_, const Context& context_, Scopes&& scopes_, Span root_span,
        std::optional<Span> traced)
-    : scopes(std::move(scopes_)),
+    : Vm(engine_, context_, scopes_.base, root_span, traced) {
+    scopes = std::move(scopes_);
+}
+
+Vm::Vm(const Engine& engine_, const Context& context_,
+       const morla_library::foundations::scope::LibraryScopes* library, Span root_span,
+       std::optional<Span> traced)
+    : scopes(library),
       engine(engine_),
       context(context_),
       cache_(t_lookup_cache),

@@ -150,6 +150,10 @@ public:
     // root is not detached.
     Vm(const Engine& engine, const Context& context, Scopes&& scopes, Span root_span,
        std::optional<Span> traced);
+    // With no scopes but the library's (of a file or a closure call).
+    Vm(const Engine& engine, const Context& context,
+       const morla_library::foundations::scope::LibraryScopes* library, Span root_span,
+       std::optional<Span> traced);
     Vm(const Vm&) = delete;
     Vm& operator=(const Vm&) = delete;
 
