@@ -171,8 +171,18 @@ namespace {
 // identifiers of the body that can only resolve to one of them: those whose
 // name nothing inside the body binds. A body that imports may bind names it
 // does not show, and gets no plan.
-vm::FramePlan make_frame_plan(const ClosureRecord& record) {
-    std::vector<std::string_view> own;
+std::unique_ptr<vm::FramePlan> make_frame_plan(const ClosureRecord& record) {
+    // Scratch lists of this thread, kept for the next plan.
+    thread_local std::vector<std::string_view> t_own, t_inner;
+    thread_local std::vector<const SyntaxNode*> t_reads, t_pending;
+    std::vector<std::string_view>& own = t_own;
+    std::vector<std::string_view>& inner = t_inner;
+    std::vector<const SyntaxNode*>& reads = t_reads;
+    std::vector<const SyntaxNode*>& pending = t_pending;
+    own.clear();
+    inner.clear();
+    reads.clear();
+    pending.assign(1, record.body().node);
     for (const Scope::Entry& e : record.captured().entries()) own.push_back(e.name.view());
     const auto bind_own = [&](const SyntaxNode& ident) {
         const std::string_view name = node_text(ident).view();
@@ -196,13 +206,10 @@ vm::FramePlan make_frame_plan(const ClosureRecord& record) {
         }
     }
 
-    std::vector<std::string_view> inner;
     const auto bind_inner = [&](const ast::Pattern& pattern) {
         for (const SyntaxNode* id : ast::pattern_bindings(pattern)) inner.push_back(node_text(*id).view());
     };
-    std::vector<const SyntaxNode*> reads;
     // Walked with a stack of its own: chains nest as deep as they are long.
-    std::vector<const SyntaxNode*> pending{record.body().node};
     while (!pending.empty()) {
         const SyntaxNode& node = *pending.back();
         pending.pop_back();
@@ -211,7 +218,8 @@ vm::FramePlan make_frame_plan(const ClosureRecord& record) {
                 reads.push_back(&node);
                 continue;
             case SyntaxKind::ModuleImport:
-                return {};
+                return std::make_unique<vm::FramePlan>(std::span<const std::string_view>(),
+                                                       std::span<const vm::FramePlan::Read>());
             case SyntaxKind::Contextual:
                 // Evaluated by calls of its own.
                 continue;
@@ -253,27 +261,30 @@ vm::FramePlan make_frame_plan(const ClosureRecord& record) {
         for (const SyntaxNode& child : node_children(node)) pending.push_back(&child);
     }
 
-    vm::FramePlan plan(own);
+    std::vector<vm::FramePlan::Read> planned;
     for (const SyntaxNode* read : reads) {
         const std::string_view name = node_text(*read).view();
         if (std::find(inner.begin(), inner.end(), name) != inner.end()) continue;
         const auto at = std::find(own.begin(), own.end(), name);
-        if (at != own.end()) plan.add(read, static_cast<std::uint32_t>(at - own.begin()));
+        if (at != own.end()) planned.push_back({read, static_cast<std::uint32_t>(at - own.begin())});
     }
-    return plan;
+    return std::make_unique<vm::FramePlan>(own, planned);
 }
 
 }  // namespace
 
-const vm::FramePlan& ClosureRecord::frame_plan() const {
-    if (const vm::FramePlan* plan = frame_plan_.load(std::memory_order_acquire)) return *plan;
-    auto made = std::make_unique<vm::FramePlan>(make_frame_plan(*this));
+const vm::FramePlan* ClosureRecord::frame_plan() const {
+    if (const vm::FramePlan* plan = frame_plan_.load(std::memory_order_acquire)) return plan;
+    // The first calls read by name: a closure called a few times only (one
+    // made anew in a loop, say) would spend more on the plan than it saves.
+    if (calls_before_plan_.fetch_add(1, std::memory_order_relaxed) < kCallsBeforePlan) return nullptr;
+    std::unique_ptr<vm::FramePlan> made = make_frame_plan(*this);
     const vm::FramePlan* expected = nullptr;
     // A thread that lost the race uses the winner's plan, made alike.
     if (frame_plan_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel,
                                             std::memory_order_acquire))
-        return *made.release();
-    return *expected;
+        return made.release();
+    return expected;
 }
 
 std::uint64_t history_tag(const SyntaxNode& node) noexcept {
@@ -520,14 +531,13 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
     // Names known apart are bound as new ones, unsearched, as `define`
     // would bind them (the Vm traces nothing).
     const bool apart = in_order && record.binds_apart();
-    const vm::FramePlan& plan = record.frame_plan();
     // Room for the name and the parameters as well; the scope is filled in
     // place (a copy of nothing, when nothing was captured, is skipped).
     // Declared after the Vm: empties its scope before the Vm goes.
     const CallScope own_scope(
         vm.scopes.top,
         record.captured().size() + 1 + record.positional_params() + record.defaults().size() + 1,
-        apart ? record.number() : 0, plan.names());
+        apart ? record.number() : 0, record.captured().size() + (name ? 1 : 0) + record.positional_params());
     // The body's nodes are the record's, alive while it is.
     vm.key_node_cache_by(record.number());
 
@@ -624,7 +634,9 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
 
     // Names bound apart are the plan's by construction, unless some were
     // bound twice.
-    if (apart ? plan.names() == vm.scopes.top.size() : plan.fits(vm.scopes.top)) vm.use_frame(plan);
+    if (const vm::FramePlan* plan = record.frame_plan();
+        plan && (apart ? plan->names() == vm.scopes.top.size() : plan->fits(vm.scopes.top)))
+        vm.use_frame(*plan);
     MORLA_TRY_ASSIGN(Value output, vm::eval_expr(body, vm));
     if (!vm.flow) return output;
     vm::FlowEvent event = std::move(*vm.flow);

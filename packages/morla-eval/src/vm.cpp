@@ -223,17 +223,18 @@ Binding* Vm::framed_binding(const SyntaxNode& node) const noexcept {
     return const_cast<Binding*>(&own.entries()[at].binding);
 }
 
-void FramePlan::add(const SyntaxNode* node, std::uint32_t position) {
-    if ((count_ + 1) * 2 > slots_.size()) {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-        mask_ = slots_.size() - 1;
-        for (const Slot& s : old) {
-            if (s.node) place(s.node, s.position);
-        }
+FramePlan::FramePlan(std::span<const std::string_view> names, std::span<const Read> reads)
+    : names_(names.begin(), names.end()), count_(reads.size()) {
+    if (reads.empty()) return;
+    std::size_t size = 8;
+    while (size < reads.size() * 2) size *= 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+    for (const Read& r : reads) {
+        std::size_t i = slot_of(r.node) & mask_;
+        while (slots_[i].node) i = (i + 1) & mask_;
+        slots_[i] = Slot{r.node, r.position};
     }
-    place(node, position);
-    ++count_;
 }
 
 bool FramePlan::fits(const morla_library::foundations::scope::Scope& scope) const noexcept {
@@ -243,12 +244,6 @@ bool FramePlan::fits(const morla_library::foundations::scope::Scope& scope) cons
         if (!morla_library::foundations::scope::same_name(entries[i].name, names_[i])) return false;
     }
     return true;
-}
-
-void FramePlan::place(const SyntaxNode* node, std::uint32_t position) noexcept {
-    std::size_t i = slot_of(node) & mask_;
-    while (slots_[i].node) i = (i + 1) & mask_;
-    slots_[i] = Slot{node, position};
 }
 
 BinaryDecoded decode_binary(const SyntaxNode& node) noexcept {

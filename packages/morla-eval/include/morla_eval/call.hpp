@@ -137,9 +137,9 @@ public:
     const SyntaxNode* name_node() const noexcept { return name_node_; }
     const SyntaxNode* params() const noexcept { return params_; }
     vm::Expr body() const noexcept { return body_; }
-    // Where a call finds the variables of its own scope, made at the first
-    // call.
-    const vm::FramePlan& frame_plan() const;
+    // Where a call finds the variables of its own scope, made at a later
+    // call (none before).
+    const vm::FramePlan* frame_plan() const;
 
 protected:
     morla_utils::Hash128 compute_hash() const override;
@@ -158,7 +158,9 @@ private:
     vm::Expr body_;
     bool plain_params_;
     bool binds_apart_ = false;
+    static constexpr std::uint32_t kCallsBeforePlan = 3;
     mutable std::atomic<const vm::FramePlan*> frame_plan_{nullptr};
+    mutable std::atomic<std::uint32_t> calls_before_plan_{0};
 };
 
 // What identifies a closure's node the same way in every run (its span, its

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "morla_library/diag.hpp"
@@ -109,9 +110,12 @@ struct ExprsSlot {
 class FramePlan {
 public:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-    // The own scope's names, in the order they are bound.
-    explicit FramePlan(std::vector<std::string_view> names = {}) noexcept : names_(std::move(names)) {}
-    void add(const SyntaxNode* node, std::uint32_t position);
+    struct Read {
+        const SyntaxNode* node;
+        std::uint32_t position;
+    };
+    // `names`: the own scope's names, in the order they are bound.
+    FramePlan(std::span<const std::string_view> names, std::span<const Read> reads);
     // The position planned for the node, or `kNone` (of a plan that is not
     // empty).
     std::uint32_t position(const SyntaxNode* node) const noexcept {
@@ -135,7 +139,6 @@ private:
         return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(node) * 0x9E3779B97F4A7C15ull) >>
                                         40);
     }
-    void place(const SyntaxNode* node, std::uint32_t position) noexcept;
     std::vector<std::string_view> names_;
     // Open addressing over node addresses, at most half full.
     std::vector<Slot> slots_;
