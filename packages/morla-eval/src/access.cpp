@@ -169,9 +169,11 @@ SourceResult<Value*> access_ident_mut(const SyntaxNode& ident, Vm& vm) {
         auto read = vm.scopes.get(name);
         if (read.is_ok()) vm::trace_value(vm, read.value()->value);
     }
-    auto found = vm.scopes.get_mut(name);
-    if (found.is_err()) return err(error_at_span_list_lib(span, std::move(found).error()));
-    binding = found.value();
+    if (binding = vm.traced_span ? nullptr : vm.framed_binding(ident); !binding) {
+        auto found = vm.scopes.get_mut(name);
+        if (found.is_err()) return err(error_at_span_list_lib(span, std::move(found).error()));
+        binding = found.value();
+    }
     vm.remember_binding(ident, name, binding, true);
     switch (binding->kind) {
         case BindingKind::Normal:

@@ -1,6 +1,7 @@
 // Closures: their making, the capture analysis and their call.
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "morla_eval/binding.hpp"
@@ -49,39 +50,76 @@ const SyntaxNode* sink_name(const SyntaxNode& spread) { return ast::find_child(s
 // per call), given back emptied when the call ends. A fresh scope would
 // have that room too: its storage grows, and moves its bindings (which
 // bumps their names), at the same bindings.
+//
+// A call that binds the names of its closure's frame plan in order, `tag`
+// naming the closure, gives its scope back with those names kept when it
+// holds no others; a later call of that closure that takes it gives each
+// name its binding in place (`kept`).
 class CallScope {
 public:
-    CallScope(Scope& scope, std::size_t room) : scope_(scope) {
+    CallScope(Scope& scope, std::size_t room, std::uint64_t tag, std::size_t names)
+        : scope_(scope), tag_(tag), names_(names) {
         if (room < kKeptRooms) {
-            std::vector<Scope>& spare = spares()[room];
+            std::vector<Spare>& spare = spares()[room];
             // Room for every scope given back, so that giving back cannot fail.
             if (spare.capacity() < kMaxSpares) spare.reserve(kMaxSpares);
             if (!spare.empty()) {
-                scope_.swap_empty(spare.back());
+                Spare& back = spare.back();
+                if (tag_ != 0 && back.tag == tag_ && scope_.empty()) {
+                    // Nothing has looked into the new call's scope yet.
+                    scope_.swap_unreached(back.scope);
+                    kept_ = true;
+                } else {
+                    back.scope.clear();
+                    scope_.swap_empty(back.scope);
+                }
                 spare.pop_back();
             }
         }
-        scope_.reserve(room);
+        if (!kept_) scope_.reserve(room);
     }
     ~CallScope() {
-        scope_.clear();
+        const bool keep = tag_ != 0 && scope_.size() == names_;
         const std::size_t room = scope_.capacity();
-        if (room >= kKeptRooms) return;
-        std::vector<Scope>& spare = spares()[room];
+        if (room >= kKeptRooms) {
+            scope_.clear();
+            return;
+        }
+        std::vector<Spare>& spare = spares()[room];
         // Recursions end at the call-depth limit; more are not kept.
-        if (spare.size() < std::min(spare.capacity(), kMaxSpares)) spare.emplace_back().swap_empty(scope_);
+        if (spare.size() >= std::min(spare.capacity(), kMaxSpares)) {
+            scope_.clear();
+            return;
+        }
+        if (keep) {
+            scope_.drop_values();
+            spare.emplace_back().scope.swap_unreached(scope_);
+            spare.back().tag = tag_;
+        } else {
+            scope_.clear();
+            spare.emplace_back().scope.swap_empty(scope_);
+        }
     }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
+    // Whether the scope holds the frame plan's names already.
+    bool kept() const noexcept { return kept_; }
 
 private:
     static constexpr std::size_t kMaxSpares = 96;
     static constexpr std::size_t kKeptRooms = 32;
-    static std::vector<Scope>* spares() noexcept {
-        thread_local std::vector<Scope> t_spares[kKeptRooms];
+    struct Spare {
+        std::uint64_t tag = 0;  // the closure whose names it keeps, or 0
+        Scope scope;
+    };
+    static std::vector<Spare>* spares() noexcept {
+        thread_local std::vector<Spare> t_spares[kKeptRooms];
         return t_spares;
     }
     Scope& scope_;
+    std::uint64_t tag_;
+    std::size_t names_;
+    bool kept_ = false;
 };
 
 std::uint64_t next_record_number() noexcept {
@@ -122,6 +160,131 @@ ClosureRecord::ClosureRecord(SyntaxNode node, bool is_context_body, std::vector<
             }
         }
     }
+}
+
+ClosureRecord::~ClosureRecord() { delete frame_plan_.load(std::memory_order_acquire); }
+
+namespace {
+
+// The names a call of the closure binds in its own scope, at the positions
+// it binds them (a name bound again keeps its first position), then the
+// identifiers of the body that can only resolve to one of them: those whose
+// name nothing inside the body binds. A body that imports may bind names it
+// does not show, and gets no plan.
+std::unique_ptr<vm::FramePlan> make_frame_plan(const ClosureRecord& record) {
+    // Scratch lists of this thread, kept for the next plan.
+    thread_local std::vector<std::string_view> t_own, t_inner;
+    thread_local std::vector<const SyntaxNode*> t_reads, t_pending;
+    std::vector<std::string_view>& own = t_own;
+    std::vector<std::string_view>& inner = t_inner;
+    std::vector<const SyntaxNode*>& reads = t_reads;
+    std::vector<const SyntaxNode*>& pending = t_pending;
+    own.clear();
+    inner.clear();
+    reads.clear();
+    pending.assign(1, record.body().node);
+    for (const Scope::Entry& e : record.captured().entries()) own.push_back(e.name.view());
+    const auto bind_own = [&](const SyntaxNode& ident) {
+        const std::string_view name = node_text(ident).view();
+        if (std::find(own.begin(), own.end(), name) == own.end()) own.push_back(name);
+    };
+    if (const SyntaxNode* name = record.name_node()) bind_own(*name);
+    if (const SyntaxNode* params = record.params()) {
+        for (const SyntaxNode& param : node_children(*params)) {
+            const SyntaxKind kind = node_kind(param);
+            if (kind == SyntaxKind::Ident) {
+                bind_own(param);
+            } else if (kind == SyntaxKind::Named) {
+                bind_own(ast::child_or_placeholder(param, SyntaxKind::Ident));
+            } else if (kind == SyntaxKind::Spread) {
+                if (const SyntaxNode* sink = sink_name(param)) bind_own(*sink);
+            } else if (is_pattern_param(kind)) {
+                if (std::optional<ast::Pattern> pattern = ast::pattern_from_node(param)) {
+                    for (const SyntaxNode* id : ast::pattern_bindings(*pattern)) bind_own(*id);
+                }
+            }
+        }
+    }
+
+    const auto bind_inner = [&](const ast::Pattern& pattern) {
+        for (const SyntaxNode* id : ast::pattern_bindings(pattern)) inner.push_back(node_text(*id).view());
+    };
+    // Walked with a stack of its own: chains nest as deep as they are long.
+    while (!pending.empty()) {
+        const SyntaxNode& node = *pending.back();
+        pending.pop_back();
+        switch (node_kind(node)) {
+            case SyntaxKind::Ident:
+                reads.push_back(&node);
+                continue;
+            case SyntaxKind::ModuleImport:
+                return std::make_unique<vm::FramePlan>(std::span<const std::string_view>(),
+                                                       std::span<const vm::FramePlan::Read>());
+            case SyntaxKind::Contextual:
+                // Evaluated by calls of its own.
+                continue;
+            case SyntaxKind::Closure:
+                // So are a closure's parameters and body; its defaults are
+                // evaluated where it is made.
+                for (const SyntaxNode& param :
+                     node_children(ast::child_or_placeholder(node, SyntaxKind::Params))) {
+                    if (node_kind(param) == SyntaxKind::Named)
+                        pending.push_back(ast::last_expr_child(param).node);
+                }
+                continue;
+            case SyntaxKind::LetBinding:
+                for (const SyntaxNode& child : node_children(node)) {
+                    const std::optional<ast::Pattern> pattern = ast::pattern_from_node(child);
+                    if (!pattern) continue;
+                    if (pattern->kind == ast::PatternKind::Normal &&
+                        pattern->expr_kind == ExprKind::Closure) {
+                        if (const SyntaxNode* name = closure_name(child))
+                            inner.push_back(node_text(*name).view());
+                    } else {
+                        bind_inner(*pattern);
+                    }
+                    break;
+                }
+                break;
+            case SyntaxKind::ForLoop:
+                for (const SyntaxNode& child : node_children(node)) {
+                    if (node_kind(child) == SyntaxKind::In) break;
+                    if (const std::optional<ast::Pattern> pattern = ast::pattern_from_node(child)) {
+                        bind_inner(*pattern);
+                        break;
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+        for (const SyntaxNode& child : node_children(node)) pending.push_back(&child);
+    }
+
+    std::vector<vm::FramePlan::Read> planned;
+    for (const SyntaxNode* read : reads) {
+        const std::string_view name = node_text(*read).view();
+        if (std::find(inner.begin(), inner.end(), name) != inner.end()) continue;
+        const auto at = std::find(own.begin(), own.end(), name);
+        if (at != own.end()) planned.push_back({read, static_cast<std::uint32_t>(at - own.begin())});
+    }
+    return std::make_unique<vm::FramePlan>(own, planned);
+}
+
+}  // namespace
+
+const vm::FramePlan* ClosureRecord::frame_plan() const {
+    if (const vm::FramePlan* plan = frame_plan_.load(std::memory_order_acquire)) return plan;
+    // The first calls read by name: a closure called a few times only (one
+    // made anew in a loop, say) would spend more on the plan than it saves.
+    if (calls_before_plan_.fetch_add(1, std::memory_order_relaxed) < kCallsBeforePlan) return nullptr;
+    std::unique_ptr<vm::FramePlan> made = make_frame_plan(*this);
+    const vm::FramePlan* expected = nullptr;
+    // A thread that lost the race uses the winner's plan, made alike.
+    if (frame_plan_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel,
+                                            std::memory_order_acquire))
+        return made.release();
+    return expected;
 }
 
 std::uint64_t history_tag(const SyntaxNode& node) noexcept {
@@ -242,7 +405,8 @@ void CapturesVisitor::visit(const SyntaxNode& node) {
         if (kind == SyntaxKind::FieldAccess) {
             spine.push_back(cur);
             cur = ast::first_expr_child(*cur).node;
-        } else if ((kind == SyntaxKind::Binary || kind == SyntaxKind::FuncCall) && !node_children(*cur).empty()) {
+        } else if ((kind == SyntaxKind::Binary || kind == SyntaxKind::FuncCall) &&
+                   !node_children(*cur).empty()) {
             spine.push_back(cur);
             cur = &node_children(*cur).front();
         } else {
@@ -360,31 +524,46 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
     const Route route(engine.route, std::nullopt, 1);
     Engine inner = engine;
     inner.route = morla_library::engine::TrackedRoute(route);
-    vm::Vm vm(inner, context, Scopes(record.library()), node_span(*body.node), std::nullopt);
-    // Room for the name and the parameters as well; the scope is filled in
-    // place (a copy of nothing, when nothing was captured, is skipped).
-    // Declared after the Vm: empties its scope before the Vm goes.
-    const CallScope own_scope(vm.scopes.top, record.captured().size() + 1 + record.positional_params() +
-                                                 record.defaults().size() + 1);
-    if (!record.captured().empty()) vm.scopes.top = record.captured();
-    // The body's nodes are the record's, alive while it is.
-    vm.key_node_cache_by(record.number());
-
+    vm::Vm vm(inner, context, record.library(), node_span(*body.node), std::nullopt);
     const bool in_order =
         params && record.plain_params() && args.items.size() == record.positional_params() &&
         std::none_of(args.items.begin(), args.items.end(), [](const Arg& a) { return a.name.has_value(); });
     // Names known apart are bound as new ones, unsearched, as `define`
     // would bind them (the Vm traces nothing).
     const bool apart = in_order && record.binds_apart();
-    if (name) {
-        Binding self(Value::from_func(func), node_span(*name));
-        if (apart) {
-            vm.scopes.top.bind_new(node_text(*name), std::move(self));
-        } else {
-            vm.define(*name, std::move(self));
+    // Room for the name and the parameters as well; the scope is filled in
+    // place (a copy of nothing, when nothing was captured, is skipped).
+    // Declared after the Vm: empties its scope before the Vm goes.
+    const CallScope own_scope(
+        vm.scopes.top,
+        record.captured().size() + 1 + record.positional_params() + record.defaults().size() + 1,
+        apart ? record.number() : 0, record.captured().size() + (name ? 1 : 0) + record.positional_params());
+    // The body's nodes are the record's, alive while it is.
+    vm.key_node_cache_by(record.number());
+
+    if (!own_scope.kept()) {
+        if (!record.captured().empty()) vm.scopes.top = record.captured();
+        if (name) {
+            Binding self(Value::from_func(func), node_span(*name));
+            if (apart) {
+                vm.scopes.top.bind_new(node_text(*name), std::move(self));
+            } else {
+                vm.define(*name, std::move(self));
+            }
         }
     }
-    if (in_order) {
+    if (own_scope.kept()) {
+        // The names are in place, in the order of the binding below, with
+        // bindings that differ from the last call's in their values alone.
+        Scope& top = vm.scopes.top;
+        std::size_t at = 0;
+        for (const Scope::Entry& e : record.captured().entries())
+            top.binding_at(at++).value = e.binding.value;
+        if (name) top.binding_at(at++).value = Value::from_func(func);
+        // Every parameter is a name, in order.
+        for (Arg& a : args.items.make_mut()) top.binding_at(at++).value = std::move(a.value);
+        args.items.clear();
+    } else if (in_order) {
         // As the general binding below would, without taking items out one
         // by one.
         std::span<Arg> items = args.items.make_mut();
@@ -453,6 +632,11 @@ SourceResult<Value> call_closure_body(const ClosureRecord& record, const Func& f
     }
     MORLA_TRY(args.finish());
 
+    // Names bound apart are the plan's by construction, unless some were
+    // bound twice.
+    if (const vm::FramePlan* plan = record.frame_plan();
+        plan && (apart ? plan->names() == vm.scopes.top.size() : plan->fits(vm.scopes.top)))
+        vm.use_frame(*plan);
     MORLA_TRY_ASSIGN(Value output, vm::eval_expr(body, vm));
     if (!vm.flow) return output;
     vm::FlowEvent event = std::move(*vm.flow);

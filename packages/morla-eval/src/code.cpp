@@ -203,15 +203,12 @@ private:
 
 SourceResult<Value> eval_ident(const SyntaxNode& node, Vm& vm) {
     const morla_library::foundations::scope::Binding* binding = vm.cached_binding(node, false);
+    if (!binding) binding = vm.framed_binding(node);
     if (!binding) {
         const std::string_view name = node_text(node).view();
-        binding = vm.placed_binding(node, name);
-        if (!binding) {
-            auto found = vm.scopes.get(name);
-            if (found.is_err()) return err(error_at_span_list_lib(node_span(node), std::move(found).error()));
-            binding = found.value();
-            vm.remember_place(node, binding);
-        }
+        auto found = vm.scopes.get(name);
+        if (found.is_err()) return err(error_at_span_list_lib(node_span(node), std::move(found).error()));
+        binding = found.value();
         vm.remember_binding(node, name, binding, false);
     }
     if (binding->deprecation) [[unlikely]] {

@@ -214,7 +214,7 @@ SourceResult<Module> eval_file(const Library& library, const Source& source, con
     const Span root_span = node_span(root);
     std::optional<Span> traced_span;
     if (std::optional<PathId> file = morla_syntax::span::span_id(root_span)) traced_span = traced.get(*file);
-    vm::Vm vm(engine, Context(), Scopes(&library.scopes), root_span, traced_span);
+    vm::Vm vm(engine, Context(), &library.scopes, root_span, traced_span);
 
     DiagnosticList errors = syntax_diagnostics(root, sink);
     if (!errors.empty() && !vm.traced_span) return err(std::move(errors));
@@ -534,6 +534,11 @@ SourceResult<Value> call_closure(const Func& func, Engine& engine, const Context
         *new platform_memo::Memo<Measured<Value>>("morla_eval::call_closure");
     // The call takes the arguments over, from the cache as well.
     Args taken = args.take();
+    // The list the call consumed serves the next call's arguments.
+    struct GiveBack {
+        Args& args;
+        ~GiveBack() { call::give_back_arg_storage(args); }
+    } give_back{taken};
     // The record's class is final: its type alone tells (cheaper than a cast
     // that searches the hierarchy).
     if (typeid(func.closure()) != typeid(call::ClosureRecord))

@@ -35,7 +35,6 @@ namespace {
 thread_local LookupSlot t_lookup_cache[kLookupSlots] = {};
 thread_local BinarySlot t_binary_cache[kLookupSlots] = {};
 thread_local ExprsSlot t_exprs_cache[kLookupSlots] = {};
-thread_local PlaceSlot t_place_cache[kLookupSlots] = {};
 thread_local std::uint64_t t_vm_serial = 0;
 
 Value symbol_value(char32_t c) { return morla_library::foundations::symbol::symbol_from_char(c); }
@@ -180,13 +179,19 @@ using detail::t_steps;
 
 Vm::Vm(const Engine& engine_, const Context& context_, Scopes&& scopes_, Span root_span,
        std::optional<Span> traced)
-    : scopes(std::move(scopes_)),
+    : Vm(engine_, context_, scopes_.base, root_span, traced) {
+    scopes = std::move(scopes_);
+}
+
+Vm::Vm(const Engine& engine_, const Context& context_,
+       const morla_library::foundations::scope::LibraryScopes* library, Span root_span,
+       std::optional<Span> traced)
+    : scopes(library),
       engine(engine_),
       context(context_),
       cache_(t_lookup_cache),
       binaries_(t_binary_cache),
       exprs_(t_exprs_cache),
-      places_(t_place_cache),
       epochs_(morla_library::foundations::scope::name_class_epochs()),
       serial_(++t_vm_serial),
       nodes_owner_(serial_) {
@@ -209,17 +214,36 @@ void Vm::define(const SyntaxNode& ident, Binding binding) {
     innermost().bind(name, std::move(binding));
 }
 
-void Vm::remember_place(const SyntaxNode& node, const Binding* binding) noexcept {
-    if (nodes_owner_ == serial_ || !scopes.scopes.empty()) return;
-    const auto entries = scopes.top.entries();
-    if (entries.empty()) return;
-    // Only a binding inside the scope's own entries has a position there.
-    const auto at = reinterpret_cast<std::uintptr_t>(binding);
-    const auto first = reinterpret_cast<std::uintptr_t>(&entries.front().binding);
-    const auto last = reinterpret_cast<std::uintptr_t>(&entries.back().binding);
-    if (at < first || at > last || (at - first) % sizeof(entries[0]) != 0) return;
-    places_[slot_of(&node)] =
-        PlaceSlot{&node, nodes_owner_, static_cast<std::uint32_t>((at - first) / sizeof(entries[0]))};
+Binding* Vm::framed_binding(const SyntaxNode& node) const noexcept {
+    if (!frame_) return nullptr;
+    const std::uint32_t at = frame_->position(&node);
+    if (at == FramePlan::kNone) return nullptr;
+    const auto& own = scopes.scopes.empty() ? scopes.top : scopes.scopes.front();
+    // The Vm's own scopes, which it may change.
+    return const_cast<Binding*>(&own.entries()[at].binding);
+}
+
+FramePlan::FramePlan(std::span<const std::string_view> names, std::span<const Read> reads)
+    : names_(names.begin(), names.end()), count_(reads.size()) {
+    if (reads.empty()) return;
+    std::size_t size = 8;
+    while (size < reads.size() * 2) size *= 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+    for (const Read& r : reads) {
+        std::size_t i = slot_of(r.node) & mask_;
+        while (slots_[i].node) i = (i + 1) & mask_;
+        slots_[i] = Slot{r.node, r.position};
+    }
+}
+
+bool FramePlan::fits(const morla_library::foundations::scope::Scope& scope) const noexcept {
+    const auto entries = scope.entries();
+    if (entries.size() < names_.size()) return false;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (!morla_library::foundations::scope::same_name(entries[i].name, names_[i])) return false;
+    }
+    return true;
 }
 
 BinaryDecoded decode_binary(const SyntaxNode& node) noexcept {
@@ -287,6 +311,14 @@ SourceResult<Value> step_limit_error(bool depth_exceeded, Span span) {
 SourceResult<Value> eval_expr_dispatched(Expr expr, Vm& vm) {
     return eval_as_step(
         *expr.node, vm, [&]() __attribute__((always_inline)) { return dispatch(expr, vm); });
+}
+
+SourceResult<Value> eval_framed(Expr expr, Vm& vm) {
+    const Binding* b = vm.traced_span ? nullptr : vm.framed_binding(*expr.node);
+    if (b && !b->deprecation && !b->value.is(morla_library::foundations::ValueKind::Content) &&
+        !b->value.is(morla_library::foundations::ValueKind::Func) && take_leaf_steps())
+        return b->value;
+    return eval_expr_dispatched(expr, vm);
 }
 
 Diagnostic flow_event_error(const FlowEvent& event) {

@@ -1,5 +1,6 @@
 #pragma once
 // Call expressions, argument lists, closures and the capture analysis.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -80,6 +81,12 @@ SourceResult<FieldCall> resolve_field_call(Vm& vm, const SyntaxNode& callee, std
 // Evaluates an argument list (code mode); the result has the detached span.
 SourceResult<Args> eval_args(const SyntaxNode& args, Vm& vm);
 
+// Storage for short argument lists on this thread: a closure call gives back
+// the storage of the list it consumed, and the next list evaluated takes it,
+// so that a call allocates none for its arguments.
+morla_utils::CowVec<morla_library::foundations::args::Arg> take_arg_storage(std::size_t n);
+void give_back_arg_storage(Args& args) noexcept;
+
 // Calls the function at the call's span, adding a trace point to errors
 // that come from outside the call.
 SourceResult<Value> call_func_at(Vm& vm, Func func, Args args, Span span);
@@ -103,6 +110,9 @@ public:
                   std::uint64_t positional_params,
                   const morla_library::foundations::scope::LibraryScopes* library = nullptr,
                   bool plain_params = false);
+    ~ClosureRecord() override;
+    ClosureRecord(const ClosureRecord&) = delete;
+    ClosureRecord& operator=(const ClosureRecord&) = delete;
 
     std::optional<std::string_view> name() const override;
     const SyntaxNode& node() const noexcept { return node_; }
@@ -127,6 +137,9 @@ public:
     const SyntaxNode* name_node() const noexcept { return name_node_; }
     const SyntaxNode* params() const noexcept { return params_; }
     vm::Expr body() const noexcept { return body_; }
+    // Where a call finds the variables of its own scope, made at a later
+    // call (none before).
+    const vm::FramePlan* frame_plan() const;
 
 protected:
     morla_utils::Hash128 compute_hash() const override;
@@ -145,6 +158,9 @@ private:
     vm::Expr body_;
     bool plain_params_;
     bool binds_apart_ = false;
+    static constexpr std::uint32_t kCallsBeforePlan = 3;
+    mutable std::atomic<const vm::FramePlan*> frame_plan_{nullptr};
+    mutable std::atomic<std::uint32_t> calls_before_plan_{0};
 };
 
 // What identifies a closure's node the same way in every run (its span, its

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "morla_library/diag.hpp"
 #include "morla_library/engine.hpp"
@@ -101,12 +103,47 @@ struct ExprsSlot {
     DecodedExprs decoded{};
 };
 
-// Where an identifier of a closure's body was found in its call's own
-// scope, shared by the calls of the closure (keyed like `BinarySlot`).
-struct PlaceSlot {
-    const SyntaxNode* node = nullptr;
-    std::uint64_t owner = 0;  // the closure record's number
-    std::uint32_t position = 0;
+// Where a closure call finds the variables of its own scope (its captures,
+// its name and its parameters, bound in an order fixed by the closure): for
+// each identifier of the body that no binding inside the body can shadow,
+// the position of its name there. Made once per closure.
+class FramePlan {
+public:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    struct Read {
+        const SyntaxNode* node;
+        std::uint32_t position;
+    };
+    // `names`: the own scope's names, in the order they are bound.
+    FramePlan(std::span<const std::string_view> names, std::span<const Read> reads);
+    // The position planned for the node, or `kNone` (of a plan that is not
+    // empty).
+    std::uint32_t position(const SyntaxNode* node) const noexcept {
+        for (std::size_t i = slot_of(node) & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.node == node) return s.position;
+            if (!s.node) return kNone;
+        }
+    }
+    bool empty() const noexcept { return count_ == 0; }
+    std::size_t names() const noexcept { return names_.size(); }
+    // Whether a scope holds the planned names at their positions.
+    bool fits(const morla_library::foundations::scope::Scope& scope) const noexcept;
+
+private:
+    struct Slot {
+        const SyntaxNode* node = nullptr;
+        std::uint32_t position = kNone;
+    };
+    static std::size_t slot_of(const SyntaxNode* node) noexcept {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(node) * 0x9E3779B97F4A7C15ull) >>
+                                        40);
+    }
+    std::vector<std::string_view> names_;
+    // Open addressing over node addresses, at most half full.
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
 };
 
 class Vm {
@@ -115,6 +152,10 @@ public:
     // `root_span`, if any; it is kept only when it lies in that file and the
     // root is not detached.
     Vm(const Engine& engine, const Context& context, Scopes&& scopes, Span root_span,
+       std::optional<Span> traced);
+    // With no scopes but the library's (of a file or a closure call).
+    Vm(const Engine& engine, const Context& context,
+       const morla_library::foundations::scope::LibraryScopes* library, Span root_span,
        std::optional<Span> traced);
     Vm(const Vm&) = delete;
     Vm& operator=(const Vm&) = delete;
@@ -169,23 +210,17 @@ public:
                                             static_cast<std::uint8_t>(cls),
                                             mutable_local};
     }
-    // A closure call's first lookup of a name: the binding at the position
-    // an earlier call of the same closure found it at, while the call's own
-    // scope is the only local one and holds that name there. A scope holds
-    // each name once and the innermost scope is searched first, so that is
-    // what a lookup by name finds (scopes not yet entered hold nothing).
-    const Binding* placed_binding(const SyntaxNode& node, std::string_view name) const noexcept {
-        if (nodes_owner_ == serial_ || !scopes.scopes.empty()) return nullptr;
-        const PlaceSlot& s = places_[slot_of(&node)];
-        if (s.node != &node || s.owner != nodes_owner_) return nullptr;
-        const auto entries = scopes.top.entries();
-        if (s.position >= entries.size() ||
-            !morla_library::foundations::scope::same_name(entries[s.position].name, name))
-            return nullptr;
-        return &entries[s.position].binding;
-    }
-    // Notes where a lookup by name found a binding of the call's own scope.
-    void remember_place(const SyntaxNode& node, const Binding* binding) noexcept;
+    // The binding of the call's own scope (the outermost local one) that the
+    // closure's frame plan places the identifier at, if any. The plan holds
+    // only identifiers that nothing bound inside the body can shadow, and
+    // the scope holds each name once, so a lookup by name finds the same.
+    // None outside closure calls.
+    Binding* framed_binding(const SyntaxNode& node) const noexcept;
+    bool has_frame() const noexcept { return frame_ != nullptr; }
+    // Reads identifiers of a closure call's own scope through `plan`, which
+    // outlives the Vm; the own scope holds the plan's names at their
+    // positions (`FramePlan::fits`) and is the only local scope now.
+    void use_frame(const FramePlan& plan) noexcept { frame_ = plan.empty() ? nullptr : &plan; }
     // The operator and operands of a `Binary` node, found in its children
     // once per Vm. Every node a Vm evaluates outlives the Vm, so while the
     // Vm lives a node's address names it (as for `cached_binding`).
@@ -240,7 +275,7 @@ private:
     LookupSlot* cache_;
     BinarySlot* binaries_;
     ExprsSlot* exprs_;
-    PlaceSlot* places_;
+    const FramePlan* frame_ = nullptr;
     const std::uint32_t* epochs_;
     std::uint64_t serial_;
     std::uint64_t nodes_owner_;
@@ -414,11 +449,17 @@ template <class F>
     return &b->value;
 }
 
+// An identifier of a closure call's own scope, read through the frame plan
+// where `cached_value` would read it, else through the dispatcher.
+SourceResult<Value> eval_framed(Expr expr, Vm& vm);
+
 // Evaluates one expression of any kind. A cached variable is read at once,
 // but its step is counted as the dispatcher counts it: step counts must not
 // depend on whether the cache, whose slots follow node addresses, hit.
 [[gnu::always_inline]] inline SourceResult<Value> eval_expr(Expr expr, Vm& vm) {
     if (const Value* v = cached_value(expr, vm); v && take_leaf_steps()) return *v;
+    // Either way a call in tail position: nothing more in the hottest loops.
+    if (expr.kind == morla_syntax::ast::ExprKind::Ident && vm.has_frame()) return eval_framed(expr, vm);
     return eval_expr_dispatched(expr, vm);
 }
 

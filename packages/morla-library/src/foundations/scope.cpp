@@ -174,8 +174,16 @@ void Scope::clear() noexcept {
     category_ = Category::None;
 }
 
+void Scope::drop_values() noexcept {
+    for (Entry& e : entries_) e.binding.value = Value();
+}
+
 void Scope::swap_empty(Scope& other) noexcept {
     if (!empty() || !other.empty()) morla_utils::panic("storage swapped under bindings");
+    swap_unreached(other);
+}
+
+void Scope::swap_unreached(Scope& other) noexcept {
     entries_.swap(other.entries_);
     index_.swap(other.index_);
     std::swap(category_, other.category_);

@@ -148,10 +148,21 @@ public:
     // Drops every binding as destroying the scope would, keeping the
     // storage for the next use (with no category).
     void clear() noexcept;
+    // Drops the value of every binding, keeping the names at their positions
+    // with the rest of their bindings: a closure call's scope kept for the
+    // next call of the same closure, which binds the same names in the same
+    // order. Nothing appears, vanishes or moves.
+    void drop_values() noexcept;
+    // The binding at a position, given its value in place by such a call.
+    Binding& binding_at(std::size_t position) noexcept { return entries_[position].binding; }
     std::size_t capacity() const noexcept { return entries_.capacity(); }
     // Exchanges the storage of two scopes that hold nothing (which no
     // lookup can tell apart): nothing is bound, so nothing moves.
     void swap_empty(Scope& other) noexcept;
+    // Exchanges the storage of two scopes that no lookup has reached and
+    // none can reach before they are bound afresh (a new closure call's
+    // scope and one kept by `drop_values`), without bumping their names.
+    void swap_unreached(Scope& other) noexcept;
 
 private:
     friend class Scopes;
