@@ -94,7 +94,7 @@ void GlyphRun::reserve(std::size_t n) {
     if (!rare_ || rare_->advances.empty()) advances_.reserve(std::min<std::size_t>(n, 32));
 }
 
-void GlyphRun::put_advance(std::size_t i, double advance) {
+void GlyphRun::put_advance(std::size_t i, double advance, AdvanceSlots* slots) {
     if (rare_ && !rare_->advances.empty()) {
         rare_->advances[i] = advance;
         return;
@@ -102,7 +102,17 @@ void GlyphRun::put_advance(std::size_t i, double advance) {
     // Compared by their bits: a -0.0 is not a 0.0, and a NaN is itself.
     const auto bits = std::bit_cast<std::uint64_t>(advance);
     std::size_t k = 0;
-    while (k < advances_.size() && std::bit_cast<std::uint64_t>(advances_[k]) != bits) ++k;
+    if (slots) {
+        // Open addressing on the top bits of a multiplicative hash: at most
+        // half the slots are taken, so a probe ends at a free one.
+        std::size_t h = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 55);
+        while ((*slots)[h] != 0 && std::bit_cast<std::uint64_t>(advances_[(*slots)[h] - 1]) != bits)
+            h = (h + 1) % kAdvanceSlots;
+        k = (*slots)[h] != 0 ? (*slots)[h] - 1 : advances_.size();
+        if (k == advances_.size() && k < kMaxAdvances) (*slots)[h] = static_cast<std::uint16_t>(k + 1);
+    } else {
+        while (k < advances_.size() && std::bit_cast<std::uint64_t>(advances_[k]) != bits) ++k;
+    }
     if (k == advances_.size() && k < kMaxAdvances) advances_.push_back(advance);
     if (k < advances_.size()) {
         packed_[i].advance = static_cast<std::uint8_t>(k);
@@ -116,14 +126,16 @@ void GlyphRun::put_advance(std::size_t i, double advance) {
     std::vector<double>().swap(advances_);
 }
 
-void GlyphRun::push_back(const Glyph& g) {
+void GlyphRun::push_back(const Glyph& g) { push_glyph(g, nullptr); }
+
+void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
     const std::size_t i = packed_.size();
     const std::uint16_t start = g.range.first;
     const bool long_cluster = g.range.second < start || g.range.second - start >= kLongCluster;
     const auto length = static_cast<std::uint8_t>(long_cluster ? kLongCluster : g.range.second - start);
     packed_.push_back(Packed{g.id, start, g.span.second, length, 0});
     if (rare_ && !rare_->advances.empty()) rare_->advances.push_back(0);
-    put_advance(i, g.x_advance.get());
+    put_advance(i, g.x_advance.get(), slots);
     if (long_cluster) rare().ends.push_back(LongCluster{static_cast<std::uint32_t>(i), g.range.second});
     const morla_syntax::Span last = rare_ && !rare_->spans.empty() ? rare_->spans.back().span : first_span_;
     if (i == 0) {
@@ -151,9 +163,14 @@ void GlyphRun::clear() noexcept {
 }
 
 void GlyphRun::assign(std::span<const Glyph> glyphs) {
-    clear();
-    reserve(glyphs.size());
-    for (const Glyph& g : glyphs) push_back(g);
+    Filler fill(*this, glyphs.size());
+    for (const Glyph& g : glyphs) fill.push_back(g);
+}
+
+GlyphRun::Filler::Filler(GlyphRun& run, std::size_t n) : run_(run) {
+    slots_.fill(0);
+    run.clear();
+    run.reserve(n);
 }
 
 void GlyphRun::set_x_advance(std::size_t i, Em advance) { put_advance(i, advance.get()); }
