@@ -103,17 +103,11 @@ void GlyphRun::put_advance(std::size_t i, double advance, AdvanceSlots* slots) {
     const auto bits = std::bit_cast<std::uint64_t>(advance);
     std::size_t k = 0;
     if (slots) {
-        // Open addressing on the top bits of a multiplicative hash: at most
-        // half the slots are taken, so a probe ends at a free one.
-        std::size_t h = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 55);
-        while ((*slots)[h] != 0 && std::bit_cast<std::uint64_t>(advances_[(*slots)[h] - 1]) != bits)
-            h = (h + 1) % kAdvanceSlots;
-        k = (*slots)[h] != 0 ? (*slots)[h] - 1 : advances_.size();
-        if (k == advances_.size() && k < kMaxAdvances) (*slots)[h] = static_cast<std::uint16_t>(k + 1);
+        k = listed_advance(*slots, advance);
     } else {
         while (k < advances_.size() && std::bit_cast<std::uint64_t>(advances_[k]) != bits) ++k;
+        if (k == advances_.size() && k < kMaxAdvances) advances_.push_back(advance);
     }
-    if (k == advances_.size() && k < kMaxAdvances) advances_.push_back(advance);
     if (k < advances_.size()) {
         packed_[i].advance = static_cast<std::uint8_t>(k);
         return;
@@ -126,6 +120,23 @@ void GlyphRun::put_advance(std::size_t i, double advance, AdvanceSlots* slots) {
     std::vector<double>().swap(advances_);
 }
 
+std::size_t GlyphRun::listed_advance(AdvanceSlots& slots, double advance) {
+    // Open addressing on the top bits of a multiplicative hash: at most half
+    // the slots are taken, so a probe ends at a free one.
+    const auto bits = std::bit_cast<std::uint64_t>(advance);
+    std::size_t h = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 55);
+    while (slots[h] != 0) {
+        if (std::bit_cast<std::uint64_t>(advances_[slots[h] - 1]) == bits) return slots[h] - 1;
+        h = (h + 1) % kAdvanceSlots;
+    }
+    const std::size_t k = advances_.size();
+    if (k < kMaxAdvances) {
+        slots[h] = static_cast<std::uint16_t>(k + 1);
+        advances_.push_back(advance);
+    }
+    return k;
+}
+
 void GlyphRun::push_back(const Glyph& g) { push_glyph(g, nullptr); }
 
 void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
@@ -133,6 +144,19 @@ void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
     const std::uint16_t start = g.range.first;
     const bool long_cluster = g.range.second < start || g.range.second - start >= kLongCluster;
     const auto length = static_cast<std::uint8_t>(long_cluster ? kLongCluster : g.range.second - start);
+    const bool moved =
+        !plain_zero(g.x_offset.get()) || !plain_zero(g.y_advance.get()) || !plain_zero(g.y_offset.get());
+    // Most glyphs: nothing rare in the run or in the glyph, the advance
+    // listed or room to list it.
+    if (slots && !rare_ && i != 0 && !long_cluster && !moved && g.span.first == first_span_) {
+        const std::size_t k = listed_advance(*slots, g.x_advance.get());
+        if (k < kMaxAdvances) {
+            packed_.push_back(Packed{g.id, start, g.span.second, length, static_cast<std::uint8_t>(k)});
+            if (packed_.size() == packed_.capacity() && advances_.capacity() > advances_.size())
+                advances_.shrink_to_fit();
+            return;
+        }
+    }
     packed_.push_back(Packed{g.id, start, g.span.second, length, 0});
     if (rare_ && !rare_->advances.empty()) rare_->advances.push_back(0);
     put_advance(i, g.x_advance.get(), slots);
@@ -143,8 +167,6 @@ void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
     } else if (!(g.span.first == last)) {
         rare().spans.push_back(SpanRun{static_cast<std::uint32_t>(i), g.span.first});
     }
-    const bool moved =
-        !plain_zero(g.x_offset.get()) || !plain_zero(g.y_advance.get()) || !plain_zero(g.y_offset.get());
     if (moved && (!rare_ || rare_->moves.empty())) rare().moves.resize(i);
     if (rare_ && !rare_->moves.empty() || moved) {
         rare_->moves.push_back(Moves{g.x_offset.get(), g.y_advance.get(), g.y_offset.get()});

@@ -171,6 +171,9 @@ private:
     // found through `slots` when given (every listed advance is in them).
     void put_advance(std::size_t i, double advance, AdvanceSlots* slots = nullptr);
     void push_glyph(const Glyph& g, AdvanceSlots* slots);
+    // The index of an advance in the list, listed when new and there is
+    // room; kMaxAdvances when there is not.
+    std::size_t listed_advance(AdvanceSlots& slots, double advance);
     // The span run of glyph i: 0 for the first, k + 1 for spans[k].
     std::size_t span_run_of(std::size_t i) const noexcept;
     void advance_span(std::size_t i, std::size_t& span_run) const noexcept {
