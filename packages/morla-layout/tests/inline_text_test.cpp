@@ -143,6 +143,44 @@ TEST(InlineShaping, RememberedRunsEqualFreshOnes) {
     EXPECT_EQ(fresh[1].front().start, 7u);
 }
 
+// A family's font, asked in turn at other sizes, weights, variations (a
+// -0.0 is not a 0.0 to the font) and families, and again after them, is
+// the font the world's face makes for exactly what was asked.
+TEST(InlineShaping, FamilyFontAnswersWhatWasAsked) {
+    namespace fo = ml::text::font;
+    TestEngine te;
+    const fo::FontVariant bold{fo::FontStyle::Normal, fo::FontWeight::from_number(700), {}};
+    const fo::FontVariations wght{{fo::FontTag{'w', 'g', 'h', 't'}, 0.0f}};
+    const fo::FontVariations negative{{fo::FontTag{'w', 'g', 'h', 't'}, -0.0f}};
+    struct Ask {
+        std::string family;
+        fo::FontVariant variant;
+        double size_pt;
+        fo::FontVariations variations;
+    };
+    const std::vector<Ask> asks = {
+        {"source serif 4", {}, 10, {}},   {"source serif 4", {}, 12, {}},
+        {"source serif 4", bold, 12, {}}, {"jetbrains mono", {}, 12, {}},
+        {"source serif 4", {}, 12, wght}, {"source serif 4", {}, 12, negative},
+        {"no such family", {}, 12, {}},   {"source serif 4", {}, 10, {}},
+        {"source serif 4", bold, 10, {}}, {"jetbrains mono", bold, 10, {}},
+        {"source serif 4", {}, 10, {}},
+    };
+    const fo::FontBook& book = te.engine.world->book();
+    for (int round = 0; round < 2; ++round)
+        for (const Ask& a : asks) {
+            const fo::FontFamily family{a.family, std::nullopt};
+            const std::optional<fo::Font> got =
+                il::family_font(te.engine, family, a.variant, Abs::pt(a.size_pt), a.variations);
+            const std::optional<std::size_t> index = fo::font_book_select_family(book, a.family, a.variant);
+            ASSERT_EQ(got.has_value(), index.has_value()) << a.family;
+            if (!got) continue;
+            const fo::Font want = fo::font_with_variations(*te.engine.world->font(*index), a.variant,
+                                                           Abs::pt(a.size_pt), a.variations);
+            EXPECT_EQ(*got, want) << a.family << ' ' << a.size_pt;
+        }
+}
+
 TEST(InlineBidi, HebrewInEnglishIsReorderedPerParagraph) {
     TestEngine te;
     Styled s(10);

@@ -526,6 +526,49 @@ TEST(GlyphRun, KeepsWhatDoesNotPack) {
     EXPECT_EQ(run[254], few[254]);
 }
 
+// A filler makes the run that pushing glyph by glyph makes: advances that
+// repeat far apart, a -0.0 beside a 0.0, the list running over mid-run,
+// and changes after filling that find the listed advances (the 256th
+// distinct one still fits, the 257th goes over).
+TEST(GlyphRun, FillerMakesThePushedRun) {
+    using morla_library::layout::Em;
+    const auto glyph = [](std::uint16_t i, double adv) {
+        Glyph g;
+        g.id = i;
+        g.x_advance = Em(adv);
+        g.range = {i, static_cast<std::uint16_t>(i + 1)};
+        g.span = {morla_syntax::Span(5), i};
+        return g;
+    };
+    std::vector<std::vector<Glyph>> cases(4);
+    for (std::uint16_t i = 0; i < 400; ++i) {
+        cases[0].push_back(glyph(i, 0.01 * ((i * 37) % 41)));
+        cases[1].push_back(glyph(i, i % 3 == 0 ? 0.0 : i % 3 == 1 ? -0.0 : 0.5));
+        cases[2].push_back(glyph(i, 0.001 * (i < 200 ? i % 100 : i)));
+        if (i < 255) cases[3].push_back(glyph(i, 0.25 * i));
+    }
+    for (const std::vector<Glyph>& glyphs : cases) {
+        GlyphRun pushed;
+        for (const Glyph& g : glyphs) pushed.push_back(g);
+        GlyphRun filled;
+        filled.push_back(glyph(9, 3.0));
+        {
+            GlyphRun::Filler fill(filled, glyphs.size());
+            for (const Glyph& g : glyphs) fill.push_back(g);
+        }
+        EXPECT_EQ(filled.to_vector(), glyphs);
+        for (std::size_t i = 0; i < glyphs.size(); ++i)
+            EXPECT_EQ(std::signbit(filled[i].x_advance.get()), std::signbit(glyphs[i].x_advance.get())) << i;
+        for (const double adv : {0.0, 0.25, 1000.0, 1001.0, 0.5}) {
+            pushed.set_x_advance(0, Em(adv));
+            filled.set_x_advance(0, Em(adv));
+            pushed.push_back(glyph(1, adv + 2000));
+            filled.push_back(glyph(1, adv + 2000));
+            EXPECT_EQ(filled, pushed) << adv;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -307,7 +307,7 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
         const double gsize = first[gi].size.to_raw();
         const Point pos{Abs::raw(offset), top + look.shift - Abs::raw(first[gi].y_offset * size.to_raw())};
         TextItem item{font, first[gi].size, look.fill, look.stroke, t.lang, t.region, {}, {}};
-        item.glyphs.reserve(ge - gi);
+        morla_library::layout::frame::GlyphRun::Filler glyphs(item.glyphs, ge - gi);
         double item_width = 0;
         for (std::size_t k = gi; k < ge; ++k) {
             const ShapedGlyph& g = first[k];
@@ -334,7 +334,7 @@ double run_items(const ShapedText& t, const RunLook& look, SpanCursor& spans, do
             };
             out.range = {sat(g.range_start - lo), sat(g.range_end - lo)};
             out.span = spans.find(g.range_start, internal_offset);
-            item.glyphs.push_back(out);
+            glyphs.push_back(out);
             item_width += adv * gsize;
         }
         item.text = morla_utils::CompactStr(t.text.substr(lo - t.base, hi - lo));

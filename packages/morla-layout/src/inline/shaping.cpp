@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -925,14 +926,62 @@ thread_local bool t_unkept_shaping = false;
 UnkeptShapingScope::UnkeptShapingScope() noexcept : was_(t_unkept_shaping) { t_unkept_shaping = true; }
 UnkeptShapingScope::~UnkeptShapingScope() { t_unkept_shaping = was_; }
 
+namespace {
+
+// A family's face and font as last found. A paragraph asks for the same
+// few families at one size on every shaping call; the world is still asked
+// for the book and the face each time (a memoised caller depends on those
+// reads), only what follows from their answers is kept.
+struct FamilyPick {
+    morla_utils::Hash128 book;
+    std::string family;
+    FontVariant variant;
+    std::optional<std::size_t> index;
+    std::optional<font::FontData> data;
+    std::uint64_t size = 0;
+    font::FontVariations variations;
+    std::optional<Font> font;
+};
+
+// By their bits, as the font's own memo tells them apart.
+bool same_variations(const font::FontVariations& a, const font::FontVariations& b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].first != b[i].first ||
+            std::bit_cast<std::uint32_t>(a[i].second) != std::bit_cast<std::uint32_t>(b[i].second))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 std::optional<Font> family_font(Engine& engine, const font::FontFamily& family, FontVariant variant, Abs size,
                                 const font::FontVariations& variations) {
+    thread_local std::array<FamilyPick, 4> picks;
+    thread_local std::size_t next_pick = 0;
     const font::FontBook& book = engine.world->book();
-    std::optional<std::size_t> index = font::font_book_select_family(book, family.name, variant);
-    if (!index) return std::nullopt;
-    std::optional<font::FontData> data = engine.world->font(*index);
+    const morla_utils::Hash128 book_hash = book.hash();
+    FamilyPick* pick = nullptr;
+    for (FamilyPick& p : picks)
+        if (p.book == book_hash && p.variant == variant && p.family == family.name) pick = &p;
+    if (!pick) {
+        pick = &picks[next_pick];
+        next_pick = (next_pick + 1) % picks.size();
+        *pick = FamilyPick{book_hash, family.name, variant,
+                           font::font_book_select_family(book, family.name, variant)};
+    }
+    if (!pick->index) return std::nullopt;
+    std::optional<font::FontData> data = engine.world->font(*pick->index);
     if (!data) return std::nullopt;
-    return font::font_with_variations(*data, variant, size, variations);
+    const auto size_bits = std::bit_cast<std::uint64_t>(size.to_raw());
+    if (!pick->font || !(*pick->data == *data) || pick->size != size_bits ||
+        !same_variations(pick->variations, variations)) {
+        pick->font = font::font_with_variations(*data, variant, size, variations);
+        pick->data = std::move(data);
+        pick->size = size_bits;
+        pick->variations = variations;
+    }
+    return pick->font;
 }
 
 bool covers_char(const font::Covers& covers, std::string_view ch) {

@@ -94,7 +94,7 @@ void GlyphRun::reserve(std::size_t n) {
     if (!rare_ || rare_->advances.empty()) advances_.reserve(std::min<std::size_t>(n, 32));
 }
 
-void GlyphRun::put_advance(std::size_t i, double advance) {
+void GlyphRun::put_advance(std::size_t i, double advance, AdvanceSlots* slots) {
     if (rare_ && !rare_->advances.empty()) {
         rare_->advances[i] = advance;
         return;
@@ -102,8 +102,12 @@ void GlyphRun::put_advance(std::size_t i, double advance) {
     // Compared by their bits: a -0.0 is not a 0.0, and a NaN is itself.
     const auto bits = std::bit_cast<std::uint64_t>(advance);
     std::size_t k = 0;
-    while (k < advances_.size() && std::bit_cast<std::uint64_t>(advances_[k]) != bits) ++k;
-    if (k == advances_.size() && k < kMaxAdvances) advances_.push_back(advance);
+    if (slots) {
+        k = listed_advance(*slots, advance);
+    } else {
+        while (k < advances_.size() && std::bit_cast<std::uint64_t>(advances_[k]) != bits) ++k;
+        if (k == advances_.size() && k < kMaxAdvances) advances_.push_back(advance);
+    }
     if (k < advances_.size()) {
         packed_[i].advance = static_cast<std::uint8_t>(k);
         return;
@@ -116,14 +120,46 @@ void GlyphRun::put_advance(std::size_t i, double advance) {
     std::vector<double>().swap(advances_);
 }
 
-void GlyphRun::push_back(const Glyph& g) {
+std::size_t GlyphRun::listed_advance(AdvanceSlots& slots, double advance) {
+    // Open addressing on the top bits of a multiplicative hash: at most half
+    // the slots are taken, so a probe ends at a free one.
+    const auto bits = std::bit_cast<std::uint64_t>(advance);
+    std::size_t h = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 55);
+    while (slots[h] != 0) {
+        if (std::bit_cast<std::uint64_t>(advances_[slots[h] - 1]) == bits) return slots[h] - 1;
+        h = (h + 1) % kAdvanceSlots;
+    }
+    const std::size_t k = advances_.size();
+    if (k < kMaxAdvances) {
+        slots[h] = static_cast<std::uint16_t>(k + 1);
+        advances_.push_back(advance);
+    }
+    return k;
+}
+
+void GlyphRun::push_back(const Glyph& g) { push_glyph(g, nullptr); }
+
+void GlyphRun::push_glyph(const Glyph& g, AdvanceSlots* slots) {
     const std::size_t i = packed_.size();
     const std::uint16_t start = g.range.first;
     const bool long_cluster = g.range.second < start || g.range.second - start >= kLongCluster;
     const auto length = static_cast<std::uint8_t>(long_cluster ? kLongCluster : g.range.second - start);
+    const bool moved =
+        !plain_zero(g.x_offset.get()) || !plain_zero(g.y_advance.get()) || !plain_zero(g.y_offset.get());
+    // Most glyphs: nothing rare in the run or in the glyph, the advance
+    // listed or room to list it.
+    if (slots && !rare_ && i != 0 && !long_cluster && !moved && g.span.first == first_span_) {
+        const std::size_t k = listed_advance(*slots, g.x_advance.get());
+        if (k < kMaxAdvances) {
+            packed_.push_back(Packed{g.id, start, g.span.second, length, static_cast<std::uint8_t>(k)});
+            if (packed_.size() == packed_.capacity() && advances_.capacity() > advances_.size())
+                advances_.shrink_to_fit();
+            return;
+        }
+    }
     packed_.push_back(Packed{g.id, start, g.span.second, length, 0});
     if (rare_ && !rare_->advances.empty()) rare_->advances.push_back(0);
-    put_advance(i, g.x_advance.get());
+    put_advance(i, g.x_advance.get(), slots);
     if (long_cluster) rare().ends.push_back(LongCluster{static_cast<std::uint32_t>(i), g.range.second});
     const morla_syntax::Span last = rare_ && !rare_->spans.empty() ? rare_->spans.back().span : first_span_;
     if (i == 0) {
@@ -131,8 +167,6 @@ void GlyphRun::push_back(const Glyph& g) {
     } else if (!(g.span.first == last)) {
         rare().spans.push_back(SpanRun{static_cast<std::uint32_t>(i), g.span.first});
     }
-    const bool moved =
-        !plain_zero(g.x_offset.get()) || !plain_zero(g.y_advance.get()) || !plain_zero(g.y_offset.get());
     if (moved && (!rare_ || rare_->moves.empty())) rare().moves.resize(i);
     if (rare_ && !rare_->moves.empty() || moved) {
         rare_->moves.push_back(Moves{g.x_offset.get(), g.y_advance.get(), g.y_offset.get()});
@@ -151,9 +185,14 @@ void GlyphRun::clear() noexcept {
 }
 
 void GlyphRun::assign(std::span<const Glyph> glyphs) {
-    clear();
-    reserve(glyphs.size());
-    for (const Glyph& g : glyphs) push_back(g);
+    Filler fill(*this, glyphs.size());
+    for (const Glyph& g : glyphs) fill.push_back(g);
+}
+
+GlyphRun::Filler::Filler(GlyphRun& run, std::size_t n) : run_(run) {
+    slots_.fill(0);
+    run.clear();
+    run.reserve(n);
 }
 
 void GlyphRun::set_x_advance(std::size_t i, Em advance) { put_advance(i, advance.get()); }

@@ -1,5 +1,6 @@
 #pragma once
 // What frames hold: groups, text runs, shapes, images, links and tags.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -128,6 +129,10 @@ private:
     // Distinct advances a run lists; past that each glyph's is in
     // `Rare::advances`.
     static constexpr std::size_t kMaxAdvances = 256;
+    // For each slot 0 or one more than an index into `advances_`; twice
+    // the advances a run lists, so a probe always ends.
+    static constexpr std::size_t kAdvanceSlots = 2 * kMaxAdvances;
+    using AdvanceSlots = std::array<std::uint16_t, kAdvanceSlots>;
     struct Packed {
         std::uint16_t id;
         std::uint16_t start;
@@ -162,8 +167,13 @@ private:
         return rare_ && !rare_->advances.empty() ? rare_->advances[i] : advances_[packed_[i].advance];
     }
     std::uint16_t end_of(std::size_t i) const noexcept;
-    // Sets glyph i's advance, listing it or going over to one per glyph.
-    void put_advance(std::size_t i, double advance);
+    // Sets glyph i's advance, listing it or going over to one per glyph;
+    // found through `slots` when given (every listed advance is in them).
+    void put_advance(std::size_t i, double advance, AdvanceSlots* slots = nullptr);
+    void push_glyph(const Glyph& g, AdvanceSlots* slots);
+    // The index of an advance in the list, listed when new and there is
+    // room; kMaxAdvances when there is not.
+    std::size_t listed_advance(AdvanceSlots& slots, double advance);
     // The span run of glyph i: 0 for the first, k + 1 for spans[k].
     std::size_t span_run_of(std::size_t i) const noexcept;
     void advance_span(std::size_t i, std::size_t& span_run) const noexcept {
@@ -175,6 +185,21 @@ private:
     std::vector<double> advances_;  // distinct, in the order first seen
     morla_syntax::Span first_span_;
     std::unique_ptr<Rare> rare_;
+
+public:
+    // Fills a run glyph by glyph as `push_back` does, finding each advance
+    // in the run's list through a small table rather than by a search along
+    // it: the same run, at a few instructions a glyph.
+    class Filler {
+    public:
+        // The run emptied, with room for n glyphs.
+        Filler(GlyphRun& run, std::size_t n);
+        void push_back(const Glyph& g) { run_.push_glyph(g, &slots_); }
+
+    private:
+        GlyphRun& run_;
+        AdvanceSlots slots_;
+    };
 };
 
 // A text run's stroke, if it has one. Few have, so it is held apart and
