@@ -466,16 +466,19 @@ ReadLists& read_lists() {
 }
 
 Arc<ReadList> ReadLists::intern(Run& run, std::size_t n, std::size_t count) {
-    Hasher h;
-    h.write_usize(count);
+    // The records are uniform hashes already and a match is checked in
+    // full: mixing them is enough to spread the lists.
+    constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15ull;
+    std::uint64_t a = count, b = ~std::uint64_t(count);
     for (std::size_t i = 0; i < n; ++i) {
         for (const ReadRecord& r : run.at(i).reads()) {
-            h.write_hash(r.call_hash);
-            h.write_hash(r.answer);
-            h.write_u32(static_cast<std::uint32_t>(i));
+            a = ((a ^ r.call_hash.lo ^ i) * kMix);
+            a = (a << 29) | (a >> 35);
+            b = ((b ^ r.answer.lo ^ r.call_hash.hi) * kMix);
+            b = (b << 31) | (b >> 33);
         }
     }
-    const Hash128 digest = h.finish128();
+    const Hash128 digest{a, b};
     // The same reads in the same order, slot by slot.
     const auto matches = [&](const ReadList& list) {
         std::size_t k = 0;
