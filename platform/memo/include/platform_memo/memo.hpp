@@ -547,7 +547,7 @@ struct EntryBase : morla_utils::RefCounted {
         return read_list ? std::span<const ReadRecord>(read_list->records) : std::span<const ReadRecord>();
     }
     morla_utils::Arc<ReadList> read_list;  // null: no reads
-    std::vector<MutRecord> muts;    // in the order made
+    std::vector<MutRecord> muts;           // in the order made
     // The entries the body used, directly: a use of this one uses them.
     std::vector<morla_utils::Arc<EntryBase>> children;
     std::atomic<std::uint32_t> age{0};
