@@ -450,6 +450,8 @@ public:
     void sweep();
     // Lets go of `list`, and forgets it when only the table holds it then.
     void release(Arc<ReadList> list);
+    // Adds every list the table holds to `out`.
+    void collect(std::unordered_set<const ReadList*>& out);
 
 private:
     static constexpr std::size_t kShards = 16;
@@ -522,6 +524,13 @@ void ReadLists::release(Arc<ReadList> list) {
     if (it != sh.map.end() && it->second.use_count() == 1) {
         gone = std::move(it->second);
         sh.map.erase(it);
+    }
+}
+
+void ReadLists::collect(std::unordered_set<const ReadList*>& out) {
+    for (Shard& sh : shards_) {
+        std::lock_guard lock(sh.mu);
+        for (const auto& [digest, list] : sh.map) out.insert(list.get());
     }
 }
 
@@ -895,6 +904,7 @@ std::size_t total_read_lists() {
             }
         }
     }
+    detail::read_lists().collect(lists);
     return lists.size();
 }
 

@@ -795,6 +795,33 @@ TEST_F(MemoTest, PassesDropWhatTheNextPassLeftUnused) {
     mine.end();
 }
 
+TEST_F(MemoTest, AStaleEntryDroppedByALookupTakesItsUnsharedReads) {
+    platform_memo::set_single_compile(true);
+    Store a({1, 2, 3});
+    Store b({1, 5, 3});
+    Store c({1, 7, 3});
+    int runs = 0;
+    platform_memo::Passes passes;
+    passes.begin();
+    tagged_pair(TrackedStore(a), 0, runs);
+    tagged_pair(TrackedStore(a), 1, runs);
+    tagged_pair(TrackedStore(c), 2, runs);
+    passes.end();
+    EXPECT_EQ(platform_memo::total_read_lists(), 2u);
+
+    passes.begin();
+    // The entry under 2 goes with its list; then the one under 0, whose
+    // list the entry under 1 still holds.
+    tagged_pair(TrackedStore(b), 2, runs);
+    EXPECT_EQ(platform_memo::total_read_lists(), 2u);
+    tagged_pair(TrackedStore(b), 0, runs);
+    EXPECT_EQ(platform_memo::total_read_lists(), 2u);
+    EXPECT_EQ(runs, 5);
+    passes.end();
+    EXPECT_EQ(platform_memo::total_entries(), 2u);
+    EXPECT_EQ(platform_memo::total_read_lists(), 1u);
+}
+
 TEST_F(MemoTest, APassStartingWithANewValueDropsWhatCannotHitIt) {
     Store a({1, 2, 3});
     Store b({1, 5, 3});

@@ -101,8 +101,9 @@ void evict(std::size_t max_age);
 // Number of entries held by all caches together.
 std::size_t total_entries();
 
-// Number of distinct lists of reads the entries of all caches hold: entries
-// that read the same things with the same answers share one.
+// Number of distinct lists of reads held, by the entries of all caches or
+// kept for them: entries that read the same things with the same answers
+// share one, and a list goes with the last entry that holds it.
 std::size_t total_read_lists();
 
 namespace detail {
