@@ -398,7 +398,7 @@ private:
 };
 
 bool is_valid(const EntryBase& e, const Slot* slots, std::size_t n, Answers* answers) {
-    for (const ReadRecord& r : e.reads) {
+    for (const ReadRecord& r : e.reads()) {
         if (r.slot >= n) return false;
         const void* value = slots[r.slot].value;
         if (value == nullptr) return false;
@@ -414,8 +414,9 @@ bool is_valid(const EntryBase& e, const Slot* slots, std::size_t n, Answers* ans
 // Hands an entry's reads to the callers' recorders, so that an enclosing
 // computation depends on them too.
 void pass_reads_outward(const EntryBase& e, const Slot* slots) {
-    const ReadRecord* begin = e.reads.data();
-    const ReadRecord* end = begin + e.reads.size();
+    const std::span<const ReadRecord> reads = e.reads();
+    const ReadRecord* begin = reads.data();
+    const ReadRecord* end = begin + reads.size();
     while (begin != end) {
         std::uint32_t slot = begin->slot;
         const ReadRecord* run_end = begin;
@@ -425,14 +426,127 @@ void pass_reads_outward(const EntryBase& e, const Slot* slots) {
     }
 }
 
-bool same_records(const EntryBase& a, const EntryBase& b) {
-    if (a.reads.size() != b.reads.size() || a.muts.size() != b.muts.size()) return false;
-    for (std::size_t i = 0; i < a.reads.size(); ++i) {
-        const ReadRecord& x = a.reads[i];
-        const ReadRecord& y = b.reads[i];
+bool same_reads(std::span<const ReadRecord> a, std::span<const ReadRecord> b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const ReadRecord& x = a[i];
+        const ReadRecord& y = b[i];
         if (x.slot != y.slot || x.call_hash != y.call_hash || x.answer != y.answer) return false;
     }
     return true;
+}
+
+bool same_records(const EntryBase& a, const EntryBase& b) {
+    return a.muts.size() == b.muts.size() && same_reads(a.reads(), b.reads());
+}
+
+// The read lists entries hold, one per distinct list. A list no entry holds
+// any more goes at the next sweep (after every drop of entries).
+class ReadLists {
+public:
+    // The list of `run`'s reads: one held already, or a new one.
+    Arc<ReadList> intern(Run& run, std::size_t n, std::size_t count);
+    // Forgets the lists that only this table holds.
+    void sweep();
+    // Lets go of `list`, and forgets it when only the table holds it then.
+    void release(Arc<ReadList> list);
+    // Adds every list the table holds to `out`.
+    void collect(std::unordered_set<const ReadList*>& out);
+
+private:
+    static constexpr std::size_t kShards = 16;
+    struct alignas(64) Shard {
+        std::mutex mu;
+        std::unordered_map<Hash128, Arc<ReadList>> map;
+    };
+    Shard shards_[kShards];
+};
+
+ReadLists& read_lists() {
+    static ReadLists* lists = new ReadLists;  // never destroyed, like the registry
+    return *lists;
+}
+
+Arc<ReadList> ReadLists::intern(Run& run, std::size_t n, std::size_t count) {
+    // The records are uniform hashes already and a match is checked in
+    // full: mixing them is enough to spread the lists.
+    constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15ull;
+    std::uint64_t a = count, b = ~std::uint64_t(count);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (const ReadRecord& r : run.at(i).reads()) {
+            a = ((a ^ r.call_hash.lo ^ i) * kMix);
+            a = (a << 29) | (a >> 35);
+            b = ((b ^ r.answer.lo ^ r.call_hash.hi) * kMix);
+            b = (b << 31) | (b >> 33);
+        }
+    }
+    const Hash128 digest{a, b};
+    // The same reads in the same order, slot by slot.
+    const auto matches = [&](const ReadList& list) {
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            for (const ReadRecord& r : run.at(i).reads()) {
+                const ReadRecord& x = list.records[k++];
+                if (x.slot != i || x.call_hash != r.call_hash || x.answer != r.answer) return false;
+            }
+        }
+        return true;
+    };
+    Shard& sh = shards_[digest.hi % kShards];
+    {
+        std::lock_guard lock(sh.mu);
+        auto it = sh.map.find(digest);
+        if (it != sh.map.end() && it->second->records.size() == count && matches(*it->second))
+            return it->second;
+    }
+    auto made = morla_utils::make_arc<ReadList>();
+    made->records.reserve(count);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto slot = static_cast<std::uint32_t>(i);
+        for (const ReadRecord& r : run.at(i).reads())
+            made->records.emplace_back(r.call, r.call_hash, r.answer, slot);
+    }
+    made->digest = digest;
+    std::lock_guard lock(sh.mu);
+    // Another thread may have made it meanwhile; a colliding digest keeps
+    // the one held and this list stays unshared.
+    auto [it, fresh] = sh.map.try_emplace(digest, made);
+    if (!fresh && it->second->records.size() == count && matches(*it->second)) return it->second;
+    return made;
+}
+
+void ReadLists::release(Arc<ReadList> list) {
+    Arc<ReadList> gone;
+    Shard& sh = shards_[list->digest.hi % kShards];
+    std::lock_guard lock(sh.mu);
+    auto it = sh.map.find(list->digest);
+    list = nullptr;
+    if (it != sh.map.end() && it->second.use_count() == 1) {
+        gone = std::move(it->second);
+        sh.map.erase(it);
+    }
+}
+
+void ReadLists::collect(std::unordered_set<const ReadList*>& out) {
+    for (Shard& sh : shards_) {
+        std::lock_guard lock(sh.mu);
+        for (const auto& [digest, list] : sh.map) out.insert(list.get());
+    }
+}
+
+void ReadLists::sweep() {
+    std::vector<Arc<ReadList>> gone;
+    for (Shard& sh : shards_) {
+        std::lock_guard lock(sh.mu);
+        for (auto it = sh.map.begin(); it != sh.map.end();) {
+            if (it->second.use_count() == 1) {
+                gone.push_back(std::move(it->second));
+                it = sh.map.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -564,15 +678,21 @@ Arc<EntryBase> CacheCore::lookup(Hash128 key, const Slot* slots, std::size_t n) 
     const Arc<EntryBase>& only = bucket.first;
     if (bucket.size() == 1 && t_previous_pass != 0 && g_single_compile.load(std::memory_order_relaxed) &&
         only->pass.load(std::memory_order_relaxed) == t_previous_pass) {
-        Bucket gone;
-        Impl::Shard& sh = impl_->shard(key);
-        std::unique_lock lock(sh.mu);
-        auto it = sh.map.find(key);
-        if (it != sh.map.end() && it->second.size() == 1 && it->second.first.get() == only.get()) {
-            gone = std::move(it->second);
-            sh.map.erase(it);
-            --sh.entries;
+        Arc<ReadList> list = only->read_list;
+        {
+            Bucket gone;
+            Impl::Shard& sh = impl_->shard(key);
+            std::unique_lock lock(sh.mu);
+            auto it = sh.map.find(key);
+            if (it != sh.map.end() && it->second.size() == 1 && it->second.first.get() == only.get()) {
+                gone = std::move(it->second);
+                sh.map.erase(it);
+                --sh.entries;
+            }
         }
+        bucket = Bucket();
+        // Its reads go with it when no other entry shares them.
+        if (list) read_lists().release(std::move(list));
     }
     return nullptr;
 }
@@ -595,13 +715,11 @@ void CacheCore::insert(Hash128 key, Arc<EntryBase> entry, RunPtr run, const Slot
         reads += run->at(i).reads().size();
         muts += run->at(i).muts().size();
     }
-    e.reads.reserve(reads);
+    if (reads != 0) e.read_list = read_lists().intern(*run, n, reads);
     e.muts.reserve(muts);
     e.children = run->take_children();
     for (std::size_t i = 0; i < n; ++i) {
         auto slot = static_cast<std::uint32_t>(i);
-        for (const ReadRecord& r : run->at(i).reads())
-            e.reads.emplace_back(r.call, r.call_hash, r.answer, slot);
         for (const Call& c : run->at(i).muts()) e.muts.emplace_back(c, slot);
     }
     run.reset();
@@ -659,10 +777,14 @@ namespace {
 
 template <class F>
 void drop_everywhere(const F& drop) {
-    std::vector<Bucket> garbage;
-    Registry& r = registry();
-    std::lock_guard lock(r.mu);
-    for (CacheCore::Impl* impl : r.caches) impl->drop_if(drop, garbage);
+    {
+        std::vector<Bucket> garbage;
+        Registry& r = registry();
+        std::lock_guard lock(r.mu);
+        for (CacheCore::Impl* impl : r.caches) impl->drop_if(drop, garbage);
+    }
+    // The lists only the dropped entries held go with them.
+    read_lists().sweep();
 }
 
 }  // namespace
@@ -714,7 +836,7 @@ void drop_stale(std::uint32_t pass, const void* type, const void* value) {
                     for (std::size_t i = 0; i < bucket.size(); ++i) {
                         const Arc<EntryBase>& e = bucket.at(i);
                         if (e->pass.load(std::memory_order_relaxed) != pass) continue;
-                        for (const ReadRecord& rec : e->reads) {
+                        for (const ReadRecord& rec : e->reads()) {
                             if (rec.call.type() == type) {
                                 candidates.push_back(e);
                                 break;
@@ -730,7 +852,7 @@ void drop_stale(std::uint32_t pass, const void* type, const void* value) {
     std::unordered_map<Hash128, Hash128> answers;
     std::unordered_set<const EntryBase*> stale;
     for (const Arc<EntryBase>& e : candidates) {
-        for (const ReadRecord& rec : e->reads) {
+        for (const ReadRecord& rec : e->reads()) {
             if (rec.call.type() != type) continue;
             auto [it, fresh] = answers.try_emplace(rec.call_hash);
             if (fresh) it->second = rec.call.replay(value);
@@ -766,6 +888,24 @@ std::size_t total_entries() {
     std::size_t total = 0;
     for (const detail::CacheCore::Impl* impl : r.caches) total += impl->size();
     return total;
+}
+
+std::size_t total_read_lists() {
+    std::unordered_set<const detail::ReadList*> lists;
+    detail::Registry& r = detail::registry();
+    std::lock_guard lock(r.mu);
+    for (const detail::CacheCore::Impl* impl : r.caches) {
+        for (const auto& sh : impl->shards) {
+            std::shared_lock shard_lock(sh.mu);
+            for (const auto& [key, bucket] : sh.map) {
+                for (std::size_t i = 0; i < bucket.size(); ++i) {
+                    if (const detail::ReadList* list = bucket.at(i)->read_list.get()) lists.insert(list);
+                }
+            }
+        }
+    }
+    detail::read_lists().collect(lists);
+    return lists.size();
 }
 
 std::string key_digest() {

@@ -412,6 +412,48 @@ TEST_F(MemoTest, MutationsWithoutReadsReplayEveryCall) {
     EXPECT_EQ(a.lines, b.lines);
 }
 
+// Reads the first two values of the store under a key of its own.
+int tagged_pair(TrackedStore store, int tag, int& runs) {
+    static Memo<int> memo("test tagged_pair");
+    return memo.call(
+        hash_key(tag),
+        [&](TrackedStore store) {
+            ++runs;
+            return tag + store.get(0) + store.get(1);
+        },
+        store);
+}
+
+TEST_F(MemoTest, EntriesThatReadAlikeShareOneListOfReads) {
+    Store a({1, 2, 3});
+    Store other({1, 5, 3});
+    int runs = 0;
+    for (int tag = 0; tag < 10; ++tag) EXPECT_EQ(tagged_pair(TrackedStore(a), tag, runs), tag + 3);
+    EXPECT_EQ(platform_memo::total_entries(), 10u);
+    EXPECT_EQ(platform_memo::total_read_lists(), 1u);
+
+    // Another answer makes another list; each entry still checks its own.
+    for (int tag = 0; tag < 10; ++tag) EXPECT_EQ(tagged_pair(TrackedStore(other), tag, runs), tag + 6);
+    EXPECT_EQ(runs, 20);
+    EXPECT_EQ(platform_memo::total_read_lists(), 2u);
+    for (int tag = 0; tag < 10; ++tag) {
+        EXPECT_EQ(tagged_pair(TrackedStore(a), tag, runs), tag + 3);
+        EXPECT_EQ(tagged_pair(TrackedStore(other), tag, runs), tag + 6);
+    }
+    EXPECT_EQ(runs, 20);
+
+    // A list goes with the last entry that holds it, and only then.
+    platform_memo::evict(1);
+    for (int tag = 0; tag < 10; ++tag) tagged_pair(TrackedStore(a), tag, runs);
+    platform_memo::evict(1);
+    EXPECT_EQ(platform_memo::total_entries(), 10u);
+    EXPECT_EQ(platform_memo::total_read_lists(), 1u);
+    for (int tag = 0; tag < 10; ++tag) EXPECT_EQ(tagged_pair(TrackedStore(a), tag, runs), tag + 3);
+    EXPECT_EQ(runs, 20);
+    platform_memo::evict(0);
+    EXPECT_EQ(platform_memo::total_read_lists(), 0u);
+}
+
 // --- Eviction and pass-through --------------------------------------------
 
 TEST_F(MemoTest, EvictsEntriesUnusedForMaxAgeCompiles) {
@@ -751,6 +793,33 @@ TEST_F(MemoTest, PassesDropWhatTheNextPassLeftUnused) {
     sum_first(TrackedStore(a), TrackedLog(log), 1, runs);
     EXPECT_EQ(runs, 5);
     mine.end();
+}
+
+TEST_F(MemoTest, AStaleEntryDroppedByALookupTakesItsUnsharedReads) {
+    platform_memo::set_single_compile(true);
+    Store a({1, 2, 3});
+    Store b({1, 5, 3});
+    Store c({1, 7, 3});
+    int runs = 0;
+    platform_memo::Passes passes;
+    passes.begin();
+    tagged_pair(TrackedStore(a), 0, runs);
+    tagged_pair(TrackedStore(a), 1, runs);
+    tagged_pair(TrackedStore(c), 2, runs);
+    passes.end();
+    EXPECT_EQ(platform_memo::total_read_lists(), 2u);
+
+    passes.begin();
+    // The entry under 2 goes with its list; then the one under 0, whose
+    // list the entry under 1 still holds.
+    tagged_pair(TrackedStore(b), 2, runs);
+    EXPECT_EQ(platform_memo::total_read_lists(), 2u);
+    tagged_pair(TrackedStore(b), 0, runs);
+    EXPECT_EQ(platform_memo::total_read_lists(), 2u);
+    EXPECT_EQ(runs, 5);
+    passes.end();
+    EXPECT_EQ(platform_memo::total_entries(), 2u);
+    EXPECT_EQ(platform_memo::total_read_lists(), 1u);
 }
 
 TEST_F(MemoTest, APassStartingWithANewValueDropsWhatCannotHitIt) {

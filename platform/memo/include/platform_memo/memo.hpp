@@ -49,6 +49,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -99,6 +100,11 @@ void evict(std::size_t max_age);
 
 // Number of entries held by all caches together.
 std::size_t total_entries();
+
+// Number of distinct lists of reads held, by the entries of all caches or
+// kept for them: entries that read the same things with the same answers
+// share one, and a list goes with the last entry that holds it.
+std::size_t total_read_lists();
 
 namespace detail {
 class Run;
@@ -527,11 +533,22 @@ struct Access {
     }
 };
 
+// The reads of cache entries, grouped by slot. Entries that read the same
+// things with the same answers (the items of a long list, say) share one
+// list: most entries of a document ask the same few questions.
+struct ReadList : morla_utils::RefCounted {
+    std::vector<ReadRecord> records;
+    Hash128 digest;  // of the records, its key among the lists held
+};
+
 struct EntryBase : morla_utils::RefCounted {
     EntryBase() noexcept = default;
     virtual ~EntryBase();
-    std::vector<ReadRecord> reads;  // grouped by slot
-    std::vector<MutRecord> muts;    // in the order made
+    std::span<const ReadRecord> reads() const noexcept {
+        return read_list ? std::span<const ReadRecord>(read_list->records) : std::span<const ReadRecord>();
+    }
+    morla_utils::Arc<ReadList> read_list;  // null: no reads
+    std::vector<MutRecord> muts;           // in the order made
     // The entries the body used, directly: a use of this one uses them.
     std::vector<morla_utils::Arc<EntryBase>> children;
     std::atomic<std::uint32_t> age{0};
