@@ -113,7 +113,7 @@ void BM_TableFit200x10(benchmark::State& state) {
 BENCHMARK(BM_TableFit200x10)->Unit(benchmark::kMillisecond);
 
 void BM_Csv10000x8ToPdf(benchmark::State& state) {
-    int salt = 0;
+    static int salt = 0;  // across the library's runs too, as in the fit
     for (auto _ : state) {
         const std::string source =
             "#import \"/dorvex/theme.mrl\": *\n#show: dvx-doc\n#dvx-csv(columns: 8, header: range(8).map(i "
@@ -126,7 +126,7 @@ void BM_Csv10000x8ToPdf(benchmark::State& state) {
 BENCHMARK(BM_Csv10000x8ToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_Code5000LinesToPdf(benchmark::State& state) {
-    int salt = 0;
+    static int salt = 0;
     for (auto _ : state) {
         const std::string source =
             "#import \"/dorvex/theme.mrl\": *\n#show: dvx-doc\n#dvx-code(range(5000).map(i => \"    let v" +
