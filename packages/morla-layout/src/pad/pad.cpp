@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "flow/flow.hpp"
 #include "inline/util.hpp"
 #include "morla_library/layout/length.hpp"
 #include "morla_library/layout/pad.hpp"
@@ -66,7 +67,8 @@ flow::SourceResult<Fragment> layout_pad(const flow::Content& elem, flow::Engine&
     inner.backlog = backlog;
     if (regions.last) inner.last = shrink(*regions.last, y);
 
-    MORLA_TRY_ASSIGN(Fragment fragment, flow::layout_fragment(engine, e.body, locator, styles, inner));
+    MORLA_TRY_ASSIGN(Fragment fragment,
+                     flow::layout_fragment_in_block(engine, e.body, locator, styles, inner));
     for (flow::Frame& frame : fragment) {
         // Relative paddings of 100% or more on one axis leave no room to
         // grow back into.
