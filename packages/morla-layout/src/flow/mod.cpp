@@ -427,7 +427,7 @@ SourceResult<Fragment> layout_fragment_in_block(Engine& engine, const Content& c
     MORLA_TRY(check_finite_expansion(content, regions));
     // Still a level of memoised bodies, so a bypass scope above reaches as
     // deep as it did with the entry.
-    const platform_memo::detail::BodyScope level;
+    const platform_memo::BodyLevelScope level;
     const ChainKey chain = chain_key(styles);
     return fragment_body(engine, content, locator, styles, regions, 1, Gutter{}, &chain);
 }

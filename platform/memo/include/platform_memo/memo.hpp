@@ -425,6 +425,10 @@ struct Access;
 
 }  // namespace detail
 
+// One level of memoised body as `BypassScope` counts them, for a body run
+// in place of a memoised call whose key an enclosing entry already covers.
+using BodyLevelScope = detail::BodyScope;
+
 // What every tracked handle holds: the value and the recorder, if any, of the
 // memoised computation the handle was given to.
 class TrackedBase {
