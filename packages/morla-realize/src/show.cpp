@@ -306,7 +306,7 @@ SourceResult<PreparedRule> prepare_and_apply(Engine& engine, const lib::native_r
     if (rule.elem != &elem.elem()) morla_utils::panic("a native show rule registered for another element");
     const StyleChain styled = map.empty() ? chain : StyleChain(map, &chain);
     SourceResult<Content> outcome = rule.rule(elem, engine, styled);
-    return PreparedRule{std::move(elem), std::move(map), std::move(outcome), std::move(start)};
+    return PreparedRule{std::move(map), std::move(outcome), std::move(start)};
 }
 
 bool needs_preparation(const Content& content, const fnd::content::Synthesizable* synth) noexcept {
@@ -338,12 +338,11 @@ SourceResult<bool> apply_show_rules(RealizeState& s, const Content& content, con
         if (needs_location(content)) given = s.locator.next_location(s.engine, key, content.span());
         MORLA_TRY_ASSIGN(PreparedRule done,
                          apply_native_rule(s, *plan.native, content, key, given, chain, std::move(plan.map)));
-        elem = std::move(done.elem);
         plan.map = std::move(done.map);
         result = std::move(done.outcome);
         start_tag = std::move(done.start);
         if (start_tag) end_tag = Tag::end_of(start_tag->location, key, start_tag->marks);
-        if (result->is_ok() && result->value().span().is_detached()) result->value().set_span(elem.span());
+        if (result->is_ok() && result->value().span().is_detached()) result->value().set_span(content.span());
     } else {
         // The synthesis and the show rule may show one number alike.
         std::optional<lib::introspection::counter::CounterDisplayReuse> reuse;

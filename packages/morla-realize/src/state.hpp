@@ -195,9 +195,10 @@ struct AheadCall {
     const lib::native_rules::NativeShowRule* rule;
     Styles map;
 };
-// An element prepared for its native rule and the rule's outcome.
+// What an element prepared for its native rule leaves besides the rule's
+// outcome. The prepared element itself is not kept: the walk needs only
+// its kind and span, which are the element's as it came.
 struct PreparedRule {
-    Content elem;
     // The plan's show-set styles and the element's own.
     Styles map;
     SourceResult<Content> outcome;
