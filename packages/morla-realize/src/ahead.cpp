@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include "morla_library/model/heading.hpp"
+#include "morla_library/model/outline.hpp"
 #include "morla_utils/spin.hpp"
 #include "platform_memo/memo.hpp"
 #include "state.hpp"
@@ -109,6 +111,10 @@ struct RulesAhead {
 
 namespace {
 
+bool shows_pass_numbers(const Content& c) noexcept {
+    return c.is<lib::model::heading::HeadingElem>() || c.is<lib::model::outline::OutlineEntry>();
+}
+
 // Ahead, `keep` takes the entry made or found for the walk; in the walk,
 // `found` is what a thread made ahead for the element, taken up without a
 // look-up when its key is the walk's.
@@ -148,7 +154,16 @@ SourceResult<PreparedRule> remembered_rule(const lib::native_rules::NativeShowRu
     };
     if (keep)
         return memo.call_made(key, *keep, body, engine.world, engine.introspector, engine.sink, engine.route);
-    return memo.call(key, body, engine.world, engine.introspector, engine.sink, engine.route);
+    // A heading shows its number, an outline entry its heading's number and
+    // page: in a single compile each pass reads them anew of the last
+    // pass's introspection, which changes until the passes agree, and the
+    // last pass's entries are never asked for (an entry could serve only a
+    // pass after the numbers settle while pages still move). The walk's own
+    // outcome is not kept for them; its reads still go to the recorders.
+    const bool kept = !platform_memo::single_compile() || !shows_pass_numbers(original);
+    return memo.call_if(
+        key, [kept](const SourceResult<PreparedRule>&) { return kept; }, body, engine.world,
+        engine.introspector, engine.sink, engine.route);
 }
 
 bool worth_ahead(RealizeState& s, std::span<const Content> children, const StyleChain& chain,
